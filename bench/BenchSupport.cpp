@@ -1,0 +1,94 @@
+#include "BenchSupport.h"
+
+#include "core/LibDb.h"
+#include "core/SysEnvironment.h"
+#include "platform/db/Connection.h"
+#include "server/DatabaseBuilder.h"
+#include "server/ServerSetup.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
+
+double PeakMemoryBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    }
+    return 0;
+}
+
+struct BenchDatabase::Impl
+{
+    QTemporaryDir dir;
+    QString schema;
+    QString adminUri;
+};
+
+BenchDatabase::BenchDatabase(bool postgres)
+    : m_impl(std::make_unique<Impl>())
+{
+    qputenv("OSTREL_HOME", m_impl->dir.path().toUtf8());
+    gPaths = BuildProgramPaths(m_impl->dir.path());
+    db::ConnectInfo info;
+    info.baseFolder = m_impl->dir.path();
+    if (postgres) {
+        m_impl->adminUri = qEnvironmentVariable("OSTREL_TEST_PG");
+        if (m_impl->adminUri.isEmpty())
+            return;
+        m_impl->schema = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate(), 0, 16);
+        QString error;
+        db::ConnectInfo admin;
+        admin.dsn = m_impl->adminUri;
+        auto conn = db::Connection::open(admin, &error);
+        if (!conn || !conn->execScript(QStringLiteral("CREATE SCHEMA ") + m_impl->schema))
+            return;
+        QUrl url(m_impl->adminUri);
+        QUrlQuery q(url);
+        q.addQueryItem(QStringLiteral("options"), QStringLiteral("-csearch_path=") + m_impl->schema);
+        url.setQuery(q);
+        info.dsn = url.toString(QUrl::FullyEncoded);
+    } else {
+        info.dsn = QStringLiteral("bench.db");
+        info.createSqlite = true;
+    }
+    QString error;
+    auto conn = db::Connection::open(info, &error);
+    if (!conn || !server::BuildDatabase(*conn, {}))
+        return;
+    conn.reset();
+    gDbName = info.dsn;
+    gDbUser.clear();
+    gDbPassword.clear();
+    m_ok = LIB_DB_Connect() == 0;
+}
+
+BenchDatabase::~BenchDatabase()
+{
+    gOraDatabase.reset();
+    gOraSession.reset();
+    if (!m_impl->schema.isEmpty()) {
+        QString error;
+        db::ConnectInfo admin;
+        admin.dsn = m_impl->adminUri;
+        if (auto conn = db::Connection::open(admin, &error))
+            conn->execScript(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(m_impl->schema));
+    }
+}
+
+int RunBenchmarks(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    server::InstallServer();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+// The process's peak resident memory in bytes (VmHWM), for the "peak memory" counters.
+double PeakMemoryBytes();
+
+// A program folder with a fresh database (SQLite, or a schema of its own on OSTREL_TEST_PG),
+// connected as the program connects. Empty dsn() when the backend is not available.
+class BenchDatabase
+{
+public:
+    explicit BenchDatabase(bool postgres);
+    ~BenchDatabase();
+    bool ok() const { return m_ok; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    bool m_ok = false;
+};
+
+// Runs benchmarks with an application object and the server installed.
+int RunBenchmarks(int argc, char** argv);

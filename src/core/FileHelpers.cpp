@@ -1,0 +1,140 @@
+#include "core/FileHelpers.h"
+
+#include "core/SysEnvironment.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+QString absoluteFromProgram(const QString& path)
+{
+    if (IsAbsolutePath(path))
+        return path;
+    QString folder = ProgramFolder();
+    if (path.startsWith(u'/') || path.startsWith(u'\\'))
+        return folder + path;
+    return folder + u'/' + path;
+}
+
+bool hasDrive(const QString& path)
+{
+    return path.size() >= 2 && path[1] == u':';
+}
+
+} // namespace
+
+QString GetParentPath(const QString& path)
+{
+    const qsizetype at = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return at < 0 ? QString() : path.left(at + 1);
+}
+
+QString FixTrailingSlash(const QString& path, bool add)
+{
+    if (path.isEmpty())
+        return path;
+    const bool ends = path.endsWith(u'/') || path.endsWith(u'\\');
+    if (add)
+        return ends ? path : path + u'/';
+    return ends ? path.left(path.size() - 1) : path;
+}
+
+bool IsAbsolutePath(const QString& path)
+{
+    return path.contains(u':') || QDir::isAbsolutePath(path);
+}
+
+short CreateFolderTree(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return -1;
+    const QString full = QDir::cleanPath(absoluteFromProgram(path));
+    if (hasDrive(full))
+        return -1; // a drive letter names nothing here
+    return QDir().mkpath(full) && QFileInfo(full).isDir() ? 0 : -1;
+}
+
+bool IsInsideFolder(const QString& path, const QString& folder)
+{
+    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!f.endsWith(u'/'))
+        f += u'/';
+    return p.startsWith(f) && p.size() > f.size();
+}
+
+bool DeleteFolder(const QString& path, bool force, const QString& within)
+{
+    if (path.trimmed().isEmpty())
+        return false;
+    const QString full = QDir::cleanPath(absoluteFromProgram(path));
+    if (!within.isEmpty() && !IsInsideFolder(full, absoluteFromProgram(within)))
+        return false;
+    if (full == QLatin1String("/") || full == QDir::cleanPath(ProgramFolder())
+        || full == QDir::cleanPath(QDir::homePath()))
+        return false;
+    QDir dir(full);
+    if (!dir.exists())
+        return false;
+    if (!force) {
+        QDirIterator it(full, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            if (!(QFile::permissions(it.next()) & QFileDevice::WriteOwner)) // a read-only file
+                return false;
+        }
+    } else {
+        QDirIterator it(full, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            QFile::setPermissions(f, QFile::permissions(f) | QFileDevice::WriteOwner);
+        }
+    }
+    return dir.removeRecursively();
+}
+
+void DeleteFileQuiet(const QString& pattern)
+{
+    const QString full = absoluteFromProgram(pattern);
+    const QFileInfo info(full);
+    QDir dir = info.dir();
+    const QStringList matches = dir.entryList({info.fileName()}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : matches)
+        QFile::remove(dir.filePath(name));
+}
+
+bool SetCurrentFolder(const QString& path)
+{
+    return QDir::setCurrent(absoluteFromProgram(path));
+}
+
+short ShellAndWait(const QString& program, const QStringList& arguments, QString* errorText)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1)) {
+        if (errorText)
+            *errorText = process.errorString();
+        return -1;
+    }
+    process.waitForFinished(-1);
+    return 0;
+}
+
+QString ChooseFile(QWidget* owner, const QString& title, const QString& filter, const QString& initialFolder)
+{
+    QString qtFilter = filter;
+    if (filter.contains(QChar(0))) {
+        const QStringList parts = filter.split(QChar(0), Qt::SkipEmptyParts);
+        QStringList pairs;
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+            pairs << parts[i] + QStringLiteral(" (") + parts[i + 1] + u')';
+        qtFilter = pairs.join(QStringLiteral(";;"));
+    }
+    return QFileDialog::getOpenFileName(owner, title, initialFolder, qtFilter);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Path, folder and process helpers. Paths use "/"; a relative path is taken from the program folder.
+
+// The path up to and including its last "/" ("" when there is none).
+QString GetParentPath(const QString& path);
+// add: appends "/" unless the path ends with one; !add: removes one trailing "/".
+QString FixTrailingSlash(const QString& path, bool add);
+bool IsAbsolutePath(const QString& path);
+
+// 0 when every folder of the path exists afterwards, -1 otherwise.
+short CreateFolderTree(const QString& path);
+
+// Deletes the folder with everything in it; force also deletes read-only files. When within is
+// given, only a folder strictly inside it is deleted. False on any failure.
+bool DeleteFolder(const QString& path, bool force, const QString& within = QString());
+
+// Deletes the files matching a path whose file name may hold wildcards; failures are ignored.
+void DeleteFileQuiet(const QString& pattern);
+
+bool SetCurrentFolder(const QString& path);
+
+// Starts a program with its arguments (no shell) and waits until it ends: 0, or -1 when it could
+// not be started, with the reason in *errorText.
+short ShellAndWait(const QString& program, const QStringList& arguments, QString* errorText = nullptr);
+
+// The open-file dialog: the chosen file, or "" when cancelled. filter is "描述(*.ext)" pairs
+// separated by ";;" (pairs separated by NUL characters are accepted too).
+QString ChooseFile(QWidget* owner, const QString& title, const QString& filter, const QString& initialFolder);
+
+// True when path names something strictly inside folder (after resolving "." and "..").
+bool IsInsideFolder(const QString& path, const QString& folder);

@@ -1,0 +1,369 @@
+#include "core/LibDb.h"
+
+#include "core/SysEnvironment.h"
+#include "core/TextHelpers.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <cstdlib>
+
+std::shared_ptr<OraSession> gOraSession;
+std::shared_ptr<OraDatabase> gOraDatabase;
+QString gDbName;
+QString gDbUser;
+QString gDbPassword;
+
+QString gSql;
+short gResult = 0;
+ResultShape gRs;
+
+bool gUnicodeMarc = false;
+bool gMarcSummary = false;
+short gIdxContLen = 30;
+bool gClassGroup = false;
+
+int gErrKind = ErrKind::None;
+int gOraCode = -1;
+QString gErrText;
+QString gErrDesc;
+QString gErrSource;
+
+namespace {
+
+std::function<void(int)>& exitHandler()
+{
+    static std::function<void(int)> h = [](int code) { std::exit(code); };
+    return h;
+}
+
+// A statement needs a database; without one it fails as the server would without a session.
+bool haveDatabase(const QString& source, int kind)
+{
+    if (gOraDatabase)
+        return true;
+    FillErrorRecord(kind, 3114, QStringLiteral("ORA-03114: not connected to ORACLE"), source);
+    return false;
+}
+
+void fail(int kind, const QString& source)
+{
+    FillErrorRecord(kind, GetOraErrorCode(), gOraDatabase ? gOraDatabase->LastServerErrText() : QString(), source);
+}
+
+QVariant cellValue(const QVariant& v, int type, const TextCellFilter& filter)
+{
+    switch (type) {
+    case db::FieldType::Text: {
+        if (v.isNull())
+            return QString();
+        QString t = v.toString();
+        qsizetype end = t.size();
+        while (end > 0 && t[end - 1] == u' ')
+            --end;
+        t.truncate(end);
+        if (filter)
+            filter(t);
+        return t;
+    }
+    case db::FieldType::Integer:
+    case db::FieldType::Long:
+    case db::FieldType::Double:
+        if (v.isNull())
+            return 0;
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+            return v.toDouble();
+        return LeadingNumber(v.toString());
+    default:
+        return QVariant();
+    }
+}
+
+bool probe(const QString& sql, const std::function<void(OraDynaset&)>& read)
+{
+    gSql = sql;
+    auto ds = gOraDatabase->CreateDynaset(gSql, 0);
+    if (!ds)
+        return false;
+    read(*ds);
+    ds->Close();
+    return true;
+}
+
+} // namespace
+
+void SystemBeep()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
+void FillErrorRecord(int kind, int oraCode, const QString& description, const QString& source)
+{
+    SystemBeep();
+    gErrKind = kind;
+    gOraCode = oraCode;
+    gErrDesc = description;
+    gErrSource = source;
+}
+
+void ClearErrorRecord()
+{
+    gErrKind = ErrKind::None;
+    gErrText.clear();
+    gErrDesc.clear();
+    gErrSource.clear();
+}
+
+bool HasWideMarcData(bool* ok)
+{
+    bool wide = false;
+    *ok = probe(QStringLiteral("select marc03 from marc_data limit 1"),
+                [&](OraDynaset& ds) { wide = ds.FieldSize(0) > 2000; });
+    return wide;
+}
+
+bool HasMarcSummaryColumns(bool* ok)
+{
+    bool summary = false;
+    *ok = probe(QStringLiteral("select * from marc limit 1"), [&](OraDynaset& ds) { summary = ds.FieldCount() > 10; });
+    return summary;
+}
+
+bool HasClassGroupColumns(bool* ok)
+{
+    bool groups = false;
+    *ok = probe(QStringLiteral("select * from max_class_serial limit 1"),
+                [&](OraDynaset& ds) { groups = ds.FieldCount() > 5; });
+    return groups;
+}
+
+short GetIdxContLength(bool* ok)
+{
+    short length = 30;
+    *ok = probe(QStringLiteral("select marc_idx_cont from marc_idx limit 1"), [&](OraDynaset& ds) {
+        const int size = ds.FieldSize(0);
+        length = ((!gUnicodeMarc && size > 30) || (gUnicodeMarc && size > 60)) ? 60 : 30;
+    });
+    return length;
+}
+
+short LIB_DB_Connect()
+{
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (gui)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    auto restoreCursor = [gui] {
+        if (gui)
+            QGuiApplication::restoreOverrideCursor();
+    };
+
+    gOraSession = std::make_shared<OraSession>();
+    QString error;
+    auto database = gOraSession->OpenDatabase(gDbName, gDbUser + u'/' + gDbPassword, 0,
+                                              gPaths[PathIndex::Program], &error);
+    restoreCursor();
+    if (!database) {
+        const qsizetype at = error.indexOf(QLatin1String("ORA-"));
+        const int code = at < 0 ? -1 : error.mid(at + 4, 5).toInt();
+        FillErrorRecord(ErrKind::Connect, code, error, QStringLiteral("LIB_DB_Connect"));
+        return -1;
+    }
+    gOraDatabase = database;
+
+    bool ok = true;
+    const bool wide = HasWideMarcData(&ok);
+    if (ok)
+        gUnicodeMarc = wide;
+    bool summary = ok && HasMarcSummaryColumns(&ok);
+    if (ok)
+        gMarcSummary = summary;
+    const short idxLen = ok ? GetIdxContLength(&ok) : gIdxContLen;
+    if (ok)
+        gIdxContLen = idxLen;
+    const bool groups = ok && HasClassGroupColumns(&ok);
+    if (ok)
+        gClassGroup = groups;
+    if (!ok) {
+        FillErrorRecord(ErrKind::Connect, GetOraErrorCode(), gOraDatabase->LastServerErrText(),
+                        QStringLiteral("LIB_DB_Connect"));
+        return -1;
+    }
+    return 0;
+}
+
+short LIB_DB_Close()
+{
+    return 0;
+}
+
+void ExitSystem()
+{
+    LIB_DB_Close();
+    exitHandler()(0);
+}
+
+void SetExitHandler(std::function<void(int)> handler)
+{
+    exitHandler() = std::move(handler);
+}
+
+short LIB_DB_BeginTrans()
+{
+    if (gOraSession)
+        gOraSession->BeginTrans();
+    return 0;
+}
+
+short LIB_DB_CommitTrans()
+{
+    if (!gOraSession || gOraSession->CommitTrans())
+        return 0;
+    fail(ErrKind::Execute, QStringLiteral("LIB_DB_CommitTrans"));
+    return -1;
+}
+
+short LIB_DB_Rollback()
+{
+    if (gOraSession)
+        gOraSession->Rollback();
+    return 0;
+}
+
+QString BlankEmptyLiterals(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 8);
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n) {
+        if (sql[i] != u'\'') {
+            out += sql[i++];
+            continue;
+        }
+        // A literal: from this apostrophe to the one that closes it; '' inside stays as written.
+        const qsizetype start = i++;
+        while (i < n) {
+            if (sql[i] == u'\'') {
+                if (i + 1 < n && sql[i + 1] == u'\'') {
+                    i += 2;
+                    continue;
+                }
+                break;
+            }
+            ++i;
+        }
+        const qsizetype end = qMin(i + 1, n);
+        if (end - start == 2)
+            out += QLatin1String("' '");
+        else
+            out += QStringView(sql).mid(start, end - start);
+        i = end;
+    }
+    return out;
+}
+
+short LIB_DB_Execute(const QString& sql, short mode)
+{
+    if (!haveDatabase(QStringLiteral("LIB_DB_Execute"), ErrKind::Execute))
+        return -1;
+    QString text = sql.trimmed();
+    if (mode == 1)
+        text = BlankEmptyLiterals(text);
+    if (!gOraDatabase->ExecuteSQL(text)) {
+        fail(ErrKind::Execute, QStringLiteral("LIB_DB_Execute"));
+        return -1;
+    }
+    return 0;
+}
+
+short LIB_DB_CallProc(const QString& call, short mode)
+{
+    if (!haveDatabase(QStringLiteral("LIB_DB_CallProc"), ErrKind::Execute))
+        return -1;
+    const QString text = call.trimmed();
+    const qsizetype blank = text.indexOf(u' ');
+    if (blank < 0) {
+        gOraDatabase->LastServerErrReset();
+        FillErrorRecord(ErrKind::Execute, -1, QStringLiteral("Invalid procedure call or argument: ") + text,
+                        QStringLiteral("LIB_DB_CallProc"));
+        return -1;
+    }
+    QString body = text.left(blank) + u'(' + text.mid(blank + 1) + u')';
+    if (mode == 1)
+        body = BlankEmptyLiterals(body);
+    if (!gOraDatabase->ExecuteSQL(QStringLiteral("Begin ") + body + QStringLiteral("; end;"))) {
+        fail(ErrKind::Execute, QStringLiteral("LIB_DB_CallProc"));
+        return -1;
+    }
+    return 0;
+}
+
+QString QuoteSqlText(const QString& value)
+{
+    QString out;
+    out.reserve(value.size() + 2);
+    out += u'\'';
+    for (QChar c : value) {
+        out += c;
+        if (c == u'\'')
+            out += c;
+    }
+    out += u'\'';
+    return out;
+}
+
+QString QuoteSqlText(const QVariant& value)
+{
+    if (value.isNull())
+        return QStringLiteral("''");
+    if (value.typeId() == QMetaType::Double)
+        return QuoteSqlText(QString::number(value.toDouble(), 'g', 15));
+    return QuoteSqlText(value.toString());
+}
+
+int GetOraErrorCode()
+{
+    if (!gOraDatabase)
+        return -1;
+    const QString text = gOraDatabase->LastServerErrText();
+    const qsizetype at = text.indexOf(QLatin1String("ORA-"));
+    if (at < 0)
+        return -1;
+    const QString five = text.mid(at + 4, 5);
+    qsizetype digits = 0;
+    while (digits < five.size() && five[digits].isDigit())
+        ++digits;
+    return digits == 0 ? 0 : five.left(digits).toInt();
+}
+
+short LIB_DB_Select(const QString& sql, ResultShape& result)
+{
+    return LIB_DB_SelectRows(sql, result);
+}
+
+short LIB_DB_SelectRows(const QString& sql, ResultShape& result, const TextCellFilter& textFilter)
+{
+    if (!haveDatabase(QStringLiteral("LIB_DB_Select"), ErrKind::Select))
+        return -1;
+    auto ds = gOraDatabase->CreateDynaset(sql, 0);
+    if (!ds) {
+        fail(ErrKind::Select, QStringLiteral("LIB_DB_Select"));
+        return -1;
+    }
+    const db::RowSet& rs = ds->rows();
+    const int records = ds->RecordCount();
+    const int fields = ds->FieldCount();
+    ResultShape shape;
+    shape.reset(records, fields);
+    for (int c = 0; c < fields; ++c) {
+        const int type = rs.columns[c].type;
+        shape.setCell(c, 0, rs.columns[c].name);
+        shape.setCell(c, 1, type);
+        for (int r = 0; r < records; ++r)
+            shape.setCell(c, r + 2, cellValue(rs.rows[r][c], type, textFilter));
+    }
+    ds->Close();
+    result = std::move(shape);
+    return 0;
+}

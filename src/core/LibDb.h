@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/ResultShape.h"
+#include "platform/db/OraObjects.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+// The program's one road to the database: the session, the statement and select procedures, the
+// shared SQL buffer and the error record that every failing procedure fills. Procedures return a
+// status word, 0 for success and -1 for failure; they never show anything themselves.
+
+// Session objects and connection values (filled from ostrel.ini by GetSysEnvironment).
+extern std::shared_ptr<OraSession> gOraSession;
+extern std::shared_ptr<OraDatabase> gOraDatabase;
+extern QString gDbName;
+extern QString gDbUser;
+extern QString gDbPassword;
+
+// The shared SQL buffer and the status of the last call.
+extern QString gSql;
+extern short gResult;
+extern ResultShape gRs;
+
+// What the schema offers, found at every connect.
+extern bool gUnicodeMarc;  // MARC data columns are wide
+extern bool gMarcSummary;  // the MARC header tables have summary columns
+extern short gIdxContLen;  // length of an index term, 30 or 60
+extern bool gClassGroup;   // class groups exist
+
+// The error record, in this order.
+namespace ErrKind {
+constexpr int None = 0;
+constexpr int Connect = 1001;
+constexpr int Close = 1002;
+constexpr int Select = 1003;
+constexpr int Execute = 1005;
+constexpr int LogWrite = 1007;
+} // namespace ErrKind
+extern int gErrKind;
+extern int gOraCode;
+extern QString gErrText;
+extern QString gErrDesc;
+extern QString gErrSource;
+
+// Fills the error record as a failing procedure does (and sounds the beep).
+void FillErrorRecord(int kind, int oraCode, const QString& description, const QString& source);
+// Clears the record but gOraCode, as the error reporter does after reporting.
+void ClearErrorRecord();
+
+void SystemBeep();
+
+short LIB_DB_Connect();
+short LIB_DB_Close();
+// Runs the close step and ends the program.
+void ExitSystem();
+// What ExitSystem does to end the program (tests replace it); the default ends the process.
+void SetExitHandler(std::function<void(int exitCode)> handler);
+
+// Transactions. A failed commit is a failure: the work is rolled back, the error record filled
+// and -1 returned.
+short LIB_DB_BeginTrans();
+short LIB_DB_CommitTrans();
+short LIB_DB_Rollback();
+
+// mode 1 sends every empty literal ('') as a literal of one blank.
+short LIB_DB_Execute(const QString& sql, short mode = 0);
+// call is "NAME args" (XT_circ_type_code 'A1','Name'); sent as "Begin NAME(args); end;".
+short LIB_DB_CallProc(const QString& call, short mode = 0);
+
+// A SQL literal: apostrophes doubled and the value quoted; NULL gives ''.
+QString QuoteSqlText(const QVariant& value);
+QString QuoteSqlText(const QString& value);
+inline QString QuoteSqlText(const char* value) { return QuoteSqlText(QString::fromUtf8(value)); }
+
+// The number after "ORA-" in the server's last error text, -1 when there is none.
+int GetOraErrorCode();
+
+// The mode-1 rewrite: each whole empty literal becomes ' '; everything else stays as written.
+QString BlankEmptyLiterals(const QString& sql);
+
+// Reads the whole answer of one select into result; on failure result keeps what it held.
+short LIB_DB_Select(const QString& sql, ResultShape& result);
+// The row reader behind it; textFilter, when given, may rewrite each non-NULL text cell.
+using TextCellFilter = std::function<void(QString& cell)>;
+short LIB_DB_SelectRows(const QString& sql, ResultShape& result, const TextCellFilter& textFilter = {});
+
+// The schema probes, run by LIB_DB_Connect.
+bool HasWideMarcData(bool* ok);
+bool HasMarcSummaryColumns(bool* ok);
+bool HasClassGroupColumns(bool* ok);
+short GetIdxContLength(bool* ok);

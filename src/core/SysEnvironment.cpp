@@ -1,0 +1,146 @@
+#include "core/SysEnvironment.h"
+
+#include "core/LibDb.h"
+#include "core/LogFile.h"
+#include "platform/profile/PrivateProfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+QStringList gPaths = BuildProgramPaths(QString());
+
+namespace {
+
+const QString kConfigName = QStringLiteral("ostrel.ini");
+constexpr int kMaxValue = 255;
+
+// The scramble works on the printable characters 33..126 taken as a cycle.
+constexpr int kFirst = 33;
+constexpr int kCycle = 94;
+constexpr int kDataShift = 11;
+constexpr int kFillerShift = 29;
+constexpr int kGroupWidth = 5;
+
+bool inCycle(QChar c)
+{
+    return c.unicode() >= kFirst && c.unicode() < kFirst + kCycle;
+}
+
+QChar shifted(QChar c, int by)
+{
+    if (!inCycle(c))
+        return c;
+    const int pos = (c.unicode() - kFirst + by) % kCycle;
+    return QChar(char16_t(kFirst + (pos + kCycle) % kCycle));
+}
+
+bool wantsFiller(QChar c)
+{
+    return inCycle(c) && c.unicode() % 4 == 1;
+}
+
+QString reverseGroups(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); i += kGroupWidth) {
+        QString group = text.mid(i, kGroupWidth);
+        std::reverse(group.begin(), group.end());
+        out += group;
+    }
+    return out;
+}
+
+} // namespace
+
+QString ProgramFolder()
+{
+    const QString home = qEnvironmentVariable("OSTREL_HOME");
+    QString folder = !home.isEmpty() ? home
+        : QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                       : QDir::currentPath();
+    folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return folder;
+}
+
+QStringList BuildProgramPaths(const QString& programFolder)
+{
+    QString root = programFolder;
+    if (!root.endsWith(u'/'))
+        root += u'/';
+    const QString cfg = root + QStringLiteral("CFG/");
+    return {root,
+            root + QStringLiteral("BIN/"),
+            root + QStringLiteral("DOC/"),
+            cfg,
+            root + QStringLiteral("LOG/"),
+            root + QStringLiteral("TMP/"),
+            root + QStringLiteral("DAT/"),
+            cfg + QStringLiteral("BM/BaseParam/"),
+            cfg + QStringLiteral("BM/CardParam/"),
+            cfg + QStringLiteral("BM/Template/"),
+            cfg + QStringLiteral("BM/Z3950/")};
+}
+
+short GetSysEnvironment()
+{
+    gPaths = BuildProgramPaths(ProgramFolder());
+    const QString file = gPaths[PathIndex::Program] + kConfigName;
+    PrivateProfile ini(file);
+    if (ini.exists() && !QFileInfo(file).isReadable()) {
+        SystemBeep();
+        QString caption = QStringLiteral("系统初始化");
+        QString text = QStringLiteral("初始化文件[ostrel.ini]出错，请与系统管理员联系，恢复正常的文件。");
+        LIB_WriteLogFile(caption, text, 0);
+        return -1;
+    }
+    const QString section = ini.value(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER"), QString(), kMaxValue);
+    gDbName = ini.value(section, QStringLiteral("DSN"), QString(), kMaxValue);
+    gDbUser = ini.value(section, QStringLiteral("UID"), QString(), kMaxValue);
+    gDbPassword = UnscramblePassword(ini.value(section, QStringLiteral("PWD"), QString(), kMaxValue));
+    return 0;
+}
+
+QString ScramblePassword(const QString& plain)
+{
+    QString out;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const bool odd = (i % 2) == 0; // positions count from 1
+        const QChar s = shifted(plain[i], odd ? kDataShift : -kDataShift);
+        out += s;
+        if (wantsFiller(s))
+            out += shifted(s, odd ? -kFillerShift : kFillerShift);
+    }
+    return reverseGroups(out);
+}
+
+QString UnscramblePassword(const QString& scrambled)
+{
+    const QString text = reverseGroups(scrambled);
+    QString out;
+    int q = 1;
+    for (qsizetype i = 0; i < text.size(); ++i, ++q) {
+        const bool odd = (q % 2) == 1;
+        const QChar c = text[i];
+        out += shifted(c, odd ? -kDataShift : kDataShift);
+        if (wantsFiller(c)) {
+            const QChar filler = shifted(c, odd ? -kFillerShift : kFillerShift);
+            if (i + 1 >= text.size() || text[i + 1] != filler)
+                return QString();
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool WriteConfigFile(const QString& programFolder, const QString& sectionName, const QString& dsn,
+                     const QString& user, const QString& password)
+{
+    PrivateProfile ini(QDir(programFolder).filePath(kConfigName));
+    ini.setValue(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER"), sectionName);
+    ini.setValue(sectionName, QStringLiteral("DSN"), dsn);
+    ini.setValue(sectionName, QStringLiteral("UID"), user);
+    ini.setValue(sectionName, QStringLiteral("PWD"), ScramblePassword(password));
+    return ini.save();
+}

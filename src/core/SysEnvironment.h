@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Program folders, each ending with "/": 0 the program folder, 1 BIN, 2 DOC, 3 CFG, 4 LOG, 5 TMP,
+// 6 DAT, 7 CFG/BM/BaseParam, 8 CFG/BM/CardParam, 9 CFG/BM/Template, 10 CFG/BM/Z3950.
+extern QStringList gPaths;
+
+namespace PathIndex {
+constexpr int Program = 0;
+constexpr int Bin = 1;
+constexpr int Doc = 2;
+constexpr int Cfg = 3;
+constexpr int Log = 4;
+constexpr int Tmp = 5;
+constexpr int Dat = 6;
+constexpr int BaseParam = 7;
+constexpr int CardParam = 8;
+constexpr int Template = 9;
+constexpr int Z3950 = 10;
+} // namespace PathIndex
+
+// The program folder without a trailing "/": OSTREL_HOME when set, else the executable's folder.
+QString ProgramFolder();
+
+// The eleven program folders below a program folder.
+QStringList BuildProgramPaths(const QString& programFolder);
+
+// Reads ostrel.ini beside the program into gDbName, gDbUser and gDbPassword and fills gPaths.
+// A missing file, section or key gives empty values and still succeeds.
+short GetSysEnvironment();
+
+// The reversible scrambling of the stored database password.
+QString ScramblePassword(const QString& plain);
+QString UnscramblePassword(const QString& scrambled);
+
+// Writes ostrel.ini for a database (the database creator uses it).
+bool WriteConfigFile(const QString& programFolder, const QString& sectionName, const QString& dsn,
+                     const QString& user, const QString& password);

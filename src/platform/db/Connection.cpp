@@ -1,0 +1,129 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/PgConnection.h"
+#include "platform/db/SqliteConnection.h"
+
+
+namespace db {
+namespace {
+
+std::vector<Connection::OpenHook>& hooks()
+{
+    static std::vector<Connection::OpenHook> h;
+    return h;
+}
+
+} // namespace
+
+Connection::~Connection() = default;
+
+bool Connection::isPostgresDsn(const QString& dsn)
+{
+    const QString d = dsn.trimmed();
+    return d.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || d.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+std::unique_ptr<Connection> Connection::open(const ConnectInfo& info, QString* error)
+{
+    std::unique_ptr<Connection> c;
+    if (isPostgresDsn(info.dsn))
+        c = PgConnection::open(info, error);
+    else
+        c = SqliteConnection::open(info, error);
+    if (c)
+        runOpenHooks(*c);
+    return c;
+}
+
+void Connection::addOpenHook(OpenHook hook)
+{
+    hooks().push_back(std::move(hook));
+}
+
+void Connection::runOpenHooks(Connection& c)
+{
+    for (const auto& h : hooks())
+        h(c);
+}
+
+bool Connection::begin()
+{
+    if (m_inTransaction)
+        return true;
+    if (!execControl(QStringLiteral("BEGIN")))
+        return false;
+    m_inTransaction = true;
+    m_savepointDepth = 0;
+    return true;
+}
+
+bool Connection::commit()
+{
+    if (!m_inTransaction)
+        return true;
+    const bool ok = execControl(QStringLiteral("COMMIT"));
+    if (!ok) {
+        // A commit that fails leaves nothing half-done: undo whatever is still open.
+        const QString err = lastError();
+        execControl(QStringLiteral("ROLLBACK"));
+        setError(err);
+    }
+    m_inTransaction = false;
+    m_savepointDepth = 0;
+    return ok;
+}
+
+bool Connection::rollback()
+{
+    if (!m_inTransaction)
+        return true;
+    const bool ok = execControl(QStringLiteral("ROLLBACK"));
+    m_inTransaction = false;
+    m_savepointDepth = 0;
+    return ok;
+}
+
+bool Connection::atomically(const std::function<bool()>& work)
+{
+    if (!m_inTransaction) {
+        if (!begin())
+            return false;
+        if (!work()) {
+            const QString err = lastError();
+            rollback();
+            setError(err);
+            return false;
+        }
+        return commit();
+    }
+    const QString sp = QStringLiteral("ostrel_sp%1").arg(++m_savepointDepth);
+    if (!execControl(QStringLiteral("SAVEPOINT ") + sp)) {
+        --m_savepointDepth;
+        return false;
+    }
+    bool ok = work();
+    const QString err = ok ? QString() : lastError();
+    if (!isBroken()) {
+        if (!ok)
+            execControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
+        const bool released = execControl(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+        ok = ok && released;
+    }
+    --m_savepointDepth;
+    if (!err.isEmpty())
+        setError(err);
+    return ok;
+}
+
+void Connection::raise(int oraCode, const QString& message)
+{
+    setError(oraText(oraCode, message));
+}
+
+QString oraText(int code, const QString& message)
+{
+    return QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(message);
+}
+
+} // namespace db

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+namespace db {
+
+enum class Backend { Sqlite, Postgres };
+
+// Field type codes as the result shape reports them.
+namespace FieldType {
+constexpr int Integer = 3;
+constexpr int Long = 4;
+constexpr int Double = 7;
+constexpr int Date = 8;
+constexpr int Text = 10;
+constexpr int LongBinary = 11;
+} // namespace FieldType
+
+struct Column
+{
+    QString name;
+    int type = FieldType::Text;
+    int size = 0; // declared size: characters for text, precision for numbers, 0 when none
+};
+
+// A whole answer, read before the call returns. A SQL NULL is a null QVariant.
+struct RowSet
+{
+    QVector<Column> columns;
+    QVector<QVector<QVariant>> rows;
+};
+
+struct ConnectInfo
+{
+    QString dsn;          // "postgresql://..." or a SQLite file path
+    QString user;         // PostgreSQL only
+    QString password;     // PostgreSQL only
+    QString baseFolder;   // a relative SQLite path is taken from here
+    bool createSqlite = false; // create a missing SQLite file (the database creator only)
+    int lockTimeoutMs = 15000; // how long a statement waits for a row or table lock
+};
+
+// One connection to the library's database. Every failure leaves lastError() holding the
+// server's text in Oracle's form ("ORA-nnnnn: ..."), which the error reporter reads; the text is
+// cleared before every statement. Parameters in SQL are written "?" on both backends.
+class Connection
+{
+public:
+    virtual ~Connection();
+
+    // Opens a connection; on failure returns null and puts the error text into *error.
+    static std::unique_ptr<Connection> open(const ConnectInfo& info, QString* error);
+    static bool isPostgresDsn(const QString& dsn);
+
+    virtual Backend backend() const = 0;
+
+    virtual bool exec(const QString& sql, const QVariantList& params = {}, qint64* affected = nullptr) = 0;
+    virtual bool query(const QString& sql, RowSet& out, const QVariantList& params = {}) = 0;
+    // Several statements separated by ";", no answers (schema and seed scripts).
+    virtual bool execScript(const QString& script) = 0;
+    virtual QStringList tableNames() = 0;
+
+    bool begin();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Runs work as one unit, as the server runs a procedure call: inside an open transaction a
+    // failure undoes only what work did; outside one, work runs in a transaction of its own.
+    bool atomically(const std::function<bool()>& work);
+
+    const QString& lastError() const { return m_error; }
+    void clearError() { m_error.clear(); }
+    // Sets the error text in Oracle's form; used by procedure bodies to raise their own errors.
+    void raise(int oraCode, const QString& message);
+    void setLastError(const QString& oraText) { m_error = oraText; }
+
+    // True once the connection to the server is lost.
+    virtual bool isBroken() const { return false; }
+
+    // Hooks run on every new connection (the server installs its functions through them).
+    using OpenHook = std::function<void(Connection&)>;
+    static void addOpenHook(OpenHook hook);
+
+protected:
+    void setError(const QString& oraText) { m_error = oraText; }
+    virtual bool execControl(const QString& sql) = 0; // BEGIN, COMMIT, SAVEPOINT ... without wrapping
+    static void runOpenHooks(Connection& c);
+
+    bool m_inTransaction = false;
+    int m_savepointDepth = 0;
+
+private:
+    QString m_error;
+};
+
+// The text of an Oracle error as "ORA-nnnnn: message".
+QString oraText(int code, const QString& message);
+
+} // namespace db

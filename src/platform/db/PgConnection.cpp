@@ -1,0 +1,365 @@
+#include "platform/db/PgConnection.h"
+
+#include <libpq-fe.h>
+
+#include <QRegularExpression>
+
+namespace db {
+namespace {
+
+// Type OIDs of the built-in types (pg_type.h).
+enum : Oid {
+    kBool = 16, kBytea = 17, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+    kFloat4 = 700, kFloat8 = 701, kUnknown = 705, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
+    kTime = 1083, kTimestamp = 1114, kTimestamptz = 1184, kInterval = 1186, kNumeric = 1700
+};
+
+Column columnOf(const PGresult* res, int i)
+{
+    Column c;
+    c.name = QString::fromUtf8(PQfname(res, i));
+    const Oid t = PQftype(res, i);
+    const int mod = PQfmod(res, i);
+    switch (t) {
+    case kInt2:
+    case kBool:
+        c.type = FieldType::Integer;
+        break;
+    case kInt4:
+    case kInt8:
+    case kOid:
+        c.type = FieldType::Long;
+        break;
+    case kFloat4:
+    case kFloat8:
+        c.type = FieldType::Double;
+        break;
+    case kNumeric:
+        c.type = FieldType::Double;
+        c.size = mod >= 4 ? ((mod - 4) >> 16) & 0xffff : 0;
+        break;
+    case kDate:
+    case kTime:
+    case kTimestamp:
+    case kTimestamptz:
+    case kInterval:
+        c.type = FieldType::Date;
+        break;
+    case kBytea:
+        c.type = FieldType::LongBinary;
+        break;
+    default:
+        c.type = FieldType::Text;
+        if ((t == kVarchar || t == kBpchar) && mod >= 4)
+            c.size = mod - 4;
+        break;
+    }
+    return c;
+}
+
+QVariant valueOf(const PGresult* res, int row, int col, Oid type)
+{
+    if (PQgetisnull(res, row, col))
+        return QVariant();
+    const char* v = PQgetvalue(res, row, col);
+    const int len = PQgetlength(res, row, col);
+    switch (type) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+        return QVariant(QByteArray::fromRawData(v, len).toLongLong());
+    case kBool:
+        return QVariant(qint64(v[0] == 't' ? 1 : 0));
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return QVariant(QByteArray::fromRawData(v, len).toDouble());
+    case kBytea: {
+        size_t n = 0;
+        unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+        QByteArray b(reinterpret_cast<const char*>(raw), qsizetype(n));
+        PQfreemem(raw);
+        return QVariant(b);
+    }
+    default:
+        return QVariant(QString::fromUtf8(v, len));
+    }
+}
+
+// The server's error in Oracle's form, by SQLSTATE.
+QString translate(const PGresult* res, const char* connMessage)
+{
+    const char* stateP = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const QString state = stateP ? QString::fromLatin1(stateP) : QString();
+    const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString message = QString::fromUtf8(primary ? primary : connMessage).trimmed();
+    const char* constraintP = res ? PQresultErrorField(res, PG_DIAG_CONSTRAINT_NAME) : nullptr;
+    const QString constraint = QString::fromUtf8(constraintP ? constraintP : "").toUpper();
+
+    if (message.startsWith(QLatin1String("ORA-")))
+        return message; // raised by one of the server's own functions
+    if (state == QLatin1String("23505"))
+        return oraText(1, QStringLiteral("unique constraint (%1) violated").arg(constraint));
+    if (state == QLatin1String("23503")) {
+        if (message.startsWith(QLatin1String("update or delete")))
+            return oraText(2292, QStringLiteral("integrity constraint (%1) violated - child record found").arg(constraint));
+        return oraText(2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(constraint));
+    }
+    if (state == QLatin1String("23502"))
+        return oraText(1400, QStringLiteral("cannot insert NULL into (%1)").arg(message));
+    if (state == QLatin1String("23514"))
+        return oraText(2290, QStringLiteral("check constraint (%1) violated").arg(constraint));
+    if (state == QLatin1String("55P03"))
+        return oraText(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+    if (state == QLatin1String("40P01"))
+        return oraText(60, QStringLiteral("deadlock detected while waiting for resource"));
+    if (state == QLatin1String("42P01"))
+        return oraText(942, QStringLiteral("table or view does not exist (%1)").arg(message));
+    if (state == QLatin1String("42703") || state == QLatin1String("42883"))
+        return oraText(904, QStringLiteral("invalid identifier (%1)").arg(message));
+    if (state == QLatin1String("42601"))
+        return oraText(900, QStringLiteral("invalid SQL statement (%1)").arg(message));
+    if (state == QLatin1String("22001"))
+        return oraText(12899, QStringLiteral("value too large for column (%1)").arg(message));
+    if (state == QLatin1String("22P02"))
+        return oraText(1722, QStringLiteral("invalid number (%1)").arg(message));
+    if (state == QLatin1String("22003"))
+        return oraText(1438, QStringLiteral("value larger than specified precision allowed for this column (%1)").arg(message));
+    if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
+        return oraText(1017, QStringLiteral("invalid username/password; logon denied (%1)").arg(message));
+    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
+        || state == QLatin1String("57P03"))
+        return oraText(3113, QStringLiteral("end-of-file on communication channel (%1)").arg(message));
+    return oraText(20000, message);
+}
+
+} // namespace
+
+QString numberPlaceholders(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 8);
+    int n = 0;
+    bool inQuote = false;
+    for (QChar c : sql) {
+        if (c == u'\'')
+            inQuote = !inQuote;
+        if (c == u'?' && !inQuote)
+            out += u'$' + QString::number(++n);
+        else
+            out += c;
+    }
+    return out;
+}
+
+PgConnection::PgConnection(pg_conn* conn)
+    : m_conn(conn)
+{
+}
+
+PgConnection::~PgConnection()
+{
+    PQfinish(m_conn);
+}
+
+std::unique_ptr<Connection> PgConnection::open(const ConnectInfo& info, QString* error)
+{
+    const QByteArray dsn = info.dsn.trimmed().toUtf8();
+    const QByteArray user = info.user.toUtf8();
+    const QByteArray password = info.password.toUtf8();
+    const QByteArray appName("ostrel-sysadmin");
+    std::vector<const char*> keys {"dbname"};
+    std::vector<const char*> values {dsn.constData()};
+    if (!user.isEmpty()) {
+        keys.push_back("user");
+        values.push_back(user.constData());
+    }
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(password.constData());
+    }
+    keys.push_back("application_name");
+    values.push_back(appName.constData());
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    // expand_dbname = 1: the DSN is a connection URI whose parts the other keys may override.
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        if (error) {
+            if (msg.contains(QLatin1String("password authentication failed")))
+                *error = oraText(1017, QStringLiteral("invalid username/password; logon denied (%1)").arg(msg));
+            else
+                *error = oraText(12541, QStringLiteral("TNS:no listener (%1)").arg(msg));
+        }
+        PQfinish(conn);
+        return nullptr;
+    }
+    PQsetClientEncoding(conn, "UTF8");
+    std::unique_ptr<PgConnection> c(new PgConnection(conn));
+    const QString settings = QStringLiteral("SET lock_timeout = %1; SET client_min_messages = warning;")
+                                 .arg(info.lockTimeoutMs);
+    if (!c->execScript(settings)) {
+        if (error)
+            *error = c->lastError();
+        return nullptr;
+    }
+    return c;
+}
+
+bool PgConnection::isBroken() const
+{
+    return m_lost || PQstatus(m_conn) != CONNECTION_OK;
+}
+
+int PgConnection::backendPid() const
+{
+    return PQbackendPID(m_conn);
+}
+
+pg_result* PgConnection::run(const QString& sql, const QVariantList& params)
+{
+    if (params.isEmpty()) {
+        const QByteArray text = sql.toUtf8();
+        return PQexecParams(m_conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+    QByteArray& name = m_prepared[sql];
+    if (name.isEmpty()) {
+        const QByteArray candidate = "ostrel_st" + QByteArray::number(m_prepared.size());
+        PGresult* prep = PQprepare(m_conn, candidate.constData(), numberPlaceholders(sql).toUtf8().constData(),
+                                   int(params.size()), nullptr);
+        if (PQresultStatus(prep) != PGRES_COMMAND_OK) {
+            m_prepared.remove(sql);
+            return prep;
+        }
+        PQclear(prep);
+        name = candidate;
+    }
+    std::vector<QByteArray> storage;
+    storage.reserve(params.size());
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const QVariant& v : params) {
+        if (!v.isValid() || v.isNull()) {
+            values.push_back(nullptr);
+            continue;
+        }
+        if (v.typeId() == QMetaType::Bool)
+            storage.push_back(v.toBool() ? "1" : "0");
+        else if (v.typeId() == QMetaType::Double)
+            storage.push_back(QByteArray::number(v.toDouble(), 'g', 17));
+        else
+            storage.push_back(v.toString().toUtf8());
+        values.push_back(storage.back().constData());
+    }
+    return PQexecPrepared(m_conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+}
+
+bool PgConnection::check(pg_result* res, const QString& sql)
+{
+    const ExecStatusType st = PQresultStatus(res);
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+        return true;
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        // The first failure after a loss says so; later calls find no connection at all.
+        setError(m_lost ? oraText(3114, QStringLiteral("not connected to ORACLE"))
+                        : oraText(3113, QStringLiteral("end-of-file on communication channel (%1)")
+                                            .arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed())));
+        m_lost = true;
+        return false;
+    }
+    setError(translate(res, PQerrorMessage(m_conn)));
+    return false;
+}
+
+bool PgConnection::runWrapped(const std::function<bool()>& work)
+{
+    if (m_lost) {
+        setError(oraText(3114, QStringLiteral("not connected to ORACLE")));
+        return false;
+    }
+    // Only a statement of its own needs the savepoint; inside a unit the unit has one.
+    if (m_inTransaction && m_savepointDepth == 0)
+        return atomically(work);
+    return work();
+}
+
+bool PgConnection::exec(const QString& sql, const QVariantList& params, qint64* affected)
+{
+    clearError();
+    return runWrapped([&] {
+        PGresult* res = run(sql, params);
+        const bool ok = check(res, sql);
+        if (ok && affected) {
+            const char* n = PQcmdTuples(res);
+            *affected = (n && *n) ? QByteArray(n).toLongLong() : 0;
+        }
+        PQclear(res);
+        return ok;
+    });
+}
+
+bool PgConnection::query(const QString& sql, RowSet& out, const QVariantList& params)
+{
+    clearError();
+    return runWrapped([&] {
+        PGresult* res = run(sql, params);
+        if (!check(res, sql)) {
+            PQclear(res);
+            return false;
+        }
+        RowSet rs;
+        const int cols = PQnfields(res);
+        const int rows = PQntuples(res);
+        QVector<Oid> types(cols);
+        rs.columns.reserve(cols);
+        for (int c = 0; c < cols; ++c) {
+            rs.columns << columnOf(res, c);
+            types[c] = PQftype(res, c);
+        }
+        rs.rows.reserve(rows);
+        for (int r = 0; r < rows; ++r) {
+            QVector<QVariant> row(cols);
+            for (int c = 0; c < cols; ++c)
+                row[c] = valueOf(res, r, c, types[c]);
+            rs.rows.push_back(std::move(row));
+        }
+        PQclear(res);
+        out = std::move(rs);
+        return true;
+    });
+}
+
+bool PgConnection::execScript(const QString& script)
+{
+    clearError();
+    if (m_lost) {
+        setError(oraText(3114, QStringLiteral("not connected to ORACLE")));
+        return false;
+    }
+    PGresult* res = PQexec(m_conn, script.toUtf8().constData());
+    const bool ok = check(res, script);
+    PQclear(res);
+    return ok;
+}
+
+bool PgConnection::execControl(const QString& sql)
+{
+    return execScript(sql);
+}
+
+QStringList PgConnection::tableNames()
+{
+    RowSet rs;
+    QStringList out;
+    if (!query(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                              "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'"),
+               rs))
+        return out;
+    for (const auto& row : rs.rows)
+        out << row[0].toString().toLower();
+    return out;
+}
+
+} // namespace db

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <QHash>
+
+struct pg_conn;
+struct pg_result;
+
+namespace db {
+
+// The shared server: PostgreSQL through libpq. Inside an open transaction every statement runs
+// behind a savepoint, so that a failing statement undoes only itself and the transaction goes on,
+// as the rest of the program expects of the server.
+class PgConnection : public Connection
+{
+public:
+    ~PgConnection() override;
+    static std::unique_ptr<Connection> open(const ConnectInfo& info, QString* error);
+
+    Backend backend() const override { return Backend::Postgres; }
+    bool exec(const QString& sql, const QVariantList& params = {}, qint64* affected = nullptr) override;
+    bool query(const QString& sql, RowSet& out, const QVariantList& params = {}) override;
+    bool execScript(const QString& script) override;
+    QStringList tableNames() override;
+    bool isBroken() const override;
+
+    // The server process serving this connection (tests end it to simulate a lost connection).
+    int backendPid() const;
+
+protected:
+    bool execControl(const QString& sql) override;
+
+private:
+    explicit PgConnection(pg_conn* conn);
+    pg_result* run(const QString& sql, const QVariantList& params);
+    bool check(pg_result* res, const QString& sql);
+    bool runWrapped(const std::function<bool()>& work);
+
+    pg_conn* m_conn = nullptr;
+    QHash<QString, QByteArray> m_prepared; // SQL text -> prepared statement name
+    bool m_lost = false;
+};
+
+// "?" placeholders outside literals become "$1", "$2" ...
+QString numberPlaceholders(const QString& sql);
+
+} // namespace db

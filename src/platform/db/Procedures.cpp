@@ -1,0 +1,252 @@
+#include "platform/db/Procedures.h"
+
+#include <QRegularExpression>
+
+namespace db {
+namespace {
+
+// Splits the argument list at commas outside literals and parentheses.
+QStringList splitArguments(const QString& list, bool* ok)
+{
+    QStringList out;
+    QString current;
+    int depth = 0;
+    bool inQuote = false;
+    for (QChar c : list) {
+        if (c == u'\'') {
+            inQuote = !inQuote;
+        } else if (!inQuote) {
+            if (c == u'(') {
+                ++depth;
+            } else if (c == u')') {
+                --depth;
+            } else if (c == u',' && depth == 0) {
+                out << current.trimmed();
+                current.clear();
+                continue;
+            }
+        }
+        current += c;
+    }
+    *ok = !inQuote && depth == 0;
+    if (!current.trimmed().isEmpty() || !out.isEmpty())
+        out << current.trimmed();
+    return out;
+}
+
+// A whole quoted literal: 'it''s' -> it's. Nothing when the text is not exactly one literal.
+std::optional<QString> readLiteral(const QString& t)
+{
+    if (t.size() < 2 || t.front() != u'\'' || t.back() != u'\'')
+        return std::nullopt;
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 1; i < t.size() - 1; ++i) {
+        if (t[i] == u'\'') {
+            if (i + 1 < t.size() - 1 && t[i + 1] == u'\'') {
+                out += u'\'';
+                ++i;
+                continue;
+            }
+            return std::nullopt; // two literals side by side, or junk between
+        }
+        out += t[i];
+    }
+    return out;
+}
+
+std::optional<ProcArg> readArgument(const QString& t, Connection& conn, QString* error)
+{
+    static const QRegularExpression numberRx(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression paramRx(QStringLiteral("^:(\\w+)$"));
+    static const QRegularExpression unistrRx(QStringLiteral("^unistr\\s*\\((.*)\\)$"),
+                                             QRegularExpression::CaseInsensitiveOption
+                                                 | QRegularExpression::DotMatchesEverythingOption);
+    ProcArg arg;
+    if (t.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return arg;
+    if (t.startsWith(u'\'')) {
+        auto lit = readLiteral(t);
+        if (!lit) { // two literals side by side ('O' 'Brien'), or junk after one
+            *error = oraText(6550, QStringLiteral("line 1, column 7:\nPLS-00103: Encountered the symbol \"%1\"").arg(t));
+            return std::nullopt;
+        }
+        if (!lit->isEmpty()) // Oracle takes the empty literal as NULL
+            arg.value = *lit;
+        return arg;
+    }
+    if (numberRx.match(t).hasMatch()) {
+        bool isInt = false;
+        const qint64 n = t.toLongLong(&isInt);
+        arg.value = isInt ? QVariant(n) : QVariant(t.toDouble());
+        return arg;
+    }
+    if (const auto m = paramRx.match(t); m.hasMatch()) {
+        arg.outParam = m.captured(1).toUpper();
+        return arg;
+    }
+    if (const auto m = unistrRx.match(t); m.hasMatch()) {
+        if (auto lit = readLiteral(m.captured(1).trimmed())) {
+            if (auto text = decodeUnistr(*lit)) {
+                if (!text->isEmpty())
+                    arg.value = *text;
+                return arg;
+            }
+        }
+    }
+    // Any other expression: the database works it out.
+    RowSet rs;
+    if (!conn.query(QStringLiteral("SELECT (") + t + u')', rs) || rs.rows.isEmpty() || rs.columns.isEmpty()) {
+        *error = conn.lastError().isEmpty() ? oraText(900, QStringLiteral("invalid SQL statement")) : conn.lastError();
+        return std::nullopt;
+    }
+    arg.value = rs.rows[0][0];
+    return arg;
+}
+
+} // namespace
+
+std::optional<QString> decodeUnistr(const QString& escaped)
+{
+    QString out;
+    out.reserve(escaped.size() / 5 + 1);
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const QChar c = escaped[i];
+        if (c != u'\\') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < escaped.size() && escaped[i + 1] == u'\\') {
+            out += u'\\';
+            ++i;
+            continue;
+        }
+        if (i + 4 >= escaped.size())
+            return std::nullopt;
+        bool ok = false;
+        const ushort code = escaped.mid(i + 1, 4).toUShort(&ok, 16);
+        if (!ok)
+            return std::nullopt;
+        out += QChar(code);
+        i += 4;
+    }
+    return out;
+}
+
+bool isProcedureBlock(const QString& text)
+{
+    static const QRegularExpression beginRx(QStringLiteral("^\\s*begin\\b"), QRegularExpression::CaseInsensitiveOption);
+    return beginRx.match(text).hasMatch();
+}
+
+std::optional<ProcCallText> parseProcedureBlock(const QString& text, Connection& conn, QString* error)
+{
+    static const QRegularExpression blockRx(
+        QStringLiteral("^\\s*begin\\s+(\\w+)\\s*(?:\\((.*)\\))?\\s*;\\s*end\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = blockRx.match(text);
+    if (!m.hasMatch()) {
+        *error = oraText(6550, QStringLiteral("line 1, column 1:\nPLS-00103: the block cannot be read"));
+        return std::nullopt;
+    }
+    ProcCallText call;
+    call.name = m.captured(1);
+    const QString list = m.captured(2);
+    if (list.trimmed().isEmpty())
+        return call;
+    bool balanced = false;
+    const QStringList parts = splitArguments(list, &balanced);
+    if (!balanced) {
+        *error = oraText(6550, QStringLiteral("line 1, column 7:\nPLS-00103: unbalanced quotes or parentheses"));
+        return std::nullopt;
+    }
+    for (const QString& p : parts) {
+        auto arg = readArgument(p, conn, error);
+        if (!arg)
+            return std::nullopt;
+        call.args << *arg;
+    }
+    return call;
+}
+
+ProcContext::ProcContext(Connection& conn, const QVector<ProcArg>& args)
+    : m_conn(conn)
+    , m_args(args)
+{
+}
+
+const QVariant& ProcContext::value(int i) const
+{
+    static const QVariant none;
+    return i >= 0 && i < m_args.size() ? m_args[i].value : none;
+}
+
+QString ProcContext::text(int i) const
+{
+    const QVariant& v = value(i);
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+bool ProcContext::isNull(int i) const
+{
+    return value(i).isNull();
+}
+
+void ProcContext::setOut(int i, const QVariant& v)
+{
+    m_out[i] = v;
+}
+
+bool ProcContext::fail(int oraCode, const QString& message)
+{
+    m_conn.raise(oraCode, message);
+    return false;
+}
+
+ProcedureRegistry& ProcedureRegistry::instance()
+{
+    static ProcedureRegistry r;
+    return r;
+}
+
+void ProcedureRegistry::add(const QString& name, int minArgs, int maxArgs, ProcBody body)
+{
+    m_defs.insert(name.toUpper(), ProcedureDef {name, minArgs, maxArgs, std::move(body)});
+}
+
+const ProcedureDef* ProcedureRegistry::find(const QString& name) const
+{
+    auto it = m_defs.constFind(name.toUpper());
+    return it == m_defs.cend() ? nullptr : &it.value();
+}
+
+bool runProcedure(Connection& conn, const ProcCallText& call, QMap<QString, QVariant>* outValues)
+{
+    const ProcedureDef* def = ProcedureRegistry::instance().find(call.name);
+    if (!def) {
+        conn.raise(6550, QStringLiteral("line 1, column 7:\nPLS-00201: identifier '%1' must be declared")
+                             .arg(call.name.toUpper()));
+        return false;
+    }
+    if (call.args.size() < def->minArgs || call.args.size() > def->maxArgs) {
+        conn.raise(6550, QStringLiteral("line 1, column 7:\nPLS-00306: wrong number or types of arguments in call to '%1'")
+                             .arg(call.name.toUpper()));
+        return false;
+    }
+    ProcContext ctx(conn, call.args);
+    const bool ok = conn.atomically([&] { return def->body(ctx); });
+    if (ok && outValues) {
+        for (auto it = ctx.outValues().cbegin(); it != ctx.outValues().cend(); ++it) {
+            const int i = it.key();
+            if (i >= 0 && i < call.args.size() && call.args[i].isOut())
+                outValues->insert(call.args[i].outParam, it.value());
+        }
+    }
+    return ok;
+}
+
+} // namespace db

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <optional>
+
+namespace db {
+
+// One argument of a stored-procedure call: a value, or a bound output parameter (":SVRDATE").
+struct ProcArg
+{
+    QVariant value;     // a null QVariant for NULL (and for '', which the server takes as NULL)
+    QString outParam;   // the parameter's name without the colon, when the argument is one
+    bool isOut() const { return !outParam.isEmpty(); }
+};
+
+struct ProcCallText
+{
+    QString name;
+    QVector<ProcArg> args;
+};
+
+// True for an anonymous block ("Begin ..."), which the layer runs itself.
+bool isProcedureBlock(const QString& text);
+
+// Parses "Begin NAME(args); end;" (any letter case, any blanks). Arguments are SQL literals:
+// strings, numbers, NULL, :PARAM and unistr('...'); another expression is evaluated by the
+// database. On a block it cannot read it returns nothing and puts the server's error in *error.
+std::optional<ProcCallText> parseProcedureBlock(const QString& text, Connection& conn, QString* error);
+
+// What a procedure body is given: the connection (inside the caller's transaction), its
+// arguments and a place for its output values.
+class ProcContext
+{
+public:
+    ProcContext(Connection& conn, const QVector<ProcArg>& args);
+
+    Connection& db() const { return m_conn; }
+    int argCount() const { return int(m_args.size()); }
+    const QVariant& value(int i) const;
+    // The argument as text; NULL gives an empty text.
+    QString text(int i) const;
+    bool isNull(int i) const;
+    void setOut(int i, const QVariant& value);
+    const QMap<int, QVariant>& outValues() const { return m_out; }
+
+    // Raises an application error and returns false, for "return ctx.fail(...)".
+    bool fail(int oraCode, const QString& message);
+
+private:
+    Connection& m_conn;
+    const QVector<ProcArg>& m_args;
+    QMap<int, QVariant> m_out;
+};
+
+using ProcBody = std::function<bool(ProcContext&)>;
+
+struct ProcedureDef
+{
+    QString name;
+    int minArgs = 0;
+    int maxArgs = 0;
+    ProcBody body;
+};
+
+// The procedures the server holds, by name (compared without regard to case).
+class ProcedureRegistry
+{
+public:
+    static ProcedureRegistry& instance();
+    void add(const QString& name, int minArgs, int maxArgs, ProcBody body);
+    void add(const QString& name, int argCount, ProcBody body) { add(name, argCount, argCount, std::move(body)); }
+    const ProcedureDef* find(const QString& name) const;
+
+private:
+    QMap<QString, ProcedureDef> m_defs;
+};
+
+// Runs a parsed call as one unit; outValues receives the output parameters by name.
+bool runProcedure(Connection& conn, const ProcCallText& call, QMap<QString, QVariant>* outValues);
+
+// "\4E2D\6587" escapes to text; a backslash written twice is one backslash.
+std::optional<QString> decodeUnistr(const QString& escaped);
+
+} // namespace db

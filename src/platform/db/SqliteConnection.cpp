@@ -1,0 +1,586 @@
+#include "platform/db/SqliteConnection.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sqlite3.h>
+
+namespace db {
+namespace {
+
+constexpr size_t kCacheSize = 64;
+
+QString fromUtf8(const char* s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+// Type code and declared size from a column's declared type ("VARCHAR(2000)", "NUMERIC(12,2)").
+Column columnFromDecl(const QString& name, const char* decl)
+{
+    Column c;
+    c.name = name;
+    const QString d = fromUtf8(decl).trimmed().toUpper();
+    static const QRegularExpression sizeRx(QStringLiteral("\\(\\s*(\\d+)"));
+    const auto m = sizeRx.match(d);
+    if (m.hasMatch())
+        c.size = m.captured(1).toInt();
+    if (d.startsWith(QLatin1String("SMALLINT")) || d == QLatin1String("BOOLEAN"))
+        c.type = FieldType::Integer;
+    else if (d.startsWith(QLatin1String("INT")) || d.startsWith(QLatin1String("BIGINT")))
+        c.type = FieldType::Long;
+    else if (d.startsWith(QLatin1String("NUMERIC")) || d.startsWith(QLatin1String("DECIMAL"))
+             || d.startsWith(QLatin1String("NUMBER")) || d.startsWith(QLatin1String("REAL"))
+             || d.startsWith(QLatin1String("DOUBLE")) || d.startsWith(QLatin1String("FLOAT")))
+        c.type = FieldType::Double;
+    else if (d.startsWith(QLatin1String("DATE")) || d.startsWith(QLatin1String("TIME")))
+        c.type = FieldType::Date;
+    else if (d.startsWith(QLatin1String("BLOB")) || d.startsWith(QLatin1String("BYTEA")))
+        c.type = FieldType::LongBinary;
+    else
+        c.type = FieldType::Text;
+    return c;
+}
+
+QVariant valueOf(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(st, i);
+        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, i)));
+    }
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, i)));
+    }
+    }
+}
+
+QVariant valueOf(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+    }
+}
+
+void setResult(sqlite3_context* ctx, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        sqlite3_result_int64(ctx, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_result_double(ctx, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray b = v.toString().toUtf8();
+        sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+struct FunctionBox
+{
+    SqliteConnection::ScalarFunction fn;
+};
+
+void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* box = static_cast<FunctionBox*>(sqlite3_user_data(ctx));
+    QVariantList args;
+    args.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        args << valueOf(argv[i]);
+    QString error;
+    const QVariant result = box->fn(args, &error);
+    if (!error.isEmpty()) {
+        const QByteArray e = error.toUtf8();
+        sqlite3_result_error(ctx, e.constData(), int(e.size()));
+        return;
+    }
+    setResult(ctx, result);
+}
+
+QStringList splitColumns(const QString& list)
+{
+    QStringList out;
+    for (const QString& c : list.split(u','))
+        out << c.trimmed().toLower();
+    out.sort();
+    return out;
+}
+
+// The statement's verb and table: ("DELETE", "item") for "delete from item where ...".
+std::pair<QString, QString> statementTarget(const QString& sql)
+{
+    static const QRegularExpression rx(
+        QStringLiteral("^\\s*(INSERT\\s+(?:OR\\s+\\w+\\s+)?INTO|UPDATE|DELETE\\s+FROM|DELETE)\\s+(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = rx.match(sql);
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(1).section(u' ', 0, 0).toUpper(), m.captured(2)};
+}
+
+struct ForeignKey
+{
+    QString name;
+    QString childTable;
+    QString childColumns;
+    QString parentTable;
+    QString parentColumns;
+};
+
+} // namespace
+
+SqliteConnection::SqliteConnection(sqlite3* db)
+    : m_db(db)
+{
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    for (auto& [sql, st] : m_cache)
+        sqlite3_finalize(st);
+    sqlite3_close_v2(m_db);
+}
+
+std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QString* error)
+{
+    QString path = info.dsn.trimmed();
+    const bool isUri = path.startsWith(QLatin1String("file:")) || path == QLatin1String(":memory:");
+    if (!isUri && QDir::isRelativePath(path))
+        path = QDir(info.baseFolder).filePath(path);
+    if (path.isEmpty() || (!isUri && !info.createSqlite && !QFileInfo::exists(path))) {
+        if (error)
+            *error = oraText(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1)")
+                                        .arg(path.isEmpty() ? QStringLiteral("no database named") : path));
+        return nullptr;
+    }
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
+    if (info.createSqlite)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = oraText(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)")
+                                        .arg(path, fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc))));
+        sqlite3_close_v2(handle);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, info.lockTimeoutMs);
+    std::unique_ptr<SqliteConnection> c(new SqliteConnection(handle));
+    RowSet probe;
+    const bool ok = c->execScript(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;"))
+        && c->query(QStringLiteral("PRAGMA journal_mode = WAL"), probe)
+        && c->execScript(QStringLiteral("PRAGMA synchronous = NORMAL;"))
+        && c->query(QStringLiteral("SELECT count(*) FROM sqlite_master"), probe);
+    if (!ok) {
+        if (error)
+            *error = oraText(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)")
+                                        .arg(path, c->lastError()));
+        return nullptr;
+    }
+    return c;
+}
+
+sqlite3_stmt* SqliteConnection::prepare(const QString& sql, bool cache)
+{
+    if (cache) {
+        auto it = m_cacheIndex.find(sql);
+        if (it != m_cacheIndex.end()) {
+            m_cache.splice(m_cache.begin(), m_cache, it.value());
+            return m_cache.front().second;
+        }
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        failFromSqlite(rc, sql);
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    if (!st) { // an empty statement
+        raise(900, QStringLiteral("invalid SQL statement"));
+        return nullptr;
+    }
+    if (cache) {
+        m_cache.emplace_front(sql, st);
+        m_cacheIndex.insert(sql, m_cache.begin());
+        if (m_cache.size() > kCacheSize) {
+            m_cacheIndex.remove(m_cache.back().first);
+            sqlite3_finalize(m_cache.back().second);
+            m_cache.pop_back();
+        }
+    }
+    return st;
+}
+
+void SqliteConnection::release(sqlite3_stmt* stmt, bool cached)
+{
+    if (cached) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    } else {
+        sqlite3_finalize(stmt);
+    }
+}
+
+bool SqliteConnection::bind(sqlite3_stmt* st, const QVariantList& params)
+{
+    if (sqlite3_bind_parameter_count(st) != params.size()) {
+        raise(1008, QStringLiteral("not all variables bound"));
+        return false;
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        int rc;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(st, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray b = v.toString().toUtf8();
+                rc = sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK) {
+            failFromSqlite(rc, QString());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SqliteConnection::exec(const QString& sql, const QVariantList& params, qint64* affected)
+{
+    clearError();
+    const bool cached = !params.isEmpty();
+    sqlite3_stmt* st = prepare(sql, cached);
+    if (!st)
+        return false;
+    if (!bind(st, params)) {
+        release(st, cached);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        failFromSqlite(sqlite3_extended_errcode(m_db), sql);
+        release(st, cached);
+        return false;
+    }
+    if (affected)
+        *affected = sqlite3_changes64(m_db);
+    release(st, cached);
+    return true;
+}
+
+bool SqliteConnection::query(const QString& sql, RowSet& out, const QVariantList& params)
+{
+    clearError();
+    const bool cached = !params.isEmpty();
+    sqlite3_stmt* st = prepare(sql, cached);
+    if (!st)
+        return false;
+    if (!bind(st, params)) {
+        release(st, cached);
+        return false;
+    }
+    RowSet rs;
+    const int n = sqlite3_column_count(st);
+    rs.columns.reserve(n);
+    QVector<bool> typed(n, false);
+    for (int i = 0; i < n; ++i) {
+        const char* decl = sqlite3_column_decltype(st, i);
+        rs.columns << columnFromDecl(fromUtf8(sqlite3_column_name(st, i)), decl);
+        typed[i] = decl != nullptr;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = valueOf(st, i);
+        rs.rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        failFromSqlite(sqlite3_extended_errcode(m_db), sql);
+        release(st, cached);
+        return false;
+    }
+    release(st, cached);
+    // An expression has no declared type: it takes the type of its first value.
+    for (int i = 0; i < n; ++i) {
+        if (typed[i])
+            continue;
+        for (const auto& row : rs.rows) {
+            const QVariant& v = row[i];
+            if (v.isNull())
+                continue;
+            if (v.typeId() == QMetaType::LongLong)
+                rs.columns[i].type = FieldType::Long;
+            else if (v.typeId() == QMetaType::Double)
+                rs.columns[i].type = FieldType::Double;
+            else if (v.typeId() == QMetaType::QByteArray)
+                rs.columns[i].type = FieldType::LongBinary;
+            break;
+        }
+    }
+    out = std::move(rs);
+    return true;
+}
+
+bool SqliteConnection::execScript(const QString& script)
+{
+    clearError();
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+    if (rc != SQLITE_OK) {
+        failFromSqlite(sqlite3_extended_errcode(m_db), QString());
+        return false;
+    }
+    return true;
+}
+
+bool SqliteConnection::execControl(const QString& sql)
+{
+    return execScript(sql);
+}
+
+QStringList SqliteConnection::tableNames()
+{
+    RowSet rs;
+    QStringList out;
+    if (!query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), rs))
+        return out;
+    for (const auto& row : rs.rows)
+        out << row[0].toString().toLower();
+    return out;
+}
+
+void SqliteConnection::createFunction(const QString& name, int argCount, ScalarFunction fn)
+{
+    auto* box = new FunctionBox {std::move(fn)};
+    sqlite3_create_function_v2(
+        m_db, name.toUtf8().constData(), argCount, SQLITE_UTF8 | SQLITE_DETERMINISTIC, box, callFunction, nullptr,
+        nullptr, [](void* p) { delete static_cast<FunctionBox*>(p); });
+}
+
+void SqliteConnection::failFromSqlite(int rc, const QString& sql)
+{
+    const QString message = fromUtf8(sqlite3_errmsg(m_db));
+    setError(translateError(rc, message, sql));
+}
+
+QString SqliteConnection::translateError(int rc, const QString& message, const QString& sql)
+{
+    if (message.startsWith(QLatin1String("ORA-")))
+        return message; // raised by a trigger or one of the server's functions
+    switch (rc) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        return oraText(1, QStringLiteral("unique constraint (%1) violated").arg(uniqueConstraintName(message)));
+    case SQLITE_CONSTRAINT_FOREIGNKEY: {
+        bool parentSide = true;
+        const QString name = foreignKeyConstraintName(sql, &parentSide);
+        return parentSide
+            ? oraText(2292, QStringLiteral("integrity constraint (%1) violated - child record found").arg(name))
+            : oraText(2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(name));
+    }
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return oraText(1400, QStringLiteral("cannot insert NULL into (%1)")
+                                 .arg(message.section(u':', 1).trimmed().toUpper()));
+    case SQLITE_CONSTRAINT_CHECK:
+        return oraText(2290, QStringLiteral("check constraint (%1) violated")
+                                 .arg(message.section(u':', 1).trimmed().toUpper()));
+    default:
+        break;
+    }
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return oraText(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_FULL:
+        return oraText(3113, QStringLiteral("end-of-file on communication channel (%1)").arg(message));
+    case SQLITE_READONLY:
+        return oraText(16000, QStringLiteral("database open for read-only access (%1)").arg(message));
+    default:
+        break;
+    }
+    if (message.startsWith(QLatin1String("no such table")))
+        return oraText(942, QStringLiteral("table or view does not exist (%1)").arg(message));
+    if (message.startsWith(QLatin1String("no such column")) || message.startsWith(QLatin1String("no such function")))
+        return oraText(904, QStringLiteral("invalid identifier (%1)").arg(message));
+    if (message.contains(QLatin1String("syntax error")) || message.contains(QLatin1String("incomplete input")))
+        return oraText(900, QStringLiteral("invalid SQL statement (%1)").arg(message));
+    return oraText(20000, message);
+}
+
+QString SqliteConnection::uniqueConstraintName(const QString& message)
+{
+    // "UNIQUE constraint failed: table.col1, table.col2"
+    const QString list = message.section(u':', 1).trimmed();
+    QString table;
+    QStringList columns;
+    for (const QString& part : list.split(u',')) {
+        const QString p = part.trimmed();
+        table = p.section(u'.', 0, 0);
+        columns << p.section(u'.', 1).toLower();
+    }
+    columns.sort();
+    if (table.isEmpty())
+        return QStringLiteral("UNKNOWN");
+
+    // A unique index created by name carries the constraint's name itself.
+    RowSet indexes;
+    const QString savedError = lastError();
+    if (query(QStringLiteral("SELECT il.name, il.origin FROM pragma_index_list(?) il WHERE il.\"unique\" = 1"),
+              indexes, {table})) {
+        for (const auto& row : indexes.rows) {
+            if (row[1].toString() != QLatin1String("c"))
+                continue;
+            RowSet cols;
+            if (!query(QStringLiteral("SELECT name FROM pragma_index_info(?)"), cols, {row[0]}))
+                continue;
+            QStringList ic;
+            for (const auto& c : cols.rows)
+                ic << c[0].toString().toLower();
+            ic.sort();
+            if (ic == columns)
+                return row[0].toString().toUpper();
+        }
+    }
+    // A table constraint: read its name from the table's definition.
+    RowSet def;
+    if (query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"), def,
+              {table})
+        && !def.rows.isEmpty()) {
+        static const QRegularExpression rx(
+            QStringLiteral("CONSTRAINT\\s+(\\w+)\\s+(?:PRIMARY\\s+KEY|UNIQUE)\\s*\\(([^)]*)\\)"),
+            QRegularExpression::CaseInsensitiveOption);
+        auto it = rx.globalMatch(def.rows[0][0].toString());
+        while (it.hasNext()) {
+            const auto m = it.next();
+            if (splitColumns(m.captured(2)) == columns)
+                return m.captured(1).toUpper();
+        }
+    }
+    setError(savedError);
+    return QStringLiteral("PK_") + table.toUpper();
+}
+
+QString SqliteConnection::foreignKeyConstraintName(const QString& sql, bool* parentSide)
+{
+    const auto [verb, table] = statementTarget(sql);
+    *parentSide = verb != QLatin1String("INSERT");
+
+    QVector<ForeignKey> keys;
+    RowSet defs;
+    if (!query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND sql IS NOT NULL"), defs))
+        return QStringLiteral("UNKNOWN");
+    static const QRegularExpression rx(
+        QStringLiteral("CONSTRAINT\\s+(\\w+)\\s+FOREIGN\\s+KEY\\s*\\(([^)]*)\\)\\s*REFERENCES\\s+(\\w+)\\s*\\(([^)]*)\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const auto& row : defs.rows) {
+        auto it = rx.globalMatch(row[1].toString());
+        while (it.hasNext()) {
+            const auto m = it.next();
+            keys.push_back({m.captured(1).toUpper(), row[0].toString(), m.captured(2), m.captured(3), m.captured(4)});
+        }
+    }
+
+    auto childSide = [&]() -> QString {
+        for (const auto& k : keys) {
+            if (k.childTable.compare(table, Qt::CaseInsensitive) == 0)
+                return k.name;
+        }
+        return QString();
+    };
+    if (!*parentSide) {
+        const QString n = childSide();
+        return n.isEmpty() ? QStringLiteral("UNKNOWN") : n;
+    }
+
+    // Parent side: the key whose child table still holds rows of the rows the statement touched.
+    static const QRegularExpression whereRx(QStringLiteral("\\bWHERE\\b"), QRegularExpression::CaseInsensitiveOption);
+    const auto wm = whereRx.match(sql);
+    const QString where = wm.hasMatch() ? sql.mid(wm.capturedStart()) : QString();
+    QString first;
+    for (const auto& k : keys) {
+        if (k.parentTable.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        if (first.isEmpty())
+            first = k.name;
+        if (where.contains(u'?'))
+            continue;
+        RowSet hit;
+        const QString probe = QStringLiteral("SELECT 1 FROM %1 WHERE (%2) IN (SELECT %3 FROM %4 %5) LIMIT 1")
+                                  .arg(k.childTable, k.childColumns, k.parentColumns, k.parentTable, where);
+        if (query(probe, hit) && !hit.rows.isEmpty())
+            return k.name;
+    }
+    if (first.isEmpty()) {
+        *parentSide = false;
+        first = childSide();
+    }
+    return first.isEmpty() ? QStringLiteral("UNKNOWN") : first;
+}
+
+} // namespace db

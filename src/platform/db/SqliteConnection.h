@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <QHash>
+
+#include <list>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// The embedded database: one SQLite file. Errors are put in Oracle's form, constraint names
+// included, which SQLite itself does not report: they are recovered from the schema.
+class SqliteConnection : public Connection
+{
+public:
+    ~SqliteConnection() override;
+    static std::unique_ptr<Connection> open(const ConnectInfo& info, QString* error);
+
+    Backend backend() const override { return Backend::Sqlite; }
+    bool exec(const QString& sql, const QVariantList& params = {}, qint64* affected = nullptr) override;
+    bool query(const QString& sql, RowSet& out, const QVariantList& params = {}) override;
+    bool execScript(const QString& script) override;
+    QStringList tableNames() override;
+
+    sqlite3* handle() const { return m_db; }
+
+    // A scalar SQL function implemented in C++ (the server's own functions).
+    using ScalarFunction = std::function<QVariant(const QVariantList& args, QString* error)>;
+    void createFunction(const QString& name, int argCount, ScalarFunction fn);
+
+protected:
+    bool execControl(const QString& sql) override;
+
+private:
+    explicit SqliteConnection(sqlite3* db);
+    sqlite3_stmt* prepare(const QString& sql, bool cache);
+    void release(sqlite3_stmt* stmt, bool cached);
+    bool bind(sqlite3_stmt* stmt, const QVariantList& params);
+    void failFromSqlite(int rc, const QString& sql);
+
+    QString translateError(int rc, const QString& message, const QString& sql);
+    QString uniqueConstraintName(const QString& message);
+    QString foreignKeyConstraintName(const QString& sql, bool* parentSide);
+
+    sqlite3* m_db = nullptr;
+    // Statements with parameters are kept prepared, most recently used first.
+    std::list<std::pair<QString, sqlite3_stmt*>> m_cache;
+    QHash<QString, std::list<std::pair<QString, sqlite3_stmt*>>::iterator> m_cacheIndex;
+};
+
+} // namespace db

@@ -1,0 +1,94 @@
+-- The library's database, as every client of the system reads it. One portable text for SQLite
+-- and PostgreSQL: tables are created when missing, so running it again on an existing database
+-- only adds what a newer version of the program needs.
+--
+-- Codes are VARCHAR at their editors' widths, flags VARCHAR(1), dates VARCHAR(10) 'YYYY-MM-DD',
+-- counts INTEGER, money NUMERIC(12,2). Declared sizes matter: the program reads some of them
+-- (the MARC data and index columns) to learn how the database stores MARC text.
+
+-- Messages shown by code (ECM504, QCM000 ...), the text of each.
+CREATE TABLE IF NOT EXISTS msg_mst (
+    msg_id          VARCHAR(6)    NOT NULL,
+    msg_content     VARCHAR(500),
+    CONSTRAINT PK_MSG_MST PRIMARY KEY (msg_id)
+);
+
+-- Library-wide settings by two-digit code ("01" the library name ...).
+CREATE TABLE IF NOT EXISTS sys_comm_para (
+    sys_para_code   VARCHAR(2)    NOT NULL,
+    sys_para_descr  VARCHAR(100),
+    sys_para_value  VARCHAR(500),
+    CONSTRAINT PK_SYS_COMM_PARA PRIMARY KEY (sys_para_code)
+);
+
+-- Operators. The first sixteen columns are read by position; the password column holds a salted
+-- hash, so it is wider than the ten characters an operator types.
+CREATE TABLE IF NOT EXISTS lib_worker (
+    wkr_no          VARCHAR(4)    NOT NULL,
+    password        VARCHAR(128),
+    wkr_idcard      VARCHAR(20),
+    wkr_name        VARCHAR(10),
+    wkr_sex         VARCHAR(1),
+    wkr_dept        VARCHAR(40),
+    wkr_title       VARCHAR(10),
+    wkr_duty        VARCHAR(10),
+    wkr_addr        VARCHAR(50),
+    wkr_tele        VARCHAR(20),
+    wkr_post        VARCHAR(10),
+    wkr_email       VARCHAR(50),
+    code1           VARCHAR(6),
+    code2           VARCHAR(1),
+    wkr_flag        VARCHAR(1),
+    remark          VARCHAR(128),
+    CONSTRAINT PK_LIB_WORKER PRIMARY KEY (wkr_no)
+);
+
+-- Bibliographic records: header, data in chunks of three columns, index terms, number register.
+-- The summary columns (m_call_no ... m_isbn) make the header longer than ten columns, which tells
+-- the program to keep them filled.
+CREATE TABLE IF NOT EXISTS marc (
+    marc_rec_no     VARCHAR(10)   NOT NULL,
+    marc_type       VARCHAR(1),
+    doc_type_code   VARCHAR(2),
+    lang_code       VARCHAR(3),
+    country_code    VARCHAR(2),
+    marc_use_flag   VARCHAR(1),
+    cata_oper       VARCHAR(4),
+    cata_date       VARCHAR(10),
+    m_call_no       VARCHAR(40),
+    m_title         VARCHAR(100),
+    m_author        VARCHAR(100),
+    m_publisher     VARCHAR(100),
+    m_pub_year      VARCHAR(20),
+    m_isbn          VARCHAR(40),
+    CONSTRAINT PK_MARC PRIMARY KEY (marc_rec_no)
+);
+
+CREATE TABLE IF NOT EXISTS marc_data (
+    marc_rec_no     VARCHAR(10)   NOT NULL,
+    data_serial     INTEGER       NOT NULL,
+    marc01          VARCHAR(@MARC_CHUNK@),
+    marc02          VARCHAR(@MARC_CHUNK@),
+    marc03          VARCHAR(@MARC_CHUNK@),
+    CONSTRAINT PK_MARC_DATA PRIMARY KEY (marc_rec_no, data_serial)
+);
+
+CREATE TABLE IF NOT EXISTS marc_idx (
+    marc_rec_no     VARCHAR(10)   NOT NULL,
+    marc_idx_grp    VARCHAR(2),
+    marc_idx_field  VARCHAR(4),
+    marc_idx_cont   VARCHAR(@IDX_TERM@)
+);
+CREATE INDEX IF NOT EXISTS MARC_IDX_REC ON marc_idx (marc_rec_no);
+CREATE INDEX IF NOT EXISTS MARC_IDX_TERM ON marc_idx (marc_idx_grp, marc_idx_cont);
+
+-- Book-number maxima per document type, scheme and class number (grp_code: the class group).
+CREATE TABLE IF NOT EXISTS max_class_serial (
+    doc_type_code   VARCHAR(2)    NOT NULL,
+    cls_id          VARCHAR(2)    NOT NULL,
+    cls_no          VARCHAR(20)   NOT NULL,
+    class_prefix    VARCHAR(2),
+    max_serial      VARCHAR(20),
+    grp_code        VARCHAR(2),
+    CONSTRAINT PK_MAX_CLASS_SERIAL PRIMARY KEY (doc_type_code, cls_id, cls_no)
+);

@@ -1,0 +1,71 @@
+#include "core/FileHelpers.h"
+#include "support/TestProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+TEST(FileHelpers, Paths)
+{
+    EXPECT_EQ(GetParentPath(QStringLiteral("/a/b.txt")), QStringLiteral("/a/"));
+    EXPECT_EQ(GetParentPath(QStringLiteral("C:\\a\\b.txt")), QStringLiteral("C:\\a\\"));
+    EXPECT_EQ(GetParentPath(QStringLiteral("b.txt")), QString());
+    EXPECT_EQ(FixTrailingSlash(QStringLiteral("/a"), true), QStringLiteral("/a/"));
+    EXPECT_EQ(FixTrailingSlash(QStringLiteral("/a/"), true), QStringLiteral("/a/"));
+    EXPECT_EQ(FixTrailingSlash(QStringLiteral("/a//"), false), QStringLiteral("/a/"));
+    EXPECT_EQ(FixTrailingSlash(QString(), true), QString());
+    EXPECT_TRUE(IsAbsolutePath(QStringLiteral("C:\\x")));
+    EXPECT_TRUE(IsAbsolutePath(QStringLiteral("/x")));
+    EXPECT_FALSE(IsAbsolutePath(QStringLiteral("x/y")));
+}
+
+TEST(FileHelpers, CreateFolderTree)
+{
+    TestProgramFolder folder;
+    EXPECT_EQ(CreateFolderTree(QStringLiteral("themes/blue")), 0);
+    EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("themes/blue"))).exists());
+    EXPECT_EQ(CreateFolderTree(QStringLiteral("themes/blue")), 0);
+    EXPECT_EQ(CreateFolderTree(folder.filePath(QStringLiteral("abs/x"))), 0);
+    EXPECT_EQ(CreateFolderTree(QStringLiteral("Q:\\nowhere")), -1);
+    EXPECT_EQ(CreateFolderTree(QString()), -1);
+}
+
+TEST(FileHelpers, DeleteFolderStaysInsideItsFolder)
+{
+    TestProgramFolder folder;
+    folder.writeFile(QStringLiteral("addins/a/x.txt"), "x");
+    folder.writeFile(QStringLiteral("keep/y.txt"), "y");
+    QFile::setPermissions(folder.filePath(QStringLiteral("addins/a/x.txt")), QFileDevice::ReadOwner);
+    EXPECT_FALSE(DeleteFolder(QStringLiteral("keep"), true, QStringLiteral("addins")));
+    EXPECT_FALSE(DeleteFolder(QStringLiteral("addins/../keep"), true, QStringLiteral("addins")));
+    EXPECT_FALSE(DeleteFolder(QStringLiteral("addins"), true, QStringLiteral("addins")));
+    EXPECT_FALSE(DeleteFolder(QStringLiteral("addins/a"), false, QStringLiteral("addins"))); // a read-only file
+    EXPECT_TRUE(DeleteFolder(QStringLiteral("addins/a"), true, QStringLiteral("addins")));
+    EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("addins/a"))).exists());
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("keep/y.txt"))));
+    EXPECT_FALSE(DeleteFolder(folder.path(), true));
+}
+
+TEST(FileHelpers, DeleteFileQuietTakesWildcards)
+{
+    TestProgramFolder folder;
+    folder.writeFile(QStringLiteral("TMP/a.log"), "1");
+    folder.writeFile(QStringLiteral("TMP/b.log"), "2");
+    folder.writeFile(QStringLiteral("TMP/c.txt"), "3");
+    DeleteFileQuiet(QStringLiteral("TMP/*.log"));
+    DeleteFileQuiet(QStringLiteral("TMP/none.*"));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("TMP/a.log"))));
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("TMP/c.txt"))));
+}
+
+TEST(FileHelpers, ShellAndWait)
+{
+    QString error;
+    EXPECT_EQ(ShellAndWait(QStringLiteral("/no/such/program"), {}, &error), -1);
+    EXPECT_FALSE(error.isEmpty());
+    TestProgramFolder folder;
+    const QString target = folder.filePath(QStringLiteral("made by child; rm -rf"));
+    EXPECT_EQ(ShellAndWait(QStringLiteral("touch"), {target}), 0); // the argument is never a shell command
+    EXPECT_TRUE(QFile::exists(target));
+}

@@ -1,0 +1,179 @@
+#include "core/LibDb.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LibDbTest : public BackendTest
+{
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+        ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE lib_t (a VARCHAR(20), CONSTRAINT PK_LIB_T PRIMARY KEY (a))")), 0);
+        ClearErrorRecord();
+    }
+
+    QStringList values()
+    {
+        ResultShape rs;
+        EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT a FROM lib_t ORDER BY a"), rs), 0);
+        QStringList out;
+        for (int i = 0; i < rs.recordCount(); ++i)
+            out << rs.text(0, i);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_P(LibDbTest, ConnectProbesTheSchema)
+{
+    EXPECT_FALSE(gUnicodeMarc);
+    EXPECT_TRUE(gMarcSummary);
+    EXPECT_EQ(gIdxContLen, 60);
+    EXPECT_TRUE(gClassGroup);
+}
+
+TEST_P(LibDbTest, ModeOneSendsEmptyLiteralsAsOneBlankAndKeepsDoubledApostrophes)
+{
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_t VALUES ('')"), 1), 0);
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("  INSERT INTO lib_t VALUES ('O''Brien')  "), 1), 0);
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_t VALUES ('''')"), 1), 0);
+    ResultShape rs;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT a, length(a) FROM lib_t ORDER BY a"), rs), 0);
+    ASSERT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.number(1, 0), 1); // the blank, stored as one blank and read back trimmed
+    EXPECT_EQ(rs.text(0, 0), QString());
+    EXPECT_EQ(rs.text(0, 1), QStringLiteral("'"));
+    EXPECT_EQ(rs.text(0, 2), QStringLiteral("O'Brien"));
+}
+
+TEST_P(LibDbTest, FailuresFillTheErrorRecord)
+{
+    struct Case
+    {
+        std::function<short()> call;
+        int kind;
+        int oraCode;
+        const char* source;
+    } cases[] = {
+        {[] { return LIB_DB_Execute(QStringLiteral("INSERT INTO nowhere VALUES (1)")); }, ErrKind::Execute, 942, "LIB_DB_Execute"},
+        {[] { return LIB_DB_CallProc(QStringLiteral("NO_SUCH_PROC 'a'")); }, ErrKind::Execute, 6550, "LIB_DB_CallProc"},
+        {[] { return LIB_DB_CallProc(QStringLiteral("NOBLANK")); }, ErrKind::Execute, -1, "LIB_DB_CallProc"},
+        {[] { ResultShape r; return LIB_DB_Select(QStringLiteral("SELECT * FROM nowhere"), r); }, ErrKind::Select, 942, "LIB_DB_Select"},
+    };
+    for (const auto& c : cases) {
+        ClearErrorRecord();
+        EXPECT_EQ(c.call(), -1);
+        EXPECT_EQ(gErrKind, c.kind) << c.source;
+        EXPECT_EQ(gOraCode, c.oraCode) << c.source;
+        EXPECT_EQ(gErrSource, QString::fromLatin1(c.source));
+    }
+    // A later success does not clear the record: only the reporter does.
+    EXPECT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_t VALUES ('ok')")), 0);
+    EXPECT_EQ(gErrKind, ErrKind::Select);
+}
+
+TEST_P(LibDbTest, CallProcBuildsTheBlock)
+{
+    // "P  'a'" keeps the second blank inside the parentheses; here the block reaches SYS_GetServerDate's
+    // argument checks, which proves it was read as a call with one argument.
+    gOraDatabase->Parameters().Add(QStringLiteral("SVRDATE"), QString(), OraParam::Output, OraParam::ServerVarchar);
+    EXPECT_EQ(LIB_DB_CallProc(QStringLiteral("  SYS_GetServerDate  :SVRDATE ")), 0) << gErrDesc.toStdString();
+    EXPECT_EQ(gOraDatabase->Parameters().Value(QStringLiteral("SVRDATE")).toString().size(), 19);
+    EXPECT_EQ(LIB_DB_CallProc(QStringLiteral("SYS_GetServerDate :SVRDATE, 'extra'")), -1);
+    EXPECT_TRUE(gErrDesc.contains(QLatin1String("PLS-00306")));
+}
+
+TEST_P(LibDbTest, TransactionsRollBackAndAFailedCommitIsReported)
+{
+    LIB_DB_BeginTrans();
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_t VALUES ('gone')")), 0);
+    EXPECT_EQ(LIB_DB_Rollback(), 0);
+    EXPECT_TRUE(values().isEmpty());
+
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE lib_child (a VARCHAR(20), CONSTRAINT FK_CHILD_REFERENCE_LIB "
+                                            "FOREIGN KEY (a) REFERENCES lib_t (a) DEFERRABLE INITIALLY DEFERRED)")),
+              0);
+    LIB_DB_BeginTrans();
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_t VALUES ('kept?')")), 0);
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_child VALUES ('orphan')")), 0);
+    EXPECT_EQ(LIB_DB_CommitTrans(), -1);
+    EXPECT_EQ(gErrKind, ErrKind::Execute);
+    EXPECT_TRUE(values().isEmpty()); // the whole sequence was rolled back
+}
+
+TEST_P(LibDbTest, TheLastErrorIsClearedBeforeEveryStatement)
+{
+    EXPECT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO nowhere VALUES (1)")), -1);
+    EXPECT_EQ(GetOraErrorCode(), 942);
+    EXPECT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_t VALUES ('x')")), 0);
+    EXPECT_EQ(GetOraErrorCode(), -1);
+}
+
+OSTREL_BOTH_BACKENDS(LibDbTest);
+
+TEST(LibDb, QuoteSqlText)
+{
+    EXPECT_EQ(QuoteSqlText(QVariant()), QStringLiteral("''"));
+    EXPECT_EQ(QuoteSqlText(QString()), QStringLiteral("''"));
+    EXPECT_EQ(QuoteSqlText(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
+    EXPECT_EQ(QuoteSqlText(QVariant(12)), QStringLiteral("'12'"));
+    EXPECT_EQ(QuoteSqlText(QVariant(1.5)), QStringLiteral("'1.5'"));
+    const QString big(40000, u'\'');
+    EXPECT_EQ(QuoteSqlText(big).size(), 80002); // no length limit
+}
+
+TEST(LibDb, BlankEmptyLiterals)
+{
+    struct Case
+    {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("UPDATE t SET a=''"), QStringLiteral("UPDATE t SET a=' '")},
+        {QStringLiteral("X 'O''Brien', ''"), QStringLiteral("X 'O''Brien', ' '")},
+        {QStringLiteral("''''"), QStringLiteral("''''")},
+        {QStringLiteral("'', '','a'"), QStringLiteral("' ', ' ','a'")},
+        {QStringLiteral("'unterminated"), QStringLiteral("'unterminated")},
+        {QStringLiteral("no literals"), QStringLiteral("no literals")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BlankEmptyLiterals(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(LibDb, ConnectFailureIsKindConnect)
+{
+    TestProgramFolder folder;
+    gDbName = QStringLiteral("missing.db");
+    gDbUser.clear();
+    gDbPassword.clear();
+    EXPECT_EQ(LIB_DB_Connect(), -1);
+    EXPECT_EQ(gErrKind, ErrKind::Connect);
+    EXPECT_EQ(gErrSource, QStringLiteral("LIB_DB_Connect"));
+    EXPECT_TRUE(gErrDesc.startsWith(QLatin1String("ORA-12154")));
+    gOraSession.reset();
+}
+
+TEST(LibDb, ConnectFailsWhenAProbeTableIsMissing)
+{
+    TestDatabase database;
+    auto conn = database.openConnection();
+    ASSERT_TRUE(conn->exec(QStringLiteral("DROP TABLE max_class_serial")));
+    conn.reset();
+    EXPECT_FALSE(database.connectProgram());
+    EXPECT_EQ(gErrKind, ErrKind::Connect);
+    EXPECT_EQ(gOraCode, 942);
+}
+
+TEST(LibDb, AfterConnectTheBufferHoldsTheLastProbe)
+{
+    TestDatabase database;
+    ASSERT_TRUE(database.connectProgram());
+    EXPECT_EQ(gSql, QStringLiteral("select * from max_class_serial limit 1"));
+}

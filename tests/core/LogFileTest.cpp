@@ -1,0 +1,42 @@
+#include "core/LibDb.h"
+#include "core/LogFile.h"
+#include "core/SysEnvironment.h"
+#include "platform/text/Gbk.h"
+#include "support/TestProgramFolder.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+TEST(LogFile, AppendsOneLinePerEntryToTodaysFile)
+{
+    TestProgramFolder folder;
+    const QString name = LogFileName();
+    EXPECT_EQ(name, gPaths[PathIndex::Log] + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + "_Log.log");
+    ASSERT_EQ(LIB_WriteLogFile(QStringLiteral("caption"), QStringLiteral("ORA-00942 表不存在")), 0);
+    ASSERT_EQ(LIB_WriteLogFile(QStringLiteral("SQL语法:"), QStringLiteral("SELECT *\r\nFROM t\nWHERE 1")), 0);
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = gbk::decode(f.readAll());
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3);
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2};"));
+    EXPECT_TRUE(form.match(lines[0]).hasMatch());
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(";ORA-00942 表不存在")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(";SELECT * FROM t WHERE 1")));
+    EXPECT_TRUE(lines[2].isEmpty());
+}
+
+TEST(LogFile, AMissingLogFolderIsKind1007)
+{
+    TestProgramFolder folder;
+    QDir(gPaths[PathIndex::Log]).removeRecursively();
+    ClearErrorRecord();
+    EXPECT_EQ(LIB_WriteLogFile(QStringLiteral("c"), QStringLiteral("t")), -1);
+    EXPECT_EQ(gErrKind, ErrKind::LogWrite);
+    EXPECT_EQ(gErrSource, QStringLiteral("LIB_WriteLogFile"));
+    EXPECT_GT(gOraCode, 0);
+}

@@ -1,0 +1,233 @@
+// The contract of the database layer, run against the embedded database and, when a test server
+// is given, PostgreSQL: statements, transactions, the shape of answers and errors in Oracle's form.
+#include "platform/db/Connection.h"
+#include "platform/db/PgConnection.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConnectionTest : public BackendTest
+{
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        conn = database->openConnection();
+        ASSERT_TRUE(conn);
+    }
+
+    void run(const QString& sql)
+    {
+        ASSERT_TRUE(conn->exec(sql)) << sql.toStdString() << ": " << conn->lastError().toStdString();
+    }
+
+    qint64 count(const QString& table)
+    {
+        db::RowSet rs;
+        EXPECT_TRUE(conn->query(QStringLiteral("SELECT count(*) FROM ") + table, rs)) << conn->lastError().toStdString();
+        return rs.rows.value(0).value(0).toLongLong();
+    }
+
+    std::unique_ptr<db::Connection> conn;
+};
+
+} // namespace
+
+TEST_P(ConnectionTest, AnswersCarryNamesTypesSizesAndValues)
+{
+    run(QStringLiteral("CREATE TABLE shape_t (code VARCHAR(20), qty INTEGER, price NUMERIC(12,2), small SMALLINT, "
+                       "day DATE, note VARCHAR(5))"));
+    run(QStringLiteral("INSERT INTO shape_t VALUES ('A1  ', 7, 12.5, 2, NULL, NULL)"));
+    ASSERT_TRUE(conn->exec(QStringLiteral("INSERT INTO shape_t (code, qty) VALUES (?, ?)"), {QStringLiteral("中文"), 3}));
+    db::RowSet rs;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT code, qty, price, small, day, note FROM shape_t ORDER BY qty"), rs));
+    ASSERT_EQ(rs.columns.size(), 6);
+    EXPECT_EQ(rs.columns[0].name.toLower(), QStringLiteral("code"));
+    const int expectedTypes[] = {db::FieldType::Text, db::FieldType::Long, db::FieldType::Double,
+                                 db::FieldType::Integer, db::FieldType::Date, db::FieldType::Text};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(rs.columns[i].type, expectedTypes[i]) << i;
+    EXPECT_EQ(rs.columns[0].size, 20);
+    EXPECT_EQ(rs.columns[5].size, 5);
+    ASSERT_EQ(rs.rows.size(), 2);
+    EXPECT_EQ(rs.rows[0][0].toString(), QStringLiteral("中文"));
+    EXPECT_TRUE(rs.rows[0][2].isNull());
+    EXPECT_EQ(rs.rows[1][0].toString(), QStringLiteral("A1  "));
+    EXPECT_DOUBLE_EQ(rs.rows[1][2].toDouble(), 12.5);
+
+    // The schema's own declared sizes, which tell the program how MARC text is stored.
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT marc03 FROM marc_data LIMIT 1"), rs));
+    EXPECT_EQ(rs.columns[0].size, 2000);
+    EXPECT_TRUE(rs.rows.isEmpty());
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT * FROM marc LIMIT 1"), rs));
+    EXPECT_EQ(rs.columns.size(), 14);
+}
+
+TEST_P(ConnectionTest, ExpressionsTakeTheTypeOfTheirValues)
+{
+    db::RowSet rs;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT count(*), 'x', 1.5 FROM msg_mst"), rs));
+    EXPECT_EQ(rs.columns[0].type, db::FieldType::Long);
+    EXPECT_EQ(rs.columns[1].type, db::FieldType::Text);
+    EXPECT_EQ(rs.columns[2].type, db::FieldType::Double);
+}
+
+TEST_P(ConnectionTest, RollbackUndoesAndCommitKeeps)
+{
+    run(QStringLiteral("CREATE TABLE tx_t (a VARCHAR(5))"));
+    ASSERT_TRUE(conn->begin());
+    run(QStringLiteral("INSERT INTO tx_t VALUES ('x')"));
+    EXPECT_EQ(count(QStringLiteral("tx_t")), 1); // a transaction sees its own work
+    ASSERT_TRUE(conn->rollback());
+    EXPECT_EQ(count(QStringLiteral("tx_t")), 0);
+    ASSERT_TRUE(conn->begin());
+    run(QStringLiteral("INSERT INTO tx_t VALUES ('y')"));
+    ASSERT_TRUE(conn->commit());
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(count(QStringLiteral("tx_t")), 1);
+}
+
+TEST_P(ConnectionTest, AFailedStatementUndoesOnlyItselfInsideATransaction)
+{
+    run(QStringLiteral("CREATE TABLE atom_t (a VARCHAR(5), CONSTRAINT PK_ATOM_T PRIMARY KEY (a))"));
+    ASSERT_TRUE(conn->begin());
+    run(QStringLiteral("INSERT INTO atom_t VALUES ('1')"));
+    EXPECT_FALSE(conn->exec(QStringLiteral("INSERT INTO atom_t VALUES ('1')")));
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-00001")));
+    run(QStringLiteral("INSERT INTO atom_t VALUES ('2')"));
+    EXPECT_TRUE(conn->lastError().isEmpty()); // cleared before every statement
+    ASSERT_TRUE(conn->commit());
+    EXPECT_EQ(count(QStringLiteral("atom_t")), 2);
+}
+
+TEST_P(ConnectionTest, ErrorsComeInOracleFormWithConstraintNames)
+{
+    run(QStringLiteral("CREATE TABLE item (prop_no VARCHAR(10), bar_code VARCHAR(20), "
+                       "CONSTRAINT PK_ITEM PRIMARY KEY (prop_no), CONSTRAINT PK_ITEM_CODE UNIQUE (bar_code))"));
+    run(QStringLiteral("CREATE TABLE lend_lst (lend_no VARCHAR(10), prop_no VARCHAR(10) NOT NULL, "
+                       "CONSTRAINT FK_LEND_REFERENCE_ITEM FOREIGN KEY (prop_no) REFERENCES item (prop_no))"));
+    run(QStringLiteral("CREATE TABLE indi_acct (prop_no VARCHAR(10), bar_code VARCHAR(20))"));
+    run(QStringLiteral("CREATE UNIQUE INDEX INDI_BARCODE_IDX ON indi_acct (bar_code)"));
+    run(QStringLiteral("INSERT INTO item VALUES ('P1', 'B1')"));
+    run(QStringLiteral("INSERT INTO item VALUES ('P2', 'B2')"));
+    run(QStringLiteral("INSERT INTO lend_lst VALUES ('L1', 'P2')"));
+    run(QStringLiteral("INSERT INTO indi_acct VALUES ('P1', 'B1')"));
+
+    struct Case
+    {
+        QString sql;
+        QString expected; // the start of the error text
+    } cases[] = {
+        {QStringLiteral("INSERT INTO item VALUES ('P1', 'B9')"), QStringLiteral("ORA-00001: unique constraint (PK_ITEM) violated")},
+        {QStringLiteral("INSERT INTO item VALUES ('P9', 'B1')"), QStringLiteral("ORA-00001: unique constraint (PK_ITEM_CODE) violated")},
+        {QStringLiteral("INSERT INTO indi_acct VALUES ('P3', 'B1')"), QStringLiteral("ORA-00001: unique constraint (INDI_BARCODE_IDX) violated")},
+        {QStringLiteral("INSERT INTO msg_mst (msg_id) VALUES ('X'), ('X')"), QStringLiteral("ORA-00001: unique constraint (PK_MSG_MST) violated")},
+        {QStringLiteral("DELETE FROM item WHERE prop_no = 'P2'"),
+         QStringLiteral("ORA-02292: integrity constraint (FK_LEND_REFERENCE_ITEM) violated - child record found")},
+        {QStringLiteral("INSERT INTO lend_lst VALUES ('L2', 'P7')"),
+         QStringLiteral("ORA-02291: integrity constraint (FK_LEND_REFERENCE_ITEM) violated - parent key not found")},
+        {QStringLiteral("INSERT INTO lend_lst (lend_no) VALUES ('L3')"), QStringLiteral("ORA-01400")},
+        {QStringLiteral("SELECT * FROM no_such_table"), QStringLiteral("ORA-00942")},
+        {QStringLiteral("SELECT no_such_column FROM item"), QStringLiteral("ORA-00904")},
+        {QStringLiteral("SELEC 1"), QStringLiteral("ORA-00900")},
+    };
+    for (const auto& c : cases) {
+        db::RowSet rs;
+        EXPECT_FALSE(conn->query(c.sql, rs)) << c.sql.toStdString();
+        EXPECT_TRUE(conn->lastError().startsWith(c.expected))
+            << c.sql.toStdString() << " gave " << conn->lastError().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("item")), 2); // the refused delete changed nothing
+}
+
+TEST_P(ConnectionTest, ALockedRowIsReportedAsBusy)
+{
+    run(QStringLiteral("CREATE TABLE lock_t (a VARCHAR(5), b VARCHAR(5))"));
+    run(QStringLiteral("INSERT INTO lock_t VALUES ('1', 'x')"));
+    auto other = database->openConnection();
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(conn->begin());
+    run(QStringLiteral("UPDATE lock_t SET b = 'y' WHERE a = '1'"));
+    EXPECT_FALSE(other->exec(QStringLiteral("UPDATE lock_t SET b = 'z' WHERE a = '1'")));
+    EXPECT_TRUE(other->lastError().startsWith(QLatin1String("ORA-00054"))) << other->lastError().toStdString();
+    ASSERT_TRUE(conn->commit());
+    EXPECT_TRUE(other->exec(QStringLiteral("UPDATE lock_t SET b = 'z' WHERE a = '1'")));
+}
+
+TEST_P(ConnectionTest, AFailedCommitIsAFailureAndLeavesNothing)
+{
+    run(QStringLiteral("CREATE TABLE parent_t (k VARCHAR(10), CONSTRAINT PK_PARENT_T PRIMARY KEY (k))"));
+    run(QStringLiteral("CREATE TABLE child_t (k VARCHAR(10), CONSTRAINT FK_CHILD_REFERENCE_PARENT FOREIGN KEY (k) "
+                       "REFERENCES parent_t (k) DEFERRABLE INITIALLY DEFERRED)"));
+    ASSERT_TRUE(conn->begin());
+    run(QStringLiteral("INSERT INTO child_t VALUES ('orphan')"));
+    EXPECT_FALSE(conn->commit());
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-"))) << conn->lastError().toStdString();
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(count(QStringLiteral("child_t")), 0);
+}
+
+TEST_P(ConnectionTest, ScriptsRunSeveralStatements)
+{
+    ASSERT_TRUE(conn->execScript(QStringLiteral("CREATE TABLE s1 (a INTEGER); INSERT INTO s1 VALUES (1); "
+                                                "INSERT INTO s1 VALUES (2);")));
+    EXPECT_EQ(count(QStringLiteral("s1")), 2);
+    EXPECT_TRUE(conn->tableNames().contains(QStringLiteral("s1")));
+    EXPECT_FALSE(conn->execScript(QStringLiteral("INSERT INTO s1 VALUES (3); INSERT INTO nowhere VALUES (1);")));
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-00942")));
+}
+
+OSTREL_BOTH_BACKENDS(ConnectionTest);
+
+TEST(SqliteConnection, RefusesAMissingDatabaseFileUnlessAskedToCreateIt)
+{
+    TestProgramFolder folder;
+    db::ConnectInfo info;
+    info.dsn = QStringLiteral("missing.db");
+    info.baseFolder = folder.path();
+    QString error;
+    EXPECT_FALSE(db::Connection::open(info, &error));
+    EXPECT_TRUE(error.startsWith(QLatin1String("ORA-12154"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("missing.db"))));
+    info.createSqlite = true;
+    EXPECT_TRUE(db::Connection::open(info, &error));
+}
+
+TEST(SqliteConnection, LikeIsCaseSensitiveAsOnTheServer)
+{
+    TestDatabase database;
+    auto conn = database.openConnection();
+    db::RowSet rs;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT 'abc' LIKE 'A%', 'abc' LIKE 'a%'"), rs));
+    EXPECT_EQ(rs.rows[0][0].toInt(), 0);
+    EXPECT_EQ(rs.rows[0][1].toInt(), 1);
+}
+
+TEST(PgConnection, ALostConnectionIsReportedAndThenStaysLost)
+{
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    TestDatabase database(TestBackend::Postgres);
+    ASSERT_TRUE(database.ok()) << database.error().toStdString();
+    auto victim = database.openConnection();
+    auto killer = database.openConnection();
+    ASSERT_TRUE(victim && killer);
+    const int pid = static_cast<db::PgConnection*>(victim.get())->backendPid();
+    ASSERT_TRUE(killer->exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
+    db::RowSet rs;
+    EXPECT_FALSE(victim->query(QStringLiteral("SELECT 1"), rs));
+    EXPECT_TRUE(victim->lastError().startsWith(QLatin1String("ORA-03113"))) << victim->lastError().toStdString();
+    EXPECT_TRUE(victim->isBroken());
+    EXPECT_FALSE(victim->query(QStringLiteral("SELECT 1"), rs));
+    EXPECT_TRUE(victim->lastError().startsWith(QLatin1String("ORA-03114")));
+}
+
+TEST(PgConnection, NumbersPlaceholdersOutsideLiterals)
+{
+    EXPECT_EQ(db::numberPlaceholders(QStringLiteral("a = ? AND b = '?' AND c = ?")),
+              QStringLiteral("a = $1 AND b = '?' AND c = $2"));
+}

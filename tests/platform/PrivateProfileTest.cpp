@@ -1,0 +1,92 @@
+#include "platform/profile/PrivateProfile.h"
+#include "platform/text/Gbk.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString writeIni(const QTemporaryDir& dir, const QString& text)
+{
+    const QString name = dir.filePath(QStringLiteral("t.ini"));
+    QFile f(name);
+    f.open(QIODevice::WriteOnly);
+    f.write(gbk::encode(text));
+    return name;
+}
+
+QByteArray readBytes(const QString& name)
+{
+    QFile f(name);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+TEST(PrivateProfile, ReadsAsWindowsDoes)
+{
+    QTemporaryDir dir;
+    const QString file = writeIni(dir, QStringLiteral("; comment\r\n"
+                                                      "[LIB-DATA]\r\n"
+                                                      "LIB_SERVER = Main \r\n"
+                                                      "[main]\r\n"
+                                                      "dsn=\"library db\"\r\n"
+                                                      "Name=图书馆\r\n"
+                                                      "Empty=\r\n"
+                                                      "[Other]\r\n"
+                                                      "dsn=wrong\r\n"));
+    PrivateProfile ini(file);
+    struct Case
+    {
+        const char* section;
+        const char* key;
+        QString expected;
+    } cases[] = {
+        {"LIB-DATA", "LIB_SERVER", QStringLiteral("Main")},
+        {"lib-data", "lib_server", QStringLiteral("Main")},
+        {"MAIN", "DSN", QStringLiteral("library db")},
+        {"Main", "name", QStringLiteral("图书馆")},
+        {"Main", "Empty", QString()},
+        {"Main", "missing", QStringLiteral("dflt")},
+        {"Nowhere", "dsn", QStringLiteral("dflt")},
+    };
+    for (const auto& c : cases) {
+        const QString dflt = QString::fromLatin1(c.key) == QLatin1String("Empty") ? QString() : QStringLiteral("dflt");
+        EXPECT_EQ(ini.value(QString::fromLatin1(c.section), QString::fromLatin1(c.key), dflt), c.expected)
+            << c.section << "/" << c.key;
+    }
+    EXPECT_EQ(ini.sections(), (QStringList {QStringLiteral("LIB-DATA"), QStringLiteral("main"), QStringLiteral("Other")}));
+    EXPECT_EQ(ini.keys(QStringLiteral("main")).size(), 3);
+    EXPECT_EQ(GetPrivateProfileText(QStringLiteral("main"), QStringLiteral("dsn"), QString(), file, 4),
+              QStringLiteral("libr"));
+}
+
+TEST(PrivateProfile, MissingFileReadsDefaults)
+{
+    QTemporaryDir dir;
+    PrivateProfile ini(dir.filePath(QStringLiteral("none.ini")));
+    EXPECT_FALSE(ini.exists());
+    EXPECT_EQ(ini.value(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("x")), QStringLiteral("x"));
+}
+
+TEST(PrivateProfile, WritingKeepsTheOtherLines)
+{
+    QTemporaryDir dir;
+    const QString file = writeIni(dir, QStringLiteral("; keep me\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n"));
+    PrivateProfile ini(file);
+    ini.setValue(QStringLiteral("a"), QStringLiteral("X"), QStringLiteral("中"));
+    ini.setValue(QStringLiteral("A"), QStringLiteral("z"), QStringLiteral("3"));
+    ini.setValue(QStringLiteral("C"), QStringLiteral("w"), QStringLiteral("4"));
+    ini.removeKey(QStringLiteral("B"), QStringLiteral("y"));
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(gbk::decode(readBytes(file)),
+              QStringLiteral("; keep me\r\n[A]\r\nX=中\r\nz=3\r\n\r\n[B]\r\n[C]\r\nw=4\r\n"));
+    ini.removeSection(QStringLiteral("b"));
+    ASSERT_TRUE(ini.save());
+    PrivateProfile again(file);
+    EXPECT_FALSE(again.hasSection(QStringLiteral("B")));
+    EXPECT_EQ(again.value(QStringLiteral("C"), QStringLiteral("W")), QStringLiteral("4"));
+}

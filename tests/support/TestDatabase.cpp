@@ -1,0 +1,141 @@
+#include "support/TestDatabase.h"
+
+#include "core/LibDb.h"
+#include "core/SysEnvironment.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+// The SQLite database every test copies, built once per test program and schema variant.
+QString templateFile(const server::SchemaOptions& options, QString* error)
+{
+    static QTemporaryDir dir;
+    const QString file = dir.filePath(options.wideMarc ? QStringLiteral("wide.db") : QStringLiteral("plain.db"));
+    if (QFile::exists(file))
+        return file;
+    db::ConnectInfo info;
+    info.dsn = file;
+    info.createSqlite = true;
+    auto conn = db::Connection::open(info, error);
+    if (!conn)
+        return QString();
+    if (!server::BuildDatabase(*conn, options)) {
+        *error = conn->lastError();
+        conn.reset();
+        QFile::remove(file);
+        return QString();
+    }
+    conn->execScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+    return file;
+}
+
+QString withSearchPath(const QString& uri, const QString& schema)
+{
+    QUrl url(uri);
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("options"), QStringLiteral("-csearch_path=") + schema);
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+QString TestPostgresUri()
+{
+    return qEnvironmentVariable("OSTREL_TEST_PG");
+}
+
+TestDatabase::TestDatabase(TestBackend backend, server::SchemaOptions options)
+    : m_backend(backend)
+{
+    if (backend == TestBackend::Sqlite) {
+        const QString source = templateFile(options, &m_error);
+        if (source.isEmpty())
+            return;
+        m_dsn = QStringLiteral("ostrel.db");
+        if (!QFile::copy(source, m_folder.filePath(m_dsn)))
+            m_error = QStringLiteral("cannot copy the template database");
+        return;
+    }
+    const QString uri = TestPostgresUri();
+    if (uri.isEmpty()) {
+        m_error = QStringLiteral("OSTREL_TEST_PG is not set");
+        return;
+    }
+    m_schema = QStringLiteral("t_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+    db::ConnectInfo admin;
+    admin.dsn = uri;
+    auto conn = db::Connection::open(admin, &m_error);
+    if (!conn)
+        return;
+    if (!conn->execScript(QStringLiteral("CREATE SCHEMA %1").arg(m_schema))) {
+        m_error = conn->lastError();
+        return;
+    }
+    m_dsn = withSearchPath(uri, m_schema);
+    auto inSchema = openConnection();
+    if (!inSchema) {
+        m_error = QStringLiteral("cannot connect to the test schema");
+        return;
+    }
+    if (!server::BuildDatabase(*inSchema, options))
+        m_error = inSchema->lastError();
+}
+
+TestDatabase::~TestDatabase()
+{
+    gOraDatabase.reset();
+    gOraSession.reset();
+    if (m_backend == TestBackend::Postgres && !m_schema.isEmpty()) {
+        db::ConnectInfo admin;
+        admin.dsn = TestPostgresUri();
+        QString error;
+        if (auto conn = db::Connection::open(admin, &error))
+            conn->execScript(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(m_schema));
+    }
+}
+
+db::ConnectInfo TestDatabase::connectInfo() const
+{
+    db::ConnectInfo info;
+    info.dsn = m_dsn;
+    info.baseFolder = m_folder.path();
+    info.lockTimeoutMs = 300;
+    return info;
+}
+
+std::unique_ptr<db::Connection> TestDatabase::openConnection() const
+{
+    QString error;
+    return db::Connection::open(connectInfo(), &error);
+}
+
+bool TestDatabase::connectProgram()
+{
+    if (!WriteConfigFile(m_folder.path(), QStringLiteral("TEST"), m_dsn, QString(), QString()))
+        return false;
+    return GetSysEnvironment() == 0 && LIB_DB_Connect() == 0;
+}
+
+void BackendTest::SetUp()
+{
+    if (GetParam() == TestBackend::Postgres && TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    database = std::make_unique<TestDatabase>(GetParam());
+    ASSERT_TRUE(database->ok()) << database->error().toStdString();
+}
+
+void BackendTest::TearDown()
+{
+    database.reset();
+}
+
+std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info)
+{
+    return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres";
+}

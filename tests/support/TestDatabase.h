@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+#include "server/DatabaseBuilder.h"
+#include "support/TestProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+enum class TestBackend { Sqlite, Postgres };
+inline void PrintTo(TestBackend b, std::ostream* os)
+{
+    *os << (b == TestBackend::Sqlite ? "Sqlite" : "Postgres");
+}
+
+// The PostgreSQL server the tests may use (OSTREL_TEST_PG, a connection URI), or "".
+QString TestPostgresUri();
+
+// A fresh database for one test, built from the program's schema and seed rows, in a program
+// folder of its own: a SQLite file, or a schema of its own on the test PostgreSQL server.
+class TestDatabase
+{
+public:
+    explicit TestDatabase(TestBackend backend = TestBackend::Sqlite, server::SchemaOptions options = {});
+    ~TestDatabase();
+
+    bool ok() const { return m_error.isEmpty(); }
+    const QString& error() const { return m_error; }
+    TestBackend backend() const { return m_backend; }
+    const TestProgramFolder& folder() const { return m_folder; }
+
+    db::ConnectInfo connectInfo() const;
+    // A connection of the test's own, beside the program's.
+    std::unique_ptr<db::Connection> openConnection() const;
+    // Writes ostrel.ini for this database, reads it and connects the program (LIB_DB_Connect).
+    bool connectProgram();
+
+private:
+    TestBackend m_backend;
+    TestProgramFolder m_folder;
+    QString m_dsn;
+    QString m_schema;
+    QString m_error;
+};
+
+// A test that runs once per backend; the PostgreSQL run is skipped without a test server.
+class BackendTest : public ::testing::TestWithParam<TestBackend>
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::unique_ptr<TestDatabase> database;
+};
+
+std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info);
+
+#define OSTREL_BOTH_BACKENDS(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), BackendName)

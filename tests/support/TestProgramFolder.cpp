@@ -1,0 +1,33 @@
+#include "support/TestProgramFolder.h"
+
+#include "core/SysEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TestProgramFolder::TestProgramFolder()
+    : m_previousHome(qgetenv("OSTREL_HOME"))
+{
+    qputenv("OSTREL_HOME", m_dir.path().toUtf8());
+    gPaths = BuildProgramPaths(m_dir.path());
+    for (const QString& p : gPaths)
+        QDir().mkpath(p);
+}
+
+TestProgramFolder::~TestProgramFolder()
+{
+    if (m_previousHome.isEmpty())
+        qunsetenv("OSTREL_HOME");
+    else
+        qputenv("OSTREL_HOME", m_previousHome);
+}
+
+void TestProgramFolder::writeFile(const QString& name, const QByteArray& bytes) const
+{
+    const QString full = m_dir.filePath(name);
+    QDir().mkpath(QFileInfo(full).path());
+    QFile f(full);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}

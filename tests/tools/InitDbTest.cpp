@@ -1,0 +1,64 @@
+#include "InitDb.h"
+
+#include "core/LibDb.h"
+#include "core/PasswordHash.h"
+#include "core/SysEnvironment.h"
+#include "support/TestProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString rootPassword()
+{
+    ResultShape rs;
+    EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT password FROM lib_worker WHERE wkr_no = 'ROOT'"), rs), 0);
+    return rs.text(0, 0);
+}
+
+} // namespace
+
+TEST(InitDb, CreatesTheDatabaseFoldersAndConfiguration)
+{
+    TestProgramFolder folder;
+    QDir(folder.filePath(QStringLiteral("LOG"))).removeRecursively();
+    InitDbOptions options;
+    options.programFolder = folder.path();
+    options.dsn = QStringLiteral("lib.db");
+    options.rootPassword = QStringLiteral("first");
+    const InitDbResult result = InitializeDatabase(options);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_TRUE(result.rootCreated);
+    EXPECT_TRUE(result.createdTables.contains(QStringLiteral("lib_worker")));
+    EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("LOG"))).exists());
+
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    EXPECT_EQ(gDbName, QStringLiteral("lib.db"));
+    ASSERT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
+    const QString stored = rootPassword();
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("FIRST"), stored));
+
+    // A second run keeps ROOT's password and the library's rows.
+    options.rootPassword = QStringLiteral("second");
+    const InitDbResult again = InitializeDatabase(options);
+    ASSERT_TRUE(again.ok) << again.message.toStdString();
+    EXPECT_FALSE(again.rootCreated);
+    EXPECT_TRUE(again.createdTables.isEmpty());
+    EXPECT_EQ(rootPassword(), stored);
+    gOraDatabase.reset();
+}
+
+TEST(InitDb, RefusesAnEmptyRootPassword)
+{
+    TestProgramFolder folder;
+    InitDbOptions options;
+    options.programFolder = folder.path();
+    options.dsn = QStringLiteral("lib.db");
+    options.rootPassword = QStringLiteral("   ");
+    const InitDbResult result = InitializeDatabase(options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+}
