@@ -1,14 +1,25 @@
 # Writes the SQL texts of this folder into one C++ source, so the program carries its schema.
-# Called with -DOUT=<file> -DINPUTS=<name=path;...>
-set(content "// Generated from the SQL files of src/server/sql. Do not edit.\n#include \"server/EmbeddedSql.h\"\n\nnamespace server {\n")
-string(REPLACE "|" ";" INPUTS "${INPUTS}")
-foreach(pair IN LISTS INPUTS)
-    string(REPLACE "=" ";" parts "${pair}")
-    list(GET parts 0 name)
-    list(GET parts 1 path)
-    file(READ "${path}" text)
-    string(APPEND content "const char* const ${name} = R\"OSTRELSQL(${text})OSTRELSQL\";\n")
-endforeach()
+# Called with -DOUT=<file> -DSQL_DIR=<folder>: schema/*.sql and seed/*.sql are joined in file-name
+# order; functions.pg.sql stands alone.
+function(read_joined pattern var)
+    file(GLOB files "${SQL_DIR}/${pattern}")
+    list(SORT files)
+    set(text "")
+    foreach(f IN LISTS files)
+        file(READ "${f}" part)
+        string(APPEND text "${part}\n")
+    endforeach()
+    set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+read_joined("schema/*.sql" schema)
+read_joined("seed/*.sql" seed)
+file(READ "${SQL_DIR}/functions.pg.sql" pg)
+
+set(content "// Generated from src/server/sql. Do not edit.\n#include \"server/EmbeddedSql.h\"\n\nnamespace server {\n")
+string(APPEND content "const char* const kSchemaSql = R\"OSTRELSQL(${schema})OSTRELSQL\";\n")
+string(APPEND content "const char* const kSeedSql = R\"OSTRELSQL(${seed})OSTRELSQL\";\n")
+string(APPEND content "const char* const kPgFunctionsSql = R\"OSTRELSQL(${pg})OSTRELSQL\";\n")
 string(APPEND content "} // namespace server\n")
 file(WRITE "${OUT}.tmp" "${content}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.tmp" "${OUT}")

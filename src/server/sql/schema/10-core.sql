@@ -1,10 +1,4 @@
--- The library's database, as every client of the system reads it. One portable text for SQLite
--- and PostgreSQL: tables are created when missing, so running it again on an existing database
--- only adds what a newer version of the program needs.
---
--- Codes are VARCHAR at their editors' widths, flags VARCHAR(1), dates VARCHAR(10) 'YYYY-MM-DD',
--- counts INTEGER, money NUMERIC(12,2). Declared sizes matter: the program reads some of them
--- (the MARC data and index columns) to learn how the database stores MARC text.
+-- Messages, parameters, operators and the tables the program probes when it connects.
 
 -- Messages shown by code (ECM504, QCM000 ...), the text of each.
 CREATE TABLE IF NOT EXISTS msg_mst (
