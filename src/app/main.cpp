@@ -1,9 +1,11 @@
+#include "core/ErrorReporter.h"
 #include "core/LibDb.h"
+#include "core/MessagePrompt.h"
+#include "core/Messages.h"
 #include "core/SysEnvironment.h"
 #include "server/ServerSetup.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char* argv[])
 {
@@ -11,12 +13,18 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("ostrel-sysadmin"));
     server::InstallServer();
 
-    if (GetSysEnvironment() < 0 || LIB_DB_Connect() < 0) {
-        QMessageBox::critical(nullptr, QStringLiteral("系统管理"),
-                              QStringLiteral("连接数据库失败：\n%1").arg(gErrDesc));
+    if (GetSysEnvironment() < 0) {
+        ShowMessage(QStringLiteral("系统环境出错，启动失败！"));
         return 1;
     }
-    QMessageBox::information(nullptr, QStringLiteral("系统管理"),
-                             QStringLiteral("已连接数据库：%1").arg(gDbName));
+    if (LIB_DB_Connect() < 0) {
+        ShowDbError();
+        return 1;
+    }
+    if (InitBaseData() < 0) {
+        ShowMessage(QStringLiteral("系统初始化出错，启动失败！"));
+        return 1;
+    }
+    MsgBox(QStringLiteral("已连接数据库：%1").arg(gDbName), PromptButtons::Ok, PromptIcon::Information);
     return 0;
 }

@@ -115,6 +115,20 @@ void ClearErrorRecord()
     gErrSource.clear();
 }
 
+ErrorRecord CurrentErrorRecord()
+{
+    return ErrorRecord {gErrKind, gOraCode, gErrText, gErrDesc, gErrSource};
+}
+
+void RestoreErrorRecord(const ErrorRecord& record)
+{
+    gErrKind = record.kind;
+    gOraCode = record.oraCode;
+    gErrText = record.text;
+    gErrDesc = record.description;
+    gErrSource = record.source;
+}
+
 bool HasWideMarcData(bool* ok)
 {
     bool wide = false;

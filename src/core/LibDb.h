@@ -51,6 +51,19 @@ void FillErrorRecord(int kind, int oraCode, const QString& description, const QS
 // Clears the record but gOraCode, as the error reporter does after reporting.
 void ClearErrorRecord();
 
+// A copy of the record, for code that must write the log without losing the failure it logs
+// (a failed log write fills the record too).
+struct ErrorRecord
+{
+    int kind = ErrKind::None;
+    int oraCode = -1;
+    QString text;
+    QString description;
+    QString source;
+};
+ErrorRecord CurrentErrorRecord();
+void RestoreErrorRecord(const ErrorRecord& record);
+
 void SystemBeep();
 
 short LIB_DB_Connect();

@@ -6,16 +6,20 @@
 
 #include <cmath>
 
+QString TrimBlanks(const QString& text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && text[b] == u' ')
+        ++b;
+    while (e > b && text[e - 1] == u' ')
+        --e;
+    return text.mid(b, e - b);
+}
+
 QString NormalizeSpaces(const QString& text)
 {
-    QString t = text;
-    qsizetype b = 0;
-    qsizetype e = t.size();
-    while (b < e && t[b] == u' ')
-        ++b;
-    while (e > b && t[e - 1] == u' ')
-        --e;
-    t = t.mid(b, e - b);
+    const QString t = TrimBlanks(text);
     if (t.isEmpty())
         return QStringLiteral("");
 
@@ -76,13 +80,7 @@ QString PopToken(QString& text, const QString& separator)
 
 QString PopWord(QString& text)
 {
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text[b] == u' ')
-        ++b;
-    while (e > b && text[e - 1] == u' ')
-        --e;
-    text = text.mid(b, e - b);
+    text = TrimBlanks(text);
     const qsizetype blank = text.indexOf(u' ');
     if (blank < 0) {
         QString all = text;

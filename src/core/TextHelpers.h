@@ -5,6 +5,9 @@
 // Small text routines shared by the whole program. Positions count from 1; searches are exact;
 // a blank is the space character only; a double-byte character is one that takes two bytes in GBK.
 
+// The text without leading and trailing blanks (the space character only).
+QString TrimBlanks(const QString& text);
+
 // Trims, collapses runs of blanks to one, and drops a blank next to a double-byte character.
 QString NormalizeSpaces(const QString& text);
 

@@ -1,6 +1,8 @@
 #include "support/TestDatabase.h"
 
+#include "core/CodeTables.h"
 #include "core/LibDb.h"
+#include "core/Messages.h"
 #include "core/SysEnvironment.h"
 
 #include <QFile>
@@ -120,6 +122,11 @@ bool TestDatabase::connectProgram()
     if (!WriteConfigFile(m_folder.path(), QStringLiteral("TEST"), m_dsn, QString(), QString()))
         return false;
     return GetSysEnvironment() == 0 && LIB_DB_Connect() == 0;
+}
+
+bool TestDatabase::startProgram()
+{
+    return connectProgram() && InitBaseData() == 0 && LoadCodeTables() == 0;
 }
 
 void BackendTest::SetUp()

@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "server/DatabaseBuilder.h"
+#include "support/QtPrinters.h"
 #include "support/TestProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,9 @@ public:
     std::unique_ptr<db::Connection> openConnection() const;
     // Writes ostrel.ini for this database, reads it and connects the program (LIB_DB_Connect).
     bool connectProgram();
+    // Connects the program and loads what the start-up loads: the message and parameter caches
+    // and the code-table caches.
+    bool startProgram();
 
 private:
     TestBackend m_backend;

@@ -1,9 +1,13 @@
 // The main of every test program: an offscreen application, the server's procedures and
-// functions registered, and quick password hashing (each hash keeps its own iteration count).
+// functions registered, quick password hashing (each hash keeps its own iteration count), a
+// settings store of their own, and no real message box unless a test asks for one.
 #include "core/PasswordHash.h"
 #include "server/ServerSetup.h"
+#include "support/ScriptedMessages.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +17,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel-sysadmin-tests"));
     SetPasswordHashIterations(1000);
+    // The settings store of the tests stays out of the user's own.
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     server::InstallServer();
+    InstallUnscriptedMessageGuard();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

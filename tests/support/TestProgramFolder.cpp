@@ -1,6 +1,8 @@
 #include "support/TestProgramFolder.h"
 
+#include "core/LogFile.h"
 #include "core/SysEnvironment.h"
+#include "platform/text/Gbk.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,4 +32,20 @@ void TestProgramFolder::writeFile(const QString& name, const QByteArray& bytes) 
     QFile f(full);
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
+}
+
+QStringList TodaysLogLines()
+{
+    QFile f(LogFileName());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = gbk::decode(f.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString LogEntryText(const QString& line)
+{
+    return line.section(u';', 1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A program folder of its own for one test: the usual sub-folders, OSTREL_HOME and gPaths pointing
@@ -20,3 +21,8 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_previousHome;
 };
+
+// The entries of today's log, one per line, without their line ends.
+QStringList TodaysLogLines();
+// The text of a log entry after its date and time.
+QString LogEntryText(const QString& line);

@@ -1,0 +1,190 @@
+#include "core/ErrorReporter.h"
+
+#include "core/LibDb.h"
+#include "core/LogFile.h"
+#include "core/Messages.h"
+#include "core/WindowHelpers.h"
+
+namespace {
+
+RuntimeError& runtimeError()
+{
+    static RuntimeError e;
+    return e;
+}
+
+struct ConstraintMessage
+{
+    const char* name;
+    const char* message;
+};
+
+// Longer names stand before the shorter names they contain, so each reaches its own row.
+const ConstraintMessage kUniqueKeys[] = {
+    { "INDI_BARCODE_IDX", "E条码号重复!" },
+    { "PK_INDI_ACCT", "E财产号重复!" },
+    { "PK_CALL_NO_LST", "E索书号重复!" },
+    { "PK_ORDER", "E订购号重复!" },
+    { "PK_ASORD_CATA_DETL", "E征订号重复!" },
+    { "PK_ASORD_CATA", "E征订目录重复!" },
+    { "PK_INPUT_BATCH", "E批次号重复!" },
+    { "PK_CHECK_ACCT", "E验收批次号重复!" },
+    { "PK_READER_CERT", "E读者条码号重复!" },
+    { "PK_READER", "E读者证件号重复!" },
+};
+
+const ConstraintMessage kReferencedWords[] = {
+    { "ITEM", "E该财产已经被相关记录引用!" },
+    { "CALL", "E该索书号已经被相关记录引用!" },
+    { "MARC", "E该MARC已经被相关记录引用!" },
+    { "READER", "E该读者已经被相关记录引用!" },
+};
+
+void log(const QString& caption, const QString& text)
+{
+    LIB_WriteLogFile(caption, text, 0);
+}
+
+bool reportRuntimeError()
+{
+    const RuntimeError& e = runtimeError();
+    switch (e.number) {
+    case RuntimeErr::FormUnloaded:
+        return true;
+    case RuntimeErr::InvalidCall:
+        ShowMessage(QStringLiteral("ECM204"));
+        break;
+    case RuntimeErr::Overflow:
+        ShowMessage(QStringLiteral("ECM205"));
+        break;
+    default:
+        ShowMessage(QStringLiteral("ECM206"));
+        break;
+    }
+    log(e.source, e.description);
+    return false;
+}
+
+// A failed select, statement or call. The log gets the failure as it was recorded and the
+// statement that failed, also when a reconnect has since overwritten the record and gSql.
+void reportServerError()
+{
+    const QString description = gErrDesc;
+    const QString source = gErrSource;
+    const QString failedSql = gSql;
+    const QString upper = description.toUpper();
+    if (gOraCode == 1)
+        ShowMessage(UniqueKeyMessage(upper));
+    else if (gOraCode == 54)
+        ShowMessage(QStringLiteral("E该记录已经被锁定!"));
+    else if (gOraCode == 2292)
+        ShowMessage(ReferencedRecordMessage(upper));
+    else if (IsLostConnection(gOraCode))
+        ReconnectDialogue();
+    else
+        ShowMessage(QStringLiteral("ECM012"));
+    log(source, description);
+    log(QStringLiteral("SQL语法:"), failedSql);
+}
+
+} // namespace
+
+void SetRuntimeError(int number, const QString& description, const QString& source)
+{
+    runtimeError() = RuntimeError { number, description, source };
+}
+
+const RuntimeError& CurrentRuntimeError()
+{
+    return runtimeError();
+}
+
+void ClearRuntimeError()
+{
+    runtimeError() = RuntimeError();
+}
+
+QString UniqueKeyMessage(const QString& upperDescription)
+{
+    for (const ConstraintMessage& c : kUniqueKeys) {
+        if (upperDescription.contains(QLatin1String(c.name)))
+            return QString::fromUtf8(c.message);
+    }
+    return QStringLiteral("ECM010");
+}
+
+QString ReferencedRecordMessage(const QString& upperDescription)
+{
+    const qsizetype afterRef = upperDescription.indexOf(QLatin1String("_RE"));
+    for (const ConstraintMessage& w : kReferencedWords) {
+        const qsizetype at = upperDescription.indexOf(QLatin1String(w.name));
+        if (at >= 0 && at > afterRef)
+            return QString::fromUtf8(w.message);
+    }
+    return QStringLiteral("ECM011");
+}
+
+bool IsLostConnection(int oraCode)
+{
+    return oraCode == 28 || oraCode == 1041 || oraCode == 3113 || oraCode == 3114;
+}
+
+void ReconnectDialogue()
+{
+    if (ShowMessage(QStringLiteral("S网络非正常中断，重新连接数据库？")) != PromptAnswer::Ok)
+        return;
+    while (true) {
+        gResult = LIB_DB_Connect();
+        if (gResult >= 0) {
+            ShowMessage(QStringLiteral("I数据库连接成功！"));
+            return;
+        }
+        if (ShowMessage(QStringLiteral("S数据库连接失败，重新连接数据库？")) != PromptAnswer::Ok)
+            return;
+    }
+}
+
+bool ShowDbError()
+{
+    RestoreDefaultCursor();
+    bool unloaded = false;
+    switch (gErrKind) {
+    case ErrKind::None:
+        unloaded = reportRuntimeError();
+        break;
+    case ErrKind::Connect:
+        ShowMessage(QStringLiteral("与数据库连接失败，启动失败！"));
+        log(gErrSource, gErrDesc);
+        break;
+    case ErrKind::Close:
+        ShowMessage(QStringLiteral("关闭数据库出错！系统非正常退出！"));
+        log(gErrSource, gErrDesc);
+        break;
+    case ErrKind::Select:
+    case ErrKind::Execute:
+        reportServerError();
+        break;
+    default:
+        ShowMessage(QStringLiteral("ECM002"));
+        log(gErrSource, gErrDesc);
+        break;
+    }
+    ClearRuntimeError();
+    ClearErrorRecord();
+    return unloaded;
+}
+
+short SelectOrReport(const QString& sql, ResultShape& result)
+{
+    gSql = sql;
+    gResult = LIB_DB_Select(gSql, result);
+    if (gResult < 0)
+        ShowDbError();
+    return gResult;
+}
+
+bool ReportRuntimeError(int number, const QString& description, const QString& source)
+{
+    SetRuntimeError(number, description, source);
+    return ShowDbError();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/ResultShape.h"
+
+#include <QString>
+
+// The central error reporter: ShowDbError turns the error record (or, when no database failure is
+// recorded, the run-time error being handled) into a message for the operator, offers to reconnect
+// when the connection was lost, writes the failure to the daily log and clears the record but
+// gOraCode.
+
+// Run-time error numbers the reporter and its callers know.
+namespace RuntimeErr {
+constexpr int InvalidCall = 5; // an invalid argument to a built-in operation
+constexpr int Overflow = 6; // an arithmetic overflow
+constexpr int TypeMismatch = 13; // a text that should have been a number
+constexpr int ObjectNotSet = 91; // no database session
+constexpr int FormUnloaded = 364; // a window that disappeared while it was loading
+constexpr int Automation = 440; // an error raised by the database interface
+} // namespace RuntimeErr
+
+// The run-time error being handled: an error path that met no database failure sets it before it
+// calls ShowDbError.
+struct RuntimeError
+{
+    int number = 0;
+    QString description;
+    QString source;
+};
+void SetRuntimeError(int number, const QString& description, const QString& source);
+const RuntimeError& CurrentRuntimeError();
+void ClearRuntimeError();
+
+// Reports and clears. True only for run-time error 364, which is neither shown nor logged.
+bool ShowDbError();
+
+// Puts the select into gSql and reads it into result (status into gResult); a failure is reported.
+// Returns the status.
+short SelectOrReport(const QString& sql, ResultShape& result);
+
+// Sets the run-time error and reports it.
+bool ReportRuntimeError(int number, const QString& description, const QString& source);
+
+// The message for a unique-key violation (server error 1) and for a record still referenced
+// (server error 2292), chosen by the constraint name in the upper-cased description.
+QString UniqueKeyMessage(const QString& upperDescription);
+QString ReferencedRecordMessage(const QString& upperDescription);
+
+// Server errors that mean the connection is gone: 28, 1041, 3113, 3114.
+bool IsLostConnection(int oraCode);
+
+// Asks whether to reconnect and reconnects until it succeeds or the operator gives up.
+void ReconnectDialogue();

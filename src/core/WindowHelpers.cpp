@@ -1,0 +1,221 @@
+#include "core/WindowHelpers.h"
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kAboveCentre = 270; // twips
+
+QPointer<QWidget>& waitMsgWindow()
+{
+    static QPointer<QWidget> box;
+    return box;
+}
+
+bool hasGui()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// The list index of a control that has one.
+std::optional<int> listIndexOf(const QWidget* control)
+{
+    if (auto* combo = qobject_cast<const QComboBox*>(control))
+        return combo->currentIndex();
+    if (auto* list = qobject_cast<const QListWidget*>(control))
+        return list->currentRow();
+    return std::nullopt;
+}
+
+bool setListIndex(QWidget* control, const QString& text)
+{
+    bool isNumber = false;
+    const int index = text.toInt(&isNumber);
+    if (!isNumber)
+        return false;
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        if (index < -1 || index >= combo->count())
+            return false;
+        combo->setCurrentIndex(index);
+        return true;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(control)) {
+        if (index < -1 || index >= list->count())
+            return false;
+        list->setCurrentRow(index);
+        return true;
+    }
+    return false;
+}
+
+// The value of a control that has one: a check box's state (0, 1, 2), an option button's
+// True/False, a number box's or slider's number.
+std::optional<QString> valueOf(const QWidget* control)
+{
+    if (auto* check = qobject_cast<const QCheckBox*>(control)) {
+        switch (check->checkState()) {
+        case Qt::Checked:
+            return QStringLiteral("1");
+        case Qt::PartiallyChecked:
+            return QStringLiteral("2");
+        case Qt::Unchecked:
+            break;
+        }
+        return QStringLiteral("0");
+    }
+    if (auto* option = qobject_cast<const QRadioButton*>(control))
+        return option->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+    if (auto* spin = qobject_cast<const QSpinBox*>(control))
+        return QString::number(spin->value());
+    if (auto* slider = qobject_cast<const QAbstractSlider*>(control))
+        return QString::number(slider->value());
+    return std::nullopt;
+}
+
+bool setNumber(int value, int minimum, int maximum, const std::function<void(int)>& set)
+{
+    if (value < minimum || value > maximum)
+        return false;
+    set(value);
+    return true;
+}
+
+bool setValue(QWidget* control, const QString& text)
+{
+    if (auto* option = qobject_cast<QRadioButton*>(control)) {
+        const QString t = text.toLower();
+        if (t != QLatin1String("true") && t != QLatin1String("false") && t != QLatin1String("-1")
+            && t != QLatin1String("0"))
+            return false;
+        option->setChecked(t == QLatin1String("true") || t == QLatin1String("-1"));
+        return true;
+    }
+    bool isNumber = false;
+    const int number = text.toInt(&isNumber);
+    if (!isNumber)
+        return false;
+    if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        static const Qt::CheckState states[] = { Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked };
+        return setNumber(number, 0, 2, [check](int n) { check->setCheckState(states[n]); });
+    }
+    if (auto* spin = qobject_cast<QSpinBox*>(control))
+        return setNumber(number, spin->minimum(), spin->maximum(), [spin](int n) { spin->setValue(n); });
+    if (auto* slider = qobject_cast<QAbstractSlider*>(control))
+        return setNumber(number, slider->minimum(), slider->maximum(), [slider](int n) { slider->setValue(n); });
+    return false;
+}
+
+QString sectionOf(const QWidget* control)
+{
+    return control->window()->objectName();
+}
+
+} // namespace
+
+QString ApplicationTitle()
+{
+    return QStringLiteral("系统管理");
+}
+
+void SetWaitCursor()
+{
+    if (!hasGui())
+        return;
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::changeOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void RestoreDefaultCursor()
+{
+    if (!hasGui())
+        return;
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+QPoint CenterFormPosition(int screenWidth, int screenHeight, int windowWidth, int windowHeight, bool atTop)
+{
+    const int left = (screenWidth - windowWidth) / 2;
+    if (atTop)
+        return QPoint(left, 0);
+    const int free = (screenHeight - windowHeight) / 2;
+    return QPoint(left, free > kAboveCentre ? free - kAboveCentre : free);
+}
+
+void CenterForm(QWidget* window, short top)
+{
+    if (!window || !window->screen())
+        return;
+    const QRect screen = window->screen()->geometry();
+    const QSize size = window->frameGeometry().size();
+    const QPoint twips = CenterFormPosition(screen.width() * kTwipsPerPixel, screen.height() * kTwipsPerPixel,
+        size.width() * kTwipsPerPixel, size.height() * kTwipsPerPixel, top != 0);
+    window->move(screen.topLeft() + twips / kTwipsPerPixel);
+}
+
+bool CloseWindow(QWidget* window)
+{
+    return window && window->close();
+}
+
+void SetWaitMsgWindow(QWidget* waitBox)
+{
+    waitMsgWindow() = waitBox;
+}
+
+void UnloadWaitMsg()
+{
+    QPointer<QWidget>& box = waitMsgWindow();
+    if (!box)
+        return;
+    QWidget* widget = box;
+    CloseWindow(widget);
+    box = nullptr;
+    widget->deleteLater();
+}
+
+void SaveSetting(const QString& application, const QString& section, const QString& key, const QString& value)
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("ostrel"), application);
+    settings.setValue(section + u'/' + key, value);
+}
+
+QString GetSetting(const QString& application, const QString& section, const QString& key, const QString& defaultValue)
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("ostrel"), application);
+    return settings.value(section + u'/' + key, defaultValue).toString();
+}
+
+void SaveControlSetting(QWidget* control)
+{
+    if (!control)
+        return;
+    if (const auto index = listIndexOf(control))
+        SaveSetting(ApplicationTitle(), sectionOf(control), control->objectName(), QString::number(*index));
+    if (const auto value = valueOf(control))
+        SaveSetting(ApplicationTitle(), sectionOf(control), control->objectName(), *value);
+}
+
+void LoadControlSetting(QWidget* control)
+{
+    if (!control)
+        return;
+    const QString section = sectionOf(control);
+    setListIndex(control, GetSetting(ApplicationTitle(), section, control->objectName(), QStringLiteral("0")));
+    setValue(control, GetSetting(ApplicationTitle(), section, control->objectName(), QStringLiteral("0")));
+}

@@ -1,0 +1,274 @@
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/LogFile.h"
+#include "core/Messages.h"
+#include "core/WindowHelpers.h"
+#include "platform/db/PgConnection.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestDatabase.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kLostQuestion = QStringLiteral("S网络非正常中断，重新连接数据库？");
+const QString kRetryQuestion = QStringLiteral("S数据库连接失败，重新连接数据库？");
+const QString kReconnected = QStringLiteral("I数据库连接成功！");
+
+QStringList logTexts()
+{
+    QStringList out;
+    for (const QString& line : TodaysLogLines())
+        out << LogEntryText(line);
+    return out;
+}
+
+void expectRecordCleared(int oraCode)
+{
+    EXPECT_EQ(gErrKind, ErrKind::None);
+    EXPECT_TRUE(gErrText.isEmpty());
+    EXPECT_TRUE(gErrDesc.isEmpty());
+    EXPECT_TRUE(gErrSource.isEmpty());
+    EXPECT_EQ(gOraCode, oraCode);
+    EXPECT_EQ(CurrentRuntimeError().number, 0);
+}
+
+// Tables whose constraints carry the names the reporter knows, with a parent row that a child
+// row still references.
+class ReporterBackendTest : public BackendTest
+{
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+        const char* setup[] = {
+            "CREATE TABLE t_reader (cert_id VARCHAR(10), bar_code VARCHAR(10), CONSTRAINT PK_READER PRIMARY KEY "
+            "(cert_id), CONSTRAINT PK_READER_CERT UNIQUE (bar_code))",
+            "CREATE TABLE t_asord (id VARCHAR(10), CONSTRAINT PK_ASORD_CATA PRIMARY KEY (id))",
+            "CREATE TABLE t_asord_detl (id VARCHAR(10), CONSTRAINT PK_ASORD_CATA_DETL PRIMARY KEY (id))",
+            "CREATE TABLE t_item (prop_no VARCHAR(10), bar_code VARCHAR(10), CONSTRAINT PK_T_ITEM PRIMARY KEY "
+            "(prop_no))",
+            "CREATE UNIQUE INDEX INDI_BARCODE_IDX ON t_item (bar_code)",
+            "CREATE TABLE t_lend (prop_no VARCHAR(10), CONSTRAINT FK_LEND_REFERENCE_ITEM FOREIGN KEY (prop_no) "
+            "REFERENCES t_item (prop_no))",
+            "CREATE TABLE t_item_use (prop_no VARCHAR(10), CONSTRAINT FK_ITEM_REFERENCE_LEND FOREIGN KEY (prop_no) "
+            "REFERENCES t_reader (cert_id))",
+            "INSERT INTO t_reader VALUES ('R1', 'B1')",
+            "INSERT INTO t_asord VALUES ('A1')",
+            "INSERT INTO t_asord_detl VALUES ('D1')",
+            "INSERT INTO t_item VALUES ('P1', 'C1')",
+            "INSERT INTO t_lend VALUES ('P1')",
+            "INSERT INTO t_item_use VALUES ('R1')",
+        };
+        for (const char* sql : setup)
+            ASSERT_EQ(LIB_DB_Execute(QString::fromUtf8(sql)), 0) << sql << gErrDesc.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_P(ReporterBackendTest, TheServersOwnErrorsChooseTheMessage)
+{
+    struct Case
+    {
+        const char* sql;
+        const char* message;
+        int oraCode;
+    } cases[] = {
+        { "INSERT INTO t_reader VALUES ('R1', 'B2')", "E读者证件号重复!", 1 },
+        { "INSERT INTO t_reader VALUES ('R2', 'B1')", "E读者条码号重复!", 1 },
+        { "INSERT INTO t_asord VALUES ('A1')", "E征订目录重复!", 1 },
+        { "INSERT INTO t_asord_detl VALUES ('D1')", "E征订号重复!", 1 },
+        { "INSERT INTO t_item VALUES ('P2', 'C1')", "E条码号重复!", 1 },
+        { "INSERT INTO t_item VALUES ('P1', 'C2')", "ECM010", 1 },
+        { "DELETE FROM t_item WHERE prop_no = 'P1'", "E该财产已经被相关记录引用!", 2292 },
+        { "DELETE FROM t_reader WHERE cert_id = 'R1'", "ECM011", 2292 },
+        { "UPDATE nowhere SET a = 1", "ECM012", 942 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        ScriptedMessages messages;
+        QFile::remove(LogFileName());
+        gSql = QString::fromUtf8(c.sql);
+        ASSERT_EQ(LIB_DB_Execute(gSql), -1);
+        const QString description = gErrDesc;
+        EXPECT_FALSE(ShowDbError());
+        EXPECT_EQ(messages.arguments(), QStringList { QString::fromUtf8(c.message) });
+        EXPECT_EQ(logTexts(), (QStringList { description, gSql }));
+        expectRecordCleared(c.oraCode);
+    }
+}
+
+TEST_P(ReporterBackendTest, ASelectOnAMissingTableGivesEcm012AndTwoLogLines)
+{
+    ScriptedMessages messages;
+    ResultShape rs;
+    gSql = QStringLiteral("SELECT * FROM no_such_table");
+    ASSERT_EQ(LIB_DB_Select(gSql, rs), -1);
+    EXPECT_FALSE(ShowDbError());
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+    const QStringList log = logTexts();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].startsWith(QLatin1String("ORA-00942"))) << log[0].toStdString();
+    EXPECT_EQ(log[1], QStringLiteral("SELECT * FROM no_such_table"));
+    expectRecordCleared(942);
+}
+
+TEST_P(ReporterBackendTest, CancelAtTheFirstQuestionKeepsTheSessionAndLogsTheFailure)
+{
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Cancel);
+    const auto session = gOraDatabase;
+    gSql = QStringLiteral("SELECT 1");
+    FillErrorRecord(ErrKind::Select, 3113, QStringLiteral("ORA-03113: end-of-file on communication channel"),
+        QStringLiteral("LIB_DB_Select"));
+    EXPECT_FALSE(ShowDbError());
+    EXPECT_EQ(messages.arguments(), QStringList { kLostQuestion });
+    EXPECT_EQ(gOraDatabase, session);
+    EXPECT_EQ(logTexts(),
+        (QStringList {
+            QStringLiteral("ORA-03113: end-of-file on communication channel"), QStringLiteral("SELECT 1") }));
+}
+
+OSTREL_BOTH_BACKENDS(ReporterBackendTest);
+
+TEST(ErrorReporter, EachKindOfFailureHasItsMessageAndLogLines)
+{
+    struct Case
+    {
+        int kind;
+        int code; // the server error, or the run-time error for kind 0
+        const char* message;
+        int logLines;
+        bool result;
+    } cases[] = {
+        { ErrKind::None, RuntimeErr::InvalidCall, "ECM204", 1, false },
+        { ErrKind::None, RuntimeErr::Overflow, "ECM205", 1, false },
+        { ErrKind::None, RuntimeErr::FormUnloaded, nullptr, 0, true },
+        { ErrKind::None, RuntimeErr::TypeMismatch, "ECM206", 1, false },
+        { ErrKind::Connect, 12541, "与数据库连接失败，启动失败！", 1, false },
+        { ErrKind::Close, 3114, "关闭数据库出错！系统非正常退出！", 1, false },
+        { ErrKind::LogWrite, 76, "ECM002", 1, false },
+        { ErrKind::Select, 54, "E该记录已经被锁定!", 2, false },
+        { ErrKind::Execute, -1, "ECM012", 2, false },
+    };
+    TestProgramFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message ? c.message : "364");
+        ScriptedMessages messages;
+        QFile::remove(LogFileName());
+        ClearErrorRecord();
+        gOraCode = -1;
+        if (c.kind == ErrKind::None)
+            SetRuntimeError(c.code, QStringLiteral("描述 %1").arg(c.code), QStringLiteral("frmTest"));
+        else
+            FillErrorRecord(c.kind, c.code, QStringLiteral("ORA-%1 描述").arg(c.code), QStringLiteral("LIB_DB_Test"));
+        EXPECT_EQ(ShowDbError(), c.result);
+        EXPECT_EQ(messages.arguments(), c.message ? QStringList { QString::fromUtf8(c.message) } : QStringList());
+        const QStringList log = logTexts();
+        EXPECT_EQ(log.size(), c.logLines);
+        if (!log.isEmpty()) {
+            EXPECT_TRUE(log[0].contains(QStringLiteral("描述"))) << log[0].toStdString();
+        }
+        expectRecordCleared(c.kind == ErrKind::None ? -1 : c.code);
+    }
+}
+
+TEST(ErrorReporter, ConstraintNamesChooseTheMessage)
+{
+    struct Case
+    {
+        const char* description;
+        const char* unique;
+        const char* referenced;
+    } cases[] = {
+        { "ORA-00001: UNIQUE CONSTRAINT (LIB.PK_ASORD_CATA) VIOLATED", "E征订目录重复!", "ECM011" },
+        { "ORA-00001: UNIQUE CONSTRAINT (LIB.PK_ASORD_CATA_DETL) VIOLATED", "E征订号重复!", "ECM011" },
+        { "ORA-00001: UNIQUE CONSTRAINT (LIB.PK_READER) VIOLATED", "E读者证件号重复!", "E该读者已经被相关记录引用!" },
+        { "ORA-02292: (LIB.FK_LEND_REFERENCE_ITEM) CHILD RECORD FOUND", "ECM010", "E该财产已经被相关记录引用!" },
+        { "ORA-02292: (LIB.FK_ITEM_REFERENCE_LEND) CHILD RECORD FOUND", "ECM010", "ECM011" },
+        { "ORA-02292: (LIB.FK_ITEM_REFERENCE_CALL_NO) CHILD RECORD FOUND", "ECM010", "E该索书号已经被相关记录引用!" },
+        { "ORA-02292: (LIB.FK_REF_MARC) CHILD RECORD FOUND", "ECM010", "E该MARC已经被相关记录引用!" },
+        { "ORA-02292: (LIB.FK_MARC_REFERENCE_READER) CHILD RECORD FOUND", "ECM010", "E该读者已经被相关记录引用!" },
+    };
+    for (const Case& c : cases) {
+        const QString d = QString::fromUtf8(c.description);
+        EXPECT_EQ(UniqueKeyMessage(d), QString::fromUtf8(c.unique)) << c.description;
+        EXPECT_EQ(ReferencedRecordMessage(d), QString::fromUtf8(c.referenced)) << c.description;
+    }
+}
+
+TEST(ErrorReporter, TheReportBringsTheDefaultPointerBack)
+{
+    TestProgramFolder folder;
+    ScriptedMessages messages;
+    SetWaitCursor();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ReportRuntimeError(RuntimeErr::Overflow, QStringLiteral("overflow"), QStringLiteral("frmTest"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(ErrorReporter, AKilledPostgresSessionIsReconnected)
+{
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    TestDatabase database(TestBackend::Postgres);
+    ASSERT_TRUE(database.ok()) << database.error().toStdString();
+    ASSERT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
+    const int pid = static_cast<db::PgConnection&>(gOraDatabase->connection()).backendPid();
+    auto killer = database.openConnection();
+    ASSERT_TRUE(killer->exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
+
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    ResultShape rs;
+    gSql = QStringLiteral("SELECT msg_id FROM msg_mst");
+    ASSERT_EQ(LIB_DB_Select(gSql, rs), -1);
+    EXPECT_EQ(gOraCode, 3113);
+    EXPECT_FALSE(ShowDbError());
+    EXPECT_EQ(messages.arguments(), (QStringList { kLostQuestion, kReconnected }));
+    const QStringList log = logTexts();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].startsWith(QLatin1String("ORA-03113"))) << log[0].toStdString();
+    EXPECT_EQ(log[1], QStringLiteral("SELECT msg_id FROM msg_mst")); // the failed statement, not the probe
+    EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT msg_id FROM msg_mst"), rs), 0) << gErrDesc.toStdString();
+    EXPECT_NE(static_cast<db::PgConnection&>(gOraDatabase->connection()).backendPid(), pid);
+}
+
+TEST(ErrorReporter, ASpoiledSqliteFileIsReconnectedOnceItIsBack)
+{
+    TestDatabase database;
+    ASSERT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
+    const QString file = database.folder().filePath(QStringLiteral("ostrel.db"));
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray good = original.readAll();
+    original.close();
+    auto overwrite = [&file](const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    overwrite(QByteArray(good.size(), 'x'));
+
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok).answerWith([&](const MessagePrompt&) {
+        overwrite(good);
+        return PromptAnswer::Ok;
+    });
+    ResultShape rs;
+    gSql = QStringLiteral("SELECT * FROM circ_rule");
+    ASSERT_EQ(LIB_DB_Select(gSql, rs), -1);
+    EXPECT_EQ(gOraCode, 3113) << gErrDesc.toStdString();
+    EXPECT_FALSE(ShowDbError());
+    EXPECT_EQ(messages.arguments(), (QStringList { kLostQuestion, kRetryQuestion, kReconnected }));
+    EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT msg_id FROM msg_mst"), rs), 0) << gErrDesc.toStdString();
+    EXPECT_GT(rs.recordCount(), 0);
+}
