@@ -214,7 +214,12 @@ short LIB_DB_Close()
 void ExitSystem()
 {
     LIB_DB_Close();
-    exitHandler()(0);
+    EndProgram(0);
+}
+
+void EndProgram(int exitCode)
+{
+    exitHandler()(exitCode);
 }
 
 void SetExitHandler(std::function<void(int)> handler)

@@ -70,7 +70,10 @@ short LIB_DB_Connect();
 short LIB_DB_Close();
 // Runs the close step and ends the program.
 void ExitSystem();
-// What ExitSystem does to end the program (tests replace it); the default ends the process.
+// Ends the program at once, without the close step (a failure the program cannot go on from).
+void EndProgram(int exitCode);
+// What ExitSystem and EndProgram do to end the program (tests replace it); the default ends the
+// process.
 void SetExitHandler(std::function<void(int exitCode)> handler);
 
 // Transactions. A failed commit is a failure: the work is rolled back, the error record filled

@@ -40,6 +40,12 @@ TEST(InitDb, CreatesTheDatabaseFoldersAndConfiguration)
     ASSERT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
     const QString stored = rootPassword();
     EXPECT_TRUE(VerifyPassword(QStringLiteral("FIRST"), stored));
+    // ROOT is the only operator, with no workstation, right or location of its own.
+    for (const char* table : { "lib_worker", "user_comp_lst", "loca_comp_lst", "user_auth_lst", "user_location" }) {
+        ResultShape rs;
+        ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(table), rs), 0);
+        EXPECT_EQ(rs.number(0, 0), QLatin1String(table) == QLatin1String("lib_worker") ? 1 : 0) << table;
+    }
 
     // A second run keeps ROOT's password and the library's rows.
     options.rootPassword = QStringLiteral("second");

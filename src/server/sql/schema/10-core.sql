@@ -37,6 +37,44 @@ CREATE TABLE IF NOT EXISTS lib_worker (
     CONSTRAINT PK_LIB_WORKER PRIMARY KEY (wkr_no)
 );
 
+-- The workstations an operator may use ("A" all), by computer name.
+CREATE TABLE IF NOT EXISTS user_comp_lst (
+    wkr_no          VARCHAR(4)    NOT NULL,
+    comp_name       VARCHAR(64)   NOT NULL,
+    CONSTRAINT PK_USER_COMP_LST PRIMARY KEY (wkr_no, comp_name)
+);
+
+-- Registered workstations: the holding location each computer works for. Computer names are kept
+-- trimmed and in upper case; host names may be longer than the fifteen characters of old names.
+CREATE TABLE IF NOT EXISTS loca_comp_lst (
+    location        VARCHAR(5),
+    comp_name       VARCHAR(64)   NOT NULL,
+    comp_ip         VARCHAR(45),
+    CONSTRAINT PK_LOCA_COMP_LST PRIMARY KEY (comp_name)
+);
+
+-- The rights (module codes such as "6000") each operator holds.
+CREATE TABLE IF NOT EXISTS user_auth_lst (
+    modu_code       VARCHAR(10)   NOT NULL,
+    wkr_no          VARCHAR(4)    NOT NULL,
+    CONSTRAINT PK_USER_AUTH_LST PRIMARY KEY (wkr_no, modu_code)
+);
+
+-- The holding locations each operator may work for ("A" all).
+CREATE TABLE IF NOT EXISTS user_location (
+    wkr_no          VARCHAR(4)    NOT NULL,
+    location        VARCHAR(5)    NOT NULL,
+    CONSTRAINT PK_USER_LOCATION PRIMARY KEY (wkr_no, location)
+);
+
+-- The rights that can be granted; the first digit of a code picks its group (6 system, 4 circulation).
+CREATE TABLE IF NOT EXISTS modu_attr_lst (
+    modu_code       VARCHAR(10)   NOT NULL,
+    modu_name       VARCHAR(40),
+    remark          VARCHAR(128),
+    CONSTRAINT PK_MODU_ATTR_LST PRIMARY KEY (modu_code)
+);
+
 -- Bibliographic records: header, data in chunks of three columns, index terms, number register.
 -- The summary columns (m_call_no ... m_isbn) make the header longer than ten columns, which tells
 -- the program to keep them filled.

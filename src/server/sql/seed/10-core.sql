@@ -85,3 +85,19 @@ INSERT INTO sys_comm_para (sys_para_code, sys_para_descr, sys_para_value) VALUES
     ('34', '委托到书过期置违章', '0;0;0'),
     ('35', '新书借阅期限动态调整', '0')
 ON CONFLICT DO NOTHING;
+
+-- @seed modu_attr_lst always
+-- The rights this program checks, so that the operator editor can grant them.
+INSERT INTO modu_attr_lst (modu_code, modu_name, remark) VALUES
+    ('4017', '闭馆期间借期顺延', NULL),
+    ('6000', '登录系统管理', NULL),
+    ('6001', '系统代码维护', NULL),
+    ('6002', '系统参数设置', NULL),
+    ('6003', 'MARC索引定义', NULL),
+    ('6004', 'MARC数据导出', NULL),
+    ('6005', 'MARC数据导入', NULL),
+    ('6006', 'MARC索引重组', NULL),
+    ('6007', '操作员管理', NULL),
+    ('6008', '工作站管理', NULL),
+    ('6009', '三种MARC标准导入', NULL)
+ON CONFLICT DO NOTHING;
