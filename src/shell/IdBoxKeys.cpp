@@ -1,0 +1,18 @@
+#include "shell/IdBoxKeys.h"
+
+namespace {
+
+constexpr int kMaxIdLength = 4;
+
+} // namespace
+
+IdBoxKey IdBoxKeyAction(QChar typed, const QString& boxText, bool hasSelection)
+{
+    if (typed == QChar(8) || typed == u'.')
+        return IdBoxKey::Pass;
+    if (typed == QChar(13) && !boxText.isEmpty())
+        return IdBoxKey::ToPassword;
+    if (!hasSelection && boxText.trimmed().size() >= kMaxIdLength)
+        return IdBoxKey::Swallow;
+    return IdBoxKey::Pass;
+}

@@ -1,0 +1,174 @@
+#include "shell/OperatorLogin.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/LogFile.h"
+#include "core/Messages.h"
+#include "core/OperatorSession.h"
+#include "core/PasswordHash.h"
+#include "core/SysParams.h"
+
+#include <QSysInfo>
+
+#include <exception>
+
+namespace {
+
+// The number under which an unexpected failure of the check is reported.
+constexpr int kInternalError = 51;
+
+LoginCheckResult refuse(const QString& message, LoginField focus)
+{
+    ShowMessage(message);
+    return LoginCheckResult { -1, focus };
+}
+
+// The location of the first registered workstation whose name is this computer's, without regard
+// to letter case; false when there is none.
+bool findWorkstation(const ResultShape& rows, const QString& computerName, QString* location)
+{
+    const QString wanted = computerName.toUpper();
+    for (int i = 0; i < rows.recordCount(); ++i) {
+        if (rows.text(0, i).toUpper() == wanted) {
+            *location = rows.text(1, i);
+            return true;
+        }
+    }
+    return false;
+}
+
+LoginCheckResult checkOperator(const QString& typedId, const QString& typedPassword, OperatorSessionData& session)
+{
+    const QString id = OperatorIdOf(typedId);
+    ResultShape worker;
+    if (SelectOrReport(
+            QStringLiteral("SELECT password, wkr_flag, code2,wkr_email, wkr_tele FROM LIB_WORKER WHERE wkr_no=")
+                + QuoteSqlText(id),
+            worker)
+        < 0)
+        return {};
+    if (worker.recordCount() == 0)
+        return refuse(QStringLiteral("ECM500"), LoginField::OperatorId);
+    if (worker.text(1, 0) == QLatin1String("0"))
+        return refuse(QStringLiteral("ECM501"), LoginField::OperatorId);
+    if (!PasswordMatches(typedPassword, worker.text(0, 0)))
+        return refuse(QStringLiteral("ECM502"), LoginField::Password);
+
+    session.email = worker.text(3, 0);
+    session.tele = worker.text(4, 0);
+    session.operatorId = id;
+    session.password = worker.text(0, 0);
+    session.code2 = worker.text(2, 0) == QLatin1String("1");
+
+    ResultShape workstations;
+    if (SelectOrReport(
+            QStringLiteral(" SELECT loca_comp_lst.comp_name, loca_comp_lst.location FROM USER_COMP_LST,LOCA_COMP_LST ")
+                + QStringLiteral(" WHERE user_comp_lst.wkr_no=") + QuoteSqlText(id)
+                + QStringLiteral(" AND user_comp_lst.comp_name=loca_comp_lst.comp_name"),
+            workstations)
+        < 0)
+        return {};
+    session.computerName = GetComputerNameText();
+    QString location;
+    const bool registered = findWorkstation(workstations, session.computerName, &location);
+    if (!registered && id != kRootOperator)
+        return refuse(QStringLiteral("ECM503"), LoginField::OperatorId);
+    session.workLocation = location;
+
+    if (SelectOrReport(QStringLiteral("SELECT user_auth_lst.modu_code") + QStringLiteral(" FROM user_auth_lst")
+                + QStringLiteral(" WHERE user_auth_lst.wkr_no = ") + QuoteSqlText(id),
+            session.rights)
+        < 0)
+        return {};
+    if (SelectOrReport(QStringLiteral("SELECT location FROM user_location WHERE wkr_no = ") + QuoteSqlText(id),
+            session.userLocations)
+        < 0)
+        return {};
+    return LoginCheckResult { 0, LoginField::None };
+}
+
+} // namespace
+
+OperatorSessionData CurrentOperatorSession()
+{
+    return OperatorSessionData { gOperator, gOperatorPwd, gOperatorEmail, gOperatorTele, gWorkerCode2, gComputerName,
+        gWorkLocation, gRights, gUserLocations };
+}
+
+void MakeSessionCurrent(const OperatorSessionData& session)
+{
+    gOperator = session.operatorId;
+    gOperatorPwd = session.password;
+    gOperatorEmail = session.email;
+    gOperatorTele = session.tele;
+    gWorkerCode2 = session.code2;
+    gComputerName = session.computerName;
+    gWorkLocation = session.workLocation;
+    gRights = session.rights;
+    gUserLocations = session.userLocations;
+}
+
+QString GetComputerNameText()
+{
+    return QSysInfo::machineHostName();
+}
+
+QString OperatorIdOf(const QString& typedId)
+{
+    return typedId.trimmed().toUpper();
+}
+
+bool PasswordMatches(const QString& typed, const QString& stored)
+{
+    if (IsPasswordHash(stored))
+        return VerifyPassword(typed, stored);
+    return typed.toUpper() == stored.toUpper();
+}
+
+LoginCheckResult CheckOperatorLogin(const QString& typedId, const QString& typedPassword, OperatorSessionData& session)
+{
+    try {
+        return checkOperator(typedId, typedPassword, session);
+    } catch (const std::exception& e) {
+        ReportRuntimeError(kInternalError, QString::fromLocal8Bit(e.what()), QStringLiteral("CheckLogin"));
+        return {};
+    }
+}
+
+bool SessionHoldsRight(const OperatorSessionData& session, const QString& code)
+{
+    const OperatorSessionData current = CurrentOperatorSession();
+    MakeSessionCurrent(session);
+    const bool holds = CheckRight(code, 0, false);
+    MakeSessionCurrent(current);
+    return holds;
+}
+
+short WriteOperatorPassword(const QString& operatorId, const QString& hash)
+{
+    gSql = QStringLiteral(" UPDATE lib_worker SET password=") + QuoteSqlText(hash) + QStringLiteral(" WHERE wkr_no=")
+        + QuoteSqlText(operatorId);
+    LIB_DB_BeginTrans();
+    if (LIB_DB_Execute(gSql, 0) < 0) {
+        const ErrorRecord failure = CurrentErrorRecord();
+        LIB_DB_Rollback();
+        RestoreErrorRecord(failure);
+        return -1;
+    }
+    return LIB_DB_CommitTrans();
+}
+
+void UpgradePlainPassword(OperatorSessionData& session, const QString& typedPassword)
+{
+    if (IsPasswordHash(session.password))
+        return;
+    const QString hash = HashPassword(typedPassword);
+    if (WriteOperatorPassword(session.operatorId, hash) == 0) {
+        session.password = hash;
+        return;
+    }
+    const QString failure = gErrDesc;
+    ClearErrorRecord();
+    LIB_WriteLogFile(QStringLiteral("用户登录"),
+        QStringLiteral("用户%1的口令未能改存为散列值：%2").arg(session.operatorId, failure));
+}

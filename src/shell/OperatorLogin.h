@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/ResultShape.h"
+
+#include <QString>
+
+// The operator check behind the login and the password change, without widgets. The check builds a
+// candidate session; the caller makes it current only when every check, the admission right
+// included, has passed, so a refused login leaves the session that was current before whole.
+
+// The session values a login sets (see core/OperatorSession.h for each).
+struct OperatorSessionData
+{
+    QString operatorId;
+    QString password; // as stored: a hash, or the plain text an older tool wrote
+    QString email;
+    QString tele;
+    bool code2 = false;
+    QString computerName;
+    QString workLocation;
+    ResultShape rights;
+    ResultShape userLocations;
+};
+
+OperatorSessionData CurrentOperatorSession();
+void MakeSessionCurrent(const OperatorSessionData& session);
+
+// The right that admits an operator to this program.
+inline const QString kAdmissionRight = QStringLiteral("6000");
+
+// The box the check moves the focus to after a refusal.
+enum class LoginField
+{
+    None,
+    OperatorId,
+    Password
+};
+
+struct LoginCheckResult
+{
+    short status = -1; // 0 admitted, -1 refused (already reported to the operator)
+    LoginField focus = LoginField::None;
+};
+
+// The computer name this workstation is registered under.
+QString GetComputerNameText();
+
+// The operator id as the login uses it: without leading and trailing blanks, in upper case.
+QString OperatorIdOf(const QString& typedId);
+
+// Whether a typed password matches the stored value: a hash is verified; a plain value written by
+// an older tool is compared without regard to letter case, the typed text taken as it stands.
+bool PasswordMatches(const QString& typed, const QString& stored);
+
+// Checks the operator (exists, enabled, password, workstation unless "ROOT") and reads the rights
+// and permitted locations into session. Every refusal is shown (ECM500 to ECM503, or the error
+// report of a failed select).
+LoginCheckResult CheckOperatorLogin(const QString& typedId, const QString& typedPassword, OperatorSessionData& session);
+
+// Whether the session holds the right, judged as the right check judges the current session; shows
+// nothing.
+bool SessionHoldsRight(const OperatorSessionData& session, const QString& code);
+
+// Stores a new password hash for the operator in its own transaction; a failure is rolled back and
+// left in the error record. Returns 0 or -1.
+short WriteOperatorPassword(const QString& operatorId, const QString& hash);
+
+// Replaces a plain stored password by the hash of the typed one, once the login has succeeded with
+// it. A failed update is written to the log and leaves the session's stored value as it was.
+void UpgradePlainPassword(OperatorSessionData& session, const QString& typedPassword);

@@ -1,0 +1,279 @@
+#include "ShellFixture.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/OperatorSession.h"
+#include "core/PasswordHash.h"
+#include "shell/OperatorLogin.h"
+#include "shell/ShellHooks.h"
+
+#include <QSysInfo>
+
+namespace {
+
+QStringList column(const ResultShape& rs)
+{
+    QStringList values;
+    for (int i = 0; i < rs.recordCount(); ++i)
+        values << rs.text(0, i);
+    values.sort();
+    return values;
+}
+
+// A started program with a few operators: ROOT, LIB1 on this computer with the admission right,
+// NORI without it, OFF disabled, AWAY registered on another computer only.
+class LoginTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        startProgram();
+        execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code2, wkr_flag) VALUES "
+                               "('ROOT', %1, '系统管理员', '1', '1')")
+                    .arg(QuoteSqlText(HashPassword(QStringLiteral("rootpw")))));
+        addOperator(QStringLiteral("LIB1"), QStringLiteral("lib1pw"), QStringLiteral("1"), QStringLiteral("1"));
+        addOperator(QStringLiteral("NORI"), QStringLiteral("noripw"));
+        addOperator(QStringLiteral("OFF"), QStringLiteral("offpw"), QStringLiteral("0"));
+        addOperator(QStringLiteral("AWAY"), QStringLiteral("awaypw"));
+        for (const char* id : { "LIB1", "NORI", "OFF", "AWAY" })
+            grant(QString::fromLatin1(id), QStringLiteral("6000"));
+        execute(QStringLiteral("DELETE FROM user_auth_lst WHERE wkr_no = 'NORI'"));
+        grant(QStringLiteral("LIB1"), QStringLiteral("6001"));
+        allowWorkstation(QStringLiteral("LIB1"), QStringLiteral("OTHER-PC"), QStringLiteral("A01"));
+        execute(QStringLiteral("INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('LIB1', %1)")
+                    .arg(QuoteSqlText(thisComputer().toLower())));
+        execute(QStringLiteral("INSERT INTO loca_comp_lst (location, comp_name) VALUES ('B02', %1)")
+                    .arg(QuoteSqlText(thisComputer().toLower())));
+        execute(QStringLiteral("INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('NORI', %1)")
+                    .arg(QuoteSqlText(thisComputer().toLower())));
+        execute(QStringLiteral("INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('AWAY', 'OTHER-PC')"));
+        execute(QStringLiteral("INSERT INTO user_location (wkr_no, location) VALUES ('LIB1', 'A01'), ('LIB1', 'B02')"));
+        SetMainWindowOpener([this] {
+            opened << CurrentOperatorSession();
+            return true;
+        });
+    }
+
+    // This computer's name in another letter case than the name registered for it.
+    static QString thisComputer() { return GetComputerNameText().toUpper(); }
+
+    // A session that was current before the login.
+    static OperatorSessionData earlierSession()
+    {
+        OperatorSessionData s;
+        s.operatorId = QStringLiteral("LIB1");
+        s.password = QStringLiteral("stored-hash");
+        s.workLocation = QStringLiteral("B02");
+        s.computerName = QStringLiteral("EARLIER");
+        s.rights.reset(1, 1);
+        s.rights.setCell(0, 2, QStringLiteral("6000"));
+        return s;
+    }
+
+    QVector<OperatorSessionData> opened; // the session at each opening of the main window
+};
+
+} // namespace
+
+TEST_F(LoginTest, TheComputerNameIsTheHostName)
+{
+    EXPECT_EQ(GetComputerNameText(), QSysInfo::machineHostName());
+    ASSERT_FALSE(thisComputer().isEmpty());
+}
+
+TEST_F(LoginTest, AnAdmittedOperatorGetsTheSessionAndTheMainWindow)
+{
+    auto window = loginWindow(QStringLiteral(" lib1"), QStringLiteral("LIB1PW"));
+    LogoControls c(*window);
+    ScriptedMessages messages;
+    window->cmdLogin_Click();
+    EXPECT_EQ(messages.count(), 0) << messages.arguments().join(u',').toStdString();
+    ASSERT_EQ(opened.size(), 1);
+    // The session is current when the main window loads.
+    EXPECT_EQ(opened[0].operatorId, QStringLiteral("LIB1"));
+    EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
+    EXPECT_EQ(gOperatorPwd, storedPassword(QStringLiteral("LIB1")));
+    EXPECT_TRUE(IsPasswordHash(gOperatorPwd));
+    EXPECT_EQ(gOperatorEmail, QStringLiteral("lib1@library.example"));
+    EXPECT_EQ(gOperatorTele, QStringLiteral("0571-1234"));
+    EXPECT_TRUE(gWorkerCode2);
+    EXPECT_EQ(gComputerName, GetComputerNameText());
+    // Of its two workstations, the row of this computer, matched without regard to case.
+    EXPECT_EQ(gWorkLocation, QStringLiteral("B02"));
+    EXPECT_EQ(column(gRights), (QStringList { QStringLiteral("6000"), QStringLiteral("6001") }));
+    EXPECT_EQ(column(gUserLocations), (QStringList { QStringLiteral("A01"), QStringLiteral("B02") }));
+    EXPECT_EQ(c.status(), QStringLiteral("用户成功登录，正在初始化主窗体..."));
+    EXPECT_TRUE(gDialogOK);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(exits.isEmpty());
+}
+
+TEST_F(LoginTest, RootLogsInOnAnyComputerWithoutALocation)
+{
+    auto window = loginWindow(QStringLiteral("root "), QStringLiteral("RootPW"));
+    ScriptedMessages messages;
+    window->cmdLogin_Click();
+    EXPECT_EQ(messages.count(), 0);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(gOperator, QStringLiteral("ROOT"));
+    EXPECT_EQ(gWorkLocation, QString());
+    EXPECT_EQ(gRights.recordCount(), 0);
+    EXPECT_TRUE(gDialogOK);
+}
+
+TEST_F(LoginTest, EachRefusalIsShownAndLeavesTheWindowAndTheSession)
+{
+    struct Case
+    {
+        const char* id;
+        const char* password;
+        const char* message;
+        const char* focus;
+    } cases[] = {
+        { "NOBO", "x", "ECM500", "cboUser" },
+        { "off", "offpw", "ECM501", "cboUser" },
+        { "LIB1", "wrong", "ECM502", "txtPwd" },
+        { "AWAY", "awaypw", "ECM503", "cboUser" },
+        { "NORI", "noripw", "ECM504", "cboUser" },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.id + std::string(" ") + k.message);
+        const QString typedId = QString::fromUtf8(k.id);
+        const QString typedPassword = QString::fromUtf8(k.password);
+        MakeSessionCurrent(earlierSession());
+        auto window = loginWindow(typedId, typedPassword);
+        LogoControls c(*window);
+        ScriptedMessages messages;
+        window->cmdLogin_Click();
+        EXPECT_EQ(messages.arguments(), QStringList { QString::fromUtf8(k.message) });
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->Mode(), QStringLiteral("登录"));
+        EXPECT_EQ(c.cboUser->currentText(), typedId);
+        EXPECT_EQ(c.txtPwd->text(), typedPassword);
+        EXPECT_TRUE(c.focused(window->findChild<QWidget*>(QString::fromUtf8(k.focus))));
+        EXPECT_EQ(c.status(), QStringLiteral("用户登录"));
+        EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_FALSE(gDialogOK);
+        EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
+        EXPECT_EQ(gOperatorPwd, QStringLiteral("stored-hash"));
+        EXPECT_EQ(gComputerName, QStringLiteral("EARLIER"));
+        EXPECT_EQ(gWorkLocation, QStringLiteral("B02"));
+        EXPECT_EQ(gRights.recordCount(), 1);
+        EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
+TEST_F(LoginTest, ARefusedReLoginKeepsTheSessionAndASuccessfulOneOnlyRenewsIt)
+{
+    MakeSessionCurrent(earlierSession());
+    gDialogOK = false;
+    auto window = loginWindow(QStringLiteral("AWAY"), QStringLiteral("awaypw"));
+    window->m_bReLogin = true;
+    LogoControls c(*window);
+    ScriptedMessages messages;
+    window->cmdLogin_Click();
+    window->findChild<QComboBox*>(QStringLiteral("cboUser"))->setEditText(QStringLiteral("NORI"));
+    c.txtPwd->setText(QStringLiteral("noripw"));
+    window->cmdLogin_Click();
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("ECM503"), QStringLiteral("ECM504") }));
+    EXPECT_EQ(c.status(), QStringLiteral("用户重新登录"));
+    EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
+    EXPECT_EQ(gWorkLocation, QStringLiteral("B02"));
+    EXPECT_EQ(gComputerName, QStringLiteral("EARLIER"));
+    EXPECT_FALSE(gDialogOK);
+
+    c.cboUser->setEditText(QStringLiteral("ROOT"));
+    c.txtPwd->setText(QStringLiteral("rootpw"));
+    window->cmdLogin_Click();
+    EXPECT_EQ(gOperator, QStringLiteral("ROOT"));
+    EXPECT_EQ(gWorkLocation, QString());
+    EXPECT_TRUE(gDialogOK);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(opened.isEmpty()); // the main window is already open
+    EXPECT_EQ(c.status(), QStringLiteral("正在登录..."));
+}
+
+TEST_F(LoginTest, APlainStoredPasswordIsComparedAsTypedOnceAndThenReplacedByItsHash)
+{
+    execute(QStringLiteral("UPDATE lib_worker SET password = 'Old1' WHERE wkr_no = 'LIB1'"));
+    {
+        auto window = loginWindow(QStringLiteral("LIB1"), QStringLiteral("old1 "));
+        ScriptedMessages messages;
+        window->cmdLogin_Click();
+        EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM502") });
+        EXPECT_EQ(storedPassword(QStringLiteral("LIB1")), QStringLiteral("Old1"));
+    }
+    auto window = loginWindow(QStringLiteral("LIB1"), QStringLiteral("oLD1"));
+    ScriptedMessages messages;
+    window->cmdLogin_Click();
+    EXPECT_EQ(messages.count(), 0);
+    const QString stored = storedPassword(QStringLiteral("LIB1"));
+    EXPECT_TRUE(IsPasswordHash(stored));
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("old1"), stored));
+    EXPECT_EQ(gOperatorPwd, stored);
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(LoginTest, AFailedSelectIsReportedAndRefusesTheLogin)
+{
+    MakeSessionCurrent(earlierSession());
+    execute(QStringLiteral("DROP TABLE user_location"));
+    auto window = loginWindow(QStringLiteral("LIB1"), QStringLiteral("lib1pw"));
+    LogoControls c(*window);
+    ScriptedMessages messages;
+    window->cmdLogin_Click();
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+    EXPECT_EQ(c.status(), QStringLiteral("用户登录"));
+    EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
+    EXPECT_EQ(gRights.recordCount(), 1);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(LoginTest, WithoutAMainWindowTheLoginDoesNotPretendToOpenOne)
+{
+    SetMainWindowOpener({});
+    auto window = loginWindow(QStringLiteral("LIB1"), QStringLiteral("lib1pw"));
+    LogoControls c(*window);
+    ScriptedMessages messages;
+    window->cmdLogin_Click();
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(gDialogOK);
+    EXPECT_FALSE(c.status().contains(QStringLiteral("正在初始化主窗体")));
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    // The window is not left busy: its exit link still asks.
+    messages.answer(PromptAnswer::Cancel);
+    window->lblExit_Click();
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("QCM501") });
+}
+
+TEST_F(LoginTest, AMainWindowThatFailsToLoadIsReportedAndEndsTheProgram)
+{
+    SetMainWindowOpener([] {
+        SetRuntimeError(RuntimeErr::ObjectNotSet, QStringLiteral("main window"), QStringLiteral("frmMain"));
+        return false;
+    });
+    auto window = loginWindow(QStringLiteral("LIB1"), QStringLiteral("lib1pw"));
+    ScriptedMessages messages;
+    window->cmdLogin_Click();
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM206") });
+    EXPECT_EQ(exits, QVector<int> { 0 });
+    EXPECT_FALSE(gDialogOK);
+}
+
+TEST_F(LoginTest, ASecondClickWhileTheLoginRunsIsIgnored)
+{
+    auto window = loginWindow(QStringLiteral("LIB1"), QStringLiteral("lib1pw"));
+    SetMainWindowOpener([&] {
+        window->cmdLogin_Click(); // arrives while the first login runs
+        opened << CurrentOperatorSession();
+        return true;
+    });
+    ScriptedMessages messages;
+    window->cmdLogin_Click();
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(messages.count(), 0);
+}

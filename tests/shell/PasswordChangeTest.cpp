@@ -1,0 +1,191 @@
+#include "ShellFixture.h"
+
+#include "core/LibDb.h"
+#include "core/OperatorSession.h"
+#include "core/PasswordHash.h"
+#include "shell/OperatorLogin.h"
+#include "shell/ShellHooks.h"
+
+#include <QTest>
+
+namespace {
+
+// LIB1 works on this computer; its password is "lib1pw".
+class PasswordChangeTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        startProgram();
+        addOperator(QStringLiteral("LIB1"), QStringLiteral("lib1pw"));
+        grant(QStringLiteral("LIB1"), QStringLiteral("6000"));
+        allowWorkstation(QStringLiteral("LIB1"), GetComputerNameText(), QStringLiteral("A01"));
+        SetMainWindowOpener([] { return true; });
+        storedBefore = storedPassword(QStringLiteral("LIB1"));
+    }
+
+    // A login window switched to the password change for LIB1.
+    std::unique_ptr<frmSysLogo> changeWindow()
+    {
+        auto window = loginWindow(QStringLiteral("lib1"), QStringLiteral("lib1pw"));
+        window->lblUpdate_Click();
+        EXPECT_EQ(window->Mode(), QStringLiteral("修改密码"));
+        return window;
+    }
+
+    QString storedBefore;
+};
+
+} // namespace
+
+TEST_F(PasswordChangeTest, TheLinkChecksTheOperatorFirst)
+{
+    struct Case
+    {
+        const char* id;
+        const char* password;
+        QStringList arguments;
+    } cases[] = {
+        { "", "", { QStringLiteral("请输入正确的名称以及口令！") } },
+        { "LIB1", "", { QStringLiteral("ECM502") } }, // only the id typed
+        { "LIB9", "x", { QStringLiteral("ECM500") } },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.id);
+        auto window = loginWindow(QString::fromUtf8(k.id), QString::fromUtf8(k.password));
+        ScriptedMessages messages;
+        window->lblUpdate_Click();
+        EXPECT_EQ(messages.arguments(), k.arguments);
+        EXPECT_EQ(window->Mode(), QStringLiteral("登录"));
+        if (QString::fromUtf8(k.id).isEmpty()) {
+            EXPECT_EQ(messages.last().title, QStringLiteral("提示"));
+            EXPECT_EQ(messages.last().icon, PromptIcon::Warning);
+        }
+    }
+}
+
+TEST_F(PasswordChangeTest, AnAdmittedOperatorGetsEmptyNewPasswordBoxesAndNoSession)
+{
+    auto window = loginWindow(QStringLiteral("lib1"), QStringLiteral("lib1pw"));
+    LogoControls c(*window);
+    window->SetMode(QStringLiteral("修改密码"));
+    c.txtNewPwd->setText(QStringLiteral("left over"));
+    window->SetMode(QStringLiteral("登录"));
+    ScriptedMessages messages;
+    window->lblUpdate_Click();
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_EQ(window->Mode(), QStringLiteral("修改密码"));
+    EXPECT_TRUE(c.txtNewPwd->isVisible());
+    EXPECT_FALSE(c.txtPwd->isVisible());
+    EXPECT_EQ(c.txtNewPwd->text(), QString());
+    // Passing the check is not a login.
+    EXPECT_EQ(gOperator, QString());
+}
+
+TEST_F(PasswordChangeTest, ANewPasswordIsStoredAsTheHashOfItsTrimmedUpperCaseForm)
+{
+    auto window = changeWindow();
+    LogoControls c(*window);
+    c.txtNewPwd->setText(QStringLiteral(" neu pw "));
+    c.txtPwdConfirm->setText(QStringLiteral(" neu pw "));
+    ScriptedMessages messages;
+    window->cmdSave_Click();
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("I成功修改登录口令！") });
+    EXPECT_EQ(messages.last().icon, PromptIcon::Information);
+    const QString stored = storedPassword(QStringLiteral("LIB1"));
+    EXPECT_TRUE(IsPasswordHash(stored));
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("NEU PW"), stored));
+    EXPECT_EQ(window->Mode(), QStringLiteral("登录"));
+    EXPECT_EQ(c.txtPwd->text(), QStringLiteral("neu pw"));
+    // The operator logs in at once with it.
+    window->cmdLogin_Click();
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
+    EXPECT_EQ(gOperatorPwd, stored);
+}
+
+TEST_F(PasswordChangeTest, AConfirmationThatDiffersIsRefusedAndKeepsTheTexts)
+{
+    auto window = changeWindow();
+    LogoControls c(*window);
+    c.txtNewPwd->setText(QStringLiteral("abc"));
+    c.txtPwdConfirm->setText(QStringLiteral("ABC"));
+    ScriptedMessages messages;
+    window->cmdSave_Click();
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM510") });
+    EXPECT_EQ(window->Mode(), QStringLiteral("修改密码"));
+    EXPECT_EQ(c.txtNewPwd->text(), QStringLiteral("abc"));
+    EXPECT_EQ(c.txtPwdConfirm->text(), QStringLiteral("ABC"));
+    EXPECT_EQ(storedPassword(QStringLiteral("LIB1")), storedBefore);
+    // Cancel goes back with the old password still typed.
+    window->cmdCancel_Click();
+    EXPECT_EQ(window->Mode(), QStringLiteral("登录"));
+    EXPECT_EQ(c.txtPwd->text(), QStringLiteral("lib1pw"));
+    EXPECT_EQ(c.cboUser->currentText(), QStringLiteral("lib1"));
+    EXPECT_EQ(c.txtNewPwd->text(), QString());
+    EXPECT_EQ(c.txtPwdConfirm->text(), QString());
+    EXPECT_EQ(storedPassword(QStringLiteral("LIB1")), storedBefore);
+}
+
+TEST_F(PasswordChangeTest, EmptyNewPasswordsStoreAnEmptyPassword)
+{
+    auto window = changeWindow();
+    LogoControls c(*window);
+    ScriptedMessages messages;
+    window->cmdSave_Click();
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("I成功修改登录口令！") });
+    EXPECT_TRUE(VerifyPassword(QString(), storedPassword(QStringLiteral("LIB1"))));
+    EXPECT_EQ(c.txtPwd->text(), QString());
+    window->cmdLogin_Click();
+    EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
+}
+
+TEST_F(PasswordChangeTest, AFailedUpdateIsReportedAndRolledBack)
+{
+    execute(QStringLiteral("CREATE TRIGGER no_password_change BEFORE UPDATE ON lib_worker "
+                           "BEGIN SELECT RAISE(ABORT, 'password changes are blocked'); END"));
+    auto window = changeWindow();
+    LogoControls c(*window);
+    c.txtNewPwd->setText(QStringLiteral("new"));
+    c.txtPwdConfirm->setText(QStringLiteral("new"));
+    ScriptedMessages messages;
+    window->cmdSave_Click();
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+    EXPECT_EQ(window->Mode(), QStringLiteral("修改密码"));
+    EXPECT_EQ(c.txtNewPwd->text(), QStringLiteral("new"));
+    EXPECT_EQ(storedPassword(QStringLiteral("LIB1")), storedBefore);
+    // No transaction is left open: the next statement commits on its own.
+    execute(QStringLiteral("DROP TRIGGER no_password_change"));
+    window->cmdSave_Click();
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("new"), storedPassword(QStringLiteral("LIB1"))));
+}
+
+TEST_F(PasswordChangeTest, ChangingTheCurrentOperatorsPasswordRenewsTheStoredHash)
+{
+    auto login = loginWindow(QStringLiteral("LIB1"), QStringLiteral("lib1pw"));
+    login->cmdLogin_Click();
+    ASSERT_EQ(gOperator, QStringLiteral("LIB1"));
+    auto window = changeWindow();
+    LogoControls c(*window);
+    c.txtNewPwd->setText(QStringLiteral("again"));
+    c.txtPwdConfirm->setText(QStringLiteral("again"));
+    ScriptedMessages messages;
+    window->cmdSave_Click();
+    EXPECT_EQ(gOperatorPwd, storedPassword(QStringLiteral("LIB1")));
+}
+
+TEST_F(PasswordChangeTest, F1RunsTheLinkAndEnterInTheConfirmationSaves)
+{
+    auto window = loginWindow(QStringLiteral("LIB1"), QStringLiteral("lib1pw"));
+    LogoControls c(*window);
+    ScriptedMessages messages;
+    QTest::keyClick(c.txtPwd, Qt::Key_F1);
+    ASSERT_EQ(window->Mode(), QStringLiteral("修改密码"));
+    QTest::keyClicks(c.txtNewPwd, QStringLiteral("pw2"));
+    QTest::keyClicks(c.txtPwdConfirm, QStringLiteral("pw2"));
+    QTest::keyClick(c.txtPwdConfirm, Qt::Key_Return);
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("I成功修改登录口令！") });
+    EXPECT_EQ(window->Mode(), QStringLiteral("登录"));
+    EXPECT_EQ(c.txtPwd->text(), QStringLiteral("pw2"));
+}

@@ -1,0 +1,164 @@
+#include "ShellFixture.h"
+
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/SysEnvironment.h"
+#include "core/WindowHelpers.h"
+#include "shell/ShellHooks.h"
+#include "shell/Startup.h"
+#include "shell/frmWaitMsg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kInitialisationFailed = QStringLiteral("系统初始化出错，启动失败！");
+
+class StartupTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        SetMarcIndexParamsLoader([this] {
+            const QList<frmSysLogo*> windows = LoginWindows();
+            statusDuringMarcStep = windows.size() == 1 ? LogoControls(*windows[0]).status() : QString();
+            return marcStatus;
+        });
+    }
+
+    void writeConfig(const QString& dsn)
+    {
+        ASSERT_TRUE(WriteConfigFile(database.folder().path(), QStringLiteral("TEST"), dsn, QString(), QString()));
+    }
+
+    frmSysLogo* onlyLoginWindow()
+    {
+        const QList<frmSysLogo*> windows = LoginWindows();
+        EXPECT_EQ(windows.size(), 1);
+        return windows.value(0);
+    }
+
+    // After a failed step: the program was ended once through the close step, in the splash layout.
+    void expectEndedInSplash()
+    {
+        EXPECT_EQ(exits, QVector<int> { 0 });
+        frmSysLogo* logo = onlyLoginWindow();
+        ASSERT_NE(logo, nullptr);
+        EXPECT_EQ(logo->Mode(), QString());
+    }
+
+    short marcStatus = 0;
+    QString statusDuringMarcStep;
+};
+
+} // namespace
+
+TEST_F(StartupTest, AGoodDatabaseReachesTheLoginLayout)
+{
+    writeConfig(QStringLiteral("ostrel.db"));
+    ScriptedMessages messages;
+    Main();
+    EXPECT_EQ(messages.count(), 0) << messages.arguments().join(u',').toStdString();
+    EXPECT_TRUE(exits.isEmpty());
+    frmSysLogo* logo = onlyLoginWindow();
+    ASSERT_NE(logo, nullptr);
+    LogoControls c(*logo);
+    EXPECT_EQ(c.status(), QStringLiteral("用户登录"));
+    EXPECT_EQ(logo->Mode(), QStringLiteral("登录"));
+    EXPECT_TRUE(c.cboUser->isVisible());
+    EXPECT_TRUE(c.txtPwd->isVisible());
+    EXPECT_EQ(logo->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(logo->testAttribute(Qt::WA_DeleteOnClose));
+    // The MARC step has no status text of its own.
+    EXPECT_EQ(statusDuringMarcStep, QStringLiteral("初始化代码基本数据..."));
+    EXPECT_GT(gMessages.recordCount(), 0);
+    // No main window: the login window is the only window.
+    int visibleWindows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        visibleWindows += w->isVisible() ? 1 : 0;
+    EXPECT_EQ(visibleWindows, 1);
+}
+
+TEST_F(StartupTest, AMissingOrUnreachableDatabaseEndsWithTheConnectionFailure)
+{
+    // No configuration file: the configuration step passes with empty values and the connection
+    // decides; a configured database that is not there fails the same way.
+    for (const QString& dsn :
+        { QString(), QStringLiteral("missing.db"), QStringLiteral("postgresql://127.0.0.1:1/none") }) {
+        SCOPED_TRACE(dsn.toStdString());
+        QFile::remove(database.folder().filePath(QStringLiteral("ostrel.ini")));
+        if (!dsn.isEmpty())
+            writeConfig(dsn);
+        exits.clear();
+        ScriptedMessages messages;
+        Main();
+        EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("与数据库连接失败，启动失败！") });
+        expectEndedInSplash();
+        EXPECT_TRUE(statusDuringMarcStep.isNull());
+        DeleteLoginWindows();
+    }
+}
+
+TEST_F(StartupTest, AnUnreadableMessageTableIsReportedBeforeTheInitialisationFailure)
+{
+    writeConfig(QStringLiteral("ostrel.db"));
+    ASSERT_TRUE(database.connectProgram());
+    execute(QStringLiteral("DROP TABLE msg_mst"));
+    ScriptedMessages messages;
+    Main();
+    // The report cannot find the text of its own code, so it shows the code.
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("ECM012"), kInitialisationFailed }));
+    EXPECT_EQ(messages.shown()[0].icon, PromptIcon::Error);
+    expectEndedInSplash();
+}
+
+TEST_F(StartupTest, AFailedCodeTableLoadShowsOnlyTheInitialisationFailure)
+{
+    writeConfig(QStringLiteral("ostrel.db"));
+    ASSERT_TRUE(database.connectProgram());
+    execute(QStringLiteral("DROP TABLE circ_type_code"));
+    ScriptedMessages messages;
+    Main();
+    EXPECT_EQ(messages.arguments(), QStringList { kInitialisationFailed });
+    EXPECT_EQ(messages.last().icon, PromptIcon::Error);
+    expectEndedInSplash();
+    EXPECT_TRUE(statusDuringMarcStep.isNull()); // never reached
+}
+
+TEST_F(StartupTest, AFailedOrMissingMarcParameterLoadShowsTheInitialisationFailure)
+{
+    writeConfig(QStringLiteral("ostrel.db"));
+    for (bool loaderSet : { true, false }) {
+        SCOPED_TRACE(loaderSet);
+        marcStatus = -1;
+        if (!loaderSet)
+            SetMarcIndexParamsLoader({});
+        exits.clear();
+        ScriptedMessages messages;
+        Main();
+        EXPECT_EQ(messages.arguments(), QStringList { kInitialisationFailed });
+        expectEndedInSplash();
+        DeleteLoginWindows();
+    }
+}
+
+TEST_F(StartupTest, AnUnexpectedFailureSaysWhatFailedAndEndsWithoutTheCloseStep)
+{
+    writeConfig(QStringLiteral("ostrel.db"));
+    SetMarcIndexParamsLoader([]() -> short { throw std::runtime_error("stopword table damaged"); });
+    QPointer<frmWaitMsg> waitBox = new frmWaitMsg;
+    ScriptedMessages messages;
+    Main();
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().icon, PromptIcon::Error);
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("stopword table damaged")));
+    EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("系统启动出错")));
+    EXPECT_EQ(exits, QVector<int> { 1 });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(waitBox.isNull());
+}
