@@ -9,6 +9,8 @@
 
 #include <QApplication>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,14 +81,14 @@ TEST(ProgramStart, TheInterimLoaderDecidesTheMarcStep)
         ASSERT_TRUE(database.connectProgram());
         if (damaged)
             execute(QStringLiteral("DELETE FROM stopword WHERE stopword_type > 2"));
-        QVector<int> exits;
-        SetExitHandler([&](int code) { exits << code; });
+        std::vector<int> exits;
+        SetExitHandler([&](int code) { exits.push_back(code); });
         SetMarcIndexParamsLoader(LoadInterimMarcIndexParams);
         ScriptedMessages messages;
         Main();
         EXPECT_EQ(messages.arguments(),
             damaged ? QStringList { QStringLiteral("系统初始化出错，启动失败！") } : QStringList {});
-        EXPECT_EQ(exits, damaged ? QVector<int> { 0 } : QVector<int> {});
+        EXPECT_EQ(exits, damaged ? std::vector<int> { 0 } : std::vector<int> {});
         QList<frmSysLogo*> windows;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* logo = qobject_cast<frmSysLogo*>(w))

@@ -107,7 +107,7 @@ TEST_F(LoginTest, AnAdmittedOperatorGetsTheSessionAndTheMainWindow)
     EXPECT_TRUE(gDialogOK);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_TRUE(exits.isEmpty());
+    EXPECT_TRUE(exits.empty());
 }
 
 TEST_F(LoginTest, RootLogsInOnAnyComputerWithoutALocation)
@@ -260,7 +260,7 @@ TEST_F(LoginTest, AMainWindowThatFailsToLoadIsReportedAndEndsTheProgram)
     ScriptedMessages messages;
     window->cmdLogin_Click();
     EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM206") });
-    EXPECT_EQ(exits, QVector<int> { 0 });
+    EXPECT_EQ(exits, std::vector<int> { 0 });
     EXPECT_FALSE(gDialogOK);
 }
 

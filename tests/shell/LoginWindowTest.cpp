@@ -160,11 +160,11 @@ TEST_F(LoginWindowTest, TheExitLinkAsksAndEndsTheProgramOnlyAtTheFirstLogin)
         window->lblExit_Click();
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(c.cboUser->currentText(), QStringLiteral("LIB1"));
-        EXPECT_TRUE(exits.isEmpty());
+        EXPECT_TRUE(exits.empty());
         window->lblExit_Click();
         EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM501"), QStringLiteral("QCM501") }));
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(exits, reLogin ? QVector<int> {} : QVector<int> { 0 });
+        EXPECT_EQ(exits, reLogin ? std::vector<int> {} : std::vector<int> { 0 });
     }
 }
 

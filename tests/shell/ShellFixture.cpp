@@ -31,7 +31,7 @@ bool LogoControls::focused(QWidget* control) const
 void ShellTest::SetUp()
 {
     ASSERT_TRUE(database.ok()) << database.error().toStdString();
-    SetExitHandler([this](int code) { exits << code; });
+    SetExitHandler([this](int code) { exits.push_back(code); });
     SetMarcIndexParamsLoader({});
     SetMainWindowOpener({});
     SetReleaseNotesOpener({});

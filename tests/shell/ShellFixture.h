@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 // The controls of a login window, found by their names.
 struct LogoControls
@@ -57,7 +58,7 @@ protected:
     std::unique_ptr<frmSysLogo> loginWindow(const QString& id = QString(), const QString& password = QString());
 
     TestDatabase database;
-    QVector<int> exits; // the exit code of each end of the program
+    std::vector<int> exits; // the exit code of each end of the program
 };
 
 // Every top-level login window, and deletes them all.

@@ -46,7 +46,7 @@ protected:
     // After a failed step: the program was ended once through the close step, in the splash layout.
     void expectEndedInSplash()
     {
-        EXPECT_EQ(exits, QVector<int> { 0 });
+        EXPECT_EQ(exits, std::vector<int> { 0 });
         frmSysLogo* logo = onlyLoginWindow();
         ASSERT_NE(logo, nullptr);
         EXPECT_EQ(logo->Mode(), QString());
@@ -64,7 +64,7 @@ TEST_F(StartupTest, AGoodDatabaseReachesTheLoginLayout)
     ScriptedMessages messages;
     Main();
     EXPECT_EQ(messages.count(), 0) << messages.arguments().join(u',').toStdString();
-    EXPECT_TRUE(exits.isEmpty());
+    EXPECT_TRUE(exits.empty());
     frmSysLogo* logo = onlyLoginWindow();
     ASSERT_NE(logo, nullptr);
     LogoControls c(*logo);
@@ -158,7 +158,7 @@ TEST_F(StartupTest, AnUnexpectedFailureSaysWhatFailedAndEndsWithoutTheCloseStep)
     EXPECT_EQ(messages.last().icon, PromptIcon::Error);
     EXPECT_TRUE(messages.last().text.contains(QStringLiteral("stopword table damaged")));
     EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("系统启动出错")));
-    EXPECT_EQ(exits, QVector<int> { 1 });
+    EXPECT_EQ(exits, std::vector<int> { 1 });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(waitBox.isNull());
 }
