@@ -1,6 +1,8 @@
 // The grid as the editors drive it: offscreen, with real clicks and keystrokes.
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -21,6 +23,8 @@ public:
     void SetUp() override
     {
         grid = std::make_unique<DataGrid>();
+        tester = std::make_unique<QAbstractItemModelTester>(
+            grid->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         grid->setColumnCaptions(
             { QStringLiteral("代码"), QStringLiteral("名称"), QStringLiteral("使用标志"), QStringLiteral("汇率") });
         grid->setColumnMaxLength(2, 6);
@@ -71,6 +75,7 @@ public:
     }
 
     std::unique_ptr<DataGrid> grid;
+    std::unique_ptr<QAbstractItemModelTester> tester; // watches every change the tests make
 };
 
 } // namespace
