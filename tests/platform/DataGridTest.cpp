@@ -277,8 +277,12 @@ TEST_F(DataGridTest, HiddenColumnsAndRowsKeepTheirTextsAndWidthZero)
     EXPECT_TRUE(grid->isColumnHidden(2));
     EXPECT_EQ(grid->columnWidthTwips(2), 0);
     EXPECT_EQ(grid->text(1, 2), QStringLiteral("name1"));
+    const int digit = grid->view()->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    grid->setColumnWidth(0, 4);
+    EXPECT_EQ(grid->columnWidthTwips(0), 4 * digit * 15) << "the row-header column";
     grid->setColumnHidden(0, true);
     EXPECT_TRUE(grid->isColumnHidden(0));
+    EXPECT_EQ(grid->columnWidthTwips(0), 0);
 
     grid->setRowHidden(1, true);
     grid->sortRows(1, Qt::DescendingOrder);

@@ -201,8 +201,11 @@ int DataGrid::columnWidthTwips(int col) const
 {
     if (isColumnHidden(col))
         return 0;
-    if (col == 0)
-        return m_view->verticalHeader()->sizeHint().width() * kTwipsPerPixel;
+    if (col == 0) { // the width the table gives its row headers
+        const QHeaderView* headers = m_view->verticalHeader();
+        const int width = qMax(headers->minimumWidth(), headers->sizeHint().width());
+        return qMin(width, headers->maximumWidth()) * kTwipsPerPixel;
+    }
     return validColumn(col) ? m_view->columnWidth(col - 1) * kTwipsPerPixel : 0;
 }
 
@@ -272,9 +275,10 @@ void DataGrid::setActiveCell(int row, int col)
     const QModelIndex index = m_model->index(row - 1, col - 1);
     if (!index.isValid())
         return;
-    const bool rows = m_view->selectionBehavior() == QAbstractItemView::SelectRows;
-    m_view->selectionModel()->setCurrentIndex(index,
-        QItemSelectionModel::ClearAndSelect | (rows ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+    if (m_view->selectionBehavior() == QAbstractItemView::SelectRows)
+        flags |= QItemSelectionModel::Rows;
+    m_view->selectionModel()->setCurrentIndex(index, flags);
     m_view->scrollTo(index);
 }
 
