@@ -1,0 +1,66 @@
+#include "platform/grid/GridDelegate.h"
+
+#include "platform/grid/GridModel.h"
+#include "platform/grid/GridValidators.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+GridDelegate::GridDelegate(const GridModel* model, QObject* keyWatcher, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_model(model)
+    , m_keyWatcher(keyWatcher)
+{
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const GridColumn& column = m_model->column(index.column() + 1);
+    auto* self = const_cast<GridDelegate*>(this); // commitData is a signal of the non-const delegate
+    QWidget* editor = nullptr;
+    if (column.type == GridCellType::CheckBox)
+        return nullptr;
+    if (column.type == GridCellType::Combo) {
+        auto* combo = new QComboBox(parent);
+        combo->addItems(column.items);
+        connect(combo, &QComboBox::activated, self, [self, combo] { emit self->commitData(combo); });
+        editor = combo;
+    } else {
+        auto* line = new QLineEdit(parent);
+        line->setFrame(false);
+        if (column.type == GridCellType::Text && column.maxLength > 0)
+            line->setMaxLength(column.maxLength);
+        if (column.type == GridCellType::Number)
+            line->setValidator(new NumberValidator(column.decimals, column.minimum, column.maximum, line));
+        if (column.type == GridCellType::Time)
+            line->setValidator(new TimeValidator(line));
+        connect(line, &QLineEdit::textEdited, self, [self, line] { emit self->commitData(line); });
+        editor = line;
+    }
+    editor->installEventFilter(m_keyWatcher);
+    return editor;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setCurrentIndex(combo->findText(text));
+        return;
+    }
+    auto* line = static_cast<QLineEdit*>(editor);
+    if (line->text() != text) // a write-through must not move the caret
+        line->setText(text);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (combo->currentIndex() >= 0)
+            model->setData(index, combo->currentText());
+        return;
+    }
+    auto* line = static_cast<QLineEdit*>(editor);
+    if (line->hasAcceptableInput() || line->text().isEmpty())
+        model->setData(index, line->text());
+}

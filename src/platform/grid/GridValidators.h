@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/grid/GridTypes.h"
+
+#include <QValidator>
+
+// Whether an operator's text may stand in a cell of this column (an empty text always may).
+bool AcceptsCellText(const GridColumn& column, const QString& text);
+
+// "HH:MM" on a 24-hour clock; a text still being typed is Intermediate.
+class TimeValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// A decimal number with the column's decimals and range; typing towards a valid number is
+// Intermediate, anything that can never become one is Invalid.
+class NumberValidator : public QValidator
+{
+public:
+    NumberValidator(int decimals, double minimum, double maximum, QObject* parent = nullptr);
+    State validate(QString& input, int& pos) const override;
+
+private:
+    int m_decimals;
+    double m_minimum;
+    double m_maximum;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+// The program's pictures by the keys its windows use: the toolbar's "New", "Copy", "Modify",
+// "Delete", "Save", "Cancel", "Print", "Search", "Up", "Down" and "Black" (an empty picture), the
+// side bar's "Base", "Recycle" and "Tool", and "Help". Each comes from the freedesktop icon theme
+// installed on the machine; where the theme has none (or for an unknown key) a simple picture is
+// drawn, so a window never shows a hole.
+QIcon ProgramIcon(const QString& key);
+
+// The theme name that ProgramIcon looks up for a key; empty when the key has none.
+QString ProgramIconThemeName(const QString& key);
+
+// The drawn picture that stands in when the theme has no icon.
+QIcon DrawnProgramIcon(const QString& key);

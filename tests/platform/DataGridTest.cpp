@@ -1,0 +1,321 @@
+// The grid as the editors drive it: offscreen, with real clicks and keystrokes.
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A code-table grid: code (locked), name (at most 6 characters), in-use box, rate.
+class DataGridTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        grid = std::make_unique<DataGrid>();
+        tester = std::make_unique<QAbstractItemModelTester>(
+            grid->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        grid->setColumnCaptions(
+            { QStringLiteral("代码"), QStringLiteral("名称"), QStringLiteral("使用标志"), QStringLiteral("汇率") });
+        grid->setColumnMaxLength(2, 6);
+        grid->setColumnType(3, GridCellType::CheckBox);
+        grid->setColumnNumberFormat(4, 2, 0, 99999999.99);
+        grid->setMaxRows(3);
+        for (int row = 1; row <= 3; ++row) {
+            grid->setText(row, 1, QStringLiteral("0%1").arg(row));
+            grid->setText(row, 2, QStringLiteral("name%1").arg(row));
+            grid->setText(row, 3, QStringLiteral("1"));
+        }
+        grid->setColumnLocked(1, true);
+        grid->resize(600, 300);
+        grid->show();
+        grid->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+    }
+
+    QWidget* viewport() { return grid->view()->viewport(); }
+    QPoint cellCenter(int row, int col)
+    {
+        return grid->view()->visualRect(grid->view()->model()->index(row - 1, col - 1)).center();
+    }
+    void click(int row, int col) { QTest::mouseClick(viewport(), Qt::LeftButton, {}, cellCenter(row, col)); }
+    // The press and release of the first click, then the double-click event itself.
+    void doubleClick(int row, int col)
+    {
+        click(row, col);
+        QTest::mouseDClick(viewport(), Qt::LeftButton, {}, cellCenter(row, col));
+    }
+    // Enter or Escape in the open editor; the view closes the editor on its next turn.
+    void endEdit(Qt::Key key)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+    }
+    // Types into the cell as an operator does: the first key opens the editor, the rest go to it.
+    void type(int row, int col, const QString& text)
+    {
+        grid->setActiveCell(row, col);
+        grid->view()->setFocus();
+        for (const QChar ch : text) {
+            if (ch.unicode() < 128)
+                QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+            else // a character the test keyboard has no key for, as an input method delivers it
+                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch), {});
+        }
+    }
+
+    std::unique_ptr<DataGrid> grid;
+    std::unique_ptr<QAbstractItemModelTester> tester; // watches every change the tests make
+};
+
+} // namespace
+
+TEST_F(DataGridTest, OnlyOperatorEditsRaiseTheEditSignal)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(DataGridTest&)> act;
+        int edits;
+    } cases[] = {
+        { "typing into a name", [](DataGridTest& t) { t.type(1, 2, QStringLiteral("ab")); }, 2 },
+        { "typing into a locked code", [](DataGridTest& t) { t.type(1, 1, QStringLiteral("9")); }, 0 },
+        { "clicking an in-use box", [](DataGridTest& t) { t.click(2, 3); }, 1 },
+        { "clicking a name cell", [](DataGridTest& t) { t.click(2, 2); }, 0 },
+        { "space on an in-use box",
+            [](DataGridTest& t) {
+                t.grid->setActiveCell(1, 3);
+                QTest::keyClick(t.grid->view(), Qt::Key_Space);
+            },
+            1 },
+        { "arrow keys outside an edit",
+            [](DataGridTest& t) {
+                t.grid->setActiveCell(1, 2);
+                QTest::keyClick(t.grid->view(), Qt::Key_Down);
+            },
+            0 },
+        { "the program's own writes",
+            [](DataGridTest& t) {
+                t.grid->setText(1, 2, QStringLiteral("x"));
+                t.grid->setChecked(1, 3, false);
+                t.grid->appendRow();
+                t.grid->removeRows(1);
+            },
+            0 },
+        { "typing in a read-only grid",
+            [](DataGridTest& t) {
+                t.grid->setMode(GridMode::ReadOnly);
+                t.type(1, 2, QStringLiteral("ab"));
+                t.click(1, 3);
+            },
+            0 },
+        { "a locked box",
+            [](DataGridTest& t) {
+                t.grid->setCellLocked(1, 3, true);
+                t.click(1, 3);
+            },
+            0 },
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        QSignalSpy edited(grid.get(), &DataGrid::edited);
+        c.act(*this);
+        EXPECT_EQ(edited.count(), c.edits) << c.what;
+    }
+}
+
+TEST_F(DataGridTest, TypingWritesThroughAndRespectsTheColumn)
+{
+    QSignalSpy edited(grid.get(), &DataGrid::edited);
+    type(1, 2, QStringLiteral("中文图书目录卡片"));
+    EXPECT_TRUE(grid->isEditing());
+    EXPECT_EQ(grid->text(1, 2), QStringLiteral("中文图书目录")) << "six characters at most, replacing the old text";
+    ASSERT_FALSE(edited.isEmpty());
+    EXPECT_EQ(edited.last().at(0).toInt(), 1);
+    EXPECT_EQ(edited.last().at(1).toInt(), 2);
+    endEdit(Qt::Key_Return);
+    EXPECT_FALSE(grid->isEditing());
+
+    type(2, 4, QStringLiteral("6.8x3"));
+    EXPECT_EQ(grid->text(2, 4), QStringLiteral("6.83")) << "a number cell takes no letters";
+    endEdit(Qt::Key_Escape);
+    EXPECT_EQ(grid->text(2, 4), QStringLiteral("6.83")) << "what was typed stays";
+}
+
+TEST_F(DataGridTest, CheckBoxesToggleByClickAndReadAsOneOrZero)
+{
+    QSignalSpy clicked(grid.get(), &DataGrid::cellClicked);
+    click(2, 3);
+    EXPECT_FALSE(grid->isChecked(2, 3));
+    EXPECT_EQ(grid->text(2, 3), QStringLiteral("0"));
+    click(2, 3);
+    EXPECT_EQ(grid->text(2, 3), QStringLiteral("1"));
+    ASSERT_EQ(clicked.count(), 2);
+    EXPECT_EQ(clicked.last().at(0).toInt(), 2);
+    EXPECT_EQ(clicked.last().at(1).toInt(), 3);
+}
+
+TEST_F(DataGridTest, TypedCodeInANewRowUntilTheColumnIsLockedAgain)
+{
+    const int row = grid->appendRow();
+    EXPECT_EQ(row, 4);
+    EXPECT_TRUE(grid->isCellLocked(row, 1)) << "a new row takes the column's lock";
+    grid->setCellLocked(row, 1, false);
+    type(row, 1, QStringLiteral("CN"));
+    EXPECT_EQ(grid->text(row, 1), QStringLiteral("CN"));
+    endEdit(Qt::Key_Return);
+    grid->setColumnLocked(1, true);
+    QSignalSpy edited(grid.get(), &DataGrid::edited);
+    type(row, 1, QStringLiteral("X"));
+    EXPECT_EQ(grid->text(row, 1), QStringLiteral("CN"));
+    EXPECT_EQ(edited.count(), 0);
+}
+
+TEST_F(DataGridTest, ComboAndTimeCells)
+{
+    grid->setColumnItems(2, { QStringLiteral("中图法"), QStringLiteral("科图法") });
+    QSignalSpy edited(grid.get(), &DataGrid::edited);
+    grid->setActiveCell(1, 2);
+    QTest::keyClick(grid->view(), Qt::Key_F2);
+    auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 2);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_EQ(grid->text(1, 2), QStringLiteral("科图法"));
+    EXPECT_EQ(edited.count(), 1);
+    endEdit(Qt::Key_Escape);
+
+    grid->setColumnType(4, GridCellType::Time);
+    grid->setText(3, 4, QStringLiteral("00:00"));
+    type(3, 4, QStringLiteral("0930"));
+    EXPECT_EQ(grid->text(3, 4), QStringLiteral("09:30"));
+    endEdit(Qt::Key_Return);
+    type(3, 4, QStringLiteral("25"));
+    EXPECT_EQ(grid->text(3, 4), QStringLiteral("09:30")) << "no hour 25";
+}
+
+TEST_F(DataGridTest, ClicksCarryRowZeroForCaptionsAndColumnZeroForRowHeaders)
+{
+    grid->setMode(GridMode::SingleRow);
+    grid->selectRow(2);
+    QSignalSpy clicked(grid.get(), &DataGrid::cellClicked);
+    QHeaderView* captions = grid->view()->horizontalHeader();
+    QTest::mouseClick(captions->viewport(), Qt::LeftButton, {},
+        QPoint(captions->sectionViewportPosition(1) + captions->sectionSize(1) / 2, captions->height() / 2));
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.last().at(0).toInt(), 0);
+    EXPECT_EQ(clicked.last().at(1).toInt(), 2);
+    EXPECT_EQ(grid->selectedRows(), QList<int>({ 2 })) << "a caption click selects nothing";
+
+    QHeaderView* rowHeaders = grid->view()->verticalHeader();
+    QTest::mouseClick(rowHeaders->viewport(), Qt::LeftButton, {},
+        QPoint(rowHeaders->width() / 2, rowHeaders->sectionViewportPosition(2) + rowHeaders->sectionSize(2) / 2));
+    EXPECT_EQ(clicked.last().at(0).toInt(), 3);
+    EXPECT_EQ(clicked.last().at(1).toInt(), 0);
+}
+
+TEST_F(DataGridTest, RowModesSelectWholeRowsAndReportTheActiveCell)
+{
+    grid->setMode(GridMode::ExtendedRows);
+    QSignalSpy moved(grid.get(), &DataGrid::activeCellChanged);
+    click(1, 2);
+    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCenter(3, 2));
+    EXPECT_EQ(grid->selectedRows(), QList<int>({ 1, 2, 3 }));
+    EXPECT_TRUE(grid->isRowSelected(2));
+    EXPECT_EQ(grid->activeRow(), 3);
+    ASSERT_FALSE(moved.isEmpty());
+    EXPECT_EQ(moved.last().at(0).toInt(), 3);
+    EXPECT_EQ(moved.last().at(2).toInt(), 1);
+
+    grid->selectCell(2, 4); // as the find dialog shows a hit
+    EXPECT_EQ(grid->activeRow(), 2);
+    EXPECT_EQ(grid->activeCol(), 4);
+    EXPECT_EQ(grid->selectedRows(), QList<int>({ 2 }));
+
+    QSignalSpy doubled(grid.get(), &DataGrid::cellDoubleClicked);
+    doubleClick(3, 1);
+    ASSERT_EQ(doubled.count(), 1);
+    EXPECT_EQ(doubled.last().at(0).toInt(), 3);
+    EXPECT_FALSE(grid->isEditing()) << "lists are never edited in place";
+}
+
+TEST_F(DataGridTest, RowsInsertRemoveAndCountChangesKeepTheirTexts)
+{
+    grid->insertRows(2, 2);
+    EXPECT_EQ(grid->maxRows(), 5);
+    EXPECT_EQ(grid->text(2, 1), QString());
+    EXPECT_EQ(grid->text(4, 1), QStringLiteral("02"));
+    grid->removeRows(2, 2);
+    EXPECT_EQ(grid->text(2, 1), QStringLiteral("02"));
+    grid->setMaxRows(1);
+    EXPECT_EQ(grid->maxRows(), 1);
+    EXPECT_EQ(grid->text(2, 1), QString());
+    grid->setMaxRows(2);
+    EXPECT_EQ(grid->text(2, 1), QString()) << "rows come back empty";
+    grid->setMaxRows(0);
+    EXPECT_EQ(grid->maxRows(), 0);
+    EXPECT_EQ(grid->activeRow(), 0);
+}
+
+TEST_F(DataGridTest, HiddenColumnsAndRowsKeepTheirTextsAndWidthZero)
+{
+    grid->setColumnWidth(2, 10);
+    EXPECT_GT(grid->columnWidthTwips(2), 0);
+    EXPECT_EQ(grid->columnWidthTwips(2) % 15, 0);
+    grid->setColumnHidden(2, true);
+    EXPECT_TRUE(grid->isColumnHidden(2));
+    EXPECT_EQ(grid->columnWidthTwips(2), 0);
+    EXPECT_EQ(grid->text(1, 2), QStringLiteral("name1"));
+    const int digit = grid->view()->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    grid->setColumnWidth(0, 4);
+    EXPECT_EQ(grid->columnWidthTwips(0), 4 * digit * 15) << "the row-header column";
+    grid->setColumnHidden(0, true);
+    EXPECT_TRUE(grid->isColumnHidden(0));
+    EXPECT_EQ(grid->columnWidthTwips(0), 0);
+
+    grid->setRowHidden(1, true);
+    grid->sortRows(1, Qt::DescendingOrder);
+    EXPECT_EQ(grid->text(3, 1), QStringLiteral("01"));
+    EXPECT_TRUE(grid->isRowHidden(3)) << "a hidden row stays hidden when sorted";
+    EXPECT_FALSE(grid->isRowHidden(1));
+}
+
+TEST_F(DataGridTest, RedrawOffDefersRepaintsButNotTheTexts)
+{
+    grid->setRedraw(false);
+    grid->setMaxRows(1000);
+    grid->setText(1000, 2, QStringLiteral("last"));
+    grid->setRowForeground(2, QColor(255, 0, 0));
+    EXPECT_EQ(grid->text(1000, 2), QStringLiteral("last"));
+    grid->setRedraw(true);
+    EXPECT_TRUE(grid->redraw());
+    EXPECT_EQ(grid->view()->model()->index(999, 1).data().toString(), QStringLiteral("last"));
+    EXPECT_EQ(grid->rowForeground(2), QColor(255, 0, 0));
+    EXPECT_EQ(grid->view()->model()->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+}
+
+TEST_F(DataGridTest, KeyReleasesAreReportedFromTheGridAndItsEditors)
+{
+    QSignalSpy released(grid.get(), &DataGrid::keyReleased);
+    grid->setActiveCell(1, 2);
+    QTest::keyClick(grid->view(), Qt::Key_Down);
+    ASSERT_EQ(released.count(), 1);
+    EXPECT_EQ(released.last().at(0).toInt(), int(Qt::Key_Down));
+    type(2, 2, QStringLiteral("z"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ShiftModifier);
+    const bool shiftA = std::any_of(released.begin(), released.end(), [](const QList<QVariant>& args) {
+        return args.at(0).toInt() == Qt::Key_A && args.at(1).value<Qt::KeyboardModifiers>() == Qt::ShiftModifier;
+    });
+    EXPECT_TRUE(shiftA) << "the release inside the editor, with its modifier";
+}

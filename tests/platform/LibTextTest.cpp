@@ -1,0 +1,92 @@
+#include "platform/widgets/LibText.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(MaskValidator, MasksTakeDigitsRunByRunAndBringTheirSeparators)
+{
+    using Mode = MaskValidator::Mode;
+    const struct
+    {
+        const char* mask;
+        Mode mode;
+        const char* input;
+        QValidator::State state;
+        const char* after;
+    } cases[] = {
+        { "#####", Mode::Any, "123", QValidator::Intermediate, "123" },
+        { "#####", Mode::Any, "12345", QValidator::Acceptable, "12345" },
+        { "#####", Mode::Any, "123456", QValidator::Invalid, "123456" },
+        { "#####", Mode::Any, "12a", QValidator::Invalid, "12a" },
+        { "###.##", Mode::Any, "12.5", QValidator::Intermediate, "12.5" },
+        { "###.##", Mode::Any, "123.45", QValidator::Acceptable, "123.45" },
+        { "###.##", Mode::Any, "1234", QValidator::Intermediate, "123.4" },
+        { "###.##", Mode::Any, "1.2.3", QValidator::Invalid, "1.2.3" },
+        { "####-##-##", Mode::Date, "20240105", QValidator::Acceptable, "2024-01-05" },
+        { "####-##-##", Mode::Date, "2024-1", QValidator::Intermediate, "2024-1" },
+        { "####-##-##", Mode::Date, "2024/01", QValidator::Invalid, "2024/01" },
+        { "##", Mode::Digits, "７", QValidator::Invalid, "７" }, // a wide digit is no digit here
+        { "##", Mode::Digits, "", QValidator::Acceptable, "" },
+        { "", Mode::Digits, "00123", QValidator::Acceptable, "00123" },
+        { "", Mode::Digits, "1.5", QValidator::Invalid, "1.5" },
+        { "", Mode::Date, "2024-01-05", QValidator::Acceptable, "2024-01-05" },
+        { "", Mode::Any, "任何文字", QValidator::Acceptable, "任何文字" },
+    };
+    for (const auto& c : cases) {
+        const MaskValidator validator(QString::fromUtf8(c.mask), c.mode);
+        QString input = QString::fromUtf8(c.input);
+        int pos = int(input.size());
+        EXPECT_EQ(validator.validate(input, pos), c.state) << c.mask << " " << c.input;
+        if (c.state != QValidator::Invalid) {
+            EXPECT_EQ(input, QString::fromUtf8(c.after)) << c.mask << " " << c.input;
+            EXPECT_EQ(pos, input.size()) << "the caret stays at the end";
+        }
+    }
+}
+
+TEST(LibText, TypingFollowsTheMask)
+{
+    const struct
+    {
+        const char* mask;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        { "#####", "12a345678", "12345" },
+        { "###.##", "12.345", "12.34" },
+        { "####-##-##", "20240105", "2024-01-05" },
+        { "####-##-##", "2024-01-05", "2024-01-05" },
+        { "##", "123", "12" },
+        { "##########", "0000000000", "0000000000" },
+    };
+    for (const auto& c : cases) {
+        LibText box;
+        box.setTextMask(QString::fromLatin1(c.mask));
+        QTest::keyClicks(&box, QString::fromLatin1(c.typed));
+        EXPECT_EQ(box.text(), QString::fromLatin1(c.shown)) << c.mask << " " << c.typed;
+    }
+}
+
+TEST(LibText, StoredTextsShowWholeAndKeysAreReported)
+{
+    LibText box;
+    box.setTextMask(QStringLiteral("##"));
+    box.setText(QStringLiteral("abc")); // a stored value the mask does not fit
+    EXPECT_EQ(box.text(), QStringLiteral("abc"));
+    EXPECT_FALSE(box.hasAcceptableInput());
+
+    QSignalSpy released(&box, &LibText::keyReleased);
+    box.selectAll();
+    QTest::keyClick(&box, Qt::Key_7);
+    EXPECT_EQ(box.text(), QStringLiteral("7")) << "typing over it corrects it";
+    ASSERT_EQ(released.count(), 1);
+    EXPECT_EQ(released.first().at(0).toInt(), int(Qt::Key_7));
+
+    box.setTextMode(LibText::TextMode::Digits);
+    box.setTextMask(QString());
+    box.clear();
+    QTest::keyClicks(&box, QStringLiteral("1x2"));
+    EXPECT_EQ(box.text(), QStringLiteral("12")) << "without a mask the digits mode still holds";
+}
