@@ -1,0 +1,172 @@
+#include "marc/FieldCursor.h"
+
+#include "core/TextHelpers.h"
+
+short gFieldCursor = 0;
+short gSubfieldPos = 0;
+
+namespace {
+
+int usedEntries(const MarcRecord& record)
+{
+    return int(qMin<qsizetype>(qMax<short>(record.count, 0), qsizetype(record.dir.size())));
+}
+
+// The next field with the tag from the cursor on; the cursor moves to it (hit) or to the end.
+int findField(const MarcRecord& record, QStringView tag)
+{
+    const int bound = usedEntries(record);
+    if (gFieldCursor < 0)
+        gFieldCursor = 0;
+    for (int i = gFieldCursor; i < bound; ++i, ++gFieldCursor) {
+        if (record.dir[i].tag == tag)
+            return i;
+    }
+    return -1;
+}
+
+QString trimBlanks(QStringView text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && text[b] == u' ')
+        ++b;
+    while (e > b && text[e - 1] == u' ')
+        --e;
+    return text.mid(b, e - b).toString();
+}
+
+} // namespace
+
+void ResetMarcCursor()
+{
+    gFieldCursor = 0;
+    gSubfieldPos = 1;
+}
+
+QString MarcFieldText(const MarcRecord& record, int i)
+{
+    if (i < 0 || i >= usedEntries(record))
+        return QString();
+    const MarcDirEntry& e = record.dir[i];
+    return record.data.textAt(e.start, qint64(e.length) - 1);
+}
+
+bool IsControlTag(QStringView tag)
+{
+    return tag.compare(u"009") <= 0;
+}
+
+bool IsLinkingSpec(QStringView spec)
+{
+    if (spec.size() != 8)
+        return false;
+    const int tag = ReadMarcNumber(spec.left(3));
+    return tag > 400 && tag < 500;
+}
+
+QString NextMarcField(const MarcRecord& record, QStringView tag)
+{
+    const int i = findField(record, tag);
+    if (i < 0)
+        return QString();
+    ++gFieldCursor;
+    return MarcFieldText(record, i);
+}
+
+QString PeekMarcField(const MarcRecord& record, QStringView tag)
+{
+    const int i = findField(record, tag);
+    return i < 0 ? QString() : MarcFieldText(record, i);
+}
+
+QString NextSubfield(QStringView fieldText, QStringView code)
+{
+    const qsizetype from = qMax<short>(gSubfieldPos, 1) - 1;
+    if (from >= fieldText.size())
+        return QString();
+    const QStringView s = fieldText.mid(from);
+    QString mark(1, QChar(Iso::SubfieldMark));
+    mark += code;
+    const qsizetype p = s.indexOf(mark); // 0-based: the mark is at 1-based p + 1
+    if (p < 0)
+        return QString();
+    const QStringView v = s.mid(p + 1 + code.size());
+    gSubfieldPos = short(gSubfieldPos + p + 2);
+    const qsizetype q = v.indexOf(QChar(Iso::SubfieldMark));
+    if (q >= 0) {
+        gSubfieldPos = short(gSubfieldPos + q);
+        return v.left(q).toString();
+    }
+    gSubfieldPos = short(gSubfieldPos + 2);
+    return v.toString();
+}
+
+QString NextSubfieldValue(const MarcRecord& record, QStringView spec)
+{
+    const QStringView tag = spec.left(3);
+    while (true) {
+        QString f = PeekMarcField(record, tag);
+        if (IsControlTag(tag)) {
+            gSubfieldPos = 1;
+            ++gFieldCursor;
+            return f;
+        }
+        f.remove(0, 2);
+        if (f.isEmpty()) {
+            ResetMarcCursor();
+            return QString();
+        }
+        QString r = NextSubfield(f, spec.mid(3, 1));
+        if (!r.isEmpty())
+            return r;
+        ++gFieldCursor;
+        gSubfieldPos = 1;
+    }
+}
+
+QString GetEmbeddedSubfield(const MarcRecord& record, QStringView spec)
+{
+    const QString linked = spec.mid(3, 4).toString();
+    const QString code = spec.mid(7, 1).toString();
+    const FixedText<8> first(linked + QStringLiteral("1 ") + QChar(Iso::SubfieldMark) + code);
+    const FixedText<8> second(linked + QStringLiteral("10") + QChar(Iso::SubfieldMark) + code);
+    const QString f = NextMarcField(record, spec.left(3));
+    QString r = NextSubfield(f, first.view());
+    if (r.isEmpty()) {
+        gSubfieldPos = 1;
+        r = NextSubfield(f, second.view());
+    }
+    gSubfieldPos = 1;
+    return r;
+}
+
+QString FieldToText(QStringView fieldText)
+{
+    if (fieldText.isEmpty())
+        return QString();
+    QString t = fieldText.mid(2).toString();
+    qsizetype p;
+    while ((p = t.indexOf(QChar(Iso::SubfieldMark))) >= 0)
+        t.replace(p, 2, u' ');
+    return trimBlanks(t);
+}
+
+QString GetFirstMarcValue(const MarcRecord& record, QString specList)
+{
+    while (!trimBlanks(specList).isEmpty()) {
+        ResetMarcCursor();
+        const QString spec = PopToken(specList, QStringLiteral(","));
+        QString v;
+        if (spec.size() == 3) {
+            v = FieldToText(NextMarcField(record, spec));
+        } else if (IsLinkingSpec(spec) && GetMarcTypeIndex(record) == 0) {
+            v = GetEmbeddedSubfield(record, spec);
+        } else {
+            v = NextSubfieldValue(record, spec);
+        }
+        if (!v.isEmpty())
+            return v;
+    }
+    return QString();
+}
