@@ -18,8 +18,13 @@ int findField(const MarcRecord& record, QStringView tag)
     const int bound = usedEntries(record);
     if (gFieldCursor < 0)
         gFieldCursor = 0;
+    if (tag.size() != 3) { // no tag can equal it: the search runs to the end
+        gFieldCursor = short(qMax<int>(gFieldCursor, bound));
+        return -1;
+    }
+    const FixedText<3> wanted(tag);
     for (int i = gFieldCursor; i < bound; ++i, ++gFieldCursor) {
-        if (record.dir[i].tag == tag)
+        if (record.dir[i].tag == wanted)
             return i;
     }
     return -1;
@@ -48,13 +53,35 @@ QString MarcFieldText(const MarcRecord& record, int i)
 {
     if (i < 0 || i >= usedEntries(record))
         return QString();
+    // The readers ask for the same field again and again while they walk its subfields.
+    struct LastField
+    {
+        quint64 version = 0;
+        qint32 start = -1;
+        qint32 length = -1;
+        QString text;
+    };
+    thread_local LastField last;
     const MarcDirEntry& e = record.dir[i];
-    return record.data.textAt(e.start, qint64(e.length) - 1);
+    if (last.version != record.data.version() || last.start != e.start || last.length != e.length) {
+        last.text = record.data.textAt(e.start, qint64(e.length) - 1);
+        last.version = record.data.version();
+        last.start = e.start;
+        last.length = e.length;
+    }
+    return last.text;
 }
 
 bool IsControlTag(QStringView tag)
 {
-    return tag.compare(u"009") <= 0;
+    static constexpr char16_t last[] = u"009";
+    for (qsizetype i = 0; i < 3; ++i) {
+        if (i == tag.size())
+            return true; // a shorter text compares less
+        if (tag[i].unicode() != last[i])
+            return tag[i].unicode() < last[i];
+    }
+    return tag.size() == 3;
 }
 
 bool IsLinkingSpec(QStringView spec)
@@ -86,9 +113,10 @@ QString NextSubfield(QStringView fieldText, QStringView code)
     if (from >= fieldText.size())
         return QString();
     const QStringView s = fieldText.mid(from);
-    QString mark(1, QChar(Iso::SubfieldMark));
-    mark += code;
-    const qsizetype p = s.indexOf(mark); // 0-based: the mark is at 1-based p + 1
+    // p: where 0x1F followed by the code begins in s (0-based; the 1-based position is p + 1).
+    qsizetype p = s.indexOf(QChar(Iso::SubfieldMark));
+    while (p >= 0 && !s.mid(p + 1).startsWith(code))
+        p = s.indexOf(QChar(Iso::SubfieldMark), p + 1);
     if (p < 0)
         return QString();
     const QStringView v = s.mid(p + 1 + code.size());
@@ -106,18 +134,18 @@ QString NextSubfieldValue(const MarcRecord& record, QStringView spec)
 {
     const QStringView tag = spec.left(3);
     while (true) {
-        QString f = PeekMarcField(record, tag);
+        const QString f = PeekMarcField(record, tag);
         if (IsControlTag(tag)) {
             gSubfieldPos = 1;
             ++gFieldCursor;
             return f;
         }
-        f.remove(0, 2);
-        if (f.isEmpty()) {
+        const QStringView subfields = QStringView(f).mid(2);
+        if (subfields.isEmpty()) {
             ResetMarcCursor();
             return QString();
         }
-        QString r = NextSubfield(f, spec.mid(3, 1));
+        QString r = NextSubfield(subfields, spec.mid(3, 1));
         if (!r.isEmpty())
             return r;
         ++gFieldCursor;

@@ -31,7 +31,16 @@ public:
     QChar at(int i) const { return QChar(m_chars[i]); }
     void setAt(int i, QChar c) { m_chars[i] = c.unicode(); }
 
-    bool operator==(QStringView other) const { return view() == other; }
+    bool operator==(QStringView other) const
+    {
+        if (other.size() != N)
+            return false;
+        for (int i = 0; i < N; ++i) {
+            if (other[i].unicode() != m_chars[i])
+                return false;
+        }
+        return true;
+    }
     bool operator==(const FixedText& other) const { return m_chars == other.m_chars; }
     // Code-unit order: digits before capitals before small letters.
     bool operator<(const FixedText& other) const { return view().compare(other.view()) < 0; }

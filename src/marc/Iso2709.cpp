@@ -3,6 +3,7 @@
 #include "core/LibDb.h"
 #include "marc/MarcErrors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,6 +47,15 @@ char16_t unitOf(QChar c)
     return c.unicode();
 }
 
+// The number a group of head characters spells, read as ReadMarcNumber reads it.
+template <typename Ch> int readNumber(const Ch* p, int width)
+{
+    char16_t units[8];
+    for (int i = 0; i < width; ++i)
+        units[i] = unitOf(p[i]);
+    return ReadMarcNumber(QStringView(units, width));
+}
+
 // Rounds half to the even neighbour, as the base address of the "U" form is halved.
 int halveToEven(int value)
 {
@@ -81,15 +91,13 @@ template <typename Ch> short readHead(const Ch* p, qsizetype size, Form form, He
     head.base = base;
     head.count = (base - kLeaderSize - 1) / kEntrySize;
     head.dir.resize(head.count);
-    QString group(kEntrySize, u' ');
     for (int i = 0; i < head.count; ++i) {
         const Ch* e = p + kLeaderSize + i * kEntrySize;
-        for (int k = 0; k < kEntrySize; ++k)
-            group[k] = QChar(unitOf(e[k]));
         MarcDirEntry& entry = head.dir[i];
-        entry.tag = QStringView(group).left(3);
-        entry.length = ReadMarcNumber(QStringView(group).mid(3, 4));
-        entry.start = ReadMarcNumber(QStringView(group).mid(7, 5));
+        for (int k = 0; k < 3; ++k)
+            entry.tag.setAt(k, QChar(unitOf(e[k])));
+        entry.length = readNumber(e + 3, 4);
+        entry.start = readNumber(e + 7, 5);
     }
     return 0;
 }
@@ -208,20 +216,51 @@ short checkWritable(const MarcRecord& record)
     return 0;
 }
 
-// Leader, directory and its 0x1E.
-QString headText(const MarcRecord& record)
+void appendUnit(QString& out, char16_t c)
 {
-    QString head;
-    head.reserve(kLeaderSize + kEntrySize * record.count + 1);
-    head += record.leader.view();
+    out += QChar(c);
+}
+
+void appendUnit(QByteArray& out, char16_t c)
+{
+    out += char(c);
+}
+
+template <typename Out> void appendDigits(Out& out, int value, int width)
+{
+    char16_t digits[8];
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        digits[i] = char16_t(u'0' + value % 10);
+    for (int i = 0; i < width; ++i)
+        appendUnit(out, digits[i]);
+}
+
+// Leader, directory and its 0x1E, into a text or, when the head is ASCII as it should be, into bytes.
+template <typename Out> void appendHead(Out& out, const MarcRecord& record)
+{
+    for (QChar c : record.leader.view())
+        appendUnit(out, c.unicode());
     for (int i = 0; i < record.count; ++i) {
         const MarcDirEntry& e = record.dir[i];
-        head += e.tag.view();
-        head += QStringLiteral("%1").arg(e.length, 4, 10, QLatin1Char('0'));
-        head += QStringLiteral("%1").arg(e.start, 5, 10, QLatin1Char('0'));
+        for (QChar c : e.tag.view())
+            appendUnit(out, c.unicode());
+        appendDigits(out, e.length, 4);
+        appendDigits(out, e.start, 5);
     }
-    head += QChar(Iso::FieldEnd);
-    return head;
+    appendUnit(out, Iso::FieldEnd);
+}
+
+bool headIsAscii(const MarcRecord& record)
+{
+    auto ascii
+        = [](QStringView t) { return std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x80; }); };
+    if (!ascii(record.leader.view()))
+        return false;
+    for (int i = 0; i < record.count; ++i) {
+        if (!ascii(record.dir[i].tag.view()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -258,15 +297,27 @@ QString MarcToIso(const MarcRecord& record)
 {
     if (checkWritable(record) < 0)
         return QString();
-    return headText(record) + record.data.toText();
+    QString out;
+    out.reserve(25 + 12 * record.count + record.data.byteSize());
+    appendHead(out, record);
+    out += record.data.toText();
+    return out;
 }
 
 QByteArray MarcToIsoBytes(const MarcRecord& record)
 {
     if (checkWritable(record) < 0)
         return QByteArray();
-    QByteArray out = gbk::encode(headText(record));
-    out += record.data.toGbk();
+    QByteArray out;
+    if (headIsAscii(record)) {
+        out.reserve(25 + 12 * record.count + record.data.byteSize());
+        appendHead(out, record);
+    } else {
+        QString head;
+        appendHead(head, record);
+        out = gbk::encode(head);
+    }
+    out += record.data.isWide() ? record.data.toGbk() : record.data.gbkBytes();
     return out;
 }
 

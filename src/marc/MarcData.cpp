@@ -3,10 +3,28 @@
 #include "core/LibDb.h"
 
 #include <algorithm>
+#include <atomic>
+
+namespace {
+
+quint64 nextVersion()
+{
+    static std::atomic<quint64> counter { 0 };
+    return ++counter;
+}
+
+} // namespace
 
 MarcData::MarcData()
     : m_wide(gUnicodeMarc)
+    , m_version(nextVersion())
 {
+}
+
+void MarcData::changed()
+{
+    m_index.reset();
+    m_version = nextVersion();
 }
 
 MarcData MarcData::fromGbk(QByteArray bytes)
@@ -95,12 +113,11 @@ char16_t MarcData::charBefore(qsizetype bytePos) const
 
 void MarcData::append(const MarcData& piece)
 {
-    if (m_wide) {
+    if (m_wide)
         m_text += piece.m_wide ? piece.m_text : piece.toText();
-        m_index.reset();
-    } else {
+    else
         m_bytes += piece.m_wide ? piece.toGbk() : piece.m_bytes;
-    }
+    changed();
 }
 
 bool MarcData::endsWith(char16_t ch) const
@@ -112,20 +129,18 @@ bool MarcData::endsWith(char16_t ch) const
 
 void MarcData::append(char16_t asciiChar)
 {
-    if (m_wide) {
+    if (m_wide)
         m_text += QChar(asciiChar);
-        m_index.reset();
-    } else {
+    else
         m_bytes += char(asciiChar);
-    }
+    changed();
 }
 
 void MarcData::chopLast()
 {
-    if (m_wide) {
+    if (m_wide)
         m_text.chop(1);
-        m_index.reset();
-    } else {
+    else
         m_bytes.chop(1);
-    }
+    changed();
 }

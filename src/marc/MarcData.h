@@ -23,6 +23,8 @@ public:
     MarcData sameMode(QStringView text) const;
 
     bool isWide() const { return m_wide; }
+    // Changes whenever the contents change; copies share it. Readers key caches on it.
+    quint64 version() const { return m_version; }
     bool isEmpty() const { return m_wide ? m_text.isEmpty() : m_bytes.isEmpty(); }
     qsizetype byteSize() const;
     const QByteArray& gbkBytes() const { return m_bytes; } // plain mode
@@ -48,8 +50,10 @@ public:
 
 private:
     const gbk::CharIndex& index() const;
+    void changed();
 
     bool m_wide = false;
+    quint64 m_version = 0;
     QByteArray m_bytes;
     QString m_text;
     mutable std::shared_ptr<const gbk::CharIndex> m_index; // wide mode, built when first needed

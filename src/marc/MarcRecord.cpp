@@ -19,6 +19,13 @@ short GetMarcTypeIndex(const MarcRecord& record)
 
 int ReadMarcNumber(QStringView digits)
 {
+    // The common case, digits only.
+    int plain = 0;
+    qsizetype k = 0;
+    for (; k < digits.size() && k < 9 && digits[k] >= u'0' && digits[k] <= u'9'; ++k)
+        plain = plain * 10 + (digits[k].unicode() - u'0');
+    if (k == digits.size())
+        return plain;
     qsizetype i = 0;
     while (i < digits.size() && digits[i] == u' ')
         ++i;

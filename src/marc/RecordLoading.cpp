@@ -13,7 +13,6 @@ namespace {
 // How the three loaders differ.
 struct LoaderRules
 {
-    short kind;
     QString name;
     QString headerColumns;
     bool emptyWithoutText; // no stored text: the empty record, no parse
@@ -27,10 +26,10 @@ const LoaderRules& rulesOf(short kind)
     static const QString withFlags = QStringLiteral(
         " SELECT marc_type, doc_type_code, lang_code, country_code, marc_use_flag, cata_oper, cata_date ");
     static const LoaderRules rules[] = {
-        { 0, QStringLiteral("LoadMarc"), withFlags, true, false, false, true },
-        { 1, QStringLiteral("LoadAsordMarc"),
+        { QStringLiteral("LoadMarc"), withFlags, true, false, false, true },
+        { QStringLiteral("LoadAsordMarc"),
             QStringLiteral(" SELECT marc_type, doc_type_code, lang_code, country_code  "), false, false, true, false },
-        { 2, QStringLiteral("LoadAuMarc"), withFlags, true, true, true, false },
+        { QStringLiteral("LoadAuMarc"), withFlags, true, true, true, false },
     };
     return rules[kind];
 }

@@ -40,6 +40,14 @@ TEST(ByteCuts, MidByBytes)
     // Positions inside a double-byte character take only whole characters.
     EXPECT_EQ(MidByBytes(text, 2, 4), QStringLiteral("文a"));
     EXPECT_EQ(MidByBytes(text, 1, 3), QStringLiteral("中"));
+
+    // A surrogate pair is one character of one byte (what the encoder writes for it).
+    const QString pair = QString::fromUcs4(U"\U00020000");
+    const QString mixed = QStringLiteral("a") + pair + QStringLiteral("中b") + pair;
+    EXPECT_EQ(MidByBytes(mixed, 2, 1), pair);
+    EXPECT_EQ(MidByBytes(mixed, 3, 2), QStringLiteral("中"));
+    EXPECT_EQ(MidByBytes(mixed, 5, -1), QStringLiteral("b") + pair);
+    EXPECT_EQ(MidByBytes(mixed, 4, 2), QStringLiteral("b")); // the second byte of 中, then b
 }
 
 TEST(ByteCuts, TheByteLayerCountsAsItEncodes)

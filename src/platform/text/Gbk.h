@@ -41,21 +41,28 @@ inline CharSize charSizeAt(QStringView text, qsizetype i)
 QString leftBytes(QStringView text, qsizetype maxBytes);
 
 // Where each character of a text begins, counted in GBK bytes, so that byte positions (as a MARC
-// directory holds them) can be mapped onto the text.
+// directory holds them) can be mapped onto the text. It takes about a fifth of a byte per byte.
 class CharIndex
 {
 public:
     explicit CharIndex(QStringView text);
 
-    qsizetype byteSize() const { return m_bytes.back(); }
+    qsizetype byteSize() const { return m_byteSize; }
     // Whether a byte position falls between two characters (0 and byteSize() included).
     bool isBoundary(qsizetype bytePos) const;
     // The code units [first, last) of the characters that lie wholly inside bytes [start, end).
     std::pair<qsizetype, qsizetype> unitRange(qsizetype start, qsizetype end) const;
 
 private:
-    std::vector<qint32> m_bytes; // per character its first byte, then the total
-    std::vector<qint32> m_units; // per character its first code unit, then the text's size
+    bool startsAt(qsizetype bytePos) const { return (m_starts[bytePos / 64] >> (bytePos % 64)) & 1; }
+    // The code unit of the character beginning at a boundary.
+    qsizetype unitAt(qsizetype boundary) const;
+
+    qsizetype m_byteSize = 0;
+    qsizetype m_unitCount = 0;
+    std::vector<quint64> m_starts; // bit p: a character begins at byte p
+    std::vector<qint32> m_blockUnits; // code units before each block of 64 bytes
+    std::vector<qint32> m_pairUnits; // only for a text with surrogate pairs: the unit of each boundary
 };
 
 } // namespace gbk

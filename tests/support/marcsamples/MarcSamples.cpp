@@ -113,7 +113,7 @@ private:
 QString filler(Builder& b, int bytes)
 {
     QString s;
-    while (gbk::byteLength(s) + 2 <= bytes)
+    for (int used = 0; used + 2 <= bytes; used += 2) // every character of it takes two bytes
         s += b.between(0, 5) == 0 ? QStringLiteral("，") : b.hanzi(1);
     return s;
 }
@@ -163,7 +163,7 @@ QByteArray cnmarc(Builder& b, int n, int targetBytes, int targetFields)
         }
     }
     b.data("320", "  ", { { 'a', QStringLiteral("有书目") + b.hanzi(4) } });
-    b.data("330", "  ", { { 'a', filler(b, targetBytes - b.dataBytes() - 4 * 12 - 30) } });
+    b.data("330", "  ", { { 'a', filler(b, targetBytes - b.dataBytes() - 12 * (b.fieldCount() + 2) - 60) } });
     return b.finish("00000nam0 2200000   450 ");
 }
 
@@ -211,7 +211,7 @@ QByteArray usmarc(Builder& b, int n, int targetBytes, int targetFields)
         }
     }
     b.data("504", "  ", { { 'a', QStringLiteral("Includes bibliographical references.") } });
-    b.data("520", "  ", { { 'a', filler(b, targetBytes - b.dataBytes() - 4 * 12 - 30) } });
+    b.data("520", "  ", { { 'a', filler(b, targetBytes - b.dataBytes() - 12 * (b.fieldCount() + 2) - 80) } });
     return b.finish("00000cam  2200000 a 4500");
 }
 
@@ -230,7 +230,6 @@ QByteArray GenerateFile(quint32 seed, int count)
     QByteArray out;
     for (int n = 0; n < count; ++n) {
         out += GenerateRecord(seed, n);
-        out += "\r\n";
     }
     return out;
 }

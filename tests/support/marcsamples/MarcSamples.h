@@ -10,7 +10,7 @@ namespace marcsamples {
 
 // The ISO 2709 bytes of record n.
 QByteArray GenerateRecord(quint32 seed, int n);
-// count records, one per line (each followed by CR LF).
+// count records one after another, as exchange files hold them (each ended by 0x1D).
 QByteArray GenerateFile(quint32 seed, int count);
 
 } // namespace marcsamples
