@@ -26,8 +26,8 @@ constexpr int kRecords = 100000;
 constexpr quint32 kSeed = 2009;
 constexpr qint64 kBlock = 4 << 20;
 
-// Every subfield the generator writes, as field specs.
-const char* const kSpecs[] = { "001", "003", "005", "008", "010a", "010d", "020a", "020c", "040a", "040c", "040d",
+// Every subfield the generator writes, as field references.
+const char* const kReferences[] = { "001", "003", "005", "008", "010a", "010d", "020a", "020c", "040a", "040c", "040d",
     "050a", "050b", "100a", "1006", "101a", "102a", "102b", "105a", "106a", "200a", "200A", "200e", "200f", "210a",
     "210c", "210d", "215a", "215d", "225a", "245a", "245c", "2456", "260a", "260b", "260c", "300a", "300c", "320a",
     "330a", "4611", "490a", "500a", "504a", "520a", "546a", "606a", "606x", "606y", "650a", "650x", "650z", "690a",
@@ -148,16 +148,16 @@ void ReadSubfields(benchmark::State& state)
     gUnicodeMarc = state.range(0) == 1;
     ResetPeakMemory();
     const std::vector<MarcRecord> records = allRecords();
-    std::vector<QString> specs;
-    for (const char* s : kSpecs)
-        specs.push_back(QString::fromLatin1(s));
+    std::vector<QString> refs;
+    for (const char* s : kReferences)
+        refs.push_back(QString::fromLatin1(s));
     qint64 values = 0;
     for (auto _ : state) {
         values = 0;
         for (const MarcRecord& r : records) {
-            for (const QString& spec : specs) {
+            for (const QString& ref : refs) {
                 ResetMarcCursor();
-                while (!NextSubfieldValue(r, spec).isEmpty())
+                while (!NextSubfieldValue(r, ref).isEmpty())
                     ++values;
             }
         }

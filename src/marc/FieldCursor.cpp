@@ -84,11 +84,11 @@ bool IsControlTag(QStringView tag)
     return tag.size() == 3;
 }
 
-bool IsLinkingSpec(QStringView spec)
+bool IsLinkingReference(QStringView ref)
 {
-    if (spec.size() != 8)
+    if (ref.size() != 8)
         return false;
-    const int tag = ReadMarcNumber(spec.left(3));
+    const int tag = ReadMarcNumber(ref.left(3));
     return tag > 400 && tag < 500;
 }
 
@@ -130,9 +130,9 @@ QString NextSubfield(QStringView fieldText, QStringView code)
     return v.toString();
 }
 
-QString NextSubfieldValue(const MarcRecord& record, QStringView spec)
+QString NextSubfieldValue(const MarcRecord& record, QStringView ref)
 {
-    const QStringView tag = spec.left(3);
+    const QStringView tag = ref.left(3);
     while (true) {
         const QString f = PeekMarcField(record, tag);
         if (IsControlTag(tag)) {
@@ -145,7 +145,7 @@ QString NextSubfieldValue(const MarcRecord& record, QStringView spec)
             ResetMarcCursor();
             return QString();
         }
-        QString r = NextSubfield(subfields, spec.mid(3, 1));
+        QString r = NextSubfield(subfields, ref.mid(3, 1));
         if (!r.isEmpty())
             return r;
         ++gFieldCursor;
@@ -153,13 +153,13 @@ QString NextSubfieldValue(const MarcRecord& record, QStringView spec)
     }
 }
 
-QString GetEmbeddedSubfield(const MarcRecord& record, QStringView spec)
+QString GetEmbeddedSubfield(const MarcRecord& record, QStringView ref)
 {
-    const QString linked = spec.mid(3, 4).toString();
-    const QString code = spec.mid(7, 1).toString();
+    const QString linked = ref.mid(3, 4).toString();
+    const QString code = ref.mid(7, 1).toString();
     const FixedText<8> first(linked + QStringLiteral("1 ") + QChar(Iso::SubfieldMark) + code);
     const FixedText<8> second(linked + QStringLiteral("10") + QChar(Iso::SubfieldMark) + code);
-    const QString f = NextMarcField(record, spec.left(3));
+    const QString f = NextMarcField(record, ref.left(3));
     QString r = NextSubfield(f, first.view());
     if (r.isEmpty()) {
         gSubfieldPos = 1;
@@ -180,18 +180,18 @@ QString FieldToText(QStringView fieldText)
     return trimBlanks(t);
 }
 
-QString GetFirstMarcValue(const MarcRecord& record, QString specList)
+QString GetFirstMarcValue(const MarcRecord& record, QString refList)
 {
-    while (!trimBlanks(specList).isEmpty()) {
+    while (!trimBlanks(refList).isEmpty()) {
         ResetMarcCursor();
-        const QString spec = PopToken(specList, QStringLiteral(","));
+        const QString ref = PopToken(refList, QStringLiteral(","));
         QString v;
-        if (spec.size() == 3) {
-            v = FieldToText(NextMarcField(record, spec));
-        } else if (IsLinkingSpec(spec) && GetMarcTypeIndex(record) == 0) {
-            v = GetEmbeddedSubfield(record, spec);
+        if (ref.size() == 3) {
+            v = FieldToText(NextMarcField(record, ref));
+        } else if (IsLinkingReference(ref) && GetMarcTypeIndex(record) == 0) {
+            v = GetEmbeddedSubfield(record, ref);
         } else {
-            v = NextSubfieldValue(record, spec);
+            v = NextSubfieldValue(record, ref);
         }
         if (!v.isEmpty())
             return v;

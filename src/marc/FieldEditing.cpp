@@ -39,11 +39,11 @@ void relayout(MarcRecord& record, std::vector<MarcDirEntry> entries)
     MarcData data = record.data.sameMode(QStringView());
     qint32 next = 0;
     for (MarcDirEntry& e : entries) {
-        const MarcData piece = record.data.mid(e.start, e.length);
+        const MarcData slice = record.data.mid(e.start, e.length);
         e.start = next;
-        e.length = qint32(piece.byteSize());
+        e.length = qint32(slice.byteSize());
         next += e.length;
-        data.append(piece);
+        data.append(slice);
     }
     data.append(Iso::RecordEnd);
     record.data = std::move(data);
@@ -72,13 +72,13 @@ MarcData fieldBytes(const MarcRecord& record, const MarcField& field)
 short AddMarcField(MarcRecord& record, const MarcField& field)
 {
     ensureLaidOut(record);
-    const MarcData piece = fieldBytes(record, field);
+    const MarcData slice = fieldBytes(record, field);
     MarcDirEntry entry;
     entry.tag = field.tag;
     entry.start = record.dir.empty() ? 0 : record.dir.back().start + record.dir.back().length;
-    entry.length = qint32(piece.byteSize());
+    entry.length = qint32(slice.byteSize());
     record.data.chopLast();
-    record.data.append(piece);
+    record.data.append(slice);
     record.data.append(Iso::RecordEnd);
     record.dir.push_back(entry);
     record.count = short(record.dir.size());
@@ -91,15 +91,15 @@ short ReplaceMarcField(MarcRecord& record, int index, const MarcField& field)
     if (index < 0 || index >= usedEntries(record))
         return -1;
     ensureLaidOut(record);
-    const MarcData piece = fieldBytes(record, field);
+    const MarcData slice = fieldBytes(record, field);
     MarcDirEntry& e = record.dir[index];
     const qint64 end = qint64(e.start) + e.length;
     MarcData data = record.data.mid(0, e.start);
-    data.append(piece);
+    data.append(slice);
     data.append(record.data.mid(end, record.data.byteSize() - end));
-    const qint32 delta = qint32(piece.byteSize()) - e.length;
+    const qint32 delta = qint32(slice.byteSize()) - e.length;
     e.tag = field.tag;
-    e.length = qint32(piece.byteSize());
+    e.length = qint32(slice.byteSize());
     for (size_t j = index + 1; j < record.dir.size(); ++j)
         record.dir[j].start += delta;
     record.data = std::move(data);

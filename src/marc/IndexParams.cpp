@@ -65,13 +65,13 @@ short loadGroups(int useType, int marcType, MarcGroupTable& table)
     return 0;
 }
 
-short loadTitleFields(int marcType, QStringList& specs)
+short loadTitleFields(int marcType, QStringList& refs)
 {
     gSql = QStringLiteral("SELECT marc_field FROM title_field WHERE marc_type_id='%1' ORDER BY serial").arg(marcType);
     if (LIB_DB_Select(gSql, gRs) < 0)
         return -1;
     for (int i = 0; i < gRs.recordCount(); ++i)
-        specs << gRs.text(0, i);
+        refs << gRs.text(0, i);
     return 0;
 }
 

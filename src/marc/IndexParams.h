@@ -19,7 +19,7 @@ constexpr int kMarcTypeCount = 4; // 0 CNMARC, 1 USMARC, 2 CNMARC authority, 3 U
 struct MarcIndexGroup
 {
     QString grp; // two characters (a longer code cut, a shorter one padded); empty in an empty row
-    QString fields; // comma-separated field specs
+    QString fields; // comma-separated field references
     QString name;
     short stopword_flag = 0; // 1: the group's terms pass the stopword filter
 };
@@ -30,7 +30,7 @@ using MarcGroupTable = QVector<std::array<MarcIndexGroup, kMarcTypeCount>>;
 extern MarcGroupTable gIdxParams; // use type 0: index groups, rows in group-code order per type
 extern MarcGroupTable gListParams; // use type 1: list-display groups, likewise
 extern short gIdxParamRows; // the most rows any type has; both tables hold rows 0 to it
-extern QStringList gTitleFieldsCn; // title_field specs of CNMARC, in serial order
+extern QStringList gTitleFieldsCn; // title_field references of CNMARC, in serial order
 extern QStringList gTitleFieldsUs; // and of USMARC
 extern std::array<QString, 2> gShortIdxModes; // [0] CNMARC short-index mode, [1] USMARC
 extern QString gShortIdxGroups; // the CNMARC short-index group codes, each followed by ","

@@ -111,12 +111,12 @@ char16_t MarcData::charBefore(qsizetype bytePos) const
     return bytePos > 0 && bytePos <= m_bytes.size() ? static_cast<unsigned char>(m_bytes[bytePos - 1]) : 0;
 }
 
-void MarcData::append(const MarcData& piece)
+void MarcData::append(const MarcData& slice)
 {
     if (m_wide)
-        m_text += piece.m_wide ? piece.m_text : piece.toText();
+        m_text += slice.m_wide ? slice.m_text : slice.toText();
     else
-        m_bytes += piece.m_wide ? piece.toGbk() : piece.m_bytes;
+        m_bytes += slice.m_wide ? slice.toGbk() : slice.m_bytes;
     changed();
 }
 

@@ -35,14 +35,14 @@ public:
 
     // The characters that lie wholly inside bytes [start, start + length), clamped to the data part.
     QString textAt(qsizetype start, qsizetype length) const;
-    // The same piece as a data part of this mode.
+    // The same slice as a data part of this mode.
     MarcData mid(qsizetype start, qsizetype length) const;
     // Whether a byte position falls between two characters.
     bool isBoundary(qsizetype bytePos) const;
     // The last character of the bytes before bytePos (0 when there is none).
     char16_t charBefore(qsizetype bytePos) const;
 
-    void append(const MarcData& piece);
+    void append(const MarcData& slice);
     bool endsWith(char16_t ch) const;
     void append(char16_t asciiChar);
     // Removes the last character (the record terminator).

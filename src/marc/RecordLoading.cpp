@@ -83,7 +83,7 @@ QString dumpExpressions(const MarcFamily& family)
     return exprs.join(u',');
 }
 
-// Wide mode: every chunk in four pieces of 500 characters, each read through dump.
+// Wide mode: every chunk in four slices of 500 characters, each read through dump.
 std::optional<QString> readWideText(const MarcFamily& family, const QString& recno)
 {
     gSql = QStringLiteral("SELECT ") + dumpExpressions(family) + QStringLiteral(" FROM ") + family.dataTable

@@ -22,13 +22,13 @@ QString ToUnistrEscapes(QStringView text)
 namespace {
 
 // One byte written as one or two hexadecimal digits, either case; -1 when it is not.
-int hexByte(QStringView piece)
+int hexByte(QStringView digits)
 {
-    piece = piece.trimmed();
-    if (piece.isEmpty() || piece.size() > 2)
+    digits = digits.trimmed();
+    if (digits.isEmpty() || digits.size() > 2)
         return -1;
     int value = 0;
-    for (QChar c : piece) {
+    for (QChar c : digits) {
         const char16_t u = c.unicode();
         const int digit = (u >= u'0' && u <= u'9') ? u - u'0'
             : (u >= u'a' && u <= u'f')             ? u - u'a' + 10
@@ -54,12 +54,12 @@ QString DumpToText(const QString& dumpValue, bool* ok)
     rest = rest.trimmed();
     if (rest.isEmpty())
         return QString();
-    const QStringList pieces = rest.split(u',');
+    const QStringList slices = rest.split(u',');
     QString out;
-    out.reserve((pieces.size() + 1) / 2);
-    for (qsizetype i = 0; i < pieces.size(); i += 2) {
-        const int hi = hexByte(pieces[i]);
-        const int lo = i + 1 < pieces.size() ? hexByte(pieces[i + 1]) : 0;
+    out.reserve((slices.size() + 1) / 2);
+    for (qsizetype i = 0; i < slices.size(); i += 2) {
+        const int hi = hexByte(slices[i]);
+        const int lo = i + 1 < slices.size() ? hexByte(slices[i + 1]) : 0;
         if (hi < 0 || lo < 0) {
             if (ok)
                 *ok = false;

@@ -28,12 +28,12 @@ protected:
         r.marc_type = QStringLiteral("C");
         return r;
     }
-    QStringList allValues(const MarcRecord& r, const QString& spec, int limit = 10)
+    QStringList allValues(const MarcRecord& r, const QString& ref, int limit = 10)
     {
         QStringList out;
         ResetMarcCursor();
         for (int i = 0; i < limit; ++i) {
-            const QString v = NextSubfieldValue(r, spec);
+            const QString v = NextSubfieldValue(r, ref);
             if (v.isEmpty())
                 break;
             out << v;
@@ -52,23 +52,23 @@ TEST_P(FieldCursorTest, SubfieldValuesRunThroughEveryFieldWithTheTag)
     EXPECT_EQ(NextSubfieldValue(r, u"200a"), QStringLiteral("概论"));
     EXPECT_EQ(NextSubfieldValue(r, u"200a"), QStringLiteral("第二题名"));
     EXPECT_EQ(NextSubfieldValue(r, u"200a"), QString());
-    EXPECT_EQ(gFieldCursor, 0); // an exhausted data-field spec starts the cursor over
+    EXPECT_EQ(gFieldCursor, 0); // an exhausted data-field reference starts the cursor over
     EXPECT_EQ(gSubfieldPos, 1);
     EXPECT_EQ(allValues(r, QStringLiteral("701a")), (QStringList { QStringLiteral("王小明"), QStringLiteral("李华") }));
     EXPECT_EQ(allValues(r, QStringLiteral("999a")), QStringList());
 }
 
-TEST_P(FieldCursorTest, ControlFieldSpecsReturnWholeFieldsUntilAReset)
+TEST_P(FieldCursorTest, ControlFieldReferencesReturnWholeFieldsUntilAReset)
 {
     const MarcRecord r = Parsed(BuildIso(
         { { QStringLiteral("001"), QStringLiteral("first") }, { QStringLiteral("001"), QStringLiteral("second") },
             { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("x")) } }));
-    for (const QString& spec : { QStringLiteral("001"), QStringLiteral("001a") }) {
+    for (const QString& ref : { QStringLiteral("001"), QStringLiteral("001a") }) {
         ResetMarcCursor();
-        EXPECT_EQ(NextSubfieldValue(r, spec), QStringLiteral("first"));
-        EXPECT_EQ(NextSubfieldValue(r, spec), QStringLiteral("second"));
+        EXPECT_EQ(NextSubfieldValue(r, ref), QStringLiteral("first"));
+        EXPECT_EQ(NextSubfieldValue(r, ref), QStringLiteral("second"));
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(NextSubfieldValue(r, spec), QString());
+            EXPECT_EQ(NextSubfieldValue(r, ref), QString());
     }
 }
 
@@ -115,11 +115,11 @@ TEST(FieldCursor, FieldToText)
     EXPECT_EQ(FieldToText(QStringLiteral("  ") + QChar(0x1F)), QString());
 }
 
-TEST_P(FieldCursorTest, FirstValueOfASpecList)
+TEST_P(FieldCursorTest, FirstValueOfAReferenceList)
 {
     MarcRecord r = cnmarc();
     EXPECT_EQ(GetFirstMarcValue(r, QStringLiteral("210a,701a")), QStringLiteral("王小明"));
-    EXPECT_EQ(GetFirstMarcValue(r, QStringLiteral("210a, 701a")), QString()); // a blank makes a spec of another tag
+    EXPECT_EQ(GetFirstMarcValue(r, QStringLiteral("210a, 701a")), QString()); // a blank makes a ref of another tag
     EXPECT_EQ(GetFirstMarcValue(r, QStringLiteral("701")), QStringLiteral("王小明 著"));
     EXPECT_EQ(GetFirstMarcValue(r, QStringLiteral("  ")), QString());
     const QString list = QStringLiteral("999a,200a");
@@ -137,7 +137,7 @@ TEST_P(FieldCursorTest, EmbeddedFieldsOfCnmarcLinkingFields)
     EXPECT_EQ(GetEmbeddedSubfield(r, u"4611200a"), QString());
     EXPECT_EQ(gSubfieldPos, 1);
 
-    r.marc_type = QStringLiteral("U"); // not CNMARC: an ordinary spec, subfield 1 of 461
+    r.marc_type = QStringLiteral("U"); // not CNMARC: an ordinary ref, subfield 1 of 461
     EXPECT_EQ(GetFirstMarcValue(r, QStringLiteral("4611200a")), QStringLiteral("2001 "));
 }
 

@@ -143,7 +143,7 @@ TEST_P(RecordLoadingTest, LoadsRecordsOfTheThreeFamilies)
     EXPECT_TRUE(reports.isEmpty());
 }
 
-// Chunks are joined exactly as stored: blanks at their edges stay, long chunks cross the pieces in
+// Chunks are joined exactly as stored: blanks at their edges stay, long chunks cross the slices in
 // which wide storage is read (500 characters each), and a missing terminator is added.
 TEST_P(RecordLoadingTest, ChunksJoinAsStored)
 {

@@ -13,7 +13,7 @@
 --
 -- Column names of our own choosing:
 -- - index rows: marc_idx_grp (the group code), marc_idx_field (the first four characters of the
---   field spec that gave the term) and marc_idx_cont (the term), the same names in all three
+--   field reference that gave the term) and marc_idx_cont (the term), the same names in all three
 --   families; only the record-number column differs.
 -- - asord_marc_extra1, asord_marc_extra2: two header columns of copy-cataloguing records that the
 --   acquisition side fills; this program writes them empty.
@@ -142,7 +142,7 @@ CREATE TABLE IF NOT EXISTS au_marc_number (
 -- Index parameters, one row per use type, MARC type and group. use_type: 0 index group,
 -- 1 list-display group, 2 CNMARC short-index group, 3 USMARC short-index mode. marc_type_id: 0
 -- CNMARC, 1 USMARC, 2 CNMARC authority, 3 USMARC authority (0 in rows of use types 2 and 3).
--- marc_field: a comma-separated list of field specs (200a, 200a+200e, 4611200a, or a tag alone for
+-- marc_field: a comma-separated list of field references (200a, 200a+200e, 4611200a, or a tag alone for
 -- list display), or for use types 2 and 3 the short-index mode (up to four characters). The
 -- program compares use_type and marc_type_id with quoted literals and the editor with numbers, so
 -- both are numeric. stopword_flag: 1 when the group's terms pass the stopword filter.
