@@ -7,15 +7,10 @@ short gSubfieldPos = 0;
 
 namespace {
 
-int usedEntries(const MarcRecord& record)
-{
-    return int(qMin<qsizetype>(qMax<short>(record.count, 0), qsizetype(record.dir.size())));
-}
-
 // The next field with the tag from the cursor on; the cursor moves to it (hit) or to the end.
 int findField(const MarcRecord& record, QStringView tag)
 {
-    const int bound = usedEntries(record);
+    const int bound = UsedEntries(record);
     if (gFieldCursor < 0)
         gFieldCursor = 0;
     if (tag.size() != 3) { // no tag can equal it: the search runs to the end
@@ -51,7 +46,7 @@ void ResetMarcCursor()
 
 QString MarcFieldText(const MarcRecord& record, int i)
 {
-    if (i < 0 || i >= usedEntries(record))
+    if (i < 0 || i >= UsedEntries(record))
         return QString();
     // The readers ask for the same field again and again while they walk its subfields.
     struct LastField

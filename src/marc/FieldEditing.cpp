@@ -4,21 +4,6 @@
 
 namespace {
 
-constexpr int kLeaderSize = 24;
-constexpr int kEntrySize = 12;
-
-int usedEntries(const MarcRecord& record)
-{
-    return int(qMin<qsizetype>(qMax<short>(record.count, 0), qsizetype(record.dir.size())));
-}
-
-// Leader positions 1-5 and 13-17 from what the record now holds.
-void updateLeader(MarcRecord& record)
-{
-    SetLeaderNumber(record, kLeaderRecordLength, int(qMin<qint64>(RecordByteLength(record), 99999)));
-    SetLeaderNumber(record, kLeaderBaseAddress, kLeaderSize + 1 + kEntrySize * record.count);
-}
-
 // Fields one after the other in directory order, then the terminator.
 bool isLaidOut(const MarcRecord& record)
 {
@@ -53,7 +38,7 @@ void relayout(MarcRecord& record, std::vector<MarcDirEntry> entries)
 
 std::vector<MarcDirEntry> entriesInUse(const MarcRecord& record)
 {
-    return std::vector<MarcDirEntry>(record.dir.begin(), record.dir.begin() + usedEntries(record));
+    return std::vector<MarcDirEntry>(record.dir.begin(), record.dir.begin() + UsedEntries(record));
 }
 
 void ensureLaidOut(MarcRecord& record)
@@ -82,13 +67,13 @@ short AddMarcField(MarcRecord& record, const MarcField& field)
     record.data.append(Iso::RecordEnd);
     record.dir.push_back(entry);
     record.count = short(record.dir.size());
-    updateLeader(record);
+    UpdateLeaderLengths(record);
     return 0;
 }
 
 short ReplaceMarcField(MarcRecord& record, int index, const MarcField& field)
 {
-    if (index < 0 || index >= usedEntries(record))
+    if (index < 0 || index >= UsedEntries(record))
         return -1;
     ensureLaidOut(record);
     const MarcData slice = fieldBytes(record, field);
@@ -103,7 +88,7 @@ short ReplaceMarcField(MarcRecord& record, int index, const MarcField& field)
     for (size_t j = index + 1; j < record.dir.size(); ++j)
         record.dir[j].start += delta;
     record.data = std::move(data);
-    updateLeader(record);
+    UpdateLeaderLengths(record);
     return 0;
 }
 
@@ -115,7 +100,7 @@ short DeleteMarcField(MarcRecord& record, QStringView tag)
         return 0;
     kept.erase(removed, kept.end());
     relayout(record, std::move(kept));
-    updateLeader(record);
+    UpdateLeaderLengths(record);
     return 0;
 }
 
@@ -125,7 +110,7 @@ short SortMarcFields(MarcRecord& record)
     std::stable_sort(
         entries.begin(), entries.end(), [](const MarcDirEntry& a, const MarcDirEntry& b) { return a.tag < b.tag; });
     relayout(record, std::move(entries));
-    updateLeader(record);
+    UpdateLeaderLengths(record);
     return 0;
 }
 
@@ -139,6 +124,6 @@ short MoveField001First(MarcRecord& record)
     if (found != entries.end())
         std::rotate(entries.begin(), found, found + 1);
     relayout(record, std::move(entries));
-    updateLeader(record);
+    UpdateLeaderLengths(record);
     return 0;
 }

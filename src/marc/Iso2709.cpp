@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kLeaderSize = 24;
-constexpr int kEntrySize = 12;
 constexpr int kMaxBase = 32766; // as written in the plain form
 constexpr int kMaxBaseUForm = 32767; // as written in the "U" form, before it is halved
 constexpr int kMaxFieldLength = 9999;
@@ -78,7 +76,7 @@ template <typename Ch> short readHead(const Ch* p, qsizetype size, Form form, He
         base = halveToEven(base);
     if (base < kLeaderSize + 1)
         return refuse(why, QStringLiteral("头标区的数据起始地址%1容不下目次区").arg(base));
-    if ((base - kLeaderSize - 1) % kEntrySize != 0)
+    if ((base - kLeaderSize - 1) % kDirEntrySize != 0)
         return refuse(why, QStringLiteral("头标区的数据起始地址%1与12字符的目次项不符").arg(base));
     if (base > size)
         return refuse(why, QStringLiteral("记录在数据区（起始地址%1）之前就结束了").arg(base));
@@ -89,10 +87,10 @@ template <typename Ch> short readHead(const Ch* p, qsizetype size, Form form, He
     if (unitOf(p[base - 1]) != Iso::FieldEnd)
         return refuse(why, QStringLiteral("目次区没有以0x1E结束"));
     head.base = base;
-    head.count = (base - kLeaderSize - 1) / kEntrySize;
+    head.count = (base - kLeaderSize - 1) / kDirEntrySize;
     head.dir.resize(head.count);
     for (int i = 0; i < head.count; ++i) {
-        const Ch* e = p + kLeaderSize + i * kEntrySize;
+        const Ch* e = p + kLeaderSize + i * kDirEntrySize;
         MarcDirEntry& entry = head.dir[i];
         for (int k = 0; k < 3; ++k)
             entry.tag.setAt(k, QChar(unitOf(e[k])));
@@ -183,11 +181,8 @@ short parseText(const QString& text, Form form, MarcRecord& record, QString* why
         return -1;
     const short uflag = form == Form::UForm ? -1 : 0;
     store(std::move(head), std::move(data), uflag, record);
-    if (uflag) {
-        // The leader now describes the record in GBK bytes, as it will be written.
-        SetLeaderNumber(record, kLeaderBaseAddress, kLeaderSize + 1 + kEntrySize * record.count);
-        SetLeaderNumber(record, kLeaderRecordLength, int(qMin<qint64>(RecordByteLength(record), 99999)));
-    }
+    if (uflag)
+        UpdateLeaderLengths(record); // the leader now counts GBK bytes, as it will be written
     return 0;
 }
 

@@ -62,5 +62,16 @@ void SetLeaderNumber(MarcRecord& record, int position, int value)
 
 qint64 RecordByteLength(const MarcRecord& record)
 {
-    return 24 + 12 * qint64(record.count) + 1 + record.data.byteSize();
+    return kLeaderSize + kDirEntrySize * qint64(record.count) + 1 + record.data.byteSize();
+}
+
+void UpdateLeaderLengths(MarcRecord& record)
+{
+    SetLeaderNumber(record, kLeaderRecordLength, int(qMin<qint64>(RecordByteLength(record), 99999)));
+    SetLeaderNumber(record, kLeaderBaseAddress, kLeaderSize + 1 + kDirEntrySize * record.count);
+}
+
+int UsedEntries(const MarcRecord& record)
+{
+    return int(qMin<qsizetype>(qMax<short>(record.count, 0), qsizetype(record.dir.size())));
 }

@@ -63,5 +63,12 @@ void SetLeaderNumber(MarcRecord& record, int position, int value);
 constexpr int kLeaderRecordLength = 1;
 constexpr int kLeaderBaseAddress = 13;
 
+constexpr int kLeaderSize = 24;
+constexpr int kDirEntrySize = 12;
+
 // Bytes of the record as ISO 2709 text: leader, directory, its 0x1E and the data part.
 qint64 RecordByteLength(const MarcRecord& record);
+// Leader positions 1-5 and 13-17 from what the record now holds.
+void UpdateLeaderLengths(MarcRecord& record);
+// The directory entries in use: count, never more than the directory holds.
+int UsedEntries(const MarcRecord& record);

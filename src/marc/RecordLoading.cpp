@@ -15,10 +15,11 @@ struct LoaderRules
 {
     QString name;
     QString headerColumns;
-    bool emptyWithoutText; // no stored text: the empty record, no parse
-    bool reportHeaderFailure;
-    bool reportOtherFailures;
-    bool keepNumberOnBadText; // a text that does not parse: the empty record keeps the number
+    bool readsUseFlags = true; // use flag, cataloguer and date are read from the header
+    bool emptyWithoutText = true; // no stored text: the empty record, no parse
+    bool reportHeaderFailure = false;
+    bool reportOtherFailures = false;
+    bool keepNumberOnBadText = false; // a text that does not parse: the empty record keeps the number
 };
 
 const LoaderRules& rulesOf(short kind)
@@ -26,10 +27,16 @@ const LoaderRules& rulesOf(short kind)
     static const QString withFlags = QStringLiteral(
         " SELECT marc_type, doc_type_code, lang_code, country_code, marc_use_flag, cata_oper, cata_date ");
     static const LoaderRules rules[] = {
-        { QStringLiteral("LoadMarc"), withFlags, true, false, false, true },
-        { QStringLiteral("LoadAsordMarc"),
-            QStringLiteral(" SELECT marc_type, doc_type_code, lang_code, country_code  "), false, false, true, false },
-        { QStringLiteral("LoadAuMarc"), withFlags, true, true, true, false },
+        { .name = QStringLiteral("LoadMarc"), .headerColumns = withFlags, .keepNumberOnBadText = true },
+        { .name = QStringLiteral("LoadAsordMarc"),
+            .headerColumns = QStringLiteral(" SELECT marc_type, doc_type_code, lang_code, country_code  "),
+            .readsUseFlags = false,
+            .emptyWithoutText = false,
+            .reportOtherFailures = true },
+        { .name = QStringLiteral("LoadAuMarc"),
+            .headerColumns = withFlags,
+            .reportHeaderFailure = true,
+            .reportOtherFailures = true },
     };
     return rules[kind];
 }
@@ -152,7 +159,7 @@ MarcRecord loadRecord(short kind, const QString& recno)
     }
     record.kind = kind;
     record.recno = recno;
-    fillHeader(record, header, kind != 1);
+    fillHeader(record, header, rules.readsUseFlags);
     return record;
 }
 
