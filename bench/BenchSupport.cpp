@@ -25,6 +25,13 @@ double PeakMemoryBytes()
     return 0;
 }
 
+void ResetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 struct BenchDatabase::Impl
 {
     QTemporaryDir dir;

@@ -1,6 +1,5 @@
-#include "app/InterimMarcIndexParams.h"
+#include "app/ProgramWiring.h"
 #include "server/ServerSetup.h"
-#include "shell/ShellHooks.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -10,7 +9,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel-sysadmin"));
     server::InstallServer();
-    SetMarcIndexParamsLoader(LoadInterimMarcIndexParams);
+    WireProgram();
     Main();
     return app.exec();
 }

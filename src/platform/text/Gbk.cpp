@@ -3,7 +3,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 
 namespace gbk {
 namespace {
@@ -20,16 +22,7 @@ QStringDecoder& decoder()
     return d;
 }
 
-// Byte lengths of BMP characters, filled on first use of each character (0 = not asked yet).
-std::array<unsigned char, 65536>& lengthTable()
-{
-    thread_local std::array<unsigned char, 65536> table {};
-    return table;
-}
-
-} // namespace
-
-QByteArray encode(QStringView text)
+QByteArray converterEncode(QStringView text)
 {
     QStringEncoder& e = encoder();
     e.resetState();
@@ -37,7 +30,7 @@ QByteArray encode(QStringView text)
     return out;
 }
 
-QString decode(QByteArrayView bytes)
+QString converterDecode(QByteArrayView bytes)
 {
     QStringDecoder& d = decoder();
     d.resetState();
@@ -45,32 +38,121 @@ QString decode(QByteArrayView bytes)
     return out;
 }
 
+// What the converter writes for each BMP character that is no surrogate, asked once per character:
+// 0 = not asked yet, else 0x10000 * (byte count + 1) + the bytes (first byte high).
+std::array<quint32, 65536>& encodeTable()
+{
+    thread_local std::array<quint32, 65536> table {};
+    return table;
+}
+
+quint32 encoded(char16_t ch)
+{
+    quint32& entry = encodeTable()[ch];
+    if (entry == 0) {
+        const QChar c(ch);
+        const QByteArray bytes = converterEncode(QStringView(&c, 1));
+        quint32 value = 0;
+        for (qsizetype i = 0; i < bytes.size() && i < 2; ++i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+        entry = 0x10000 * (quint32(qMin<qsizetype>(bytes.size(), 2)) + 1) + value;
+    }
+    return entry;
+}
+
+// The character of each double-byte sequence (lead 0x81-0xFE, trail 0x40-0xFE but 0x7F) as the
+// converter reads it; 0 where it reads none.
+struct PairTable
+{
+    PairTable()
+    {
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char pair[2] = { char(lead), char(trail) };
+                const QString s = converterDecode(QByteArrayView(pair, 2));
+                if (trail != 0x7F && s.size() == 1 && s[0] != QChar::ReplacementCharacter)
+                    chars[index(lead, trail)] = s[0].unicode();
+            }
+        }
+    }
+    static int index(int lead, int trail) { return (lead - 0x81) * 191 + (trail - 0x40); }
+    std::array<char16_t, 126 * 191> chars {};
+};
+
+const PairTable& pairTable()
+{
+    static const PairTable table;
+    return table;
+}
+
+} // namespace
+
+// Both conversions go character by character through tables filled from the converter; anything
+// the tables do not cover (surrogates, bytes that form no character) goes to the converter whole.
+QByteArray encode(QStringView text)
+{
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    char* dst = out.data();
+    qsizetype n = 0;
+    for (QChar c : text) {
+        const char16_t ch = c.unicode();
+        if (ch < 0x80) {
+            dst[n++] = char(ch);
+            continue;
+        }
+        if (QChar::isSurrogate(ch))
+            return converterEncode(text);
+        const quint32 e = encoded(ch);
+        const int length = int(e >> 16) - 1;
+        if (length == 2)
+            dst[n++] = char((e >> 8) & 0xFF);
+        if (length >= 1)
+            dst[n++] = char(e & 0xFF);
+    }
+    out.truncate(n);
+    return out;
+}
+
+QString decode(QByteArrayView bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    qsizetype n = 0;
+    const PairTable* pairs = nullptr;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const int b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            dst[n++] = char16_t(b);
+            continue;
+        }
+        if (!pairs)
+            pairs = &pairTable();
+        const int trail = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        const char16_t ch
+            = (b >= 0x81 && b <= 0xFE && trail >= 0x40 && trail <= 0xFE) ? pairs->chars[PairTable::index(b, trail)] : 0;
+        if (ch == 0)
+            return converterDecode(bytes);
+        dst[n++] = ch;
+        ++i;
+    }
+    out.truncate(n);
+    return out;
+}
+
 int charByteLength(char16_t ch)
 {
-    if (ch < 0x80)
+    if (ch < 0x80 || QChar::isSurrogate(ch))
         return 1;
-    auto& table = lengthTable();
-    unsigned char& len = table[ch];
-    if (len == 0) {
-        const QChar c(ch);
-        len = static_cast<unsigned char>(encode(QStringView(&c, 1)).size());
-        if (len == 0)
-            len = 1;
-    }
-    return len;
+    return qMax(int(encoded(ch) >> 16) - 1, 1);
 }
 
 qsizetype byteLength(QStringView text)
 {
     qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t ch = text[i].unicode();
-        if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            n += encode(text.mid(i, 2)).size();
-            ++i;
-        } else {
-            n += charByteLength(ch);
-        }
+    for (qsizetype i = 0; i < text.size();) {
+        const CharSize c = charSizeAt(text, i);
+        n += c.bytes;
+        i += c.units;
     }
     return n;
 }
@@ -79,13 +161,71 @@ QString leftBytes(QStringView text, qsizetype maxBytes)
 {
     qsizetype n = 0;
     qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const int len = charByteLength(text[i].unicode());
-        if (n + len > maxBytes)
+    while (i < text.size()) {
+        const CharSize c = charSizeAt(text, i);
+        if (n + c.bytes > maxBytes)
             break;
-        n += len;
+        n += c.bytes;
+        i += c.units;
     }
     return text.left(i).toString();
+}
+
+CharIndex::CharIndex(QStringView text)
+{
+    m_starts.assign(size_t(text.size() * 2 / 64 + 1), 0);
+    qint32 bytes = 0;
+    qint32 chars = 0;
+    for (qsizetype i = 0; i < text.size(); ++chars) {
+        const CharSize c = charSizeAt(text, i);
+        m_starts[bytes / 64] |= quint64(1) << (bytes % 64);
+        if (c.units == 2 && m_pairUnits.empty()) { // from here on units and characters differ
+            for (qint32 k = 0; k < chars; ++k)
+                m_pairUnits.push_back(k);
+        }
+        if (!m_pairUnits.empty())
+            m_pairUnits.push_back(qint32(i));
+        bytes += c.bytes;
+        i += c.units;
+    }
+    m_byteSize = bytes;
+    m_unitCount = text.size();
+    m_starts.resize(size_t(bytes / 64 + 1));
+    m_blockUnits.resize(m_starts.size());
+    qint32 before = 0;
+    for (size_t k = 0; k < m_starts.size(); ++k) {
+        m_blockUnits[k] = before;
+        before += qint32(std::popcount(m_starts[k]));
+    }
+}
+
+bool CharIndex::isBoundary(qsizetype bytePos) const
+{
+    return bytePos == m_byteSize || (bytePos >= 0 && bytePos < m_byteSize && startsAt(bytePos));
+}
+
+qsizetype CharIndex::unitAt(qsizetype boundary) const
+{
+    if (boundary >= m_byteSize)
+        return m_unitCount;
+    const quint64 below = m_starts[boundary / 64] & ((quint64(1) << (boundary % 64)) - 1);
+    const qsizetype chars = m_blockUnits[boundary / 64] + std::popcount(below);
+    return m_pairUnits.empty() ? chars : m_pairUnits[chars];
+}
+
+std::pair<qsizetype, qsizetype> CharIndex::unitRange(qsizetype start, qsizetype end) const
+{
+    // The first boundary at or after start, the last one at or before end (characters take at
+    // most two bytes, so each is at most one step away).
+    start = std::clamp<qsizetype>(start, 0, m_byteSize);
+    end = std::clamp<qsizetype>(end, start, m_byteSize);
+    while (!isBoundary(start))
+        ++start;
+    while (end > start && !isBoundary(end))
+        --end;
+    if (end < start)
+        end = start;
+    return { unitAt(start), unitAt(end) };
 }
 
 } // namespace gbk

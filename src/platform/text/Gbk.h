@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <utility>
+#include <vector>
+
 // The program's byte layer: the GBK code page in which the library's files are written and in which
 // the limits of names, MARC data and index terms are counted. Every byte count and every conversion
 // goes through here, so the whole program agrees on what a character costs.
@@ -17,7 +20,49 @@ QString decode(QByteArrayView bytes);
 qsizetype byteLength(QStringView text);
 int charByteLength(char16_t ch);
 
+// One character of a text as GBK counts it: a surrogate pair is one character of one byte (GBK has
+// no such characters; the encoder writes one replacement byte for the pair).
+struct CharSize
+{
+    int units = 1; // UTF-16 code units
+    int bytes = 1; // GBK bytes
+};
+inline CharSize charSizeAt(QStringView text, qsizetype i)
+{
+    const char16_t ch = text[i].unicode();
+    if (ch < 0x80)
+        return { 1, 1 };
+    if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return { 2, 1 };
+    return { 1, charByteLength(ch) };
+}
+
 // The longest prefix of text that fits in maxBytes, never splitting a double-byte character.
 QString leftBytes(QStringView text, qsizetype maxBytes);
+
+// Where each character of a text begins, counted in GBK bytes, so that byte positions (as a MARC
+// directory holds them) can be mapped onto the text. It takes about a fifth of a byte per byte.
+class CharIndex
+{
+public:
+    explicit CharIndex(QStringView text);
+
+    qsizetype byteSize() const { return m_byteSize; }
+    // Whether a byte position falls between two characters (0 and byteSize() included).
+    bool isBoundary(qsizetype bytePos) const;
+    // The code units [first, last) of the characters that lie wholly inside bytes [start, end).
+    std::pair<qsizetype, qsizetype> unitRange(qsizetype start, qsizetype end) const;
+
+private:
+    bool startsAt(qsizetype bytePos) const { return (m_starts[bytePos / 64] >> (bytePos % 64)) & 1; }
+    // The code unit of the character beginning at a boundary.
+    qsizetype unitAt(qsizetype boundary) const;
+
+    qsizetype m_byteSize = 0;
+    qsizetype m_unitCount = 0;
+    std::vector<quint64> m_starts; // bit p: a character begins at byte p
+    std::vector<qint32> m_blockUnits; // code units before each block of 64 bytes
+    std::vector<qint32> m_pairUnits; // only for a text with surrogate pairs: the unit of each boundary
+};
 
 } // namespace gbk

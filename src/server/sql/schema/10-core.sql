@@ -1,4 +1,5 @@
--- Messages, parameters, operators and the tables the program probes when it connects.
+-- Messages, parameters, operators and the class-number table the program probes when it connects
+-- (the MARC tables it probes are in 30-marc.sql).
 
 -- Messages shown by code (ECM504, QCM000 ...), the text of each.
 CREATE TABLE IF NOT EXISTS msg_mst (
@@ -74,45 +75,6 @@ CREATE TABLE IF NOT EXISTS modu_attr_lst (
     remark          VARCHAR(128),
     CONSTRAINT PK_MODU_ATTR_LST PRIMARY KEY (modu_code)
 );
-
--- Bibliographic records: header, data in chunks of three columns, index terms, number register.
--- The summary columns (m_call_no ... m_isbn) make the header longer than ten columns, which tells
--- the program to keep them filled.
-CREATE TABLE IF NOT EXISTS marc (
-    marc_rec_no     VARCHAR(10)   NOT NULL,
-    marc_type       VARCHAR(1),
-    doc_type_code   VARCHAR(2),
-    lang_code       VARCHAR(3),
-    country_code    VARCHAR(2),
-    marc_use_flag   VARCHAR(1),
-    cata_oper       VARCHAR(4),
-    cata_date       VARCHAR(10),
-    m_call_no       VARCHAR(40),
-    m_title         VARCHAR(100),
-    m_author        VARCHAR(100),
-    m_publisher     VARCHAR(100),
-    m_pub_year      VARCHAR(20),
-    m_isbn          VARCHAR(40),
-    CONSTRAINT PK_MARC PRIMARY KEY (marc_rec_no)
-);
-
-CREATE TABLE IF NOT EXISTS marc_data (
-    marc_rec_no     VARCHAR(10)   NOT NULL,
-    data_serial     INTEGER       NOT NULL,
-    marc01          VARCHAR(@MARC_CHUNK@),
-    marc02          VARCHAR(@MARC_CHUNK@),
-    marc03          VARCHAR(@MARC_CHUNK@),
-    CONSTRAINT PK_MARC_DATA PRIMARY KEY (marc_rec_no, data_serial)
-);
-
-CREATE TABLE IF NOT EXISTS marc_idx (
-    marc_rec_no     VARCHAR(10)   NOT NULL,
-    marc_idx_grp    VARCHAR(2),
-    marc_idx_field  VARCHAR(4),
-    marc_idx_cont   VARCHAR(@IDX_TERM@)
-);
-CREATE INDEX IF NOT EXISTS MARC_IDX_REC ON marc_idx (marc_rec_no);
-CREATE INDEX IF NOT EXISTS MARC_IDX_TERM ON marc_idx (marc_idx_grp, marc_idx_cont);
 
 -- Book-number maxima per document type, scheme and class number (grp_code: the class group).
 CREATE TABLE IF NOT EXISTS max_class_serial (

@@ -1,0 +1,129 @@
+#include "marc/FieldEditing.h"
+
+#include <algorithm>
+
+namespace {
+
+// Fields one after the other in directory order, then the terminator.
+bool isLaidOut(const MarcRecord& record)
+{
+    if (size_t(record.count) != record.dir.size() || !record.data.endsWith(Iso::RecordEnd))
+        return false;
+    qint64 next = 0;
+    for (const MarcDirEntry& e : record.dir) {
+        if (e.start != next || e.length < 1)
+            return false;
+        next += e.length;
+    }
+    return next == record.data.byteSize() - 1;
+}
+
+// Rewrites the data part from the given entries' bytes, in their order.
+void relayout(MarcRecord& record, std::vector<MarcDirEntry> entries)
+{
+    MarcData data = record.data.sameMode(QStringView());
+    qint32 next = 0;
+    for (MarcDirEntry& e : entries) {
+        const MarcData slice = record.data.mid(e.start, e.length);
+        e.start = next;
+        e.length = qint32(slice.byteSize());
+        next += e.length;
+        data.append(slice);
+    }
+    data.append(Iso::RecordEnd);
+    record.data = std::move(data);
+    record.dir = std::move(entries);
+    record.count = short(record.dir.size());
+}
+
+std::vector<MarcDirEntry> entriesInUse(const MarcRecord& record)
+{
+    return std::vector<MarcDirEntry>(record.dir.begin(), record.dir.begin() + UsedEntries(record));
+}
+
+void ensureLaidOut(MarcRecord& record)
+{
+    if (!isLaidOut(record))
+        relayout(record, entriesInUse(record));
+}
+
+MarcData fieldBytes(const MarcRecord& record, const MarcField& field)
+{
+    return record.data.sameMode(field.ind + field.data + QChar(Iso::FieldEnd));
+}
+
+} // namespace
+
+short AddMarcField(MarcRecord& record, const MarcField& field)
+{
+    ensureLaidOut(record);
+    const MarcData slice = fieldBytes(record, field);
+    MarcDirEntry entry;
+    entry.tag = field.tag;
+    entry.start = record.dir.empty() ? 0 : record.dir.back().start + record.dir.back().length;
+    entry.length = qint32(slice.byteSize());
+    record.data.chopLast();
+    record.data.append(slice);
+    record.data.append(Iso::RecordEnd);
+    record.dir.push_back(entry);
+    record.count = short(record.dir.size());
+    UpdateLeaderLengths(record);
+    return 0;
+}
+
+short ReplaceMarcField(MarcRecord& record, int index, const MarcField& field)
+{
+    if (index < 0 || index >= UsedEntries(record))
+        return -1;
+    ensureLaidOut(record);
+    const MarcData slice = fieldBytes(record, field);
+    MarcDirEntry& e = record.dir[index];
+    const qint64 end = qint64(e.start) + e.length;
+    MarcData data = record.data.mid(0, e.start);
+    data.append(slice);
+    data.append(record.data.mid(end, record.data.byteSize() - end));
+    const qint32 delta = qint32(slice.byteSize()) - e.length;
+    e.tag = field.tag;
+    e.length = qint32(slice.byteSize());
+    for (size_t j = index + 1; j < record.dir.size(); ++j)
+        record.dir[j].start += delta;
+    record.data = std::move(data);
+    UpdateLeaderLengths(record);
+    return 0;
+}
+
+short DeleteMarcField(MarcRecord& record, QStringView tag)
+{
+    std::vector<MarcDirEntry> kept = entriesInUse(record);
+    const auto removed = std::remove_if(kept.begin(), kept.end(), [&](const MarcDirEntry& e) { return e.tag == tag; });
+    if (removed == kept.end())
+        return 0;
+    kept.erase(removed, kept.end());
+    relayout(record, std::move(kept));
+    UpdateLeaderLengths(record);
+    return 0;
+}
+
+short SortMarcFields(MarcRecord& record)
+{
+    std::vector<MarcDirEntry> entries = entriesInUse(record);
+    std::stable_sort(
+        entries.begin(), entries.end(), [](const MarcDirEntry& a, const MarcDirEntry& b) { return a.tag < b.tag; });
+    relayout(record, std::move(entries));
+    UpdateLeaderLengths(record);
+    return 0;
+}
+
+short MoveField001First(MarcRecord& record)
+{
+    std::vector<MarcDirEntry> entries = entriesInUse(record);
+    if (!entries.empty() && entries.front().tag == u"001")
+        return 0;
+    const auto found
+        = std::find_if(entries.begin(), entries.end(), [](const MarcDirEntry& e) { return e.tag == u"001"; });
+    if (found != entries.end())
+        std::rotate(entries.begin(), found, found + 1);
+    relayout(record, std::move(entries));
+    UpdateLeaderLengths(record);
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "marc/MarcRecord.h"
+
+#include <QStringView>
+
+// Editing a record in memory: the directory, the data part and the leader's record length (positions
+// 1-5) and base address (13-17) are kept consistent, so the record can be saved or written at once.
+// Positions and lengths count GBK bytes in both storage modes.
+//
+// The editors work on a record whose fields lie in the data part in directory order, one after the
+// other, followed by the record terminator. A record that is not laid out so (an unordered directory
+// read from a file, bytes no field covers, no terminator) is first rewritten in that layout; nothing
+// a field holds is lost.
+
+// Appends a field after the last one.
+short AddMarcField(MarcRecord& record, const MarcField& field);
+// Replaces the field at directory index i; -1 and no change when there is no such entry.
+short ReplaceMarcField(MarcRecord& record, int index, const MarcField& field);
+// Removes every field with the tag.
+short DeleteMarcField(MarcRecord& record, QStringView tag);
+// Orders the fields by tag (code-unit order), fields with the same tag keeping their order.
+short SortMarcFields(MarcRecord& record);
+// Moves the first 001 field to the front (nothing changes when it already is).
+short MoveField001First(MarcRecord& record);

@@ -1,0 +1,334 @@
+#include "marc/Iso2709.h"
+
+#include "core/LibDb.h"
+#include "marc/MarcErrors.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxBase = 32766; // as written in the plain form
+constexpr int kMaxBaseUForm = 32767; // as written in the "U" form, before it is halved
+constexpr int kMaxFieldLength = 9999;
+constexpr int kMaxStart = 99999;
+constexpr qint64 kMaxRecordLength = 99999;
+
+enum class Form
+{
+    Plain,
+    UForm
+};
+
+struct Head
+{
+    FixedText<24> leader;
+    int base = 0;
+    int count = 0;
+    std::vector<MarcDirEntry> dir;
+};
+
+short refuse(QString* why, const QString& reason)
+{
+    if (why)
+        *why = reason;
+    return -1;
+}
+
+char16_t unitOf(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+
+// The number a group of head characters spells, read as ReadMarcNumber reads it.
+template <typename Ch> int readNumber(const Ch* p, int width)
+{
+    char16_t units[8];
+    for (int i = 0; i < width; ++i)
+        units[i] = unitOf(p[i]);
+    return ReadMarcNumber(QStringView(units, width));
+}
+
+// Rounds half to the even neighbour, as the base address of the "U" form is halved.
+int halveToEven(int value)
+{
+    return int(std::nearbyint(value / 2.0));
+}
+
+// Reads the leader and the directory from the head of a record: positions up to the base address,
+// which must all be ASCII. Ch is char (GBK bytes) or QChar (text).
+template <typename Ch> short readHead(const Ch* p, qsizetype size, Form form, Head& head, QString* why)
+{
+    if (size < kLeaderSize)
+        return refuse(why, QStringLiteral("记录不足24个字符，没有完整的头标区"));
+    for (int i = 0; i < kLeaderSize; ++i)
+        head.leader.setAt(i, QChar(unitOf(p[i])));
+    int base = ReadMarcNumber(head.leader.view().mid(12, 5));
+    const int limit = form == Form::UForm ? kMaxBaseUForm : kMaxBase;
+    if (base > limit)
+        return refuse(why, QStringLiteral("头标区的数据起始地址%1超出上限%2").arg(base).arg(limit));
+    if (form == Form::UForm)
+        base = halveToEven(base);
+    if (base < kLeaderSize + 1)
+        return refuse(why, QStringLiteral("头标区的数据起始地址%1容不下目次区").arg(base));
+    if ((base - kLeaderSize - 1) % kDirEntrySize != 0)
+        return refuse(why, QStringLiteral("头标区的数据起始地址%1与12字符的目次项不符").arg(base));
+    if (base > size)
+        return refuse(why, QStringLiteral("记录在数据区（起始地址%1）之前就结束了").arg(base));
+    for (int i = 0; i < base; ++i) {
+        if (unitOf(p[i]) >= 0x80)
+            return refuse(why, QStringLiteral("头标区或目次区含有非ASCII字符"));
+    }
+    if (unitOf(p[base - 1]) != Iso::FieldEnd)
+        return refuse(why, QStringLiteral("目次区没有以0x1E结束"));
+    head.base = base;
+    head.count = (base - kLeaderSize - 1) / kDirEntrySize;
+    head.dir.resize(head.count);
+    for (int i = 0; i < head.count; ++i) {
+        const Ch* e = p + kLeaderSize + i * kDirEntrySize;
+        MarcDirEntry& entry = head.dir[i];
+        for (int k = 0; k < 3; ++k)
+            entry.tag.setAt(k, QChar(unitOf(e[k])));
+        entry.length = readNumber(e + 3, 4);
+        entry.start = readNumber(e + 7, 5);
+    }
+    return 0;
+}
+
+QString fieldName(const MarcDirEntry& e)
+{
+    return e.tag.text();
+}
+
+// Every field must lie inside the data part, on character boundaries, and end with 0x1E.
+short checkFields(const std::vector<MarcDirEntry>& dir, const MarcData& data, QString* why)
+{
+    const qsizetype size = data.byteSize();
+    for (const MarcDirEntry& e : dir) {
+        if (e.length < 1)
+            return refuse(why, QStringLiteral("字段%1的长度%2不正确").arg(fieldName(e)).arg(e.length));
+        if (e.start < 0 || qint64(e.start) + e.length > size)
+            return refuse(
+                why, QStringLiteral("字段%1（起始%2，长度%3）超出数据区").arg(fieldName(e)).arg(e.start).arg(e.length));
+        if (!data.isBoundary(e.start) || !data.isBoundary(e.start + e.length))
+            return refuse(why, QStringLiteral("字段%1的起止位置落在一个汉字中间").arg(fieldName(e)));
+        if (data.charBefore(e.start + e.length) != Iso::FieldEnd)
+            return refuse(why, QStringLiteral("字段%1没有以0x1E结束").arg(fieldName(e)));
+    }
+    return 0;
+}
+
+void store(Head&& head, MarcData&& data, short uflag, MarcRecord& record)
+{
+    record.leader = head.leader;
+    record.count = short(head.count);
+    record.dir = std::move(head.dir);
+    record.data = std::move(data);
+    record.uflag = uflag;
+}
+
+// The "U" form: the directory counts UTF-16 bytes of dataText. Turns it into GBK bytes.
+short convertUFormDirectory(Head& head, QStringView dataText, QString* why)
+{
+    std::vector<qint32> byteAt(dataText.size() + 1, -1); // GBK byte of each code unit that starts a character
+    qint32 bytes = 0;
+    for (qsizetype i = 0; i < dataText.size();) {
+        const gbk::CharSize c = gbk::charSizeAt(dataText, i);
+        byteAt[i] = bytes;
+        bytes += c.bytes;
+        i += c.units;
+    }
+    byteAt[dataText.size()] = bytes;
+    for (MarcDirEntry& e : head.dir) {
+        if (e.length < 2 || e.length % 2 != 0 || e.start % 2 != 0)
+            return refuse(why,
+                QStringLiteral("字段%1的长度%2或起始%3不是UTF-16字节数").arg(fieldName(e)).arg(e.length).arg(e.start));
+        const qint64 first = e.start / 2;
+        const qint64 end = first + e.length / 2;
+        if (first < 0 || end > dataText.size())
+            return refuse(
+                why, QStringLiteral("字段%1（起始%2，长度%3）超出数据区").arg(fieldName(e)).arg(e.start).arg(e.length));
+        if (byteAt[first] < 0 || byteAt[end] < 0)
+            return refuse(why, QStringLiteral("字段%1的起止位置落在一个字符中间").arg(fieldName(e)));
+        e.start = byteAt[first];
+        e.length = byteAt[end] - byteAt[first];
+    }
+    return 0;
+}
+
+short parseText(const QString& text, Form form, MarcRecord& record, QString* why)
+{
+    QStringView rest(text);
+    if (form == Form::UForm)
+        rest = rest.mid(1);
+    Head head;
+    if (readHead(rest.data(), rest.size(), form, head, why) < 0)
+        return -1;
+    QString dataText = rest.mid(head.base).toString();
+    if (!dataText.endsWith(QChar(Iso::RecordEnd)))
+        dataText += QChar(Iso::RecordEnd);
+    if (form == Form::UForm && convertUFormDirectory(head, dataText, why) < 0)
+        return -1;
+    MarcData data = MarcData::fromText(dataText);
+    if (form == Form::UForm && !data.isWide() && data.byteSize() != gbk::byteLength(dataText))
+        return refuse(why, QStringLiteral("数据区含有无法按GBK计数的字符"));
+    if (checkFields(head.dir, data, why) < 0)
+        return -1;
+    const short uflag = form == Form::UForm ? -1 : 0;
+    store(std::move(head), std::move(data), uflag, record);
+    if (uflag)
+        UpdateLeaderLengths(record); // the leader now counts GBK bytes, as it will be written
+    return 0;
+}
+
+short report(const QString& description)
+{
+    RaiseMarcError(QStringLiteral("MarcToIso"), description);
+    ReportMarcError();
+    return -1;
+}
+
+// Whether the directory and the record length fit the digits of the format.
+short checkWritable(const MarcRecord& record)
+{
+    if (record.count < 0 || size_t(record.count) > record.dir.size())
+        return report(QStringLiteral("目次项数%1多于目次区实有的%2项").arg(record.count).arg(record.dir.size()));
+    for (int i = 0; i < record.count; ++i) {
+        const MarcDirEntry& e = record.dir[i];
+        if (e.length < 0 || e.length > kMaxFieldLength)
+            return report(QStringLiteral("字段%1的长度%2超出ISO 2709的4位数字").arg(fieldName(e)).arg(e.length));
+        if (e.start < 0 || e.start > kMaxStart)
+            return report(QStringLiteral("字段%1的起始位置%2超出ISO 2709的5位数字").arg(fieldName(e)).arg(e.start));
+    }
+    const qint64 length = RecordByteLength(record);
+    if (length > kMaxRecordLength)
+        return report(QStringLiteral("记录长度%1超出ISO 2709的5位数字").arg(length));
+    return 0;
+}
+
+void appendUnit(QString& out, char16_t c)
+{
+    out += QChar(c);
+}
+
+void appendUnit(QByteArray& out, char16_t c)
+{
+    out += char(c);
+}
+
+template <typename Out> void appendDigits(Out& out, int value, int width)
+{
+    char16_t digits[8];
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        digits[i] = char16_t(u'0' + value % 10);
+    for (int i = 0; i < width; ++i)
+        appendUnit(out, digits[i]);
+}
+
+// Leader, directory and its 0x1E, into a text or, when the head is ASCII as it should be, into bytes.
+template <typename Out> void appendHead(Out& out, const MarcRecord& record)
+{
+    for (QChar c : record.leader.view())
+        appendUnit(out, c.unicode());
+    for (int i = 0; i < record.count; ++i) {
+        const MarcDirEntry& e = record.dir[i];
+        for (QChar c : e.tag.view())
+            appendUnit(out, c.unicode());
+        appendDigits(out, e.length, 4);
+        appendDigits(out, e.start, 5);
+    }
+    appendUnit(out, Iso::FieldEnd);
+}
+
+bool headIsAscii(const MarcRecord& record)
+{
+    auto ascii
+        = [](QStringView t) { return std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x80; }); };
+    if (!ascii(record.leader.view()))
+        return false;
+    for (int i = 0; i < record.count; ++i) {
+        if (!ascii(record.dir[i].tag.view()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+short IsoToMarc(const QString& text, MarcRecord& record, QString* why)
+{
+    const Form form = text.startsWith(u'U') ? Form::UForm : Form::Plain;
+    return parseText(text, form, record, why);
+}
+
+short StoredTextToMarc(const QString& text, MarcRecord& record, QString* why)
+{
+    return parseText(text, Form::Plain, record, why);
+}
+
+short IsoBytesToMarc(QByteArrayView gbkBytes, MarcRecord& record, QString* why)
+{
+    if (gUnicodeMarc || gbkBytes.startsWith('U'))
+        return IsoToMarc(gbk::decode(gbkBytes), record, why);
+    Head head;
+    if (readHead(gbkBytes.data(), gbkBytes.size(), Form::Plain, head, why) < 0)
+        return -1;
+    QByteArray bytes = gbkBytes.sliced(head.base).toByteArray();
+    if (!bytes.endsWith(char(Iso::RecordEnd)))
+        bytes += char(Iso::RecordEnd);
+    MarcData data = MarcData::fromGbk(std::move(bytes));
+    if (checkFields(head.dir, data, why) < 0)
+        return -1;
+    store(std::move(head), std::move(data), 0, record);
+    return 0;
+}
+
+QString MarcToIso(const MarcRecord& record)
+{
+    if (checkWritable(record) < 0)
+        return QString();
+    QString out;
+    out.reserve(25 + 12 * record.count + record.data.byteSize());
+    appendHead(out, record);
+    out += record.data.toText();
+    return out;
+}
+
+QByteArray MarcToIsoBytes(const MarcRecord& record)
+{
+    if (checkWritable(record) < 0)
+        return QByteArray();
+    QByteArray out;
+    if (headIsAscii(record)) {
+        out.reserve(25 + 12 * record.count + record.data.byteSize());
+        appendHead(out, record);
+    } else {
+        QString head;
+        appendHead(head, record);
+        out = gbk::encode(head);
+    }
+    out += record.data.isWide() ? record.data.toGbk() : record.data.gbkBytes();
+    return out;
+}
+
+QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes)
+{
+    QList<QByteArrayView> records;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            ++i;
+            continue;
+        }
+        qsizetype end = bytes.indexOf(char(Iso::RecordEnd), i);
+        end = end < 0 ? bytes.size() : end + 1;
+        records << bytes.sliced(i, end - i);
+        i = end;
+    }
+    return records;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "marc/MarcRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// ISO 2709 text of one record: leader (24), directory (tag, length in 4 digits, start in 5 digits per
+// field), 0x1E, then the data part, its fields each ended by 0x1E and the record by 0x1D. Starts,
+// lengths, the record length and the base address count GBK bytes.
+//
+// The "U" form is the same text preceded by "U", its base address and directory counting UTF-16
+// bytes. It is read, never written: its directory and leader are turned into GBK bytes as it is
+// parsed, so a "U" record is edited and written like any other (uflag still tells where it came from).
+
+// Parses one record into the leader, directory and data part of record (its attribute fields stay
+// as they are). Returns 0, or -1 without touching the record when the text cannot be read safely:
+// too short for its leader, a base address that does not end a directory, a directory entry that
+// points outside the data or splits a character, a field or directory without its 0x1E. why, when
+// given, receives the reason. A missing record terminator 0x1D is added.
+short IsoToMarc(const QString& text, MarcRecord& record, QString* why = nullptr);
+// The same from the GBK bytes of a file; in plain storage mode the bytes are kept exactly.
+short IsoBytesToMarc(QByteArrayView gbkBytes, MarcRecord& record, QString* why = nullptr);
+// The record's stored text as the loaders parse it: as IsoToMarc, but a leading "U" is no form mark.
+short StoredTextToMarc(const QString& text, MarcRecord& record, QString* why = nullptr);
+
+// The record's ISO 2709 text, written as held (nothing is recomputed). A record whose field lengths,
+// starts or total length do not fit the digits of the format is not written: the error is reported
+// (ReportMarcError) and the result is empty.
+QString MarcToIso(const MarcRecord& record);
+// The same as GBK bytes, as files hold it.
+QByteArray MarcToIsoBytes(const MarcRecord& record);
+
+// The records of a file or line, each ended by 0x1D (a last one may lack it); line breaks between
+// records are skipped.
+QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes);

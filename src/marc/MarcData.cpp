@@ -1,0 +1,146 @@
+#include "marc/MarcData.h"
+
+#include "core/LibDb.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+quint64 nextVersion()
+{
+    static std::atomic<quint64> counter { 0 };
+    return ++counter;
+}
+
+} // namespace
+
+MarcData::MarcData()
+    : m_wide(gUnicodeMarc)
+    , m_version(nextVersion())
+{
+}
+
+void MarcData::changed()
+{
+    m_index.reset();
+    m_version = nextVersion();
+}
+
+MarcData MarcData::fromGbk(QByteArray bytes)
+{
+    MarcData d;
+    d.m_wide = false;
+    d.m_bytes = std::move(bytes);
+    return d;
+}
+
+MarcData MarcData::fromWideText(QString text)
+{
+    MarcData d;
+    d.m_wide = true;
+    d.m_text = std::move(text);
+    return d;
+}
+
+MarcData MarcData::fromText(QStringView text)
+{
+    return gUnicodeMarc ? fromWideText(text.toString()) : fromGbk(gbk::encode(text));
+}
+
+MarcData MarcData::sameMode(QStringView text) const
+{
+    return m_wide ? fromWideText(text.toString()) : fromGbk(gbk::encode(text));
+}
+
+const gbk::CharIndex& MarcData::index() const
+{
+    if (!m_index)
+        m_index = std::make_shared<const gbk::CharIndex>(m_text);
+    return *m_index;
+}
+
+qsizetype MarcData::byteSize() const
+{
+    return m_wide ? index().byteSize() : m_bytes.size();
+}
+
+QString MarcData::toText() const
+{
+    return m_wide ? m_text : gbk::decode(m_bytes);
+}
+
+QByteArray MarcData::toGbk() const
+{
+    return m_wide ? gbk::encode(m_text) : m_bytes;
+}
+
+QString MarcData::textAt(qsizetype start, qsizetype length) const
+{
+    if (m_wide) {
+        const auto [first, last] = index().unitRange(start, start + length);
+        return m_text.mid(first, last - first);
+    }
+    const qsizetype from = std::clamp<qsizetype>(start, 0, m_bytes.size());
+    const qsizetype to = std::clamp<qsizetype>(start + length, from, m_bytes.size());
+    return gbk::decode(QByteArrayView(m_bytes).sliced(from, to - from));
+}
+
+MarcData MarcData::mid(qsizetype start, qsizetype length) const
+{
+    if (m_wide)
+        return fromWideText(textAt(start, length));
+    const qsizetype from = std::clamp<qsizetype>(start, 0, m_bytes.size());
+    const qsizetype to = std::clamp<qsizetype>(start + length, from, m_bytes.size());
+    return fromGbk(m_bytes.sliced(from, to - from));
+}
+
+bool MarcData::isBoundary(qsizetype bytePos) const
+{
+    if (m_wide)
+        return index().isBoundary(bytePos);
+    return bytePos >= 0 && bytePos <= m_bytes.size();
+}
+
+char16_t MarcData::charBefore(qsizetype bytePos) const
+{
+    if (m_wide) {
+        const auto [first, last] = index().unitRange(0, bytePos);
+        return last > first ? m_text[last - 1].unicode() : 0;
+    }
+    return bytePos > 0 && bytePos <= m_bytes.size() ? static_cast<unsigned char>(m_bytes[bytePos - 1]) : 0;
+}
+
+void MarcData::append(const MarcData& slice)
+{
+    if (m_wide)
+        m_text += slice.m_wide ? slice.m_text : slice.toText();
+    else
+        m_bytes += slice.m_wide ? slice.toGbk() : slice.m_bytes;
+    changed();
+}
+
+bool MarcData::endsWith(char16_t ch) const
+{
+    if (m_wide)
+        return !m_text.isEmpty() && m_text.back().unicode() == ch;
+    return !m_bytes.isEmpty() && static_cast<unsigned char>(m_bytes.back()) == ch;
+}
+
+void MarcData::append(char16_t asciiChar)
+{
+    if (m_wide)
+        m_text += QChar(asciiChar);
+    else
+        m_bytes += char(asciiChar);
+    changed();
+}
+
+void MarcData::chopLast()
+{
+    if (m_wide)
+        m_text.chop(1);
+    else
+        m_bytes.chop(1);
+    changed();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Failures of the MARC engine that are no database status (a record that cannot be written, a stored
+// record that cannot be parsed) go into the program's error record as run-time errors (kind 0) and
+// are reported like every other failure.
+
+// Fills the error record: kind 0, the given source and description.
+void RaiseMarcError(const QString& source, const QString& description);
+
+// Reports the failure that the error record holds. The program installs its central reporter
+// (ShowDbError); until then, and after an empty reporter is set, the failure is written to the log
+// and the record cleared.
+void ReportMarcError();
+void SetMarcErrorReporter(std::function<void()> reporter);

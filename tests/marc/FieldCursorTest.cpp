@@ -1,0 +1,163 @@
+// The shared field cursor and the readers built on it.
+#include "MarcTestSupport.h"
+
+#include "marc/FieldCursor.h"
+
+namespace {
+
+class FieldCursorTest : public BothModes
+{
+protected:
+    // A CNMARC record: two 200 fields, a 461 linking field with an embedded 200, two 701 fields.
+    MarcRecord cnmarc()
+    {
+        MarcRecord r = Parsed(BuildIso({
+            { QStringLiteral("001"), QStringLiteral("0000000001") },
+            { QStringLiteral("200"),
+                QStringLiteral("1 ") + Sub(u'a', QStringLiteral("图书馆学")) + Sub(u'a', QStringLiteral("概论")) },
+            { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("第二题名")) },
+            { QStringLiteral("461"),
+                QStringLiteral(" 0") + Sub(u'1', QStringLiteral("2001 ") + Sub(u'a', QStringLiteral("丛书名")))
+                    + Sub(u'v', QStringLiteral("3")) },
+            { QStringLiteral("461"),
+                QStringLiteral(" 0") + Sub(u'1', QStringLiteral("20010") + Sub(u'a', QStringLiteral("另一丛书"))) },
+            { QStringLiteral("701"),
+                QStringLiteral(" 0") + Sub(u'a', QStringLiteral("王小明")) + Sub(u'4', QStringLiteral("著")) },
+            { QStringLiteral("701"), QStringLiteral(" 0") + Sub(u'a', QStringLiteral("李华")) },
+        }));
+        r.marc_type = QStringLiteral("C");
+        return r;
+    }
+    QStringList allValues(const MarcRecord& r, const QString& ref, int limit = 10)
+    {
+        QStringList out;
+        ResetMarcCursor();
+        for (int i = 0; i < limit; ++i) {
+            const QString v = NextSubfieldValue(r, ref);
+            if (v.isEmpty())
+                break;
+            out << v;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_P(FieldCursorTest, SubfieldValuesRunThroughEveryFieldWithTheTag)
+{
+    const MarcRecord r = cnmarc();
+    ResetMarcCursor();
+    EXPECT_EQ(NextSubfieldValue(r, u"200a"), QStringLiteral("图书馆学"));
+    EXPECT_EQ(NextSubfieldValue(r, u"200a"), QStringLiteral("概论"));
+    EXPECT_EQ(NextSubfieldValue(r, u"200a"), QStringLiteral("第二题名"));
+    EXPECT_EQ(NextSubfieldValue(r, u"200a"), QString());
+    EXPECT_EQ(gFieldCursor, 0); // an exhausted data-field reference starts the cursor over
+    EXPECT_EQ(gSubfieldPos, 1);
+    EXPECT_EQ(allValues(r, QStringLiteral("701a")), (QStringList { QStringLiteral("王小明"), QStringLiteral("李华") }));
+    EXPECT_EQ(allValues(r, QStringLiteral("999a")), QStringList());
+}
+
+TEST_P(FieldCursorTest, ControlFieldReferencesReturnWholeFieldsUntilAReset)
+{
+    const MarcRecord r = Parsed(BuildIso(
+        { { QStringLiteral("001"), QStringLiteral("first") }, { QStringLiteral("001"), QStringLiteral("second") },
+            { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("x")) } }));
+    for (const QString& ref : { QStringLiteral("001"), QStringLiteral("001a") }) {
+        ResetMarcCursor();
+        EXPECT_EQ(NextSubfieldValue(r, ref), QStringLiteral("first"));
+        EXPECT_EQ(NextSubfieldValue(r, ref), QStringLiteral("second"));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(NextSubfieldValue(r, ref), QString());
+    }
+}
+
+TEST_P(FieldCursorTest, AFieldWithOnlyIndicatorsEndsTheSearch)
+{
+    const MarcRecord r
+        = Parsed(BuildIso({ { QStringLiteral("650"), QStringLiteral(" 0") + Sub(u'a', QStringLiteral("A")) },
+            { QStringLiteral("650"), QStringLiteral(" 0") },
+            { QStringLiteral("650"), QStringLiteral(" 0") + Sub(u'a', QStringLiteral("C")) } }));
+    EXPECT_EQ(allValues(r, QStringLiteral("650a")), QStringList { QStringLiteral("A") });
+}
+
+TEST_P(FieldCursorTest, ATagWithoutCodeGivesTheFirstSubfieldOfEachField)
+{
+    const MarcRecord r = Parsed(
+        BuildIso({ { QStringLiteral("700"),
+                       QStringLiteral("1 ") + Sub(u'a', QStringLiteral("AB")) + Sub(u'e', QStringLiteral("ed")) },
+            { QStringLiteral("700"),
+                QStringLiteral("1 ") + Sub(u'a', QStringLiteral("CD")) + Sub(u'e', QStringLiteral("tr")) } }));
+    EXPECT_EQ(allValues(r, QStringLiteral("700")), (QStringList { QStringLiteral("aAB"), QStringLiteral("aCD") }));
+}
+
+TEST(FieldCursor, NextSubfieldWalksTheOccurrencesOfACode)
+{
+    const QString field
+        = Sub(u'a', QStringLiteral("AB")) + Sub(u'b', QStringLiteral("CD")) + Sub(u'a', QStringLiteral("EF"));
+    ResetMarcCursor();
+    EXPECT_EQ(NextSubfield(field, u"a"), QStringLiteral("AB"));
+    EXPECT_EQ(gSubfieldPos, 5); // on the next subfield mark
+    EXPECT_EQ(NextSubfield(field, u"a"), QStringLiteral("EF"));
+    EXPECT_EQ(NextSubfield(field, u"a"), QString());
+    gSubfieldPos = 1;
+    EXPECT_EQ(NextSubfield(field, u"c"), QString());
+    EXPECT_EQ(gSubfieldPos, 1);
+}
+
+TEST(FieldCursor, FieldToText)
+{
+    EXPECT_EQ(
+        FieldToText(QStringLiteral("1 ") + Sub(u'a', QStringLiteral("History")) + Sub(u'b', QStringLiteral("of art "))),
+        QStringLiteral("History of art"));
+    EXPECT_EQ(FieldToText(QStringLiteral("0000000123")), QStringLiteral("00000123")); // as other clients expect
+    EXPECT_EQ(FieldToText(QString()), QString());
+    EXPECT_EQ(FieldToText(QStringLiteral("  ") + QChar(0x1F)), QString());
+}
+
+TEST_P(FieldCursorTest, FirstValueOfAReferenceList)
+{
+    MarcRecord r = cnmarc();
+    EXPECT_EQ(GetFirstMarcValue(r, QStringLiteral("210a,701a")), QStringLiteral("王小明"));
+    EXPECT_EQ(GetFirstMarcValue(r, QStringLiteral("210a, 701a")), QString()); // a blank makes a ref of another tag
+    EXPECT_EQ(GetFirstMarcValue(r, QStringLiteral("701")), QStringLiteral("王小明 著"));
+    EXPECT_EQ(GetFirstMarcValue(r, QStringLiteral("  ")), QString());
+    const QString list = QStringLiteral("999a,200a");
+    EXPECT_EQ(GetFirstMarcValue(r, list), QStringLiteral("图书馆学"));
+    EXPECT_EQ(list, QStringLiteral("999a,200a"));
+}
+
+TEST_P(FieldCursorTest, EmbeddedFieldsOfCnmarcLinkingFields)
+{
+    MarcRecord r = cnmarc();
+    EXPECT_EQ(GetFirstMarcValue(r, QStringLiteral("4611200a")), QStringLiteral("丛书名"));
+    ResetMarcCursor();
+    EXPECT_EQ(GetEmbeddedSubfield(r, u"4611200a"), QStringLiteral("丛书名"));
+    EXPECT_EQ(GetEmbeddedSubfield(r, u"4611200a"), QStringLiteral("另一丛书")); // indicators 1 and 0
+    EXPECT_EQ(GetEmbeddedSubfield(r, u"4611200a"), QString());
+    EXPECT_EQ(gSubfieldPos, 1);
+
+    r.marc_type = QStringLiteral("U"); // not CNMARC: an ordinary ref, subfield 1 of 461
+    EXPECT_EQ(GetFirstMarcValue(r, QStringLiteral("4611200a")), QStringLiteral("2001 "));
+}
+
+TEST_P(FieldCursorTest, TheCursorIsSharedByAllRecords)
+{
+    const MarcRecord r = cnmarc();
+    const MarcRecord small
+        = Parsed(BuildIso({ { QStringLiteral("701"), QStringLiteral(" 0") + Sub(u'a', QStringLiteral("X")) } }));
+    ResetMarcCursor();
+    EXPECT_FALSE(NextMarcField(r, u"701").isEmpty());
+    EXPECT_FALSE(NextMarcField(r, u"701").isEmpty());
+    EXPECT_EQ(gFieldCursor, 7);
+    EXPECT_EQ(NextMarcField(r, u"701"), QString());
+    EXPECT_EQ(gFieldCursor, 7);
+    EXPECT_EQ(NextMarcField(small, u"701"), QString()); // still at 7
+    ResetMarcCursor();
+    EXPECT_EQ(NextMarcField(small, u"701"), QStringLiteral(" 0") + Sub(u'a', QStringLiteral("X")));
+    ResetMarcCursor();
+    EXPECT_FALSE(PeekMarcField(r, u"461").isEmpty());
+    EXPECT_EQ(gFieldCursor, 3);
+}
+
+OSTREL_BOTH_MODES(FieldCursorTest);

@@ -1,0 +1,319 @@
+// ISO 2709 text: parsing, writing and the refusal of records that cannot be read safely.
+#include "MarcTestSupport.h"
+
+#include "MarcSamples.h"
+#include "core/LibDb.h"
+#include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
+#include "marc/Iso2709.h"
+#include "marc/MarcErrors.h"
+#include "platform/text/Gbk.h"
+
+#include <QDir>
+
+namespace {
+
+class IsoTest : public BothModes
+{
+};
+
+// Records of the hand-written files, as GBK bytes.
+QList<QByteArray> fixtureRecords()
+{
+    QList<QByteArray> out;
+    for (const char* name : { "cnmarc.iso", "usmarc.iso", "authority.iso" }) {
+        const QByteArray file = TestDataFile(QString::fromLatin1(name));
+        for (QByteArrayView r : SplitIsoRecords(file))
+            out << r.toByteArray();
+    }
+    return out;
+}
+
+void expectRoundTrip(const QByteArray& bytes, const std::string& label)
+{
+    MarcRecord r;
+    QString why;
+    ASSERT_EQ(IsoBytesToMarc(bytes, r, &why), 0) << label << ": " << why.toStdString();
+    EXPECT_EQ(MarcToIsoBytes(r), bytes) << label;
+
+    const QString text = gbk::decode(bytes);
+    MarcRecord t;
+    ASSERT_EQ(IsoToMarc(text, t, &why), 0) << label << ": " << why.toStdString();
+    EXPECT_EQ(MarcToIso(t), text) << label;
+}
+
+} // namespace
+
+TEST_P(IsoTest, HandWrittenRecordsRoundTrip)
+{
+    const QList<QByteArray> records = fixtureRecords();
+    ASSERT_EQ(records.size(), 6);
+    for (int i = 0; i < records.size(); ++i)
+        expectRoundTrip(records[i], "fixture record " + std::to_string(i));
+
+    MarcRecord r = Parsed(gbk::decode(records[0]));
+    EXPECT_EQ(r.count, 16);
+    EXPECT_EQ(r.uflag, 0);
+    EXPECT_EQ(r.data.isWide(), GetParam());
+    EXPECT_EQ(r.leader.view(), u"00652nam0 2200217   450 ");
+    EXPECT_EQ(MarcFieldText(r, 6),
+        QStringLiteral("1 ") + Sub(u'a', QStringLiteral("中国图书馆学会年鉴"))
+            + Sub(u'A', QStringLiteral("zhong guo tu shu guan xue hui nian jian")) + Sub(u'e', QStringLiteral("2008"))
+            + Sub(u'f', QStringLiteral("中国图书馆学会编")));
+    EXPECT_EQ(MarcFieldText(r, 14),
+        QStringLiteral(" 0") + Sub(u'a', QStringLiteral("李 华 ")) + Sub(u'4', QStringLiteral("副主编")));
+}
+
+TEST_P(IsoTest, GeneratedRecordsRoundTrip)
+{
+    for (int n = 0; n < 400; ++n)
+        expectRoundTrip(marcsamples::GenerateRecord(7, n), "generated record " + std::to_string(n));
+}
+
+// Records written by libraries: all are read and written back byte for byte, except two that no
+// reader can trust (a record far beyond 99999 bytes whose starts overflowed, and one whose leader
+// holds no base address).
+TEST_P(IsoTest, RealRecordsRoundTripOrAreRefused)
+{
+    const QStringList files = SharedMarcFiles(QStringLiteral("real")) + SharedMarcFiles(QStringLiteral("gbk"));
+    if (files.isEmpty())
+        GTEST_SKIP() << "the shared MARC files are not there";
+    const QStringList broken { QStringLiteral("real/marc4j-datos-20161010-slice.mrc"),
+        QStringLiteral("real/yaz-marc4.mrc") };
+    int parsed = 0;
+    for (const QString& file : files) {
+        const QByteArray content = SharedMarcFile(file);
+        for (QByteArrayView bytes : SplitIsoRecords(content)) {
+            MarcRecord r;
+            QString why;
+            const bool gbkFile = file.startsWith(QLatin1String("gbk/"));
+            // Files in other character sets are read byte for byte (plain mode); GBK files in both modes.
+            if (!gbkFile && GetParam())
+                continue;
+            const short status = IsoBytesToMarc(bytes, r, &why);
+            if (broken.contains(file)) {
+                EXPECT_EQ(status, -1) << file.toStdString();
+                EXPECT_FALSE(why.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(status, 0) << file.toStdString() << ": " << why.toStdString();
+            EXPECT_EQ(MarcToIsoBytes(r), bytes.toByteArray()) << file.toStdString();
+            ++parsed;
+        }
+    }
+    EXPECT_GT(parsed, 300);
+}
+
+TEST_P(IsoTest, BrokenRecordsAreRefusedAndLeaveTheRecordAlone)
+{
+    const QString good = BuildIso({ { QStringLiteral("001"), QStringLiteral("A1") },
+        { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名")) } });
+    ASSERT_EQ(good.mid(12, 5), QStringLiteral("00049"));
+    auto with = [&](int pos, const QString& replacement) {
+        return QString(good).replace(pos, replacement.size(), replacement);
+    };
+    const QString fe(QChar(Iso::FieldEnd));
+    struct Case
+    {
+        const char* what;
+        QString text;
+    } cases[] = {
+        { "empty text", QString() },
+        { "shorter than a leader", good.left(23) },
+        { "base address spells no number", with(12, QStringLiteral("xx   ")) },
+        { "base address 18", with(12, QStringLiteral("00018")) },
+        { "base address inside a directory entry", with(12, QStringLiteral("00043")) },
+        { "base address beyond the text", with(12, QStringLiteral("00997")) },
+        { "base address above the limit", with(12, QStringLiteral("40009")) },
+        { "directory without its 0x1E", with(48, QStringLiteral("x")) },
+        { "no 0x1E where the base address points", with(12, QStringLiteral("00037")) },
+        { "field length zero", with(27, QStringLiteral("0000")) },
+        { "field beyond the data", with(39, QStringLiteral("0099")) },
+        { "start beyond the data", with(43, QStringLiteral("09999")) },
+        { "field not ended by 0x1E", with(39, QStringLiteral("0008")) },
+        { "directory with a Chinese character", with(24, QStringLiteral("题")) },
+        { "U form with an odd length", QStringLiteral("U") + with(27, QStringLiteral("0003")) },
+        { "U form that is too short", QStringLiteral("U00074") },
+    };
+    for (const Case& c : cases) {
+        MarcRecord r = Parsed(BuildIso({ { QStringLiteral("001"), QStringLiteral("KEEP") } }));
+        const QStringList before = FieldList(r);
+        QString why;
+        EXPECT_EQ(IsoToMarc(c.text, r, &why), -1) << c.what;
+        EXPECT_FALSE(why.isEmpty()) << c.what;
+        EXPECT_EQ(FieldList(r), before) << c.what;
+        EXPECT_EQ(IsoBytesToMarc(gbk::encode(c.text), r), -1) << c.what;
+    }
+}
+
+// Every truncation and every change of a byte of the head either parses into a record that can be
+// read and written, or is refused; nothing reads outside its buffer (the test build checks that).
+TEST_P(IsoTest, DamagedRecordsNeverCrash)
+{
+    const QList<QByteArray> records = fixtureRecords().mid(0, 3);
+    const char replacements[] = { '0', '9', ' ', 'x', char(0x1E), char(0x1D), char(0xD6), 'U' };
+    for (const QByteArray& good : records) {
+        QList<QByteArray> damaged;
+        for (qsizetype n = 0; n < good.size(); ++n)
+            damaged << good.left(n);
+        const qsizetype base = good.mid(12, 5).toInt();
+        for (qsizetype i = 0; i < base + 4; ++i) {
+            for (char c : replacements)
+                damaged << QByteArray(good).replace(i, 1, QByteArray(1, c));
+        }
+        for (const QByteArray& bytes : damaged) {
+            MarcRecord r;
+            if (IsoBytesToMarc(bytes, r) == 0) {
+                ResetMarcCursor();
+                for (int i = 0; i < r.count; ++i)
+                    MarcFieldText(r, i);
+                MarcToIsoBytes(r);
+            }
+            IsoToMarc(gbk::decode(bytes), r);
+        }
+    }
+}
+
+// Wide mode maps byte positions onto characters, so a field that starts inside a double-byte
+// character cannot be read; plain mode holds bytes and reads it as they are.
+TEST_P(IsoTest, AFieldInsideADoubleByteCharacterIsRefusedInWideMode)
+{
+    QString text = BuildIso({ { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名")) } });
+    text.replace(27, 9, QStringLiteral("000400005")); // bytes 5-8: the second byte of 题, 名 and 0x1E
+    MarcRecord r;
+    EXPECT_EQ(IsoToMarc(text, r), GetParam() ? -1 : 0);
+}
+
+TEST_P(IsoTest, TheRecordTerminatorIsAddedOnce)
+{
+    const QString iso = BuildIso({ { QStringLiteral("001"), QStringLiteral("X") } });
+    MarcRecord with = Parsed(iso);
+    MarcRecord without = Parsed(iso.chopped(1));
+    EXPECT_EQ(with.data.toText(), QStringLiteral("X\x1E\x1D"));
+    EXPECT_EQ(without.data.toText(), with.data.toText());
+}
+
+TEST_P(IsoTest, BaseAddress25HasNoDirectory)
+{
+    MarcRecord r = Parsed(QStringLiteral("00030nam0 2200025   450 ") + QChar(Iso::FieldEnd) + QStringLiteral("abc"));
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(r.data.toText(), QStringLiteral("abc\x1D"));
+    EXPECT_EQ(MarcToIso(r),
+        QStringLiteral("00030nam0 2200025   450 \x1E"
+                       "abc\x1D"));
+}
+
+TEST_P(IsoTest, WritesTheDirectoryAsHeld)
+{
+    MarcRecord r;
+    r.leader = QStringLiteral("01000nam0 2200037   450 ");
+    r.count = 1;
+    r.dir = { MarcDirEntry { QStringView(u"245"), 345, 12 } };
+    r.data = MarcData::fromText(QString(400, u'x') + QChar(Iso::RecordEnd));
+    EXPECT_EQ(MarcToIso(r).mid(24, 13), QStringLiteral("245001200345\x1E"));
+}
+
+TEST_P(IsoTest, RecordsThatDoNotFitTheDigitsAreNotWritten)
+{
+    QStringList reported;
+    SetMarcErrorReporter([&] {
+        reported << gErrSource;
+        ClearErrorRecord();
+    });
+    QList<TestField> many;
+    for (int i = 0; i < 12; ++i)
+        many << TestField { QStringLiteral("500"), QStringLiteral("  ") + Sub(u'a', QString(9000, u'x')) };
+    MarcRecord longRecord = Parsed(BuildIso({ { QStringLiteral("001"), QStringLiteral("1") } }));
+    for (const TestField& f : many)
+        AddMarcField(longRecord, MarcField { f.tag, f.body.left(2), f.body.mid(2) });
+    MarcRecord longField = Parsed(BuildIso({ { QStringLiteral("001"), QStringLiteral("1") } }));
+    AddMarcField(longField, MarcField { QStringView(u"500"), QStringLiteral("  "), Sub(u'a', QString(9998, u'x')) });
+
+    EXPECT_TRUE(MarcToIso(longRecord).isEmpty());
+    EXPECT_TRUE(MarcToIsoBytes(longField).isEmpty());
+    EXPECT_EQ(reported, QStringList(2, QStringLiteral("MarcToIso")));
+    SetMarcErrorReporter(nullptr);
+}
+
+// A "U" record counts UTF-16 bytes; parsing turns its directory into GBK bytes, so it is edited and
+// written like any other record.
+TEST_P(IsoTest, UFormRecordsWithChineseSurviveEditing)
+{
+    const QList<TestField> fields { { QStringLiteral("001"), QStringLiteral("ocm1") },
+        { QStringLiteral("245"),
+            QStringLiteral("10") + Sub(u'a', QStringLiteral("中文题名 /")) + Sub(u'c', QStringLiteral("王小明编.")) },
+        { QStringLiteral("650"), QStringLiteral(" 0") + Sub(u'a', QStringLiteral("图书馆")) } };
+    QString dir;
+    QString data;
+    for (const TestField& f : fields) {
+        const QString body = f.body + QChar(Iso::FieldEnd);
+        dir += f.tag
+            + QStringLiteral("%1%2")
+                  .arg(body.size() * 2, 4, 10, QLatin1Char('0'))
+                  .arg(data.size() * 2, 5, 10, QLatin1Char('0'));
+        data += body;
+    }
+    const int base = 24 + int(dir.size()) + 1;
+    const QString uForm = QStringLiteral("U%1cam  22%2 a 4500")
+                              .arg((base + data.size() + 1) * 2, 5, 10, QLatin1Char('0'))
+                              .arg(base * 2, 5, 10, QLatin1Char('0'))
+        + dir + QChar(Iso::FieldEnd) + data + QChar(Iso::RecordEnd);
+
+    MarcRecord r = Parsed(uForm);
+    EXPECT_EQ(r.uflag, -1);
+    ASSERT_EQ(r.count, 3);
+    EXPECT_EQ(r.dir[1].length, gbk::byteLength(fields[1].body) + 1);
+    EXPECT_EQ(r.dir[2].start, r.dir[1].start + r.dir[1].length);
+    EXPECT_EQ(LeaderNumber(r, kLeaderBaseAddress), base);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(MarcFieldText(r, i), fields[i].body);
+
+    ReplaceMarcField(
+        r, 1, MarcField { QStringView(u"245"), QStringLiteral("10"), Sub(u'a', QStringLiteral("新题名")) });
+    AddMarcField(r, MarcField { QStringView(u"700"), QStringLiteral("1 "), Sub(u'a', QStringLiteral("李华")) });
+    const MarcRecord again = Parsed(MarcToIso(r));
+    EXPECT_EQ(again.uflag, 0);
+    EXPECT_EQ(FieldList(again),
+        (QStringList { QStringLiteral("001|ocm1"), QStringLiteral("245|10") + Sub(u'a', QStringLiteral("新题名")),
+            QStringLiteral("650| 0") + Sub(u'a', QStringLiteral("图书馆")),
+            QStringLiteral("700|1 ") + Sub(u'a', QStringLiteral("李华")) }));
+    EXPECT_EQ(LeaderNumber(again, kLeaderRecordLength), gbk::byteLength(MarcToIso(r)));
+}
+
+TEST_P(IsoTest, TheUFormBaseAddressIsHalved)
+{
+    const QString body = QStringLiteral("ab") + QChar(Iso::FieldEnd);
+    const QString text = QStringLiteral("U00080nam  2200074   450 001000600000") + QChar(Iso::FieldEnd) + body;
+    MarcRecord r = Parsed(text);
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(LeaderNumber(r, kLeaderBaseAddress), 37);
+    EXPECT_EQ(r.dir[0].length, 3);
+    EXPECT_EQ(MarcFieldText(r, 0), QStringLiteral("ab"));
+}
+
+TEST(Iso, SplitsRecordsAndSkipsLineBreaks)
+{
+    const QByteArray file("A\x1D\r\nB\x1D"
+                          "C\x1D\n\nD");
+    const QList<QByteArrayView> records = SplitIsoRecords(file);
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_EQ(records[0], QByteArrayView("A\x1D"));
+    EXPECT_EQ(records[1], QByteArrayView("B\x1D"));
+    EXPECT_EQ(records[2], QByteArrayView("C\x1D"));
+    EXPECT_EQ(records[3], QByteArrayView("D"));
+}
+
+TEST(Iso, MarcTypeIndexComparesExactly)
+{
+    const std::pair<QString, short> cases[]
+        = { { QStringLiteral("C"), 0 }, { QStringLiteral("U"), 1 }, { QStringLiteral("c"), 2 },
+              { QStringLiteral("u"), 3 }, { QStringLiteral(" "), 0 }, { QStringLiteral("x"), 0 }, { QString(), 0 } };
+    for (const auto& [letter, index] : cases) {
+        MarcRecord r;
+        if (!letter.isNull())
+            r.marc_type = letter;
+        EXPECT_EQ(GetMarcTypeIndex(r), index) << letter.toStdString();
+    }
+}
+
+OSTREL_BOTH_MODES(IsoTest);

@@ -1,0 +1,89 @@
+#include "MarcTestSupport.h"
+
+#include "core/LibDb.h"
+#include "marc/FieldCursor.h"
+#include "marc/Iso2709.h"
+#include "platform/text/Gbk.h"
+
+#include <QDir>
+#include <QFile>
+
+StorageMode::StorageMode(bool wide)
+    : m_saved(gUnicodeMarc)
+{
+    gUnicodeMarc = wide;
+}
+
+StorageMode::~StorageMode()
+{
+    gUnicodeMarc = m_saved;
+}
+
+std::string ModeName(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "Wide" : "Plain";
+}
+
+QString Sub(QChar code, const QString& value)
+{
+    return QString(QChar(Iso::SubfieldMark)) + code + value;
+}
+
+QString BuildIso(const QList<TestField>& fields, const QString& leader)
+{
+    QString dir;
+    QString data;
+    qsizetype start = 0;
+    for (const TestField& f : fields) {
+        const QString body = f.body + QChar(Iso::FieldEnd);
+        const qsizetype length = gbk::encode(body).size();
+        dir += f.tag + QStringLiteral("%1%2").arg(length, 4, 10, QLatin1Char('0')).arg(start, 5, 10, QLatin1Char('0'));
+        data += body;
+        start += length;
+    }
+    data += QChar(Iso::RecordEnd);
+    const qsizetype base = 24 + dir.size() + 1;
+    QString head = leader;
+    head.replace(0, 5, QStringLiteral("%1").arg(base + start + 1, 5, 10, QLatin1Char('0')));
+    head.replace(12, 5, QStringLiteral("%1").arg(base, 5, 10, QLatin1Char('0')));
+    return head + dir + QChar(Iso::FieldEnd) + data;
+}
+
+QByteArray TestDataFile(const QString& name)
+{
+    QFile f(QStringLiteral(OSTREL_TEST_DATA_DIR "/marc/") + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+}
+
+QByteArray SharedMarcFile(const QString& relativePath)
+{
+    QFile f(QStringLiteral(OSTREL_SHARED_DATA_DIR "/marc/") + relativePath);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relativePath.toStdString();
+    return f.readAll();
+}
+
+QStringList SharedMarcFiles(const QString& folder)
+{
+    QStringList out;
+    const QDir dir(QStringLiteral(OSTREL_SHARED_DATA_DIR "/marc/") + folder);
+    for (const QString& name : dir.entryList({ QStringLiteral("*.mrc") }, QDir::Files, QDir::Name))
+        out << folder + u'/' + name;
+    return out;
+}
+
+MarcRecord Parsed(const QString& iso)
+{
+    MarcRecord r;
+    QString why;
+    EXPECT_EQ(IsoToMarc(iso, r, &why), 0) << why.toStdString();
+    return r;
+}
+
+QStringList FieldList(const MarcRecord& record)
+{
+    QStringList out;
+    for (int i = 0; i < record.count; ++i)
+        out << record.dir[i].tag.text() + u'|' + MarcFieldText(record, i);
+    return out;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "marc/MarcRecord.h"
+#include "support/QtPrinters.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Runs a test in one storage mode and restores the flag afterwards.
+class StorageMode
+{
+public:
+    explicit StorageMode(bool wide);
+    ~StorageMode();
+
+private:
+    bool m_saved;
+};
+
+// Tests that run once in plain and once in wide-character mode.
+class BothModes : public ::testing::TestWithParam<bool>
+{
+protected:
+    BothModes()
+        : m_mode(GetParam())
+    {
+    }
+
+private:
+    StorageMode m_mode;
+};
+std::string ModeName(const ::testing::TestParamInfo<bool>& info);
+#define OSTREL_BOTH_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Bool(), ModeName)
+
+// "\x1F" + code + value.
+QString Sub(QChar code, const QString& value);
+
+struct TestField
+{
+    QString tag;
+    QString body; // indicators and subfields, or a control field's value
+};
+
+// ISO 2709 text of the fields, laid out here (not by the engine): directory, record length and base
+// address computed from the GBK bytes of the fields.
+QString BuildIso(const QList<TestField>& fields, const QString& leader = QStringLiteral("00000nam0 2200000   450 "));
+
+// A file of tests/data/marc, or of the shared folder of real records.
+QByteArray TestDataFile(const QString& name);
+QByteArray SharedMarcFile(const QString& relativePath);
+QStringList SharedMarcFiles(const QString& folder);
+
+// The record parsed from text; the test fails when it is refused.
+MarcRecord Parsed(const QString& iso);
+// Every field text of a record, in directory order, tag first ("200|1 \x1Fa...").
+QStringList FieldList(const MarcRecord& record);

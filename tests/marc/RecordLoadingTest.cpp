@@ -1,0 +1,217 @@
+// Loading stored records of the three families, from plain and wide storage, on both backends.
+#include "MarcTestSupport.h"
+
+#include "core/LibDb.h"
+#include "marc/Iso2709.h"
+#include "marc/MarcErrors.h"
+#include "marc/MarcFamily.h"
+#include "marc/RecordLoading.h"
+#include "marc/WideStorage.h"
+#include "platform/text/Gbk.h"
+#include "support/TestDatabase.h"
+
+#include <functional>
+#include <tuple>
+
+namespace {
+
+using LoadParam = std::tuple<TestBackend, bool>; // backend, wide storage
+
+class RecordLoadingTest : public ::testing::TestWithParam<LoadParam>
+{
+protected:
+    void SetUp() override
+    {
+        const auto [backend, wide] = GetParam();
+        if (backend == TestBackend::Postgres && TestPostgresUri().isEmpty())
+            GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+        database = std::make_unique<TestDatabase>(backend, server::SchemaOptions { wide });
+        ASSERT_TRUE(database->ok()) << database->error().toStdString();
+        ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+        ASSERT_EQ(gUnicodeMarc, wide); // the connect probe found the storage mode
+        SetMarcErrorReporter([this] {
+            reports << gErrSource;
+            ClearErrorRecord();
+        });
+    }
+    void TearDown() override
+    {
+        SetMarcErrorReporter(nullptr);
+        database.reset();
+        gUnicodeMarc = false;
+    }
+
+    // A chunk as the database is given it: quoted in plain mode, as unistr escapes in wide mode.
+    static QString chunkArgument(const QString& chunk)
+    {
+        if (chunk.isNull())
+            return QStringLiteral("NULL");
+        return gUnicodeMarc ? QStringLiteral("unistr(") + QuoteSqlText(ToUnistrEscapes(chunk)) + u')'
+                            : QuoteSqlText(chunk);
+    }
+
+    // Stores a record: its header, and its text cut into the given chunks, three to a data row.
+    void store(short kind, const QString& recno, const QStringList& chunks)
+    {
+        const MarcFamily& f = GetMarcFamily(kind);
+        const QString header = kind == 1
+            ? QStringLiteral("INSERT INTO %2 (%3, marc_type, doc_type_code, lang_code, country_code) "
+                             "VALUES (%1, 'C', '01', 'chi', 'CN')")
+            : QStringLiteral("INSERT INTO %2 (%3, marc_type, doc_type_code, lang_code, country_code, marc_use_flag, "
+                             "cata_oper, cata_date) VALUES (%1, 'C', '01', 'chi', 'CN', '3', 'ADM', '2009-09-16')");
+        ASSERT_EQ(LIB_DB_Execute(header.arg(QuoteSqlText(recno), f.headerTable, f.recNoColumn)), 0)
+            << gErrDesc.toStdString();
+        for (qsizetype i = 0; i < chunks.size(); i += 3) {
+            const QString sql = QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5, %6)")
+                                    .arg(f.dataTable, QuoteSqlText(recno))
+                                    .arg(i / 3)
+                                    .arg(chunkArgument(chunks.value(i)), chunkArgument(chunks.value(i + 1)),
+                                        chunkArgument(chunks.value(i + 2)));
+            ASSERT_EQ(LIB_DB_Execute(sql), 0) << gErrDesc.toStdString();
+        }
+    }
+
+    static QStringList cut(const QString& text, int size)
+    {
+        QStringList out;
+        for (qsizetype i = 0; i < text.size(); i += size)
+            out << text.mid(i, size);
+        return out;
+    }
+
+    static MarcRecord load(short kind, const QString& recno)
+    {
+        switch (kind) {
+        case 1:
+            return LoadAsordMarc(recno);
+        case 2:
+            return LoadAuMarc(recno);
+        default:
+            return LoadMarc(recno);
+        }
+    }
+
+    static QString fixture(const char* file, int index)
+    {
+        const QByteArray bytes = TestDataFile(QString::fromLatin1(file));
+        return gbk::decode(SplitIsoRecords(bytes).value(index));
+    }
+
+    std::unique_ptr<TestDatabase> database;
+    QStringList reports;
+};
+
+std::string LoadName(const ::testing::TestParamInfo<LoadParam>& info)
+{
+    return std::string(std::get<0>(info.param) == TestBackend::Sqlite ? "Sqlite" : "Postgres")
+        + (std::get<1>(info.param) ? "Wide" : "Plain");
+}
+
+} // namespace
+
+TEST_P(RecordLoadingTest, LoadsRecordsOfTheThreeFamilies)
+{
+    const QString bib = fixture("cnmarc.iso", 0);
+    const QString auth = fixture("authority.iso", 0);
+    store(0, QStringLiteral("0000000001"), cut(bib, 100)); // seven chunks: the last row has two NULLs
+    store(1, QStringLiteral("0000000001"), cut(bib, 333));
+    store(2, QStringLiteral("0000000001"), cut(auth, 50));
+
+    const MarcRecord r = LoadMarc(QStringLiteral("0000000001"));
+    EXPECT_EQ(gResult, 0);
+    EXPECT_EQ(r.kind, 0);
+    EXPECT_EQ(r.recno, QStringLiteral("0000000001"));
+    EXPECT_EQ(FieldList(r), FieldList(Parsed(bib)));
+    EXPECT_EQ(r.data.isWide(), gUnicodeMarc);
+    EXPECT_EQ(r.marc_type.view(), u"C");
+    EXPECT_EQ(r.lang.view(), u"chi");
+    EXPECT_EQ(r.use_flag.view(), u"3");
+    EXPECT_EQ(r.cata_oper.view(), u"ADM "); // fixed width, padded
+    EXPECT_EQ(r.cata_date.view(), u"2009-09-16");
+    EXPECT_EQ(MarcToIso(r), bib);
+
+    const MarcRecord copy = LoadAsordMarc(QStringLiteral("0000000001"));
+    EXPECT_EQ(copy.kind, 1);
+    EXPECT_EQ(FieldList(copy), FieldList(Parsed(bib)));
+    EXPECT_EQ(copy.doc_type.view(), u"01");
+    EXPECT_EQ(copy.use_flag, MarcRecord().use_flag); // not read for copy-cataloguing records
+    EXPECT_EQ(copy.cata_date, MarcRecord().cata_date);
+
+    const MarcRecord authority = LoadAuMarc(QStringLiteral("0000000001"));
+    EXPECT_EQ(authority.kind, 2);
+    EXPECT_EQ(MarcToIso(authority), auth);
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+// Chunks are joined exactly as stored: blanks at their edges stay, long chunks cross the slices in
+// which wide storage is read (500 characters each), and a missing terminator is added.
+TEST_P(RecordLoadingTest, ChunksJoinAsStored)
+{
+    const QString note = QStringLiteral("  ")
+        + Sub(u'a', QString(1200, QChar(u'书')) + QStringLiteral(" 末尾 ") + QString(300, u'x') + u' ');
+    const QString text
+        = BuildIso({ { QStringLiteral("001"), QStringLiteral("0000000002") }, { QStringLiteral("330"), note },
+            { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名  ")) } });
+    const qsizetype blank = text.indexOf(QStringLiteral(" 末尾 "));
+    QStringList chunks { text.left(blank + 1), text.mid(blank + 1, 1800), text.mid(blank + 1801).chopped(1) };
+    store(0, QStringLiteral("0000000002"), chunks);
+
+    const MarcRecord r = LoadMarc(QStringLiteral("0000000002"));
+    EXPECT_EQ(MarcToIso(r), text);
+    EXPECT_EQ(FieldList(r), FieldList(Parsed(text)));
+}
+
+TEST_P(RecordLoadingTest, ARecordThatIsNotThere)
+{
+    MarcRecord r = LoadMarc(QStringLiteral("0000000099"));
+    EXPECT_EQ(r.count, 0);
+    EXPECT_TRUE(r.recno.isEmpty());
+    EXPECT_EQ(gResult, 0);
+    r = LoadAuMarc(QStringLiteral("0000000099"));
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(gResult, 0);
+    EXPECT_TRUE(reports.isEmpty());
+
+    r = LoadAsordMarc(QStringLiteral("0000000099")); // goes on to the parse, which fails and is reported
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(reports, QStringList { QStringLiteral("LoadAsordMarc") });
+}
+
+TEST_P(RecordLoadingTest, AStoredTextThatDoesNotParse)
+{
+    store(0, QStringLiteral("0000000003"), { QStringLiteral("00040nam0 2200049   450 broken") });
+    store(2, QStringLiteral("0000000003"), { QStringLiteral("short") });
+
+    const MarcRecord r = LoadMarc(QStringLiteral("0000000003"));
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(r.recno, QStringLiteral("0000000003")); // the text was read: the number stays
+    EXPECT_EQ(gResult, -1);
+    EXPECT_TRUE(reports.isEmpty());
+
+    const MarcRecord a = LoadAuMarc(QStringLiteral("0000000003"));
+    EXPECT_EQ(a.count, 0);
+    EXPECT_TRUE(a.recno.isEmpty());
+    EXPECT_EQ(reports, QStringList { QStringLiteral("LoadAuMarc") });
+}
+
+TEST_P(RecordLoadingTest, FailedSelectsGiveEmptyRecords)
+{
+    store(2, QStringLiteral("0000000004"), cut(fixture("authority.iso", 1), 60));
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DROP TABLE au_marc_data")), 0);
+    EXPECT_EQ(LoadAuMarc(QStringLiteral("0000000004")).count, 0); // data read fails: reported
+    EXPECT_EQ(gResult, -1);
+    ASSERT_EQ(reports.size(), 1);
+
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DROP TABLE au_marc")), 0);
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DROP TABLE marc")), 0);
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DROP TABLE asord_marc")), 0);
+    EXPECT_EQ(LoadAuMarc(QStringLiteral("0000000004")).count, 0); // header select fails: reported
+    EXPECT_EQ(reports.size(), 2);
+    EXPECT_EQ(LoadMarc(QStringLiteral("0000000004")).count, 0); // neither of these reports it
+    EXPECT_EQ(LoadAsordMarc(QStringLiteral("0000000004")).count, 0);
+    EXPECT_EQ(gResult, -1);
+    EXPECT_EQ(reports.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, RecordLoadingTest,
+    ::testing::Combine(::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), ::testing::Bool()), LoadName);
