@@ -1,13 +1,19 @@
 #include "marc/MarcErrors.h"
 
+#include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 
 namespace {
 
+// The run-time error number of an engine failure: the reporter shows its general message for it and
+// logs the description.
+constexpr int kEngineFailure = 1000;
+
 void logAndClear()
 {
     LIB_WriteLogFile(QString(), gErrSource + QStringLiteral(": ") + gErrDesc, 0);
+    ClearRuntimeError();
     ClearErrorRecord();
 }
 
@@ -22,6 +28,7 @@ std::function<void()>& reporter()
 void RaiseMarcError(const QString& source, const QString& description)
 {
     FillErrorRecord(ErrKind::None, -1, description, source);
+    SetRuntimeError(kEngineFailure, description, source);
 }
 
 void ReportMarcError()

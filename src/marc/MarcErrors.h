@@ -8,7 +8,8 @@
 // record that cannot be parsed) go into the program's error record as run-time errors (kind 0) and
 // are reported like every other failure.
 
-// Fills the error record: kind 0, the given source and description.
+// Fills the error record (kind 0, the given source and description) and sets the run-time error the
+// central reporter reports for kind 0.
 void RaiseMarcError(const QString& source, const QString& description);
 
 // Reports the failure that the error record holds. The program installs its central reporter

@@ -19,6 +19,18 @@ QString ToUnistrEscapes(QStringView text)
     return out;
 }
 
+QString MarcTextArgument(QStringView text)
+{
+    if (!gUnicodeMarc || text.isEmpty())
+        return QuoteSqlText(text.toString());
+    QString out;
+    out.reserve(text.size() * 5 + 10);
+    out += QLatin1String("unistr('");
+    out += ToUnistrEscapes(text);
+    out += QLatin1String("')");
+    return out;
+}
+
 namespace {
 
 // One byte written as one or two hexadecimal digits, either case; -1 when it is not.

@@ -10,6 +10,11 @@
 // "\XXXX" per UTF-16 code unit, upper-case hexadecimal: 中文 gives \4E2D\6587.
 QString ToUnistrEscapes(QStringView text);
 
+// A MARC text (a data chunk, an index term, a summary value) as a SQL argument in the run's storage
+// mode: QuoteSqlText in plain mode, unistr('\XXXX...') in wide mode, where an apostrophe travels as
+// an escape. An empty text gives '' in either mode.
+QString MarcTextArgument(QStringView text);
+
 // The text that a dump value in hexadecimal ("Typ=1 Len=4: 4e,2d,65,87") lists as UTF-16 bytes, high
 // byte first; "NULL" and "" give "". A list that is not hexadecimal bytes sets *ok to false.
 QString DumpToText(const QString& dumpValue, bool* ok = nullptr);

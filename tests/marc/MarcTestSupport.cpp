@@ -2,6 +2,7 @@
 
 #include "core/LibDb.h"
 #include "marc/FieldCursor.h"
+#include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
 #include "platform/text/Gbk.h"
 
@@ -22,6 +23,45 @@ StorageMode::~StorageMode()
 std::string ModeName(const ::testing::TestParamInfo<bool>& info)
 {
     return info.param ? "Wide" : "Plain";
+}
+
+namespace {
+
+void fillGroups(MarcGroupTable& table, const QList<TestGroup>& groups)
+{
+    std::array<int, kMarcTypeCount> rows {};
+    for (const TestGroup& g : groups) {
+        const int row = rows[g.type]++;
+        if (table.size() <= row)
+            table.resize(row + 1);
+        table[row][g.type] = MarcIndexGroup { g.grp, g.fields, g.grp, g.stopword };
+    }
+}
+
+} // namespace
+
+void SetIndexParams(const QList<TestGroup>& index, const QList<TestGroup>& list)
+{
+    gIdxParams.clear();
+    gListParams.clear();
+    fillGroups(gIdxParams, index);
+    fillGroups(gListParams, list);
+    gIdxParamRows = short(qMax(gIdxParams.size(), gListParams.size()));
+    gIdxParams.resize(gIdxParamRows + 1);
+    gListParams.resize(gIdxParamRows + 1);
+}
+
+void ClearIndexParams()
+{
+    gIdxParams.clear();
+    gListParams.clear();
+    gIdxParamRows = 0;
+    gTitleFieldsCn.clear();
+    gTitleFieldsUs.clear();
+    gShortIdxModes.fill(QString());
+    gShortIdxGroups.clear();
+    gStopwords.fill(QString());
+    gIdxContLen = 30;
 }
 
 QString Sub(QChar code, const QString& value)

@@ -38,6 +38,20 @@ private:
 std::string ModeName(const ::testing::TestParamInfo<bool>& info);
 #define OSTREL_BOTH_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Bool(), ModeName)
 
+// One group of the index parameters as a test sets them.
+struct TestGroup
+{
+    int type; // MARC type index
+    QString grp;
+    QString fields;
+    short stopword = 0;
+};
+// Replaces the in-memory index and list-display groups, each type's rows in the order given; the
+// tables grow as the loader grows them (rows 0 to gIdxParamRows, the last one empty).
+void SetIndexParams(const QList<TestGroup>& index, const QList<TestGroup>& list = {});
+// Empties every in-memory index parameter and sets the term length back to 30.
+void ClearIndexParams();
+
 // "\x1F" + code + value.
 QString Sub(QChar code, const QString& value);
 

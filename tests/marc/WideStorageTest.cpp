@@ -93,3 +93,16 @@ TEST_P(SelectDumpTest, AnUnreadableDumpFailsTheSelect)
 }
 
 OSTREL_BOTH_BACKENDS(SelectDumpTest);
+
+TEST(WideStorage, MarcTextArguments)
+{
+    {
+        StorageMode plain(false);
+        EXPECT_EQ(MarcTextArgument(u"ab'c"), QStringLiteral("'ab''c'"));
+        EXPECT_EQ(MarcTextArgument(u""), QStringLiteral("''"));
+    }
+    StorageMode wide(true);
+    EXPECT_EQ(MarcTextArgument(u"ab'c"), QStringLiteral("unistr('\\0061\\0062\\0027\\0063')"));
+    EXPECT_EQ(MarcTextArgument(u"中文"), QStringLiteral("unistr('\\4E2D\\6587')"));
+    EXPECT_EQ(MarcTextArgument(u""), QStringLiteral("''"));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "marc/MarcRecord.h"
+
+#include <QString>
+
+// The summary columns of the record header tables: short texts taken from the record (title, author,
+// publisher, year, ISBN, call number; for authority records heading, see, see also and class number)
+// that other clients list without parsing the record. Kept only where the schema has them
+// (gMarcSummary).
+
+// The value of one summary item, not cut: 0 the title (from the title fields; for the authority
+// types from list-display row 1), every other item from the first value of a list-display row of the
+// record's MARC type (1 author, 2 ISBN, 3 publisher, 4 call number, 7 copy-cataloguing call number,
+// 8 year, 10 heading, 11 see, 12 see also, 13 class number). Rows the parameters lack give "".
+QString GetMarcSummaryItem(const MarcRecord& record, int item);
+
+// Rewrites the summary columns of the record's header row, each value cut to its column's width in
+// GBK bytes; an empty value is written as NULL. 0 written or nothing to write; -1 failed, reported.
+short UpdateMarcSummary(const MarcRecord& record);

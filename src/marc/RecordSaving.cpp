@@ -1,0 +1,228 @@
+#include "marc/RecordSaving.h"
+
+#include "core/LibDb.h"
+#include "core/SysParams.h"
+#include "marc/ByteCuts.h"
+#include "marc/FieldEditing.h"
+#include "marc/IndexWriting.h"
+#include "marc/Iso2709.h"
+#include "marc/MarcErrors.h"
+#include "marc/MarcFamily.h"
+#include "marc/MarcSummary.h"
+#include "marc/RecordTransaction.h"
+#include "marc/WideStorage.h"
+#include "platform/text/Gbk.h"
+
+namespace {
+
+constexpr int kChunkBytes = 2000;
+constexpr int kChunksPerRow = 3;
+constexpr int kRecnoDigits = 10;
+
+// The operator and the server's date that every save stamps on the header.
+struct SaveStamp
+{
+    QString oper;
+    QString date;
+};
+
+// How many code units make the next chunk of the rest.
+qsizetype chunkLength(QStringView rest)
+{
+    const int fit = FitCharsToBytes(rest, kChunkBytes);
+    if (fit > rest.size())
+        return rest.size();
+    if (fit > 0)
+        return fit;
+    // The part that fits is all blanks: taken as it is, so the cut always goes on.
+    qsizetype units = 0;
+    int bytes = 0;
+    while (units < rest.size()) {
+        const gbk::CharSize c = gbk::charSizeAt(rest, units);
+        if (bytes + c.bytes > kChunkBytes)
+            break;
+        bytes += c.bytes;
+        units += c.units;
+    }
+    return units;
+}
+
+// The number in the format of record numbers, ten digits with leading zeros.
+QString recordNumber(const QString& number)
+{
+    return QStringLiteral("%1").arg(number.toLongLong(), kRecnoDigits, 10, QLatin1Char('0'));
+}
+
+// Takes the family's next number: the record's number and its one 001 field, first in the directory.
+short numberRecord(MarcRecord& record)
+{
+    const QString number = GetNewMarcNo(record.kind);
+    if (number.isEmpty())
+        return -1;
+    record.recno = recordNumber(number);
+    DeleteMarcField(record, u"001");
+    AddMarcField(record, MarcField { FixedText<3>(u"001"), QString(), record.recno });
+    MoveField001First(record);
+    return 0;
+}
+
+// The text the data rows hold: the record's ISO 2709 text with its leader lengths brought up to date
+// and the trailing blanks of its data part removed. Empty, and reported, when the record cannot be
+// stored: it does not fit the digits of the format, or its data holds bytes that are no GBK text.
+QString storedText(MarcRecord& record)
+{
+    UpdateLeaderLengths(record);
+    QString text = MarcToIso(record);
+    if (text.isEmpty())
+        return text;
+    if (gbk::byteLength(text) != RecordByteLength(record)) {
+        RaiseMarcError(
+            QStringLiteral("SaveMarc"), QStringLiteral("记录%1含有不能按GBK保存的字节，没有保存。").arg(record.recno));
+        ReportMarcError();
+        return QString();
+    }
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+// A fixed field as a header argument; characters never set (code 0) are sent as blanks.
+QString fixedArgument(QStringView value)
+{
+    QString text = value.toString();
+    text.replace(QChar(0), QChar(u' '));
+    return QuoteSqlText(text);
+}
+
+QString headerCall(const MarcRecord& r, bool update, const SaveStamp& stamp)
+{
+    const MarcFamily& family = GetMarcFamily(r.kind);
+    const QString no = QuoteSqlText(r.recno);
+    const QString doc = fixedArgument(r.doc_type.view());
+    const QString flag = fixedArgument(r.use_flag.view());
+    const QString type = fixedArgument(r.marc_type.view());
+    const QString lang = fixedArgument(r.lang.text().toUpper());
+    const QString country = fixedArgument(r.country.text().toUpper());
+    const QString oper = QuoteSqlText(stamp.oper);
+    const QString date = QuoteSqlText(stamp.date);
+    QStringList args;
+    switch (family.kind) {
+    case 1: {
+        const QString extra = update ? QStringLiteral("NULL") : QStringLiteral("''");
+        args = QStringList { no, doc, lang, country, type, extra, extra };
+        break;
+    }
+    case 2:
+        args = QStringList { no, doc, flag, type, lang, country, oper, date };
+        break;
+    default:
+        args = QStringList { no, doc, flag, type, oper, date, lang, country };
+    }
+    return u' ' + (update ? family.headerUpdate : family.headerInsert) + u' ' + args.join(u',');
+}
+
+short callProc(const QString& call)
+{
+    gSql = call;
+    gResult = LIB_DB_CallProc(gSql, 0);
+    return gResult;
+}
+
+short writeDataRows(const MarcFamily& family, const QString& recno, const QStringList& chunks)
+{
+    for (qsizetype first = 0; first < chunks.size(); first += kChunksPerRow) {
+        QString call
+            = family.dataRowInsert + u' ' + QuoteSqlText(recno) + u',' + QString::number(first / kChunksPerRow);
+        for (qsizetype c = first; c < first + kChunksPerRow; ++c)
+            call += u',' + MarcTextArgument(chunks.value(c));
+        if (callProc(call) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+// Rolls the record back (when the save owns the transaction) and reports the failure recorded.
+short failed(RecordTransaction& transaction)
+{
+    transaction.rollback();
+    ReportMarcError();
+    return -1;
+}
+
+} // namespace
+
+QStringList SplitStoredText(QStringView text)
+{
+    QStringList chunks;
+    while (!text.isEmpty()) {
+        const qsizetype n = chunkLength(text);
+        chunks << text.left(n).toString();
+        text = text.mid(n);
+    }
+    return chunks;
+}
+
+short SaveMarc(MarcRecord& record, short mode)
+{
+    const bool update = !record.recno.isEmpty() && mode != 1;
+    if (!update && mode == 0 && numberRecord(record) < 0)
+        return -1;
+    const QString text = storedText(record);
+    if (text.isEmpty())
+        return -1;
+    const SaveStamp stamp { GetSysInfo(4).toString(), GetSysInfo(1).toString() };
+    if (stamp.date.isEmpty())
+        return -1; // the date could not be read: reported
+    const MarcFamily& family = GetMarcFamily(record.kind);
+
+    RecordTransaction transaction(mode == 0);
+    if (update && callProc(u' ' + family.deleteBeforeUpdate + u' ' + QuoteSqlText(record.recno)) < 0)
+        return failed(transaction);
+    if (callProc(headerCall(record, update, stamp)) < 0)
+        return failed(transaction);
+    if (writeDataRows(family, record.recno, SplitStoredText(text)) < 0)
+        return failed(transaction);
+    gResult = InsertMarcIndex(record);
+    if (gResult < 0)
+        return failed(transaction);
+    gResult = UpdateMarcSummary(record);
+    if (gResult < 0)
+        return -1; // reported by the summary; the transaction rolls back
+    if (transaction.commit() < 0) {
+        ReportMarcError();
+        return -1;
+    }
+    return 0;
+}
+
+QString GetNewMarcNo(short kind)
+{
+    const QString name = QStringLiteral("MARCNO");
+    if (!gOraDatabase) {
+        FillErrorRecord(ErrKind::Execute, 3114, QStringLiteral("ORA-03114: not connected to ORACLE"),
+            QStringLiteral("GetNewMarcNo"));
+        ReportMarcError();
+        return QString();
+    }
+    RecordTransaction transaction(true);
+    gSql = QStringLiteral("Begin ") + GetMarcFamily(kind).numberRegister + QStringLiteral("(:MARCNO); end;");
+    OraParameters& params = gOraDatabase->Parameters();
+    params.Add(name, 0, OraParam::Output, OraParam::ServerNumber);
+    const bool ok = gOraDatabase->DbExecuteSQL(gSql);
+    const QVariant value = params.Value(name);
+    params.Remove(name);
+    if (!ok || value.isNull()) {
+        FillErrorRecord(
+            ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("GetNewMarcNo"));
+        transaction.rollback();
+        ReportMarcError();
+        return QString();
+    }
+    if (transaction.commit() < 0) {
+        ReportMarcError();
+        return QString();
+    }
+    return QString::number(value.toLongLong());
+}

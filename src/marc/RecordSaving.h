@@ -1,0 +1,28 @@
+#pragma once
+
+#include "marc/MarcRecord.h"
+
+#include <QString>
+#include <QStringList>
+
+// Storing a record of any of the three families: its header row through the family's procedures,
+// its ISO 2709 text cut into chunks of at most 2000 GBK bytes, three chunks to a data row, then its
+// index rows and summary columns. A new record first takes the next number of its family's register.
+
+// Saves the record, which keeps the number, the 001 field and the leader that saving gives it.
+// mode 0: a transaction of its own; a record without a number is numbered and inserted, one with a
+//         number has its rows deleted and written again.
+// mode 1: inserted under the number it carries, inside the caller's transaction.
+// other:  as mode 0 but inside the caller's transaction and without numbering.
+// 0 saved; -1 failed and reported (in mode 0 everything is rolled back; otherwise the caller rolls
+// back). A numbering failure stops the save before anything is written.
+short SaveMarc(MarcRecord& record, short mode);
+
+// The register's next number of a family (kind 0, 1 or 2) as decimal text, taken in a short
+// transaction of its own; "" when numbering failed (reported).
+QString GetNewMarcNo(short kind);
+
+// A record's stored text cut into data-row chunks: each the longest part of the rest that fits in
+// 2000 GBK bytes without splitting a character, less the blanks that end it (they begin the next
+// chunk); a part that is all blanks is taken as it is.
+QStringList SplitStoredText(QStringView text);

@@ -1,0 +1,161 @@
+#include "server/MarcProcedures.h"
+
+#include "platform/db/Procedures.h"
+
+#include <QStringList>
+
+namespace server {
+namespace {
+
+// The tables of one record family as the procedures write them.
+struct FamilyTables
+{
+    QString recNo;
+    QString data;
+    QStringList chunks;
+    QString index;
+    QString number;
+};
+
+// A header procedure's arguments: the header columns in the order the procedure takes them, the
+// record number first. Columns listed in keepWhenNull keep their stored value when an update passes
+// NULL for them (the acquisition side fills them; this program never does).
+struct HeaderArguments
+{
+    QStringList columns;
+    QStringList keepWhenNull;
+};
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(u',');
+}
+
+QVariantList argumentValues(const db::ProcContext& ctx)
+{
+    QVariantList values;
+    values.reserve(ctx.argCount());
+    for (int i = 0; i < ctx.argCount(); ++i)
+        values << ctx.value(i);
+    return values;
+}
+
+QString insertStatement(const QString& table, const QStringList& columns)
+{
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(u','), placeholders(columns.size()));
+}
+
+// UPDATE of every column but the record number, which comes last among the parameters.
+QString updateStatement(const QString& table, const HeaderArguments& args)
+{
+    QStringList sets;
+    for (qsizetype i = 1; i < args.columns.size(); ++i) {
+        const QString& c = args.columns[i];
+        sets << (args.keepWhenNull.contains(c) ? QStringLiteral("%1=COALESCE(?,%1)").arg(c) : c + QStringLiteral("=?"));
+    }
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(table, sets.join(u','), args.columns.first());
+}
+
+void registerHeader(
+    const QString& insertName, const QString& updateName, const QString& table, const HeaderArguments& args)
+{
+    auto& registry = db::ProcedureRegistry::instance();
+    const int count = int(args.columns.size());
+    const QString insert = insertStatement(table, args.columns);
+    const QString update = updateStatement(table, args);
+    registry.add(
+        insertName, count, [insert](db::ProcContext& ctx) { return ctx.db().exec(insert, argumentValues(ctx)); });
+    // A header that is missing is written anew, so saving a record never loses it.
+    registry.add(updateName, count, [insert, update](db::ProcContext& ctx) {
+        QVariantList values = argumentValues(ctx);
+        values.append(values.takeFirst());
+        qint64 affected = 0;
+        if (!ctx.db().exec(update, values, &affected))
+            return false;
+        return affected > 0 || ctx.db().exec(insert, argumentValues(ctx));
+    });
+}
+
+void registerRows(const QString& deleteName, const QString& dataName, const QString& indexName,
+    const QString& registerName, const FamilyTables& t)
+{
+    auto& registry = db::ProcedureRegistry::instance();
+    // Before an update: the record's data and index rows go; the header stays for the update.
+    const QString deleteData = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(t.data, t.recNo);
+    const QString deleteIndex = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(t.index, t.recNo);
+    registry.add(deleteName, 1, [deleteData, deleteIndex](db::ProcContext& ctx) {
+        return ctx.db().exec(deleteData, { ctx.value(0) }) && ctx.db().exec(deleteIndex, { ctx.value(0) });
+    });
+
+    const QString dataRow = insertStatement(t.data, QStringList { t.recNo, QStringLiteral("data_serial") } + t.chunks);
+    registry.add(dataName, 5, [dataRow](db::ProcContext& ctx) { return ctx.db().exec(dataRow, argumentValues(ctx)); });
+
+    const QString indexRow = insertStatement(t.index,
+        { t.recNo, QStringLiteral("marc_idx_grp"), QStringLiteral("marc_idx_field"), QStringLiteral("marc_idx_cont") });
+    registry.add(
+        indexName, 4, [indexRow](db::ProcContext& ctx) { return ctx.db().exec(indexRow, argumentValues(ctx)); });
+
+    // The update locks the register row until the caller's transaction ends (the write lock on the
+    // embedded database), so two workstations never get the same number.
+    const QString advance
+        = QStringLiteral("UPDATE %1 SET marc_number = marc_number + 1 RETURNING marc_number").arg(t.number);
+    registry.add(registerName, 1, [advance, table = t.number](db::ProcContext& ctx) {
+        db::RowSet rs;
+        if (!ctx.db().query(advance, rs))
+            return false;
+        if (rs.rows.size() != 1)
+            return ctx.fail(
+                1403, QStringLiteral("no data found (%1 must hold one row, not %2)").arg(table).arg(rs.rows.size()));
+        ctx.setOut(0, rs.rows[0][0]);
+        return true;
+    });
+}
+
+} // namespace
+
+void RegisterMarcProcedures()
+{
+    const QString recNo = QStringLiteral("marc_rec_no");
+    registerHeader(QStringLiteral("Insert_Marc"), QStringLiteral("Update01_Marc"), QStringLiteral("marc"),
+        { { recNo, QStringLiteral("doc_type_code"), QStringLiteral("marc_use_flag"), QStringLiteral("marc_type"),
+              QStringLiteral("cata_oper"), QStringLiteral("cata_date"), QStringLiteral("lang_code"),
+              QStringLiteral("country_code") },
+            {} });
+    registerRows(QStringLiteral("BM_DeleteMarc"), QStringLiteral("insert_marc_data"), QStringLiteral("INSERT_MARC_IDX"),
+        QStringLiteral("SP_reg_marc_number"),
+        { recNo, QStringLiteral("marc_data"),
+            { QStringLiteral("marc01"), QStringLiteral("marc02"), QStringLiteral("marc03") },
+            QStringLiteral("marc_idx"), QStringLiteral("marc_number") });
+
+    const QString asordNo = QStringLiteral("asord_marc_rec_no");
+    const QStringList extras { QStringLiteral("asord_marc_extra1"), QStringLiteral("asord_marc_extra2") };
+    registerHeader(QStringLiteral("Insert_Asord_Marc"), QStringLiteral("Update01_Asord_Marc"),
+        QStringLiteral("asord_marc"),
+        { QStringList { asordNo, QStringLiteral("doc_type_code"), QStringLiteral("lang_code"),
+              QStringLiteral("country_code"), QStringLiteral("marc_type") }
+                + extras,
+            extras });
+    registerRows(QStringLiteral("BM_DeleteAsordMarc"), QStringLiteral("insert_asord_marc_data"),
+        QStringLiteral("INSERT_asord_MARC_IDX"), QStringLiteral("SP_reg_asord_marc_number"),
+        { asordNo, QStringLiteral("asord_marc_data"),
+            { QStringLiteral("asord_marc01"), QStringLiteral("asord_marc02"), QStringLiteral("asord_marc03") },
+            QStringLiteral("asord_marc_idx"), QStringLiteral("asord_marc_number") });
+
+    const QString auNo = QStringLiteral("au_marc_rec_no");
+    registerHeader(QStringLiteral("Insert_AU_Marc"), QStringLiteral("Update01_AU_Marc"), QStringLiteral("au_marc"),
+        { { auNo, QStringLiteral("doc_type_code"), QStringLiteral("marc_use_flag"), QStringLiteral("marc_type"),
+              QStringLiteral("lang_code"), QStringLiteral("country_code"), QStringLiteral("cata_oper"),
+              QStringLiteral("cata_date") },
+            {} });
+    registerRows(QStringLiteral("BM_DeleteAUMarc"), QStringLiteral("insert_AU_marc_data"),
+        QStringLiteral("INSERT_AU_MARC_IDX"), QStringLiteral("SP_reg_au_marc_number"),
+        { auNo, QStringLiteral("au_marc_data"),
+            { QStringLiteral("au_marc_01"), QStringLiteral("au_marc_02"), QStringLiteral("au_marc_03") },
+            QStringLiteral("au_marc_idx"), QStringLiteral("au_marc_number") });
+}
+
+} // namespace server

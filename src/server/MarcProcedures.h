@@ -1,0 +1,10 @@
+#pragma once
+
+namespace server {
+
+// The stored procedures that store MARC records of the three families (bibliographic, copy-cataloguing,
+// authority): the header insert and update, the delete before an update, one data row, one index row,
+// and the number registers, which hand out a family's next record number in their :MARCNO argument.
+void RegisterMarcProcedures();
+
+} // namespace server

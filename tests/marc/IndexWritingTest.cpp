@@ -1,0 +1,141 @@
+// Index rows and re-indexing of stored records, and the real records of the shared data folder saved
+// and re-indexed through the whole path.
+#include "MarcStoreSupport.h"
+
+#include "core/LibDb.h"
+#include "marc/FieldEditing.h"
+#include "marc/IndexTerms.h"
+#include "marc/IndexWriting.h"
+#include "marc/Iso2709.h"
+#include "marc/RecordLoading.h"
+#include "marc/RecordSaving.h"
+
+namespace {
+
+void replaceHeading(MarcRecord& r, const QString& heading)
+{
+    for (int i = 0; i < r.count; ++i) {
+        if (r.dir[i].tag == u"200")
+            ReplaceMarcField(r, i, { FixedText<3>(u"200"), QStringLiteral(" 0"), Sub(u'a', heading) });
+    }
+}
+
+class IndexWritingTest : public MarcStoreTest
+{
+protected:
+    void TearDown() override
+    {
+        gCharVariants.clear();
+        MarcStoreTest::TearDown();
+    }
+
+    // A saved CNMARC authority record whose heading holds stopword characters.
+    MarcRecord savedAuthority()
+    {
+        MarcRecord r = fixtureRecord("authority.iso", 0, 2, QStringLiteral("c"));
+        replaceHeading(r, QStringLiteral("Lu-Xun"));
+        EXPECT_EQ(SaveMarc(r, 0), 0);
+        return r;
+    }
+    static QString summary() { return rows(QStringLiteral("SELECT m_heading FROM au_marc")).value(0); }
+};
+
+} // namespace
+
+// Saving filters the authority heading (a stopword group by its CNMARC row); re-indexing does not,
+// deletes the old rows first and gives the same rows every time.
+TEST_P(IndexWritingTest, ReindexingRewritesTheRows)
+{
+    MarcRecord r = savedAuthority();
+    EXPECT_TRUE(indexRows(2, r.recno).contains(QStringLiteral("02|200a|LUXUN")));
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE au_marc SET m_heading = NULL")), 0);
+
+    const MarcRecord loaded = LoadAuMarc(r.recno);
+    ASSERT_EQ(RebuildMarcIndex(loaded), 0);
+    const QStringList once = indexRows(2, r.recno);
+    EXPECT_TRUE(once.contains(QStringLiteral("02|200a|LU-XUN")));
+    EXPECT_FALSE(once.contains(QStringLiteral("02|200a|LUXUN")));
+    EXPECT_EQ(summary(), QStringLiteral("Lu-Xun"));
+    ASSERT_EQ(RebuildMarcIndex(loaded), 0);
+    EXPECT_EQ(indexRows(2, r.recno), once);
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST_P(IndexWritingTest, ARecordThatDidNotLoadChangesNothing)
+{
+    const MarcRecord r = savedAuthority();
+    const QStringList before = indexRows(2, r.recno);
+    // Its stored text broken: the loader gives back the number alone.
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE au_marc_data SET au_marc_01 = 'broken'")), 0);
+    ASSERT_EQ(
+        LIB_DB_Execute(QStringLiteral("INSERT INTO marc_data VALUES ('0000000005', 0, 'broken', NULL, NULL)")), 0);
+    const MarcRecord numberOnly = LoadMarc(QStringLiteral("0000000005"));
+    ASSERT_EQ(numberOnly.recno, QStringLiteral("0000000005"));
+    for (const MarcRecord& unloaded : { LoadAuMarc(r.recno), numberOnly, LoadMarc(QStringLiteral("0000000099")) }) {
+        EXPECT_EQ(RebuildMarcIndex(unloaded), -1);
+        EXPECT_EQ(indexRows(2, r.recno), before);
+    }
+    EXPECT_EQ(reports.size(), 4); // LoadAuMarc reports the broken text itself, then each re-index says so
+    EXPECT_TRUE(reports.last().contains(QStringLiteral("索引未重组")));
+}
+
+TEST_P(IndexWritingTest, AFailedStepRollsTheReindexBack)
+{
+    const MarcRecord r = savedAuthority();
+    const MarcRecord loaded = LoadAuMarc(r.recno);
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE au_marc SET m_heading = 'kept'")), 0);
+    const QStringList before = indexRows(2, r.recno);
+
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("ALTER TABLE au_marc DROP COLUMN m_see")), 0);
+    EXPECT_EQ(RebuildMarcIndex(loaded), -1); // the summary fails and reports
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(indexRows(2, r.recno), before);
+    EXPECT_EQ(summary(), QStringLiteral("kept"));
+
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("ALTER TABLE au_marc_idx RENAME TO au_marc_idx_old")), 0);
+    EXPECT_EQ(RebuildMarcIndex(loaded), -1); // the delete fails: nothing shown, the error record filled
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(gErrKind, ErrKind::Execute);
+    EXPECT_EQ(summary(), QStringLiteral("kept"));
+}
+
+// In wide storage a term whose variant characters fold gets a further row with the folded term.
+TEST_P(IndexWritingTest, FoldedTermsGetARowOfTheirOwn)
+{
+    gCharVariants = { { QStringLiteral("迅"), QStringLiteral("訊") } };
+    MarcRecord r = fixtureRecord("authority.iso", 0, 2, QStringLiteral("c"));
+    replaceHeading(r, QStringLiteral("鲁訊"));
+    ASSERT_EQ(SaveMarc(r, 0), 0);
+    const QStringList headings = indexRows(2, r.recno).filter(QStringLiteral("02|200a|"));
+    if (gUnicodeMarc)
+        EXPECT_EQ(headings, (QStringList { QStringLiteral("02|200a|鲁訊"), QStringLiteral("02|200a|鲁迅") }));
+    else
+        EXPECT_EQ(headings, QStringList { QStringLiteral("02|200a|鲁訊") });
+}
+
+TEST_P(IndexWritingTest, RealRecordsSaveLoadAndReindex)
+{
+    int saved = 0;
+    for (const QString& file : SharedMarcFiles(QStringLiteral("gbk"))) {
+        const QByteArray contents = SharedMarcFile(file);
+        for (QByteArrayView bytes : SplitIsoRecords(contents)) {
+            MarcRecord r;
+            ASSERT_EQ(IsoBytesToMarc(bytes, r), 0) << file.toStdString();
+            r.marc_type = QStringLiteral("U");
+            r.doc_type = QStringLiteral("01");
+            ASSERT_EQ(SaveMarc(r, 0), 0) << file.toStdString() << reports.join(u'\n').toStdString();
+            const MarcRecord loaded = LoadMarc(r.recno);
+            ASSERT_EQ(FieldList(loaded), FieldList(r)) << file.toStdString();
+            const QStringList terms = indexRows(0, r.recno);
+            ASSERT_EQ(RebuildMarcIndex(loaded), 0);
+            ASSERT_EQ(indexRows(0, r.recno), terms);
+            ++saved;
+        }
+    }
+    EXPECT_EQ(saved, 388);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), saved);
+    EXPECT_GT(count(QStringLiteral("SELECT count(*) FROM marc_idx")), saved * 3);
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+OSTREL_STORE_PARAMS(IndexWritingTest);

@@ -1,0 +1,250 @@
+// Saving records of the three families: numbering, header, data rows, index rows and summary, on both
+// backends and in both storage modes; failures leave nothing half-written.
+#include "MarcStoreSupport.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/LogFile.h"
+#include "core/SysParams.h"
+#include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
+#include "marc/IndexTerms.h"
+#include "marc/Iso2709.h"
+#include "marc/MarcErrors.h"
+#include "marc/MarcFamily.h"
+#include "marc/RecordSaving.h"
+#include "platform/text/Gbk.h"
+#include "support/ScriptedMessages.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+class RecordSavingTest : public MarcStoreTest
+{
+protected:
+    static QStringList derivedRows(const MarcRecord& r)
+    {
+        QStringList out;
+        for (const MarcIndexEntry& e : DeriveIndexTerms(r, StopwordScope::EveryType))
+            out << e.grp + u'|' + e.field + u'|' + e.term;
+        out.sort();
+        return out;
+    }
+    static QString headerOf(short kind, const QString& recno)
+    {
+        const MarcFamily& f = GetMarcFamily(kind);
+        const QString columns = kind == 1 ? QStringLiteral("marc_type, doc_type_code, lang_code, country_code")
+                                          : QStringLiteral("marc_type, doc_type_code, lang_code, country_code, "
+                                                           "marc_use_flag, cata_oper, cata_date");
+        return rows(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4'").arg(columns, f.headerTable, f.recNoColumn, recno))
+            .value(0);
+    }
+    static int storedRows(short kind)
+    {
+        const MarcFamily& f = GetMarcFamily(kind);
+        return count(QStringLiteral("SELECT count(*) FROM ") + f.headerTable)
+            + count(QStringLiteral("SELECT count(*) FROM ") + f.dataTable)
+            + count(QStringLiteral("SELECT count(*) FROM ") + f.indexTable);
+    }
+};
+
+// A text of count single-byte characters.
+QString letters(int count)
+{
+    return QString(count, u'x');
+}
+
+} // namespace
+
+TEST(StoredTextChunks, CutsFallOnCharactersAndBlanks)
+{
+    struct Case
+    {
+        QString text;
+        QList<int> chunkBytes;
+    } cases[] = {
+        { letters(4500), { 2000, 2000, 500 } },
+        { letters(7000), { 2000, 2000, 2000, 1000 } },
+        { letters(1999) + QStringLiteral("书") + letters(10), { 1999, 12 } }, // 书 would take bytes 2000 and 2001
+        { letters(1990) + QString(20, u' ') + letters(10), { 1990, 30 } }, // the blanks begin the next chunk
+        { u'a' + QString(2500, u' ') + u'b', { 1, 2000, 501 } }, // a part of blanks only is cut as it is
+        { QString(), {} },
+    };
+    for (const Case& c : cases) {
+        const QStringList chunks = SplitStoredText(c.text);
+        QList<int> bytes;
+        for (const QString& chunk : chunks)
+            bytes << int(gbk::byteLength(chunk));
+        EXPECT_EQ(bytes, c.chunkBytes) << c.text.size();
+        EXPECT_EQ(chunks.join(QString()), c.text);
+    }
+}
+
+TEST_P(RecordSavingTest, TheThreeFamiliesSaveAndLoad)
+{
+    const QString today = GetSysInfo(1).toString();
+    struct Family
+    {
+        short kind;
+        const char* file;
+        int index;
+        QString type;
+    } families[] = { { 0, "cnmarc.iso", 1, QStringLiteral("C") }, { 1, "usmarc.iso", 1, QStringLiteral("U") },
+        { 2, "authority.iso", 0, QStringLiteral("c") } };
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.kind);
+        MarcRecord r = fixtureRecord(f.file, f.index, f.kind, f.type);
+        r.cata_oper = QStringLiteral("OLD");
+        ASSERT_EQ(SaveMarc(r, 0), 0) << reports.join(u'\n').toStdString();
+        EXPECT_EQ(r.recno, QStringLiteral("0000000001")); // each family numbers from its own register
+        EXPECT_EQ(FieldList(r).value(0), QStringLiteral("001|0000000001"));
+        EXPECT_EQ(LeaderNumber(r, kLeaderRecordLength), RecordByteLength(r));
+        EXPECT_EQ(r.lang.view(), u"chi"); // the record keeps its own letters
+
+        const MarcRecord loaded = load(f.kind, r.recno);
+        EXPECT_EQ(FieldList(loaded), FieldList(r));
+        EXPECT_EQ(MarcToIso(loaded), MarcToIso(r));
+        EXPECT_EQ(headerOf(f.kind, r.recno),
+            f.kind == 1 ? f.type + QStringLiteral("|01|CHI|CN")
+                        : f.type + QStringLiteral("|01|CHI|CN|3|ADM|") + today); // stamped, not the cataloguer's
+        EXPECT_EQ(indexRows(f.kind, r.recno), derivedRows(r));
+        EXPECT_FALSE(indexRows(f.kind, r.recno).isEmpty());
+    }
+    const QString summary = QStringLiteral("m_call_no, m_title, m_author, m_publisher, m_pub_year, m_isbn");
+    EXPECT_EQ(rows(QStringLiteral("SELECT %1 FROM marc").arg(summary)),
+        QStringList { QStringLiteral(
+            "<null>|信息检索.第二题名:理论与方法.第2部分,检索语言|张三著|上海科学技术出版社|c1998.|7-301-04815-7") });
+    EXPECT_EQ(rows(QStringLiteral("SELECT %1 FROM asord_marc").arg(summary)),
+        QStringList { QStringLiteral("<null>|The history of art /|Gombrich, E. H.|Phaidon,|1995.|0500203350") });
+    EXPECT_EQ(rows(QStringLiteral("SELECT m_classno, m_heading, m_see, m_seealso FROM au_marc")),
+        QStringList { QStringLiteral("I210|鲁迅|周树人|周作人") });
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(gErrKind, ErrKind::None);
+}
+
+// A record with a number is saved by deleting its rows and writing them again.
+TEST_P(RecordSavingTest, SavingAgainRewritesTheRows)
+{
+    MarcRecord r = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
+    ASSERT_EQ(SaveMarc(r, 0), 0);
+    const int idxBefore = indexRows(0, r.recno).size();
+    AddMarcField(r, { FixedText<3>(u"606"), QStringLiteral("0 "), Sub(u'a', QStringLiteral("图书馆学")) });
+    AddMarcField(r, { FixedText<3>(u"330"), QStringLiteral("  "), Sub(u'a', QString(3000, QChar(u'文'))) });
+    ASSERT_EQ(SaveMarc(r, 0), 0);
+    EXPECT_EQ(r.recno, QStringLiteral("0000000001"));
+    EXPECT_EQ(FieldList(load(0, r.recno)), FieldList(r));
+    EXPECT_EQ(indexRows(0, r.recno), derivedRows(r));
+    EXPECT_EQ(indexRows(0, r.recno).size(), idxBefore + 1); // the subject term; no row twice
+    // 6000 bytes of 330 and the rest: three chunks in row 0 and the rest in row 1, its unused chunks NULL.
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT data_serial, marc02 IS NULL, marc03 IS NULL FROM marc_data ORDER BY data_serial")),
+        (QStringList { QStringLiteral("0|0|0"), QStringLiteral("1|1|1") }));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT marc_number FROM marc_number")), 1);
+}
+
+TEST_P(RecordSavingTest, NewNumbersReplaceThe001)
+{
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE au_marc_number SET marc_number = 122")), 0);
+    MarcRecord r = fixtureRecord("authority.iso", 1, 2, QStringLiteral("u"));
+    AddMarcField(r, { FixedText<3>(u"001"), QString(), QStringLiteral("second") });
+    ASSERT_EQ(SaveMarc(r, 0), 0);
+    EXPECT_EQ(r.recno, QStringLiteral("0000000123"));
+    const QStringList fields = FieldList(load(2, r.recno));
+    EXPECT_EQ(fields.value(0), QStringLiteral("001|0000000123"));
+    EXPECT_EQ(std::count_if(fields.begin(), fields.end(), [](const QString& f) { return f.startsWith(u"001|"); }), 1);
+    EXPECT_EQ(GetNewMarcNo(2), QStringLiteral("124"));
+    EXPECT_EQ(GetNewMarcNo(1), QStringLiteral("1"));
+}
+
+TEST_P(RecordSavingTest, ANumberingFailureStopsTheSave)
+{
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DELETE FROM marc_number")), 0);
+    MarcRecord r = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
+    const QStringList before = FieldList(r);
+    EXPECT_EQ(SaveMarc(r, 0), -1);
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_TRUE(r.recno.isEmpty());
+    EXPECT_EQ(FieldList(r), before);
+    EXPECT_EQ(storedRows(0), 0);
+}
+
+// Mode 1 inserts under the record's own number inside the caller's transaction.
+TEST_P(RecordSavingTest, ModeOneLeavesTheTransactionToTheCaller)
+{
+    MarcRecord r = fixtureRecord("usmarc.iso", 0, 0, QStringLiteral("U"));
+    r.recno = QStringLiteral("0000000500");
+    LIB_DB_BeginTrans();
+    ASSERT_EQ(SaveMarc(r, 1), 0);
+    LIB_DB_Rollback();
+    EXPECT_EQ(storedRows(0), 0);
+
+    LIB_DB_BeginTrans();
+    ASSERT_EQ(SaveMarc(r, 1), 0);
+    ASSERT_EQ(LIB_DB_CommitTrans(), 0);
+    EXPECT_EQ(FieldList(load(0, QStringLiteral("0000000500"))), FieldList(r));
+    EXPECT_EQ(count(QStringLiteral("SELECT marc_number FROM marc_number")), 0); // no number was taken
+
+    MarcRecord unnumbered = fixtureRecord("usmarc.iso", 1, 0, QStringLiteral("U"));
+    LIB_DB_BeginTrans();
+    EXPECT_EQ(SaveMarc(unnumbered, 1), -1); // no record is stored without a number
+    LIB_DB_Rollback();
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), 1);
+}
+
+// A failure after the header and the data rows were written rolls the whole record back.
+TEST_P(RecordSavingTest, AFailedIndexRowLeavesNothingBehind)
+{
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DROP TABLE marc_idx")), 0);
+    MarcRecord r = fixtureRecord("cnmarc.iso", 1, 0, QStringLiteral("C"));
+    EXPECT_EQ(SaveMarc(r, 0), -1);
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(gErrKind, ErrKind::None); // reported and cleared
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc_data")), 0);
+    EXPECT_EQ(r.recno, QStringLiteral("0000000001")); // the number stays taken
+}
+
+// An update that fails at its last step keeps the record as it was stored.
+TEST_P(RecordSavingTest, AFailedUpdateKeepsTheStoredRecord)
+{
+    MarcRecord r = fixtureRecord("cnmarc.iso", 1, 0, QStringLiteral("C"));
+    ASSERT_EQ(SaveMarc(r, 0), 0);
+    const QString storedText = MarcToIso(load(0, r.recno));
+    const QStringList storedIndex = indexRows(0, r.recno);
+    const QString storedHeader = headerOf(0, r.recno);
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("ALTER TABLE marc DROP COLUMN m_isbn")), 0);
+
+    DeleteMarcField(r, u"701");
+    r.lang = QStringLiteral("eng");
+    EXPECT_EQ(SaveMarc(r, 0), -1);
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(MarcToIso(load(0, r.recno)), storedText);
+    EXPECT_EQ(indexRows(0, r.recno), storedIndex);
+    EXPECT_EQ(headerOf(0, r.recno), storedHeader);
+}
+
+// Reported by the program's reporter: the general message, and the reason in the log.
+TEST_P(RecordSavingTest, ARecordTooLongForTheFormatIsRefused)
+{
+    SetMarcErrorReporter([] { ShowDbError(); });
+    ScriptedMessages messages;
+    QFile::remove(LogFileName());
+    MarcRecord r = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
+    r.recno = QStringLiteral("0000000007");
+    AddMarcField(r, { FixedText<3>(u"330"), QStringLiteral("  "), Sub(u'a', letters(10000)) });
+    EXPECT_EQ(SaveMarc(r, 0), -1);
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM206") });
+    QFile log(LogFileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = gbk::decode(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("字段330的长度10005超出ISO 2709的4位数字"))) << text.toStdString();
+    EXPECT_EQ(storedRows(0), 0);
+}
+
+OSTREL_STORE_PARAMS(RecordSavingTest);
