@@ -39,7 +39,7 @@ struct BenchDatabase::Impl
     QString adminUri;
 };
 
-BenchDatabase::BenchDatabase(bool postgres)
+BenchDatabase::BenchDatabase(bool postgres, bool wideMarc)
     : m_impl(std::make_unique<Impl>())
 {
     qputenv("OSTREL_HOME", m_impl->dir.path().toUtf8());
@@ -68,7 +68,7 @@ BenchDatabase::BenchDatabase(bool postgres)
     }
     QString error;
     auto conn = db::Connection::open(info, &error);
-    if (!conn || !server::BuildDatabase(*conn, {}))
+    if (!conn || !server::BuildDatabase(*conn, server::SchemaOptions { wideMarc }))
         return;
     conn.reset();
     gDbName = info.dsn;

@@ -12,11 +12,12 @@ double PeakMemoryBytes();
 void ResetPeakMemory();
 
 // A program folder with a fresh database (SQLite, or a schema of its own on OSTREL_TEST_PG),
-// connected as the program connects. Empty dsn() when the backend is not available.
+// connected as the program connects; wideMarc builds the MARC tables for wide storage. ok() is false
+// when the backend is not available.
 class BenchDatabase
 {
 public:
-    explicit BenchDatabase(bool postgres);
+    explicit BenchDatabase(bool postgres, bool wideMarc = false);
     ~BenchDatabase();
     bool ok() const { return m_ok; }
 

@@ -6,7 +6,7 @@
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
 #include "marc/MarcSummary.h"
-#include "marc/RecordTransaction.h"
+#include "marc/OwnTransaction.h"
 #include "marc/WideStorage.h"
 
 namespace {
@@ -64,7 +64,7 @@ short RebuildMarcIndex(const MarcRecord& record)
         return -1;
     }
     const MarcFamily& family = GetMarcFamily(record.kind);
-    RecordTransaction transaction(true);
+    OwnTransaction transaction(true);
     gSql = QStringLiteral("DELETE FROM ") + family.indexTable + QStringLiteral(" WHERE ") + family.recNoColumn + u'='
         + QuoteSqlText(record.recno);
     gResult = LIB_DB_Execute(gSql, 0);

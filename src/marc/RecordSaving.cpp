@@ -9,7 +9,7 @@
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
 #include "marc/MarcSummary.h"
-#include "marc/RecordTransaction.h"
+#include "marc/OwnTransaction.h"
 #include "marc/WideStorage.h"
 #include "platform/text/Gbk.h"
 
@@ -144,7 +144,7 @@ short writeDataRows(const MarcFamily& family, const QString& recno, const QStrin
 }
 
 // Rolls the record back (when the save owns the transaction) and reports the failure recorded.
-short failed(RecordTransaction& transaction)
+short failed(OwnTransaction& transaction)
 {
     transaction.rollback();
     ReportMarcError();
@@ -177,7 +177,7 @@ short SaveMarc(MarcRecord& record, short mode)
         return -1; // the date could not be read: reported
     const MarcFamily& family = GetMarcFamily(record.kind);
 
-    RecordTransaction transaction(mode == 0);
+    OwnTransaction transaction(mode == 0);
     if (update && callProc(u' ' + family.deleteBeforeUpdate + u' ' + QuoteSqlText(record.recno)) < 0)
         return failed(transaction);
     if (callProc(headerCall(record, update, stamp)) < 0)
@@ -206,7 +206,7 @@ QString GetNewMarcNo(short kind)
         ReportMarcError();
         return QString();
     }
-    RecordTransaction transaction(true);
+    OwnTransaction transaction(true);
     gSql = QStringLiteral("Begin ") + GetMarcFamily(kind).numberRegister + QStringLiteral("(:MARCNO); end;");
     OraParameters& params = gOraDatabase->Parameters();
     params.Add(name, 0, OraParam::Output, OraParam::ServerNumber);

@@ -1,7 +1,6 @@
 #include "marc/WideStorage.h"
 
 #include "core/LibDb.h"
-#include "core/TextHelpers.h"
 
 QString ToUnistrEscapes(QStringView text)
 {
@@ -33,7 +32,8 @@ QString MarcTextArgument(QStringView text)
 
 namespace {
 
-// One byte written as one or two hexadecimal digits, either case; -1 when it is not.
+// One byte written as one or two hexadecimal digits, either case, blanks around them allowed; -1
+// when it is not.
 int hexByte(QStringView digits)
 {
     digits = digits.trimmed();
@@ -53,6 +53,16 @@ int hexByte(QStringView digits)
     return value;
 }
 
+// The byte of the list's piece that begins at position at; at moves past the piece's comma, to -1
+// after the last piece.
+int nextByte(QStringView list, qsizetype& at)
+{
+    const qsizetype comma = list.indexOf(u',', at);
+    const QStringView piece = comma < 0 ? list.mid(at) : list.mid(at, comma - at);
+    at = comma < 0 ? -1 : comma + 1;
+    return hexByte(piece);
+}
+
 } // namespace
 
 QString DumpToText(const QString& dumpValue, bool* ok)
@@ -61,17 +71,16 @@ QString DumpToText(const QString& dumpValue, bool* ok)
         *ok = true;
     if (dumpValue.isEmpty() || dumpValue == QLatin1String("NULL"))
         return QString();
-    QString rest = dumpValue;
-    PopToken(rest, QStringLiteral(":"));
-    rest = rest.trimmed();
-    if (rest.isEmpty())
+    const qsizetype colon = dumpValue.indexOf(u':');
+    const QStringView bytes = colon < 0 ? QStringView() : QStringView(dumpValue).mid(colon + 1).trimmed();
+    if (bytes.isEmpty())
         return QString();
-    const QStringList slices = rest.split(u',');
     QString out;
-    out.reserve((slices.size() + 1) / 2);
-    for (qsizetype i = 0; i < slices.size(); i += 2) {
-        const int hi = hexByte(slices[i]);
-        const int lo = i + 1 < slices.size() ? hexByte(slices[i + 1]) : 0;
+    out.reserve(bytes.size() / 5 + 1);
+    qsizetype at = 0;
+    while (at >= 0) {
+        const int hi = nextByte(bytes, at);
+        const int lo = at >= 0 ? nextByte(bytes, at) : 0;
         if (hi < 0 || lo < 0) {
             if (ok)
                 *ok = false;

@@ -102,10 +102,10 @@ void registerRows(const QString& deleteName, const QString& dataName, const QStr
     // The update locks the register row until the caller's transaction ends (the write lock on the
     // embedded database), so two workstations never get the same number.
     const QString advance
-        = QStringLiteral("UPDATE %1 SET marc_number = marc_number + 1 RETURNING marc_number").arg(t.number);
+        = QStringLiteral("UPDATE %1 SET marc_number = marc_number + ? RETURNING marc_number").arg(t.number);
     registry.add(registerName, 1, [advance, table = t.number](db::ProcContext& ctx) {
         db::RowSet rs;
-        if (!ctx.db().query(advance, rs))
+        if (!ctx.db().query(advance, rs, { 1 })) // a parameter keeps the statement prepared
             return false;
         if (rs.rows.size() != 1)
             return ctx.fail(

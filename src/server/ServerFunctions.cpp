@@ -5,19 +5,45 @@
 
 namespace server {
 
+namespace {
+
+void appendByte(QString& out, int byte, int format)
+{
+    static const char16_t hex[] = u"0123456789abcdef";
+    if (format == 16) {
+        if (byte >= 16)
+            out += QChar(hex[byte >> 4]);
+        out += QChar(hex[byte & 15]);
+        return;
+    }
+    if (byte >= 100)
+        out += QChar(u'0' + byte / 100);
+    if (byte >= 10)
+        out += QChar(u'0' + byte / 10 % 10);
+    out += QChar(u'0' + byte % 10);
+}
+
+} // namespace
+
 QString DumpValue(const QVariant& value, int format)
 {
-    if (value.isNull() || value.toString().isEmpty())
+    if (value.isNull())
         return QStringLiteral("NULL");
     const QString text = value.toString();
-    QStringList bytes;
-    bytes.reserve(text.size() * 2);
-    for (QChar c : text) {
-        const ushort u = c.unicode();
-        for (const int b : {u >> 8, u & 0xff})
-            bytes << (format == 16 ? QString::number(b, 16) : QString::number(b));
+    if (text.isEmpty())
+        return QStringLiteral("NULL");
+    QString out;
+    out.reserve(20 + text.size() * 8);
+    out += QStringLiteral("Typ=1 Len=%1: ").arg(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (i > 0)
+            out += u',';
+        appendByte(out, u >> 8, format);
+        out += u',';
+        appendByte(out, u & 0xff, format);
     }
-    return QStringLiteral("Typ=1 Len=%1: %2").arg(bytes.size()).arg(bytes.join(u','));
+    return out;
 }
 
 void InstallSqliteFunctions()

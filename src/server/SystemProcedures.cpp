@@ -7,11 +7,13 @@ namespace server {
 void RegisterSystemProcedures()
 {
     db::ProcedureRegistry::instance().add(QStringLiteral("SYS_GetServerDate"), 1, [](db::ProcContext& ctx) {
-        const QString sql = ctx.db().backend() == db::Backend::Postgres
-            ? QStringLiteral("SELECT to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')")
-            : QStringLiteral("SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
+        // Asked at every save of a record: the format is a parameter, so the statement stays prepared.
+        const bool pg = ctx.db().backend() == db::Backend::Postgres;
+        const QString sql = pg ? QStringLiteral("SELECT to_char(localtimestamp, ?)")
+                               : QStringLiteral("SELECT strftime(?, 'now', 'localtime')");
+        const QString format = pg ? QStringLiteral("YYYY-MM-DD HH24:MI:SS") : QStringLiteral("%Y-%m-%d %H:%M:%S");
         db::RowSet rs;
-        if (!ctx.db().query(sql, rs))
+        if (!ctx.db().query(sql, rs, { format }))
             return false;
         ctx.setOut(0, rs.rows.value(0).value(0).toString());
         return true;

@@ -104,6 +104,36 @@ TEST_P(ConnectionTest, AFailedStatementUndoesOnlyItselfInsideATransaction)
     EXPECT_EQ(count(QStringLiteral("atom_t")), 2);
 }
 
+// Units that send nothing, fail before reaching the server, fail in their preparation or in their
+// second statement: each undoes only itself, and the transaction keeps the rest.
+TEST_P(ConnectionTest, UnitsInsideATransactionUndoOnlyThemselves)
+{
+    run(QStringLiteral("CREATE TABLE unit_t (a VARCHAR(5), CONSTRAINT PK_UNIT_T PRIMARY KEY (a))"));
+    const QString insert = QStringLiteral("INSERT INTO unit_t VALUES (?)");
+    ASSERT_TRUE(conn->begin());
+    EXPECT_TRUE(conn->atomically([] { return true; }));
+    EXPECT_FALSE(conn->atomically([&] {
+        conn->raise(20001, QStringLiteral("refused"));
+        return false;
+    }));
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-20001")));
+    run(QStringLiteral("INSERT INTO unit_t VALUES ('1')"));
+    EXPECT_FALSE(conn->exec(insert, { QStringLiteral("1") })); // prepared at its first use, then refused
+    EXPECT_FALSE(conn->exec(QStringLiteral("INSERT INTO no_table VALUES (?)"), { QStringLiteral("2") }));
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-00942")));
+    EXPECT_TRUE(conn->exec(insert, { QStringLiteral("2") })) << conn->lastError().toStdString();
+    EXPECT_FALSE(conn->atomically(
+        [&] { return conn->exec(insert, { QStringLiteral("3") }) && conn->exec(insert, { QStringLiteral("1") }); }));
+    ASSERT_TRUE(conn->commit()) << conn->lastError().toStdString();
+    EXPECT_EQ(count(QStringLiteral("unit_t")), 2);
+
+    ASSERT_TRUE(conn->begin()); // transactions that did nothing end quietly
+    ASSERT_TRUE(conn->commit());
+    ASSERT_TRUE(conn->begin());
+    ASSERT_TRUE(conn->rollback());
+    EXPECT_TRUE(conn->lastError().isEmpty());
+}
+
 TEST_P(ConnectionTest, ErrorsComeInOracleFormWithConstraintNames)
 {
     run(QStringLiteral("CREATE TABLE item (prop_no VARCHAR(10), bar_code VARCHAR(20), "

@@ -134,6 +134,42 @@ QString translate(const PGresult* res, const char* connMessage)
     return oraText(20000, message);
 }
 
+bool isFailure(const PGresult* res)
+{
+    const ExecStatusType st = PQresultStatus(res);
+    return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK;
+}
+
+// Parameter values as libpq takes them: text, or a null pointer for NULL.
+class ParamValues
+{
+public:
+    explicit ParamValues(const QVariantList& params)
+    {
+        m_storage.reserve(params.size());
+        m_values.reserve(params.size());
+        for (const QVariant& v : params) {
+            if (!v.isValid() || v.isNull()) {
+                m_values.push_back(nullptr);
+                continue;
+            }
+            if (v.typeId() == QMetaType::Bool)
+                m_storage.push_back(v.toBool() ? "1" : "0");
+            else if (v.typeId() == QMetaType::Double)
+                m_storage.push_back(QByteArray::number(v.toDouble(), 'g', 17));
+            else
+                m_storage.push_back(v.toString().toUtf8());
+            m_values.push_back(m_storage.back().constData());
+        }
+    }
+    int count() const { return int(m_values.size()); }
+    const char* const* data() const { return m_values.data(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<const char*> m_values;
+};
+
 } // namespace
 
 QString numberPlaceholders(const QString& sql)
@@ -220,40 +256,72 @@ int PgConnection::backendPid() const
 
 pg_result* PgConnection::run(const QString& sql, const QVariantList& params)
 {
+    const QByteArray name = params.isEmpty() ? QByteArray() : m_prepared.value(sql);
+    const bool prepare = !params.isEmpty() && name.isEmpty();
+    if (!m_deferred.isEmpty() || prepare)
+        return runPipeline(sql, params, prepare);
+    if (params.isEmpty())
+        return PQexecParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    const ParamValues values(params);
+    return PQexecPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0);
+}
+
+// The control statements held back, the statement's preparation when it needs one and the statement
+// are sent together and read after one sync. The result is the statement's, or that of the first
+// step that failed (the server skips the steps after it).
+pg_result* PgConnection::runPipeline(const QString& sql, const QVariantList& params, bool prepare)
+{
+    if (!PQenterPipelineMode(m_conn))
+        return nullptr;
+    const QStringList controls = std::exchange(m_deferred, QStringList());
+    for (const QString& c : controls)
+        PQsendQueryParams(m_conn, c.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    QByteArray name;
     if (params.isEmpty()) {
-        const QByteArray text = sql.toUtf8();
-        return PQexecParams(m_conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        PQsendQueryParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    } else {
+        name = prepare ? "ostrel_st" + QByteArray::number(m_prepared.size() + 1) : m_prepared.value(sql);
+        if (prepare)
+            PQsendPrepare(
+                m_conn, name.constData(), numberPlaceholders(sql).toUtf8().constData(), int(params.size()), nullptr);
+        const ParamValues values(params);
+        PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0);
     }
-    QByteArray& name = m_prepared[sql];
-    if (name.isEmpty()) {
-        const QByteArray candidate = "ostrel_st" + QByteArray::number(m_prepared.size());
-        PGresult* prep = PQprepare(m_conn, candidate.constData(), numberPlaceholders(sql).toUtf8().constData(),
-                                   int(params.size()), nullptr);
-        if (PQresultStatus(prep) != PGRES_COMMAND_OK) {
-            m_prepared.remove(sql);
-            return prep;
-        }
-        PQclear(prep);
-        name = candidate;
-    }
-    std::vector<QByteArray> storage;
-    storage.reserve(params.size());
-    std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const QVariant& v : params) {
-        if (!v.isValid() || v.isNull()) {
-            values.push_back(nullptr);
-            continue;
-        }
-        if (v.typeId() == QMetaType::Bool)
-            storage.push_back(v.toBool() ? "1" : "0");
-        else if (v.typeId() == QMetaType::Double)
-            storage.push_back(QByteArray::number(v.toDouble(), 'g', 17));
+    PQpipelineSync(m_conn);
+    const int steps = int(controls.size()) + (prepare ? 1 : 0) + 1;
+    int passed = 0;
+    pg_result* res = readPipeline(steps, &passed);
+    if (prepare && passed >= steps - 1)
+        m_prepared.insert(sql, name);
+    if (!PQexitPipelineMode(m_conn))
+        m_lost = true; // results the connection never gave: it cannot be trusted any more
+    return res;
+}
+
+// The results of a pipeline of steps queries and the sync that ends it: the last query's result, or
+// the first one that failed. *passed counts the queries that passed before the first failure.
+pg_result* PgConnection::readPipeline(int steps, int* passed)
+{
+    pg_result* failure = nullptr;
+    pg_result* last = nullptr;
+    for (int i = 0; i < steps; ++i) {
+        pg_result* res = PQgetResult(m_conn);
+        if (!res) // the connection failed: nothing more comes
+            return failure;
+        while (pg_result* more = PQgetResult(m_conn))
+            PQclear(more);
+        if (!failure && isFailure(res))
+            failure = res;
+        else if (i == steps - 1 && !failure)
+            last = res;
         else
-            storage.push_back(v.toString().toUtf8());
-        values.push_back(storage.back().constData());
+            PQclear(res);
+        if (!failure)
+            ++*passed;
     }
-    return PQexecPrepared(m_conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+    if (pg_result* sync = PQgetResult(m_conn))
+        PQclear(sync);
+    return failure ? failure : last;
 }
 
 bool PgConnection::check(pg_result* res, const QString& sql)
@@ -338,15 +406,73 @@ bool PgConnection::execScript(const QString& script)
         setError(oraText(3114, QStringLiteral("not connected to ORACLE")));
         return false;
     }
+    if (!m_deferred.isEmpty() && !sendDeferred())
+        return false;
     PGresult* res = PQexec(m_conn, script.toUtf8().constData());
     const bool ok = check(res, script);
     PQclear(res);
     return ok;
 }
 
+bool PgConnection::sendDeferred()
+{
+    const QString text = std::exchange(m_deferred, QStringList()).join(QStringLiteral("; "));
+    return finishControl(PQexec(m_conn, text.toUtf8().constData()), text);
+}
+
+bool PgConnection::finishControl(pg_result* res, const QString& sql)
+{
+    bool ok = check(res, sql);
+    // COMMIT of a transaction the server had already given up ends it as a rollback, without an error.
+    if (ok && sql == QLatin1String("COMMIT") && qstrcmp(PQcmdStatus(res), "COMMIT") != 0) {
+        setError(oraText(2091, QStringLiteral("transaction rolled back")));
+        ok = false;
+    }
+    PQclear(res);
+    return ok;
+}
+
 bool PgConnection::execControl(const QString& sql)
 {
-    return execScript(sql);
+    static const QString begin = QStringLiteral("BEGIN");
+    static const QString savepoint = QStringLiteral("SAVEPOINT ");
+    static const QString release = QStringLiteral("RELEASE SAVEPOINT ");
+    static const QString rollbackTo = QStringLiteral("ROLLBACK TO SAVEPOINT ");
+    clearError();
+    if (m_lost) {
+        setError(oraText(3114, QStringLiteral("not connected to ORACLE")));
+        return false;
+    }
+    if (sql == begin || sql.startsWith(savepoint)) {
+        m_deferred << sql;
+        return true;
+    }
+    if (sql.startsWith(release)) {
+        if (!m_deferred.isEmpty() && m_deferred.last() == savepoint + sql.mid(release.size()))
+            m_deferred.removeLast(); // the unit sent nothing
+        else
+            m_deferred << sql;
+        return true;
+    }
+    if (sql.startsWith(rollbackTo)) {
+        const qsizetype at = m_deferred.lastIndexOf(savepoint + sql.mid(rollbackTo.size()));
+        if (at >= 0)
+            m_deferred.resize(at + 1); // nothing since the savepoint reached the server
+        else
+            m_deferred << sql;
+        return true;
+    }
+    // A transaction whose BEGIN is still held back sent nothing: there is nothing to end.
+    const bool nothingSent = m_deferred.value(0) == begin;
+    if (sql == QLatin1String("ROLLBACK")) {
+        m_deferred.clear();
+        return nothingSent || finishControl(PQexec(m_conn, "ROLLBACK"), sql);
+    }
+    if (sql == QLatin1String("COMMIT") && nothingSent) {
+        m_deferred.clear();
+        return true;
+    }
+    return finishControl(run(sql, {}), sql);
 }
 
 QStringList PgConnection::tableNames()

@@ -12,6 +12,10 @@ namespace db {
 // The shared server: PostgreSQL through libpq. Inside an open transaction every statement runs
 // behind a savepoint, so that a failing statement undoes only itself and the transaction goes on,
 // as the rest of the program expects of the server.
+//
+// Transaction control costs no round trip of its own: BEGIN, SAVEPOINT, RELEASE and ROLLBACK TO are
+// held back and sent in one pipeline with the next statement (or with COMMIT), so a statement inside
+// a transaction, savepoints and all, takes one round trip to the server.
 class PgConnection : public Connection
 {
 public:
@@ -34,11 +38,16 @@ protected:
 private:
     explicit PgConnection(pg_conn* conn);
     pg_result* run(const QString& sql, const QVariantList& params);
+    pg_result* runPipeline(const QString& sql, const QVariantList& params, bool prepare);
+    pg_result* readPipeline(int steps, int* passed);
+    bool sendDeferred();
+    bool finishControl(pg_result* res, const QString& sql);
     bool check(pg_result* res, const QString& sql);
     bool runWrapped(const std::function<bool()>& work);
 
     pg_conn* m_conn = nullptr;
     QHash<QString, QByteArray> m_prepared; // SQL text -> prepared statement name
+    QStringList m_deferred; // transaction control not yet sent, in order
     bool m_lost = false;
 };
 

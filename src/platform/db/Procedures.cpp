@@ -6,13 +6,14 @@ namespace db {
 namespace {
 
 // Splits the argument list at commas outside literals and parentheses.
-QStringList splitArguments(const QString& list, bool* ok)
+QStringList splitArguments(QStringView list, bool* ok)
 {
     QStringList out;
-    QString current;
+    qsizetype start = 0;
     int depth = 0;
     bool inQuote = false;
-    for (QChar c : list) {
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QChar c = list[i];
         if (c == u'\'') {
             inQuote = !inQuote;
         } else if (!inQuote) {
@@ -21,37 +22,34 @@ QStringList splitArguments(const QString& list, bool* ok)
             } else if (c == u')') {
                 --depth;
             } else if (c == u',' && depth == 0) {
-                out << current.trimmed();
-                current.clear();
-                continue;
+                out << list.mid(start, i - start).trimmed().toString();
+                start = i + 1;
             }
         }
-        current += c;
     }
     *ok = !inQuote && depth == 0;
-    if (!current.trimmed().isEmpty() || !out.isEmpty())
-        out << current.trimmed();
+    const QStringView last = list.mid(start).trimmed();
+    if (!last.isEmpty() || !out.isEmpty())
+        out << last.toString();
     return out;
 }
 
 // A whole quoted literal: 'it''s' -> it's. Nothing when the text is not exactly one literal.
-std::optional<QString> readLiteral(const QString& t)
+std::optional<QString> readLiteral(QStringView t)
 {
     if (t.size() < 2 || t.front() != u'\'' || t.back() != u'\'')
         return std::nullopt;
+    const QStringView body = t.mid(1, t.size() - 2);
     QString out;
-    out.reserve(t.size());
-    for (qsizetype i = 1; i < t.size() - 1; ++i) {
-        if (t[i] == u'\'') {
-            if (i + 1 < t.size() - 1 && t[i + 1] == u'\'') {
-                out += u'\'';
-                ++i;
-                continue;
-            }
+    out.reserve(body.size());
+    qsizetype from = 0;
+    for (qsizetype q = body.indexOf(u'\''); q >= 0; q = body.indexOf(u'\'', from)) {
+        if (q + 1 >= body.size() || body[q + 1] != u'\'')
             return std::nullopt; // two literals side by side, or junk between
-        }
-        out += t[i];
+        out += body.mid(from, q + 1 - from);
+        from = q + 2;
     }
+    out += body.mid(from);
     return out;
 }
 
@@ -108,26 +106,36 @@ std::optional<ProcArg> readArgument(const QString& t, Connection& conn, QString*
 
 std::optional<QString> decodeUnistr(const QString& escaped)
 {
+    auto hexDigit = [](char16_t c) {
+        return (c >= u'0' && c <= u'9') ? c - u'0'
+            : (c >= u'a' && c <= u'f')  ? c - u'a' + 10
+            : (c >= u'A' && c <= u'F')  ? c - u'A' + 10
+                                        : -1;
+    };
     QString out;
     out.reserve(escaped.size() / 5 + 1);
-    for (qsizetype i = 0; i < escaped.size(); ++i) {
-        const QChar c = escaped[i];
+    const qsizetype n = escaped.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = escaped[i].unicode();
         if (c != u'\\') {
-            out += c;
+            out += QChar(c);
             continue;
         }
-        if (i + 1 < escaped.size() && escaped[i + 1] == u'\\') {
+        if (i + 1 < n && escaped[i + 1] == u'\\') {
             out += u'\\';
             ++i;
             continue;
         }
-        if (i + 4 >= escaped.size())
+        if (i + 4 >= n)
             return std::nullopt;
-        bool ok = false;
-        const ushort code = escaped.mid(i + 1, 4).toUShort(&ok, 16);
-        if (!ok)
-            return std::nullopt;
-        out += QChar(code);
+        int code = 0;
+        for (qsizetype k = i + 1; k <= i + 4; ++k) {
+            const int d = hexDigit(escaped[k].unicode());
+            if (d < 0)
+                return std::nullopt;
+            code = code * 16 + d;
+        }
+        out += QChar(char16_t(code));
         i += 4;
     }
     return out;

@@ -395,9 +395,18 @@ bool SqliteConnection::execScript(const QString& script)
     return true;
 }
 
+// Transaction control runs once or twice per statement inside a transaction: kept prepared.
 bool SqliteConnection::execControl(const QString& sql)
 {
-    return execScript(sql);
+    clearError();
+    sqlite3_stmt* st = prepare(sql, true);
+    if (!st)
+        return false;
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE)
+        failFromSqlite(sqlite3_extended_errcode(m_db), sql);
+    release(st, true);
+    return rc == SQLITE_DONE;
 }
 
 QStringList SqliteConnection::tableNames()

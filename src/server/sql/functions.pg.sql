@@ -14,34 +14,24 @@ CREATE OR REPLACE FUNCTION to_number(s text) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS $$ SELECT CAST(NULLIF(trim(s), '') AS numeric) $$;
 
 -- dump(s, 16): "Typ=1 Len=n: hh,hh,..." over the text's UTF-16 bytes, high byte first, as a
--- national-character column is dumped; "NULL" for NULL.
+-- national-character column is dumped; "NULL" for NULL. A MARC load dumps twelve slices per data
+-- row, most of them NULL: the language is plpgsql, whose plans last the session, and the characters
+-- are read in one pass.
+CREATE OR REPLACE FUNCTION dump_code_unit(u integer, fmt integer) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$
+SELECT CASE WHEN fmt = 16 THEN to_hex(u >> 8) || ',' || to_hex(u & 255)
+            ELSE (u >> 8)::text || ',' || (u & 255)::text END $$;
+
 CREATE OR REPLACE FUNCTION dump(s text, fmt integer DEFAULT 10) RETURNS text
     LANGUAGE plpgsql IMMUTABLE AS $$
-DECLARE
-    bytes integer[] := '{}';
-    code integer;
-    hi integer;
-    lo integer;
-    parts text[];
-    ch text;
 BEGIN
     IF s IS NULL OR s = '' THEN
         RETURN 'NULL';
     END IF;
-    FOREACH ch IN ARRAY regexp_split_to_array(s, '') LOOP
-        code := ascii(ch);
-        IF code > 65535 THEN
-            hi := 55296 + ((code - 65536) >> 10);
-            lo := 56320 + ((code - 65536) & 1023);
-            bytes := bytes || ARRAY[hi >> 8, hi & 255, lo >> 8, lo & 255];
-        ELSE
-            bytes := bytes || ARRAY[code >> 8, code & 255];
-        END IF;
-    END LOOP;
-    IF fmt = 16 THEN
-        SELECT array_agg(to_hex(b)) INTO parts FROM unnest(bytes) AS b;
-    ELSE
-        SELECT array_agg(b::text) INTO parts FROM unnest(bytes) AS b;
-    END IF;
-    RETURN 'Typ=1 Len=' || cardinality(bytes) || ': ' || array_to_string(parts, ',');
+    RETURN (SELECT 'Typ=1 Len=' || sum(CASE WHEN code > 65535 THEN 4 ELSE 2 END) || ': '
+        || string_agg(CASE WHEN code > 65535
+                           THEN dump_code_unit(55296 + ((code - 65536) >> 10), fmt) || ','
+                                || dump_code_unit(56320 + ((code - 65536) & 1023), fmt)
+                           ELSE dump_code_unit(code, fmt) END, ',' ORDER BY ord)
+        FROM (SELECT ascii(ch) AS code, ord FROM string_to_table(s, NULL) WITH ORDINALITY AS chars(ch, ord)) AS codes);
 END $$;

@@ -1,20 +1,20 @@
-#include "marc/RecordTransaction.h"
+#include "marc/OwnTransaction.h"
 
 #include "core/LibDb.h"
 
-RecordTransaction::RecordTransaction(bool own)
+OwnTransaction::OwnTransaction(bool own)
     : m_open(own)
 {
     if (m_open)
         LIB_DB_BeginTrans();
 }
 
-RecordTransaction::~RecordTransaction()
+OwnTransaction::~OwnTransaction()
 {
     rollback();
 }
 
-short RecordTransaction::commit()
+short OwnTransaction::commit()
 {
     if (!m_open)
         return 0;
@@ -22,7 +22,7 @@ short RecordTransaction::commit()
     return LIB_DB_CommitTrans();
 }
 
-void RecordTransaction::rollback()
+void OwnTransaction::rollback()
 {
     if (!m_open)
         return;
