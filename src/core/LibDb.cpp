@@ -320,14 +320,18 @@ short LIB_DB_CallProc(const QString& call, short mode)
 
 QString QuoteSqlText(const QString& value)
 {
+    // Whole runs between apostrophes are copied at once: MARC data chunks of 2000 characters pass here.
+    const QStringView text(value);
     QString out;
     out.reserve(value.size() + 2);
     out += u'\'';
-    for (QChar c : value) {
-        out += c;
-        if (c == u'\'')
-            out += c;
+    qsizetype from = 0;
+    for (qsizetype q = text.indexOf(u'\''); q >= 0; q = text.indexOf(u'\'', from)) {
+        out += text.mid(from, q + 1 - from);
+        out += u'\'';
+        from = q + 1;
     }
+    out += text.mid(from);
     out += u'\'';
     return out;
 }
