@@ -107,9 +107,11 @@ void registerRows(const QString& deleteName, const QString& dataName, const QStr
         db::RowSet rs;
         if (!ctx.db().query(advance, rs, { 1 })) // a parameter keeps the statement prepared
             return false;
-        if (rs.rows.size() != 1)
+        if (rs.rows.isEmpty())
+            return ctx.fail(1403, QStringLiteral("no data found (%1 holds no row)").arg(table));
+        if (rs.rows.size() > 1)
             return ctx.fail(
-                1403, QStringLiteral("no data found (%1 must hold one row, not %2)").arg(table).arg(rs.rows.size()));
+                1422, QStringLiteral("exact fetch returns more than requested number of rows (%1)").arg(table));
         ctx.setOut(0, rs.rows[0][0]);
         return true;
     });

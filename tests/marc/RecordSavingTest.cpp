@@ -147,6 +147,31 @@ TEST_P(RecordSavingTest, SavingAgainRewritesTheRows)
     EXPECT_EQ(count(QStringLiteral("SELECT marc_number FROM marc_number")), 1);
 }
 
+// The update path of each family: its delete, header update and rows. A header that went missing is
+// written anew; the copy-cataloguing columns of the acquisition side are kept.
+TEST_P(RecordSavingTest, EveryFamilyUpdatesItsRows)
+{
+    MarcRecord records[] = { fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C")),
+        fixtureRecord("usmarc.iso", 0, 1, QStringLiteral("U")),
+        fixtureRecord("authority.iso", 1, 2, QStringLiteral("u")) };
+    for (MarcRecord& r : records)
+        ASSERT_EQ(SaveMarc(r, 0), 0) << reports.join(u'\n').toStdString();
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE asord_marc SET asord_marc_extra1 = 'ACQ'")), 0);
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DELETE FROM au_marc")), 0);
+    for (MarcRecord& r : records) {
+        SCOPED_TRACE(r.kind);
+        AddMarcField(r, { FixedText<3>(u"680"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) });
+        ASSERT_EQ(SaveMarc(r, 0), 0) << reports.join(u'\n').toStdString();
+        EXPECT_EQ(r.recno, QStringLiteral("0000000001"));
+        EXPECT_EQ(FieldList(load(r.kind, r.recno)), FieldList(r));
+        EXPECT_EQ(indexRows(r.kind, r.recno), derivedRows(r));
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM ") + GetMarcFamily(r.kind).dataTable), 1);
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT asord_marc_extra1, asord_marc_extra2 FROM asord_marc")),
+        QStringList { QStringLiteral("ACQ|<null>") });
+    EXPECT_EQ(headerOf(2, QStringLiteral("0000000001")).section(u'|', 0, 5), QStringLiteral("u|01|CHI|CN|3|ADM"));
+}
+
 TEST_P(RecordSavingTest, NewNumbersReplaceThe001)
 {
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE au_marc_number SET marc_number = 122")), 0);

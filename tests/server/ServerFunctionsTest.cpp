@@ -30,16 +30,18 @@ TEST_P(ServerFunctionsTest, AnswerAsTheProgramExpects)
         QString expr;
         QVariant expected;
     } cases[] = {
-        {QStringLiteral("dump('中A', 16)"), QStringLiteral("Typ=1 Len=4: 4e,2d,0,41")},
-        {QStringLiteral("dump(NULL, 16)"), QStringLiteral("NULL")},
-        {QStringLiteral("dump('', 16)"), QStringLiteral("NULL")},
-        {QStringLiteral("dump(substr('图书馆', 2, 1), 16)"), QStringLiteral("Typ=1 Len=2: 4e,66")},
-        {QStringLiteral("unistr('\\4E2D\\6587 a\\\\')"), QStringLiteral("中文 a\\")},
-        {QStringLiteral("nvl(NULL, 'x')"), QStringLiteral("x")},
-        {QStringLiteral("instr('abcabc', 'c')"), 3},
-        {QStringLiteral("instr('abc', 'z')"), 0},
-        {QStringLiteral("to_number('12.5') + 1"), 13.5},
-        {QStringLiteral("chr(39) || 'x'"), QStringLiteral("'x")},
+        { QStringLiteral("dump('中A', 16)"), QStringLiteral("Typ=1 Len=4: 4e,2d,0,41") },
+        { QStringLiteral("dump(NULL, 16)"), QStringLiteral("NULL") },
+        { QStringLiteral("dump('', 16)"), QStringLiteral("NULL") },
+        { QStringLiteral("dump(substr('图书馆', 2, 1), 16)"), QStringLiteral("Typ=1 Len=2: 4e,66") },
+        { QStringLiteral("dump('a😀', 16)"), QStringLiteral("Typ=1 Len=6: 0,61,d8,3d,de,0") }, // a surrogate pair
+        { QStringLiteral("dump('中A')"), QStringLiteral("Typ=1 Len=4: 78,45,0,65") },
+        { QStringLiteral("unistr('\\4E2D\\6587 a\\\\')"), QStringLiteral("中文 a\\") },
+        { QStringLiteral("nvl(NULL, 'x')"), QStringLiteral("x") },
+        { QStringLiteral("instr('abcabc', 'c')"), 3 },
+        { QStringLiteral("instr('abc', 'z')"), 0 },
+        { QStringLiteral("to_number('12.5') + 1"), 13.5 },
+        { QStringLiteral("chr(39) || 'x'"), QStringLiteral("'x") },
     };
     for (const auto& c : cases) {
         const QVariant v = eval(c.expr);
