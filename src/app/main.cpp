@@ -1,7 +1,10 @@
 #include "app/InterimMarcIndexParams.h"
+#include "commands/MainWindowCommands.h"
 #include "server/ServerSetup.h"
 #include "shell/ShellHooks.h"
 #include "shell/Startup.h"
+#include "shell/WindowRegistry.h"
+#include "shell/frmMain.h"
 
 #include <QApplication>
 
@@ -11,6 +14,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("ostrel-sysadmin"));
     server::InstallServer();
     SetMarcIndexParamsLoader(LoadInterimMarcIndexParams);
+    InstallMainWindowCommands();
+    SetMainWindowOpener(ShowMainForm);
     Main();
-    return app.exec();
+    const int exitCode = app.exec();
+    DeleteSharedWindows();
+    return exitCode;
 }
