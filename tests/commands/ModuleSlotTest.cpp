@@ -8,6 +8,7 @@
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/HeaderContainer.h"
 #include "platform/widgets/NavigationTree.h"
+#include "platform/widgets/SideBar.h"
 #include "shell/MainWindowTables.h"
 #include "shell/WindowRegistry.h"
 
@@ -22,10 +23,14 @@ namespace {
 
 using CloseHandler = ModuleWindow::CloseHandler;
 
+// Opens the tree's group in the side bar, then clicks the node as the operator would.
 void clickNode(NavigationTree* tree, const QString& key)
 {
     QTreeWidgetItem* node = tree->node(key);
     ASSERT_NE(node, nullptr) << key.toStdString();
+    MainForm()->sbLeft->setCurrentWidget(tree->parentWidget());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tree->isVisible());
     tree->scrollToItem(node);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
 }
@@ -280,7 +285,7 @@ TEST_F(MainWindowTest, ToolGroupsOpenTheToolPanelWithTheCaptionsOfTheSideBar)
     EXPECT_EQ(panel->groups.size(), 3);
 }
 
-TEST_F(MainWindowTest, ATunedToolStartsAlikeFromTheSideBarTheMenuAndTheToolPanel)
+TEST_F(MainWindowTest, AToolStartsAlikeFromTheSideBarTheMenuAndTheToolPanel)
 {
     registerModule(QStringLiteral("BaseCode"));
     registerToolDialog(QStringLiteral("frmPwdMan"));
@@ -306,17 +311,22 @@ TEST_F(MainWindowTest, AfterTheWizardNoStepWindowStaysOpen)
 {
     logIn(QStringLiteral("LIB1"), { QStringLiteral("6004") });
     QList<QPointer<QDialog>> steps;
-    RegisterToolWizard(QStringLiteral("frmExport"), [&steps] {
+    bool secondShown = false;
+    RegisterToolWizard(QStringLiteral("frmExport"), [&steps, &secondShown] {
         for (int i = 0; i < 6; ++i)
             steps << new QDialog;
         // "Next" of the first step shows the second one, then the first step is left.
-        QObject::connect(steps[0], &QDialog::finished, steps[1], &QDialog::show);
+        QObject::connect(steps[0], &QDialog::finished, [&steps, &secondShown] {
+            steps[1]->show();
+            secondShown = steps[1]->isVisible();
+        });
+        QTimer::singleShot(0, steps[0], &QDialog::accept);
         return QList<QDialog*>(steps.begin(), steps.end());
     });
     frmMain& main = openMainWindow();
-    QTimer::singleShot(0, [&steps] { steps[0]->accept(); });
     doubleClickNode(main.tvTools, QStringLiteral("L5"));
     ASSERT_EQ(steps.size(), 6);
+    EXPECT_TRUE(secondShown);
     for (const QPointer<QDialog>& step : steps)
         EXPECT_FALSE(step->isVisible());
 }
