@@ -1,12 +1,16 @@
 #include "app/ProgramWiring.h"
 
+#include "commands/MainWindowCommands.h"
 #include "core/ErrorReporter.h"
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
 #include "shell/ShellHooks.h"
+#include "shell/frmMain.h"
 
 void WireProgram()
 {
     SetMarcIndexParamsLoader(LoadMarcIndexParams);
     SetMarcErrorReporter([] { ShowDbError(); });
+    InstallMainWindowCommands();
+    SetMainWindowOpener(ShowMainForm);
 }

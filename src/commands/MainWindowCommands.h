@@ -1,0 +1,11 @@
+#pragma once
+
+class frmMain;
+
+// Builds the main menu, the Standard toolbar and the empty toolbar on the main window, in this
+// order, and connects the menu's clicks to DispatchMenuCommand and the Standard toolbar's to
+// DispatchToolbarCommand (the empty toolbar has no click handler).
+void BuildCommandBars(frmMain& main);
+
+// Gives the main window its command bars and its module toolbar switch (the shell's command steps).
+void InstallMainWindowCommands();
