@@ -36,8 +36,8 @@ public:
     int print(const std::function<bool(int)>& pageDone)
     {
         const double titleSpace = paragraphHeight(m_setup.title);
-        const QList<QList<int>> pages = PaginateRows(m_heights, m_bottom - m_top - titleSpace, m_bottom - m_top,
-            m_rows.size() > 1 && m_rows.first() == 0);
+        const QList<QList<int>> pages = PaginateRows(
+            m_heights, m_bottom - m_top - titleSpace, m_bottom - m_top, m_rows.size() > 1 && m_rows.first() == 0);
         int count = 0;
         for (const QList<int>& rows : pages) {
             if (count > 0)

@@ -31,4 +31,5 @@ PageTextParts SplitPageText(const QString& text, int page);
 // firstPageSpace free (below the title paragraph), every further page pageSpace. With repeatHeader
 // the first row is the header row and is printed again at the top of every further page. A row that
 // does not fit on an empty page gets a page of its own. Each page lists the indexes it prints.
-QList<QList<int>> PaginateRows(const QList<double>& heights, double firstPageSpace, double pageSpace, bool repeatHeader);
+QList<QList<int>> PaginateRows(
+    const QList<double>& heights, double firstPageSpace, double pageSpace, bool repeatHeader);

@@ -104,8 +104,8 @@ bool LoadTableIntoBuffer(PrintBufferGrid& buffer, const QTableWidget& source, sh
             if (const QTableWidgetItem* cell = source.item(row, col))
                 buffer.setCellText(row, col, cell->text());
     for (int col = 0; col < cols; ++col) {
-        buffer.setColumnWidthTwips(col,
-            sourceBuffer ? sourceBuffer->columnWidthTwips(col) : source.columnWidth(col) * kTwipsPerPixel);
+        buffer.setColumnWidthTwips(
+            col, sourceBuffer ? sourceBuffer->columnWidthTwips(col) : source.columnWidth(col) * kTwipsPerPixel);
         buffer.setColumnHidden(col, source.isColumnHidden(col));
         buffer.setColumnMergeable(col, col <= group);
     }

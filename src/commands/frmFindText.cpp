@@ -65,8 +65,8 @@ void frmFindText::buildControls()
 
     Frame1 = new QGroupBox(QStringLiteral("查找"), this);
     auto* areas = new QVBoxLayout(Frame1);
-    const QString areaCaptions[] = { QStringLiteral("当前列表(&G)"), QStringLiteral("当前窗体(&W)"),
-        QStringLiteral("所有窗体(&A)") };
+    const QString areaCaptions[]
+        = { QStringLiteral("当前列表(&G)"), QStringLiteral("当前窗体(&W)"), QStringLiteral("所有窗体(&A)") };
     for (int i = 0; i < 3; ++i)
         areas->addWidget(optSearch[i] = new QRadioButton(areaCaptions[i], Frame1));
     optSearch[0]->setChecked(true);

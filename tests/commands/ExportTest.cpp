@@ -83,8 +83,10 @@ TEST_F(ExportTest, BothEncodingsReadBackByteForByte)
         const char* hex;
     } cases[] = {
         { 1, "b4fac2eb7cc3fbb3c60d0a30317cbcd720d2d220b1fb0d0a" },
-        { 2, "fffe" "e34e01787c000d54f0790d000a00300031007c003275200059"
-             "4e2000194e0d000a00" },
+        { 2,
+            "fffe"
+            "e34e01787c000d54f0790d000a00300031007c003275200059"
+            "4e2000194e0d000a00" },
     };
     for (const auto& c : cases) {
         const QString path = exportTo(QStringLiteral("list%1.txt").arg(c.filter), c.filter);

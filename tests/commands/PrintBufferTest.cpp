@@ -116,8 +116,8 @@ TEST_F(PrintBufferTest, ABlockMakesItsFirstRowTheHeader)
             { row({ "代码", "馆藏地名称" }), row({ "1", "中文书库" }), row({ "2", "外文书库" }) } },
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(LoadSpreadBlockIntoBuffer(buffer, SpreadMembers<DataGrid>(grid), c.row1, c.row2, c.col1, c.col2,
-            c.order))
+        ASSERT_TRUE(
+            LoadSpreadBlockIntoBuffer(buffer, SpreadMembers<DataGrid>(grid), c.row1, c.row2, c.col1, c.col2, c.order))
             << c.what;
         EXPECT_EQ(cells(), c.cells) << c.what;
     }
@@ -149,7 +149,8 @@ TEST_F(PrintBufferTest, AnotherTableComesWithItsWidthsHiddenColumnsAndMerging)
     table.setColumnWidth(1, 70);
     table.setColumnHidden(2, true);
     ASSERT_TRUE(LoadTableIntoBuffer(buffer, table, 1));
-    EXPECT_EQ(cells(), (QList<QStringList> { row({ "类", "号", "名" }), row({ "A", "1", "x" }), row({ "A", "2", "y" }) }));
+    EXPECT_EQ(
+        cells(), (QList<QStringList> { row({ "类", "号", "名" }), row({ "A", "1", "x" }), row({ "A", "2", "y" }) }));
     EXPECT_EQ(buffer.columnWidthTwips(0), 750);
     EXPECT_EQ(buffer.columnWidthTwips(1), 1050);
     EXPECT_TRUE(buffer.isColumnHidden(2));
@@ -164,8 +165,8 @@ TEST_F(PrintBufferTest, AnArrayLeavesTheHeaderRowEmptyAndSizesItsColumns)
     const QList<QVariantList> array { { QStringLiteral("甲"), 1 }, { QStringLiteral("乙乙乙乙"), 22 },
         { QStringLiteral("丙"), 3.5 } };
     ASSERT_TRUE(LoadArrayIntoBuffer(buffer, array));
-    EXPECT_EQ(cells(), (QList<QStringList> { row({ "", "" }), row({ "甲", "1" }), row({ "乙乙乙乙", "22" }),
-                           row({ "丙", "3.5" }) }));
+    EXPECT_EQ(cells(),
+        (QList<QStringList> { row({ "", "" }), row({ "甲", "1" }), row({ "乙乙乙乙", "22" }), row({ "丙", "3.5" }) }));
     EXPECT_GT(buffer.columnWidthTwips(0), buffer.columnWidthTwips(1)) << "the wider text gets the wider column";
     EXPECT_GT(buffer.columnWidthTwips(1), 0);
     EXPECT_EQ(buffer.widthTwips(), buffer.sumOfColumnWidths());

@@ -70,7 +70,8 @@ public:
         for (int row = 1; row <= rows; ++row) {
             list.setText(row, 1, QStringLiteral("L%1").arg(row, 3, 10, QLatin1Char('0')));
             list.setText(row, 2, QStringLiteral("书库%1").arg(row));
-            list.setText(row, 3, row % 10 == 0 ? QStringLiteral("逢十的行有一段较长的备注文字，在打印时折成几行显示") : QString());
+            list.setText(row, 3,
+                row % 10 == 0 ? QStringLiteral("逢十的行有一段较长的备注文字，在打印时折成几行显示") : QString());
         }
     }
 
@@ -113,7 +114,8 @@ TEST_F(PrintDocumentTest, AListOfThreePagesPrintsToPdfWithTitleAndPageNumbers)
 
     // Every page turns into a picture with something drawn on it.
     const QString prefix = dir.filePath(QStringLiteral("page"));
-    runTool(QStringLiteral("pdftoppm"), { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf, prefix });
+    runTool(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf, prefix });
     const QStringList pictures = QDir(dir.path()).entryList({ QStringLiteral("page*.png") }, QDir::Files, QDir::Name);
     ASSERT_EQ(pictures.size(), pages.size());
     const QImage first(dir.filePath(pictures.first()));
