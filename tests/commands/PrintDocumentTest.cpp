@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -186,6 +187,26 @@ TEST_F(PrintDocumentTest, AClosingParagraphFollowsTheList)
     ASSERT_EQ(pages.size(), 1);
     EXPECT_GT(pages[0].indexOf(readable(QStringLiteral("制表人：ROOT"))), pages[0].indexOf(QStringLiteral("书库2")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("第1页")));
+}
+
+TEST_F(PrintDocumentTest, EqualNeighboursOfAGroupedColumnPrintOnce)
+{
+    QTableWidget table(4, 2);
+    const char* texts[][2] = { { "类别", "书名" }, { "甲类", "一" }, { "甲类", "二" }, { "乙类", "甲类" } };
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 2; ++c)
+            table.setItem(r, c, new QTableWidgetItem(QString::fromUtf8(texts[r][c])));
+    table.setColumnWidth(0, 100);
+    table.setColumnWidth(1, 100);
+    frmNewPrint print;
+    ASSERT_TRUE(print.Flex2Flex(table, 0));
+    const QString pdf = printToPdf(print, QStringLiteral("grouped.pdf"));
+    print.PrintAll(QString(), QString(), QString(), QString());
+    const QString text = pageTexts(pdf).join(QString());
+    EXPECT_EQ(text.count(QStringLiteral("甲类")), 2) << "once for the group, once in the column without merging";
+    EXPECT_EQ(text.count(QStringLiteral("乙类")), 1);
+    if (!qEnvironmentVariableIsEmpty("OSTREL_KEEP_PRINT"))
+        QFile::copy(pdf, qEnvironmentVariable("OSTREL_KEEP_PRINT"));
 }
 
 TEST_F(PrintDocumentTest, ABufferOfWidthZeroPrintsAndShowsNothing)
