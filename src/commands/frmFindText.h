@@ -41,6 +41,7 @@ public:
     // Binds the dialog to a window: with windows (or an owner that is itself a FindWindowSource)
     // the owner is the main window, whose active module window is searched and whose other open
     // windows make the third area; otherwise the owner itself is searched. No owner: nothing changes.
+    // The source is asked again at every reading of the area, so it must live as long as the owner.
     void SetFindOwner(QWidget* owner, FindWindowSource* windows = nullptr);
 
     // The area's controls to search, in order.
