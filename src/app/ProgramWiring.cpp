@@ -1,10 +1,12 @@
 #include "app/ProgramWiring.h"
 
 #include "commands/MainWindowCommands.h"
+#include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
 #include "shell/ShellHooks.h"
+#include "shell/WindowRegistry.h"
 #include "shell/frmMain.h"
 
 void WireProgram()
@@ -12,5 +14,6 @@ void WireProgram()
     SetMarcIndexParamsLoader(LoadMarcIndexParams);
     SetMarcErrorReporter([] { ShowDbError(); });
     InstallMainWindowCommands();
+    RegisterMenuCommand(QStringLiteral("mnuFindText"), ShowFindTextOverMainWindow);
     SetMainWindowOpener(ShowMainForm);
 }
