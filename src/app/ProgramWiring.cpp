@@ -1,5 +1,6 @@
 #include "app/ProgramWiring.h"
 
+#include "basecodes/BaseCodeWindows.h"
 #include "commands/MainWindowCommands.h"
 #include "core/ErrorReporter.h"
 #include "marc/IndexParams.h"
@@ -13,4 +14,5 @@ void WireProgram()
     SetMarcErrorReporter([] { ShowDbError(); });
     InstallMainWindowCommands();
     SetMainWindowOpener(ShowMainForm);
+    RegisterBaseCodeWindows();
 }
