@@ -8,6 +8,9 @@
 #include "core/WindowHelpers.h"
 #include "platform/grid/DataGrid.h"
 
+#include <QFontMetrics>
+#include <QTableView>
+
 namespace {
 
 const QString kRunSource = QStringLiteral("LoadCodeGrid");
@@ -28,6 +31,16 @@ public:
 private:
     DataGrid& m_grid;
 };
+
+// Wide enough for the caption, and for a text of the column's length up to a reasonable width.
+double columnWidthUnits(const DataGrid& grid, const CodeColumnSpec& column)
+{
+    const QFontMetrics metrics = grid.view()->fontMetrics();
+    const double digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    const double caption = (metrics.horizontalAdvance(column.caption) + 16) / digit;
+    const double content = column.kind == CodeCellKind::Text ? qBound(4, column.maxLength, 24) + 2 : 8;
+    return std::max(caption, content);
+}
 
 QString cellArgument(const DataGrid& grid, int row, int col)
 {
@@ -95,7 +108,7 @@ void SetUpCodeGrid(DataGrid& grid, const CodeTableSpec& spec)
             grid.setColumnNumberFormat(col, 2, 0, 99999999.99);
             break;
         }
-        grid.setColumnWidth(col, column.kind == CodeCellKind::Text ? qBound(8, column.maxLength, 30) : 12);
+        grid.setColumnWidth(col, columnWidthUnits(grid, column));
     }
     grid.setColumnLocked(1, true);
 }

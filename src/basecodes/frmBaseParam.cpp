@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -96,7 +97,7 @@ LibText* frmBaseParam::textBox(int index, const QString& mask)
     box->setObjectName(QStringLiteral("txtBaseParam_%1").arg(index));
     if (!mask.isEmpty()) {
         box->setTextMask(mask);
-        box->setMaximumWidth(90);
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(QString(mask.size() + 2, QLatin1Char('0'))));
     }
     txtBaseParam[index] = box;
     return box;
@@ -123,6 +124,11 @@ void frmBaseParam::createControls()
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("picBaseParam"));
     auto* layout = new QVBoxLayout(content);
+    // A window too small for every field scrolls rather than cutting fields off.
+    auto* scroller = new QScrollArea;
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(content);
     picHelp = new HelpPanel;
     picHelp->setObjectName(QStringLiteral("picHelp"));
     // The frames share the height as 1/5.6, 1/5.6 and 1/2.9 of it, the help panel 1/3.4.
@@ -130,7 +136,7 @@ void frmBaseParam::createControls()
     layout->addWidget(catalogueFrame(), 179);
     layout->addWidget(circulationFrame(), 345);
     layout->addWidget(picHelp, 294);
-    hcBaseParam->setContent(content);
+    hcBaseParam->setContent(scroller);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 5, 5);
     outer->addWidget(hcBaseParam);
