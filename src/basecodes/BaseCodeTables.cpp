@@ -4,24 +4,24 @@ namespace {
 
 const QString kUseFlagCaption = QStringLiteral("使用标志");
 
-CodeColumnSpec text(const char* column, const QString& caption, int maxLength = 60, bool required = false)
+CodeColumnDef text(const char* column, const QString& caption, int maxLength = 60, bool required = false)
 {
     return { QString::fromLatin1(column), caption, CodeCellKind::Text, maxLength, required };
 }
 
-CodeColumnSpec name(const char* column, const QString& caption)
+CodeColumnDef name(const char* column, const QString& caption)
 {
     return text(column, caption, 60, true);
 }
 
-CodeColumnSpec box(const char* column, const QString& caption = kUseFlagCaption)
+CodeColumnDef box(const char* column, const QString& caption = kUseFlagCaption)
 {
     return { QString::fromLatin1(column), caption, CodeCellKind::CheckBox, 0, false };
 }
 
-CodeTableSpec docTypes()
+CodeTableDef docTypes()
 {
-    CodeTableSpec s;
+    CodeTableDef s;
     s.caption = QStringLiteral("文献类型代码");
     s.gridName = QStringLiteral("spdDocCode");
     s.table = s.keyColumn = QStringLiteral("doc_type_code");
@@ -38,9 +38,9 @@ CodeTableSpec docTypes()
     return s;
 }
 
-CodeTableSpec classSchemes()
+CodeTableDef classSchemes()
 {
-    CodeTableSpec s;
+    CodeTableDef s;
     s.caption = QStringLiteral("分类法代码");
     s.gridName = QStringLiteral("spdSortCode");
     s.table = QStringLiteral("classifica_code");
@@ -58,9 +58,9 @@ CodeTableSpec classSchemes()
     return s;
 }
 
-CodeTableSpec carriers()
+CodeTableDef carriers()
 {
-    CodeTableSpec s;
+    CodeTableDef s;
     s.caption = QStringLiteral("载体代码");
     s.gridName = QStringLiteral("spdCarrierCode");
     s.table = s.keyColumn = QStringLiteral("carrier_code");
@@ -75,9 +75,9 @@ CodeTableSpec carriers()
     return s;
 }
 
-CodeTableSpec countries()
+CodeTableDef countries()
 {
-    CodeTableSpec s;
+    CodeTableDef s;
     s.caption = QStringLiteral("国家及地区代码");
     s.gridName = QStringLiteral("spdCountryCode");
     s.table = s.keyColumn = QStringLiteral("country_code");
@@ -92,9 +92,9 @@ CodeTableSpec countries()
     return s;
 }
 
-CodeTableSpec languages()
+CodeTableDef languages()
 {
-    CodeTableSpec s;
+    CodeTableDef s;
     s.caption = QStringLiteral("语种代码");
     s.gridName = QStringLiteral("spdLanguageCode");
     s.table = QStringLiteral("language_code");
@@ -109,9 +109,9 @@ CodeTableSpec languages()
     return s;
 }
 
-CodeTableSpec currencies()
+CodeTableDef currencies()
 {
-    CodeTableSpec s;
+    CodeTableDef s;
     s.caption = QStringLiteral("货币代码");
     s.gridName = QStringLiteral("spdMoneyCode");
     s.table = QStringLiteral("money_type");
@@ -125,9 +125,9 @@ CodeTableSpec currencies()
     return s;
 }
 
-CodeTableSpec classGroups()
+CodeTableDef classGroups()
 {
-    CodeTableSpec s;
+    CodeTableDef s;
     s.caption = QStringLiteral("分类种次号分组");
     s.gridName = QStringLiteral("spdClsGroup");
     s.table = QStringLiteral("CLS_GROUP");
@@ -143,14 +143,14 @@ CodeTableSpec classGroups()
 
 } // namespace
 
-const QList<CodeTableSpec>& BaseCodeTables()
+const QList<CodeTableDef>& BaseCodeTables()
 {
-    static const QList<CodeTableSpec> tables
+    static const QList<CodeTableDef> tables
         = { docTypes(), classSchemes(), carriers(), countries(), languages(), currencies(), classGroups() };
     return tables;
 }
 
-const CodeTableSpec& BaseCodeTable(BaseCodeTab tab)
+const CodeTableDef& BaseCodeTable(BaseCodeTab tab)
 {
     return BaseCodeTables()[int(tab)];
 }

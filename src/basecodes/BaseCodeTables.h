@@ -1,6 +1,6 @@
 #pragma once
 
-#include "basecodes/CodeTableSpec.h"
+#include "basecodes/CodeTableDef.h"
 
 #include <QList>
 
@@ -17,5 +17,5 @@ enum class BaseCodeTab
     ClassGroups,
 };
 
-const QList<CodeTableSpec>& BaseCodeTables();
-const CodeTableSpec& BaseCodeTable(BaseCodeTab tab);
+const QList<CodeTableDef>& BaseCodeTables();
+const CodeTableDef& BaseCodeTable(BaseCodeTab tab);

@@ -33,7 +33,7 @@ private:
 };
 
 // Wide enough for the caption, and for a text of the column's length up to a reasonable width.
-double columnWidthUnits(const DataGrid& grid, const CodeColumnSpec& column)
+double columnWidthUnits(const DataGrid& grid, const CodeColumnDef& column)
 {
     const QFontMetrics metrics = grid.view()->fontMetrics();
     const double digit = metrics.horizontalAdvance(QLatin1Char('0'));
@@ -52,15 +52,15 @@ QString cellArgument(const DataGrid& grid, int row, int col)
     return QuoteSqlText(TrimBlanks(text).toUpper()) + QLatin1Char(',');
 }
 
-QString keyCondition(const CodeTableSpec& spec, const QString& code)
+QString keyCondition(const CodeTableDef& def, const QString& code)
 {
-    return spec.table + QStringLiteral(" WHERE ") + spec.keyColumn + QStringLiteral(" = ") + QuoteSqlText(code);
+    return def.table + QStringLiteral(" WHERE ") + def.keyColumn + QStringLiteral(" = ") + QuoteSqlText(code);
 }
 
 // The select before the delete; -1 when it failed (reported), else the rows it found.
-int storedRows(const CodeTableSpec& spec, const QString& code)
+int storedRows(const CodeTableDef& def, const QString& code)
 {
-    gSql = QStringLiteral("SELECT * FROM ") + keyCondition(spec, code);
+    gSql = QStringLiteral("SELECT * FROM ") + keyCondition(def, code);
     gResult = LIB_DB_Select(gSql, gRs);
     if (gResult < 0) {
         ShowDbError();
@@ -69,10 +69,10 @@ int storedRows(const CodeTableSpec& spec, const QString& code)
     return gRs.recordCount();
 }
 
-bool deleteStoredRow(const CodeTableSpec& spec, const QString& code)
+bool deleteStoredRow(const CodeTableDef& def, const QString& code)
 {
     LIB_DB_BeginTrans();
-    gSql = QStringLiteral("DELETE FROM ") + keyCondition(spec, code);
+    gSql = QStringLiteral("DELETE FROM ") + keyCondition(def, code);
     gResult = LIB_DB_Execute(gSql, 0);
     if (gResult >= 0)
         gResult = LIB_DB_CommitTrans();
@@ -86,16 +86,16 @@ bool deleteStoredRow(const CodeTableSpec& spec, const QString& code)
 
 } // namespace
 
-void SetUpCodeGrid(DataGrid& grid, const CodeTableSpec& spec)
+void SetUpCodeGrid(DataGrid& grid, const CodeTableDef& def)
 {
-    grid.setObjectName(spec.gridName);
+    grid.setObjectName(def.gridName);
     QStringList captions;
-    for (const CodeColumnSpec& column : spec.columns)
+    for (const CodeColumnDef& column : def.columns)
         captions.append(column.caption);
     grid.setMaxRows(0);
     grid.setColumnCaptions(captions);
-    for (int col = 1; col <= spec.columns.size(); ++col) {
-        const CodeColumnSpec& column = spec.columns[col - 1];
+    for (int col = 1; col <= def.columns.size(); ++col) {
+        const CodeColumnDef& column = def.columns[col - 1];
         switch (column.kind) {
         case CodeCellKind::Text:
             grid.setColumnType(col, GridCellType::Text);
@@ -113,10 +113,10 @@ void SetUpCodeGrid(DataGrid& grid, const CodeTableSpec& spec)
     grid.setColumnLocked(1, true);
 }
 
-CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableSpec& spec)
+CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def)
 {
     RedrawOff quiet(grid);
-    gSql = spec.loadSql;
+    gSql = def.loadSql;
     gResult = LIB_DB_Select(gSql, gRs);
     if (gResult < 0) {
         ShowDbError();
@@ -126,11 +126,11 @@ CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableSpec& spec)
     // The answer has one spare column, so it may be one column short of the grid.
     if (gRs.fieldCount() + 1 < cols) {
         ReportRuntimeError(RuntimeErr::InvalidCall,
-            QStringLiteral("%1: %2 columns for a grid of %3").arg(spec.table).arg(gRs.fieldCount()).arg(cols),
+            QStringLiteral("%1: %2 columns for a grid of %3").arg(def.table).arg(gRs.fieldCount()).arg(cols),
             kRunSource);
         return CodeLoad::FillFailed;
     }
-    if (spec.emptiesGridFirst)
+    if (def.emptiesGridFirst)
         grid.setMaxRows(0);
     const int rows = gRs.recordCount();
     grid.setMaxRows(rows);
@@ -211,25 +211,25 @@ short SaveCodeGrid(const DataGrid& grid, const QString& procedureText)
     return 0;
 }
 
-CodeDelete DeleteCodeRow(DataGrid& grid, const CodeTableSpec& spec)
+CodeDelete DeleteCodeRow(DataGrid& grid, const CodeTableDef& def)
 {
     const int row = grid.activeRow();
     if (row < 1 || row > grid.maxRows())
         return CodeDelete::NoRow;
     const QString code = grid.text(row, 1);
-    if (spec.reservedCodes.contains(code))
+    if (def.reservedCodes.contains(code))
         return CodeDelete::NoRow;
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return CodeDelete::Declined;
     SetWaitCursor();
-    const int stored = storedRows(spec, code);
+    const int stored = storedRows(def, code);
     if (stored < 0)
         return CodeDelete::Failed;
     if (stored != 1) {
         RestoreDefaultCursor();
         return CodeDelete::NotStored;
     }
-    if (!deleteStoredRow(spec, code))
+    if (!deleteStoredRow(def, code))
         return CodeDelete::Failed;
     grid.removeRows(row);
     RestoreDefaultCursor();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "basecodes/CodeTableSpec.h"
+#include "basecodes/CodeTableDef.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,8 +11,8 @@ class DataGrid;
 // column 2 the name, in-use boxes as check boxes. These are the grid's own steps, shared by every
 // code-table editor; the toolbar is the frame's business (CodeTableFrame).
 
-// Gives the grid the spec's columns (captions, cell kinds, lengths) and no rows.
-void SetUpCodeGrid(DataGrid& grid, const CodeTableSpec& spec);
+// Gives the grid the def's columns (captions, cell kinds, lengths) and no rows.
+void SetUpCodeGrid(DataGrid& grid, const CodeTableDef& def);
 
 enum class CodeLoad
 {
@@ -20,9 +20,9 @@ enum class CodeLoad
     QueryFailed, // the select failed and was reported; the grid keeps what it showed
     FillFailed, // the answer could not fill the grid (reported); the editor closes
 };
-// Fills the grid from spec.loadSql in the answer's order and locks the code column. Repainting is
+// Fills the grid from def.loadSql in the answer's order and locks the code column. Repainting is
 // off while it fills and on again afterwards, whatever happened.
-CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableSpec& spec);
+CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def);
 
 // False when a row leaves one of the columns empty (a cell of blanks is not empty).
 bool RequiredCellsFilled(const DataGrid& grid, const QList<int>& requiredColumns);
@@ -55,4 +55,4 @@ enum class CodeDelete
     Deleted, // the table row is deleted and the grid row removed
 };
 // Deletes the active row's code from the table after QCM003, and the grid row with it.
-CodeDelete DeleteCodeRow(DataGrid& grid, const CodeTableSpec& spec);
+CodeDelete DeleteCodeRow(DataGrid& grid, const CodeTableDef& def);

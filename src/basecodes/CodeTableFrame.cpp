@@ -53,21 +53,21 @@ CodeTableFrame::CodeTableFrame(ModuleWindow& window, QTabWidget& tabs)
     });
 }
 
-int CodeTableFrame::addTable(const CodeTableSpec& spec)
+int CodeTableFrame::addTable(const CodeTableDef& def)
 {
     const int tab = tabCount();
     Tab entry;
-    entry.spec = spec;
+    entry.def = def;
     entry.grid = new DataGrid;
     entry.help = new HelpPanel;
-    SetUpCodeGrid(*entry.grid, spec);
+    SetUpCodeGrid(*entry.grid, def);
     entry.loader = [this, tab] { return loadTable(tab); };
     connect(entry.grid, &DataGrid::edited, this, [this, tab] { markEdited(tab); });
-    if (spec.clickSwitchesDeleteOff)
+    if (def.clickSwitchesDeleteOff)
         connect(entry.grid, &DataGrid::cellClicked, this, [] { ModuleWindow::SetButtonEnabled(kDelete, false); });
     m_tabs.append(entry);
     const QSignalBlocker quiet(m_tabControl);
-    m_tabControl.addTab(tablePage(entry.grid, entry.help, tab), spec.caption);
+    m_tabControl.addTab(tablePage(entry.grid, entry.help, tab), def.caption);
     return tab;
 }
 
@@ -80,9 +80,9 @@ int CodeTableFrame::addPage(const QString& caption, QWidget* page, std::function
     return tab;
 }
 
-const CodeTableSpec* CodeTableFrame::spec(int tab) const
+const CodeTableDef* CodeTableFrame::table(int tab) const
 {
-    return tab >= 0 && tab < tabCount() && m_tabs[tab].spec ? &*m_tabs[tab].spec : nullptr;
+    return tab >= 0 && tab < tabCount() && m_tabs[tab].def ? &*m_tabs[tab].def : nullptr;
 }
 
 DataGrid* CodeTableFrame::grid(int tab) const
@@ -97,7 +97,7 @@ HelpPanel* CodeTableFrame::helpPanel(int tab) const
 
 bool CodeTableFrame::isServed(int tab) const
 {
-    const CodeTableSpec* s = spec(tab);
+    const CodeTableDef* s = table(tab);
     return s && (!s->needsClassGroups || gClassGroup);
 }
 
@@ -118,8 +118,8 @@ bool CodeTableFrame::open(const QList<int>& loadOrder)
     UpdateDeleteButton(0);
     setSaveAndCancel(false);
     for (const Tab& entry : m_tabs)
-        if (entry.spec && entry.help)
-            entry.help->setText(entry.spec->helpText);
+        if (entry.def && entry.help)
+            entry.help->setText(entry.def->helpText);
     return true;
 }
 
@@ -134,7 +134,7 @@ short CodeTableFrame::loadTable(int tab)
 {
     if (!isServed(tab))
         return 0;
-    switch (LoadCodeGrid(*grid(tab), *spec(tab))) {
+    switch (LoadCodeGrid(*grid(tab), *table(tab))) {
     case CodeLoad::Loaded:
         setSaveAndCancel(false);
         return 0;
@@ -156,14 +156,14 @@ void CodeTableFrame::ReloadCodeTab(int tab, bool noAsk)
 
 void CodeTableFrame::UpdateDeleteButton(int tab)
 {
-    const CodeTableSpec* s = spec(tab);
+    const CodeTableDef* s = table(tab);
     ModuleWindow::SetButtonEnabled(kDelete, s && !s->keyColumn.isEmpty() && grid(tab)->maxRows() > 0);
 }
 
 void CodeTableFrame::subOperate(const QString& key)
 {
     const int tab = m_tabControl.currentIndex();
-    if (!spec(tab))
+    if (!table(tab))
         return;
     if (key == kNew)
         newRow(tab);
@@ -177,7 +177,7 @@ void CodeTableFrame::subOperate(const QString& key)
 
 void CodeTableFrame::newRow(int tab)
 {
-    const CodeTableSpec& s = *spec(tab);
+    const CodeTableDef& s = *table(tab);
     if (s.newCode == NewCodeKind::Typed) {
         AddBlankCodeRow(*grid(tab), s.useFlagColumn);
     } else if (!isServed(tab) || !AddNextCodeRow(*grid(tab), s.codeFormat, s.useFlagColumn)) {
@@ -189,7 +189,7 @@ void CodeTableFrame::newRow(int tab)
 
 void CodeTableFrame::deleteRow(int tab)
 {
-    const CodeTableSpec& s = *spec(tab);
+    const CodeTableDef& s = *table(tab);
     if (s.keyColumn.isEmpty())
         return;
     if (DeleteCodeRow(*grid(tab), s) == CodeDelete::Deleted)
@@ -202,7 +202,7 @@ void CodeTableFrame::save(int tab)
 {
     if (!isServed(tab))
         return;
-    const CodeTableSpec& s = *spec(tab);
+    const CodeTableDef& s = *table(tab);
     if (SaveCodeGrid(*grid(tab), s.procedureText()) == 0) {
         if (s.newCode == NewCodeKind::Typed)
             grid(tab)->setColumnLocked(1, true);
@@ -216,14 +216,14 @@ void CodeTableFrame::save(int tab)
 // whatever their outcome; a failed reload is reported and the cache keeps what it held.
 void CodeTableFrame::refreshCache(int tab)
 {
-    if (const CodeTableSpec* s = spec(tab); s && s->cacheAfterWrite)
+    if (const CodeTableDef* s = table(tab); s && s->cacheAfterWrite)
         SelectOrReport(CodeTableSql(*s->cacheAfterWrite), CodeTableCache(*s->cacheAfterWrite));
 }
 
 void CodeTableFrame::markEdited(int tab)
 {
     setSaveAndCancel(true);
-    if (!RequiredCellsFilled(*grid(tab), spec(tab)->requiredColumns()))
+    if (!RequiredCellsFilled(*grid(tab), table(tab)->requiredColumns()))
         ModuleWindow::SetButtonEnabled(kSave, false);
 }
 
@@ -234,13 +234,16 @@ void CodeTableFrame::tabClicked(int previousTab)
         if (ShowMessage(QStringLiteral("WCM003")) == PromptAnswer::Cancel) {
             // Back to the tab with the edits; with "Cancel" off the switch back asks nothing.
             ModuleWindow::SetButtonEnabled(kCancel, false);
+            m_returning = true;
             m_tabControl.setCurrentIndex(previousTab);
+            m_returning = false;
             ModuleWindow::SetButtonEnabled(kCancel, true);
             return;
         }
         ReloadCodeTab(previousTab, true);
         setSaveAndCancel(false);
     }
+    emit tabShown(m_tabControl.currentIndex(), m_returning);
     UpdateDeleteButton(m_tabControl.currentIndex());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "basecodes/CodeTableSpec.h"
+#include "basecodes/CodeTableDef.h"
 
 #include <QList>
 #include <QObject>
@@ -31,12 +31,12 @@ public:
     CodeTableFrame(ModuleWindow& window, QTabWidget& tabs);
 
     // Adds a tab with the table's grid over its help panel; returns the tab's index.
-    int addTable(const CodeTableSpec& spec);
+    int addTable(const CodeTableDef& def);
     // Adds a tab of the window's own; returns its index. Its loader returns 0, or -1 to close.
     int addPage(const QString& caption, QWidget* page, std::function<short()> loader);
 
     int tabCount() const { return int(m_tabs.size()); }
-    const CodeTableSpec* spec(int tab) const; // nullptr for a page
+    const CodeTableDef* table(int tab) const; // nullptr for a page
     DataGrid* grid(int tab) const; // nullptr for a page
     HelpPanel* helpPanel(int tab) const; // nullptr for a page
 
@@ -60,10 +60,16 @@ public:
     // Whether the tab's table is served now (the book-number groups only while gClassGroup).
     bool isServed(int tab) const;
 
+signals:
+    // A tab change stands (after any question about the tab left), just before "Delete" is set for
+    // the tab shown. returning: the operator kept the edits of the tab left and it is shown again,
+    // which is no new visit of that tab.
+    void tabShown(int tab, bool returning);
+
 private:
     struct Tab
     {
-        std::optional<CodeTableSpec> spec;
+        std::optional<CodeTableDef> def;
         QPointer<DataGrid> grid;
         QPointer<HelpPanel> help;
         std::function<short()> loader;
@@ -81,4 +87,5 @@ private:
     QTabWidget& m_tabControl;
     QList<Tab> m_tabs;
     int m_shownTab = 0; // the tab the handler last saw, handed on as the previous tab
+    bool m_returning = false; // going back to a tab whose edits the operator kept
 };

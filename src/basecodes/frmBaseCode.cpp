@@ -28,8 +28,8 @@ frmBaseCode::frmBaseCode(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 5, 5);
     layout->addWidget(hcBaseCode);
-    for (const CodeTableSpec& spec : BaseCodeTables())
-        m_frame->addTable(spec);
+    for (const CodeTableDef& def : BaseCodeTables())
+        m_frame->addTable(def);
     setTabControl(sstBaseCode);
 }
 

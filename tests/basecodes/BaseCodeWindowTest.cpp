@@ -15,6 +15,7 @@
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -80,20 +81,20 @@ TEST_F(BaseCodeWindowTest, OpensOnTheDocumentTypesWithEveryTableLoaded)
     EXPECT_EQ(mainWindow().ActiveModuleKey(), QStringLiteral("BaseCode"));
     EXPECT_EQ(currentTab(), 0);
     EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete" }));
-    const QList<CodeTableSpec>& tables = BaseCodeTables();
+    const QList<CodeTableDef>& tables = BaseCodeTables();
     ASSERT_EQ(window->sstBaseCode->count(), 7);
     for (int tab = 0; tab < 7; ++tab) {
         SCOPED_TRACE(tab);
-        const CodeTableSpec& spec = tables[tab];
-        EXPECT_EQ(window->sstBaseCode->tabText(tab), spec.caption);
+        const CodeTableDef& def = tables[tab];
+        EXPECT_EQ(window->sstBaseCode->tabText(tab), def.caption);
         DataGrid& g = *window->grid(tab);
-        EXPECT_EQ(g.objectName(), spec.gridName);
-        EXPECT_EQ(g.maxCols(), spec.columns.size());
+        EXPECT_EQ(g.objectName(), def.gridName);
+        EXPECT_EQ(g.maxCols(), def.columns.size());
         EXPECT_TRUE(g.redraw());
         EXPECT_TRUE(g.isColumnLocked(1));
-        EXPECT_EQ(window->frame()->helpPanel(tab)->text(), spec.helpText);
-        const QString key = spec.keyColumn.isEmpty() ? QStringLiteral("GRP_CODE") : spec.keyColumn;
-        EXPECT_EQ(GridCodes(g), column(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(key, spec.table)));
+        EXPECT_EQ(window->frame()->helpPanel(tab)->text(), def.helpText);
+        const QString key = def.keyColumn.isEmpty() ? QStringLiteral("GRP_CODE") : def.keyColumn;
+        EXPECT_EQ(GridCodes(g), column(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(key, def.table)));
     }
     DataGrid& docTypes = grid(BaseCodeTab::DocTypes);
     EXPECT_EQ(docTypes.text(2, 2), QStringLiteral("中文期刊"));
@@ -258,10 +259,13 @@ TEST_F(BaseCodeWindowTest, LeavingATabWithEditsAsksFirst)
     open();
     DataGrid& docTypes = grid(BaseCodeTab::DocTypes);
     rename(BaseCodeTab::DocTypes, 1, QStringLiteral("x"));
+    QSignalSpy shown(window->frame(), &CodeTableFrame::tabShown);
 
     messages.answer(PromptAnswer::Cancel);
     showTab(BaseCodeTab::ClassGroups);
     EXPECT_EQ(messages.arguments(), QStringList { "WCM003" }); // asked once, not again on the way back
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_EQ(shown.takeFirst(), (QVariantList { 0, true })); // back to the edits: no new visit
     EXPECT_EQ(currentTab(), 0);
     EXPECT_EQ(docTypes.text(1, 2), QStringLiteral("x"));
     EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete", "Save", "Cancel" }));
@@ -270,6 +274,7 @@ TEST_F(BaseCodeWindowTest, LeavingATabWithEditsAsksFirst)
     showTab(BaseCodeTab::ClassGroups);
     EXPECT_EQ(messages.arguments(), (QStringList { "WCM003", "WCM003" }));
     EXPECT_EQ(currentTab(), int(BaseCodeTab::ClassGroups));
+    EXPECT_EQ(shown.takeFirst(), (QVariantList { int(BaseCodeTab::ClassGroups), false }));
     EXPECT_EQ(docTypes.text(1, 2), QStringLiteral("中文图书"));
     EXPECT_EQ(buttonsOn(), QStringList { "New" }); // the book-number groups are never deleted here
 
@@ -334,6 +339,19 @@ TEST_F(BaseCodeWindowTest, WithoutClassGroupsTheLastTabIsLeftAlone)
     EXPECT_FALSE(enabled(QStringLiteral("Cancel")));
     gClassGroup = true;
     EXPECT_TRUE(messages.arguments().isEmpty());
+}
+
+TEST_F(BaseCodeWindowTest, EachWindowAsksForItsOwnRight)
+{
+    logIn(QStringLiteral("LIB1"), { QStringLiteral("6000"), QStringLiteral("6001") });
+    ScriptedMessages messages;
+    EXPECT_FALSE(mainWindow().OpenModule(QStringLiteral("BaseParam")));
+    EXPECT_EQ(messages.arguments(), QStringList { "ECM504" });
+    EXPECT_NE(openModule<frmBaseCode>(QStringLiteral("BaseCode")), nullptr);
+    logIn(QStringLiteral("LIB2"), { QStringLiteral("6000"), QStringLiteral("6002") });
+    EXPECT_NE(openModule<frmBaseParam>(QStringLiteral("BaseParam")), nullptr);
+    EXPECT_FALSE(mainWindow().OpenModule(QStringLiteral("BaseCode")));
+    EXPECT_EQ(messages.arguments(), (QStringList { "ECM504", "ECM504" }));
 }
 
 TEST_F(BaseCodeWindowTest, TheSideBarOpensTheWindowOnATab)

@@ -85,7 +85,8 @@ TEST_F(CheckCodeTest, TheBoxesStandInFourColumnsAndStartUnticked)
         QStringLiteral(" SELECT close_bgn_day, close_end_day, ext_days    FROM CLOSE_DAY   "
                        "WHERE location = ''"));
 
-    // Launched from the main window: modal, and unticked at every opening.
+    // Launched from the main window without a right: modal, and unticked at every opening.
+    logIn(QStringLiteral("LIB1"), { QStringLiteral("6000") });
     ScriptedMessages messages;
     int ticked = -1;
     QTimer::singleShot(0, [&] {

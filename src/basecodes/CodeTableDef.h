@@ -10,9 +10,9 @@
 
 // What one tab of a code-table editor holds: the table behind it, its grid's columns and how the
 // editor writes, proposes and deletes its codes. The base code editor and the circulation code
-// editor each list their tabs as such specs; the code-table grid and the frame read nothing else.
+// editor each list their tabs this way; the code-table grid and the frame read nothing else.
 //
-// The grid's columns are the table's columns in the order of the spec, which is also the argument
+// The grid's columns are the table's columns in the order of the def, which is also the argument
 // order of the save procedure; column 1 is the code (the table's key), column 2 the name.
 
 enum class CodeCellKind
@@ -22,7 +22,7 @@ enum class CodeCellKind
     Rate, // a number with two decimals from 0 to 99999999.99
 };
 
-struct CodeColumnSpec
+struct CodeColumnDef
 {
     QString tableColumn;
     QString caption;
@@ -38,7 +38,7 @@ enum class NewCodeKind
     Typed, // the operator types it into the new row's code cell, which is unlocked until a save
 };
 
-struct CodeTableSpec
+struct CodeTableDef
 {
     QString caption; // the tab's text
     QString gridName; // the grid's object name (spdDocCode ...)
@@ -55,7 +55,7 @@ struct CodeTableSpec
     bool needsClassGroups = false; // served only while the database has class groups (gClassGroup)
     std::optional<CodeTable> cacheAfterWrite; // the code-table cache every Save and Delete reload
     QString helpText;
-    QList<CodeColumnSpec> columns;
+    QList<CodeColumnDef> columns;
 
     QList<int> requiredColumns() const;
     QList<int> checkBoxColumns() const;

@@ -1,6 +1,6 @@
-#include "basecodes/CodeTableSpec.h"
+#include "basecodes/CodeTableDef.h"
 
-QList<int> CodeTableSpec::requiredColumns() const
+QList<int> CodeTableDef::requiredColumns() const
 {
     QList<int> required;
     for (int i = 0; i < columns.size(); ++i)
@@ -9,7 +9,7 @@ QList<int> CodeTableSpec::requiredColumns() const
     return required;
 }
 
-QList<int> CodeTableSpec::checkBoxColumns() const
+QList<int> CodeTableDef::checkBoxColumns() const
 {
     QList<int> boxes;
     for (int i = 0; i < columns.size(); ++i)
