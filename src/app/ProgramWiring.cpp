@@ -1,5 +1,6 @@
 #include "app/ProgramWiring.h"
 
+#include "basecodes/BaseCodeWindows.h"
 #include "commands/MainWindowCommands.h"
 #include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
@@ -16,4 +17,5 @@ void WireProgram()
     InstallMainWindowCommands();
     RegisterMenuCommand(QStringLiteral("mnuFindText"), ShowFindTextOverMainWindow);
     SetMainWindowOpener(ShowMainForm);
+    RegisterBaseCodeWindows();
 }

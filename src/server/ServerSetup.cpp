@@ -1,5 +1,6 @@
 #include "server/ServerSetup.h"
 
+#include "server/CodeTableProcedures.h"
 #include "server/ServerFunctions.h"
 #include "server/SystemProcedures.h"
 
@@ -13,6 +14,7 @@ void InstallServer()
     installed = true;
     InstallSqliteFunctions();
     RegisterSystemProcedures();
+    RegisterCodeTableProcedures();
 }
 
 } // namespace server
