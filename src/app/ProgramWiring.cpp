@@ -1,12 +1,21 @@
 #include "app/ProgramWiring.h"
 
+#include "basecodes/BaseCodeWindows.h"
+#include "commands/MainWindowCommands.h"
+#include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
 #include "shell/ShellHooks.h"
+#include "shell/WindowRegistry.h"
+#include "shell/frmMain.h"
 
 void WireProgram()
 {
     SetMarcIndexParamsLoader(LoadMarcIndexParams);
     SetMarcErrorReporter([] { ShowDbError(); });
+    InstallMainWindowCommands();
+    RegisterMenuCommand(QStringLiteral("mnuFindText"), ShowFindTextOverMainWindow);
+    SetMainWindowOpener(ShowMainForm);
+    RegisterBaseCodeWindows();
 }

@@ -1,6 +1,7 @@
 #include "app/ProgramWiring.h"
 #include "server/ServerSetup.h"
 #include "shell/Startup.h"
+#include "shell/WindowRegistry.h"
 
 #include <QApplication>
 
@@ -11,5 +12,7 @@ int main(int argc, char* argv[])
     server::InstallServer();
     WireProgram();
     Main();
-    return app.exec();
+    const int exitCode = app.exec();
+    DeleteSharedWindows();
+    return exitCode;
 }

@@ -1,5 +1,6 @@
 #include "server/ServerSetup.h"
 
+#include "server/CodeTableProcedures.h"
 #include "server/MarcProcedures.h"
 #include "server/ServerFunctions.h"
 #include "server/SystemProcedures.h"
@@ -15,6 +16,7 @@ void InstallServer()
     InstallSqliteFunctions();
     RegisterSystemProcedures();
     RegisterMarcProcedures();
+    RegisterCodeTableProcedures();
 }
 
 } // namespace server

@@ -20,6 +20,12 @@ ReleaseNotesOpener& releaseNotesOpener()
     return opener;
 }
 
+MainWindowCommandSteps& commandSteps()
+{
+    static MainWindowCommandSteps steps;
+    return steps;
+}
+
 } // namespace
 
 void SetMarcIndexParamsLoader(MarcIndexParamsLoader loader)
@@ -61,4 +67,14 @@ void OpenReleaseNotes(const QString& signature, const QString& loadPath, QWidget
 {
     if (releaseNotesOpener())
         releaseNotesOpener()(signature, loadPath, parent);
+}
+
+void SetMainWindowCommandSteps(MainWindowCommandSteps steps)
+{
+    commandSteps() = std::move(steps);
+}
+
+const MainWindowCommandSteps& CommandSteps()
+{
+    return commandSteps();
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QWidget;
+class frmMain;
 
 // Steps of the start-up and the login that later parts of the program provide. The program's
 // main() sets them; a step that nobody has provided fails or does nothing, as each says, and never
@@ -30,3 +31,17 @@ using ReleaseNotesOpener = std::function<void(const QString& signature, const QS
 void SetReleaseNotesOpener(ReleaseNotesOpener opener);
 bool HasReleaseNotesOpener();
 void OpenReleaseNotes(const QString& signature, const QString& loadPath, QWidget* parent);
+
+// What the main window's command bars need of the command folder, which comes after this one: the
+// builder of the main menu, the Standard toolbar and the empty toolbar on the window's command-bar
+// controls (it also connects their clicks to the dispatches), the switch that shows the toolbar of
+// a module key (the main window stores the key itself), and the merge of the add-ins' menu items.
+// A step that is not set does nothing.
+struct MainWindowCommandSteps
+{
+    std::function<void(frmMain&)> buildCommandBars;
+    std::function<void(frmMain&, const QString& moduleKey)> showModuleToolbar;
+    std::function<void(frmMain&)> mergeAddinMenus;
+};
+void SetMainWindowCommandSteps(MainWindowCommandSteps steps);
+const MainWindowCommandSteps& CommandSteps();

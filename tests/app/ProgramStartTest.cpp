@@ -1,9 +1,11 @@
 // The program's start as main() wires it: a fresh database reaches the login, a damaged stopword
 // table ends the start with the initialisation failure.
 #include "app/ProgramWiring.h"
+#include "commands/frmFindText.h"
 #include "core/LibDb.h"
 #include "shell/ShellHooks.h"
 #include "shell/Startup.h"
+#include "shell/WindowRegistry.h"
 #include "shell/frmSysLogo.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
@@ -43,4 +45,19 @@ TEST(ProgramStart, TheMarcIndexParametersDecideTheLastStep)
         SetMarcIndexParamsLoader({});
         SetExitHandler([](int) { ADD_FAILURE() << "the program ended outside a test"; });
     }
+}
+
+TEST(ProgramStart, TheMainMenuFindCommandOpensTheFindDialog)
+{
+    WireProgram();
+    QWidget owner;
+    owner.show();
+    EXPECT_TRUE(RunMenuCommand(QStringLiteral("mnuFindText"), &owner));
+    frmFindText* dialog = frmFindText::instance();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->parentWidget(), &owner);
+    ClearWindowRegistry();
+    SetMainWindowCommandSteps({});
+    SetMarcIndexParamsLoader({});
 }

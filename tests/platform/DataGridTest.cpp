@@ -1,6 +1,7 @@
 // The grid as the editors drive it: offscreen, with real clicks and keystrokes.
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridModel.h"
+#include "support/GridActions.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -44,35 +45,16 @@ public:
     }
 
     QWidget* viewport() { return grid->view()->viewport(); }
-    QPoint cellCenter(int row, int col)
-    {
-        return grid->view()->visualRect(grid->view()->model()->index(row - 1, col - 1)).center();
-    }
-    void click(int row, int col) { QTest::mouseClick(viewport(), Qt::LeftButton, {}, cellCenter(row, col)); }
+    QPoint cellCenter(int row, int col) { return GridCellCenter(*grid, row, col); }
+    void click(int row, int col) { ClickGridCell(*grid, row, col); }
     // The press and release of the first click, then the double-click event itself.
     void doubleClick(int row, int col)
     {
         click(row, col);
         QTest::mouseDClick(viewport(), Qt::LeftButton, {}, cellCenter(row, col));
     }
-    // Enter or Escape in the open editor; the view closes the editor on its next turn.
-    void endEdit(Qt::Key key)
-    {
-        QTest::keyClick(QApplication::focusWidget(), key);
-        QCoreApplication::processEvents();
-    }
-    // Types into the cell as an operator does: the first key opens the editor, the rest go to it.
-    void type(int row, int col, const QString& text)
-    {
-        grid->setActiveCell(row, col);
-        grid->view()->setFocus();
-        for (const QChar ch : text) {
-            if (ch.unicode() < 128)
-                QTest::keyClicks(QApplication::focusWidget(), QString(ch));
-            else // a character the test keyboard has no key for, as an input method delivers it
-                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch), {});
-        }
-    }
+    void endEdit(Qt::Key key) { PressKeyInGrid(key); }
+    void type(int row, int col, const QString& text) { TypeIntoGridCell(*grid, row, col, text); }
 
     std::unique_ptr<DataGrid> grid;
     std::unique_ptr<QAbstractItemModelTester> tester; // watches every change the tests make

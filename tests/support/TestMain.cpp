@@ -1,8 +1,9 @@
 // The main of every test program: an offscreen application, the server's procedures and
 // functions registered, quick password hashing (each hash keeps its own iteration count), a
-// settings store of their own, and no real message box unless a test asks for one.
+// settings store of their own, and no real message box or file box unless a test asks for one.
 #include "core/PasswordHash.h"
 #include "server/ServerSetup.h"
+#include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     server::InstallServer();
     InstallUnscriptedMessageGuard();
+    InstallUnscriptedFileDialogGuard();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

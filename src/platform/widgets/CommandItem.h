@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/widgets/CommandBand.h"
+
 #include <QIcon>
 #include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 
-class CommandBand;
 class QAction;
 class QWidget;
 

@@ -40,6 +40,14 @@ CREATE TABLE IF NOT EXISTS language_code (
     CONSTRAINT PK_LANGUAGE_CODE PRIMARY KEY (lang_code)
 );
 
+-- Currencies (no use flag); exchange_rate is what one unit is worth in renminbi.
+CREATE TABLE IF NOT EXISTS money_type (
+    money_code      VARCHAR(4)    NOT NULL,
+    money_name      VARCHAR(60),
+    exchange_rate   NUMERIC(12,2),
+    CONSTRAINT PK_MONEY_TYPE PRIMARY KEY (money_code)
+);
+
 -- Book-number groups; they exist where max_class_serial carries grp_code.
 CREATE TABLE IF NOT EXISTS cls_group (
     grp_code        VARCHAR(3)    NOT NULL,
@@ -84,4 +92,18 @@ CREATE TABLE IF NOT EXISTS stat_template (
     template_no     VARCHAR(10),
     template_name   VARCHAR(60),
     cls_id          VARCHAR(2)
+);
+
+-- Booksellers of the acquisition client, and the order in which it lists them for books
+-- (oper_type '0') and serials ('1'). This program only looks whether they hold rows.
+CREATE TABLE IF NOT EXISTS publish_busi (
+    publ_code       VARCHAR(10)   NOT NULL,
+    publ_name       VARCHAR(60),
+    CONSTRAINT PK_PUBLISH_BUSI PRIMARY KEY (publ_code)
+);
+
+CREATE TABLE IF NOT EXISTS publish_sort (
+    publ_code       VARCHAR(10)   NOT NULL,
+    oper_type       VARCHAR(1)    NOT NULL,
+    sequence        VARCHAR(4)
 );

@@ -23,6 +23,15 @@ CREATE TABLE IF NOT EXISTS location_lst (
     CONSTRAINT PK_LOCATION_LST PRIMARY KEY (location)
 );
 
+-- The order in which each business lists the locations: oper_type '0' acquisition, '1'
+-- cataloguing, '2' holdings, '3' circulation, '4' serials, '5' the public catalogue; sequence is
+-- the position as text ("000", "001" ...). A business's rows are replaced as a whole.
+CREATE TABLE IF NOT EXISTS location_sort (
+    location            VARCHAR(5)    NOT NULL,
+    oper_type           VARCHAR(1)    NOT NULL,
+    sequence            VARCHAR(4)
+);
+
 -- Virtual branches.
 CREATE TABLE IF NOT EXISTS loca_group (
     group_id            VARCHAR(4)    NOT NULL,

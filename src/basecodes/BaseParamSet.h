@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The system parameters window's set: 24 rows of sys_comm_para, how each stored value shows in the
+// window's fields and how the fields are stored again. The window holds its fields in controls;
+// these rules see them as plain values (BaseParamFields), so they can be tested without a window.
+//
+// Text boxes are indexed as the window's control array txtBaseParam: the parameter's code for the
+// single-box parameters (1, 2, 5, 6, 8, 10, 18, 19, 20, 23, 33, 34), 24 and 25 for the two parts of
+// 14, 26 and 27 for the two parts of 22, 35 and 36 for the amounts of 33 and 34, 37 for 35. Tick
+// boxes are indexed by code; 23, 33, 34 and 35 are the "启用" boxes that govern their fields.
+
+struct BaseParamFields
+{
+    QMap<int, QString> texts;
+    QMap<int, bool> ticks;
+    int rounding = -1; // cmbBaseParam: -1 nothing chosen, 0 "取整", 1 "四舍五入"
+    int scheme = -1; // cmbSort: the position of the scheme in the list read, -1 none
+    int countPer = -1; // optBook: -1 neither, 0 "按种" (per title), 1 "按册" (per copy)
+    int reserveKind = 0; // cmbPregType: 0 "停借" (days of suspension), 1 "罚款" (a fine)
+    int entrustKind = 0; // cmbReleType, the same
+    // Codes whose stored value the fields cannot show: they are written back as loaded until the
+    // operator changes one of their fields.
+    QSet<QString> keptAsStored;
+
+    QString text(int index) const { return texts.value(index); }
+    bool ticked(int code) const { return ticks.value(code); }
+};
+
+struct BaseParamRow
+{
+    QString code;
+    QString description;
+    QString value;
+    bool operator==(const BaseParamRow&) const = default;
+};
+
+// The codes of the set, ascending ("01" ... "35").
+const QStringList& BaseParamCodes();
+// The description stored with a code of the set.
+QString BaseParamDescription(const QString& code);
+// " WHERE sys_para_code IN ('01',...)": exactly the codes of the set.
+QString BaseParamCondition();
+
+// The text boxes every load starts from blank, the tick boxes unticked.
+const QList<int>& BaseParamTextBoxes();
+const QList<int>& BaseParamTickBoxes();
+// The fields each "启用" box governs: its text boxes (the kind list goes with 33 and 34).
+QList<int> EnabledBoxFields(int code);
+
+// The fields showing the stored values (code -> value; a code without a row, or with an empty
+// value, shows its empty state). schemeIds are the cls_id of the schemes in the list's order.
+BaseParamFields ShowBaseParams(const QMap<QString, QString>& stored, const QStringList& schemeIds);
+
+// The number a box means: its leading decimal number, 0 when it starts with none.
+double BoxNumber(const QString& text);
+// A number as stored: plain decimal, no trailing zeros ("3", "1.5", "-3").
+QString NumberText(double number);
+// The whole-number part of a box's number as text: what a suspension of so many days keeps.
+QString WholeNumberText(const QString& text);
+
+// Before the checks: the amount of a "停借" kind becomes whole days.
+void RoundSuspensionDays(BaseParamFields& fields);
+// The first check the fields fail, as the text of its error box; nothing when all pass.
+std::optional<QString> CheckBaseParams(const BaseParamFields& fields);
+// The rows a save writes, ascending by code. stored holds what the load read (code 10, and the
+// codes kept as stored); schemeIds as for ShowBaseParams.
+QList<BaseParamRow> StoredBaseParams(
+    const BaseParamFields& fields, const QStringList& schemeIds, const QMap<QString, QString>& stored);
+
+// The warning of a lending delay (code 05) above 50000.
+extern const QString kLendDelayTooLarge;
+bool LendDelayTooLarge(const BaseParamFields& fields);

@@ -1,0 +1,237 @@
+#include "basecodes/CodeGrid.h"
+
+#include "basecodes/CodeProposal.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/TextHelpers.h"
+#include "core/WindowHelpers.h"
+#include "platform/grid/DataGrid.h"
+
+#include <QFontMetrics>
+#include <QTableView>
+
+namespace {
+
+const QString kRunSource = QStringLiteral("LoadCodeGrid");
+
+// Switches the grid's repainting off for the lifetime of the object.
+class RedrawOff
+{
+public:
+    explicit RedrawOff(DataGrid& grid)
+        : m_grid(grid)
+    {
+        m_grid.setRedraw(false);
+    }
+    ~RedrawOff() { m_grid.setRedraw(true); }
+    RedrawOff(const RedrawOff&) = delete;
+    RedrawOff& operator=(const RedrawOff&) = delete;
+
+private:
+    DataGrid& m_grid;
+};
+
+// Wide enough for the caption, and for a text of the column's length up to a reasonable width.
+double columnWidthUnits(const DataGrid& grid, const CodeColumnDef& column)
+{
+    const QFontMetrics metrics = grid.view()->fontMetrics();
+    const double digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    const double caption = (metrics.horizontalAdvance(column.caption) + 16) / digit;
+    const double content = column.kind == CodeCellKind::Text ? qBound(4, column.maxLength, 24) + 2 : 8;
+    return std::max(caption, content);
+}
+
+QString cellArgument(const DataGrid& grid, int row, int col)
+{
+    if (grid.columnType(col) == GridCellType::CheckBox)
+        return QuoteSqlText(grid.isChecked(row, col) ? "1" : "0") + QLatin1Char(',');
+    const QString text = grid.text(row, col);
+    if (text.isEmpty())
+        return QStringLiteral("NULL ,");
+    return QuoteSqlText(TrimBlanks(text).toUpper()) + QLatin1Char(',');
+}
+
+QString keyCondition(const CodeTableDef& def, const QString& code)
+{
+    return def.table + QStringLiteral(" WHERE ") + def.keyColumn + QStringLiteral(" = ") + QuoteSqlText(code);
+}
+
+// The select before the delete; -1 when it failed (reported), else the rows it found.
+int storedRows(const CodeTableDef& def, const QString& code)
+{
+    gSql = QStringLiteral("SELECT * FROM ") + keyCondition(def, code);
+    gResult = LIB_DB_Select(gSql, gRs);
+    if (gResult < 0) {
+        ShowDbError();
+        return -1;
+    }
+    return gRs.recordCount();
+}
+
+bool deleteStoredRow(const CodeTableDef& def, const QString& code)
+{
+    LIB_DB_BeginTrans();
+    gSql = QStringLiteral("DELETE FROM ") + keyCondition(def, code);
+    gResult = LIB_DB_Execute(gSql, 0);
+    if (gResult >= 0)
+        gResult = LIB_DB_CommitTrans();
+    if (gResult < 0) {
+        LIB_DB_Rollback();
+        ShowDbError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SetUpCodeGrid(DataGrid& grid, const CodeTableDef& def)
+{
+    grid.setObjectName(def.gridName);
+    QStringList captions;
+    for (const CodeColumnDef& column : def.columns)
+        captions.append(column.caption);
+    grid.setMaxRows(0);
+    grid.setColumnCaptions(captions);
+    for (int col = 1; col <= def.columns.size(); ++col) {
+        const CodeColumnDef& column = def.columns[col - 1];
+        switch (column.kind) {
+        case CodeCellKind::Text:
+            grid.setColumnType(col, GridCellType::Text);
+            grid.setColumnMaxLength(col, column.maxLength);
+            break;
+        case CodeCellKind::CheckBox:
+            grid.setColumnType(col, GridCellType::CheckBox);
+            break;
+        case CodeCellKind::Rate:
+            grid.setColumnNumberFormat(col, 2, 0, 99999999.99);
+            break;
+        }
+        grid.setColumnWidth(col, columnWidthUnits(grid, column));
+    }
+    grid.setColumnLocked(1, true);
+}
+
+CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def)
+{
+    RedrawOff quiet(grid);
+    gSql = def.loadSql;
+    gResult = LIB_DB_Select(gSql, gRs);
+    if (gResult < 0) {
+        ShowDbError();
+        return CodeLoad::QueryFailed;
+    }
+    const int cols = grid.maxCols();
+    // The answer has one spare column, so it may be one column short of the grid.
+    if (gRs.fieldCount() + 1 < cols) {
+        ReportRuntimeError(RuntimeErr::InvalidCall,
+            QStringLiteral("%1: %2 columns for a grid of %3").arg(def.table).arg(gRs.fieldCount()).arg(cols),
+            kRunSource);
+        return CodeLoad::FillFailed;
+    }
+    if (def.emptiesGridFirst)
+        grid.setMaxRows(0);
+    const int rows = gRs.recordCount();
+    grid.setMaxRows(rows);
+    for (int i = 0; i < rows; ++i)
+        for (int col = 1; col <= cols; ++col)
+            grid.setText(i + 1, col, gRs.value(col - 1, i).toString());
+    grid.setColumnLocked(1, true);
+    return CodeLoad::Loaded;
+}
+
+bool RequiredCellsFilled(const DataGrid& grid, const QList<int>& requiredColumns)
+{
+    for (int row = 1; row <= grid.maxRows(); ++row)
+        for (int col : requiredColumns)
+            if (grid.text(row, col).isEmpty())
+                return false;
+    return true;
+}
+
+QStringList GridCodes(const DataGrid& grid)
+{
+    QStringList codes;
+    for (int row = 1; row <= grid.maxRows(); ++row)
+        codes.append(grid.text(row, 1));
+    return codes;
+}
+
+bool AddNextCodeRow(DataGrid& grid, const QString& codeFormat, int useFlagColumn)
+{
+    const std::optional<QString> code = ProposeNextCode(GridCodes(grid), codeFormat);
+    if (!code)
+        return false;
+    const int row = grid.appendRow();
+    grid.setText(row, 1, *code);
+    if (useFlagColumn > 0)
+        grid.setChecked(row, useFlagColumn, true);
+    grid.selectRow(row);
+    return true;
+}
+
+void AddBlankCodeRow(DataGrid& grid, int useFlagColumn)
+{
+    const int row = grid.appendRow();
+    grid.setCellLocked(row, 1, false);
+    if (useFlagColumn > 0)
+        grid.setChecked(row, useFlagColumn, true);
+    grid.setActiveCell(row, 1);
+}
+
+QString CodeRowCall(const DataGrid& grid, int row, const QString& procedureText)
+{
+    QString call = procedureText;
+    for (int col = 1; col <= grid.maxCols(); ++col)
+        call += cellArgument(grid, row, col);
+    call.chop(1);
+    return call;
+}
+
+short SaveCodeGrid(const DataGrid& grid, const QString& procedureText)
+{
+    SetWaitCursor();
+    LIB_DB_BeginTrans();
+    gResult = 0;
+    for (int row = 1; row <= grid.maxRows(); ++row) {
+        gSql = CodeRowCall(grid, row, procedureText);
+        gResult = LIB_DB_CallProc(gSql, 0);
+        if (gResult < 0)
+            break;
+    }
+    if (gResult >= 0)
+        gResult = LIB_DB_CommitTrans();
+    if (gResult < 0) {
+        LIB_DB_Rollback();
+        ShowDbError();
+        return -1;
+    }
+    RestoreDefaultCursor();
+    return 0;
+}
+
+CodeDelete DeleteCodeRow(DataGrid& grid, const CodeTableDef& def)
+{
+    const int row = grid.activeRow();
+    if (row < 1 || row > grid.maxRows())
+        return CodeDelete::NoRow;
+    const QString code = grid.text(row, 1);
+    if (def.reservedCodes.contains(code))
+        return CodeDelete::NoRow;
+    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+        return CodeDelete::Declined;
+    SetWaitCursor();
+    const int stored = storedRows(def, code);
+    if (stored < 0)
+        return CodeDelete::Failed;
+    if (stored != 1) {
+        RestoreDefaultCursor();
+        return CodeDelete::NotStored;
+    }
+    if (!deleteStoredRow(def, code))
+        return CodeDelete::Failed;
+    grid.removeRows(row);
+    RestoreDefaultCursor();
+    return CodeDelete::Deleted;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "basecodes/CodeTableDef.h"
+
+#include <QString>
+#include <QStringList>
+
+class DataGrid;
+
+// The code-table grid: one table row per grid row, column 1 the code (locked after every load),
+// column 2 the name, in-use boxes as check boxes. These are the grid's own steps, shared by every
+// code-table editor; the toolbar is the frame's business (CodeTableFrame).
+
+// Gives the grid the def's columns (captions, cell kinds, lengths) and no rows.
+void SetUpCodeGrid(DataGrid& grid, const CodeTableDef& def);
+
+enum class CodeLoad
+{
+    Loaded,
+    QueryFailed, // the select failed and was reported; the grid keeps what it showed
+    FillFailed, // the answer could not fill the grid (reported); the editor closes
+};
+// Fills the grid from def.loadSql in the answer's order and locks the code column. Repainting is
+// off while it fills and on again afterwards, whatever happened.
+CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def);
+
+// False when a row leaves one of the columns empty (a cell of blanks is not empty).
+bool RequiredCellsFilled(const DataGrid& grid, const QList<int>& requiredColumns);
+
+// The codes of column 1 in row order.
+QStringList GridCodes(const DataGrid& grid);
+
+// Appends a row with the proposed code (ProposeNextCode) in its locked code cell and its in-use box
+// ticked (useFlagColumn 0: none), and selects it. False, with nothing added, when no code fits the
+// format.
+bool AddNextCodeRow(DataGrid& grid, const QString& codeFormat, int useFlagColumn);
+// Appends a row whose code cell the operator types into (unlocked for that row), its in-use box
+// ticked, and makes the code cell the active cell.
+void AddBlankCodeRow(DataGrid& grid, int useFlagColumn);
+
+// The call of the save procedure for one row: the procedure text (" XT_money_type "), then each
+// cell trimmed of blanks, upper-cased and quoted, separated by commas; an empty cell as "NULL ";
+// a check box as '1' or '0'.
+QString CodeRowCall(const DataGrid& grid, int row, const QString& procedureText);
+// Sends every row through the procedure in one transaction. On a failure the transaction is rolled
+// back and the failure reported; returns -1.
+short SaveCodeGrid(const DataGrid& grid, const QString& procedureText);
+
+enum class CodeDelete
+{
+    NoRow, // no active row, or its code is reserved: nothing asked, nothing done
+    Declined, // the operator answered Cancel to QCM003
+    NotStored, // the table holds no row of the code; the grid row stays
+    Failed, // the select or the delete failed (reported); the grid row stays
+    Deleted, // the table row is deleted and the grid row removed
+};
+// Deletes the active row's code from the table after QCM003, and the grid row with it.
+CodeDelete DeleteCodeRow(DataGrid& grid, const CodeTableDef& def);

@@ -1,0 +1,253 @@
+#include "basecodes/CodeTableFrame.h"
+
+#include "basecodes/CodeGrid.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/WindowHelpers.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/HelpPanel.h"
+#include "shell/ModuleWindow.h"
+
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNew = QStringLiteral("New");
+const QString kDelete = QStringLiteral("Delete");
+const QString kSave = QStringLiteral("Save");
+const QString kCancel = QStringLiteral("Cancel");
+
+void setSaveAndCancel(bool enabled)
+{
+    ModuleWindow::SetButtonEnabled(kSave, enabled);
+    ModuleWindow::SetButtonEnabled(kCancel, enabled);
+}
+
+// The grid over the help panel: the grid takes 1/1.39 and the panel 1/3.6 of the height they share.
+QWidget* tablePage(DataGrid* grid, HelpPanel* help, int tab)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(7);
+    layout->addWidget(grid, 259);
+    layout->addWidget(help, 100);
+    help->setObjectName(QStringLiteral("picHelp_%1").arg(tab));
+    return page;
+}
+
+} // namespace
+
+CodeTableFrame::CodeTableFrame(ModuleWindow& window, QTabWidget& tabs)
+    : QObject(&window)
+    , m_window(window)
+    , m_tabControl(tabs)
+{
+    connect(&m_tabControl, &QTabWidget::currentChanged, this, [this](int index) {
+        const int previous = m_shownTab;
+        m_shownTab = index;
+        tabClicked(previous);
+    });
+}
+
+int CodeTableFrame::addTable(const CodeTableDef& def)
+{
+    const int tab = tabCount();
+    Tab entry;
+    entry.def = def;
+    entry.grid = new DataGrid;
+    entry.help = new HelpPanel;
+    SetUpCodeGrid(*entry.grid, def);
+    entry.loader = [this, tab] { return loadTable(tab); };
+    connect(entry.grid, &DataGrid::edited, this, [this, tab] { markEdited(tab); });
+    if (def.clickSwitchesDeleteOff)
+        connect(entry.grid, &DataGrid::cellClicked, this, [] { ModuleWindow::SetButtonEnabled(kDelete, false); });
+    m_tabs.append(entry);
+    const QSignalBlocker quiet(m_tabControl);
+    m_tabControl.addTab(tablePage(entry.grid, entry.help, tab), def.caption);
+    return tab;
+}
+
+int CodeTableFrame::addPage(const QString& caption, QWidget* page, std::function<short()> loader)
+{
+    const int tab = tabCount();
+    m_tabs.append({ std::nullopt, nullptr, nullptr, std::move(loader) });
+    const QSignalBlocker quiet(m_tabControl);
+    m_tabControl.addTab(page, caption);
+    return tab;
+}
+
+const CodeTableDef* CodeTableFrame::table(int tab) const
+{
+    return tab >= 0 && tab < tabCount() && m_tabs[tab].def ? &*m_tabs[tab].def : nullptr;
+}
+
+DataGrid* CodeTableFrame::grid(int tab) const
+{
+    return tab >= 0 && tab < tabCount() ? m_tabs[tab].grid.data() : nullptr;
+}
+
+HelpPanel* CodeTableFrame::helpPanel(int tab) const
+{
+    return tab >= 0 && tab < tabCount() ? m_tabs[tab].help.data() : nullptr;
+}
+
+bool CodeTableFrame::isServed(int tab) const
+{
+    const CodeTableDef* s = table(tab);
+    return s && (!s->needsClassGroups || gClassGroup);
+}
+
+bool CodeTableFrame::open(const QList<int>& loadOrder)
+{
+    {
+        const QSignalBlocker quiet(m_tabControl);
+        m_tabControl.setCurrentIndex(0);
+    }
+    m_shownTab = 0;
+    for (int tab : loadOrder) {
+        if (loadTab(tab) < 0) {
+            closeWindow();
+            return false;
+        }
+    }
+    ModuleWindow::SetButtonEnabled(kNew, true);
+    UpdateDeleteButton(0);
+    setSaveAndCancel(false);
+    for (const Tab& entry : m_tabs)
+        if (entry.def && entry.help)
+            entry.help->setText(entry.def->helpText);
+    return true;
+}
+
+short CodeTableFrame::loadTab(int tab)
+{
+    if (tab < 0 || tab >= tabCount() || !m_tabs[tab].loader)
+        return 0;
+    return m_tabs[tab].loader();
+}
+
+short CodeTableFrame::loadTable(int tab)
+{
+    if (!isServed(tab))
+        return 0;
+    switch (LoadCodeGrid(*grid(tab), *table(tab))) {
+    case CodeLoad::Loaded:
+        setSaveAndCancel(false);
+        return 0;
+    case CodeLoad::QueryFailed:
+        return 0;
+    case CodeLoad::FillFailed:
+        break;
+    }
+    return -1;
+}
+
+void CodeTableFrame::ReloadCodeTab(int tab, bool noAsk)
+{
+    if (!noAsk && ShowMessage(QStringLiteral("WCM001")) == PromptAnswer::Cancel)
+        return;
+    if (loadTab(tab) < 0)
+        closeWindow();
+}
+
+void CodeTableFrame::UpdateDeleteButton(int tab)
+{
+    const CodeTableDef* s = table(tab);
+    ModuleWindow::SetButtonEnabled(kDelete, s && !s->keyColumn.isEmpty() && grid(tab)->maxRows() > 0);
+}
+
+void CodeTableFrame::subOperate(const QString& key)
+{
+    const int tab = m_tabControl.currentIndex();
+    if (!table(tab))
+        return;
+    if (key == kNew)
+        newRow(tab);
+    else if (key == kDelete)
+        deleteRow(tab);
+    else if (key == kSave)
+        save(tab);
+    else if (key == kCancel && isServed(tab))
+        ReloadCodeTab(tab, false);
+}
+
+void CodeTableFrame::newRow(int tab)
+{
+    const CodeTableDef& s = *table(tab);
+    if (s.newCode == NewCodeKind::Typed) {
+        AddBlankCodeRow(*grid(tab), s.useFlagColumn);
+    } else if (!isServed(tab) || !AddNextCodeRow(*grid(tab), s.codeFormat, s.useFlagColumn)) {
+        return;
+    }
+    ModuleWindow::SetButtonEnabled(kSave, false);
+    ModuleWindow::SetButtonEnabled(kCancel, true);
+}
+
+void CodeTableFrame::deleteRow(int tab)
+{
+    const CodeTableDef& s = *table(tab);
+    if (s.keyColumn.isEmpty())
+        return;
+    if (DeleteCodeRow(*grid(tab), s) == CodeDelete::Deleted)
+        UpdateDeleteButton(tab);
+    refreshCache(tab);
+}
+
+// A typed code can be corrected until it is stored; after a save that failed it stays open.
+void CodeTableFrame::save(int tab)
+{
+    if (!isServed(tab))
+        return;
+    const CodeTableDef& s = *table(tab);
+    if (SaveCodeGrid(*grid(tab), s.procedureText()) == 0) {
+        if (s.newCode == NewCodeKind::Typed)
+            grid(tab)->setColumnLocked(1, true);
+        UpdateDeleteButton(tab);
+        setSaveAndCancel(false);
+    }
+    refreshCache(tab);
+}
+
+// The cache the other windows read the table through, reloaded after every Save and Delete
+// whatever their outcome; a failed reload is reported and the cache keeps what it held.
+void CodeTableFrame::refreshCache(int tab)
+{
+    if (const CodeTableDef* s = table(tab); s && s->cacheAfterWrite)
+        SelectOrReport(CodeTableSql(*s->cacheAfterWrite), CodeTableCache(*s->cacheAfterWrite));
+}
+
+void CodeTableFrame::markEdited(int tab)
+{
+    setSaveAndCancel(true);
+    if (!RequiredCellsFilled(*grid(tab), table(tab)->requiredColumns()))
+        ModuleWindow::SetButtonEnabled(kSave, false);
+}
+
+void CodeTableFrame::tabClicked(int previousTab)
+{
+    m_shownTab = m_tabControl.currentIndex();
+    if (ModuleWindow::HasUnsavedChanges()) {
+        if (ShowMessage(QStringLiteral("WCM003")) == PromptAnswer::Cancel) {
+            // Back to the tab with the edits; with "Cancel" off the switch back asks nothing.
+            ModuleWindow::SetButtonEnabled(kCancel, false);
+            m_returning = true;
+            m_tabControl.setCurrentIndex(previousTab);
+            m_returning = false;
+            ModuleWindow::SetButtonEnabled(kCancel, true);
+            return;
+        }
+        ReloadCodeTab(previousTab, true);
+        setSaveAndCancel(false);
+    }
+    emit tabShown(m_tabControl.currentIndex(), m_returning);
+    UpdateDeleteButton(m_tabControl.currentIndex());
+}
+
+void CodeTableFrame::closeWindow()
+{
+    m_window.close();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "basecodes/CodeTableDef.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class DataGrid;
+class HelpPanel;
+class ModuleWindow;
+class QTabWidget;
+
+// The frame of a code-table editor: a tab control with one code-table grid and help panel per tab,
+// served through the main toolbar. It carries out the commands New, Delete, Save and Cancel on the
+// current tab, asks before edits are dropped (Cancel, a tab switch), and keeps the toolbar's
+// buttons in step; the enabled "Cancel" is the only mark of unsaved edits. The base code editor
+// and the circulation code editor each add their tables and forward their window's commands and
+// tab changes here.
+//
+// A window may also add a page it fills itself (addPage); the frame then only loads it through the
+// loader the window gives and leaves every command on it to the window.
+class CodeTableFrame : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The frame fills the tab control and closes the window when a reload fails.
+    CodeTableFrame(ModuleWindow& window, QTabWidget& tabs);
+
+    // Adds a tab with the table's grid over its help panel; returns the tab's index.
+    int addTable(const CodeTableDef& def);
+    // Adds a tab of the window's own; returns its index. Its loader returns 0, or -1 to close.
+    int addPage(const QString& caption, QWidget* page, std::function<short()> loader);
+
+    int tabCount() const { return int(m_tabs.size()); }
+    const CodeTableDef* table(int tab) const; // nullptr for a page
+    DataGrid* grid(int tab) const; // nullptr for a page
+    HelpPanel* helpPanel(int tab) const; // nullptr for a page
+
+    // The opening: the first tab, every tab loaded in the order given (a failure that closes the
+    // window stops it: false), "New" on, "Delete" by the first tab, "Save" and "Cancel" off, the help
+    // texts shown.
+    bool open(const QList<int>& loadOrder);
+
+    // A toolbar command on the current tab ("New", "Delete", "Save", "Cancel"; others are ignored).
+    void subOperate(const QString& key);
+    // The tab-change handler: previousTab is the tab shown before. Runs on every change of the tab
+    // control; the main window calls it too after it selected a tab with the control's signals off.
+    void tabClicked(int previousTab);
+
+    // Loads a tab: 0, also after a failed select (reported); -1 when the window must close.
+    short loadTab(int tab);
+    // Asks WCM001 (unless noAsk) and loads the tab again; a load that fails closes the window.
+    void ReloadCodeTab(int tab, bool noAsk);
+    // "Delete" on exactly when the tab's table rows can be deleted here and its grid has rows.
+    void UpdateDeleteButton(int tab);
+    // Whether the tab's table is served now (the book-number groups only while gClassGroup).
+    bool isServed(int tab) const;
+
+signals:
+    // A tab change stands (after any question about the tab left), just before "Delete" is set for
+    // the tab shown. returning: the operator kept the edits of the tab left and it is shown again,
+    // which is no new visit of that tab.
+    void tabShown(int tab, bool returning);
+
+private:
+    struct Tab
+    {
+        std::optional<CodeTableDef> def;
+        QPointer<DataGrid> grid;
+        QPointer<HelpPanel> help;
+        std::function<short()> loader;
+    };
+
+    short loadTable(int tab);
+    void newRow(int tab);
+    void deleteRow(int tab);
+    void save(int tab);
+    void refreshCache(int tab);
+    void markEdited(int tab);
+    void closeWindow();
+
+    ModuleWindow& m_window;
+    QTabWidget& m_tabControl;
+    QList<Tab> m_tabs;
+    int m_shownTab = 0; // the tab the handler last saw, handed on as the previous tab
+    bool m_returning = false; // going back to a tab whose edits the operator kept
+};

@@ -1,0 +1,168 @@
+#include "commands/MenuDispatch.h"
+
+#include "core/SysEnvironment.h"
+#include "core/WindowHelpers.h"
+#include "shell/AddinFramework.h"
+#include "shell/ShellHooks.h"
+#include "shell/WindowRegistry.h"
+#include "shell/frmMain.h"
+
+#include <QDesktopServices>
+#include <QHash>
+
+#include <functional>
+
+namespace {
+
+const QString kReleaseNotesSignature = QStringLiteral("qz.ostrel.sys");
+const QString kForumPath = QStringLiteral("/club/index.php");
+
+const QHash<QString, MainCommand>& moduleCommands()
+{
+    static const QHash<QString, MainCommand> commands = {
+        { QStringLiteral("mnuSystemBaseParam"), MainCommand::module(QStringLiteral("BaseParam")) },
+        { QStringLiteral("mnuSystemBaseCode"), MainCommand::module(QStringLiteral("BaseCode")) },
+        { QStringLiteral("mnuSystemLocation"), MainCommand::module(QStringLiteral("Location")) },
+        { QStringLiteral("mnuSystemCampus"), MainCommand::module(QStringLiteral("Campus")) },
+        { QStringLiteral("mnuSystemLocationSort"), MainCommand::module(QStringLiteral("LocationSort")) },
+        { QStringLiteral("mnuSystemComputer"), MainCommand::module(QStringLiteral("Computer")) },
+        { QStringLiteral("mnuSystemUser"), MainCommand::module(QStringLiteral("User")) },
+        { QStringLiteral("mnuSystemMarcIndex"), MainCommand::module(QStringLiteral("MarcIndex")) },
+        { QStringLiteral("mnuSystemPress"), MainCommand::module(QStringLiteral("Press")) },
+        { QStringLiteral("mnuSystemWord"), MainCommand::module(QStringLiteral("Word")) },
+        { QStringLiteral("mnuSystemNewBook"), MainCommand::module(QStringLiteral("NewBook")) },
+        { QStringLiteral("mnuCirculateCircBase"), MainCommand::module(QStringLiteral("CircBase")) },
+        { QStringLiteral("mnuCirculateReaderType"), MainCommand::module(QStringLiteral("ReaderType")) },
+        { QStringLiteral("mnuCirculateRuleEdit"), MainCommand::module(QStringLiteral("RuleEdit")) },
+        { QStringLiteral("mnuCirculateRule"), MainCommand::module(QStringLiteral("Rule")) },
+        { QStringLiteral("mnuCirculateGroupRule"), MainCommand::module(QStringLiteral("GroupRule")) },
+        { QStringLiteral("mnuCirculateOpenClose"), MainCommand::module(QStringLiteral("OpenClose")) },
+        { QStringLiteral("mnuCirculateCurrent"), MainCommand::module(QStringLiteral("Current")) },
+        { QStringLiteral("mnuToolMarc"), MainCommand::toolGroup(1) },
+        { QStringLiteral("mnuToolVindicate"), MainCommand::toolGroup(2) },
+        { QStringLiteral("mnuToolOther"), MainCommand::toolGroup(3) },
+    };
+    return commands;
+}
+
+// Tab and tool keys are a prefix and a position from 1 ("L13": the third tab of the base codes).
+struct TabKeys
+{
+    const char* prefix;
+    const char* moduleKey;
+};
+const TabKeys kTabKeys[] = { { "L1", "BaseCode" }, { "V1", "LocationSort" }, { "T1", "MarcIndex" },
+    { "L2", "CircBase" }, { "V2", "OpenClose" } };
+
+struct ToolKeys
+{
+    const char* prefix;
+    int group;
+};
+const ToolKeys kToolKeys[] = { { "L3", 1 }, { "V3", 2 }, { "T3", 3 } };
+
+// The position a key names after the prefix: one digit from 1 to count; 0 when it names none.
+int positionAfter(const QString& key, const char* prefix, int count)
+{
+    const QString start = QString::fromLatin1(prefix);
+    if (key.size() != start.size() + 1 || !key.startsWith(start))
+        return 0;
+    const int position = key.back().digitValue();
+    return position >= 1 && position <= count ? position : 0;
+}
+
+MainCommand tabOrToolCommand(const QString& key)
+{
+    for (const TabKeys& tabs : kTabKeys) {
+        const QString moduleKey = QString::fromLatin1(tabs.moduleKey);
+        if (const int position = positionAfter(key, tabs.prefix, FindModuleTabs(moduleKey)->count))
+            return MainCommand::tab(moduleKey, position - 1);
+    }
+    for (const ToolKeys& tools : kToolKeys) {
+        const QList<ToolLauncher> group = ToolsOfGroup(tools.group);
+        if (const int position = positionAfter(key, tools.prefix, int(group.size())))
+            return MainCommand::tool(group[position - 1].toolKey);
+    }
+    return {};
+}
+
+void openPage(const QString& menuKey)
+{
+    const QUrl page = OstrelPageAddress(menuKey);
+    if (page.isValid())
+        QDesktopServices::openUrl(page);
+}
+
+void showReleaseNotes()
+{
+    OpenReleaseNotes(
+        kReleaseNotesSignature, gPaths.value(PathIndex::Program) + QStringLiteral("Update/系统管理"), nullptr);
+}
+
+using WindowCommand = std::function<void(frmMain&, const QString& key)>;
+
+// The commands that are neither modules nor tools.
+const QHash<QString, WindowCommand>& windowCommands()
+{
+    const WindowCommand registered = [](frmMain& main, const QString& key) { RunMenuCommand(key, &main); };
+    const WindowCommand page = [](frmMain&, const QString& key) { openPage(key); };
+    static const QHash<QString, WindowCommand> commands = {
+        { QStringLiteral("mnuLogin"), [](frmMain& main, const QString&) { main.ReLogin(); } },
+        { QStringLiteral("mnuExit"), [](frmMain& main, const QString&) { main.QuitSystem(); } },
+        { QStringLiteral("mnuFindText"), registered },
+        { QStringLiteral("mnuToolTheme"), registered },
+        { QStringLiteral("mnuToolAddins"), registered },
+        { QStringLiteral("mnuToolNews"), registered },
+        { QStringLiteral("mnuToolIIC"), [](frmMain&, const QString&) {} },
+        { QStringLiteral("mnuViewToolbar"), [](frmMain& main, const QString&) { main.ToggleToolbar(); } },
+        { QStringLiteral("mnuViewStatusBar"), [](frmMain& main, const QString&) { main.ToggleStatusBar(); } },
+        { QStringLiteral("mnuViewExplorer"), [](frmMain& main, const QString&) { main.ToggleExplorer(); } },
+        { QStringLiteral("mnuHelpContents"), [](frmMain& main, const QString&) { main.ShowHelpContents(); } },
+        { QStringLiteral("mnuLastUpdating"), [](frmMain&, const QString&) { showReleaseNotes(); } },
+        { QStringLiteral("mnuHelpAbout"), [](frmMain& main, const QString&) { main.ShowAbout(); } },
+        { QStringLiteral("mnuOstrelWeb"), page },
+        { QStringLiteral("mnuOstrelBBS"), page },
+    };
+    return commands;
+}
+
+} // namespace
+
+MainCommand MenuCommandOf(const QString& key)
+{
+    const auto it = moduleCommands().constFind(key);
+    return it != moduleCommands().constEnd() ? *it : tabOrToolCommand(key);
+}
+
+void DispatchMenuCommand(frmMain& main, const QString& key)
+{
+    const MainCommand command = MenuCommandOf(key);
+    if (command.kind != MainCommand::Kind::None) {
+        main.RunCommand(command);
+        return;
+    }
+    const auto it = windowCommands().constFind(key);
+    if (it != windowCommands().constEnd()) {
+        (*it)(main, key);
+        return;
+    }
+    Addins().RunExtensionShortcut(kMenuExtensionPath, QStringLiteral("MenuItem"), key);
+}
+
+// Only web addresses are opened: the setting names a page, not a program or a file.
+QUrl OstrelPageAddress(const QString& menuKey)
+{
+    const QString home
+        = GetSetting(ApplicationTitle(), QStringLiteral("Settings"), QStringLiteral("HomePage")).trimmed();
+    if (home.isEmpty())
+        return {};
+    QUrl page = QUrl::fromUserInput(home);
+    if (!page.isValid() || (page.scheme() != QLatin1String("http") && page.scheme() != QLatin1String("https")))
+        return {};
+    if (menuKey == QLatin1String("mnuOstrelBBS")) {
+        page.setPath(kForumPath);
+        page.setQuery(QString());
+        page.setFragment(QString());
+    }
+    return page;
+}

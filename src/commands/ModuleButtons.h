@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The module keys of the Standard toolbar and the buttons each module uses. The toolbar shows
+// exactly these buttons for the module key, and a click on one of them reaches the module window;
+// "Nothing" and unknown keys have no set (the empty toolbar shows, and clicks go to the add-ins).
+
+// The quick-search boxes a module shows in the toolbar's holder.
+enum class QuickSearch
+{
+    None,
+    Publisher, // cmbSearchPress and txtInputPress
+    Word, // lblWord and txtInputWord
+};
+
+struct ModuleButtonSet
+{
+    QString moduleKey;
+    QStringList buttons;
+    QuickSearch search = QuickSearch::None;
+};
+
+const QList<ModuleButtonSet>& ModuleButtonSets();
+// The set of a module key (compared exactly); nullptr for "Nothing" and any other key.
+const ModuleButtonSet* FindModuleButtons(const QString& moduleKey);
+
+// The buttons whose visibility follows the module key, in toolbar order; the separators stay shown.
+const QStringList& SwitchableButtons();

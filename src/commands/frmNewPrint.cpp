@@ -1,0 +1,265 @@
+#include "commands/frmNewPrint.h"
+
+#include "commands/BufferExport.h"
+#include "commands/PageLayout.h"
+#include "commands/PrintBufferGrid.h"
+#include "core/FileDialogs.h"
+#include "core/Messages.h"
+#include "core/SysParams.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/ProgramIcons.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QProgressDialog>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSideMargin = 680;
+constexpr int kButtonPictureSize = 14;
+const QColor kHeaderRowBackground(0xE0, 0xE0, 0xE0);
+
+} // namespace
+
+frmNewPrint::frmNewPrint(QWidget* parent)
+    : QDialog(parent)
+    , lblHeader(new QLabel(this))
+    , lblFooter(new QLabel(this))
+    , vsfBuf(new PrintBufferGrid(this))
+    , m_printer(QPrinter::HighResolution)
+{
+    setObjectName(QStringLiteral("frmNewPrint"));
+    setWindowTitle(QStringLiteral("打印预览"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    lblHeader->hide();
+    lblFooter->hide();
+    m_printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    m_headerFontAtLoad = font();
+
+    vsp = new QPrintPreviewWidget(&m_printer, this);
+    connect(vsp, &QPrintPreviewWidget::paintRequested, this,
+        [this](QPrinter* printer) { PrintGridDocument(*printer, documentSetup()); });
+    auto* bar = new QToolBar(this);
+    buildToolBar(bar);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(vsp, 1);
+}
+
+frmNewPrint::~frmNewPrint() = default;
+
+void frmNewPrint::buildToolBar(QToolBar* bar)
+{
+    bar->addAction(QStringLiteral("打印"), this, &frmNewPrint::printCommand);
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("上一页"), this, [this] { vsp->setCurrentPage(vsp->currentPage() - 1); });
+    bar->addAction(QStringLiteral("下一页"), this, [this] { vsp->setCurrentPage(vsp->currentPage() + 1); });
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("放大"), vsp, [this] { vsp->zoomIn(); });
+    bar->addAction(QStringLiteral("缩小"), vsp, [this] { vsp->zoomOut(); });
+    bar->addAction(QStringLiteral("适合宽度"), vsp, &QPrintPreviewWidget::fitToWidth);
+    bar->addAction(QStringLiteral("整页"), vsp, &QPrintPreviewWidget::fitInView);
+    bar->addSeparator();
+    const auto pictureButton = [this, bar](const QString& icon, const QString& tip) {
+        auto* button = new QToolButton(bar);
+        button->setIcon(ProgramIcon(icon));
+        button->setIconSize(QSize(kButtonPictureSize, kButtonPictureSize));
+        button->setToolTip(tip);
+        button->setAutoRaise(false); // a raised frame, sunk while pressed
+        bar->addWidget(button);
+        return button;
+    };
+    picBtn = pictureButton(QStringLiteral("Print"), QStringLiteral("打印设置"));
+    picBtn2 = pictureButton(QStringLiteral("Save"), QStringLiteral("导出文件"));
+    connect(picBtn, &QToolButton::clicked, this, &frmNewPrint::picBtn_Click);
+    connect(picBtn2, &QToolButton::clicked, this, &frmNewPrint::ExportGridText);
+}
+
+bool frmNewPrint::Spd702Flex(const DataGrid& spdSrc, short iOrder)
+{
+    return LoadSpreadIntoBuffer(*vsfBuf, SpreadMembers<DataGrid>(spdSrc), iOrder);
+}
+
+bool frmNewPrint::SpdSel2Flex(const DataGrid& spdSourse, short Row1, short Row2, short Col1, short Col2, short iOrder)
+{
+    return LoadSpreadBlockIntoBuffer(*vsfBuf, SpreadMembers<DataGrid>(spdSourse), Row1, Row2, Col1, Col2, iOrder);
+}
+
+bool frmNewPrint::F1Book2Flex(const QTableView& F1BookSrc)
+{
+    return LoadWorkbookIntoBuffer(*vsfBuf, F1BookSrc);
+}
+
+bool frmNewPrint::Flex2Flex(const QTableWidget& vsfSrc, short iGroup)
+{
+    return LoadTableIntoBuffer(*vsfBuf, vsfSrc, iGroup);
+}
+
+bool frmNewPrint::LoadArray2Flex(const QList<QVariantList>& PrtArray)
+{
+    return LoadArrayIntoBuffer(*vsfBuf, PrtArray);
+}
+
+bool frmNewPrint::FormatWorkList(short iBM_Mode)
+{
+    if (!FormatWorkListCells(*vsfBuf, iBM_Mode))
+        return false;
+    // Page headers keep the window's font; the title paragraph follows the list's.
+    QFont title = lblHeader->font();
+    title.setFamily(vsfBuf->font().family());
+    lblHeader->setFont(title);
+    return true;
+}
+
+void frmNewPrint::subColAlign(short iCol, short iAlign)
+{
+    SetColumnAlignment(*vsfBuf, iCol, iAlign);
+}
+
+GridPrintSetup frmNewPrint::documentSetup() const
+{
+    GridPrintSetup setup;
+    setup.leftMargin = kSideMargin;
+    setup.rightMargin = kSideMargin;
+    setup.pageHeader = m_pageHeader;
+    setup.pageFooter = m_pageFooter;
+    setup.headerFont = m_headerFontAtLoad;
+    setup.footerFont = lblFooter->font();
+    setup.title = { lblHeader->text(), lblHeader->font() };
+    setup.closing = { lblFooter->text(), lblFooter->font() };
+    setup.grid = vsfBuf;
+    return setup;
+}
+
+bool frmNewPrint::FitGridToPage()
+{
+    const int before = vsfBuf->widthTwips();
+    const int width = PrintableGridWidth(PageWidthTwips(m_printer), kSideMargin, kSideMargin);
+    QVector<int> widths;
+    for (int col = 0; col < vsfBuf->columnCount(); ++col)
+        widths.append(vsfBuf->columnWidthTwips(col));
+    const double ratio = ScaleColumnWidths(widths, before, width);
+    if (ratio <= 0)
+        return false;
+    m_widthBeforeFit = before;
+    m_fitRatio = ratio;
+    vsfBuf->setWidthTwips(width);
+    for (int col = 0; col < widths.size(); ++col)
+        vsfBuf->setColumnWidthTwips(col, widths[col]);
+    if (vsfBuf->rowCount() > 0)
+        vsfBuf->setRowBackground(0, kHeaderRowBackground);
+    return true;
+}
+
+void frmNewPrint::RenderPreview()
+{
+    vsp->updatePreview();
+}
+
+void frmNewPrint::prepare(
+    const QString& strHead, const QString& strFoot, const QString& strDocName, const QString& strAbtMsg)
+{
+    if (!strDocName.isEmpty())
+        m_printer.setDocName(strDocName);
+    if (!strAbtMsg.isEmpty())
+        m_abortText = strAbtMsg;
+    m_pageHeader = strHead;
+    m_pageFooter = strFoot;
+}
+
+void frmNewPrint::showOrPrint()
+{
+    if (m_iDrtPrint == 0) {
+        RenderPreview();
+        setWindowState(windowState() | Qt::WindowMaximized);
+        exec();
+    } else if (m_printer.isValid()) {
+        printOnPrinter();
+    }
+}
+
+void frmNewPrint::PrintAll(
+    const QString& strHead, const QString& strFoot, const QString& strDocName, const QString& strAbtMsg)
+{
+    if (!FitGridToPage())
+        return;
+    vsp->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    vsp->setZoomFactor(1.0);
+    prepare(strHead, strFoot, strDocName, strAbtMsg);
+    showOrPrint();
+}
+
+void frmNewPrint::PrintSel(int Row1, int Col1, int Row2, int Col2, const QString& strHead, const QString& strFoot,
+    const QString& strDocName, const QString& strAbtMsg)
+{
+    if (!FitGridToPage())
+        return;
+    for (int row = 0; row < vsfBuf->rowCount(); ++row)
+        vsfBuf->setRowHidden(row, row < Row1 || row > Row2);
+    for (int col = 0; col < vsfBuf->columnCount(); ++col)
+        vsfBuf->setColumnHidden(col, col < Col1 || col > Col2);
+    prepare(strHead, strFoot, strDocName, strAbtMsg);
+    showOrPrint();
+}
+
+void frmNewPrint::RefitAndRender()
+{
+    FitGridToPage();
+    RenderPreview();
+}
+
+void frmNewPrint::picBtn_Click()
+{
+    QPageSetupDialog dialog(&m_printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        RefitAndRender();
+}
+
+void frmNewPrint::printCommand()
+{
+    QPrintDialog dialog(&m_printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    RefitAndRender();
+    printOnPrinter();
+}
+
+void frmNewPrint::printOnPrinter()
+{
+    const bool own = !m_abortText.isEmpty();
+    QProgressDialog progress(own ? m_abortText : QStringLiteral("正在打印..."),
+        own ? QStringLiteral("确定") : QStringLiteral("取消"), 0, 0, this);
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.show();
+    PrintGridDocument(m_printer, documentSetup(), [&progress](int) {
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+}
+
+void frmNewPrint::ExportGridText()
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("保存到文件(请注意选择适当的编码)");
+    request.folder = GetSysInfo(13).toString();
+    request.filters = QStringList { QStringLiteral("GBK编码文件(*.txt)"), QStringLiteral("Unicode编码文件(*.txt)") };
+    const FileDialogAnswer answer = AskSaveFileName(this, request);
+    if (answer.fileName.isEmpty())
+        return;
+    if (QFileInfo::exists(answer.fileName) && ShowMessage(QStringLiteral("WCF011")) == 2)
+        return;
+    const ExportEncoding encoding = answer.filterIndex == 1 ? ExportEncoding::Gbk : ExportEncoding::Utf16;
+    QString error;
+    if (!WriteBufferExport(*vsfBuf, answer.fileName, encoding, &error))
+        ShowMessage(QStringLiteral("E文件%1无法写入：%2").arg(answer.fileName, error));
+}

@@ -1,0 +1,408 @@
+// The system parameters: how stored values show and are stored again, the checks before a save,
+// and the window writing its set as a whole.
+#include "basecodes/BaseCodeWindows.h"
+#include "basecodes/BaseParamSet.h"
+#include "basecodes/frmBaseParam.h"
+#include "core/LibDb.h"
+#include "platform/widgets/LibText.h"
+#include "support/ModuleWindowTest.h"
+#include "support/ScriptedMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+const QStringList kSchemes = { QStringLiteral("01"), QStringLiteral("02") };
+
+QMap<QString, QString> stored(std::initializer_list<std::pair<const char*, const char*>> values)
+{
+    QMap<QString, QString> map;
+    for (const auto& [code, value] : values)
+        map[QString::fromLatin1(code)] = QString::fromUtf8(value);
+    return map;
+}
+
+// The value a save writes for the code.
+QString storedValue(const BaseParamFields& fields, const char* code, const QMap<QString, QString>& loaded = {})
+{
+    for (const BaseParamRow& row : StoredBaseParams(fields, kSchemes, loaded))
+        if (row.code == QLatin1String(code))
+            return row.value;
+    ADD_FAILURE() << code << " is not in the set";
+    return QString();
+}
+
+} // namespace
+
+TEST(BaseParamSet, StoredValuesShowInTheirFields)
+{
+    const struct
+    {
+        const char* code;
+        const char* value;
+        std::function<void(const BaseParamFields&)> check;
+    } cases[] = {
+        { "08", "-3",
+            [](const BaseParamFields& f) {
+                EXPECT_EQ(f.text(8), "3");
+                EXPECT_EQ(f.countPer, 0);
+            } },
+        { "08", "3",
+            [](const BaseParamFields& f) {
+                EXPECT_EQ(f.text(8), "3");
+                EXPECT_EQ(f.countPer, 1);
+            } },
+        { "08", "0",
+            [](const BaseParamFields& f) {
+                EXPECT_EQ(f.text(8), "0");
+                EXPECT_EQ(f.countPer, 1);
+            } },
+        { "14", "ABC,123", [](const BaseParamFields& f) { EXPECT_EQ(f.text(24) + "|" + f.text(25), "ABC|123"); } },
+        { "14", "ABC", [](const BaseParamFields& f) { EXPECT_EQ(f.text(24) + "|" + f.text(25), "ABC|"); } },
+        { "14", "A,B,C", [](const BaseParamFields& f) { EXPECT_EQ(f.text(24) + "|" + f.text(25), "A|B,C"); } },
+        { "22", "11;22", [](const BaseParamFields& f) { EXPECT_EQ(f.text(26) + "|" + f.text(27), "11|22"); } },
+        { "33", "2;1;1.5",
+            [](const BaseParamFields& f) {
+                EXPECT_TRUE(f.ticked(33));
+                EXPECT_EQ(f.text(33) + "|" + f.text(35), "2|1.5");
+                EXPECT_EQ(f.reserveKind, 1);
+            } },
+        { "33", "0;0;0",
+            [](const BaseParamFields& f) {
+                EXPECT_FALSE(f.ticked(33));
+                EXPECT_EQ(f.text(33), "");
+            } },
+        { "34", "3;0;7",
+            [](const BaseParamFields& f) {
+                EXPECT_TRUE(f.ticked(34));
+                EXPECT_EQ(f.entrustKind, 0);
+            } },
+        { "23", "0", [](const BaseParamFields& f) { EXPECT_FALSE(f.ticked(23)); } },
+        { "23", "5",
+            [](const BaseParamFields& f) {
+                EXPECT_TRUE(f.ticked(23));
+                EXPECT_EQ(f.text(23), "5");
+            } },
+        { "35", "30",
+            [](const BaseParamFields& f) {
+                EXPECT_TRUE(f.ticked(35));
+                EXPECT_EQ(f.text(37), "30");
+            } },
+        { "09", "2", [](const BaseParamFields& f) { EXPECT_EQ(f.rounding, 1); } },
+        { "09", "7", [](const BaseParamFields& f) { EXPECT_EQ(f.rounding, 0); } },
+        { "13", "02", [](const BaseParamFields& f) { EXPECT_EQ(f.scheme, 1); } },
+        { "03", "0", [](const BaseParamFields& f) { EXPECT_FALSE(f.ticked(3)); } },
+        { "03", "1", [](const BaseParamFields& f) { EXPECT_TRUE(f.ticked(3)); } },
+        { "10", "0.1", [](const BaseParamFields& f) { EXPECT_EQ(f.text(10), "0.1"); } },
+        // values the fields cannot take as they are: shown as text, or kept as stored
+        { "23", "abc",
+            [](const BaseParamFields& f) {
+                EXPECT_TRUE(f.ticked(23));
+                EXPECT_EQ(f.text(23), "abc");
+            } },
+        { "33", "2;7;1.5",
+            [](const BaseParamFields& f) {
+                EXPECT_TRUE(f.ticked(33));
+                EXPECT_EQ(f.keptAsStored, QSet<QString> { "33" });
+            } },
+        { "13", "09",
+            [](const BaseParamFields& f) {
+                EXPECT_EQ(f.scheme, -1);
+                EXPECT_EQ(f.keptAsStored, QSet<QString> { "13" });
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " = " + c.value);
+        c.check(ShowBaseParams(stored({ { c.code, c.value } }), kSchemes));
+    }
+}
+
+TEST(BaseParamSet, AStoredSetComesBackNormalised)
+{
+    const QMap<QString, QString> values
+        = stored({ { "01", "图书馆" }, { "02", "" }, { "03", "1" }, { "04", "0" }, { "05", "100" }, { "06", "50" },
+            { "07", "1" }, { "08", "-3" }, { "09", "2" }, { "10", "0.10" }, { "11", "1" }, { "12", "0" },
+            { "13", "02" }, { "14", "CAL,001" }, { "15", "1" }, { "18", "905d" }, { "19", "090a" }, { "20", "/" },
+            { "21", "0" }, { "22", "A;B" }, { "23", "07" }, { "33", "2;1;1.50" }, { "34", "3;0;5" }, { "35", "30" } });
+    QMap<QString, QString> expected = values;
+    expected["23"] = "7";
+    expected["33"] = "2;1;1.5";
+    const QList<BaseParamRow> rows = StoredBaseParams(ShowBaseParams(values, kSchemes), kSchemes, values);
+    ASSERT_EQ(rows.size(), 24);
+    for (const BaseParamRow& row : rows) {
+        EXPECT_EQ(row.value, expected.value(row.code)) << row.code.toStdString();
+        EXPECT_EQ(row.description, BaseParamDescription(row.code));
+    }
+    EXPECT_EQ(rows.first().description, QStringLiteral("图书馆名称"));
+    EXPECT_EQ(rows.last().code, QStringLiteral("35"));
+}
+
+TEST(BaseParamSet, EmptyFieldsAreStoredInTheirEmptyForm)
+{
+    const BaseParamFields empty = ShowBaseParams({}, kSchemes);
+    const QList<BaseParamRow> rows = StoredBaseParams(empty, kSchemes, {});
+    QStringList values;
+    for (const BaseParamRow& row : rows)
+        values << row.code + "=" + row.value;
+    EXPECT_EQ(values.join(' '),
+        "01= 02= 03=0 04=0 05= 06= 07=0 08= 09=0 10= 11=0 12=0 13= 14=, 15=0 18= 19= 20= 21=0 22=; 23=0 "
+        "33=0;0;0 34=0;0;0 35=0");
+}
+
+TEST(BaseParamSet, FieldsAreStoredAsTheirParameterSays)
+{
+    BaseParamFields f;
+    f.countPer = 0;
+    f.texts[8] = "5";
+    EXPECT_EQ(storedValue(f, "08"), "-5");
+    f.texts[8] = "";
+    EXPECT_EQ(storedValue(f, "08"), "0");
+    f.countPer = 1;
+    f.texts[8] = "5";
+    EXPECT_EQ(storedValue(f, "08"), "5");
+
+    f.ticks[33] = true;
+    f.texts[33] = "2";
+    f.texts[35] = "2.7";
+    f.reserveKind = 0;
+    RoundSuspensionDays(f);
+    EXPECT_EQ(f.text(35), "2");
+    EXPECT_EQ(storedValue(f, "33"), "2;0;2");
+    f.reserveKind = 1;
+    f.texts[35] = "1.25";
+    RoundSuspensionDays(f);
+    EXPECT_EQ(storedValue(f, "33"), "2;1;1.25");
+
+    // a parameter kept as stored goes back unchanged until the operator changes it
+    f.keptAsStored = { "33" };
+    EXPECT_EQ(storedValue(f, "33", stored({ { "33", "2;7;1.5" } })), "2;7;1.5");
+    f.scheme = -1;
+    EXPECT_EQ(storedValue(f, "13", stored({ { "13", "09" } })), "09");
+    EXPECT_EQ(storedValue(f, "10", stored({ { "10", "0.1" } })), "0.1");
+}
+
+TEST(BaseParamSet, ChecksRefuseInTheirOrder)
+{
+    const auto fields = [](std::initializer_list<std::pair<int, const char*>> texts, std::initializer_list<int> ticks) {
+        BaseParamFields f;
+        for (const auto& [box, text] : texts)
+            f.texts[box] = QString::fromLatin1(text);
+        for (int code : ticks)
+            f.ticks[code] = true;
+        return f;
+    };
+    const struct
+    {
+        BaseParamFields fields;
+        std::optional<QString> refusal;
+    } cases[] = {
+        { fields({ { 5, "50000" } }, {}), std::nullopt },
+        { fields({ { 5, "50001" } }, {}), QStringLiteral("借阅延时时间过大，请将其改为50000以内！") },
+        { fields({ { 5, "50001" }, { 23, "" } }, { 23 }), QStringLiteral("借阅延时时间过大，请将其改为50000以内！") },
+        { fields({ { 23, "" } }, { 23 }), QStringLiteral("图书最小使用天数不能为零。") },
+        { fields({ { 33, "" }, { 35, "" } }, { 33 }), QStringLiteral("预约到书过期置违章次数不能为零。") },
+        { fields({ { 33, "2" }, { 35, "0" } }, { 33 }),
+            QStringLiteral("预约到书过期置违章停借天数或者罚款金额不能为零。") },
+        { fields({ { 34, "0" } }, { 34 }), QStringLiteral("委托到书过期置违章次数不能为零。") },
+        { fields({ { 34, "1" }, { 36, "abc" } }, { 34 }),
+            QStringLiteral("委托到书过期置违章停借天数或者罚款金额不能为零。") },
+        { fields({ { 37, "0" } }, { 35 }), QStringLiteral("新书借阅期限动态调整天数不能为零。") },
+        { fields({ { 23, "3" }, { 33, "1" }, { 35, "2" }, { 34, "1" }, { 36, "1" }, { 37, "9" } }, { 23, 33, 34, 35 }),
+            std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal.value_or("passes").toStdString());
+        EXPECT_EQ(CheckBaseParams(c.fields), c.refusal);
+    }
+    BaseParamFields halfDay = fields({ { 33, "1" }, { 35, "0.5" } }, { 33 });
+    RoundSuspensionDays(halfDay);
+    EXPECT_EQ(CheckBaseParams(halfDay), QStringLiteral("预约到书过期置违章停借天数或者罚款金额不能为零。"));
+}
+
+TEST(BaseParamSet, NumbersAreWrittenPlainly)
+{
+    EXPECT_EQ(NumberText(3), "3");
+    EXPECT_EQ(NumberText(1.5), "1.5");
+    EXPECT_EQ(NumberText(-3), "-3");
+    EXPECT_EQ(NumberText(-0.0), "0");
+    EXPECT_EQ(BoxNumber("12abc"), 12);
+    EXPECT_EQ(BoxNumber(""), 0);
+    EXPECT_EQ(WholeNumberText("2.7"), "2");
+}
+
+namespace {
+
+class BaseParamWindowTest : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        RegisterBaseCodeWindows();
+    }
+    frmBaseParam& open()
+    {
+        window = openModule<frmBaseParam>(QStringLiteral("BaseParam"));
+        EXPECT_NE(window, nullptr);
+        return *window;
+    }
+    QString value(const QString& code)
+    {
+        return column(QStringLiteral("SELECT sys_para_value FROM sys_comm_para WHERE sys_para_code = '%1'").arg(code))
+            .value(0);
+    }
+    void setValue(const QString& code, const QString& value)
+    {
+        execute(QStringLiteral("UPDATE sys_comm_para SET sys_para_value = %1 WHERE sys_para_code = '%2'")
+                    .arg(QuoteSqlText(value), code));
+    }
+    void type(int box, const QString& text)
+    {
+        LibText* field = window->txtBaseParam[box];
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    void tick(int code) { QTest::mouseClick(window->chkBaseParam[code], Qt::LeftButton, {}, QPoint(5, 5)); }
+    bool unsaved() { return enabled(QStringLiteral("Save")) && enabled(QStringLiteral("Cancel")); }
+
+    frmBaseParam* window = nullptr;
+};
+
+} // namespace
+
+TEST_F(BaseParamWindowTest, LoadsTheSetAndSavesItAsAWhole)
+{
+    setValue("14", "CAL,001");
+    setValue("33", "2;1;1.5");
+    execute("INSERT INTO sys_comm_para VALUES ('40', 'other', 'x')");
+    execute("UPDATE sys_comm_para SET sys_para_descr = 'old' WHERE sys_para_code = '06'");
+    ScriptedMessages messages;
+    open();
+    EXPECT_FALSE(unsaved());
+    EXPECT_EQ(window->txtBaseParam[1]->text(), QStringLiteral("图书馆"));
+    EXPECT_EQ(window->txtBaseParam[24]->text(), QStringLiteral("CAL"));
+    EXPECT_EQ(window->txtBaseParam[25]->text(), QStringLiteral("001"));
+    EXPECT_TRUE(window->chkBaseParam[33]->isChecked());
+    EXPECT_EQ(window->cmbPregType->currentText(), QStringLiteral("罚款"));
+    EXPECT_EQ(window->lblTitle[1]->text(), QStringLiteral("元"));
+    EXPECT_FALSE(window->txtBaseParam[23]->isEnabled());
+    EXPECT_EQ(window->optBook[1]->isChecked(), true);
+    EXPECT_EQ(window->cmbSort->currentText(), QStringLiteral("中国图书馆分类法"));
+
+    type(1, QStringLiteral("Central"));
+    EXPECT_TRUE(unsaved());
+    tick(3);
+    click(QStringLiteral("Save"));
+    EXPECT_FALSE(unsaved());
+    EXPECT_EQ(value("01"), QStringLiteral("Central"));
+    EXPECT_EQ(value("03"), QStringLiteral("0"));
+    EXPECT_EQ(value("33"), QStringLiteral("2;1;1.5"));
+    EXPECT_EQ(column("SELECT sys_para_descr FROM sys_comm_para WHERE sys_para_code = '06'"),
+        QStringList { "借阅提示价格(元)" });
+    EXPECT_EQ(value("40"), QStringLiteral("x"));
+    EXPECT_EQ(value("26"), QString()); // the card parameters are not touched
+    EXPECT_EQ(column("SELECT COUNT(*) FROM sys_comm_para WHERE sys_para_code IN ('25','26','27','28','29')"),
+        QStringList { "5" });
+    EXPECT_EQ(column("SELECT COUNT(*) FROM sys_comm_para").value(0).toInt(), 24 + 5 + 1);
+    EXPECT_TRUE(messages.arguments().isEmpty());
+}
+
+TEST_F(BaseParamWindowTest, ARefusedCheckWritesNothingAndKeepsTheEdits)
+{
+    ScriptedMessages messages;
+    open();
+    tick(33);
+    EXPECT_TRUE(window->txtBaseParam[33]->isEnabled());
+    EXPECT_TRUE(window->cmbPregType->isEnabled());
+    type(33, QStringLiteral("2"));
+    type(35, QStringLiteral("0.5"));
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.arguments(), QStringList { "预约到书过期置违章停借天数或者罚款金额不能为零。" });
+    EXPECT_EQ(messages.last().icon, PromptIcon::Error);
+    EXPECT_EQ(window->txtBaseParam[35]->text(), QStringLiteral("0"));
+    EXPECT_EQ(value("33"), QStringLiteral("0;0;0"));
+    EXPECT_TRUE(unsaved());
+
+    tick(33); // off again: its fields are blanked and closed
+    EXPECT_FALSE(window->txtBaseParam[33]->isEnabled());
+    EXPECT_EQ(window->txtBaseParam[33]->text(), QString());
+    tick(33);
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("预约到书过期置违章次数不能为零。"));
+}
+
+TEST_F(BaseParamWindowTest, ALendingDelayAbove50000IsWarnedAboutAndRefused)
+{
+    setValue("05", "50001");
+    ScriptedMessages messages;
+    open();
+    EXPECT_EQ(messages.arguments(), QStringList { "借阅延时时间过大，请将其改为50000以内！" });
+    EXPECT_EQ(window->txtBaseParam[5]->text(), QStringLiteral("50001"));
+    type(5, QStringLiteral("50000"));
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_EQ(value("05"), QStringLiteral("50000"));
+}
+
+TEST_F(BaseParamWindowTest, AFailingInsertLeavesEveryRowAsItWas)
+{
+    execute("CREATE TRIGGER refuse_35 BEFORE INSERT ON sys_comm_para WHEN NEW.sys_para_code = '35' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    ScriptedMessages messages;
+    open();
+    type(1, QStringLiteral("Central"));
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
+    EXPECT_EQ(value("01"), QStringLiteral("图书馆"));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM sys_comm_para").value(0).toInt(), 29);
+    EXPECT_TRUE(unsaved());
+    EXPECT_EQ(window->txtBaseParam[1]->text(), QStringLiteral("Central"));
+}
+
+TEST_F(BaseParamWindowTest, CancelAndCloseAskBeforeEditsAreDropped)
+{
+    ScriptedMessages messages;
+    open();
+    type(2, QStringLiteral("http://lib"));
+    messages.answer(PromptAnswer::Cancel);
+    click(QStringLiteral("Cancel"));
+    EXPECT_EQ(window->txtBaseParam[2]->text(), QStringLiteral("http://lib"));
+    EXPECT_TRUE(unsaved());
+
+    messages.answer(PromptAnswer::Cancel);
+    EXPECT_FALSE(mainWindow().OpenModule(QStringLiteral("BaseCode")));
+    EXPECT_FALSE(mainWindow().bolUnload);
+
+    messages.answer(PromptAnswer::Ok);
+    click(QStringLiteral("Cancel"));
+    EXPECT_EQ(window->txtBaseParam[2]->text(), QString());
+    EXPECT_FALSE(unsaved());
+    EXPECT_EQ(messages.arguments(), (QStringList { "WCM001", "WCM003", "WCM001" }));
+}
+
+TEST_F(BaseParamWindowTest, ValuesItCannotShowAreKeptAndCanBeCorrected)
+{
+    setValue("33", "2;7;1.5");
+    setValue("23", "abc");
+    ScriptedMessages messages;
+    open();
+    EXPECT_TRUE(window->chkBaseParam[33]->isChecked());
+    EXPECT_EQ(window->txtBaseParam[23]->text(), QStringLiteral("abc"));
+    type(1, QStringLiteral("Central"));
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.arguments(), QStringList { "图书最小使用天数不能为零。" });
+    type(23, QStringLiteral("3"));
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_EQ(value("23"), QStringLiteral("3"));
+    EXPECT_EQ(value("33"), QStringLiteral("2;7;1.5"));
+
+    type(35, QStringLiteral("4")); // changed by the operator: stored from the fields
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(value("33"), QStringLiteral("2;0;4"));
+}

@@ -1,0 +1,148 @@
+// The export of the print buffer to "|"-separated text, read back byte for byte.
+#include "commands/BufferExport.h"
+#include "commands/PrintBufferGrid.h"
+#include "commands/frmNewPrint.h"
+#include "core/SysEnvironment.h"
+#include "platform/grid/DataGrid.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedFileDialogs.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class ExportTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(database.startProgram()) << database.error().toStdString();
+        // Two rows: the captions and a cell that holds a bar and a line break.
+        QTableWidget table(2, 2);
+        const char* texts[][2] = { { "代码", "名称" }, { "01", "甲|乙\n丙" } };
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c)
+                table.setItem(r, c, new QTableWidgetItem(QString::fromUtf8(texts[r][c])));
+        table.setColumnWidth(0, 40);
+        table.setColumnWidth(1, 80);
+        ASSERT_TRUE(print.Flex2Flex(table, 0));
+    }
+
+    QString exportTo(const QString& name, int filter)
+    {
+        const QString path = database.folder().filePath(name);
+        ScriptedFileDialogs dialogs;
+        dialogs.answerSave(path, filter);
+        print.ExportGridText();
+        lastRequest = dialogs.requests().value(0);
+        return path;
+    }
+
+    TestDatabase database;
+    frmNewPrint print;
+    FileDialogRequest lastRequest;
+};
+
+} // namespace
+
+TEST_F(ExportTest, TheSaveBoxOffersBothEncodingsInTheTemporaryFolder)
+{
+    ScriptedMessages messages;
+    exportTo(QStringLiteral("list.txt"), 1);
+    EXPECT_EQ(lastRequest.title, QStringLiteral("保存到文件(请注意选择适当的编码)"));
+    EXPECT_EQ(lastRequest.folder, gPaths[PathIndex::Tmp]);
+    EXPECT_EQ(lastRequest.filters,
+        (QStringList { QStringLiteral("GBK编码文件(*.txt)"), QStringLiteral("Unicode编码文件(*.txt)") }));
+    EXPECT_EQ(messages.count(), 0) << "success is not reported";
+}
+
+TEST_F(ExportTest, BothEncodingsReadBackByteForByte)
+{
+    ScriptedMessages messages;
+    const struct
+    {
+        int filter;
+        const char* hex;
+    } cases[] = {
+        { 1, "b4fac2eb7cc3fbb3c60d0a30317cbcd720d2d220b1fb0d0a" },
+        { 2,
+            "fffe"
+            "e34e01787c000d54f0790d000a00300031007c003275200059"
+            "4e2000194e0d000a00" },
+    };
+    for (const auto& c : cases) {
+        const QString path = exportTo(QStringLiteral("list%1.txt").arg(c.filter), c.filter);
+        EXPECT_EQ(readFile(path).toHex(), QByteArray(c.hex)) << "filter " << c.filter;
+    }
+    EXPECT_EQ(BufferExportText(*print.vsfBuf), QStringLiteral("代码|名称\r\n01|甲 乙 丙\r\n"));
+}
+
+TEST_F(ExportTest, AnExistingFileIsReplacedOnlyAfterTheQuestion)
+{
+    const QString path = database.folder().filePath(QStringLiteral("old.txt"));
+    writeFile(path, "old lines\r\n");
+    {
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Cancel);
+        exportTo(QStringLiteral("old.txt"), 1);
+        EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("WCF011") });
+        EXPECT_EQ(messages.last().text, QStringLiteral("文件已经存在，是否覆盖？"));
+    }
+    EXPECT_EQ(readFile(path), QByteArray("old lines\r\n"));
+    for (int run = 0; run < 2; ++run) {
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        exportTo(QStringLiteral("old.txt"), 1);
+    }
+    EXPECT_EQ(readFile(path).count("\r\n"), 2) << "a new file each time, never appended";
+    EXPECT_TRUE(readFile(path).startsWith(QByteArray::fromHex("b4fac2eb")));
+}
+
+TEST_F(ExportTest, ACancelledBoxWritesNothingAndSaysNothing)
+{
+    ScriptedMessages messages;
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(QString());
+    print.ExportGridText();
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_TRUE(QDir(database.folder().filePath(QStringLiteral("TMP"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ExportTest, AFailedWriteIsReportedAndLeavesNoFile)
+{
+    ScriptedMessages messages;
+    const QString path = exportTo(QStringLiteral("no-such-folder/list.txt"), 2);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().icon, PromptIcon::Error);
+    EXPECT_TRUE(messages.last().text.contains(path));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ExportTest, ANumberedListExportsItsCaptionsBehindAnEmptyCorner)
+{
+    DataGrid list;
+    list.setColumnCaptions({ QStringLiteral("代码"), QStringLiteral("名称"), QStringLiteral("借期") });
+    list.setMaxRows(2);
+    list.setText(1, 1, QStringLiteral("01"));
+    list.setText(2, 2, QStringLiteral("外文"));
+    ASSERT_TRUE(print.Spd702Flex(list, 1));
+    EXPECT_EQ(BufferExportText(*print.vsfBuf), QStringLiteral("|代码|名称|借期\r\n1|01||\r\n2||外文|\r\n"));
+}

@@ -1,0 +1,89 @@
+// The save procedures of the base code tables: every save sends every row, so each call inserts a
+// new code and updates a stored one, on both backends.
+#include "core/LibDb.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CodeTableProceduresTest : public BackendTest
+{
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (database)
+            ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+    }
+    QStringList row(const QString& sql)
+    {
+        ResultShape result;
+        EXPECT_EQ(LIB_DB_Select(sql, result), 0) << gErrDesc.toStdString();
+        QStringList cells;
+        for (int col = 0; col < result.fieldCount(); ++col)
+            cells << result.text(col, 0);
+        return cells;
+    }
+    short call(const QString& text) { return LIB_DB_CallProc(text, 0); }
+};
+
+} // namespace
+
+TEST_P(CodeTableProceduresTest, InsertANewCodeAndUpdateAStoredOne)
+{
+    const struct
+    {
+        const char* insert;
+        const char* update;
+        const char* select;
+        QStringList expected;
+    } cases[] = {
+        { "XT_doc_type_code '20','地图','1','0'", "XT_doc_type_code '20','舆图','0',NULL ",
+            "SELECT doc_type_name, code_use_flag, doc_type_prop FROM doc_type_code WHERE doc_type_code = '20'",
+            { "舆图", "0", "" } },
+        { "XT_classifica_code '09','X','690A',NULL,'1'", "XT_classifica_code '09','Y','692A','R','0'",
+            "SELECT cls_name, marc_field, remark, code_use_flag FROM classifica_code WHERE cls_id = '09'",
+            { "Y", "692A", "R", "0" } },
+        { "XT_carrier_code '009','A','1'", "XT_carrier_code '009','B','1'",
+            "SELECT carrier_name FROM carrier_code WHERE carrier_code = '009'", { "B" } },
+        { "XT_country_code 'NZ','新西兰','1'", "XT_country_code 'NZ','新西兰',NULL ",
+            "SELECT country_name, code_use_flag FROM country_code WHERE country_code = 'NZ'", { "新西兰", "" } },
+        { "XT_language_code 'DUT','荷兰语','1'", "XT_language_code 'DUT','荷兰文','1'",
+            "SELECT lang_name FROM language_code WHERE lang_code = 'DUT'", { "荷兰文" } },
+        { "XT_money_type '0009','CHF','8.1'", "XT_money_type '0009','CHF','8.25'",
+            "SELECT money_name, exchange_rate FROM money_type WHERE money_code = '0009'", { "CHF", "8.25" } },
+        { "XT_cls_group_code '01','A'", "XT_cls_group_code '01','B'",
+            "SELECT GRP_NAME FROM CLS_GROUP WHERE GRP_CODE = '01'", { "B" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.insert);
+        LIB_DB_BeginTrans();
+        EXPECT_EQ(call(QString::fromUtf8(c.insert)), 0) << gErrDesc.toStdString();
+        EXPECT_EQ(call(QString::fromUtf8(c.update)), 0) << gErrDesc.toStdString();
+        EXPECT_EQ(LIB_DB_CommitTrans(), 0);
+        EXPECT_EQ(row(QString::fromUtf8(c.select)), c.expected);
+    }
+}
+
+TEST_P(CodeTableProceduresTest, RefuseARowTheTableCannotTake)
+{
+    const struct
+    {
+        const char* call;
+        int oraCode;
+    } cases[] = {
+        { "XT_money_type '0009','CHF','abc'", 1722 },
+        { "XT_country_code NULL,'X','1'", 1400 },
+        { "XT_carrier_code '001','A'", 6550 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(call(QString::fromUtf8(c.call)), -1);
+        EXPECT_EQ(gOraCode, c.oraCode) << gErrDesc.toStdString();
+        ClearErrorRecord();
+    }
+    EXPECT_EQ(row("SELECT COUNT(*) FROM money_type WHERE money_code = '0009'"), QStringList { "0" });
+}
+
+OSTREL_BOTH_BACKENDS(CodeTableProceduresTest);

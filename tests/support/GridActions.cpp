@@ -1,0 +1,38 @@
+#include "support/GridActions.h"
+
+#include "platform/grid/DataGrid.h"
+
+#include <QApplication>
+#include <QTableView>
+#include <QTest>
+
+QPoint GridCellCenter(const DataGrid& grid, int row, int col)
+{
+    QTableView* view = grid.view();
+    return view->visualRect(view->model()->index(row - 1, col - 1)).center();
+}
+
+void ClickGridCell(DataGrid& grid, int row, int col)
+{
+    grid.view()->scrollTo(grid.view()->model()->index(row - 1, col - 1));
+    QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, GridCellCenter(grid, row, col));
+}
+
+void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text)
+{
+    grid.setActiveCell(row, col);
+    grid.view()->setFocus();
+    for (const QChar ch : text) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid.view();
+        if (ch.unicode() < 128)
+            QTest::keyClicks(target, QString(ch));
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), {});
+    }
+}
+
+void PressKeyInGrid(int key)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCoreApplication::processEvents();
+}

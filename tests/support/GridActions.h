@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+class DataGrid;
+
+// The operator's hands on a grid, offscreen: clicks and keystrokes as real input events, so the
+// grid's own signals (edited, cellClicked, keyReleased) run as they do for a person.
+
+// The centre of a data cell in the view's viewport.
+QPoint GridCellCenter(const DataGrid& grid, int row, int col);
+void ClickGridCell(DataGrid& grid, int row, int col);
+// Makes the cell active and types the text: the first key opens the editor, the rest go to it.
+// Characters without a key on the test keyboard arrive as an input method delivers them.
+void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text);
+// Presses a key in the widget that has the focus (Enter or Escape in an open editor) and lets the
+// view close the editor.
+void PressKeyInGrid(int key);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "shell/ModuleWindow.h"
+#include "shell/frmMain.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// A started program on a fresh SQLite database, an operator logged in and the real main window
+// open with its command bars, for the tests of module windows. A test registers the windows it
+// opens (RegisterBaseCodeWindows ...) and opens them as the side bar and the menu do.
+class ModuleWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the operator the logged-in one; "ROOT" holds every right.
+    void logIn(const QString& id, const QStringList& rights = {}, const QString& workLocation = QString());
+    frmMain& mainWindow() { return *m_main; }
+    // Opens the module through the main window's opener; nullptr when it did not open.
+    template <class Window> Window* openModule(const QString& moduleKey)
+    {
+        if (!m_main->OpenModule(moduleKey))
+            return nullptr;
+        return qobject_cast<Window*>(m_main->ActiveChildForm());
+    }
+    // The Standard toolbar's button: enabled, and the click an operator makes on it.
+    bool enabled(const QString& key) const;
+    void click(const QString& key);
+    // Runs a statement on the program's connection; the test fails when it does.
+    void execute(const QString& sql);
+    // The first column of a select, as text.
+    QStringList column(const QString& sql);
+
+    TestDatabase database;
+    std::vector<int> exits; // every end of the program, by exit code
+
+private:
+    std::unique_ptr<frmMain> m_main;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/FileDialogs.h"
+
+#include <QVector>
+
+#include <deque>
+
+// Plays the operator at the file-name boxes for the lifetime of the object: every box is recorded
+// and answered from the script, and the previous prompter comes back when the object goes.
+//
+//   ScriptedFileDialogs dialogs;
+//   dialogs.answerSave(folder.filePath("list.txt"), 2);   // the second filter
+//   window.ExportGridText();
+//   EXPECT_EQ(dialogs.requests().first().title, ...);
+//
+// A box without a scripted answer fails the test and is cancelled; answers left unused when the
+// object goes fail the test too.
+class ScriptedFileDialogs : public FileDialogPrompter
+{
+public:
+    ScriptedFileDialogs();
+    ~ScriptedFileDialogs() override;
+    ScriptedFileDialogs(const ScriptedFileDialogs&) = delete;
+    ScriptedFileDialogs& operator=(const ScriptedFileDialogs&) = delete;
+
+    // Queues the next save box's answer; an empty name cancels the box.
+    ScriptedFileDialogs& answerSave(const QString& fileName, int filterIndex = 1);
+
+    const QVector<FileDialogRequest>& requests() const { return m_requests; }
+
+    FileDialogAnswer saveFileName(QWidget* parent, const FileDialogRequest& request) override;
+
+private:
+    QVector<FileDialogRequest> m_requests;
+    std::deque<FileDialogAnswer> m_script;
+    FileDialogPrompter* m_previous = nullptr;
+};
+
+// Installed by the test main beneath every ScriptedFileDialogs: a file box shown while no script is
+// installed fails the test and is cancelled, so no test waits on a real dialog.
+void InstallUnscriptedFileDialogGuard();
