@@ -117,7 +117,7 @@ void ClearErrorRecord()
 
 ErrorRecord CurrentErrorRecord()
 {
-    return ErrorRecord {gErrKind, gOraCode, gErrText, gErrDesc, gErrSource};
+    return ErrorRecord { gErrKind, gOraCode, gErrText, gErrDesc, gErrSource };
 }
 
 void RestoreErrorRecord(const ErrorRecord& record)
@@ -132,8 +132,8 @@ void RestoreErrorRecord(const ErrorRecord& record)
 bool HasWideMarcData(bool* ok)
 {
     bool wide = false;
-    *ok = probe(QStringLiteral("select marc03 from marc_data limit 1"),
-                [&](OraDynaset& ds) { wide = ds.FieldSize(0) > 2000; });
+    *ok = probe(
+        QStringLiteral("select marc03 from marc_data limit 1"), [&](OraDynaset& ds) { wide = ds.FieldSize(0) > 2000; });
     return wide;
 }
 
@@ -148,7 +148,7 @@ bool HasClassGroupColumns(bool* ok)
 {
     bool groups = false;
     *ok = probe(QStringLiteral("select * from max_class_serial limit 1"),
-                [&](OraDynaset& ds) { groups = ds.FieldCount() > 5; });
+        [&](OraDynaset& ds) { groups = ds.FieldCount() > 5; });
     return groups;
 }
 
@@ -174,8 +174,8 @@ short LIB_DB_Connect()
 
     gOraSession = std::make_shared<OraSession>();
     QString error;
-    auto database = gOraSession->OpenDatabase(gDbName, gDbUser + u'/' + gDbPassword, 0,
-                                              gPaths[PathIndex::Program], &error);
+    auto database
+        = gOraSession->OpenDatabase(gDbName, gDbUser + u'/' + gDbPassword, 0, gPaths[PathIndex::Program], &error);
     restoreCursor();
     if (!database) {
         const qsizetype at = error.indexOf(QLatin1String("ORA-"));
@@ -199,8 +199,8 @@ short LIB_DB_Connect()
     if (ok)
         gClassGroup = groups;
     if (!ok) {
-        FillErrorRecord(ErrKind::Connect, GetOraErrorCode(), gOraDatabase->LastServerErrText(),
-                        QStringLiteral("LIB_DB_Connect"));
+        FillErrorRecord(
+            ErrKind::Connect, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("LIB_DB_Connect"));
         return -1;
     }
     return 0;
@@ -305,7 +305,7 @@ short LIB_DB_CallProc(const QString& call, short mode)
     if (blank < 0) {
         gOraDatabase->LastServerErrReset();
         FillErrorRecord(ErrKind::Execute, -1, QStringLiteral("Invalid procedure call or argument: ") + text,
-                        QStringLiteral("LIB_DB_CallProc"));
+            QStringLiteral("LIB_DB_CallProc"));
         return -1;
     }
     QString body = text.left(blank) + u'(' + text.mid(blank + 1) + u')';
@@ -316,6 +316,23 @@ short LIB_DB_CallProc(const QString& call, short mode)
         return -1;
     }
     return 0;
+}
+
+short LIB_DB_Batch(const std::function<short()>& work)
+{
+    if (!haveDatabase(QStringLiteral("LIB_DB_Batch"), ErrKind::Execute))
+        return -1;
+    short status = 0;
+    const bool ok = gOraDatabase->connection().batched([&] {
+        status = work();
+        return status >= 0;
+    });
+    if (ok)
+        return 0;
+    // A call that failed at once filled the record itself; the server's answers fail here.
+    if (status >= 0)
+        fail(ErrKind::Execute, QStringLiteral("LIB_DB_Batch"));
+    return -1;
 }
 
 QString QuoteSqlText(const QString& value)

@@ -26,10 +26,10 @@ extern short gResult;
 extern ResultShape gRs;
 
 // What the schema offers, found at every connect.
-extern bool gUnicodeMarc;  // MARC data columns are wide
-extern bool gMarcSummary;  // the MARC header tables have summary columns
-extern short gIdxContLen;  // length of an index term, 30 or 60
-extern bool gClassGroup;   // class groups exist
+extern bool gUnicodeMarc; // MARC data columns are wide
+extern bool gMarcSummary; // the MARC header tables have summary columns
+extern short gIdxContLen; // length of an index term, 30 or 60
+extern bool gClassGroup; // class groups exist
 
 // The error record, in this order.
 namespace ErrKind {
@@ -86,11 +86,19 @@ short LIB_DB_Rollback();
 short LIB_DB_Execute(const QString& sql, short mode = 0);
 // call is "NAME args" (XT_circ_type_code 'A1','Name'); sent as "Begin NAME(args); end;".
 short LIB_DB_CallProc(const QString& call, short mode = 0);
+// Runs work, a run of statements and procedure calls that need no answer but success, as one unit
+// that the shared server gets in one go rather than a round trip per statement. Inside it a call
+// reports success once sent; a failure on the server comes out of LIB_DB_Batch. Any failure undoes
+// everything work did and fills the error record: -1.
+short LIB_DB_Batch(const std::function<short()>& work);
 
 // A SQL literal: apostrophes doubled and the value quoted; NULL gives ''.
 QString QuoteSqlText(const QVariant& value);
 QString QuoteSqlText(const QString& value);
-inline QString QuoteSqlText(const char* value) { return QuoteSqlText(QString::fromUtf8(value)); }
+inline QString QuoteSqlText(const char* value)
+{
+    return QuoteSqlText(QString::fromUtf8(value));
+}
 
 // The number after "ORA-" in the server's last error text, -1 when there is none.
 int GetOraErrorCode();

@@ -49,9 +49,11 @@ bool wasLoaded(const MarcRecord& record)
 
 } // namespace
 
+// The rows of a record go to the server as one batch: a record has tens of them, and each on its
+// own would wait for its answer.
 short InsertMarcIndex(const MarcRecord& record)
 {
-    return writeEntries(record, StopwordScope::EveryType);
+    return LIB_DB_Batch([&] { return writeEntries(record, StopwordScope::EveryType); });
 }
 
 short RebuildMarcIndex(const MarcRecord& record)
@@ -65,10 +67,14 @@ short RebuildMarcIndex(const MarcRecord& record)
     }
     const MarcFamily& family = GetMarcFamily(record.kind);
     OwnTransaction transaction(true);
-    gSql = QStringLiteral("DELETE FROM ") + family.indexTable + QStringLiteral(" WHERE ") + family.recNoColumn + u'='
-        + QuoteSqlText(record.recno);
-    gResult = LIB_DB_Execute(gSql, 0);
-    if (gResult < 0 || writeEntries(record, StopwordScope::BibliographicTypes) < 0 || UpdateMarcSummary(record) < 0)
+    gResult = LIB_DB_Batch([&]() -> short {
+        gSql = QStringLiteral("DELETE FROM ") + family.indexTable + QStringLiteral(" WHERE ") + family.recNoColumn
+            + u'=' + QuoteSqlText(record.recno);
+        if (LIB_DB_Execute(gSql, 0) < 0)
+            return -1;
+        return writeEntries(record, StopwordScope::BibliographicTypes);
+    });
+    if (gResult < 0 || UpdateMarcSummary(record) < 0)
         return -1;
     return transaction.commit();
 }

@@ -6,8 +6,8 @@
 // each written by the family's index-row procedure.
 
 // Writes every index term of the record (stopwords filtered for every MARC type) inside the caller's
-// transaction. 0 written; -1 at the first row the database refused, with the error record filled and
-// nothing reported: the caller rolls the record back.
+// transaction, the rows as one unit. 0 written; -1 when the database refused a row: none of the rows
+// stays, the error record is filled and nothing reported; the caller rolls the record back.
 short InsertMarcIndex(const MarcRecord& record);
 
 // Re-indexes one stored record in a transaction of its own: deletes its index rows, writes its terms

@@ -178,13 +178,16 @@ short SaveMarc(MarcRecord& record, short mode)
     const MarcFamily& family = GetMarcFamily(record.kind);
 
     OwnTransaction transaction(mode == 0);
-    if (update && callProc(u' ' + family.deleteBeforeUpdate + u' ' + QuoteSqlText(record.recno)) < 0)
-        return failed(transaction);
-    if (callProc(headerCall(record, update, stamp)) < 0)
-        return failed(transaction);
-    if (writeDataRows(family, record.recno, SplitStoredText(text)) < 0)
-        return failed(transaction);
-    gResult = InsertMarcIndex(record);
+    // Header, data rows and index rows go to the server as one batch, answered together.
+    gResult = LIB_DB_Batch([&]() -> short {
+        if (update && callProc(u' ' + family.deleteBeforeUpdate + u' ' + QuoteSqlText(record.recno)) < 0)
+            return -1;
+        if (callProc(headerCall(record, update, stamp)) < 0)
+            return -1;
+        if (writeDataRows(family, record.recno, SplitStoredText(text)) < 0)
+            return -1;
+        return InsertMarcIndex(record);
+    });
     if (gResult < 0)
         return failed(transaction);
     gResult = UpdateMarcSummary(record);

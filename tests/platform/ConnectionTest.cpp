@@ -28,7 +28,8 @@ protected:
     qint64 count(const QString& table)
     {
         db::RowSet rs;
-        EXPECT_TRUE(conn->query(QStringLiteral("SELECT count(*) FROM ") + table, rs)) << conn->lastError().toStdString();
+        EXPECT_TRUE(conn->query(QStringLiteral("SELECT count(*) FROM ") + table, rs))
+            << conn->lastError().toStdString();
         return rs.rows.value(0).value(0).toLongLong();
     }
 
@@ -42,13 +43,14 @@ TEST_P(ConnectionTest, AnswersCarryNamesTypesSizesAndValues)
     run(QStringLiteral("CREATE TABLE shape_t (code VARCHAR(20), qty INTEGER, price NUMERIC(12,2), small SMALLINT, "
                        "day DATE, note VARCHAR(5))"));
     run(QStringLiteral("INSERT INTO shape_t VALUES ('A1  ', 7, 12.5, 2, NULL, NULL)"));
-    ASSERT_TRUE(conn->exec(QStringLiteral("INSERT INTO shape_t (code, qty) VALUES (?, ?)"), {QStringLiteral("中文"), 3}));
+    ASSERT_TRUE(
+        conn->exec(QStringLiteral("INSERT INTO shape_t (code, qty) VALUES (?, ?)"), { QStringLiteral("中文"), 3 }));
     db::RowSet rs;
     ASSERT_TRUE(conn->query(QStringLiteral("SELECT code, qty, price, small, day, note FROM shape_t ORDER BY qty"), rs));
     ASSERT_EQ(rs.columns.size(), 6);
     EXPECT_EQ(rs.columns[0].name.toLower(), QStringLiteral("code"));
-    const int expectedTypes[] = {db::FieldType::Text, db::FieldType::Long, db::FieldType::Double,
-                                 db::FieldType::Integer, db::FieldType::Date, db::FieldType::Text};
+    const int expectedTypes[] = { db::FieldType::Text, db::FieldType::Long, db::FieldType::Double,
+        db::FieldType::Integer, db::FieldType::Date, db::FieldType::Text };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(rs.columns[i].type, expectedTypes[i]) << i;
     EXPECT_EQ(rs.columns[0].size, 20);
@@ -134,6 +136,56 @@ TEST_P(ConnectionTest, UnitsInsideATransactionUndoOnlyThemselves)
     EXPECT_TRUE(conn->lastError().isEmpty());
 }
 
+// A batch is one unit: statements whose answers the server gives together. Inside a transaction a
+// failure anywhere in it, reported with its own error, undoes the whole batch and nothing before it;
+// a query in the middle sees what the batch wrote so far; a batch longer than one pipeline holds
+// goes on, and fails as a whole, across the pipelines.
+TEST_P(ConnectionTest, ABatchLandsWholeOrNotAtAll)
+{
+    run(QStringLiteral("CREATE TABLE batch_t (a INTEGER, CONSTRAINT PK_BATCH_T PRIMARY KEY (a))"));
+    const QString insert = QStringLiteral("INSERT INTO batch_t VALUES (?)");
+    auto insertRange = [&](int from, int to) {
+        for (int a = from; a < to; ++a) {
+            if (!conn->exec(insert, { a }))
+                return false;
+        }
+        return true;
+    };
+
+    ASSERT_TRUE(conn->batched([&] { return insertRange(0, 10); })) << conn->lastError().toStdString();
+    EXPECT_EQ(count(QStringLiteral("batch_t")), 10); // outside a transaction it commits on its own
+
+    ASSERT_TRUE(conn->begin());
+    run(QStringLiteral("INSERT INTO batch_t VALUES (100)"));
+    qint64 seen = -1;
+    EXPECT_FALSE(conn->batched([&] {
+        if (!insertRange(10, 20))
+            return false;
+        seen = count(QStringLiteral("batch_t"));
+        return insertRange(20, 30) && conn->exec(insert, { 5 }) && insertRange(30, 40);
+    }));
+    EXPECT_EQ(seen, 21);
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-00001"))) << conn->lastError().toStdString();
+    EXPECT_EQ(count(QStringLiteral("batch_t")), 11); // the transaction goes on without the batch
+
+    EXPECT_FALSE(conn->batched([&] { return insertRange(1000, 2500) && conn->exec(insert, { 7 }); }));
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-00001")));
+    EXPECT_FALSE(conn->batched([&] { return conn->exec(insert, { 8 }) && insertRange(3000, 4500); }));
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-00001")));
+    ASSERT_TRUE(conn->batched([&] { return insertRange(5000, 6500); })) << conn->lastError().toStdString();
+    ASSERT_TRUE(conn->commit()) << conn->lastError().toStdString();
+    EXPECT_EQ(count(QStringLiteral("batch_t")), 1511);
+
+    // A failure of the batch that ends in a commit leaves nothing of the transaction.
+    ASSERT_TRUE(conn->begin());
+    run(QStringLiteral("INSERT INTO batch_t VALUES (200)"));
+    EXPECT_FALSE(conn->batched(
+        [&] { return conn->exec(insert, { 201 }) && conn->exec(QStringLiteral("INSERT INTO no_table VALUES (1)")); }));
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-00942")));
+    ASSERT_TRUE(conn->rollback());
+    EXPECT_EQ(count(QStringLiteral("batch_t")), 1511);
+}
+
 TEST_P(ConnectionTest, ErrorsComeInOracleFormWithConstraintNames)
 {
     run(QStringLiteral("CREATE TABLE item (prop_no VARCHAR(10), bar_code VARCHAR(20), "
@@ -152,18 +204,23 @@ TEST_P(ConnectionTest, ErrorsComeInOracleFormWithConstraintNames)
         QString sql;
         QString expected; // the start of the error text
     } cases[] = {
-        {QStringLiteral("INSERT INTO item VALUES ('P1', 'B9')"), QStringLiteral("ORA-00001: unique constraint (PK_ITEM) violated")},
-        {QStringLiteral("INSERT INTO item VALUES ('P9', 'B1')"), QStringLiteral("ORA-00001: unique constraint (PK_ITEM_CODE) violated")},
-        {QStringLiteral("INSERT INTO indi_acct VALUES ('P3', 'B1')"), QStringLiteral("ORA-00001: unique constraint (INDI_BARCODE_IDX) violated")},
-        {QStringLiteral("INSERT INTO msg_mst (msg_id) VALUES ('X'), ('X')"), QStringLiteral("ORA-00001: unique constraint (PK_MSG_MST) violated")},
-        {QStringLiteral("DELETE FROM item WHERE prop_no = 'P2'"),
-         QStringLiteral("ORA-02292: integrity constraint (FK_LEND_REFERENCE_ITEM) violated - child record found")},
-        {QStringLiteral("INSERT INTO lend_lst VALUES ('L2', 'P7')"),
-         QStringLiteral("ORA-02291: integrity constraint (FK_LEND_REFERENCE_ITEM) violated - parent key not found")},
-        {QStringLiteral("INSERT INTO lend_lst (lend_no) VALUES ('L3')"), QStringLiteral("ORA-01400")},
-        {QStringLiteral("SELECT * FROM no_such_table"), QStringLiteral("ORA-00942")},
-        {QStringLiteral("SELECT no_such_column FROM item"), QStringLiteral("ORA-00904")},
-        {QStringLiteral("SELEC 1"), QStringLiteral("ORA-00900")},
+        { QStringLiteral("INSERT INTO item VALUES ('P1', 'B9')"),
+            QStringLiteral("ORA-00001: unique constraint (PK_ITEM) violated") },
+        { QStringLiteral("INSERT INTO item VALUES ('P9', 'B1')"),
+            QStringLiteral("ORA-00001: unique constraint (PK_ITEM_CODE) violated") },
+        { QStringLiteral("INSERT INTO indi_acct VALUES ('P3', 'B1')"),
+            QStringLiteral("ORA-00001: unique constraint (INDI_BARCODE_IDX) violated") },
+        { QStringLiteral("INSERT INTO msg_mst (msg_id) VALUES ('X'), ('X')"),
+            QStringLiteral("ORA-00001: unique constraint (PK_MSG_MST) violated") },
+        { QStringLiteral("DELETE FROM item WHERE prop_no = 'P2'"),
+            QStringLiteral("ORA-02292: integrity constraint (FK_LEND_REFERENCE_ITEM) violated - child record found") },
+        { QStringLiteral("INSERT INTO lend_lst VALUES ('L2', 'P7')"),
+            QStringLiteral(
+                "ORA-02291: integrity constraint (FK_LEND_REFERENCE_ITEM) violated - parent key not found") },
+        { QStringLiteral("INSERT INTO lend_lst (lend_no) VALUES ('L3')"), QStringLiteral("ORA-01400") },
+        { QStringLiteral("SELECT * FROM no_such_table"), QStringLiteral("ORA-00942") },
+        { QStringLiteral("SELECT no_such_column FROM item"), QStringLiteral("ORA-00904") },
+        { QStringLiteral("SELEC 1"), QStringLiteral("ORA-00900") },
     };
     for (const auto& c : cases) {
         db::RowSet rs;
@@ -259,5 +316,5 @@ TEST(PgConnection, ALostConnectionIsReportedAndThenStaysLost)
 TEST(PgConnection, NumbersPlaceholdersOutsideLiterals)
 {
     EXPECT_EQ(db::numberPlaceholders(QStringLiteral("a = ? AND b = '?' AND c = ?")),
-              QStringLiteral("a = $1 AND b = '?' AND c = $2"));
+        QStringLiteral("a = $1 AND b = '?' AND c = $2"));
 }

@@ -3,7 +3,6 @@
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
 
-
 namespace db {
 namespace {
 
@@ -86,6 +85,9 @@ bool Connection::rollback()
 
 bool Connection::atomically(const std::function<bool()>& work)
 {
+    // A failure inside a batch undoes the whole batch, so its units need no savepoints of their own.
+    if (m_batching)
+        return work();
     if (!m_inTransaction) {
         if (!begin())
             return false;
@@ -114,6 +116,24 @@ bool Connection::atomically(const std::function<bool()>& work)
     if (!err.isEmpty())
         setError(err);
     return ok;
+}
+
+bool Connection::batched(const std::function<bool()>& work)
+{
+    if (m_batching)
+        return work();
+    return atomically([&] {
+        m_batching = true;
+        startBatch();
+        const bool done = work();
+        const QString err = done ? QString() : lastError();
+        const bool answered = finishBatch();
+        m_batching = false;
+        // The server's failure came first when its answers failed: work saw them succeed.
+        if (answered && !done)
+            setError(err);
+        return done && answered;
+    });
 }
 
 void Connection::raise(int oraCode, const QString& message)

@@ -10,7 +10,11 @@
 
 namespace db {
 
-enum class Backend { Sqlite, Postgres };
+enum class Backend
+{
+    Sqlite,
+    Postgres
+};
 
 // Field type codes as the result shape reports them.
 namespace FieldType {
@@ -38,10 +42,10 @@ struct RowSet
 
 struct ConnectInfo
 {
-    QString dsn;          // "postgresql://..." or a SQLite file path
-    QString user;         // PostgreSQL only
-    QString password;     // PostgreSQL only
-    QString baseFolder;   // a relative SQLite path is taken from here
+    QString dsn; // "postgresql://..." or a SQLite file path
+    QString user; // PostgreSQL only
+    QString password; // PostgreSQL only
+    QString baseFolder; // a relative SQLite path is taken from here
     bool createSqlite = false; // create a missing SQLite file (the database creator only)
     int lockTimeoutMs = 15000; // how long a statement waits for a row or table lock
 };
@@ -75,6 +79,13 @@ public:
     // failure undoes only what work did; outside one, work runs in a transaction of its own.
     bool atomically(const std::function<bool()>& work);
 
+    // Runs work as one unit whose statements need no answer but success: the shared server gets
+    // them together and answers them together, instead of one round trip each. A failure anywhere
+    // undoes all of work (never a part of it) and leaves its error; work sees every statement
+    // succeed until the answers come. Statements that read answers (queries, counts of rows)
+    // still wait for theirs.
+    bool batched(const std::function<bool()>& work);
+
     const QString& lastError() const { return m_error; }
     void clearError() { m_error.clear(); }
     // Sets the error text in Oracle's form; used by procedure bodies to raise their own errors.
@@ -91,10 +102,15 @@ public:
 protected:
     void setError(const QString& oraText) { m_error = oraText; }
     virtual bool execControl(const QString& sql) = 0; // BEGIN, COMMIT, SAVEPOINT ... without wrapping
+    // Where statements of a batch may go out without waiting: from startBatch to finishBatch, which
+    // reports whether every one of them succeeded.
+    virtual void startBatch() { }
+    virtual bool finishBatch() { return true; }
     static void runOpenHooks(Connection& c);
 
     bool m_inTransaction = false;
     int m_savepointDepth = 0;
+    bool m_batching = false; // inside batched(): its savepoint covers every statement
 
 private:
     QString m_error;

@@ -8,10 +8,27 @@ namespace db {
 namespace {
 
 // Type OIDs of the built-in types (pg_type.h).
-enum : Oid {
-    kBool = 16, kBytea = 17, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
-    kFloat4 = 700, kFloat8 = 701, kUnknown = 705, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
-    kTime = 1083, kTimestamp = 1114, kTimestamptz = 1184, kInterval = 1186, kNumeric = 1700
+enum : Oid
+{
+    kBool = 16,
+    kBytea = 17,
+    kName = 19,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kText = 25,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kUnknown = 705,
+    kBpchar = 1042,
+    kVarchar = 1043,
+    kDate = 1082,
+    kTime = 1083,
+    kTimestamp = 1114,
+    kTimestamptz = 1184,
+    kInterval = 1186,
+    kNumeric = 1700
 };
 
 Column columnOf(const PGresult* res, int i)
@@ -103,8 +120,10 @@ QString translate(const PGresult* res, const char* connMessage)
         return oraText(1, QStringLiteral("unique constraint (%1) violated").arg(constraint));
     if (state == QLatin1String("23503")) {
         if (message.startsWith(QLatin1String("update or delete")))
-            return oraText(2292, QStringLiteral("integrity constraint (%1) violated - child record found").arg(constraint));
-        return oraText(2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(constraint));
+            return oraText(
+                2292, QStringLiteral("integrity constraint (%1) violated - child record found").arg(constraint));
+        return oraText(
+            2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(constraint));
     }
     if (state == QLatin1String("23502"))
         return oraText(1400, QStringLiteral("cannot insert NULL into (%1)").arg(message));
@@ -125,7 +144,8 @@ QString translate(const PGresult* res, const char* connMessage)
     if (state == QLatin1String("22P02"))
         return oraText(1722, QStringLiteral("invalid number (%1)").arg(message));
     if (state == QLatin1String("22003"))
-        return oraText(1438, QStringLiteral("value larger than specified precision allowed for this column (%1)").arg(message));
+        return oraText(
+            1438, QStringLiteral("value larger than specified precision allowed for this column (%1)").arg(message));
     if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
         return oraText(1017, QStringLiteral("invalid username/password; logon denied (%1)").arg(message));
     if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
@@ -205,8 +225,8 @@ std::unique_ptr<Connection> PgConnection::open(const ConnectInfo& info, QString*
     const QByteArray user = info.user.toUtf8();
     const QByteArray password = info.password.toUtf8();
     const QByteArray appName("ostrel-sysadmin");
-    std::vector<const char*> keys {"dbname"};
-    std::vector<const char*> values {dsn.constData()};
+    std::vector<const char*> keys { "dbname" };
+    std::vector<const char*> values { dsn.constData() };
     if (!user.isEmpty()) {
         keys.push_back("user");
         values.push_back(user.constData());
@@ -234,8 +254,8 @@ std::unique_ptr<Connection> PgConnection::open(const ConnectInfo& info, QString*
     }
     PQsetClientEncoding(conn, "UTF8");
     std::unique_ptr<PgConnection> c(new PgConnection(conn));
-    const QString settings = QStringLiteral("SET lock_timeout = %1; SET client_min_messages = warning;")
-                                 .arg(info.lockTimeoutMs);
+    const QString settings
+        = QStringLiteral("SET lock_timeout = %1; SET client_min_messages = warning;").arg(info.lockTimeoutMs);
     if (!c->execScript(settings)) {
         if (error)
             *error = c->lastError();
@@ -280,7 +300,7 @@ pg_result* PgConnection::runPipeline(const QString& sql, const QVariantList& par
     if (params.isEmpty()) {
         PQsendQueryParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     } else {
-        name = prepare ? "ostrel_st" + QByteArray::number(m_prepared.size() + 1) : m_prepared.value(sql);
+        name = prepare ? newStatementName() : m_prepared.value(sql);
         if (prepare)
             PQsendPrepare(
                 m_conn, name.constData(), numberPlaceholders(sql).toUtf8().constData(), int(params.size()), nullptr);
@@ -324,6 +344,120 @@ pg_result* PgConnection::readPipeline(int steps, int* passed)
     return failure ? failure : last;
 }
 
+QByteArray PgConnection::newStatementName()
+{
+    return "ostrel_st" + QByteArray::number(++m_statementNames);
+}
+
+// A statement libpq could not send: the connection is gone.
+bool PgConnection::sendFailed()
+{
+    setError(oraText(3113,
+        QStringLiteral("end-of-file on communication channel (%1)")
+            .arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed())));
+    m_lost = true;
+    m_batchFailed = true;
+    m_batchError = lastError();
+    return false;
+}
+
+void PgConnection::startBatch()
+{
+    m_batchFailed = false;
+    m_batchError.clear();
+}
+
+bool PgConnection::finishBatch()
+{
+    const bool answered = settleBatch();
+    const bool ok = answered && !m_batchFailed;
+    if (!ok)
+        setError(m_batchError.isEmpty() ? lastError() : m_batchError);
+    m_batchFailed = false;
+    m_batchError.clear();
+    return ok;
+}
+
+// Sends the statement into the batch's pipeline, with the transaction control held back before it.
+bool PgConnection::queue(const QString& sql, const QVariantList& params)
+{
+    if (m_batchFailed) {
+        setError(m_batchError);
+        return false;
+    }
+    if (!m_pipelineOpen) {
+        if (!PQenterPipelineMode(m_conn))
+            return sendFailed();
+        m_pipelineOpen = true;
+    }
+    for (const QString& c : std::exchange(m_deferred, QStringList())) {
+        if (!PQsendQueryParams(m_conn, c.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+            return sendFailed();
+        ++m_pipelineSteps;
+    }
+    if (params.isEmpty()) {
+        if (!PQsendQueryParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+            return sendFailed();
+    } else {
+        QByteArray name = m_prepared.value(sql);
+        if (name.isEmpty())
+            name = m_pendingPrepared.value(sql);
+        if (name.isEmpty()) {
+            name = newStatementName();
+            if (!PQsendPrepare(m_conn, name.constData(), numberPlaceholders(sql).toUtf8().constData(),
+                    int(params.size()), nullptr))
+                return sendFailed();
+            ++m_pipelineSteps;
+            m_pendingPrepared.insert(sql, name);
+        }
+        const ParamValues values(params);
+        if (!PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0))
+            return sendFailed();
+    }
+    ++m_pipelineSteps;
+    constexpr int kMostSteps = 500;
+    return m_pipelineSteps < kMostSteps || drain();
+}
+
+// Ends the batch's pipeline and reads its answers. A failure is kept as the batch's: the server
+// skipped everything after it, and the transaction can only be rolled back.
+bool PgConnection::drain()
+{
+    const int steps = std::exchange(m_pipelineSteps, 0);
+    m_pipelineOpen = false;
+    if (!PQpipelineSync(m_conn))
+        return sendFailed();
+    int passed = 0;
+    pg_result* res = readPipeline(steps, &passed);
+    const bool ok = res && !isFailure(res);
+    if (!ok) {
+        check(res, QString());
+        if (lastError().isEmpty())
+            setError(oraText(3113, QStringLiteral("end-of-file on communication channel")));
+        m_batchFailed = true;
+        m_batchError = lastError();
+    }
+    PQclear(res);
+    if (!PQexitPipelineMode(m_conn))
+        m_lost = true;
+    // A statement prepared in a failed pipeline may or may not exist: its name is simply not used again.
+    if (ok)
+        m_prepared.insert(m_pendingPrepared);
+    m_pendingPrepared.clear();
+    return ok;
+}
+
+// Reads the batch's answers before anything that needs an answer of its own.
+bool PgConnection::settleBatch()
+{
+    if (m_pipelineOpen)
+        drain();
+    if (!m_batchFailed)
+        return true;
+    setError(m_batchError);
+    return false;
+}
+
 bool PgConnection::check(pg_result* res, const QString& sql)
 {
     const ExecStatusType st = PQresultStatus(res);
@@ -332,8 +466,9 @@ bool PgConnection::check(pg_result* res, const QString& sql)
     if (PQstatus(m_conn) != CONNECTION_OK) {
         // The first failure after a loss says so; later calls find no connection at all.
         setError(m_lost ? oraText(3114, QStringLiteral("not connected to ORACLE"))
-                        : oraText(3113, QStringLiteral("end-of-file on communication channel (%1)")
-                                            .arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed())));
+                        : oraText(3113,
+                            QStringLiteral("end-of-file on communication channel (%1)")
+                                .arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed())));
         m_lost = true;
         return false;
     }
@@ -356,6 +491,10 @@ bool PgConnection::runWrapped(const std::function<bool()>& work)
 bool PgConnection::exec(const QString& sql, const QVariantList& params, qint64* affected)
 {
     clearError();
+    if (m_batching && !affected && !m_lost)
+        return queue(sql, params);
+    if (!settleBatch())
+        return false;
     return runWrapped([&] {
         PGresult* res = run(sql, params);
         const bool ok = check(res, sql);
@@ -371,6 +510,8 @@ bool PgConnection::exec(const QString& sql, const QVariantList& params, qint64* 
 bool PgConnection::query(const QString& sql, RowSet& out, const QVariantList& params)
 {
     clearError();
+    if (!settleBatch())
+        return false;
     return runWrapped([&] {
         PGresult* res = run(sql, params);
         if (!check(res, sql)) {
@@ -406,7 +547,7 @@ bool PgConnection::execScript(const QString& script)
         setError(oraText(3114, QStringLiteral("not connected to ORACLE")));
         return false;
     }
-    if (!m_deferred.isEmpty() && !sendDeferred())
+    if (!settleBatch() || (!m_deferred.isEmpty() && !sendDeferred()))
         return false;
     PGresult* res = PQexec(m_conn, script.toUtf8().constData());
     const bool ok = check(res, script);
@@ -462,6 +603,14 @@ bool PgConnection::execControl(const QString& sql)
             m_deferred << sql;
         return true;
     }
+    // The end of a transaction comes after the answers of its batch; a rollback goes on regardless.
+    const bool settled = settleBatch();
+    if (sql == QLatin1String("ROLLBACK")) {
+        m_batchFailed = false;
+        m_batchError.clear();
+    } else if (!settled) {
+        return false;
+    }
     // A transaction whose BEGIN is still held back sent nothing: there is nothing to end.
     const bool nothingSent = m_deferred.value(0) == begin;
     if (sql == QLatin1String("ROLLBACK")) {
@@ -481,7 +630,7 @@ QStringList PgConnection::tableNames()
     QStringList out;
     if (!query(QStringLiteral("SELECT table_name FROM information_schema.tables "
                               "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'"),
-               rs))
+            rs))
         return out;
     for (const auto& row : rs.rows)
         out << row[0].toString().toLower();

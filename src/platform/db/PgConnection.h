@@ -16,6 +16,10 @@ namespace db {
 // Transaction control costs no round trip of its own: BEGIN, SAVEPOINT, RELEASE and ROLLBACK TO are
 // held back and sent in one pipeline with the next statement (or with COMMIT), so a statement inside
 // a transaction, savepoints and all, takes one round trip to the server.
+//
+// Inside batched(), statements that need no answer but success are sent without waiting, all in one
+// pipeline, and answered together when the batch ends or something needs an answer first (or every
+// few hundred statements, so that neither side's buffers fill up).
 class PgConnection : public Connection
 {
 public:
@@ -34,6 +38,8 @@ public:
 
 protected:
     bool execControl(const QString& sql) override;
+    void startBatch() override;
+    bool finishBatch() override;
 
 private:
     explicit PgConnection(pg_conn* conn);
@@ -44,9 +50,22 @@ private:
     bool finishControl(pg_result* res, const QString& sql);
     bool check(pg_result* res, const QString& sql);
     bool runWrapped(const std::function<bool()>& work);
+    QByteArray newStatementName();
+    bool sendFailed();
+    bool queue(const QString& sql, const QVariantList& params);
+    bool drain();
+    bool settleBatch();
 
     pg_conn* m_conn = nullptr;
     QHash<QString, QByteArray> m_prepared; // SQL text -> prepared statement name
+    int m_statementNames = 0; // names given so far; a name is never given twice
+    // The batch's pipeline: results not yet read, statements prepared in it (known once it is
+    // answered), and the first failure among its answers.
+    int m_pipelineSteps = 0;
+    bool m_pipelineOpen = false;
+    QHash<QString, QByteArray> m_pendingPrepared;
+    bool m_batchFailed = false;
+    QString m_batchError;
     QStringList m_deferred; // transaction control not yet sent, in order
     bool m_lost = false;
 };
