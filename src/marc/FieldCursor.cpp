@@ -25,17 +25,6 @@ int findField(const MarcRecord& record, QStringView tag)
     return -1;
 }
 
-QString trimBlanks(QStringView text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text[b] == u' ')
-        ++b;
-    while (e > b && text[e - 1] == u' ')
-        --e;
-    return text.mid(b, e - b).toString();
-}
-
 } // namespace
 
 void ResetMarcCursor()
@@ -172,12 +161,12 @@ QString FieldToText(QStringView fieldText)
     qsizetype p;
     while ((p = t.indexOf(QChar(Iso::SubfieldMark))) >= 0)
         t.replace(p, 2, u' ');
-    return trimBlanks(t);
+    return TrimBlanks(t);
 }
 
 QString GetFirstMarcValue(const MarcRecord& record, QString refList)
 {
-    while (!trimBlanks(refList).isEmpty()) {
+    while (!TrimBlanks(refList).isEmpty()) {
         ResetMarcCursor();
         const QString ref = PopToken(refList, QStringLiteral(","));
         QString v;

@@ -32,8 +32,8 @@ Column columnFromDecl(const QString& name, const char* decl)
     else if (d.startsWith(QLatin1String("INT")) || d.startsWith(QLatin1String("BIGINT")))
         c.type = FieldType::Long;
     else if (d.startsWith(QLatin1String("NUMERIC")) || d.startsWith(QLatin1String("DECIMAL"))
-             || d.startsWith(QLatin1String("NUMBER")) || d.startsWith(QLatin1String("REAL"))
-             || d.startsWith(QLatin1String("DOUBLE")) || d.startsWith(QLatin1String("FLOAT")))
+        || d.startsWith(QLatin1String("NUMBER")) || d.startsWith(QLatin1String("REAL"))
+        || d.startsWith(QLatin1String("DOUBLE")) || d.startsWith(QLatin1String("FLOAT")))
         c.type = FieldType::Double;
     else if (d.startsWith(QLatin1String("DATE")) || d.startsWith(QLatin1String("TIME")))
         c.type = FieldType::Date;
@@ -76,7 +76,8 @@ QVariant valueOf(sqlite3_value* v)
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
     default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
     }
 }
 
@@ -150,7 +151,7 @@ std::pair<QString, QString> statementTarget(const QString& sql)
     const auto m = rx.match(sql);
     if (!m.hasMatch())
         return {};
-    return {m.captured(1).section(u' ', 0, 0).toUpper(), m.captured(2)};
+    return { m.captured(1).section(u' ', 0, 0).toUpper(), m.captured(2) };
 }
 
 struct ForeignKey
@@ -184,8 +185,9 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
         path = QDir(info.baseFolder).filePath(path);
     if (path.isEmpty() || (!isUri && !info.createSqlite && !QFileInfo::exists(path))) {
         if (error)
-            *error = oraText(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1)")
-                                        .arg(path.isEmpty() ? QStringLiteral("no database named") : path));
+            *error = oraText(12154,
+                QStringLiteral("TNS:could not resolve the connect identifier specified (%1)")
+                    .arg(path.isEmpty() ? QStringLiteral("no database named") : path));
         return nullptr;
     }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
@@ -195,8 +197,9 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (error)
-            *error = oraText(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)")
-                                        .arg(path, fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc))));
+            *error = oraText(12154,
+                QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)")
+                    .arg(path, fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc))));
         sqlite3_close_v2(handle);
         return nullptr;
     }
@@ -210,8 +213,9 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
         && c->query(QStringLiteral("SELECT count(*) FROM sqlite_master"), probe);
     if (!ok) {
         if (error)
-            *error = oraText(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)")
-                                        .arg(path, c->lastError()));
+            *error = oraText(12154,
+                QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)")
+                    .arg(path, c->lastError()));
         return nullptr;
     }
     return c;
@@ -303,20 +307,27 @@ bool SqliteConnection::bind(sqlite3_stmt* st, const QVariantList& params)
     return true;
 }
 
+// Statements with parameters are kept prepared; those without are literal texts, seldom seen twice.
+sqlite3_stmt* SqliteConnection::start(const QString& sql, const QVariantList& params)
+{
+    const bool cached = !params.isEmpty();
+    sqlite3_stmt* st = prepare(sql, cached);
+    if (st && !bind(st, params)) {
+        release(st, cached);
+        return nullptr;
+    }
+    return st;
+}
+
 bool SqliteConnection::exec(const QString& sql, const QVariantList& params, qint64* affected)
 {
     clearError();
     const bool cached = !params.isEmpty();
-    sqlite3_stmt* st = prepare(sql, cached);
+    sqlite3_stmt* st = start(sql, params);
     if (!st)
         return false;
-    if (!bind(st, params)) {
-        release(st, cached);
-        return false;
-    }
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) { }
     if (rc != SQLITE_DONE) {
         failFromSqlite(sqlite3_extended_errcode(m_db), sql);
         release(st, cached);
@@ -332,13 +343,9 @@ bool SqliteConnection::query(const QString& sql, RowSet& out, const QVariantList
 {
     clearError();
     const bool cached = !params.isEmpty();
-    sqlite3_stmt* st = prepare(sql, cached);
+    sqlite3_stmt* st = start(sql, params);
     if (!st)
         return false;
-    if (!bind(st, params)) {
-        release(st, cached);
-        return false;
-    }
     RowSet rs;
     const int n = sqlite3_column_count(st);
     rs.columns.reserve(n);
@@ -422,10 +429,9 @@ QStringList SqliteConnection::tableNames()
 
 void SqliteConnection::createFunction(const QString& name, int argCount, ScalarFunction fn)
 {
-    auto* box = new FunctionBox {std::move(fn)};
-    sqlite3_create_function_v2(
-        m_db, name.toUtf8().constData(), argCount, SQLITE_UTF8 | SQLITE_DETERMINISTIC, box, callFunction, nullptr,
-        nullptr, [](void* p) { delete static_cast<FunctionBox*>(p); });
+    auto* box = new FunctionBox { std::move(fn) };
+    sqlite3_create_function_v2(m_db, name.toUtf8().constData(), argCount, SQLITE_UTF8 | SQLITE_DETERMINISTIC, box,
+        callFunction, nullptr, nullptr, [](void* p) { delete static_cast<FunctionBox*>(p); });
 }
 
 void SqliteConnection::failFromSqlite(int rc, const QString& sql)
@@ -450,11 +456,11 @@ QString SqliteConnection::translateError(int rc, const QString& message, const Q
             : oraText(2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(name));
     }
     case SQLITE_CONSTRAINT_NOTNULL:
-        return oraText(1400, QStringLiteral("cannot insert NULL into (%1)")
-                                 .arg(message.section(u':', 1).trimmed().toUpper()));
+        return oraText(
+            1400, QStringLiteral("cannot insert NULL into (%1)").arg(message.section(u':', 1).trimmed().toUpper()));
     case SQLITE_CONSTRAINT_CHECK:
-        return oraText(2290, QStringLiteral("check constraint (%1) violated")
-                                 .arg(message.section(u':', 1).trimmed().toUpper()));
+        return oraText(
+            2290, QStringLiteral("check constraint (%1) violated").arg(message.section(u':', 1).trimmed().toUpper()));
     default:
         break;
     }
@@ -500,13 +506,13 @@ QString SqliteConnection::uniqueConstraintName(const QString& message)
     // A unique index created by name carries the constraint's name itself.
     RowSet indexes;
     const QString savedError = lastError();
-    if (query(QStringLiteral("SELECT il.name, il.origin FROM pragma_index_list(?) il WHERE il.\"unique\" = 1"),
-              indexes, {table})) {
+    if (query(QStringLiteral("SELECT il.name, il.origin FROM pragma_index_list(?) il WHERE il.\"unique\" = 1"), indexes,
+            { table })) {
         for (const auto& row : indexes.rows) {
             if (row[1].toString() != QLatin1String("c"))
                 continue;
             RowSet cols;
-            if (!query(QStringLiteral("SELECT name FROM pragma_index_info(?)"), cols, {row[0]}))
+            if (!query(QStringLiteral("SELECT name FROM pragma_index_info(?)"), cols, { row[0] }))
                 continue;
             QStringList ic;
             for (const auto& c : cols.rows)
@@ -519,7 +525,7 @@ QString SqliteConnection::uniqueConstraintName(const QString& message)
     // A table constraint: read its name from the table's definition.
     RowSet def;
     if (query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"), def,
-              {table})
+            { table })
         && !def.rows.isEmpty()) {
         static const QRegularExpression rx(
             QStringLiteral("CONSTRAINT\\s+(\\w+)\\s+(?:PRIMARY\\s+KEY|UNIQUE)\\s*\\(([^)]*)\\)"),
@@ -545,13 +551,14 @@ QString SqliteConnection::foreignKeyConstraintName(const QString& sql, bool* par
     if (!query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND sql IS NOT NULL"), defs))
         return QStringLiteral("UNKNOWN");
     static const QRegularExpression rx(
-        QStringLiteral("CONSTRAINT\\s+(\\w+)\\s+FOREIGN\\s+KEY\\s*\\(([^)]*)\\)\\s*REFERENCES\\s+(\\w+)\\s*\\(([^)]*)\\)"),
+        QStringLiteral(
+            "CONSTRAINT\\s+(\\w+)\\s+FOREIGN\\s+KEY\\s*\\(([^)]*)\\)\\s*REFERENCES\\s+(\\w+)\\s*\\(([^)]*)\\)"),
         QRegularExpression::CaseInsensitiveOption);
     for (const auto& row : defs.rows) {
         auto it = rx.globalMatch(row[1].toString());
         while (it.hasNext()) {
             const auto m = it.next();
-            keys.push_back({m.captured(1).toUpper(), row[0].toString(), m.captured(2), m.captured(3), m.captured(4)});
+            keys.push_back({ m.captured(1).toUpper(), row[0].toString(), m.captured(2), m.captured(3), m.captured(4) });
         }
     }
 

@@ -37,6 +37,8 @@ protected:
 private:
     explicit SqliteConnection(sqlite3* db);
     sqlite3_stmt* prepare(const QString& sql, bool cache);
+    // prepare and bind together: null, with the error set, when either failed.
+    sqlite3_stmt* start(const QString& sql, const QVariantList& params);
     void release(sqlite3_stmt* stmt, bool cached);
     bool bind(sqlite3_stmt* stmt, const QVariantList& params);
     void failFromSqlite(int rc, const QString& sql);
