@@ -32,6 +32,23 @@ int contentWidthTwips(const PrintBufferGrid& buffer, int col)
     return (widest + 2 * kCellPaddingPixels) * kTwipsPerPixel;
 }
 
+// Copies rows x cols cells of the source from (firstRow, firstCol) with their column widths; order 1
+// numbers the first column from the second row on.
+void loadSpreadBlock(
+    PrintBufferGrid& buffer, const SpreadSource& source, int firstRow, int firstCol, int rows, int cols, short order)
+{
+    buffer.reset(rows, cols);
+    for (int col = 0; col < cols; ++col) {
+        for (int row = 0; row < rows; ++row)
+            buffer.setCellText(row, col, source.text(firstRow + row, firstCol + col));
+        buffer.setColumnWidthTwips(col, source.columnWidthTwips(firstCol + col));
+    }
+    if (order == 1)
+        for (int row = 1; row < rows; ++row)
+            buffer.setCellText(row, 0, QString::number(row));
+    finishLoad(buffer);
+}
+
 } // namespace
 
 bool LoadSpreadIntoBuffer(PrintBufferGrid& buffer, const SpreadSource& source, short order)
@@ -40,16 +57,7 @@ bool LoadSpreadIntoBuffer(PrintBufferGrid& buffer, const SpreadSource& source, s
     const int cols = source.maxCols() + 1;
     if (!fitsBuffer(rows, cols))
         return false;
-    buffer.reset(rows, cols);
-    for (int col = 0; col < cols; ++col) {
-        for (int row = 0; row < rows; ++row)
-            buffer.setCellText(row, col, source.text(row, col));
-        buffer.setColumnWidthTwips(col, source.columnWidthTwips(col));
-    }
-    if (order == 1)
-        for (int row = 1; row < rows; ++row)
-            buffer.setCellText(row, 0, QString::number(row));
-    finishLoad(buffer);
+    loadSpreadBlock(buffer, source, 0, 0, rows, cols, order);
     return true;
 }
 
@@ -60,16 +68,7 @@ bool LoadSpreadBlockIntoBuffer(
         && col2 <= source.maxCols();
     if (!inside || !fitsBuffer(row2 - row1 + 1, col2 - col1 + 1))
         return false;
-    buffer.reset(row2 - row1 + 1, col2 - col1 + 1);
-    for (int row = 0; row < buffer.rowCount(); ++row)
-        for (int col = 0; col < buffer.columnCount(); ++col)
-            buffer.setCellText(row, col, source.text(row1 + row, col1 + col));
-    if (order == 1)
-        for (int row = 1; row < buffer.rowCount(); ++row)
-            buffer.setCellText(row, 0, QString::number(row));
-    for (int col = 0; col < buffer.columnCount(); ++col)
-        buffer.setColumnWidthTwips(col, source.columnWidthTwips(col1 + col));
-    finishLoad(buffer);
+    loadSpreadBlock(buffer, source, row1, col1, row2 - row1 + 1, col2 - col1 + 1, order);
     return true;
 }
 
