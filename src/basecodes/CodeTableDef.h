@@ -58,7 +58,6 @@ struct CodeTableDef
     QList<CodeColumnDef> columns;
 
     QList<int> requiredColumns() const;
-    QList<int> checkBoxColumns() const;
     // The procedure text SaveCodeGrid starts every call with: the name with a blank on each side.
     QString procedureText() const { return QLatin1Char(' ') + procedure + QLatin1Char(' '); }
 };
