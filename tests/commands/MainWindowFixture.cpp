@@ -8,6 +8,7 @@
 #include "shell/OperatorLogin.h"
 #include "shell/ShellHooks.h"
 #include "shell/WindowRegistry.h"
+#include "support/ModuleWindowTest.h"
 
 #include <QTabWidget>
 #include <QTest>
@@ -145,12 +146,7 @@ void MainWindowTest::TearDown()
 
 void MainWindowTest::logIn(const QString& id, const QStringList& rights)
 {
-    OperatorSessionData session;
-    session.operatorId = id;
-    session.rights.reset(int(rights.size()), 1);
-    for (int i = 0; i < rights.size(); ++i)
-        session.rights.setCell(0, i + 2, rights[i]);
-    MakeSessionCurrent(session);
+    LogInTestOperator(id, rights);
 }
 
 frmMain& MainWindowTest::openMainWindow()

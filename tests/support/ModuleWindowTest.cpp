@@ -36,7 +36,7 @@ void ModuleWindowTest::TearDown()
     MakeSessionCurrent(OperatorSessionData());
 }
 
-void ModuleWindowTest::logIn(const QString& id, const QStringList& rights, const QString& workLocation)
+void LogInTestOperator(const QString& id, const QStringList& rights, const QString& workLocation)
 {
     OperatorSessionData session;
     session.operatorId = id;
@@ -45,6 +45,11 @@ void ModuleWindowTest::logIn(const QString& id, const QStringList& rights, const
     for (int i = 0; i < rights.size(); ++i)
         session.rights.setCell(0, i + 2, rights[i]);
     MakeSessionCurrent(session);
+}
+
+void ModuleWindowTest::logIn(const QString& id, const QStringList& rights, const QString& workLocation)
+{
+    LogInTestOperator(id, rights, workLocation);
 }
 
 bool ModuleWindowTest::enabled(const QString& key) const

@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+// Makes the operator the logged-in one, holding the rights given, as a login does.
+void LogInTestOperator(const QString& id, const QStringList& rights = {}, const QString& workLocation = QString());
+
 // A started program on a fresh SQLite database, an operator logged in and the real main window
 // open with its command bars, for the tests of module windows. A test registers the windows it
 // opens (RegisterBaseCodeWindows ...) and opens them as the side bar and the menu do.
