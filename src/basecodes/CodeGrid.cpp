@@ -60,12 +60,8 @@ QString keyCondition(const CodeTableDef& def, const QString& code)
 // The select before the delete; -1 when it failed (reported), else the rows it found.
 int storedRows(const CodeTableDef& def, const QString& code)
 {
-    gSql = QStringLiteral("SELECT * FROM ") + keyCondition(def, code);
-    gResult = LIB_DB_Select(gSql, gRs);
-    if (gResult < 0) {
-        ShowDbError();
+    if (SelectOrReport(QStringLiteral("SELECT * FROM ") + keyCondition(def, code), gRs) < 0)
         return -1;
-    }
     return gRs.recordCount();
 }
 
@@ -116,12 +112,8 @@ void SetUpCodeGrid(DataGrid& grid, const CodeTableDef& def)
 CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def)
 {
     RedrawOff quiet(grid);
-    gSql = def.loadSql;
-    gResult = LIB_DB_Select(gSql, gRs);
-    if (gResult < 0) {
-        ShowDbError();
+    if (SelectOrReport(def.loadSql, gRs) < 0)
         return CodeLoad::QueryFailed;
-    }
     const int cols = grid.maxCols();
     // The answer has one spare column, so it may be one column short of the grid.
     if (gRs.fieldCount() + 1 < cols) {

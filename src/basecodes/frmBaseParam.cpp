@@ -332,15 +332,10 @@ void frmBaseParam::Form_Load()
 bool frmBaseParam::loadParams()
 {
     SetWaitCursor();
-    gSql = QStringLiteral(" SELECT sys_para_code,sys_para_descr,sys_para_value ")
+    const QString params = QStringLiteral(" SELECT sys_para_code,sys_para_descr,sys_para_value ")
         + QStringLiteral(" FROM sys_comm_para ") + BaseParamCondition() + QStringLiteral(" ORDER BY sys_para_code");
-    gResult = LIB_DB_Select(gSql, m_params);
-    if (gResult >= 0) {
-        gSql = QStringLiteral("SELECT cls_id,cls_name FROM classifica_code ORDER BY cls_id ");
-        gResult = LIB_DB_Select(gSql, m_schemes);
-    }
-    if (gResult < 0) {
-        ShowDbError();
+    const QString schemes = QStringLiteral("SELECT cls_id,cls_name FROM classifica_code ORDER BY cls_id ");
+    if (SelectOrReport(params, m_params) < 0 || SelectOrReport(schemes, m_schemes) < 0) {
         close();
         return false;
     }
