@@ -52,11 +52,6 @@ const QList<ParamInfo>& paramSet()
 const QList<int> kPlainTexts = { 1, 2, 5, 6, 18, 19, 20 };
 const QList<int> kPlainTicks = { 3, 4, 7, 11, 12, 15, 21 };
 
-QString codeText(int code)
-{
-    return QStringLiteral("%1").arg(code, 2, 10, QLatin1Char('0'));
-}
-
 // A value that means "off" or "not ticked": blank, or a number equal to 0.
 bool meansZero(const QString& value)
 {
@@ -92,7 +87,7 @@ void showViolation(BaseParamFields& f, int code, int amountBox, int& kind, const
     if (kindText == QLatin1String("0") || kindText == QLatin1String("1"))
         kind = kindText.toInt();
     else
-        f.keptAsStored.insert(codeText(code));
+        f.keptAsStored.insert(BaseParamCode(code));
 }
 
 void showSplit(BaseParamFields& f, int firstBox, int secondBox, const QString& separator, const QString& value)
@@ -117,7 +112,7 @@ void showValue(BaseParamFields& f, int code, const QString& value, const QString
     } else if (code == 13) {
         f.scheme = int(schemeIds.indexOf(value));
         if (f.scheme < 0)
-            f.keptAsStored.insert(codeText(code));
+            f.keptAsStored.insert(BaseParamCode(code));
     } else if (code == 14) {
         showSplit(f, 24, 25, QStringLiteral(","), value);
     } else if (code == 22) {
@@ -159,9 +154,9 @@ QString storedValue(
     case 9:
         return QString::number(f.rounding + 1);
     case 10:
-        return loaded.value(codeText(10));
+        return loaded.value(BaseParamCode(10));
     case 13:
-        return f.scheme >= 0 && f.scheme < schemeIds.size() ? schemeIds[f.scheme] : loaded.value(codeText(13));
+        return f.scheme >= 0 && f.scheme < schemeIds.size() ? schemeIds[f.scheme] : loaded.value(BaseParamCode(13));
     case 14:
         return f.text(24) + QLatin1Char(',') + f.text(25);
     case 22:
@@ -179,6 +174,11 @@ QString storedValue(
 }
 
 } // namespace
+
+QString BaseParamCode(int code)
+{
+    return QStringLiteral("%1").arg(code, 2, 10, QLatin1Char('0'));
+}
 
 const QStringList& BaseParamCodes()
 {

@@ -44,6 +44,8 @@ struct BaseParamRow
 
 // The codes of the set, ascending ("01" ... "35").
 const QStringList& BaseParamCodes();
+// A code as stored: two digits (5 gives "05").
+QString BaseParamCode(int code);
 // The description stored with a code of the set.
 QString BaseParamDescription(const QString& code);
 // " WHERE sys_para_code IN ('01',...)": exactly the codes of the set.

@@ -47,11 +47,6 @@ int codeOfBox(int box)
     return box;
 }
 
-QString codeText(int code)
-{
-    return QStringLiteral("%1").arg(code, 2, 10, QLatin1Char('0'));
-}
-
 // One cell of a frame: the widgets side by side, left-aligned.
 QWidget* line(std::initializer_list<QWidget*> widgets)
 {
@@ -174,14 +169,14 @@ QWidget* frmBaseParam::violationRow(int code, QComboBox* kind, int amountBox, in
     lblTitle[unitLabel - 1] = times;
     lblTitle[unitLabel] = new QLabel(kDays);
     lblTitle[unitLabel]->setObjectName(QStringLiteral("lblTitle_%1").arg(unitLabel));
-    return line({ label(code, BaseParamDescription(codeText(code))), tickBox(code, QStringLiteral("启用")),
+    return line({ label(code, BaseParamDescription(BaseParamCode(code))), tickBox(code, QStringLiteral("启用")),
         textBox(code, QStringLiteral("###")), times, kind, textBox(amountBox, QStringLiteral("###.##")),
         lblTitle[unitLabel] });
 }
 
 QWidget* frmBaseParam::daysRow(int code, int box, const QString& unit)
 {
-    return line({ label(code, BaseParamDescription(codeText(code))), tickBox(code, QStringLiteral("启用")),
+    return line({ label(code, BaseParamDescription(BaseParamCode(code))), tickBox(code, QStringLiteral("启用")),
         textBox(box, QStringLiteral("###")), new QLabel(unit) });
 }
 
@@ -243,7 +238,7 @@ void frmBaseParam::connectEdits()
 
 void frmBaseParam::edited(int code)
 {
-    m_keptAsStored.remove(codeText(code));
+    m_keptAsStored.remove(BaseParamCode(code));
     SetButtonEnabled(QStringLiteral("Save"), true);
     SetButtonEnabled(QStringLiteral("Cancel"), true);
 }
