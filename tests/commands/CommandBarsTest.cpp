@@ -114,8 +114,9 @@ TEST_F(MainWindowTest, TheMainMenuHoldsItsNinetyEightItemsInSixteenBars)
     EXPECT_EQ(menu.item(QStringLiteral("mnuFindText"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     for (const CommandItem* item : menu.items()) {
         EXPECT_TRUE(item->isEnabled());
-        if (item->key() != QLatin1String("mnuFindText"))
+        if (item->key() != QLatin1String("mnuFindText")) {
             EXPECT_TRUE(item->shortcut().isEmpty()) << item->key().toStdString();
+        }
     }
 }
 
@@ -185,8 +186,9 @@ TEST_F(MainWindowTest, EachModuleKeyShowsItsButtonsAndQuickSearchBoxes)
         EXPECT_EQ(main.lblWord->isVisible(), word);
         EXPECT_EQ(main.txtInputWord->isVisible(), word);
         EXPECT_FALSE(main.imgSplit->isVisible());
-        if (press || word)
+        if (press || word) {
             EXPECT_EQ(main.tbToolbar->item(QStringLiteral("SearchBlack"))->width(), press ? 226 : 200);
+        }
     }
     EXPECT_EQ(main.txtInputPress->maxLength(), 50);
     EXPECT_EQ(main.txtInputWord->maxLength(), 28);
