@@ -14,9 +14,6 @@
 
 namespace {
 
-// The number under which an unexpected failure of the check is reported.
-constexpr int kInternalError = 51;
-
 LoginCheckResult refuse(const QString& message, LoginField focus)
 {
     ShowMessage(message);
@@ -130,7 +127,7 @@ LoginCheckResult CheckOperatorLogin(const QString& typedId, const QString& typed
     try {
         return checkOperator(typedId, typedPassword, session);
     } catch (const std::exception& e) {
-        ReportRuntimeError(kInternalError, QString::fromLocal8Bit(e.what()), QStringLiteral("CheckLogin"));
+        ReportRuntimeError(RuntimeErr::Internal, QString::fromLocal8Bit(e.what()), QStringLiteral("CheckLogin"));
         return {};
     }
 }
