@@ -46,12 +46,7 @@ const KindStyle& styleOf(QChar letter)
 // The cache row of the argument's code, or -1.
 int messageRow(const QString& argument)
 {
-    const QString code = argument.left(kCodeLength);
-    for (int i = 0; i < gMessages.recordCount(); ++i) {
-        if (gMessages.text(0, i) == code)
-            return i;
-    }
-    return -1;
+    return gMessages.findRow(0, argument.left(kCodeLength));
 }
 
 QString replaceFirst(QString text, const QString& placeholder, const QString& by)
