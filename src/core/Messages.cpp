@@ -57,6 +57,13 @@ QString replaceFirst(QString text, const QString& placeholder, const QString& by
     return text;
 }
 
+// The stored text of a cache row with the argument's insertion made.
+QString storedText(int row, const QString& argument)
+{
+    const QString text = replaceFirst(gMessages.text(1, row), QStringLiteral("%S"), argument.mid(kCodeLength));
+    return replaceFirst(text, QStringLiteral("\\N"), QStringLiteral("\r"));
+}
+
 } // namespace
 
 short InitBaseData()
@@ -83,10 +90,7 @@ short InitBaseData()
 QString GetMessageText(const QString& argument)
 {
     const int row = messageRow(argument);
-    if (row < 0)
-        return argument;
-    QString text = replaceFirst(gMessages.text(1, row), QStringLiteral("%S"), argument.mid(kCodeLength));
-    return replaceFirst(text, QStringLiteral("\\N"), QStringLiteral("\r"));
+    return row < 0 ? argument : storedText(row, argument);
 }
 
 MessagePrompt CodedPrompt(const QString& argument)
@@ -96,13 +100,14 @@ MessagePrompt CodedPrompt(const QString& argument)
     m.kind = argument.isEmpty() ? QChar() : argument[0];
     const KindStyle& style = styleOf(m.kind);
     const bool kindLetter = style.letter == m.kind && !m.kind.isNull();
-    const bool stored = kindLetter && messageRow(argument) >= 0;
+    const int row = kindLetter ? messageRow(argument) : -1;
+    const bool stored = row >= 0;
     if (stored)
         m.code = argument.left(kCodeLength);
     if (!kindLetter)
         m.text = argument;
     else
-        m.text = stored ? GetMessageText(argument) : argument.mid(1);
+        m.text = stored ? storedText(row, argument) : argument.mid(1);
     m.title = GetSysPara(1).toString();
     m.icon = style.icon;
     m.buttons = style.buttons;
