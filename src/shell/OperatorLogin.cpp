@@ -134,11 +134,7 @@ LoginCheckResult CheckOperatorLogin(const QString& typedId, const QString& typed
 
 bool SessionHoldsRight(const OperatorSessionData& session, const QString& code)
 {
-    const OperatorSessionData current = CurrentOperatorSession();
-    MakeSessionCurrent(session);
-    const bool holds = CheckRight(code, 0, false);
-    MakeSessionCurrent(current);
-    return holds;
+    return HoldsRight(session.operatorId, session.rights, code);
 }
 
 short WriteOperatorPassword(const QString& operatorId, const QString& hash)
