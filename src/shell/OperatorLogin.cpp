@@ -143,9 +143,7 @@ short WriteOperatorPassword(const QString& operatorId, const QString& hash)
         + QuoteSqlText(operatorId);
     LIB_DB_BeginTrans();
     if (LIB_DB_Execute(gSql, 0) < 0) {
-        const ErrorRecord failure = CurrentErrorRecord();
         LIB_DB_Rollback();
-        RestoreErrorRecord(failure);
         return -1;
     }
     return LIB_DB_CommitTrans();
