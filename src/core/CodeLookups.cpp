@@ -14,11 +14,7 @@ const QString kNoCircType = QStringLiteral("00");
 
 short findRow(const ResultShape& table, int column, const QString& value)
 {
-    for (int i = 0; i < table.recordCount(); ++i) {
-        if (table.text(column, i) == value)
-            return short(i);
-    }
-    return -1;
+    return short(table.findRow(column, value));
 }
 
 QString nameOf(const ResultShape& table, const QString& code)

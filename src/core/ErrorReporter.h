@@ -14,6 +14,7 @@ namespace RuntimeErr {
 constexpr int InvalidCall = 5; // an invalid argument to a built-in operation
 constexpr int Overflow = 6; // an arithmetic overflow
 constexpr int TypeMismatch = 13; // a text that should have been a number
+constexpr int Internal = 51; // an unexpected failure inside the program
 constexpr int ObjectNotSet = 91; // no database session
 constexpr int FormUnloaded = 364; // a window that disappeared while it was loading
 constexpr int Automation = 440; // an error raised by the database interface

@@ -46,12 +46,7 @@ const KindStyle& styleOf(QChar letter)
 // The cache row of the argument's code, or -1.
 int messageRow(const QString& argument)
 {
-    const QString code = argument.left(kCodeLength);
-    for (int i = 0; i < gMessages.recordCount(); ++i) {
-        if (gMessages.text(0, i) == code)
-            return i;
-    }
-    return -1;
+    return gMessages.findRow(0, argument.left(kCodeLength));
 }
 
 QString replaceFirst(QString text, const QString& placeholder, const QString& by)
@@ -60,6 +55,13 @@ QString replaceFirst(QString text, const QString& placeholder, const QString& by
     if (at >= 0)
         text.replace(at, placeholder.size(), by);
     return text;
+}
+
+// The stored text of a cache row with the argument's insertion made.
+QString storedText(int row, const QString& argument)
+{
+    const QString text = replaceFirst(gMessages.text(1, row), QStringLiteral("%S"), argument.mid(kCodeLength));
+    return replaceFirst(text, QStringLiteral("\\N"), QStringLiteral("\r"));
 }
 
 } // namespace
@@ -88,10 +90,7 @@ short InitBaseData()
 QString GetMessageText(const QString& argument)
 {
     const int row = messageRow(argument);
-    if (row < 0)
-        return argument;
-    QString text = replaceFirst(gMessages.text(1, row), QStringLiteral("%S"), argument.mid(kCodeLength));
-    return replaceFirst(text, QStringLiteral("\\N"), QStringLiteral("\r"));
+    return row < 0 ? argument : storedText(row, argument);
 }
 
 MessagePrompt CodedPrompt(const QString& argument)
@@ -101,13 +100,14 @@ MessagePrompt CodedPrompt(const QString& argument)
     m.kind = argument.isEmpty() ? QChar() : argument[0];
     const KindStyle& style = styleOf(m.kind);
     const bool kindLetter = style.letter == m.kind && !m.kind.isNull();
-    const bool stored = kindLetter && messageRow(argument) >= 0;
+    const int row = kindLetter ? messageRow(argument) : -1;
+    const bool stored = row >= 0;
     if (stored)
         m.code = argument.left(kCodeLength);
     if (!kindLetter)
         m.text = argument;
     else
-        m.text = stored ? GetMessageText(argument) : argument.mid(1);
+        m.text = stored ? storedText(row, argument) : argument.mid(1);
     m.title = GetSysPara(1).toString();
     m.icon = style.icon;
     m.buttons = style.buttons;

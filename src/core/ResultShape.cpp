@@ -22,3 +22,12 @@ void ResultShape::setCell(int col, int row, const QVariant& value)
         return;
     m_cells[qsizetype(col) * m_rowsPerColumn + row] = value;
 }
+
+int ResultShape::findRow(int col, const QString& text) const
+{
+    for (int i = 0; i < m_records; ++i) {
+        if (this->text(col, i) == text)
+            return i;
+    }
+    return -1;
+}

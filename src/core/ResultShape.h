@@ -27,6 +27,8 @@ public:
     const QVariant& value(int col, int i) const { return cell(col, i + 2); }
     QString text(int col, int i) const { return value(col, i).toString(); }
     double number(int col, int i) const { return value(col, i).toDouble(); }
+    // The first answer row whose column holds exactly this text, -1 when none does.
+    int findRow(int col, const QString& text) const;
 
     QString fieldName(int col) const { return cell(col, 0).toString(); }
     int fieldType(int col) const { return cell(col, 1).toInt(); }

@@ -149,17 +149,15 @@ QString GetServerDate()
     return value;
 }
 
+bool HoldsRight(const QString& operatorId, const ResultShape& rights, const QString& code)
+{
+    return operatorId == kRootOperator || rights.findRow(0, code) >= 0;
+}
+
 bool CheckRight(const QString& code, short kind, bool show)
 {
-    if (gOperator == kRootOperator)
-        return true;
-    if (kind == 0) {
-        for (int i = 0; i < gRights.recordCount(); ++i) {
-            if (gRights.text(0, i) == code)
-                return true;
-        }
-    }
-    if (show)
+    const bool holds = kind == 0 ? HoldsRight(gOperator, gRights, code) : gOperator == kRootOperator;
+    if (!holds && show)
         ShowMessage(QStringLiteral("ECM504"));
-    return false;
+    return holds;
 }

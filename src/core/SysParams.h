@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ResultShape.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -28,6 +30,10 @@ QVariant GetSysInfo(int selector);
 // The server's date and time, "yyyy-mm-dd hh:mm:ss" (SYS_GetServerDate); a failure is reported
 // and gives an empty text.
 QString GetServerDate();
+
+// Whether an operator with these rights (column 0: the right codes) holds the right code; ROOT
+// holds every right.
+bool HoldsRight(const QString& operatorId, const ResultShape& rights, const QString& code);
 
 // Whether the logged-in operator holds the right code; kind 0 checks the operator's rights, the
 // only kind there is. A refusal shows ECM504 when show is true.

@@ -215,7 +215,8 @@ void LoadControlSetting(QWidget* control)
 {
     if (!control)
         return;
-    const QString section = sectionOf(control);
-    setListIndex(control, GetSetting(ApplicationTitle(), section, control->objectName(), QStringLiteral("0")));
-    setValue(control, GetSetting(ApplicationTitle(), section, control->objectName(), QStringLiteral("0")));
+    const QString stored
+        = GetSetting(ApplicationTitle(), sectionOf(control), control->objectName(), QStringLiteral("0"));
+    setListIndex(control, stored);
+    setValue(control, stored);
 }

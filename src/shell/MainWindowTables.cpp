@@ -4,6 +4,13 @@
 
 namespace {
 
+// The first row of a table that matches, nullptr when none does.
+template <class Row, class Match> const Row* findIn(const QList<Row>& rows, Match matches)
+{
+    const auto it = std::find_if(rows.begin(), rows.end(), matches);
+    return it == rows.end() ? nullptr : &*it;
+}
+
 const QString kRightCodes = QStringLiteral("6001");
 
 // The letter of a group's tool nodes in the side bar's tool tree.
@@ -142,10 +149,7 @@ const QList<ModuleOpener>& ModuleOpeners()
 
 const ModuleOpener* FindModuleOpener(const QString& moduleKey)
 {
-    const QList<ModuleOpener>& openers = ModuleOpeners();
-    const auto it
-        = std::find_if(openers.begin(), openers.end(), [&](const ModuleOpener& o) { return o.moduleKey == moduleKey; });
-    return it == openers.end() ? nullptr : &*it;
+    return findIn(ModuleOpeners(), [&](const ModuleOpener& o) { return o.moduleKey == moduleKey; });
 }
 
 const ModuleTabs* FindModuleTabs(const QString& moduleKey)
@@ -157,9 +161,7 @@ const ModuleTabs* FindModuleTabs(const QString& moduleKey)
         { QStringLiteral("CircBase"), 6, true },
         { QStringLiteral("OpenClose"), 2, true },
     };
-    const auto it
-        = std::find_if(tabs.begin(), tabs.end(), [&](const ModuleTabs& t) { return t.moduleKey == moduleKey; });
-    return it == tabs.end() ? nullptr : &*it;
+    return findIn(tabs, [&](const ModuleTabs& t) { return t.moduleKey == moduleKey; });
 }
 
 const QList<ToolGroup>& ToolGroups()
@@ -174,9 +176,7 @@ const QList<ToolGroup>& ToolGroups()
 
 const ToolGroup* FindToolGroup(int group)
 {
-    const QList<ToolGroup>& groups = ToolGroups();
-    const auto it = std::find_if(groups.begin(), groups.end(), [&](const ToolGroup& g) { return g.group == group; });
-    return it == groups.end() ? nullptr : &*it;
+    return findIn(ToolGroups(), [&](const ToolGroup& g) { return g.group == group; });
 }
 
 const QList<ToolLauncher>& ToolLaunchers()
@@ -206,10 +206,7 @@ const QList<ToolLauncher>& ToolLaunchers()
 
 const ToolLauncher* FindToolLauncher(const QString& toolKey)
 {
-    const QList<ToolLauncher>& tools = ToolLaunchers();
-    const auto it
-        = std::find_if(tools.begin(), tools.end(), [&](const ToolLauncher& t) { return t.toolKey == toolKey; });
-    return it == tools.end() ? nullptr : &*it;
+    return findIn(ToolLaunchers(), [&](const ToolLauncher& t) { return t.toolKey == toolKey; });
 }
 
 QList<ToolLauncher> ToolsOfGroup(int group)

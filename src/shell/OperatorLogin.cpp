@@ -14,9 +14,6 @@
 
 namespace {
 
-// The number under which an unexpected failure of the check is reported.
-constexpr int kInternalError = 51;
-
 LoginCheckResult refuse(const QString& message, LoginField focus)
 {
     ShowMessage(message);
@@ -130,18 +127,14 @@ LoginCheckResult CheckOperatorLogin(const QString& typedId, const QString& typed
     try {
         return checkOperator(typedId, typedPassword, session);
     } catch (const std::exception& e) {
-        ReportRuntimeError(kInternalError, QString::fromLocal8Bit(e.what()), QStringLiteral("CheckLogin"));
+        ReportRuntimeError(RuntimeErr::Internal, QString::fromLocal8Bit(e.what()), QStringLiteral("CheckLogin"));
         return {};
     }
 }
 
 bool SessionHoldsRight(const OperatorSessionData& session, const QString& code)
 {
-    const OperatorSessionData current = CurrentOperatorSession();
-    MakeSessionCurrent(session);
-    const bool holds = CheckRight(code, 0, false);
-    MakeSessionCurrent(current);
-    return holds;
+    return HoldsRight(session.operatorId, session.rights, code);
 }
 
 short WriteOperatorPassword(const QString& operatorId, const QString& hash)
@@ -150,9 +143,7 @@ short WriteOperatorPassword(const QString& operatorId, const QString& hash)
         + QuoteSqlText(operatorId);
     LIB_DB_BeginTrans();
     if (LIB_DB_Execute(gSql, 0) < 0) {
-        const ErrorRecord failure = CurrentErrorRecord();
         LIB_DB_Rollback();
-        RestoreErrorRecord(failure);
         return -1;
     }
     return LIB_DB_CommitTrans();

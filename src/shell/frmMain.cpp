@@ -33,7 +33,6 @@ constexpr int kTwips = 15;
 // The smallest window, 4000 by 2000 twips.
 constexpr int kMinimumWidth = (4000 + kTwips - 1) / kTwips;
 constexpr int kMinimumHeight = (2000 + kTwips - 1) / kTwips;
-constexpr int kInternalError = 51;
 
 const QString kCaption = QStringLiteral("Varnel文献信息服务系统Ostrel3.5 - 系统管理");
 const QString kSettingsSection = QStringLiteral("Settings");
@@ -296,7 +295,7 @@ bool ShowMainForm()
         return true;
     } catch (const std::exception& e) {
         delete window;
-        SetRuntimeError(kInternalError, QString::fromLocal8Bit(e.what()), QStringLiteral("frmMain.Form_Load"));
+        SetRuntimeError(RuntimeErr::Internal, QString::fromLocal8Bit(e.what()), QStringLiteral("frmMain.Form_Load"));
         return false;
     }
 }

@@ -36,7 +36,6 @@ const QString kModeLogin = QStringLiteral("登录");
 const QString kModePasswordChange = QStringLiteral("修改密码");
 const QString kModeAbout = QStringLiteral("关于");
 const QString kReleaseNotesSignature = QStringLiteral("qz.ostrel.sys");
-constexpr int kInternalError = 51;
 
 const QColor kLinkColour(45, 98, 252);
 
@@ -408,7 +407,7 @@ void frmSysLogo::cmdLogin_Click()
         MakeSessionCurrent(m_checked);
         finishLogin();
     } catch (const std::exception& e) {
-        ReportRuntimeError(kInternalError, QString::fromLocal8Bit(e.what()), QStringLiteral("cmdLogin_Click"));
+        ReportRuntimeError(RuntimeErr::Internal, QString::fromLocal8Bit(e.what()), QStringLiteral("cmdLogin_Click"));
         ExitSystem();
     }
 }
