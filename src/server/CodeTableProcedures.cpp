@@ -62,7 +62,7 @@ bool columnValue(db::ProcContext& ctx, int i, bool number, QVariant& value)
     return ok || ctx.fail(1722, QStringLiteral("invalid number"));
 }
 
-bool upsert(db::ProcContext& ctx, const CodeTableProc& proc)
+bool upsert(db::ProcContext& ctx, const CodeTableProc& proc, const QString& sql)
 {
     if (ctx.isNull(0))
         return ctx.fail(1400,
@@ -75,16 +75,17 @@ bool upsert(db::ProcContext& ctx, const CodeTableProc& proc)
             return false;
         params.append(value);
     }
-    return ctx.db().exec(upsertSql(proc), params);
+    return ctx.db().exec(sql, params);
 }
 
 } // namespace
 
 void RegisterCodeTableProcedures()
 {
+    // The statement is built once: the editors call a procedure for every row at every save.
     for (const CodeTableProc& proc : procedures())
         db::ProcedureRegistry::instance().add(QString::fromLatin1(proc.name), int(proc.columns.size()),
-            [proc](db::ProcContext& ctx) { return upsert(ctx, proc); });
+            [proc, sql = upsertSql(proc)](db::ProcContext& ctx) { return upsert(ctx, proc, sql); });
 }
 
 } // namespace server

@@ -276,10 +276,12 @@ int PgConnection::backendPid() const
 
 pg_result* PgConnection::run(const QString& sql, const QVariantList& params)
 {
-    const QByteArray name = params.isEmpty() ? QByteArray() : m_prepared.value(sql);
+    QByteArray name = params.isEmpty() ? QByteArray() : m_prepared.value(sql);
     const bool prepare = !params.isEmpty() && name.isEmpty();
+    if (prepare)
+        name = newStatementName();
     if (!m_deferred.isEmpty() || prepare)
-        return runPipeline(sql, params, prepare);
+        return runPipeline(sql, params, name, prepare);
     if (params.isEmpty())
         return PQexecParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     const ParamValues values(params);
@@ -288,34 +290,55 @@ pg_result* PgConnection::run(const QString& sql, const QVariantList& params)
 
 // The control statements held back, the statement's preparation when it needs one and the statement
 // are sent together and read after one sync. The result is the statement's, or that of the first
-// step that failed (the server skips the steps after it).
-pg_result* PgConnection::runPipeline(const QString& sql, const QVariantList& params, bool prepare)
+// step that failed (the server skips the steps after it); none when a step could not be sent.
+pg_result* PgConnection::runPipeline(
+    const QString& sql, const QVariantList& params, const QByteArray& name, bool prepare)
 {
     if (!PQenterPipelineMode(m_conn))
         return nullptr;
-    const QStringList controls = std::exchange(m_deferred, QStringList());
-    for (const QString& c : controls)
-        PQsendQueryParams(m_conn, c.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    QByteArray name;
-    if (params.isEmpty()) {
-        PQsendQueryParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    } else {
-        name = prepare ? newStatementName() : m_prepared.value(sql);
-        if (prepare)
-            PQsendPrepare(
-                m_conn, name.constData(), numberPlaceholders(sql).toUtf8().constData(), int(params.size()), nullptr);
-        const ParamValues values(params);
-        PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0);
-    }
+    int steps = 0;
+    const bool sent = sendStatement(sql, params, name, prepare, &steps);
     PQpipelineSync(m_conn);
-    const int steps = int(controls.size()) + (prepare ? 1 : 0) + 1;
     int passed = 0;
     pg_result* res = readPipeline(steps, &passed);
-    if (prepare && passed >= steps - 1)
+    if (!sent) {
+        PQclear(res);
+        res = nullptr;
+    } else if (prepare && passed >= steps - 1) {
         m_prepared.insert(sql, name);
+    }
     if (!PQexitPipelineMode(m_conn))
         m_lost = true; // results the connection never gave: it cannot be trusted any more
     return res;
+}
+
+// Sends the transaction control held back and then the statement into the open pipeline: as text
+// when it has no parameters, else by its prepared name, preceded by its preparation when prepare
+// says so. *steps counts what was sent; false when libpq could not send a step.
+bool PgConnection::sendStatement(
+    const QString& sql, const QVariantList& params, const QByteArray& name, bool prepare, int* steps)
+{
+    for (const QString& c : std::exchange(m_deferred, QStringList())) {
+        if (!PQsendQueryParams(m_conn, c.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+            return false;
+        ++*steps;
+    }
+    if (params.isEmpty()) {
+        if (!PQsendQueryParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+            return false;
+    } else {
+        if (prepare) {
+            if (!PQsendPrepare(m_conn, name.constData(), numberPlaceholders(sql).toUtf8().constData(),
+                    int(params.size()), nullptr))
+                return false;
+            ++*steps;
+        }
+        const ParamValues values(params);
+        if (!PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0))
+            return false;
+    }
+    ++*steps;
+    return true;
 }
 
 // The results of a pipeline of steps queries and the sync that ends it: the last query's result, or
@@ -390,31 +413,20 @@ bool PgConnection::queue(const QString& sql, const QVariantList& params)
             return sendFailed();
         m_pipelineOpen = true;
     }
-    for (const QString& c : std::exchange(m_deferred, QStringList())) {
-        if (!PQsendQueryParams(m_conn, c.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
-            return sendFailed();
-        ++m_pipelineSteps;
-    }
-    if (params.isEmpty()) {
-        if (!PQsendQueryParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
-            return sendFailed();
-    } else {
-        QByteArray name = m_prepared.value(sql);
+    QByteArray name;
+    bool prepare = false;
+    if (!params.isEmpty()) {
+        name = m_prepared.value(sql);
         if (name.isEmpty())
             name = m_pendingPrepared.value(sql);
-        if (name.isEmpty()) {
+        prepare = name.isEmpty();
+        if (prepare) {
             name = newStatementName();
-            if (!PQsendPrepare(m_conn, name.constData(), numberPlaceholders(sql).toUtf8().constData(),
-                    int(params.size()), nullptr))
-                return sendFailed();
-            ++m_pipelineSteps;
             m_pendingPrepared.insert(sql, name);
         }
-        const ParamValues values(params);
-        if (!PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0))
-            return sendFailed();
     }
-    ++m_pipelineSteps;
+    if (!sendStatement(sql, params, name, prepare, &m_pipelineSteps))
+        return sendFailed();
     constexpr int kMostSteps = 500;
     return m_pipelineSteps < kMostSteps || drain();
 }

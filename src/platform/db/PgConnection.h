@@ -44,7 +44,9 @@ protected:
 private:
     explicit PgConnection(pg_conn* conn);
     pg_result* run(const QString& sql, const QVariantList& params);
-    pg_result* runPipeline(const QString& sql, const QVariantList& params, bool prepare);
+    pg_result* runPipeline(const QString& sql, const QVariantList& params, const QByteArray& name, bool prepare);
+    bool sendStatement(
+        const QString& sql, const QVariantList& params, const QByteArray& name, bool prepare, int* steps);
     pg_result* readPipeline(int steps, int* passed);
     bool sendDeferred();
     bool finishControl(pg_result* res, const QString& sql);
