@@ -1,26 +1,14 @@
 // Loading 100,000 rows of five columns into a shown DataGrid, as a list window fills its grid:
 // redraw off, row count set, every cell written, redraw on. Rows per second and peak memory.
+#include "BenchSupport.h"
+
 #include "platform/grid/DataGrid.h"
 
 #include <QApplication>
-#include <QFile>
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int kRows = 100000;
-
-double PeakMemoryMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 
 void LoadRows(benchmark::State& state)
 {
@@ -47,7 +35,7 @@ void LoadRows(benchmark::State& state)
         benchmark::DoNotOptimize(grid.text(kRows, 1));
     }
     state.SetItemsProcessed(state.iterations() * kRows);
-    state.counters["peak_memory_MB"] = PeakMemoryMB();
+    state.counters["peak_memory_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
 }
 
 } // namespace

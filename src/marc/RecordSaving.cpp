@@ -35,16 +35,7 @@ qsizetype chunkLength(QStringView rest)
     if (fit > 0)
         return fit;
     // The part that fits is all blanks: taken as it is, so the cut always goes on.
-    qsizetype units = 0;
-    int bytes = 0;
-    while (units < rest.size()) {
-        const gbk::CharSize c = gbk::charSizeAt(rest, units);
-        if (bytes + c.bytes > kChunkBytes)
-            break;
-        bytes += c.bytes;
-        units += c.units;
-    }
-    return units;
+    return gbk::leftBytes(rest, kChunkBytes).size();
 }
 
 // The number in the format of record numbers, ten digits with leading zeros.

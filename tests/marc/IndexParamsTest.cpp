@@ -2,12 +2,9 @@
 #include "MarcTestSupport.h"
 
 #include "core/LibDb.h"
-#include "core/LogFile.h"
 #include "marc/IndexParams.h"
-#include "platform/text/Gbk.h"
 #include "support/TestDatabase.h"
-
-#include <QFile>
+#include "support/TestProgramFolder.h"
 
 namespace {
 
@@ -37,11 +34,7 @@ protected:
                      .arg(i, 2, 10, QLatin1Char('0')));
     }
 
-    static QString log()
-    {
-        QFile f(LogFileName());
-        return f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()) : QString();
-    }
+    static QString log() { return TodaysLogLines().join(u'\n'); }
 };
 
 } // namespace

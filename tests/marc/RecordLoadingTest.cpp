@@ -1,5 +1,5 @@
 // Loading stored records of the three families, from plain and wide storage, on both backends.
-#include "MarcTestSupport.h"
+#include "MarcStoreSupport.h"
 
 #include "core/LibDb.h"
 #include "marc/Iso2709.h"
@@ -8,37 +8,22 @@
 #include "marc/RecordLoading.h"
 #include "marc/WideStorage.h"
 #include "platform/text/Gbk.h"
-#include "support/TestDatabase.h"
-
-#include <functional>
-#include <tuple>
 
 namespace {
 
-using LoadParam = std::tuple<TestBackend, bool>; // backend, wide storage
-
-class RecordLoadingTest : public ::testing::TestWithParam<LoadParam>
+// Loading reports name the loader that failed.
+class RecordLoadingTest : public MarcStoreTest
 {
 protected:
     void SetUp() override
     {
-        const auto [backend, wide] = GetParam();
-        if (backend == TestBackend::Postgres && TestPostgresUri().isEmpty())
-            GTEST_SKIP() << "OSTREL_TEST_PG is not set";
-        database = std::make_unique<TestDatabase>(backend, server::SchemaOptions { wide });
-        ASSERT_TRUE(database->ok()) << database->error().toStdString();
-        ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-        ASSERT_EQ(gUnicodeMarc, wide); // the connect probe found the storage mode
+        MarcStoreTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         SetMarcErrorReporter([this] {
             reports << gErrSource;
             ClearErrorRecord();
         });
-    }
-    void TearDown() override
-    {
-        SetMarcErrorReporter(nullptr);
-        database.reset();
-        gUnicodeMarc = false;
     }
 
     // A chunk as the database is given it: quoted in plain mode, as unistr escapes in wide mode.
@@ -79,33 +64,12 @@ protected:
         return out;
     }
 
-    static MarcRecord load(short kind, const QString& recno)
-    {
-        switch (kind) {
-        case 1:
-            return LoadAsordMarc(recno);
-        case 2:
-            return LoadAuMarc(recno);
-        default:
-            return LoadMarc(recno);
-        }
-    }
-
     static QString fixture(const char* file, int index)
     {
         const QByteArray bytes = TestDataFile(QString::fromLatin1(file));
         return gbk::decode(SplitIsoRecords(bytes).value(index));
     }
-
-    std::unique_ptr<TestDatabase> database;
-    QStringList reports;
 };
-
-std::string LoadName(const ::testing::TestParamInfo<LoadParam>& info)
-{
-    return std::string(std::get<0>(info.param) == TestBackend::Sqlite ? "Sqlite" : "Postgres")
-        + (std::get<1>(info.param) ? "Wide" : "Plain");
-}
 
 } // namespace
 
@@ -213,5 +177,4 @@ TEST_P(RecordLoadingTest, FailedSelectsGiveEmptyRecords)
     EXPECT_EQ(reports.size(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Storage, RecordLoadingTest,
-    ::testing::Combine(::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), ::testing::Bool()), LoadName);
+OSTREL_STORE_PARAMS(RecordLoadingTest);
