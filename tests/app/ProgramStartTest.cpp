@@ -22,8 +22,9 @@ TEST(ProgramStart, TheMarcIndexParametersDecideTheLastStep)
         SCOPED_TRACE(damaged);
         TestDatabase database;
         ASSERT_TRUE(database.connectProgram());
-        if (damaged)
+        if (damaged) {
             ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DELETE FROM stopword WHERE stopword_type > 2")), 0);
+        }
         std::vector<int> exits;
         SetExitHandler([&](int code) { exits.push_back(code); });
         WireProgram();

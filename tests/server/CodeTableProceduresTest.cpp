@@ -13,8 +13,9 @@ protected:
     void SetUp() override
     {
         BackendTest::SetUp();
-        if (database)
+        if (database) {
             ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+        }
     }
     QStringList row(const QString& sql)
     {
