@@ -202,8 +202,7 @@ short LIB_DB_Connect()
 
     auto session = std::make_shared<OraSession>();
     QString error;
-    auto database
-        = session->OpenDatabase(gDbName, gDbUser + u'/' + gDbPassword, 0, gPaths[PathIndex::Program], &error);
+    auto database = session->OpenDatabase(gDbName, gDbUser + u'/' + gDbPassword, 0, gPaths[PathIndex::Program], &error);
     restoreCursor();
     if (!database) {
         gOraDatabase.reset();
@@ -218,8 +217,8 @@ short LIB_DB_Connect()
         gOraSession.reset();
         const QString text = database->LastServerErrText();
         const qsizetype at = text.indexOf(QLatin1String("ORA-"));
-        FillErrorRecord(ErrKind::Connect, at < 0 ? -1 : text.mid(at + 4, 5).toInt(), text,
-            QStringLiteral("LIB_DB_Connect"));
+        FillErrorRecord(
+            ErrKind::Connect, at < 0 ? -1 : text.mid(at + 4, 5).toInt(), text, QStringLiteral("LIB_DB_Connect"));
         return -1;
     }
     gOraSession = std::move(session);

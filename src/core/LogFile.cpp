@@ -34,8 +34,8 @@ const QString kMasked = QStringLiteral("'******'");
 // Whether the text before a quoted value gives it to a password column.
 bool givenToPassword(QStringView before)
 {
-    static const QRegularExpression rx(QStringLiteral("(pass\\w*|pwd\\w*)\\s*(=|<>|!=)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rx(
+        QStringLiteral("(pass\\w*|pwd\\w*)\\s*(=|<>|!=)\\s*$"), QRegularExpression::CaseInsensitiveOption);
     return rx.match(before.right(64).toString()).hasMatch();
 }
 
@@ -91,7 +91,8 @@ QString LogFileName()
 short LIB_WriteLogFile(const QString&, const QString& text, short)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const QString line = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + u';' + oneLine(MaskSecrets(text)) + QStringLiteral("\r\n");
+    const QString line = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + u';' + oneLine(MaskSecrets(text))
+        + QStringLiteral("\r\n");
     QFile file(logFileFor(now.date()));
     if (!QDir(gPaths[PathIndex::Log]).exists()) {
         FillErrorRecord(ErrKind::LogWrite, kPathNotFound, QStringLiteral("Path not found: ") + gPaths[PathIndex::Log],

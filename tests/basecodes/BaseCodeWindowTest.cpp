@@ -401,8 +401,8 @@ TEST_F(BaseCodeWindowTest, AReloadLostWithTheConnectionShowsNothingOfAnotherTabl
         return PromptAnswer::Ok;
     });
     click(QStringLiteral("Cancel"));
-    EXPECT_EQ(messages.arguments(),
-        (QStringList { "WCM001", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+    EXPECT_EQ(
+        messages.arguments(), (QStringList { "WCM001", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
     EXPECT_EQ(GridCodes(carriers), codes);
     EXPECT_EQ(carriers.text(1, 2), QStringLiteral("x"));
     EXPECT_TRUE(enabled(QStringLiteral("Cancel")));

@@ -52,10 +52,11 @@ TEST(LogFile, PasswordsAndTheirHashesAreMaskedInEveryLine)
             "UPDATE lib_worker SET password='******' WHERE wkr_no='LIB1'" },
         { "update LIB_WORKER set PASSWORD = 'PLAIN''S', wkr_name='甲' where wkr_no='A'",
             "update LIB_WORKER set PASSWORD = '******', wkr_name='甲' where wkr_no='A'" },
-        { "Begin XT_worker('LIB1','pbkdf2-sha256$9$x$y','甲'); end;",
-            "Begin XT_worker('LIB1','******','甲'); end;" },
-        { "SELECT 1 FROM t WHERE pwd<>'x' AND name='password'", "SELECT 1 FROM t WHERE pwd<>'******' AND name='password'" },
-        { "SELECT wkr_name FROM lib_worker WHERE wkr_no='O''NEIL'", "SELECT wkr_name FROM lib_worker WHERE wkr_no='O''NEIL'" },
+        { "Begin XT_worker('LIB1','pbkdf2-sha256$9$x$y','甲'); end;", "Begin XT_worker('LIB1','******','甲'); end;" },
+        { "SELECT 1 FROM t WHERE pwd<>'x' AND name='password'",
+            "SELECT 1 FROM t WHERE pwd<>'******' AND name='password'" },
+        { "SELECT wkr_name FROM lib_worker WHERE wkr_no='O''NEIL'",
+            "SELECT wkr_name FROM lib_worker WHERE wkr_no='O''NEIL'" },
         { "no literal at all", "no literal at all" },
     };
     TestProgramFolder folder;

@@ -83,7 +83,8 @@ TEST(SysEnvironment, EveryPasswordSurvivesTheConfigurationFile)
     }
     int lost = 0;
     for (const QString& p : passwords) {
-        ASSERT_TRUE(WriteConfigFile(folder.path(), QStringLiteral("LIB"), QStringLiteral("lib.db"), QStringLiteral("u"), p));
+        ASSERT_TRUE(
+            WriteConfigFile(folder.path(), QStringLiteral("LIB"), QStringLiteral("lib.db"), QStringLiteral("u"), p));
         ASSERT_EQ(GetSysEnvironment(), 0);
         if (gDbPassword != p && ++lost <= 5)
             ADD_FAILURE() << "[" << p.toStdString() << "] read back as [" << gDbPassword.toStdString() << "]";
@@ -94,13 +95,15 @@ TEST(SysEnvironment, EveryPasswordSurvivesTheConfigurationFile)
 TEST(SysEnvironment, TheConfigurationFileIsReadableByItsOwnerOnly)
 {
     TestProgramFolder folder;
-    ASSERT_TRUE(WriteConfigFile(folder.path(), QStringLiteral("LIB"), QStringLiteral("lib.db"), QString(), QStringLiteral("pw")));
+    ASSERT_TRUE(WriteConfigFile(
+        folder.path(), QStringLiteral("LIB"), QStringLiteral("lib.db"), QString(), QStringLiteral("pw")));
     const QString file = folder.filePath(QStringLiteral("ostrel.ini"));
     EXPECT_EQ(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A file an earlier version left open to everyone is closed when it is written again.
     QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadOther | QFileDevice::ReadGroup);
-    ASSERT_TRUE(WriteConfigFile(folder.path(), QStringLiteral("LIB"), QStringLiteral("lib.db"), QString(), QStringLiteral("pw")));
+    ASSERT_TRUE(WriteConfigFile(
+        folder.path(), QStringLiteral("LIB"), QStringLiteral("lib.db"), QString(), QStringLiteral("pw")));
     EXPECT_FALSE(QFile::permissions(file) & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
 }
 

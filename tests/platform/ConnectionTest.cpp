@@ -283,22 +283,28 @@ TEST_P(ConnectionTest, ATextHoldingNulIsRefusedAndNothingIsWritten)
     } cases[] = {
         { "in the statement",
             [&] { return conn->exec(QStringLiteral("INSERT INTO nul_t VALUES ('A', ") + u'\'' + withNul + "')"); } },
-        { "in a parameter", [&] { return conn->exec(QStringLiteral("INSERT INTO nul_t VALUES (?, ?)"), { "B", withNul }); } },
-        { "in a select", [&] {
-             db::RowSet rs;
-             return conn->query(QStringLiteral("SELECT code FROM nul_t WHERE note = ?"), rs, { withNul });
-         } },
-        { "in a batch", [&] {
-             return conn->batched([&] {
-                 return conn->exec(QStringLiteral("INSERT INTO nul_t VALUES ('C', 'fine')"))
-                     && conn->exec(QStringLiteral("INSERT INTO nul_t VALUES (?, ?)"), { "D", withNul });
-             });
-         } },
-        { "in a transaction", [&] {
-             return conn->begin() && conn->exec(QStringLiteral("INSERT INTO nul_t VALUES ('E', 'fine')"))
-                 && conn->exec(QStringLiteral("UPDATE nul_t SET note = ? WHERE code = 'E'"), { withNul })
-                 && conn->commit();
-         } },
+        { "in a parameter",
+            [&] {
+                return conn->exec(QStringLiteral("INSERT INTO nul_t VALUES (?, ?)"), { "B", withNul });
+            } },
+        { "in a select",
+            [&] {
+                db::RowSet rs;
+                return conn->query(QStringLiteral("SELECT code FROM nul_t WHERE note = ?"), rs, { withNul });
+            } },
+        { "in a batch",
+            [&] {
+                return conn->batched([&] {
+                    return conn->exec(QStringLiteral("INSERT INTO nul_t VALUES ('C', 'fine')"))
+                        && conn->exec(QStringLiteral("INSERT INTO nul_t VALUES (?, ?)"), { "D", withNul });
+                });
+            } },
+        { "in a transaction",
+            [&] {
+                return conn->begin() && conn->exec(QStringLiteral("INSERT INTO nul_t VALUES ('E', 'fine')"))
+                    && conn->exec(QStringLiteral("UPDATE nul_t SET note = ? WHERE code = 'E'"), { withNul })
+                    && conn->commit();
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -391,8 +397,7 @@ TEST(PgConnection, ABackslashNeverEndsAQuotedTextOnAServerThatWouldTakeItAsAnEsc
 {
     if (TestPostgresUri().isEmpty())
         GTEST_SKIP() << "OSTREL_TEST_PG is not set";
-    const auto database
-        = TestDatabase::postgresWithSettings({ QStringLiteral("standard_conforming_strings = off") });
+    const auto database = TestDatabase::postgresWithSettings({ QStringLiteral("standard_conforming_strings = off") });
     ASSERT_TRUE(database->ok()) << database->error().toStdString();
     auto conn = database->openConnection();
     ASSERT_TRUE(conn);

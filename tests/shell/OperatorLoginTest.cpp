@@ -86,13 +86,12 @@ TEST(OperatorLoginOnAServer, AnIdThatEndsTheQuotedTextIsNoOperator)
 {
     if (TestPostgresUri().isEmpty())
         GTEST_SKIP() << "OSTREL_TEST_PG is not set";
-    const auto database
-        = TestDatabase::postgresWithSettings({ QStringLiteral("standard_conforming_strings = off") });
+    const auto database = TestDatabase::postgresWithSettings({ QStringLiteral("standard_conforming_strings = off") });
     ASSERT_TRUE(database->ok()) << database->error().toStdString();
     ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
     addLib1();
-    for (const char* typed : { "\\' OR WKR_NO IN (SELECT MIN(WKR_NO) FROM LIB_WORKER)--",
-             "\\' OR 1=1 ORDER BY WKR_NO--" }) {
+    for (const char* typed :
+        { "\\' OR WKR_NO IN (SELECT MIN(WKR_NO) FROM LIB_WORKER)--", "\\' OR 1=1 ORDER BY WKR_NO--" }) {
         SCOPED_TRACE(typed);
         ScriptedMessages messages;
         OperatorSessionData session;

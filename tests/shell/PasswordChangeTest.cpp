@@ -160,42 +160,27 @@ TEST_F(PasswordChangeTest, AFailedUpdateIsReportedAndRolledBack)
                            "BEGIN SELECT RAISE(ABORT, 'password changes are blocked'); END"));
     auto window = changeWindow();
     LogoControls c(*window);
-    c.txtNewPwd->setText(QStringLiteral("new"));
-    c.txtPwdConfirm->setText(QStringLiteral("new"));
-    ScriptedMessages messages;
-    window->cmdSave_Click();
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
-    EXPECT_EQ(window->Mode(), QStringLiteral("修改密码"));
-    EXPECT_EQ(c.txtNewPwd->text(), QStringLiteral("new"));
-    EXPECT_EQ(storedPassword(QStringLiteral("LIB1")), storedBefore);
-    // No transaction is left open: the next statement commits on its own.
-    execute(QStringLiteral("DROP TRIGGER no_password_change"));
-    window->cmdSave_Click();
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("new"), storedPassword(QStringLiteral("LIB1"))));
-}
-
-TEST_F(PasswordChangeTest, AFailedChangeLeavesNoPasswordHashInTheLogOrTheBuffer)
-{
-    execute(QStringLiteral("CREATE TRIGGER no_password_change BEFORE UPDATE ON lib_worker "
-                           "BEGIN SELECT RAISE(ABORT, 'password changes are blocked'); END"));
-    auto window = changeWindow();
-    LogoControls c(*window);
     c.txtNewPwd->setText(QStringLiteral("secret"));
     c.txtPwdConfirm->setText(QStringLiteral("secret"));
     ScriptedMessages messages;
     window->cmdSave_Click();
-    ASSERT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
-    const QStringList log = TodaysLogLines();
-    ASSERT_FALSE(log.isEmpty());
-    const QString all = log.join(u'\n');
-    EXPECT_FALSE(all.contains(QLatin1String("pbkdf2"), Qt::CaseInsensitive)) << all.toStdString();
-    EXPECT_FALSE(all.contains(QLatin1String("SECRET"), Qt::CaseInsensitive)) << all.toStdString();
-    // The failed statement is still in the log, its value masked.
-    EXPECT_TRUE(all.contains(QLatin1String("UPDATE lib_worker SET password='******' WHERE wkr_no='LIB1'")))
-        << all.toStdString();
-    EXPECT_FALSE(gSql.contains(QLatin1String("pbkdf2"), Qt::CaseInsensitive)) << gSql.toStdString();
-    for (const MessagePrompt& shown : messages.shown())
-        EXPECT_FALSE(shown.text.contains(QLatin1String("pbkdf2"), Qt::CaseInsensitive));
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+    EXPECT_EQ(window->Mode(), QStringLiteral("修改密码"));
+    EXPECT_EQ(c.txtNewPwd->text(), QStringLiteral("secret"));
+    EXPECT_EQ(storedPassword(QStringLiteral("LIB1")), storedBefore);
+    // The failed statement is logged with its value masked: no password or hash in the log, the
+    // buffer or a box.
+    const QString log = TodaysLogLines().join(u'\n');
+    EXPECT_TRUE(log.contains(QLatin1String("UPDATE lib_worker SET password='******' WHERE wkr_no='LIB1'")))
+        << log.toStdString();
+    for (const QString& text : { log, gSql, messages.texts().join(u'\n') }) {
+        EXPECT_FALSE(text.contains(QLatin1String("pbkdf2"), Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("secret"), Qt::CaseInsensitive)) << text.toStdString();
+    }
+    // No transaction is left open: the next statement commits on its own.
+    execute(QStringLiteral("DROP TRIGGER no_password_change"));
+    window->cmdSave_Click();
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("secret"), storedPassword(QStringLiteral("LIB1"))));
 }
 
 TEST_F(PasswordChangeTest, ChangingTheCurrentOperatorsPasswordRenewsTheStoredHash)

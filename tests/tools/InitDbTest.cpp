@@ -21,6 +21,16 @@ QString rootPassword()
     return rs.text(0, 0);
 }
 
+// A run that creates a SQLite database in the folder.
+InitDbOptions sqliteOptions(const TestProgramFolder& folder, const QString& rootPassword)
+{
+    InitDbOptions options;
+    options.programFolder = folder.path();
+    options.dsn = QStringLiteral("lib.db");
+    options.rootPassword = rootPassword;
+    return options;
+}
+
 } // namespace
 
 TEST(InitDb, CreatesTheDatabaseFoldersAndConfiguration)
@@ -62,11 +72,7 @@ TEST(InitDb, CreatesTheDatabaseFoldersAndConfiguration)
 TEST(InitDb, RefusesAnEmptyRootPassword)
 {
     TestProgramFolder folder;
-    InitDbOptions options;
-    options.programFolder = folder.path();
-    options.dsn = QStringLiteral("lib.db");
-    options.rootPassword = QStringLiteral("   ");
-    const InitDbResult result = InitializeDatabase(options);
+    const InitDbResult result = InitializeDatabase(sqliteOptions(folder, QStringLiteral("   ")));
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
 }
@@ -74,13 +80,13 @@ TEST(InitDb, RefusesAnEmptyRootPassword)
 TEST(InitDb, ARerunWithoutAPasswordKeepsTheStoredOne)
 {
     TestProgramFolder folder;
-    InitDbOptions options;
-    options.programFolder = folder.path();
-    options.dsn = QStringLiteral("lib.db");
+    InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
     options.user = QStringLiteral("librarian");
     options.dbPassword = QStringLiteral("Db#secret");
-    options.rootPassword = QStringLiteral("first");
     ASSERT_TRUE(InitializeDatabase(options).ok);
+    // Only its owner reads the file that holds the password.
+    EXPECT_FALSE(QFile::permissions(folder.filePath(QStringLiteral("ostrel.ini")))
+        & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
     options.dbPassword.clear();
     const InitDbResult again = InitializeDatabase(options);
     ASSERT_TRUE(again.ok) << again.message.toStdString();
@@ -124,10 +130,8 @@ TEST(InitDb, APasswordInsideTheDsnIsMovedToTheScrambledPassword)
     TestProgramFolder folder;
     QUrl withPassword(server->connectInfo().dsn);
     withPassword.setPassword(QStringLiteral("in-the-uri"));
-    InitDbOptions options;
-    options.programFolder = folder.path();
+    InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
     options.dsn = withPassword.toString(QUrl::FullyEncoded);
-    options.rootPassword = QStringLiteral("first");
     const InitDbResult result = InitializeDatabase(options);
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     EXPECT_FALSE(result.dsn.contains(QLatin1String("in-the-uri")));
@@ -137,18 +141,5 @@ TEST(InitDb, APasswordInsideTheDsnIsMovedToTheScrambledPassword)
     ASSERT_EQ(GetSysEnvironment(), 0);
     EXPECT_EQ(gDbPassword, QStringLiteral("in-the-uri"));
     EXPECT_EQ(gDbName, result.dsn);
-    gOraDatabase.reset();
-}
-
-TEST(InitDb, TheConfigurationIsWrittenForItsOwnerOnly)
-{
-    TestProgramFolder folder;
-    InitDbOptions options;
-    options.programFolder = folder.path();
-    options.dsn = QStringLiteral("lib.db");
-    options.rootPassword = QStringLiteral("first");
-    ASSERT_TRUE(InitializeDatabase(options).ok);
-    const QFileDevice::Permissions p = QFile::permissions(folder.filePath(QStringLiteral("ostrel.ini")));
-    EXPECT_FALSE(p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
     gOraDatabase.reset();
 }

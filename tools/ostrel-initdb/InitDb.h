@@ -10,7 +10,7 @@ struct InitDbOptions
     QString programFolder;   // where ostrel.ini, the SQLite file and the program's folders go
     QString dsn;             // "postgresql://..." or a SQLite file (relative to programFolder)
     QString user;            // PostgreSQL user
-    QString dbPassword;      // PostgreSQL password, written scrambled to ostrel.ini; empty keeps the stored one
+    QString dbPassword; // PostgreSQL password, written scrambled to ostrel.ini; empty keeps the stored one
     QString rootPassword;    // ROOT's first password; used only when ROOT has none yet
     std::function<QString()> askRootPassword; // asked when rootPassword is empty and needed
     QString section = QStringLiteral("OSTREL");
@@ -22,7 +22,7 @@ struct InitDbResult
     bool ok = false;
     bool rootCreated = false;
     QStringList createdTables;
-    QString dsn;             // the DSN as ostrel.ini holds it: a password it carried is moved to PWD
+    QString dsn; // the DSN as ostrel.ini holds it: a password it carried is moved to PWD
     QString message;         // what went wrong, for the operator
 };
 

@@ -84,7 +84,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::printf("数据库已就绪：%s（新建表 %d 个%s）\n", result.dsn.toLocal8Bit().constData(),
-                int(result.createdTables.size()), result.rootCreated ? "，已设置 ROOT 密码" : "");
+        int(result.createdTables.size()), result.rootCreated ? "，已设置 ROOT 密码" : "");
     std::printf("配置文件：%s/ostrel.ini\n", options.programFolder.toLocal8Bit().constData());
     return 0;
 }
