@@ -232,6 +232,18 @@ short refuseCharsGbkLacks(QStringView dataText, const std::vector<MarcDirEntry>&
     return fault.found() ? refuse(why, GbkLacksReason(fault)) : 0;
 }
 
+// The data text, its directory counting GBK bytes of it, checked and stored in the run's storage mode.
+short storeText(Head&& head, const QString& dataText, short uflag, MarcRecord& record, QString* why)
+{
+    if (refuseCharsGbkLacks(dataText, head.dir, why) < 0)
+        return -1;
+    MarcData data = MarcData::fromText(dataText);
+    if (checkFields(head.dir, data, why) < 0)
+        return -1;
+    store(std::move(head), std::move(data), uflag, record);
+    return 0;
+}
+
 // A record whose leader says its data is UTF-8 (position 10 "a", as MARC 21 files from most libraries
 // are): read as UTF-8 and held as every record is, its directory then counting GBK bytes and its
 // leader marking the record as this system's own. 1, the record untouched, when the data part is no
@@ -259,12 +271,8 @@ short utf8BytesToMarc(QByteArrayView bytes, MarcRecord& record, QString* why)
         if (entryToGbk(e, unitAt[e.start], unitAt[end], byteAt, why) < 0)
             return -1;
     }
-    if (refuseCharsGbkLacks(dataText, head.dir, why) < 0)
+    if (storeText(std::move(head), dataText, 0, record, why) < 0)
         return -1;
-    MarcData data = MarcData::fromText(dataText);
-    if (checkFields(head.dir, data, why) < 0)
-        return -1;
-    store(std::move(head), std::move(data), 0, record);
     record.leader.setAt(kUtf8Position, QChar(u' '));
     UpdateLeaderLengths(record);
     return 0;
@@ -283,13 +291,9 @@ short parseText(const QString& text, Form form, MarcRecord& record, QString* why
         dataText += QChar(Iso::RecordEnd);
     if (form == Form::UForm && convertUFormDirectory(head, dataText, why) < 0)
         return -1;
-    if (refuseCharsGbkLacks(dataText, head.dir, why) < 0)
-        return -1;
-    MarcData data = MarcData::fromText(dataText);
-    if (checkFields(head.dir, data, why) < 0)
-        return -1;
     const short uflag = form == Form::UForm ? -1 : 0;
-    store(std::move(head), std::move(data), uflag, record);
+    if (storeText(std::move(head), dataText, uflag, record, why) < 0)
+        return -1;
     if (uflag)
         UpdateLeaderLengths(record); // the leader now counts GBK bytes, as it will be written
     return 0;
