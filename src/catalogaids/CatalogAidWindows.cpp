@@ -1,0 +1,11 @@
+#include "catalogaids/CatalogAidWindows.h"
+
+#include "catalogaids/frmPress.h"
+#include "catalogaids/frmWord.h"
+#include "shell/WindowRegistry.h"
+
+void RegisterCatalogAidWindows()
+{
+    RegisterModuleWindow(QStringLiteral("Press"), [] { return new frmPress; });
+    RegisterModuleWindow(QStringLiteral("Word"), [] { return new frmWord; });
+}
