@@ -32,15 +32,12 @@ const QString kListSql = QStringLiteral(
 
 frmPress::frmPress(QWidget* parent)
     : ModuleWindow(CloseHandler::Consents, parent)
-    , m_frame(new ListWindowFrame(*this, kCaption))
+    , m_frame(new ListWindowFrame(*this, kCaption, QStringLiteral("Press")))
 {
     setObjectName(QStringLiteral("frmPress"));
     hcPress = m_frame->header();
-    hcPress->setObjectName(QStringLiteral("hcPress"));
     spdPress = m_frame->grid();
-    spdPress->setObjectName(QStringLiteral("spdPress"));
     picHelp = m_frame->helpPanel();
-    picHelp->setObjectName(QStringLiteral("picHelp"));
     m_frame->setColumns(
         { QStringLiteral("出版社代码"), QStringLiteral("出版社名称"), QStringLiteral("出版地"),
             QStringLiteral("邮政编码"), QStringLiteral("电话"), QStringLiteral("传真"), QStringLiteral("FTP"),
@@ -51,10 +48,7 @@ frmPress::frmPress(QWidget* parent)
         if (!m_movingByProgram)
             blnChanged = true;
     });
-    connect(spdPress, &DataGrid::cellDoubleClicked, this, [this](int row, int) {
-        if (row >= 1)
-            ModifyPress(row);
-    });
+    connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmPress::ModifyPress);
 }
 
 void frmPress::subOperate(const QString& key, short)
@@ -85,9 +79,7 @@ void frmPress::Form_Load()
         spdPress->selectRow(1);
     m_movingByProgram = false;
     blnChanged = false;
-    SetButtonEnabled(QStringLiteral("New"), true);
-    m_frame->updateRowButtons();
-    SetButtonEnabled(QStringLiteral("Search"), false);
+    m_frame->showLoadedButtons();
     picHelp->setText(QStringLiteral("用于定义出版社的代码，名称，出版地等。\r\n"
                                     "在编目模块中根据出版社代码（ISBN号/ISSN号）可自动生成出版社的名称及出版地。"));
 }

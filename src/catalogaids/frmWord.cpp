@@ -25,29 +25,21 @@ constexpr int kColumns = 3;
 
 frmWord::frmWord(QWidget* parent)
     : ModuleWindow(CloseHandler::Consents, parent)
-    , m_frame(new ListWindowFrame(*this, kCaption))
+    , m_frame(new ListWindowFrame(*this, kCaption, QStringLiteral("Word")))
 {
     setObjectName(QStringLiteral("frmWord"));
     hcWord = m_frame->header();
-    hcWord->setObjectName(QStringLiteral("hcWord"));
     spdWord = m_frame->grid();
-    spdWord->setObjectName(QStringLiteral("spdWord"));
     picHelp = m_frame->helpPanel();
-    picHelp->setObjectName(QStringLiteral("picHelp"));
     m_frame->setColumns({ QStringLiteral("序号"), QStringLiteral("汉字词组"), QStringLiteral("拼音") }, { 13, 35, 53 });
-    connect(spdWord, &DataGrid::cellDoubleClicked, this, [this](int row, int) {
-        if (row >= 1)
-            ModifyWord(row);
-    });
+    connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmWord::ModifyWord);
 }
 
 void frmWord::Form_Load()
 {
     spdWord->setMaxRows(0);
     strInputWord.clear();
-    SetButtonEnabled(QStringLiteral("New"), true);
-    m_frame->updateRowButtons();
-    SetButtonEnabled(QStringLiteral("Search"), false);
+    m_frame->showLoadedButtons();
     picHelp->setText(QStringLiteral("用于在编目模块中自动生成汉语拼音。"));
 }
 

@@ -8,13 +8,20 @@
 
 #include <QVBoxLayout>
 
-ListWindowFrame::ListWindowFrame(ModuleWindow& window, const QString& caption)
+ListWindowFrame::ListWindowFrame(ModuleWindow& window, const QString& caption, const QString& name)
     : QObject(&window)
     , m_header(new HeaderContainer(caption, &window))
     , m_grid(new DataGrid)
     , m_help(new HelpPanel)
 {
     window.setWindowTitle(caption);
+    m_header->setObjectName(QStringLiteral("hc") + name);
+    m_grid->setObjectName(QStringLiteral("spd") + name);
+    m_help->setObjectName(QStringLiteral("picHelp"));
+    connect(m_grid, &DataGrid::cellDoubleClicked, this, [this](int row, int) {
+        if (row >= 1)
+            emit rowDoubleClicked(row);
+    });
     m_grid->setMode(GridMode::SingleRow);
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
@@ -71,4 +78,11 @@ void ListWindowFrame::updateRowButtons()
     const bool rows = m_grid->maxRows() > 0;
     ModuleWindow::SetButtonEnabled(QStringLiteral("Modify"), rows);
     ModuleWindow::SetButtonEnabled(QStringLiteral("Delete"), rows);
+}
+
+void ListWindowFrame::showLoadedButtons()
+{
+    ModuleWindow::SetButtonEnabled(QStringLiteral("New"), true);
+    updateRowButtons();
+    ModuleWindow::SetButtonEnabled(QStringLiteral("Search"), false);
 }

@@ -19,8 +19,9 @@ class ListWindowFrame : public QObject
     Q_OBJECT
 
 public:
-    // Builds the parts into the window, which takes the caption too.
-    ListWindowFrame(ModuleWindow& window, const QString& caption);
+    // Builds the parts into the window, which takes the caption too. The parts are named after the
+    // list: "hc" + name, "spd" + name and "picHelp".
+    ListWindowFrame(ModuleWindow& window, const QString& caption, const QString& name);
 
     HeaderContainer* header() const { return m_header; }
     DataGrid* grid() const { return m_grid; }
@@ -39,6 +40,12 @@ public:
 
     // "Modify" and "Delete" on exactly while the list has rows.
     void updateRowButtons();
+    // The buttons of a list just loaded: "New" on, the row commands by the rows, "Search" off.
+    void showLoadedButtons();
+
+signals:
+    // A double click on a data row (never on the caption row).
+    void rowDoubleClicked(int row);
 
 private:
     HeaderContainer* m_header;
