@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The book-number maxima generator's rule. A call number is a class number, the separator and a
 // book number (with an optional prefix and postfix around the number): "I247/12".
 
@@ -25,3 +27,22 @@ const QString& LargerNumber(const QString& a, const QString& b);
 // (prefix + "0" + postfix when no call number of the class matches prefix and postfix).
 QMap<QString, QString> BookNumberMaxima(
     const QStringList& callNumbers, QChar separator, const QString& prefix, const QString& postfix);
+
+// One run of the generator over the call numbers of a document type and a scheme.
+struct BookNumberRun
+{
+    QString docType;
+    QString scheme;
+    QChar separator;
+    QString prefix;
+    QString postfix;
+};
+
+// Reads the call numbers of the run's pair and works out every class's maximum; false after a
+// failed select (the error record is filled, nothing is reported).
+bool ReadBookNumberMaxima(const BookNumberRun& run, QMap<QString, QString>* maxima);
+// Replaces the pair's maxima by these in one transaction. `goOn` is asked before each class (it
+// may let the window process its events) and ends the run, with nothing changed, when it says no.
+// -1 after a failure (rolled back, the error record filled, nothing reported); 1 when stopped.
+short WriteBookNumberMaxima(const BookNumberRun& run, const QMap<QString, QString>& maxima,
+    const std::function<bool(int remaining, const QString& cls)>& goOn);

@@ -1,5 +1,6 @@
 #include "catalogaids/CatalogAidWindows.h"
 
+#include "catalogaids/frmCallNoMaxNo.h"
 #include "catalogaids/frmPress.h"
 #include "catalogaids/frmWord.h"
 #include "shell/WindowRegistry.h"
@@ -8,4 +9,5 @@ void RegisterCatalogAidWindows()
 {
     RegisterModuleWindow(QStringLiteral("Press"), [] { return new frmPress; });
     RegisterModuleWindow(QStringLiteral("Word"), [] { return new frmWord; });
+    RegisterToolDialog(QStringLiteral("frmCallNoMaxNo"), [] { return new frmCallNoMaxNo; });
 }
