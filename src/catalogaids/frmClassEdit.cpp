@@ -145,16 +145,8 @@ void frmClassEdit::cmdOK_Click()
     if (!cmdOK->isEnabled())
         return;
     gSql = SaveCall();
-    LIB_DB_BeginTrans();
-    if (LIB_DB_CallProc(gSql, 0) != 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
+    if (WriteOrReport([] { return LIB_DB_CallProc(gSql, 0); }) != 0)
         return;
-    }
-    if (LIB_DB_CommitTrans() != 0) {
-        ShowDbError();
-        return;
-    }
     gClassEditMode = 1;
     cmdOK->setEnabled(false);
 }

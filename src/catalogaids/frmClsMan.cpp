@@ -173,15 +173,7 @@ void frmClsMan::Delete()
         return;
     gSql = QStringLiteral("DELETE01_max_class_serial ") + QuoteSqlText(m_found.text(0, row - 1)) + QLatin1Char(',')
         + QuoteSqlText(m_found.text(1, row - 1)) + QLatin1Char(',') + QuoteSqlText(m_found.text(2, row - 1));
-    LIB_DB_BeginTrans();
-    if (LIB_DB_CallProc(gSql, 0) != 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
+    if (WriteOrReport([] { return LIB_DB_CallProc(gSql, 0); }) != 0)
         return;
-    }
-    if (LIB_DB_CommitTrans() != 0) {
-        ShowDbError();
-        return;
-    }
     Search();
 }
