@@ -187,6 +187,21 @@ short SelectOrReport(const QString& sql, ResultShape& result)
     return status;
 }
 
+short WriteOrReport(const std::function<short()>& write)
+{
+    LIB_DB_BeginTrans();
+    if (write() != 0) {
+        LIB_DB_Rollback();
+        ShowDbError();
+        return -1;
+    }
+    if (LIB_DB_CommitTrans() != 0) {
+        ShowDbError();
+        return -1;
+    }
+    return 0;
+}
+
 bool ReportRuntimeError(int number, const QString& description, const QString& source)
 {
     SetRuntimeError(number, description, source);

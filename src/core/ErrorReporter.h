@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The central error reporter: ShowDbError turns the error record (or, when no database failure is
 // recorded, the run-time error being handled) into a message for the operator, offers to reconnect
 // when the connection was lost, writes the failure to the daily log and clears the record but
@@ -39,6 +41,10 @@ bool ShowDbError();
 // Puts the select into gSql and reads it into result (status into gResult); a failure is reported.
 // Returns the status.
 short SelectOrReport(const QString& sql, ResultShape& result);
+
+// Runs the write (statements or calls returning 0 or -1) in a transaction of its own and commits it;
+// a failure, of the commit too, is rolled back and reported. Returns 0 or -1.
+short WriteOrReport(const std::function<short()>& write);
 
 // Sets the run-time error and reports it.
 bool ReportRuntimeError(int number, const QString& description, const QString& source);

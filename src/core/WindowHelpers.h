@@ -17,6 +17,15 @@ QString ApplicationTitle();
 // default arrow otherwise.
 void SetWaitCursor();
 void RestoreDefaultCursor();
+// The hourglass for the lifetime of the object: the default arrow comes back at every way out.
+class BusyPointer
+{
+public:
+    BusyPointer() { SetWaitCursor(); }
+    ~BusyPointer() { RestoreDefaultCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
 
 // Where CenterForm puts a window, in twips: centred across, and 270 twips above the centre when
 // the free height allows it (at the top when atTop is set).

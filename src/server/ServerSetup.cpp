@@ -1,5 +1,6 @@
 #include "server/ServerSetup.h"
 
+#include "server/CatalogAidProcedures.h"
 #include "server/CodeTableProcedures.h"
 #include "server/MarcProcedures.h"
 #include "server/ServerFunctions.h"
@@ -17,6 +18,7 @@ void InstallServer()
     RegisterSystemProcedures();
     RegisterMarcProcedures();
     RegisterCodeTableProcedures();
+    RegisterCatalogAidProcedures();
 }
 
 } // namespace server

@@ -47,12 +47,7 @@ public:
     QWidget* viewport() { return grid->view()->viewport(); }
     QPoint cellCenter(int row, int col) { return GridCellCenter(*grid, row, col); }
     void click(int row, int col) { ClickGridCell(*grid, row, col); }
-    // The press and release of the first click, then the double-click event itself.
-    void doubleClick(int row, int col)
-    {
-        click(row, col);
-        QTest::mouseDClick(viewport(), Qt::LeftButton, {}, cellCenter(row, col));
-    }
+    void doubleClick(int row, int col) { DoubleClickGridCell(*grid, row, col); }
     void endEdit(Qt::Key key) { PressKeyInGrid(key); }
     void type(int row, int col, const QString& text) { TypeIntoGridCell(*grid, row, col, text); }
 

@@ -18,12 +18,23 @@ void ClickGridCell(DataGrid& grid, int row, int col)
     QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, GridCellCenter(grid, row, col));
 }
 
+void DoubleClickGridCell(DataGrid& grid, int row, int col)
+{
+    ClickGridCell(grid, row, col);
+    QTest::mouseDClick(grid.view()->viewport(), Qt::LeftButton, {}, GridCellCenter(grid, row, col));
+}
+
 void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text)
 {
     grid.setActiveCell(row, col);
     grid.view()->setFocus();
+    for (const QChar ch : text)
+        TypeKeys(QApplication::focusWidget() ? QApplication::focusWidget() : grid.view(), QString(ch));
+}
+
+void TypeKeys(QWidget* target, const QString& text)
+{
     for (const QChar ch : text) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid.view();
         if (ch.unicode() < 128)
             QTest::keyClicks(target, QString(ch));
         else

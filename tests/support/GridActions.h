@@ -4,6 +4,7 @@
 #include <QString>
 
 class DataGrid;
+class QWidget;
 
 // The operator's hands on a grid, offscreen: clicks and keystrokes as real input events, so the
 // grid's own signals (edited, cellClicked, keyReleased) run as they do for a person.
@@ -11,9 +12,13 @@ class DataGrid;
 // The centre of a data cell in the view's viewport.
 QPoint GridCellCenter(const DataGrid& grid, int row, int col);
 void ClickGridCell(DataGrid& grid, int row, int col);
+// The press and release of the first click, then the double-click event itself.
+void DoubleClickGridCell(DataGrid& grid, int row, int col);
 // Makes the cell active and types the text: the first key opens the editor, the rest go to it.
 // Characters without a key on the test keyboard arrive as an input method delivers them.
 void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text);
+// Types the text into the widget key by key, as TypeIntoGridCell does (any text box, not only a grid).
+void TypeKeys(QWidget* target, const QString& text);
 // Presses a key in the widget that has the focus (Enter or Escape in an open editor) and lets the
 // view close the editor.
 void PressKeyInGrid(int key);

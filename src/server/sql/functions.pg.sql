@@ -1,5 +1,6 @@
 -- Functions the program's SQL calls that PostgreSQL does not have under these names (unistr it
--- has built in). The embedded database gets the same functions from the program itself.
+-- has built in). The embedded database gets the same functions from the program itself. At the end,
+-- the indexes only PostgreSQL needs; this text runs after the schema.
 
 CREATE OR REPLACE FUNCTION nvl(a text, b text) RETURNS text
     LANGUAGE sql IMMUTABLE AS $$ SELECT COALESCE(a, b) $$;
@@ -35,3 +36,7 @@ BEGIN
                            ELSE dump_code_unit(code, fmt) END, ',' ORDER BY ord)
         FROM (SELECT ascii(ch) AS code, ord FROM string_to_table(s, NULL) WITH ORDINALITY AS chars(ch, ord)) AS codes);
 END $$;
+
+-- A prefix LIKE uses a plain index only under the C collation; the pattern index serves the word
+-- search whatever collation the database was made with.
+CREATE INDEX IF NOT EXISTS WORD_LST_ZW_PATTERN ON word_lst (zw text_pattern_ops);

@@ -1,0 +1,57 @@
+#include "catalogaids/CatalogAidRules.h"
+
+#include "core/LibDb.h"
+#include "core/TextHelpers.h"
+
+#include <cmath>
+
+int FindRowStartingWith(const std::function<QString(int row)>& cell, int firstRow, int lastRow, const QString& text)
+{
+    for (int row = std::max(firstRow, 1); row <= lastRow; ++row)
+        if (cell(row).startsWith(text, Qt::CaseSensitive))
+            return row;
+    return 0;
+}
+
+namespace {
+
+QString quotedList(const QStringList& values)
+{
+    QStringList quoted;
+    for (const QString& value : values)
+        quoted.append(QuoteSqlText(value));
+    return quoted.join(QLatin1Char(','));
+}
+
+QString serialText(double number)
+{
+    return QString::number(qint64(std::floor(number)));
+}
+
+} // namespace
+
+QString InsertPressCall(const QStringList& values)
+{
+    return QStringLiteral(" insert_press ") + quotedList(values);
+}
+
+QString UpdatePressCall(const QStringList& values, const QString& oldCode, const QString& oldName)
+{
+    return QStringLiteral(" update01_press ") + quotedList(values + QStringList { oldCode, oldName });
+}
+
+QString WordSearchSql(const QString& text)
+{
+    return QStringLiteral("SELECT id,zw,py FROM word_lst WHERE zw like ") + QuoteSqlText(text + QLatin1Char('%'))
+        + QStringLiteral(" ORDER BY LENGTH(zw) ");
+}
+
+QString NextWordSerial(const QVariant& largestStored)
+{
+    return serialText(largestStored.toDouble() + 1);
+}
+
+QString WordSerialAfter(const QString& serial)
+{
+    return serialText(LeadingNumber(TrimBlanks(serial)) + 1);
+}

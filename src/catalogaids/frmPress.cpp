@@ -1,0 +1,161 @@
+#include "catalogaids/frmPress.h"
+
+#include "catalogaids/CatalogAidRules.h"
+#include "catalogaids/frmPressEdit.h"
+#include "commands/ListWindowFrame.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/TextHelpers.h"
+#include "core/WindowHelpers.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/HeaderContainer.h"
+#include "platform/widgets/HelpPanel.h"
+#include "shell/frmMain.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+const QString kCaption = QStringLiteral("出版社管理");
+constexpr int kCodeCol = 1;
+constexpr int kNameCol = 2;
+constexpr int kValueCols = 14;
+constexpr int kRowCol = 15;
+
+const QString kListSql = QStringLiteral(
+    "SELECT press_code,press_name,press_address,press_postcode,press_tele,press_fax,press_ftp,url,press_email,"
+    "cont_address,reg_date,country_code,area_code,remark FROM press ORDER BY press.press_code");
+
+} // namespace
+
+frmPress::frmPress(QWidget* parent)
+    : ModuleWindow(CloseHandler::Consents, parent)
+    , m_frame(new ListWindowFrame(*this, kCaption, QStringLiteral("Press")))
+{
+    setObjectName(QStringLiteral("frmPress"));
+    hcPress = m_frame->header();
+    spdPress = m_frame->grid();
+    picHelp = m_frame->helpPanel();
+    m_frame->setColumns(
+        { QStringLiteral("出版社代码"), QStringLiteral("出版社名称"), QStringLiteral("出版地"),
+            QStringLiteral("邮政编码"), QStringLiteral("电话"), QStringLiteral("传真"), QStringLiteral("FTP"),
+            QStringLiteral("URL"), QStringLiteral("EMAIL"), QStringLiteral("联系地址"), QStringLiteral("注册日期"),
+            QStringLiteral("国别代码"), QStringLiteral("地区代码"), QStringLiteral("说明"), QStringLiteral("<ROW>") },
+        { 9, 17, 14, 8, 10, 10, 14, 14, 14, 17, 10, 8, 8, 20, 0 });
+    connect(spdPress, &DataGrid::activeCellChanged, this, [this] {
+        if (!m_movingByProgram)
+            blnChanged = true;
+    });
+    connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmPress::ModifyPress);
+}
+
+void frmPress::subOperate(const QString& key, short)
+{
+    if (key == QLatin1String("New"))
+        NewPress();
+    else if (key == QLatin1String("Modify"))
+        ModifyPress(spdPress->activeRow());
+    else if (key == QLatin1String("Delete"))
+        DeletePress();
+    else if (key == QLatin1String("Search"))
+        QuickSearch();
+}
+
+void frmPress::Form_Load()
+{
+    BusyPointer busy;
+    if (frmMain* main = MainForm())
+        main->cmbSearchPress->setCurrentIndex(0);
+    blnChanged = false;
+    if (SelectOrReport(kListSql, s_varPress) != 0) {
+        close();
+        return;
+    }
+    m_movingByProgram = true;
+    m_frame->fill(s_varPress, kValueCols, true);
+    if (spdPress->maxRows() > 0)
+        spdPress->selectRow(1);
+    m_movingByProgram = false;
+    blnChanged = false;
+    m_frame->showLoadedButtons();
+    picHelp->setText(QStringLiteral("用于定义出版社的代码，名称，出版地等。\r\n"
+                                    "在编目模块中根据出版社代码（ISBN号/ISSN号）可自动生成出版社的名称及出版地。"));
+}
+
+void frmPress::focusSearchText()
+{
+    if (frmMain* main = MainForm())
+        main->txtInputPress->setFocus();
+}
+
+void frmPress::selectSearchHit(int row)
+{
+    m_movingByProgram = true;
+    spdPress->selectRow(row);
+    m_movingByProgram = false;
+}
+
+// Enter after Enter walks down the matches; a changed text or field, or a move in the grid, starts
+// the walk again at the first row.
+void frmPress::QuickSearch()
+{
+    frmMain* main = MainForm();
+    if (!main)
+        return;
+    const QString text = main->txtInputPress->text();
+    if (TrimBlanks(text).isEmpty()) {
+        ShowMessage(QStringLiteral("ESC901"));
+        focusSearchText();
+        return;
+    }
+    const int col = main->cmbSearchPress->currentIndex() == 0 ? kCodeCol : kNameCol;
+    const auto cell = [this, col](int row) { return spdPress->text(row, col); };
+    const int firstRow = blnChanged ? 1 : spdPress->activeRow() + 1;
+    const int row = FindRowStartingWith(cell, firstRow, spdPress->maxRows(), text);
+    if (row > 0) {
+        selectSearchHit(row);
+        blnChanged = false;
+    } else if (blnChanged) {
+        ShowMessage(QStringLiteral("E无该出版社！"));
+        focusSearchText();
+    } else {
+        ShowMessage(QStringLiteral("E向下搜索全部完成！"));
+    }
+}
+
+void frmPress::NewPress()
+{
+    frmPressEdit dialog(*this);
+    dialog.s_Code_DealType = frmPressEdit::kNew;
+    dialog.ShowModal();
+    m_frame->selectRowWhere(kCodeCol, m_strCode);
+}
+
+void frmPress::ModifyPress(int row)
+{
+    if (row < 1 || row > spdPress->maxRows())
+        return;
+    spdPress->selectRow(row);
+    frmPressEdit dialog(*this);
+    dialog.s_Code_DealType = frmPressEdit::kChange;
+    dialog.s_PressIndex = spdPress->text(row, kRowCol).toInt();
+    dialog.s_varPress = s_varPress;
+    dialog.ShowModal();
+}
+
+void frmPress::DeletePress()
+{
+    if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
+        return;
+    BusyPointer busy;
+    const int row = spdPress->activeRow();
+    if (spdPress->maxRows() == 0 || row < 1)
+        return;
+    gSql = QStringLiteral(" DELETE FROM press WHERE press_code= ") + QuoteSqlText(spdPress->text(row, kCodeCol))
+        + QStringLiteral(" AND press_name=") + QuoteSqlText(spdPress->text(row, kNameCol));
+    if (WriteOrReport([] { return LIB_DB_Execute(gSql, 0); }) != 0)
+        return;
+    Form_Load();
+}

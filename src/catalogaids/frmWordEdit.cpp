@@ -1,0 +1,150 @@
+#include "catalogaids/frmWordEdit.h"
+
+#include "catalogaids/CatalogAidRules.h"
+#include "catalogaids/frmWord.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/WindowHelpers.h"
+#include "platform/widgets/LibText.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("拼音词表管理");
+
+// A refused insert whose reason is the serial number another workstation has just taken.
+bool serialTaken(const ErrorRecord& error)
+{
+    return error.oraCode == 1 && error.description.toUpper().contains(QLatin1String("PK_WORD_LST"));
+}
+
+} // namespace
+
+frmWordEdit::frmWordEdit(frmWord& word, QWidget* parent)
+    : QDialog(parent ? parent : &word)
+    , m_word(word)
+{
+    setObjectName(QStringLiteral("frmWordEdit"));
+    setWindowTitle(kCaption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    createControls();
+}
+
+void frmWordEdit::createControls()
+{
+    const QList<QPair<QString, int>> fields { { QStringLiteral("序    号："), 40 },
+        { QStringLiteral("汉字词组："), 28 }, { QStringLiteral("拼    音："), 65 } };
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < fields.size(); ++i) {
+        auto* box = new LibText;
+        box->setObjectName(QStringLiteral("txtWordEdit_%1").arg(i));
+        box->setMaxLength(fields[i].second);
+        txtWordEdit.append(box);
+        grid->addWidget(new QLabel(fields[i].first), i, 0);
+        grid->addWidget(box, i, 1);
+    }
+    // The serial number is never typed.
+    txtWordEdit[0]->setEnabled(false);
+    txtWordEdit[0]->setStyleSheet(QStringLiteral("background-color: palette(button);"));
+    cmdOk = new QPushButton(QStringLiteral("确认(&O)"));
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("取消(&C)"));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    connect(cmdOk, &QPushButton::clicked, this, &frmWordEdit::cmdOk_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOk);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    setMinimumWidth(420);
+}
+
+void frmWordEdit::ShowModal()
+{
+    Form_Load();
+    CenterForm(this);
+    exec();
+}
+
+// A failed select is reported and leaves its fields empty; the dialog stays.
+void frmWordEdit::Form_Load()
+{
+    BusyPointer busy;
+    m_mode = m_word.intMode;
+    if (m_mode == kChange) {
+        setWindowTitle(kCaption + QStringLiteral("-修改"));
+        ResultShape row;
+        if (SelectOrReport(
+                QStringLiteral("SELECT id,zw,py FROM word_lst WHERE id= ") + QuoteSqlText(m_word.strSerial), row)
+                == 0
+            && row.recordCount() > 0) {
+            for (int i = 0; i < 3; ++i)
+                txtWordEdit[i]->setText(row.text(i, 0));
+        }
+    } else {
+        setWindowTitle(kCaption + QStringLiteral("-新增"));
+        proposeSerial();
+    }
+}
+
+void frmWordEdit::proposeSerial()
+{
+    ResultShape largest;
+    if (SelectOrReport(QStringLiteral("SELECT MAX(TO_NUMBER(id)) FROM word_lst"), largest) == 0)
+        txtWordEdit[0]->setText(NextWordSerial(largest.value(0, 0)));
+}
+
+bool frmWordEdit::save()
+{
+    const QString serial = QuoteSqlText(txtWordEdit[0]->text());
+    const QString phrase = QuoteSqlText(txtWordEdit[1]->text().toLower());
+    const QString pinyin = QuoteSqlText(txtWordEdit[2]->text().toLower());
+    gSql = m_mode == kChange ? QStringLiteral("UPDATE word_lst SET zw= ") + phrase + QStringLiteral(",py= ") + pinyin
+            + QStringLiteral("WHERE id=") + serial
+                             : QStringLiteral("INSERT INTO word_lst(id,zw,py) VALUES(") + serial + QLatin1Char(',')
+            + phrase + QLatin1Char(',') + pinyin + QLatin1Char(')');
+    LIB_DB_BeginTrans();
+    if (LIB_DB_Execute(gSql, 0) != 0) {
+        LIB_DB_Rollback();
+        const ErrorRecord error = CurrentErrorRecord();
+        ShowDbError();
+        // Another workstation took the number: the next OK may succeed with the next free one.
+        if (m_mode == kNew && serialTaken(error))
+            proposeSerial();
+        return false;
+    }
+    if (LIB_DB_CommitTrans() != 0) {
+        ShowDbError();
+        return false;
+    }
+    return true;
+}
+
+void frmWordEdit::cmdOk_Click()
+{
+    {
+        BusyPointer busy;
+        if (!save())
+            return;
+        if (m_mode == kChange)
+            m_word.SearchWord(m_word.strInputWord);
+    }
+    if (m_mode == kChange) {
+        accept();
+        return;
+    }
+    txtWordEdit[0]->setText(WordSerialAfter(txtWordEdit[0]->text()));
+    txtWordEdit[1]->clear();
+    txtWordEdit[2]->clear();
+    txtWordEdit[1]->setFocus();
+}

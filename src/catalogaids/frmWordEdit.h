@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+
+class frmWord;
+class LibText;
+class QPushButton;
+
+// The word dialog: one phrase of the pinyin word list added (mode 0, the dialog stays open for the
+// next phrase and counts the serial number up) or changed (mode 1, it closes after the save and the
+// list repeats its last search). Phrase and pinyin are stored in lower case; the serial number is
+// never typed. The database's constraints decide what is refused.
+class frmWordEdit : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr short kNew = 0;
+    static constexpr short kChange = 1;
+
+    // The mode and the row to change are the word list's intMode and strSerial.
+    explicit frmWordEdit(frmWord& word, QWidget* parent = nullptr);
+
+    void ShowModal();
+    void Form_Load();
+
+    QList<LibText*> txtWordEdit; // 0 serial number, 1 phrase, 2 pinyin
+    QPushButton* cmdOk;
+    QPushButton* cmdCancel;
+
+private:
+    void createControls();
+    void proposeSerial();
+    void cmdOk_Click();
+    bool save();
+
+    frmWord& m_word;
+    short m_mode = kNew;
+};

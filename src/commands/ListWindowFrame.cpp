@@ -1,0 +1,88 @@
+#include "commands/ListWindowFrame.h"
+
+#include "core/ResultShape.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/HeaderContainer.h"
+#include "platform/widgets/HelpPanel.h"
+#include "shell/ModuleWindow.h"
+
+#include <QVBoxLayout>
+
+ListWindowFrame::ListWindowFrame(ModuleWindow& window, const QString& caption, const QString& name)
+    : QObject(&window)
+    , m_header(new HeaderContainer(caption, &window))
+    , m_grid(new DataGrid)
+    , m_help(new HelpPanel)
+{
+    window.setWindowTitle(caption);
+    m_header->setObjectName(QStringLiteral("hc") + name);
+    m_grid->setObjectName(QStringLiteral("spd") + name);
+    m_help->setObjectName(QStringLiteral("picHelp"));
+    connect(m_grid, &DataGrid::cellDoubleClicked, this, [this](int row, int) {
+        if (row >= 1)
+            emit rowDoubleClicked(row);
+    });
+    m_grid->setMode(GridMode::SingleRow);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(7);
+    // The grid takes 1/1.36 and the help panel 1/3.77 of the height they share.
+    layout->addWidget(m_grid, 277);
+    layout->addWidget(m_help, 100);
+    m_header->setContent(content);
+    auto* outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(0, 0, 5, 5);
+    outer->addWidget(m_header);
+}
+
+void ListWindowFrame::setColumns(const QStringList& captions, const QList<double>& widths)
+{
+    m_grid->setColumnCaptions(captions);
+    for (int col = 1; col <= captions.size() && col <= widths.size(); ++col) {
+        const double width = widths[col - 1];
+        m_grid->setColumnHidden(col, width <= 0);
+        if (width > 0)
+            m_grid->setColumnWidth(col, width);
+    }
+}
+
+void ListWindowFrame::fill(const ResultShape& answer, int columns, bool rowNumberColumn)
+{
+    const int records = answer.recordCount();
+    m_grid->setRedraw(false);
+    m_grid->setMaxRows(0);
+    m_grid->setMaxRows(records);
+    for (int k = 1; k <= records; ++k) {
+        for (int col = 1; col <= columns; ++col)
+            m_grid->setText(k, col, answer.text(col - 1, k - 1));
+        if (rowNumberColumn)
+            m_grid->setText(k, columns + 1, QString::number(k));
+    }
+    m_grid->setRedraw(true);
+}
+
+bool ListWindowFrame::selectRowWhere(int col, const QString& text)
+{
+    for (int row = 1; row <= m_grid->maxRows(); ++row) {
+        if (m_grid->text(row, col) == text) {
+            m_grid->selectRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ListWindowFrame::updateRowButtons()
+{
+    const bool rows = m_grid->maxRows() > 0;
+    ModuleWindow::SetButtonEnabled(QStringLiteral("Modify"), rows);
+    ModuleWindow::SetButtonEnabled(QStringLiteral("Delete"), rows);
+}
+
+void ListWindowFrame::showLoadedButtons()
+{
+    ModuleWindow::SetButtonEnabled(QStringLiteral("New"), true);
+    updateRowButtons();
+    ModuleWindow::SetButtonEnabled(QStringLiteral("Search"), false);
+}

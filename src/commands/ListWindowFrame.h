@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class DataGrid;
+class HeaderContainer;
+class HelpPanel;
+class ModuleWindow;
+class ResultShape;
+
+// The frame of a list window: a module window whose captioned container holds a read-only grid
+// that selects whole rows, over the help panel that says what the list is for. The window keeps its
+// rows in the database and edits them in dialogs; the frame lays the three parts out, fills the grid
+// from a select's answer and switches the toolbar's row commands with the list.
+class ListWindowFrame : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Builds the parts into the window, which takes the caption too. The parts are named after the
+    // list: "hc" + name, "spd" + name and "picHelp".
+    ListWindowFrame(ModuleWindow& window, const QString& caption, const QString& name);
+
+    HeaderContainer* header() const { return m_header; }
+    DataGrid* grid() const { return m_grid; }
+    HelpPanel* helpPanel() const { return m_help; }
+
+    // The grid's columns: captions and widths in grid units (a width of 0 hides the column).
+    void setColumns(const QStringList& captions, const QList<double>& widths);
+
+    // Puts record k of the answer into grid row k (from 1), column j taking answer column j - 1
+    // for the first `columns` columns; with rowNumberColumn, the column after them holds k. The
+    // rows go straight into the grid's model, so a long list loads at once. Nothing is selected.
+    void fill(const ResultShape& answer, int columns, bool rowNumberColumn = false);
+    // Makes the first row whose column holds exactly the text the active and selected row; false,
+    // and the selection as it was, when no row does.
+    bool selectRowWhere(int col, const QString& text);
+
+    // "Modify" and "Delete" on exactly while the list has rows.
+    void updateRowButtons();
+    // The buttons of a list just loaded: "New" on, the row commands by the rows, "Search" off.
+    void showLoadedButtons();
+
+signals:
+    // A double click on a data row (never on the caption row).
+    void rowDoubleClicked(int row);
+
+private:
+    HeaderContainer* m_header;
+    DataGrid* m_grid;
+    HelpPanel* m_help;
+};

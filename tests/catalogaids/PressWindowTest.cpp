@@ -1,0 +1,318 @@
+// The publisher register on the real main window: the list and its toolbar, the quick search of the
+// main window's boxes, the delete, and the publisher dialog.
+#include "catalogaids/CatalogAidWindows.h"
+#include "catalogaids/frmPress.h"
+#include "catalogaids/frmPressEdit.h"
+#include "core/LibDb.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/HelpPanel.h"
+#include "platform/widgets/LibText.h"
+#include "support/DialogPlayer.h"
+#include "support/GridActions.h"
+#include "support/ModuleWindowTest.h"
+#include "support/ScriptedMessages.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+class PressWindowTest : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        RegisterCatalogAidWindows();
+    }
+
+    void addPublisher(const QString& code, const QString& name, const QString& country = QStringLiteral("CN"))
+    {
+        execute(QStringLiteral("INSERT INTO press (press_code, press_name, press_address, country_code) "
+                               "VALUES (%1, %2, '北京', %3)")
+                    .arg(QuoteSqlText(code), QuoteSqlText(name), QuoteSqlText(country)));
+    }
+
+    frmPress* open()
+    {
+        frmPress* press = openModule<frmPress>(QStringLiteral("Press"));
+        EXPECT_NE(press, nullptr);
+        return press;
+    }
+
+    static QStringList codesAndNames(const frmPress& press)
+    {
+        QStringList rows;
+        for (int row = 1; row <= press.spdPress->maxRows(); ++row)
+            rows << press.spdPress->text(row, 1) + QLatin1Char('|') + press.spdPress->text(row, 2);
+        return rows;
+    }
+
+    // Types into the dialog's fields: text box index to text.
+    static void fill(frmPressEdit& dialog, const QMap<int, QString>& texts, int country = -1)
+    {
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            dialog.txtPress[it.key()]->clear();
+            TypeKeys(dialog.txtPress[it.key()], it.value());
+        }
+        if (country >= 0)
+            dialog.cmbCountry->setCurrentIndex(country);
+    }
+
+    // The stored values of a publisher, bracketed so that blanks show.
+    QStringList stored(const QString& code, const QString& columns)
+    {
+        return column(QStringLiteral("SELECT '[' || %1 || ']' FROM press WHERE press_code = '%2' ORDER BY press_name")
+                          .arg(columns, code));
+    }
+};
+
+} // namespace
+
+TEST_F(PressWindowTest, TheListLoadsWholeAndSwitchesTheRowCommands)
+{
+    frmPress* press = open();
+    ASSERT_NE(press, nullptr);
+    EXPECT_EQ(press->spdPress->maxRows(), 0);
+    EXPECT_TRUE(enabled(QStringLiteral("New")));
+    EXPECT_FALSE(enabled(QStringLiteral("Modify")));
+    EXPECT_FALSE(enabled(QStringLiteral("Delete")));
+    EXPECT_FALSE(enabled(QStringLiteral("Search")));
+    EXPECT_EQ(press->windowTitle(), QStringLiteral("出版社管理"));
+    {
+        ScriptedMessages messages; // Delete on an empty list asks and then does nothing
+        press->subOperate(QStringLiteral("Delete"));
+        EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    }
+
+    addPublisher(QStringLiteral("7-02"), QStringLiteral("中华书局"));
+    addPublisher(QStringLiteral("7-01"), QStringLiteral("人民出版社"));
+    press = open();
+    EXPECT_EQ(codesAndNames(*press), (QStringList { "7-01|人民出版社", "7-02|中华书局" }));
+    EXPECT_TRUE(press->spdPress->isColumnHidden(15));
+    EXPECT_EQ(press->spdPress->text(2, 15), QStringLiteral("2"));
+    EXPECT_EQ(press->spdPress->text(1, 3), QStringLiteral("北京"));
+    EXPECT_TRUE(enabled(QStringLiteral("Modify")));
+    EXPECT_TRUE(enabled(QStringLiteral("Delete")));
+    EXPECT_FALSE(enabled(QStringLiteral("Search")));
+    EXPECT_TRUE(press->picHelp->text().contains(QStringLiteral("ISBN号/ISSN号")));
+}
+
+TEST_F(PressWindowTest, TheQuickSearchWalksDownTheMatchesOfTheChosenField)
+{
+    addPublisher(QStringLiteral("7-01"), QStringLiteral("人民出版社"));
+    addPublisher(QStringLiteral("7-02"), QStringLiteral("中华书局"));
+    addPublisher(QStringLiteral("7-020"), QStringLiteral("Press One"));
+    addPublisher(QStringLiteral("7-100"), QStringLiteral("人民 文学出版社"));
+    addPublisher(QStringLiteral("A-1"), QStringLiteral("press two"));
+    frmPress* press = open();
+    ASSERT_NE(press, nullptr);
+    frmMain& main = mainWindow();
+    const QString allDone = QStringLiteral("E向下搜索全部完成！");
+    const struct
+    {
+        int field; // 0 code, 1 name
+        const char* text;
+        bool changed;
+        int selected; // the row selected before
+        int expectedRow;
+        const char* message; // "" for none
+        bool changedAfter;
+    } cases[] = {
+        { 0, "7-02", true, 4, 2, "", false },
+        { 0, "7-02", false, 2, 3, "", false },
+        { 0, "7-02", false, 3, 3, "E向下搜索全部完成！", false },
+        { 0, "7-0", true, 5, 1, "", false },
+        { 0, "a-1", true, 1, 1, "E无该出版社！", true }, // case counts
+        { 1, "press", true, 1, 5, "", false },
+        { 1, "人民 ", true, 1, 4, "", false }, // the trailing blank counts
+        { 1, "人民", false, 1, 4, "", false },
+        { 1, "人民", false, 4, 4, "E向下搜索全部完成！", false },
+        { 0, "9", true, 2, 2, "E无该出版社！", true },
+        { 0, "   ", true, 3, 3, "ESC901", true },
+        { 0, "", false, 3, 3, "ESC901", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.changed ? " from the top" : " from the selection"));
+        main.cmbSearchPress->setCurrentIndex(c.field);
+        main.txtInputPress->setText(QString::fromUtf8(c.text));
+        press->spdPress->selectRow(c.selected);
+        press->blnChanged = c.changed;
+        press->spdPress->view()->setFocus();
+        ScriptedMessages messages;
+        QTest::keyClick(main.txtInputPress, Qt::Key_Return);
+        EXPECT_EQ(press->spdPress->activeRow(), c.expectedRow);
+        EXPECT_EQ(press->spdPress->selectedRows(), QList<int> { c.expectedRow });
+        EXPECT_EQ(messages.arguments(), *c.message ? QStringList { QString::fromUtf8(c.message) } : QStringList {});
+        EXPECT_EQ(press->blnChanged, c.changedAfter);
+        const bool focusToBox = *c.message && QString::fromUtf8(c.message) != allDone;
+        EXPECT_EQ(main.txtInputPress->hasFocus(), focusToBox);
+    }
+
+    // A click into the grid starts the walk at the top again.
+    main.cmbSearchPress->setCurrentIndex(0);
+    main.txtInputPress->setText(QStringLiteral("7-02"));
+    press->blnChanged = false;
+    ClickGridCell(*press->spdPress, 5, 2);
+    EXPECT_TRUE(press->blnChanged);
+    QTest::keyClick(main.txtInputPress, Qt::Key_Return);
+    EXPECT_EQ(press->spdPress->activeRow(), 2);
+    // A reload starts with the code field and a search from the selection.
+    main.cmbSearchPress->setCurrentIndex(1);
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(main.cmbSearchPress->currentIndex(), 0);
+}
+
+TEST_F(PressWindowTest, DeleteRemovesOnlyTheActiveRowsPairAfterConfirmation)
+{
+    addPublisher(QStringLiteral("7-01"), QStringLiteral("人民出版社"));
+    addPublisher(QStringLiteral("7-01"), QStringLiteral("人民文学"));
+    addPublisher(QStringLiteral("7-02"), QStringLiteral("O'Reilly"));
+    frmPress* press = open();
+    ASSERT_NE(press, nullptr);
+    ClickGridCell(*press->spdPress, 2, 1);
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Cancel);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(press->spdPress->maxRows(), 3);
+    messages.answer(PromptAnswer::Ok);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(codesAndNames(*press), (QStringList { "7-01|人民出版社", "7-02|O'Reilly" }));
+    ClickGridCell(*press->spdPress, 2, 1);
+    messages.answer(PromptAnswer::Ok);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(column(QStringLiteral("SELECT press_name FROM press")), QStringList { "人民出版社" });
+    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "QCM003", "QCM003" }));
+    EXPECT_TRUE(enabled(QStringLiteral("Delete")));
+}
+
+TEST_F(PressWindowTest, TheDialogAsksForCodeNameAndCountryAndRefusesARegisteredPair)
+{
+    addPublisher(QStringLiteral("7-01"), QStringLiteral("人民出版社"));
+    frmPress* press = open();
+    ASSERT_NE(press, nullptr);
+    ScriptedMessages messages;
+    QStringList titles;
+    PlayNextDialog<frmPressEdit>([&](frmPressEdit& dialog) {
+        titles << dialog.windowTitle();
+        EXPECT_EQ(dialog.cmbCountry->currentIndex(), -1);
+        EXPECT_EQ(dialog.cmbCountry->itemText(0), QStringLiteral("澳大利亚")) << "ordered by country code";
+        fill(dialog, { { 0, QStringLiteral("   ") } });
+        dialog.cmdOK->click();
+        fill(dialog, { { 0, QStringLiteral("7-01") }, { 1, QStringLiteral("  ") } });
+        dialog.cmdOK->click();
+        fill(dialog, { { 1, QStringLiteral("人民出版社") } });
+        dialog.cmdOK->click();
+        EXPECT_EQ(messages.arguments(),
+            (QStringList { "E出版社代码不能为空！", "E出版社名称不能为空！", "E国别代码不能为空" }));
+        messages.clearShown();
+        dialog.cmbCountry->setCurrentIndex(0);
+        dialog.txtPress[3]->setFocus();
+        dialog.cmdOK->click();
+        EXPECT_EQ(messages.arguments(), QStringList { "ESC110" });
+        EXPECT_TRUE(dialog.focusWidget() == dialog.txtPress[0]);
+        // The same code with another name is another publisher.
+        fill(dialog, { { 1, QStringLiteral("人民文学") } });
+        dialog.cmdOK->click();
+        EXPECT_EQ(messages.count(), 1);
+        EXPECT_EQ(dialog.txtPress[0]->text(), QString());
+        dialog.cmdCancel->click();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(titles, QStringList { "出版社管理- 新增" });
+    EXPECT_EQ(codesAndNames(*press), (QStringList { "7-01|人民出版社", "7-01|人民文学" }));
+}
+
+TEST_F(PressWindowTest, ContinuousEntryStoresValuesAsTypedAndSelectsTheLastCode)
+{
+    addPublisher(QStringLiteral("7-50"), QStringLiteral("已有"));
+    frmPress* press = open();
+    ASSERT_NE(press, nullptr);
+    ScriptedMessages messages;
+    PlayNextDialog<frmPressEdit>([&](frmPressEdit& dialog) {
+        fill(dialog,
+            { { 0, QStringLiteral(" 7-05") }, { 1, QStringLiteral("O'Reilly ") }, { 2, QStringLiteral("北 京") },
+                { 10, QStringLiteral("20010203") }, { 12, QStringLiteral("Ab") } },
+            0);
+        dialog.cmdOK->click();
+        EXPECT_EQ(codesAndNames(*press), (QStringList { " 7-05|O'Reilly", "7-50|已有" }));
+        EXPECT_EQ(dialog.txtPress[1]->text(), QString());
+        EXPECT_EQ(dialog.cmbCountry->currentIndex(), -1);
+        EXPECT_TRUE(dialog.focusWidget() == dialog.txtPress[0]);
+        fill(dialog, { { 0, QStringLiteral("7-06") }, { 1, QStringLiteral("第二") } }, 1);
+        dialog.cmdOK->click();
+        EXPECT_EQ(press->spdPress->maxRows(), 3);
+        dialog.cmdCancel->click();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u' ').toStdString();
+    EXPECT_EQ(press->spdPress->selectedRows(), QList<int> { 2 });
+    EXPECT_EQ(press->spdPress->text(2, 1), QStringLiteral("7-06"));
+    EXPECT_EQ(press->m_strCode, QStringLiteral("7-06"));
+    EXPECT_EQ(stored(QStringLiteral(" 7-05"), QStringLiteral("press_name || '|' || press_address || '|' || reg_date")),
+        QStringList { "[O'Reilly |北 京|2001-02-03]" });
+    EXPECT_EQ(stored(QStringLiteral("7-06"), QStringLiteral("press_tele || '|' || remark || '|' || country_code")),
+        QStringList { "[ | |CA]" });
+
+    // Cancelling without a save selects the row of the code saved before.
+    ClickGridCell(*press->spdPress, 1, 1);
+    PlayNextDialog<frmPressEdit>([](frmPressEdit& dialog) { dialog.cmdCancel->click(); });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(press->spdPress->selectedRows(), QList<int> { 2 });
+
+    // Stored blanks read back empty in the change dialog.
+    PlayNextDialog<frmPressEdit>([](frmPressEdit& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("出版社管理- 修改"));
+        EXPECT_EQ(dialog.txtPress[4]->text(), QString());
+        EXPECT_EQ(dialog.txtPress[12]->text(), QString());
+        EXPECT_EQ(dialog.cmbCountry->currentText(), QStringLiteral("加拿大"));
+        dialog.cmdCancel->click();
+    });
+    DoubleClickGridCell(*press->spdPress, 2, 1);
+}
+
+TEST_F(PressWindowTest, AChangeUpdatesTheRowOfTheOldPair)
+{
+    addPublisher(QStringLiteral("7-01"), QStringLiteral("人民出版社"));
+    addPublisher(QStringLiteral("7-01"), QStringLiteral("人民文学"));
+    addPublisher(QStringLiteral("7-02"), QStringLiteral("无国别"), QStringLiteral("ZZ"));
+    frmPress* press = open();
+    ASSERT_NE(press, nullptr);
+    ScriptedMessages messages;
+    ClickGridCell(*press->spdPress, 2, 2);
+    PlayNextDialog<frmPressEdit>([&](frmPressEdit& dialog) {
+        EXPECT_EQ(dialog.txtPress[1]->text(), QStringLiteral("人民文学"));
+        fill(dialog, { { 0, QStringLiteral("7-09") }, { 1, QStringLiteral("新名") } });
+        dialog.cmdOK->click();
+    });
+    click(QStringLiteral("Modify"));
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(codesAndNames(*press), (QStringList { "7-01|人民出版社", "7-02|无国别", "7-09|新名" }));
+
+    // A stored country not in use: none chosen, and none saved until one is.
+    PlayNextDialog<frmPressEdit>([&](frmPressEdit& dialog) {
+        EXPECT_EQ(dialog.cmbCountry->currentIndex(), -1);
+        dialog.cmdOK->click();
+        EXPECT_EQ(messages.arguments(), QStringList { "E国别代码不能为空" });
+        dialog.cmdCancel->click();
+    });
+    DoubleClickGridCell(*press->spdPress, 2, 1);
+    messages.clearShown();
+
+    // The row changed or deleted at another workstation: the failure is reported, the values stay.
+    PlayNextDialog<frmPressEdit>([&](frmPressEdit& dialog) {
+        execute(QStringLiteral("DELETE FROM press WHERE press_code = '7-01'"));
+        fill(dialog, { { 1, QStringLiteral("改名") } });
+        dialog.cmdOK->click();
+        EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.txtPress[1]->text(), QStringLiteral("改名"));
+        dialog.cmdCancel->click();
+    });
+    ClickGridCell(*press->spdPress, 1, 1);
+    click(QStringLiteral("Modify"));
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM press WHERE press_name = '改名'")), QStringList { "0" });
+}

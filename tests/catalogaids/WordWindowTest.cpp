@@ -1,0 +1,182 @@
+// The pinyin word list on the real main window: the search of the main window's box, the delete
+// that repeats the last search, and the word dialog.
+#include "catalogaids/CatalogAidWindows.h"
+#include "catalogaids/frmWord.h"
+#include "catalogaids/frmWordEdit.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/LibText.h"
+#include "support/DialogPlayer.h"
+#include "support/GridActions.h"
+#include "support/ModuleWindowTest.h"
+#include "support/ScriptedMessages.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+class WordWindowTest : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        RegisterCatalogAidWindows();
+    }
+
+    void addWord(const QString& id, const QString& zw, const QString& py)
+    {
+        execute(QStringLiteral("INSERT INTO word_lst (id, zw, py) VALUES ('%1', '%2', '%3')").arg(id, zw, py));
+    }
+
+    frmWord* open()
+    {
+        frmWord* word = openModule<frmWord>(QStringLiteral("Word"));
+        EXPECT_NE(word, nullptr);
+        return word;
+    }
+
+    void search(const QString& text)
+    {
+        QLineEdit* box = mainWindow().txtInputWord;
+        box->clear();
+        TypeKeys(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
+    static QStringList phrases(const frmWord& word)
+    {
+        QStringList rows;
+        for (int row = 1; row <= word.spdWord->maxRows(); ++row)
+            rows << word.spdWord->text(row, 2);
+        return rows;
+    }
+};
+
+} // namespace
+
+TEST_F(WordWindowTest, TheSearchListsThePhrasesThatBeginWithTheTextShortestFirst)
+{
+    addWord(QStringLiteral("1"), QStringLiteral("中华人民共和国"), QStringLiteral("zhong hua ren min gong he guo"));
+    addWord(QStringLiteral("2"), QStringLiteral("中华"), QStringLiteral("zhong hua"));
+    addWord(QStringLiteral("3"), QStringLiteral("中华书局"), QStringLiteral("zhong hua shu ju"));
+    addWord(QStringLiteral("4"), QStringLiteral("dna分子"), QStringLiteral("dna fen zi"));
+    addWord(QStringLiteral("5"), QStringLiteral("中国"), QStringLiteral("zhong guo"));
+    addWord(QStringLiteral("6"), QStringLiteral("中 国"), QStringLiteral("zhong guo"));
+    frmWord* word = open();
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(word->spdWord->maxRows(), 0);
+    EXPECT_TRUE(enabled(QStringLiteral("New")));
+    EXPECT_FALSE(enabled(QStringLiteral("Modify")));
+    EXPECT_FALSE(enabled(QStringLiteral("Delete")));
+    EXPECT_FALSE(enabled(QStringLiteral("Search")));
+
+    ScriptedMessages messages;
+    const struct
+    {
+        const char* typed;
+        QStringList expected;
+    } cases[] = {
+        { "中华", { "中华", "中华书局", "中华人民共和国" } },
+        { "DNA", { "dna分子" } }, // the text is lower-cased
+        { "_NA", { "dna分子" } }, // "_" stands for any one character
+        { "中%国", { "中国", "中 国", "中华人民共和国" } },
+        { "中 ", { "中 国" } }, // the trailing blank counts
+        { "日本", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        search(QString::fromUtf8(c.typed));
+        EXPECT_EQ(phrases(*word), c.expected);
+        EXPECT_EQ(enabled(QStringLiteral("Delete")), !c.expected.isEmpty());
+        EXPECT_EQ(enabled(QStringLiteral("Modify")), !c.expected.isEmpty());
+    }
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(word->spdWord->text(1, 1), QString());
+
+    // A blank search: ESC901, the focus in the box, the rows kept.
+    search(QStringLiteral("中华"));
+    word->spdWord->view()->setFocus();
+    search(QStringLiteral("  "));
+    EXPECT_EQ(messages.arguments(), QStringList { "ESC901" });
+    EXPECT_TRUE(mainWindow().txtInputWord->hasFocus());
+    EXPECT_EQ(word->spdWord->maxRows(), 3);
+    EXPECT_EQ(word->strInputWord, QStringLiteral("中华"));
+}
+
+TEST_F(WordWindowTest, ADeleteRepeatsTheLastRealSearch)
+{
+    addWord(QStringLiteral("1"), QStringLiteral("中华"), QStringLiteral("zhong hua"));
+    addWord(QStringLiteral("2"), QStringLiteral("中华书局"), QStringLiteral("zhong hua shu ju"));
+    addWord(QStringLiteral("3"), QStringLiteral("中国"), QStringLiteral("zhong guo"));
+    frmWord* word = open();
+    ASSERT_NE(word, nullptr);
+    search(QStringLiteral("中华"));
+    ScriptedMessages messages;
+    search(QStringLiteral(" "));
+    ClickGridCell(*word->spdWord, 2, 2);
+    messages.answer(PromptAnswer::Cancel);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(phrases(*word), (QStringList { "中华", "中华书局" }));
+    messages.answer(PromptAnswer::Ok);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(messages.arguments(), (QStringList { "ESC901", "QCM003", "QCM003" }));
+    EXPECT_EQ(phrases(*word), QStringList { "中华" });
+    messages.answer(PromptAnswer::Ok);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(word->spdWord->maxRows(), 0);
+    EXPECT_FALSE(enabled(QStringLiteral("Delete")));
+    EXPECT_FALSE(enabled(QStringLiteral("Modify")));
+    EXPECT_EQ(column(QStringLiteral("SELECT zw FROM word_lst")), QStringList { "中国" });
+}
+
+TEST_F(WordWindowTest, TheDialogNumbersLowerCasesAndRetriesATakenSerial)
+{
+    frmWord* word = open();
+    ASSERT_NE(word, nullptr);
+    ScriptedMessages messages;
+    PlayNextDialog<frmWordEdit>([&](frmWordEdit& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("拼音词表管理-新增"));
+        EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("1"));
+        EXPECT_FALSE(dialog.txtWordEdit[0]->isEnabled());
+        TypeKeys(dialog.txtWordEdit[1], QStringLiteral("DNA分子"));
+        TypeKeys(dialog.txtWordEdit[2], QStringLiteral("DNA Fen Zi"));
+        dialog.cmdOk->click();
+        EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("2"));
+        EXPECT_EQ(dialog.txtWordEdit[1]->text(), QString());
+        EXPECT_TRUE(dialog.focusWidget() == dialog.txtWordEdit[1]);
+        // Another workstation takes numbers 2 and 3 meanwhile: refused, then offered the next free one.
+        execute(QStringLiteral("INSERT INTO word_lst (id, zw, py) VALUES ('2', '甲', 'jia'), ('3', '乙', 'yi')"));
+        TypeKeys(dialog.txtWordEdit[1], QStringLiteral("中国"));
+        TypeKeys(dialog.txtWordEdit[2], QStringLiteral("zhong guo"));
+        dialog.cmdOk->click();
+        EXPECT_EQ(messages.arguments(), QStringList { "ECM010" });
+        EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("4"));
+        EXPECT_EQ(dialog.txtWordEdit[1]->text(), QStringLiteral("中国"));
+        dialog.cmdOk->click();
+        // Empty phrase and pinyin are refused by the database; the serial stays.
+        dialog.cmdOk->click();
+        EXPECT_EQ(messages.count(), 2);
+        EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("5"));
+        dialog.cmdCancel->click();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(word->spdWord->maxRows(), 0) << "a new phrase waits for the next search";
+    EXPECT_EQ(column(QStringLiteral("SELECT id || '|' || zw || '|' || py FROM word_lst ORDER BY id")),
+        (QStringList { "1|dna分子|dna fen zi", "2|甲|jia", "3|乙|yi", "4|中国|zhong guo" }));
+
+    // A change repeats the last search and keeps the changed row selected.
+    search(QStringLiteral("dna"));
+    PlayNextDialog<frmWordEdit>([&](frmWordEdit& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("拼音词表管理-修改"));
+        EXPECT_EQ(dialog.txtWordEdit[2]->text(), QStringLiteral("dna fen zi"));
+        dialog.txtWordEdit[2]->clear();
+        TypeKeys(dialog.txtWordEdit[2], QStringLiteral("DNA FENZI"));
+        dialog.cmdOk->click();
+    });
+    DoubleClickGridCell(*word->spdWord, 1, 2);
+    EXPECT_EQ(word->spdWord->text(1, 3), QStringLiteral("dna fenzi"));
+    EXPECT_EQ(word->spdWord->selectedRows(), QList<int> { 1 });
+}
