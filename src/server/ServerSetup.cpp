@@ -1,6 +1,7 @@
 #include "server/ServerSetup.h"
 
 #include "server/CodeTableProcedures.h"
+#include "server/LocationProcedures.h"
 #include "server/MarcProcedures.h"
 #include "server/ServerFunctions.h"
 #include "server/SystemProcedures.h"
@@ -17,6 +18,7 @@ void InstallServer()
     RegisterSystemProcedures();
     RegisterMarcProcedures();
     RegisterCodeTableProcedures();
+    RegisterLocationProcedures();
 }
 
 } // namespace server

@@ -18,17 +18,26 @@ void ClickGridCell(DataGrid& grid, int row, int col)
     QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, GridCellCenter(grid, row, col));
 }
 
+void TypeCharacter(QWidget* target, QChar ch)
+{
+    if (ch.unicode() < 128)
+        QTest::keyClicks(target, QString(ch));
+    else
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), {});
+}
+
+void TypeText(QWidget* target, const QString& text)
+{
+    for (const QChar ch : text)
+        TypeCharacter(target, ch);
+}
+
 void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text)
 {
     grid.setActiveCell(row, col);
     grid.view()->setFocus();
-    for (const QChar ch : text) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid.view();
-        if (ch.unicode() < 128)
-            QTest::keyClicks(target, QString(ch));
-        else
-            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), {});
-    }
+    for (const QChar ch : text)
+        TypeCharacter(QApplication::focusWidget() ? QApplication::focusWidget() : grid.view(), ch);
 }
 
 void PressKeyInGrid(int key)

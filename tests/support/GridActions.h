@@ -4,6 +4,13 @@
 #include <QString>
 
 class DataGrid;
+class QWidget;
+
+// Types one character into the widget as a key press and release; a character without a key on
+// the test keyboard arrives as an input method delivers it (a key event carrying only its text).
+void TypeCharacter(QWidget* target, QChar ch);
+// Types the text into the widget, character by character.
+void TypeText(QWidget* target, const QString& text);
 
 // The operator's hands on a grid, offscreen: clicks and keystrokes as real input events, so the
 // grid's own signals (edited, cellClicked, keyReleased) run as they do for a person.
