@@ -18,7 +18,7 @@
 
 TEST(ProgramStart, TheMarcIndexParametersDecideTheLastStep)
 {
-    for (bool damaged : {false, true}) {
+    for (bool damaged : { false, true }) {
         SCOPED_TRACE(damaged);
         TestDatabase database;
         ASSERT_TRUE(database.connectProgram());
@@ -31,8 +31,8 @@ TEST(ProgramStart, TheMarcIndexParametersDecideTheLastStep)
         ScriptedMessages messages;
         Main();
         EXPECT_EQ(messages.arguments(),
-                  damaged ? QStringList {QStringLiteral("系统初始化出错，启动失败！")} : QStringList {});
-        EXPECT_EQ(exits, damaged ? std::vector<int> {0} : std::vector<int> {});
+            damaged ? QStringList { QStringLiteral("系统初始化出错，启动失败！") } : QStringList {});
+        EXPECT_EQ(exits, damaged ? std::vector<int> { 0 } : std::vector<int> {});
         QList<frmSysLogo*> windows;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* logo = qobject_cast<frmSysLogo*>(w))
