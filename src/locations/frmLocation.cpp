@@ -333,6 +333,9 @@ bool frmLocation::refillSelectedLocation()
 
 void frmLocation::SaveLocation()
 {
+    // Only an edit or the repair is saved: in Browsing the mode may still be that of an earlier New.
+    if (fraTree->isEnabled() && !m_repairing)
+        return;
     const QString code = fraList->text(0).trimmed();
     const QString name = fraList->text(1).trimmed();
     // A save never writes a row without its code or name, nor removes one on their account.
@@ -356,7 +359,7 @@ bool frmLocation::duplicateRefused(const QString& code, const QString& name)
     if (m_strLocation.isEmpty() || m_strLocation != code) {
         sql = QStringLiteral(" SELECT location FROM location_lst ") + QStringLiteral(" WHERE location=")
             + QuoteSqlText(code) + QStringLiteral(" OR location_name=") + QuoteSqlText(name);
-    } else if (m_intMode == 1 && name != trvLoca->selectedNode()->text(0).trimmed()) {
+    } else if (m_intMode == 1 && trvLoca->selectedNode() && name != trvLoca->selectedNode()->text(0).trimmed()) {
         sql = QStringLiteral(" SELECT location FROM location_lst WHERE location_name=") + QuoteSqlText(name)
             + QStringLiteral(" AND location<>") + QuoteSqlText(code);
     } else {

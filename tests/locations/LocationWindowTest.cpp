@@ -259,6 +259,8 @@ TEST_F(LocationWindowTest, CommandsActByKeyAndNodeKind)
         { "L01", "MoveTo", 7, false, 2 },
         { "L01", "Team", 7, false, 2 },
         { "L01", "Nothing", 7, false, 2 },
+        { "L01", "Save", 7, false, 2 }, // nothing is being edited
+        { "L01", "Cancel", 7, false, 2 },
         { "R", "New", 0, false, 3 },
     };
     for (const auto& c : cases) {
@@ -272,7 +274,11 @@ TEST_F(LocationWindowTest, CommandsActByKeyAndNodeKind)
         EXPECT_EQ(enabled("Cancel"), c.editing);
         EXPECT_EQ(column("SELECT group_id FROM loca_group").size(), c.branches);
         EXPECT_EQ(column("SELECT location FROM location_lst").size(), 5);
-        EXPECT_TRUE(messages.arguments().isEmpty());
+        EXPECT_TRUE(column("SELECT location FROM location_lst WHERE resp_wkr IS NOT NULL").isEmpty());
+        if (QString::fromLatin1(c.key) == "Cancel")
+            EXPECT_EQ(messages.arguments(), QStringList { "WCM001" });
+        else
+            EXPECT_TRUE(messages.arguments().isEmpty());
         if (enabled("Cancel")) {
             messages.answer(PromptAnswer::Ok);
             click("Cancel");
@@ -624,4 +630,15 @@ TEST_F(LocationWindowTest, TheNameBoxKeepsItsLimits)
     EXPECT_EQ(box(1)->text(), QString(25, QChar(0x9986)));
     messages.answer(PromptAnswer::Ok);
     click("Cancel");
+}
+
+TEST(LocationPanelView, TheCampusEditorsReadOnlyPanelTakesNoInput)
+{
+    LocationPanel panel;
+    panel.setAlwaysReadOnly(true);
+    panel.SetLocationFieldState(1);
+    panel.openCodeBox();
+    EXPECT_FALSE(panel.isEnabled());
+    for (LibText* box : panel.txtLocaField)
+        EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
 }
