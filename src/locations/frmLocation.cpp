@@ -45,6 +45,24 @@ void failWrite()
     ShowDbError();
 }
 
+// Runs one statement, or one procedure call, in a transaction of its own; a failure is undone and
+// reported. Returns whether it was committed.
+bool writeAlone(const QString& sql, bool isCall)
+{
+    SetWaitCursor();
+    LIB_DB_BeginTrans();
+    gSql = sql;
+    gResult = isCall ? LIB_DB_CallProc(gSql, 0) : LIB_DB_Execute(gSql, 0);
+    if (gResult >= 0)
+        gResult = LIB_DB_CommitTrans();
+    if (gResult < 0) {
+        failWrite();
+        return false;
+    }
+    RestoreDefaultCursor();
+    return true;
+}
+
 QLabel* titleLabel(const QString& text, const char* name)
 {
     auto* label = new QLabel(text);
@@ -458,16 +476,9 @@ void frmLocation::DeleteLocation()
     const QString code = LocationTree::code(node);
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return;
-    SetWaitCursor();
-    LIB_DB_BeginTrans();
-    gSql = QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(code);
-    gResult = LIB_DB_CallProc(gSql, 0);
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        failWrite();
+    if (!writeAlone(QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(code), true))
         return;
-    }
+    SetWaitCursor();
     ReloadLocationCaches();
     QTreeWidgetItem* parent = node->parent() ? node->parent() : trvLoca->root();
     delete node;
@@ -498,17 +509,11 @@ void frmLocation::NewLocationGroup()
         ids.append(m_varGroups.text(0, i));
     const QString id = ProposeLocationGroupId(ids);
     const QString name = QStringLiteral("新增组") + id;
-    LIB_DB_BeginTrans();
-    gSql = QStringLiteral(" INSERT INTO loca_group(group_id,group_name,use_flag) VALUES( ") + QuoteSqlText(id)
-        + QLatin1Char(',') + QuoteSqlText(name) + QLatin1Char(',') + QuoteSqlText(QStringLiteral("1"))
-        + QLatin1Char(')');
-    gResult = LIB_DB_Execute(gSql, 0);
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        failWrite();
+    const QString insert = QStringLiteral(" INSERT INTO loca_group(group_id,group_name,use_flag) VALUES( ")
+        + QuoteSqlText(id) + QLatin1Char(',') + QuoteSqlText(name) + QLatin1Char(',')
+        + QuoteSqlText(QStringLiteral("1")) + QLatin1Char(')');
+    if (!writeAlone(insert, false))
         return;
-    }
     reloadGroups();
     // The node appears once its row is stored.
     QTreeWidgetItem* node = trvLoca->addGroup(id, name);
@@ -523,16 +528,10 @@ void frmLocation::RenameLocationGroup(QTreeWidgetItem* node, const QString& text
 {
     if (LocationTree::kind(node) != kBranch || text.isEmpty())
         return;
-    LIB_DB_BeginTrans();
-    gSql = QStringLiteral(" UPDATE loca_group SET ") + QStringLiteral(" group_name=") + QuoteSqlText(text)
-        + QStringLiteral(" WHERE group_id=") + QuoteSqlText(LocationTree::code(node));
-    gResult = LIB_DB_Execute(gSql, 0);
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        failWrite();
+    const QString update = QStringLiteral(" UPDATE loca_group SET ") + QStringLiteral(" group_name=")
+        + QuoteSqlText(text) + QStringLiteral(" WHERE group_id=") + QuoteSqlText(LocationTree::code(node));
+    if (!writeAlone(update, false))
         return;
-    }
     node->setText(0, text);
     reloadGroups();
 }
@@ -550,15 +549,8 @@ void frmLocation::DeleteLocationGroup()
     }
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return;
-    LIB_DB_BeginTrans();
-    gSql = QStringLiteral("DELETE FROM loca_group WHERE group_id= ") + QuoteSqlText(id);
-    gResult = LIB_DB_Execute(gSql, 0);
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        failWrite();
+    if (!writeAlone(QStringLiteral("DELETE FROM loca_group WHERE group_id= ") + QuoteSqlText(id), false))
         return;
-    }
     delete node;
     QTreeWidgetItem* root = trvLoca->root();
     trvLoca->selectNode(root);

@@ -7,36 +7,8 @@
 
 namespace {
 
-class LocationProceduresTest : public BackendTest
+class LocationProceduresTest : public ConnectedBackendTest
 {
-protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (database) {
-            ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-        }
-    }
-    QStringList row(const QString& sql)
-    {
-        ResultShape result;
-        EXPECT_EQ(LIB_DB_Select(sql, result), 0) << gErrDesc.toStdString();
-        QStringList cells;
-        for (int col = 0; col < result.fieldCount(); ++col)
-            cells << result.text(col, 0);
-        return cells;
-    }
-    QStringList column(const QString& sql)
-    {
-        ResultShape result;
-        EXPECT_EQ(LIB_DB_Select(sql, result), 0) << gErrDesc.toStdString();
-        QStringList cells;
-        for (int i = 0; i < result.recordCount(); ++i)
-            cells << result.text(0, i);
-        return cells;
-    }
-    void execute(const QString& sql) { ASSERT_EQ(LIB_DB_Execute(sql), 0) << gErrDesc.toStdString(); }
-    short call(const QString& text) { return LIB_DB_CallProc(text, 0); }
 };
 
 const QString kRow = QStringLiteral("SELECT location_name,short_loca_name,location_dept,lend_location,"

@@ -136,6 +136,15 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Opens the window and starts renaming the location, unsaved.
+    void startRenaming(const QString& key, const QString& name)
+    {
+        open();
+        clickNode(key);
+        click("Modify");
+        retype(1, name);
+    }
+
     frmLocation* window = nullptr;
 };
 
@@ -411,10 +420,7 @@ TEST_F(LocationWindowTest, AModificationKeepsTheStoredCampusAndBranch)
 TEST_F(LocationWindowTest, CancelAsksAndRestoresTheStoredValues)
 {
     ScriptedMessages messages;
-    open();
-    clickNode("L01");
-    click("Modify");
-    retype(1, "改名");
+    startRenaming("L01", "改名");
     messages.answer(PromptAnswer::Cancel);
     click("Cancel");
     EXPECT_EQ(messages.arguments(), QStringList { "WCM001" });
@@ -464,10 +470,7 @@ TEST_F(LocationWindowTest, DeleteAsksAndSelectsTheParent)
 TEST_F(LocationWindowTest, ClosingWithUnsavedEditsAsks)
 {
     ScriptedMessages messages;
-    open();
-    clickNode("L01");
-    click("Modify");
-    retype(1, "改名");
+    startRenaming("L01", "改名");
     messages.answer(PromptAnswer::Cancel);
     EXPECT_FALSE(window->close());
     EXPECT_EQ(messages.arguments(), QStringList { "WCM003" });
