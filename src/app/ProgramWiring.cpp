@@ -5,6 +5,7 @@
 #include "commands/MainWindowCommands.h"
 #include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
+#include "locations/LocationWindows.h"
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
 #include "shell/ShellHooks.h"
@@ -20,4 +21,5 @@ void WireProgram()
     SetMainWindowOpener(ShowMainForm);
     RegisterBaseCodeWindows();
     RegisterCatalogAidWindows();
+    RegisterLocationWindows();
 }

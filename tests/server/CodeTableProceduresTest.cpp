@@ -7,26 +7,8 @@
 
 namespace {
 
-class CodeTableProceduresTest : public BackendTest
+class CodeTableProceduresTest : public ConnectedBackendTest
 {
-protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (database) {
-            ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-        }
-    }
-    QStringList row(const QString& sql)
-    {
-        ResultShape result;
-        EXPECT_EQ(LIB_DB_Select(sql, result), 0) << gErrDesc.toStdString();
-        QStringList cells;
-        for (int col = 0; col < result.fieldCount(); ++col)
-            cells << result.text(col, 0);
-        return cells;
-    }
-    short call(const QString& text) { return LIB_DB_CallProc(text, 0); }
 };
 
 } // namespace

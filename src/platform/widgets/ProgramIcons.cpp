@@ -57,6 +57,9 @@ QString ProgramIconThemeName(const QString& key)
         { QStringLiteral("Recycle"), QStringLiteral("system-users") },
         { QStringLiteral("Tool"), QStringLiteral("applications-system") },
         { QStringLiteral("Help"), QStringLiteral("help-browser") },
+        { QStringLiteral("Library"), QStringLiteral("user-home") },
+        { QStringLiteral("Branch"), QStringLiteral("folder") },
+        { QStringLiteral("Location"), QStringLiteral("text-x-generic") },
     };
     return names.value(key);
 }
