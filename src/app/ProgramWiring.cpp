@@ -6,6 +6,7 @@
 #include "core/ErrorReporter.h"
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
+#include "marctools/MarcToolWindows.h"
 #include "shell/ShellHooks.h"
 #include "shell/WindowRegistry.h"
 #include "shell/frmMain.h"
@@ -18,4 +19,5 @@ void WireProgram()
     RegisterMenuCommand(QStringLiteral("mnuFindText"), ShowFindTextOverMainWindow);
     SetMainWindowOpener(ShowMainForm);
     RegisterBaseCodeWindows();
+    RegisterMarcToolWindows();
 }

@@ -1,0 +1,110 @@
+// The MARC batch tools over the generated records of bench_marc_store, in one run with that
+// benchmark's phases: save, load and re-index, then the index rebuild tool over all records and the
+// field add and delete tool with both lists empty (load and save of every record), each run by its
+// window offscreen as the operator's Start click runs it. Besides records per second, the ratios
+// rebuild_vs_reindex (the tool's time over the re-index phase's) and batch_vs_load_save (over the
+// load and save phases together) say what the window and the run around the engine cost.
+//
+//   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
+#include "BenchSupport.h"
+
+#include "MarcStorePhases.h"
+#include "core/LibDb.h"
+#include "core/MessagePrompt.h"
+#include "core/OperatorSession.h"
+#include "marc/MarcErrors.h"
+#include "marctools/frmRebuiltMarc.h"
+#include "marctools/frmRebuiltMarcIDX.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+// Answers the tools' questions with OK and counts every other box (a failure message).
+class AnswerOk : public MessagePrompter
+{
+public:
+    short prompt(const MessagePrompt& m) override
+    {
+        if (m.kind != u'Q')
+            ++others;
+        return PromptAnswer::Ok;
+    }
+    int others = 0;
+};
+
+template <class Window> bool runTool(int, AnswerOk& answers)
+{
+    Window window;
+    window.show();
+    window.cmdStart_Click();
+    return answers.others == 0;
+}
+
+AnswerOk* gAnswers = nullptr;
+
+bool rebuildTool(int count)
+{
+    return runTool<frmRebuiltMarcIDX>(count, *gAnswers);
+}
+
+bool batchTool(int count)
+{
+    return runTool<frmRebuiltMarc>(count, *gAnswers);
+}
+
+void ToolsBesideThePhases(benchmark::State& state)
+{
+    BenchDatabase database(state.range(0) == 1, state.range(1) == 1);
+    if (!database.ok()) {
+        state.SkipWithError("backend not available");
+        return;
+    }
+    gOperator = QStringLiteral("BNCH");
+    AnswerOk answers;
+    gAnswers = &answers;
+    MessagePrompter* previous = SetMessagePrompter(&answers);
+    QString failure;
+    SetMarcErrorReporter([&] {
+        failure = gErrSource + QStringLiteral(": ") + gErrDesc;
+        ClearErrorRecord();
+    });
+    const int count = BenchRecordCount();
+    for (auto _ : state) {
+        double save = 0, load = 0, reindex = 0, rebuild = 0, batch = 0;
+        // The tools read the index parameters as they open; the phases need them before.
+        { frmRebuiltMarcIDX loadsParameters; }
+        if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)
+            || !RunPhase(state, "load", count, LoadStoredRecords, &load)
+            || !RunPhase(state, "reindex", count, ReindexStoredRecords, &reindex)
+            || !RunPhase(state, "rebuild_tool", count, rebuildTool, &rebuild)
+            || !RunPhase(state, "batch_tool", count, batchTool, &batch)) {
+            state.SkipWithError((failure.isEmpty() ? QStringLiteral("a tool reported failed records") : failure)
+                                    .toUtf8()
+                                    .constData());
+            break;
+        }
+        state.counters["rebuild_vs_reindex"] = rebuild / reindex;
+        state.counters["batch_vs_load_save"] = batch / (load + save);
+    }
+    state.counters["records"] = count;
+    SetMarcErrorReporter(nullptr);
+    SetMessagePrompter(previous);
+    gAnswers = nullptr;
+}
+
+} // namespace
+
+BENCHMARK(ToolsBesideThePhases)
+    ->ArgNames({ "postgres", "wide" })
+    ->Args({ 0, 0 })
+    ->Args({ 0, 1 })
+    ->Args({ 1, 0 })
+    ->Args({ 1, 1 })
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv, true);
+}
