@@ -73,15 +73,16 @@ void ToolsBesideThePhases(benchmark::State& state)
     for (auto _ : state) {
         double save = 0, load = 0, reindex = 0, rebuild = 0, batch = 0;
         // The tools read the index parameters as they open; the phases need them before.
-        { frmRebuiltMarcIDX loadsParameters; }
+        {
+            frmRebuiltMarcIDX loadsParameters;
+        }
         if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)
             || !RunPhase(state, "load", count, LoadStoredRecords, &load)
             || !RunPhase(state, "reindex", count, ReindexStoredRecords, &reindex)
             || !RunPhase(state, "rebuild_tool", count, rebuildTool, &rebuild)
             || !RunPhase(state, "batch_tool", count, batchTool, &batch)) {
-            state.SkipWithError((failure.isEmpty() ? QStringLiteral("a tool reported failed records") : failure)
-                                    .toUtf8()
-                                    .constData());
+            state.SkipWithError(
+                (failure.isEmpty() ? QStringLiteral("a tool reported failed records") : failure).toUtf8().constData());
             break;
         }
         state.counters["rebuild_vs_reindex"] = rebuild / reindex;

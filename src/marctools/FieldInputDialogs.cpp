@@ -13,7 +13,6 @@
 QString gFieldAddInput;
 QString gFieldTagInput;
 
-
 frmRebuiltMarcAddField::frmRebuiltMarcAddField(QWidget* parent)
     : QDialog(parent, kMarcToolWindowFlags)
     , cmdOK(MakeButton(QStringLiteral("cmdOK"), QStringLiteral("确认(&O)"), this))

@@ -139,8 +139,8 @@ int MarcJobRun::finish(const QString& cleanMessage, const QString& failureMessag
     setIdle();
     if (!m_failedRecords.isEmpty() || undone) {
         const int left = m_total - m_done;
-        QString summary = m_failedRecords.isEmpty() ? QStringLiteral("%1条记录").arg(left)
-                                                    : FailureSummary(m_failedRecords);
+        QString summary
+            = m_failedRecords.isEmpty() ? QStringLiteral("%1条记录").arg(left) : FailureSummary(m_failedRecords);
         if (undone && !m_failedRecords.isEmpty())
             summary += QStringLiteral("，另有%1条记录").arg(left);
         ShowMessage(failureMessage + summary);

@@ -183,8 +183,8 @@ void frmMarcFieldConversion::cmdCancel_Click()
 
 FieldConversion frmMarcFieldConversion::conversion() const
 {
-    return FieldConversion { txtSrcField->text(), txtDestField->text(), chkConAll->isChecked(),
-        txtSrcSubField->text(), txtDestSubField->text() };
+    return FieldConversion { txtSrcField->text(), txtDestField->text(), chkConAll->isChecked(), txtSrcSubField->text(),
+        txtDestSubField->text() };
 }
 
 // The code of the chosen entry; "" for "全部", the last entry.

@@ -52,8 +52,8 @@ frmRebuiltMarc::frmRebuiltMarc(QWidget* parent)
     setWindowTitle(QStringLiteral("MARC字段增删"));
     setModal(true);
     fraMarcType->setObjectName(QStringLiteral("fraMarcType"));
-    lblComment << MakeLabel(QStringLiteral("lblComment_0"),
-        QStringLiteral("增加字段(使用Ins和Del键来增加删除列表中的字段)"), fraMarcType)
+    lblComment << MakeLabel(
+        QStringLiteral("lblComment_0"), QStringLiteral("增加字段(使用Ins和Del键来增加删除列表中的字段)"), fraMarcType)
                << MakeLabel(QStringLiteral("lblComment_1"), QStringLiteral("删除字段"), fraMarcType);
     auto* lists = new QGridLayout(fraMarcType);
     lists->addWidget(lblComment[0], 0, 0);

@@ -119,8 +119,8 @@ void frmRebuiltMarcIDX::cmdStart_Click()
     range->padBounds();
     // The family and the range hold for the whole run, whatever is chosen meanwhile.
     const short kind = RebuildOptionKind(chosenFamily());
-    const int count = m_run->selectRecords(
-        RebuildSelectSql(kind, range->isRange(), txtStart->text(), txtEnd->text()), m_records);
+    const int count
+        = m_run->selectRecords(RebuildSelectSql(kind, range->isRange(), txtStart->text(), txtEnd->text()), m_records);
     if (count <= 0)
         return;
     lblNum->setText(QString::number(count));

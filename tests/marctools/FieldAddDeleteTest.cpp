@@ -57,7 +57,8 @@ TEST_P(FieldAddDelete, EachRecordLosesTheListedTagsAndGainsTheListedFields)
         { "control field with empty indicators", {}, { QStringLiteral("005") + QStringLiteral("20240101") },
             QStringList(original) << QStringLiteral("005|20240101") },
         { "dollar in the content", {}, { QStringLiteral("3001 $aUS$10") },
-            QStringList(original) << QStringLiteral("300|1 ") + SF + QStringLiteral("aUS") + SF + QStringLiteral("10") },
+            QStringList(original) << QStringLiteral("300|1 ") + SF + QStringLiteral("aUS") + SF
+                    + QStringLiteral("10") },
         { "four-character delete entry", { QStringLiteral("2001") }, {}, original },
         { "both lists empty", {}, {}, original },
     };
@@ -78,7 +79,8 @@ TEST_P(FieldAddDelete, ARecordWithoutStoredTextIsNeitherNumberedNorWritten)
 {
     storeFixtures();
     const QString lonely = RecNo(50);
-    execute(QStringLiteral("INSERT INTO marc (marc_rec_no, marc_type, cata_oper) VALUES ('%1', 'C', 'OLD')").arg(lonely));
+    execute(
+        QStringLiteral("INSERT INTO marc (marc_rec_no, marc_type, cata_oper) VALUES ('%1', 'C', 'OLD')").arg(lonely));
     const int headers = count(QStringLiteral("SELECT count(*) FROM marc"));
     const QString register_ = rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0);
     QStringList seen;
@@ -125,7 +127,8 @@ TEST_P(FieldAddDelete, ARunThroughTheWindowEditsTheRangeAndNamesTheBrokenRecord)
     QTest::keyClick(w.lstMarcFieldDel, Qt::Key_Insert);
     typeIntoNextDialog({ QStringLiteral("200") });
     QTest::keyClick(w.lstMarcFieldDel, Qt::Key_Insert);
-    ASSERT_EQ(frmRebuiltMarc::Entries(w.lstMarcFieldDel), (QStringList { QStringLiteral("999"), QStringLiteral("200") }));
+    ASSERT_EQ(
+        frmRebuiltMarc::Entries(w.lstMarcFieldDel), (QStringList { QStringLiteral("999"), QStringLiteral("200") }));
     w.lstMarcFieldDel->setCurrentRow(0);
     QTest::keyClick(w.lstMarcFieldDel, Qt::Key_Delete);
     EXPECT_EQ(frmRebuiltMarc::Entries(w.lstMarcFieldDel), QStringList { QStringLiteral("200") });

@@ -60,26 +60,31 @@ TEST_P(FieldConversion_, EverySourceFieldBecomesADestinationFieldAndTheRecordIsS
     } cases[] = {
         { "690 to 686 whole", { QStringLiteral("690"), QStringLiteral("686") },
             { head0, head1,
-                f(QStringLiteral("686"), QStringLiteral("  ") + Sub(u'a', QStringLiteral("1")) + Sub(u'b', QStringLiteral("2"))
+                f(QStringLiteral("686"),
+                    QStringLiteral("  ") + Sub(u'a', QStringLiteral("1")) + Sub(u'b', QStringLiteral("2"))
                         + Sub(u'a', QStringLiteral("3"))),
                 f(QStringLiteral("686"), QStringLiteral("01") + Sub(u'a', QStringLiteral("X"))), name } },
-        { "ab to cd", { QStringLiteral("690"), QStringLiteral("686"), false, QStringLiteral("ab"), QStringLiteral("cd") },
+        { "ab to cd",
+            { QStringLiteral("690"), QStringLiteral("686"), false, QStringLiteral("ab"), QStringLiteral("cd") },
             { head0, head1,
-                f(QStringLiteral("686"), QStringLiteral("  ") + Sub(u'c', QStringLiteral("1")) + Sub(u'c', QStringLiteral("3"))
+                f(QStringLiteral("686"),
+                    QStringLiteral("  ") + Sub(u'c', QStringLiteral("1")) + Sub(u'c', QStringLiteral("3"))
                         + Sub(u'd', QStringLiteral("2"))),
                 f(QStringLiteral("686"), QStringLiteral("01") + Sub(u'c', QStringLiteral("X"))), name } },
         { "shorter destination list",
             { QStringLiteral("690"), QStringLiteral("686"), false, QStringLiteral("ab"), QStringLiteral("c") },
             { head0, head1,
-                f(QStringLiteral("686"), QStringLiteral("  ") + Sub(u'c', QStringLiteral("1")) + Sub(u'c', QStringLiteral("3"))
-                        + SF + QStringLiteral("2")),
+                f(QStringLiteral("686"),
+                    QStringLiteral("  ") + Sub(u'c', QStringLiteral("1")) + Sub(u'c', QStringLiteral("3")) + SF
+                        + QStringLiteral("2")),
                 f(QStringLiteral("686"), QStringLiteral("01") + Sub(u'c', QStringLiteral("X"))), name } },
         { "empty code list", { QStringLiteral("690"), QStringLiteral("686"), false },
-            { head0, head1, f(QStringLiteral("686"), QStringLiteral("  ")), f(QStringLiteral("686"), QStringLiteral("01")),
-                name } },
+            { head0, head1, f(QStringLiteral("686"), QStringLiteral("  ")),
+                f(QStringLiteral("686"), QStringLiteral("01")), name } },
         { "to a later tag", { QStringLiteral("690"), QStringLiteral("999") },
             { head0, head1, name,
-                f(QStringLiteral("999"), QStringLiteral("  ") + Sub(u'a', QStringLiteral("1")) + Sub(u'b', QStringLiteral("2"))
+                f(QStringLiteral("999"),
+                    QStringLiteral("  ") + Sub(u'a', QStringLiteral("1")) + Sub(u'b', QStringLiteral("2"))
                         + Sub(u'a', QStringLiteral("3"))),
                 f(QStringLiteral("999"), QStringLiteral("01") + Sub(u'a', QStringLiteral("X"))) } },
     };
@@ -118,7 +123,8 @@ TEST_P(FieldConversion_, TheFiltersStartOnTheSecondDocumentTypeAndTheFirstLangua
 class ConversionWindow : public FieldConversion_
 {
 protected:
-    void fill(frmMarcFieldConversion& w, const QString& from, const QString& to, const QString& src, const QString& dest)
+    void fill(
+        frmMarcFieldConversion& w, const QString& from, const QString& to, const QString& src, const QString& dest)
     {
         QApplication::setActiveWindow(&w);
         w.txtBeginMarcNo->setFocus();

@@ -16,8 +16,8 @@ TEST(FieldTagDialog, OkNeedsThreeCharacters)
     frmUnuseMarcField dialog;
     dialog.show();
     EXPECT_TRUE(dialog.cmdOK->isEnabled()) << "OK starts enabled";
-    const std::pair<const char*, bool> cases[] = { { "2", false }, { "20", false }, { "200", true },
-        { "2001", true }, { "20012", true } };
+    const std::pair<const char*, bool> cases[]
+        = { { "2", false }, { "20", false }, { "200", true }, { "2001", true }, { "20012", true } };
     for (const auto& [typed, enabled] : cases) {
         dialog.txtField->clear();
         QTest::keyClicks(dialog.txtField, QString::fromLatin1(typed));

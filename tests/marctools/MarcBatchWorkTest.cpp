@@ -57,8 +57,8 @@ TEST(MarcBatchWork, AConvertedFieldKeepsItsIndicatorsAndCarriesTheMappedSubfield
         { "code not in the field", false, QStringLiteral("z"), QStringLiteral("y"), QString() },
     };
     for (const Case& c : cases) {
-        const MarcField f = ConvertMarcField(field, FieldConversion { QStringLiteral("690"), QStringLiteral("686"),
-                                                        c.whole, c.src, c.dest });
+        const MarcField f = ConvertMarcField(
+            field, FieldConversion { QStringLiteral("690"), QStringLiteral("686"), c.whole, c.src, c.dest });
         EXPECT_EQ(f.tag.text(), QStringLiteral("686")) << c.what;
         EXPECT_EQ(f.ind, QStringLiteral("01")) << c.what;
         EXPECT_EQ(f.data, c.data) << c.what;
@@ -113,8 +113,7 @@ TEST(MarcBatchWork, SelectionsReadAsTheToolsSendThem)
 
 TEST(MarcBatchWork, TheFailureSummaryNamesAtMostTenRecords)
 {
-    EXPECT_EQ(MarcJobRun::FailureSummary({ RecNo(3), RecNo(7) }),
-        QStringLiteral("2条记录（0000000003、0000000007）"));
+    EXPECT_EQ(MarcJobRun::FailureSummary({ RecNo(3), RecNo(7) }), QStringLiteral("2条记录（0000000003、0000000007）"));
     QStringList many;
     for (int i = 1; i <= 12; ++i)
         many << RecNo(i);

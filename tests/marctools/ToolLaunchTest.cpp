@@ -4,9 +4,9 @@
 #include "marctools/frmRebuiltMarc.h"
 
 #include "commands/MenuDispatch.h"
+#include "shell/WindowRegistry.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
-#include "shell/WindowRegistry.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -60,10 +60,10 @@ TEST_F(MarcToolLaunch, TheListsStartEmptyAtEveryOpening)
     ScriptedMessages messages;
     logIn(QStringLiteral("ROOT"));
     int entries = -1;
-    launch(QStringLiteral("L33"), [](QWidget* w) {
-        static_cast<frmRebuiltMarc*>(w)->lstMarcFieldDel->addItem(QStringLiteral("200"));
-    });
-    launch(QStringLiteral("L33"), [&](QWidget* w) { entries = static_cast<frmRebuiltMarc*>(w)->lstMarcFieldDel->count(); });
+    launch(QStringLiteral("L33"),
+        [](QWidget* w) { static_cast<frmRebuiltMarc*>(w)->lstMarcFieldDel->addItem(QStringLiteral("200")); });
+    launch(QStringLiteral("L33"),
+        [&](QWidget* w) { entries = static_cast<frmRebuiltMarc*>(w)->lstMarcFieldDel->count(); });
     EXPECT_EQ(entries, 0);
 }
 
