@@ -1,45 +1,26 @@
 // Storing generated MARC records (CNMARC and USMARC, GBK text, 20-40 fields, 1-2 KB) as an import
 // does, one transaction per record: each is parsed, numbered, written as header, data rows, index
 // rows and summary columns (SaveMarc), then every stored record is loaded and re-indexed
-// (RebuildMarcIndex); loading alone is measured between the two. Records per second and peak memory of each phase, on
-// SQLite and PostgreSQL (OSTREL_TEST_PG), in plain and wide storage.
+// (RebuildMarcIndex); loading alone is measured between the two. Records per second and peak memory
+// of each phase, on SQLite and PostgreSQL (OSTREL_TEST_PG), in plain and wide storage.
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
-#include "BenchSupport.h"
-
 #include "MarcStorePhases.h"
-#include "core/LibDb.h"
-#include "core/OperatorSession.h"
-#include "marc/IndexParams.h"
-#include "marc/MarcErrors.h"
 
 namespace {
 
 void SaveAndReindex(benchmark::State& state)
 {
-    BenchDatabase database(state.range(0) == 1, state.range(1) == 1);
-    if (!database.ok()) {
-        state.SkipWithError("backend not available");
+    PhaseSession session(state);
+    if (!session.ok())
         return;
-    }
-    if (LoadMarcIndexParams() < 0) {
-        state.SkipWithError("index parameters not loaded");
-        return;
-    }
-    gOperator = QStringLiteral("BNCH");
-    QString failure;
-    SetMarcErrorReporter([&] {
-        failure = gErrSource + QStringLiteral(": ") + gErrDesc;
-        ClearErrorRecord();
-    });
     const int count = BenchRecordCount();
     for (auto _ : state) {
         if (!RunPhase(state, "save", count, SaveGeneratedRecords) || !RunPhase(state, "load", count, LoadStoredRecords)
             || !RunPhase(state, "reindex", count, ReindexStoredRecords))
-            state.SkipWithError(failure.toUtf8().constData());
+            state.SkipWithError(session.failure().c_str());
     }
     state.counters["records"] = count;
-    SetMarcErrorReporter(nullptr);
 }
 
 } // namespace

@@ -2,8 +2,12 @@
 
 #include "BenchSupport.h"
 #include "MarcSamples.h"
+#include "core/LibDb.h"
+#include "core/OperatorSession.h"
+#include "marc/IndexParams.h"
 #include "marc/IndexWriting.h"
 #include "marc/Iso2709.h"
+#include "marc/MarcErrors.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
 
@@ -75,4 +79,34 @@ bool RunPhase(benchmark::State& state, const char* name, int count, bool (*run)(
     if (seconds)
         *seconds = s;
     return ok;
+}
+
+PhaseSession::PhaseSession(benchmark::State& state)
+    : m_database(state.range(0) == 1, state.range(1) == 1)
+{
+    if (!m_database.ok()) {
+        state.SkipWithError("backend not available");
+        return;
+    }
+    if (LoadMarcIndexParams() < 0) {
+        state.SkipWithError("index parameters not loaded");
+        return;
+    }
+    gOperator = QStringLiteral("BNCH");
+    SetMarcErrorReporter([this] {
+        m_failure = gErrSource + QStringLiteral(": ") + gErrDesc;
+        ClearErrorRecord();
+    });
+    m_ok = true;
+}
+
+PhaseSession::~PhaseSession()
+{
+    if (m_ok)
+        SetMarcErrorReporter(nullptr);
+}
+
+std::string PhaseSession::failure(const char* otherwise) const
+{
+    return m_failure.isEmpty() ? std::string(otherwise) : m_failure.toStdString();
 }

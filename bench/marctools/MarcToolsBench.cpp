@@ -6,17 +6,10 @@
 // load and save phases together) say what the window and the run around the engine cost.
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
-#include "BenchSupport.h"
-
 #include "MarcStorePhases.h"
-#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
-#include "core/OperatorSession.h"
-#include "marc/MarcErrors.h"
 #include "marctools/frmRebuiltMarc.h"
 #include "marctools/frmRebuiltMarcIDX.h"
-
-#include <QElapsedTimer>
 
 namespace {
 
@@ -33,63 +26,40 @@ public:
     int others = 0;
 };
 
-template <class Window> bool runTool(int, AnswerOk& answers)
+AnswerOk* gAnswers = nullptr;
+
+// The tool's window shown, and its Start clicked: the run covers every stored record.
+template <class Window> bool runTool(int)
 {
     Window window;
     window.show();
     window.cmdStart_Click();
-    return answers.others == 0;
-}
-
-AnswerOk* gAnswers = nullptr;
-
-bool rebuildTool(int count)
-{
-    return runTool<frmRebuiltMarcIDX>(count, *gAnswers);
-}
-
-bool batchTool(int count)
-{
-    return runTool<frmRebuiltMarc>(count, *gAnswers);
+    return gAnswers->others == 0;
 }
 
 void ToolsBesideThePhases(benchmark::State& state)
 {
-    BenchDatabase database(state.range(0) == 1, state.range(1) == 1);
-    if (!database.ok()) {
-        state.SkipWithError("backend not available");
+    PhaseSession session(state);
+    if (!session.ok())
         return;
-    }
-    gOperator = QStringLiteral("BNCH");
     AnswerOk answers;
     gAnswers = &answers;
     MessagePrompter* previous = SetMessagePrompter(&answers);
-    QString failure;
-    SetMarcErrorReporter([&] {
-        failure = gErrSource + QStringLiteral(": ") + gErrDesc;
-        ClearErrorRecord();
-    });
     const int count = BenchRecordCount();
     for (auto _ : state) {
         double save = 0, load = 0, reindex = 0, rebuild = 0, batch = 0;
-        // The tools read the index parameters as they open; the phases need them before.
-        {
-            frmRebuiltMarcIDX loadsParameters;
-        }
         if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)
             || !RunPhase(state, "load", count, LoadStoredRecords, &load)
             || !RunPhase(state, "reindex", count, ReindexStoredRecords, &reindex)
-            || !RunPhase(state, "rebuild_tool", count, rebuildTool, &rebuild)
-            || !RunPhase(state, "batch_tool", count, batchTool, &batch)) {
-            state.SkipWithError(
-                (failure.isEmpty() ? QStringLiteral("a tool reported failed records") : failure).toUtf8().constData());
+            || !RunPhase(state, "rebuild_tool", count, runTool<frmRebuiltMarcIDX>, &rebuild)
+            || !RunPhase(state, "batch_tool", count, runTool<frmRebuiltMarc>, &batch)) {
+            state.SkipWithError(session.failure("a tool reported failed records").c_str());
             break;
         }
         state.counters["rebuild_vs_reindex"] = rebuild / reindex;
         state.counters["batch_vs_load_save"] = batch / (load + save);
     }
     state.counters["records"] = count;
-    SetMarcErrorReporter(nullptr);
     SetMessagePrompter(previous);
     gAnswers = nullptr;
 }

@@ -1,13 +1,8 @@
 #include "marctools/frmRebuiltMarc.h"
 
-#include "core/Messages.h"
-#include "core/WindowHelpers.h"
 #include "marctools/FieldInputDialogs.h"
 #include "marctools/MarcBatchWork.h"
-#include "marctools/MarcJobRun.h"
 #include "marctools/MarcToolLayout.h"
-#include "marctools/RecordRangeFrame.h"
-#include "platform/widgets/LibText.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,10 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -33,24 +25,12 @@ QListWidget* fieldList(const QString& name, QWidget* parent)
 } // namespace
 
 frmRebuiltMarc::frmRebuiltMarc(QWidget* parent)
-    : QDialog(parent, kMarcToolWindowFlags)
+    : MarcRangeTool(QStringLiteral("frmRebuiltMarc"), QStringLiteral("MARC字段增删"), parent)
     , fraMarcType(new QGroupBox(QStringLiteral("MARC操作"), this))
     , lstMarcFieldAdd(fieldList(QStringLiteral("lstMarcFieldAdd"), fraMarcType))
     , lstMarcFieldDel(fieldList(QStringLiteral("lstMarcFieldDel"), fraMarcType))
-    , range(new RecordRangeFrame(this))
-    , fraOption(range->fraOption)
-    , optArea(range->optArea)
-    , txtStart(range->txtStart)
-    , txtEnd(range->txtEnd)
-    , prbProcess(MakeProgressBar(this))
     , lblTitle(MakeLabel(QStringLiteral("lblTitle"), QStringLiteral("剩余MARC数"), this))
-    , lblNum(MakeLabel(QStringLiteral("lblNum"), QStringLiteral("0000000000"), this))
-    , cmdStart(MakeButton(QStringLiteral("cmdStart"), QStringLiteral("开始(&S)"), this))
-    , cmdExit(MakeButton(QStringLiteral("cmdExit"), QStringLiteral("退出(&E)"), this))
 {
-    setObjectName(QStringLiteral("frmRebuiltMarc"));
-    setWindowTitle(QStringLiteral("MARC字段增删"));
-    setModal(true);
     fraMarcType->setObjectName(QStringLiteral("fraMarcType"));
     lblComment << MakeLabel(
         QStringLiteral("lblComment_0"), QStringLiteral("增加字段(使用Ins和Del键来增加删除列表中的字段)"), fraMarcType)
@@ -64,35 +44,13 @@ frmRebuiltMarc::frmRebuiltMarc(QWidget* parent)
     lists->setColumnStretch(1, 1);
     lstMarcFieldAdd->installEventFilter(this);
     lstMarcFieldDel->installEventFilter(this);
-    connect(optArea[0], &QRadioButton::clicked, this, [this] { optArea_Click(0); });
-    connect(optArea[1], &QRadioButton::clicked, this, [this] { optArea_Click(1); });
 
     auto* counter = new QHBoxLayout;
     counter->addWidget(lblTitle);
     counter->addWidget(lblNum);
     counter->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(fraMarcType);
-    layout->addWidget(fraOption);
-    layout->addWidget(prbProcess);
-    layout->addLayout(counter);
-    layout->addLayout(MakeButtonRow({ cmdStart, cmdExit }));
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    arrange({ fraMarcType }, counter);
     connect(cmdStart, &QPushButton::clicked, this, &frmRebuiltMarc::cmdStart_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmRebuiltMarc::cmdExit_Click);
-    m_run = new MarcJobRun(this, { cmdStart, cmdExit }, prbProcess);
-
-    m_paramsLoaded = LoadIndexParamsForTool();
-    if (!m_paramsLoaded)
-        RefuseRunWithoutParams(cmdStart);
-}
-
-frmRebuiltMarc::~frmRebuiltMarc() = default;
-
-void frmRebuiltMarc::showEvent(QShowEvent* event)
-{
-    CenterForm(this);
-    QDialog::showEvent(event);
 }
 
 bool frmRebuiltMarc::eventFilter(QObject* watched, QEvent* event)
@@ -107,7 +65,7 @@ bool frmRebuiltMarc::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return MarcRangeTool::eventFilter(watched, event);
 }
 
 void frmRebuiltMarc::listKey(QListWidget* list, int key, QString (*ask)(QWidget*))
@@ -133,16 +91,6 @@ void frmRebuiltMarc::lstMarcFieldDel_KeyDown(int key)
     listKey(lstMarcFieldDel, key, AskFieldTag);
 }
 
-void frmRebuiltMarc::optArea_Click(int index)
-{
-    range->optArea_Click(index);
-}
-
-void frmRebuiltMarc::cmdExit_Click()
-{
-    close();
-}
-
 QStringList frmRebuiltMarc::Entries(const QListWidget* list)
 {
     QStringList out;
@@ -153,26 +101,11 @@ QStringList frmRebuiltMarc::Entries(const QListWidget* list)
 
 void frmRebuiltMarc::cmdStart_Click()
 {
-    if (!m_paramsLoaded || m_run->isRunning())
-        return;
-    if (ShowMessage(QStringLiteral("QBM009")) == PromptAnswer::Cancel)
-        return;
-    m_run->begin();
-    // A short bound would pick the wrong records by text comparison.
-    range->padBounds();
-    const int count
-        = m_run->selectRecords(BatchSelectSql(range->isRange(), txtStart->text(), txtEnd->text()), m_records);
-    if (count <= 0)
-        return;
+    // The same lists apply to every record of the run.
     const QStringList deleteTags = Entries(lstMarcFieldDel);
     const QStringList addEntries = Entries(lstMarcFieldAdd);
-    lblNum->setText(QString::number(count));
-    m_run->startRecords(
-        count, [this](int done, int total, const QString&) { lblNum->setText(QString::number(total - done)); });
-    for (int i = 0; i < count; ++i) {
-        const QString recno = m_records.text(0, i);
-        if (!m_run->runRecord(recno, [&] { return EditStoredRecord(recno, deleteTags, addEntries); }))
-            break;
-    }
-    m_run->finish();
+    runOverSelection(
+        QStringLiteral("QBM009"), BatchSelectSql,
+        [&](const QString& recno) { return EditStoredRecord(recno, deleteTags, addEntries); },
+        [this](int left, const QString&) { lblNum->setText(QString::number(left)); });
 }
