@@ -25,14 +25,7 @@ void SaveAndReindex(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(SaveAndReindex)
-    ->ArgNames({ "postgres", "wide" })
-    ->Args({ 0, 0 })
-    ->Args({ 0, 1 })
-    ->Args({ 1, 0 })
-    ->Args({ 1, 1 })
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
+OSTREL_PHASE_BENCHMARK(SaveAndReindex);
 
 int main(int argc, char** argv)
 {

@@ -44,3 +44,15 @@ private:
     QString m_failure;
     bool m_ok = false;
 };
+
+// Registers a benchmark of the phases once per backend and storage mode (the arguments PhaseSession
+// reads), one iteration each.
+#define OSTREL_PHASE_BENCHMARK(function)                                                                               \
+    BENCHMARK(function)                                                                                                \
+        ->ArgNames({ "postgres", "wide" })                                                                             \
+        ->Args({ 0, 0 })                                                                                               \
+        ->Args({ 0, 1 })                                                                                               \
+        ->Args({ 1, 0 })                                                                                               \
+        ->Args({ 1, 1 })                                                                                               \
+        ->Iterations(1)                                                                                                \
+        ->Unit(benchmark::kSecond)

@@ -66,14 +66,7 @@ void ToolsBesideThePhases(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ToolsBesideThePhases)
-    ->ArgNames({ "postgres", "wide" })
-    ->Args({ 0, 0 })
-    ->Args({ 0, 1 })
-    ->Args({ 1, 0 })
-    ->Args({ 1, 1 })
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
+OSTREL_PHASE_BENCHMARK(ToolsBesideThePhases);
 
 int main(int argc, char** argv)
 {
