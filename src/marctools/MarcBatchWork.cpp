@@ -16,15 +16,10 @@ namespace {
 
 constexpr int kRecnoDigits = 10;
 
-bool errorPending()
-{
-    return gErrKind != ErrKind::None || !gErrDesc.isEmpty() || CurrentRuntimeError().number != 0;
-}
-
 // Passes on a failure the engine recorded but did not report, so the run names it.
 void reportPending()
 {
-    if (errorPending())
+    if (MarcFailurePending())
         ReportMarcError();
 }
 
@@ -204,11 +199,16 @@ short ConvertStoredRecord(const QString& recno, const FieldConversion& c)
     return 0;
 }
 
+bool MarcFailurePending()
+{
+    return gErrKind != ErrKind::None || !gErrDesc.isEmpty() || CurrentRuntimeError().number != 0;
+}
+
 bool LoadIndexParamsForTool()
 {
     if (LoadMarcIndexParams() >= 0)
         return true;
-    if (errorPending()) {
+    if (MarcFailurePending()) {
         const QString why = gErrDesc.isEmpty() ? CurrentRuntimeError().description : gErrDesc;
         const QString source = gErrSource.isEmpty() ? QStringLiteral("LoadMarcIndexParams") : gErrSource;
         ClearRuntimeError();

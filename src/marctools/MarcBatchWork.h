@@ -71,6 +71,9 @@ short EditStoredRecord(const QString& recno, const QStringList& deleteTags, cons
 // record has no source field and is left alone; -1 failed, nothing written (reported).
 short ConvertStoredRecord(const QString& recno, const FieldConversion& conversion);
 
+// Whether the error record or the run-time error holds a failure that nobody has reported yet.
+bool MarcFailurePending();
+
 // Loads the index parameters as the rebuild and field tools open. False when they did not load: the
 // reason is written to the log and the error record cleared; the tool then shows EBM012.
 bool LoadIndexParamsForTool();

@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
 #include "marc/MarcErrors.h"
+#include "marctools/MarcBatchWork.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -21,11 +22,6 @@ namespace {
 // record on a fast database.
 constexpr qint64 kRepaintMs = 200;
 constexpr int kNamedRecords = 10;
-
-bool errorPending()
-{
-    return gErrKind != ErrKind::None || !gErrDesc.isEmpty() || CurrentRuntimeError().number != 0;
-}
 
 } // namespace
 
@@ -119,8 +115,9 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
             LIB_DB_Rollback();
         m_reports << QStringLiteral("运行错误: ") + QString::fromLocal8Bit(e.what());
     }
-    if (errorPending())
-        takeLeftOverError();
+    // A failure the engine recorded without reporting it (a statement it passes over) is the record's too.
+    if (MarcFailurePending())
+        collectReport();
     if (status < 0)
         logFailure(recno);
     else
@@ -185,12 +182,6 @@ void MarcJobRun::collectReport()
     m_reports << (source.isEmpty() ? reason : source + QStringLiteral(": ") + reason);
     ClearRuntimeError();
     ClearErrorRecord();
-}
-
-// A failure the engine recorded without reporting it (a refused statement it passes over).
-void MarcJobRun::takeLeftOverError()
-{
-    collectReport();
 }
 
 void MarcJobRun::logFailure(const QString& recno)

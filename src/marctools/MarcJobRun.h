@@ -80,7 +80,6 @@ protected:
 
 private:
     void collectReport();
-    void takeLeftOverError();
     void logFailure(const QString& recno);
     void showCounters(bool force);
     void setIdle();

@@ -1,7 +1,7 @@
 // The run every bulk MARC job shares, with work of its own: failed records are logged, counted and
 // named at the end; the engine's reporter is given back; a run that stops on close ends early.
-#include "marc/MarcErrors.h"
 #include "marctools/MarcJobRun.h"
+#include "marc/MarcErrors.h"
 
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
