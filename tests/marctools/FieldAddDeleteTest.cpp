@@ -98,6 +98,22 @@ TEST_P(FieldAddDelete, ARecordWithoutStoredTextIsNeitherNumberedNorWritten)
     EXPECT_TRUE(seen[0].contains(lonely));
 }
 
+TEST_P(FieldAddDelete, AFieldTheStorageCannotHoldFailsTheRecordAndWritesNothing)
+{
+    const QString recno = storeFixtures().value(0);
+    const QStringList before = storedFields(recno);
+    const bool wide = std::get<1>(GetParam());
+    const short status = EditStoredRecord(recno, { QStringLiteral("200") }, { QStringLiteral("5001 $aK\u00f6ln") });
+    if (wide) {
+        EXPECT_EQ(status, 0) << "wide storage holds every character";
+        EXPECT_EQ(storedFields(recno).last(), QStringLiteral("500|1 ") + SF + QStringLiteral("aK\u00f6ln"));
+    } else {
+        EXPECT_EQ(status, -1) << "GBK has no \u00f6";
+        EXPECT_EQ(storedFields(recno), before) << "not even the delete is stored";
+        EXPECT_FALSE(reports.isEmpty());
+    }
+}
+
 // Answers the next modal dialog by typing into its boxes and clicking OK.
 void typeIntoNextDialog(QList<QString> texts)
 {
