@@ -51,5 +51,7 @@ QString ReferencedRecordMessage(const QString& upperDescription);
 // Server errors that mean the connection is gone: 28, 1041, 3113, 3114.
 bool IsLostConnection(int oraCode);
 
-// Asks whether to reconnect and reconnects until it succeeds or the operator gives up.
+// Asks whether to reconnect and reconnects until it succeeds or the operator gives up. The failed
+// statement's status (gResult) is left alone; after a reconnect that failed the program has no
+// database until a later one succeeds.
 void ReconnectDialogue();

@@ -8,5 +8,10 @@
 // written. Returns 0, or -1 with the error record filled (kind 1007) when the file cannot be written.
 short LIB_WriteLogFile(const QString& caption, const QString& text, short mode = 0);
 
+// The text with every secret a statement may carry masked: a quoted value given to a password
+// column ("password='...'", "pwd = '...'") and any quoted password hash. Log lines and the shared SQL
+// buffer hold only masked text.
+QString MaskSecrets(const QString& text);
+
 // Today's log file.
 QString LogFileName();
