@@ -8,6 +8,7 @@
 #include "locations/LocationWindows.h"
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
+#include "marctools/MarcToolWindows.h"
 #include "shell/ShellHooks.h"
 #include "shell/WindowRegistry.h"
 #include "shell/frmMain.h"
@@ -22,4 +23,5 @@ void WireProgram()
     RegisterBaseCodeWindows();
     RegisterCatalogAidWindows();
     RegisterLocationWindows();
+    RegisterMarcToolWindows();
 }
