@@ -60,7 +60,7 @@ QWidget* line(std::initializer_list<QWidget*> widgets)
         const bool freeText = box && box->textMask().isEmpty();
         if (auto* caption = qobject_cast<QLabel*>(w)) {
             caption->setWordWrap(true);
-            caption->setMinimumWidth(caption->fontMetrics().horizontalAdvance(QString(4, QChar(0x4E2D))));
+            caption->setMinimumWidth(caption->fontMetrics().horizontalAdvance(QString(3, QChar(0x4E2D))));
         }
         layout->addWidget(w, freeText ? 1 : 0);
         grows = grows || freeText;
@@ -81,7 +81,9 @@ QGroupBox* frame(const QString& caption, const QList<QList<QWidget*>>& rows)
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     // The right column keeps a clear gap from the left one's last unit.
-    grid->setHorizontalSpacing(3 * box->fontMetrics().averageCharWidth());
+    grid->setHorizontalSpacing(2 * box->fontMetrics().averageCharWidth());
+    grid->setVerticalSpacing(2);
+    grid->setContentsMargins(6, 2, 6, 2);
     grid->setRowStretch(int(rows.size()), 1);
     return box;
 }
@@ -136,6 +138,8 @@ void frmBaseParam::createControls()
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("picBaseParam"));
     auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     // The frames and the help panel share the window's height and width as it changes, so the
     // whole set and its help are in view at once.
     picHelp = new HelpPanel;

@@ -8,6 +8,7 @@
 #include "basecodes/frmBaseParam.h"
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
+#include "core/OperatorSession.h"
 #include "core/PasswordHash.h"
 #include "core/SysEnvironment.h"
 #include "platform/grid/DataGrid.h"
@@ -302,6 +303,7 @@ TEST_F(BaseCodeWindowTest, DeleteFindsATypedCodeInItsStoredFormAndDropsANewRowAl
     TypeIntoGridCell(countries, rows + 1, 1, QStringLiteral("fr"));
     PressKeyInGrid(Qt::Key_Return);
     messages.clearShown();
+    messages.answer(PromptAnswer::Ok);
     countries.selectRow(rows + 1);
     click(QStringLiteral("Delete"));
     EXPECT_EQ(countries.maxRows(), rows);
@@ -400,15 +402,25 @@ TEST_F(BaseCodeWindowTest, AReLoginClosesTheWindowTheNewOperatorMayNotUse)
     execute(QStringLiteral("INSERT INTO user_auth_lst (modu_code, wkr_no) VALUES ('6000', 'LIB2'), ('6002', 'LIB2')"));
     ScriptedMessages messages;
     frmMain& main = mainWindow();
+    // The menu's "重新登录", then LIB2 logs in at the modal login window once it is up.
     const auto reLoginAsLib2 = [&] {
-        QTimer::singleShot(0, [] {
+        bool loggedIn = false;
+        auto* poll = new QTimer(&main);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &loggedIn] {
             auto* logo = qobject_cast<frmSysLogo*>(QApplication::activeModalWidget());
-            ASSERT_NE(logo, nullptr) << "no modal login window";
+            if (!logo)
+                return;
+            poll->stop();
+            poll->deleteLater();
             logo->findChild<QComboBox*>(QStringLiteral("cboUser"))->setEditText(QStringLiteral("LIB2"));
             logo->findChild<QLineEdit*>(QStringLiteral("txtPwd"))->setText(QStringLiteral("pw2"));
+            loggedIn = true;
             logo->cmdLogin_Click();
         });
+        poll->start();
         ASSERT_TRUE(ChooseMenuCommand(*main.cmdBar, QStringLiteral("mnuLogin"), MenuHand::Mouse));
+        ASSERT_TRUE(loggedIn) << "no modal login window";
     };
 
     // With unsaved edits: the question first; Cancel keeps the edits and the operator who made them.

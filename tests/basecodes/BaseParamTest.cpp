@@ -4,6 +4,7 @@
 #include "basecodes/BaseParamSet.h"
 #include "basecodes/frmBaseParam.h"
 #include "core/LibDb.h"
+#include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMdiArea>
 #include <QRadioButton>
 #include <QTest>
 
@@ -365,7 +367,10 @@ TEST_F(BaseParamWindowTest, TheControlsFollowTheWindowsSize)
     open();
     const auto allInView = [&] {
         QCoreApplication::processEvents();
-        const QRect area = window->rect();
+        // What the operator sees: the part of the window inside the main window's work area.
+        QWidget* workArea = mainWindow().mdiClient->viewport();
+        const QRect area = QRect(window->mapFromGlobal(workArea->mapToGlobal(QPoint(0, 0))), workArea->size())
+                               .intersected(window->rect());
         QStringList outside;
         for (QWidget* control : window->findChildren<QWidget*>()) {
             if (!control->isVisible() || control->isWindow() || !qobject_cast<QWidget*>(control->parent()))
@@ -382,14 +387,19 @@ TEST_F(BaseParamWindowTest, TheControlsFollowTheWindowsSize)
         return outside;
     };
     const auto showsHelp = [&] {
-        const QRect help(window->picHelp->mapTo(window, QPoint(0, 0)), window->picHelp->size());
-        return window->picHelp->isVisible() && window->rect().contains(help) && help.height() >= 40;
+        QWidget* workArea = mainWindow().mdiClient->viewport();
+        const QRect help(window->picHelp->mapTo(workArea, QPoint(0, 0)), window->picHelp->size());
+        return window->picHelp->isVisible() && workArea->rect().contains(help) && help.height() >= 40;
     };
     EXPECT_TRUE(allInView().isEmpty()) << allInView().join(u',').toStdString();
     EXPECT_TRUE(showsHelp()) << "the help panel is in view at the usual size";
     const int usual = window->txtBaseParam[1]->width();
 
-    mainWindow().resize(800, 560);
+    // The main window sized so the work area, and with it the window, is 800 by 560.
+    QWidget* workArea = mainWindow().mdiClient->viewport();
+    mainWindow().resize(mainWindow().size() + QSize(800, 560) - workArea->size());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(workArea->size(), QSize(800, 560));
     EXPECT_TRUE(allInView().isEmpty()) << allInView().join(u',').toStdString();
     EXPECT_TRUE(showsHelp());
 

@@ -44,11 +44,11 @@ QList<QAction*> wayTo(const CommandBar& menu, CommandItem* item)
 QMenu* openPopup()
 {
     QMenu* popup = nullptr;
-    QTest::qWaitFor([&popup] {
+    const bool opened = QTest::qWaitFor([&popup] {
         popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         return popup != nullptr;
     });
-    return popup;
+    return opened ? popup : nullptr;
 }
 
 // The popup that the action opens, once it is shown.

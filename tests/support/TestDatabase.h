@@ -10,7 +10,11 @@
 #include <memory>
 #include <ostream>
 
-enum class TestBackend { Sqlite, Postgres };
+enum class TestBackend
+{
+    Sqlite,
+    Postgres
+};
 inline void PrintTo(TestBackend b, std::ostream* os)
 {
     *os << (b == TestBackend::Sqlite ? "Sqlite" : "Postgres");
@@ -60,5 +64,6 @@ protected:
 
 std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info);
 
-#define OSTREL_BOTH_BACKENDS(Suite) \
-    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), BackendName)
+#define OSTREL_BOTH_BACKENDS(Suite)                                                                                    \
+    INSTANTIATE_TEST_SUITE_P(                                                                                          \
+        Backends, Suite, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), BackendName)
