@@ -72,8 +72,10 @@ public:
         // A caption: its column becomes the selection, from its first cell, which is made current.
         QTableView* view = m_grid.view();
         if (col >= 1 && m_grid.maxRows() > 0) {
-            view->selectColumn(col - 1);
-            view->scrollTo(view->model()->index(0, col - 1));
+            const QModelIndex first = view->model()->index(0, col - 1);
+            view->selectionModel()->setCurrentIndex(
+                first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
+            view->scrollTo(first);
         }
     }
 

@@ -414,9 +414,11 @@ TEST_F(MainWindowTest, ToolbarIconsComeFromTheIconThemeAndQtsOwnTextsAreChinese)
     QLineEdit text;
     std::unique_ptr<QMenu> menu(text.createStandardContextMenu());
     ASSERT_FALSE(menu->actions().isEmpty());
-    for (QAction* action : menu->actions())
-        if (!action->isSeparator())
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
             EXPECT_FALSE(hasLatinWord(action->text())) << action->text().toStdString();
+        }
+    }
 }
 
 #include "CommandBarsTest.moc"

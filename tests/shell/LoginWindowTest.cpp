@@ -23,7 +23,7 @@ const QStringList kLoginControls = { "lblUpdate", "lblExit", "lblUser", "cboUser
 const QStringList kPasswordChangeControls
     = { "lblNewPwd", "txtNewPwd", "lblPwdConfirm", "txtPwdConfirm", "cmdSave", "cmdCancel" };
 const QStringList kAboutControls
-    = { "lblAbout", "lblModule", "lblVersion", "lblWebPage", "lblRights", "lblIssue", "lblViewUpdate" };
+    = { "lblAbout", "lblModule", "lblVersion", "lblRights", "lblIssue", "lblViewUpdate" }; // no home page set
 const QStringList kAlwaysShown = { "imgLogo", "shpBorder", "lblStatus" };
 
 // The named controls of the window that are visible.

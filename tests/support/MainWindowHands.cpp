@@ -83,6 +83,8 @@ bool byKeyboard(QMenuBar& bar, const QList<QAction*>& way)
     if (mnemonic.isEmpty())
         return false;
     QWidget* window = bar.window();
+    // The pointer rests away from where the popups open, so no entry is highlighted under it.
+    QTest::mouseMove(window, QPoint(window->width() - 2, window->height() - 2));
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window))
         return false;
