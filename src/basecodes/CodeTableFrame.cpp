@@ -136,6 +136,7 @@ short CodeTableFrame::loadTable(int tab)
         return 0;
     switch (LoadCodeGrid(*grid(tab), *table(tab))) {
     case CodeLoad::Loaded:
+        m_tabs[tab].storedRows = grid(tab)->maxRows();
         setSaveAndCancel(false);
         return 0;
     case CodeLoad::QueryFailed:
@@ -192,8 +193,14 @@ void CodeTableFrame::deleteRow(int tab)
     const CodeTableDef& s = *table(tab);
     if (s.keyColumn.isEmpty())
         return;
-    if (DeleteCodeRow(*grid(tab), s) == CodeDelete::Deleted)
+    // Rows are added at the end, so the rows after the stored ones are new and never saved.
+    const int row = grid(tab)->activeRow();
+    const bool stored = row >= 1 && row <= m_tabs[tab].storedRows;
+    if (DeleteCodeRow(*grid(tab), s, stored) == CodeDelete::Deleted) {
+        if (stored)
+            --m_tabs[tab].storedRows;
         UpdateDeleteButton(tab);
+    }
     refreshCache(tab);
 }
 
@@ -203,9 +210,17 @@ void CodeTableFrame::save(int tab)
     if (!isServed(tab))
         return;
     const CodeTableDef& s = *table(tab);
-    if (SaveCodeGrid(*grid(tab), s.procedureText()) == 0) {
+    DataGrid& rows = *grid(tab);
+    // The save procedures write a row under a code the table holds over that row, so two rows whose
+    // codes are stored alike ("fr" typed beside a stored "FR") would leave one name silently
+    // replaced by the other. Such a grid is refused before anything is written.
+    if (const int duplicate = DuplicateCodeRow(rows)) {
+        ShowMessage(QStringLiteral("ECM010"));
+        rows.setActiveCell(duplicate, 1);
+    } else if (SaveCodeGrid(rows, s.procedureText()) == 0) {
         if (s.newCode == NewCodeKind::Typed)
-            grid(tab)->setColumnLocked(1, true);
+            rows.setColumnLocked(1, true);
+        m_tabs[tab].storedRows = rows.maxRows();
         UpdateDeleteButton(tab);
         setSaveAndCancel(false);
     }

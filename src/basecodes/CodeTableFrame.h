@@ -73,6 +73,7 @@ private:
         QPointer<DataGrid> grid;
         QPointer<HelpPanel> help;
         std::function<short()> loader;
+        int storedRows = 0; // the grid's first rows that the table held at the last load or save
     };
 
     short loadTable(int tab);

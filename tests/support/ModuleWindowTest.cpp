@@ -13,6 +13,8 @@
 
 void ModuleWindowTest::SetUp()
 {
+    if (database.backend() == TestBackend::Postgres && TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
     ASSERT_TRUE(database.ok()) << database.error().toStdString();
     ASSERT_TRUE(database.startProgram()) << gErrDesc.toStdString();
     SetExitHandler([this](int code) { exits.push_back(code); });

@@ -1,37 +1,13 @@
 #include "platform/widgets/ProgramIcons.h"
 
+#include "platform/widgets/ProgramLook.h"
+
 #include <QColor>
-#include <QDir>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
-#include <QStandardPaths>
 
 namespace {
-
-// Offscreen and minimal desktops name no theme and search no system folder; the program then
-// uses the theme that its packages install.
-void EnsureIconTheme()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QStringList paths = QIcon::themeSearchPaths();
-    const QStringList system = QStandardPaths::locateAll(
-        QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory);
-    for (const QString& dir : system)
-        if (!paths.contains(dir))
-            paths.append(dir);
-    QIcon::setThemeSearchPaths(paths);
-    if (!QIcon::themeName().isEmpty())
-        return;
-    for (const QString& dir : system)
-        if (QDir(dir).exists(QStringLiteral("Adwaita/index.theme"))) {
-            QIcon::setThemeName(QStringLiteral("Adwaita"));
-            return;
-        }
-}
 
 QColor KeyColor(const QString& key)
 {
@@ -86,7 +62,7 @@ QIcon DrawnProgramIcon(const QString& key)
 
 QIcon ProgramIcon(const QString& key)
 {
-    EnsureIconTheme();
+    ApplyProgramLook();
     const QString name = ProgramIconThemeName(key);
     if (!name.isEmpty() && QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);
