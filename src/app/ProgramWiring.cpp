@@ -4,6 +4,7 @@
 #include "commands/MainWindowCommands.h"
 #include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
+#include "maintenance/MaintenanceWindows.h"
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
 #include "shell/ShellHooks.h"
@@ -18,4 +19,5 @@ void WireProgram()
     RegisterMenuCommand(QStringLiteral("mnuFindText"), ShowFindTextOverMainWindow);
     SetMainWindowOpener(ShowMainForm);
     RegisterBaseCodeWindows();
+    RegisterMaintenanceWindows();
 }

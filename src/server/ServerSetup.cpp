@@ -3,6 +3,7 @@
 #include "server/CodeTableProcedures.h"
 #include "server/MarcProcedures.h"
 #include "server/ServerFunctions.h"
+#include "server/Sessions.h"
 #include "server/SystemProcedures.h"
 
 namespace server {
@@ -14,9 +15,11 @@ void InstallServer()
         return;
     installed = true;
     InstallSqliteFunctions();
+    InstallSqliteSessionViews();
     RegisterSystemProcedures();
     RegisterMarcProcedures();
     RegisterCodeTableProcedures();
+    RegisterSessionProcedures();
 }
 
 } // namespace server

@@ -57,6 +57,8 @@ QString ProgramIconThemeName(const QString& key)
         { QStringLiteral("Recycle"), QStringLiteral("system-users") },
         { QStringLiteral("Tool"), QStringLiteral("applications-system") },
         { QStringLiteral("Help"), QStringLiteral("help-browser") },
+        { QStringLiteral("BigIcon"), QStringLiteral("application-x-executable") },
+        { QStringLiteral("BigIconOpen"), QStringLiteral("folder-open") },
     };
     return names.value(key);
 }
