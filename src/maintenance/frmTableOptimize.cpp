@@ -46,15 +46,18 @@ frmTableOptimize::frmTableOptimize(QWidget* parent)
         option->setObjectName(QStringLiteral("optRange_%1").arg(i));
         options->addWidget(option);
         optRange.append(option);
-        connect(option, &QRadioButton::clicked, this, [this, i] { optRange_Click(i); });
+        connect(option, &QRadioButton::toggled, this, [this, i](bool chosen) {
+            if (chosen)
+                optRange_Click(i);
+        });
     }
     auto* range = new QVBoxLayout(fraRange);
     range->addLayout(options);
     range->addWidget(lstRange);
     lstRange->setFixedHeight(140);
 
-    const QStringList labels = { QStringLiteral("总计："), QStringLiteral("剩余："), QStringLiteral("0"),
-        QStringLiteral("0") };
+    const QStringList labels
+        = { QStringLiteral("总计："), QStringLiteral("剩余："), QStringLiteral("0"), QStringLiteral("0") };
     for (int i = 0; i < labels.size(); ++i) {
         auto* label = new QLabel(labels[i], this);
         label->setObjectName(QStringLiteral("lblOptimize_%1").arg(i));

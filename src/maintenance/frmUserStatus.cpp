@@ -21,9 +21,9 @@ frmUserStatus::frmUserStatus(QWidget* parent)
     spdUserStatus->setObjectName(QStringLiteral("spdUserStatus"));
     cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
-    spdUserStatus->setColumnCaptions({ QStringLiteral("SID"), QStringLiteral("用户名"), QStringLiteral("状态"),
-        QStringLiteral("操作系统用户"), QStringLiteral("机器名"), QStringLiteral("运行程序"),
-        QStringLiteral("登录时间") });
+    spdUserStatus->setColumnCaptions(
+        { QStringLiteral("SID"), QStringLiteral("用户名"), QStringLiteral("状态"), QStringLiteral("操作系统用户"),
+            QStringLiteral("机器名"), QStringLiteral("运行程序"), QStringLiteral("登录时间") });
     const double widths[] = { 8, 12, 10, 14, 16, 20, 20 };
     for (int col = 1; col <= spdUserStatus->maxCols(); ++col) {
         spdUserStatus->setColumnLocked(col, true);

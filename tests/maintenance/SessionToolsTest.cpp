@@ -1,9 +1,9 @@
 // The session list and the lock breaker: the sessions of the embedded database and of the shared
 // server, a blocking session found and ended, and refusals that leave the list alone.
+#include "maintenance/SessionTools.h"
 #include "MaintenanceTestSupport.h"
 #include "core/LibDb.h"
 #include "maintenance/MaintenanceWindows.h"
-#include "maintenance/SessionTools.h"
 #include "maintenance/frmUnLock.h"
 #include "maintenance/frmUserStatus.h"
 #include "platform/grid/DataGrid.h"
@@ -158,6 +158,16 @@ protected:
         FAIL() << "never came true: " << sql.toStdString();
     }
 
+    // The items of the lock breaker that name the session.
+    static QList<QTreeWidgetItem*> itemsOf(const frmUnLock& breaker, const SessionId& session)
+    {
+        QList<QTreeWidgetItem*> items;
+        for (int i = 0; i < breaker.lvUnLock->topLevelItemCount(); ++i)
+            if (frmUnLock::SessionOfItem(breaker.lvUnLock->topLevelItem(i)) == session)
+                items << breaker.lvUnLock->topLevelItem(i);
+        return items;
+    }
+
     std::unique_ptr<TestDatabase> database;
 };
 
@@ -209,9 +219,8 @@ TEST_F(ServerSessionsTest, TheBlockingSessionIsListedPerHeldLockAndEnded)
     const qint64 lockWaiterPid = sessionOf(*lockWaiter).sid;
     std::atomic<bool> rowDone { false };
     std::atomic<bool> lockDone { false };
-    std::thread rowThread([&] {
-        rowDone = rowWaiter->exec(QStringLiteral("UPDATE reader SET year_lend_qty = 7 WHERE cert_id = 'R1'"));
-    });
+    std::thread rowThread(
+        [&] { rowDone = rowWaiter->exec(QStringLiteral("UPDATE reader SET year_lend_qty = 7 WHERE cert_id = 'R1'")); });
     std::thread lockThread([&] {
         db::RowSet rs;
         lockDone = lockWaiter->query(QStringLiteral("SELECT pg_advisory_xact_lock(4711)"), rs);
@@ -221,40 +230,41 @@ TEST_F(ServerSessionsTest, TheBlockingSessionIsListedPerHeldLockAndEnded)
                 .arg(lockWaiterPid),
         2);
 
+    // Other programs may block each other meanwhile: only the items of this holder count here.
     frmUnLock breaker;
     breaker.show();
     QTest::mouseClick(breaker.cmdSearch, Qt::LeftButton);
-    ASSERT_EQ(breaker.lvUnLock->topLevelItemCount(), 2);
     const QString statement = QStringLiteral("alter system kill session'%1,%2'").arg(held.sid).arg(held.serial);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(breaker.lvUnLock->topLevelItem(i)->text(0), statement);
-        EXPECT_EQ(frmUnLock::SessionOfItem(breaker.lvUnLock->topLevelItem(i)), held);
-    }
+    QList<QTreeWidgetItem*> items = itemsOf(breaker, held);
+    ASSERT_EQ(items.size(), 2);
+    for (QTreeWidgetItem* item : items)
+        EXPECT_EQ(item->text(0), statement);
 
     // A serial that does not match names no session: the holder lives on.
     EXPECT_EQ(KillSession({ held.sid, held.serial + 1 }), -1);
     EXPECT_EQ(gOraCode, 30);
 
-    breaker.lvUnLock->topLevelItem(1)->setSelected(true);
+    items[1]->setSelected(true);
     QTest::mouseClick(breaker.cmdUnLock, Qt::LeftButton);
     EXPECT_TRUE(messages.arguments().isEmpty()) << messages.texts().join(u'|').toStdString();
-    ASSERT_EQ(breaker.lvUnLock->topLevelItemCount(), 1);
+    items = itemsOf(breaker, held);
+    ASSERT_EQ(items.size(), 1);
     rowThread.join();
     lockThread.join();
     EXPECT_TRUE(rowDone);
     EXPECT_TRUE(lockDone);
     EXPECT_FALSE(holder->exec(QStringLiteral("SELECT 1")));
-    EXPECT_EQ(QString::number(value(*rowWaiter, QStringLiteral("SELECT year_lend_qty FROM reader"))),
-        QStringLiteral("7"));
+    EXPECT_EQ(value(*rowWaiter, QStringLiteral("SELECT year_lend_qty FROM reader")), 7);
 
     // The other item names the session that has ended: the refusal is reported and the item stays.
-    breaker.lvUnLock->topLevelItem(0)->setSelected(true);
+    breaker.lvUnLock->clearSelection();
+    items[0]->setSelected(true);
     QTest::mouseClick(breaker.cmdUnLock, Qt::LeftButton);
     EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
-    EXPECT_EQ(breaker.lvUnLock->topLevelItemCount(), 1);
+    EXPECT_EQ(itemsOf(breaker, held).size(), 1);
 
     QTest::mouseClick(breaker.cmdSearch, Qt::LeftButton);
-    EXPECT_EQ(breaker.lvUnLock->topLevelItemCount(), 0);
+    EXPECT_TRUE(itemsOf(breaker, held).isEmpty());
 }
 
 TEST_F(ServerSessionsTest, TheProgramNeverEndsItsOwnSession)

@@ -81,8 +81,8 @@ TEST(TableGroupsTest, OnlyPlainIdentifiersAreTableNames)
 {
     for (const char* name : { "reader", "call_no_lst", "_x1", "T2" })
         EXPECT_TRUE(IsPlainIdentifier(QString::fromUtf8(name))) << name;
-    for (const char* name : { "", "1abc", "press;drop table reader", "reader ", "a.b", "\"reader\"", "读者", "a-b",
-             "reader\n" })
+    for (const char* name :
+        { "", "1abc", "press;drop table reader", "reader ", "a.b", "\"reader\"", "读者", "a-b", "reader\n" })
         EXPECT_FALSE(IsPlainIdentifier(QString::fromUtf8(name))) << name;
 }
 

@@ -54,8 +54,8 @@ protected:
     {
         const QPoint at = centreOf(panel, key);
         QWidget* viewport = panel.lstSysTool->viewport();
-        QMouseEvent press(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton,
-            Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(
+            QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &press);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
     }
