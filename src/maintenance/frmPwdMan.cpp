@@ -2,54 +2,29 @@
 
 #include "core/SysEnvironment.h"
 #include "core/TextHelpers.h"
-#include "core/WindowHelpers.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 frmPwdMan::frmPwdMan(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : ToolDialog(QStringLiteral("frmPwdMan"), QStringLiteral("密码管理"), parent)
     , txtSrc(new QLineEdit(this))
     , txtObj(new QLineEdit(this))
-    , cmdOK(new QPushButton(QStringLiteral("生成(&O)"), this))
-    , cmdExit(new QPushButton(QStringLiteral("退出(&E)"), this))
+    , cmdOK(button(QStringLiteral("cmdOK"), QStringLiteral("生成(&O)")))
 {
-    setObjectName(QStringLiteral("frmPwdMan"));
-    setWindowTitle(QStringLiteral("密码管理"));
-    setModal(true);
     txtSrc->setObjectName(QStringLiteral("txtSrc"));
     txtObj->setObjectName(QStringLiteral("txtObj"));
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
     txtSrc->setMinimumWidth(240);
     // Only Enter in the plain-text box converts: no button answers Enter for the dialog.
     cmdOK->setAutoDefault(false);
     cmdExit->setAutoDefault(false);
-
     auto* boxes = new QFormLayout;
     boxes->addRow(QStringLiteral("原文："), txtSrc);
     boxes->addRow(QStringLiteral("密文："), txtObj);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdExit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(boxes);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
+    layOut(boxes, { cmdOK });
     connect(cmdOK, &QPushButton::clicked, this, &frmPwdMan::cmdOk_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmPwdMan::cmdExit_Click);
     connect(txtSrc, &QLineEdit::returnPressed, this, &frmPwdMan::cmdOk_Click);
-}
-
-void frmPwdMan::showEvent(QShowEvent* event)
-{
-    CenterForm(this);
-    QDialog::showEvent(event);
 }
 
 void frmPwdMan::cmdOk_Click()
@@ -58,9 +33,4 @@ void frmPwdMan::cmdOk_Click()
         txtObj->setText(ScramblePassword(txtSrc->text()));
     if (!TrimBlanks(txtObj->text()).isEmpty())
         txtSrc->setText(UnscramblePassword(txtObj->text()));
-}
-
-void frmPwdMan::cmdExit_Click()
-{
-    CloseWindow(this);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "maintenance/ToolDialog.h"
 
 class QLineEdit;
-class QPushButton;
 
 // The password tool: a plain text to its scrambled form and back, with the scrambling that keeps
 // the database password of ostrel.ini. It touches neither the database nor a file.
-class frmPwdMan : public QDialog
+class frmPwdMan : public ToolDialog
 {
     Q_OBJECT
 
@@ -15,13 +14,8 @@ public:
     explicit frmPwdMan(QWidget* parent = nullptr);
 
     void cmdOk_Click();
-    void cmdExit_Click();
 
     QLineEdit* txtSrc;
     QLineEdit* txtObj;
     QPushButton* cmdOK;
-    QPushButton* cmdExit;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };

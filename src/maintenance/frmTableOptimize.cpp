@@ -18,24 +18,17 @@
 #include <QVBoxLayout>
 
 frmTableOptimize::frmTableOptimize(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : ToolDialog(QStringLiteral("frmTableOptimize"), QStringLiteral("物理表优化"), parent)
     , fraRange(new QGroupBox(QStringLiteral("优化范围"), this))
     , lstRange(new QListWidget(fraRange))
     , pbOptimize(new QProgressBar(this))
     , picOptimize(new QLabel(this))
-    , cmdBegin(new QPushButton(QStringLiteral("开始(&S)"), this))
-    , cmdStop(new QPushButton(QStringLiteral("停止(&T)"), this))
-    , cmdExit(new QPushButton(QStringLiteral("退出(&E)"), this))
+    , cmdBegin(button(QStringLiteral("cmdBegin"), QStringLiteral("开始(&S)")))
+    , cmdStop(button(QStringLiteral("cmdStop"), QStringLiteral("停止(&T)")))
 {
-    setObjectName(QStringLiteral("frmTableOptimize"));
-    setWindowTitle(QStringLiteral("物理表优化"));
-    setModal(true);
     fraRange->setObjectName(QStringLiteral("fraRange"));
     lstRange->setObjectName(QStringLiteral("lstRange"));
     pbOptimize->setObjectName(QStringLiteral("pbOptimize"));
-    cmdBegin->setObjectName(QStringLiteral("cmdBegin"));
-    cmdStop->setObjectName(QStringLiteral("cmdStop"));
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
     picOptimize->setPixmap(ProgramIcon(QStringLiteral("Tool")).pixmap(48, 48));
     picOptimize->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
@@ -78,21 +71,12 @@ frmTableOptimize::frmTableOptimize(QWidget* parent)
     auto* top = new QHBoxLayout;
     top->addWidget(picOptimize);
     top->addLayout(right, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdBegin);
-    buttons->addWidget(cmdStop);
-    buttons->addWidget(cmdExit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(buttons);
     setMinimumWidth(420);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layOut(top, { cmdBegin, cmdStop });
 
     connect(lstRange, &QListWidget::itemChanged, this, &frmTableOptimize::lstRange_Click);
     connect(cmdBegin, &QPushButton::clicked, this, &frmTableOptimize::cmdBegin_Click);
     connect(cmdStop, &QPushButton::clicked, this, &frmTableOptimize::cmdStop_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmTableOptimize::cmdExit_Click);
 }
 
 void frmTableOptimize::showEvent(QShowEvent* event)
@@ -104,8 +88,7 @@ void frmTableOptimize::showEvent(QShowEvent* event)
     lblOptimize[2]->setText(QStringLiteral("0"));
     lblOptimize[3]->setText(QStringLiteral("0"));
     pbOptimize->setValue(0);
-    CenterForm(this);
-    QDialog::showEvent(event);
+    ToolDialog::showEvent(event);
 }
 
 // A run ends through its own buttons only, so that no run goes on behind a closed window.
@@ -228,11 +211,6 @@ void frmTableOptimize::cmdStop_Click()
     lblOptimize[2]->clear();
     lblOptimize[3]->clear();
     pbOptimize->setValue(0);
-}
-
-void frmTableOptimize::cmdExit_Click()
-{
-    CloseWindow(this);
 }
 
 void frmTableOptimize::setIdle()

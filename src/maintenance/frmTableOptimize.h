@@ -1,22 +1,19 @@
 #pragma once
 
 #include "maintenance/TableGroups.h"
-
-#include <QDialog>
-#include <QList>
+#include "maintenance/ToolDialog.h"
 
 class QGroupBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
-class QPushButton;
 class QRadioButton;
 
 // The table statistics tool: has the server gather the statistics of the tables of the default
 // group, of all groups or of chosen groups of the table-group file (TableGroups.h), one table at a
 // time, each in a transaction of its own. A table that fails is skipped without a word; Stop ends
 // the run before the next table.
-class frmTableOptimize : public QDialog
+class frmTableOptimize : public ToolDialog
 {
     Q_OBJECT
 
@@ -27,7 +24,6 @@ public:
     void lstRange_Click();
     void cmdBegin_Click();
     void cmdStop_Click();
-    void cmdExit_Click();
     void LoadTableGroups();
     // The tables of the chosen range; false when the file cannot be read.
     bool BuildTableList(QStringList* tables) const;
@@ -41,7 +37,6 @@ public:
     QLabel* picOptimize;
     QPushButton* cmdBegin;
     QPushButton* cmdStop;
-    QPushButton* cmdExit;
 
 signals:
     // A table's statement has run (or was refused); ok tells which.

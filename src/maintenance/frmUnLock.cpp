@@ -1,9 +1,7 @@
 #include "maintenance/frmUnLock.h"
 
 #include "core/ErrorReporter.h"
-#include "core/WindowHelpers.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -17,43 +15,23 @@ constexpr int kSerialRole = Qt::UserRole + 1;
 } // namespace
 
 frmUnLock::frmUnLock(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : ToolDialog(QStringLiteral("frmUnLock"), QStringLiteral("数据库解锁工具"), parent)
     , lvUnLock(new QTreeWidget(this))
-    , cmdSearch(new QPushButton(QStringLiteral("查询(&S)"), this))
-    , cmdUnLock(new QPushButton(QStringLiteral("解锁(&U)"), this))
-    , cmdExit(new QPushButton(QStringLiteral("退出(&E)"), this))
+    , cmdSearch(button(QStringLiteral("cmdSearch"), QStringLiteral("查询(&S)")))
+    , cmdUnLock(button(QStringLiteral("cmdUnLock"), QStringLiteral("解锁(&U)")))
 {
-    setObjectName(QStringLiteral("frmUnLock"));
-    setWindowTitle(QStringLiteral("数据库解锁工具"));
-    setModal(true);
     lvUnLock->setObjectName(QStringLiteral("lvUnLock"));
-    cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
-    cmdUnLock->setObjectName(QStringLiteral("cmdUnLock"));
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
     lvUnLock->setColumnCount(1);
     lvUnLock->setHeaderLabels({ QStringLiteral("加锁对象") });
     lvUnLock->header()->setStretchLastSection(true);
     lvUnLock->setRootIsDecorated(false);
     lvUnLock->setSelectionMode(QAbstractItemView::SingleSelection);
     lvUnLock->setFixedSize(420, 260);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdSearch);
-    buttons->addWidget(cmdUnLock);
-    buttons->addWidget(cmdExit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lvUnLock);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* content = new QVBoxLayout;
+    content->addWidget(lvUnLock);
+    layOut(content, { cmdSearch, cmdUnLock });
     connect(cmdSearch, &QPushButton::clicked, this, &frmUnLock::cmdSearch_Click);
     connect(cmdUnLock, &QPushButton::clicked, this, &frmUnLock::cmdUnLock_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmUnLock::cmdExit_Click);
-}
-
-void frmUnLock::showEvent(QShowEvent* event)
-{
-    CenterForm(this);
-    QDialog::showEvent(event);
 }
 
 void frmUnLock::cmdSearch_Click()
@@ -84,11 +62,6 @@ void frmUnLock::cmdUnLock_Click()
             delete item;
         return;
     }
-}
-
-void frmUnLock::cmdExit_Click()
-{
-    CloseWindow(this);
 }
 
 SessionId frmUnLock::SessionOfItem(const QTreeWidgetItem* item)

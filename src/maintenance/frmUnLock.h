@@ -1,17 +1,15 @@
 #pragma once
 
 #include "maintenance/SessionTools.h"
+#include "maintenance/ToolDialog.h"
 
-#include <QDialog>
-
-class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 // The lock breaker: lists the sessions that hold a lock another session waits for, one item per
 // held lock, and ends the session of the item the operator picks. Each item keeps the session's
 // id and serial as numbers; its text only shows the statement that ends it.
-class frmUnLock : public QDialog
+class frmUnLock : public ToolDialog
 {
     Q_OBJECT
 
@@ -20,7 +18,6 @@ public:
 
     void cmdSearch_Click();
     void cmdUnLock_Click();
-    void cmdExit_Click();
 
     // The session an item names.
     static SessionId SessionOfItem(const QTreeWidgetItem* item);
@@ -28,8 +25,4 @@ public:
     QTreeWidget* lvUnLock;
     QPushButton* cmdSearch;
     QPushButton* cmdUnLock;
-    QPushButton* cmdExit;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };

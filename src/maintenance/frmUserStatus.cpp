@@ -5,22 +5,16 @@
 #include "maintenance/SessionTools.h"
 #include "platform/grid/DataGrid.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 frmUserStatus::frmUserStatus(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : ToolDialog(QStringLiteral("frmUserStatus"), QStringLiteral("用户状态"), parent)
     , spdUserStatus(new DataGrid(this))
-    , cmdRefresh(new QPushButton(QStringLiteral("刷新(&R)"), this))
-    , cmdExit(new QPushButton(QStringLiteral("退出(&E)"), this))
+    , cmdRefresh(button(QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)")))
 {
-    setObjectName(QStringLiteral("frmUserStatus"));
-    setWindowTitle(QStringLiteral("用户状态"));
-    setModal(true);
+    m_centreAtTop = 1;
     spdUserStatus->setObjectName(QStringLiteral("spdUserStatus"));
-    cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
     spdUserStatus->setColumnCaptions(
         { QStringLiteral("SID"), QStringLiteral("用户名"), QStringLiteral("状态"), QStringLiteral("操作系统用户"),
             QStringLiteral("机器名"), QStringLiteral("运行程序"), QStringLiteral("登录时间") });
@@ -31,22 +25,14 @@ frmUserStatus::frmUserStatus(QWidget* parent)
     }
     spdUserStatus->setMaxRows(0);
     spdUserStatus->setFixedSize(760, 360);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdRefresh);
-    buttons->addWidget(cmdExit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(spdUserStatus);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* content = new QVBoxLayout;
+    content->addWidget(spdUserStatus);
+    layOut(content, { cmdRefresh });
     connect(cmdRefresh, &QPushButton::clicked, this, &frmUserStatus::cmdRefresh_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmUserStatus::cmdExit_Click);
 }
 
 int frmUserStatus::exec()
 {
-    adjustSize();
-    CenterForm(this, 1);
     if (!LoadSessions())
         return QDialog::Rejected;
     return QDialog::exec();
@@ -55,11 +41,6 @@ int frmUserStatus::exec()
 void frmUserStatus::cmdRefresh_Click()
 {
     LoadSessions();
-}
-
-void frmUserStatus::cmdExit_Click()
-{
-    CloseWindow(this);
 }
 
 bool frmUserStatus::LoadSessions()

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "maintenance/ToolDialog.h"
 
 class DataGrid;
-class QPushButton;
 
 // The session list: every session of the database server, read when the window opens and on each
 // refresh. It only reads. When the sessions cannot be read the failure is reported and the window
 // closes; at opening it does not appear.
-class frmUserStatus : public QDialog
+class frmUserStatus : public ToolDialog
 {
     Q_OBJECT
 
@@ -19,11 +18,9 @@ public:
     int exec() override;
 
     void cmdRefresh_Click();
-    void cmdExit_Click();
     // Fills the grid; false after a failure, which is reported and closes the window.
     bool LoadSessions();
 
     DataGrid* spdUserStatus;
     QPushButton* cmdRefresh;
-    QPushButton* cmdExit;
 };

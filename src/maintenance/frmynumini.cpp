@@ -7,25 +7,18 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 frmynumini::frmynumini(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : ToolDialog(QStringLiteral("frmynumini"), QStringLiteral("流通数据初始化"), parent)
     , fraType(new QGroupBox(QStringLiteral("选择"), this))
     , fraNote(new QGroupBox(QStringLiteral("说明"), this))
     , lblNote(new QLabel(QStringLiteral("用以将流通中所用到的一些数据初始化为零。"), fraNote))
-    , cmdOk(new QPushButton(QStringLiteral("开始(&S)"), this))
-    , cmdExit(new QPushButton(QStringLiteral("退出(&E)"), this))
+    , cmdOk(button(QStringLiteral("cmdOk"), QStringLiteral("开始(&S)")))
 {
-    setObjectName(QStringLiteral("frmynumini"));
-    setWindowTitle(QStringLiteral("流通数据初始化"));
-    setModal(true);
     fraType->setObjectName(QStringLiteral("fraType"));
-    cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
     auto* boxes = new QVBoxLayout(fraType);
     for (const YearlyCounter& counter : YearlyCounters()) {
         auto* box = new QCheckBox(counter.caption, fraType);
@@ -35,25 +28,18 @@ frmynumini::frmynumini(QWidget* parent)
     }
     lblNote->setWordWrap(true);
     (new QVBoxLayout(fraNote))->addWidget(lblNote);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOk);
-    buttons->addWidget(cmdExit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(fraType);
-    layout->addWidget(fraNote);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* content = new QVBoxLayout;
+    content->addWidget(fraType);
+    content->addWidget(fraNote);
+    layOut(content, { cmdOk });
     connect(cmdOk, &QPushButton::clicked, this, &frmynumini::cmdOk_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmynumini::cmdExit_Click);
 }
 
 void frmynumini::showEvent(QShowEvent* event)
 {
     for (QCheckBox* box : chkType)
         box->setChecked(false);
-    CenterForm(this);
-    QDialog::showEvent(event);
+    ToolDialog::showEvent(event);
 }
 
 void frmynumini::cmdOk_Click()
@@ -70,9 +56,4 @@ void frmynumini::cmdOk_Click()
     RestoreDefaultCursor();
     if (status != 0)
         ShowMessage(QStringLiteral("数据更新失败！"));
-}
-
-void frmynumini::cmdExit_Click()
-{
-    CloseWindow(this);
 }

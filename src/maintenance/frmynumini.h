@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QDialog>
-#include <QList>
+#include "maintenance/ToolDialog.h"
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QPushButton;
 
 // The yearly circulation counter reset: sets the ticked this-year counters of copies, titles and
 // readers back to zero, all in one transaction (CounterReset.h).
-class frmynumini : public QDialog
+class frmynumini : public ToolDialog
 {
     Q_OBJECT
 
@@ -18,14 +16,12 @@ public:
     explicit frmynumini(QWidget* parent = nullptr);
 
     void cmdOk_Click();
-    void cmdExit_Click();
 
     QGroupBox* fraType;
     QList<QCheckBox*> chkType;
     QGroupBox* fraNote;
     QLabel* lblNote;
     QPushButton* cmdOk;
-    QPushButton* cmdExit;
 
 protected:
     void showEvent(QShowEvent* event) override;
