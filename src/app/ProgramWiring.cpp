@@ -6,6 +6,7 @@
 #include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
 #include "locations/LocationWindows.h"
+#include "maintenance/MaintenanceWindows.h"
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
 #include "marctools/MarcToolWindows.h"
@@ -24,4 +25,5 @@ void WireProgram()
     RegisterCatalogAidWindows();
     RegisterLocationWindows();
     RegisterMarcToolWindows();
+    RegisterMaintenanceWindows();
 }

@@ -5,6 +5,7 @@
 #include "server/LocationProcedures.h"
 #include "server/MarcProcedures.h"
 #include "server/ServerFunctions.h"
+#include "server/Sessions.h"
 #include "server/SystemProcedures.h"
 
 namespace server {
@@ -16,11 +17,13 @@ void InstallServer()
         return;
     installed = true;
     InstallSqliteFunctions();
+    InstallSqliteSessionViews();
     RegisterSystemProcedures();
     RegisterMarcProcedures();
     RegisterCodeTableProcedures();
     RegisterCatalogAidProcedures();
     RegisterLocationProcedures();
+    RegisterSessionProcedures();
 }
 
 } // namespace server

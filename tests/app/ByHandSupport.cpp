@@ -73,16 +73,6 @@ ProgramByHand::~ProgramByHand()
     SetExitHandler([](int) { ADD_FAILURE() << "the program ended outside a test"; });
 }
 
-void ClickSideBarNode(NavigationTree* tree, const QString& key)
-{
-    QTreeWidgetItem* node = tree->node(key);
-    ASSERT_NE(node, nullptr) << key.toStdString();
-    MainForm()->sbLeft->setCurrentWidget(tree->parentWidget());
-    QCoreApplication::processEvents();
-    tree->scrollToItem(node);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-}
-
 void ClickToolbarButton(const QString& key)
 {
     QTest::mouseClick(MainForm()->tbToolbar->widgetForItem(key), Qt::LeftButton);

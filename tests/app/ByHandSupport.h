@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/MainWindowHands.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 
@@ -32,8 +33,6 @@ private:
     frmMain* m_main = nullptr;
 };
 
-// Opens the tree's group in the side bar and clicks the node.
-void ClickSideBarNode(NavigationTree* tree, const QString& key);
 // A click on the Standard toolbar's button.
 void ClickToolbarButton(const QString& key);
 // The first value of a select.

@@ -36,6 +36,8 @@ QString ProgramIconThemeName(const QString& key)
         { QStringLiteral("Library"), QStringLiteral("user-home") },
         { QStringLiteral("Branch"), QStringLiteral("folder") },
         { QStringLiteral("Location"), QStringLiteral("text-x-generic") },
+        { QStringLiteral("BigIcon"), QStringLiteral("application-x-executable") },
+        { QStringLiteral("BigIconOpen"), QStringLiteral("folder-open") },
     };
     return names.value(key);
 }
