@@ -36,7 +36,7 @@ CREATE TABLE IF NOT EXISTS word_lst (
 -- so this index serves it there; PostgreSQL gets a pattern index of its own).
 CREATE INDEX IF NOT EXISTS WORD_LST_ZW ON word_lst (zw);
 
-
--- call_no_lst is the holdings table (45-holdings.sql). The book-number maxima generator reads the call numbers of one scheme and one document type.
+-- The book-number maxima generator reads the call numbers (45-holdings.sql) of one scheme and one
+-- document type.
 CREATE INDEX IF NOT EXISTS CALL_NO_LST_CLS ON call_no_lst (cls_id, call_no);
 CREATE INDEX IF NOT EXISTS MARC_DOC_TYPE ON marc (doc_type_code);
