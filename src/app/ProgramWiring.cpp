@@ -1,6 +1,7 @@
 #include "app/ProgramWiring.h"
 
 #include "basecodes/BaseCodeWindows.h"
+#include "circulation/CirculationWindows.h"
 #include "commands/MainWindowCommands.h"
 #include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
@@ -18,4 +19,5 @@ void WireProgram()
     RegisterMenuCommand(QStringLiteral("mnuFindText"), ShowFindTextOverMainWindow);
     SetMainWindowOpener(ShowMainForm);
     RegisterBaseCodeWindows();
+    RegisterCirculationWindows();
 }

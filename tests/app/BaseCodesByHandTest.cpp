@@ -1,10 +1,10 @@
-// A librarian's first errand in the program as main() wires it: log in as ROOT, open the base code
-// editor from the side bar, add a document type, save it and find it after reopening; do the same
-// for a system parameter.
+// A librarian's first errands in the program as main() wires it: log in as ROOT, open an editor
+// from the side bar, add codes, save them and find them after reopening.
 #include "app/ProgramWiring.h"
 #include "basecodes/CodeGrid.h"
 #include "basecodes/frmBaseCode.h"
 #include "basecodes/frmBaseParam.h"
+#include "circulation/frmCircBase.h"
 #include "core/LibDb.h"
 #include "core/PasswordHash.h"
 #include "platform/grid/DataGrid.h"
@@ -23,6 +23,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,30 +70,50 @@ QString storedValue(const QString& sql)
 
 } // namespace
 
-TEST(BaseCodesByHand, ALibrarianAddsADocumentTypeAndSetsTheLibraryName)
+// The program as main() starts it on a fresh database, ROOT logged in through the login window.
+class ByHand : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
+        ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code2, wkr_flag) "
+                                                "VALUES ('ROOT', %1, '系统管理员', '1', '1')")
+                                     .arg(QuoteSqlText(HashPassword(QStringLiteral("pw"))))),
+            0);
+        SetExitHandler([this](int code) { exits.push_back(code); });
+        WireProgram();
+        Main();
+
+        frmSysLogo* logo = loginWindow();
+        ASSERT_NE(logo, nullptr);
+        logo->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(logo));
+        typeAndEnter(QStringLiteral("root"));
+        typeAndEnter(QStringLiteral("pw"));
+        main = MainForm();
+        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(exits.empty());
+        delete main;
+        ClearWindowRegistry();
+        SetMarcIndexParamsLoader({});
+        SetMainWindowOpener({});
+        SetExitHandler([](int) { ADD_FAILURE() << "the program ended outside a test"; });
+    }
+
     TestDatabase database;
-    ASSERT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code2, wkr_flag) "
-                                            "VALUES ('ROOT', %1, '系统管理员', '1', '1')")
-                                 .arg(QuoteSqlText(HashPassword(QStringLiteral("pw"))))),
-        0);
-    std::vector<int> exits;
-    SetExitHandler([&](int code) { exits.push_back(code); });
-    WireProgram();
     ScriptedMessages messages;
-    Main();
+    std::vector<int> exits;
+    frmMain* main = nullptr;
+};
 
-    frmSysLogo* logo = loginWindow();
-    ASSERT_NE(logo, nullptr);
-    logo->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(logo));
-    typeAndEnter(QStringLiteral("root"));
-    typeAndEnter(QStringLiteral("pw"));
-    frmMain* main = MainForm();
-    ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-
+TEST_F(ByHand, ALibrarianAddsADocumentTypeAndSetsTheLibraryName)
+{
     clickNode(main->tvBaseSet, QStringLiteral("SystemBaseCode"));
     auto* codes = qobject_cast<frmBaseCode*>(main->ActiveChildForm());
     ASSERT_NE(codes, nullptr);
@@ -122,11 +144,54 @@ TEST(BaseCodesByHand, ALibrarianAddsADocumentTypeAndSetsTheLibraryName)
     clickNode(main->tvBaseSet, QStringLiteral("SystemBaseParam"));
     EXPECT_EQ(params->txtBaseParam[1]->text(), QStringLiteral("City Library"));
     EXPECT_TRUE(messages.arguments().isEmpty());
-    EXPECT_TRUE(exits.empty());
+}
 
-    delete main;
-    ClearWindowRegistry();
-    SetMarcIndexParamsLoader({});
-    SetMainWindowOpener({});
-    SetExitHandler([](int) { ADD_FAILURE() << "the program ended outside a test"; });
+TEST_F(ByHand, ALibrarianAddsACirculationTypeWithItsClassRangesAndADepartment)
+{
+    clickNode(main->tvRecycleParam, QStringLiteral("CirculateCircBase"));
+    auto* circ = qobject_cast<frmCircBase*>(main->ActiveChildForm());
+    ASSERT_NE(circ, nullptr);
+    QTabBar* tabs = circ->sstCircBase->tabBar();
+    const auto showTab = [&](int tab) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center()); };
+
+    showTab(2);
+    DataGrid* types = circ->grid(2);
+    types->selectRow(1); // the reserved 00 stays
+    clickButton(QStringLiteral("Delete"));
+    EXPECT_EQ(GridCodes(*types), (QStringList { "00", "99" }));
+    clickButton(QStringLiteral("New"));
+    ASSERT_EQ(types->text(3, 1), QStringLiteral("01"));
+    TypeIntoGridCell(*types, 3, 2, QStringLiteral("Fiction"));
+    PressKeyInGrid(Qt::Key_Return);
+    clickButton(QStringLiteral("Save"));
+
+    showTab(4);
+    DataGrid* departments = circ->grid(4);
+    clickButton(QStringLiteral("New"));
+    TypeIntoGridCell(*departments, 1, 1, QStringLiteral("cs"));
+    PressKeyInGrid(Qt::Key_Return);
+    TypeIntoGridCell(*departments, 1, 2, QStringLiteral("Computing"));
+    PressKeyInGrid(Qt::Key_Return);
+    clickButton(QStringLiteral("Save"));
+
+    clickNode(main->tvRecycleParam, QStringLiteral("L4"));
+    ASSERT_EQ(circ->sstCircBase->currentIndex(), 3);
+    DataGrid* ranges = circ->spdCircSectionCode;
+    ASSERT_EQ(GridCodes(*ranges), (QStringList { "00", "01", "99" }));
+    TypeIntoGridCell(*ranges, 2, 3, QStringLiteral("I2"));
+    PressKeyInGrid(Qt::Key_Return);
+    clickButton(QStringLiteral("Save"));
+
+    clickNode(main->tvBaseSet, QStringLiteral("SystemBaseParam"));
+    clickNode(main->tvRecycleParam, QStringLiteral("CirculateCircBase"));
+    ASSERT_EQ(main->ActiveChildForm(), circ);
+    EXPECT_EQ(GridCodes(*types), (QStringList { "00", "01", "99" }));
+    EXPECT_EQ(types->text(2, 2), QStringLiteral("FICTION"));
+    EXPECT_EQ(GridCodes(*departments), QStringList { "CS" });
+    clickNode(main->tvRecycleParam, QStringLiteral("L4"));
+    EXPECT_EQ(ranges->text(2, 3), QStringLiteral("I2"));
+    EXPECT_EQ(
+        storedValue(QStringLiteral("SELECT class FROM circ_type_sort WHERE cls_id = '01' AND circ_type_code = '01'")),
+        QStringLiteral("I2"));
+    EXPECT_TRUE(messages.arguments().isEmpty());
 }
