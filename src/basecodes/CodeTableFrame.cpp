@@ -75,7 +75,10 @@ int CodeTableFrame::addPage(
     const QString& caption, QWidget* page, std::function<short()> loader, std::function<void()> saver)
 {
     const int tab = tabCount();
-    m_tabs.append({ std::nullopt, nullptr, nullptr, std::move(loader), std::move(saver) });
+    Tab entry;
+    entry.loader = std::move(loader);
+    entry.saver = std::move(saver);
+    m_tabs.append(entry);
     const QSignalBlocker quiet(m_tabControl);
     m_tabControl.addTab(page, caption);
     return tab;

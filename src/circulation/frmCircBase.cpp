@@ -240,21 +240,17 @@ void frmCircBase::SaveClassRanges(int scheme)
     if (scheme < 0 || scheme != m_shownScheme)
         return;
     SetWaitCursor();
-    LIB_DB_BeginTrans();
-    gResult = 0;
-    for (const QString& statement : ClassRangeSaveStatements(gClassSchemes.text(0, scheme), classRangeRows())) {
-        gSql = statement;
-        gResult = LIB_DB_Execute(gSql, 0);
-        if (gResult < 0)
-            break;
-    }
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
-        return;
-    }
+    const QStringList statements = ClassRangeSaveStatements(gClassSchemes.text(0, scheme), classRangeRows());
+    const short status = WriteOrReport([&]() -> short {
+        for (const QString& statement : statements) {
+            gSql = statement;
+            if (LIB_DB_Execute(gSql, 0) < 0)
+                return -1;
+        }
+        return 0;
+    });
+    if (status < 0)
+        return; // reported; the edits stay for correction
     setSaveAndCancel(false);
     RestoreDefaultCursor();
 }
