@@ -57,6 +57,9 @@ bool reportRuntimeError()
     case RuntimeErr::Overflow:
         ShowMessage(QStringLiteral("ECM205"));
         break;
+    case RuntimeErr::Refused:
+        ShowMessage(QStringLiteral("E") + e.description);
+        break;
     default:
         ShowMessage(QStringLiteral("ECM206"));
         break;

@@ -20,6 +20,7 @@ constexpr int Internal = 51; // an unexpected failure inside the program
 constexpr int ObjectNotSet = 91; // no database session
 constexpr int FormUnloaded = 364; // a window that disappeared while it was loading
 constexpr int Automation = 440; // an error raised by the database interface
+constexpr int Refused = 1001; // data refused for a reason the operator can mend: the description is shown
 } // namespace RuntimeErr
 
 // The run-time error being handled: an error path that met no database failure sets it before it

@@ -49,7 +49,7 @@ short LIB_WriteLogFile(const QString&, const QString& text, short)
         FillErrorRecord(ErrKind::LogWrite, kPermissionDenied, file.errorString(), QStringLiteral("LIB_WriteLogFile"));
         return -1;
     }
-    const QByteArray bytes = gbk::encode(line);
+    const QByteArray bytes = gbk::encodeWithNumbers(line);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         FillErrorRecord(ErrKind::LogWrite, kDiskFull, file.errorString(), QStringLiteral("LIB_WriteLogFile"));
         return -1;

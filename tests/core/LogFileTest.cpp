@@ -40,3 +40,15 @@ TEST(LogFile, AMissingLogFolderIsKind1007)
     EXPECT_EQ(gErrSource, QStringLiteral("LIB_WriteLogFile"));
     EXPECT_GT(gOraCode, 0);
 }
+
+// The log is GBK: a character it cannot hold is written as its number, so the line says what it held.
+TEST(LogFile, CharactersGbkLacksAreWrittenAsTheirNumbers)
+{
+    TestProgramFolder folder;
+    ASSERT_EQ(LIB_WriteLogFile(QStringLiteral("c"), QStringLiteral("题名Schröder\U0001F600")), 0);
+    QFile f(LogFileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.endsWith(QByteArray(";\xCC\xE2\xC3\xFBSchr<U+00F6>der<U+1F600>\r\n"))) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains('?'));
+}
