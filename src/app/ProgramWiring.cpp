@@ -2,6 +2,7 @@
 
 #include "basecodes/BaseCodeWindows.h"
 #include "catalogaids/CatalogAidWindows.h"
+#include "circulation/CirculationWindows.h"
 #include "commands/MainWindowCommands.h"
 #include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
@@ -26,4 +27,5 @@ void WireProgram()
     RegisterLocationWindows();
     RegisterMarcToolWindows();
     RegisterMaintenanceWindows();
+    RegisterCirculationWindows();
 }

@@ -185,23 +185,17 @@ QString CodeRowCall(const DataGrid& grid, int row, const QString& procedureText)
 short SaveCodeGrid(const DataGrid& grid, const QString& procedureText)
 {
     SetWaitCursor();
-    LIB_DB_BeginTrans();
-    gResult = 0;
-    for (int row = 1; row <= grid.maxRows(); ++row) {
-        gSql = CodeRowCall(grid, row, procedureText);
-        gResult = LIB_DB_CallProc(gSql, 0);
-        if (gResult < 0)
-            break;
-    }
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
-        return -1;
-    }
-    RestoreDefaultCursor();
-    return 0;
+    const short status = WriteOrReport([&]() -> short {
+        for (int row = 1; row <= grid.maxRows(); ++row) {
+            gSql = CodeRowCall(grid, row, procedureText);
+            if (LIB_DB_CallProc(gSql, 0) < 0)
+                return -1;
+        }
+        return 0;
+    });
+    if (status == 0)
+        RestoreDefaultCursor();
+    return status;
 }
 
 QString StoredCode(const QString& cellText)

@@ -71,10 +71,14 @@ int CodeTableFrame::addTable(const CodeTableDef& def)
     return tab;
 }
 
-int CodeTableFrame::addPage(const QString& caption, QWidget* page, std::function<short()> loader)
+int CodeTableFrame::addPage(
+    const QString& caption, QWidget* page, std::function<short()> loader, std::function<void()> saver)
 {
     const int tab = tabCount();
-    m_tabs.append({ std::nullopt, nullptr, nullptr, std::move(loader) });
+    Tab entry;
+    entry.loader = std::move(loader);
+    entry.saver = std::move(saver);
+    m_tabs.append(entry);
     const QSignalBlocker quiet(m_tabControl);
     m_tabControl.addTab(page, caption);
     return tab;
@@ -164,8 +168,12 @@ void CodeTableFrame::UpdateDeleteButton(int tab)
 void CodeTableFrame::subOperate(const QString& key)
 {
     const int tab = m_tabControl.currentIndex();
-    if (!table(tab))
+    if (tab < 0 || tab >= tabCount())
         return;
+    if (!table(tab)) {
+        pageCommand(tab, key);
+        return;
+    }
     if (key == kNew)
         newRow(tab);
     else if (key == kDelete)
@@ -173,6 +181,14 @@ void CodeTableFrame::subOperate(const QString& key)
     else if (key == kSave)
         save(tab);
     else if (key == kCancel && isServed(tab))
+        ReloadCodeTab(tab, false);
+}
+
+void CodeTableFrame::pageCommand(int tab, const QString& key)
+{
+    if (key == kSave && m_tabs[tab].saver)
+        m_tabs[tab].saver();
+    else if (key == kCancel)
         ReloadCodeTab(tab, false);
 }
 

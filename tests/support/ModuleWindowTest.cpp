@@ -60,6 +60,15 @@ bool ModuleWindowTest::enabled(const QString& key) const
     return button && button->isEnabled();
 }
 
+QStringList ModuleWindowTest::enabledButtons() const
+{
+    QStringList on;
+    for (const char* key : { "New", "Delete", "Save", "Cancel" })
+        if (enabled(QString::fromLatin1(key)))
+            on << QString::fromLatin1(key);
+    return on;
+}
+
 void ModuleWindowTest::click(const QString& key)
 {
     CommandItem* button = m_main->tbToolbar->item(key);

@@ -39,6 +39,8 @@ protected:
     // The Standard toolbar's button: enabled, and the click an operator makes on it.
     bool enabled(const QString& key) const;
     void click(const QString& key);
+    // Which of the editing buttons are enabled, in the order New, Delete, Save, Cancel.
+    QStringList enabledButtons() const;
     // Runs a statement on the program's connection; the test fails when it does.
     void execute(const QString& sql);
     // The first column of a select, as text.
