@@ -7,6 +7,7 @@
 #include "core/ErrorReporter.h"
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
+#include "operators/OperatorWindows.h"
 #include "shell/ShellHooks.h"
 #include "shell/WindowRegistry.h"
 #include "shell/frmMain.h"
@@ -20,4 +21,5 @@ void WireProgram()
     SetMainWindowOpener(ShowMainForm);
     RegisterBaseCodeWindows();
     RegisterCatalogAidWindows();
+    RegisterOperatorWindows();
 }
