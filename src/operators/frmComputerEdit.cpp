@@ -49,7 +49,8 @@ void frmComputerEdit::createControls()
     txtIp = new LibText;
     txtIp->setObjectName(QStringLiteral("txtIp"));
     txtIp->setMaxLength(kIpLength);
-    for (const QString& caption : { QStringLiteral("所属馆藏地："), QStringLiteral("IP 地址："), QStringLiteral("计算机名称：") }) {
+    for (const QString& caption :
+        { QStringLiteral("所属馆藏地："), QStringLiteral("IP 地址："), QStringLiteral("计算机名称：") }) {
         auto* label = new QLabel(caption);
         label->setObjectName(QStringLiteral("lblCompProp_%1").arg(lblCompProp.size()));
         lblCompProp.append(label);

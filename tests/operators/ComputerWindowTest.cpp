@@ -1,8 +1,8 @@
 // The workstation registry on the real main window: the list, the delete, the print, the workstation
 // dialog in its two modes, and the login that the registry binds to a location.
 #include "commands/MenuDispatch.h"
-#include "commands/frmNewPrint.h"
 #include "commands/PrintBufferGrid.h"
+#include "commands/frmNewPrint.h"
 #include "core/LibDb.h"
 #include "operators/OperatorWindows.h"
 #include "operators/frmComputer.h"
@@ -44,8 +44,9 @@ protected:
     }
     void addOperator(const QString& id, const QString& code1)
     {
-        execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, code1, wkr_flag) VALUES (%1, 'Plain', %2, '1')")
-                    .arg(QuoteSqlText(id), QuoteSqlText(code1)));
+        execute(
+            QStringLiteral("INSERT INTO lib_worker (wkr_no, password, code1, wkr_flag) VALUES (%1, 'Plain', %2, '1')")
+                .arg(QuoteSqlText(id), QuoteSqlText(code1)));
     }
     void grant(const QString& id, const QString& computer)
     {
@@ -66,7 +67,7 @@ protected:
         QStringList list;
         for (int row = 1; row <= computer.spdComputer->maxRows(); ++row)
             list << QStringList { computer.spdComputer->text(row, 1), computer.spdComputer->text(row, 2),
-                        computer.spdComputer->text(row, 3) }
+                computer.spdComputer->text(row, 3) }
                         .join(QLatin1Char('|'));
         return list;
     }
@@ -77,7 +78,8 @@ protected:
     }
     QStringList grants()
     {
-        return column(QStringLiteral("SELECT wkr_no || '|' || comp_name FROM user_comp_lst ORDER BY wkr_no, comp_name"));
+        return column(
+            QStringLiteral("SELECT wkr_no || '|' || comp_name FROM user_comp_lst ORDER BY wkr_no, comp_name"));
     }
 
     static void type(frmComputerEdit& dialog, const QString& name, int location, const QString& ip)
@@ -202,8 +204,7 @@ TEST_F(ComputerWindowTest, NewWorkstationsAreCheckedSavedGrantedAndTheLastOneSel
             const char* ip;
             const char* message; // "" when saved
         } cases[] = {
-            { "   ", 0, "", "E计算机名称不能为空！" },
-            { "pc-x", -1, "", "E馆藏地不能为空！" },
+            { "   ", 0, "", "E计算机名称不能为空！" }, { "pc-x", -1, "", "E馆藏地不能为空！" },
             { " pc-old ", 1, "", "EXT101" }, // registered, in another letter case
             { " pc-new ", 1, "10.0.0.9", "" }, // S2's leftover grant does not stop it
             { "pc-zz", 0, "", "" }, // no address
