@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The central error reporter: ShowDbError turns the error record (or, when no database failure is
 // recorded, the run-time error being handled) into a message for the operator, offers to reconnect
 // when the connection was lost, writes the failure to the daily log and clears the record but
@@ -18,6 +20,7 @@ constexpr int Internal = 51; // an unexpected failure inside the program
 constexpr int ObjectNotSet = 91; // no database session
 constexpr int FormUnloaded = 364; // a window that disappeared while it was loading
 constexpr int Automation = 440; // an error raised by the database interface
+constexpr int Refused = 1001; // data refused for a reason the operator can mend: the description is shown
 } // namespace RuntimeErr
 
 // The run-time error being handled: an error path that met no database failure sets it before it
@@ -39,6 +42,10 @@ bool ShowDbError();
 // Returns the status.
 short SelectOrReport(const QString& sql, ResultShape& result);
 
+// Runs the write (statements or calls returning 0 or -1) in a transaction of its own and commits it;
+// a failure, of the commit too, is rolled back and reported. Returns 0 or -1.
+short WriteOrReport(const std::function<short()>& write);
+
 // Sets the run-time error and reports it.
 bool ReportRuntimeError(int number, const QString& description, const QString& source);
 
@@ -50,5 +57,7 @@ QString ReferencedRecordMessage(const QString& upperDescription);
 // Server errors that mean the connection is gone: 28, 1041, 3113, 3114.
 bool IsLostConnection(int oraCode);
 
-// Asks whether to reconnect and reconnects until it succeeds or the operator gives up.
+// Asks whether to reconnect and reconnects until it succeeds or the operator gives up. The failed
+// statement's status (gResult) is left alone; after a reconnect that failed the program has no
+// database until a later one succeeds.
 void ReconnectDialogue();
