@@ -73,10 +73,5 @@ void ModuleWindowTest::execute(const QString& sql)
 
 QStringList ModuleWindowTest::column(const QString& sql)
 {
-    ResultShape result;
-    EXPECT_EQ(LIB_DB_Select(sql, result), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
-    QStringList values;
-    for (int i = 0; i < result.recordCount(); ++i)
-        values.append(result.text(0, i));
-    return values;
+    return SelectColumn(sql);
 }

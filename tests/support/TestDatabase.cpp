@@ -225,3 +225,23 @@ std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info)
 {
     return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres";
 }
+
+QStringList SelectColumn(const QString& sql)
+{
+    ResultShape result;
+    EXPECT_EQ(LIB_DB_Select(sql, result), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
+    QStringList cells;
+    for (int i = 0; i < result.recordCount(); ++i)
+        cells << result.text(0, i);
+    return cells;
+}
+
+short CallInOwnTransaction(const QString& call, short mode)
+{
+    LIB_DB_BeginTrans();
+    if (LIB_DB_CallProc(call, mode) != 0) {
+        LIB_DB_Rollback();
+        return -1;
+    }
+    return LIB_DB_CommitTrans();
+}

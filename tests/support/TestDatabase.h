@@ -75,5 +75,11 @@ protected:
 
 std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info);
 
+// The first column of a select on the program's connection, as text; a failed select fails the test.
+QStringList SelectColumn(const QString& sql);
+// A stored-procedure call in a transaction of its own, as the dialogs make it: committed, or rolled
+// back when the call fails. Returns 0 or -1.
+short CallInOwnTransaction(const QString& call, short mode);
+
 #define OSTREL_BOTH_BACKENDS(Suite) \
     INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), BackendName)
