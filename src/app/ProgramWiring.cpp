@@ -2,11 +2,15 @@
 
 #include "basecodes/BaseCodeWindows.h"
 #include "catalogaids/CatalogAidWindows.h"
+#include "circulation/CirculationWindows.h"
 #include "commands/MainWindowCommands.h"
 #include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
+#include "locations/LocationWindows.h"
+#include "maintenance/MaintenanceWindows.h"
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
+#include "marctools/MarcToolWindows.h"
 #include "operators/OperatorWindows.h"
 #include "shell/ShellHooks.h"
 #include "shell/WindowRegistry.h"
@@ -21,5 +25,9 @@ void WireProgram()
     SetMainWindowOpener(ShowMainForm);
     RegisterBaseCodeWindows();
     RegisterCatalogAidWindows();
+    RegisterLocationWindows();
+    RegisterMarcToolWindows();
+    RegisterMaintenanceWindows();
+    RegisterCirculationWindows();
     RegisterOperatorWindows();
 }

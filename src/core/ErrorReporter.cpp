@@ -187,15 +187,14 @@ short SelectOrReport(const QString& sql, ResultShape& result)
     return status;
 }
 
-short WriteOrReport(const std::function<short()>& write)
+short WriteOrReport(const std::function<short()>& writes)
 {
     LIB_DB_BeginTrans();
-    if (write() != 0) {
+    gResult = writes();
+    if (gResult >= 0)
+        gResult = LIB_DB_CommitTrans();
+    if (gResult < 0) {
         LIB_DB_Rollback();
-        ShowDbError();
-        return -1;
-    }
-    if (LIB_DB_CommitTrans() != 0) {
         ShowDbError();
         return -1;
     }

@@ -42,9 +42,10 @@ bool ShowDbError();
 // Returns the status.
 short SelectOrReport(const QString& sql, ResultShape& result);
 
-// Runs the write (statements or calls returning 0 or -1) in a transaction of its own and commits it;
-// a failure, of the commit too, is rolled back and reported. Returns 0 or -1.
-short WriteOrReport(const std::function<short()>& write);
+// Runs the writes (statements and procedure calls; a negative status stops them) in one transaction
+// and commits; when a write or the commit fails, everything is rolled back and the failure reported.
+// Returns 0, or -1 after a failure.
+short WriteOrReport(const std::function<short()>& writes);
 
 // Sets the run-time error and reports it.
 bool ReportRuntimeError(int number, const QString& description, const QString& source);

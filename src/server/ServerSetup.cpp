@@ -2,9 +2,11 @@
 
 #include "server/CatalogAidProcedures.h"
 #include "server/CodeTableProcedures.h"
+#include "server/LocationProcedures.h"
 #include "server/MarcProcedures.h"
 #include "server/OperatorProcedures.h"
 #include "server/ServerFunctions.h"
+#include "server/Sessions.h"
 #include "server/SystemProcedures.h"
 
 namespace server {
@@ -16,10 +18,13 @@ void InstallServer()
         return;
     installed = true;
     InstallSqliteFunctions();
+    InstallSqliteSessionViews();
     RegisterSystemProcedures();
     RegisterMarcProcedures();
     RegisterCodeTableProcedures();
     RegisterCatalogAidProcedures();
+    RegisterLocationProcedures();
+    RegisterSessionProcedures();
     RegisterOperatorProcedures();
 }
 

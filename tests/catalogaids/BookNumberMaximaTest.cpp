@@ -38,7 +38,7 @@ protected:
     void search(const QString& text)
     {
         window.txtClass->clear();
-        TypeKeys(window.txtClass, text);
+        TypeText(window.txtClass, text);
         QTest::keyClick(window.txtClass, Qt::Key_Return);
     }
 

@@ -6,18 +6,11 @@
 
 namespace {
 
-class CatalogAidProceduresTest : public BackendTest
+class CatalogAidProceduresTest : public ConnectedBackendTest
 {
 protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (database) {
-            ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-        }
-    }
-    QStringList column(const QString& sql) { return SelectColumn(sql); }
-    short call(const QString& text) { return CallInOwnTransaction(text, 1); }
+    // A call of its own transaction, as the dialog makes it.
+    short call(const QString& text) { return callInOwnTransaction(text, 1); }
 };
 
 const QString kPublisher = QStringLiteral(

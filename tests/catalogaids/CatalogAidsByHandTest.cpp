@@ -47,7 +47,7 @@ protected:
     static void type(QLineEdit* box, const QString& text)
     {
         box->clear();
-        TypeKeys(box, text);
+        TypeText(box, text);
     }
 };
 

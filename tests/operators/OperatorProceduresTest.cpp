@@ -6,18 +6,11 @@
 
 namespace {
 
-class OperatorProceduresTest : public BackendTest
+class OperatorProceduresTest : public ConnectedBackendTest
 {
 protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-    }
-    QStringList column(const QString& sql) { return SelectColumn(sql); }
-    short call(const QString& text) { return CallInOwnTransaction(text, 0); }
+    // A call of its own transaction, as the dialog makes it.
+    short call(const QString& text) { return callInOwnTransaction(text, 0); }
     QStringList registry()
     {
         return column(QStringLiteral("SELECT comp_name || '|' || location || '|' || coalesce(comp_ip, '') "

@@ -226,7 +226,25 @@ std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info)
     return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres";
 }
 
-QStringList SelectColumn(const QString& sql)
+void ConnectedBackendTest::SetUp()
+{
+    BackendTest::SetUp();
+    if (database) {
+        ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+    }
+}
+
+QStringList ConnectedBackendTest::row(const QString& sql)
+{
+    ResultShape result;
+    EXPECT_EQ(LIB_DB_Select(sql, result), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
+    QStringList cells;
+    for (int col = 0; col < result.fieldCount(); ++col)
+        cells << result.text(col, 0);
+    return cells;
+}
+
+QStringList ConnectedBackendTest::column(const QString& sql)
 {
     ResultShape result;
     EXPECT_EQ(LIB_DB_Select(sql, result), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
@@ -236,10 +254,20 @@ QStringList SelectColumn(const QString& sql)
     return cells;
 }
 
-short CallInOwnTransaction(const QString& call, short mode)
+void ConnectedBackendTest::execute(const QString& sql)
+{
+    ASSERT_EQ(LIB_DB_Execute(sql), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
+}
+
+short ConnectedBackendTest::call(const QString& text)
+{
+    return LIB_DB_CallProc(text, 0);
+}
+
+short ConnectedBackendTest::callInOwnTransaction(const QString& text, short mode)
 {
     LIB_DB_BeginTrans();
-    if (LIB_DB_CallProc(call, mode) != 0) {
+    if (LIB_DB_CallProc(text, mode) != 0) {
         LIB_DB_Rollback();
         return -1;
     }

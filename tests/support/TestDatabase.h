@@ -10,7 +10,11 @@
 #include <memory>
 #include <ostream>
 
-enum class TestBackend { Sqlite, Postgres };
+enum class TestBackend
+{
+    Sqlite,
+    Postgres
+};
 inline void PrintTo(TestBackend b, std::ostream* os)
 {
     *os << (b == TestBackend::Sqlite ? "Sqlite" : "Postgres");
@@ -73,13 +77,26 @@ protected:
     std::unique_ptr<TestDatabase> database;
 };
 
+// A backend test with the program connected to the test's database (LIB_DB_Connect), for the tests
+// of stored procedures and statements as the windows send them.
+class ConnectedBackendTest : public BackendTest
+{
+protected:
+    void SetUp() override;
+    // The first row of a select, every column as text.
+    QStringList row(const QString& sql);
+    // The first column of a select, as text.
+    QStringList column(const QString& sql);
+    // A statement; the test fails when it does.
+    void execute(const QString& sql);
+    short call(const QString& text);
+    // A call in a transaction of its own, as the dialogs make it: committed, or rolled back when the
+    // call fails. Returns 0 or -1.
+    short callInOwnTransaction(const QString& text, short mode);
+};
+
 std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info);
 
-// The first column of a select on the program's connection, as text; a failed select fails the test.
-QStringList SelectColumn(const QString& sql);
-// A stored-procedure call in a transaction of its own, as the dialogs make it: committed, or rolled
-// back when the call fails. Returns 0 or -1.
-short CallInOwnTransaction(const QString& call, short mode);
-
-#define OSTREL_BOTH_BACKENDS(Suite) \
-    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), BackendName)
+#define OSTREL_BOTH_BACKENDS(Suite)                                                                                    \
+    INSTANTIATE_TEST_SUITE_P(                                                                                          \
+        Backends, Suite, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), BackendName)

@@ -36,25 +36,7 @@ CREATE TABLE IF NOT EXISTS word_lst (
 -- so this index serves it there; PostgreSQL gets a pattern index of its own).
 CREATE INDEX IF NOT EXISTS WORD_LST_ZW ON word_lst (zw);
 
--- Call numbers of the titles: the class number, the separator of system parameter 20, then the
--- book number. Several records may share one call number; one record holds it once. The six
--- counters start at 0 (the year's loans, reading-room uses and reservations of the title, then the
--- same since the title came).
-CREATE TABLE IF NOT EXISTS call_no_lst (
-    call_no             VARCHAR(40)   NOT NULL,
-    cls_id              VARCHAR(2),
-    lend_grd            VARCHAR(2),
-    circ_type_code      VARCHAR(2),
-    marc_rec_no         VARCHAR(10)   NOT NULL,
-    year_circ_times     INTEGER       DEFAULT 0,
-    year_read_times     INTEGER       DEFAULT 0,
-    year_preg_times     INTEGER       DEFAULT 0,
-    circ_times          INTEGER       DEFAULT 0,
-    read_times          INTEGER       DEFAULT 0,
-    preg_times          INTEGER       DEFAULT 0,
-    CONSTRAINT PK_CALL_NO_LST PRIMARY KEY (call_no, marc_rec_no)
-);
-
--- The book-number maxima generator reads the call numbers of one scheme and one document type.
+-- The book-number maxima generator reads the call numbers (45-holdings.sql) of one scheme and one
+-- document type.
 CREATE INDEX IF NOT EXISTS CALL_NO_LST_CLS ON call_no_lst (cls_id, call_no);
 CREATE INDEX IF NOT EXISTS MARC_DOC_TYPE ON marc (doc_type_code);
