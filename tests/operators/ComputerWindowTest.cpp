@@ -85,10 +85,10 @@ protected:
     static void type(frmComputerEdit& dialog, const QString& name, int location, const QString& ip)
     {
         dialog.txtName->clear();
-        TypeKeys(dialog.txtName, name);
+        TypeText(dialog.txtName, name);
         dialog.cboLoca->setCurrentIndex(location);
         dialog.txtIp->clear();
-        TypeKeys(dialog.txtIp, ip);
+        TypeText(dialog.txtIp, ip);
     }
 };
 
@@ -272,7 +272,7 @@ TEST_F(ComputerWindowTest, ModifyChangesLocationAndAddressOfTheLockedName)
         EXPECT_EQ(dialog.txtName->text(), QStringLiteral("PC-A"));
         EXPECT_EQ(dialog.cboLoca->currentText(), QStringLiteral("中文书库"));
         EXPECT_EQ(dialog.txtIp->text(), QStringLiteral("10.0.0.1"));
-        TypeKeys(dialog.txtName, QStringLiteral("X"));
+        TypeText(dialog.txtName, QStringLiteral("X"));
         dialog.cboLoca->setCurrentIndex(1);
         dialog.txtIp->clear();
         dialog.cmdOK->click();
