@@ -11,6 +11,7 @@
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
 #include "marctools/MarcToolWindows.h"
+#include "operators/OperatorWindows.h"
 #include "shell/ShellHooks.h"
 #include "shell/WindowRegistry.h"
 #include "shell/frmMain.h"
@@ -28,4 +29,5 @@ void WireProgram()
     RegisterMarcToolWindows();
     RegisterMaintenanceWindows();
     RegisterCirculationWindows();
+    RegisterOperatorWindows();
 }

@@ -1,11 +1,14 @@
 #include "commands/ListWindowFrame.h"
 
+#include "commands/frmNewPrint.h"
 #include "core/ResultShape.h"
+#include "core/SysParams.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/HeaderContainer.h"
 #include "platform/widgets/HelpPanel.h"
 #include "shell/ModuleWindow.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 ListWindowFrame::ListWindowFrame(ModuleWindow& window, const QString& caption, const QString& name)
@@ -85,4 +88,12 @@ void ListWindowFrame::showLoadedButtons()
     ModuleWindow::SetButtonEnabled(QStringLiteral("New"), true);
     updateRowButtons();
     ModuleWindow::SetButtonEnabled(QStringLiteral("Search"), false);
+}
+
+void ListWindowFrame::printList(const QString& pageHeader)
+{
+    frmNewPrint preview(qobject_cast<QWidget*>(parent()));
+    preview.lblHeader->setText(QStringLiteral("日期：") + GetSysInfo(1).toString());
+    preview.Spd702Flex(*m_grid, 1);
+    preview.PrintAll(pageHeader, QStringLiteral("||第%d页"), QString(), QString());
 }

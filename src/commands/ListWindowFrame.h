@@ -43,6 +43,10 @@ public:
     // The buttons of a list just loaded: "New" on, the row commands by the rows, "Search" off.
     void showLoadedButtons();
 
+    // Prints the list through the print preview: the server's date above it, the rows numbered,
+    // the page header given (a centred title is "|" + title) and the page number below.
+    void printList(const QString& pageHeader);
+
 signals:
     // A double click on a data row (never on the caption row).
     void rowDoubleClicked(int row);

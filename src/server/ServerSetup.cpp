@@ -4,6 +4,7 @@
 #include "server/CodeTableProcedures.h"
 #include "server/LocationProcedures.h"
 #include "server/MarcProcedures.h"
+#include "server/OperatorProcedures.h"
 #include "server/ServerFunctions.h"
 #include "server/Sessions.h"
 #include "server/SystemProcedures.h"
@@ -24,6 +25,7 @@ void InstallServer()
     RegisterCatalogAidProcedures();
     RegisterLocationProcedures();
     RegisterSessionProcedures();
+    RegisterOperatorProcedures();
 }
 
 } // namespace server

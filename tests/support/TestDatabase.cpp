@@ -263,3 +263,13 @@ short ConnectedBackendTest::call(const QString& text)
 {
     return LIB_DB_CallProc(text, 0);
 }
+
+short ConnectedBackendTest::callInOwnTransaction(const QString& text, short mode)
+{
+    LIB_DB_BeginTrans();
+    if (LIB_DB_CallProc(text, mode) != 0) {
+        LIB_DB_Rollback();
+        return -1;
+    }
+    return LIB_DB_CommitTrans();
+}

@@ -1,0 +1,9 @@
+#include "operators/OperatorWindows.h"
+
+#include "operators/frmComputer.h"
+#include "shell/WindowRegistry.h"
+
+void RegisterOperatorWindows()
+{
+    RegisterModuleWindow(QStringLiteral("Computer"), [] { return new frmComputer; });
+}

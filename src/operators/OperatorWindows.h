@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the windows of the operators and their workstations with the main window: the
+// workstation registry ("Computer"). Every window of this folder is added here.
+void RegisterOperatorWindows();

@@ -1,0 +1,166 @@
+#include "operators/frmComputer.h"
+
+#include "commands/ListWindowFrame.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/WindowHelpers.h"
+#include "operators/frmComputerEdit.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/HeaderContainer.h"
+#include "platform/widgets/HelpPanel.h"
+#include "platform/widgets/LibText.h"
+
+#include <QComboBox>
+
+namespace {
+
+const QString kCaption = QStringLiteral("计算机管理");
+
+const QString kListSql = QStringLiteral(" SELECT loca_comp_lst.location,"
+                                        "        loca_comp_lst.comp_name,"
+                                        "        loca_comp_lst.comp_ip "
+                                        "   FROM loca_comp_lst "
+                                        " ORDER BY comp_name");
+
+// Ordered by code, so that the dialog's list and the codes read after a reload keep one order.
+const QString kLocationSql = QStringLiteral(" SELECT location,location_name FROM location_lst ORDER BY location");
+
+} // namespace
+
+frmComputer::frmComputer(QWidget* parent)
+    : ModuleWindow(CloseHandler::Consents, parent)
+    , m_frame(new ListWindowFrame(*this, kCaption, QStringLiteral("Computer")))
+{
+    setObjectName(QStringLiteral("frmComputer"));
+    hcComputer = m_frame->header();
+    spdComputer = m_frame->grid();
+    picHelp = m_frame->helpPanel();
+    m_frame->setColumns({ QStringLiteral("计算机名称"), QStringLiteral("所属馆藏地"), QStringLiteral("IP地址"),
+                            QStringLiteral("<LOCATION>") },
+        { 26.25, 26.62, 46.85, 0 });
+    connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmComputer::ModifyWorkstation);
+}
+
+void frmComputer::subOperate(const QString& key, short)
+{
+    if (key == QLatin1String("New"))
+        NewWorkstation();
+    else if (key == QLatin1String("Modify"))
+        ModifyWorkstation(selectedRow());
+    else if (key == QLatin1String("Delete"))
+        DeleteWorkstation();
+    else if (key == QLatin1String("Print"))
+        PrintWorkstations();
+}
+
+void frmComputer::Form_Load()
+{
+    BusyPointer busy;
+    ResultShape rows;
+    ResultShape locations;
+    gSql = kListSql;
+    gResult = LIB_DB_Select(gSql, rows);
+    if (gResult == 0) {
+        gSql = kLocationSql;
+        gResult = LIB_DB_Select(gSql, locations);
+    }
+    if (gResult != 0) {
+        if (ShowDbError())
+            close();
+        return;
+    }
+    m_rows = rows;
+    m_varLoca = locations;
+    for (int k = 0; k < m_rows.recordCount(); ++k) {
+        const int location = m_varLoca.findRow(0, m_rows.text(0, k));
+        // the shape's spare column takes the name
+        m_rows.setCell(3, k + 2, location >= 0 ? m_varLoca.text(1, location) : QString());
+    }
+    spdComputer->setRedraw(false);
+    spdComputer->setMaxRows(0);
+    spdComputer->setMaxRows(m_rows.recordCount());
+    for (int k = 0; k < m_rows.recordCount(); ++k) {
+        spdComputer->setText(k + 1, kNameCol, m_rows.text(1, k));
+        spdComputer->setText(k + 1, kLocationNameCol, m_rows.text(3, k));
+        spdComputer->setText(k + 1, kIpCol, m_rows.text(2, k));
+        spdComputer->setText(k + 1, kLocationCol, m_rows.text(0, k));
+    }
+    spdComputer->setRedraw(true);
+    if (spdComputer->maxRows() > 0)
+        spdComputer->selectRow(1);
+    SetButtonEnabled(QStringLiteral("New"), true);
+    m_frame->updateRowButtons();
+    ShowWorkstationHelp();
+}
+
+void frmComputer::ShowWorkstationHelp()
+{
+    picHelp->setText(QStringLiteral("指图书馆工作人员所使用的计算机属性。用于控制工作人员使用系统的权限。"));
+}
+
+int frmComputer::selectedRow() const
+{
+    const QList<int> rows = spdComputer->selectedRows();
+    return rows.isEmpty() ? 0 : rows.first();
+}
+
+void frmComputer::NewWorkstation()
+{
+    m_intMode = kNew;
+    {
+        frmComputerEdit dialog(*this);
+        dialog.ShowModal();
+    }
+    if (!m_frame->selectRowWhere(kNameCol, m_strName))
+        spdComputer->clearSelection();
+}
+
+void frmComputer::ModifyWorkstation(int row)
+{
+    if (row < 1 || row > spdComputer->maxRows())
+        return;
+    spdComputer->selectRow(row);
+    m_intMode = kModify;
+    frmComputerEdit dialog(*this);
+    dialog.txtName->setText(spdComputer->text(row, kNameCol));
+    // A code missing from the locations leaves the list without a choice: OK then asks for one.
+    dialog.cboLoca->setCurrentIndex(dialog.cboLoca->findData(spdComputer->text(row, kLocationCol)));
+    dialog.txtIp->setText(spdComputer->text(row, kIpCol));
+    dialog.ShowModal();
+}
+
+void frmComputer::DeleteWorkstation()
+{
+    const int row = selectedRow();
+    if (row < 1)
+        return;
+    if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
+        return;
+    BusyPointer busy;
+    LIB_DB_BeginTrans();
+    const QString name = QuoteSqlText(spdComputer->text(row, kNameCol));
+    gSql = QStringLiteral(" DELETE FROM user_comp_lst WHERE comp_name=") + name;
+    bool done = LIB_DB_Execute(gSql, 0) == 0;
+    if (done) {
+        gSql = QStringLiteral("DELETE FROM loca_comp_lst WHERE comp_name=") + name;
+        done = LIB_DB_Execute(gSql, 0) == 0;
+    }
+    if (!done) {
+        LIB_DB_Rollback();
+        if (ShowDbError())
+            close();
+        return;
+    }
+    if (LIB_DB_CommitTrans() != 0) {
+        if (ShowDbError())
+            close();
+        return;
+    }
+    Form_Load();
+}
+
+void frmComputer::PrintWorkstations()
+{
+    m_frame->printList(QStringLiteral("|") + kCaption);
+}
