@@ -3,6 +3,7 @@
 #include "server/CatalogAidProcedures.h"
 #include "server/CodeTableProcedures.h"
 #include "server/MarcProcedures.h"
+#include "server/ReaderTypeProcedures.h"
 #include "server/ServerFunctions.h"
 #include "server/SystemProcedures.h"
 
@@ -19,6 +20,7 @@ void InstallServer()
     RegisterMarcProcedures();
     RegisterCodeTableProcedures();
     RegisterCatalogAidProcedures();
+    RegisterReaderTypeProcedures();
 }
 
 } // namespace server
