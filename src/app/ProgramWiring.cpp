@@ -2,6 +2,7 @@
 
 #include "basecodes/BaseCodeWindows.h"
 #include "catalogaids/CatalogAidWindows.h"
+#include "circulation/CirculationWindows.h"
 #include "commands/MainWindowCommands.h"
 #include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
@@ -20,4 +21,5 @@ void WireProgram()
     SetMainWindowOpener(ShowMainForm);
     RegisterBaseCodeWindows();
     RegisterCatalogAidWindows();
+    RegisterCirculationWindows();
 }

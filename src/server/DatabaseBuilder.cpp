@@ -22,7 +22,7 @@ QVector<SeedBlock> seedBlocks()
     for (const QString& line : QString::fromUtf8(kSeedSql).split(u'\n')) {
         const auto m = headerRx.match(line.trimmed());
         if (m.hasMatch()) {
-            blocks.push_back({m.captured(1).toLower(), m.hasCaptured(2), QString()});
+            blocks.push_back({ m.captured(1).toLower(), m.hasCaptured(2), QString() });
             continue;
         }
         if (!blocks.isEmpty())
@@ -65,8 +65,8 @@ bool renameKeySqlite(db::Connection& conn, const KeyRename& key)
 {
     const QString table = QString::fromLatin1(key.table);
     db::RowSet rs;
-    if (!conn.query(
-            QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"), rs, { table }))
+    if (!conn.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"), rs,
+            { table }))
         return false;
     if (rs.rows.isEmpty())
         return true;
@@ -80,8 +80,7 @@ bool renameKeySqlite(db::Connection& conn, const KeyRename& key)
     static const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?[\\w\"]+"),
         QRegularExpression::CaseInsensitiveOption);
     definition.replace(head, QStringLiteral("CREATE TABLE ") + rebuilt);
-    return conn.exec(definition)
-        && conn.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(rebuilt, table))
+    return conn.exec(definition) && conn.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(rebuilt, table))
         && conn.exec(QStringLiteral("DROP TABLE %1").arg(table))
         && conn.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, table));
 }

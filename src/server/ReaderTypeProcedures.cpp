@@ -14,9 +14,9 @@ namespace {
 // The columns of the twelve values both procedures begin with, in argument order.
 const QStringList& valueColumns()
 {
-    static const QStringList columns { "redr_type_code", "redr_type_name", "redr_attr_1", "redr_attr_2",
-        "redr_attr_3", "chk_validity_period", "max_lend_qty", "max_debt_amt", "max_preg_qty", "max_preg_days",
-        "code_use_flag", "remark" };
+    static const QStringList columns { "redr_type_code", "redr_type_name", "redr_attr_1", "redr_attr_2", "redr_attr_3",
+        "chk_validity_period", "max_lend_qty", "max_debt_amt", "max_preg_qty", "max_preg_days", "code_use_flag",
+        "remark" };
     return columns;
 }
 
@@ -93,8 +93,8 @@ bool updateReaderType(db::ProcContext& ctx)
     sets << QStringLiteral("upt_day = ?") << QStringLiteral("resp_wkr = ?");
     params << now.left(10) << ctx.value(12) << ctx.value(0);
     qint64 changed = 0;
-    if (!ctx.db().exec(QStringLiteral("UPDATE reader_type SET %1 WHERE redr_type_code = ?")
-                           .arg(sets.join(QStringLiteral(", "))),
+    if (!ctx.db().exec(
+            QStringLiteral("UPDATE reader_type SET %1 WHERE redr_type_code = ?").arg(sets.join(QStringLiteral(", "))),
             params, &changed))
         return false;
     return changed > 0

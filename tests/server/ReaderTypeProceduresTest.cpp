@@ -42,15 +42,17 @@ protected:
     }
     QStringList row(const QString& code)
     {
-        return column(QStringLiteral(
-            "SELECT redr_type_name || '|' || coalesce(redr_attr_1, '-') || coalesce(redr_attr_2, '-') || "
-            "coalesce(redr_attr_3, '-') || coalesce(chk_validity_period, '-') || coalesce(code_use_flag, '-') || '|' || "
-            "coalesce(CAST(max_lend_qty AS VARCHAR(20)), '-') || '|' || "
-            "CASE WHEN max_debt_amt IS NULL THEN '-' WHEN max_debt_amt = 12.5 THEN '12.5' ELSE '?' END || '|' || "
-            "coalesce(CAST(max_preg_qty AS VARCHAR(20)), '-') || '|' || "
-            "coalesce(CAST(max_preg_days AS VARCHAR(20)), '-') || '|' || coalesce(remark, '-') || '|' || "
-            "coalesce(reg_day, '-') || '|' || coalesce(upt_day, '-') || '|' || coalesce(resp_wkr, '-') "
-            "FROM reader_type WHERE redr_type_code = ")
+        return column(
+            QStringLiteral(
+                "SELECT redr_type_name || '|' || coalesce(redr_attr_1, '-') || coalesce(redr_attr_2, '-') || "
+                "coalesce(redr_attr_3, '-') || coalesce(chk_validity_period, '-') || coalesce(code_use_flag, '-') || "
+                "'|' || "
+                "coalesce(CAST(max_lend_qty AS VARCHAR(20)), '-') || '|' || "
+                "CASE WHEN max_debt_amt IS NULL THEN '-' WHEN max_debt_amt = 12.5 THEN '12.5' ELSE '?' END || '|' || "
+                "coalesce(CAST(max_preg_qty AS VARCHAR(20)), '-') || '|' || "
+                "coalesce(CAST(max_preg_days AS VARCHAR(20)), '-') || '|' || coalesce(remark, '-') || '|' || "
+                "coalesce(reg_day, '-') || '|' || coalesce(upt_day, '-') || '|' || coalesce(resp_wkr, '-') "
+                "FROM reader_type WHERE redr_type_code = ")
             + QuoteSqlText(code));
     }
 };
@@ -69,20 +71,22 @@ TEST_P(ReaderTypeProceduresTest, InsertRefusesAStoredCodeAndUpdateKeepsTheThirdA
         << gErrDesc.toStdString();
 
     // A stored code is refused by the key, whose name the error reporter answers with ECM010.
-    EXPECT_EQ(call(QStringLiteral("insert_reader_type '01','教师','0','0', NULL,'1','','','','','1','','d','d','W1'")),
-        -1);
+    EXPECT_EQ(
+        call(QStringLiteral("insert_reader_type '01','教师','0','0', NULL,'1','','','','','1','','d','d','W1'")), -1);
     EXPECT_EQ(gOraCode, 1);
     EXPECT_EQ(UniqueKeyMessage(gErrDesc.toUpper()), QStringLiteral("ECM010")) << gErrDesc.toStdString();
     EXPECT_EQ(column(QStringLiteral("SELECT redr_type_name FROM reader_type WHERE redr_type_code = '01'")),
         QStringList { "本科生" });
 
     // The change leaves redr_attr_3 and the date of entry, stamps the server's date and the operator.
-    ASSERT_TRUE(LIB_DB_Execute(QStringLiteral("UPDATE reader_type SET redr_attr_3 = 'X' WHERE redr_type_code = '01'"))
-        == 0);
+    ASSERT_TRUE(
+        LIB_DB_Execute(QStringLiteral("UPDATE reader_type SET redr_attr_3 = 'X' WHERE redr_type_code = '01'")) == 0);
     ASSERT_EQ(call(QStringLiteral("XT_reader_type '01','研究生','0','1', NULL,'0','20','','5','','0','','W2'")), 0)
         << gErrDesc.toStdString();
-    const QString today = column(QStringLiteral("SELECT upt_day FROM reader_type WHERE redr_type_code = '01'")).value(0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$")).match(today).hasMatch()) << today.toStdString();
+    const QString today
+        = column(QStringLiteral("SELECT upt_day FROM reader_type WHERE redr_type_code = '01'")).value(0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$")).match(today).hasMatch())
+        << today.toStdString();
     EXPECT_EQ(row(QStringLiteral("01")),
         QStringList { QStringLiteral("研究生|01X00|20|-|5|-|-|2020-01-02|") + today + QStringLiteral("|W2") });
 
@@ -94,8 +98,8 @@ TEST_P(ReaderTypeProceduresTest, InsertRefusesAStoredCodeAndUpdateKeepsTheThirdA
 
 TEST_P(ReaderTypeProceduresTest, ALimitThatIsNoNumberFailsAsTheServerWould)
 {
-    EXPECT_EQ(call(QStringLiteral("insert_reader_type '01','A','0','0', NULL,'0','x1','','','','0','','d','d','W'")),
-        -1);
+    EXPECT_EQ(
+        call(QStringLiteral("insert_reader_type '01','A','0','0', NULL,'0','x1','','','','0','','d','d','W'")), -1);
     EXPECT_EQ(gOraCode, 1722);
     EXPECT_EQ(call(QStringLiteral("insert_reader_type '','A','0','0', NULL,'0','','','','','0','','d','d','W'")), -1);
     EXPECT_EQ(gOraCode, 1400);
@@ -116,9 +120,11 @@ TEST_P(ReaderTypeProceduresTest, AnOlderDatabaseHasItsReaderTypeKeyRenamed)
     older.replace(QStringLiteral("PK_REDR_TYPE"), QStringLiteral("PK_READER_TYPE"));
     ASSERT_TRUE(conn->exec(QStringLiteral("DROP TABLE reader_type"))) << conn->lastError().toStdString();
     ASSERT_TRUE(conn->execScript(older)) << conn->lastError().toStdString();
-    ASSERT_TRUE(conn->exec(QStringLiteral("INSERT INTO reader_type (redr_type_code, redr_type_name) VALUES ('01', 'A')")));
+    ASSERT_TRUE(
+        conn->exec(QStringLiteral("INSERT INTO reader_type (redr_type_code, redr_type_name) VALUES ('01', 'A')")));
     EXPECT_FALSE(conn->exec(QStringLiteral("INSERT INTO reader_type (redr_type_code) VALUES ('01')")));
-    EXPECT_TRUE(conn->lastError().toUpper().contains(QLatin1String("PK_READER_TYPE"))) << conn->lastError().toStdString();
+    EXPECT_TRUE(conn->lastError().toUpper().contains(QLatin1String("PK_READER_TYPE")))
+        << conn->lastError().toStdString();
 
     ASSERT_TRUE(server::BuildDatabase(*conn, {})) << conn->lastError().toStdString();
     ASSERT_TRUE(server::BuildDatabase(*conn, {})) << conn->lastError().toStdString(); // once is enough
