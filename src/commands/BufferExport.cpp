@@ -28,23 +28,35 @@ QString BufferExportText(const PrintBufferGrid& buffer)
     return text;
 }
 
-QByteArray EncodeExportText(const QString& text, ExportEncoding encoding)
+bool EncodeExportText(const QString& text, ExportEncoding encoding, QByteArray& bytes, QString* error)
 {
-    if (encoding == ExportEncoding::Gbk)
-        return gbk::encode(text);
-    QByteArray bytes("\xFF\xFE", 2);
+    if (encoding == ExportEncoding::Gbk) {
+        qsizetype missing = -1;
+        if (gbk::encodeExact(text, bytes, &missing))
+            return true;
+        if (error) {
+            const qsizetype line = QStringView(text).left(missing).count(QStringLiteral("\r\n")) + 1;
+            *error = QStringLiteral("第%1行的字符%2在GBK中没有，请选Unicode编码保存。")
+                         .arg(line)
+                         .arg(gbk::describeChar(text, missing));
+        }
+        return false;
+    }
+    bytes = QByteArray("\xFF\xFE", 2);
     bytes.reserve(2 + text.size() * 2);
     for (const QChar ch : text) {
         bytes.append(char(ch.unicode() & 0xFF));
         bytes.append(char(ch.unicode() >> 8));
     }
-    return bytes;
+    return true;
 }
 
 bool WriteBufferExport(const PrintBufferGrid& buffer, const QString& fileName, ExportEncoding encoding, QString* error)
 {
+    QByteArray bytes;
+    if (!EncodeExportText(BufferExportText(buffer), encoding, bytes, error))
+        return false; // nothing written, the old file stays
     QSaveFile file(fileName);
-    const QByteArray bytes = EncodeExportText(BufferExportText(buffer), encoding);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();

@@ -16,7 +16,9 @@ enum class ExportEncoding
 // keeps its columns.
 QString BufferExportText(const PrintBufferGrid& buffer);
 
-QByteArray EncodeExportText(const QString& text, ExportEncoding encoding);
+// The text's bytes in the encoding; false, and error saying which character on which line, when the
+// encoding is GBK and GBK lacks a character of the text (never written as "?").
+bool EncodeExportText(const QString& text, ExportEncoding encoding, QByteArray& bytes, QString* error);
 
 // Writes the buffer into a new file of that name, replacing any file there. On failure nothing of
 // the new text is left behind, the old file stays, and error tells why.

@@ -57,6 +57,9 @@ bool reportRuntimeError()
     case RuntimeErr::Overflow:
         ShowMessage(QStringLiteral("ECM205"));
         break;
+    case RuntimeErr::Refused:
+        ShowMessage(QStringLiteral("E") + e.description);
+        break;
     default:
         ShowMessage(QStringLiteral("ECM206"));
         break;
@@ -133,9 +136,9 @@ void ReconnectDialogue()
 {
     if (ShowMessage(QStringLiteral("S网络非正常中断，重新连接数据库？")) != PromptAnswer::Ok)
         return;
+    // The status of the statement that failed stays as it was: a reconnect does not undo a failure.
     while (true) {
-        gResult = LIB_DB_Connect();
-        if (gResult >= 0) {
+        if (LIB_DB_Connect() >= 0) {
             ShowMessage(QStringLiteral("I数据库连接成功！"));
             return;
         }
@@ -177,10 +180,11 @@ bool ShowDbError()
 short SelectOrReport(const QString& sql, ResultShape& result)
 {
     gSql = sql;
-    gResult = LIB_DB_Select(gSql, result);
-    if (gResult < 0)
+    const short status = LIB_DB_Select(gSql, result);
+    gResult = status;
+    if (status < 0)
         ShowDbError();
-    return gResult;
+    return status;
 }
 
 bool ReportRuntimeError(int number, const QString& description, const QString& source)

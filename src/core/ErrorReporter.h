@@ -18,6 +18,7 @@ constexpr int Internal = 51; // an unexpected failure inside the program
 constexpr int ObjectNotSet = 91; // no database session
 constexpr int FormUnloaded = 364; // a window that disappeared while it was loading
 constexpr int Automation = 440; // an error raised by the database interface
+constexpr int Refused = 1001; // data refused for a reason the operator can mend: the description is shown
 } // namespace RuntimeErr
 
 // The run-time error being handled: an error path that met no database failure sets it before it
@@ -50,5 +51,7 @@ QString ReferencedRecordMessage(const QString& upperDescription);
 // Server errors that mean the connection is gone: 28, 1041, 3113, 3114.
 bool IsLostConnection(int oraCode);
 
-// Asks whether to reconnect and reconnects until it succeeds or the operator gives up.
+// Asks whether to reconnect and reconnects until it succeeds or the operator gives up. The failed
+// statement's status (gResult) is left alone; after a reconnect that failed the program has no
+// database until a later one succeeds.
 void ReconnectDialogue();

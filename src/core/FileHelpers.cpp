@@ -68,33 +68,41 @@ bool IsInsideFolder(const QString& path, const QString& folder)
     return p.startsWith(f) && p.size() > f.size();
 }
 
+// Whether path is strictly inside folder both as written and as the file system resolves it, so
+// neither ".." nor a symbolic link leads out of it.
+bool resolvesInside(const QString& path, const QString& folder)
+{
+    if (!IsInsideFolder(path, folder))
+        return false;
+    const QString realPath = QFileInfo(path).canonicalFilePath();
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    return !realPath.isEmpty() && !realFolder.isEmpty() && IsInsideFolder(realPath, realFolder);
+}
+
 bool DeleteFolder(const QString& path, bool force, const QString& within)
 {
     if (path.trimmed().isEmpty())
         return false;
     const QString full = QDir::cleanPath(absoluteFromProgram(path));
-    if (!within.isEmpty() && !IsInsideFolder(full, absoluteFromProgram(within)))
+    // Without a containing folder of its own the program folder contains: a delete never leaves it.
+    const QString container = within.isEmpty() ? ProgramFolder() : absoluteFromProgram(within);
+    if (!resolvesInside(full, container))
         return false;
-    if (full == QLatin1String("/") || full == QDir::cleanPath(ProgramFolder())
-        || full == QDir::cleanPath(QDir::homePath()))
+    const QFileInfo info(full);
+    if (info.isSymLink() || !info.isDir())
         return false;
-    QDir dir(full);
-    if (!dir.exists())
-        return false;
-    if (!force) {
-        QDirIterator it(full, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            if (!(QFile::permissions(it.next()) & QFileDevice::WriteOwner)) // a read-only file
-                return false;
-        }
-    } else {
-        QDirIterator it(full, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = it.next();
+    // The walks below do not follow links: a link inside is removed, never what it points at.
+    QDirIterator it(full, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (it.fileInfo().isSymLink())
+            continue;
+        if (!force && !(QFile::permissions(f) & QFileDevice::WriteOwner)) // a read-only file
+            return false;
+        if (force)
             QFile::setPermissions(f, QFile::permissions(f) | QFileDevice::WriteOwner);
-        }
     }
-    return dir.removeRecursively();
+    return QDir(full).removeRecursively();
 }
 
 void DeleteFileQuiet(const QString& pattern)

@@ -16,8 +16,9 @@ bool IsAbsolutePath(const QString& path);
 // 0 when every folder of the path exists afterwards, -1 otherwise.
 short CreateFolderTree(const QString& path);
 
-// Deletes the folder with everything in it; force also deletes read-only files. When within is
-// given, only a folder strictly inside it is deleted. False on any failure.
+// Deletes the folder with everything in it; force also deletes read-only files. Only a folder
+// strictly inside within (the program folder when none is given) is deleted, judged after
+// resolving ".." and symbolic links; a link is never followed. False on any failure or refusal.
 bool DeleteFolder(const QString& path, bool force, const QString& within = QString());
 
 // Deletes the files matching a path whose file name may hold wildcards; failures are ignored.

@@ -40,7 +40,7 @@ std::function<void(int)>& exitHandler()
 // A statement needs a database; without one it fails as the server would without a session.
 bool haveDatabase(const QString& source, int kind)
 {
-    if (gOraDatabase)
+    if (gOraDatabase && gOraSession)
         return true;
     FillErrorRecord(kind, 3114, QStringLiteral("ORA-03114: not connected to ORACLE"), source);
     return false;
@@ -79,10 +79,14 @@ QVariant cellValue(const QVariant& v, int type, const TextCellFilter& filter)
     }
 }
 
+// The database the schema probes read: the one being connected, else the current one.
+OraDatabase* probedDatabase = nullptr;
+
 bool probe(const QString& sql, const std::function<void(OraDynaset&)>& read)
 {
+    OraDatabase* database = probedDatabase ? probedDatabase : gOraDatabase.get();
     gSql = sql;
-    auto ds = gOraDatabase->CreateDynaset(gSql, 0);
+    auto ds = database->CreateDynaset(gSql, 0);
     if (!ds)
         return false;
     read(*ds);
@@ -162,29 +166,10 @@ short GetIdxContLength(bool* ok)
     return length;
 }
 
-short LIB_DB_Connect()
+// Reads what the schema offers from a database not yet current; false when a probe failed.
+bool probeSchema(OraDatabase& database)
 {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (gui)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    auto restoreCursor = [gui] {
-        if (gui)
-            QGuiApplication::restoreOverrideCursor();
-    };
-
-    gOraSession = std::make_shared<OraSession>();
-    QString error;
-    auto database
-        = gOraSession->OpenDatabase(gDbName, gDbUser + u'/' + gDbPassword, 0, gPaths[PathIndex::Program], &error);
-    restoreCursor();
-    if (!database) {
-        const qsizetype at = error.indexOf(QLatin1String("ORA-"));
-        const int code = at < 0 ? -1 : error.mid(at + 4, 5).toInt();
-        FillErrorRecord(ErrKind::Connect, code, error, QStringLiteral("LIB_DB_Connect"));
-        return -1;
-    }
-    gOraDatabase = database;
-
+    probedDatabase = &database;
     bool ok = true;
     const bool wide = HasWideMarcData(&ok);
     if (ok)
@@ -198,11 +183,46 @@ short LIB_DB_Connect()
     const bool groups = ok && HasClassGroupColumns(&ok);
     if (ok)
         gClassGroup = groups;
-    if (!ok) {
-        FillErrorRecord(
-            ErrKind::Connect, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("LIB_DB_Connect"));
+    probedDatabase = nullptr;
+    return ok;
+}
+
+// The session and database become current together, and only once the new connection is open and
+// has answered the probes. A connect that fails leaves the program with none: the old connection is
+// the one that was lost, and no statement may go on running on it half-way.
+short LIB_DB_Connect()
+{
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (gui)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    auto restoreCursor = [gui] {
+        if (gui)
+            QGuiApplication::restoreOverrideCursor();
+    };
+
+    auto session = std::make_shared<OraSession>();
+    QString error;
+    auto database = session->OpenDatabase(gDbName, gDbUser + u'/' + gDbPassword, 0, gPaths[PathIndex::Program], &error);
+    restoreCursor();
+    if (!database) {
+        gOraDatabase.reset();
+        gOraSession.reset();
+        const qsizetype at = error.indexOf(QLatin1String("ORA-"));
+        const int code = at < 0 ? -1 : error.mid(at + 4, 5).toInt();
+        FillErrorRecord(ErrKind::Connect, code, error, QStringLiteral("LIB_DB_Connect"));
         return -1;
     }
+    if (!probeSchema(*database)) {
+        gOraDatabase.reset();
+        gOraSession.reset();
+        const QString text = database->LastServerErrText();
+        const qsizetype at = text.indexOf(QLatin1String("ORA-"));
+        FillErrorRecord(
+            ErrKind::Connect, at < 0 ? -1 : text.mid(at + 4, 5).toInt(), text, QStringLiteral("LIB_DB_Connect"));
+        return -1;
+    }
+    gOraSession = std::move(session);
+    gOraDatabase = std::move(database);
     return 0;
 }
 
@@ -211,10 +231,10 @@ short LIB_DB_Close()
     return 0;
 }
 
-void ExitSystem()
+void ExitSystem(int exitCode)
 {
     LIB_DB_Close();
-    EndProgram(0);
+    EndProgram(exitCode);
 }
 
 void EndProgram(int exitCode)
@@ -229,14 +249,17 @@ void SetExitHandler(std::function<void(int)> handler)
 
 short LIB_DB_BeginTrans()
 {
-    if (gOraSession)
-        gOraSession->BeginTrans();
+    if (!haveDatabase(QStringLiteral("LIB_DB_BeginTrans"), ErrKind::Execute))
+        return -1;
+    gOraSession->BeginTrans();
     return 0;
 }
 
 short LIB_DB_CommitTrans()
 {
-    if (!gOraSession || gOraSession->CommitTrans())
+    if (!haveDatabase(QStringLiteral("LIB_DB_CommitTrans"), ErrKind::Execute))
+        return -1;
+    if (gOraSession->CommitTrans())
         return 0;
     fail(ErrKind::Execute, QStringLiteral("LIB_DB_CommitTrans"));
     return -1;
@@ -244,8 +267,9 @@ short LIB_DB_CommitTrans()
 
 short LIB_DB_Rollback()
 {
-    if (gOraSession)
-        gOraSession->Rollback();
+    if (!haveDatabase(QStringLiteral("LIB_DB_Rollback"), ErrKind::Execute))
+        return -1;
+    gOraSession->Rollback();
     return 0;
 }
 

@@ -68,8 +68,9 @@ void SystemBeep();
 
 short LIB_DB_Connect();
 short LIB_DB_Close();
-// Runs the close step and ends the program.
-void ExitSystem();
+// Runs the close step and ends the program; a failure that ends it gives a non-zero exit code, so a
+// launcher or script sees it.
+void ExitSystem(int exitCode = 0);
 // Ends the program at once, without the close step (a failure the program cannot go on from).
 void EndProgram(int exitCode);
 // What ExitSystem and EndProgram do to end the program (tests replace it); the default ends the

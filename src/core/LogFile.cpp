@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -28,7 +29,59 @@ QString oneLine(QString text)
     return text;
 }
 
+const QString kMasked = QStringLiteral("'******'");
+
+// Whether the text before a quoted value gives it to a password column.
+bool givenToPassword(QStringView before)
+{
+    static const QRegularExpression rx(
+        QStringLiteral("(pass\\w*|pwd\\w*)\\s*(=|<>|!=)\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    return rx.match(before.right(64).toString()).hasMatch();
+}
+
+bool isHashText(QStringView literal)
+{
+    return literal.mid(1).startsWith(QLatin1String("pbkdf2-"), Qt::CaseInsensitive);
+}
+
 } // namespace
+
+QString MaskSecrets(const QString& text)
+{
+    if (!text.contains(u'\''))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const qsizetype quote = text.indexOf(u'\'', i);
+        if (quote < 0) {
+            out += QStringView(text).mid(i);
+            break;
+        }
+        out += QStringView(text).mid(i, quote - i);
+        qsizetype end = quote + 1; // past the closing apostrophe; '' inside stays in the literal
+        while (end < n) {
+            if (text[end] == u'\'') {
+                if (end + 1 < n && text[end + 1] == u'\'') {
+                    end += 2;
+                    continue;
+                }
+                ++end;
+                break;
+            }
+            ++end;
+        }
+        const QStringView literal = QStringView(text).mid(quote, end - quote);
+        if (givenToPassword(QStringView(out)) || isHashText(literal))
+            out += kMasked;
+        else
+            out += literal;
+        i = end;
+    }
+    return out;
+}
 
 QString LogFileName()
 {
@@ -38,7 +91,8 @@ QString LogFileName()
 short LIB_WriteLogFile(const QString&, const QString& text, short)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const QString line = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + u';' + oneLine(text) + QStringLiteral("\r\n");
+    const QString line = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + u';' + oneLine(MaskSecrets(text))
+        + QStringLiteral("\r\n");
     QFile file(logFileFor(now.date()));
     if (!QDir(gPaths[PathIndex::Log]).exists()) {
         FillErrorRecord(ErrKind::LogWrite, kPathNotFound, QStringLiteral("Path not found: ") + gPaths[PathIndex::Log],
@@ -49,7 +103,7 @@ short LIB_WriteLogFile(const QString&, const QString& text, short)
         FillErrorRecord(ErrKind::LogWrite, kPermissionDenied, file.errorString(), QStringLiteral("LIB_WriteLogFile"));
         return -1;
     }
-    const QByteArray bytes = gbk::encode(line);
+    const QByteArray bytes = gbk::encodeWithNumbers(line);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         FillErrorRecord(ErrKind::LogWrite, kDiskFull, file.errorString(), QStringLiteral("LIB_WriteLogFile"));
         return -1;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 QStringList gPaths = BuildProgramPaths(QString());
@@ -52,6 +53,20 @@ QString reverseGroups(const QString& text)
     return out;
 }
 
+// The value as ostrel.ini must hold it to read back the same: the reader drops blanks at either end
+// and one pair of quotes around the whole value, so a value that has either is quoted once more.
+QString asIniValue(const QString& value)
+{
+    if (value.isEmpty())
+        return value;
+    const QChar first = value.front();
+    const QChar last = value.back();
+    const bool quoted = value.size() >= 2 && (first == u'"' || first == u'\'') && last == first;
+    if (quoted || first.isSpace() || last.isSpace())
+        return u'"' + value + u'"';
+    return value;
+}
+
 } // namespace
 
 QString ProgramFolder()
@@ -86,7 +101,7 @@ QStringList BuildProgramPaths(const QString& programFolder)
 short GetSysEnvironment()
 {
     gPaths = BuildProgramPaths(ProgramFolder());
-    const QString file = gPaths[PathIndex::Program] + kConfigName;
+    const QString file = ConfigFilePath();
     PrivateProfile ini(file);
     if (ini.exists() && !QFileInfo(file).isReadable()) {
         SystemBeep();
@@ -100,6 +115,21 @@ short GetSysEnvironment()
     gDbUser = ini.value(section, QStringLiteral("UID"), QString(), kMaxValue);
     gDbPassword = UnscramblePassword(ini.value(section, QStringLiteral("PWD"), QString(), kMaxValue));
     return 0;
+}
+
+QString ConfigFilePath()
+{
+    return gPaths[PathIndex::Program] + kConfigName;
+}
+
+QString DatabaseConfigurationProblem()
+{
+    if (!gDbName.trimmed().isEmpty())
+        return QString();
+    const QString file = QDir::toNativeSeparators(ConfigFilePath());
+    if (!QFileInfo::exists(ConfigFilePath()))
+        return QStringLiteral("找不到配置文件 %1，不知道连接哪个数据库，启动失败！").arg(file);
+    return QStringLiteral("配置文件 %1 没有指定数据库（[LIB-DATA] LIB_SERVER 所指小节的 DSN），启动失败！").arg(file);
 }
 
 QString ScramblePassword(const QString& plain)
@@ -137,10 +167,21 @@ QString UnscramblePassword(const QString& scrambled)
 bool WriteConfigFile(const QString& programFolder, const QString& sectionName, const QString& dsn,
                      const QString& user, const QString& password)
 {
-    PrivateProfile ini(QDir(programFolder).filePath(kConfigName));
+    const QString file = QDir(programFolder).filePath(kConfigName);
+    // The file holds the database password: only its owner reads it. A new file is made so before
+    // anything is written; the save keeps the permissions of the file it replaces.
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFileInfo::exists(file)) {
+        QFile blank(file);
+        if (!blank.open(QIODevice::WriteOnly, ownerOnly))
+            return false;
+    }
+    if (!QFile::setPermissions(file, ownerOnly))
+        return false;
+    PrivateProfile ini(file);
     ini.setValue(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER"), sectionName);
-    ini.setValue(sectionName, QStringLiteral("DSN"), dsn);
-    ini.setValue(sectionName, QStringLiteral("UID"), user);
-    ini.setValue(sectionName, QStringLiteral("PWD"), ScramblePassword(password));
-    return ini.save();
+    ini.setValue(sectionName, QStringLiteral("DSN"), asIniValue(dsn));
+    ini.setValue(sectionName, QStringLiteral("UID"), asIniValue(user));
+    ini.setValue(sectionName, QStringLiteral("PWD"), asIniValue(ScramblePassword(password)));
+    return ini.save() && QFile::setPermissions(file, ownerOnly);
 }

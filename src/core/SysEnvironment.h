@@ -31,6 +31,12 @@ QStringList BuildProgramPaths(const QString& programFolder);
 // A missing file, section or key gives empty values and still succeeds.
 short GetSysEnvironment();
 
+// ostrel.ini in the program folder.
+QString ConfigFilePath();
+// After GetSysEnvironment: what keeps the program from knowing its database, for the operator ("" when
+// ostrel.ini names one): the file is missing, or it names no database; either says where it was looked for.
+QString DatabaseConfigurationProblem();
+
 // The reversible scrambling of the stored database password.
 QString ScramblePassword(const QString& plain);
 QString UnscramblePassword(const QString& scrambled);

@@ -1,5 +1,9 @@
 #include "marc/FieldEditing.h"
 
+#include "marc/MarcErrors.h"
+#include "marc/MarcTextChecks.h"
+#include "platform/text/Gbk.h"
+
 #include <algorithm>
 
 namespace {
@@ -47,6 +51,21 @@ void ensureLaidOut(MarcRecord& record)
         relayout(record, entriesInUse(record));
 }
 
+// A field's text in plain storage holds only what GBK has: anything else is refused and reported,
+// never replaced by "?".
+short refuseCharsGbkLacks(const MarcRecord& record, const MarcField& field, const QString& source)
+{
+    if (record.data.isWide())
+        return 0;
+    const QString text = field.ind + field.data;
+    const qsizetype at = gbk::firstMissing(text);
+    if (at < 0)
+        return 0;
+    RaiseMarcRefusal(source, GbkLacksReason({ MarcFieldPlace(field.tag), gbk::describeChar(text, at) }));
+    ReportMarcError();
+    return -1;
+}
+
 MarcData fieldBytes(const MarcRecord& record, const MarcField& field)
 {
     return record.data.sameMode(field.ind + field.data + QChar(Iso::FieldEnd));
@@ -56,6 +75,8 @@ MarcData fieldBytes(const MarcRecord& record, const MarcField& field)
 
 short AddMarcField(MarcRecord& record, const MarcField& field)
 {
+    if (refuseCharsGbkLacks(record, field, QStringLiteral("AddMarcField")) < 0)
+        return -1;
     ensureLaidOut(record);
     const MarcData slice = fieldBytes(record, field);
     MarcDirEntry entry;
@@ -74,6 +95,8 @@ short AddMarcField(MarcRecord& record, const MarcField& field)
 short ReplaceMarcField(MarcRecord& record, int index, const MarcField& field)
 {
     if (index < 0 || index >= UsedEntries(record))
+        return -1;
+    if (refuseCharsGbkLacks(record, field, QStringLiteral("ReplaceMarcField")) < 0)
         return -1;
     ensureLaidOut(record);
     const MarcData slice = fieldBytes(record, field);

@@ -13,6 +13,10 @@
 // read from a file, bytes no field covers, no terminator) is first rewritten in that layout; nothing
 // a field holds is lost.
 
+// A field holding a character GBK lacks (emoji, Hangul, "ö" ...) is refused in plain storage: it is
+// reported, naming the field and the character, and the record stays as it was (-1). Wide storage
+// keeps every character.
+
 // Appends a field after the last one.
 short AddMarcField(MarcRecord& record, const MarcField& field);
 // Replaces the field at directory index i; -1 and no change when there is no such entry.

@@ -2,6 +2,7 @@
 
 #include "core/LibDb.h"
 #include "marc/MarcErrors.h"
+#include "marc/MarcTextChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@ constexpr int kMaxBaseUForm = 32767; // as written in the "U" form, before it is
 constexpr int kMaxFieldLength = 9999;
 constexpr int kMaxStart = 99999;
 constexpr qint64 kMaxRecordLength = 99999;
+constexpr int kUtf8Position = 9; // leader position 10: "a" when the data part is UTF-8
 
 enum class Form
 {
@@ -132,10 +134,11 @@ void store(Head&& head, MarcData&& data, short uflag, MarcRecord& record)
     record.uflag = uflag;
 }
 
-// The "U" form: the directory counts UTF-16 bytes of dataText. Turns it into GBK bytes.
-short convertUFormDirectory(Head& head, QStringView dataText, QString* why)
+// The GBK byte at which each code unit of dataText that begins a character begins (-1 inside a
+// surrogate pair), and at its end.
+std::vector<qint32> gbkByteAtUnit(QStringView dataText)
 {
-    std::vector<qint32> byteAt(dataText.size() + 1, -1); // GBK byte of each code unit that starts a character
+    std::vector<qint32> byteAt(dataText.size() + 1, -1);
     qint32 bytes = 0;
     for (qsizetype i = 0; i < dataText.size();) {
         const gbk::CharSize c = gbk::charSizeAt(dataText, i);
@@ -144,20 +147,134 @@ short convertUFormDirectory(Head& head, QStringView dataText, QString* why)
         i += c.units;
     }
     byteAt[dataText.size()] = bytes;
+    return byteAt;
+}
+
+// Sets an entry to the GBK bytes of code units [first, end) of the data text.
+short entryToGbk(MarcDirEntry& e, qint64 first, qint64 end, const std::vector<qint32>& byteAt, QString* why)
+{
+    if (first < 0 || end > qint64(byteAt.size()) - 1 || first > end)
+        return refuse(
+            why, QStringLiteral("字段%1（起始%2，长度%3）超出数据区").arg(fieldName(e)).arg(e.start).arg(e.length));
+    if (byteAt[first] < 0 || byteAt[end] < 0)
+        return refuse(why, QStringLiteral("字段%1的起止位置落在一个字符中间").arg(fieldName(e)));
+    e.start = byteAt[first];
+    e.length = byteAt[end] - byteAt[first];
+    return 0;
+}
+
+// The "U" form: the directory counts UTF-16 bytes of dataText. Turns it into GBK bytes.
+short convertUFormDirectory(Head& head, QStringView dataText, QString* why)
+{
+    const std::vector<qint32> byteAt = gbkByteAtUnit(dataText);
     for (MarcDirEntry& e : head.dir) {
         if (e.length < 2 || e.length % 2 != 0 || e.start % 2 != 0)
             return refuse(why,
                 QStringLiteral("字段%1的长度%2或起始%3不是UTF-16字节数").arg(fieldName(e)).arg(e.length).arg(e.start));
         const qint64 first = e.start / 2;
-        const qint64 end = first + e.length / 2;
-        if (first < 0 || end > dataText.size())
+        if (entryToGbk(e, first, first + e.length / 2, byteAt, why) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+// Strict UTF-8: the text of bytes and, for each byte that begins a character (and for the end), the
+// code unit it begins; -1 for the bytes inside a character. False when the bytes are no UTF-8.
+bool decodeUtf8(QByteArrayView bytes, QString& text, std::vector<qint32>& unitAt)
+{
+    text.clear();
+    text.reserve(bytes.size());
+    unitAt.assign(bytes.size() + 1, -1);
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int b = static_cast<unsigned char>(bytes[i]);
+        int length = 0;
+        char32_t code = 0;
+        if (b < 0x80) {
+            length = 1;
+            code = char32_t(b);
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+            code = char32_t(b & 0x1F);
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            code = char32_t(b & 0x0F);
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            code = char32_t(b & 0x07);
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size())
+            return false;
+        for (int k = 1; k < length; ++k) {
+            const int c = static_cast<unsigned char>(bytes[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | char32_t(c & 0x3F);
+        }
+        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        unitAt[i] = qint32(text.size());
+        text += QChar::fromUcs4(code);
+        i += length;
+    }
+    unitAt[bytes.size()] = qint32(text.size());
+    return true;
+}
+
+// The refusal of data that GBK cannot hold, in plain storage (wide storage keeps every character).
+short refuseCharsGbkLacks(QStringView dataText, const std::vector<MarcDirEntry>& dir, QString* why)
+{
+    if (gUnicodeMarc)
+        return 0;
+    const MarcCharFault fault = FindCharGbkLacks(dataText, dir);
+    return fault.found() ? refuse(why, GbkLacksReason(fault)) : 0;
+}
+
+// The data text, its directory counting GBK bytes of it, checked and stored in the run's storage mode.
+short storeText(Head&& head, const QString& dataText, short uflag, MarcRecord& record, QString* why)
+{
+    if (refuseCharsGbkLacks(dataText, head.dir, why) < 0)
+        return -1;
+    MarcData data = MarcData::fromText(dataText);
+    if (checkFields(head.dir, data, why) < 0)
+        return -1;
+    store(std::move(head), std::move(data), uflag, record);
+    return 0;
+}
+
+// A record whose leader says its data is UTF-8 (position 10 "a", as MARC 21 files from most libraries
+// are): read as UTF-8 and held as every record is, its directory then counting GBK bytes and its
+// leader marking the record as this system's own. 1, the record untouched, when the data part is no
+// UTF-8 after all (a file converted to GBK that kept its source's leader): it is read as GBK.
+short utf8BytesToMarc(QByteArrayView bytes, MarcRecord& record, QString* why)
+{
+    Head head;
+    if (readHead(bytes.data(), bytes.size(), Form::Plain, head, why) < 0)
+        return -1;
+    QByteArray dataBytes = bytes.sliced(head.base).toByteArray();
+    if (!dataBytes.endsWith(char(Iso::RecordEnd)))
+        dataBytes += char(Iso::RecordEnd);
+    QString dataText;
+    std::vector<qint32> unitAt;
+    if (!decodeUtf8(dataBytes, dataText, unitAt))
+        return 1;
+    const std::vector<qint32> byteAt = gbkByteAtUnit(dataText);
+    for (MarcDirEntry& e : head.dir) {
+        const qint64 end = qint64(e.start) + e.length;
+        if (e.length < 1 || e.start < 0 || end > dataBytes.size())
             return refuse(
                 why, QStringLiteral("字段%1（起始%2，长度%3）超出数据区").arg(fieldName(e)).arg(e.start).arg(e.length));
-        if (byteAt[first] < 0 || byteAt[end] < 0)
+        if (unitAt[e.start] < 0 || unitAt[end] < 0)
             return refuse(why, QStringLiteral("字段%1的起止位置落在一个字符中间").arg(fieldName(e)));
-        e.start = byteAt[first];
-        e.length = byteAt[end] - byteAt[first];
+        if (entryToGbk(e, unitAt[e.start], unitAt[end], byteAt, why) < 0)
+            return -1;
     }
+    if (storeText(std::move(head), dataText, 0, record, why) < 0)
+        return -1;
+    record.leader.setAt(kUtf8Position, QChar(u' '));
+    UpdateLeaderLengths(record);
     return 0;
 }
 
@@ -174,13 +291,9 @@ short parseText(const QString& text, Form form, MarcRecord& record, QString* why
         dataText += QChar(Iso::RecordEnd);
     if (form == Form::UForm && convertUFormDirectory(head, dataText, why) < 0)
         return -1;
-    MarcData data = MarcData::fromText(dataText);
-    if (form == Form::UForm && !data.isWide() && data.byteSize() != gbk::byteLength(dataText))
-        return refuse(why, QStringLiteral("数据区含有无法按GBK计数的字符"));
-    if (checkFields(head.dir, data, why) < 0)
-        return -1;
     const short uflag = form == Form::UForm ? -1 : 0;
-    store(std::move(head), std::move(data), uflag, record);
+    if (storeText(std::move(head), dataText, uflag, record, why) < 0)
+        return -1;
     if (uflag)
         UpdateLeaderLengths(record); // the leader now counts GBK bytes, as it will be written
     return 0;
@@ -273,6 +386,11 @@ short StoredTextToMarc(const QString& text, MarcRecord& record, QString* why)
 
 short IsoBytesToMarc(QByteArrayView gbkBytes, MarcRecord& record, QString* why)
 {
+    if (!gbkBytes.startsWith('U') && gbkBytes.size() > kUtf8Position && gbkBytes[kUtf8Position] == 'a') {
+        const short status = utf8BytesToMarc(gbkBytes, record, why);
+        if (status <= 0)
+            return status;
+    }
     if (gUnicodeMarc || gbkBytes.startsWith('U'))
         return IsoToMarc(gbk::decode(gbkBytes), record, why);
     Head head;
@@ -303,6 +421,11 @@ QByteArray MarcToIsoBytes(const MarcRecord& record)
 {
     if (checkWritable(record) < 0)
         return QByteArray();
+    if (const MarcCharFault fault = FindCharGbkLacks(record); fault.found()) {
+        RaiseMarcRefusal(QStringLiteral("MarcToIso"), GbkLacksReason(fault));
+        ReportMarcError();
+        return QByteArray();
+    }
     QByteArray out;
     if (headIsAscii(record)) {
         out.reserve(25 + 12 * record.count + record.data.byteSize());
@@ -316,12 +439,27 @@ QByteArray MarcToIsoBytes(const MarcRecord& record)
     return out;
 }
 
-QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes)
+bool BeginsIsoRecord(QByteArrayView bytes)
+{
+    const qsizetype from = bytes.startsWith('U') ? 1 : 0;
+    if (bytes.size() < from + 5)
+        return false;
+    for (qsizetype i = from; i < from + 5; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes, qsizetype* skipped)
 {
     QList<QByteArrayView> records;
+    qsizetype strays = 0;
     qsizetype i = 0;
     while (i < bytes.size()) {
-        if (bytes[i] == '\r' || bytes[i] == '\n') {
+        if (!BeginsIsoRecord(bytes.sliced(i))) {
+            if (bytes[i] != '\r' && bytes[i] != '\n')
+                ++strays;
             ++i;
             continue;
         }
@@ -330,5 +468,7 @@ QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes)
         records << bytes.sliced(i, end - i);
         i = end;
     }
+    if (skipped)
+        *skipped = strays;
     return records;
 }

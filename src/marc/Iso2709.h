@@ -13,6 +13,9 @@
 // The "U" form is the same text preceded by "U", its base address and directory counting UTF-16
 // bytes. It is read, never written: its directory and leader are turned into GBK bytes as it is
 // parsed, so a "U" record is edited and written like any other (uflag still tells where it came from).
+//
+// In plain storage mode a text holding a character GBK lacks is refused (why names the field and the
+// character); wide storage keeps it.
 
 // Parses one record into the leader, directory and data part of record (its attribute fields stay
 // as they are). Returns 0, or -1 without touching the record when the text cannot be read safely:
@@ -20,7 +23,10 @@
 // points outside the data or splits a character, a field or directory without its 0x1E. why, when
 // given, receives the reason. A missing record terminator 0x1D is added.
 short IsoToMarc(const QString& text, MarcRecord& record, QString* why = nullptr);
-// The same from the GBK bytes of a file; in plain storage mode the bytes are kept exactly.
+// The same from the bytes of a file: GBK, or UTF-8 when leader position 10 is "a" and the data part
+// is UTF-8 (then the record is held as GBK bytes or text like any other, its directory counting GBK
+// bytes and position 10 blank). In plain storage mode a GBK record's bytes are kept exactly, and a
+// record holding a character GBK lacks is refused, why naming the field and the character.
 short IsoBytesToMarc(QByteArrayView gbkBytes, MarcRecord& record, QString* why = nullptr);
 // The record's stored text as the loaders parse it: as IsoToMarc, but a leading "U" is no form mark.
 short StoredTextToMarc(const QString& text, MarcRecord& record, QString* why = nullptr);
@@ -29,9 +35,14 @@ short StoredTextToMarc(const QString& text, MarcRecord& record, QString* why = n
 // starts or total length do not fit the digits of the format is not written: the error is reported
 // (ReportMarcError) and the result is empty.
 QString MarcToIso(const MarcRecord& record);
-// The same as GBK bytes, as files hold it.
+// The same as GBK bytes, as files hold it. A record in wide storage holding a character GBK lacks is
+// refused and reported, never written with a replacement; the result is then empty.
 QByteArray MarcToIsoBytes(const MarcRecord& record);
 
-// The records of a file or line, each ended by 0x1D (a last one may lack it); line breaks between
-// records are skipped.
-QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes);
+// The records of a file or line, each ended by 0x1D (a last one may lack it). A record begins with
+// the five digits of its length ("U" and five digits in the "U" form); every byte before that is
+// skipped: line breaks, and stray bytes (a DOS end-of-file 0x1A, NULs, blanks) whose number goes to
+// *skipped, when given, so that an import can say how many it passed over.
+QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes, qsizetype* skipped = nullptr);
+// Whether bytes begin as a record does.
+bool BeginsIsoRecord(QByteArrayView bytes);

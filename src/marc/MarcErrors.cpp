@@ -31,6 +31,12 @@ void RaiseMarcError(const QString& source, const QString& description)
     SetRuntimeError(kEngineFailure, description, source);
 }
 
+void RaiseMarcRefusal(const QString& source, const QString& description)
+{
+    FillErrorRecord(ErrKind::None, -1, description, source);
+    SetRuntimeError(RuntimeErr::Refused, description, source);
+}
+
 void ReportMarcError()
 {
     reporter()();

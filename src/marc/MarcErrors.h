@@ -11,6 +11,9 @@
 // Fills the error record (kind 0, the given source and description) and sets the run-time error the
 // central reporter reports for kind 0.
 void RaiseMarcError(const QString& source, const QString& description);
+// The same for data the engine refuses for a reason the operator can mend (a character the storage
+// cannot hold): the central reporter shows the description itself, not its general message.
+void RaiseMarcRefusal(const QString& source, const QString& description);
 
 // Reports the failure that the error record holds. The program installs its central reporter
 // (ShowDbError); until then, and after an empty reporter is set, the failure is written to the log

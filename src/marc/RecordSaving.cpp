@@ -9,6 +9,7 @@
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
 #include "marc/MarcSummary.h"
+#include "marc/MarcTextChecks.h"
 #include "marc/OwnTransaction.h"
 #include "marc/WideStorage.h"
 #include "platform/text/Gbk.h"
@@ -157,6 +158,14 @@ QStringList SplitStoredText(QStringView text)
 
 short SaveMarc(MarcRecord& record, short mode)
 {
+    // The database would end the text at a NUL and keep the rest of the record short: refused before
+    // a number is taken or a row written, naming where it is so that the cataloguer can remove it.
+    if (const MarcCharFault fault = FindNulChar(record); fault.found()) {
+        RaiseMarcRefusal(QStringLiteral("SaveMarc"),
+            QStringLiteral("%1含有空字符（%2），记录%3没有保存。").arg(fault.place, fault.character, record.recno));
+        ReportMarcError();
+        return -1;
+    }
     const bool update = !record.recno.isEmpty() && mode != 1;
     if (!update && mode == 0 && numberRecord(record) < 0)
         return -1;

@@ -15,7 +15,8 @@
 // mode 1: inserted under the number it carries, inside the caller's transaction.
 // other:  as mode 0 but inside the caller's transaction and without numbering.
 // 0 saved; -1 failed and reported (in mode 0 everything is rolled back; otherwise the caller rolls
-// back). A numbering failure stops the save before anything is written.
+// back). A numbering failure stops the save before anything is written, and so does a record holding
+// U+0000 (reported, naming the field that holds it).
 short SaveMarc(MarcRecord& record, short mode);
 
 // The register's next number of a family (kind 0, 1 or 2) as decimal text, taken in a short

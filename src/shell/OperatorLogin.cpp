@@ -139,10 +139,13 @@ bool SessionHoldsRight(const OperatorSessionData& session, const QString& code)
 
 short WriteOperatorPassword(const QString& operatorId, const QString& hash)
 {
-    gSql = QStringLiteral(" UPDATE lib_worker SET password=") + QuoteSqlText(hash) + QStringLiteral(" WHERE wkr_no=")
-        + QuoteSqlText(operatorId);
-    LIB_DB_BeginTrans();
-    if (LIB_DB_Execute(gSql, 0) < 0) {
+    const QString sql = QStringLiteral(" UPDATE lib_worker SET password=") + QuoteSqlText(hash)
+        + QStringLiteral(" WHERE wkr_no=") + QuoteSqlText(operatorId);
+    // The shared buffer is what a failure report logs: it never holds the hash.
+    gSql = MaskSecrets(sql);
+    if (LIB_DB_BeginTrans() < 0)
+        return -1;
+    if (LIB_DB_Execute(sql, 0) < 0) {
         LIB_DB_Rollback();
         return -1;
     }

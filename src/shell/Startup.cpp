@@ -3,6 +3,7 @@
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
+#include "core/LogFile.h"
 #include "core/Messages.h"
 #include "core/SysEnvironment.h"
 #include "core/WindowHelpers.h"
@@ -24,6 +25,11 @@ bool runSteps(frmSysLogo& logo)
     logo.ShowStatus(QStringLiteral("取系统环境变量..."));
     if (GetSysEnvironment() < 0) {
         ShowMessage(kEnvironmentFailed);
+        return false;
+    }
+    if (const QString problem = DatabaseConfigurationProblem(); !problem.isEmpty()) {
+        LIB_WriteLogFile(QStringLiteral("系统初始化"), problem, 0);
+        ShowMessage(QStringLiteral("E") + problem);
         return false;
     }
     logo.ShowStatus(QStringLiteral("连接数据库..."));
@@ -67,7 +73,7 @@ void Main()
         logo->setCursor(Qt::WaitCursor);
         QCoreApplication::processEvents();
         if (!runSteps(*logo)) {
-            ExitSystem();
+            ExitSystem(1);
             return;
         }
         logo->ShowStatus(QStringLiteral("用户登录"));

@@ -376,6 +376,16 @@ short frmSysLogo::CheckLogin()
     return result.status;
 }
 
+bool frmSysLogo::CheckAdmission()
+{
+    if (SessionHoldsRight(m_checked, kAdmissionRight))
+        return true;
+    ShowMessage(QStringLiteral("ECM504"));
+    m_checked = OperatorSessionData();
+    cboUser->setFocus();
+    return false;
+}
+
 void frmSysLogo::endLoginAttempt(const QString& status)
 {
     m_bLoginBusy = false;
@@ -397,10 +407,8 @@ void frmSysLogo::cmdLogin_Click()
             endLoginAttempt(QStringLiteral("用户登录"));
             return;
         }
-        if (!SessionHoldsRight(m_checked, kAdmissionRight)) {
-            ShowMessage(QStringLiteral("ECM504"));
+        if (!CheckAdmission()) {
             endLoginAttempt(m_bReLogin ? QStringLiteral("用户重新登录") : QStringLiteral("用户登录"));
-            cboUser->setFocus();
             return;
         }
         UpgradePlainPassword(m_checked, txtPwd->text());
@@ -408,7 +416,7 @@ void frmSysLogo::cmdLogin_Click()
         finishLogin();
     } catch (const std::exception& e) {
         ReportRuntimeError(RuntimeErr::Internal, QString::fromLocal8Bit(e.what()), QStringLiteral("cmdLogin_Click"));
-        ExitSystem();
+        ExitSystem(1);
     }
 }
 
@@ -424,7 +432,7 @@ void frmSysLogo::finishLogin()
         }
         if (!OpenMainWindow()) {
             ShowDbError();
-            ExitSystem();
+            ExitSystem(1);
             return;
         }
         unsetCursor();
@@ -442,7 +450,8 @@ void frmSysLogo::lblUpdate_Click()
             QStringLiteral("提示"));
         return;
     }
-    if (CheckLogin() == 0)
+    // The password change admits only whom the login would admit.
+    if (CheckLogin() == 0 && CheckAdmission())
         SetMode(kModePasswordChange);
 }
 

@@ -34,6 +34,9 @@ public:
     // Checks the typed operator and password; 0 admitted, -1 refused (already reported, the focus
     // moved to the box to correct). The session it builds is kept for the login to make current.
     short CheckLogin();
+    // Whether the operator the last check admitted holds the admission right; a refusal is shown
+    // (ECM504) and forgets the checked session, so nothing more is done for that operator.
+    bool CheckAdmission();
     // Stores the new password of the operator the last check admitted; true when it is stored.
     bool SaveNewPassword();
 

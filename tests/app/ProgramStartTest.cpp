@@ -32,7 +32,7 @@ TEST(ProgramStart, TheMarcIndexParametersDecideTheLastStep)
         Main();
         EXPECT_EQ(messages.arguments(),
                   damaged ? QStringList {QStringLiteral("系统初始化出错，启动失败！")} : QStringList {});
-        EXPECT_EQ(exits, damaged ? std::vector<int> {0} : std::vector<int> {});
+        EXPECT_EQ(exits, damaged ? std::vector<int> { 1 } : std::vector<int> {});
         QList<frmSysLogo*> windows;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* logo = qobject_cast<frmSysLogo*>(w))

@@ -386,6 +386,33 @@ TEST_F(BaseCodeWindowTest, AFailedReloadKeepsTheGridAndTheWindow)
     EXPECT_TRUE(enabled(QStringLiteral("Cancel")));
 }
 
+TEST_F(BaseCodeWindowTest, AReloadLostWithTheConnectionShowsNothingOfAnotherTable)
+{
+    ScriptedMessages messages;
+    open();
+    showTab(BaseCodeTab::Carriers);
+    DataGrid& carriers = grid(BaseCodeTab::Carriers);
+    rename(BaseCodeTab::Carriers, 1, QStringLiteral("x"));
+    const QStringList codes = GridCodes(carriers);
+    ASSERT_TRUE(database.loseProgramConnection(QStringLiteral("carrier_code")));
+    // The reload is confirmed, the select fails as on a lost connection and the reconnect succeeds.
+    messages.answer(PromptAnswer::Ok).answerWith([&](const MessagePrompt&) {
+        database.restoreAfterLoss(QStringLiteral("carrier_code"));
+        return PromptAnswer::Ok;
+    });
+    click(QStringLiteral("Cancel"));
+    EXPECT_EQ(
+        messages.arguments(), (QStringList { "WCM001", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+    EXPECT_EQ(GridCodes(carriers), codes);
+    EXPECT_EQ(carriers.text(1, 2), QStringLiteral("x"));
+    EXPECT_TRUE(enabled(QStringLiteral("Cancel")));
+
+    // Saved now, the rows stay in their own table.
+    messages.clearShown();
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(column(QStringLiteral("SELECT carrier_code FROM carrier_code ORDER BY carrier_code")), codes);
+}
+
 TEST(CodeGrid, ARowIsSentTrimmedUpperCasedAndQuoted)
 {
     DataGrid grid;

@@ -146,3 +146,34 @@ TEST_F(ExportTest, ANumberedListExportsItsCaptionsBehindAnEmptyCorner)
     ASSERT_TRUE(print.Spd702Flex(list, 1));
     EXPECT_EQ(BufferExportText(*print.vsfBuf), QStringLiteral("|代码|名称|借期\r\n1|01||\r\n2||外文|\r\n"));
 }
+
+// A GBK file cannot hold every character: the export says which one and on which line, writes nothing
+// and leaves the file that was there; the Unicode export keeps the text whole.
+TEST_F(ExportTest, AGbkExportRefusesACharacterGbkLacks)
+{
+    QTableWidget table(2, 1);
+    table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("作者")));
+    table.setItem(1, 0, new QTableWidgetItem(QStringLiteral("Köhler")));
+    ASSERT_TRUE(print.Flex2Flex(table, 0));
+    const QString path = database.folder().filePath(QStringLiteral("names.txt"));
+    writeFile(path, "old lines\r\n");
+    {
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok); // replace the old file
+        exportTo(QStringLiteral("names.txt"), 1);
+        ASSERT_EQ(messages.count(), 2);
+        EXPECT_EQ(messages.last().icon, PromptIcon::Error);
+        EXPECT_TRUE(messages.last().text.contains(QStringLiteral("第2行的字符“ö”（U+00F6）在GBK中没有")))
+            << messages.last().text.toStdString();
+    }
+    EXPECT_EQ(readFile(path), QByteArray("old lines\r\n"));
+    {
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        exportTo(QStringLiteral("names.txt"), 2);
+        EXPECT_EQ(messages.count(), 1); // only the question
+    }
+    const QByteArray utf16 = readFile(path);
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData() + 2), (utf16.size() - 2) / 2),
+        QStringLiteral("作者\r\nKöhler\r\n"));
+}

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QString kLostQuestion = QStringLiteral("S网络非正常中断，重新连接数据库？");
@@ -135,6 +137,83 @@ TEST_P(ReporterBackendTest, CancelAtTheFirstQuestionKeepsTheSessionAndLogsTheFai
     EXPECT_EQ(logTexts(),
         (QStringList {
             QStringLiteral("ORA-03113: end-of-file on communication channel"), QStringLiteral("SELECT 1") }));
+}
+
+TEST_P(ReporterBackendTest, AfterAReconnectThatFailedNothingIsReportedAsDone)
+{
+    const QString goodName = gDbName;
+    ASSERT_TRUE(database->loseProgramConnection(QStringLiteral("t_reader")));
+    ScriptedMessages messages;
+    // The server is still away when the operator asks to reconnect; the operator then gives up.
+    messages
+        .answerWith([&](const MessagePrompt&) {
+            gDbName = database->backend() == TestBackend::Postgres ? QStringLiteral("postgresql://127.0.0.1:1/none")
+                                                                   : QStringLiteral("missing.db");
+            return PromptAnswer::Ok;
+        })
+        .answer(PromptAnswer::Cancel);
+    ResultShape rs;
+    gSql = QStringLiteral("SELECT cert_id FROM t_reader");
+    ASSERT_EQ(LIB_DB_Select(gSql, rs), -1);
+    EXPECT_EQ(gOraCode, 3113);
+    EXPECT_FALSE(ShowDbError());
+    EXPECT_EQ(messages.arguments(), (QStringList { kLostQuestion, kRetryQuestion }));
+    gDbName = goodName;
+
+    // Whatever the connection of before can still do, the program goes on without a database.
+    const QString insert = QStringLiteral("INSERT INTO t_asord VALUES ('A9')");
+    struct Step
+    {
+        const char* what;
+        std::function<short()> run;
+    } steps[] = {
+        { "begin", [] { return LIB_DB_BeginTrans(); } },
+        { "statement", [&] { return LIB_DB_Execute(insert); } },
+        { "call", [] { return LIB_DB_CallProc(QStringLiteral("XT_nothing 'A'")); } },
+        { "select", [&] { return LIB_DB_Select(QStringLiteral("SELECT id FROM t_asord"), rs); } },
+        { "rollback", [] { return LIB_DB_Rollback(); } },
+        { "commit", [] { return LIB_DB_CommitTrans(); } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ClearErrorRecord();
+        EXPECT_EQ(step.run(), -1);
+        EXPECT_TRUE(IsLostConnection(gOraCode)) << gOraCode;
+        EXPECT_NE(gErrKind, ErrKind::None);
+    }
+    database->restoreAfterLoss(QStringLiteral("t_reader"));
+    auto own = database->openConnection();
+    db::RowSet stored;
+    ASSERT_TRUE(own->query(QStringLiteral("SELECT id FROM t_asord WHERE id = 'A9'"), stored));
+    EXPECT_TRUE(stored.rows.isEmpty());
+
+    // A reconnect that succeeds brings the program back.
+    ClearErrorRecord();
+    ASSERT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
+    EXPECT_EQ(LIB_DB_BeginTrans(), 0);
+    EXPECT_EQ(LIB_DB_Execute(insert), 0);
+    EXPECT_EQ(LIB_DB_Rollback(), 0);
+    ASSERT_TRUE(own->query(QStringLiteral("SELECT id FROM t_asord WHERE id = 'A9'"), stored));
+    EXPECT_TRUE(stored.rows.isEmpty());
+}
+
+TEST_P(ReporterBackendTest, ASelectThatFailedStaysFailedAfterAnAcceptedReconnect)
+{
+    ResultShape rs;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT id FROM t_asord"), rs), 0);
+    ASSERT_TRUE(database->loseProgramConnection(QStringLiteral("t_reader")));
+    ScriptedMessages messages;
+    messages.answerWith([&](const MessagePrompt&) {
+        database->restoreAfterLoss(QStringLiteral("t_reader"));
+        return PromptAnswer::Ok;
+    });
+    EXPECT_EQ(SelectOrReport(QStringLiteral("SELECT cert_id FROM t_reader"), rs), -1);
+    EXPECT_EQ(gResult, -1);
+    EXPECT_EQ(messages.arguments(), (QStringList { kLostQuestion, kReconnected }));
+    // The answer of before is not taken for the answer of the select that failed.
+    EXPECT_EQ(rs.text(0, 0), QStringLiteral("A1"));
+    EXPECT_EQ(SelectOrReport(QStringLiteral("SELECT cert_id FROM t_reader"), rs), 0);
+    EXPECT_EQ(rs.text(0, 0), QStringLiteral("R1"));
 }
 
 OSTREL_BOTH_BACKENDS(ReporterBackendTest);

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,55 @@ TEST(FileHelpers, DeleteFolderStaysInsideItsFolder)
     EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("addins/a"))).exists());
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("keep/y.txt"))));
     EXPECT_FALSE(DeleteFolder(folder.path(), true));
+}
+
+TEST(FileHelpers, DeleteFolderNeverLeavesTheProgramFolder)
+{
+    // The program folder sits in a folder of its own, beside a folder the delete must not reach.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString home = outside.filePath(QStringLiteral("home"));
+    const QString beside = outside.filePath(QStringLiteral("beside"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/work/sub")));
+    ASSERT_TRUE(QDir().mkpath(beside));
+    QFile(beside + QStringLiteral("/keep.txt")).open(QIODevice::WriteOnly);
+    QFile(home + QStringLiteral("/work/sub/x.txt")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(beside, home + QStringLiteral("/link")));
+    ASSERT_TRUE(QFile::link(beside, home + QStringLiteral("/work/link")));
+    const QByteArray previous = qgetenv("OSTREL_HOME");
+    qputenv("OSTREL_HOME", home.toUtf8());
+
+    struct Case
+    {
+        QString path;
+        QString within;
+    } refused[] = {
+        { QStringLiteral(".."), QString() },
+        { QStringLiteral("../beside"), QString() },
+        { QStringLiteral("work/../../beside"), QString() },
+        { beside, QString() },
+        { outside.path(), QString() },
+        { home, QString() },
+        { QStringLiteral("."), QString() },
+        { QStringLiteral("link"), QString() },
+        { QStringLiteral("link"), QStringLiteral("work") },
+        { QStringLiteral("work/link"), QStringLiteral("work") },
+        { QStringLiteral("/"), QString() },
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE((c.path + u'|' + c.within).toStdString());
+        EXPECT_FALSE(DeleteFolder(c.path, true, c.within));
+        EXPECT_TRUE(QFile::exists(beside + QStringLiteral("/keep.txt")));
+        EXPECT_TRUE(QFile::exists(home + QStringLiteral("/work/sub/x.txt")));
+    }
+    // A folder inside, named relative or absolute, goes; a link inside it goes without what it points at.
+    EXPECT_TRUE(DeleteFolder(home + QStringLiteral("/work"), true));
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/work")));
+    EXPECT_TRUE(QFile::exists(beside + QStringLiteral("/keep.txt")));
+    if (previous.isNull())
+        qunsetenv("OSTREL_HOME");
+    else
+        qputenv("OSTREL_HOME", previous);
 }
 
 TEST(FileHelpers, DeleteFileQuietTakesWildcards)

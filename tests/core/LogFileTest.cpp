@@ -40,3 +40,45 @@ TEST(LogFile, AMissingLogFolderIsKind1007)
     EXPECT_EQ(gErrSource, QStringLiteral("LIB_WriteLogFile"));
     EXPECT_GT(gOraCode, 0);
 }
+
+TEST(LogFile, PasswordsAndTheirHashesAreMaskedInEveryLine)
+{
+    struct Case
+    {
+        const char* text;
+        const char* logged;
+    } cases[] = {
+        { "UPDATE lib_worker SET password='pbkdf2-sha256$1000$c2FsdA==$aGFzaA==' WHERE wkr_no='LIB1'",
+            "UPDATE lib_worker SET password='******' WHERE wkr_no='LIB1'" },
+        { "update LIB_WORKER set PASSWORD = 'PLAIN''S', wkr_name='甲' where wkr_no='A'",
+            "update LIB_WORKER set PASSWORD = '******', wkr_name='甲' where wkr_no='A'" },
+        { "Begin XT_worker('LIB1','pbkdf2-sha256$9$x$y','甲'); end;", "Begin XT_worker('LIB1','******','甲'); end;" },
+        { "SELECT 1 FROM t WHERE pwd<>'x' AND name='password'",
+            "SELECT 1 FROM t WHERE pwd<>'******' AND name='password'" },
+        { "SELECT wkr_name FROM lib_worker WHERE wkr_no='O''NEIL'",
+            "SELECT wkr_name FROM lib_worker WHERE wkr_no='O''NEIL'" },
+        { "no literal at all", "no literal at all" },
+    };
+    TestProgramFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(MaskSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.logged));
+        QFile::remove(LogFileName());
+        ASSERT_EQ(LIB_WriteLogFile(QStringLiteral("SQL语法:"), QString::fromUtf8(c.text)), 0);
+        const QStringList lines = TodaysLogLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(LogEntryText(lines[0]), QString::fromUtf8(c.logged));
+    }
+}
+
+// The log is GBK: a character it cannot hold is written as its number, so the line says what it held.
+TEST(LogFile, CharactersGbkLacksAreWrittenAsTheirNumbers)
+{
+    TestProgramFolder folder;
+    ASSERT_EQ(LIB_WriteLogFile(QStringLiteral("c"), QStringLiteral("题名Schröder\U0001F600")), 0);
+    QFile f(LogFileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.endsWith(QByteArray(";\xCC\xE2\xC3\xFBSchr<U+00F6>der<U+1F600>\r\n"))) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains('?'));
+}

@@ -1,9 +1,11 @@
 // The field editors keep directory, data part and leader consistent in both storage modes.
 #include "MarcTestSupport.h"
 
+#include "core/LibDb.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
+#include "marc/MarcErrors.h"
 #include "platform/text/Gbk.h"
 
 namespace {
@@ -177,6 +179,57 @@ TEST_P(FieldEditingTest, RealRecordsStayIntactThroughEdits)
             expectConsistent(r);
         }
     }
+}
+
+// Plain storage holds GBK bytes: a field with a character GBK lacks is refused, the refusal naming the
+// field and the character, and the record stays as it was; wide storage keeps the character.
+TEST_P(FieldEditingTest, CharactersGbkLacksAreRefusedInPlainStorage)
+{
+    QStringList reports;
+    SetMarcErrorReporter([&reports] {
+        reports << gErrDesc;
+        ClearErrorRecord();
+    });
+    const struct
+    {
+        QString value;
+        QString named;
+    } cases[] = {
+        { QStringLiteral("读书\U0001F4DA"), QStringLiteral("“\U0001F4DA”（U+1F4DA）") },
+        { QStringLiteral("한국어"), QStringLiteral("“한”（U+D55C）") },
+        { QStringLiteral("Schröder"), QStringLiteral("“ö”（U+00F6）") },
+        { QStringLiteral("España"), QStringLiteral("“ñ”（U+00F1）") },
+        { QStringLiteral("Straße"), QStringLiteral("“ß”（U+00DF）") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        reports.clear();
+        MarcRecord r = Parsed(BuildIso({ field("001", QStringLiteral("1")), field("200", a(QStringLiteral("题名"))) }));
+        const QString before = MarcToIso(r);
+        const short added
+            = AddMarcField(r, MarcField { QStringView(u"701"), QStringLiteral(" 0"), Sub(u'a', c.value) });
+        const short replaced
+            = ReplaceMarcField(r, 1, MarcField { QStringView(u"200"), QStringLiteral("1 "), Sub(u'a', c.value) });
+        if (GetParam()) {
+            EXPECT_EQ(added, 0);
+            EXPECT_EQ(replaced, 0);
+            EXPECT_EQ(MarcFieldText(r, 1), QStringLiteral("1 ") + Sub(u'a', c.value));
+            EXPECT_EQ(MarcFieldText(r, 2), QStringLiteral(" 0") + Sub(u'a', c.value));
+            expectConsistent(r);
+            EXPECT_TRUE(reports.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(added, -1);
+        EXPECT_EQ(replaced, -1);
+        EXPECT_EQ(MarcToIso(r), before) << "nothing replaced by a question mark";
+        ASSERT_EQ(reports.size(), 2);
+        EXPECT_TRUE(reports[0].startsWith(QStringLiteral("字段701含有GBK没有的字符") + c.named))
+            << reports[0].toStdString();
+        EXPECT_TRUE(reports[1].startsWith(QStringLiteral("字段200含有GBK没有的字符") + c.named))
+            << reports[1].toStdString();
+        EXPECT_TRUE(reports[1].contains(QStringLiteral("宽字符存储方式")));
+    }
+    SetMarcErrorReporter(nullptr);
 }
 
 OSTREL_BOTH_MODES(FieldEditingTest);

@@ -10,6 +10,7 @@
 #include "platform/text/Gbk.h"
 
 #include <QDir>
+#include <QStringDecoder>
 
 namespace {
 
@@ -70,9 +71,34 @@ TEST_P(IsoTest, GeneratedRecordsRoundTrip)
         expectRoundTrip(marcsamples::GenerateRecord(7, n), "generated record " + std::to_string(n));
 }
 
-// Records written by libraries: all are read and written back byte for byte, except two that no
-// reader can trust (a record far beyond 99999 bytes whose starts overflowed, and one whose leader
-// holds no base address).
+// Leader position 10 "a" and a data part that is UTF-8.
+bool isUtf8Record(QByteArrayView bytes)
+{
+    if (bytes.size() < 24 || bytes[9] != 'a')
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes.sliced(qMin<qsizetype>(bytes.sliced(12, 5).toInt(), bytes.size())));
+    return !utf8.hasError();
+}
+
+// The fields of a UTF-8 record as its own directory places them, each decoded as UTF-8.
+QStringList utf8Fields(QByteArrayView bytes)
+{
+    const int base = bytes.sliced(12, 5).toInt();
+    QStringList out;
+    for (int at = 24; at + 12 < base; at += 12) {
+        const int length = bytes.sliced(at + 3, 4).toInt();
+        const int start = bytes.sliced(at + 7, 5).toInt();
+        out << QString::fromLatin1(bytes.sliced(at, 3)) + u'|'
+                + QString::fromUtf8(bytes.sliced(base + start, length - 1));
+    }
+    return out;
+}
+
+// Records written by libraries: GBK and MARC-8 ones are read and written back byte for byte, UTF-8
+// ones read as UTF-8 (and refused in plain storage when they hold a character GBK lacks), except two
+// that no reader can trust (a record far beyond 99999 bytes whose starts overflowed, and one whose
+// leader holds no base address).
 TEST_P(IsoTest, RealRecordsRoundTripOrAreRefused)
 {
     const QStringList files = SharedMarcFiles(QStringLiteral("real")) + SharedMarcFiles(QStringLiteral("gbk"));
@@ -81,14 +107,17 @@ TEST_P(IsoTest, RealRecordsRoundTripOrAreRefused)
     const QStringList broken { QStringLiteral("real/marc4j-datos-20161010-slice.mrc"),
         QStringLiteral("real/yaz-marc4.mrc") };
     int parsed = 0;
+    int decoded = 0;
+    int refused = 0;
     for (const QString& file : files) {
         const QByteArray content = SharedMarcFile(file);
         for (QByteArrayView bytes : SplitIsoRecords(content)) {
             MarcRecord r;
             QString why;
             const bool gbkFile = file.startsWith(QLatin1String("gbk/"));
-            // Files in other character sets are read byte for byte (plain mode); GBK files in both modes.
-            if (!gbkFile && GetParam())
+            const bool utf8 = isUtf8Record(bytes);
+            // MARC-8 records are read byte for byte (plain mode); GBK and UTF-8 ones in both modes.
+            if (!gbkFile && !utf8 && GetParam())
                 continue;
             const short status = IsoBytesToMarc(bytes, r, &why);
             if (broken.contains(file)) {
@@ -96,12 +125,143 @@ TEST_P(IsoTest, RealRecordsRoundTripOrAreRefused)
                 EXPECT_FALSE(why.isEmpty());
                 continue;
             }
+            if (!utf8) {
+                ASSERT_EQ(status, 0) << file.toStdString() << ": " << why.toStdString();
+                EXPECT_EQ(MarcToIsoBytes(r), bytes.toByteArray()) << file.toStdString();
+                ++parsed;
+                continue;
+            }
+            const QStringList fields = utf8Fields(bytes);
+            if (!GetParam() && gbk::firstMissing(fields.join(QString())) >= 0) {
+                EXPECT_EQ(status, -1) << file.toStdString();
+                EXPECT_TRUE(why.contains(QStringLiteral("GBK没有的字符"))) << why.toStdString();
+                ++refused;
+                continue;
+            }
             ASSERT_EQ(status, 0) << file.toStdString() << ": " << why.toStdString();
-            EXPECT_EQ(MarcToIsoBytes(r), bytes.toByteArray()) << file.toStdString();
-            ++parsed;
+            EXPECT_EQ(FieldList(r), fields) << file.toStdString();
+            EXPECT_EQ(r.leader.at(9), QChar(u' ')) << "held as this system's own records";
+            EXPECT_EQ(FieldList(Parsed(MarcToIso(r))), fields) << file.toStdString();
+            ++decoded;
         }
     }
-    EXPECT_GT(parsed, 300);
+    EXPECT_GT(parsed, GetParam() ? 30 : 60);
+    EXPECT_GT(decoded, GetParam() ? 700 : 600);
+    EXPECT_EQ(refused > 0, !GetParam());
+}
+
+// A field ending in a GBK lead byte without its trail byte: both storage modes hold the same text,
+// and the record comes back byte for byte, also when the field's text is written back by an edit.
+TEST(Iso, ALoneLeadByteIsKeptInBothModes)
+{
+    const QByteArray body("1 \x1F"
+                          "a\xD6\xD0\xD6\x1E");
+    QByteArray bytes("00000nam0 2200000   450 "
+                     "001000300000"
+                     "200000800003\x1E"
+                     "A1\x1E");
+    bytes += body + "\x1D";
+    bytes.replace(0, 5, QByteArray::number(bytes.size()).rightJustified(5, '0'));
+    bytes.replace(12, 5, "00049");
+    QList<QStringList> fieldsByMode;
+    for (const bool wide : { false, true }) {
+        StorageMode mode(wide);
+        MarcRecord r;
+        QString why;
+        ASSERT_EQ(IsoBytesToMarc(bytes, r, &why), 0) << why.toStdString();
+        EXPECT_EQ(MarcToIsoBytes(r), bytes) << wide;
+        EXPECT_EQ(gbk::encode(MarcToIso(r)), bytes) << wide;
+        const QString field = MarcFieldText(r, 1);
+        EXPECT_EQ(field.left(5), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("中")));
+        EXPECT_EQ(field.size(), 6) << "the lone byte is a character of its own";
+        fieldsByMode << FieldList(r);
+        ASSERT_EQ(ReplaceMarcField(r, 1, MarcField { FixedText<3>(u"200"), field.left(2), field.mid(2) }), 0);
+        EXPECT_EQ(MarcToIsoBytes(r), bytes) << wide;
+    }
+    EXPECT_EQ(fieldsByMode[0], fieldsByMode[1]);
+}
+
+// ISO 2709 bytes of UTF-8 fields, laid out here: directory and lengths count UTF-8 bytes.
+QByteArray utf8Iso(const QList<TestField>& fields, QByteArray leader = "00000nam a2200000   4500")
+{
+    QByteArray dir;
+    QByteArray data;
+    for (const TestField& f : fields) {
+        const QByteArray body = (f.body + QChar(Iso::FieldEnd)).toUtf8();
+        dir += f.tag.toLatin1() + QByteArray::number(body.size()).rightJustified(4, '0')
+            + QByteArray::number(data.size()).rightJustified(5, '0');
+        data += body;
+    }
+    data += char(Iso::RecordEnd);
+    const qsizetype base = 24 + dir.size() + 1;
+    leader.replace(0, 5, QByteArray::number(base + data.size()).rightJustified(5, '0'));
+    leader.replace(12, 5, QByteArray::number(base).rightJustified(5, '0'));
+    return leader + dir + char(Iso::FieldEnd) + data;
+}
+
+// MARC 21 files from most libraries are UTF-8 (leader position 10 "a"): their Chinese reads as
+// Chinese, and the record is held as every record is, written back as this system's GBK records.
+TEST_P(IsoTest, Utf8RecordsAreReadAsUtf8)
+{
+    const QList<TestField> fields { { QStringLiteral("001"), QStringLiteral("U1") },
+        { QStringLiteral("100"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("沈　国良")) },
+        { QStringLiteral("245"), QStringLiteral("10") + Sub(u'a', QStringLiteral("傲慢与偏见 /")) } };
+    MarcRecord r;
+    QString why;
+    ASSERT_EQ(IsoBytesToMarc(utf8Iso(fields), r, &why), 0) << why.toStdString();
+    EXPECT_EQ(FieldList(r),
+        (QStringList { QStringLiteral("001|U1"), QStringLiteral("100|1 ") + Sub(u'a', QStringLiteral("沈　国良")),
+            QStringLiteral("245|10") + Sub(u'a', QStringLiteral("傲慢与偏见 /")) }));
+    EXPECT_EQ(r.data.isWide(), GetParam());
+    EXPECT_EQ(MarcToIsoBytes(r), gbk::encode(BuildIso(fields, QStringLiteral("00000nam  2200000   4500"))));
+
+    // Records of the shared files, as a library wrote them.
+    const QByteArray file = SharedMarcFile(QStringLiteral("real/marc4j-pride-and-prejudice-fixed.mrc"));
+    QStringList all;
+    for (QByteArrayView bytes : SplitIsoRecords(file)) {
+        MarcRecord real;
+        if (IsoBytesToMarc(bytes, real) == 0)
+            all << FieldList(real);
+    }
+    EXPECT_TRUE(all.contains(QStringLiteral("245|00") + Sub(u'a', QStringLiteral("傲慢与偏见 /"))
+        + Sub(u'c', QStringLiteral("(英)简.奥斯丁(Jane Austen)著."))));
+    EXPECT_TRUE(all.contains(QStringLiteral("880|10") + Sub(u'6', QStringLiteral("245-01/$1"))
+        + Sub(u'a', QStringLiteral("傲慢与偏见 /")) + Sub(u'c', QStringLiteral("奧斯丁著 ; 张玲, 张扬译."))));
+}
+
+// What GBK lacks: plain storage refuses the record, naming the field and the character; wide storage
+// keeps it. A directory entry that ends inside a UTF-8 character is refused as any broken record is.
+TEST_P(IsoTest, Utf8CharactersGbkLacksAreRefusedInPlainStorage)
+{
+    for (const QString& value : { QStringLiteral("Schröder"), QStringLiteral("España"), QStringLiteral("Straße"),
+             QStringLiteral("한국어"), QStringLiteral("\U0001F4DA") }) {
+        const QList<TestField> fields { { QStringLiteral("001"), QStringLiteral("U2") },
+            { QStringLiteral("245"), QStringLiteral("10") + Sub(u'a', value) } };
+        MarcRecord r;
+        QString why;
+        const short status = IsoBytesToMarc(utf8Iso(fields), r, &why);
+        const QString character = gbk::describeChar(value, gbk::firstMissing(value));
+        if (GetParam()) {
+            ASSERT_EQ(status, 0) << why.toStdString();
+            EXPECT_EQ(MarcFieldText(r, 1), QStringLiteral("10") + Sub(u'a', value));
+            // A GBK file cannot hold it either: refused, not written with "?".
+            EXPECT_TRUE(MarcToIsoBytes(r).isEmpty());
+        } else {
+            EXPECT_EQ(status, -1) << value.toStdString();
+            EXPECT_TRUE(why.contains(QStringLiteral("字段245"))) << why.toStdString();
+            EXPECT_TRUE(why.contains(character)) << why.toStdString();
+            EXPECT_EQ(r.count, 0) << "the record is left alone";
+        }
+        // The same text read from the stored form.
+        MarcRecord t;
+        EXPECT_EQ(IsoToMarc(BuildIso(fields), t, &why), GetParam() ? 0 : -1) << value.toStdString();
+    }
+    QByteArray split = utf8Iso({ { QStringLiteral("245"), QStringLiteral("10") + Sub(u'a', QStringLiteral("中")) } });
+    split.replace(27, 4, "0006"); // the field's end falls inside 中 (3 bytes)
+    MarcRecord r;
+    QString why;
+    EXPECT_EQ(IsoBytesToMarc(split, r, &why), -1);
+    EXPECT_TRUE(why.contains(QStringLiteral("字段245"))) << why.toStdString();
 }
 
 TEST_P(IsoTest, BrokenRecordsAreRefusedAndLeaveTheRecordAlone)
@@ -293,14 +453,83 @@ TEST_P(IsoTest, TheUFormBaseAddressIsHalved)
 
 TEST(Iso, SplitsRecordsAndSkipsLineBreaks)
 {
-    const QByteArray file("A\x1D\r\nB\x1D"
-                          "C\x1D\n\nD");
-    const QList<QByteArrayView> records = SplitIsoRecords(file);
+    const QByteArray file("00001A\x1D\r\n00002B\x1D"
+                          "00003C\x1D\n\nU00004D");
+    qsizetype skipped = -1;
+    const QList<QByteArrayView> records = SplitIsoRecords(file, &skipped);
     ASSERT_EQ(records.size(), 4);
-    EXPECT_EQ(records[0], QByteArrayView("A\x1D"));
-    EXPECT_EQ(records[1], QByteArrayView("B\x1D"));
-    EXPECT_EQ(records[2], QByteArrayView("C\x1D"));
-    EXPECT_EQ(records[3], QByteArrayView("D"));
+    EXPECT_EQ(records[0], QByteArrayView("00001A\x1D"));
+    EXPECT_EQ(records[1], QByteArrayView("00002B\x1D"));
+    EXPECT_EQ(records[2], QByteArrayView("00003C\x1D"));
+    EXPECT_EQ(records[3], QByteArrayView("U00004D"));
+    EXPECT_EQ(skipped, 0) << "line breaks between records are no stray bytes";
+}
+
+// Bytes that cannot begin a record (a record begins with five digits) are passed over up to the next
+// record and counted; they never become the head of the record after them.
+TEST(Iso, StrayBytesBetweenRecordsAreSkippedAndCounted)
+{
+    const QByteArray one = gbk::encode(BuildIso({ { QStringLiteral("001"), QStringLiteral("A1") },
+        { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名")) } }));
+    const QByteArray two = gbk::encode(BuildIso({ { QStringLiteral("001"), QStringLiteral("B2") } }));
+    const struct
+    {
+        const char* what;
+        QByteArray between;
+        qsizetype stray;
+    } cases[] = {
+        { "a DOS end-of-file byte", QByteArray("\x1A"), 1 },
+        { "NULs", QByteArray(3, '\0'), 3 },
+        { "blanks and a line break", QByteArray("  \r\n "), 3 },
+        { "a stray record end and text", QByteArray("\x1Dxx\x1E"), 4 },
+        { "fewer than five digits", QByteArray("1234 "), 5 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = c.between + one + c.between + two + c.between;
+        qsizetype skipped = -1;
+        const QList<QByteArrayView> records = SplitIsoRecords(file, &skipped);
+        ASSERT_EQ(records.size(), 2);
+        EXPECT_EQ(records[0], QByteArrayView(one));
+        EXPECT_EQ(records[1], QByteArrayView(two));
+        EXPECT_EQ(skipped, 3 * c.stray);
+        for (QByteArrayView bytes : records) {
+            MarcRecord r;
+            QString why;
+            EXPECT_EQ(IsoBytesToMarc(bytes, r, &why), 0) << why.toStdString();
+        }
+    }
+}
+
+// Real files joined with the bytes other systems leave between records read whole.
+TEST(Iso, RealFilesWithStrayBytesReadWhole)
+{
+    const QStringList files = SharedMarcFiles(QStringLiteral("gbk")) + SharedMarcFiles(QStringLiteral("real"));
+    if (files.isEmpty())
+        GTEST_SKIP() << "the shared MARC files are not there";
+    QList<QByteArray> records;
+    for (const QString& file : files) {
+        const QByteArray content = SharedMarcFile(file);
+        for (QByteArrayView r : SplitIsoRecords(content))
+            records << r.toByteArray();
+    }
+    const QByteArray separators[]
+        = { QByteArray("\x1A"), QByteArray(2, '\0'), QByteArray("  "), QByteArray("\r\n\x1A") };
+    QByteArray joined;
+    qsizetype strays = 0;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QByteArray& between = separators[i % 4];
+        joined += between + records[i];
+        strays += between.size() - between.count('\r') - between.count('\n');
+    }
+    joined += "\x1A";
+    qsizetype skipped = -1;
+    const QList<QByteArrayView> split = SplitIsoRecords(joined, &skipped);
+    ASSERT_EQ(split.size(), records.size());
+    for (qsizetype i = 0; i < records.size(); ++i)
+        ASSERT_EQ(split[i], QByteArrayView(records[i])) << i;
+    EXPECT_EQ(skipped, strays + 1);
+    EXPECT_GT(records.size(), 800);
 }
 
 TEST(Iso, MarcTypeIndexComparesExactly)

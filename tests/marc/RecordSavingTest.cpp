@@ -272,4 +272,123 @@ TEST_P(RecordSavingTest, ARecordTooLongForTheFormatIsRefused)
     EXPECT_EQ(storedRows(0), 0);
 }
 
+// The directory index of the first field with the tag, -1 when there is none.
+int fieldIndex(const MarcRecord& r, const char* tag)
+{
+    for (int i = 0; i < r.count; ++i) {
+        if (r.dir[i].tag.text() == QLatin1String(tag))
+            return i;
+    }
+    return -1;
+}
+
+// A NUL would cut the stored text short: the save is refused before a number is taken or a row is
+// written, a stored record keeps what it held, and the operator is told which field holds it.
+TEST_P(RecordSavingTest, ANulCharacterIsRefusedBeforeAnythingIsWritten)
+{
+    const QString withNul = QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名") + QChar(0) + QStringLiteral("续"));
+    MarcRecord fresh = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
+    ASSERT_EQ(
+        ReplaceMarcField(fresh, fieldIndex(fresh, "200"), { FixedText<3>(u"200"), withNul.left(2), withNul.mid(2) }),
+        0);
+    EXPECT_EQ(SaveMarc(fresh, 0), -1);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("字段200含有空字符（U+0000）"))) << reports[0].toStdString();
+    EXPECT_EQ(storedRows(0), 0);
+    EXPECT_TRUE(fresh.recno.isEmpty()) << "no number was taken";
+
+    MarcRecord r = fixtureRecord("cnmarc.iso", 1, 0, QStringLiteral("C"));
+    ASSERT_EQ(SaveMarc(r, 0), 0);
+    const QStringList stored = FieldList(load(0, r.recno));
+    const QStringList storedIndex = indexRows(0, r.recno);
+    const int title = fieldIndex(r, "200");
+    ASSERT_EQ(ReplaceMarcField(r, title, { FixedText<3>(u"200"), withNul.left(2), withNul.mid(2) }), 0);
+    reports.clear();
+    EXPECT_EQ(SaveMarc(r, 0), -1);
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(FieldList(load(0, r.recno)), stored);
+    EXPECT_EQ(indexRows(0, r.recno), storedIndex);
+    EXPECT_EQ(GetNewMarcNo(0), QStringLiteral("2"));
+
+    // Through the program's reporter the operator reads the reason itself.
+    SetMarcErrorReporter([] { ShowDbError(); });
+    ScriptedMessages messages;
+    EXPECT_EQ(SaveMarc(r, 0), -1);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().icon, PromptIcon::Error);
+    EXPECT_TRUE(
+        messages.last().text.startsWith(QStringLiteral("字段200含有空字符（U+0000），记录%1没有保存。").arg(r.recno)))
+        << messages.last().text.toStdString();
+}
+
+// Characters GBK lacks: wide storage stores and reloads them, with their index terms and summary;
+// plain storage refuses the field, telling the operator which field and character, and stores no
+// question mark in their place.
+TEST_P(RecordSavingTest, CharactersGbkLacksAreKeptOrRefusedNeverReplaced)
+{
+    const bool wide = std::get<1>(GetParam());
+    const QString values[] = { QStringLiteral("读书\U0001F4DA"), QStringLiteral("한국어"), QStringLiteral("Schröder"),
+        QStringLiteral("España"), QStringLiteral("Straße") };
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        reports.clear();
+        MarcRecord r = fixtureRecord("cnmarc.iso", 1, 0, QStringLiteral("C"));
+        const QString body = QStringLiteral("1 ") + Sub(u'a', value);
+        const short replaced
+            = ReplaceMarcField(r, fieldIndex(r, "200"), { FixedText<3>(u"200"), body.left(2), body.mid(2) });
+        EXPECT_EQ(replaced, wide ? 0 : -1);
+        ASSERT_EQ(SaveMarc(r, 0), 0) << reports.join(u'\n').toStdString();
+        const MarcRecord loaded = load(0, r.recno);
+        EXPECT_EQ(FieldList(loaded), FieldList(r));
+        const QString title
+            = rows(QStringLiteral("SELECT m_title FROM marc WHERE marc_rec_no = '%1'").arg(r.recno)).value(0);
+        if (wide) {
+            EXPECT_EQ(MarcFieldText(loaded, fieldIndex(loaded, "200")), body);
+            EXPECT_TRUE(title.startsWith(value)) << title.toStdString();
+            EXPECT_TRUE(reports.isEmpty());
+        } else {
+            EXPECT_FALSE(FieldList(loaded).join(QString()).contains(u'?'));
+            EXPECT_FALSE(title.contains(u'?')) << title.toStdString();
+            ASSERT_EQ(reports.size(), 1);
+            EXPECT_TRUE(reports[0].contains(QStringLiteral("字段200含有GBK没有的字符"))) << reports[0].toStdString();
+        }
+    }
+    if (wide)
+        return;
+    SetMarcErrorReporter([] { ShowDbError(); });
+    ScriptedMessages messages;
+    MarcRecord r = fixtureRecord("cnmarc.iso", 1, 0, QStringLiteral("C"));
+    EXPECT_EQ(AddMarcField(r, { FixedText<3>(u"701"), QStringLiteral(" 0"), Sub(u'a', QStringLiteral("Köhler")) }), -1);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("字段701含有GBK没有的字符“ö”（U+00F6）")))
+        << messages.last().text.toStdString();
+}
+
+// A field ending in a GBK lead byte without its trail byte is stored and reloaded as it was read, in
+// both storage modes.
+TEST_P(RecordSavingTest, ALoneLeadByteSurvivesStorage)
+{
+    QByteArray bytes("00000nam0 2200000   450 "
+                     "001000300000"
+                     "200001200003\x1E"
+                     "A1\x1E"
+                     "1 \x1F"
+                     "a\xCC\xE2\xC3\xFB\xD6\xD0\xD6\x1E\x1D");
+    bytes.replace(0, 5, QByteArray::number(bytes.size()).rightJustified(5, '0'));
+    bytes.replace(12, 5, "00049");
+    MarcRecord r;
+    QString why;
+    ASSERT_EQ(IsoBytesToMarc(bytes, r, &why), 0) << why.toStdString();
+    r.marc_type = QStringLiteral("C");
+    r.doc_type = QStringLiteral("01");
+    ASSERT_EQ(SaveMarc(r, 0), 0) << reports.join(u'\n').toStdString();
+    const MarcRecord loaded = load(0, r.recno);
+    EXPECT_EQ(FieldList(loaded), FieldList(r));
+    const QByteArray written = MarcToIsoBytes(loaded);
+    EXPECT_EQ(written, MarcToIsoBytes(r));
+    EXPECT_TRUE(written.contains(QByteArray("1 \x1F"
+                                            "a\xCC\xE2\xC3\xFB\xD6\xD0\xD6\x1E")))
+        << written.toHex().toStdString();
+}
+
 OSTREL_STORE_PARAMS(RecordSavingTest);

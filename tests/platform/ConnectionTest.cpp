@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class ConnectionTest : public BackendTest
@@ -270,6 +272,84 @@ TEST_P(ConnectionTest, ScriptsRunSeveralStatements)
 
 OSTREL_BOTH_BACKENDS(ConnectionTest);
 
+TEST_P(ConnectionTest, ATextHoldingNulIsRefusedAndNothingIsWritten)
+{
+    run(QStringLiteral("CREATE TABLE nul_t (code VARCHAR(10), note VARCHAR(20))"));
+    const QString withNul = QStringLiteral("ab") + QChar(0) + QStringLiteral("cd");
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> attempt;
+    } cases[] = {
+        { "in the statement",
+            [&] { return conn->exec(QStringLiteral("INSERT INTO nul_t VALUES ('A', ") + u'\'' + withNul + "')"); } },
+        { "in a parameter",
+            [&] {
+                return conn->exec(QStringLiteral("INSERT INTO nul_t VALUES (?, ?)"), { "B", withNul });
+            } },
+        { "in a select",
+            [&] {
+                db::RowSet rs;
+                return conn->query(QStringLiteral("SELECT code FROM nul_t WHERE note = ?"), rs, { withNul });
+            } },
+        { "in a batch",
+            [&] {
+                return conn->batched([&] {
+                    return conn->exec(QStringLiteral("INSERT INTO nul_t VALUES ('C', 'fine')"))
+                        && conn->exec(QStringLiteral("INSERT INTO nul_t VALUES (?, ?)"), { "D", withNul });
+                });
+            } },
+        { "in a transaction",
+            [&] {
+                return conn->begin() && conn->exec(QStringLiteral("INSERT INTO nul_t VALUES ('E', 'fine')"))
+                    && conn->exec(QStringLiteral("UPDATE nul_t SET note = ? WHERE code = 'E'"), { withNul })
+                    && conn->commit();
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.attempt());
+        EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-00911"))) << conn->lastError().toStdString();
+        EXPECT_TRUE(conn->lastError().contains(QLatin1String("NUL"))) << conn->lastError().toStdString();
+        conn->rollback();
+        EXPECT_EQ(count(QStringLiteral("nul_t")), 0);
+    }
+    // The same text without the NUL goes through.
+    run(QStringLiteral("INSERT INTO nul_t VALUES ('F', 'fine')"));
+    EXPECT_EQ(count(QStringLiteral("nul_t")), 1);
+}
+
+TEST_P(ConnectionTest, ATextOfSeveralStatementsIsRefusedWhole)
+{
+    run(QStringLiteral("CREATE TABLE multi_t (code VARCHAR(10))"));
+    run(QStringLiteral("INSERT INTO multi_t VALUES ('KEEP')"));
+    const char* refused[] = {
+        "INSERT INTO multi_t VALUES ('A'); INSERT INTO multi_t VALUES ('B')",
+        "INSERT INTO multi_t VALUES ('A'); DELETE FROM multi_t",
+        "DELETE FROM multi_t WHERE code = 'X'; DELETE FROM multi_t",
+        "INSERT INTO multi_t VALUES ('A');; -- then\n DELETE FROM multi_t",
+    };
+    for (const char* sql : refused) {
+        SCOPED_TRACE(sql);
+        EXPECT_FALSE(conn->exec(QString::fromUtf8(sql)));
+        EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-009"))) << conn->lastError().toStdString();
+        db::RowSet rs;
+        ASSERT_TRUE(conn->query(QStringLiteral("SELECT code FROM multi_t"), rs));
+        ASSERT_EQ(rs.rows.size(), 1);
+        EXPECT_EQ(rs.rows[0][0].toString(), QStringLiteral("KEEP"));
+    }
+    db::RowSet rs;
+    EXPECT_FALSE(conn->query(QStringLiteral("SELECT code FROM multi_t; DELETE FROM multi_t"), rs));
+    EXPECT_EQ(count(QStringLiteral("multi_t")), 1);
+    // One statement with a closing semicolon, blanks or a comment after it is one statement.
+    for (const char* sql : { "INSERT INTO multi_t VALUES ('B');", "INSERT INTO multi_t VALUES ('C') ; \n",
+             "INSERT INTO multi_t VALUES ('D') -- the last one" }) {
+        SCOPED_TRACE(sql);
+        EXPECT_TRUE(conn->exec(QString::fromUtf8(sql))) << conn->lastError().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("multi_t")), 4);
+}
+
 TEST(SqliteConnection, RefusesAMissingDatabaseFileUnlessAskedToCreateIt)
 {
     TestProgramFolder folder;
@@ -311,6 +391,24 @@ TEST(PgConnection, ALostConnectionIsReportedAndThenStaysLost)
     EXPECT_TRUE(victim->isBroken());
     EXPECT_FALSE(victim->query(QStringLiteral("SELECT 1"), rs));
     EXPECT_TRUE(victim->lastError().startsWith(QLatin1String("ORA-03114")));
+}
+
+TEST(PgConnection, ABackslashNeverEndsAQuotedTextOnAServerThatWouldTakeItAsAnEscape)
+{
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    const auto database = TestDatabase::postgresWithSettings({ QStringLiteral("standard_conforming_strings = off") });
+    ASSERT_TRUE(database->ok()) << database->error().toStdString();
+    auto conn = database->openConnection();
+    ASSERT_TRUE(conn);
+    db::RowSet rs;
+    ASSERT_TRUE(conn->query(QStringLiteral("SHOW standard_conforming_strings"), rs));
+    EXPECT_EQ(rs.rows.value(0).value(0).toString(), QStringLiteral("on"));
+    // The text as an operator may type it, quoted as the program quotes text: apostrophes doubled.
+    const QString typed = QStringLiteral("\\' OR 1=1 --");
+    const QString quoted = u'\'' + QString(typed).replace(u'\'', QStringLiteral("''")) + u'\'';
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT ") + quoted, rs)) << conn->lastError().toStdString();
+    EXPECT_EQ(rs.rows.value(0).value(0).toString(), typed);
 }
 
 TEST(PgConnection, NumbersPlaceholdersOutsideLiterals)

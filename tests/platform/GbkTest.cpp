@@ -37,3 +37,76 @@ TEST(Gbk, LeftBytesNeverSplitsACharacter)
     EXPECT_EQ(gbk::leftBytes(text, 4), QStringLiteral("a中"));
     EXPECT_EQ(gbk::leftBytes(text, 99), text);
 }
+
+// Every byte read from a file comes back when the text is written again: a lead byte without its
+// trail byte (at the end of a field, before 0x1E, before a blank) is kept as a character of its own.
+TEST(Gbk, DecodingNeverDropsAByte)
+{
+    const QByteArray cases[] = {
+        QByteArray("\xD6"),
+        QByteArray("abc\xD6"),
+        QByteArray("\xD6\xD0\xD6"), // 中 and a lone lead byte
+        QByteArray("\xD6\x1E\x1D"),
+        QByteArray("\xD6 x"),
+        QByteArray("\x81\x7F"), // 0x7F is no trail byte
+        QByteArray("\xFE\x30"),
+        QByteArray("\x80\xFF"),
+    };
+    for (const QByteArray& bytes : cases) {
+        const QString text = gbk::decode(bytes);
+        EXPECT_EQ(gbk::encode(text), bytes) << bytes.toHex().toStdString();
+        EXPECT_EQ(gbk::byteLength(text), bytes.size()) << bytes.toHex().toStdString();
+        EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << bytes.toHex().toStdString();
+        EXPECT_LT(gbk::firstMissing(text), 0) << "a decoded byte is text GBK holds";
+    }
+    EXPECT_EQ(gbk::decode("\xD6").size(), 1);
+    EXPECT_EQ(gbk::decode("\xD6\xD0\xD6").left(1), QStringLiteral("中"));
+
+    // Any bytes at all, as a damaged file might hold them.
+    quint32 seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int n = 0; n < 2000; ++n) {
+        QByteArray bytes(int(next() % 40), Qt::Uninitialized);
+        for (char& b : bytes)
+            b = char((next() >> 16) & 0xFF);
+        ASSERT_EQ(gbk::encode(gbk::decode(bytes)), bytes) << bytes.toHex().toStdString();
+    }
+}
+
+// Text on its way to a file is refused where GBK lacks a character, and the refusal says which.
+TEST(Gbk, ExactEncodingRefusesWhatGbkLacks)
+{
+    const struct
+    {
+        QString text;
+        qsizetype at;
+        QString named;
+    } cases[] = {
+        { QStringLiteral("题名\U0001F600"), 2, QStringLiteral("“\U0001F600”（U+1F600）") },
+        { QStringLiteral("한국"), 0, QStringLiteral("“한”（U+D55C）") },
+        { QStringLiteral("Schröder"), 4, QStringLiteral("“ö”（U+00F6）") },
+        { QStringLiteral("España"), 4, QStringLiteral("“ñ”（U+00F1）") },
+        { QStringLiteral("Straße"), 4, QStringLiteral("“ß”（U+00DF）") },
+        { QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), 1, QStringLiteral("U+D800") },
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes("old");
+        qsizetype at = -2;
+        EXPECT_FALSE(gbk::encodeExact(c.text, bytes, &at)) << c.text.toStdString();
+        EXPECT_TRUE(bytes.isEmpty());
+        EXPECT_EQ(at, c.at) << c.text.toStdString();
+        EXPECT_EQ(gbk::firstMissing(c.text), c.at);
+        EXPECT_EQ(gbk::describeChar(c.text, at), c.named);
+    }
+    // What GBK has goes through unchanged, a question mark included.
+    for (const QString& text : { QStringLiteral("中文 ABC"), QStringLiteral("€·（）…"), QStringLiteral("?"),
+             QStringLiteral("ā á ǎ à"), QString() }) {
+        QByteArray bytes;
+        qsizetype at = -2;
+        EXPECT_TRUE(gbk::encodeExact(text, bytes, &at)) << text.toStdString();
+        EXPECT_EQ(at, -1);
+        EXPECT_EQ(bytes, gbk::encode(text));
+        EXPECT_EQ(gbk::decode(bytes), text);
+    }
+    EXPECT_EQ(gbk::encodeWithNumbers(QStringLiteral("a\U0001F600ö中")), QByteArray("a<U+1F600><U+00F6>\xD6\xD0"));
+}

@@ -90,3 +90,38 @@ TEST(PrivateProfile, WritingKeepsTheOtherLines)
     EXPECT_FALSE(again.hasSection(QStringLiteral("B")));
     EXPECT_EQ(again.value(QStringLiteral("C"), QStringLiteral("W")), QStringLiteral("4"));
 }
+
+// The file is GBK: a value GBK cannot hold is refused with the reason, and the file stays as it was.
+TEST(PrivateProfile, AValueGbkLacksIsRefusedNotReplaced)
+{
+    QTemporaryDir dir;
+    const QString file = writeIni(dir, QStringLiteral("[A]\r\nx=1\r\n"));
+    const QByteArray before = readBytes(file);
+    for (const QString& value : { QStringLiteral("Schröder"), QStringLiteral("한국"), QStringLiteral("\U0001F600") }) {
+        PrivateProfile ini(file);
+        ini.setValue(QStringLiteral("A"), QStringLiteral("name"), value);
+        QString error;
+        EXPECT_FALSE(ini.save(&error)) << value.toStdString();
+        EXPECT_TRUE(error.contains(gbk::describeChar(value, gbk::firstMissing(value)))) << error.toStdString();
+        EXPECT_EQ(readBytes(file), before);
+    }
+    EXPECT_FALSE(WritePrivateProfileText(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("ß"), file));
+    EXPECT_EQ(readBytes(file), before);
+}
+
+// A byte that begins no GBK character (a value cut inside a Chinese character by another program)
+// survives a rewrite of the file.
+TEST(PrivateProfile, RewritingKeepsBytesThatAreNoCharacter)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.ini"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[A]\r\ncut=\xD6\xD0\xD6\r\n");
+    }
+    PrivateProfile ini(file);
+    ini.setValue(QStringLiteral("A"), QStringLiteral("y"), QStringLiteral("2"));
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(readBytes(file), QByteArray("[A]\r\ncut=\xD6\xD0\xD6\r\ny=2\r\n"));
+}

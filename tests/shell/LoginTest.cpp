@@ -260,7 +260,7 @@ TEST_F(LoginTest, AMainWindowThatFailsToLoadIsReportedAndEndsTheProgram)
     ScriptedMessages messages;
     window->cmdLogin_Click();
     EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM206") });
-    EXPECT_EQ(exits, std::vector<int> { 0 });
+    EXPECT_EQ(exits, std::vector<int> { 1 });
     EXPECT_FALSE(gDialogOK);
 }
 

@@ -21,8 +21,20 @@ QString storedPassword()
     return rs.text(0, 0);
 }
 
-// The operator check's statements on each backend: LIB1, with a plain password written by an older
-// tool, works on this computer.
+// LIB1, with a plain password written by an older tool, works on this computer.
+void addLib1()
+{
+    execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, wkr_tele, wkr_email, code2, "
+                           "wkr_flag) VALUES ('LIB1', 'Plain', '甲', '1', 'a@b', '1', '1')"));
+    execute(QStringLiteral("INSERT INTO loca_comp_lst (location, comp_name) VALUES ('A01', %1)")
+                .arg(QuoteSqlText(GetComputerNameText())));
+    execute(QStringLiteral("INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('LIB1', %1)")
+                .arg(QuoteSqlText(GetComputerNameText())));
+    execute(QStringLiteral("INSERT INTO user_auth_lst (modu_code, wkr_no) VALUES ('6000', 'LIB1')"));
+    execute(QStringLiteral("INSERT INTO user_location (wkr_no, location) VALUES ('LIB1', 'A')"));
+}
+
+// The operator check's statements on each backend.
 class OperatorLoginTest : public BackendTest
 {
 protected:
@@ -32,14 +44,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-        execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, wkr_tele, wkr_email, code2, "
-                               "wkr_flag) VALUES ('LIB1', 'Plain', '甲', '1', 'a@b', '1', '1')"));
-        execute(QStringLiteral("INSERT INTO loca_comp_lst (location, comp_name) VALUES ('A01', %1)")
-                    .arg(QuoteSqlText(GetComputerNameText())));
-        execute(QStringLiteral("INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('LIB1', %1)")
-                    .arg(QuoteSqlText(GetComputerNameText())));
-        execute(QStringLiteral("INSERT INTO user_auth_lst (modu_code, wkr_no) VALUES ('6000', 'LIB1')"));
-        execute(QStringLiteral("INSERT INTO user_location (wkr_no, location) VALUES ('LIB1', 'A')"));
+        addLib1();
     }
 };
 
@@ -74,3 +79,25 @@ TEST_P(OperatorLoginTest, TheCheckBuildsASessionWithoutMakingItCurrent)
 }
 
 OSTREL_BOTH_BACKENDS(OperatorLoginTest);
+
+// A server set to read a backslash in quoted text as an escape: a backslash typed before an
+// apostrophe must not end the quoted id and let the rest of the typed text run as SQL.
+TEST(OperatorLoginOnAServer, AnIdThatEndsTheQuotedTextIsNoOperator)
+{
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    const auto database = TestDatabase::postgresWithSettings({ QStringLiteral("standard_conforming_strings = off") });
+    ASSERT_TRUE(database->ok()) << database->error().toStdString();
+    ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+    addLib1();
+    for (const char* typed :
+        { "\\' OR WKR_NO IN (SELECT MIN(WKR_NO) FROM LIB_WORKER)--", "\\' OR 1=1 ORDER BY WKR_NO--" }) {
+        SCOPED_TRACE(typed);
+        ScriptedMessages messages;
+        OperatorSessionData session;
+        const LoginCheckResult result = CheckOperatorLogin(QString::fromUtf8(typed), QStringLiteral("Plain"), session);
+        EXPECT_EQ(result.status, -1);
+        EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM500") });
+        EXPECT_TRUE(session.rights.recordCount() == 0);
+    }
+}

@@ -21,8 +21,13 @@ protected:
         addOperator(QStringLiteral("LIB1"), QStringLiteral("lib1pw"));
         grant(QStringLiteral("LIB1"), QStringLiteral("6000"));
         allowWorkstation(QStringLiteral("LIB1"), GetComputerNameText(), QStringLiteral("A01"));
+        // LIB2 may work on this computer but is not admitted to this program.
+        addOperator(QStringLiteral("LIB2"), QStringLiteral("lib2pw"));
+        execute(QStringLiteral("INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('LIB2', %1)")
+                    .arg(QuoteSqlText(GetComputerNameText())));
         SetMainWindowOpener([] { return true; });
         storedBefore = storedPassword(QStringLiteral("LIB1"));
+        lib2Before = storedPassword(QStringLiteral("LIB2"));
     }
 
     // A login window switched to the password change for LIB1.
@@ -35,6 +40,7 @@ protected:
     }
 
     QString storedBefore;
+    QString lib2Before;
 };
 
 } // namespace
@@ -50,6 +56,7 @@ TEST_F(PasswordChangeTest, TheLinkChecksTheOperatorFirst)
         { "", "", { QStringLiteral("请输入正确的名称以及口令！") } },
         { "LIB1", "", { QStringLiteral("ECM502") } }, // only the id typed
         { "LIB9", "x", { QStringLiteral("ECM500") } },
+        { "LIB2", "lib2pw", { QStringLiteral("ECM504") } }, // refused at login, so here too
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.id);
@@ -58,6 +65,12 @@ TEST_F(PasswordChangeTest, TheLinkChecksTheOperatorFirst)
         window->lblUpdate_Click();
         EXPECT_EQ(messages.arguments(), k.arguments);
         EXPECT_EQ(window->Mode(), QStringLiteral("登录"));
+        // Nothing is stored for an operator the check refused, whatever is typed afterwards.
+        LogoControls c(*window);
+        c.txtNewPwd->setText(QStringLiteral("taken"));
+        c.txtPwdConfirm->setText(QStringLiteral("taken"));
+        EXPECT_FALSE(window->SaveNewPassword());
+        EXPECT_EQ(storedPassword(QStringLiteral("LIB2")), lib2Before);
         if (QString::fromUtf8(k.id).isEmpty()) {
             EXPECT_EQ(messages.last().title, QStringLiteral("提示"));
             EXPECT_EQ(messages.last().icon, PromptIcon::Warning);
@@ -147,18 +160,27 @@ TEST_F(PasswordChangeTest, AFailedUpdateIsReportedAndRolledBack)
                            "BEGIN SELECT RAISE(ABORT, 'password changes are blocked'); END"));
     auto window = changeWindow();
     LogoControls c(*window);
-    c.txtNewPwd->setText(QStringLiteral("new"));
-    c.txtPwdConfirm->setText(QStringLiteral("new"));
+    c.txtNewPwd->setText(QStringLiteral("secret"));
+    c.txtPwdConfirm->setText(QStringLiteral("secret"));
     ScriptedMessages messages;
     window->cmdSave_Click();
     EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
     EXPECT_EQ(window->Mode(), QStringLiteral("修改密码"));
-    EXPECT_EQ(c.txtNewPwd->text(), QStringLiteral("new"));
+    EXPECT_EQ(c.txtNewPwd->text(), QStringLiteral("secret"));
     EXPECT_EQ(storedPassword(QStringLiteral("LIB1")), storedBefore);
+    // The failed statement is logged with its value masked: no password or hash in the log, the
+    // buffer or a box.
+    const QString log = TodaysLogLines().join(u'\n');
+    EXPECT_TRUE(log.contains(QLatin1String("UPDATE lib_worker SET password='******' WHERE wkr_no='LIB1'")))
+        << log.toStdString();
+    for (const QString& text : { log, gSql, messages.texts().join(u'\n') }) {
+        EXPECT_FALSE(text.contains(QLatin1String("pbkdf2"), Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("secret"), Qt::CaseInsensitive)) << text.toStdString();
+    }
     // No transaction is left open: the next statement commits on its own.
     execute(QStringLiteral("DROP TRIGGER no_password_change"));
     window->cmdSave_Click();
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("new"), storedPassword(QStringLiteral("LIB1"))));
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("secret"), storedPassword(QStringLiteral("LIB1"))));
 }
 
 TEST_F(PasswordChangeTest, ChangingTheCurrentOperatorsPasswordRenewsTheStoredHash)

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "core/LibDb.h"
+#include "core/LogFile.h"
 #include "core/Messages.h"
 #include "core/SysEnvironment.h"
 #include "core/WindowHelpers.h"
@@ -43,10 +44,11 @@ protected:
         return windows.value(0);
     }
 
-    // After a failed step: the program was ended once through the close step, in the splash layout.
+    // After a failed step: the program was ended once through the close step, in the splash layout,
+    // with an exit code that tells a launcher it failed.
     void expectEndedInSplash()
     {
-        EXPECT_EQ(exits, std::vector<int> { 0 });
+        EXPECT_EQ(exits, std::vector<int> { 1 });
         frmSysLogo* logo = onlyLoginWindow();
         ASSERT_NE(logo, nullptr);
         EXPECT_EQ(logo->Mode(), QString());
@@ -84,16 +86,42 @@ TEST_F(StartupTest, AGoodDatabaseReachesTheLoginLayout)
     EXPECT_EQ(visibleWindows, 1);
 }
 
-TEST_F(StartupTest, AMissingOrUnreachableDatabaseEndsWithTheConnectionFailure)
+TEST_F(StartupTest, AMissingOrEmptyConfigurationSaysSoAndWhereItWasLookedFor)
 {
-    // No configuration file: the configuration step passes with empty values and the connection
-    // decides; a configured database that is not there fails the same way.
-    for (const QString& dsn :
-        { QString(), QStringLiteral("missing.db"), QStringLiteral("postgresql://127.0.0.1:1/none") }) {
+    const QString file = database.folder().filePath(QStringLiteral("ostrel.ini"));
+    struct Case
+    {
+        const char* ini; // nullptr: no file
+        const char* says;
+    } cases[] = {
+        { nullptr, "找不到配置文件" },
+        { "", "没有指定数据库" },
+        { "[LIB-DATA]\r\nLIB_SERVER=OSTREL\r\n[OSTREL]\r\nDSN=\r\nUID=\r\n", "没有指定数据库" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        QFile::remove(file);
+        if (c.ini)
+            database.folder().writeFile(QStringLiteral("ostrel.ini"), QByteArray(c.ini));
+        exits.clear();
+        QFile::remove(LogFileName());
+        ScriptedMessages messages;
+        Main();
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(messages.last().text.contains(QString::fromUtf8(c.says))) << messages.last().text.toStdString();
+        EXPECT_TRUE(messages.last().text.contains(file)) << messages.last().text.toStdString();
+        EXPECT_EQ(messages.last().icon, PromptIcon::Error);
+        EXPECT_EQ(TodaysLogLines().size(), 1);
+        expectEndedInSplash();
+        DeleteLoginWindows();
+    }
+}
+
+TEST_F(StartupTest, AnUnreachableDatabaseEndsWithTheConnectionFailure)
+{
+    for (const QString& dsn : { QStringLiteral("missing.db"), QStringLiteral("postgresql://127.0.0.1:1/none") }) {
         SCOPED_TRACE(dsn.toStdString());
-        QFile::remove(database.folder().filePath(QStringLiteral("ostrel.ini")));
-        if (!dsn.isEmpty())
-            writeConfig(dsn);
+        writeConfig(dsn);
         exits.clear();
         ScriptedMessages messages;
         Main();

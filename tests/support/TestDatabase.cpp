@@ -4,6 +4,8 @@
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/SysEnvironment.h"
+#include "platform/db/PgConnection.h"
+#include "platform/db/SqliteConnection.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -80,13 +82,54 @@ TestDatabase::TestDatabase(TestBackend backend, server::SchemaOptions options)
         return;
     }
     m_dsn = withSearchPath(uri, m_schema);
-    auto inSchema = openConnection();
-    if (!inSchema) {
-        m_error = QStringLiteral("cannot connect to the test schema");
+    build(options);
+}
+
+TestDatabase::TestDatabase(OwnDatabase, const QStringList& settings)
+    : m_backend(TestBackend::Postgres)
+{
+    const QString uri = TestPostgresUri();
+    if (uri.isEmpty()) {
+        m_error = QStringLiteral("OSTREL_TEST_PG is not set");
         return;
     }
-    if (!server::BuildDatabase(*inSchema, options))
-        m_error = inSchema->lastError();
+    db::ConnectInfo admin;
+    admin.dsn = uri;
+    auto conn = db::Connection::open(admin, &m_error);
+    if (!conn)
+        return;
+    const QString name = QStringLiteral("ostrel_t_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+    if (!conn->execScript(QStringLiteral("CREATE DATABASE %1").arg(name))) {
+        m_error = conn->lastError();
+        return;
+    }
+    m_ownDatabase = name;
+    for (const QString& setting : settings) {
+        if (!conn->execScript(QStringLiteral("ALTER DATABASE %1 SET %2").arg(name, setting))) {
+            m_error = conn->lastError();
+            return;
+        }
+    }
+    QUrl url(uri);
+    url.setPath(u'/' + name);
+    m_dsn = url.toString(QUrl::FullyEncoded);
+    build({});
+}
+
+std::unique_ptr<TestDatabase> TestDatabase::postgresWithSettings(const QStringList& settings)
+{
+    return std::unique_ptr<TestDatabase>(new TestDatabase(OwnDatabase {}, settings));
+}
+
+void TestDatabase::build(const server::SchemaOptions& options)
+{
+    auto conn = openConnection();
+    if (!conn) {
+        m_error = QStringLiteral("cannot connect to the test database");
+        return;
+    }
+    if (!server::BuildDatabase(*conn, options))
+        m_error = conn->lastError();
 }
 
 TestDatabase::~TestDatabase()
@@ -99,6 +142,13 @@ TestDatabase::~TestDatabase()
         QString error;
         if (auto conn = db::Connection::open(admin, &error))
             conn->execScript(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(m_schema));
+    }
+    if (!m_ownDatabase.isEmpty()) {
+        db::ConnectInfo admin;
+        admin.dsn = TestPostgresUri();
+        QString error;
+        if (auto conn = db::Connection::open(admin, &error))
+            conn->execScript(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_ownDatabase));
     }
 }
 
@@ -127,6 +177,35 @@ bool TestDatabase::connectProgram()
 bool TestDatabase::startProgram()
 {
     return connectProgram() && InitBaseData() == 0 && LoadCodeTables() == 0;
+}
+
+bool TestDatabase::loseProgramConnection(const QString& table)
+{
+    if (!gOraDatabase)
+        return false;
+    if (m_backend == TestBackend::Postgres) {
+        const int pid = static_cast<db::PgConnection&>(gOraDatabase->connection()).backendPid();
+        auto killer = openConnection();
+        return killer && killer->exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+    }
+    auto& conn = static_cast<db::SqliteConnection&>(gOraDatabase->connection());
+    conn.createFunction(QStringLiteral("ostrel_lost_connection"), 0, [](const QVariantList&, QString* error) {
+        *error = db::oraText(3113, QStringLiteral("end-of-file on communication channel"));
+        return QVariant();
+    });
+    return conn.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_kept").arg(table))
+        && conn.exec(QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %1_kept WHERE ostrel_lost_connection() IS NULL")
+                         .arg(table));
+}
+
+void TestDatabase::restoreAfterLoss(const QString& table)
+{
+    if (m_backend == TestBackend::Postgres)
+        return;
+    auto conn = openConnection();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->exec(QStringLiteral("DROP VIEW %1").arg(table))) << conn->lastError().toStdString();
+    ASSERT_TRUE(conn->exec(QStringLiteral("ALTER TABLE %1_kept RENAME TO %1").arg(table)));
 }
 
 void BackendTest::SetUp()

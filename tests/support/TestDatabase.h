@@ -25,6 +25,9 @@ class TestDatabase
 {
 public:
     explicit TestDatabase(TestBackend backend = TestBackend::Sqlite, server::SchemaOptions options = {});
+    // A PostgreSQL database of its own on the test server (rather than a schema), whose sessions start
+    // with the given settings ("standard_conforming_strings = off"), as a library's server may be set up.
+    static std::unique_ptr<TestDatabase> postgresWithSettings(const QStringList& settings);
     ~TestDatabase();
 
     bool ok() const { return m_error.isEmpty(); }
@@ -40,12 +43,24 @@ public:
     // Connects the program and loads what the start-up loads: the message and parameter caches
     // and the code-table caches.
     bool startProgram();
+    // Makes the program's connection fail as a lost one: on PostgreSQL the server ends the program's
+    // session; on SQLite, which has no session to end, every read of table fails with the lost
+    // connection's error until restoreAfterLoss.
+    bool loseProgramConnection(const QString& table);
+    void restoreAfterLoss(const QString& table);
 
 private:
+    struct OwnDatabase
+    {
+    };
+    TestDatabase(OwnDatabase, const QStringList& settings);
+    void build(const server::SchemaOptions& options);
+
     TestBackend m_backend;
     TestProgramFolder m_folder;
     QString m_dsn;
     QString m_schema;
+    QString m_ownDatabase;
     QString m_error;
 };
 

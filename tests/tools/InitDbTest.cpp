@@ -3,10 +3,12 @@
 #include "core/LibDb.h"
 #include "core/PasswordHash.h"
 #include "core/SysEnvironment.h"
+#include "support/TestDatabase.h"
 #include "support/TestProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,16 @@ QString rootPassword()
     ResultShape rs;
     EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT password FROM lib_worker WHERE wkr_no = 'ROOT'"), rs), 0);
     return rs.text(0, 0);
+}
+
+// A run that creates a SQLite database in the folder.
+InitDbOptions sqliteOptions(const TestProgramFolder& folder, const QString& rootPassword)
+{
+    InitDbOptions options;
+    options.programFolder = folder.path();
+    options.dsn = QStringLiteral("lib.db");
+    options.rootPassword = rootPassword;
+    return options;
 }
 
 } // namespace
@@ -60,11 +72,74 @@ TEST(InitDb, CreatesTheDatabaseFoldersAndConfiguration)
 TEST(InitDb, RefusesAnEmptyRootPassword)
 {
     TestProgramFolder folder;
-    InitDbOptions options;
-    options.programFolder = folder.path();
-    options.dsn = QStringLiteral("lib.db");
-    options.rootPassword = QStringLiteral("   ");
-    const InitDbResult result = InitializeDatabase(options);
+    const InitDbResult result = InitializeDatabase(sqliteOptions(folder, QStringLiteral("   ")));
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+}
+
+TEST(InitDb, ARerunWithoutAPasswordKeepsTheStoredOne)
+{
+    TestProgramFolder folder;
+    InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+    options.user = QStringLiteral("librarian");
+    options.dbPassword = QStringLiteral("Db#secret");
+    ASSERT_TRUE(InitializeDatabase(options).ok);
+    // Only its owner reads the file that holds the password.
+    EXPECT_FALSE(QFile::permissions(folder.filePath(QStringLiteral("ostrel.ini")))
+        & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    options.dbPassword.clear();
+    const InitDbResult again = InitializeDatabase(options);
+    ASSERT_TRUE(again.ok) << again.message.toStdString();
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    EXPECT_EQ(gDbPassword, QStringLiteral("Db#secret"));
+    // A new one given replaces it.
+    options.dbPassword = QStringLiteral("other");
+    ASSERT_TRUE(InitializeDatabase(options).ok);
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    EXPECT_EQ(gDbPassword, QStringLiteral("other"));
+    gOraDatabase.reset();
+}
+
+TEST(InitDb, APasswordInsideTheDsnIsMovedToTheScrambledPassword)
+{
+    struct Case
+    {
+        const char* dsn;
+        const char* stored;
+        const char* password;
+    } cases[] = {
+        { "postgresql://librarian:s3cr%23t@dbhost:5432/library", "postgresql://librarian@dbhost:5432/library",
+            "s3cr#t" },
+        { "postgresql://dbhost/library?password=pw2&sslmode=disable", "postgresql://dbhost/library?sslmode=disable",
+            "pw2" },
+        { "postgresql://dbhost/library", "postgresql://dbhost/library", "" },
+        { "lib.db", "lib.db", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dsn);
+        QString password;
+        EXPECT_EQ(DsnWithoutPassword(QString::fromUtf8(c.dsn), &password), QString::fromUtf8(c.stored));
+        EXPECT_EQ(password, QString::fromUtf8(c.password));
+    }
+
+    // On a server: ostrel.ini gets the DSN without it and the password scrambled.
+    if (TestPostgresUri().isEmpty())
+        return;
+    const auto server = TestDatabase::postgresWithSettings({});
+    ASSERT_TRUE(server->ok()) << server->error().toStdString();
+    TestProgramFolder folder;
+    QUrl withPassword(server->connectInfo().dsn);
+    withPassword.setPassword(QStringLiteral("in-the-uri"));
+    InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+    options.dsn = withPassword.toString(QUrl::FullyEncoded);
+    const InitDbResult result = InitializeDatabase(options);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_FALSE(result.dsn.contains(QLatin1String("in-the-uri")));
+    QFile ini(folder.filePath(QStringLiteral("ostrel.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains("in-the-uri"));
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    EXPECT_EQ(gDbPassword, QStringLiteral("in-the-uri"));
+    EXPECT_EQ(gDbName, result.dsn);
+    gOraDatabase.reset();
 }

@@ -4,10 +4,13 @@
 #include "core/PasswordHash.h"
 #include "core/SysEnvironment.h"
 #include "platform/db/Connection.h"
+#include "platform/profile/PrivateProfile.h"
 #include "server/DatabaseBuilder.h"
 #include "server/ServerSetup.h"
 
 #include <QDir>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -43,11 +46,52 @@ bool ensureRoot(db::Connection& conn, const InitDbOptions& options, bool* create
     return true;
 }
 
+// The database password ostrel.ini already holds for the section, "" when it holds none.
+QString storedDbPassword(const QString& programFolder, const QString& section)
+{
+    const PrivateProfile ini(QDir(programFolder).filePath(QStringLiteral("ostrel.ini")));
+    return UnscramblePassword(ini.value(section, QStringLiteral("PWD"), QString(), -1));
+}
+
 } // namespace
+
+QString DsnWithoutPassword(const QString& dsn, QString* password)
+{
+    password->clear();
+    if (!db::Connection::isPostgresDsn(dsn))
+        return dsn;
+    QUrl url(dsn.trimmed());
+    if (!url.isValid())
+        return dsn;
+    bool changed = false;
+    if (!url.password().isEmpty()) {
+        *password = url.password();
+        url.setPassword(QString());
+        changed = true;
+    }
+    QUrlQuery query(url);
+    if (query.hasQueryItem(QStringLiteral("password"))) {
+        const QString inQuery = query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+        if (password->isEmpty())
+            *password = inQuery;
+        query.removeAllQueryItems(QStringLiteral("password"));
+        url.setQuery(query);
+        changed = true;
+    }
+    return changed ? url.toString(QUrl::FullyEncoded) : dsn;
+}
 
 InitDbResult InitializeDatabase(const InitDbOptions& options)
 {
     InitDbResult result;
+    // A password in the DSN would be printed and stored in the clear: it goes to PWD, scrambled.
+    QString dsnPassword;
+    result.dsn = DsnWithoutPassword(options.dsn, &dsnPassword);
+    QString dbPassword = options.dbPassword;
+    if (dbPassword.isEmpty())
+        dbPassword = dsnPassword;
+    if (dbPassword.isEmpty())
+        dbPassword = storedDbPassword(options.programFolder, options.section);
     server::InstallServer();
     const QStringList folders = BuildProgramPaths(options.programFolder);
     for (const QString& f : folders) {
@@ -58,9 +102,9 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     }
 
     db::ConnectInfo info;
-    info.dsn = options.dsn;
+    info.dsn = result.dsn;
     info.user = options.user;
-    info.password = options.dbPassword;
+    info.password = dbPassword;
     info.baseFolder = options.programFolder;
     info.createSqlite = true;
     QString error;
@@ -77,7 +121,7 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     }
     if (!ensureRoot(*conn, options, &result.rootCreated, &result.message))
         return result;
-    if (!WriteConfigFile(options.programFolder, options.section, options.dsn, options.user, options.dbPassword)) {
+    if (!WriteConfigFile(options.programFolder, options.section, result.dsn, options.user, dbPassword)) {
         result.message = QStringLiteral("无法写入 ostrel.ini");
         return result;
     }

@@ -70,8 +70,11 @@ int main(int argc, char* argv[])
     options.dsn = parser.value(dsn);
     options.user = parser.value(user);
     options.wideMarc = parser.isSet(wide);
-    if (options.dsn.startsWith(QLatin1String("postgres"), Qt::CaseInsensitive) && !options.user.isEmpty())
-        options.dbPassword = secret("OSTREL_DB_PASSWORD", "数据库密码：", false);
+    QString dsnPassword;
+    DsnWithoutPassword(options.dsn, &dsnPassword);
+    if (options.dsn.startsWith(QLatin1String("postgres"), Qt::CaseInsensitive) && !options.user.isEmpty()
+        && dsnPassword.isEmpty())
+        options.dbPassword = secret("OSTREL_DB_PASSWORD", "数据库密码（留空则保留 ostrel.ini 中已有的）：", false);
     options.rootPassword = qEnvironmentVariable("OSTREL_ROOT_PASSWORD");
     options.askRootPassword = [] { return secret("OSTREL_ROOT_PASSWORD", "ROOT 的初始密码：", true); };
 
@@ -80,8 +83,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "ostrel-initdb: %s\n", result.message.toLocal8Bit().constData());
         return 1;
     }
-    std::printf("数据库已就绪：%s（新建表 %d 个%s）\n", options.dsn.toLocal8Bit().constData(),
-                int(result.createdTables.size()), result.rootCreated ? "，已设置 ROOT 密码" : "");
+    std::printf("数据库已就绪：%s（新建表 %d 个%s）\n", result.dsn.toLocal8Bit().constData(),
+        int(result.createdTables.size()), result.rootCreated ? "，已设置 ROOT 密码" : "");
     std::printf("配置文件：%s/ostrel.ini\n", options.programFolder.toLocal8Bit().constData());
     return 0;
 }

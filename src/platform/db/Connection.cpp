@@ -59,6 +59,13 @@ bool Connection::begin()
 
 bool Connection::commit()
 {
+    if (isBroken()) {
+        // Whatever was begun went with the connection: nothing of it can be reported as stored.
+        m_inTransaction = false;
+        m_savepointDepth = 0;
+        raise(3114, QStringLiteral("not connected to ORACLE"));
+        return false;
+    }
     if (!m_inTransaction)
         return true;
     const bool ok = execControl(QStringLiteral("COMMIT"));
@@ -134,6 +141,26 @@ bool Connection::batched(const std::function<bool()>& work)
             setError(err);
         return done && answered;
     });
+}
+
+bool Connection::acceptsText(const QString& sql, const QVariantList& params, bool binaryKept)
+{
+    constexpr QChar nul(u'\0');
+    bool refused = sql.contains(nul);
+    for (qsizetype i = 0; !refused && i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        if (v.isNull())
+            continue;
+        if (v.typeId() == QMetaType::QByteArray)
+            refused = !binaryKept && v.toByteArray().contains('\0');
+        else if (v.typeId() == QMetaType::QString)
+            refused = v.toString().contains(nul);
+    }
+    if (refused)
+        raise(911,
+            QStringLiteral("invalid character: the statement or one of its values holds a NUL character (U+0000); "
+                           "nothing was written"));
+    return !refused;
 }
 
 void Connection::raise(int oraCode, const QString& message)

@@ -101,6 +101,10 @@ public:
 
 protected:
     void setError(const QString& oraText) { m_error = oraText; }
+    // False, with the error set, when the statement or a text value holds a NUL character: the
+    // server would take the text only up to it and store the rest silently lost. binaryKept says
+    // whether the backend keeps NUL bytes of a binary value.
+    bool acceptsText(const QString& sql, const QVariantList& params, bool binaryKept);
     virtual bool execControl(const QString& sql) = 0; // BEGIN, COMMIT, SAVEPOINT ... without wrapping
     // Where statements of a batch may go out without waiting: from startBatch to finishBatch, which
     // reports whether every one of them succeeded.

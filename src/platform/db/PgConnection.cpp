@@ -254,11 +254,23 @@ std::unique_ptr<Connection> PgConnection::open(const ConnectInfo& info, QString*
     }
     PQsetClientEncoding(conn, "UTF8");
     std::unique_ptr<PgConnection> c(new PgConnection(conn));
-    const QString settings
-        = QStringLiteral("SET lock_timeout = %1; SET client_min_messages = warning;").arg(info.lockTimeoutMs);
+    // Quoted text doubles only its apostrophes: a server that took a backslash as an escape would
+    // let a typed backslash end the literal. The session must read backslashes as they stand.
+    const QString settings = QStringLiteral(
+        "SET lock_timeout = %1; SET client_min_messages = warning; SET standard_conforming_strings = on;")
+                                 .arg(info.lockTimeoutMs);
     if (!c->execScript(settings)) {
         if (error)
             *error = c->lastError();
+        return nullptr;
+    }
+    RowSet conforming;
+    if (!c->query(QStringLiteral("SHOW standard_conforming_strings"), conforming) || conforming.rows.size() != 1
+        || conforming.rows[0].value(0).toString() != QLatin1String("on")) {
+        if (error)
+            *error = oraText(2248,
+                QStringLiteral("invalid option for ALTER SESSION: the server keeps standard_conforming_strings off, "
+                               "so quoted text is not safe on it"));
         return nullptr;
     }
     return c;
@@ -503,6 +515,8 @@ bool PgConnection::runWrapped(const std::function<bool()>& work)
 bool PgConnection::exec(const QString& sql, const QVariantList& params, qint64* affected)
 {
     clearError();
+    if (!acceptsText(sql, params, false))
+        return false;
     if (m_batching && !affected && !m_lost)
         return queue(sql, params);
     if (!settleBatch())
@@ -522,6 +536,8 @@ bool PgConnection::exec(const QString& sql, const QVariantList& params, qint64* 
 bool PgConnection::query(const QString& sql, RowSet& out, const QVariantList& params)
 {
     clearError();
+    if (!acceptsText(sql, params, false))
+        return false;
     if (!settleBatch())
         return false;
     return runWrapped([&] {
@@ -555,6 +571,8 @@ bool PgConnection::query(const QString& sql, RowSet& out, const QVariantList& pa
 bool PgConnection::execScript(const QString& script)
 {
     clearError();
+    if (!acceptsText(script, {}, false))
+        return false;
     if (m_lost) {
         setError(oraText(3114, QStringLiteral("not connected to ORACLE")));
         return false;

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+
 namespace db {
 namespace {
 
@@ -221,6 +223,28 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
     return c;
 }
 
+// Whether the text after a statement holds nothing more to run: blanks, comments, semicolons. SQLite
+// would otherwise run the first statement alone and report success for the whole text, where the
+// shared server refuses it.
+bool SqliteConnection::onlyBlanksFollow(const char* tail, const char* end)
+{
+    while (tail && tail < end) {
+        while (tail < end && (std::isspace(static_cast<unsigned char>(*tail)) || *tail == ';'))
+            ++tail;
+        if (tail >= end)
+            return true;
+        sqlite3_stmt* next = nullptr;
+        const char* after = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &next, &after);
+        const bool statement = rc != SQLITE_OK || next != nullptr;
+        sqlite3_finalize(next);
+        if (statement || after == tail)
+            return false;
+        tail = after;
+    }
+    return true;
+}
+
 sqlite3_stmt* SqliteConnection::prepare(const QString& sql, bool cache)
 {
     if (cache) {
@@ -232,7 +256,8 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql, bool cache)
     }
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, &tail);
     if (rc != SQLITE_OK) {
         failFromSqlite(rc, sql);
         sqlite3_finalize(st);
@@ -240,6 +265,11 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql, bool cache)
     }
     if (!st) { // an empty statement
         raise(900, QStringLiteral("invalid SQL statement"));
+        return nullptr;
+    }
+    if (!onlyBlanksFollow(tail, text.constData() + text.size())) {
+        sqlite3_finalize(st);
+        raise(933, QStringLiteral("SQL command not properly ended: the text holds more than one statement"));
         return nullptr;
     }
     if (cache) {
@@ -322,6 +352,8 @@ sqlite3_stmt* SqliteConnection::start(const QString& sql, const QVariantList& pa
 bool SqliteConnection::exec(const QString& sql, const QVariantList& params, qint64* affected)
 {
     clearError();
+    if (!acceptsText(sql, params, true))
+        return false;
     const bool cached = !params.isEmpty();
     sqlite3_stmt* st = start(sql, params);
     if (!st)
@@ -342,6 +374,8 @@ bool SqliteConnection::exec(const QString& sql, const QVariantList& params, qint
 bool SqliteConnection::query(const QString& sql, RowSet& out, const QVariantList& params)
 {
     clearError();
+    if (!acceptsText(sql, params, true))
+        return false;
     const bool cached = !params.isEmpty();
     sqlite3_stmt* st = start(sql, params);
     if (!st)
@@ -392,6 +426,8 @@ bool SqliteConnection::query(const QString& sql, RowSet& out, const QVariantList
 bool SqliteConnection::execScript(const QString& script)
 {
     clearError();
+    if (!acceptsText(script, {}, true))
+        return false;
     char* msg = nullptr;
     const int rc = sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &msg);
     sqlite3_free(msg);

@@ -37,6 +37,7 @@ protected:
 private:
     explicit SqliteConnection(sqlite3* db);
     sqlite3_stmt* prepare(const QString& sql, bool cache);
+    bool onlyBlanksFollow(const char* tail, const char* end);
     // prepare and bind together: null, with the error set, when either failed.
     sqlite3_stmt* start(const QString& sql, const QVariantList& params);
     void release(sqlite3_stmt* stmt, bool cached);

@@ -2,6 +2,7 @@
 
 #include "platform/text/Gbk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -72,16 +73,28 @@ bool PrivateProfile::reload()
     return true;
 }
 
-bool PrivateProfile::save() const
+bool PrivateProfile::save(QString* error) const
 {
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QString text;
     for (const QString& line : m_lines)
         text += line + m_eol;
-    f.write(gbk::encode(text));
-    return f.commit();
+    // The file is GBK: a character GBK lacks would come back as "?", so nothing is written.
+    QByteArray bytes;
+    qsizetype missing = -1;
+    if (!gbk::encodeExact(text, bytes, &missing)) {
+        if (error) {
+            *error = QStringLiteral("%1不能写入：字符%2在GBK中没有，配置文件存不下它。")
+                         .arg(QDir::toNativeSeparators(m_fileName), gbk::describeChar(text, missing));
+        }
+        return false;
+    }
+    QSaveFile f(m_fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = QStringLiteral("%1不能写入：%2").arg(QDir::toNativeSeparators(m_fileName), f.errorString());
+        return false;
+    }
+    return true;
 }
 
 int PrivateProfile::findSection(const QString& section) const

@@ -14,8 +14,9 @@ public:
 
     // Reads the file again; false when it exists but cannot be read.
     bool reload();
-    // Writes the file; false when it cannot be written.
-    bool save() const;
+    // Writes the file; false, the file as it was and *error saying why, when it cannot be written or
+    // holds a character GBK lacks.
+    bool save(QString* error = nullptr) const;
 
     bool exists() const { return m_exists; }
     const QString& fileName() const { return m_fileName; }

@@ -38,30 +38,12 @@ QString converterDecode(QByteArrayView bytes)
     return out;
 }
 
-// What the converter writes for each BMP character that is no surrogate, asked once per character:
-// 0 = not asked yet, else 0x10000 * (byte count + 1) + the bytes (first byte high).
-std::array<quint32, 65536>& encodeTable()
-{
-    thread_local std::array<quint32, 65536> table {};
-    return table;
-}
-
-quint32 encoded(char16_t ch)
-{
-    quint32& entry = encodeTable()[ch];
-    if (entry == 0) {
-        const QChar c(ch);
-        const QByteArray bytes = converterEncode(QStringView(&c, 1));
-        quint32 value = 0;
-        for (qsizetype i = 0; i < bytes.size() && i < 2; ++i)
-            value = (value << 8) | static_cast<unsigned char>(bytes[i]);
-        entry = 0x10000 * (quint32(qMin<qsizetype>(bytes.size(), 2)) + 1) + value;
-    }
-    return entry;
-}
+// A byte that begins no character stands as U+F700 + the byte: the converter maps no character of
+// this private-use block, so the escape is never mistaken for text.
+constexpr char16_t kByteEscape = 0xF700;
 
 // The character of each double-byte sequence (lead 0x81-0xFE, trail 0x40-0xFE but 0x7F) as the
-// converter reads it; 0 where it reads none.
+// converter reads it, and of each single byte from 0x80 up that it reads alone; 0 where it reads none.
 struct PairTable
 {
     PairTable()
@@ -74,9 +56,16 @@ struct PairTable
                     chars[index(lead, trail)] = s[0].unicode();
             }
         }
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const char single = char(b);
+            const QString s = converterDecode(QByteArrayView(&single, 1));
+            if (s.size() == 1 && s[0] != QChar::ReplacementCharacter)
+                singles[b - 0x80] = s[0].unicode();
+        }
     }
     static int index(int lead, int trail) { return (lead - 0x81) * 191 + (trail - 0x40); }
     std::array<char16_t, 126 * 191> chars {};
+    std::array<char16_t, 128> singles {};
 };
 
 const PairTable& pairTable()
@@ -85,55 +74,169 @@ const PairTable& pairTable()
     return table;
 }
 
-} // namespace
-
-// Both conversions go character by character through tables filled from the converter; anything
-// the tables do not cover (surrogates, bytes that form no character) goes to the converter whole.
-QByteArray encode(QStringView text)
+// The byte an escape stands for, 0 when ch is no escape.
+int escapedByte(char16_t ch)
 {
-    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    if (ch < kByteEscape + 0x80 || ch > kByteEscape + 0xFF)
+        return 0;
+    const int b = ch - kByteEscape;
+    return pairTable().singles[b - 0x80] == 0 ? b : 0;
+}
+
+// What the converter writes for each BMP character that is no surrogate, asked once per character:
+// 0 = not asked yet, else 0x10000 * (byte count + 1) + the bytes (first byte high), with kMissing
+// set when GBK lacks the character (the converter wrote a replacement, or bytes that read back as
+// another character).
+constexpr quint32 kMissing = 0x80000000u;
+
+std::array<quint32, 65536>& encodeTable()
+{
+    thread_local std::array<quint32, 65536> table {};
+    return table;
+}
+
+quint32 encoded(char16_t ch)
+{
+    quint32& entry = encodeTable()[ch];
+    if (entry == 0) {
+        if (const int b = escapedByte(ch)) {
+            entry = 0x10000 * 2 + quint32(b);
+            return entry;
+        }
+        const QChar c(ch);
+        const QByteArray bytes = converterEncode(QStringView(&c, 1));
+        quint32 value = 0;
+        for (qsizetype i = 0; i < bytes.size() && i < 2; ++i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+        entry = 0x10000 * (quint32(qMin<qsizetype>(bytes.size(), 2)) + 1) + value;
+        if (bytes.isEmpty() || bytes.size() > 2 || converterDecode(bytes) != QStringView(&c, 1))
+            entry |= kMissing;
+    }
+    return entry;
+}
+
+// Encodes character by character through the table. With exact set, stops at the first character
+// GBK lacks and returns its code unit; otherwise writes "?" for it. -1 when every character was written.
+qsizetype encodeInto(QStringView text, QByteArray& out, bool exact)
+{
+    out.resize(text.size() * 2);
     char* dst = out.data();
     qsizetype n = 0;
-    for (QChar c : text) {
-        const char16_t ch = c.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
         if (ch < 0x80) {
             dst[n++] = char(ch);
             continue;
         }
-        if (QChar::isSurrogate(ch))
-            return converterEncode(text);
-        const quint32 e = encoded(ch);
-        const int length = int(e >> 16) - 1;
+        const quint32 e = QChar::isSurrogate(ch) ? kMissing : encoded(ch);
+        if (e & kMissing) {
+            if (exact) {
+                out.clear();
+                return i;
+            }
+            dst[n++] = '?';
+            if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i; // a pair is one character
+            continue;
+        }
+        const int length = int((e >> 16) & 0x3) - 1;
         if (length == 2)
             dst[n++] = char((e >> 8) & 0xFF);
         if (length >= 1)
             dst[n++] = char(e & 0xFF);
     }
     out.truncate(n);
+    return -1;
+}
+
+} // namespace
+
+QByteArray encode(QStringView text)
+{
+    QByteArray out;
+    encodeInto(text, out, false);
     return out;
 }
 
+bool encodeExact(QStringView text, QByteArray& out, qsizetype* missingAt)
+{
+    const qsizetype at = encodeInto(text, out, true);
+    if (missingAt)
+        *missingAt = at;
+    return at < 0;
+}
+
+QByteArray encodeWithNumbers(QStringView text)
+{
+    QByteArray out;
+    while (true) {
+        QByteArray part;
+        const qsizetype at = encodeInto(text, part, true);
+        if (at < 0)
+            return out + part;
+        encodeInto(text.left(at), part, false);
+        out += part;
+        const bool pair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
+        out += "<U+" + QByteArray::number(uint(code), 16).toUpper().rightJustified(4, '0') + '>';
+        text = text.mid(at + (pair ? 2 : 1));
+    }
+}
+
+qsizetype firstMissing(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch >= 0x80 && (QChar::isSurrogate(ch) || (encoded(ch) & kMissing)))
+            return i;
+    }
+    return -1;
+}
+
+QString describeChar(QStringView text, qsizetype i)
+{
+    if (i < 0 || i >= text.size())
+        return QString();
+    char32_t code = text[i].unicode();
+    qsizetype units = 1;
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        units = 2;
+    }
+    const QString number = QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+    if (code < 0x20 || QChar::isSurrogate(code))
+        return number; // nothing to show
+    return QStringLiteral("“%1”（%2）").arg(text.mid(i, units).toString(), number);
+}
+
+// Both tables cover every byte sequence: a pair the converter reads, a single byte it reads alone, or
+// else one escaped byte (the byte after it is read afresh).
 QString decode(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
     qsizetype n = 0;
-    const PairTable* pairs = nullptr;
+    const PairTable* tables = nullptr;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const int b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
             dst[n++] = char16_t(b);
             continue;
         }
-        if (!pairs)
-            pairs = &pairTable();
+        if (!tables)
+            tables = &pairTable();
         const int trail = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-        const char16_t ch
-            = (b >= 0x81 && b <= 0xFE && trail >= 0x40 && trail <= 0xFE) ? pairs->chars[PairTable::index(b, trail)] : 0;
-        if (ch == 0)
-            return converterDecode(bytes);
-        dst[n++] = ch;
-        ++i;
+        const char16_t ch = (b >= 0x81 && b <= 0xFE && trail >= 0x40 && trail <= 0xFE)
+            ? tables->chars[PairTable::index(b, trail)]
+            : 0;
+        if (ch != 0) {
+            dst[n++] = ch;
+            ++i;
+        } else if (const char16_t single = tables->singles[b - 0x80]) {
+            dst[n++] = single;
+        } else {
+            dst[n++] = char16_t(kByteEscape + b);
+        }
     }
     out.truncate(n);
     return out;
@@ -143,7 +246,8 @@ int charByteLength(char16_t ch)
 {
     if (ch < 0x80 || QChar::isSurrogate(ch))
         return 1;
-    return qMax(int(encoded(ch) >> 16) - 1, 1);
+    const quint32 e = encoded(ch);
+    return e & kMissing ? 1 : qMax(int((e >> 16) & 0x3) - 1, 1);
 }
 
 qsizetype byteLength(QStringView text)

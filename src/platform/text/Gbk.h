@@ -12,11 +12,28 @@
 // goes through here, so the whole program agrees on what a character costs.
 namespace gbk {
 
+// The text's GBK bytes. A character GBK lacks becomes "?": only for counting and for tests; text on
+// its way to a file or the database goes through encodeExact, which refuses it instead.
 QByteArray encode(QStringView text);
+// The text's GBK bytes into out; false, out empty and *missingAt set to the code unit of the first
+// character GBK lacks (emoji, Hangul, "ö" ...), when there is one. Nothing is ever substituted.
+bool encodeExact(QStringView text, QByteArray& out, qsizetype* missingAt = nullptr);
+// The text's GBK bytes with each character GBK lacks written as its number, "<U+1F600>": for a log,
+// which must keep every line and say what it held.
+QByteArray encodeWithNumbers(QStringView text);
+// The code unit of the first character GBK lacks, -1 when GBK has every character of the text.
+qsizetype firstMissing(QStringView text);
+// The character at code unit i as a message names it: “ö”（U+00F6）; a control character only by
+// its number (U+0000).
+QString describeChar(QStringView text, qsizetype i);
+
+// Every byte gives a character: a byte that begins no GBK character (a lead byte without its trail
+// byte, at the end of a field for instance) becomes a private-use character, U+F700 plus the byte,
+// that encodes back to the same byte. Decoding and encoding again gives the bytes decoded.
 QString decode(QByteArrayView bytes);
 
 // Bytes the text takes in GBK: 2 for a Chinese character, 1 for ASCII (and for a character GBK
-// lacks, which the encoder writes as one replacement byte).
+// lacks, which counts as the one byte "?" would take).
 qsizetype byteLength(QStringView text);
 int charByteLength(char16_t ch);
 
