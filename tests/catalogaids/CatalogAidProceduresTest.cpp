@@ -6,35 +6,10 @@
 
 namespace {
 
-class CatalogAidProceduresTest : public BackendTest
+class CatalogAidProceduresTest : public ProgramBackendTest
 {
 protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (database) {
-            ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-        }
-    }
-    QStringList column(const QString& sql)
-    {
-        ResultShape result;
-        EXPECT_EQ(LIB_DB_Select(sql, result), 0) << gErrDesc.toStdString();
-        QStringList cells;
-        for (int i = 0; i < result.recordCount(); ++i)
-            cells << result.text(0, i);
-        return cells;
-    }
-    // A call of its own transaction, as the dialog makes it.
-    short call(const QString& text)
-    {
-        LIB_DB_BeginTrans();
-        if (LIB_DB_CallProc(text, 1) != 0) {
-            LIB_DB_Rollback();
-            return -1;
-        }
-        return LIB_DB_CommitTrans();
-    }
+    short call(const QString& text) { return callInOwnTransaction(text, 1); }
 };
 
 const QString kPublisher = QStringLiteral(

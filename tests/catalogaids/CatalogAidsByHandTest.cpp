@@ -31,16 +31,7 @@ protected:
         RegisterCatalogAidWindows();
     }
 
-    void clickNode(const QString& key)
-    {
-        NavigationTree* tree = mainWindow().tvBaseSet;
-        QTreeWidgetItem* node = tree->node(key);
-        ASSERT_NE(node, nullptr);
-        mainWindow().sbLeft->setCurrentWidget(tree->parentWidget());
-        QCoreApplication::processEvents();
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    }
+    void clickNode(const QString& key) { ModuleWindowTest::clickNode(mainWindow().tvBaseSet, key); }
 
     static void type(QLineEdit* box, const QString& text)
     {

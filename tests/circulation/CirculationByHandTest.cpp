@@ -32,16 +32,7 @@ protected:
         RegisterCirculationWindows();
     }
 
-    void clickNode(const QString& key)
-    {
-        NavigationTree* tree = mainWindow().tvRecycleParam;
-        QTreeWidgetItem* node = tree->node(key);
-        ASSERT_NE(node, nullptr);
-        mainWindow().sbLeft->setCurrentWidget(tree->parentWidget());
-        QCoreApplication::processEvents();
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    }
+    void clickNode(const QString& key) { ModuleWindowTest::clickNode(mainWindow().tvRecycleParam, key); }
 
     static void type(QLineEdit* box, const QString& text)
     {

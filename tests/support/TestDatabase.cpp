@@ -221,6 +221,34 @@ void BackendTest::TearDown()
     database.reset();
 }
 
+void ProgramBackendTest::SetUp()
+{
+    BackendTest::SetUp();
+    if (database) {
+        ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+    }
+}
+
+QStringList ProgramBackendTest::column(const QString& sql)
+{
+    ResultShape result;
+    EXPECT_EQ(LIB_DB_Select(sql, result), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
+    QStringList cells;
+    for (int i = 0; i < result.recordCount(); ++i)
+        cells << result.text(0, i);
+    return cells;
+}
+
+short ProgramBackendTest::callInOwnTransaction(const QString& call, short mode)
+{
+    LIB_DB_BeginTrans();
+    if (LIB_DB_CallProc(call, mode) != 0) {
+        LIB_DB_Rollback();
+        return -1;
+    }
+    return LIB_DB_CommitTrans();
+}
+
 std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info)
 {
     return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres";

@@ -73,6 +73,19 @@ protected:
     std::unique_ptr<TestDatabase> database;
 };
 
+// A BackendTest with the program connected to the test's database, for the stored procedures as
+// the windows call them.
+class ProgramBackendTest : public BackendTest
+{
+protected:
+    void SetUp() override;
+    // The first column of a select through the program's connection, as text.
+    QStringList column(const QString& sql);
+    // A procedure call ("NAME args") in a transaction of its own, as a dialog makes it: 0, or -1
+    // with the call rolled back and the error record filled.
+    short callInOwnTransaction(const QString& call, short mode);
+};
+
 std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info);
 
 #define OSTREL_BOTH_BACKENDS(Suite) \
