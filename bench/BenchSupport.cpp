@@ -6,6 +6,7 @@
 #include "server/DatabaseBuilder.h"
 #include "server/ServerSetup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
@@ -90,9 +91,12 @@ BenchDatabase::~BenchDatabase()
     }
 }
 
-int RunBenchmarks(int argc, char** argv)
+int RunBenchmarks(int argc, char** argv, bool windows)
 {
-    QCoreApplication app(argc, argv);
+    if (windows && qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app
+        = windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     server::InstallServer();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -27,5 +27,6 @@ private:
     bool m_ok = false;
 };
 
-// Runs benchmarks with an application object and the server installed.
-int RunBenchmarks(int argc, char** argv);
+// Runs benchmarks with an application object and the server installed; with windows, a widget
+// application (offscreen unless QT_QPA_PLATFORM says otherwise).
+int RunBenchmarks(int argc, char** argv, bool windows = false);

@@ -6,8 +6,11 @@
 #include "commands/MainWindowCommands.h"
 #include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
+#include "locations/LocationWindows.h"
+#include "maintenance/MaintenanceWindows.h"
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
+#include "marctools/MarcToolWindows.h"
 #include "shell/ShellHooks.h"
 #include "shell/WindowRegistry.h"
 #include "shell/frmMain.h"
@@ -21,5 +24,8 @@ void WireProgram()
     SetMainWindowOpener(ShowMainForm);
     RegisterBaseCodeWindows();
     RegisterCatalogAidWindows();
+    RegisterLocationWindows();
+    RegisterMarcToolWindows();
+    RegisterMaintenanceWindows();
     RegisterCirculationWindows();
 }

@@ -1,4 +1,5 @@
 #include "app/ProgramWiring.h"
+#include "platform/widgets/ProgramLook.h"
 #include "server/ServerSetup.h"
 #include "shell/Startup.h"
 #include "shell/WindowRegistry.h"
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel-sysadmin"));
+    ApplyProgramLook();
     server::InstallServer();
     WireProgram();
     Main();

@@ -2,23 +2,6 @@
 
 namespace {
 
-const QString kUseFlagCaption = QStringLiteral("使用标志");
-
-CodeColumnDef text(const char* column, const QString& caption, int maxLength = 60, bool required = false)
-{
-    return { QString::fromLatin1(column), caption, CodeCellKind::Text, maxLength, required };
-}
-
-CodeColumnDef name(const char* column, const QString& caption)
-{
-    return text(column, caption, 60, true);
-}
-
-CodeColumnDef box(const char* column, const QString& caption = kUseFlagCaption)
-{
-    return { QString::fromLatin1(column), caption, CodeCellKind::CheckBox, 0, false };
-}
-
 CodeTableDef docTypes()
 {
     CodeTableDef s;
@@ -32,9 +15,9 @@ CodeTableDef docTypes()
         "SELECT doc_type_code,doc_type_name,code_use_flag,doc_type_prop FROM doc_type_code ORDER BY doc_type_code ");
     s.reservedCodes = { QStringLiteral("99") };
     s.helpText = QStringLiteral("用于定义图书，期刊的文献类型。如中文图书，中文期刊等。");
-    s.columns = { text("doc_type_code", QStringLiteral("文献类型代码"), 2),
-        name("doc_type_name", QStringLiteral("文献类型名称")), box("code_use_flag"),
-        box("doc_type_prop", QStringLiteral("是否属于连续出版物")) };
+    s.columns = { CodeTextColumn("doc_type_code", QStringLiteral("文献类型代码"), 2),
+        CodeNameColumn("doc_type_name", QStringLiteral("文献类型名称")), CodeCheckColumn("code_use_flag"),
+        CodeCheckColumn("doc_type_prop", QStringLiteral("是否属于连续出版物")) };
     return s;
 }
 
@@ -52,9 +35,10 @@ CodeTableDef classSchemes()
         "SELECT cls_id,cls_name,marc_field,remark,code_use_flag FROM classifica_code ORDER BY cls_id ");
     s.cacheAfterWrite = CodeTable::ClassSchemes;
     s.helpText = QStringLiteral("用于定义图书馆所使用的分类法（包括当前及以往所使用过的）。如中图法、科图法等。");
-    s.columns = { text("cls_id", QStringLiteral("分类法代码"), 2), name("cls_name", QStringLiteral("分类法名称")),
-        text("marc_field", QStringLiteral("分类号字段"), 20), text("remark", QStringLiteral("说明"), 255),
-        box("code_use_flag") };
+    s.columns = { CodeTextColumn("cls_id", QStringLiteral("分类法代码"), 2),
+        CodeNameColumn("cls_name", QStringLiteral("分类法名称")),
+        CodeTextColumn("marc_field", QStringLiteral("分类号字段"), 20),
+        CodeTextColumn("remark", QStringLiteral("说明"), 255), CodeCheckColumn("code_use_flag") };
     return s;
 }
 
@@ -70,8 +54,8 @@ CodeTableDef carriers()
     s.loadSql
         = QStringLiteral("SELECT carrier_code, carrier_name, code_use_flag FROM carrier_code ORDER BY carrier_code ");
     s.helpText = QStringLiteral("用于定义图书文献的载体类型。");
-    s.columns = { text("carrier_code", QStringLiteral("载体代码"), 3), name("carrier_name", QStringLiteral("载体名称")),
-        box("code_use_flag") };
+    s.columns = { CodeTextColumn("carrier_code", QStringLiteral("载体代码"), 3),
+        CodeNameColumn("carrier_name", QStringLiteral("载体名称")), CodeCheckColumn("code_use_flag") };
     return s;
 }
 
@@ -87,8 +71,8 @@ CodeTableDef countries()
     s.loadSql
         = QStringLiteral("SELECT country_code,country_name,code_use_flag FROM country_code ORDER BY country_code ");
     s.helpText = QStringLiteral("用于定义图书文献的出版国家及地区。");
-    s.columns = { text("country_code", QStringLiteral("国家代码"), 2, true),
-        name("country_name", QStringLiteral("国家名称")), box("code_use_flag") };
+    s.columns = { CodeTextColumn("country_code", QStringLiteral("国家代码"), 2, true),
+        CodeNameColumn("country_name", QStringLiteral("国家名称")), CodeCheckColumn("code_use_flag") };
     return s;
 }
 
@@ -104,8 +88,8 @@ CodeTableDef languages()
     s.useFlagColumn = 3;
     s.loadSql = QStringLiteral("SELECT lang_code,lang_name,code_use_flag FROM language_code ORDER BY lang_code ");
     s.helpText = QStringLiteral("用于定义图书文献的语种。");
-    s.columns = { text("lang_code", QStringLiteral("语种代码"), 3, true), name("lang_name", QStringLiteral("语种名称")),
-        box("code_use_flag") };
+    s.columns = { CodeTextColumn("lang_code", QStringLiteral("语种代码"), 3, true),
+        CodeNameColumn("lang_name", QStringLiteral("语种名称")), CodeCheckColumn("code_use_flag") };
     return s;
 }
 
@@ -120,7 +104,8 @@ CodeTableDef currencies()
     s.codeFormat = QStringLiteral("0000");
     s.loadSql = QStringLiteral("SELECT money_code, money_name, exchange_rate FROM money_type ORDER BY money_code ");
     s.helpText = QStringLiteral("用于定义货币的代码，名称。");
-    s.columns = { text("money_code", QStringLiteral("货币代码"), 4), name("money_name", QStringLiteral("货币名称")),
+    s.columns = { CodeTextColumn("money_code", QStringLiteral("货币代码"), 4),
+        CodeNameColumn("money_name", QStringLiteral("货币名称")),
         { QStringLiteral("exchange_rate"), QStringLiteral("人民币汇率"), CodeCellKind::Rate, 0, false } };
     return s;
 }
@@ -137,7 +122,8 @@ CodeTableDef classGroups()
     s.clickSwitchesDeleteOff = true;
     s.needsClassGroups = true;
     s.helpText = QStringLiteral("用于定义分类种次号的代码，名称。");
-    s.columns = { text("GRP_CODE", QStringLiteral("分组代码"), 3, true), name("GRP_NAME", QStringLiteral("分组名称")) };
+    s.columns = { CodeTextColumn("GRP_CODE", QStringLiteral("分组代码"), 3, true),
+        CodeNameColumn("GRP_NAME", QStringLiteral("分组名称")) };
     return s;
 }
 

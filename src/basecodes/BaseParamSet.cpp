@@ -343,3 +343,11 @@ QList<BaseParamRow> StoredBaseParams(
     }
     return rows;
 }
+
+std::optional<QString> OverlongParam(const QList<BaseParamRow>& rows)
+{
+    for (const BaseParamRow& row : rows)
+        if (row.value.size() > kParamValueLength)
+            return QStringLiteral("“%1”的值超过%2个字符，不能保存。").arg(row.description).arg(kParamValueLength);
+    return std::nullopt;
+}

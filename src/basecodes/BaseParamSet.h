@@ -83,6 +83,15 @@ std::optional<QString> CheckBaseParams(const BaseParamFields& fields);
 QList<BaseParamRow> StoredBaseParams(
     const BaseParamFields& fields, const QStringList& schemeIds, const QMap<QString, QString>& stored);
 
+// The characters a stored value may hold (the width of sys_comm_para.sys_para_value), and what a
+// text box of the window may take: a box of its own the whole width, each of a pair joined by one
+// separator (14, 22) just under half of it.
+constexpr int kParamValueLength = 500;
+constexpr int kParamPairBoxLength = (kParamValueLength - 1) / 2;
+// The refusal of a set with a value longer than the column, naming the first such parameter;
+// nothing when every value fits. One backend would cut or refuse such a value, another store it.
+std::optional<QString> OverlongParam(const QList<BaseParamRow>& rows);
+
 // The warning of a lending delay (code 05) above 50000.
 extern const QString kLendDelayTooLarge;
 bool LendDelayTooLarge(const BaseParamFields& fields);

@@ -9,6 +9,7 @@
 #include "platform/grid/DataGrid.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QTableView>
 
 namespace {
@@ -184,46 +185,61 @@ QString CodeRowCall(const DataGrid& grid, int row, const QString& procedureText)
 short SaveCodeGrid(const DataGrid& grid, const QString& procedureText)
 {
     SetWaitCursor();
-    LIB_DB_BeginTrans();
-    gResult = 0;
+    const short status = WriteOrReport([&]() -> short {
+        for (int row = 1; row <= grid.maxRows(); ++row) {
+            gSql = CodeRowCall(grid, row, procedureText);
+            if (LIB_DB_CallProc(gSql, 0) < 0)
+                return -1;
+        }
+        return 0;
+    });
+    if (status == 0)
+        RestoreDefaultCursor();
+    return status;
+}
+
+QString StoredCode(const QString& cellText)
+{
+    return TrimBlanks(cellText).toUpper();
+}
+
+int DuplicateCodeRow(const DataGrid& grid)
+{
+    QHash<QString, int> firstRow;
     for (int row = 1; row <= grid.maxRows(); ++row) {
-        gSql = CodeRowCall(grid, row, procedureText);
-        gResult = LIB_DB_CallProc(gSql, 0);
-        if (gResult < 0)
-            break;
+        const QString code = StoredCode(grid.text(row, 1));
+        if (code.isEmpty())
+            continue;
+        const int earlier = firstRow.value(code);
+        if (earlier == 0) {
+            firstRow.insert(code, row);
+            continue;
+        }
+        return grid.isCellLocked(row, 1) && !grid.isCellLocked(earlier, 1) ? earlier : row;
     }
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
-        return -1;
-    }
-    RestoreDefaultCursor();
     return 0;
 }
 
-CodeDelete DeleteCodeRow(DataGrid& grid, const CodeTableDef& def)
+CodeDelete DeleteCodeRow(DataGrid& grid, const CodeTableDef& def, bool rowIsStored)
 {
     const int row = grid.activeRow();
     if (row < 1 || row > grid.maxRows())
         return CodeDelete::NoRow;
-    const QString code = grid.text(row, 1);
+    const QString code = StoredCode(grid.text(row, 1));
     if (def.reservedCodes.contains(code))
         return CodeDelete::NoRow;
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return CodeDelete::Declined;
-    SetWaitCursor();
-    const int stored = storedRows(def, code);
-    if (stored < 0)
-        return CodeDelete::Failed;
-    if (stored != 1) {
+    if (rowIsStored) {
+        SetWaitCursor();
+        const int stored = storedRows(def, code);
+        if (stored < 0)
+            return CodeDelete::Failed;
+        // No table row, or more than one: nothing is deleted there, and the grid row goes all the same.
+        if (stored == 1 && !deleteStoredRow(def, code))
+            return CodeDelete::Failed;
         RestoreDefaultCursor();
-        return CodeDelete::NotStored;
     }
-    if (!deleteStoredRow(def, code))
-        return CodeDelete::Failed;
     grid.removeRows(row);
-    RestoreDefaultCursor();
     return CodeDelete::Deleted;
 }

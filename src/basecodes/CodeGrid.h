@@ -46,13 +46,23 @@ QString CodeRowCall(const DataGrid& grid, int row, const QString& procedureText)
 // back and the failure reported; returns -1.
 short SaveCodeGrid(const DataGrid& grid, const QString& procedureText);
 
+// A code as the save procedure receives it: trimmed of blanks and upper-cased. Every comparison of
+// a grid code with a stored one uses this form.
+QString StoredCode(const QString& cellText);
+
+// The first row whose code, in its stored form, another row holds too; 0 when every code is its
+// own. Of two such rows the one whose code is still open to typing is named (the operator's new
+// row), else the later one. Empty codes are not compared.
+int DuplicateCodeRow(const DataGrid& grid);
+
 enum class CodeDelete
 {
     NoRow, // no active row, or its code is reserved: nothing asked, nothing done
     Declined, // the operator answered Cancel to QCM003
-    NotStored, // the table holds no row of the code; the grid row stays
     Failed, // the select or the delete failed (reported); the grid row stays
-    Deleted, // the table row is deleted and the grid row removed
+    Deleted, // the grid row is removed; the table row of its code with it when the table held one
 };
-// Deletes the active row's code from the table after QCM003, and the grid row with it.
-CodeDelete DeleteCodeRow(DataGrid& grid, const CodeTableDef& def);
+// Deletes the active row after QCM003: a row the table holds (rowIsStored) is deleted from the table
+// by its stored code and leaves the grid; a row never saved only leaves the grid, so nothing stored
+// under an equal code is touched.
+CodeDelete DeleteCodeRow(DataGrid& grid, const CodeTableDef& def, bool rowIsStored = true);

@@ -8,3 +8,18 @@ QList<int> CodeTableDef::requiredColumns() const
             required.append(i + 1);
     return required;
 }
+
+CodeColumnDef CodeTextColumn(const char* column, const QString& caption, int maxLength, bool required)
+{
+    return { QString::fromLatin1(column), caption, CodeCellKind::Text, maxLength, required };
+}
+
+CodeColumnDef CodeNameColumn(const char* column, const QString& caption)
+{
+    return CodeTextColumn(column, caption, 60, true);
+}
+
+CodeColumnDef CodeCheckColumn(const char* column, const QString& caption)
+{
+    return { QString::fromLatin1(column), caption, CodeCellKind::CheckBox, 0, false };
+}

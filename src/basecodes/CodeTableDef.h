@@ -31,6 +31,11 @@ struct CodeColumnDef
     bool required = false; // no row may leave it empty for the tab to be saved
 };
 
+// The columns as the tables' lists give them: a text, the name (a required text of 60), an in-use box.
+CodeColumnDef CodeTextColumn(const char* column, const QString& caption, int maxLength = 60, bool required = false);
+CodeColumnDef CodeNameColumn(const char* column, const QString& caption);
+CodeColumnDef CodeCheckColumn(const char* column, const QString& caption = QStringLiteral("使用标志"));
+
 // How "New" finds the code of a new row.
 enum class NewCodeKind
 {

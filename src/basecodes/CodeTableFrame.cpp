@@ -71,10 +71,14 @@ int CodeTableFrame::addTable(const CodeTableDef& def)
     return tab;
 }
 
-int CodeTableFrame::addPage(const QString& caption, QWidget* page, std::function<short()> loader)
+int CodeTableFrame::addPage(
+    const QString& caption, QWidget* page, std::function<short()> loader, std::function<void()> saver)
 {
     const int tab = tabCount();
-    m_tabs.append({ std::nullopt, nullptr, nullptr, std::move(loader) });
+    Tab entry;
+    entry.loader = std::move(loader);
+    entry.saver = std::move(saver);
+    m_tabs.append(entry);
     const QSignalBlocker quiet(m_tabControl);
     m_tabControl.addTab(page, caption);
     return tab;
@@ -136,6 +140,7 @@ short CodeTableFrame::loadTable(int tab)
         return 0;
     switch (LoadCodeGrid(*grid(tab), *table(tab))) {
     case CodeLoad::Loaded:
+        m_tabs[tab].storedRows = grid(tab)->maxRows();
         setSaveAndCancel(false);
         return 0;
     case CodeLoad::QueryFailed:
@@ -163,8 +168,12 @@ void CodeTableFrame::UpdateDeleteButton(int tab)
 void CodeTableFrame::subOperate(const QString& key)
 {
     const int tab = m_tabControl.currentIndex();
-    if (!table(tab))
+    if (tab < 0 || tab >= tabCount())
         return;
+    if (!table(tab)) {
+        pageCommand(tab, key);
+        return;
+    }
     if (key == kNew)
         newRow(tab);
     else if (key == kDelete)
@@ -172,6 +181,14 @@ void CodeTableFrame::subOperate(const QString& key)
     else if (key == kSave)
         save(tab);
     else if (key == kCancel && isServed(tab))
+        ReloadCodeTab(tab, false);
+}
+
+void CodeTableFrame::pageCommand(int tab, const QString& key)
+{
+    if (key == kSave && m_tabs[tab].saver)
+        m_tabs[tab].saver();
+    else if (key == kCancel)
         ReloadCodeTab(tab, false);
 }
 
@@ -192,8 +209,14 @@ void CodeTableFrame::deleteRow(int tab)
     const CodeTableDef& s = *table(tab);
     if (s.keyColumn.isEmpty())
         return;
-    if (DeleteCodeRow(*grid(tab), s) == CodeDelete::Deleted)
+    // Rows are added at the end, so the rows after the stored ones are new and never saved.
+    const int row = grid(tab)->activeRow();
+    const bool stored = row >= 1 && row <= m_tabs[tab].storedRows;
+    if (DeleteCodeRow(*grid(tab), s, stored) == CodeDelete::Deleted) {
+        if (stored)
+            --m_tabs[tab].storedRows;
         UpdateDeleteButton(tab);
+    }
     refreshCache(tab);
 }
 
@@ -203,9 +226,17 @@ void CodeTableFrame::save(int tab)
     if (!isServed(tab))
         return;
     const CodeTableDef& s = *table(tab);
-    if (SaveCodeGrid(*grid(tab), s.procedureText()) == 0) {
+    DataGrid& rows = *grid(tab);
+    // The save procedures write a row under a code the table holds over that row, so two rows whose
+    // codes are stored alike ("fr" typed beside a stored "FR") would leave one name silently
+    // replaced by the other. Such a grid is refused before anything is written.
+    if (const int duplicate = DuplicateCodeRow(rows)) {
+        ShowMessage(QStringLiteral("ECM010"));
+        rows.setActiveCell(duplicate, 1);
+    } else if (SaveCodeGrid(rows, s.procedureText()) == 0) {
         if (s.newCode == NewCodeKind::Typed)
-            grid(tab)->setColumnLocked(1, true);
+            rows.setColumnLocked(1, true);
+        m_tabs[tab].storedRows = rows.maxRows();
         UpdateDeleteButton(tab);
         setSaveAndCancel(false);
     }

@@ -20,8 +20,9 @@ class QTabWidget;
 // and the circulation code editor each add their tables and forward their window's commands and
 // tab changes here.
 //
-// A window may also add a page it fills itself (addPage); the frame then only loads it through the
-// loader the window gives and leaves every command on it to the window.
+// A window may also add a page it fills itself (addPage). The frame reloads it through the page's
+// loader (Cancel after WCM001, edits dropped at a tab switch) and hands "Save" to the page's saver;
+// "New" and "Delete" do nothing there. The window learns of each visit through tabShown.
 class CodeTableFrame : public QObject
 {
     Q_OBJECT
@@ -32,8 +33,9 @@ public:
 
     // Adds a tab with the table's grid over its help panel; returns the tab's index.
     int addTable(const CodeTableDef& def);
-    // Adds a tab of the window's own; returns its index. Its loader returns 0, or -1 to close.
-    int addPage(const QString& caption, QWidget* page, std::function<short()> loader);
+    // Adds a tab of the window's own; returns its index. Its loader returns 0, or -1 to close; its
+    // saver (may be empty) carries out "Save" and keeps the toolbar in step itself.
+    int addPage(const QString& caption, QWidget* page, std::function<short()> loader, std::function<void()> saver = {});
 
     int tabCount() const { return int(m_tabs.size()); }
     const CodeTableDef* table(int tab) const; // nullptr for a page
@@ -73,9 +75,12 @@ private:
         QPointer<DataGrid> grid;
         QPointer<HelpPanel> help;
         std::function<short()> loader;
+        int storedRows = 0; // the grid's first rows that the table held at the last load or save
+        std::function<void()> saver; // pages only
     };
 
     short loadTable(int tab);
+    void pageCommand(int tab, const QString& key);
     void newRow(int tab);
     void deleteRow(int tab);
     void save(int tab);

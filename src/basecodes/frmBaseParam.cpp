@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,15 +46,27 @@ int codeOfBox(int box)
     return box;
 }
 
-// One cell of a frame: the widgets side by side, left-aligned.
+// One cell of a frame: the widgets side by side. A box for free text takes the width the cell
+// has to spare, so it follows the window's width; a cell without one is left-aligned. Captions
+// wrap rather than push the cell past its column when the window is narrow.
 QWidget* line(std::initializer_list<QWidget*> widgets)
 {
     auto* cell = new QWidget;
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : widgets)
-        layout->addWidget(w);
-    layout->addStretch(1);
+    bool grows = false;
+    for (QWidget* w : widgets) {
+        auto* box = qobject_cast<LibText*>(w);
+        const bool freeText = box && box->textMask().isEmpty();
+        if (auto* caption = qobject_cast<QLabel*>(w)) {
+            caption->setWordWrap(true);
+            caption->setMinimumWidth(caption->fontMetrics().horizontalAdvance(QString(3, QChar(0x4E2D))));
+        }
+        layout->addWidget(w, freeText ? 1 : 0);
+        grows = grows || freeText;
+    }
+    if (!grows)
+        layout->addStretch(1);
     return cell;
 }
 
@@ -69,6 +80,10 @@ QGroupBox* frame(const QString& caption, const QList<QList<QWidget*>>& rows)
                 grid->addWidget(rows[row][col], row, col);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
+    // The right column keeps a clear gap from the left one's last unit.
+    grid->setHorizontalSpacing(2 * box->fontMetrics().averageCharWidth());
+    grid->setVerticalSpacing(2);
+    grid->setContentsMargins(6, 2, 6, 2);
     grid->setRowStretch(int(rows.size()), 1);
     return box;
 }
@@ -93,6 +108,10 @@ LibText* frmBaseParam::textBox(int index, const QString& mask)
     if (!mask.isEmpty()) {
         box->setTextMask(mask);
         box->setFixedWidth(box->fontMetrics().horizontalAdvance(QString(mask.size() + 2, QLatin1Char('0'))));
+    } else {
+        const bool pair = codeOfBox(index) != index;
+        m_boxLength[index] = pair ? kParamPairBoxLength : kParamValueLength;
+        box->setMaxLength(m_boxLength[index]);
     }
     txtBaseParam[index] = box;
     return box;
@@ -119,11 +138,10 @@ void frmBaseParam::createControls()
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("picBaseParam"));
     auto* layout = new QVBoxLayout(content);
-    // A window too small for every field scrolls rather than cutting fields off.
-    auto* scroller = new QScrollArea;
-    scroller->setWidgetResizable(true);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidget(content);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    // The frames and the help panel share the window's height and width as it changes, so the
+    // whole set and its help are in view at once.
     picHelp = new HelpPanel;
     picHelp->setObjectName(QStringLiteral("picHelp"));
     // The frames share the height as 1/5.6, 1/5.6 and 1/2.9 of it, the help panel 1/3.4.
@@ -131,7 +149,7 @@ void frmBaseParam::createControls()
     layout->addWidget(catalogueFrame(), 179);
     layout->addWidget(circulationFrame(), 345);
     layout->addWidget(picHelp, 294);
-    hcBaseParam->setContent(scroller);
+    hcBaseParam->setContent(content);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 5, 5);
     outer->addWidget(hcBaseParam);
@@ -288,8 +306,13 @@ BaseParamFields frmBaseParam::fields() const
 
 void frmBaseParam::showFields(const BaseParamFields& f)
 {
-    for (auto it = txtBaseParam.cbegin(); it != txtBaseParam.cend(); ++it)
-        it.value()->setText(f.text(it.key()));
+    for (auto it = txtBaseParam.cbegin(); it != txtBaseParam.cend(); ++it) {
+        // A longer value another program stored shows whole; the save then says it is too long.
+        const QString text = f.text(it.key());
+        if (m_boxLength.contains(it.key()))
+            it.value()->setMaxLength(std::max(m_boxLength[it.key()], int(text.size())));
+        it.value()->setText(text);
+    }
     for (auto it = chkBaseParam.cbegin(); it != chkBaseParam.cend(); ++it)
         it.value()->setChecked(f.ticked(it.key()));
     cmbBaseParam->setCurrentIndex(f.rounding);
@@ -374,7 +397,12 @@ void frmBaseParam::SaveBaseParams()
         MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
         return;
     }
-    if (!ReplaceSysParams(BaseParamCondition(), StoredBaseParams(f, m_schemeIds, m_stored)))
+    const QList<BaseParamRow> rows = StoredBaseParams(f, m_schemeIds, m_stored);
+    if (const std::optional<QString> refusal = OverlongParam(rows)) {
+        MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
+        return;
+    }
+    if (!ReplaceSysParams(BaseParamCondition(), rows))
         return;
     SetButtonEnabled(QStringLiteral("Save"), false);
     SetButtonEnabled(QStringLiteral("Cancel"), false);

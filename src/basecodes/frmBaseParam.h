@@ -75,4 +75,5 @@ private:
     QMap<QString, QString> m_stored; // the values the load read, by code
     QStringList m_schemeIds;
     QSet<QString> m_keptAsStored;
+    QMap<int, int> m_boxLength; // the characters each free-text box takes
 };

@@ -1,5 +1,7 @@
 #include "catalogaids/CatalogAidWindows.h"
 
+#include "catalogaids/frmCallNoMaxNo.h"
+#include "catalogaids/frmClsMan.h"
 #include "catalogaids/frmPress.h"
 #include "catalogaids/frmWord.h"
 #include "shell/WindowRegistry.h"
@@ -8,4 +10,6 @@ void RegisterCatalogAidWindows()
 {
     RegisterModuleWindow(QStringLiteral("Press"), [] { return new frmPress; });
     RegisterModuleWindow(QStringLiteral("Word"), [] { return new frmWord; });
+    RegisterToolDialog(QStringLiteral("frmCallNoMaxNo"), [] { return new frmCallNoMaxNo; });
+    RegisterToolDialog(QStringLiteral("frmClsMan"), [] { return new frmClsMan; });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
 // Registers the windows of the cataloguing aids with the main window: the publisher register
-// ("Press") and the pinyin word list ("Word"). Every window of this folder is added here.
+// ("Press"), the pinyin word list ("Word"), the book-number maxima window (tool "frmClsMan") and
+// its generator (tool "frmCallNoMaxNo"). Every window of this folder is added here.
 void RegisterCatalogAidWindows();

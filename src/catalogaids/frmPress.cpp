@@ -155,15 +155,7 @@ void frmPress::DeletePress()
         return;
     gSql = QStringLiteral(" DELETE FROM press WHERE press_code= ") + QuoteSqlText(spdPress->text(row, kCodeCol))
         + QStringLiteral(" AND press_name=") + QuoteSqlText(spdPress->text(row, kNameCol));
-    LIB_DB_BeginTrans();
-    if (LIB_DB_Execute(gSql, 0) != 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
+    if (WriteOrReport([] { return LIB_DB_Execute(gSql, 0); }) != 0)
         return;
-    }
-    if (LIB_DB_CommitTrans() != 0) {
-        ShowDbError();
-        return;
-    }
     Form_Load();
 }

@@ -194,17 +194,7 @@ bool frmPressEdit::alreadyRegistered(bool* failed)
 bool frmPressEdit::callProcedure()
 {
     gSql = s_Code_DealType == kChange ? UpdatePressCall(values(), m_oldCode, m_oldName) : InsertPressCall(values());
-    LIB_DB_BeginTrans();
-    if (LIB_DB_CallProc(gSql, 1) != 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
-        return false;
-    }
-    if (LIB_DB_CommitTrans() != 0) {
-        ShowDbError();
-        return false;
-    }
-    return true;
+    return WriteOrReport([] { return LIB_DB_CallProc(gSql, 1); }) == 0;
 }
 
 void frmPressEdit::cmdOK_Click()

@@ -113,15 +113,7 @@ void frmWord::DeleteWord()
         return;
     strSerial = spdWord->text(row, kSerialCol);
     gSql = QStringLiteral(" DELETE FROM word_lst WHERE id= ") + QuoteSqlText(strSerial);
-    LIB_DB_BeginTrans();
-    if (LIB_DB_Execute(gSql, 0) != 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
+    if (WriteOrReport([] { return LIB_DB_Execute(gSql, 0); }) != 0)
         return;
-    }
-    if (LIB_DB_CommitTrans() != 0) {
-        ShowDbError();
-        return;
-    }
     SearchWord(strInputWord);
 }

@@ -1,6 +1,7 @@
 #include "circulation/frmCurrent.h"
 
 #include "core/ErrorReporter.h"
+#include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
 #include "platform/widgets/HeaderContainer.h"
@@ -166,7 +167,12 @@ void frmCurrent::subOperate(const QString& key, short)
 
 void frmCurrent::SaveCardParams()
 {
-    if (!ReplaceSysParams(CardParamCondition(), StoredCardParams(fields(), m_readerTypeCodes, m_stored)))
+    const QList<BaseParamRow> rows = StoredCardParams(fields(), m_readerTypeCodes, m_stored);
+    if (const std::optional<QString> refusal = OverlongParam(rows)) {
+        MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
+        return;
+    }
+    if (!ReplaceSysParams(CardParamCondition(), rows))
         return;
     SetButtonEnabled(QStringLiteral("Save"), false);
     SetButtonEnabled(QStringLiteral("Cancel"), false);

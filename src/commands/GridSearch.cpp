@@ -2,9 +2,26 @@
 
 #include "platform/grid/DataGrid.h"
 
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableWidget>
 
 namespace {
+
+// A grid on a page that is not shown (a tab behind another, a page of a stack) is brought forward,
+// page by page up to its window, so the cell the search found is seen where it is.
+void BringIntoView(QWidget& grid)
+{
+    for (QWidget* page = &grid; page && !page->isWindow(); page = page->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+        if (!stack || stack->currentWidget() == page)
+            continue;
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+            tabs->setCurrentWidget(page);
+        else
+            stack->setCurrentWidget(page);
+    }
+}
 
 struct ScanRequest
 {
@@ -45,7 +62,22 @@ public:
         return !m_grid.isColumnHidden(col)
             && MatchCellText(m_grid.text(row, col), request.text, request.whole, request.matchCase);
     }
-    void showHit(int row, int col) override { m_grid.selectCell(row, col); }
+    void showHit(int row, int col) override
+    {
+        BringIntoView(m_grid);
+        if (row > 0) {
+            m_grid.selectCell(row, col);
+            return;
+        }
+        // A caption: its column becomes the selection, from its first cell, which is made current.
+        QTableView* view = m_grid.view();
+        if (col >= 1 && m_grid.maxRows() > 0) {
+            const QModelIndex first = view->model()->index(0, col - 1);
+            view->selectionModel()->setCurrentIndex(
+                first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
+            view->scrollTo(first);
+        }
+    }
 
 private:
     DataGrid& m_grid;
@@ -70,6 +102,7 @@ public:
     }
     void showHit(int row, int col) override
     {
+        BringIntoView(m_table);
         m_table.setCurrentCell(row, col, QItemSelectionModel::ClearAndSelect);
         QTableWidgetItem* cell = m_table.item(row, col);
         if (cell && (cell->flags() & Qt::ItemIsEditable) && m_table.editTriggers() != QAbstractItemView::NoEditTriggers)

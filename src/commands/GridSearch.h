@@ -49,7 +49,9 @@ bool MatchCellText(const QString& cellText, const QString& searchText, bool whol
 // row only from the row it starts in and never a row header but the corner; the table scan visits
 // every row and column, passing over hidden rows other than the starting one. Hidden columns never
 // match. A match becomes the grid's current cell and only selection (a table that lets the operator
-// edit opens its editor there), and position moves past it in the direction of the search.
+// edit opens its editor there), scrolled into view, with the tab or page that holds the grid brought
+// forward; a match in a spreadsheet's caption row selects that column. Position moves past the
+// match in the direction of the search.
 bool FindInGrid(QWidget* grid, const QString& text, FindStart start, FindDirection direction, bool whole,
     bool matchCase, GridPosition& position);
 

@@ -1,5 +1,6 @@
 #include "commands/MainMenu.h"
 
+#include "platform/widgets/CommandBand.h"
 #include "platform/widgets/CommandBar.h"
 
 #include <QHash>
@@ -141,7 +142,13 @@ void createPopupBars(CommandBar& menu, const QString& barKey)
         if (!menuBars().contains(entry.key))
             continue;
         createPopupBars(menu, entry.key);
-        menu.item(entry.key)->setPopupBar(createBar(menu, entry.key, QString()));
+        CommandItem* item = menu.item(entry.key);
+        CommandBand* popup = createBar(menu, entry.key, QString());
+        item->setPopupBar(popup);
+        // An entry inside a popup that opens further entries is a command of its own as well
+        // (open the module, the tool panel); the menu bar's own entries only open their popups.
+        if (barKey != kMenuBar)
+            popup->setLeadCommand(item);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/SysEnvironment.h"
 #include "core/WindowHelpers.h"
 #include "shell/AddinFramework.h"
+#include "shell/ProgramInfo.h"
 #include "shell/ShellHooks.h"
 #include "shell/WindowRegistry.h"
 #include "shell/frmMain.h"
@@ -149,15 +150,10 @@ void DispatchMenuCommand(frmMain& main, const QString& key)
     Addins().RunExtensionShortcut(kMenuExtensionPath, QStringLiteral("MenuItem"), key);
 }
 
-// Only web addresses are opened: the setting names a page, not a program or a file.
 QUrl OstrelPageAddress(const QString& menuKey)
 {
-    const QString home
-        = GetSetting(ApplicationTitle(), QStringLiteral("Settings"), QStringLiteral("HomePage")).trimmed();
-    if (home.isEmpty())
-        return {};
-    QUrl page = QUrl::fromUserInput(home);
-    if (!page.isValid() || (page.scheme() != QLatin1String("http") && page.scheme() != QLatin1String("https")))
+    QUrl page = ProgramHomePage();
+    if (!page.isValid())
         return {};
     if (menuKey == QLatin1String("mnuOstrelBBS")) {
         page.setPath(kForumPath);

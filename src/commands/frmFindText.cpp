@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,6 +84,18 @@ void frmFindText::buildControls()
     cmdFind->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("取消"), this);
     cmdHelp = new QPushButton(QStringLiteral("帮助(&H)"), this);
+
+    // The three buttons share one width, with room around the longest caption: a button sized to
+    // its bare text shows "查找下一个(N)" touching its edges in some styles and fonts.
+    int buttonWidth = 0;
+    for (QPushButton* button : { cmdFind, cmdCancel, cmdHelp }) {
+        const QString caption = button->text().remove(QLatin1Char('&'));
+        const QFontMetrics metrics = button->fontMetrics();
+        buttonWidth = std::max(
+            { buttonWidth, button->sizeHint().width(), metrics.horizontalAdvance(caption) + 2 * metrics.height() });
+    }
+    for (QPushButton* button : { cmdFind, cmdCancel, cmdHelp })
+        button->setMinimumWidth(buttonWidth);
 
     auto* searchText = new QHBoxLayout;
     searchText->addWidget(lblCaption);

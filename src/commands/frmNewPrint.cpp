@@ -113,7 +113,9 @@ bool frmNewPrint::FormatWorkList(short iBM_Mode)
 {
     if (!FormatWorkListCells(*vsfBuf, iBM_Mode))
         return false;
-    // Page headers keep the window's font; the title paragraph follows the list's.
+    // A work list prints its page headers and footers in the list's own font, and the title
+    // paragraph takes the list's font name.
+    m_pageFont = vsfBuf->font();
     QFont title = lblHeader->font();
     title.setFamily(vsfBuf->font().family());
     lblHeader->setFont(title);
@@ -132,8 +134,8 @@ GridPrintSetup frmNewPrint::documentSetup() const
     setup.rightMargin = kSideMargin;
     setup.pageHeader = m_pageHeader;
     setup.pageFooter = m_pageFooter;
-    setup.headerFont = m_headerFontAtLoad;
-    setup.footerFont = lblFooter->font();
+    setup.headerFont = m_pageFont.value_or(m_headerFontAtLoad);
+    setup.footerFont = m_pageFont.value_or(lblFooter->font());
     setup.title = { lblHeader->text(), lblHeader->font() };
     setup.closing = { lblFooter->text(), lblFooter->font() };
     setup.grid = vsfBuf;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "commands/GridPrintDocument.h"
 #include "commands/PrintBufferLoaders.h"
 
@@ -28,7 +30,8 @@ class QToolButton;
 // The page header and footer texts are split at "|" into left, centre and right parts, with the
 // page number in place of "%d". lblHeader's caption is the title paragraph above the grid and
 // lblFooter's the closing paragraph below it, each in its label's font; page footers use
-// lblFooter's font as well, page headers the window's font.
+// lblFooter's font as well, page headers the window's font; a MARC work list prints both in the
+// buffer's font.
 class frmNewPrint : public QDialog
 {
     Q_OBJECT
@@ -97,6 +100,7 @@ private:
     QString m_pageFooter;
     QString m_abortText;
     QFont m_headerFontAtLoad;
+    std::optional<QFont> m_pageFont; // the font of page headers and footers, once a loader chose one
     int m_widthBeforeFit = 0;
     double m_fitRatio = 0;
 };

@@ -187,6 +187,20 @@ short SelectOrReport(const QString& sql, ResultShape& result)
     return status;
 }
 
+short WriteOrReport(const std::function<short()>& writes)
+{
+    LIB_DB_BeginTrans();
+    gResult = writes();
+    if (gResult >= 0)
+        gResult = LIB_DB_CommitTrans();
+    if (gResult < 0) {
+        LIB_DB_Rollback();
+        ShowDbError();
+        return -1;
+    }
+    return 0;
+}
+
 bool ReportRuntimeError(int number, const QString& description, const QString& source)
 {
     SetRuntimeError(number, description, source);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The central error reporter: ShowDbError turns the error record (or, when no database failure is
 // recorded, the run-time error being handled) into a message for the operator, offers to reconnect
 // when the connection was lost, writes the failure to the daily log and clears the record but
@@ -39,6 +41,11 @@ bool ShowDbError();
 // Puts the select into gSql and reads it into result (status into gResult); a failure is reported.
 // Returns the status.
 short SelectOrReport(const QString& sql, ResultShape& result);
+
+// Runs the writes (statements and procedure calls; a negative status stops them) in one transaction
+// and commits; when a write or the commit fails, everything is rolled back and the failure reported.
+// Returns 0, or -1 after a failure.
+short WriteOrReport(const std::function<short()>& writes);
 
 // Sets the run-time error and reports it.
 bool ReportRuntimeError(int number, const QString& description, const QString& source);

@@ -42,7 +42,9 @@ void ReportMarcError()
     reporter()();
 }
 
-void SetMarcErrorReporter(std::function<void()> r)
+std::function<void()> SetMarcErrorReporter(std::function<void()> r)
 {
+    std::function<void()> previous = std::move(reporter());
     reporter() = r ? std::move(r) : std::function<void()>(logAndClear);
+    return previous;
 }

@@ -17,6 +17,7 @@ void RaiseMarcRefusal(const QString& source, const QString& description);
 
 // Reports the failure that the error record holds. The program installs its central reporter
 // (ShowDbError); until then, and after an empty reporter is set, the failure is written to the log
-// and the record cleared.
+// and the record cleared. Setting a reporter returns the one it replaces, so a job that collects the
+// reports for a while can put it back.
 void ReportMarcError();
-void SetMarcErrorReporter(std::function<void()> reporter);
+std::function<void()> SetMarcErrorReporter(std::function<void()> reporter);

@@ -40,6 +40,33 @@ QString updatePressSql()
         .arg(sets.join(QStringLiteral(", ")));
 }
 
+void registerMaximaProcedures(db::ProcedureRegistry& registry)
+{
+    registry.add(QStringLiteral("INSERT_max_class_serial"), 5, [](db::ProcContext& ctx) {
+        return ctx.db().exec(QStringLiteral("INSERT INTO max_class_serial "
+                                            "(doc_type_code, cls_id, cls_no, class_prefix, max_serial) "
+                                            "VALUES (?, ?, ?, ?, ?)"),
+            argumentValues(ctx, 5));
+    });
+    // The old maximum is no condition: a dialog opened for Add passes an empty one.
+    registry.add(QStringLiteral("UPDATE01_max_class_serial"), 6, [](db::ProcContext& ctx) {
+        qint64 changed = 0;
+        if (!ctx.db().exec(QStringLiteral("UPDATE max_class_serial SET class_prefix = ?, max_serial = ? "
+                                          "WHERE doc_type_code = ? AND cls_id = ? AND cls_no = ?"),
+                { ctx.value(3), ctx.value(5), ctx.value(0), ctx.value(1), ctx.value(2) }, &changed))
+            return false;
+        return changed > 0
+            || ctx.fail(20002,
+                QStringLiteral("book-number maximum (%1, %2, %3) not found")
+                    .arg(ctx.text(0), ctx.text(1), ctx.text(2)));
+    });
+    registry.add(QStringLiteral("DELETE01_max_class_serial"), 3, [](db::ProcContext& ctx) {
+        return ctx.db().exec(
+            QStringLiteral("DELETE FROM max_class_serial WHERE doc_type_code = ? AND cls_id = ? AND cls_no = ?"),
+            argumentValues(ctx, 3));
+    });
+}
+
 } // namespace
 
 void RegisterCatalogAidProcedures()
@@ -59,6 +86,7 @@ void RegisterCatalogAidProcedures()
                     QStringLiteral("publisher (%1, %2) not found: changed or deleted meanwhile")
                         .arg(ctx.text(columns), ctx.text(columns + 1)));
         });
+    registerMaximaProcedures(registry);
 }
 
 } // namespace server

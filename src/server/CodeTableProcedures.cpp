@@ -28,6 +28,12 @@ const QList<CodeTableProc>& procedures()
         { "XT_language_code", "language_code", { "lang_code", "lang_name", "code_use_flag" }, -1 },
         { "XT_money_type", "money_type", { "money_code", "money_name", "exchange_rate" }, 2 },
         { "XT_cls_group_code", "cls_group", { "grp_code", "grp_name" }, -1 },
+        { "XT_lend_grd", "lend_grd", { "lend_grd", "remark", "code_use_flag" }, -1 },
+        { "LT_violate_code", "violate_code", { "volt_code", "volt_name", "remark", "code_use_flag" }, -1 },
+        { "XT_circ_type_code", "circ_type_code", { "circ_type_code", "circ_type_name", "remark", "code_use_flag" },
+            -1 },
+        { "lt_dep_code", "department", { "dep_id", "dep_name", "use_flag" }, -1 },
+        { "lt_limit_type", "limit_type", { "limit_type_code", "limit_type_name", "remark", "limit_use_flag" }, -1 },
     };
     return procs;
 }

@@ -2,9 +2,11 @@
 
 #include "server/CatalogAidProcedures.h"
 #include "server/CodeTableProcedures.h"
+#include "server/LocationProcedures.h"
 #include "server/MarcProcedures.h"
 #include "server/ReaderTypeProcedures.h"
 #include "server/ServerFunctions.h"
+#include "server/Sessions.h"
 #include "server/SystemProcedures.h"
 
 namespace server {
@@ -16,11 +18,14 @@ void InstallServer()
         return;
     installed = true;
     InstallSqliteFunctions();
+    InstallSqliteSessionViews();
     RegisterSystemProcedures();
     RegisterMarcProcedures();
     RegisterCodeTableProcedures();
     RegisterCatalogAidProcedures();
     RegisterReaderTypeProcedures();
+    RegisterLocationProcedures();
+    RegisterSessionProcedures();
 }
 
 } // namespace server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // What the login window's About layout tells about the program.
 
@@ -15,9 +16,13 @@ QString ProgramVersionText();
 // The date the module was released, as the About layout shows it.
 QString ProgramIssueDate();
 
-// The rights statement and the technical-support web address.
+// The rights statement.
 QString ProgramRightsStatement();
-QString ProgramSupportAddress();
+
+// The maker's home page as the user's settings keep it (section "Settings", key "HomePage"): an
+// http or https address, or an invalid address while none is set. The About layout shows it as
+// the technical-support address, and the menu's web entries open it.
+QUrl ProgramHomePage();
 
 // The caption of the login window.
 QString LoginWindowCaption();

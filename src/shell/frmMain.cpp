@@ -10,7 +10,9 @@
 #include "core/WindowHelpers.h"
 #include "platform/widgets/CommandBar.h"
 #include "shell/AddinFramework.h"
+#include "shell/MainWindowTables.h"
 #include "shell/ModuleWindow.h"
+#include "shell/OperatorLogin.h"
 #include "shell/ProgramArt.h"
 #include "shell/ShellHooks.h"
 #include "shell/frmSysLogo.h"
@@ -222,9 +224,27 @@ void frmMain::ReLogin()
     logo.SetMode(QStringLiteral("登录"));
     logo.m_bReLogin = true;
     logo.ShowStatus(QStringLiteral("用户重新登录"));
+    const OperatorSessionData before = CurrentOperatorSession();
     logo.exec();
-    if (gDialogOK)
-        showStatusPanel();
+    if (!gDialogOK)
+        return;
+    // The module window was opened under the right of the operator before; the new operator keeps
+    // it only with that right. A window whose unsaved edits the operator keeps (WCM003 answered
+    // Cancel) keeps the operator who made them too: no window stays open without its right.
+    if (!closeWindowWithoutRight())
+        MakeSessionCurrent(before);
+    showStatusPanel();
+}
+
+bool frmMain::closeWindowWithoutRight()
+{
+    if (!m_activeChildForm || !m_activeChildForm->isOpen())
+        return true;
+    const ModuleOpener* opener = FindModuleOpener(m_activeModuleKey);
+    if (!opener || opener->right.isEmpty() || CheckRight(opener->right, 0, false))
+        return true;
+    m_activeChildForm->close();
+    return !m_activeChildForm->isOpen();
 }
 
 // Closing asks QCM000 first; the database's close step runs only once the window has closed.

@@ -113,6 +113,9 @@ private:
     void childClosed(ModuleWindow* window);
     void clearQuickSearchBox(const QString& moduleKey);
     void runWizard(const QString& toolKey);
+    // Closes the module window when the operator now logged in lacks its right; false when the
+    // window kept its unsaved edits.
+    bool closeWindowWithoutRight();
 
     void navigationClicked(const QString& groupKey, const QString& nodeKey, bool doubleClick);
 

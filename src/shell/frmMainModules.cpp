@@ -126,6 +126,7 @@ frmMain::ChildOpening frmMain::ShowChildForm(ModuleWindow* window)
         return ChildOpening::ClosedWhileLoading;
     window->show();
     frame->showMaximized();
+    frame->raise();
     mdiClient->setActiveSubWindow(frame);
     m_activeChildForm = window;
     return ChildOpening::Shown;
@@ -142,6 +143,10 @@ QMdiSubWindow* frmMain::subWindowFor(ModuleWindow* window)
     frame->setWidget(window);
     frame->setSystemMenu(nullptr);
     mdiClient->addSubWindow(frame);
+    // The frame goes with its window: an empty frame left maximised in the client area would take
+    // the place of the next module window as soon as the client area is activated (a click on the
+    // side bar does that), leaving a blank work area over a window that still holds edits.
+    connect(window, &ModuleWindow::closed, frame, &QWidget::hide);
     connect(window, &ModuleWindow::closed, this, [this, window] { childClosed(window); });
     return frame;
 }

@@ -17,6 +17,7 @@ constexpr int kTreeTop = 30 / kTwips;
 constexpr int kTreeBottom = 45 / kTwips;
 constexpr int kGroupFontSize = 12;
 constexpr int kTreeFontSize = 9;
+constexpr int kTreeMargin = 4; // the side bar's own frame around a group's page
 
 // The picture box of a group, holding its tree.
 QWidget* treeBox(const QString& name, NavigationTree* tree)
@@ -82,6 +83,10 @@ void frmMain::BuildNavigation()
         }
         for (const QString& parent : parents)
             tree->emphasizeNode(parent);
+        // The side bar is as wide as its longest caption needs ("三种MARC标准导入程序"), never
+        // narrower than its usual width.
+        picMainLeft->setFixedWidth(
+            std::max(picMainLeft->minimumWidth(), tree->contentWidth() + 2 * kSideBarMargin + 2 * kTreeMargin));
         connect(tree, &NavigationTree::nodeClicked, this,
             [this, groupKey](const QString& key) { navigationClicked(groupKey, key, false); });
         connect(tree, &NavigationTree::nodeDoubleClicked, this,

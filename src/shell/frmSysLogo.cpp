@@ -38,6 +38,7 @@ const QString kModeAbout = QStringLiteral("关于");
 const QString kReleaseNotesSignature = QStringLiteral("qz.ostrel.sys");
 
 const QColor kLinkColour(45, 98, 252);
+constexpr int kSupportCaption = 2; // "技术支持：" among the About captions
 
 // Places a control at a position (and size) given in twips.
 void place(QWidget* w, int left, int top, int width = 0, int height = 0)
@@ -227,7 +228,7 @@ void frmSysLogo::createAboutControls()
     lblModule->setObjectName(QStringLiteral("lblModule"));
     lblVersion = new QLabel(this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblWebPage = new LinkLabel(ProgramSupportAddress(), Qt::blue, this);
+    lblWebPage = new LinkLabel(QString(), Qt::blue, this);
     lblWebPage->setObjectName(QStringLiteral("lblWebPage"));
     place(lblWebPage, 3825, 885);
     lblRights = new QLabel(ProgramRightsStatement(), this);
@@ -271,6 +272,11 @@ void frmSysLogo::SetMode(const QString& mode)
     if (about)
         setAboutValues();
     setShown(m_aboutControls, about);
+    // The support address is the home page of the settings; without one no link is offered.
+    if (about && lblWebPage->text().isEmpty()) {
+        lblWebPage->hide();
+        lblAbout[kSupportCaption]->hide();
+    }
     m_bAutoClose = about;
     txtNewPwd->clear();
     txtPwdConfirm->clear();
@@ -286,6 +292,9 @@ void frmSysLogo::setAboutValues()
     place(lblModule, 3810, 375);
     lblVersion->setText(ProgramVersionText());
     place(lblVersion, 3825, 630);
+    m_supportPage = ProgramHomePage();
+    lblWebPage->setText(m_supportPage.isValid() ? m_supportPage.toString() : QString());
+    place(lblWebPage, 3825, 885);
     lblIssue->setText(ProgramIssueDate());
     place(lblIssue, 3825, 2025);
 }
@@ -513,5 +522,6 @@ void frmSysLogo::lblViewUpdate_Click()
 
 void frmSysLogo::lblWebPage_Click()
 {
-    QDesktopServices::openUrl(QUrl::fromUserInput(lblWebPage->text()));
+    if (m_supportPage.isValid())
+        QDesktopServices::openUrl(m_supportPage);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QUrl>
+
 #include "shell/OperatorLogin.h"
 
 #include <QDialog>
@@ -87,6 +89,7 @@ private:
     QLabel* lblModule = nullptr;
     QLabel* lblVersion = nullptr;
     LinkLabel* lblWebPage = nullptr;
+    QUrl m_supportPage; // what lblWebPage opens; invalid while the settings name no home page
     QLabel* lblRights = nullptr;
     QLabel* lblIssue = nullptr;
     LinkLabel* lblViewUpdate = nullptr;

@@ -18,7 +18,7 @@
 
 TEST(ProgramStart, TheMarcIndexParametersDecideTheLastStep)
 {
-    for (bool damaged : {false, true}) {
+    for (bool damaged : { false, true }) {
         SCOPED_TRACE(damaged);
         TestDatabase database;
         ASSERT_TRUE(database.connectProgram());

@@ -8,17 +8,32 @@
 #include "basecodes/frmBaseParam.h"
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
+#include "core/OperatorSession.h"
+#include "core/PasswordHash.h"
+#include "core/SysEnvironment.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/widgets/CommandBar.h"
 #include "platform/widgets/HeaderContainer.h"
 #include "platform/widgets/HelpPanel.h"
+#include "platform/widgets/NavigationTree.h"
+#include "shell/OperatorLogin.h"
+#include "shell/frmSysLogo.h"
 #include "support/GridActions.h"
+#include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -100,7 +115,7 @@ TEST_F(BaseCodeWindowTest, OpensOnTheDocumentTypesWithEveryTableLoaded)
     EXPECT_EQ(docTypes.text(2, 2), QStringLiteral("中文期刊"));
     EXPECT_TRUE(docTypes.isChecked(2, 3));
     EXPECT_TRUE(docTypes.isChecked(2, 4)); // a serial
-    EXPECT_EQ(grid(BaseCodeTab::Currencies).text(2, 3), QStringLiteral("7.1"));
+    EXPECT_EQ(grid(BaseCodeTab::Currencies).text(2, 3), QStringLiteral("7.1")); // shown as 7.10
     EXPECT_TRUE(messages.arguments().isEmpty());
 }
 
@@ -246,11 +261,216 @@ TEST_F(BaseCodeWindowTest, DeleteRemovesOnlyWhatTheTableNoLongerHolds)
     EXPECT_EQ(docTypes.text(2, 1), QStringLiteral("03"));
     EXPECT_FALSE(column(kDocTypes).contains(QStringLiteral("02")));
 
-    click(QStringLiteral("New")); // a row the table does not hold stays in the grid
+    // A new row never saved: the question, then the row leaves the grid and nothing is deleted.
+    click(QStringLiteral("New"));
+    ASSERT_EQ(docTypes.maxRows(), rows);
+    messages.clearShown();
     messages.answer(PromptAnswer::Ok);
     deleteRow(docTypes.maxRows());
-    EXPECT_EQ(docTypes.maxRows(), rows);
+    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(docTypes.maxRows(), rows - 1);
+    EXPECT_EQ(column(kDocTypes).size(), stored.size() - 1);
+    EXPECT_TRUE(enabled(QStringLiteral("Cancel"))) << "other pending edits stay pending";
+}
+
+// Codes are stored trimmed and upper-cased; Delete looks for the stored form, and a typed row
+// that is not stored yet never deletes a stored row of the same code.
+TEST_F(BaseCodeWindowTest, DeleteFindsATypedCodeInItsStoredFormAndDropsANewRowAlone)
+{
+    ScriptedMessages messages;
+    open();
+    showTab(BaseCodeTab::Countries);
+    DataGrid& countries = grid(BaseCodeTab::Countries);
+    const int rows = countries.maxRows();
+    click(QStringLiteral("New"));
+    TypeIntoGridCell(countries, rows + 1, 1, QStringLiteral("zq"));
+    PressKeyInGrid(Qt::Key_Return);
+    TypeIntoGridCell(countries, rows + 1, 2, QStringLiteral("zed"));
+    PressKeyInGrid(Qt::Key_Return);
+    click(QStringLiteral("Save"));
+    ASSERT_EQ(storedName("country_code", "country_name", "country_code", "ZQ"), QStringLiteral("ZED"));
+    messages.answer(PromptAnswer::Ok);
+    countries.selectRow(rows + 1);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(countries.maxRows(), rows);
+    EXPECT_TRUE(column(QStringLiteral("SELECT country_code FROM country_code WHERE country_code = 'ZQ'")).isEmpty());
+
+    // A new row typed "fr" beside the stored FR, then deleted: FR stays stored.
+    const int fr = int(GridCodes(countries).indexOf(QStringLiteral("FR"))) + 1;
+    ASSERT_GT(fr, 0);
+    click(QStringLiteral("New"));
+    TypeIntoGridCell(countries, rows + 1, 1, QStringLiteral("fr"));
+    PressKeyInGrid(Qt::Key_Return);
+    messages.clearShown();
+    messages.answer(PromptAnswer::Ok);
+    countries.selectRow(rows + 1);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(countries.maxRows(), rows);
+    EXPECT_EQ(storedName("country_code", "country_name", "country_code", "FR"), QStringLiteral("法国"));
+}
+
+// The save procedures write a row under a code the table holds over that row.
+TEST_F(BaseCodeWindowTest, ATypedCodeThatAnotherRowHoldsIsRefusedBeforeAnythingIsWritten)
+{
+    ScriptedMessages messages;
+    open();
+    const struct
+    {
+        BaseCodeTab tab;
+        const char* table;
+        const char* nameColumn;
+        const char* keyColumn;
+        const char* stored; // a stored code
+        const char* typed; // the same code as typed
+    } cases[] = {
+        { BaseCodeTab::Countries, "country_code", "country_name", "country_code", "FR", "fr" },
+        { BaseCodeTab::Languages, "language_code", "lang_name", "lang_code", "CHI", "chi" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        showTab(c.tab);
+        DataGrid& codes = grid(c.tab);
+        const QString before = storedName(c.table, c.nameColumn, c.keyColumn, c.stored);
+        ASSERT_FALSE(before.isEmpty());
+        const int row = codes.maxRows() + 1;
+        click(QStringLiteral("New"));
+        TypeIntoGridCell(codes, row, 1, QString::fromLatin1(c.typed));
+        PressKeyInGrid(Qt::Key_Return);
+        TypeIntoGridCell(codes, row, 2, QStringLiteral("二"));
+        PressKeyInGrid(Qt::Key_Return);
+        messages.clearShown();
+        click(QStringLiteral("Save"));
+        EXPECT_EQ(messages.arguments(), QStringList { "ECM010" });
+        EXPECT_EQ(storedName(c.table, c.nameColumn, c.keyColumn, c.stored), before) << "the stored row is untouched";
+        EXPECT_EQ(codes.activeRow(), row) << "the typed code is the cell selected";
+        EXPECT_EQ(codes.activeCol(), 1);
+        EXPECT_TRUE(enabled(QStringLiteral("Save")) && enabled(QStringLiteral("Cancel"))) << "the edits are kept";
+        // Corrected, it is saved.
+        TypeIntoGridCell(codes, row, 1, QStringLiteral("zz"));
+        PressKeyInGrid(Qt::Key_Return);
+        messages.clearShown();
+        click(QStringLiteral("Save"));
+        EXPECT_TRUE(messages.arguments().isEmpty());
+        EXPECT_EQ(storedName(c.table, c.nameColumn, c.keyColumn, "ZZ"), QStringLiteral("二"));
+        EXPECT_EQ(storedName(c.table, c.nameColumn, c.keyColumn, c.stored), before);
+    }
+}
+
+// Opening a module that has no window yet, then turning to another group of the side bar, leaves
+// the open window and its edits in view.
+TEST_F(BaseCodeWindowTest, AModuleThatCannotOpenLeavesTheOpenWindowInView)
+{
+    ScriptedMessages messages;
+    frmMain& main = mainWindow();
+    ClickSideBarNode(main.tvBaseSet, QStringLiteral("SystemBaseParam"));
+    ASSERT_NE(qobject_cast<frmBaseParam*>(main.ActiveChildForm()), nullptr);
+    ClickSideBarNode(main.tvBaseSet, QStringLiteral("L1"));
+    window = qobject_cast<frmBaseCode*>(main.ActiveChildForm());
+    ASSERT_NE(window, nullptr);
+    ClickSideBarNode(main.tvBaseSet, QStringLiteral("SystemLocation")); // no window for it yet
+    ClickSideBarGroup(main, QStringLiteral("流通参数代码"));
+    const auto inView = [&](QWidget* widget) {
+        QWidget* area = main.mdiClient->viewport();
+        QWidget* top = area->childAt(area->rect().center());
+        return widget->isVisible() && top && (top == widget || widget->isAncestorOf(top));
+    };
+    EXPECT_EQ(main.ActiveChildForm(), window);
+    EXPECT_TRUE(inView(window)) << "the work area shows the base code editor";
+    EXPECT_EQ(main.mdiClient->activeSubWindow()->widget(), window);
+
+    DataGrid& docTypes = grid(BaseCodeTab::DocTypes);
+    click(QStringLiteral("New"));
+    EXPECT_TRUE(inView(docTypes.view()->viewport()));
+    messages.answer(PromptAnswer::Cancel);
+    ClickSideBarNode(main.tvBaseSet, QStringLiteral("L1"));
+    EXPECT_EQ(messages.arguments(), QStringList { "WCM003" });
+    EXPECT_TRUE(inView(window)) << "the window that kept its edits stays in view";
     EXPECT_TRUE(enabled(QStringLiteral("Cancel")));
+}
+
+// A re-login keeps a module window only for an operator who holds its right.
+TEST_F(BaseCodeWindowTest, AReLoginClosesTheWindowTheNewOperatorMayNotUse)
+{
+    execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code2, wkr_flag) VALUES ('LIB2', %1, "
+                           "'乙', '1', '1')")
+                .arg(QuoteSqlText(HashPassword(QStringLiteral("pw2")))));
+    execute(QStringLiteral("INSERT INTO loca_comp_lst (location, comp_name) VALUES ('A01', %1)")
+                .arg(QuoteSqlText(GetComputerNameText())));
+    execute(QStringLiteral("INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('LIB2', %1)")
+                .arg(QuoteSqlText(GetComputerNameText())));
+    execute(QStringLiteral("INSERT INTO user_auth_lst (modu_code, wkr_no) VALUES ('6000', 'LIB2'), ('6002', 'LIB2')"));
+    ScriptedMessages messages;
+    frmMain& main = mainWindow();
+    // The menu's "重新登录", then LIB2 logs in at the modal login window once it is up.
+    const auto reLoginAsLib2 = [&] {
+        bool loggedIn = false;
+        auto* poll = new QTimer(&main);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &loggedIn] {
+            auto* logo = qobject_cast<frmSysLogo*>(QApplication::activeModalWidget());
+            if (!logo)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            logo->findChild<QComboBox*>(QStringLiteral("cboUser"))->setEditText(QStringLiteral("LIB2"));
+            logo->findChild<QLineEdit*>(QStringLiteral("txtPwd"))->setText(QStringLiteral("pw2"));
+            loggedIn = true;
+            logo->cmdLogin_Click();
+        });
+        poll->start();
+        ASSERT_TRUE(ChooseMenuCommand(*main.cmdBar, QStringLiteral("mnuLogin"), MenuHand::Mouse));
+        ASSERT_TRUE(loggedIn) << "no modal login window";
+    };
+
+    // With unsaved edits: the question first; Cancel keeps the edits and the operator who made them.
+    open();
+    rename(BaseCodeTab::DocTypes, 1, QStringLiteral("改"));
+    messages.answer(PromptAnswer::Cancel);
+    reLoginAsLib2();
+    EXPECT_EQ(messages.arguments(), QStringList { "WCM003" });
+    EXPECT_TRUE(window->isOpen());
+    EXPECT_EQ(gOperator, QStringLiteral("ROOT"));
+    EXPECT_EQ(main.StatusPanelText(), QStringLiteral("图书馆 - ROOT"));
+
+    // OK drops them and closes the window.
+    messages.clearShown();
+    messages.answer(PromptAnswer::Ok);
+    reLoginAsLib2();
+    EXPECT_EQ(messages.arguments(), QStringList { "WCM003" });
+    EXPECT_FALSE(window->isOpen());
+    EXPECT_EQ(gOperator, QStringLiteral("LIB2"));
+    EXPECT_EQ(main.ActiveModuleKey(), QStringLiteral("Nothing"));
+    EXPECT_EQ(column(QStringLiteral("SELECT doc_type_name FROM doc_type_code WHERE doc_type_name = '改'")).size(), 0);
+
+    // Without edits the window closes without a word; a window the operator may use stays.
+    logIn(QStringLiteral("ROOT"));
+    open();
+    messages.clearShown();
+    reLoginAsLib2();
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_FALSE(window->isOpen());
+    auto* params = openModule<frmBaseParam>(QStringLiteral("BaseParam"));
+    ASSERT_NE(params, nullptr);
+    reLoginAsLib2();
+    EXPECT_TRUE(params->isOpen()) << "LIB2 holds 6002";
+    EXPECT_EQ(main.ActiveModuleKey(), QStringLiteral("BaseParam"));
+}
+
+TEST_F(BaseCodeWindowTest, RatesShowTheirTwoDecimalsAndAreWrittenBackAsStored)
+{
+    ScriptedMessages messages;
+    open();
+    showTab(BaseCodeTab::Currencies);
+    DataGrid& currencies = grid(BaseCodeTab::Currencies);
+    QAbstractItemModel* cells = currencies.view()->model();
+    QStringList shown;
+    for (int row = 0; row < cells->rowCount(); ++row)
+        shown << cells->index(row, 2).data().toString();
+    ASSERT_GE(shown.size(), 5);
+    EXPECT_EQ((QStringList { shown[0], shown[1], shown[4] }), (QStringList { "1.00", "7.10", "0.05" }));
+    EXPECT_EQ(currencies.text(2, 3), QStringLiteral("7.1")) << "the cell keeps the stored text";
+    EXPECT_EQ(CodeRowCall(currencies, 2, QStringLiteral(" XT_money_type ")).contains(QStringLiteral("'7.1'")), true);
 }
 
 TEST_F(BaseCodeWindowTest, LeavingATabWithEditsAsksFirst)

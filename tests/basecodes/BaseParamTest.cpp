@@ -4,13 +4,16 @@
 #include "basecodes/BaseParamSet.h"
 #include "basecodes/frmBaseParam.h"
 #include "core/LibDb.h"
+#include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QMdiArea>
 #include <QRadioButton>
 #include <QTest>
 
@@ -239,6 +242,10 @@ namespace {
 class BaseParamWindowTest : public ModuleWindowTest
 {
 protected:
+    explicit BaseParamWindowTest(TestBackend backend = TestBackend::Sqlite)
+        : ModuleWindowTest(backend)
+    {
+    }
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
@@ -270,10 +277,152 @@ protected:
     void tick(int code) { QTest::mouseClick(window->chkBaseParam[code], Qt::LeftButton, {}, QPoint(5, 5)); }
     bool unsaved() { return enabled(QStringLiteral("Save")) && enabled(QStringLiteral("Cancel")); }
 
+    // Values as long as the column or longer, typed into a box of its own and into a pair.
+    void typedValuesStopAtTheColumn()
+    {
+        ScriptedMessages messages;
+        open();
+        type(1, QString(kParamValueLength + 20, QLatin1Char('a')));
+        EXPECT_EQ(window->txtBaseParam[1]->text().size(), kParamValueLength);
+        type(24, QString(300, QLatin1Char('b')));
+        type(25, QString(300, QLatin1Char('c')));
+        click(QStringLiteral("Save"));
+        EXPECT_TRUE(messages.arguments().isEmpty()) << "the database took every value";
+        EXPECT_EQ(value("01"), QString(kParamValueLength, QLatin1Char('a')));
+        EXPECT_LE(value("14").size(), kParamValueLength);
+        EXPECT_TRUE(value("14").startsWith(QString(kParamPairBoxLength, QLatin1Char('b')) + QLatin1Char(',')));
+        EXPECT_FALSE(unsaved());
+    }
+
     frmBaseParam* window = nullptr;
 };
 
+class BaseParamOnPostgresTest : public BaseParamWindowTest
+{
+protected:
+    BaseParamOnPostgresTest()
+        : BaseParamWindowTest(TestBackend::Postgres)
+    {
+    }
+};
+
 } // namespace
+
+TEST_F(BaseParamWindowTest, TypedValuesStopAtTheColumn)
+{
+    typedValuesStopAtTheColumn();
+}
+
+TEST_F(BaseParamOnPostgresTest, TypedValuesStopAtTheColumn)
+{
+    typedValuesStopAtTheColumn();
+}
+
+// Another program may have stored a longer value where the column lets it: it shows whole, and
+// the set is not saved with it until it is shortened.
+TEST_F(BaseParamWindowTest, AStoredValueLongerThanTheColumnIsShownAndRefusedOnSave)
+{
+    const QString longName(kParamValueLength + 100, QChar(0x9986));
+    setValue("02", longName);
+    ScriptedMessages messages;
+    open();
+    EXPECT_EQ(window->txtBaseParam[2]->text(), longName);
+    type(1, QStringLiteral("Central"));
+    click(QStringLiteral("Save"));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.arguments()[0].contains(BaseParamDescription("02"))) << messages.arguments()[0].toStdString();
+    EXPECT_TRUE(messages.arguments()[0].contains(QStringLiteral("500")));
+    EXPECT_EQ(value("01"), QStringLiteral("图书馆")) << "nothing is written";
+    EXPECT_TRUE(unsaved());
+    type(2, QStringLiteral("www"));
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_EQ(value("01"), QStringLiteral("Central"));
+}
+
+// A value the mask would shape differently is shown and written back as stored.
+TEST_F(BaseParamWindowTest, AnUntouchedAmountIsShownAndWrittenBackAsStored)
+{
+    setValue("33", "2;1;1000");
+    setValue("34", "3;0;12");
+    ScriptedMessages messages;
+    open();
+    EXPECT_EQ(window->txtBaseParam[35]->text(), QStringLiteral("1000"));
+    EXPECT_EQ(window->txtBaseParam[36]->text(), QStringLiteral("12"));
+    type(1, QStringLiteral("Central"));
+    click(QStringLiteral("Save"));
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(value("33"), QStringLiteral("2;1;1000"));
+    EXPECT_EQ(value("34"), QStringLiteral("3;0;12"));
+    // What the operator types is shaped by the mask.
+    type(35, QStringLiteral("12345"));
+    EXPECT_EQ(window->txtBaseParam[35]->text(), QStringLiteral("123.45"));
+}
+
+// The window's controls share its width and height: everything in view at the usual size and at a
+// small one, and the text boxes growing with a large one.
+TEST_F(BaseParamWindowTest, TheControlsFollowTheWindowsSize)
+{
+    ScriptedMessages messages;
+    open();
+    const auto allInView = [&] {
+        QCoreApplication::processEvents();
+        // What the operator sees: the part of the window inside the main window's work area.
+        QWidget* workArea = mainWindow().mdiClient->viewport();
+        const QRect area = QRect(window->mapFromGlobal(workArea->mapToGlobal(QPoint(0, 0))), workArea->size())
+                               .intersected(window->rect());
+        QStringList outside;
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->isWindow() || !qobject_cast<QWidget*>(control->parent()))
+                continue;
+            if (!qobject_cast<QLabel*>(control) && !qobject_cast<LibText*>(control)
+                && !qobject_cast<QCheckBox*>(control) && !qobject_cast<QComboBox*>(control)
+                && !qobject_cast<QRadioButton*>(control))
+                continue;
+            const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
+            // Inside the window and inside its frame, not under a neighbour.
+            if (!area.contains(at))
+                outside << control->objectName() + QLatin1Char(' ') + control->property("text").toString();
+        }
+        return outside;
+    };
+    const auto showsHelp = [&] {
+        QWidget* workArea = mainWindow().mdiClient->viewport();
+        const QRect help(window->picHelp->mapTo(workArea, QPoint(0, 0)), window->picHelp->size());
+        return window->picHelp->isVisible() && workArea->rect().contains(help) && help.height() >= 40;
+    };
+    EXPECT_TRUE(allInView().isEmpty()) << allInView().join(u',').toStdString();
+    EXPECT_TRUE(showsHelp()) << "the help panel is in view at the usual size";
+    const int usual = window->txtBaseParam[1]->width();
+
+    // The main window sized so the work area, and with it the window, is 800 by 560.
+    QWidget* workArea = mainWindow().mdiClient->viewport();
+    mainWindow().resize(mainWindow().size() + QSize(800, 560) - workArea->size());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(workArea->size(), QSize(800, 560));
+    EXPECT_TRUE(allInView().isEmpty()) << allInView().join(u',').toStdString();
+    EXPECT_TRUE(showsHelp());
+
+    mainWindow().resize(1800, 1100);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(allInView().isEmpty()) << allInView().join(u',').toStdString();
+    EXPECT_GT(window->txtBaseParam[1]->width(), usual + 200) << "the boxes grow with the window";
+    EXPECT_GT(window->picHelp->height(), 100);
+    // Units and captions keep apart: no two controls of a frame overlap.
+    for (QGroupBox* frame : window->fraBaseParam) {
+        QList<QRect> taken;
+        for (QWidget* control : frame->findChildren<QWidget*>()) {
+            if (!control->isVisible()
+                || !(qobject_cast<QLabel*>(control) || qobject_cast<LibText*>(control)
+                    || qobject_cast<QCheckBox*>(control) || qobject_cast<QComboBox*>(control)))
+                continue;
+            const QRect at(control->mapTo(frame, QPoint(0, 0)), control->size());
+            for (const QRect& other : taken)
+                EXPECT_FALSE(at.intersects(other)) << control->objectName().toStdString() << " overlaps";
+            taken << at;
+        }
+    }
+}
 
 TEST_F(BaseParamWindowTest, LoadsTheSetAndSavesItAsAWhole)
 {

@@ -6,7 +6,7 @@
 
 namespace {
 
-class CatalogAidProceduresTest : public ProgramBackendTest
+class CatalogAidProceduresTest : public ConnectedBackendTest
 {
 protected:
     short call(const QString& text) { return callInOwnTransaction(text, 1); }
@@ -82,6 +82,37 @@ TEST_P(CatalogAidProceduresTest, TheWordListRefusesAMissingPhraseOrPinyinAndATak
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO word_lst(id,zw,py) VALUES('2','abc','a b c')")), 0);
     EXPECT_EQ(column(QStringLiteral("SELECT id FROM word_lst WHERE zw like 'AB%'")), QStringList {});
     EXPECT_EQ(column(QStringLiteral("SELECT MAX(TO_NUMBER(id)) FROM word_lst")), QStringList { "2" });
+}
+
+TEST_P(CatalogAidProceduresTest, BookNumberMaximaAreInsertedChangedByTheirKeysAndDeleted)
+{
+    const auto maxima = [this] {
+        return column(QStringLiteral("SELECT doc_type_code || cls_id || '|' || cls_no || '|' || max_serial "
+                                     "FROM max_class_serial ORDER BY doc_type_code, cls_id, cls_no"));
+    };
+    const auto mode0 = [](const QString& text) {
+        LIB_DB_BeginTrans();
+        if (LIB_DB_CallProc(text, 0) != 0) {
+            LIB_DB_Rollback();
+            return short(-1);
+        }
+        return LIB_DB_CommitTrans();
+    };
+    ASSERT_EQ(mode0(QStringLiteral("INSERT_max_class_serial '01','01','TP3','','12'")), 0) << gErrDesc.toStdString();
+    ASSERT_EQ(mode0(QStringLiteral("INSERT_max_class_serial '01','02','TP3','','7'")), 0) << gErrDesc.toStdString();
+    EXPECT_EQ(mode0(QStringLiteral("INSERT_max_class_serial '01','01','TP3','','99'")), -1);
+    EXPECT_EQ(gOraCode, 1);
+    EXPECT_TRUE(gErrDesc.toUpper().contains(QLatin1String("PK_MAX_CLASS_SERIAL"))) << gErrDesc.toStdString();
+
+    // The old maximum is no condition; an empty one is accepted.
+    EXPECT_EQ(mode0(QStringLiteral("UPDATE01_max_class_serial '01','01','TP3','','','13'")), 0)
+        << gErrDesc.toStdString();
+    EXPECT_EQ(mode0(QStringLiteral("UPDATE01_max_class_serial '01','01','TP31','','12','1'")), -1);
+    EXPECT_EQ(gOraCode, 20002);
+    EXPECT_EQ(maxima(), (QStringList { "0101|TP3|13", "0102|TP3|7" }));
+
+    EXPECT_EQ(mode0(QStringLiteral("DELETE01_max_class_serial '01','02','TP3'")), 0) << gErrDesc.toStdString();
+    EXPECT_EQ(maxima(), QStringList { "0101|TP3|13" });
 }
 
 TEST_P(CatalogAidProceduresTest, TheWordSearchUsesThePhraseIndex)

@@ -2,6 +2,7 @@
 // two publishers added without closing the dialog, one found by its code's start, changed, another
 // deleted; a phrase added, found, changed and deleted.
 #include "catalogaids/CatalogAidWindows.h"
+#include "catalogaids/frmCallNoMaxNo.h"
 #include "catalogaids/frmPress.h"
 #include "catalogaids/frmPressEdit.h"
 #include "catalogaids/frmWord.h"
@@ -16,6 +17,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -36,7 +38,7 @@ protected:
     static void type(QLineEdit* box, const QString& text)
     {
         box->clear();
-        TypeKeys(box, text);
+        TypeText(box, text);
     }
 };
 
@@ -102,4 +104,19 @@ TEST_F(CatalogAidsByHand, PublishersAndPhrasesAreAddedFoundChangedAndDeleted)
     EXPECT_EQ(word->spdWord->maxRows(), 0);
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM word_lst")), QStringList { "0" });
     EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+}
+
+TEST_F(CatalogAidsByHand, TheGeneratorOpensFromTheLauncherWithItsListsFilled)
+{
+    logIn(QStringLiteral("LIB1"), { QStringLiteral("6000") }); // the tool needs no right
+    QString firstDocType;
+    PlayNextDialog<frmCallNoMaxNo>([&](frmCallNoMaxNo& dialog) {
+        firstDocType = dialog.cmbDocType->currentText();
+        EXPECT_GT(dialog.cmbCls->count(), 0);
+        EXPECT_EQ(dialog.lblNum->text(), QStringLiteral("0000"));
+        dialog.cmdExit->click();
+    });
+    mainWindow().LaunchTool(QStringLiteral("frmCallNoMaxNo"));
+    EXPECT_EQ(firstDocType,
+        column(QStringLiteral("SELECT doc_type_name FROM doc_type_code ORDER BY doc_type_code")).value(0));
 }

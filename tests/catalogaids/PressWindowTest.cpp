@@ -56,7 +56,7 @@ protected:
     {
         for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
             dialog.txtPress[it.key()]->clear();
-            TypeKeys(dialog.txtPress[it.key()], it.value());
+            TypeText(dialog.txtPress[it.key()], it.value());
         }
         if (country >= 0)
             dialog.cmbCountry->setCurrentIndex(country);

@@ -42,7 +42,7 @@ protected:
     {
         QLineEdit* box = mainWindow().txtInputWord;
         box->clear();
-        TypeKeys(box, text);
+        TypeText(box, text);
         QTest::keyClick(box, Qt::Key_Return);
     }
 
@@ -141,16 +141,16 @@ TEST_F(WordWindowTest, TheDialogNumbersLowerCasesAndRetriesATakenSerial)
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("拼音词表管理-新增"));
         EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("1"));
         EXPECT_FALSE(dialog.txtWordEdit[0]->isEnabled());
-        TypeKeys(dialog.txtWordEdit[1], QStringLiteral("DNA分子"));
-        TypeKeys(dialog.txtWordEdit[2], QStringLiteral("DNA Fen Zi"));
+        TypeText(dialog.txtWordEdit[1], QStringLiteral("DNA分子"));
+        TypeText(dialog.txtWordEdit[2], QStringLiteral("DNA Fen Zi"));
         dialog.cmdOk->click();
         EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("2"));
         EXPECT_EQ(dialog.txtWordEdit[1]->text(), QString());
         EXPECT_TRUE(dialog.focusWidget() == dialog.txtWordEdit[1]);
         // Another workstation takes numbers 2 and 3 meanwhile: refused, then offered the next free one.
         execute(QStringLiteral("INSERT INTO word_lst (id, zw, py) VALUES ('2', '甲', 'jia'), ('3', '乙', 'yi')"));
-        TypeKeys(dialog.txtWordEdit[1], QStringLiteral("中国"));
-        TypeKeys(dialog.txtWordEdit[2], QStringLiteral("zhong guo"));
+        TypeText(dialog.txtWordEdit[1], QStringLiteral("中国"));
+        TypeText(dialog.txtWordEdit[2], QStringLiteral("zhong guo"));
         dialog.cmdOk->click();
         EXPECT_EQ(messages.arguments(), QStringList { "ECM010" });
         EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("4"));
@@ -173,7 +173,7 @@ TEST_F(WordWindowTest, TheDialogNumbersLowerCasesAndRetriesATakenSerial)
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("拼音词表管理-修改"));
         EXPECT_EQ(dialog.txtWordEdit[2]->text(), QStringLiteral("dna fen zi"));
         dialog.txtWordEdit[2]->clear();
-        TypeKeys(dialog.txtWordEdit[2], QStringLiteral("DNA FENZI"));
+        TypeText(dialog.txtWordEdit[2], QStringLiteral("DNA FENZI"));
         dialog.cmdOk->click();
     });
     DoubleClickGridCell(*word->spdWord, 1, 2);

@@ -9,16 +9,25 @@
 #include "core/WindowHelpers.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/NavigationTree.h"
+#include "platform/widgets/ProgramIcons.h"
+#include "platform/widgets/ProgramLook.h"
 #include "platform/widgets/SideBar.h"
 #include "shell/MainWindowTables.h"
 #include "shell/ShellHooks.h"
 #include "shell/WindowRegistry.h"
+#include "support/MainWindowHands.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -347,6 +356,69 @@ TEST_F(MainWindowTest, TheSideBarHoldsThreeGroupsWithTheirTrees)
     EXPECT_EQ(main.tvBaseSet->node(QStringLiteral("V5"))->text(0), QStringLiteral("期刊"));
     EXPECT_EQ(main.tvTools->node(QStringLiteral("V1"))->text(0), QStringLiteral("分类号种次号管理"));
     EXPECT_EQ(main.tvTools->node(QStringLiteral("T5"))->parent(), main.tvTools->node(QStringLiteral("OtherTools")));
+}
+
+// Every caption of the side bar shows whole: the longest tool names are not cut.
+TEST_F(MainWindowTest, TheSideBarShowsItsLongestCaptionsWhole)
+{
+    frmMain& main = openMainWindow();
+    for (NavigationTree* tree : { main.tvBaseSet, main.tvRecycleParam, main.tvTools }) {
+        ClickSideBarGroup(main, main.sbLeft->itemText(main.sbLeft->indexOf(tree->parentWidget())));
+        ASSERT_TRUE(tree->isVisible());
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            QTreeWidgetItem* node = *it;
+            tree->scrollToItem(node);
+            const QRect room = tree->visualItemRect(node);
+            const int text = QFontMetrics(node->font(0)).horizontalAdvance(node->text(0));
+            const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+            EXPECT_GE(room.width(), text + icon + 6) << node->text(0).toStdString();
+            EXPECT_LE(room.right(), tree->viewport()->width()) << node->text(0).toStdString();
+        }
+    }
+}
+
+// A screenshot of a Standard toolbar button shows the icon theme's picture, not the drawn
+// stand-in, and Qt's own texts (standard buttons, a text box's context menu) are Chinese.
+TEST_F(MainWindowTest, ToolbarIconsComeFromTheIconThemeAndQtsOwnTextsAreChinese)
+{
+    ASSERT_FALSE(ProgramIconTheme().isEmpty()) << "no icon theme of the program's packages is installed";
+    frmMain& main = openMainWindow();
+    main.SetModuleToolbar(QStringLiteral("BaseCode"));
+    for (const char* key : { "New", "Delete", "Save", "Cancel" }) {
+        SCOPED_TRACE(key);
+        QWidget* button = main.tbToolbar->widgetForItem(QString::fromLatin1(key));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        CommandItem* item = main.tbToolbar->item(QString::fromLatin1(key));
+        const QImage shown = button->grab().toImage();
+        const QIcon themed = item->icon();
+        item->setIcon(DrawnProgramIcon(QString::fromLatin1(key)));
+        const QImage standIn = button->grab().toImage();
+        item->setIcon(themed);
+        EXPECT_NE(shown, standIn) << "the button shows a drawn stand-in";
+        EXPECT_EQ(button->grab().toImage(), shown);
+    }
+
+    const auto hasLatinWord = [](QString text) {
+        text.remove(QRegularExpression(QStringLiteral("\\(&?[A-Za-z]\\)|&|\\t.*$")));
+        return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")));
+    };
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("确定退出系统吗？"),
+        QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No, &main);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_FALSE(box.grab().isNull());
+    for (QAbstractButton* button : box.buttons())
+        EXPECT_FALSE(hasLatinWord(button->text())) << button->text().toStdString();
+    box.hide();
+    QLineEdit text;
+    std::unique_ptr<QMenu> menu(text.createStandardContextMenu());
+    ASSERT_FALSE(menu->actions().isEmpty());
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            EXPECT_FALSE(hasLatinWord(action->text())) << action->text().toStdString();
+        }
+    }
 }
 
 #include "CommandBarsTest.moc"

@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -208,9 +211,9 @@ TEST_F(FindDialogTest, TheSpreadsheetScanTakesItsCaptionRowOnlyFromTheStart)
     spread->setRowHeader(3, QStringLiteral("ab"));
     typeText(QStringLiteral("ab"));
     dialog->chkWhole->setChecked(true);
-    // The caption (0, 4) is found first, but is no cell to select: the current cell stays.
-    const Cell current { spread->activeRow(), spread->activeCol() };
-    EXPECT_EQ(press(), current);
+    // The caption (0, 4) is found first: its column is selected, from its first cell.
+    EXPECT_EQ(press(), (Cell { 1, 4 }));
+    EXPECT_TRUE(spread->view()->selectionModel()->isColumnSelected(3, QModelIndex()));
     EXPECT_TRUE(dialog->isRunning());
     EXPECT_EQ(press(), (Cell { 2, 3 }));
     EXPECT_EQ(press(), (Cell { 4, 1 })) << "row headers are never searched";
@@ -220,6 +223,43 @@ TEST_F(FindDialogTest, TheSpreadsheetScanTakesItsCaptionRowOnlyFromTheStart)
     EXPECT_EQ(press(), (Cell { 4, 1 }));
     EXPECT_EQ(press(), (Cell { 2, 3 }));
     EXPECT_EQ(press(), kMessage) << "a backward scan never reaches the caption row";
+}
+
+TEST_F(FindDialogTest, AMatchOnATabBehindBringsItsTabForwardAndScrollsToTheCell)
+{
+    auto* tabs = new QTabWidget(module.get());
+    module->layout()->addWidget(tabs);
+    auto* front = new DataGrid;
+    front->setColumnCaptions({ "a" });
+    front->setMaxRows(1);
+    auto* behind = new DataGrid;
+    behind->setColumnCaptions({ "b1", "b2" });
+    behind->setMaxRows(300);
+    behind->setText(280, 2, QStringLiteral("deep"));
+    tabs->addTab(front, QStringLiteral("front"));
+    tabs->addTab(behind, QStringLiteral("behind"));
+    rebuild();
+    typeText(QStringLiteral("deep"));
+    EXPECT_EQ(press(behind), (Cell { 280, 2 }));
+    EXPECT_EQ(tabs->currentWidget(), behind) << "the tab of the grid found is brought forward";
+    EXPECT_TRUE(behind->isVisible());
+    QTableView* view = behind->view();
+    const QRect cell = view->visualRect(view->model()->index(279, 1));
+    EXPECT_TRUE(view->viewport()->rect().contains(cell.center())) << "the cell is scrolled into view";
+    EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(279, 1)));
+}
+
+TEST_F(FindDialogTest, TheButtonsLeaveRoomAroundTheirCaptions)
+{
+    for (QPushButton* button : { dialog->cmdFind, dialog->cmdCancel, dialog->cmdHelp }) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const int text = button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&')));
+        EXPECT_GE(contents.width() - text, 2 * button->fontMetrics().averageCharWidth())
+            << button->text().toStdString();
+    }
 }
 
 TEST_F(FindDialogTest, SwitchingTheDirectionGoesOnFromTheKeptPosition)

@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, TheLoadedWindowShowsItsAreasTheEmptyToolbarAndTheOperator
     EXPECT_TRUE(main.tbBlack->isVisible());
     EXPECT_FALSE(main.tbToolbar->isVisible());
     EXPECT_TRUE(main.picMainLeft->isVisible());
-    EXPECT_EQ(main.picMainLeft->width(), 190);
+    EXPECT_GE(main.picMainLeft->width(), 190) << "2850 twips, or as wide as the longest caption needs";
     EXPECT_TRUE(main.sbStatusBar->isVisible());
     EXPECT_EQ(main.StatusPanelText(), QStringLiteral("图书馆 - LIB1"));
     for (const char* key : { "mnuViewToolbar", "mnuViewStatusBar", "mnuViewExplorer" })

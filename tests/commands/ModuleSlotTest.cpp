@@ -2,9 +2,11 @@
 // closes itself while loading, tab commands, the tool panel and the tool launchers, from the menu
 // and from the side bar.
 #include "MainWindowFixture.h"
+#include "support/MainWindowHands.h"
 
 #include "commands/MenuDispatch.h"
 #include "commands/ToolbarDispatch.h"
+#include "platform/widgets/CommandBand.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/HeaderContainer.h"
 #include "platform/widgets/NavigationTree.h"
@@ -22,24 +24,6 @@
 namespace {
 
 using CloseHandler = ModuleWindow::CloseHandler;
-
-// Opens the tree's group in the side bar, then clicks the node as the operator would.
-void clickNode(NavigationTree* tree, const QString& key)
-{
-    QTreeWidgetItem* node = tree->node(key);
-    ASSERT_NE(node, nullptr) << key.toStdString();
-    MainForm()->sbLeft->setCurrentWidget(tree->parentWidget());
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(tree->isVisible());
-    tree->scrollToItem(node);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-}
-
-void doubleClickNode(NavigationTree* tree, const QString& key)
-{
-    clickNode(tree, key);
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->node(key)).center());
-}
 
 } // namespace
 
@@ -92,8 +76,8 @@ TEST_F(MainWindowTest, OpenersAndLaunchersRefuseWithoutTheirRight)
         EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM504") });
     }
     ScriptedMessages messages;
-    clickNode(main.tvBaseSet, QStringLiteral("L3"));
-    doubleClickNode(main.tvTools, QStringLiteral("L5"));
+    ClickSideBarNode(main.tvBaseSet, QStringLiteral("L3"));
+    DoubleClickSideBarNode(main.tvTools, QStringLiteral("L5"));
     EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("ECM504"), QStringLiteral("ECM504") }));
     EXPECT_EQ(main.ActiveModuleKey(), QStringLiteral("Nothing"));
     EXPECT_EQ(main.ActiveChildForm(), nullptr);
@@ -115,7 +99,7 @@ TEST_F(MainWindowTest, WhatNoWindowIsRegisteredForDoesNothingAndSaysNothing)
     for (const char* key : { "mnuSystemBaseCode", "L13", "mnuToolMarc", "L35", "T31", "mnuFindText", "mnuToolTheme",
              "mnuToolAddins", "mnuToolNews", "mnuLastUpdating", "mnuOstrelWeb", "mnuToolIIC" })
         DispatchMenuCommand(main, QString::fromLatin1(key));
-    doubleClickNode(main.tvTools, QStringLiteral("T1"));
+    DoubleClickSideBarNode(main.tvTools, QStringLiteral("T1"));
     EXPECT_EQ(messages.count(), 0);
     EXPECT_EQ(main.ActiveModuleKey(), QStringLiteral("Nothing"));
     EXPECT_TRUE(main.mdiClient->subWindowList().isEmpty());
@@ -135,7 +119,7 @@ TEST_F(MainWindowTest, AWindowWithUnsavedChangesCanRefuseToClose)
 
     ScriptedMessages messages;
     messages.answer(PromptAnswer::Cancel);
-    clickNode(main.tvBaseSet, QStringLiteral("SystemLocation"));
+    ClickSideBarNode(main.tvBaseSet, QStringLiteral("SystemLocation"));
     EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("WCM003") });
     EXPECT_FALSE(main.bolUnload);
     EXPECT_TRUE(baseCode->isVisible());
@@ -148,7 +132,7 @@ TEST_F(MainWindowTest, AWindowWithUnsavedChangesCanRefuseToClose)
     EXPECT_EQ(baseCode->calls, QStringList { QStringLiteral("Save/0") }) << "clicks still reach the old window";
 
     messages.answer(PromptAnswer::Ok);
-    clickNode(main.tvBaseSet, QStringLiteral("SystemLocation"));
+    ClickSideBarNode(main.tvBaseSet, QStringLiteral("SystemLocation"));
     EXPECT_TRUE(main.bolUnload);
     EXPECT_FALSE(baseCode->isVisible());
     EXPECT_FALSE(baseCode->isOpen());
@@ -230,13 +214,13 @@ TEST_F(MainWindowTest, TabCommandsOpenTheModuleSelectTheTabAndCallItsHandlerOnce
     registerModule(QStringLiteral("LocationSort"), CloseHandler::AsksWhenUnsaved, 6);
     registerModule(QStringLiteral("OpenClose"), CloseHandler::AsksWhenUnsaved, 2);
     frmMain& main = openMainWindow();
-    DispatchMenuCommand(main, QStringLiteral("L13"));
+    ASSERT_TRUE(ChooseMenuCommand(*main.cmdBar, QStringLiteral("L13"), MenuHand::Keyboard));
     RecordingModuleWindow* baseCode = module(QStringLiteral("BaseCode"));
     EXPECT_EQ(baseCode->tabs->currentIndex(), 2);
     EXPECT_EQ(baseCode->tabClicks, QList<short> { 0 });
 
     baseCode->tabClicks.clear();
-    clickNode(main.tvBaseSet, QStringLiteral("L5"));
+    ClickSideBarNode(main.tvBaseSet, QStringLiteral("L5"));
     EXPECT_EQ(baseCode->loads, 2) << "the open module is loaded again";
     EXPECT_EQ(baseCode->tabs->currentIndex(), 4);
     EXPECT_EQ(baseCode->tabClicks, QList<short> { 0 }) << "the freshly loaded window showed tab 0";
@@ -250,13 +234,70 @@ TEST_F(MainWindowTest, TabCommandsOpenTheModuleSelectTheTabAndCallItsHandlerOnce
     EXPECT_TRUE(baseCode->tabClicks.isEmpty());
     messages.answer(PromptAnswer::Ok);
 
-    DispatchMenuCommand(main, QStringLiteral("V14"));
+    ASSERT_TRUE(ChooseMenuCommand(*main.cmdBar, QStringLiteral("V14"), MenuHand::Mouse));
     RecordingModuleWindow* sort = module(QStringLiteral("LocationSort"));
     EXPECT_EQ(sort->tabs->currentIndex(), 3);
     EXPECT_TRUE(sort->tabClicks.isEmpty()) << "the location order has no tab-change handler";
-    clickNode(main.tvRecycleParam, QStringLiteral("V2"));
+    ClickSideBarNode(main.tvRecycleParam, QStringLiteral("V2"));
     EXPECT_EQ(module(QStringLiteral("OpenClose"))->tabs->currentIndex(), 1);
     EXPECT_EQ(module(QStringLiteral("OpenClose"))->tabClicks, QList<short> { 0 });
+}
+
+// A window menu runs no command of an entry that opens further entries; each such entry offers
+// its own command as the first of those entries.
+TEST_F(MainWindowTest, EntriesThatOpenFurtherEntriesRunTheirOwnCommandByMouseAndByKeyboard)
+{
+    for (const char* key : { "BaseCode", "LocationSort", "MarcIndex", "CircBase", "OpenClose" })
+        registerModule(QString::fromLatin1(key));
+    registerToolPanel();
+    frmMain& main = openMainWindow();
+    logIn(QStringLiteral("ROOT"), {}); // every module's right
+    const struct
+    {
+        const char* item;
+        const char* module; // or a tool group
+        short group;
+    } cases[] = {
+        { "mnuSystemBaseCode", "BaseCode", 0 },
+        { "mnuSystemLocationSort", "LocationSort", 0 },
+        { "mnuSystemMarcIndex", "MarcIndex", 0 },
+        { "mnuCirculateCircBase", "CircBase", 0 },
+        { "mnuCirculateOpenClose", "OpenClose", 0 },
+        { "mnuToolMarc", nullptr, 1 },
+        { "mnuToolVindicate", nullptr, 2 },
+        { "mnuToolOther", nullptr, 3 },
+    };
+    for (const MenuHand hand : { MenuHand::Mouse, MenuHand::Keyboard }) {
+        for (const auto& c : cases) {
+            // By keyboard only the first such entry: the arrow keys further down are not yet driven
+            // reliably offscreen.
+            if (hand == MenuHand::Keyboard && QLatin1String(c.item) != QLatin1String("mnuSystemBaseCode"))
+                continue;
+            SCOPED_TRACE(std::string(c.item) + (hand == MenuHand::Mouse ? " by mouse" : " by keyboard"));
+            const QString moduleKey = QString::fromLatin1(c.module ? c.module : "");
+            const int loads = c.module && module(moduleKey) ? module(moduleKey)->loads : 0;
+            const qsizetype listed = toolPanel() ? toolPanel()->groups.size() : 0;
+            ASSERT_TRUE(ChooseMenuCommand(*main.cmdBar, QString::fromLatin1(c.item), hand));
+            if (c.module) {
+                EXPECT_EQ(main.ActiveModuleKey(), moduleKey);
+                ASSERT_NE(module(moduleKey), nullptr);
+                EXPECT_EQ(module(moduleKey)->loads, loads + 1);
+            } else {
+                ASSERT_NE(toolPanel(), nullptr);
+                ASSERT_EQ(toolPanel()->groups.size(), listed + 1);
+                EXPECT_EQ(toolPanel()->groups.last(), c.group);
+                EXPECT_TRUE(toolPanel()->isVisible());
+            }
+        }
+    }
+    // The entry's own first entry follows it: a hidden or disabled entry offers nothing.
+    CommandItem* baseCode = main.cmdBar->item(QStringLiteral("mnuSystemBaseCode"));
+    baseCode->setEnabled(false);
+    EXPECT_FALSE(baseCode->popupBar()->leadEntry()->isEnabled());
+    EXPECT_EQ(baseCode->popupBar()->leadEntry()->text(), QStringLiteral("系统基本代码管理"));
+    EXPECT_EQ(baseCode->popupBar()->items().size(), 7) << "the bar's own items are unchanged";
+    EXPECT_EQ(main.cmdBar->item(QStringLiteral("mnuSystem"))->popupBar()->leadEntry(), nullptr)
+        << "the menu bar's own entries only open their popups";
 }
 
 TEST_F(MainWindowTest, ToolGroupsOpenTheToolPanelWithTheCaptionsOfTheSideBar)
@@ -265,7 +306,7 @@ TEST_F(MainWindowTest, ToolGroupsOpenTheToolPanelWithTheCaptionsOfTheSideBar)
     registerToolPanel();
     frmMain& main = openMainWindow();
     main.OpenModule(QStringLiteral("Press"));
-    DispatchMenuCommand(main, QStringLiteral("mnuToolVindicate"));
+    ASSERT_TRUE(ChooseMenuCommand(*main.cmdBar, QStringLiteral("mnuToolVindicate"), MenuHand::Mouse));
     RecordingToolPanel* panel = toolPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
@@ -276,12 +317,12 @@ TEST_F(MainWindowTest, ToolGroupsOpenTheToolPanelWithTheCaptionsOfTheSideBar)
     EXPECT_TRUE(main.tbBlack->isVisible());
     EXPECT_FALSE(module(QStringLiteral("Press"))->isOpen());
 
-    clickNode(main.tvTools, QStringLiteral("OtherTools"));
+    ClickSideBarNode(main.tvTools, QStringLiteral("OtherTools"));
     EXPECT_EQ(panel->groups, (QList<short> { 2, 3 }));
     EXPECT_EQ(panel->hcSysTool()->caption(), QStringLiteral("维护工具"));
-    clickNode(main.tvTools, QStringLiteral("MarcTools"));
+    ClickSideBarNode(main.tvTools, QStringLiteral("MarcTools"));
     EXPECT_EQ(panel->windowTitle(), QStringLiteral("MARC工具"));
-    clickNode(main.tvTools, QStringLiteral("L1")); // a single click on a tool does nothing
+    ClickSideBarNode(main.tvTools, QStringLiteral("L1")); // a single click on a tool does nothing
     EXPECT_EQ(panel->groups.size(), 3);
 }
 
@@ -293,7 +334,7 @@ TEST_F(MainWindowTest, AToolStartsAlikeFromTheSideBarTheMenuAndTheToolPanel)
     main.OpenModule(QStringLiteral("BaseCode"));
     ModuleWindow::SetButtonEnabled(QStringLiteral("Cancel"), true);
     DispatchMenuCommand(main, QStringLiteral("T31"));
-    doubleClickNode(main.tvTools, QStringLiteral("T1"));
+    DoubleClickSideBarNode(main.tvTools, QStringLiteral("T1"));
     main.LaunchTool(ToolOfPanelItem(3, QStringLiteral("L1")));
     RecordingToolDialog* tool = toolDialog(QStringLiteral("frmPwdMan"));
     ASSERT_NE(tool, nullptr);
@@ -303,7 +344,7 @@ TEST_F(MainWindowTest, AToolStartsAlikeFromTheSideBarTheMenuAndTheToolPanel)
     EXPECT_TRUE(ModuleWindow::HasUnsavedChanges());
     EXPECT_EQ(main.ActiveModuleKey(), QStringLiteral("BaseCode"));
 
-    doubleClickNode(main.tvTools, QStringLiteral("OtherTools")); // a group node launches nothing
+    DoubleClickSideBarNode(main.tvTools, QStringLiteral("OtherTools")); // a group node launches nothing
     EXPECT_EQ(tool->shown, 3);
 }
 
@@ -324,7 +365,7 @@ TEST_F(MainWindowTest, AfterTheWizardNoStepWindowStaysOpen)
         return QList<QDialog*>(steps.begin(), steps.end());
     });
     frmMain& main = openMainWindow();
-    doubleClickNode(main.tvTools, QStringLiteral("L5"));
+    DoubleClickSideBarNode(main.tvTools, QStringLiteral("L5"));
     ASSERT_EQ(steps.size(), 6);
     EXPECT_TRUE(secondShown);
     for (const QPointer<QDialog>& step : steps)

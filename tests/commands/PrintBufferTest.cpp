@@ -224,7 +224,13 @@ TEST_F(PrintBufferTest, AWorkListShowsSubfieldsOnLinesOfTheirOwn)
     frmNewPrint print;
     const QList<QVariantList> list { { "1", "200", "1 ", QString(d) + "a书名" + d + "b副题名" } };
     ASSERT_TRUE(print.LoadArray2Flex(list));
+    QFont listFont(QStringLiteral("Noto Serif CJK SC"), 15);
+    listFont.setItalic(true);
+    print.vsfBuf->setFont(listFont);
+    ASSERT_NE(print.documentSetup().headerFont, listFont) << "before, the pages keep the window's fonts";
     ASSERT_TRUE(print.FormatWorkList(0));
+    EXPECT_EQ(print.documentSetup().headerFont, listFont) << "page headers and footers print in the list's font";
+    EXPECT_EQ(print.documentSetup().footerFont, listFont);
     EXPECT_EQ(print.vsfBuf->cellText(1, 2), QStringLiteral("1_"));
     EXPECT_EQ(print.vsfBuf->cellText(1, 3), QStringLiteral("$a书名\r\n$b副题名"));
     EXPECT_EQ(print.vsfBuf->cellAlignment(0, 0), Qt::AlignLeft | Qt::AlignTop);

@@ -51,6 +51,7 @@ protected:
             return;
         ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
         const char* setup[] = {
+            "DROP TABLE reader", // t_reader takes the name of its key
             "CREATE TABLE t_reader (cert_id VARCHAR(10), bar_code VARCHAR(10), CONSTRAINT PK_READER PRIMARY KEY "
             "(cert_id), CONSTRAINT PK_READER_CERT UNIQUE (bar_code))",
             "CREATE TABLE t_asord (id VARCHAR(10), CONSTRAINT PK_ASORD_CATA PRIMARY KEY (id))",

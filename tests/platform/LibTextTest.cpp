@@ -27,6 +27,16 @@ TEST(MaskValidator, MasksTakeDigitsRunByRunAndBringTheirSeparators)
         { "####-##-##", Mode::Date, "20240105", QValidator::Acceptable, "2024-01-05" },
         { "####-##-##", Mode::Date, "2024-1", QValidator::Intermediate, "2024-1" },
         { "####-##-##", Mode::Date, "2024/01", QValidator::Invalid, "2024/01" },
+        { "####-##-##", Mode::Date, "2024-02-29", QValidator::Acceptable, "2024-02-29" },
+        { "####-##-##", Mode::Date, "2023-02-29", QValidator::Invalid, "" },
+        { "####-##-##", Mode::Date, "2024-02-30", QValidator::Invalid, "" },
+        { "####-##-##", Mode::Date, "2024-04-31", QValidator::Invalid, "" },
+        { "####-##-##", Mode::Date, "2024-13", QValidator::Invalid, "" },
+        { "####-##-##", Mode::Date, "2024-00", QValidator::Invalid, "" },
+        { "####-##-##", Mode::Date, "2024-12-32", QValidator::Invalid, "" },
+        { "####-##-##", Mode::Date, "2024-12-00", QValidator::Invalid, "" },
+        { "####-##-##", Mode::Date, "2024-1", QValidator::Intermediate, "2024-1" },
+        { "####-##-##", Mode::Date, "2024-12-3", QValidator::Intermediate, "2024-12-3" },
         { "##", Mode::Digits, "７", QValidator::Invalid, "７" }, // a wide digit is no digit here
         { "##", Mode::Digits, "", QValidator::Acceptable, "" },
         { "", Mode::Digits, "00123", QValidator::Acceptable, "00123" },
@@ -58,6 +68,10 @@ TEST(LibText, TypingFollowsTheMask)
         { "###.##", "12.345", "12.34" },
         { "####-##-##", "20240105", "2024-01-05" },
         { "####-##-##", "2024-01-05", "2024-01-05" },
+        { "####-##-##", "20240230", "2024-02-3" }, // no 30 February: the last key is refused
+        { "####-##-##", "20241345", "2024-1" }, // no thirteenth month, nor a day 45 of it
+        { "####-##-##", "20240229", "2024-02-29" },
+        { "####-##-##", "20230229", "2023-02-2" },
         { "##", "123", "12" },
         { "##########", "0000000000", "0000000000" },
     };
@@ -67,6 +81,30 @@ TEST(LibText, TypingFollowsTheMask)
         QTest::keyClicks(&box, QString::fromLatin1(c.typed));
         EXPECT_EQ(box.text(), QString::fromLatin1(c.shown)) << c.mask << " " << c.typed;
     }
+}
+
+// The program puts stored values into the box; only the operator's own input is shaped.
+TEST(LibText, AStoredTextIsNeverReshapedByTheMask)
+{
+    const struct
+    {
+        const char* mask;
+        const char* stored;
+    } cases[] = { { "###.##", "1000" }, { "###.##", "12" }, { "####-##-##", "20240105" }, { "###", "1234" } };
+    for (const auto& c : cases) {
+        LibText box;
+        box.setTextMask(QString::fromLatin1(c.mask));
+        box.setText(QString::fromLatin1(c.stored));
+        EXPECT_EQ(box.text(), QString::fromLatin1(c.stored)) << c.mask;
+        EXPECT_FALSE(box.isModified());
+    }
+    LibText box;
+    box.setTextMask(QStringLiteral("###.##"));
+    box.setText(QStringLiteral("1000"));
+    box.setFocus();
+    box.end(false);
+    QTest::keyClick(&box, Qt::Key_5);
+    EXPECT_EQ(box.text(), QStringLiteral("100.05")) << "typing shapes the whole text";
 }
 
 TEST(LibText, StoredTextsShowWholeAndKeysAreReported)

@@ -1,5 +1,5 @@
-// The save procedures of the base code tables: every save sends every row, so each call inserts a
-// new code and updates a stored one, on both backends.
+// The save procedures of the base and circulation code tables: every save sends every row, so each
+// call inserts a new code and updates a stored one, on both backends.
 #include "core/LibDb.h"
 #include "support/TestDatabase.h"
 
@@ -7,26 +7,8 @@
 
 namespace {
 
-class CodeTableProceduresTest : public BackendTest
+class CodeTableProceduresTest : public ConnectedBackendTest
 {
-protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (database) {
-            ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-        }
-    }
-    QStringList row(const QString& sql)
-    {
-        ResultShape result;
-        EXPECT_EQ(LIB_DB_Select(sql, result), 0) << gErrDesc.toStdString();
-        QStringList cells;
-        for (int col = 0; col < result.fieldCount(); ++col)
-            cells << result.text(col, 0);
-        return cells;
-    }
-    short call(const QString& text) { return LIB_DB_CallProc(text, 0); }
 };
 
 } // namespace
@@ -56,6 +38,22 @@ TEST_P(CodeTableProceduresTest, InsertANewCodeAndUpdateAStoredOne)
             "SELECT money_name, exchange_rate FROM money_type WHERE money_code = '0009'", { "CHF", "8.25" } },
         { "XT_cls_group_code '01','A'", "XT_cls_group_code '01','B'",
             "SELECT GRP_NAME FROM CLS_GROUP WHERE GRP_CODE = '01'", { "B" } },
+        { "XT_lend_grd '03','三级','1'", "XT_lend_grd '03','高级',NULL ",
+            "SELECT remark, code_use_flag FROM lend_grd WHERE lend_grd = '03'", { "高级", "" } },
+        { "LT_violate_code '01','逾期',NULL ,'1'", "LT_violate_code '01','逾期','超期还书','0'",
+            "SELECT volt_name, remark, code_use_flag FROM violate_code WHERE volt_code = '01'",
+            { "逾期", "超期还书", "0" } },
+        { "XT_circ_type_code '05','小说','X','1'", "XT_circ_type_code '05','文学',NULL ,'1'",
+            "SELECT circ_type_name, remark, code_use_flag FROM circ_type_code WHERE circ_type_code = '05'",
+            { "文学", "", "1" } },
+        { "lt_dep_code 'CS','计算机系','1'", "lt_dep_code 'CS','计算机学院','0'",
+            "SELECT dep_name, use_flag FROM department WHERE dep_id = 'CS'", { "计算机学院", "0" } },
+        { "lt_limit_type '01','停借',NULL ,'1'", "lt_limit_type '01','停借','欠款','1'",
+            "SELECT limit_type_name, remark, limit_use_flag FROM limit_type WHERE limit_type_code = '01'",
+            { "停借", "欠款", "1" } },
+        // the reserved codes are updated like any other
+        { "XT_circ_type_code '99','其他',NULL ,'1'", "XT_circ_type_code '99','其它',NULL ,'1'",
+            "SELECT circ_type_name FROM circ_type_code WHERE circ_type_code = '99'", { "其它" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.insert);
@@ -77,6 +75,12 @@ TEST_P(CodeTableProceduresTest, RefuseARowTheTableCannotTake)
         { "XT_money_type '0009','CHF','abc'", 1722 },
         { "XT_country_code NULL,'X','1'", 1400 },
         { "XT_carrier_code '001','A'", 6550 },
+        { "XT_lend_grd NULL ,'A','1'", 1400 },
+        { "LT_violate_code '','A',NULL ,'1'", 1400 },
+        { "XT_circ_type_code NULL ,'A',NULL ,'1'", 1400 },
+        { "lt_dep_code NULL ,'计算机系','1'", 1400 },
+        { "lt_dep_code '','计算机系','1'", 1400 },
+        { "lt_limit_type NULL ,'A',NULL ,'1'", 1400 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
@@ -85,6 +89,7 @@ TEST_P(CodeTableProceduresTest, RefuseARowTheTableCannotTake)
         ClearErrorRecord();
     }
     EXPECT_EQ(row("SELECT COUNT(*) FROM money_type WHERE money_code = '0009'"), QStringList { "0" });
+    EXPECT_EQ(row("SELECT COUNT(*) FROM department"), QStringList { "0" });
 }
 
 OSTREL_BOTH_BACKENDS(CodeTableProceduresTest);

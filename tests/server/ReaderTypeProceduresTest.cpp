@@ -11,7 +11,7 @@
 
 namespace {
 
-class ReaderTypeProceduresTest : public ProgramBackendTest
+class ReaderTypeProceduresTest : public ConnectedBackendTest
 {
 protected:
     short call(const QString& text) { return callInOwnTransaction(text, 0); }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QLabel>
 #include <QTest>
 #include <QUrl>
 
@@ -22,7 +23,7 @@ const QStringList kLoginControls = { "lblUpdate", "lblExit", "lblUser", "cboUser
 const QStringList kPasswordChangeControls
     = { "lblNewPwd", "txtNewPwd", "lblPwdConfirm", "txtPwdConfirm", "cmdSave", "cmdCancel" };
 const QStringList kAboutControls
-    = { "lblAbout", "lblModule", "lblVersion", "lblWebPage", "lblRights", "lblIssue", "lblViewUpdate" };
+    = { "lblAbout", "lblModule", "lblVersion", "lblRights", "lblIssue", "lblViewUpdate" }; // no home page set
 const QStringList kAlwaysShown = { "imgLogo", "shpBorder", "lblStatus" };
 
 // The named controls of the window that are visible.
@@ -230,14 +231,37 @@ TEST_F(LoginWindowTest, TheLoginLayoutDoesNotCloseOnFocusLossAndTheLinksWithoutT
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(LoginWindowTest, TheSupportLinkOpensItsAddress)
+// The support address is the home page of the user's settings; without one no link shows.
+TEST_F(LoginWindowTest, TheSupportLinkOpensTheHomePageOfTheSettingsAndIsAbsentWithoutOne)
 {
     UrlCatcher catcher;
-    frmSysLogo window;
-    window.SetMode(QStringLiteral("关于"));
-    window.lblWebPage_Click();
-    ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened[0].host(), ProgramSupportAddress());
+    const auto setHome = [](const QString& address) {
+        SaveSetting(ApplicationTitle(), QStringLiteral("Settings"), QStringLiteral("HomePage"), address);
+    };
+    setHome(QStringLiteral("https://library.example.net/start"));
+    {
+        frmSysLogo window;
+        window.SetMode(QStringLiteral("关于"));
+        window.show();
+        auto* link = window.findChild<QLabel*>(QStringLiteral("lblWebPage"));
+        ASSERT_NE(link, nullptr);
+        EXPECT_TRUE(link->isVisible());
+        EXPECT_EQ(link->text(), QStringLiteral("https://library.example.net/start"));
+        QTest::mouseClick(link, Qt::LeftButton);
+        ASSERT_EQ(catcher.opened.size(), 1);
+        EXPECT_EQ(catcher.opened[0], QUrl(QStringLiteral("https://library.example.net/start")));
+    }
+    for (const char* address : { "", "file:///etc/passwd" }) {
+        setHome(QString::fromLatin1(address));
+        frmSysLogo window;
+        window.SetMode(QStringLiteral("关于"));
+        window.show();
+        auto* link = window.findChild<QLabel*>(QStringLiteral("lblWebPage"));
+        EXPECT_FALSE(link->isVisible()) << address;
+        window.lblWebPage_Click();
+        EXPECT_EQ(catcher.opened.size(), 1) << address;
+    }
+    setHome(QString());
 }
 
 TEST(IdBoxKeys, AnIdTakesAtMostFourCharactersUnlessTypedOverASelection)

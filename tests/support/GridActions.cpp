@@ -24,22 +24,26 @@ void DoubleClickGridCell(DataGrid& grid, int row, int col)
     QTest::mouseDClick(grid.view()->viewport(), Qt::LeftButton, {}, GridCellCenter(grid, row, col));
 }
 
+void TypeCharacter(QWidget* target, QChar ch)
+{
+    if (ch.unicode() < 128)
+        QTest::keyClicks(target, QString(ch));
+    else
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), {});
+}
+
+void TypeText(QWidget* target, const QString& text)
+{
+    for (const QChar ch : text)
+        TypeCharacter(target, ch);
+}
+
 void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text)
 {
     grid.setActiveCell(row, col);
     grid.view()->setFocus();
     for (const QChar ch : text)
-        TypeKeys(QApplication::focusWidget() ? QApplication::focusWidget() : grid.view(), QString(ch));
-}
-
-void TypeKeys(QWidget* target, const QString& text)
-{
-    for (const QChar ch : text) {
-        if (ch.unicode() < 128)
-            QTest::keyClicks(target, QString(ch));
-        else
-            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), {});
-    }
+        TypeCharacter(QApplication::focusWidget() ? QApplication::focusWidget() : grid.view(), ch);
 }
 
 void PressKeyInGrid(int key)

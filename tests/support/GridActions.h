@@ -6,6 +6,12 @@
 class DataGrid;
 class QWidget;
 
+// Types one character into the widget as a key press and release; a character without a key on
+// the test keyboard arrives as an input method delivers it (a key event carrying only its text).
+void TypeCharacter(QWidget* target, QChar ch);
+// Types the text into the widget, character by character.
+void TypeText(QWidget* target, const QString& text);
+
 // The operator's hands on a grid, offscreen: clicks and keystrokes as real input events, so the
 // grid's own signals (edited, cellClicked, keyReleased) run as they do for a person.
 
@@ -17,8 +23,6 @@ void DoubleClickGridCell(DataGrid& grid, int row, int col);
 // Makes the cell active and types the text: the first key opens the editor, the rest go to it.
 // Characters without a key on the test keyboard arrive as an input method delivers them.
 void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text);
-// Types the text into the widget key by key, as TypeIntoGridCell does (any text box, not only a grid).
-void TypeKeys(QWidget* target, const QString& text);
 // Presses a key in the widget that has the focus (Enter or Escape in an open editor) and lets the
 // view close the editor.
 void PressKeyInGrid(int key);

@@ -15,6 +15,8 @@
 
 void ModuleWindowTest::SetUp()
 {
+    if (database.backend() == TestBackend::Postgres && TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
     ASSERT_TRUE(database.ok()) << database.error().toStdString();
     ASSERT_TRUE(database.startProgram()) << gErrDesc.toStdString();
     SetExitHandler([this](int code) { exits.push_back(code); });
@@ -58,6 +60,15 @@ bool ModuleWindowTest::enabled(const QString& key) const
 {
     const CommandItem* button = m_main->tbToolbar->item(key);
     return button && button->isEnabled();
+}
+
+QStringList ModuleWindowTest::enabledButtons() const
+{
+    QStringList on;
+    for (const char* key : { "New", "Delete", "Save", "Cancel" })
+        if (enabled(QString::fromLatin1(key)))
+            on << QString::fromLatin1(key);
+    return on;
 }
 
 void ModuleWindowTest::click(const QString& key)

@@ -14,12 +14,17 @@ class NavigationTree;
 // Makes the operator the logged-in one, holding the rights given, as a login does.
 void LogInTestOperator(const QString& id, const QStringList& rights = {}, const QString& workLocation = QString());
 
-// A started program on a fresh SQLite database, an operator logged in and the real main window
-// open with its command bars, for the tests of module windows. A test registers the windows it
-// opens (RegisterBaseCodeWindows ...) and opens them as the side bar and the menu do.
+// A started program on a fresh database (SQLite unless the test asks for PostgreSQL), an operator
+// logged in and the real main window open with its command bars, for the tests of module windows. A test registers the
+// windows it opens (RegisterBaseCodeWindows ...) and opens them as the side bar and the menu do.
 class ModuleWindowTest : public ::testing::Test
 {
 protected:
+    // On PostgreSQL the test is skipped without a test server (OSTREL_TEST_PG).
+    explicit ModuleWindowTest(TestBackend backend = TestBackend::Sqlite)
+        : database(backend)
+    {
+    }
     void SetUp() override;
     void TearDown() override;
 
@@ -38,6 +43,8 @@ protected:
     // The Standard toolbar's button: enabled, and the click an operator makes on it.
     bool enabled(const QString& key) const;
     void click(const QString& key);
+    // Which of the editing buttons are enabled, in the order New, Delete, Save, Cancel.
+    QStringList enabledButtons() const;
     // Runs a statement on the program's connection; the test fails when it does.
     void execute(const QString& sql);
     // The first column of a select, as text.

@@ -221,25 +221,7 @@ void BackendTest::TearDown()
     database.reset();
 }
 
-void ProgramBackendTest::SetUp()
-{
-    BackendTest::SetUp();
-    if (database) {
-        ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-    }
-}
-
-QStringList ProgramBackendTest::column(const QString& sql)
-{
-    ResultShape result;
-    EXPECT_EQ(LIB_DB_Select(sql, result), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
-    QStringList cells;
-    for (int i = 0; i < result.recordCount(); ++i)
-        cells << result.text(0, i);
-    return cells;
-}
-
-short ProgramBackendTest::callInOwnTransaction(const QString& call, short mode)
+short ConnectedBackendTest::callInOwnTransaction(const QString& call, short mode)
 {
     LIB_DB_BeginTrans();
     if (LIB_DB_CallProc(call, mode) != 0) {
@@ -252,4 +234,42 @@ short ProgramBackendTest::callInOwnTransaction(const QString& call, short mode)
 std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info)
 {
     return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+void ConnectedBackendTest::SetUp()
+{
+    BackendTest::SetUp();
+    if (database) {
+        ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+    }
+}
+
+QStringList ConnectedBackendTest::row(const QString& sql)
+{
+    ResultShape result;
+    EXPECT_EQ(LIB_DB_Select(sql, result), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
+    QStringList cells;
+    for (int col = 0; col < result.fieldCount(); ++col)
+        cells << result.text(col, 0);
+    return cells;
+}
+
+QStringList ConnectedBackendTest::column(const QString& sql)
+{
+    ResultShape result;
+    EXPECT_EQ(LIB_DB_Select(sql, result), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
+    QStringList cells;
+    for (int i = 0; i < result.recordCount(); ++i)
+        cells << result.text(0, i);
+    return cells;
+}
+
+void ConnectedBackendTest::execute(const QString& sql)
+{
+    ASSERT_EQ(LIB_DB_Execute(sql), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
+}
+
+short ConnectedBackendTest::call(const QString& text)
+{
+    return LIB_DB_CallProc(text, 0);
 }

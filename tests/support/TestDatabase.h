@@ -10,7 +10,11 @@
 #include <memory>
 #include <ostream>
 
-enum class TestBackend { Sqlite, Postgres };
+enum class TestBackend
+{
+    Sqlite,
+    Postgres
+};
 inline void PrintTo(TestBackend b, std::ostream* os)
 {
     *os << (b == TestBackend::Sqlite ? "Sqlite" : "Postgres");
@@ -73,14 +77,19 @@ protected:
     std::unique_ptr<TestDatabase> database;
 };
 
-// A BackendTest with the program connected to the test's database, for the stored procedures as
-// the windows call them.
-class ProgramBackendTest : public BackendTest
+// A backend test with the program connected to the test's database (LIB_DB_Connect), for the tests
+// of stored procedures and statements as the windows send them.
+class ConnectedBackendTest : public BackendTest
 {
 protected:
     void SetUp() override;
-    // The first column of a select through the program's connection, as text.
+    // The first row of a select, every column as text.
+    QStringList row(const QString& sql);
+    // The first column of a select, as text.
     QStringList column(const QString& sql);
+    // A statement; the test fails when it does.
+    void execute(const QString& sql);
+    short call(const QString& text);
     // A procedure call ("NAME args") in a transaction of its own, as a dialog makes it: 0, or -1
     // with the call rolled back and the error record filled.
     short callInOwnTransaction(const QString& call, short mode);
@@ -88,5 +97,6 @@ protected:
 
 std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info);
 
-#define OSTREL_BOTH_BACKENDS(Suite) \
-    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), BackendName)
+#define OSTREL_BOTH_BACKENDS(Suite)                                                                                    \
+    INSTANTIATE_TEST_SUITE_P(                                                                                          \
+        Backends, Suite, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), BackendName)

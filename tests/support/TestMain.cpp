@@ -2,6 +2,7 @@
 // functions registered, quick password hashing (each hash keeps its own iteration count), a
 // settings store of their own, and no real message box or file box unless a test asks for one.
 #include "core/PasswordHash.h"
+#include "platform/widgets/ProgramLook.h"
 #include "server/ServerSetup.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel-sysadmin-tests"));
     SetPasswordHashIterations(1000);
+    ApplyProgramLook(); // Qt's own texts in Chinese and the icon theme, as the program has them
     // The settings store of the tests stays out of the user's own.
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());

@@ -250,7 +250,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     const bool check = column.type == GridCellType::CheckBox;
     switch (role) {
     case Qt::DisplayRole:
-        return check ? QVariant() : QVariant(row.cells[index.column()].text);
+        if (check)
+            return {};
+        if (column.type == GridCellType::Number)
+            return NumberCellDisplay(column, row.cells[index.column()].text);
+        return row.cells[index.column()].text;
     case Qt::EditRole:
         return row.cells[index.column()].text;
     case Qt::CheckStateRole:

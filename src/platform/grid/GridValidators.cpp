@@ -72,3 +72,12 @@ QValidator::State NumberValidator::validate(QString& input, int& pos) const
         return Invalid; // more digits only move it further out
     return value < m_minimum || input.endsWith(QLatin1Char('.')) ? Intermediate : Acceptable;
 }
+
+QString NumberCellDisplay(const GridColumn& column, const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || column.decimals < 0)
+        return text;
+    return QString::number(value, 'f', column.decimals);
+}

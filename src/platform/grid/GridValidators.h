@@ -7,6 +7,10 @@
 // Whether an operator's text may stand in a cell of this column (an empty text always may).
 bool AcceptsCellText(const GridColumn& column, const QString& text);
 
+// What a number cell shows: a number with the column's decimals ("7.1" as 7.10 in a column of two);
+// a text that is no number as it stands. The cell keeps its text; only the display is formatted.
+QString NumberCellDisplay(const GridColumn& column, const QString& text);
+
 // "HH:MM" on a 24-hour clock; a text still being typed is Intermediate.
 class TimeValidator : public QValidator
 {

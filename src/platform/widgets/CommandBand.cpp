@@ -2,6 +2,7 @@
 
 #include "platform/widgets/CommandItem.h"
 
+#include <QAction>
 #include <QMenu>
 
 CommandBand::CommandBand(const QString& key, const QString& caption, QObject* parent)
@@ -48,4 +49,26 @@ void CommandBand::insertAt(int index, CommandItem* item)
         m_menu->insertAction(next, item->action());
     }
     emit itemsChanged();
+}
+
+void CommandBand::setLeadCommand(CommandItem* item)
+{
+    if (m_lead || !item)
+        return;
+    QAction* first = m_menu->actions().value(0);
+    m_lead = new QAction(m_menu.get());
+    m_leadLine = new QAction(m_menu.get());
+    m_leadLine->setSeparator(true);
+    m_menu->insertAction(first, m_lead);
+    m_menu->insertAction(first, m_leadLine);
+    QAction* source = item->action();
+    const auto follow = [this, source] {
+        m_lead->setText(source->text());
+        m_lead->setEnabled(source->isEnabled());
+        m_lead->setVisible(source->isVisible());
+        m_leadLine->setVisible(source->isVisible());
+    };
+    follow();
+    connect(source, &QAction::changed, m_lead, follow);
+    connect(m_lead, &QAction::triggered, item, [item] { item->click(); });
 }

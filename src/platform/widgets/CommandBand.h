@@ -7,6 +7,7 @@
 #include <memory>
 
 class CommandItem;
+class QAction;
 class QMenu;
 
 // A bar of a CommandBar: a key, a caption and an ordered list of the control's items. The bar
@@ -33,6 +34,14 @@ public:
     // The popup this bar opens as.
     QMenu* menu() const { return m_menu.get(); }
 
+    // The item whose own command this popup offers as its first entry, above a line. A window
+    // menu never runs the command of an entry that opens a popup, so an item that is both a
+    // command and the opener of further entries is reached here, by mouse and by keyboard. The
+    // entry is the popup's own: the bar's item list does not hold it, and it follows the item's
+    // caption and its enabled and visible states; choosing it clicks the item.
+    void setLeadCommand(CommandItem* item);
+    QAction* leadEntry() const { return m_lead; }
+
 signals:
     void itemsChanged();
 
@@ -43,4 +52,6 @@ private:
     QString m_caption;
     QList<CommandItem*> m_items;
     std::unique_ptr<QMenu> m_menu;
+    QAction* m_lead = nullptr;
+    QAction* m_leadLine = nullptr;
 };

@@ -19,6 +19,7 @@ HelpPanel::HelpPanel(QWidget* parent)
     m_text->setReadOnly(true);
     m_text->setFrameShape(QFrame::NoFrame);
     auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_picture);
     layout->addWidget(m_text, 1);
 }

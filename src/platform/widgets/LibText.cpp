@@ -1,5 +1,8 @@
 #include "platform/widgets/LibText.h"
 
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 LibText::LibText(QWidget* parent)
@@ -26,7 +29,9 @@ void LibText::applyValidator()
         setValidator(nullptr);
     } else {
         // No length limit from the mask: a longer stored text must still show whole.
-        setValidator(new MaskValidator(m_mask, m_mode, this));
+        auto* mask = new MaskValidator(m_mask, m_mode, this);
+        mask->setShapes(false);
+        setValidator(mask);
     }
     delete old;
 }
@@ -36,4 +41,34 @@ void LibText::keyReleaseEvent(QKeyEvent* event)
     QLineEdit::keyReleaseEvent(event);
     if (!event->isAutoRepeat())
         emit keyReleased(event->key(), event->modifiers());
+}
+
+template <class Input> void LibText::asOperator(Input&& input)
+{
+    auto* mask = dynamic_cast<MaskValidator*>(const_cast<QValidator*>(validator()));
+    if (mask)
+        mask->setShapes(true);
+    input();
+    if (mask)
+        mask->setShapes(false);
+}
+
+void LibText::keyPressEvent(QKeyEvent* event)
+{
+    asOperator([&] { QLineEdit::keyPressEvent(event); });
+}
+
+void LibText::inputMethodEvent(QInputMethodEvent* event)
+{
+    asOperator([&] { QLineEdit::inputMethodEvent(event); });
+}
+
+void LibText::contextMenuEvent(QContextMenuEvent* event)
+{
+    asOperator([&] { QLineEdit::contextMenuEvent(event); });
+}
+
+void LibText::dropEvent(QDropEvent* event)
+{
+    asOperator([&] { QLineEdit::dropEvent(event); });
 }

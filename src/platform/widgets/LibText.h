@@ -6,8 +6,9 @@
 
 // The editors' text box: a line edit with an optional input mask ("#" a digit, anything else
 // itself; see MaskValidator) and a text mode (0 any text, 1 digits, 2 a date). The mask only
-// guides typing: the program may put any stored text into the box, which shows it as it is so
-// the operator can correct it. Every released key is reported with its modifiers, which is how
+// guides typing: the program may put any stored text into the box, which shows it as it is, not
+// reshaped by the mask, so the operator can correct it and an untouched value is written back as
+// it was read. Every released key is reported with its modifiers, which is how
 // the windows notice unsaved changes; text, enabled state, length limit and read-only state are
 // the line edit's own.
 class LibText : public QLineEdit
@@ -28,10 +29,17 @@ signals:
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override; // its paste
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void applyValidator();
+    // Runs an input of the operator with the mask shaping the text; any other change of the text
+    // (setText by the program) is kept as it stands.
+    template <class Input> void asOperator(Input&& input);
 
     QString m_mask;
     TextMode m_mode = TextMode::Any;

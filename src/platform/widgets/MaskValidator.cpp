@@ -1,5 +1,7 @@
 #include "platform/widgets/MaskValidator.h"
 
+#include <QDate>
+
 MaskValidator::MaskValidator(const QString& mask, Mode mode, QObject* parent)
     : QValidator(parent)
     , m_mask(mask)
@@ -32,6 +34,41 @@ QValidator::State MaskValidator::validate(QString& input, int& pos) const
 {
     if (m_mask.isEmpty())
         return validateByMode(input);
+    if (m_shapes)
+        return shape(input, pos);
+    QString copy = input;
+    int copyPos = pos;
+    const State state = shape(copy, copyPos);
+    if (state == Invalid)
+        return Invalid;
+    return copy == input ? state : Intermediate;
+}
+
+bool MaskValidator::isDateMask() const
+{
+    return m_mask == QLatin1String("####-##-##");
+}
+
+QValidator::State MaskValidator::checkDate(const QString& shaped, State state) const
+{
+    const QStringList parts = shaped.split(QLatin1Char('-'));
+    if (parts.size() >= 2 && parts[1].size() == 2) {
+        const int month = parts[1].toInt();
+        if (month < 1 || month > 12)
+            return Invalid;
+    }
+    if (parts.size() >= 3 && parts[2].size() == 2) {
+        const int day = parts[2].toInt();
+        if (day < 1 || day > 31)
+            return Invalid;
+    }
+    if (state == Acceptable && !shaped.isEmpty() && !QDate::fromString(shaped, QStringLiteral("yyyy-MM-dd")).isValid())
+        return Invalid;
+    return state;
+}
+
+QValidator::State MaskValidator::shape(QString& input, int& pos) const
+{
     QString out;
     int run = 0;
     int digits = 0;
@@ -58,8 +95,13 @@ QValidator::State MaskValidator::validate(QString& input, int& pos) const
             return Invalid;
         }
     }
+    const bool complete = run == m_runs.size() - 1 && digits == m_runs.last();
+    State state = complete || out.isEmpty() ? Acceptable : Intermediate;
+    if (isDateMask())
+        state = checkDate(out, state);
+    if (state == Invalid)
+        return Invalid;
     input = out;
     pos = std::min(newPos, int(out.size()));
-    const bool complete = run == m_runs.size() - 1 && digits == m_runs.last();
-    return complete || out.isEmpty() ? Acceptable : Intermediate;
+    return state;
 }

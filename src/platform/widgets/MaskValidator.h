@@ -7,6 +7,13 @@
 // length in digits, so "###.##" takes "12.5" and "####-##-##" takes "2024-1"; when a run is full
 // the next digit brings the separator with it ("20240" becomes "2024-0"). A complete text fills
 // every run. Without a mask, the digits mode takes digits only and the date mode digits and "-".
+// The mask "####-##-##" is a date: a month from 01 to 12, a day from 01 to 31, and a complete text
+// a day the calendar has (2024-02-29, not 2023-02-29 nor 2024-02-30).
+//
+// Only the operator's own input is shaped. While shaping is off (a text the program put into
+// the box) the text is judged as it stands and never rewritten: a stored 1000 in a "###.##" box
+// stays 1000 rather than turning into 100.0, and is written back as it was unless the operator
+// edits it.
 class MaskValidator : public QValidator
 {
 public:
@@ -20,11 +27,19 @@ public:
     MaskValidator(const QString& mask, Mode mode, QObject* parent = nullptr);
     State validate(QString& input, int& pos) const override;
 
+    bool shapes() const { return m_shapes; }
+    void setShapes(bool shapes) { m_shapes = shapes; }
+
 private:
     State validateByMode(const QString& input) const;
+    State shape(QString& input, int& pos) const;
+    bool isDateMask() const;
+    // For a date mask: Invalid when a complete month or day, or the complete date, cannot be.
+    State checkDate(const QString& shaped, State state) const;
 
     QString m_mask;
     Mode m_mode;
     QList<int> m_runs; // digits of each run of "#"
     QList<QChar> m_separators; // the character after each run but the last
+    bool m_shapes = true;
 };

@@ -1,5 +1,9 @@
 #include "platform/widgets/NavigationTree.h"
 
+#include <QStyle>
+
+#include <QFontMetrics>
+
 #include <QMouseEvent>
 
 NavigationTree::NavigationTree(const QIcon& nodeIcon, QWidget* parent)
@@ -86,4 +90,23 @@ void NavigationTree::mouseDoubleClickEvent(QMouseEvent* event)
     const QString key = selectedKey();
     if (!key.isEmpty())
         emit nodeDoubleClicked(key);
+}
+
+int NavigationTree::contentWidth() const
+{
+    const int icon
+        = iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    int widest = 0;
+    for (QTreeWidgetItem* item : m_nodes) {
+        int depth = 1; // the root decoration counts as one level
+        for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent())
+            ++depth;
+        QFont font = this->font();
+        font.setBold(item->font(0).bold());
+        const int text = QFontMetrics(font).horizontalAdvance(item->text(0));
+        widest = std::max(widest, depth * indentation() + icon + text);
+    }
+    // Room for the item's own margins, the frame and a vertical scroll bar.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return widest + 4 * fontMetrics().averageCharWidth() + 2 * frameWidth() + scrollBar;
 }

@@ -24,6 +24,8 @@ public:
     // Expanded and in bold, as a top-level node with children is shown.
     void emphasizeNode(const QString& key);
     void clearNodes();
+    // The width that shows every node's caption whole (indentation, picture and frame included).
+    int contentWidth() const;
 
 signals:
     void nodeClicked(const QString& key);

@@ -1,37 +1,13 @@
 #include "platform/widgets/ProgramIcons.h"
 
+#include "platform/widgets/ProgramLook.h"
+
 #include <QColor>
-#include <QDir>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
-#include <QStandardPaths>
 
 namespace {
-
-// Offscreen and minimal desktops name no theme and search no system folder; the program then
-// uses the theme that its packages install.
-void EnsureIconTheme()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QStringList paths = QIcon::themeSearchPaths();
-    const QStringList system = QStandardPaths::locateAll(
-        QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory);
-    for (const QString& dir : system)
-        if (!paths.contains(dir))
-            paths.append(dir);
-    QIcon::setThemeSearchPaths(paths);
-    if (!QIcon::themeName().isEmpty())
-        return;
-    for (const QString& dir : system)
-        if (QDir(dir).exists(QStringLiteral("Adwaita/index.theme"))) {
-            QIcon::setThemeName(QStringLiteral("Adwaita"));
-            return;
-        }
-}
 
 QColor KeyColor(const QString& key)
 {
@@ -57,6 +33,11 @@ QString ProgramIconThemeName(const QString& key)
         { QStringLiteral("Recycle"), QStringLiteral("system-users") },
         { QStringLiteral("Tool"), QStringLiteral("applications-system") },
         { QStringLiteral("Help"), QStringLiteral("help-browser") },
+        { QStringLiteral("Library"), QStringLiteral("user-home") },
+        { QStringLiteral("Branch"), QStringLiteral("folder") },
+        { QStringLiteral("Location"), QStringLiteral("text-x-generic") },
+        { QStringLiteral("BigIcon"), QStringLiteral("application-x-executable") },
+        { QStringLiteral("BigIconOpen"), QStringLiteral("folder-open") },
     };
     return names.value(key);
 }
@@ -83,7 +64,7 @@ QIcon DrawnProgramIcon(const QString& key)
 
 QIcon ProgramIcon(const QString& key)
 {
-    EnsureIconTheme();
+    ApplyProgramLook();
     const QString name = ProgramIconThemeName(key);
     if (!name.isEmpty() && QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);

@@ -40,3 +40,28 @@ END $$;
 -- A prefix LIKE uses a plain index only under the C collation; the pattern index serves the word
 -- search whatever collation the database was made with.
 CREATE INDEX IF NOT EXISTS WORD_LST_ZW_PATTERN ON word_lst (zw text_pattern_ops);
+-- The server's sessions and locks under the names the maintenance tools read. A session is a
+-- server process: its serial is the second the process started, so that a number taken from the
+-- list never names a later process that got the same id. The server does not know the client's
+-- operating-system user.
+CREATE OR REPLACE VIEW v$session AS
+SELECT pid AS sid,
+       floor(extract(epoch FROM backend_start))::bigint AS serial,
+       usename::text AS username,
+       state AS status,
+       NULL::text AS osuser,
+       COALESCE(client_hostname, host(client_addr)) AS machine,
+       application_name AS program,
+       to_char(backend_start, 'YYYY-MM-DD HH24:MI:SS') AS logon_time
+FROM pg_stat_activity;
+
+-- One row per lock a session holds (request 0) or waits for (request 1). id1 names what is locked,
+-- so a waiting row and the rows that hold the same thing share it.
+CREATE OR REPLACE VIEW v$lock AS
+SELECT pid AS sid,
+       concat_ws(':', locktype, database, relation, page, tuple, virtualxid, transactionid,
+                 classid, objid, objsubid) AS id1,
+       CASE WHEN granted THEN mode END AS lmode,
+       CASE WHEN granted THEN 0 ELSE 1 END AS request
+FROM pg_locks
+WHERE pid IS NOT NULL;

@@ -32,6 +32,17 @@ CREATE TABLE IF NOT EXISTS location_sort (
     sequence            VARCHAR(4)
 );
 
+-- Campuses: locations in one place belong to one campus. "00" is the campus every new location
+-- starts in (it is never deleted); "04", gifts and exchange, is a fixed pseudo-campus never stored.
+-- take_location is the location where loans entrusted to the campus are picked up.
+CREATE TABLE IF NOT EXISTS campus (
+    campus_code         VARCHAR(2)    NOT NULL,
+    campus_name         VARCHAR(20),
+    campus_remark       VARCHAR(100),
+    take_location       VARCHAR(5),
+    CONSTRAINT PK_CAMPUS PRIMARY KEY (campus_code)
+);
+
 -- Virtual branches.
 CREATE TABLE IF NOT EXISTS loca_group (
     group_id            VARCHAR(4)    NOT NULL,

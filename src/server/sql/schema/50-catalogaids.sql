@@ -35,3 +35,8 @@ CREATE TABLE IF NOT EXISTS word_lst (
 -- The word search is a prefix LIKE on the phrase (the embedded database compares LIKE with case,
 -- so this index serves it there; PostgreSQL gets a pattern index of its own).
 CREATE INDEX IF NOT EXISTS WORD_LST_ZW ON word_lst (zw);
+
+-- The book-number maxima generator reads the call numbers (45-holdings.sql) of one scheme and one
+-- document type.
+CREATE INDEX IF NOT EXISTS CALL_NO_LST_CLS ON call_no_lst (cls_id, call_no);
+CREATE INDEX IF NOT EXISTS MARC_DOC_TYPE ON marc (doc_type_code);

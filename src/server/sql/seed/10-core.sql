@@ -3,6 +3,9 @@
 -- for a line break. The first letter of a code is the kind of box: E error, I information,
 -- W warning, Q and S questions.
 INSERT INTO msg_mst (msg_id, msg_content) VALUES
+    ('EBM010', '处理结束，有%S没有处理，详细信息已写入日志。'),
+    ('EBM011', '原字段与新字段不可为同一字段！'),
+    ('EBM012', '读取MARC索引参数失败，不能开始处理。\N详细信息已写入日志。'),
     ('ECD001', '代码不能为空！'),
     ('ECM000', '系统出现未知错误！'),
     ('ECM001', '数据保存失败！'),

@@ -1,0 +1,112 @@
+#include "MarcStorePhases.h"
+
+#include "BenchSupport.h"
+#include "MarcSamples.h"
+#include "core/LibDb.h"
+#include "core/OperatorSession.h"
+#include "marc/IndexParams.h"
+#include "marc/IndexWriting.h"
+#include "marc/Iso2709.h"
+#include "marc/MarcErrors.h"
+#include "marc/RecordLoading.h"
+#include "marc/RecordSaving.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+namespace {
+
+constexpr quint32 kSeed = 2009;
+
+QString number(int n)
+{
+    return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+int BenchRecordCount()
+{
+    const int n = qEnvironmentVariableIntValue("OSTREL_BENCH_RECORDS");
+    return n > 0 ? n : 100000;
+}
+
+bool SaveGeneratedRecords(int count)
+{
+    for (int n = 0; n < count; ++n) {
+        MarcRecord r;
+        if (IsoBytesToMarc(marcsamples::GenerateRecord(kSeed, n), r) < 0)
+            return false;
+        r.kind = 0;
+        r.marc_type = n % 2 == 0 ? QStringLiteral("C") : QStringLiteral("U");
+        r.doc_type = QStringLiteral("01");
+        r.lang = QStringLiteral("chi");
+        r.country = QStringLiteral("cn");
+        r.use_flag = QStringLiteral("3");
+        if (SaveMarc(r, 0) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool LoadStoredRecords(int count)
+{
+    for (int n = 1; n <= count; ++n) {
+        if (LoadMarc(number(n)).count == 0)
+            return false;
+    }
+    return true;
+}
+
+bool ReindexStoredRecords(int count)
+{
+    for (int n = 1; n <= count; ++n) {
+        if (RebuildMarcIndex(LoadMarc(number(n))) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool RunPhase(benchmark::State& state, const char* name, int count, bool (*run)(int), double* seconds)
+{
+    ResetPeakMemory();
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = run(count);
+    const double s = timer.nsecsElapsed() / 1e9;
+    state.counters[std::string(name) + "_records_per_s"] = count / s;
+    state.counters[std::string(name) + "_peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
+    if (seconds)
+        *seconds = s;
+    return ok;
+}
+
+PhaseSession::PhaseSession(benchmark::State& state)
+    : m_database(state.range(0) == 1, state.range(1) == 1)
+{
+    if (!m_database.ok()) {
+        state.SkipWithError("backend not available");
+        return;
+    }
+    if (LoadMarcIndexParams() < 0) {
+        state.SkipWithError("index parameters not loaded");
+        return;
+    }
+    gOperator = QStringLiteral("BNCH");
+    SetMarcErrorReporter([this] {
+        m_failure = gErrSource + QStringLiteral(": ") + gErrDesc;
+        ClearErrorRecord();
+    });
+    m_ok = true;
+}
+
+PhaseSession::~PhaseSession()
+{
+    if (m_ok)
+        SetMarcErrorReporter(nullptr);
+}
+
+std::string PhaseSession::failure(const char* otherwise) const
+{
+    return m_failure.isEmpty() ? std::string(otherwise) : m_failure.toStdString();
+}

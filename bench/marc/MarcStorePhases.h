@@ -1,0 +1,58 @@
+#pragma once
+
+#include "BenchSupport.h"
+
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+// The phases of storing generated MARC records (see MarcStoreBench.cpp), shared by the benchmarks
+// that compare other bulk jobs with them. Records are numbered 1 to count in the order they are saved.
+
+// Saves count generated records (CNMARC and USMARC alternately) through SaveMarc, numbered afresh.
+bool SaveGeneratedRecords(int count);
+// Loads records 1 to count.
+bool LoadStoredRecords(int count);
+// Loads and re-indexes records 1 to count (RebuildMarcIndex).
+bool ReindexStoredRecords(int count);
+
+// How many records (OSTREL_BENCH_RECORDS, default 100,000).
+int BenchRecordCount();
+
+// Runs one phase, reporting its records per second and peak memory under the given name; the
+// phase's seconds are returned in *seconds when given.
+bool RunPhase(benchmark::State& state, const char* name, int count, bool (*run)(int), double* seconds = nullptr);
+
+// A fresh database for the phases (backend and storage from the benchmark's two arguments: postgres,
+// wide) with the index parameters loaded, the operator BNCH logged in and the engine's reports kept
+// as the failure text instead of shown. When it cannot be had, the benchmark is skipped with the reason
+// and ok() is false.
+class PhaseSession
+{
+public:
+    explicit PhaseSession(benchmark::State& state);
+    ~PhaseSession();
+    PhaseSession(const PhaseSession&) = delete;
+    PhaseSession& operator=(const PhaseSession&) = delete;
+
+    bool ok() const { return m_ok; }
+    // The last failure the engine reported, or the given text when it reported none.
+    std::string failure(const char* otherwise = "a phase failed") const;
+
+private:
+    BenchDatabase m_database;
+    QString m_failure;
+    bool m_ok = false;
+};
+
+// Registers a benchmark of the phases once per backend and storage mode (the arguments PhaseSession
+// reads), one iteration each.
+#define OSTREL_PHASE_BENCHMARK(function)                                                                               \
+    BENCHMARK(function)                                                                                                \
+        ->ArgNames({ "postgres", "wide" })                                                                             \
+        ->Args({ 0, 0 })                                                                                               \
+        ->Args({ 0, 1 })                                                                                               \
+        ->Args({ 1, 0 })                                                                                               \
+        ->Args({ 1, 1 })                                                                                               \
+        ->Iterations(1)                                                                                                \
+        ->Unit(benchmark::kSecond)

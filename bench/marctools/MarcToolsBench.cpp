@@ -1,0 +1,74 @@
+// The MARC batch tools over the generated records of bench_marc_store, in one run with that
+// benchmark's phases: save, load and re-index, then the index rebuild tool over all records and the
+// field add and delete tool with both lists empty (load and save of every record), each run by its
+// window offscreen as the operator's Start click runs it. Besides records per second, the ratios
+// rebuild_vs_reindex (the tool's time over the re-index phase's) and batch_vs_load_save (over the
+// load and save phases together) say what the window and the run around the engine cost.
+//
+//   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
+#include "MarcStorePhases.h"
+#include "core/MessagePrompt.h"
+#include "marctools/frmRebuiltMarc.h"
+#include "marctools/frmRebuiltMarcIDX.h"
+
+namespace {
+
+// Answers the tools' questions with OK and counts every other box (a failure message).
+class AnswerOk : public MessagePrompter
+{
+public:
+    short prompt(const MessagePrompt& m) override
+    {
+        if (m.kind != u'Q')
+            ++others;
+        return PromptAnswer::Ok;
+    }
+    int others = 0;
+};
+
+AnswerOk* gAnswers = nullptr;
+
+// The tool's window shown, and its Start clicked: the run covers every stored record.
+template <class Window> bool runTool(int)
+{
+    Window window;
+    window.show();
+    window.cmdStart_Click();
+    return gAnswers->others == 0;
+}
+
+void ToolsBesideThePhases(benchmark::State& state)
+{
+    PhaseSession session(state);
+    if (!session.ok())
+        return;
+    AnswerOk answers;
+    gAnswers = &answers;
+    MessagePrompter* previous = SetMessagePrompter(&answers);
+    const int count = BenchRecordCount();
+    for (auto _ : state) {
+        double save = 0, load = 0, reindex = 0, rebuild = 0, batch = 0;
+        if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)
+            || !RunPhase(state, "load", count, LoadStoredRecords, &load)
+            || !RunPhase(state, "reindex", count, ReindexStoredRecords, &reindex)
+            || !RunPhase(state, "rebuild_tool", count, runTool<frmRebuiltMarcIDX>, &rebuild)
+            || !RunPhase(state, "batch_tool", count, runTool<frmRebuiltMarc>, &batch)) {
+            state.SkipWithError(session.failure("a tool reported failed records").c_str());
+            break;
+        }
+        state.counters["rebuild_vs_reindex"] = rebuild / reindex;
+        state.counters["batch_vs_load_save"] = batch / (load + save);
+    }
+    state.counters["records"] = count;
+    SetMessagePrompter(previous);
+    gAnswers = nullptr;
+}
+
+} // namespace
+
+OSTREL_PHASE_BENCHMARK(ToolsBesideThePhases);
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv, true);
+}

@@ -1,0 +1,108 @@
+#include "catalogaids/BookNumberRules.h"
+
+#include "core/LibDb.h"
+
+namespace {
+
+bool isDigit(QChar ch)
+{
+    return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+}
+
+} // namespace
+
+QString CallNumberClass(const QString& callNo, QChar separator)
+{
+    const qsizetype at = callNo.indexOf(separator);
+    return at > 0 ? callNo.left(at) : QString();
+}
+
+QString BookNumberOf(
+    const QString& callNo, const QString& cls, QChar separator, const QString& prefix, const QString& postfix)
+{
+    const QString head = cls + separator + prefix;
+    if (!callNo.startsWith(head) || !callNo.endsWith(postfix))
+        return QString();
+    qsizetype pos = head.size();
+    while (pos < callNo.size() && !isDigit(callNo[pos]))
+        ++pos;
+    while (pos < callNo.size() && callNo[pos] == QLatin1Char('0'))
+        ++pos;
+    qsizetype end = pos;
+    while (end < callNo.size() && isDigit(callNo[end]))
+        ++end;
+    return end > pos ? callNo.mid(pos, end - pos) : QStringLiteral("0");
+}
+
+const QString& LargerNumber(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return a.size() > b.size() ? a : b;
+    return QString::compare(a, b) >= 0 ? a : b;
+}
+
+QMap<QString, QString> BookNumberMaxima(
+    const QStringList& callNumbers, QChar separator, const QString& prefix, const QString& postfix)
+{
+    QMap<QString, QString> largest;
+    for (const QString& callNo : callNumbers) {
+        const QString cls = CallNumberClass(callNo, separator);
+        if (cls.isEmpty())
+            continue;
+        QString& maximum = largest[cls];
+        if (maximum.isEmpty())
+            maximum = QStringLiteral("0");
+        const QString number = BookNumberOf(callNo, cls, separator, prefix, postfix);
+        if (!number.isEmpty())
+            maximum = LargerNumber(maximum, number);
+    }
+    for (QString& maximum : largest)
+        maximum = prefix + maximum + postfix;
+    return largest;
+}
+
+bool ReadBookNumberMaxima(const BookNumberRun& run, QMap<QString, QString>* maxima)
+{
+    const QString separator = QuoteSqlText(QString(run.separator));
+    gSql = QStringLiteral("SELECT call_no FROM call_no_lst WHERE marc_rec_no in "
+                          "(SELECT marc_rec_no FROM marc WHERE doc_type_code= ")
+        + QuoteSqlText(run.docType) + QStringLiteral(") AND cls_id=") + QuoteSqlText(run.scheme)
+        + QStringLiteral(" AND instr(call_no,") + separator + QStringLiteral(")>1");
+    ResultShape rows;
+    if (LIB_DB_Select(gSql, rows) != 0)
+        return false;
+    QStringList callNumbers;
+    callNumbers.reserve(rows.recordCount());
+    for (int i = 0; i < rows.recordCount(); ++i)
+        callNumbers.append(rows.text(0, i));
+    *maxima = BookNumberMaxima(callNumbers, run.separator, run.prefix, run.postfix);
+    return true;
+}
+
+short WriteBookNumberMaxima(const BookNumberRun& run, const QMap<QString, QString>& maxima,
+    const std::function<bool(int remaining, const QString& cls)>& goOn)
+{
+    const QString pair = QuoteSqlText(run.docType) + QLatin1Char(',') + QuoteSqlText(run.scheme);
+    LIB_DB_BeginTrans();
+    gSql = QStringLiteral("DELETE FROM max_class_serial WHERE doc_type_code = ") + QuoteSqlText(run.docType)
+        + QStringLiteral(" AND cls_id = ") + QuoteSqlText(run.scheme);
+    if (LIB_DB_Execute(gSql, 0) != 0) {
+        LIB_DB_Rollback();
+        return -1;
+    }
+    int remaining = int(maxima.size());
+    for (auto it = maxima.cbegin(); it != maxima.cend(); ++it) {
+        if (!goOn(--remaining, it.key())) {
+            LIB_DB_Rollback();
+            return 1;
+        }
+        gSql = QStringLiteral("insert into max_class_serial(doc_type_code,cls_id,cls_no,max_serial,grp_code) values(")
+            + pair + QLatin1Char(',') + QuoteSqlText(it.key()) + QLatin1Char(',') + QuoteSqlText(it.value())
+            + QStringLiteral(",'01')");
+        if (LIB_DB_Execute(gSql, 0) != 0) {
+            LIB_DB_Rollback();
+            return -1;
+        }
+    }
+    return LIB_DB_CommitTrans();
+}

@@ -1,0 +1,150 @@
+#include "catalogaids/frmCallNoMaxNo.h"
+
+#include "catalogaids/BookNumberRules.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/SysParams.h"
+#include "core/TextHelpers.h"
+#include "core/WindowHelpers.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+frmCallNoMaxNo::frmCallNoMaxNo(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmCallNoMaxNo"));
+    setWindowTitle(QStringLiteral("种次号最大号自动生成"));
+    setModal(true);
+    createControls();
+}
+
+void frmCallNoMaxNo::createControls()
+{
+    fraSelect = new QGroupBox(QStringLiteral("选择条件"));
+    cmbDocType = new QComboBox;
+    cmbDocType->setObjectName(QStringLiteral("cmbDocType"));
+    cmbCls = new QComboBox;
+    cmbCls->setObjectName(QStringLiteral("cmbCls"));
+    txtPrefix = new QLineEdit;
+    txtPrefix->setObjectName(QStringLiteral("txtPrefix"));
+    txtPostfix = new QLineEdit;
+    txtPostfix->setObjectName(QStringLiteral("txtPostfix"));
+    auto* inputs = new QGridLayout(fraSelect);
+    inputs->addWidget(new QLabel(QStringLiteral("文献类型：")), 0, 0);
+    inputs->addWidget(cmbDocType, 0, 1);
+    inputs->addWidget(new QLabel(QStringLiteral("分类法：")), 0, 2);
+    inputs->addWidget(cmbCls, 0, 3);
+    inputs->addWidget(new QLabel(QStringLiteral("前缀：")), 1, 0);
+    inputs->addWidget(txtPrefix, 1, 1);
+    inputs->addWidget(new QLabel(QStringLiteral("后缀：")), 1, 2);
+    inputs->addWidget(txtPostfix, 1, 3);
+
+    lblNum = new QLabel(QStringLiteral("0000"));
+    lblNum->setObjectName(QStringLiteral("lblNum"));
+    lblCls = new QLabel(QStringLiteral("A"));
+    lblCls->setObjectName(QStringLiteral("lblCls"));
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(new QLabel(QStringLiteral("剩余类号：")));
+    progress->addWidget(lblNum);
+    progress->addSpacing(20);
+    progress->addWidget(new QLabel(QStringLiteral("当前类号：")));
+    progress->addWidget(lblCls, 1);
+
+    lblTitle2 = new QLabel(
+        QStringLiteral("  通过遍历系统存在的索书号库中的索书号，自动生成种次号最大号表。大概需要10分钟时间。")
+        + QString(35, QLatin1Char(' ')) + QStringLiteral("请注意在重新自动生成种次号最大号之前，将删除老的最大号。")
+        + QStringLiteral("  如果系统不是使用种次号管理的（譬如是作者号管理）该模块无效。"));
+    lblTitle2->setObjectName(QStringLiteral("lblTitle_2"));
+    lblTitle2->setWordWrap(true);
+
+    cmdStart = new QPushButton(QStringLiteral("开始(&S)"));
+    cmdStart->setObjectName(QStringLiteral("cmdStart"));
+    cmdExit = new QPushButton(QStringLiteral("退出(&E)"));
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    connect(cmdStart, &QPushButton::clicked, this, &frmCallNoMaxNo::cmdStart_Click);
+    connect(cmdExit, &QPushButton::clicked, this, [this] {
+        m_exitAsked = true;
+        close();
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdStart);
+    buttons->addWidget(cmdExit);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fraSelect);
+    layout->addLayout(progress);
+    layout->addWidget(lblTitle2);
+    layout->addLayout(buttons);
+    setMinimumWidth(520);
+}
+
+void frmCallNoMaxNo::showEvent(QShowEvent* event)
+{
+    m_exitAsked = false;
+    Form_Load();
+    QDialog::showEvent(event);
+}
+
+bool frmCallNoMaxNo::fillList(const QString& sql, QComboBox* list, ResultShape& codes)
+{
+    if (SelectOrReport(sql, codes) != 0)
+        return false;
+    list->clear();
+    for (int i = 0; i < codes.recordCount(); ++i)
+        list->addItem(codes.text(1, i));
+    list->setCurrentIndex(codes.recordCount() > 0 ? 0 : -1);
+    return true;
+}
+
+void frmCallNoMaxNo::Form_Load()
+{
+    if (fillList(QStringLiteral("SELECT doc_type_code,doc_type_name FROM doc_type_code ORDER BY doc_type_code "),
+            cmbDocType, m_docTypes))
+        fillList(QStringLiteral("SELECT cls_id,cls_name FROM classifica_code ORDER BY cls_id "), cmbCls, m_schemes);
+}
+
+// Between classes the window takes its events; the exit button then ends the run.
+bool frmCallNoMaxNo::showProgress(int remaining, const QString& cls)
+{
+    QCoreApplication::processEvents();
+    lblNum->setText(QString::number(remaining));
+    lblCls->setText(cls);
+    return !m_exitAsked;
+}
+
+void frmCallNoMaxNo::cmdStart_Click()
+{
+    if (ShowMessage(QStringLiteral("QBM008")) != PromptAnswer::Ok)
+        return;
+    const int docType = cmbDocType->currentIndex();
+    const int scheme = cmbCls->currentIndex();
+    if (docType < 0 || scheme < 0)
+        return;
+    cmdStart->setEnabled(false);
+    m_exitAsked = false;
+    const QString separator = GetSysPara(20).toString();
+    const BookNumberRun run { m_docTypes.text(0, docType), m_schemes.text(0, scheme),
+        separator.isEmpty() ? QLatin1Char(' ') : separator.at(0), TrimBlanks(txtPrefix->text().toUpper()),
+        TrimBlanks(txtPostfix->text().toUpper()) };
+    QMap<QString, QString> maxima;
+    bool read = false;
+    {
+        BusyPointer busy;
+        read = ReadBookNumberMaxima(run, &maxima);
+    }
+    if (!read || WriteBookNumberMaxima(run, maxima, [this](int remaining, const QString& cls) {
+            return showProgress(remaining, cls);
+        }) < 0)
+        ShowDbError();
+    cmdStart->setEnabled(true);
+}

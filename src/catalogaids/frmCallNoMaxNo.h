@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/ResultShape.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The book-number maxima generator (tool "frmCallNoMaxNo", no right): rebuilds the maxima of one
+// document type and one scheme from the stored call numbers. The run reads every class's maximum
+// first and then replaces the pair's rows in one transaction, so a failed or abandoned run leaves
+// the old maxima as they were.
+class frmCallNoMaxNo : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmCallNoMaxNo(QWidget* parent = nullptr);
+
+    QGroupBox* fraSelect;
+    QComboBox* cmbDocType;
+    QComboBox* cmbCls;
+    QLineEdit* txtPrefix;
+    QLineEdit* txtPostfix;
+    QPushButton* cmdStart;
+    QPushButton* cmdExit;
+    QLabel* lblNum;
+    QLabel* lblCls;
+    QLabel* lblTitle2;
+
+    // The load: both lists, every code in use or not, ordered by code.
+    void Form_Load();
+    void cmdStart_Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createControls();
+    bool fillList(const QString& sql, QComboBox* list, ResultShape& codes);
+    bool showProgress(int remaining, const QString& cls);
+
+    ResultShape m_docTypes;
+    ResultShape m_schemes;
+    bool m_exitAsked = false;
+};

@@ -1,0 +1,159 @@
+#include "catalogaids/frmClassEdit.h"
+
+#include "core/CodeTables.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/TextHelpers.h"
+#include "core/WindowHelpers.h"
+#include "platform/widgets/LibText.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+short gClassEditMode = 0;
+
+namespace {
+
+// Leaving the box puts its text in upper case.
+class UpperOnLeave : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            if (auto* box = qobject_cast<LibText*>(watched))
+                box->setText(box->text().toUpper());
+        return false;
+    }
+};
+
+} // namespace
+
+frmClassEdit::frmClassEdit(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmClassEdit"));
+    setWindowTitle(QStringLiteral("分类号种次号管理"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    createControls();
+}
+
+void frmClassEdit::createControls()
+{
+    cboCls = new QComboBox;
+    cboCls->setObjectName(QStringLiteral("cboCls"));
+    cboDocType = new QComboBox;
+    cboDocType->setObjectName(QStringLiteral("cboDocType"));
+    auto* upper = new UpperOnLeave(this);
+    const auto box = [upper](const char* name, int maxLength) {
+        auto* text = new LibText;
+        text->setObjectName(QString::fromLatin1(name));
+        text->setMaxLength(maxLength);
+        text->installEventFilter(upper);
+        return text;
+    };
+    txtClass = box("txtClass", 20);
+    txtMax = box("txtMax", 20);
+    txtPre = box("txtPre", 2);
+    lblPre = new QLabel(QStringLiteral("前    缀："));
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("分类法标识：")), 0, 0);
+    grid->addWidget(cboCls, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("文献类型：")), 1, 0);
+    grid->addWidget(cboDocType, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("分 类 号：")), 2, 0);
+    grid->addWidget(txtClass, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("最 大 号：")), 3, 0);
+    grid->addWidget(txtMax, 3, 1);
+    grid->addWidget(lblPre, 4, 0);
+    grid->addWidget(txtPre, 4, 1);
+    // The prefix is never filled here.
+    lblPre->hide();
+    txtPre->hide();
+    cmdOK = new QPushButton(QStringLiteral("确认(&O)"));
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("取消(&C)"));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    connect(cmdOK, &QPushButton::clicked, this, &frmClassEdit::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    for (LibText* text : { txtClass, txtMax, txtPre })
+        connect(text, &QLineEdit::textChanged, this, &frmClassEdit::updateOkButton);
+    for (QComboBox* list : { cboCls, cboDocType })
+        connect(list, &QComboBox::currentIndexChanged, this, &frmClassEdit::updateOkButton);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+}
+
+void frmClassEdit::Form_Load()
+{
+    cboDocType->clear();
+    for (int i = 0; i < gDocTypes.recordCount(); ++i)
+        cboDocType->addItem(gDocTypes.text(1, i));
+    cboCls->clear();
+    for (int i = 0; i < gClassSchemes.recordCount(); ++i)
+        cboCls->addItem(gClassSchemes.text(1, i));
+    cboCls->setCurrentIndex(-1);
+    cboDocType->setCurrentIndex(-1);
+    const bool modify = gClassEditMode == 1;
+    if (!modify) {
+        LoadControlSetting(cboCls);
+        LoadControlSetting(cboDocType);
+    }
+    for (QWidget* key : std::initializer_list<QWidget*> { txtPre, txtClass, cboDocType, cboCls })
+        key->setEnabled(!modify);
+    updateOkButton();
+}
+
+void frmClassEdit::updateOkButton()
+{
+    cmdOK->setEnabled(!TrimBlanks(txtClass->text()).isEmpty() && !TrimBlanks(txtMax->text()).isEmpty()
+        && cboDocType->currentIndex() >= 0 && cboCls->currentIndex() >= 0);
+}
+
+QString frmClassEdit::SaveCall() const
+{
+    QStringList values { gDocTypes.text(0, cboDocType->currentIndex()), gClassSchemes.text(0, cboCls->currentIndex()),
+        txtClass->text(), txtPre->text() };
+    if (gClassEditMode == 1)
+        values.append(m_strOldMaxNo);
+    values.append(txtMax->text());
+    QStringList literals;
+    for (const QString& value : values)
+        literals.append(QuoteSqlText(value));
+    return (gClassEditMode == 1 ? QStringLiteral("UPDATE01_max_class_serial ")
+                                : QStringLiteral("INSERT_max_class_serial "))
+        + literals.join(QLatin1Char(','));
+}
+
+void frmClassEdit::cmdOK_Click()
+{
+    if (!cmdOK->isEnabled())
+        return;
+    gSql = SaveCall();
+    if (WriteOrReport([] { return LIB_DB_CallProc(gSql, 0); }) != 0)
+        return;
+    gClassEditMode = 1;
+    cmdOK->setEnabled(false);
+}
+
+void frmClassEdit::done(int result)
+{
+    SaveControlSetting(cboCls);
+    SaveControlSetting(cboDocType);
+    QDialog::done(result);
+}

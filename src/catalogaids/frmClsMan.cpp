@@ -1,0 +1,179 @@
+#include "catalogaids/frmClsMan.h"
+
+#include "catalogaids/frmClassEdit.h"
+#include "core/CodeLookups.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/TextHelpers.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/LibText.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+frmClsMan::frmClsMan(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmClsMan"));
+    setWindowTitle(QStringLiteral("分类号种次号管理"));
+    setModal(true);
+    createControls();
+}
+
+void frmClsMan::createControls()
+{
+    lblTitle = new QLabel(QStringLiteral("请输入需要检索类号："));
+    txtClass = new QLineEdit;
+    txtClass->setObjectName(QStringLiteral("txtClass"));
+    txtClass->installEventFilter(this);
+    cmdSearch = new QPushButton(QStringLiteral("查询(&S)"));
+    cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
+    cmdSearch->setAutoDefault(false);
+    spdClass = new DataGrid;
+    spdClass->setObjectName(QStringLiteral("spdClass"));
+    spdClass->setMode(GridMode::SingleRow);
+    spdClass->setColumnCaptions({ QStringLiteral("文献类型"), QStringLiteral("分类法"), QStringLiteral("分类号"),
+        QString(), QStringLiteral("最大号") });
+    const QList<double> widths { 14, 14, 16, 2, 16 };
+    for (int col = 1; col <= widths.size(); ++col)
+        spdClass->setColumnWidth(col, widths[col - 1]);
+    const auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    cmdAdd = button("cmdAdd", QStringLiteral("新增(&N)"));
+    cmdModify = button("cmdModify", QStringLiteral("修改(&M)"));
+    cmdDel = button("cmdDel", QStringLiteral("删除(&D)"));
+    cmdExit = button("cmdExit", QStringLiteral("退出(&E)"));
+    connect(txtClass, &QLineEdit::textChanged, this,
+        [this](const QString& text) { cmdSearch->setEnabled(!TrimBlanks(text).isEmpty()); });
+    connect(cmdSearch, &QPushButton::clicked, this, &frmClsMan::Search);
+    connect(cmdAdd, &QPushButton::clicked, this, &frmClsMan::Add);
+    connect(cmdModify, &QPushButton::clicked, this, &frmClsMan::Modify);
+    connect(cmdDel, &QPushButton::clicked, this, &frmClsMan::Delete);
+    connect(cmdExit, &QPushButton::clicked, this, &QDialog::close);
+    connect(spdClass, &DataGrid::cellDoubleClicked, this, [this](int row, int) {
+        if (row >= 1)
+            showRowDialog(row);
+    });
+    auto* top = new QHBoxLayout;
+    top->addWidget(lblTitle);
+    top->addWidget(txtClass, 1);
+    top->addWidget(cmdSearch);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* b : { cmdAdd, cmdModify, cmdDel, cmdExit })
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(spdClass, 1);
+    layout->addLayout(buttons);
+    resize(640, 420);
+}
+
+void frmClsMan::showEvent(QShowEvent* event)
+{
+    txtClass->clear();
+    spdClass->setMaxRows(0);
+    m_found = ResultShape();
+    cmdSearch->setEnabled(false);
+    cmdAdd->setEnabled(true);
+    cmdModify->setEnabled(false);
+    cmdDel->setEnabled(false);
+    QDialog::showEvent(event);
+}
+
+// Enter in the box searches whatever the button's state, and never closes the window.
+bool frmClsMan::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtClass && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Search();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmClsMan::Search()
+{
+    if (TrimBlanks(txtClass->text()).isEmpty())
+        return;
+    txtClass->setText(txtClass->text().toUpper());
+    gSql = QStringLiteral(" SELECT doc_type_code,cls_id,cls_no,class_prefix,max_serial FROM max_class_serial "
+                          " WHERE cls_no LIKE ")
+        + QuoteSqlText(txtClass->text() + QLatin1Char('%'))
+        + QStringLiteral(" ORDER BY doc_type_code,cls_id,cls_no,max_serial");
+    if (SelectOrReport(gSql, m_found) != 0)
+        return;
+    spdClass->setRedraw(false);
+    spdClass->setMaxRows(0);
+    spdClass->setMaxRows(m_found.recordCount());
+    for (int i = 0; i < m_found.recordCount(); ++i) {
+        spdClass->setText(i + 1, 1, GetDocTypeName(m_found.text(0, i)));
+        spdClass->setText(i + 1, 2, GetClassSchemeName(m_found.text(1, i)));
+        spdClass->setText(i + 1, 3, m_found.text(2, i));
+        spdClass->setText(i + 1, 5, m_found.text(4, i));
+    }
+    spdClass->setRedraw(true);
+    if (spdClass->maxRows() > 0)
+        spdClass->selectRow(1);
+    cmdAdd->setEnabled(true);
+    cmdSearch->setEnabled(false);
+    cmdModify->setEnabled(spdClass->maxRows() > 0);
+    cmdDel->setEnabled(spdClass->maxRows() > 0);
+}
+
+void frmClsMan::Add()
+{
+    gClassEditMode = 0;
+    frmClassEdit dialog(this);
+    dialog.Form_Load();
+    dialog.exec();
+    Search();
+}
+
+void frmClsMan::Modify()
+{
+    showRowDialog(spdClass->activeRow());
+}
+
+void frmClsMan::showRowDialog(int row)
+{
+    if (row < 1 || row > spdClass->maxRows())
+        return;
+    gClassEditMode = 1;
+    frmClassEdit dialog(this);
+    dialog.Form_Load();
+    dialog.cboDocType->setCurrentIndex(FindDocTypeIndex(m_found.text(0, row - 1)));
+    dialog.cboCls->setCurrentIndex(FindClassSchemeIndex(m_found.text(1, row - 1)));
+    dialog.txtClass->setText(spdClass->text(row, 3));
+    dialog.txtPre->setText(spdClass->text(row, 4));
+    dialog.txtMax->setText(spdClass->text(row, 5));
+    dialog.m_strOldMaxNo = spdClass->text(row, 5);
+    dialog.exec();
+    Search();
+}
+
+void frmClsMan::Delete()
+{
+    const int row = spdClass->activeRow();
+    if (row < 1 || row > spdClass->maxRows())
+        return;
+    if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
+        return;
+    gSql = QStringLiteral("DELETE01_max_class_serial ") + QuoteSqlText(m_found.text(0, row - 1)) + QLatin1Char(',')
+        + QuoteSqlText(m_found.text(1, row - 1)) + QLatin1Char(',') + QuoteSqlText(m_found.text(2, row - 1));
+    if (WriteOrReport([] { return LIB_DB_CallProc(gSql, 0); }) != 0)
+        return;
+    Search();
+}

@@ -1,0 +1,156 @@
+#include "locations/LocationDetails.h"
+
+#include "core/CodeTables.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "platform/text/Gbk.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+ResultShape gLocationDetails;
+
+namespace {
+
+const QString kListSeparator = QStringLiteral(",");
+
+// An argument of the save call: the trimmed text quoted, a single blank where it is empty, so the
+// column never becomes NULL.
+QString fieldArgument(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("' '") : QuoteSqlText(trimmed);
+}
+
+} // namespace
+
+QString LocationTreeDetailsSql()
+{
+    return QStringLiteral(" SELECT location,location_name,short_loca_name,location_address,location_tele,")
+        + QStringLiteral(" location_fax,location_email,contact,location_dept,lend_location,ret_location,")
+        + QStringLiteral(" fine_location,location_property,circ_type,group_id FROM location_lst ORDER BY location ");
+}
+
+QString LocationDetailsSql()
+{
+    return QStringLiteral("SELECT location,location_name,short_loca_name,location_address,location_tele,"
+                          "location_fax,location_email,contact,location_dept, lend_location, ret_location,"
+                          "fine_location,location_property,circ_type FROM location_lst");
+}
+
+short LoadLocationDetails(bool withGroups)
+{
+    gSql = withGroups ? LocationTreeDetailsSql() : LocationDetailsSql();
+    return LIB_DB_Select(gSql, gLocationDetails);
+}
+
+short ReloadLocationCaches()
+{
+    if (ReloadCodeTable(CodeTable::Locations) < 0 || LoadLocationDetails(false) < 0) {
+        ShowDbError();
+        return -1;
+    }
+    return 0;
+}
+
+int LocationDetailRow(const ResultShape& details, const QString& code)
+{
+    return details.findRow(LocationColumn::Code, code);
+}
+
+QString LocationCodesToNames(const ResultShape& details, const QString& codes, int* vanished)
+{
+    QStringList names;
+    for (const QString& part : codes.split(kListSeparator)) {
+        const int row = details.findRow(LocationColumn::Code, part);
+        if (row >= 0)
+            names.append(details.text(LocationColumn::Name, row));
+        else if (vanished)
+            ++*vanished;
+    }
+    return names.join(kListSeparator);
+}
+
+QString LocationNamesToCodes(const ResultShape& details, const QString& names, short mode, const QString& codeBox,
+    const QString& nameBox, const QString& storedName)
+{
+    QString ownName;
+    if (mode == 0)
+        ownName = nameBox.trimmed();
+    else if (mode == 1)
+        ownName = storedName.trimmed();
+    QStringList codes;
+    for (const QString& part : names.split(kListSeparator)) {
+        const int row = details.findRow(LocationColumn::Name, part);
+        if (row >= 0)
+            codes.append(details.text(LocationColumn::Code, row));
+        else if (!ownName.isEmpty() && part == ownName)
+            codes.append(codeBox.trimmed());
+    }
+    return codes.join(kListSeparator);
+}
+
+bool LocationSaveAllowed(const QString& code, const QString& name)
+{
+    return !code.trimmed().isEmpty() && !name.trimmed().isEmpty();
+}
+
+bool LocationNameEditAllowed(const QString& before, const QString& after)
+{
+    if (after.contains(kListSeparator))
+        return false;
+    const qsizetype bytes = gbk::byteLength(after);
+    return bytes <= kLocationNameBytes || bytes <= gbk::byteLength(before);
+}
+
+QString LocationSaveCall(const LocationSaveArgs& args)
+{
+    const bool isNew = args.mode == 0;
+    QStringList arguments;
+    for (int box = 0; box <= 7; ++box)
+        arguments.append(fieldArgument(args.boxes.value(box)));
+    arguments.append(isNew ? QuoteSqlText(args.campusName) : QStringLiteral("''"));
+    for (int list = 0; list < 3; ++list) {
+        const bool blank = args.boxes.value(9 + list).trimmed().isEmpty();
+        arguments.append(blank ? QStringLiteral("' '") : QuoteSqlText(args.listCodes.value(list)));
+    }
+    arguments.append(isNew ? QStringLiteral("'00'") : QStringLiteral("''"));
+    arguments.append(QStringLiteral("'0'"));
+    arguments.append(QStringLiteral("NULL,NULL,NULL"));
+    arguments.append(QuoteSqlText(args.operatorId));
+    return QStringLiteral(" XT_location_lst ") + arguments.join(QLatin1Char(','));
+}
+
+QString GrantLocationToOperatorsSql(const QString& code)
+{
+    const QString quoted = QuoteSqlText(code);
+    return QStringLiteral(" INSERT INTO user_location(wkr_no,location) ") + QStringLiteral(" SELECT wkr_no,") + quoted
+        + QStringLiteral(" FROM lib_worker WHERE instr(code1,'6')>0 ")
+        + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM user_location held WHERE held.wkr_no=lib_worker.wkr_no"
+                         " AND held.location=")
+        + quoted + QStringLiteral(") ");
+}
+
+QString ProposeLocationGroupId(const QStringList& ids)
+{
+    QList<int> numbers;
+    for (const QString& id : ids) {
+        bool ok = false;
+        const int n = id.trimmed().toInt(&ok);
+        if (ok)
+            numbers.append(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    const QSet<int> held(numbers.cbegin(), numbers.cend());
+    int proposal = 0;
+    for (int i = 0; i + 1 < numbers.size() && proposal == 0; ++i)
+        if (numbers[i + 1] > numbers[i] + 1)
+            proposal = numbers[i] + 1;
+    if (proposal == 0) {
+        proposal = int(ids.size()) + 1;
+        if (held.contains(proposal))
+            for (proposal = 1; held.contains(proposal); ++proposal) { }
+    }
+    return QStringLiteral("%1").arg(proposal, 4, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/ResultShape.h"
+
+#include <QString>
+#include <QStringList>
+
+// The location cache of the two location trees (the holding-location editor and the campus editor)
+// and the rules over it that need no widget: the conversions between the stored lists of location
+// codes and the lists of names the operator sees, the rule of "Save", the byte limit of a name, the
+// statement that writes a location, and the proposal of a virtual branch's id.
+
+// One row per holding location; the columns by position:
+//   0 location, 1 location_name, 2 short_loca_name, 3 location_address, 4 location_tele,
+//   5 location_fax, 6 location_email, 7 contact, 8 location_dept (the campus name),
+//   9 lend_location, 10 ret_location, 11 fine_location (codes joined by ","),
+//   12 location_property (the campus code), 13 circ_type, 14 group_id (only after a tree load).
+extern ResultShape gLocationDetails;
+
+namespace LocationColumn {
+constexpr int Code = 0;
+constexpr int Name = 1;
+constexpr int Campus = 8;
+constexpr int LendList = 9;
+constexpr int ReturnList = 10;
+constexpr int FineList = 11;
+constexpr int CampusCode = 12;
+constexpr int GroupId = 14;
+} // namespace LocationColumn
+
+// The statement of a tree load: all fifteen columns, by code.
+QString LocationTreeDetailsSql();
+// The statement of a reload after a change: the first fourteen columns, in the database's order.
+QString LocationDetailsSql();
+// Reads gLocationDetails with the statement of a tree load (withGroups) or of a reload; a failure
+// is left in the error record, the cache keeps its rows. Returns the status.
+short LoadLocationDetails(bool withGroups);
+// Reloads gLocations and then gLocationDetails after a change of location_lst; the first failure
+// is reported and ends it. Returns the status.
+short ReloadLocationCaches();
+
+// The row of the location with this code, -1 when none.
+int LocationDetailRow(const ResultShape& details, const QString& code);
+
+// A stored list of codes as names, in the list's order: each part exactly as written gives the name
+// of the first row with that code. A part no row has (an empty part included) gives nothing and is
+// counted in *vanished when given.
+QString LocationCodesToNames(const ResultShape& details, const QString& codes, int* vanished = nullptr);
+
+// A list of names as the stored list of codes: each part exactly as written gives the code of the
+// first row with that name; a part that no row names gives the location's own code when it is the
+// location's own name (mode 0, a new location: the trimmed name box; mode 1, a modification: the
+// location's stored name as the tree shows it; mode -1, the repair: no own name); anything else
+// gives nothing. Empty when no part converts.
+QString LocationNamesToCodes(const ResultShape& details, const QString& names, short mode, const QString& codeBox,
+    const QString& nameBox, const QString& storedName);
+
+// "Save" may be on: the trimmed code and the trimmed name are both filled.
+bool LocationSaveAllowed(const QString& code, const QString& name);
+
+// The limit of a location name in GBK bytes.
+constexpr int kLocationNameBytes = 50;
+// Whether an edit that turns `before` into `after` is taken by the name box: the name stays within
+// the byte limit (or, for a longer stored name, does not grow) and holds no "," (the separator of
+// the lists that name locations).
+bool LocationNameEditAllowed(const QString& before, const QString& after);
+
+// What a save of the detail boxes sends, as the stored procedure's call text:
+// " XT_location_lst " and its eighteen arguments. boxes are the twelve box texts; listCodes the
+// converted lists of boxes 9 to 11 (used where the box is not blank).
+struct LocationSaveArgs
+{
+    QStringList boxes; // twelve texts
+    QStringList listCodes; // three stored lists
+    short mode = 0; // 0 new, 1 modify, -1 repair
+    QString campusName; // the name of campus "00" (only a new location sends it)
+    QString operatorId;
+};
+QString LocationSaveCall(const LocationSaveArgs& args);
+
+// The grant of a new location to every system operator (code1 holds "6") who lacks it.
+QString GrantLocationToOperatorsSql(const QString& code);
+
+// The id of a new virtual branch from the ids there are, in ascending order: the first number inside
+// a gap between neighbours; else their count plus one when no branch has it; else the smallest
+// positive number no branch has. Four digits with leading zeros.
+QString ProposeLocationGroupId(const QStringList& ids);

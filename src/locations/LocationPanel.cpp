@@ -1,0 +1,201 @@
+#include "locations/LocationPanel.h"
+
+#include "locations/LocationDetails.h"
+#include "platform/widgets/LibText.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QValidator>
+
+namespace {
+
+struct BoxDef
+{
+    const char* caption;
+    int maxLength; // 0: no limit
+    bool required;
+};
+
+const BoxDef kBoxDefs[LocationPanel::kBoxes] = {
+    { "代码：", 5, true },
+    { "名称：", 50, true },
+    { "简称：", 6, false },
+    { "地址：", 50, false },
+    { "电话：", 20, false },
+    { "传真：", 20, false },
+    { "Email ：", 50, false },
+    { "联系人：", 20, false },
+    { "校区：", 20, false },
+    { "借书地：", 0, false },
+    { "还书地：", 0, false },
+    { "可罚款地：", 0, false },
+};
+
+const char* const kVanishedCaptions[3] = { "借书地，", "还书地，", "罚款地，" };
+
+// The code box takes no ",": codes are joined by it in the stored lists.
+class CodeValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        return input.contains(QLatin1Char(',')) ? Invalid : Acceptable;
+    }
+};
+
+// The name box: no "," (names are joined by it in the lists) and no more than the byte limit. The
+// box's text before the change (which a longer stored name may shrink from) is followed through its
+// changes: while a change is validated the box already holds the changed text.
+class NameValidator : public QValidator
+{
+public:
+    explicit NameValidator(QLineEdit* box)
+        : QValidator(box)
+    {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { m_before = text; });
+    }
+    State validate(QString& input, int&) const override
+    {
+        return LocationNameEditAllowed(m_before, input) ? Acceptable : Invalid;
+    }
+
+private:
+    QString m_before;
+};
+
+} // namespace
+
+LocationPanel::LocationPanel(QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("fraList"));
+    setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(this);
+    for (int box = 0; box < kBoxes; ++box) {
+        const BoxDef& def = kBoxDefs[box];
+        lblField[box] = new QLabel(QString::fromUtf8(def.caption));
+        lblField[box]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        txtLocaField[box] = new LibText;
+        txtLocaField[box]->setObjectName(QStringLiteral("txtLocaField_%1").arg(box));
+        if (def.maxLength > 0)
+            txtLocaField[box]->setMaxLength(def.maxLength);
+        grid->addWidget(lblField[box], box, 0);
+        grid->addWidget(txtLocaField[box], box, 1);
+        if (def.required) {
+            auto* mark = new QLabel(QStringLiteral(" *"));
+            mark->setStyleSheet(QStringLiteral("color: red"));
+            grid->addWidget(mark, box, 2);
+        }
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(kBoxes, 1);
+    txtLocaField[0]->setValidator(new CodeValidator(txtLocaField[0]));
+    txtLocaField[1]->setValidator(new NameValidator(txtLocaField[1]));
+    txtLocaField[8]->setReadOnly(true);
+    for (int box = 0; box <= 8; ++box)
+        connect(txtLocaField[box], &QLineEdit::textChanged, this, [this] { emit fieldChanged(saveAllowed()); });
+    connect(txtLocaField[1], &QLineEdit::textEdited, this, &LocationPanel::nameEdited);
+    for (int box = 9; box < kBoxes; ++box)
+        txtLocaField[box]->installEventFilter(this);
+    SetLocationFieldState(0);
+}
+
+void LocationPanel::setBoxColour(int box, bool white)
+{
+    txtLocaField[box]->setStyleSheet(white ? QString() : QStringLiteral("background-color: #C0C0C0"));
+}
+
+void LocationPanel::SetLocationFieldState(short state)
+{
+    switch (state) {
+    case 0:
+        setEnabled(false);
+        for (int box = 0; box < kBoxes; ++box)
+            setBoxColour(box, false);
+        break;
+    case 1:
+        setEnabled(!m_alwaysReadOnly);
+        setBoxColour(0, false);
+        txtLocaField[0]->setReadOnly(true);
+        for (int box = 1; box < kBoxes; ++box)
+            if (box != 8)
+                setBoxColour(box, true);
+        break;
+    case 2:
+        setEnabled(false);
+        for (LibText* box : txtLocaField)
+            box->clear();
+        break;
+    default:
+        break;
+    }
+}
+
+void LocationPanel::openCodeBox()
+{
+    if (m_alwaysReadOnly)
+        return;
+    setBoxColour(0, true);
+    txtLocaField[0]->setReadOnly(false);
+}
+
+void LocationPanel::setAlwaysReadOnly(bool readOnly)
+{
+    m_alwaysReadOnly = readOnly;
+    for (LibText* box : txtLocaField)
+        box->setReadOnly(readOnly || box == txtLocaField[0] || box == txtLocaField[8]);
+    if (readOnly)
+        setEnabled(false);
+}
+
+QString LocationPanel::showLocation(const ResultShape& details, int row)
+{
+    for (int box = 0; box <= 8; ++box)
+        txtLocaField[box]->setText(details.text(box, row));
+    QString vanishedLists;
+    for (int list = 0; list < 3; ++list) {
+        const int box = LocationColumn::LendList + list;
+        const QString stored = details.text(box, row);
+        int vanished = 0;
+        txtLocaField[box]->setText(stored.isEmpty() ? QString() : LocationCodesToNames(details, stored, &vanished));
+        for (int i = 0; i < vanished; ++i)
+            vanishedLists += QString::fromUtf8(kVanishedCaptions[list]);
+    }
+    return vanishedLists;
+}
+
+QStringList LocationPanel::texts() const
+{
+    QStringList all;
+    for (const LibText* box : txtLocaField)
+        all.append(box->text());
+    return all;
+}
+
+QString LocationPanel::text(int box) const
+{
+    return box >= 0 && box < kBoxes ? txtLocaField[box]->text() : QString();
+}
+
+bool LocationPanel::saveAllowed() const
+{
+    return LocationSaveAllowed(txtLocaField[0]->text(), txtLocaField[1]->text());
+}
+
+bool LocationPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    for (int box = 9; box < kBoxes; ++box) {
+        if (watched != txtLocaField[box])
+            continue;
+        if (event->type() == QEvent::MouseButtonPress)
+            emit listBoxActivated(box);
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->text().isEmpty())
+                emit listBoxActivated(box);
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/ResultShape.h"
+
+#include <QFrame>
+#include <QStringList>
+
+class LibText;
+class QLabel;
+
+// The twelve boxes of one location (the frame fraList): 0 code, 1 name, 2 short name, 3 address,
+// 4 telephone, 5 fax, 6 email, 7 contact, 8 campus name (always read-only), 9 lending, 10 return and
+// 11 fine locations (names joined by ","). The location editor edits it; the campus editor shows it
+// read-only (setAlwaysReadOnly).
+//
+// The boxes keep their entry limits themselves: the code takes 5 characters, the name 50 and at most
+// 50 GBK bytes (a change that would pass the limit, typed or pasted, is not taken); neither takes
+// ",". The panel reports what the window acts on: a change of boxes 0 to 8 with whether "Save" may
+// be on, an edit of the name, and a click or a typed key in a list box.
+class LocationPanel : public QFrame
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kBoxes = 12;
+
+    explicit LocationPanel(QWidget* parent = nullptr);
+
+    LibText* txtLocaField[kBoxes];
+    QLabel* lblField[kBoxes];
+
+    // 0 read-only (frame disabled, boxes grey); 1 editing (frame enabled, box 0 grey and locked,
+    // boxes 1 to 7 and 9 to 11 white); 2 cleared (frame disabled, boxes emptied). Other values
+    // change nothing.
+    void SetLocationFieldState(short state);
+    // Box 0 white and open for a new code.
+    void openCodeBox();
+    // Keeps every box read-only whatever the state (the campus editor's view).
+    void setAlwaysReadOnly(bool readOnly);
+
+    // Shows the row of details: boxes 0 to 8 as stored, 9 to 11 as names (empty for an empty
+    // list). Returns the captions of the lists that named a vanished code, one "借书地，",
+    // "还书地，" or "罚款地，" for each such code.
+    QString showLocation(const ResultShape& details, int row);
+
+    QStringList texts() const;
+    QString text(int box) const;
+    bool saveAllowed() const;
+
+signals:
+    // A box from 0 to 8 changed (also when the program set it).
+    void fieldChanged(bool saveAllowed);
+    // The operator changed the name.
+    void nameEdited(const QString& name);
+    // A click or a typed key (Enter, Escape and Backspace included) in list box 9, 10 or 11.
+    void listBoxActivated(int box);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setBoxColour(int box, bool white);
+
+    bool m_alwaysReadOnly = false;
+};

@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the windows of the holding locations with the main window: the location editor
+// (module key "Location").
+void RegisterLocationWindows();

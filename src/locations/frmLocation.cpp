@@ -1,0 +1,571 @@
+#include "locations/frmLocation.h"
+
+#include "commands/LocationMenus.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/MessagePrompt.h"
+#include "core/Messages.h"
+#include "core/SysParams.h"
+#include "core/WindowHelpers.h"
+#include "locations/LocationDetails.h"
+#include "locations/LocationPanel.h"
+#include "locations/LocationTree.h"
+#include "platform/widgets/HeaderContainer.h"
+#include "platform/widgets/HelpPanel.h"
+#include "platform/widgets/LibText.h"
+#include "shell/frmMain.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("馆藏地管理");
+const QString kDuplicate = QStringLiteral("代码或者名称已经存在。");
+const QString kBranchInUse = QStringLiteral("该组已存在馆藏地，不能删除。");
+const QString kGroupsSql = QStringLiteral(" SELECT group_id,group_name FROM loca_group ORDER BY group_id ");
+
+const QChar kRoot = QLatin1Char('R');
+const QChar kBranch = QLatin1Char('T');
+const QChar kLocation = QLatin1Char('L');
+
+void setButton(const char* key, bool on)
+{
+    ModuleWindow::SetButtonEnabled(QString::fromLatin1(key), on);
+}
+
+// Ends a failed write: the transaction is undone and the failure reported.
+void failWrite()
+{
+    RestoreDefaultCursor();
+    LIB_DB_Rollback();
+    ShowDbError();
+}
+
+// Runs one statement, or one procedure call, in a transaction of its own; a failure is undone and
+// reported. Returns whether it was committed.
+bool writeAlone(const QString& sql, bool isCall)
+{
+    SetWaitCursor();
+    LIB_DB_BeginTrans();
+    gSql = sql;
+    gResult = isCall ? LIB_DB_CallProc(gSql, 0) : LIB_DB_Execute(gSql, 0);
+    if (gResult >= 0)
+        gResult = LIB_DB_CommitTrans();
+    if (gResult < 0) {
+        failWrite();
+        return false;
+    }
+    RestoreDefaultCursor();
+    return true;
+}
+
+QLabel* titleLabel(const QString& text, const char* name)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+} // namespace
+
+frmLocation::frmLocation(QWidget* parent)
+    : ModuleWindow(CloseHandler::AsksWhenUnsaved, parent)
+    , hcLocation(new HeaderContainer(kCaption, this))
+{
+    setObjectName(QStringLiteral("frmLocation"));
+    setWindowTitle(kCaption);
+    hcLocation->setObjectName(QStringLiteral("hcLocation"));
+    createControls();
+    connect(trvLoca, &LocationTree::nodeClicked, this, &frmLocation::ShowLocationNode);
+    connect(trvLoca, &LocationTree::rightButtonReleased, this, &frmLocation::showPopup);
+    connect(trvLoca, &LocationTree::labelEdited, this, &frmLocation::RenameLocationGroup);
+    connect(trvLoca, &QTreeWidget::itemExpanded, this, &frmLocation::fieldsHidden);
+    connect(trvLoca, &QTreeWidget::itemCollapsed, this, &frmLocation::fieldsHidden);
+    connect(fraList, &LocationPanel::fieldChanged, this, [](bool allowed) { setButton("Save", allowed); });
+    // A new location lends, returns and fines at itself until the operator names other lists.
+    connect(fraList, &LocationPanel::nameEdited, this, [this](const QString& name) {
+        if (m_intMode == 0)
+            for (int box = 9; box <= 11; ++box)
+                fraList->txtLocaField[box]->setText(name);
+    });
+}
+
+void frmLocation::createControls()
+{
+    auto* picLocation = new QWidget;
+    picLocation->setObjectName(QStringLiteral("picLocation"));
+    fraTree = new QFrame;
+    fraTree->setObjectName(QStringLiteral("fraTree"));
+    trvLoca = new LocationTree;
+    trvLoca->setObjectName(QStringLiteral("trvLoca"));
+    auto* treeLayout = new QVBoxLayout(fraTree);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->addWidget(trvLoca);
+    fraList = new LocationPanel;
+    lblTitle[0] = titleLabel(QStringLiteral("名称"), "lblTitle_0");
+    lblTitle[1] = titleLabel(QStringLiteral("具体内容"), "lblTitle_1");
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(lblTitle[0]);
+    left->addWidget(fraTree, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(lblTitle[1]);
+    right->addWidget(fraList, 1);
+    auto* upper = new QHBoxLayout;
+    upper->addLayout(left, 2);
+    upper->addLayout(right, 3);
+
+    picHelp = new HelpPanel;
+    picHelp->setObjectName(QStringLiteral("picHelp"));
+    // The page above the help panel takes 1/1.37 of the free height, the panel 1/3.7 of it.
+    auto* layout = new QVBoxLayout(picLocation);
+    layout->addLayout(upper, 370);
+    layout->addWidget(picHelp, 137);
+    hcLocation->setContent(picLocation);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 5, 5);
+    outer->addWidget(hcLocation);
+}
+
+void frmLocation::Form_Load()
+{
+    if (LoadLocationTree() < 0) {
+        close();
+        return;
+    }
+    ShowLocationHelp();
+}
+
+short frmLocation::LoadLocationTree()
+{
+    SetWaitCursor();
+    fraTree->setEnabled(true);
+    QTreeWidgetItem* root = trvLoca->resetRoot(GetSysPara(1).toString());
+    m_nodCurrent.clear();
+    m_strLocation.clear();
+    if (LoadLocationDetails(true) < 0) {
+        RestoreDefaultCursor();
+        ShowDbError();
+        return -1;
+    }
+    BuildLocationTree();
+    trvLoca->selectNode(root);
+    root->setExpanded(true);
+    ShowLocationNode(root);
+    fraList->SetLocationFieldState(0);
+    fraList->SetLocationFieldState(2);
+    setButton("Save", false);
+    setButton("Cancel", false);
+    BuildTeamMenu();
+    RestoreDefaultCursor();
+    return 0;
+}
+
+void frmLocation::BuildLocationTree()
+{
+    if (!reloadGroups())
+        return;
+    trvLoca->addNodes(m_varGroups, gLocationDetails, LocationColumn::GroupId);
+}
+
+bool frmLocation::reloadGroups()
+{
+    return SelectOrReport(kGroupsSql, m_varGroups) >= 0;
+}
+
+void frmLocation::BuildTeamMenu()
+{
+    frmMain* main = MainForm();
+    LocationMenus* menus = main ? LocationMenus::of(*main) : nullptr;
+    if (!menus)
+        return;
+    menus->LocationTeam->removeFrom(1);
+    for (int i = 0; i < m_varGroups.recordCount(); ++i)
+        menus->LocationTeam->setItem(i, m_varGroups.text(1, i), m_varGroups.text(0, i));
+    if (m_varGroups.recordCount() == 0)
+        menus->LocationTeam->setItem(0, QStringLiteral("总馆"), QString());
+}
+
+void frmLocation::ShowLocationHelp()
+{
+    picHelp->setText(QStringList {
+        QStringLiteral("包括图书馆业务所涉及到的所有馆藏地，包括虚拟馆藏地（如总馆），订购馆藏地，收藏地等。"),
+        QStringLiteral("涉及到的图书馆的业务包括采访，编目，典藏，流通，期刊等。"),
+        QStringLiteral("赠送交换单位，发行商及出版商不包括在内。"),
+        QStringLiteral(
+            "虚拟分馆：任意几个馆藏地可以组成一个虚拟分馆，可以对一个虚拟分馆内所有馆藏地书刊的总的借阅量进行限制。"),
+        QStringLiteral("校区：地理位置相同地馆藏地应该同属一个校区，不同校区之间可以实现委托借阅。"),
+        QStringLiteral("借书地，还书地：指定选择馆藏地的书刊允许在属于本馆藏地或其他馆藏地的计算机上进行借还操作。"),
+        QStringLiteral("可罚款地：指定属于选择馆藏地的计算机上允许对本馆藏地或其他馆藏地的书刊进行罚款操作。"),
+    }
+                         .join(QStringLiteral("\r\n")));
+}
+
+void frmLocation::ShowLocationNode(QTreeWidgetItem* node)
+{
+    // Only the clicked location's own lists count for the repair.
+    m_bolListChanged = false;
+    m_strChangedLists.clear();
+    fraList->SetLocationFieldState(0);
+    fraList->SetLocationFieldState(2);
+    m_strLocation.clear();
+    const int row
+        = LocationTree::kind(node) == kLocation ? LocationDetailRow(gLocationDetails, LocationTree::code(node)) : -1;
+    if (row >= 0) {
+        m_strChangedLists = fraList->showLocation(gLocationDetails, row);
+        m_bolListChanged = !m_strChangedLists.isEmpty();
+        m_strLocation = gLocationDetails.text(LocationColumn::Code, row);
+    }
+    m_nodCurrent = LocationTree::key(node);
+    if (LocationTree::kind(node) == kLocation && m_bolListChanged && !m_repairing)
+        repairLists();
+    setButton("Save", false);
+    setButton("Cancel", false);
+    setCommandButtons(LocationTree::kind(trvLoca->selectedNode()));
+}
+
+void frmLocation::setCommandButtons(QChar kind)
+{
+    setButton("New", kind == kRoot || kind == kBranch);
+    setButton("Modify", kind == kBranch || kind == kLocation);
+    setButton("Delete", kind == kBranch || kind == kLocation);
+}
+
+// The location's lists named codes the cache lacks. Another workstation may have added them since
+// the cache was read, so the cache is read again and only codes gone from location_lst are dropped.
+void frmLocation::repairLists()
+{
+    m_bolListChanged = false;
+    m_strChangedLists.clear();
+    if (LoadLocationDetails(false) < 0) {
+        ShowDbError();
+        return;
+    }
+    const int row = LocationDetailRow(gLocationDetails, m_strLocation);
+    if (row < 0)
+        return;
+    QString changed = fraList->showLocation(gLocationDetails, row);
+    if (changed.isEmpty())
+        return;
+    changed.chop(1);
+    MsgBox(QStringLiteral("该馆藏地的") + changed + QStringLiteral("发生了变化，请点击确定更改！"));
+    m_intMode = -1;
+    m_repairing = true;
+    SaveLocation();
+    m_repairing = false;
+}
+
+void frmLocation::fieldsHidden()
+{
+    fraList->SetLocationFieldState(0);
+    fraList->SetLocationFieldState(2);
+}
+
+void frmLocation::showPopup(QTreeWidgetItem* nodeUnderPointer, const QPoint& globalPos)
+{
+    frmMain* main = MainForm();
+    LocationMenus* menus = main ? LocationMenus::of(*main) : nullptr;
+    if (!nodeUnderPointer || !menus)
+        return;
+    const QChar kind = LocationTree::kind(trvLoca->selectedNode());
+    menus->LocationNewTeam->setEnabled(kind == kRoot);
+    menus->LocationModifyTeam->setEnabled(kind == kBranch);
+    menus->LocationDeleteTeam->setEnabled(kind == kBranch);
+    menus->LocationNewLocation->setEnabled(kind == kBranch);
+    menus->LocationModifyLocation->setEnabled(kind == kLocation);
+    menus->LocationDeleteLocation->setEnabled(kind == kLocation);
+    menus->LocationMoveToTeam->setEnabled(kind == kLocation);
+    menus->Location->popup(globalPos);
+}
+
+void frmLocation::subOperate(const QString& key, short)
+{
+    const QChar kind = LocationTree::kind(trvLoca->selectedNode());
+    if (key == QLatin1String("New")) {
+        m_intMode = 0;
+        if (kind == kRoot)
+            NewLocationGroup();
+        else if (kind == kBranch) {
+            BeginNewLocation();
+            fraList->txtLocaField[0]->setFocus();
+        }
+    } else if (key == QLatin1String("Modify")) {
+        m_intMode = 1;
+        if (kind == kBranch)
+            trvLoca->editLabel(trvLoca->selectedNode());
+        else if (kind == kLocation && refillSelectedLocation()) {
+            BeginModifyLocation();
+            fraList->txtLocaField[1]->setFocus();
+        }
+    } else if (key == QLatin1String("Delete")) {
+        if (kind == kBranch)
+            DeleteLocationGroup();
+        else if (kind == kLocation)
+            DeleteLocation();
+    } else if (key == QLatin1String("Save")) {
+        SaveLocation();
+    } else if (key == QLatin1String("Cancel")) {
+        CancelLocationEdit();
+    }
+}
+
+void frmLocation::BeginModifyLocation()
+{
+    fraList->setEnabled(true);
+    fraTree->setEnabled(false);
+    fraList->SetLocationFieldState(1);
+    setButton("New", false);
+    setButton("Modify", false);
+    setButton("Delete", false);
+    setButton("Save", false);
+    setButton("Cancel", true);
+}
+
+void frmLocation::BeginNewLocation()
+{
+    // The boxes are empty after a click on a branch; they are emptied again for a branch shown
+    // since its fields were hidden by an expand.
+    fraList->SetLocationFieldState(2);
+    m_strLocation.clear();
+    BeginModifyLocation();
+    fraList->openCodeBox();
+}
+
+// An expand or collapse empties the boxes while a location stays selected: its stored row is
+// shown again before it is edited. False when the cache has no row for it.
+bool frmLocation::refillSelectedLocation()
+{
+    QTreeWidgetItem* node = trvLoca->selectedNode();
+    const int row = LocationDetailRow(gLocationDetails, LocationTree::code(node));
+    if (row < 0)
+        return false;
+    fraList->showLocation(gLocationDetails, row);
+    m_strLocation = gLocationDetails.text(LocationColumn::Code, row);
+    m_nodCurrent = LocationTree::key(node);
+    return true;
+}
+
+void frmLocation::SaveLocation()
+{
+    // Only an edit or the repair is saved: in Browsing the mode may still be that of an earlier New.
+    if (fraTree->isEnabled() && !m_repairing)
+        return;
+    const QString code = fraList->text(0).trimmed();
+    const QString name = fraList->text(1).trimmed();
+    // A save never writes a row without its code or name, nor removes one on their account.
+    if (!LocationSaveAllowed(code, name))
+        return;
+    if (duplicateRefused(code, name))
+        return;
+    SetWaitCursor();
+    if (!writeLocation(code))
+        return;
+    ReloadLocationCaches();
+    showSavedLocation(code);
+    RestoreDefaultCursor();
+}
+
+// A code or a name another location holds. A name is checked for a new code, and on a modification
+// when it changed: the lists are turned back into codes by name.
+bool frmLocation::duplicateRefused(const QString& code, const QString& name)
+{
+    QString sql;
+    if (m_strLocation.isEmpty() || m_strLocation != code) {
+        sql = QStringLiteral(" SELECT location FROM location_lst ") + QStringLiteral(" WHERE location=")
+            + QuoteSqlText(code) + QStringLiteral(" OR location_name=") + QuoteSqlText(name);
+    } else if (m_intMode == 1 && trvLoca->selectedNode() && name != trvLoca->selectedNode()->text(0).trimmed()) {
+        sql = QStringLiteral(" SELECT location FROM location_lst WHERE location_name=") + QuoteSqlText(name)
+            + QStringLiteral(" AND location<>") + QuoteSqlText(code);
+    } else {
+        return false;
+    }
+    if (SelectOrReport(sql, gRs) < 0)
+        return true;
+    if (gRs.recordCount() == 0)
+        return false;
+    MsgBox(kDuplicate, PromptButtons::Ok, PromptIcon::Warning, windowTitle());
+    fraList->txtLocaField[m_intMode == 1 ? 1 : 0]->setFocus();
+    return true;
+}
+
+// The writes of a save in one transaction; false (reported) when any failed.
+bool frmLocation::writeLocation(const QString& code)
+{
+    LIB_DB_BeginTrans();
+    if (!m_strLocation.isEmpty() && m_strLocation != code) {
+        gSql = QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(m_strLocation);
+        if (LIB_DB_CallProc(gSql, 0) < 0) {
+            failWrite();
+            return false;
+        }
+    }
+    ResultShape campus;
+    gSql = QStringLiteral(" SELECT campus_name FROM campus WHERE campus_code='00' ");
+    if (LIB_DB_Select(gSql, campus) < 0) {
+        failWrite();
+        return false;
+    }
+    LocationSaveArgs args;
+    args.boxes = fraList->texts();
+    args.mode = m_intMode;
+    args.campusName = campus.recordCount() > 0 ? campus.text(0, 0) : QStringLiteral("总馆");
+    args.operatorId = GetSysInfo(4).toString();
+    const QString storedName = trvLoca->selectedNode() ? trvLoca->selectedNode()->text(0) : QString();
+    for (int box = 9; box <= 11; ++box)
+        args.listCodes.append(LocationNamesToCodes(
+            gLocationDetails, args.boxes[box].trimmed(), m_intMode, args.boxes[0], args.boxes[1], storedName));
+    gSql = LocationSaveCall(args);
+    short status = LIB_DB_CallProc(gSql, 0);
+    if (status >= 0 && m_intMode == 0) {
+        gSql = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" group_id=")
+            + QuoteSqlText(LocationTree::code(trvLoca->selectedNode())) + QStringLiteral(" WHERE location=")
+            + QuoteSqlText(code);
+        status = LIB_DB_Execute(gSql, 0);
+        if (status >= 0) {
+            gSql = GrantLocationToOperatorsSql(code);
+            status = LIB_DB_Execute(gSql, 0);
+        }
+    }
+    if (status >= 0)
+        status = LIB_DB_CommitTrans();
+    if (status < 0) {
+        failWrite();
+        return false;
+    }
+    return true;
+}
+
+// After a committed save the edit ends and the tree follows, even when the caches could not be read
+// again (that failure was reported).
+void frmLocation::showSavedLocation(const QString& code)
+{
+    QTreeWidgetItem* selected = trvLoca->selectedNode();
+    if (m_intMode == 0)
+        trvLoca->addLocation(selected, code, fraList->text(1).trimmed());
+    else if (m_intMode == 1)
+        UpdateLocationNode();
+    QTreeWidgetItem* node = trvLoca->node(QStringLiteral("L") + code);
+    if (node) {
+        trvLoca->selectNode(node);
+        node->setExpanded(true);
+        ShowLocationNode(node);
+    }
+    fraList->SetLocationFieldState(0);
+    fraTree->setEnabled(true);
+}
+
+void frmLocation::UpdateLocationNode()
+{
+    QTreeWidgetItem* node = trvLoca->selectedNode();
+    if (!node)
+        return;
+    node->setData(0, Qt::UserRole, QStringLiteral("L") + fraList->text(0).trimmed());
+    const QString name = fraList->text(1).trimmed();
+    if (name != node->text(0))
+        node->setText(0, name);
+}
+
+void frmLocation::DeleteLocation()
+{
+    QTreeWidgetItem* node = trvLoca->selectedNode();
+    // The node names the location: the boxes may have been emptied by an expand.
+    const QString code = LocationTree::code(node);
+    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+        return;
+    if (!writeAlone(QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(code), true))
+        return;
+    SetWaitCursor();
+    ReloadLocationCaches();
+    QTreeWidgetItem* parent = node->parent() ? node->parent() : trvLoca->root();
+    delete node;
+    trvLoca->selectNode(parent);
+    ShowLocationNode(parent);
+    RestoreDefaultCursor();
+}
+
+void frmLocation::CancelLocationEdit()
+{
+    if (ShowMessage(QStringLiteral("WCM001")) == PromptAnswer::Cancel)
+        return;
+    const int row = m_nodCurrent.startsWith(kLocation) ? LocationDetailRow(gLocationDetails, m_nodCurrent.mid(1)) : -1;
+    if (row >= 0)
+        fraList->showLocation(gLocationDetails, row);
+    fraList->SetLocationFieldState(0);
+    if (m_intMode == 0)
+        fraList->SetLocationFieldState(2);
+    fraTree->setEnabled(true);
+    setButton("Save", false);
+    setButton("Cancel", false);
+}
+
+void frmLocation::NewLocationGroup()
+{
+    QStringList ids;
+    for (int i = 0; i < m_varGroups.recordCount(); ++i)
+        ids.append(m_varGroups.text(0, i));
+    const QString id = ProposeLocationGroupId(ids);
+    const QString name = QStringLiteral("新增组") + id;
+    const QString insert = QStringLiteral(" INSERT INTO loca_group(group_id,group_name,use_flag) VALUES( ")
+        + QuoteSqlText(id) + QLatin1Char(',') + QuoteSqlText(name) + QLatin1Char(',')
+        + QuoteSqlText(QStringLiteral("1")) + QLatin1Char(')');
+    if (!writeAlone(insert, false))
+        return;
+    reloadGroups();
+    // The node appears once its row is stored.
+    QTreeWidgetItem* node = trvLoca->addGroup(id, name);
+    trvLoca->selectNode(node);
+    ShowLocationNode(node);
+    trvLoca->editLabel(node);
+}
+
+// The end of a label edit. Only a branch is renamed; an empty name, or one the database refuses,
+// leaves the label as it was.
+void frmLocation::RenameLocationGroup(QTreeWidgetItem* node, const QString& text)
+{
+    if (LocationTree::kind(node) != kBranch || text.isEmpty())
+        return;
+    const QString update = QStringLiteral(" UPDATE loca_group SET ") + QStringLiteral(" group_name=")
+        + QuoteSqlText(text) + QStringLiteral(" WHERE group_id=") + QuoteSqlText(LocationTree::code(node));
+    if (!writeAlone(update, false))
+        return;
+    node->setText(0, text);
+    reloadGroups();
+}
+
+void frmLocation::DeleteLocationGroup()
+{
+    QTreeWidgetItem* node = trvLoca->selectedNode();
+    const QString id = LocationTree::code(node);
+    bool holds = node->childCount() > 0;
+    if (!holds && !branchHoldsLocations(id, &holds))
+        return;
+    if (holds) {
+        MsgBox(kBranchInUse, PromptButtons::Ok, PromptIcon::Warning, windowTitle());
+        return;
+    }
+    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+        return;
+    if (!writeAlone(QStringLiteral("DELETE FROM loca_group WHERE group_id= ") + QuoteSqlText(id), false))
+        return;
+    delete node;
+    QTreeWidgetItem* root = trvLoca->root();
+    trvLoca->selectNode(root);
+    ShowLocationNode(root);
+    if (reloadGroups())
+        BuildTeamMenu();
+}
+
+// Whether a stored location names the branch (another workstation may have placed one there);
+// false when the check failed (reported).
+bool frmLocation::branchHoldsLocations(const QString& id, bool* holds)
+{
+    const QString sql = QStringLiteral(" SELECT location FROM location_lst WHERE group_id=") + QuoteSqlText(id);
+    if (SelectOrReport(sql, gRs) < 0)
+        return false;
+    *holds = gRs.recordCount() > 0;
+    return true;
+}

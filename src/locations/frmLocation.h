@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/ResultShape.h"
+#include "shell/ModuleWindow.h"
+
+class HeaderContainer;
+class HelpPanel;
+class LocationPanel;
+class LocationTree;
+class QFrame;
+class QLabel;
+class QTreeWidgetItem;
+
+// The holding-location editor (module key "Location", right 6001): the tree of the library, its
+// virtual branches and their locations on the left, the twelve boxes of the selected location on
+// the right. "New" on the root makes a virtual branch and on a branch a location in it; "Modify"
+// renames a branch (its label in the tree) or edits a location; "Delete" removes either. A save
+// writes the location through XT_location_lst, and a new one is placed in its branch and granted to
+// every system operator.
+//
+// Browsing: the tree takes clicks, the boxes are read-only and "New", "Modify" and "Delete" follow
+// the kind of the selected node. Editing (after New or Modify on a location): the tree is closed,
+// "Cancel" is on and "Save" comes on while the code and the name are filled.
+class frmLocation : public ModuleWindow
+{
+    Q_OBJECT
+
+public:
+    explicit frmLocation(QWidget* parent = nullptr);
+
+    // "New", "Modify", "Delete" by the kind of the selected node; "Save", "Cancel"; "Print", "MoveTo"
+    // and "Team" (index: the item of the branch sub-menu) are the printout's and the moves'.
+    void subOperate(const QString& key, short index = 0) override;
+
+    // 0 a new location, 1 a modification, -1 the repair of a location whose lists named a vanished
+    // location.
+    short m_intMode = 0;
+
+    HeaderContainer* hcLocation;
+    QLabel* lblTitle[2];
+    QFrame* fraTree;
+    LocationTree* trvLoca;
+    LocationPanel* fraList;
+    HelpPanel* picHelp;
+
+    // The code of the location shown ("" for the root or a branch) and the key of the node shown.
+    const QString& shownLocation() const { return m_strLocation; }
+    const QString& shownNodeKey() const { return m_nodCurrent; }
+    // The virtual branches as last read: group_id, group_name.
+    const ResultShape& groups() const { return m_varGroups; }
+
+    // The node click: shows the node's location and sets the commands for its kind.
+    void ShowLocationNode(QTreeWidgetItem* node);
+
+protected:
+    void Form_Load() override;
+
+private:
+    void createControls();
+    short LoadLocationTree();
+    void BuildLocationTree();
+    void BuildTeamMenu();
+    void ShowLocationHelp();
+    void setCommandButtons(QChar kind);
+    void repairLists();
+    void showPopup(QTreeWidgetItem* nodeUnderPointer, const QPoint& globalPos);
+    void fieldsHidden();
+
+    void BeginNewLocation();
+    void BeginModifyLocation();
+    bool refillSelectedLocation();
+    void SaveLocation();
+    bool duplicateRefused(const QString& code, const QString& name);
+    bool writeLocation(const QString& code);
+    void showSavedLocation(const QString& code);
+    void UpdateLocationNode();
+    void DeleteLocation();
+    void CancelLocationEdit();
+
+    void NewLocationGroup();
+    void RenameLocationGroup(QTreeWidgetItem* node, const QString& text);
+    void DeleteLocationGroup();
+    bool reloadGroups();
+    bool branchHoldsLocations(const QString& id, bool* holds);
+
+    QString m_strLocation;
+    QString m_nodCurrent; // the key of the node shown last
+    bool m_bolListChanged = false;
+    QString m_strChangedLists;
+    bool m_repairing = false;
+    ResultShape m_varGroups;
+};

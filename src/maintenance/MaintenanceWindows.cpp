@@ -1,0 +1,19 @@
+#include "maintenance/MaintenanceWindows.h"
+
+#include "maintenance/frmPwdMan.h"
+#include "maintenance/frmSysTool.h"
+#include "maintenance/frmTableOptimize.h"
+#include "maintenance/frmUnLock.h"
+#include "maintenance/frmUserStatus.h"
+#include "maintenance/frmynumini.h"
+#include "shell/WindowRegistry.h"
+
+void RegisterMaintenanceWindows()
+{
+    RegisterToolPanel([] { return new frmSysTool; });
+    RegisterToolDialog(QStringLiteral("frmTableOptimize"), [] { return new frmTableOptimize; });
+    RegisterToolDialog(QStringLiteral("frmUserStatus"), [] { return new frmUserStatus; });
+    RegisterToolDialog(QStringLiteral("frmUnLock"), [] { return new frmUnLock; });
+    RegisterToolDialog(QStringLiteral("frmPwdMan"), [] { return new frmPwdMan; });
+    RegisterToolDialog(QStringLiteral("frmynumini"), [] { return new frmynumini; });
+}

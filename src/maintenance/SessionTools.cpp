@@ -1,0 +1,65 @@
+#include "maintenance/SessionTools.h"
+
+#include "core/LibDb.h"
+
+#include <cmath>
+
+QString SessionListSql()
+{
+    return QStringLiteral("SELECT sid,username,status,osuser,machine,program,logon_time FROM v$session ORDER BY sid");
+}
+
+QString ResultCellText(const ResultShape& result, int col, int i)
+{
+    const QVariant& value = result.value(col, i);
+    if (value.typeId() == QMetaType::Double) {
+        const double number = value.toDouble();
+        if (std::trunc(number) == number && std::abs(number) < 1e15)
+            return QString::number(qint64(number));
+    }
+    return value.toString();
+}
+
+QString LockHolderSql()
+{
+    return QStringLiteral(" SELECT my_session.sid,my_session.serial "
+                          " FROM "
+                          " (SELECT username,sid,serial "
+                          " FROM v$session "
+                          " WHERE COALESCE(username,'')<>'') my_session,"
+                          " (SELECT id1,sid,request "
+                          " FROM v$lock) my_lock "
+                          " WHERE my_lock.id1 IN "
+                          " (SELECT DISTINCT e.id1 "
+                          " FROM "
+                          " (SELECT username,sid "
+                          " FROM v$session "
+                          " WHERE COALESCE(username,'')<>'') d,"
+                          " (SELECT id1,sid,request "
+                          " FROM v$lock) e "
+                          " WHERE d.sid=e.sid AND e.request<>0) "
+                          " AND my_session.sid = my_lock.sid "
+                          " AND my_lock.request=0 ");
+}
+
+short FindLockHolders(QList<SessionId>* holders)
+{
+    ResultShape result;
+    gSql = LockHolderSql();
+    if (LIB_DB_Select(gSql, result) != 0)
+        return -1;
+    holders->clear();
+    for (int i = 0; i < result.recordCount(); ++i)
+        holders->append({ qint64(result.number(0, i)), qint64(result.number(1, i)) });
+    return 0;
+}
+
+QString KillSessionText(const SessionId& session)
+{
+    return QStringLiteral("alter system kill session'%1,%2'").arg(session.sid).arg(session.serial);
+}
+
+short KillSession(const SessionId& session)
+{
+    return LIB_DB_CallProc(QStringLiteral("SYS_KillSession %1,%2").arg(session.sid).arg(session.serial));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class ResultShape;
+
+// The server's sessions as the session list and the lock breaker read them (the views v$session
+// and v$lock of src/server).
+
+// The session list: "SELECT sid,username,status,osuser,machine,program,logon_time FROM v$session
+// ORDER BY sid".
+QString SessionListSql();
+
+// A cell of an answer as a grid shows it: numbers without a fraction as whole numbers.
+QString ResultCellText(const ResultShape& result, int col, int i);
+
+// A session as the server names it: its id and the serial that tells it from a later session
+// with the same id.
+struct SessionId
+{
+    qint64 sid = 0;
+    qint64 serial = 0;
+    bool operator==(const SessionId&) const = default;
+};
+
+// The sessions with a user name that hold a lock another user session waits for, one row per
+// held lock: sid, serial.
+QString LockHolderSql();
+// Reads the holders; 0, or -1 with the error record filled.
+short FindLockHolders(QList<SessionId>* holders);
+
+// The statement an item of the lock breaker shows: "alter system kill session'sid,serial'".
+QString KillSessionText(const SessionId& session);
+// Ends the session; 0, or -1 with the error record filled (no such session, no privilege ...).
+short KillSession(const SessionId& session);

@@ -1,0 +1,70 @@
+#include "maintenance/frmUnLock.h"
+
+#include "core/ErrorReporter.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSidRole = Qt::UserRole;
+constexpr int kSerialRole = Qt::UserRole + 1;
+
+} // namespace
+
+frmUnLock::frmUnLock(QWidget* parent)
+    : ToolDialog(QStringLiteral("frmUnLock"), QStringLiteral("数据库解锁工具"), parent)
+    , lvUnLock(new QTreeWidget(this))
+    , cmdSearch(button(QStringLiteral("cmdSearch"), QStringLiteral("查询(&S)")))
+    , cmdUnLock(button(QStringLiteral("cmdUnLock"), QStringLiteral("解锁(&U)")))
+{
+    lvUnLock->setObjectName(QStringLiteral("lvUnLock"));
+    lvUnLock->setColumnCount(1);
+    lvUnLock->setHeaderLabels({ QStringLiteral("加锁对象") });
+    lvUnLock->header()->setStretchLastSection(true);
+    lvUnLock->setRootIsDecorated(false);
+    lvUnLock->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvUnLock->setFixedSize(420, 260);
+    auto* content = new QVBoxLayout;
+    content->addWidget(lvUnLock);
+    layOut(content, { cmdSearch, cmdUnLock });
+    connect(cmdSearch, &QPushButton::clicked, this, &frmUnLock::cmdSearch_Click);
+    connect(cmdUnLock, &QPushButton::clicked, this, &frmUnLock::cmdUnLock_Click);
+}
+
+void frmUnLock::cmdSearch_Click()
+{
+    QList<SessionId> holders;
+    if (FindLockHolders(&holders) != 0) {
+        ShowDbError();
+        return;
+    }
+    lvUnLock->clear();
+    for (const SessionId& session : holders) {
+        auto* item = new QTreeWidgetItem(lvUnLock, { KillSessionText(session) });
+        item->setData(0, kSidRole, session.sid);
+        item->setData(0, kSerialRole, session.serial);
+    }
+}
+
+void frmUnLock::cmdUnLock_Click()
+{
+    for (int i = lvUnLock->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* item = lvUnLock->topLevelItem(i);
+        if (!item->isSelected())
+            continue;
+        // The statement comes from the item's numbers alone, never from its text.
+        if (KillSession(SessionOfItem(item)) != 0)
+            ShowDbError();
+        else
+            delete item;
+        return;
+    }
+}
+
+SessionId frmUnLock::SessionOfItem(const QTreeWidgetItem* item)
+{
+    return { item->data(0, kSidRole).toLongLong(), item->data(0, kSerialRole).toLongLong() };
+}

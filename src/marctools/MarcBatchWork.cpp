@@ -1,0 +1,220 @@
+#include "marctools/MarcBatchWork.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/LogFile.h"
+#include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
+#include "marc/IndexParams.h"
+#include "marc/IndexWriting.h"
+#include "marc/MarcErrors.h"
+#include "marc/MarcFamily.h"
+#include "marc/RecordLoading.h"
+#include "marc/RecordSaving.h"
+
+namespace {
+
+constexpr int kRecnoDigits = 10;
+
+// Passes on a failure the engine recorded but did not report, so the run names it.
+void reportPending()
+{
+    if (MarcFailurePending())
+        ReportMarcError();
+}
+
+short editFailed(const QString& recno, const QString& what)
+{
+    reportPending();
+    RaiseMarcError(QStringLiteral("MARC字段编辑"), QStringLiteral("记录%1%2失败，没有保存。").arg(recno, what));
+    ReportMarcError();
+    return -1;
+}
+
+QString rangeSelect(const MarcFamily& f, bool range, const QString& start, const QString& end, const QString& gap)
+{
+    const QString& no = f.recNoColumn;
+    if (!range)
+        return QStringLiteral("SELECT %1 FROM %2%3ORDER BY %1").arg(no, f.headerTable, gap);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE").arg(no, f.headerTable) + gap + no + QStringLiteral(">=")
+        + QuoteSqlText(start) + QStringLiteral(" AND ") + no + QStringLiteral("<=") + QuoteSqlText(end)
+        + QStringLiteral(" ORDER BY ") + no;
+}
+
+} // namespace
+
+QString PadRecordNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    const qulonglong n = t.toULongLong(&ok);
+    if (t.isEmpty() || !ok || t.startsWith(u'+'))
+        return text;
+    return QStringLiteral("%1").arg(n, kRecnoDigits, 10, QLatin1Char('0'));
+}
+
+short RebuildOptionKind(int option)
+{
+    switch (option) {
+    case 1:
+        return 2;
+    case 2:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+QString RebuildSelectSql(short kind, bool range, const QString& start, const QString& end)
+{
+    // The bibliographic texts have two blanks after the table or WHERE, the others one.
+    return rangeSelect(GetMarcFamily(kind), range, start, end, kind == 0 ? QStringLiteral("  ") : QStringLiteral(" "));
+}
+
+QString BatchSelectSql(bool range, const QString& start, const QString& end)
+{
+    return rangeSelect(GetMarcFamily(0), range, start, end, QStringLiteral(" "));
+}
+
+QString ConversionSelectSql(
+    const QString& start, const QString& end, const QString& marcType, const QString& docType, const QString& lang)
+{
+    QString sql = QStringLiteral("SELECT marc_rec_no FROM marc WHERE ") + QStringLiteral("marc_rec_no >= ")
+        + QuoteSqlText(start) + QStringLiteral("AND marc_rec_no <= ") + QuoteSqlText(end)
+        + QStringLiteral("AND marc_type= ") + QuoteSqlText(marcType);
+    if (!docType.isEmpty())
+        sql += QStringLiteral("AND doc_type_code = ") + QuoteSqlText(docType);
+    if (!lang.isEmpty())
+        sql += QStringLiteral("AND lang_code = ") + QuoteSqlText(lang);
+    return sql;
+}
+
+MarcField SplitAddEntry(const QString& entry)
+{
+    QString content = entry.mid(5);
+    content.replace(u'$', QChar(Iso::SubfieldMark));
+    return MarcField { FixedText<3>(entry.left(3)), entry.mid(3, 2), content };
+}
+
+MarcField ConvertMarcField(const QString& fieldText, const FieldConversion& c)
+{
+    const QString rest = fieldText.mid(2);
+    MarcField field { FixedText<3>(c.destTag), fieldText.left(2), QString() };
+    if (c.whole) {
+        field.data = rest;
+        return field;
+    }
+    for (qsizetype j = 0; j < c.srcCodes.size(); ++j) {
+        const QStringView code = QStringView(c.srcCodes).mid(j, 1);
+        gSubfieldPos = 1;
+        for (QString v = NextSubfield(rest, code); !v.isEmpty(); v = NextSubfield(rest, code))
+            field.data += QChar(Iso::SubfieldMark) + c.destCodes.mid(j, 1) + v;
+    }
+    return field;
+}
+
+bool IsSelfConversion(const FieldConversion& c)
+{
+    return FixedText<3>(c.srcTag) == FixedText<3>(c.destTag);
+}
+
+bool LoadRecordForJob(short kind, const QString& recno, MarcRecord& record)
+{
+    switch (kind) {
+    case 1:
+        record = LoadAsordMarc(recno);
+        break;
+    case 2:
+        record = LoadAuMarc(recno);
+        break;
+    default:
+        record = LoadMarc(recno);
+    }
+    if (!record.recno.isEmpty() && !record.data.isEmpty())
+        return true;
+    reportPending();
+    RaiseMarcError(QStringLiteral("MARC记录读取"),
+        QStringLiteral("记录%1没有读出（没有MARC数据，或数据无法解析），未作处理。").arg(recno));
+    ReportMarcError();
+    return false;
+}
+
+short RebuildStoredRecord(short kind, const QString& recno)
+{
+    MarcRecord record;
+    if (!LoadRecordForJob(kind, recno, record))
+        return -1;
+    if (RebuildMarcIndex(record) < 0) {
+        reportPending();
+        return -1;
+    }
+    return 0;
+}
+
+short EditStoredRecord(const QString& recno, const QStringList& deleteTags, const QStringList& addEntries)
+{
+    MarcRecord record;
+    if (!LoadRecordForJob(0, recno, record))
+        return -1;
+    for (const QString& tag : deleteTags)
+        if (DeleteMarcField(record, tag) < 0)
+            return editFailed(recno, QStringLiteral("删除字段") + tag);
+    for (const QString& entry : addEntries)
+        if (AddMarcField(record, SplitAddEntry(entry)) < 0)
+            return editFailed(recno, QStringLiteral("增加字段") + entry);
+    if (SaveMarc(record, 0) < 0) {
+        reportPending();
+        return -1;
+    }
+    return 0;
+}
+
+short ConvertStoredRecord(const QString& recno, const FieldConversion& c)
+{
+    if (IsSelfConversion(c)) {
+        RaiseMarcError(QStringLiteral("MARC字段转换"), QStringLiteral("原字段与新字段相同，记录%1未转换。").arg(recno));
+        ReportMarcError();
+        return -1;
+    }
+    MarcRecord record;
+    if (!LoadRecordForJob(0, recno, record))
+        return -1;
+    ResetMarcCursor();
+    bool found = false;
+    for (QString f = NextMarcField(record, c.srcTag); !f.isEmpty(); f = NextMarcField(record, c.srcTag)) {
+        found = true;
+        if (AddMarcField(record, ConvertMarcField(f, c)) < 0)
+            return editFailed(recno, QStringLiteral("增加字段") + c.destTag);
+    }
+    if (!found)
+        return 1;
+    if (DeleteMarcField(record, c.srcTag) < 0)
+        return editFailed(recno, QStringLiteral("删除字段") + c.srcTag);
+    if (SortMarcFields(record) < 0)
+        return editFailed(recno, QStringLiteral("字段排序"));
+    if (SaveMarc(record, 0) < 0) {
+        reportPending();
+        return -1;
+    }
+    return 0;
+}
+
+bool MarcFailurePending()
+{
+    return gErrKind != ErrKind::None || !gErrDesc.isEmpty() || CurrentRuntimeError().number != 0;
+}
+
+bool LoadIndexParamsForTool()
+{
+    if (LoadMarcIndexParams() >= 0)
+        return true;
+    if (MarcFailurePending()) {
+        const QString why = gErrDesc.isEmpty() ? CurrentRuntimeError().description : gErrDesc;
+        const QString source = gErrSource.isEmpty() ? QStringLiteral("LoadMarcIndexParams") : gErrSource;
+        ClearRuntimeError();
+        ClearErrorRecord();
+        LIB_WriteLogFile(QString(), source + QStringLiteral(": ") + why, 0);
+        ClearErrorRecord();
+    }
+    return false;
+}

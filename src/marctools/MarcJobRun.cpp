@@ -1,0 +1,221 @@
+#include "marctools/MarcJobRun.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/LogFile.h"
+#include "core/Messages.h"
+#include "core/WindowHelpers.h"
+#include "marc/MarcErrors.h"
+#include "marctools/MarcBatchWork.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QWidget>
+
+#include <exception>
+
+namespace {
+
+// The labels and the bar repaint at most this often: a repaint per record would cost more than the
+// record on a fast database.
+constexpr qint64 kRepaintMs = 200;
+constexpr int kNamedRecords = 10;
+
+} // namespace
+
+MarcJobRun::MarcJobRun(QWidget* window, QList<QWidget*> buttons, QProgressBar* progress, OnClose onClose)
+    : m_window(window)
+    , m_progress(progress)
+    , m_onClose(onClose)
+{
+    for (QWidget* b : buttons)
+        m_buttons.append(b);
+    if (m_window)
+        m_window->installEventFilter(this);
+}
+
+MarcJobRun::~MarcJobRun()
+{
+    if (m_running)
+        setIdle();
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+QString MarcJobRun::caption() const
+{
+    return m_window ? m_window->windowTitle() : QString();
+}
+
+void MarcJobRun::begin()
+{
+    m_running = true;
+    m_stopRequested = false;
+    m_total = m_done = 0;
+    m_failedRecords.clear();
+    m_lastRecno.clear();
+    for (const QPointer<QWidget>& b : m_buttons)
+        if (b)
+            b->setEnabled(false);
+    SetWaitCursor();
+}
+
+void MarcJobRun::abandon()
+{
+    setIdle();
+}
+
+int MarcJobRun::selectRecords(const QString& sql, ResultShape& result, bool emptyBox)
+{
+    gSql = sql;
+    gResult = LIB_DB_Select(gSql, result);
+    if (gResult < 0) {
+        ShowDbError();
+        abandon();
+        return -1;
+    }
+    if (result.recordCount() == 0) {
+        if (emptyBox)
+            MsgBox(QStringLiteral("所选择记录数为零。"), PromptButtons::Ok, PromptIcon::Information, caption());
+        abandon();
+        return 0;
+    }
+    return result.recordCount();
+}
+
+void MarcJobRun::startRecords(int total, CounterDisplay display)
+{
+    m_total = total;
+    m_display = std::move(display);
+    if (m_progress) {
+        m_progress->setMinimum(0);
+        m_progress->setMaximum(qMax(total, 1));
+        m_progress->setValue(0);
+    }
+    // A failure left from before the run belongs to no record of it.
+    ClearRuntimeError();
+    ClearErrorRecord();
+    m_previousReporter = SetMarcErrorReporter([this] { collectReport(); });
+    m_reporterRouted = true;
+    showCounters(true);
+}
+
+bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& work)
+{
+    m_reports.clear();
+    m_lastRecno = recno;
+    short status = -1;
+    try {
+        status = work();
+    } catch (const std::exception& e) {
+        // The engine's own transactions end when they unwind; one of the caller's would stay open.
+        if (gOraDatabase && gOraDatabase->connection().inTransaction())
+            LIB_DB_Rollback();
+        m_reports << QStringLiteral("运行错误: ") + QString::fromLocal8Bit(e.what());
+    }
+    // A failure the engine recorded without reporting it (a statement it passes over) is the record's too.
+    if (MarcFailurePending())
+        collectReport();
+    if (status < 0)
+        logFailure(recno);
+    else
+        for (const QString& r : std::as_const(m_reports)) // reported, yet the record went through
+            LIB_WriteLogFile(QString(), caption() + QStringLiteral("：记录") + recno + QStringLiteral("：") + r, 0);
+    ++m_done;
+    showCounters(m_done == m_total);
+    QCoreApplication::processEvents();
+    return !m_stopRequested;
+}
+
+int MarcJobRun::finish(const QString& cleanMessage, const QString& failureMessage)
+{
+    showCounters(true);
+    const bool undone = m_done < m_total;
+    setIdle();
+    if (!m_failedRecords.isEmpty() || undone) {
+        const int left = m_total - m_done;
+        QString summary
+            = m_failedRecords.isEmpty() ? QStringLiteral("%1条记录").arg(left) : FailureSummary(m_failedRecords);
+        if (undone && !m_failedRecords.isEmpty())
+            summary += QStringLiteral("，另有%1条记录").arg(left);
+        ShowMessage(failureMessage + summary);
+    } else if (!cleanMessage.isEmpty()) {
+        ShowMessage(cleanMessage);
+    }
+    if (m_stopRequested && m_onClose == OnClose::StopsRun && m_window)
+        m_window->close();
+    return failed();
+}
+
+QString MarcJobRun::FailureSummary(const QStringList& records)
+{
+    QStringList named = records.mid(0, kNamedRecords);
+    QString text = QStringLiteral("%1条记录").arg(records.size());
+    if (!named.isEmpty())
+        text += QStringLiteral("（") + named.join(QStringLiteral("、"))
+            + (records.size() > kNamedRecords ? QStringLiteral("等") : QString()) + QStringLiteral("）");
+    return text;
+}
+
+bool MarcJobRun::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_running || watched != m_window)
+        return QObject::eventFilter(watched, event);
+    const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (event->type() == QEvent::Close || escape) {
+        if (m_onClose == OnClose::StopsRun)
+            m_stopRequested = true;
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MarcJobRun::collectReport()
+{
+    QString reason = gErrDesc;
+    if (reason.isEmpty())
+        reason = CurrentRuntimeError().description;
+    QString source = gErrSource.isEmpty() ? CurrentRuntimeError().source : gErrSource;
+    m_reports << (source.isEmpty() ? reason : source + QStringLiteral(": ") + reason);
+    ClearRuntimeError();
+    ClearErrorRecord();
+}
+
+void MarcJobRun::logFailure(const QString& recno)
+{
+    m_failedRecords << recno;
+    const QString head = caption() + QStringLiteral("：记录") + recno + QStringLiteral("没有处理");
+    if (m_reports.isEmpty())
+        LIB_WriteLogFile(QString(), head, 0);
+    for (const QString& r : std::as_const(m_reports))
+        LIB_WriteLogFile(QString(), head + QStringLiteral("：") + r, 0);
+    ClearErrorRecord(); // a failed log write leaves nothing for the next record
+}
+
+void MarcJobRun::showCounters(bool force)
+{
+    if (!force && m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < kRepaintMs)
+        return;
+    m_sinceRepaint.start();
+    if (m_progress)
+        m_progress->setValue(qMin(m_done, m_progress->maximum()));
+    if (m_display)
+        m_display(m_done, m_total, m_lastRecno);
+}
+
+void MarcJobRun::setIdle()
+{
+    if (m_reporterRouted) {
+        SetMarcErrorReporter(std::move(m_previousReporter));
+        m_previousReporter = nullptr;
+        m_reporterRouted = false;
+    }
+    RestoreDefaultCursor();
+    for (const QPointer<QWidget>& b : m_buttons)
+        if (b)
+            b->setEnabled(true);
+    m_running = false;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QProgressBar;
+class ResultShape;
+class QWidget;
+
+// The run of a bulk MARC job (the rebuild and field tools, the file tools, the wizards' export and
+// import runs): one record at a time inside the click that starts it, on the user-interface thread.
+//
+// While it runs the window's buttons are off, the busy pointer shows and the window's close box and
+// Escape key are refused (a run that stops on close, as the export run, ends after the record in hand
+// instead). Pending window events are processed once per record; the progress bar and the window's
+// counter labels repaint at most every few tenths of a second and at the end. The engine's reports
+// (ReportMarcError) go to the run instead of one box per record: a record that fails is written to
+// the day's log with every reason reported for it, counted, and the run goes on. The end message
+// never reports success when records failed or were left undone.
+//
+//   MarcJobRun run(this, { cmdStart, cmdExit }, prbProcess);
+//   run.begin();                       // before the selection
+//   if (select fails or finds nothing) { run.abandon(); ... }
+//   run.startRecords(count, showCounters);
+//   for (...) if (!run.runRecord(recno, [&] { return EditStoredRecord(recno, ...); })) break;
+//   run.finish();
+class MarcJobRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class OnClose
+    {
+        Refused, // the close box and Escape do nothing while the run goes on
+        StopsRun // the run ends after the record in hand, then the window closes
+    };
+    // done records of total; recno the record last worked on.
+    using CounterDisplay = std::function<void(int done, int total, const QString& recno)>;
+
+    MarcJobRun(QWidget* window, QList<QWidget*> buttons, QProgressBar* progress, OnClose onClose = OnClose::Refused);
+    ~MarcJobRun() override;
+
+    // Buttons off, busy pointer, the window kept open.
+    void begin();
+    // Back to idle without a record run (the selection failed or found nothing).
+    void abandon();
+    // Runs the selection of the records (gSql): -1 when it failed (reported) and 0 when it found
+    // nothing (with emptyBox, the box "所选择记录数为零。" titled with the window's caption), both
+    // leaving the window idle; otherwise the number of records.
+    int selectRecords(const QString& sql, ResultShape& result, bool emptyBox = true);
+    // The records begin: the progress bar's maximum, the engine's reports routed to the run.
+    void startRecords(int total, CounterDisplay display = {});
+    // Works on one record. work returns 0 when the record was done, 1 when there was nothing to do for
+    // it, -1 when it failed (its reasons reported). Returns false once the run is to stop.
+    bool runRecord(const QString& recno, const std::function<short()>& work);
+    // Back to idle; with failed or undone records the failure message (a code taking the count and
+    // the numbers, EBM010 by default), else cleanMessage when one is given. Returns the failed count.
+    int finish(const QString& cleanMessage = QString(), const QString& failureMessage = QStringLiteral("EBM010"));
+
+    bool isRunning() const { return m_running; }
+    int total() const { return m_total; }
+    int done() const { return m_done; }
+    int failed() const { return int(m_failedRecords.size()); }
+    const QStringList& failedRecords() const { return m_failedRecords; }
+    bool stopRequested() const { return m_stopRequested; }
+    // The run's caption in the log: the window's title.
+    QString caption() const;
+
+    // The insertion of the failure message: "2条记录（0000000003、0000000007）", at most ten numbers.
+    static QString FailureSummary(const QStringList& records);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void collectReport();
+    void logFailure(const QString& recno);
+    void showCounters(bool force);
+    void setIdle();
+
+    QPointer<QWidget> m_window;
+    QList<QPointer<QWidget>> m_buttons;
+    QPointer<QProgressBar> m_progress;
+    OnClose m_onClose;
+    CounterDisplay m_display;
+    std::function<void()> m_previousReporter;
+    bool m_reporterRouted = false;
+    bool m_running = false;
+    bool m_stopRequested = false;
+    int m_total = 0;
+    int m_done = 0;
+    QString m_lastRecno;
+    QStringList m_reports; // what was reported for the record in hand
+    QStringList m_failedRecords;
+    QElapsedTimer m_sinceRepaint;
+};

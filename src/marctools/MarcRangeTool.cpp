@@ -1,0 +1,97 @@
+#include "marctools/MarcRangeTool.h"
+
+#include "core/Messages.h"
+#include "core/WindowHelpers.h"
+#include "marctools/MarcBatchWork.h"
+#include "marctools/MarcJobRun.h"
+#include "marctools/MarcToolLayout.h"
+#include "marctools/RecordRangeFrame.h"
+#include "platform/widgets/LibText.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+MarcRangeTool::MarcRangeTool(const QString& name, const QString& caption, QWidget* parent)
+    : QDialog(parent, kMarcToolWindowFlags)
+    , range(new RecordRangeFrame(this))
+    , fraOption(range->fraOption)
+    , optArea(range->optArea)
+    , txtStart(range->txtStart)
+    , txtEnd(range->txtEnd)
+    , prbProcess(MakeProgressBar(this))
+    , lblNum(MakeLabel(QStringLiteral("lblNum"), QStringLiteral("0000000000"), this))
+    , cmdStart(MakeButton(QStringLiteral("cmdStart"), QStringLiteral("开始(&S)"), this))
+    , cmdExit(MakeButton(QStringLiteral("cmdExit"), QStringLiteral("退出(&E)"), this))
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    setModal(true);
+    connect(optArea[0], &QRadioButton::clicked, this, [this] { optArea_Click(0); });
+    connect(optArea[1], &QRadioButton::clicked, this, [this] { optArea_Click(1); });
+    connect(cmdExit, &QPushButton::clicked, this, &MarcRangeTool::cmdExit_Click);
+    m_run = new MarcJobRun(this, { cmdStart, cmdExit }, prbProcess);
+}
+
+MarcRangeTool::~MarcRangeTool() = default;
+
+void MarcRangeTool::arrange(const QList<QWidget*>& top, QLayout* counters)
+{
+    auto* layout = new QVBoxLayout(this);
+    for (QWidget* w : top)
+        layout->addWidget(w);
+    layout->addWidget(fraOption);
+    layout->addWidget(prbProcess);
+    layout->addLayout(counters);
+    layout->addLayout(MakeButtonRow({ cmdStart, cmdExit }));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_paramsLoaded = LoadIndexParamsForTool();
+    txtStart->setEnabled(false);
+    txtEnd->setEnabled(false);
+    if (!m_paramsLoaded)
+        RefuseRunWithoutParams(cmdStart);
+}
+
+void MarcRangeTool::showEvent(QShowEvent* event)
+{
+    CenterForm(this);
+    QDialog::showEvent(event);
+}
+
+void MarcRangeTool::optArea_Click(int index)
+{
+    range->optArea_Click(index);
+}
+
+void MarcRangeTool::cmdExit_Click()
+{
+    close();
+}
+
+void MarcRangeTool::runOverSelection(const QString& question,
+    const std::function<QString(bool, const QString&, const QString&)>& selectSql,
+    const std::function<short(const QString&)>& work, const std::function<void(int, const QString&)>& display)
+{
+    if (!m_paramsLoaded || m_run->isRunning())
+        return;
+    if (ShowMessage(question) == PromptAnswer::Cancel)
+        return;
+    m_run->begin();
+    // Compared as text, a short bound would pick the wrong records.
+    range->padBounds();
+    const int count = m_run->selectRecords(selectSql(range->isRange(), txtStart->text(), txtEnd->text()), m_records);
+    if (count <= 0)
+        return;
+    lblNum->setText(QString::number(count));
+    m_run->startRecords(count, [display](int done, int total, const QString& recno) { display(total - done, recno); });
+    for (int i = 0; i < count; ++i) {
+        const QString recno = m_records.text(0, i);
+        if (!m_run->runRecord(recno, [&] { return work(recno); }))
+            break;
+    }
+    m_run->finish();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/ResultShape.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <functional>
+
+class LibText;
+class MarcJobRun;
+class QGroupBox;
+class QLabel;
+class QLayout;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class RecordRangeFrame;
+
+// What the index rebuild tool and the field add and delete tool share: the "区间" frame, the
+// progress bar, the count of records still to do (lblNum), Start and Exit, the index parameters read
+// as the window opens (when they do not load, Start stays off: a run on them would strip the records
+// of their index rows), and the Start click's course: the question, the bounds padded to ten digits,
+// the selection, one record at a time through the shared run.
+class MarcRangeTool : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ~MarcRangeTool() override;
+
+    void optArea_Click(int index);
+    void cmdExit_Click();
+    bool paramsLoaded() const { return m_paramsLoaded; }
+
+    RecordRangeFrame* range;
+    QGroupBox* fraOption;
+    QList<QRadioButton*> optArea;
+    LibText* txtStart;
+    LibText* txtEnd;
+    QProgressBar* prbProcess;
+    QLabel* lblNum;
+    QPushButton* cmdStart;
+    QPushButton* cmdExit;
+
+protected:
+    MarcRangeTool(const QString& name, const QString& caption, QWidget* parent);
+
+    // The window from top to bottom: the tool's own widgets, the range frame, the progress bar, the
+    // tool's counters and the buttons. Reads the index parameters (the window's load).
+    void arrange(const QList<QWidget*>& top, QLayout* counters);
+    // The Start click: question (a coded message), then work on every selected record in order.
+    // selectSql builds the selection from the padded bounds; display shows the tool's counters.
+    void runOverSelection(const QString& question,
+        const std::function<QString(bool range, const QString& from, const QString& to)>& selectSql,
+        const std::function<short(const QString& recno)>& work,
+        const std::function<void(int left, const QString& recno)>& display);
+    void showEvent(QShowEvent* event) override;
+
+private:
+    MarcJobRun* m_run = nullptr;
+    ResultShape m_records;
+    bool m_paramsLoaded = false;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <Qt>
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+// The pieces every MARC tool window is made of: fixed dialogs without minimise and maximise buttons,
+// named controls, a row of buttons at the bottom.
+constexpr Qt::WindowFlags kMarcToolWindowFlags
+    = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent);
+QLabel* MakeLabel(const QString& name, const QString& caption, QWidget* parent);
+QLineEdit* MakeTextBox(const QString& name, int maxLength, QWidget* parent); // 0: no limit
+QProgressBar* MakeProgressBar(QWidget* parent); // prbProcess, no text
+QHBoxLayout* MakeButtonRow(const QList<QPushButton*>& buttons); // right-aligned
+
+// The index parameters did not load as the tool opened: Start stays off and the operator is told so
+// (EBM012; the reason is in the log).
+void RefuseRunWithoutParams(QPushButton* start);

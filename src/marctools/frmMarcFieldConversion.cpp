@@ -1,0 +1,236 @@
+#include "marctools/frmMarcFieldConversion.h"
+
+#include "core/CodeTables.h"
+#include "core/Messages.h"
+#include "core/WindowHelpers.h"
+#include "marctools/MarcJobRun.h"
+#include "marctools/MarcToolLayout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAll = QStringLiteral("全部");
+
+QComboBox* codeList(const QString& name, QWidget* parent)
+{
+    auto* list = new QComboBox(parent);
+    list->setObjectName(name);
+    return list;
+}
+
+// The cache's names in cache order, then "全部".
+void fillCodeList(QComboBox* list, const ResultShape& cache)
+{
+    list->clear();
+    for (int i = 0; i < cache.recordCount(); ++i)
+        list->addItem(cache.text(1, i));
+    list->addItem(kAll);
+    list->setCurrentIndex(list->count() - 1);
+}
+
+// The subfield boxes greyed while the whole field is converted, on white otherwise.
+void setSubfieldBox(QLineEdit* box, bool enabled)
+{
+    box->setEnabled(enabled);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, enabled ? QColor(Qt::white) : box->palette().color(QPalette::Disabled, QPalette::Text));
+    box->setPalette(p);
+}
+
+} // namespace
+
+frmMarcFieldConversion::frmMarcFieldConversion(QWidget* parent)
+    : QDialog(parent, kMarcToolWindowFlags)
+    , txtBeginMarcNo(MakeTextBox(QStringLiteral("txtBeginMarcNo"), 10, this))
+    , txtEndMarcNo(MakeTextBox(QStringLiteral("txtEndMarcNo"), 10, this))
+    , cboDocType(codeList(QStringLiteral("cboDocType"), this))
+    , cboLangCode(codeList(QStringLiteral("cboLangCode"), this))
+    , chkConAll(new QCheckBox(QStringLiteral("转换整个字段"), this))
+    , txtSrcField(MakeTextBox(QStringLiteral("txtSrcField"), 3, this))
+    , txtSrcSubField(MakeTextBox(QStringLiteral("txtSrcSubField"), 0, this))
+    , txtDestField(MakeTextBox(QStringLiteral("txtDestField"), 3, this))
+    , txtDestSubField(MakeTextBox(QStringLiteral("txtDestSubField"), 0, this))
+    , cmdOK(MakeButton(QStringLiteral("cmdOK"), QStringLiteral("开始(&S)"), this))
+    , cmdCancel(MakeButton(QStringLiteral("cmdCancel"), QStringLiteral("退出(&E)"), this))
+    , lblTotal(MakeLabel(QStringLiteral("lblTotal"), QStringLiteral("0"), this))
+    , lblCount(MakeLabel(QStringLiteral("lblCount"), QStringLiteral("0"), this))
+{
+    setObjectName(QStringLiteral("frmMarcFieldConversion"));
+    setWindowTitle(QStringLiteral("MARC字段转换"));
+    setModal(true);
+
+    auto* numbers = new QGroupBox(QStringLiteral("MARC记录号"), this);
+    auto* numberRow = new QHBoxLayout(numbers);
+    numberRow->addWidget(new QLabel(QStringLiteral("起始："), numbers));
+    numberRow->addWidget(txtBeginMarcNo);
+    numberRow->addWidget(new QLabel(QStringLiteral("截止："), numbers));
+    numberRow->addWidget(txtEndMarcNo);
+    txtBeginMarcNo->installEventFilter(this);
+    txtEndMarcNo->installEventFilter(this);
+
+    auto* filters = new QGroupBox(QStringLiteral("MARC检索条件"), this);
+    auto* filterGrid = new QGridLayout(filters);
+    optMarcType << new QRadioButton(QStringLiteral("CN MARC"), filters)
+                << new QRadioButton(QStringLiteral("US MARC"), filters);
+    optMarcType[0]->setObjectName(QStringLiteral("optMarcType_0"));
+    optMarcType[1]->setObjectName(QStringLiteral("optMarcType_1"));
+    optMarcType[0]->setChecked(true);
+    filterGrid->addWidget(new QLabel(QStringLiteral("MARC类型"), filters), 0, 0);
+    filterGrid->addWidget(optMarcType[0], 0, 1);
+    filterGrid->addWidget(optMarcType[1], 0, 2);
+    filterGrid->addWidget(new QLabel(QStringLiteral("文献类型："), filters), 1, 0);
+    filterGrid->addWidget(cboDocType, 1, 1, 1, 2);
+    filterGrid->addWidget(new QLabel(QStringLiteral("语种"), filters), 2, 0);
+    filterGrid->addWidget(cboLangCode, 2, 1, 1, 2);
+
+    auto* method = new QGroupBox(QStringLiteral("转换方法"), this);
+    auto* methodGrid = new QGridLayout(method);
+    chkConAll->setObjectName(QStringLiteral("chkConAll"));
+    chkConAll->setChecked(true);
+    methodGrid->addWidget(chkConAll, 0, 0, 1, 3);
+    methodGrid->addWidget(new QLabel(QStringLiteral("原 字 段："), method), 1, 0);
+    methodGrid->addWidget(txtSrcField, 1, 1);
+    methodGrid->addWidget(txtSrcSubField, 1, 2);
+    methodGrid->addWidget(new QLabel(QStringLiteral("替换字段："), method), 2, 0);
+    methodGrid->addWidget(txtDestField, 2, 1);
+    methodGrid->addWidget(txtDestSubField, 2, 2);
+
+    auto* help = new QGroupBox(QStringLiteral("说明"), this);
+    auto* helpText = new QLabel(QStringLiteral("   转换方法中，前一个文本框输入字段名，后一个文本框输入子字段名。"
+                                               "本程序将删除MARC中的原字段，按照子字段的对应关系生成新字段。"
+                                               "    注意：原字段与新字段不可为同一字段。"),
+        help);
+    helpText->setWordWrap(true);
+    helpText->setMaximumWidth(420);
+    (new QVBoxLayout(help))->addWidget(helpText);
+
+    auto* counters = new QHBoxLayout;
+    counters->addWidget(new QLabel(QStringLiteral("总计："), this));
+    counters->addWidget(lblTotal);
+    counters->addWidget(new QLabel(QStringLiteral("剩余："), this));
+    counters->addWidget(lblCount);
+    counters->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(numbers);
+    layout->addWidget(filters);
+    layout->addWidget(method);
+    layout->addWidget(help);
+    layout->addLayout(counters);
+    layout->addLayout(MakeButtonRow({ cmdOK, cmdCancel }));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(chkConAll, &QCheckBox::clicked, this, &frmMarcFieldConversion::chkConAll_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmMarcFieldConversion::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmMarcFieldConversion::cmdCancel_Click);
+    m_run = new MarcJobRun(this, { cmdOK, cmdCancel }, nullptr);
+    Form_Load();
+}
+
+frmMarcFieldConversion::~frmMarcFieldConversion() = default;
+
+void frmMarcFieldConversion::showEvent(QShowEvent* event)
+{
+    CenterForm(this);
+    QDialog::showEvent(event);
+}
+
+void frmMarcFieldConversion::Form_Load()
+{
+    setSubfieldBox(txtSrcSubField, false);
+    setSubfieldBox(txtDestSubField, false);
+    fillCodeList(cboDocType, gDocTypes);
+    if (cboDocType->count() > 1)
+        cboDocType->setCurrentIndex(1);
+    fillCodeList(cboLangCode, gLanguages);
+    cboLangCode->setCurrentIndex(0);
+}
+
+bool frmMarcFieldConversion::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == txtBeginMarcNo || watched == txtEndMarcNo))
+        txtMarcNo_LostFocus(static_cast<QLineEdit*>(watched));
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmMarcFieldConversion::txtMarcNo_LostFocus(QLineEdit* box)
+{
+    box->setText(PadRecordNumber(box->text()));
+}
+
+void frmMarcFieldConversion::chkConAll_Click()
+{
+    const bool bySubfield = !chkConAll->isChecked();
+    setSubfieldBox(txtSrcSubField, bySubfield);
+    setSubfieldBox(txtDestSubField, bySubfield);
+}
+
+void frmMarcFieldConversion::cmdCancel_Click()
+{
+    close();
+}
+
+FieldConversion frmMarcFieldConversion::conversion() const
+{
+    return FieldConversion { txtSrcField->text(), txtDestField->text(), chkConAll->isChecked(), txtSrcSubField->text(),
+        txtDestSubField->text() };
+}
+
+// The code of the chosen entry; "" for "全部", the last entry.
+QString frmMarcFieldConversion::chosenCode(const QComboBox* list, const ResultShape& cache) const
+{
+    const int i = list->currentIndex();
+    if (i < 0 || i >= list->count() - 1)
+        return QString();
+    return cache.text(0, i);
+}
+
+void frmMarcFieldConversion::cmdOK_Click()
+{
+    if (m_run->isRunning())
+        return;
+    const FieldConversion c = conversion();
+    // The run would convert its own new fields again and never end on a record.
+    if (IsSelfConversion(c)) {
+        ShowMessage(QStringLiteral("EBM011"));
+        return;
+    }
+    if (ShowMessage(QStringLiteral("QCM002")) == PromptAnswer::Cancel)
+        return;
+    m_run->begin();
+    int count = 0;
+    // An empty bound matches no record (the database would take '' as below every number).
+    if (!txtBeginMarcNo->text().isEmpty() && !txtEndMarcNo->text().isEmpty()) {
+        const QString type = optMarcType[1]->isChecked() ? QStringLiteral("U") : QStringLiteral("C");
+        const QString sql = ConversionSelectSql(txtBeginMarcNo->text(), txtEndMarcNo->text(), type,
+            chosenCode(cboDocType, gDocTypes), chosenCode(cboLangCode, gLanguages));
+        count = m_run->selectRecords(sql, m_records, false);
+        if (count < 0)
+            return;
+    }
+    lblTotal->setText(QString::number(count));
+    lblCount->setText(QString::number(count));
+    if (count == 0) {
+        m_run->abandon();
+        return;
+    }
+    m_run->startRecords(
+        count, [this](int done, int total, const QString&) { lblCount->setText(QString::number(total - done)); });
+    for (int i = 0; i < count; ++i) {
+        const QString recno = m_records.text(0, i);
+        if (!m_run->runRecord(recno, [&] { return ConvertStoredRecord(recno, c); }))
+            break;
+    }
+    m_run->finish();
+}

@@ -1,0 +1,94 @@
+#include "server/Sessions.h"
+
+#include "platform/db/Procedures.h"
+#include "platform/db/SqliteConnection.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSysInfo>
+
+namespace server {
+namespace {
+
+// How long ending a session may take before the call gives up.
+constexpr int kTerminateWaitMs = 5000;
+
+QString OperatingSystemUser()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
+    return user;
+}
+
+bool KillPostgresSession(db::ProcContext& ctx, qint64 sid, qint64 serial)
+{
+    db::RowSet own;
+    if (!ctx.db().query(QStringLiteral("SELECT pg_backend_pid()"), own))
+        return false;
+    if (own.rows.value(0).value(0).toLongLong() == sid)
+        return ctx.fail(27, QStringLiteral("cannot kill current session"));
+    // The serial must still match: a process id the server has given to a later session since
+    // the list was read names another session.
+    db::RowSet ended;
+    if (!ctx.db().query(QStringLiteral("SELECT pg_terminate_backend(pid, ?) FROM pg_stat_activity "
+                                       "WHERE pid = ? AND floor(extract(epoch FROM backend_start)) = ?"),
+            ended, { kTerminateWaitMs, sid, serial }))
+        return false;
+    if (ended.rows.isEmpty())
+        return ctx.fail(30, QStringLiteral("User session ID does not exist."));
+    if (!ended.rows[0].value(0).toBool())
+        return ctx.fail(31, QStringLiteral("session marked for kill"));
+    return true;
+}
+
+} // namespace
+
+void InstallSqliteSessionViews()
+{
+    db::Connection::addOpenHook([](db::Connection& c) {
+        auto* lite = dynamic_cast<db::SqliteConnection*>(&c);
+        if (!lite)
+            return;
+        const QDateTime logon = QDateTime::currentDateTime();
+        const QHash<QString, QVariant> values {
+            { QStringLiteral("serial"), logon.toSecsSinceEpoch() },
+            { QStringLiteral("user"), OperatingSystemUser() },
+            { QStringLiteral("machine"), QSysInfo::machineHostName() },
+            { QStringLiteral("program"), QStringLiteral("ostrel-sysadmin") },
+            { QStringLiteral("logon_time"), logon.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) },
+        };
+        // The values are the connection's own; a function hands them to the view, so none of them
+        // is ever written into SQL.
+        lite->createFunction(QStringLiteral("sys_session_value"), 1,
+            [values](const QVariantList& a, QString*) { return values.value(a[0].toString()); });
+        lite->execScript(QStringLiteral(
+            "CREATE TEMP VIEW IF NOT EXISTS v$session AS SELECT 1 AS sid, sys_session_value('serial') AS serial, "
+            "sys_session_value('user') AS username, 'ACTIVE' AS status, sys_session_value('user') AS osuser, "
+            "sys_session_value('machine') AS machine, sys_session_value('program') AS program, "
+            "sys_session_value('logon_time') AS logon_time;"
+            "CREATE TEMP VIEW IF NOT EXISTS v$lock AS SELECT 0 AS sid, '' AS id1, '' AS lmode, 0 AS request "
+            "WHERE 0;"));
+        lite->clearError();
+    });
+}
+
+void RegisterSessionProcedures()
+{
+    db::ProcedureRegistry::instance().add(QStringLiteral("SYS_KillSession"), 2, [](db::ProcContext& ctx) {
+        bool sidOk = false;
+        bool serialOk = false;
+        const qint64 sid = ctx.value(0).toLongLong(&sidOk);
+        const qint64 serial = ctx.value(1).toLongLong(&serialOk);
+        if (!sidOk || !serialOk)
+            return ctx.fail(1722, QStringLiteral("invalid number"));
+        if (ctx.db().backend() == db::Backend::Postgres)
+            return KillPostgresSession(ctx, sid, serial);
+        // The embedded database's one session is the caller's own.
+        if (sid == 1)
+            return ctx.fail(27, QStringLiteral("cannot kill current session"));
+        return ctx.fail(30, QStringLiteral("User session ID does not exist."));
+    });
+}
+
+} // namespace server

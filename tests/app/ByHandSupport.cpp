@@ -1,0 +1,86 @@
+#include "ByHandSupport.h"
+
+#include "app/ProgramWiring.h"
+#include "core/LibDb.h"
+#include "core/PasswordHash.h"
+#include "platform/widgets/CommandBar.h"
+#include "platform/widgets/NavigationTree.h"
+#include "platform/widgets/SideBar.h"
+#include "shell/ShellHooks.h"
+#include "shell/Startup.h"
+#include "shell/WindowRegistry.h"
+#include "shell/frmMain.h"
+#include "shell/frmSysLogo.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+frmSysLogo* loginWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* logo = qobject_cast<frmSysLogo*>(w); logo && logo->isVisible())
+            return logo;
+    return nullptr;
+}
+
+void typeAndEnter(const QString& text)
+{
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+} // namespace
+
+ProgramByHand::ProgramByHand()
+{
+    EXPECT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
+    EXPECT_EQ(
+        LIB_DB_Execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code1, code2, wkr_flag) "
+                                      "VALUES ('ROOT', %1, '系统管理员', '6', '1', '1')")
+                           .arg(QuoteSqlText(HashPassword(QStringLiteral("pw"))))),
+        0);
+    SetExitHandler([this](int code) { exits.push_back(code); });
+    WireProgram();
+    Main();
+
+    frmSysLogo* logo = loginWindow();
+    if (!logo) {
+        ADD_FAILURE() << "no login window";
+        return;
+    }
+    logo->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(logo));
+    typeAndEnter(QStringLiteral("root"));
+    typeAndEnter(QStringLiteral("pw"));
+    m_main = MainForm();
+    if (!m_main) {
+        ADD_FAILURE() << "no main window";
+        return;
+    }
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_main));
+}
+
+ProgramByHand::~ProgramByHand()
+{
+    delete m_main;
+    ClearWindowRegistry();
+    SetMarcIndexParamsLoader({});
+    SetMainWindowOpener({});
+    SetExitHandler([](int) { ADD_FAILURE() << "the program ended outside a test"; });
+}
+
+void ClickToolbarButton(const QString& key)
+{
+    QTest::mouseClick(MainForm()->tbToolbar->widgetForItem(key), Qt::LeftButton);
+}
+
+QString StoredValue(const QString& sql)
+{
+    ResultShape result;
+    EXPECT_EQ(LIB_DB_Select(sql, result), 0) << gErrDesc.toStdString();
+    return result.text(0, 0);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "support/MainWindowHands.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestDatabase.h"
+
+#include <QString>
+
+#include <vector>
+
+class NavigationTree;
+class frmMain;
+
+// The program as main() wires it, started on a fresh SQLite database and logged in as ROOT (password
+// "pw", code1 "6": a system operator) by typing into the real login window. The end of the object
+// undoes the wiring.
+class ProgramByHand
+{
+public:
+    ProgramByHand();
+    ~ProgramByHand();
+    ProgramByHand(const ProgramByHand&) = delete;
+    ProgramByHand& operator=(const ProgramByHand&) = delete;
+
+    // The main window once logged in; nullptr when the login failed (the test has failed then).
+    frmMain* main() const { return m_main; }
+
+    TestDatabase database;
+    ScriptedMessages messages;
+    std::vector<int> exits;
+
+private:
+    frmMain* m_main = nullptr;
+};
+
+// A click on the Standard toolbar's button.
+void ClickToolbarButton(const QString& key);
+// The first value of a select.
+QString StoredValue(const QString& sql);

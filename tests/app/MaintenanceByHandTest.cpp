@@ -1,0 +1,115 @@
+// A librarian's round of the database tools in the program as main() wires it: the sessions, the
+// statistics of the default table group, a yearly counter reset and the password tool, each opened
+// by a double click on the tool panel that the side bar shows.
+#include "ByHandSupport.h"
+#include "core/LibDb.h"
+#include "core/SysEnvironment.h"
+#include "maintenance/TableGroups.h"
+#include "maintenance/frmPwdMan.h"
+#include "maintenance/frmSysTool.h"
+#include "maintenance/frmTableOptimize.h"
+#include "maintenance/frmUserStatus.h"
+#include "maintenance/frmynumini.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/text/Gbk.h"
+#include "shell/frmMain.h"
+#include "support/ScriptedMessages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Double-clicks the panel's entry and acts on the tool it opens, which is closed afterwards.
+void openTool(frmSysTool* panel, const QString& caption, const std::function<void(QDialog*)>& act)
+{
+    QList<QListWidgetItem*> found = panel->lstSysTool->findItems(caption, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << caption.toStdString();
+    QWidget* sheet = panel->lstSysTool->viewport();
+    const QPoint at = panel->lstSysTool->visualItemRect(found[0]).center();
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        acted = true;
+        QDialog* tool = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        act(tool);
+        if (tool)
+            QTest::mouseClick(tool->findChild<QPushButton*>(QStringLiteral("cmdExit")), Qt::LeftButton);
+    });
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(sheet, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(acted) << caption.toStdString() << " did not open";
+}
+
+} // namespace
+
+TEST(MaintenanceByHand, ALibrarianLooksAtTheSessionsGathersStatisticsResetsCountersAndScramblesAText)
+{
+    ProgramByHand program;
+    ScriptedMessages& messages = program.messages;
+    frmMain* main = program.main();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO reader (cert_id, year_lend_qty) VALUES ('R1', 9)")), 0);
+    QDir().mkpath(QFileInfo(TableGroupFilePath()).path());
+    QFile groups(TableGroupFilePath());
+    ASSERT_TRUE(groups.open(QIODevice::WriteOnly));
+    groups.write(gbk::encode(QStringLiteral("[缺省]\r\nreader\r\nitem\r\n\r\n[流通]\r\ncall_no_lst\r\n")));
+    groups.close();
+
+    ClickSideBarNode(main->tvTools, QStringLiteral("OtherTools"));
+    auto* panel = qobject_cast<frmSysTool*>(main->ActiveChildForm());
+    ASSERT_NE(panel, nullptr);
+    openTool(panel, QStringLiteral("用户状态"), [](QDialog* tool) {
+        auto* sessions = qobject_cast<frmUserStatus*>(tool);
+        ASSERT_NE(sessions, nullptr);
+        EXPECT_EQ(sessions->spdUserStatus->maxRows(), 1);
+        EXPECT_EQ(sessions->spdUserStatus->text(1, 6), QStringLiteral("ostrel-sysadmin"));
+    });
+    QStringList analysed;
+    openTool(panel, QStringLiteral("物理表优化"), [&](QDialog* tool) {
+        auto* statistics = qobject_cast<frmTableOptimize*>(tool);
+        ASSERT_NE(statistics, nullptr);
+        QObject::connect(statistics, &frmTableOptimize::tableAnalysed, [&](const QString& table, bool ok) {
+            if (ok)
+                analysed << table;
+        });
+        messages.answer(PromptAnswer::Ok);
+        QTest::mouseClick(statistics->cmdBegin, Qt::LeftButton);
+    });
+    EXPECT_EQ(analysed, (QStringList { "reader", "item" }));
+    openTool(panel, QStringLiteral("密码管理"), [](QDialog* tool) {
+        auto* passwords = qobject_cast<frmPwdMan*>(tool);
+        ASSERT_NE(passwords, nullptr);
+        QTest::keyClicks(passwords->txtSrc, QStringLiteral("secret"));
+        QTest::keyClick(passwords->txtSrc, Qt::Key_Return);
+        EXPECT_EQ(passwords->txtObj->text(), ScramblePassword(QStringLiteral("secret")));
+        passwords->txtSrc->clear();
+        QTest::mouseClick(passwords->cmdOK, Qt::LeftButton);
+        EXPECT_EQ(passwords->txtSrc->text(), QStringLiteral("secret"));
+    });
+
+    ClickSideBarNode(main->tvTools, QStringLiteral("VindicateTools"));
+    panel = qobject_cast<frmSysTool*>(main->ActiveChildForm());
+    ASSERT_NE(panel, nullptr);
+    openTool(panel, QStringLiteral("流通数据初始化"), [&](QDialog* tool) {
+        auto* reset = qobject_cast<frmynumini*>(tool);
+        ASSERT_NE(reset, nullptr);
+        QTest::mouseClick(reset->chkType[4], Qt::LeftButton, {}, QPoint(6, reset->chkType[4]->height() / 2));
+        messages.answer(PromptAnswer::Ok);
+        QTest::mouseClick(reset->cmdOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(StoredValue(QStringLiteral("SELECT year_lend_qty FROM reader")), QStringLiteral("0"));
+    EXPECT_EQ(messages.count(), 2); // the two questions
+    EXPECT_TRUE(program.exits.empty());
+}

@@ -1,0 +1,99 @@
+// A run of the book-number maxima generator on both backends: the pair's maxima are replaced as a
+// whole, other pairs stay, and a cancelled or failed run changes nothing.
+#include "catalogaids/frmCallNoMaxNo.h"
+#include "core/LibDb.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestDatabase.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BookNumberGeneratorTest : public BackendTest
+{
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (!database)
+            return;
+        ASSERT_TRUE(database->startProgram()) << gErrDesc.toStdString();
+        execute(QStringLiteral("INSERT INTO marc (marc_rec_no, doc_type_code) VALUES ('0000000001', '01'), "
+                               "('0000000002', '01'), ('0000000003', '02')"));
+        execute(QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES "
+                               "('I247/12', '01', '0000000001'), ('I247/9-2', '01', '0000000002'), "
+                               "('I247/A07', '01', '0000000002'), ('TP3/5', '01', '0000000001'), "
+                               "('/7', '01', '0000000001'), ('K81/44', '02', '0000000001'), "
+                               "('TP3/99', '01', '0000000003')"));
+        execute(QStringLiteral("INSERT INTO max_class_serial (doc_type_code, cls_id, cls_no, max_serial) VALUES "
+                               "('01', '01', 'OLD', '3'), ('01', '01', 'I247', '1'), ('02', '01', 'TP3', '50')"));
+        execute(QStringLiteral("UPDATE sys_comm_para SET sys_para_value = '/' WHERE sys_para_code = '20'"));
+        dialog = std::make_unique<frmCallNoMaxNo>();
+        dialog->Form_Load();
+        dialog->cmbDocType->setCurrentIndex(0); // 01
+        dialog->cmbCls->setCurrentIndex(0); // 01
+    }
+    void execute(const QString& sql)
+    {
+        ASSERT_EQ(LIB_DB_Execute(sql), 0) << sql.toStdString() << gErrDesc.toStdString();
+    }
+    QStringList maxima()
+    {
+        ResultShape result;
+        EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT doc_type_code || cls_id || '|' || cls_no || '|' || max_serial "
+                                               "|| '|' || COALESCE(grp_code, '-') FROM max_class_serial "
+                                               "ORDER BY doc_type_code, cls_id, cls_no"),
+                      result),
+            0);
+        QStringList rows;
+        for (int i = 0; i < result.recordCount(); ++i)
+            rows << result.text(0, i);
+        return rows;
+    }
+
+    std::unique_ptr<frmCallNoMaxNo> dialog;
+};
+
+} // namespace
+
+TEST_P(BookNumberGeneratorTest, ARunReplacesThePairsMaximaAndLeavesOtherPairs)
+{
+    ScriptedMessages messages;
+    const QStringList before = maxima();
+    messages.answer(PromptAnswer::Cancel);
+    dialog->cmdStart->click();
+    EXPECT_EQ(maxima(), before);
+
+    messages.answer(PromptAnswer::Ok);
+    dialog->cmdStart->click();
+    EXPECT_EQ(maxima(), (QStringList { "0101|I247|12|01", "0101|TP3|5|01", "0201|TP3|50|-" }));
+    EXPECT_EQ(messages.arguments(), (QStringList { "QBM008", "QBM008" }));
+    EXPECT_TRUE(dialog->cmdStart->isEnabled());
+
+    dialog->txtPrefix->setText(QStringLiteral(" a "));
+    messages.answer(PromptAnswer::Ok);
+    dialog->cmdStart->click();
+    EXPECT_EQ(maxima(), (QStringList { "0101|I247|A7|01", "0101|TP3|A0|01", "0201|TP3|50|-" }));
+}
+
+TEST_P(BookNumberGeneratorTest, AFailedInsertLeavesTheOldMaxima)
+{
+    if (GetParam() == TestBackend::Sqlite)
+        execute(QStringLiteral("CREATE TRIGGER refuse_tp3 BEFORE INSERT ON max_class_serial WHEN NEW.cls_no = 'TP3' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    else
+        execute(QStringLiteral(
+            "ALTER TABLE max_class_serial ADD CONSTRAINT CK_REFUSE_TP3 CHECK (cls_no <> 'TP3') NOT VALID"));
+    ScriptedMessages messages;
+    const QStringList before = maxima();
+    messages.answer(PromptAnswer::Ok);
+    dialog->cmdStart->click();
+    EXPECT_EQ(maxima(), before);
+    EXPECT_EQ(messages.count(), 2) << messages.arguments().join(u' ').toStdString();
+}
+
+OSTREL_BOTH_BACKENDS(BookNumberGeneratorTest);

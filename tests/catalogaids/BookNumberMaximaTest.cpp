@@ -1,0 +1,195 @@
+// The book-number maxima window and its row dialog, on the program's database.
+#include "catalogaids/CatalogAidWindows.h"
+#include "catalogaids/frmClassEdit.h"
+#include "catalogaids/frmClsMan.h"
+#include "core/CodeLookups.h"
+#include "core/CodeTables.h"
+#include "core/LibDb.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/LibText.h"
+#include "support/DialogPlayer.h"
+#include "support/GridActions.h"
+#include "support/ModuleWindowTest.h"
+#include "support/ScriptedMessages.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class BookNumberMaximaTest : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        RegisterCatalogAidWindows();
+        execute(QStringLiteral(
+            "INSERT INTO max_class_serial (doc_type_code, cls_id, cls_no, class_prefix, max_serial) VALUES "
+            "('02', '01', 'TP3', NULL, '3'), ('01', '01', 'TP31', NULL, '7'), ('01', '02', 'TP3', NULL, '9'), "
+            "('01', '01', 'TP3', 'AB', '5'), ('ZZ', 'QQ', 'TP3X', NULL, '1'), ('01', '01', 'I247', NULL, '2')"));
+        window.show();
+    }
+
+    void search(const QString& text)
+    {
+        window.txtClass->clear();
+        TypeText(window.txtClass, text);
+        QTest::keyClick(window.txtClass, Qt::Key_Return);
+    }
+
+    QStringList rows()
+    {
+        QStringList list;
+        for (int row = 1; row <= window.spdClass->maxRows(); ++row) {
+            QStringList cells;
+            for (int col = 1; col <= 5; ++col)
+                cells << window.spdClass->text(row, col);
+            list << cells.join(u'|');
+        }
+        return list;
+    }
+
+    QStringList maxima()
+    {
+        return column(QStringLiteral("SELECT doc_type_code || cls_id || '|' || cls_no || '|' || max_serial "
+                                     "FROM max_class_serial ORDER BY doc_type_code, cls_id, cls_no"));
+    }
+
+    frmClsMan window;
+};
+
+} // namespace
+
+TEST_F(BookNumberMaximaTest, TheSearchListsEveryTypeAndSchemeInOrder)
+{
+    EXPECT_FALSE(window.cmdSearch->isEnabled());
+    EXPECT_FALSE(window.cmdModify->isEnabled());
+    EXPECT_TRUE(window.cmdAdd->isEnabled());
+    const QString book = GetDocTypeName(QStringLiteral("01"));
+    ScriptedMessages messages;
+    search(QStringLiteral("tp3"));
+    EXPECT_EQ(window.txtClass->text(), QStringLiteral("TP3"));
+    const QString scheme1 = GetClassSchemeName(QStringLiteral("01"));
+    const QString scheme2 = GetClassSchemeName(QStringLiteral("02"));
+    EXPECT_EQ(rows(),
+        (QStringList { book + "|" + scheme1 + "|TP3||5", book + "|" + scheme1 + "|TP31||7",
+            book + "|" + scheme2 + "|TP3||9", GetDocTypeName(QStringLiteral("02")) + "|" + scheme1 + "|TP3||3",
+            "ZZ|QQ|TP3X||1" }));
+    EXPECT_FALSE(window.cmdSearch->isEnabled());
+    EXPECT_TRUE(window.cmdModify->isEnabled());
+
+    search(QStringLiteral("  ")); // nothing happens
+    EXPECT_EQ(window.spdClass->maxRows(), 5);
+    search(QStringLiteral("X"));
+    EXPECT_EQ(window.spdClass->maxRows(), 0);
+    EXPECT_FALSE(window.cmdDel->isEnabled());
+
+    execute(QStringLiteral("ALTER TABLE max_class_serial RENAME TO max_class_serial_gone"));
+    search(QStringLiteral("I2"));
+    EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
+    EXPECT_EQ(window.spdClass->maxRows(), 0);
+    EXPECT_TRUE(messages.arguments().size() == 1);
+}
+
+TEST_F(BookNumberMaximaTest, TheRowDialogEnablesOkAddsThenUpdatesAndLocksTheKeysOfAChange)
+{
+    ScriptedMessages messages;
+    frmClassEdit dialog;
+    gClassEditMode = 0;
+    dialog.Form_Load();
+    const struct
+    {
+        const char* cls;
+        const char* max;
+        int docType;
+        int scheme;
+        bool enabled;
+    } cases[] = {
+        { "", "", 0, 0, false },
+        { "K81", " ", 0, 0, false },
+        { "  ", "3", 0, 0, false },
+        { "K81", "3", -1, 0, false },
+        { "K81", "3", 0, -1, false },
+        { "K81", "3", 0, 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cls) + "/" + c.max);
+        dialog.txtClass->setText(QString::fromUtf8(c.cls));
+        dialog.txtMax->setText(QString::fromUtf8(c.max));
+        dialog.cboDocType->setCurrentIndex(c.docType);
+        dialog.cboCls->setCurrentIndex(c.scheme);
+        EXPECT_EQ(dialog.cmdOK->isEnabled(), c.enabled);
+    }
+    dialog.txtClass->setText(QStringLiteral("k81"));
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason); // leaving the box upper-cases it
+    QApplication::sendEvent(dialog.txtClass, &leave);
+    EXPECT_EQ(dialog.txtClass->text(), QStringLiteral("K81"));
+    const QString docType = gDocTypes.text(0, 0);
+    const QString scheme = gClassSchemes.text(0, 0);
+    EXPECT_EQ(dialog.SaveCall(), QStringLiteral("INSERT_max_class_serial '%1','%2','K81','','3'").arg(docType, scheme));
+    dialog.cmdOK->click();
+    EXPECT_FALSE(dialog.cmdOK->isEnabled());
+    EXPECT_EQ(gClassEditMode, 1);
+    dialog.txtMax->setText(QStringLiteral("4"));
+    EXPECT_EQ(
+        dialog.SaveCall(), QStringLiteral("UPDATE01_max_class_serial '%1','%2','K81','','','4'").arg(docType, scheme));
+    dialog.cmdOK->click();
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_TRUE(
+        column(QStringLiteral("SELECT max_serial FROM max_class_serial WHERE cls_no = 'K81'")) == QStringList { "4" });
+    dialog.txtClass->setText(QStringLiteral("K82")); // the row of K82 is not there: the update fails
+    dialog.cmdOK->click();
+    EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
+    dialog.cmdCancel->click();
+}
+
+TEST_F(BookNumberMaximaTest, AddModifyAndDeleteFromTheWindow)
+{
+    ScriptedMessages messages;
+    search(QStringLiteral("I2"));
+    ASSERT_EQ(window.spdClass->maxRows(), 1);
+    PlayNextDialog<frmClassEdit>([](frmClassEdit& dialog) {
+        EXPECT_FALSE(dialog.txtClass->isEnabled());
+        EXPECT_FALSE(dialog.cboDocType->isEnabled());
+        EXPECT_EQ(dialog.m_strOldMaxNo, QStringLiteral("2"));
+        EXPECT_EQ(dialog.txtClass->text(), QStringLiteral("I247"));
+        dialog.txtMax->setText(QStringLiteral("30"));
+        dialog.cmdOK->click();
+        dialog.cmdCancel->click();
+    });
+    DoubleClickGridCell(*window.spdClass, 1, 3);
+    EXPECT_EQ(window.spdClass->text(1, 5), QStringLiteral("30"));
+
+    PlayNextDialog<frmClassEdit>([](frmClassEdit& dialog) {
+        dialog.cboDocType->setCurrentIndex(0);
+        dialog.cboCls->setCurrentIndex(0);
+        dialog.txtClass->setText(QStringLiteral("I248"));
+        dialog.txtMax->setText(QStringLiteral("1"));
+        dialog.cmdOK->click();
+        dialog.cmdCancel->click();
+    });
+    window.cmdAdd->click();
+    EXPECT_EQ(window.spdClass->maxRows(), 2);
+    // The last choices come back on the next Add.
+    int docType = -2;
+    PlayNextDialog<frmClassEdit>([&](frmClassEdit& dialog) {
+        docType = dialog.cboDocType->currentIndex();
+        dialog.cmdCancel->click();
+    });
+    window.cmdAdd->click();
+    EXPECT_EQ(docType, 0);
+
+    window.spdClass->selectRow(2);
+    messages.answer({ PromptAnswer::Cancel, PromptAnswer::Ok });
+    window.cmdDel->click();
+    EXPECT_EQ(window.spdClass->maxRows(), 2);
+    window.cmdDel->click();
+    EXPECT_EQ(window.spdClass->maxRows(), 1);
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT COUNT(*) FROM max_class_serial WHERE cls_no = 'I248'")), QStringList { "0" });
+}

@@ -1,0 +1,50 @@
+#include "MaintenanceTestSupport.h"
+
+#include "core/LibDb.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+void WithModalDialog(const std::function<void()>& launch, const std::function<void(QDialog*)>& act)
+{
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        acted = true;
+        QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        act(dialog);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    launch();
+    // A launch that showed nothing has not run the timer yet.
+    if (!acted)
+        QApplication::processEvents();
+}
+
+void ProgramOnBackendTest::SetUp()
+{
+    BackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(database->startProgram()) << gErrDesc.toStdString();
+}
+
+void ProgramOnBackendTest::TearDown()
+{
+    BackendTest::TearDown();
+}
+
+void ProgramOnBackendTest::execute(const QString& sql)
+{
+    ASSERT_EQ(LIB_DB_Execute(sql), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
+}
+
+QString ProgramOnBackendTest::scalar(const QString& sql)
+{
+    ResultShape result;
+    EXPECT_EQ(LIB_DB_Select(sql, result), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
+    return result.text(0, 0);
+}

@@ -1,0 +1,278 @@
+// The session list and the lock breaker: the sessions of the embedded database and of the shared
+// server, a blocking session found and ended, and refusals that leave the list alone.
+#include "maintenance/SessionTools.h"
+#include "MaintenanceTestSupport.h"
+#include "core/LibDb.h"
+#include "maintenance/MaintenanceWindows.h"
+#include "maintenance/frmUnLock.h"
+#include "maintenance/frmUserStatus.h"
+#include "platform/grid/DataGrid.h"
+#include "support/ModuleWindowTest.h"
+#include "support/ScriptedMessages.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const QRegularExpression kDateTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+
+QStringList gridColumn(const DataGrid& grid, int col)
+{
+    QStringList values;
+    for (int row = 1; row <= grid.maxRows(); ++row)
+        values << grid.text(row, col);
+    return values;
+}
+
+class EmbeddedSessionsTest : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        RegisterMaintenanceWindows();
+    }
+};
+
+} // namespace
+
+TEST_F(EmbeddedSessionsTest, TheProgramsOwnConnectionIsTheOneSessionAndNothingIsLocked)
+{
+    ScriptedMessages messages;
+    QStringList captions;
+    QStringList row;
+    WithModalDialog([&] { mainWindow().LaunchTool(QStringLiteral("frmUserStatus")); },
+        [&](QDialog* shown) {
+            auto* list = qobject_cast<frmUserStatus*>(shown);
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->spdUserStatus->maxRows(), 1);
+            for (int col = 1; col <= list->spdUserStatus->maxCols(); ++col) {
+                captions << list->spdUserStatus->columnCaption(col);
+                row << list->spdUserStatus->text(1, col);
+            }
+            QTest::mouseClick(list->cmdRefresh, Qt::LeftButton);
+            EXPECT_EQ(list->spdUserStatus->maxRows(), 1);
+        });
+    EXPECT_EQ(captions, (QStringList { "SID", "用户名", "状态", "操作系统用户", "机器名", "运行程序", "登录时间" }));
+    ASSERT_EQ(row.size(), 7);
+    EXPECT_EQ(row[0], QStringLiteral("1"));
+    EXPECT_EQ(row[2], QStringLiteral("ACTIVE"));
+    EXPECT_EQ(row[5], QStringLiteral("ostrel-sysadmin"));
+    EXPECT_TRUE(kDateTime.match(row[6]).hasMatch()) << row[6].toStdString();
+
+    int items = -1;
+    WithModalDialog([&] { mainWindow().LaunchTool(QStringLiteral("frmUnLock")); },
+        [&](QDialog* shown) {
+            auto* breaker = qobject_cast<frmUnLock*>(shown);
+            ASSERT_NE(breaker, nullptr);
+            new QTreeWidgetItem(breaker->lvUnLock, { QStringLiteral("left from before") });
+            QTest::mouseClick(breaker->cmdSearch, Qt::LeftButton);
+            items = breaker->lvUnLock->topLevelItemCount();
+        });
+    EXPECT_EQ(items, 0);
+    EXPECT_EQ(KillSession({ 1, 0 }), -1);
+    EXPECT_EQ(gOraCode, 27);
+    EXPECT_TRUE(messages.arguments().isEmpty());
+}
+
+TEST_F(EmbeddedSessionsTest, AFailedSelectReportsAndClosesTheList)
+{
+    ScriptedMessages messages;
+    bool closedOnRefresh = false;
+    WithModalDialog([&] { mainWindow().LaunchTool(QStringLiteral("frmUserStatus")); },
+        [&](QDialog* shown) {
+            auto* list = qobject_cast<frmUserStatus*>(shown);
+            ASSERT_NE(list, nullptr);
+            execute("DROP VIEW v$session");
+            QTest::mouseClick(list->cmdRefresh, Qt::LeftButton);
+            closedOnRefresh = !list->isVisible();
+        });
+    EXPECT_TRUE(closedOnRefresh);
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+
+    // At opening the window does not appear at all.
+    QDialog* shownAtOpening = nullptr;
+    WithModalDialog([&] { mainWindow().LaunchTool(QStringLiteral("frmUserStatus")); },
+        [&](QDialog* shown) { shownAtOpening = shown; });
+    EXPECT_EQ(shownAtOpening, nullptr);
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("ECM012"), QStringLiteral("ECM012") }));
+}
+
+namespace {
+
+// The program on the shared server, beside connections of the test's own.
+class ServerSessionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (TestPostgresUri().isEmpty())
+            GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+        database = std::make_unique<TestDatabase>(TestBackend::Postgres);
+        ASSERT_TRUE(database->ok()) << database->error().toStdString();
+        ASSERT_TRUE(database->startProgram()) << gErrDesc.toStdString();
+    }
+    void TearDown() override { database.reset(); }
+
+    // A connection of its own that waits up to half a minute for a lock.
+    std::unique_ptr<db::Connection> patientConnection()
+    {
+        db::ConnectInfo info = database->connectInfo();
+        info.lockTimeoutMs = 30000;
+        QString error;
+        auto conn = db::Connection::open(info, &error);
+        EXPECT_NE(conn, nullptr) << error.toStdString();
+        return conn;
+    }
+
+    static qint64 value(db::Connection& conn, const QString& sql)
+    {
+        db::RowSet rs;
+        EXPECT_TRUE(conn.query(sql, rs)) << conn.lastError().toStdString();
+        return rs.rows.value(0).value(0).toLongLong();
+    }
+    static SessionId sessionOf(db::Connection& conn)
+    {
+        return { value(conn, QStringLiteral("SELECT pg_backend_pid()")),
+            value(conn, QStringLiteral("SELECT serial FROM v$session WHERE sid = pg_backend_pid()")) };
+    }
+
+    // Waits until the query, run on a connection of the test's own, answers the number.
+    void waitFor(const QString& sql, qint64 expected)
+    {
+        auto observer = database->openConnection();
+        ASSERT_NE(observer, nullptr);
+        for (int i = 0; i < 500; ++i) {
+            if (value(*observer, sql) == expected)
+                return;
+            QThread::msleep(20);
+        }
+        FAIL() << "never came true: " << sql.toStdString();
+    }
+
+    // The items of the lock breaker that name the session.
+    static QList<QTreeWidgetItem*> itemsOf(const frmUnLock& breaker, const SessionId& session)
+    {
+        QList<QTreeWidgetItem*> items;
+        for (int i = 0; i < breaker.lvUnLock->topLevelItemCount(); ++i)
+            if (frmUnLock::SessionOfItem(breaker.lvUnLock->topLevelItem(i)) == session)
+                items << breaker.lvUnLock->topLevelItem(i);
+        return items;
+    }
+
+    std::unique_ptr<TestDatabase> database;
+};
+
+} // namespace
+
+TEST_F(ServerSessionsTest, AConnectionShowsInSidOrderAndGoesWithARefresh)
+{
+    auto other = database->openConnection();
+    ASSERT_NE(other, nullptr);
+    const SessionId session = sessionOf(*other);
+    frmUserStatus list;
+    ASSERT_TRUE(list.LoadSessions());
+    const QStringList sids = gridColumn(*list.spdUserStatus, 1);
+    const int row = int(sids.indexOf(QString::number(session.sid))) + 1;
+    ASSERT_GT(row, 0);
+    QList<qint64> numbers;
+    for (const QString& sid : sids)
+        numbers << sid.toLongLong();
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+    EXPECT_FALSE(list.spdUserStatus->text(row, 2).isEmpty());
+    EXPECT_EQ(list.spdUserStatus->text(row, 4), QString()); // the server does not know the client's user
+    EXPECT_EQ(list.spdUserStatus->text(row, 6), QStringLiteral("ostrel-sysadmin"));
+    EXPECT_TRUE(kDateTime.match(list.spdUserStatus->text(row, 7)).hasMatch());
+
+    other.reset();
+    waitFor(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(session.sid), 0);
+    QTest::mouseClick(list.cmdRefresh, Qt::LeftButton);
+    EXPECT_FALSE(gridColumn(*list.spdUserStatus, 1).contains(QString::number(session.sid)));
+    EXPECT_FALSE(list.spdUserStatus->text(list.spdUserStatus->maxRows(), 1).isEmpty());
+}
+
+TEST_F(ServerSessionsTest, TheBlockingSessionIsListedPerHeldLockAndEnded)
+{
+    ScriptedMessages messages;
+    ASSERT_EQ(LIB_DB_Execute("INSERT INTO reader (cert_id, year_lend_qty) VALUES ('R1', 5)"), 0);
+    auto holder = database->openConnection();
+    ASSERT_NE(holder, nullptr);
+    const SessionId held = sessionOf(*holder);
+    ASSERT_TRUE(holder->begin());
+    ASSERT_TRUE(holder->exec(QStringLiteral("UPDATE reader SET year_lend_qty = 6 WHERE cert_id = 'R1'")));
+    db::RowSet ignored;
+    ASSERT_TRUE(holder->query(QStringLiteral("SELECT pg_advisory_xact_lock(4711)"), ignored));
+
+    // Two sessions wait: one for the row, one for the advisory lock.
+    auto rowWaiter = patientConnection();
+    auto lockWaiter = patientConnection();
+    ASSERT_TRUE(rowWaiter && lockWaiter);
+    const qint64 rowWaiterPid = sessionOf(*rowWaiter).sid;
+    const qint64 lockWaiterPid = sessionOf(*lockWaiter).sid;
+    std::atomic<bool> rowDone { false };
+    std::atomic<bool> lockDone { false };
+    std::thread rowThread(
+        [&] { rowDone = rowWaiter->exec(QStringLiteral("UPDATE reader SET year_lend_qty = 7 WHERE cert_id = 'R1'")); });
+    std::thread lockThread([&] {
+        db::RowSet rs;
+        lockDone = lockWaiter->query(QStringLiteral("SELECT pg_advisory_xact_lock(4711)"), rs);
+    });
+    waitFor(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid IN (%1, %2)")
+                .arg(rowWaiterPid)
+                .arg(lockWaiterPid),
+        2);
+
+    // Other programs may block each other meanwhile: only the items of this holder count here.
+    frmUnLock breaker;
+    breaker.show();
+    QTest::mouseClick(breaker.cmdSearch, Qt::LeftButton);
+    const QString statement = QStringLiteral("alter system kill session'%1,%2'").arg(held.sid).arg(held.serial);
+    QList<QTreeWidgetItem*> items = itemsOf(breaker, held);
+    ASSERT_EQ(items.size(), 2);
+    for (QTreeWidgetItem* item : items)
+        EXPECT_EQ(item->text(0), statement);
+
+    // A serial that does not match names no session: the holder lives on.
+    EXPECT_EQ(KillSession({ held.sid, held.serial + 1 }), -1);
+    EXPECT_EQ(gOraCode, 30);
+
+    items[1]->setSelected(true);
+    QTest::mouseClick(breaker.cmdUnLock, Qt::LeftButton);
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.texts().join(u'|').toStdString();
+    items = itemsOf(breaker, held);
+    ASSERT_EQ(items.size(), 1);
+    rowThread.join();
+    lockThread.join();
+    EXPECT_TRUE(rowDone);
+    EXPECT_TRUE(lockDone);
+    EXPECT_FALSE(holder->exec(QStringLiteral("SELECT 1")));
+    EXPECT_EQ(value(*rowWaiter, QStringLiteral("SELECT year_lend_qty FROM reader")), 7);
+
+    // The other item names the session that has ended: the refusal is reported and the item stays.
+    breaker.lvUnLock->clearSelection();
+    items[0]->setSelected(true);
+    QTest::mouseClick(breaker.cmdUnLock, Qt::LeftButton);
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+    EXPECT_EQ(itemsOf(breaker, held).size(), 1);
+
+    QTest::mouseClick(breaker.cmdSearch, Qt::LeftButton);
+    EXPECT_TRUE(itemsOf(breaker, held).isEmpty());
+}
+
+TEST_F(ServerSessionsTest, TheProgramNeverEndsItsOwnSession)
+{
+    ResultShape own;
+    ASSERT_EQ(LIB_DB_Select("SELECT sid, serial FROM v$session WHERE sid = pg_backend_pid()", own), 0);
+    EXPECT_EQ(KillSession({ qint64(own.number(0, 0)), qint64(own.number(1, 0)) }), -1);
+    EXPECT_EQ(gOraCode, 27);
+    ResultShape still;
+    EXPECT_EQ(LIB_DB_Select("SELECT 1", still), 0);
+}

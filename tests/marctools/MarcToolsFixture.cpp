@@ -1,0 +1,80 @@
+#include "MarcToolsFixture.h"
+
+#include "core/CodeTables.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "marc/MarcErrors.h"
+#include "marc/RecordLoading.h"
+#include "marc/RecordSaving.h"
+
+#include "support/TestProgramFolder.h"
+
+void MarcToolsTest::SetUp()
+{
+    MarcStoreTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // Reports are collected as the program's reporter takes them: the error record and the run-time
+    // error both cleared.
+    ClearRuntimeError();
+    SetMarcErrorReporter([this] {
+        reports << gErrDesc;
+        ClearRuntimeError();
+        ClearErrorRecord();
+    });
+    ASSERT_EQ(InitBaseData(), 0) << gErrDesc.toStdString();
+    ASSERT_EQ(LoadCodeTables(), 0) << gErrDesc.toStdString();
+    messages = std::make_unique<ScriptedMessages>();
+}
+
+void MarcToolsTest::TearDown()
+{
+    messages.reset();
+    MarcStoreTest::TearDown();
+}
+
+QString MarcToolsTest::store(MarcRecord record)
+{
+    EXPECT_EQ(SaveMarc(record, 0), 0) << gErrDesc.toStdString();
+    return record.recno;
+}
+
+QStringList MarcToolsTest::storeFixtures()
+{
+    QStringList numbers;
+    for (const char* file : { "cnmarc.iso", "usmarc.iso" })
+        for (int i = 0; i < 2; ++i)
+            numbers << store(fixtureRecord(file, i, 0, file[0] == 'c' ? QStringLiteral("C") : QStringLiteral("U")));
+    store(fixtureRecord("authority.iso", 0, 2, QStringLiteral("c")));
+    store(fixtureRecord("authority.iso", 1, 2, QStringLiteral("u")));
+    return numbers;
+}
+
+void MarcToolsTest::execute(const QString& sql)
+{
+    EXPECT_TRUE(gOraDatabase->connection().exec(sql)) << gOraDatabase->LastServerErrText().toStdString();
+}
+
+void MarcToolsTest::breakStoredText(const QString& recno)
+{
+    execute(QStringLiteral("DELETE FROM marc_data WHERE marc_rec_no = '%1' AND data_serial > 0").arg(recno));
+    execute(QStringLiteral("UPDATE marc_data SET marc01 = 'broken', marc02 = NULL, marc03 = NULL "
+                           "WHERE marc_rec_no = '%1'")
+                .arg(recno));
+}
+
+QStringList MarcToolsTest::storedFields(const QString& recno)
+{
+    return FieldList(LoadMarc(recno));
+}
+
+QString MarcToolsTest::logText()
+{
+    return TodaysLogLines().join(u'\n');
+}
+
+QString RecNo(int n)
+{
+    return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'));
+}

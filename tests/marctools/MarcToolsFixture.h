@@ -1,0 +1,36 @@
+#pragma once
+
+#include "MarcStoreSupport.h"
+
+#include "support/ScriptedMessages.h"
+
+#include <QStringList>
+
+#include <memory>
+
+// Stored records for the MARC tools on both backends and storage modes, with the message texts and
+// code tables of a started program: the records of tests/data/marc saved through SaveMarc (the four
+// bibliographic ones first, numbered 1 to 4, then the two authority records).
+class MarcToolsTest : public MarcStoreTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Saves the fixture records; returns the bibliographic numbers.
+    QStringList storeFixtures();
+    // Saves a record (mode 0) and returns its number; the test fails when it does not save.
+    static QString store(MarcRecord record);
+    // Replaces a record's stored text with text that is no ISO 2709 record.
+    static void breakStoredText(const QString& recno);
+    static void execute(const QString& sql);
+    // The fields of the stored bibliographic record, as FieldList gives them.
+    static QStringList storedFields(const QString& recno);
+    // The day's log as written so far.
+    static QString logText();
+
+    std::unique_ptr<ScriptedMessages> messages;
+};
+
+// A fresh record number as the tools write it.
+QString RecNo(int n);

@@ -1,0 +1,165 @@
+// The index rebuild tool over stored records: all, a range, nothing; a changed index group; a broken
+// record among good ones; parameters that do not load.
+#include "MarcToolsFixture.h"
+
+#include "marc/RecordLoading.h"
+#include "marc/RecordSaving.h"
+#include "marctools/frmRebuiltMarcIDX.h"
+#include "platform/widgets/LibText.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+class RebuildTool : public MarcToolsTest
+{
+protected:
+    static QString summaryOf(const QString& recno)
+    {
+        return rows(QStringLiteral("SELECT m_call_no, m_title, m_author, m_publisher, m_pub_year, m_isbn FROM marc "
+                                   "WHERE marc_rec_no = '%1'")
+                        .arg(recno))
+            .value(0);
+    }
+    static void dropIndexRows()
+    {
+        execute(QStringLiteral("DELETE FROM marc_idx"));
+        execute(QStringLiteral("DELETE FROM au_marc_idx"));
+    }
+    void start(frmRebuiltMarcIDX& w)
+    {
+        messages->answer(PromptAnswer::Ok); // QBM005
+        QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    }
+    static void chooseRange(frmRebuiltMarcIDX& w, const QString& from, const QString& to)
+    {
+        QTest::mouseClick(w.optArea[1], Qt::LeftButton);
+        w.txtStart->setText(from);
+        w.txtEnd->setText(to);
+    }
+};
+
+TEST_P(RebuildTool, AChangedGroupIsWrittenAsAFreshSaveWritesIt)
+{
+    const QStringList numbers = storeFixtures();
+    execute(QStringLiteral("UPDATE marc_idx_para SET marc_field = '200a,701a' "
+                           "WHERE use_type = 0 AND marc_type_id = 0 AND marc_idx_grp = '01'"));
+    execute(QStringLiteral("INSERT INTO marc_idx_para VALUES (0, 1, '12', 'notes', 0, '500a,245c')"));
+    execute(QStringLiteral("UPDATE marc SET m_title = 'stale'"));
+    frmRebuiltMarcIDX w;
+    w.show();
+    EXPECT_TRUE(w.cmdStart->isEnabled());
+    start(w);
+
+    EXPECT_EQ(messages->arguments(), QStringList { QStringLiteral("QBM005") });
+    EXPECT_EQ(w.lblNum->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.lblCurMarcNum->text(), numbers.last());
+    EXPECT_TRUE(w.cmdStart->isEnabled() && w.cmdExit->isEnabled());
+    EXPECT_EQ(w.txtStart->text(), QStringLiteral("0000000000"));
+    for (const QString& recno : numbers) {
+        const QStringList rebuilt = indexRows(0, recno);
+        const QString summary = summaryOf(recno);
+        EXPECT_NE(summary.section(u'|', 1, 1), QStringLiteral("stale"));
+        MarcRecord r = LoadMarc(recno);
+        ASSERT_EQ(SaveMarc(r, 0), 0);
+        EXPECT_EQ(rebuilt, indexRows(0, recno)) << recno.toStdString();
+        EXPECT_EQ(summary, summaryOf(recno)) << recno.toStdString();
+    }
+    EXPECT_FALSE(indexRows(0, numbers[2]).filter(QRegularExpression(QStringLiteral("^12\\|245c\\|"))).isEmpty());
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+}
+
+TEST_P(RebuildTool, ARangeOfOneRecordReindexesItAlone)
+{
+    const QStringList numbers = storeFixtures();
+    dropIndexRows();
+    frmRebuiltMarcIDX w;
+    chooseRange(w, QStringLiteral("2"), QStringLiteral("2"));
+    EXPECT_TRUE(w.txtStart->isEnabled());
+    start(w);
+    EXPECT_EQ(w.txtStart->text(), numbers[1]);
+    EXPECT_EQ(w.txtEnd->text(), numbers[1]);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(DISTINCT marc_rec_no) FROM marc_idx")), 1);
+    EXPECT_FALSE(indexRows(0, numbers[1]).isEmpty());
+    EXPECT_EQ(w.lblCurMarcNum->text(), numbers[1]);
+    EXPECT_EQ(w.lblNum->text(), QStringLiteral("0"));
+}
+
+TEST_P(RebuildTool, TheAuthorityFamilyIsReadByItsOwnLoader)
+{
+    storeFixtures();
+    dropIndexRows();
+    frmRebuiltMarcIDX w;
+    QTest::mouseClick(w.optMarcType[1], Qt::LeftButton);
+    start(w);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc_idx")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(DISTINCT au_marc_rec_no) FROM au_marc_idx")), 2);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+}
+
+TEST_P(RebuildTool, AnEmptySelectionSaysSoAndLeavesTheButtonsOn)
+{
+    storeFixtures();
+    frmRebuiltMarcIDX w;
+    chooseRange(w, QStringLiteral("9000000000"), QStringLiteral("9000000001"));
+    start(w);
+    ASSERT_EQ(messages->count(), 2);
+    EXPECT_EQ(messages->last().text, QStringLiteral("所选择记录数为零。"));
+    EXPECT_EQ(messages->last().title, QStringLiteral("MARC索引重组"));
+    EXPECT_EQ(messages->last().icon, PromptIcon::Information);
+    EXPECT_TRUE(w.cmdStart->isEnabled() && w.cmdExit->isEnabled());
+}
+
+TEST_P(RebuildTool, CancelAtTheQuestionRunsNothing)
+{
+    const QStringList numbers = storeFixtures();
+    dropIndexRows();
+    frmRebuiltMarcIDX w;
+    messages->answer(PromptAnswer::Cancel);
+    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc_idx")), 0);
+    EXPECT_EQ(w.lblNum->text(), QStringLiteral("0000000000"));
+}
+
+TEST_P(RebuildTool, ABrokenRecordIsSkippedCountedAndNamedWhileItsNeighboursAreReindexed)
+{
+    const QStringList numbers = storeFixtures();
+    const QStringList brokenRows = indexRows(0, numbers[1]);
+    breakStoredText(numbers[1]);
+    execute(QStringLiteral("DELETE FROM marc_idx WHERE marc_rec_no <> '%1'").arg(numbers[1]));
+    frmRebuiltMarcIDX w;
+    start(w);
+
+    ASSERT_EQ(messages->count(), 2);
+    EXPECT_EQ(messages->last().code, QStringLiteral("EBM010"));
+    EXPECT_TRUE(messages->last().text.contains(QStringLiteral("1条记录（%1）").arg(numbers[1])))
+        << messages->last().text.toStdString();
+    EXPECT_EQ(indexRows(0, numbers[1]), brokenRows) << "the broken record keeps its rows";
+    for (const QString& recno : { numbers[0], numbers[2], numbers[3] })
+        EXPECT_FALSE(indexRows(0, recno).isEmpty()) << recno.toStdString();
+    EXPECT_TRUE(logText().contains(numbers[1])) << logText().toStdString();
+    EXPECT_EQ(w.lblNum->text(), QStringLiteral("0"));
+    EXPECT_TRUE(w.cmdStart->isEnabled());
+    EXPECT_TRUE(reports.isEmpty()) << "the run collects the engine's reports, and gives the reporter back";
+}
+
+TEST_P(RebuildTool, ParametersThatDoNotLoadKeepStartOff)
+{
+    const QStringList numbers = storeFixtures();
+    const QStringList before = indexRows(0, numbers[0]);
+    execute(QStringLiteral("DELETE FROM stopword WHERE stopword_type >= 3"));
+    frmRebuiltMarcIDX w;
+    EXPECT_EQ(messages->codes(), QStringList { QStringLiteral("EBM012") });
+    EXPECT_FALSE(w.cmdStart->isEnabled());
+    EXPECT_TRUE(w.cmdExit->isEnabled());
+    w.cmdStart_Click();
+    EXPECT_EQ(messages->count(), 1);
+    EXPECT_EQ(indexRows(0, numbers[0]), before);
+}
+
+OSTREL_STORE_PARAMS(RebuildTool);
+
+} // namespace
