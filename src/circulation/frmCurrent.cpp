@@ -46,6 +46,7 @@ void frmCurrent::createControls()
         auto* box = new LibText;
         box->setObjectName(QStringLiteral("txtCurrent_%1").arg(code));
         box->setFont(QFont(QStringLiteral("宋体"), 9));
+        box->setMaxLength(kParamValueLength);
         connect(box, &LibText::keyReleased, this, &frmCurrent::edited);
         txtCurrent[code] = box;
     }

@@ -2,6 +2,7 @@
 // editor from the side bar, add a circulation type and a department, give the type a class range,
 // and find all three after reopening; the reserved codes stay.
 #include "ByHandSupport.h"
+#include "basecodes/CodeGrid.h"
 #include "circulation/frmCircBase.h"
 #include "platform/grid/DataGrid.h"
 #include "shell/frmMain.h"

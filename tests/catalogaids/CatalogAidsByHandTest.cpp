@@ -13,6 +13,7 @@
 #include "platform/widgets/SideBar.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
+#include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 
@@ -33,7 +34,7 @@ protected:
         RegisterCatalogAidWindows();
     }
 
-    void clickNode(const QString& key) { ModuleWindowTest::clickNode(mainWindow().tvBaseSet, key); }
+    void clickNode(const QString& key) { ClickSideBarNode(mainWindow().tvBaseSet, key); }
 
     static void type(QLineEdit* box, const QString& text)
     {

@@ -114,7 +114,7 @@ TEST_F(CardParamsWindowTest, TheWindowShowsTheRowsAndSavesTheFiveTogether)
 
     // A key stroke marks a change; the save writes the five rows, the unreadable 29 as stored.
     window->txtCurrent[27]->setFocus();
-    TypeKeys(window->txtCurrent[27], QStringLiteral("L1 "));
+    TypeText(window->txtCurrent[27], QStringLiteral("L1 "));
     EXPECT_TRUE(enabled(QStringLiteral("Save")));
     click(QStringLiteral("Save"));
     EXPECT_FALSE(enabled(QStringLiteral("Cancel")));

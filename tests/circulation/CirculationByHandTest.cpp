@@ -13,6 +13,7 @@
 #include "platform/widgets/SideBar.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
+#include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 
@@ -32,12 +33,12 @@ protected:
         RegisterCirculationWindows();
     }
 
-    void clickNode(const QString& key) { ModuleWindowTest::clickNode(mainWindow().tvRecycleParam, key); }
+    void clickNode(const QString& key) { ClickSideBarNode(mainWindow().tvRecycleParam, key); }
 
     static void type(QLineEdit* box, const QString& text)
     {
         box->clear();
-        TypeKeys(box, text);
+        TypeText(box, text);
     }
 };
 

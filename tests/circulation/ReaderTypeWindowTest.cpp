@@ -57,7 +57,7 @@ protected:
     static void type(LibText* box, const QString& text)
     {
         box->clear();
-        TypeKeys(box, text);
+        TypeText(box, text);
     }
 
     // The columns a save wrote, joined.

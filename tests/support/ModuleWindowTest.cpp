@@ -4,8 +4,6 @@
 #include "core/LibDb.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/CommandItem.h"
-#include "platform/widgets/NavigationTree.h"
-#include "platform/widgets/SideBar.h"
 #include "shell/AddinFramework.h"
 #include "shell/OperatorLogin.h"
 #include "shell/ShellHooks.h"
@@ -82,16 +80,6 @@ void ModuleWindowTest::click(const QString& key)
 void ModuleWindowTest::execute(const QString& sql)
 {
     ASSERT_EQ(LIB_DB_Execute(sql), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
-}
-
-void ModuleWindowTest::clickNode(NavigationTree* tree, const QString& key)
-{
-    QTreeWidgetItem* node = tree->node(key);
-    ASSERT_NE(node, nullptr) << key.toStdString();
-    m_main->sbLeft->setCurrentWidget(tree->parentWidget());
-    QCoreApplication::processEvents();
-    tree->scrollToItem(node);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
 }
 
 QStringList ModuleWindowTest::column(const QString& sql)

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-class NavigationTree;
 #include <vector>
 
 // Makes the operator the logged-in one, holding the rights given, as a login does.
@@ -38,8 +36,6 @@ protected:
             return nullptr;
         return qobject_cast<Window*>(m_main->ActiveChildForm());
     }
-    // The click an operator makes on a node of one of the side bar's trees (its group shown first).
-    void clickNode(NavigationTree* tree, const QString& key);
     // The Standard toolbar's button: enabled, and the click an operator makes on it.
     bool enabled(const QString& key) const;
     void click(const QString& key);
