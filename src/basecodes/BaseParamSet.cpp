@@ -1,7 +1,9 @@
 #include "basecodes/BaseParamSet.h"
 
+#include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/TextHelpers.h"
+#include "core/WindowHelpers.h"
 
 #include <cmath>
 
@@ -201,10 +203,37 @@ QString BaseParamDescription(const QString& code)
 
 QString BaseParamCondition()
 {
+    return SysParamCondition(BaseParamCodes());
+}
+
+QString SysParamCondition(const QStringList& codes)
+{
     QStringList quoted;
-    for (const QString& code : BaseParamCodes())
+    for (const QString& code : codes)
         quoted.append(QuoteSqlText(code));
     return QStringLiteral(" WHERE sys_para_code IN (") + quoted.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+bool ReplaceSysParams(const QString& condition, const QList<BaseParamRow>& rows)
+{
+    SetWaitCursor();
+    LIB_DB_BeginTrans();
+    gSql = QStringLiteral(" DELETE FROM sys_comm_para") + condition;
+    gResult = LIB_DB_Execute(gSql, 0);
+    for (int i = 0; gResult >= 0 && i < rows.size(); ++i) {
+        gSql = QStringLiteral("INSERT INTO sys_comm_para (sys_para_code,sys_para_descr,sys_para_value) VALUES(")
+            + QuoteSqlText(rows[i].code) + QLatin1Char(',') + QuoteSqlText(rows[i].description) + QLatin1Char(',')
+            + QuoteSqlText(rows[i].value) + QLatin1Char(')');
+        gResult = LIB_DB_Execute(gSql, 0);
+    }
+    if (gResult >= 0)
+        gResult = LIB_DB_CommitTrans();
+    if (gResult < 0) {
+        ShowDbError();
+        LIB_DB_Rollback();
+        return false;
+    }
+    return true;
 }
 
 const QList<int>& BaseParamTextBoxes()

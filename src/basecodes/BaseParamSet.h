@@ -50,6 +50,12 @@ QString BaseParamCode(int code);
 QString BaseParamDescription(const QString& code);
 // " WHERE sys_para_code IN ('01',...)": exactly the codes of the set.
 QString BaseParamCondition();
+// The same condition for any set of codes.
+QString SysParamCondition(const QStringList& codes);
+// Replaces a set's rows in one transaction: one DELETE of the rows the condition admits, then one
+// INSERT per row in order. A failure is reported (ShowDbError) and rolled back: false, and no row
+// of the set changed.
+bool ReplaceSysParams(const QString& condition, const QList<BaseParamRow>& rows);
 
 // The text boxes every load starts from blank, the tick boxes unticked.
 const QList<int>& BaseParamTextBoxes();

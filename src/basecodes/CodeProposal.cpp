@@ -22,11 +22,11 @@ std::optional<int> codeNumber(const QString& code)
     return value;
 }
 
-int defaultProposal(const QList<int>& numbers)
+int defaultProposal(const QList<int>& numbers, CodeCountRule rule)
 {
     const int n = int(numbers.size());
     const bool startsAtZero = numbers.first() == 0;
-    const bool endsAt99 = numbers.last() == 99;
+    const bool endsAt99 = rule == CodeCountRule::ZeroAnd99 && numbers.last() == 99;
     if (startsAtZero && endsAt99)
         return n - 1;
     if (startsAtZero || endsAt99)
@@ -51,7 +51,7 @@ QString FormatCode(int number, const QString& format)
     return QStringLiteral("%1").arg(number, int(format.size()), 10, QLatin1Char('0'));
 }
 
-std::optional<QString> ProposeNextCode(const QStringList& codes, const QString& format)
+std::optional<QString> ProposeNextCode(const QStringList& codes, const QString& format, CodeCountRule rule)
 {
     const QSet<QString> taken(codes.begin(), codes.end());
     QList<int> numbers;
@@ -61,7 +61,7 @@ std::optional<QString> ProposeNextCode(const QStringList& codes, const QString& 
 
     int proposal = 1;
     if (!numbers.isEmpty())
-        proposal = firstFreeInGaps(numbers, taken, format).value_or(defaultProposal(numbers));
+        proposal = firstFreeInGaps(numbers, taken, format).value_or(defaultProposal(numbers, rule));
     proposal = std::max(proposal, 0);
     while (taken.contains(FormatCode(proposal, format)))
         ++proposal;

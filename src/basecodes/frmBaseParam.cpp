@@ -402,34 +402,11 @@ void frmBaseParam::SaveBaseParams()
         MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
         return;
     }
-    if (!writeParams(rows))
+    if (!ReplaceSysParams(BaseParamCondition(), rows))
         return;
     SetButtonEnabled(QStringLiteral("Save"), false);
     SetButtonEnabled(QStringLiteral("Cancel"), false);
     RestoreDefaultCursor();
-}
-
-// One DELETE of the set's codes and one INSERT per row, in one transaction.
-bool frmBaseParam::writeParams(const QList<BaseParamRow>& rows)
-{
-    SetWaitCursor();
-    LIB_DB_BeginTrans();
-    gSql = QStringLiteral(" DELETE FROM sys_comm_para") + BaseParamCondition();
-    gResult = LIB_DB_Execute(gSql, 0);
-    for (int i = 0; gResult >= 0 && i < rows.size(); ++i) {
-        gSql = QStringLiteral("INSERT INTO sys_comm_para (sys_para_code,sys_para_descr,sys_para_value) VALUES(")
-            + QuoteSqlText(rows[i].code) + QLatin1Char(',') + QuoteSqlText(rows[i].description) + QLatin1Char(',')
-            + QuoteSqlText(rows[i].value) + QLatin1Char(')');
-        gResult = LIB_DB_Execute(gSql, 0);
-    }
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        ShowDbError();
-        LIB_DB_Rollback();
-        return false;
-    }
-    return true;
 }
 
 void frmBaseParam::CancelBaseParams()

@@ -64,7 +64,6 @@ private:
     bool loadParams();
     void SaveBaseParams();
     void CancelBaseParams();
-    bool writeParams(const QList<BaseParamRow>& rows);
     void ShowBaseParamHelp();
 
     void edited(int code);

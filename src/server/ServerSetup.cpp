@@ -5,6 +5,7 @@
 #include "server/LocationProcedures.h"
 #include "server/MarcProcedures.h"
 #include "server/OperatorProcedures.h"
+#include "server/ReaderTypeProcedures.h"
 #include "server/ServerFunctions.h"
 #include "server/Sessions.h"
 #include "server/SystemProcedures.h"
@@ -23,6 +24,7 @@ void InstallServer()
     RegisterMarcProcedures();
     RegisterCodeTableProcedures();
     RegisterCatalogAidProcedures();
+    RegisterReaderTypeProcedures();
     RegisterLocationProcedures();
     RegisterSessionProcedures();
     RegisterOperatorProcedures();

@@ -51,3 +51,35 @@ TEST(CodeProposal, ProposesTheFirstFreeNumberInTheFormat)
         EXPECT_EQ(ProposeNextCode(c.codes, QString::fromLatin1(c.format)), c.expected);
     }
 }
+
+// The reader types count their codes without the step for a last 99, and never propose a held code.
+TEST(CodeProposal, ReaderTypesTakeNoStepForALast99)
+{
+    const auto codes
+        = [](const char* text) { return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts); };
+    QStringList all99;
+    for (int i = 1; i <= 99; ++i)
+        all99.append(FormatCode(i, QStringLiteral("00")));
+    const struct
+    {
+        QStringList codes;
+        std::optional<QString> expected;
+    } cases[] = {
+        { codes(""), QStringLiteral("01") },
+        { codes("01 02 03"), QStringLiteral("04") },
+        { codes("00 01 02"), QStringLiteral("03") },
+        { codes("01 02 05"), QStringLiteral("03") },
+        { codes("01 03 04"), QStringLiteral("02") },
+        { codes("02 03"), QStringLiteral("04") }, // the count gives 03, which a row holds
+        { codes("01 02 99"), QStringLiteral("03") }, // the gap before 99
+        { codes("01 99"), QStringLiteral("02") },
+        { codes("98 99"), QStringLiteral("03") }, // 98 and 99 are no step: 2 + 1
+        { codes("01 AB 02"), QStringLiteral("03") }, // a code that is no number is passed over
+        { codes("AB"), QStringLiteral("01") },
+        { all99, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codes.size() > 10 ? std::string("01 to 99") : c.codes.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(ProposeNextCode(c.codes, QStringLiteral("00"), CodeCountRule::ZeroOnly), c.expected);
+    }
+}

@@ -13,6 +13,7 @@
 #include "platform/widgets/SideBar.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
+#include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 
@@ -33,16 +34,7 @@ protected:
         RegisterCatalogAidWindows();
     }
 
-    void clickNode(const QString& key)
-    {
-        NavigationTree* tree = mainWindow().tvBaseSet;
-        QTreeWidgetItem* node = tree->node(key);
-        ASSERT_NE(node, nullptr);
-        mainWindow().sbLeft->setCurrentWidget(tree->parentWidget());
-        QCoreApplication::processEvents();
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    }
+    void clickNode(const QString& key) { ClickSideBarNode(mainWindow().tvBaseSet, key); }
 
     static void type(QLineEdit* box, const QString& text)
     {

@@ -221,6 +221,16 @@ void BackendTest::TearDown()
     database.reset();
 }
 
+short ConnectedBackendTest::callInOwnTransaction(const QString& call, short mode)
+{
+    LIB_DB_BeginTrans();
+    if (LIB_DB_CallProc(call, mode) != 0) {
+        LIB_DB_Rollback();
+        return -1;
+    }
+    return LIB_DB_CommitTrans();
+}
+
 std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info)
 {
     return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres";
@@ -264,12 +274,5 @@ short ConnectedBackendTest::call(const QString& text)
     return LIB_DB_CallProc(text, 0);
 }
 
-short ConnectedBackendTest::callInOwnTransaction(const QString& text, short mode)
-{
-    LIB_DB_BeginTrans();
-    if (LIB_DB_CallProc(text, mode) != 0) {
-        LIB_DB_Rollback();
-        return -1;
-    }
     return LIB_DB_CommitTrans();
 }

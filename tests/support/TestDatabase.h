@@ -90,9 +90,9 @@ protected:
     // A statement; the test fails when it does.
     void execute(const QString& sql);
     short call(const QString& text);
-    // A call in a transaction of its own, as the dialogs make it: committed, or rolled back when the
-    // call fails. Returns 0 or -1.
-    short callInOwnTransaction(const QString& text, short mode);
+    // A procedure call ("NAME args") in a transaction of its own, as a dialog makes it: 0, or -1
+    // with the call rolled back and the error record filled.
+    short callInOwnTransaction(const QString& call, short mode);
 };
 
 std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info);

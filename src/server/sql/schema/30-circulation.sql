@@ -68,7 +68,7 @@ CREATE TABLE IF NOT EXISTS reader_type (
     reg_day             VARCHAR(10),
     upt_day             VARCHAR(10),
     resp_wkr            VARCHAR(4),
-    CONSTRAINT PK_READER_TYPE PRIMARY KEY (redr_type_code)
+    CONSTRAINT PK_REDR_TYPE PRIMARY KEY (redr_type_code)
 );
 
 -- Loan rules: every statement names all 36 columns in this order.

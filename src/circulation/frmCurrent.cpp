@@ -1,0 +1,188 @@
+#include "circulation/frmCurrent.h"
+
+#include "core/ErrorReporter.h"
+#include "core/MessagePrompt.h"
+#include "core/Messages.h"
+#include "core/WindowHelpers.h"
+#include "platform/widgets/HeaderContainer.h"
+#include "platform/widgets/HelpPanel.h"
+#include "platform/widgets/LibText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("通用借书证参数");
+
+} // namespace
+
+frmCurrent::frmCurrent(QWidget* parent)
+    : ModuleWindow(CloseHandler::AsksWhenUnsaved, parent)
+    , hcCurrent(new HeaderContainer(kCaption, this))
+{
+    setObjectName(QStringLiteral("frmCurrent"));
+    setWindowTitle(kCaption);
+    hcCurrent->setObjectName(QStringLiteral("hcCurrent"));
+    createControls();
+}
+
+void frmCurrent::createControls()
+{
+    fraCurrent = new QGroupBox;
+    fraCurrent->setObjectName(QStringLiteral("fraCurrent"));
+    auto* grid = new QGridLayout(fraCurrent);
+    for (int code = 25; code <= 28; ++code) {
+        auto* label = new QLabel(CardParamDescription(QString::number(code)));
+        label->setObjectName(QStringLiteral("lblCurrent_%1").arg(code));
+        lblCurrent[code] = label;
+    }
+    for (int code = 25; code <= 27; ++code) {
+        auto* box = new LibText;
+        box->setObjectName(QStringLiteral("txtCurrent_%1").arg(code));
+        box->setFont(QFont(QStringLiteral("宋体"), 9));
+        box->setMaxLength(kParamValueLength);
+        connect(box, &LibText::keyReleased, this, &frmCurrent::edited);
+        txtCurrent[code] = box;
+    }
+    cmbReaderType = new QComboBox;
+    cmbReaderType->setObjectName(QStringLiteral("cmbReaderType"));
+    cmbReaderType->setEditable(false);
+    connect(cmbReaderType, &QComboBox::activated, this, &frmCurrent::edited);
+    chkCurrent = new QCheckBox(CardParamDescription(QStringLiteral("29")));
+    chkCurrent->setObjectName(QStringLiteral("chkCurrent"));
+    connect(chkCurrent, &QCheckBox::clicked, this, [this] {
+        m_keptAsStored.remove(QStringLiteral("29"));
+        edited();
+    });
+    // Left: the address, this library, the check box; right: the card, the reader type.
+    grid->addWidget(lblCurrent[25], 0, 0);
+    grid->addWidget(txtCurrent[25], 0, 1);
+    grid->addWidget(lblCurrent[26], 0, 2);
+    grid->addWidget(txtCurrent[26], 0, 3);
+    grid->addWidget(lblCurrent[27], 1, 0);
+    grid->addWidget(txtCurrent[27], 1, 1);
+    grid->addWidget(lblCurrent[28], 1, 2);
+    grid->addWidget(cmbReaderType, 1, 3);
+    grid->addWidget(chkCurrent, 2, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(3, 1);
+
+    picHelp = new HelpPanel;
+    picHelp->setObjectName(QStringLiteral("picHelp"));
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setSpacing(5);
+    // The frame takes 1/1.37 and the help box 1/3.7 of the height they share.
+    layout->addWidget(fraCurrent, 270);
+    layout->addWidget(picHelp, 100);
+    hcCurrent->setContent(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 5, 5);
+    outer->addWidget(hcCurrent);
+}
+
+void frmCurrent::edited()
+{
+    SetButtonEnabled(QStringLiteral("Save"), true);
+    SetButtonEnabled(QStringLiteral("Cancel"), true);
+}
+
+CardParamFields frmCurrent::fields() const
+{
+    CardParamFields f;
+    f.address = txtCurrent[25]->text();
+    f.cardId = txtCurrent[26]->text();
+    f.libraryId = txtCurrent[27]->text();
+    f.readerType = cmbReaderType->currentIndex();
+    f.lendOffline = chkCurrent->isChecked();
+    f.keptAsStored = m_keptAsStored;
+    return f;
+}
+
+void frmCurrent::showFields(const CardParamFields& f)
+{
+    txtCurrent[25]->setText(f.address);
+    txtCurrent[26]->setText(f.cardId);
+    txtCurrent[27]->setText(f.libraryId);
+    cmbReaderType->setCurrentIndex(f.readerType);
+    chkCurrent->setChecked(f.lendOffline);
+    m_keptAsStored = f.keptAsStored;
+}
+
+void frmCurrent::Form_Load()
+{
+    ShowCardParamsHelp();
+    LoadCardParams();
+}
+
+void frmCurrent::ShowCardParamsHelp()
+{
+    picHelp->setText(QStringLiteral("用于设置用户图书馆的通用借书证参数。"));
+}
+
+bool frmCurrent::LoadCardParams()
+{
+    SetWaitCursor();
+    const QString params = QStringLiteral(" SELECT sys_para_code,sys_para_descr,sys_para_value ")
+        + QStringLiteral(" FROM sys_comm_para ") + CardParamCondition() + QStringLiteral(" ORDER BY sys_para_code");
+    if (SelectOrReport(params, m_params) < 0) {
+        close();
+        return false;
+    }
+    ResultShape readerTypes;
+    if (SelectOrReport(QStringLiteral("SELECT redr_type_code,redr_type_name FROM reader_type ORDER BY redr_type_code "),
+            readerTypes)
+        < 0)
+        return true;
+    m_readerTypes = readerTypes;
+    m_readerTypeCodes.clear();
+    cmbReaderType->clear();
+    for (int i = 0; i < m_readerTypes.recordCount(); ++i) {
+        m_readerTypeCodes.append(m_readerTypes.text(0, i));
+        cmbReaderType->addItem(m_readerTypes.text(1, i));
+    }
+    m_stored.clear();
+    for (int i = 0; i < m_params.recordCount(); ++i)
+        m_stored[m_params.text(0, i)] = m_params.text(2, i);
+    showFields(ShowCardParams(m_stored, m_readerTypeCodes));
+    SetButtonEnabled(QStringLiteral("Save"), false);
+    SetButtonEnabled(QStringLiteral("Cancel"), false);
+    RestoreDefaultCursor();
+    return true;
+}
+
+void frmCurrent::subOperate(const QString& key, short)
+{
+    if (key == QLatin1String("Save"))
+        SaveCardParams();
+    else if (key == QLatin1String("Cancel"))
+        CancelCardParams();
+}
+
+void frmCurrent::SaveCardParams()
+{
+    const QList<BaseParamRow> rows = StoredCardParams(fields(), m_readerTypeCodes, m_stored);
+    if (const std::optional<QString> refusal = OverlongParam(rows)) {
+        MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
+        return;
+    }
+    if (!ReplaceSysParams(CardParamCondition(), rows))
+        return;
+    SetButtonEnabled(QStringLiteral("Save"), false);
+    SetButtonEnabled(QStringLiteral("Cancel"), false);
+    RestoreDefaultCursor();
+}
+
+void frmCurrent::CancelCardParams()
+{
+    if (ShowMessage(QStringLiteral("WCM001")) == PromptAnswer::Cancel)
+        return;
+    LoadCardParams();
+}

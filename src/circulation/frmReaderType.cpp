@@ -1,0 +1,157 @@
+#include "circulation/frmReaderType.h"
+
+#include "basecodes/CodeProposal.h"
+#include "circulation/frmReaderTypeEdit.h"
+#include "commands/ListWindowFrame.h"
+#include "commands/frmNewPrint.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/SysParams.h"
+#include "core/WindowHelpers.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/HelpPanel.h"
+
+#include <QLabel>
+
+namespace {
+
+const QString kCaption = QStringLiteral("读者类型管理");
+constexpr int kCodeCol = 1;
+constexpr int kDebtCol = 4;
+constexpr int kFirstFlagCol = 8;
+constexpr int kListCols = 11; // the select's twelfth column, redr_attr_3, is never shown
+
+const QString kListSql = QStringLiteral(
+    "SELECT redr_type_code,redr_type_name,max_lend_qty,max_debt_amt,max_preg_qty,max_preg_days,remark,"
+    "code_use_flag,chk_validity_period,redr_attr_1,redr_attr_2,redr_attr_3 FROM reader_type ORDER BY redr_type_code");
+
+} // namespace
+
+frmReaderType::frmReaderType(QWidget* parent)
+    : ModuleWindow(CloseHandler::Consents, parent)
+    , m_frame(new ListWindowFrame(*this, kCaption, QStringLiteral("ReaderType")))
+{
+    setObjectName(QStringLiteral("frmReaderType"));
+    hcReaderType = m_frame->header();
+    spdReaderType = m_frame->grid();
+    picHelp = m_frame->helpPanel();
+    m_frame->setColumns(
+        { QStringLiteral("读者类型代码"), QStringLiteral("读者类型名称"), QStringLiteral("最大借阅册数"),
+            QStringLiteral("最大欠款额"), QStringLiteral("最大预约(委托)册数"),
+            QStringLiteral("最大预约(委托)保留天数"), QStringLiteral("说明"), QStringLiteral("使用标志"),
+            QStringLiteral("检查证件有效期"), QStringLiteral("允许强制预约"), QStringLiteral("允许荐购") },
+        { 10, 16, 10, 10, 14, 18, 20, 8, 12, 10, 8 });
+    spdReaderType->setColumnMaxLength(2, 30);
+    spdReaderType->setColumnNumberFormat(3, 0, 0, 999999);
+    spdReaderType->setColumnNumberFormat(kDebtCol, 2, 0, 99999999.99);
+    spdReaderType->setColumnNumberFormat(5, 0, 0, 999999);
+    spdReaderType->setColumnNumberFormat(6, 0, 0, 999999);
+    for (int col = kFirstFlagCol; col <= kListCols; ++col)
+        spdReaderType->setColumnType(col, GridCellType::CheckBox);
+    connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmReaderType::ModifyReaderType);
+}
+
+void frmReaderType::Form_Load()
+{
+    if (intReaderType() == -1) {
+        close();
+        return;
+    }
+    picHelp->setText(QStringLiteral("指图书馆读者的一种分类，用于读者在流通过程中的权限控制，\r\n"
+                                    "如本科生、硕士研究生、教师等。"));
+}
+
+void frmReaderType::subOperate(const QString& key, short)
+{
+    if (key == QLatin1String("New"))
+        NewReaderType();
+    else if (key == QLatin1String("Modify"))
+        ModifyReaderType(spdReaderType->activeRow());
+    else if (key == QLatin1String("Delete"))
+        DeleteReaderType();
+    else if (key == QLatin1String("Print"))
+        PrintReaderTypes();
+}
+
+short frmReaderType::intReaderType()
+{
+    BusyPointer busy;
+    if (SelectOrReport(kListSql, m_readerTypes) != 0)
+        return 0;
+    m_frame->fill(m_readerTypes, kListCols);
+    // The amounts show two decimals whatever the backend answers; a flag ticks for "1" only.
+    for (int row = 1; row <= spdReaderType->maxRows(); ++row) {
+        const QString amount = spdReaderType->text(row, kDebtCol);
+        if (!amount.isEmpty())
+            spdReaderType->setText(row, kDebtCol, QString::number(amount.toDouble(), 'f', 2));
+        for (int col = kFirstFlagCol; col <= kListCols; ++col)
+            spdReaderType->setChecked(row, col, spdReaderType->text(row, col) == QLatin1String("1"));
+    }
+    m_frame->showLoadedButtons();
+    return 0;
+}
+
+void frmReaderType::GetNextReaderTypeCode()
+{
+    QStringList codes;
+    for (int row = 1; row <= spdReaderType->maxRows(); ++row)
+        codes.append(spdReaderType->text(row, kCodeCol));
+    // A full list gives a code of three digits, which "New" refuses without a word.
+    m_strCode = ProposeNextCode(codes, QStringLiteral("00"), CodeCountRule::ZeroOnly).value_or(QStringLiteral("100"));
+}
+
+void frmReaderType::NewReaderType()
+{
+    m_intMode = kNew;
+    GetNextReaderTypeCode();
+    if (m_strCode.size() > 2)
+        return;
+    {
+        frmReaderTypeEdit dialog(*this);
+        dialog.ShowModal();
+    }
+    // The code saved last; with nothing saved it is the proposal, which no row holds, and the
+    // selection stays as it was.
+    m_frame->selectRowWhere(kCodeCol, m_strCode);
+}
+
+void frmReaderType::ModifyReaderType(int row)
+{
+    if (row < 1 || row > spdReaderType->maxRows())
+        return;
+    m_intMode = kModify;
+    m_strCode = spdReaderType->text(row, kCodeCol);
+    frmReaderTypeEdit dialog(*this);
+    dialog.ShowModal();
+}
+
+void frmReaderType::DeleteReaderType()
+{
+    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+        return;
+    const int row = spdReaderType->activeRow();
+    if (spdReaderType->maxRows() == 0 || row < 1)
+        return;
+    BusyPointer busy;
+    LIB_DB_BeginTrans();
+    gSql = QStringLiteral("DELETE FROM reader_type WHERE redr_type_code= ")
+        + QuoteSqlText(spdReaderType->text(row, kCodeCol));
+    gResult = LIB_DB_Execute(gSql, 0);
+    if (gResult >= 0)
+        gResult = LIB_DB_CommitTrans();
+    if (gResult < 0) {
+        LIB_DB_Rollback();
+        ShowDbError();
+        return;
+    }
+    intReaderType();
+}
+
+void frmReaderType::PrintReaderTypes()
+{
+    frmNewPrint preview(this);
+    preview.lblHeader->setText(QStringLiteral("日期：") + GetSysInfo(1).toString());
+    preview.Spd702Flex(*spdReaderType, 1);
+    preview.PrintAll(QStringLiteral("|读者类型管理"), QStringLiteral("||第%d页"), QString(), QString());
+}

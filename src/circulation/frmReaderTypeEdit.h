@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/ResultShape.h"
+
+#include <QDialog>
+
+class frmReaderType;
+class LibText;
+class QCheckBox;
+class QPushButton;
+
+// The reader-type dialog: one reader type added (the list's m_intMode 0; the dialog stays open for
+// the next code after each save) or changed (mode 1; it closes after the save). It writes through
+// insert_reader_type or XT_reader_type, each call its own transaction, reloads the list after every
+// save and hands the saved code back in the list's m_strCode. Entries are sent trimmed, an empty one
+// as ''; only an empty code is refused here, everything else is the database's to refuse.
+class frmReaderTypeEdit : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmReaderTypeEdit(frmReaderType& list, QWidget* parent = nullptr);
+
+    // Loads the dialog for the list's mode and code and shows it modally. A change whose reader type
+    // cannot be read is reported and never shown: boxes it could not fill are never saved.
+    void ShowModal();
+    // The load; false when the dialog must not open.
+    bool Form_Load();
+
+    // 0 code, 1 name, 2 most loans, 3 most debt, 4 most reservations, 5 days a reservation is kept,
+    // 6 remark.
+    QList<LibText*> txtReaderType;
+    QCheckBox* chkValidate; // code_use_flag, "使用标志"
+    QCheckBox* chkCheck; // chk_validity_period, "检查证件有效期"
+    QCheckBox* chkPreg; // redr_attr_1, "允许强制预约"
+    QCheckBox* chkSuggest; // redr_attr_2, "允许荐购"
+    QPushButton* cmdOk;
+    QPushButton* cmdCancel;
+
+private:
+    void createControls();
+    void fillFromRow();
+    void cmdOk_Click();
+    QString procedureCall() const;
+    bool callProcedure();
+    void readyForNext();
+
+    frmReaderType& m_list;
+    ResultShape m_row;
+};

@@ -1,0 +1,170 @@
+// The union library card's parameters: what the stored rows show and write back, and the window on
+// the real main window with its Save, Cancel and close.
+#include "circulation/CardParamSet.h"
+#include "circulation/CirculationWindows.h"
+#include "circulation/frmCurrent.h"
+#include "core/LibDb.h"
+#include "platform/widgets/LibText.h"
+#include "support/GridActions.h"
+#include "support/ModuleWindowTest.h"
+#include "support/ScriptedMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(CardParamSet, StoredRowsShowAndAreWrittenBack)
+{
+    const QStringList readerTypes { "01", "02", "05" };
+    using Stored = QMap<QString, QString>;
+    const struct
+    {
+        const char* name;
+        Stored stored;
+        int readerType; // what the list shows chosen
+        bool ticked;
+        bool keptAsStored; // code 29 written back as stored
+        QStringList written; // the values of 25 to 29
+    } cases[] = {
+        { "no rows", {}, -1, false, false, { "", "", "", "", "0" } },
+        { "all set", { { "25", " http://dc" }, { "26", "C1" }, { "27", "L1" }, { "28", "05" }, { "29", "1" } }, 2, true,
+            false, { " http://dc", "C1", "L1", "05", "1" } },
+        { "a code naming no reader type", { { "28", "09" }, { "29", "0" } }, -1, false, false,
+            { "", "", "", "09", "0" } },
+        { "a code right-trimmed differs", { { "28", "5" } }, -1, false, false, { "", "", "", "5", "0" } },
+        { "any number but 0 ticks", { { "29", "2.5" } }, -1, true, false, { "", "", "", "", "1" } },
+        { "0 as a number", { { "29", "0.0" } }, -1, false, false, { "", "", "", "", "0" } },
+        { "no number", { { "29", "Y" } }, -1, false, true, { "", "", "", "", "Y" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CardParamFields fields = ShowCardParams(c.stored, readerTypes);
+        EXPECT_EQ(fields.readerType, c.readerType);
+        EXPECT_EQ(fields.lendOffline, c.ticked);
+        EXPECT_EQ(fields.keptAsStored.contains(QStringLiteral("29")), c.keptAsStored);
+        const QList<BaseParamRow> rows = StoredCardParams(fields, readerTypes, c.stored);
+        QStringList values;
+        for (const BaseParamRow& row : rows)
+            values << row.value;
+        EXPECT_EQ(values, c.written);
+        ASSERT_EQ(rows.size(), 5);
+        EXPECT_EQ(rows[0], (BaseParamRow { "25", "数据中心地址：", c.written[0] }));
+        EXPECT_EQ(rows[3].description, QStringLiteral("通用借书证读者类型："));
+        EXPECT_EQ(rows[4].description, QStringLiteral("网络不通是否外借"));
+    }
+    // The chosen entry gives its code by its place, so two reader types of one name stay apart.
+    CardParamFields fields = ShowCardParams({ { "28", "01" } }, readerTypes);
+    fields.readerType = 1;
+    EXPECT_EQ(StoredCardParams(fields, readerTypes, {})[3].value, QStringLiteral("02"));
+    EXPECT_EQ(CardParamCondition(), QStringLiteral(" WHERE sys_para_code IN ('25','26','27','28','29')"));
+}
+
+namespace {
+
+class CardParamsWindowTest : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        RegisterCirculationWindows();
+        execute(QStringLiteral("DELETE FROM sys_comm_para WHERE sys_para_code IN ('25','26','27','28','29')"));
+    }
+    void store(const QString& code, const QString& value)
+    {
+        execute(QStringLiteral("INSERT INTO sys_comm_para (sys_para_code, sys_para_descr, sys_para_value) "
+                               "VALUES (%1, 'old', %2)")
+                    .arg(QuoteSqlText(code), QuoteSqlText(value)));
+    }
+    QStringList cardRows()
+    {
+        return column(QStringLiteral("SELECT sys_para_code || '=' || sys_para_descr || '=' || "
+                                     "coalesce(sys_para_value, '') FROM sys_comm_para WHERE sys_para_code LIKE '2%' "
+                                     "AND sys_para_code >= '25' ORDER BY sys_para_code"));
+    }
+    frmCurrent* open()
+    {
+        auto* window = openModule<frmCurrent>(QStringLiteral("Current"));
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+};
+
+} // namespace
+
+TEST_F(CardParamsWindowTest, TheWindowShowsTheRowsAndSavesTheFiveTogether)
+{
+    execute(QStringLiteral("INSERT INTO reader_type (redr_type_code, redr_type_name) VALUES ('01', '本科生'), "
+                           "('02', '同名'), ('03', '同名')"));
+    store(QStringLiteral("25"), QStringLiteral("  http://dc"));
+    store(QStringLiteral("28"), QStringLiteral("03"));
+    store(QStringLiteral("29"), QStringLiteral("N"));
+    store(QStringLiteral("250"), QStringLiteral("keep"));
+    frmCurrent* window = open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("通用借书证参数"));
+    EXPECT_EQ(window->txtCurrent[25]->text(), QStringLiteral("  http://dc"));
+    EXPECT_EQ(window->cmbReaderType->count(), 3);
+    EXPECT_EQ(window->cmbReaderType->currentIndex(), 2);
+    EXPECT_FALSE(window->chkCurrent->isChecked());
+    EXPECT_FALSE(enabled(QStringLiteral("Save")));
+    EXPECT_FALSE(enabled(QStringLiteral("Cancel")));
+
+    // A key stroke marks a change; the save writes the five rows, the unreadable 29 as stored.
+    window->txtCurrent[27]->setFocus();
+    TypeText(window->txtCurrent[27], QStringLiteral("L1 "));
+    EXPECT_TRUE(enabled(QStringLiteral("Save")));
+    click(QStringLiteral("Save"));
+    EXPECT_FALSE(enabled(QStringLiteral("Cancel")));
+    EXPECT_EQ(cardRows(),
+        (QStringList { "25=数据中心地址：=  http://dc", "250=old=keep", "26=通用借书证标识：=", "27=本馆标识：=L1",
+            "28=通用借书证读者类型：=03", "29=网络不通是否外借=N" }));
+
+    // The check box clicked replaces the unreadable value; a failed insert changes none of the five.
+    window->chkCurrent->click();
+    window->cmbReaderType->setCurrentIndex(1);
+    execute(QStringLiteral("CREATE TRIGGER refuse_29 BEFORE INSERT ON sys_comm_para WHEN NEW.sys_para_code = '29' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ScriptedMessages messages;
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_TRUE(enabled(QStringLiteral("Cancel")));
+    EXPECT_EQ(cardRows().value(4), QStringLiteral("28=通用借书证读者类型：=03"));
+    execute(QStringLiteral("DROP TRIGGER refuse_29"));
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(cardRows().mid(4), (QStringList { "28=通用借书证读者类型：=02", "29=网络不通是否外借=1" }));
+}
+
+TEST_F(CardParamsWindowTest, CancelAndCloseAskBeforeTheEditsGo)
+{
+    store(QStringLiteral("26"), QStringLiteral("C1"));
+    frmCurrent* window = open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->cmbReaderType->currentIndex(), -1); // no reader types at all
+    ScriptedMessages messages;
+    window->chkCurrent->click();
+    window->txtCurrent[26]->setText(QStringLiteral("changed"));
+    messages.answer({ PromptAnswer::Cancel, PromptAnswer::Ok });
+    click(QStringLiteral("Cancel"));
+    EXPECT_EQ(window->txtCurrent[26]->text(), QStringLiteral("changed"));
+    EXPECT_TRUE(enabled(QStringLiteral("Cancel")));
+    click(QStringLiteral("Cancel"));
+    EXPECT_EQ(window->txtCurrent[26]->text(), QStringLiteral("C1"));
+    EXPECT_FALSE(window->chkCurrent->isChecked());
+    EXPECT_FALSE(enabled(QStringLiteral("Cancel")));
+    EXPECT_EQ(messages.arguments(), (QStringList { "WCM001", "WCM001" }));
+
+    // Closing asks only while edits are unsaved; Cancel keeps the window.
+    messages.clearShown();
+    window->chkCurrent->click();
+    messages.answer(PromptAnswer::Cancel);
+    EXPECT_FALSE(mainWindow().OpenModule(QStringLiteral("ReaderType")));
+    EXPECT_FALSE(mainWindow().bolUnload);
+    messages.answer(PromptAnswer::Ok);
+    EXPECT_TRUE(mainWindow().OpenModule(QStringLiteral("ReaderType")));
+    EXPECT_EQ(messages.arguments(), (QStringList { "WCM003", "WCM003" }));
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT count(*) FROM sys_comm_para WHERE sys_para_code = '29'")), QStringList { "0" });
+}
