@@ -56,12 +56,12 @@ TEST(FileHelpers, DeleteFolderNeverLeavesTheProgramFolder)
     ASSERT_TRUE(outside.isValid());
     const QString home = outside.filePath(QStringLiteral("home"));
     const QString beside = outside.filePath(QStringLiteral("beside"));
-    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/work/sub")));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/job/sub")));
     ASSERT_TRUE(QDir().mkpath(beside));
     QFile(beside + QStringLiteral("/keep.txt")).open(QIODevice::WriteOnly);
-    QFile(home + QStringLiteral("/work/sub/x.txt")).open(QIODevice::WriteOnly);
+    QFile(home + QStringLiteral("/job/sub/x.txt")).open(QIODevice::WriteOnly);
     ASSERT_TRUE(QFile::link(beside, home + QStringLiteral("/link")));
-    ASSERT_TRUE(QFile::link(beside, home + QStringLiteral("/work/link")));
+    ASSERT_TRUE(QFile::link(beside, home + QStringLiteral("/job/link")));
     const QByteArray previous = qgetenv("OSTREL_HOME");
     qputenv("OSTREL_HOME", home.toUtf8());
 
@@ -72,25 +72,25 @@ TEST(FileHelpers, DeleteFolderNeverLeavesTheProgramFolder)
     } refused[] = {
         { QStringLiteral(".."), QString() },
         { QStringLiteral("../beside"), QString() },
-        { QStringLiteral("work/../../beside"), QString() },
+        { QStringLiteral("job/../../beside"), QString() },
         { beside, QString() },
         { outside.path(), QString() },
         { home, QString() },
         { QStringLiteral("."), QString() },
         { QStringLiteral("link"), QString() },
-        { QStringLiteral("link"), QStringLiteral("work") },
-        { QStringLiteral("work/link"), QStringLiteral("work") },
+        { QStringLiteral("link"), QStringLiteral("job") },
+        { QStringLiteral("job/link"), QStringLiteral("job") },
         { QStringLiteral("/"), QString() },
     };
     for (const Case& c : refused) {
         SCOPED_TRACE((c.path + u'|' + c.within).toStdString());
         EXPECT_FALSE(DeleteFolder(c.path, true, c.within));
         EXPECT_TRUE(QFile::exists(beside + QStringLiteral("/keep.txt")));
-        EXPECT_TRUE(QFile::exists(home + QStringLiteral("/work/sub/x.txt")));
+        EXPECT_TRUE(QFile::exists(home + QStringLiteral("/job/sub/x.txt")));
     }
     // A folder inside, named relative or absolute, goes; a link inside it goes without what it points at.
-    EXPECT_TRUE(DeleteFolder(home + QStringLiteral("/work"), true));
-    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/work")));
+    EXPECT_TRUE(DeleteFolder(home + QStringLiteral("/job"), true));
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/job")));
     EXPECT_TRUE(QFile::exists(beside + QStringLiteral("/keep.txt")));
     if (previous.isNull())
         qunsetenv("OSTREL_HOME");
