@@ -273,6 +273,3 @@ short ConnectedBackendTest::call(const QString& text)
 {
     return LIB_DB_CallProc(text, 0);
 }
-
-    return LIB_DB_CommitTrans();
-}
