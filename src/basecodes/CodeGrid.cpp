@@ -68,17 +68,8 @@ int storedRows(const CodeTableDef& def, const QString& code)
 
 bool deleteStoredRow(const CodeTableDef& def, const QString& code)
 {
-    LIB_DB_BeginTrans();
     gSql = QStringLiteral("DELETE FROM ") + keyCondition(def, code);
-    gResult = LIB_DB_Execute(gSql, 0);
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
-        return false;
-    }
-    return true;
+    return WriteOrReport([] { return LIB_DB_Execute(gSql, 0); }) == 0;
 }
 
 } // namespace

@@ -134,17 +134,10 @@ void frmReaderType::DeleteReaderType()
     if (spdReaderType->maxRows() == 0 || row < 1)
         return;
     BusyPointer busy;
-    LIB_DB_BeginTrans();
     gSql = QStringLiteral("DELETE FROM reader_type WHERE redr_type_code= ")
         + QuoteSqlText(spdReaderType->text(row, kCodeCol));
-    gResult = LIB_DB_Execute(gSql, 0);
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
+    if (WriteOrReport([] { return LIB_DB_Execute(gSql, 0); }) != 0)
         return;
-    }
     intReaderType();
 }
 

@@ -165,16 +165,7 @@ QString frmReaderTypeEdit::procedureCall() const
 bool frmReaderTypeEdit::callProcedure()
 {
     gSql = procedureCall();
-    LIB_DB_BeginTrans();
-    gResult = LIB_DB_CallProc(gSql, 0);
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
-        return false;
-    }
-    return true;
+    return WriteOrReport([] { return LIB_DB_CallProc(gSql, 0); }) == 0;
 }
 
 void frmReaderTypeEdit::cmdOk_Click()
