@@ -79,24 +79,17 @@ void frmClassEdit::createControls()
     // The prefix is never filled here.
     lblPre->hide();
     txtPre->hide();
-    cmdOK = new QPushButton(QStringLiteral("确认(&O)"));
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("取消(&C)"));
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    const OkCancelButtons okCancel = MakeOkCancelButtons(this, QStringLiteral("cmdOK"));
+    cmdOK = okCancel.ok;
+    cmdCancel = okCancel.cancel;
     connect(cmdOK, &QPushButton::clicked, this, &frmClassEdit::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (LibText* text : { txtClass, txtMax, txtPre })
         connect(text, &QLineEdit::textChanged, this, &frmClassEdit::updateOkButton);
     for (QComboBox* list : { cboCls, cboDocType })
         connect(list, &QComboBox::currentIndexChanged, this, &frmClassEdit::updateOkButton);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancel.row);
 }
 
 void frmClassEdit::Form_Load()

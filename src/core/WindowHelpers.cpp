@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
@@ -219,4 +222,19 @@ void LoadControlSetting(QWidget* control)
         = GetSetting(ApplicationTitle(), sectionOf(control), control->objectName(), QStringLiteral("0"));
     setListIndex(control, stored);
     setValue(control, stored);
+}
+
+OkCancelButtons MakeOkCancelButtons(QDialog* dialog, const QString& okName)
+{
+    auto* ok = new QPushButton(QStringLiteral("确认(&O)"), dialog);
+    ok->setObjectName(okName);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), dialog);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return { ok, cancel, row };
 }

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariant>
 
+class QDialog;
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 // Window placement and closing, the screen's mouse pointer, and the per-user settings store.
@@ -62,3 +65,13 @@ void SaveControlSetting(QWidget* control);
 // Gives the control its remembered list index ("0" when never saved) and then its value; a value
 // the control cannot take (an index out of range) is skipped.
 void LoadControlSetting(QWidget* control);
+
+// The OK and Cancel buttons of a modal editor, right-aligned in their row: OK, named okName, is the
+// default button; Cancel rejects the dialog. The caller connects OK and places the row.
+struct OkCancelButtons
+{
+    QPushButton* ok;
+    QPushButton* cancel;
+    QHBoxLayout* row;
+};
+OkCancelButtons MakeOkCancelButtons(QDialog* dialog, const QString& okName);

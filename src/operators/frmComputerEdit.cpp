@@ -62,21 +62,14 @@ void frmComputerEdit::createControls()
     fields->addWidget(cboLoca, 1, 1);
     fields->addWidget(lblCompProp[1], 2, 0);
     fields->addWidget(txtIp, 2, 1);
-    cmdOK = new QPushButton(QStringLiteral("确认(&O)"));
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("取消(&C)"));
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    const OkCancelButtons okCancel = MakeOkCancelButtons(this, QStringLiteral("cmdOK"));
+    cmdOK = okCancel.ok;
+    cmdCancel = okCancel.cancel;
     connect(cmdOK, &QPushButton::clicked, this, &frmComputerEdit::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(txtName, &QLineEdit::editingFinished, this, &frmComputerEdit::normaliseName);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancel.row);
     setMinimumWidth(360);
 }
 
