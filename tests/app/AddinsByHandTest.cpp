@@ -30,14 +30,14 @@ QString toolsAddin()
     for (const QString& key : kToolbarKeys)
         commands += QStringLiteral(R"(<CommandItem id="%1" class="OstrelTest.Recorder" Shortcut="[Interface(Tb%1)]"/>)")
                         .arg(key);
-    return QStringLiteral(R"(<addin id="tools" name="馆藏工具">
+    return QStringLiteral(R"xml(<addin id="tools" name="馆藏工具">
         <Runtime><Import assembly="test.so" class="OstrelTest.Recorder"/></Runtime>
         <Initialize><Process shortcut="[Interface(Start)]" class="OstrelTest.Recorder"/></Initialize>
         <Extension path="%frmMain%\%MainMenu%\mnuTool">
           <MenuItem id="addinRun" label="运行插件(&amp;R)" insertafter="mnuFindText" class="OstrelTest.Recorder"
                     Shortcut="[Interface(Run,%C001%)]"/>
         </Extension>
-        <Extension path="%frmMain%\%Toolbar%\Standard">%1</Extension></addin>)")
+        <Extension path="%frmMain%\%Toolbar%\Standard">%1</Extension></addin>)xml")
         .arg(commands);
 }
 

@@ -380,28 +380,37 @@ void cRegistry::setValue(const QVariant& value)
         raiseSetValue(kErrSetValue, value);
 }
 
+namespace {
+
+// The names of a key's values or of its sub-keys, in the order they were created; none when the key
+// cannot be opened.
+QStringList namesBelow(qint32 classKey, const QString& section, bool subKeys)
+{
+    QStringList names;
+    std::optional<RegKey> root = loadRoot(classKey);
+    if (RegKey* key = root ? openKey(*root, section) : nullptr) {
+        if (subKeys)
+            for (const RegKey& child : key->keys)
+                names.append(child.name);
+        else
+            for (const RegValue& value : key->values)
+                names.append(value.name);
+    }
+    return names;
+}
+
+} // namespace
+
 bool cRegistry::EnumerateValues(QStringList& names, int& count) const
 {
-    names.clear();
-    count = 0;
-    std::optional<RegKey> root = loadRoot(m_classKey);
-    if (RegKey* key = root ? openKey(*root, m_section) : nullptr) {
-        for (const RegValue& value : key->values)
-            names.append(value.name);
-    }
+    names = namesBelow(m_classKey, m_section, false);
     count = int(names.size());
     return true;
 }
 
 bool cRegistry::EnumerateSections(QStringList& names, int& count) const
 {
-    names.clear();
-    count = 0;
-    std::optional<RegKey> root = loadRoot(m_classKey);
-    if (RegKey* key = root ? openKey(*root, m_section) : nullptr) {
-        for (const RegKey& child : key->keys)
-            names.append(child.name);
-    }
+    names = namesBelow(m_classKey, m_section, true);
     count = int(names.size());
     return true;
 }
