@@ -406,27 +406,8 @@ bool frmUserEdit::LoadOperatorWorkstations()
     QStringList entries;
     for (int k = 0; k < m_varWorkstations.recordCount(); ++k)
         entries << WorkstationEntryText(m_varWorkstations.text(1, k), m_varWorkstations.text(3, k));
-    QStringList granted;
-    if (m_mode != OperatorMode::New) {
-        ResultShape rows;
-        gSql = QStringLiteral(" SELECT comp_name") + QStringLiteral(" FROM user_comp_lst")
-            + QStringLiteral(" WHERE wkr_no = ") + QuoteSqlText(m_sourceId);
-        gResult = LIB_DB_Select(gSql, rows);
-        if (gResult < 0)
-            return false;
-        for (int k = 0; k < rows.recordCount(); ++k)
-            granted << rows.text(0, k);
-        m_allWorkstations = granted.contains(kAllGranted);
-    }
-    QSignalBlocker quiet(lstCompLogin);
-    for (int k = 0; k < m_varWorkstations.recordCount(); ++k) {
-        const bool ticked = granted.contains(m_varWorkstations.text(1, k));
-        auto* item = new QListWidgetItem(entries[k], lstCompLogin);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-        m_varWorkstations.setCell(kWorkstationFlag, k + 2, ticked ? 1 : 0);
-    }
-    return true;
+    return loadGrantList(QStringLiteral("comp_name"), QStringLiteral("user_comp_lst"), entries,
+        CheckList { lstCompLogin, &m_varWorkstations, 1, kWorkstationFlag }, &m_allWorkstations);
 }
 
 bool frmUserEdit::LoadOperatorLocations()
@@ -439,25 +420,36 @@ bool frmUserEdit::LoadOperatorLocations()
     gResult = LIB_DB_Select(gSql, m_varLocations);
     if (gResult < 0)
         return false;
+    QStringList entries;
+    for (int k = 0; k < m_varLocations.recordCount(); ++k)
+        entries << m_varLocations.text(1, k);
+    return loadGrantList(QStringLiteral("location"), QStringLiteral("user_location"), entries,
+        CheckList { lstCompLoca, &m_varLocations, 0, kLocationFlag }, &m_allLocations);
+}
+
+bool frmUserEdit::loadGrantList(
+    const QString& column, const QString& table, const QStringList& entries, const CheckList& list, bool* all)
+{
     QStringList granted;
     if (m_mode != OperatorMode::New) {
         ResultShape rows;
-        gSql = QStringLiteral(" SELECT location") + QStringLiteral(" FROM user_location")
+        gSql = QStringLiteral(" SELECT ") + column + QStringLiteral(" FROM ") + table
             + QStringLiteral(" WHERE wkr_no = ") + QuoteSqlText(m_sourceId);
         gResult = LIB_DB_Select(gSql, rows);
         if (gResult < 0)
             return false;
         for (int k = 0; k < rows.recordCount(); ++k)
             granted << rows.text(0, k);
-        m_allLocations = granted.contains(kAllGranted);
+        *all = granted.contains(kAllGranted);
     }
-    QSignalBlocker quiet(lstCompLoca);
-    for (int k = 0; k < m_varLocations.recordCount(); ++k) {
-        const bool ticked = granted.contains(m_varLocations.text(0, k));
-        auto* item = new QListWidgetItem(m_varLocations.text(1, k), lstCompLoca);
+    QSignalBlocker quiet(list.widget);
+    ResultShape& rows = *list.rows;
+    for (int k = 0; k < rows.recordCount(); ++k) {
+        const bool ticked = granted.contains(rows.text(list.keyCol, k));
+        auto* item = new QListWidgetItem(entries[k], list.widget);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-        m_varLocations.setCell(kLocationFlag, k + 2, ticked ? 1 : 0);
+        rows.setCell(list.flagCol, k + 2, ticked ? 1 : 0);
     }
     return true;
 }

@@ -100,6 +100,18 @@ private:
     bool LoadOperatorWorkstations();
     bool LoadOperatorLocations();
     bool LoadWorkGroups();
+    // A check list over its kept rows: the column that names a row and the one of its tick flag.
+    struct CheckList
+    {
+        QListWidget* widget;
+        ResultShape* rows;
+        int keyCol;
+        int flagCol;
+    };
+    // Fills the list with the entries, ticking the rows the source operator is granted in the
+    // table; *all tells whether a stored "A" grants them all.
+    bool loadGrantList(
+        const QString& column, const QString& table, const QStringList& entries, const CheckList& list, bool* all);
     bool LoadRecord();
     // Reports a failed load: OK stays disabled, and the dialog closes when the report asks for it.
     void failLoad();
