@@ -1,5 +1,6 @@
 #include "app/ProgramWiring.h"
 
+#include "addins/AddinHooks.h"
 #include "basecodes/BaseCodeWindows.h"
 #include "catalogaids/CatalogAidWindows.h"
 #include "circulation/CirculationWindows.h"
@@ -30,4 +31,5 @@ void WireProgram()
     RegisterMaintenanceWindows();
     RegisterCirculationWindows();
     RegisterOperatorWindows();
+    InstallAddinFramework();
 }

@@ -17,7 +17,24 @@ public:
             answer.filterIndex = int(request.filters.indexOf(selected)) + 1;
         return answer;
     }
+
+    FileDialogAnswer openFileName(QWidget* parent, const FileDialogRequest& request) override
+    {
+        QString selected = request.filters.value(0);
+        FileDialogAnswer answer;
+        answer.fileName = QFileDialog::getOpenFileName(
+            parent, request.title, request.folder, request.filters.join(QStringLiteral(";;")), &selected);
+        if (!answer.fileName.isEmpty())
+            answer.filterIndex = int(request.filters.indexOf(selected)) + 1;
+        return answer;
+    }
 };
+
+QtFileDialogPrompter& realDialogs()
+{
+    static QtFileDialogPrompter real;
+    return real;
+}
 
 FileDialogPrompter*& currentPrompter()
 {
@@ -38,7 +55,12 @@ FileDialogPrompter* SetFileDialogPrompter(FileDialogPrompter* prompter)
 
 FileDialogAnswer AskSaveFileName(QWidget* parent, const FileDialogRequest& request)
 {
-    static QtFileDialogPrompter real;
     FileDialogPrompter* prompter = currentPrompter();
-    return (prompter ? prompter : &real)->saveFileName(parent, request);
+    return (prompter ? prompter : &realDialogs())->saveFileName(parent, request);
+}
+
+FileDialogAnswer AskOpenFileName(QWidget* parent, const FileDialogRequest& request)
+{
+    FileDialogPrompter* prompter = currentPrompter();
+    return (prompter ? prompter : &realDialogs())->openFileName(parent, request);
 }
