@@ -9,7 +9,6 @@
 #include "catalogaids/BookNumberRules.h"
 #include "catalogaids/frmCallNoMaxNo.h"
 #include "core/LibDb.h"
-#include "core/MessagePrompt.h"
 #include "core/Messages.h"
 
 #include <QComboBox>
@@ -65,19 +64,6 @@ bool fill(int count)
     return LIB_DB_CommitTrans() == 0 && InitBaseData() == 0;
 }
 
-// Answers the generator's question with OK and counts every other box (a failure message).
-class AnswerOk : public MessagePrompter
-{
-public:
-    short prompt(const MessagePrompt& m) override
-    {
-        if (m.kind != u'Q')
-            ++others;
-        return PromptAnswer::Ok;
-    }
-    int others = 0;
-};
-
 void GeneratorRun(benchmark::State& state)
 {
     BenchDatabase database(state.range(0) == 1);
@@ -90,8 +76,7 @@ void GeneratorRun(benchmark::State& state)
         state.SkipWithError("could not store the call numbers");
         return;
     }
-    AnswerOk answers;
-    MessagePrompter* previous = SetMessagePrompter(&answers);
+    AnswerOkPrompter answers;
     frmCallNoMaxNo window;
     window.show();
     window.Form_Load();
@@ -106,7 +91,6 @@ void GeneratorRun(benchmark::State& state)
             break;
         }
     }
-    SetMessagePrompter(previous);
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["call_numbers"] = count;
     state.counters["classes"] = std::min(count, kClasses);

@@ -235,10 +235,10 @@ void frmNewBook::subNew()
 // together or not at all.
 void frmNewBook::ModifyTemplateSub()
 {
-    const int row = m_selectedRow;
-    if (row <= kIdRow || row > spdTemplate->maxRows())
+    const QString code = selectedCode();
+    if (code.isEmpty())
         return;
-    const QString code = spdTemplate->text(row, 0);
+    const int row = m_selectedRow;
     const QString currentName = spdTemplate->text(row, kNameCol);
     gTemplateColumns.clear();
     for (int col = kFirstSchemeCol; col <= spdTemplate->maxCols(); ++col)
@@ -277,12 +277,17 @@ void frmNewBook::ModifyTemplateSub()
     });
 }
 
+QString frmNewBook::selectedCode() const
+{
+    return m_selectedRow > kIdRow && m_selectedRow <= spdTemplate->maxRows() ? spdTemplate->text(m_selectedRow, 0)
+                                                                             : QString();
+}
+
 void frmNewBook::subDelete()
 {
-    const int row = m_selectedRow;
-    if (row <= kIdRow || row > spdTemplate->maxRows())
+    const QString code = selectedCode();
+    if (code.isEmpty())
         return;
-    const QString code = spdTemplate->text(row, 0);
     WriteOrReport([&code]() -> short {
         gSql = QStringLiteral(" delete from stat_cls_comp where stat_type_code = ") + QuoteSqlText(kTemplate)
             + QStringLiteral(" and  sub_stat_code = ") + QuoteSqlText(code);

@@ -41,6 +41,8 @@ private:
     void ModifyTemplateSub();
     void showStartButtons();
     void addSchemeColumn(const QString& clsId);
+    // The chosen row's sub-class code, empty while none is chosen.
+    QString selectedCode() const;
 
     ListWindowFrame* m_frame;
     bool m_hasSubClasses = false;
