@@ -26,3 +26,8 @@ void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text);
 // Presses a key in the widget that has the focus (Enter or Escape in an open editor) and lets the
 // view close the editor.
 void PressKeyInGrid(int key);
+// A click on the row's heading (the row-header column).
+void ClickRowHeader(DataGrid& grid, int row);
+// Opens the drop-down list of a combo cell with F2 and chooses the item by its text, as a click on
+// it does; false when the list does not open or has no such item.
+bool ChooseGridItem(DataGrid& grid, int row, int col, const QString& item);
