@@ -87,6 +87,8 @@ TEST_P(RealRecords, AGroupDefinedInTheEditorIndexesTheRecordsAfterARebuild)
         frmMarcIndex editor;
         ASSERT_TRUE(editor.load());
         editor.show();
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
         editor.optMarcIndex[1]->setChecked(true);
         editor.optMarcIndex_Click(1);
         editor.subOperate(QStringLiteral("New"));
@@ -103,7 +105,7 @@ TEST_P(RealRecords, AGroupDefinedInTheEditorIndexesTheRecordsAfterARebuild)
         messages->answer(PromptAnswer::Ok);
         QTest::mouseClick(w.cmdStart, Qt::LeftButton);
     }
-    EXPECT_EQ(messages->codes(), (QStringList { QStringLiteral("QBM009"), QStringLiteral("QBM005") }))
+    EXPECT_EQ(messages->codes(), QStringList { QStringLiteral("QBM005") })
         << messages->texts().join(u'\n').toStdString();
     int indexed = 0;
     for (const QString& recno : numbers) {
