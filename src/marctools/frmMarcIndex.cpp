@@ -467,17 +467,7 @@ void frmMarcIndex::DeleteTitleRow()
     const QStringList inserts = TitleFieldInserts(definitions().titles);
     {
         BusyPointer busy;
-        WriteOrReport([&]() -> short {
-            gSql = ClearTitleFields();
-            if (LIB_DB_Execute(gSql, 0) < 0)
-                return -1;
-            for (const QString& insert : inserts) {
-                gSql = insert;
-                if (LIB_DB_Execute(gSql, 0) < 0)
-                    return -1;
-            }
-            return 0;
-        });
+        WriteOrReport([&] { return ExecuteEach(QStringList { ClearTitleFields() } + inserts); });
     }
     updateDeleteButton();
 }
@@ -490,22 +480,9 @@ void frmMarcIndex::SaveMarcIndexDefs()
     {
         BusyPointer busy;
         const short saved = WriteOrReport([&]() -> short {
-            for (const QString& clear : { ClearMarcIndexParams(), ClearTitleFields() }) {
-                gSql = clear;
-                if (LIB_DB_Execute(gSql, 0) < 0)
-                    return -1;
-            }
-            for (const QString& call : calls) {
-                gSql = call;
-                if (LIB_DB_CallProc(gSql, 0) < 0)
-                    return -1;
-            }
-            for (const QString& insert : inserts) {
-                gSql = insert;
-                if (LIB_DB_Execute(gSql, 0) < 0)
-                    return -1;
-            }
-            return 0;
+            if (ExecuteEach({ ClearMarcIndexParams(), ClearTitleFields() }) < 0 || CallEach(calls) < 0)
+                return -1;
+            return ExecuteEach(inserts);
         });
         if (saved < 0)
             return; // the grids keep the edits, Save and Cancel stay on

@@ -54,14 +54,6 @@ QStringList storedTitles()
         "SELECT marc_type_id, serial, COALESCE(marc_field, '') FROM title_field ORDER BY marc_type_id, serial"));
 }
 
-QStringList gridColumn(const DataGrid& grid, int col)
-{
-    QStringList cells;
-    for (int row = 1; row <= grid.maxRows(); ++row)
-        cells << grid.text(row, col);
-    return cells;
-}
-
 class MarcIndexWindowTest : public ModuleWindowTest
 {
 protected:
@@ -173,7 +165,7 @@ TEST_F(MarcIndexWindowTest, TheSideBarAndTheMenuOpenEachTab)
     EXPECT_TRUE(w.picHelp[1]->text().startsWith(QStringLiteral("用于定义USMARC在业务模块中")));
     showTab(3);
     choose(w.optMarcSimple[1]);
-    EXPECT_EQ(gridColumn(titles(1), 1), (QStringList { "245a", "245b", "245n", "245p" }));
+    EXPECT_EQ(GridColumnTexts(titles(1), 1), (QStringList { "245a", "245b", "245n", "245p" }));
     EXPECT_EQ(w.picHelp[3]->text(), QStringLiteral("用于定义USMARC在业务模块中，以列表方式显示USMARC子字段的内容及顺序。"));
     EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u',').toStdString();
 }
@@ -208,7 +200,7 @@ TEST_F(MarcIndexWindowTest, NewWaitsForANameAndMirrorsTheRowIntoTheListGrid)
     EXPECT_EQ(stored(QStringLiteral("marc_idx_grp = '12' OR (marc_idx_grp = '01' AND marc_type_id = 0 AND use_type < 2)")),
         (QStringList { "0|0|01|题名|1|200a,200e", "0|0|12|附注|1|300a", "1|0|01|题名|1|200a", "1|0|12|附注|1|300a" }));
     EXPECT_EQ(enabledButtons(), (QStringList { kNew, kDelete }));
-    EXPECT_EQ(gridColumn(shortGroups(), 1).last(), QStringLiteral("12"));
+    EXPECT_EQ(GridColumnTexts(shortGroups(), 1).last(), QStringLiteral("12"));
 }
 
 TEST_F(MarcIndexWindowTest, ATabSwitchAsksNothingAndSaveStoresEveryTab)
@@ -326,8 +318,8 @@ void MarcIndexWindowTest::addNameTickAndSave()
     EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u',').toStdString();
 
     ASSERT_TRUE(ChooseMenuCommand(*mainWindow().cmdBar, QStringLiteral("T13"), MenuHand::Keyboard));
-    EXPECT_EQ(gridColumn(shortGroups(), 1).last(), QStringLiteral("12"));
-    EXPECT_EQ(gridColumn(shortGroups(), 3), (QStringList { "1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "1" }));
+    EXPECT_EQ(GridColumnTexts(shortGroups(), 1).last(), QStringLiteral("12"));
+    EXPECT_EQ(GridColumnTexts(shortGroups(), 3), (QStringList { "1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "1" }));
     EXPECT_EQ(stored(QStringLiteral("marc_idx_grp = '12'")),
         (QStringList { "0|0|12|附注|0|300a,320a", "1|0|12|附注|0|300a,320a", "2|0|12|特色索引|0|2A11" }));
     ASSERT_EQ(LoadMarcIndexParams(), 0);
@@ -372,7 +364,7 @@ TEST_F(MarcIndexWindowTest, SaveWritesWhatTheGridsHold)
     execute(QStringLiteral("INSERT INTO title_field VALUES (1, 1, '245a')"));
     ScriptedMessages messages;
     open();
-    EXPECT_EQ(gridColumn(shortGroups(), 3), (QStringList { "0", "1" }));
+    EXPECT_EQ(GridColumnTexts(shortGroups(), 3), (QStringList { "0", "1" }));
     EXPECT_EQ(window->txtShortIdx[1]->text(), QString());
     showTab(3);
     choose(window->optMarcSimple[1]);
@@ -438,9 +430,9 @@ void MarcIndexWindowTest::deleteStoredGroups()
     EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "QCM003" }));
     EXPECT_EQ(stored(QStringLiteral("use_type > 1")), QStringList { "3|0|02|特色索引|0|1111" });
     EXPECT_EQ(stored(QStringLiteral("marc_idx_grp = '02' AND marc_type_id = 1")).size(), 2) << "US MARC keeps its 02";
-    EXPECT_EQ(gridColumn(grid(0), 1).first(), QStringLiteral("03"));
-    EXPECT_EQ(gridColumn(grid(4), 1).first(), QStringLiteral("03"));
-    EXPECT_EQ(gridColumn(shortGroups(), 1).first(), QStringLiteral("03"));
+    EXPECT_EQ(GridColumnTexts(grid(0), 1).first(), QStringLiteral("03"));
+    EXPECT_EQ(GridColumnTexts(grid(4), 1).first(), QStringLiteral("03"));
+    EXPECT_EQ(GridColumnTexts(shortGroups(), 1).first(), QStringLiteral("03"));
     EXPECT_EQ(enabledButtons(), (QStringList { kNew, kDelete }));
 
     // Answered Cancel, nothing goes.
@@ -468,15 +460,15 @@ TEST_F(MarcIndexWindowTest, ARowNeverStoredGoesFromTheGridsAndOtherEditsStay)
     type(grid(0), 3, 2, QStringLiteral("作者"));
     click(kNew);
     click(kNew);
-    EXPECT_EQ(gridColumn(grid(0), 1).mid(11), (QStringList { "12", "13" }));
+    EXPECT_EQ(GridColumnTexts(grid(0), 1).mid(11), (QStringList { "12", "13" }));
     type(grid(0), 13, 2, QStringLiteral("附注"));
     EXPECT_FALSE(enabled(kSave)) << "row 12 has no name";
     ClickGridCell(grid(0), 12, 2);
     messages.answer(PromptAnswer::Ok);
     click(kDelete);
     EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
-    EXPECT_EQ(gridColumn(grid(0), 1).mid(11), QStringList { "13" });
-    EXPECT_EQ(gridColumn(grid(4), 1).mid(11), QStringList { "13" });
+    EXPECT_EQ(GridColumnTexts(grid(0), 1).mid(11), QStringList { "13" });
+    EXPECT_EQ(GridColumnTexts(grid(4), 1).mid(11), QStringList { "13" });
     EXPECT_EQ(grid(4).text(12, 2), QStringLiteral("附注"));
     EXPECT_EQ(grid(0).text(3, 2), QStringLiteral("作者"));
     EXPECT_EQ(enabledButtons(), (QStringList { kNew, kDelete, kSave, kCancel }));
