@@ -1,6 +1,7 @@
 #include "marctools/MarcToolWindows.h"
 
 #include "marctools/frmMarcFieldConversion.h"
+#include "marctools/frmMarcIndex.h"
 #include "marctools/frmRebuiltMarc.h"
 #include "marctools/frmRebuiltMarcIDX.h"
 #include "shell/WindowRegistry.h"
@@ -22,6 +23,7 @@ template <class Window> void registerToolDialog(const QString& toolKey)
 
 void RegisterMarcToolWindows()
 {
+    RegisterModuleWindow(QStringLiteral("MarcIndex"), [] { return new frmMarcIndex; });
     registerToolDialog<frmRebuiltMarcIDX>(QStringLiteral("frmRebuiltMarcIDX"));
     registerToolDialog<frmRebuiltMarc>(QStringLiteral("frmRebuiltMarc"));
     registerToolDialog<frmMarcFieldConversion>(QStringLiteral("frmMarcFieldConversion"));

@@ -48,6 +48,14 @@ void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text)
         TypeCharacter(QApplication::focusWidget() ? QApplication::focusWidget() : grid.view(), ch);
 }
 
+QStringList GridColumnTexts(const DataGrid& grid, int col)
+{
+    QStringList texts;
+    for (int row = 1; row <= grid.maxRows(); ++row)
+        texts << grid.text(row, col);
+    return texts;
+}
+
 void PressKeyInGrid(int key)
 {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
