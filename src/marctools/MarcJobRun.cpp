@@ -134,7 +134,9 @@ int MarcJobRun::finish(const QString& cleanMessage, const QString& failureMessag
     showCounters(true);
     const bool undone = m_done < m_total;
     setIdle();
-    if (!m_failedRecords.isEmpty() || undone) {
+    if (failureMessage.isEmpty() && cleanMessage.isEmpty()) {
+        // the caller tells the outcome
+    } else if (!m_failedRecords.isEmpty() || undone) {
         const int left = m_total - m_done;
         QString summary
             = m_failedRecords.isEmpty() ? QStringLiteral("%1条记录").arg(left) : FailureSummary(m_failedRecords);

@@ -60,7 +60,8 @@ public:
     // it, -1 when it failed (its reasons reported). Returns false once the run is to stop.
     bool runRecord(const QString& recno, const std::function<short()>& work);
     // Back to idle; with failed or undone records the failure message (a code taking the count and
-    // the numbers, EBM010 by default), else cleanMessage when one is given. Returns the failed count.
+    // the numbers, EBM010 by default), else cleanMessage when one is given; with an empty
+    // failureMessage no message at all (the caller tells the outcome). Returns the failed count.
     int finish(const QString& cleanMessage = QString(), const QString& failureMessage = QStringLiteral("EBM010"));
 
     bool isRunning() const { return m_running; }
@@ -69,6 +70,8 @@ public:
     int failed() const { return int(m_failedRecords.size()); }
     const QStringList& failedRecords() const { return m_failedRecords; }
     bool stopRequested() const { return m_stopRequested; }
+    // What was reported for the record last worked on.
+    const QStringList& recordReports() const { return m_reports; }
     // The run's caption in the log: the window's title.
     QString caption() const;
 

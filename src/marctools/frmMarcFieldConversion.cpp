@@ -21,25 +21,6 @@
 
 namespace {
 
-const QString kAll = QStringLiteral("全部");
-
-QComboBox* codeList(const QString& name, QWidget* parent)
-{
-    auto* list = new QComboBox(parent);
-    list->setObjectName(name);
-    return list;
-}
-
-// The cache's names in cache order, then "全部".
-void fillCodeList(QComboBox* list, const ResultShape& cache)
-{
-    list->clear();
-    for (int i = 0; i < cache.recordCount(); ++i)
-        list->addItem(cache.text(1, i));
-    list->addItem(kAll);
-    list->setCurrentIndex(list->count() - 1);
-}
-
 // The subfield boxes greyed while the whole field is converted, on white otherwise.
 void setSubfieldBox(QLineEdit* box, bool enabled)
 {
@@ -55,8 +36,8 @@ frmMarcFieldConversion::frmMarcFieldConversion(QWidget* parent)
     : QDialog(parent, kMarcToolWindowFlags)
     , txtBeginMarcNo(MakeTextBox(QStringLiteral("txtBeginMarcNo"), 10, this))
     , txtEndMarcNo(MakeTextBox(QStringLiteral("txtEndMarcNo"), 10, this))
-    , cboDocType(codeList(QStringLiteral("cboDocType"), this))
-    , cboLangCode(codeList(QStringLiteral("cboLangCode"), this))
+    , cboDocType(MakeCodeList(QStringLiteral("cboDocType"), this))
+    , cboLangCode(MakeCodeList(QStringLiteral("cboLangCode"), this))
     , chkConAll(new QCheckBox(QStringLiteral("转换整个字段"), this))
     , txtSrcField(MakeTextBox(QStringLiteral("txtSrcField"), 3, this))
     , txtSrcSubField(MakeTextBox(QStringLiteral("txtSrcSubField"), 0, this))
@@ -150,10 +131,10 @@ void frmMarcFieldConversion::Form_Load()
 {
     setSubfieldBox(txtSrcSubField, false);
     setSubfieldBox(txtDestSubField, false);
-    fillCodeList(cboDocType, gDocTypes);
+    FillCodeList(cboDocType, gDocTypes);
     if (cboDocType->count() > 1)
         cboDocType->setCurrentIndex(1);
-    fillCodeList(cboLangCode, gLanguages);
+    FillCodeList(cboLangCode, gLanguages);
     cboLangCode->setCurrentIndex(0);
 }
 
@@ -187,15 +168,6 @@ FieldConversion frmMarcFieldConversion::conversion() const
         txtDestSubField->text() };
 }
 
-// The code of the chosen entry; "" for "全部", the last entry.
-QString frmMarcFieldConversion::chosenCode(const QComboBox* list, const ResultShape& cache) const
-{
-    const int i = list->currentIndex();
-    if (i < 0 || i >= list->count() - 1)
-        return QString();
-    return cache.text(0, i);
-}
-
 void frmMarcFieldConversion::cmdOK_Click()
 {
     if (m_run->isRunning())
@@ -214,7 +186,7 @@ void frmMarcFieldConversion::cmdOK_Click()
     if (!txtBeginMarcNo->text().isEmpty() && !txtEndMarcNo->text().isEmpty()) {
         const QString type = optMarcType[1]->isChecked() ? QStringLiteral("U") : QStringLiteral("C");
         const QString sql = ConversionSelectSql(txtBeginMarcNo->text(), txtEndMarcNo->text(), type,
-            chosenCode(cboDocType, gDocTypes), chosenCode(cboLangCode, gLanguages));
+            ChosenCode(cboDocType, gDocTypes), ChosenCode(cboLangCode, gLanguages));
         count = m_run->selectRecords(sql, m_records, false);
         if (count < 0)
             return;

@@ -55,7 +55,6 @@ protected:
 
 private:
     void Form_Load();
-    QString chosenCode(const QComboBox* list, const ResultShape& cache) const;
 
     MarcJobRun* m_run;
     ResultShape m_records;
