@@ -72,7 +72,10 @@ QStringList ImportFiles(const QString& file, const QString& folder)
 QByteArray ImportRecordBytes(QByteArray bytes, bool pinyin)
 {
     if (pinyin)
-        bytes.replace(QByteArrayView("\x1F" "9"), QByteArrayView("\x1F" "A"));
+        bytes.replace(QByteArrayView("\x1F"
+                                     "9"),
+            QByteArrayView("\x1F"
+                           "A"));
     return bytes;
 }
 

@@ -66,7 +66,8 @@ frmMarcData::frmMarcData(QWidget* parent)
     , optMarcLib(options(fraMarcLib, QStringLiteral("optMarcLib"),
           { QStringLiteral("书目MARC"), QStringLiteral("套录MARC"), QStringLiteral("规范MARC") }))
     , fraMarcType(new QGroupBox(QStringLiteral("MARC类型"), this))
-    , optMarcType(options(fraMarcType, QStringLiteral("optMarcType"), { QStringLiteral("CN MARC"), QStringLiteral("US MARC") }))
+    , optMarcType(
+          options(fraMarcType, QStringLiteral("optMarcType"), { QStringLiteral("CN MARC"), QStringLiteral("US MARC") }))
     , chkPY(new QCheckBox(QStringLiteral("修改$9->$A"), this))
     , cboDocType(new QComboBox(this))
     , cmdImport(MakeButton(QStringLiteral("cmdImport"), QStringLiteral("导入(&I)"), this))
@@ -265,7 +266,9 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, const QString& path, M
         // Nothing is lost without a word: the bytes go to the log and the failure is counted.
         m_run->runRecord(place, [&]() -> short {
             RaiseMarcError(QStringLiteral("frmMarcData"),
-                place + (piece.isRecord ? QStringLiteral("的记录不能读取：") + why : QStringLiteral("有不是MARC记录的内容")));
+                place
+                    + (piece.isRecord ? QStringLiteral("的记录不能读取：") + why
+                                      : QStringLiteral("有不是MARC记录的内容")));
             ReportMarcError();
             return -1;
         });

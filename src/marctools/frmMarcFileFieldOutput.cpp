@@ -41,9 +41,10 @@ frmMarcFileFieldOutput::frmMarcFileFieldOutput(QWidget* parent)
     grid->addWidget(txtField, 1, 1, 1, 2);
 
     auto* help = new QGroupBox(QStringLiteral("说明"), this);
-    auto* helpText = new QLabel(QStringLiteral("单击打开按钮选择要导出字段的MARC文件，在导出字段输入框里输入要导出的MARC"
-                                               "字段，单击导出按钮开始导出操作。"),
-        help);
+    auto* helpText
+        = new QLabel(QStringLiteral("单击打开按钮选择要导出字段的MARC文件，在导出字段输入框里输入要导出的MARC"
+                                    "字段，单击导出按钮开始导出操作。"),
+            help);
     helpText->setWordWrap(true);
     (new QVBoxLayout(help))->addWidget(helpText);
 

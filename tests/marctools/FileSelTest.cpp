@@ -36,8 +36,8 @@ protected:
         const QString path = PathChooser::JoinPath(box.chooser->folder(), name);
         QTRY_VERIFY(model->index(path).isValid() && box.chooser->File1->visualRect(model->index(path)).isValid());
         const QModelIndex index = model->index(path);
-        QTest::mouseClick(box.chooser->File1->viewport(), Qt::LeftButton, {},
-            box.chooser->File1->visualRect(index).center());
+        QTest::mouseClick(
+            box.chooser->File1->viewport(), Qt::LeftButton, {}, box.chooser->File1->visualRect(index).center());
     }
 
     QTemporaryDir dir;
@@ -45,8 +45,8 @@ protected:
 
 TEST(PathChooserJoin, OneSlashAlsoAtARoot)
 {
-    const QList<std::array<QString, 3>> cases { { "/", "a.iso", "/a.iso" }, { "/media/usb", "a.iso", "/media/usb/a.iso" },
-        { "/media/usb/", "a.iso", "/media/usb/a.iso" } };
+    const QList<std::array<QString, 3>> cases { { "/", "a.iso", "/a.iso" },
+        { "/media/usb", "a.iso", "/media/usb/a.iso" }, { "/media/usb/", "a.iso", "/media/usb/a.iso" } };
     for (const auto& c : cases)
         EXPECT_EQ(PathChooser::JoinPath(c[0], c[1]), c[2]);
     EXPECT_EQ(PathChooser::Drives().value(0), QStringLiteral("/"));

@@ -86,8 +86,8 @@ protected:
 
     // Picks the file (or the folder when file is empty), sets the options and imports; the end
     // message's code.
-    QString import(frmMarcData& w, const QString& folder, const QString& file, int family = 0, int type = 0,
-        bool pinyin = false)
+    QString import(
+        frmMarcData& w, const QString& folder, const QString& file, int family = 0, int type = 0, bool pinyin = false)
     {
         pick(w, folder, file);
         EXPECT_TRUE(w.cmdImport->isEnabled());
@@ -137,8 +137,7 @@ TEST_P(MarcDataImport, ThreeRecordsOnALineTakeConsecutiveNumbersInEachFamily)
 {
     const QList<FamilyCase> cases { { 0, 0, 0, "C", "CHI", "CN" }, { 1, 1, 1, "U", "ENG", "US" },
         { 2, 2, 0, "c", "CHI", "CN" } };
-    const QString file
-        = writeFile("three.iso", titleRecord("一") + titleRecord("二") + titleRecord("三") + "\r\n");
+    const QString file = writeFile("three.iso", titleRecord("一") + titleRecord("二") + titleRecord("三") + "\r\n");
     for (const FamilyCase& c : cases) {
         SCOPED_TRACE(c.option);
         frmMarcData w;
@@ -179,8 +178,8 @@ TEST_P(MarcDataImport, RecordsAreStampedAndTheir001Replaced)
         EXPECT_EQ(import(w, dir.path(), "one.iso", 0, 0, true), QStringLiteral("ICM300"));
         const MarcRecord r = load(0, RecNo(1));
         // The 001 in last place is replaced once and sorted first; $9 became $A and the 905 went.
-        EXPECT_EQ(FieldList(r),
-            (QStringList { "001|" + RecNo(1), "200|1 " + Sub(u'a', "题名") + Sub(u'A', "ti ming") }));
+        EXPECT_EQ(
+            FieldList(r), (QStringList { "001|" + RecNo(1), "200|1 " + Sub(u'a', "题名") + Sub(u'A', "ti ming") }));
         EXPECT_EQ(rows("SELECT marc_use_flag, cata_oper FROM marc"), QStringList { "4|ADM" });
     }
     for (int type : { 0, 1 }) {
@@ -201,8 +200,8 @@ TEST_P(MarcDataImport, FailuresAreLoggedCountedAndNothingElseIsLost)
     // A record the save refuses (a NUL in a subfield) between two good ones; a line that is no
     // record and an empty line in the middle; a DOS end-of-file byte at the end.
     const QByteArray refused = titleRecord(QStringLiteral("坏") + QChar(0) + QStringLiteral("记录"));
-    writeFile("mixed.iso",
-        titleRecord("甲") + "\r\n" + refused + "\r\n\r\n" + "garbage\x1D" + titleRecord("乙") + "\n\x1A");
+    writeFile(
+        "mixed.iso", titleRecord("甲") + "\r\n" + refused + "\r\n\r\n" + "garbage\x1D" + titleRecord("乙") + "\n\x1A");
     frmMarcData w;
     EXPECT_EQ(import(w, dir.path(), "mixed.iso"), QStringLiteral("ICM301"));
     EXPECT_EQ(w.lblTotalNum->text(), "2");
@@ -317,7 +316,8 @@ TEST_P(MarcDataImport, ASecondWorkstationNumberingDuringTheRunNeverCollides)
 {
     if (std::get<0>(GetParam()) != TestBackend::Postgres)
         GTEST_SKIP() << "the embedded database has one workstation";
-    writeFile("four.iso", titleRecord("一") + titleRecord("二") + "\r\n" + titleRecord("三") + titleRecord("四") + "\r\n");
+    writeFile(
+        "four.iso", titleRecord("一") + titleRecord("二") + "\r\n" + titleRecord("三") + titleRecord("四") + "\r\n");
     std::unique_ptr<db::Connection> other = database->openConnection();
     ASSERT_TRUE(other);
     QList<qint64> taken;

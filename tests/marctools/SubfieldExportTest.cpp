@@ -52,8 +52,8 @@ TEST(SubfieldSpecs, TheListIsReadByPosition)
 
 TEST(SubfieldSpecs, ValuesKeepTheirLineAndColumns)
 {
-    const MarcRecord r = Parsed(BuildIso({ { "001", "0000000001" }, { "200", "1 " + Sub(u'a', "A|B\r\nC") },
-        { "200", "1 " + Sub(u'a', "second") } }));
+    const MarcRecord r = Parsed(BuildIso(
+        { { "001", "0000000001" }, { "200", "1 " + Sub(u'a', "A|B\r\nC") }, { "200", "1 " + Sub(u'a', "second") } }));
     EXPECT_EQ(SubfieldRecordLine("7", r, { "200a", "001a", "215d", "200", " 20", "20" }),
         QStringLiteral("7|A B  C|0000000001||aA B  C||"));
 }
