@@ -199,7 +199,7 @@ void frmMarcData::cmdImport_Click()
         return;
     }
     m_lastNumber = highest;
-    m_firstNumber = highest + 1;
+    m_firstNumber = 0; // the first number a record takes; the register may stand above the highest
 
     MarcImportLog log;
     QString why;
@@ -222,6 +222,8 @@ void frmMarcData::cmdImport_Click()
     m_run->runRecord(QStringLiteral("（计数器）"), [&] { return RaiseRegisterAfterImport(kind, m_lastNumber); });
     m_run->finish(QString(), QString());
     showCounters();
+    if (m_firstNumber == 0)
+        m_firstNumber = highest + 1;
     lblOverInfo->setText(
         QStringLiteral("这次导入的MARC记录号从") + tenDigits(m_firstNumber) + u'-' + tenDigits(m_lastNumber));
     cmdImport->setEnabled(false);
@@ -281,6 +283,8 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, const QString& path, M
     m_run->runRecord(place, [&] { return SaveImportedRecord(record, s, m_lastNumber, &number); });
     // The number stays used also when the record failed.
     m_lastNumber = qMax(m_lastNumber + 1, number);
+    if (m_firstNumber == 0)
+        m_firstNumber = m_lastNumber;
     if (m_run->failed() > failedBefore) {
         countFailure(log, tenDigits(number), bytes);
         return;

@@ -6,6 +6,7 @@
 #include "marc/RecordLoading.h"
 #include "marctools/MarcBatchWork.h"
 #include "marctools/MarcJobRun.h"
+#include "marctools/MarcRecordFilter.h"
 #include "marctools/MarcToolLayout.h"
 #include "marctools/SubfieldExport.h"
 
@@ -23,10 +24,12 @@
 
 frmMarcFieldOutput::frmMarcFieldOutput(QWidget* parent)
     : QDialog(parent, kMarcToolWindowFlags)
-    , txtBeginMarcNo(MakeTextBox(QStringLiteral("txtBeginMarcNo"), 10, this))
-    , txtEndMarcNo(MakeTextBox(QStringLiteral("txtEndMarcNo"), 10, this))
-    , cboDocType(MakeCodeList(QStringLiteral("cboDocType"), this))
-    , cboLangCode(MakeCodeList(QStringLiteral("cboLangCode"), this))
+    , filter(new MarcRecordFilter(this, QStringLiteral("语种：")))
+    , txtBeginMarcNo(filter->txtBeginMarcNo)
+    , txtEndMarcNo(filter->txtEndMarcNo)
+    , optMarcType(filter->optMarcType)
+    , cboDocType(filter->cboDocType)
+    , cboLangCode(filter->cboLangCode)
     , txtField(MakeTextBox(QStringLiteral("txtField"), 0, this))
     , cmdOK(MakeButton(QStringLiteral("cmdOK"), QStringLiteral("开始(&S)"), this))
     , cmdCancel(MakeButton(QStringLiteral("cmdCancel"), QStringLiteral("退出(&E)"), this))
@@ -36,30 +39,6 @@ frmMarcFieldOutput::frmMarcFieldOutput(QWidget* parent)
     setObjectName(QStringLiteral("frmMarcFieldOutput"));
     setWindowTitle(QStringLiteral("MARC子字段导出"));
     setModal(true);
-
-    auto* numbers = new QGroupBox(QStringLiteral("MARC记录号"), this);
-    auto* numberRow = new QHBoxLayout(numbers);
-    numberRow->addWidget(new QLabel(QStringLiteral("起始："), numbers));
-    numberRow->addWidget(txtBeginMarcNo);
-    numberRow->addWidget(new QLabel(QStringLiteral("截止："), numbers));
-    numberRow->addWidget(txtEndMarcNo);
-    txtBeginMarcNo->installEventFilter(this);
-    txtEndMarcNo->installEventFilter(this);
-
-    auto* filters = new QGroupBox(QStringLiteral("MARC检索条件"), this);
-    auto* filterGrid = new QGridLayout(filters);
-    optMarcType << new QRadioButton(QStringLiteral("CN MARC"), filters)
-                << new QRadioButton(QStringLiteral("US MARC"), filters);
-    optMarcType[0]->setObjectName(QStringLiteral("optMarcType_0"));
-    optMarcType[1]->setObjectName(QStringLiteral("optMarcType_1"));
-    optMarcType[0]->setChecked(true);
-    filterGrid->addWidget(new QLabel(QStringLiteral("MARC类型"), filters), 0, 0);
-    filterGrid->addWidget(optMarcType[0], 0, 1);
-    filterGrid->addWidget(optMarcType[1], 0, 2);
-    filterGrid->addWidget(new QLabel(QStringLiteral("文献类型："), filters), 1, 0);
-    filterGrid->addWidget(cboDocType, 1, 1, 1, 2);
-    filterGrid->addWidget(new QLabel(QStringLiteral("语种："), filters), 2, 0);
-    filterGrid->addWidget(cboLangCode, 2, 1, 1, 2);
 
     auto* fields = new QGroupBox(QStringLiteral("导出子字段"), this);
     auto* fieldBox = new QVBoxLayout(fields);
@@ -80,8 +59,8 @@ frmMarcFieldOutput::frmMarcFieldOutput(QWidget* parent)
     counters->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(numbers);
-    layout->addWidget(filters);
+    layout->addWidget(filter->fraNumbers);
+    layout->addWidget(filter->fraFilters);
     layout->addWidget(fields);
     layout->addLayout(counters);
     layout->addLayout(MakeButtonRow({ cmdOK, cmdCancel }));
@@ -103,22 +82,7 @@ void frmMarcFieldOutput::showEvent(QShowEvent* event)
 
 void frmMarcFieldOutput::Form_Load()
 {
-    FillCodeList(cboDocType, gDocTypes);
-    cboDocType->setCurrentIndex(cboDocType->count() > 1 ? 1 : 0);
-    FillCodeList(cboLangCode, gLanguages);
-    cboLangCode->setCurrentIndex(0);
-}
-
-bool frmMarcFieldOutput::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && (watched == txtBeginMarcNo || watched == txtEndMarcNo))
-        txtMarcNo_LostFocus(static_cast<QLineEdit*>(watched));
-    return QDialog::eventFilter(watched, event);
-}
-
-void frmMarcFieldOutput::txtMarcNo_LostFocus(QLineEdit* box)
-{
-    box->setText(PadRecordNumber(box->text()));
+    filter->load();
 }
 
 void frmMarcFieldOutput::cmdCancel_Click()
@@ -139,9 +103,8 @@ void frmMarcFieldOutput::cmdOK_Click()
         ShowMessage(QStringLiteral("E请输入要导出的子字段，如200a,200f,215d。"));
         return;
     }
-    const QString type = optMarcType[1]->isChecked() ? QStringLiteral("U") : QStringLiteral("C");
-    const QString docType = ChosenCode(cboDocType, gDocTypes);
-    const QString lang = ChosenCode(cboLangCode, gLanguages);
+    // The filters are read before the save box.
+    const QString sql = filter->selectSql();
     const FileDialogAnswer answer = AskSaveFileName(this, SubfieldExportRequest(windowTitle(), m_outputFile));
     if (answer.fileName.trimmed().isEmpty()) {
         m_run->abandon();
@@ -151,11 +114,8 @@ void frmMarcFieldOutput::cmdOK_Click()
     int count = 0;
     // An empty bound matches no record on either database. The lines follow the record numbers, so
     // two runs over the same records write the same file.
-    if (!txtBeginMarcNo->text().isEmpty() && !txtEndMarcNo->text().isEmpty()) {
-        count = m_run->selectRecords(
-            ConversionSelectSql(txtBeginMarcNo->text(), txtEndMarcNo->text(), type, docType, lang)
-                + QStringLiteral(" ORDER BY marc_rec_no"),
-            m_records, false);
+    if (!sql.isEmpty()) {
+        count = m_run->selectRecords(sql + QStringLiteral(" ORDER BY marc_rec_no"), m_records, false);
         if (count < 0)
             return; // reported; nothing written
         if (count == 0)

@@ -6,6 +6,7 @@
 #include <QList>
 
 class MarcJobRun;
+class MarcRecordFilter;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -25,7 +26,8 @@ public:
 
     void cmdOK_Click();
     void cmdCancel_Click();
-    void txtMarcNo_LostFocus(QLineEdit* box);
+
+    MarcRecordFilter* filter; // made first: the boxes below are its own
 
     QLineEdit* txtBeginMarcNo;
     QLineEdit* txtEndMarcNo;
@@ -39,7 +41,6 @@ public:
     QLabel* lblCount;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

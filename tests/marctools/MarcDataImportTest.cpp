@@ -234,6 +234,12 @@ TEST_P(MarcDataImport, ARunThatSavesNothingLeavesTheRegisterAndSaysSo)
     EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000001-0000000000"));
     // Never lowered to the last number used.
     EXPECT_EQ(registerValue(0), 7);
+
+    // The next record takes the register's next number, above numbers handed out before.
+    writeFile("good.iso", titleRecord("一") + "\r\n");
+    EXPECT_EQ(import(w, dir.path(), "good.iso"), QStringLiteral("ICM300"));
+    EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000008-0000000008"));
+    EXPECT_EQ(rows("SELECT marc_rec_no FROM marc"), QStringList { RecNo(8) });
 }
 
 TEST_P(MarcDataImport, AFolderRunReadsEveryFileByNameAndAMissingFileIsCounted)
@@ -272,6 +278,31 @@ TEST_P(MarcDataImport, AFailedHighestNumberQueryLeavesTheWindowIdle)
     EXPECT_EQ(messages->count(), 2); // QCM300, then the database error
     EXPECT_TRUE(w.cmdImport->isEnabled() && w.cmdExit->isEnabled() && w.fraMarcLib->isEnabled());
     EXPECT_EQ(count("SELECT count(*) FROM marc"), 0);
+}
+
+TEST_P(MarcDataImport, TheWindowStaysOpenUntilTheRunEnds)
+{
+    writeFile("two.iso", titleRecord("一") + titleRecord("二") + "\r\n");
+    frmMarcData w;
+    w.show();
+    pick(w, dir.path(), "two.iso");
+    bool exitOff = false;
+    // After the first record the operator clicks the close box and presses Escape.
+    messages->answerWith([&](const MessagePrompt&) -> short {
+        QTimer::singleShot(0, [&] {
+            exitOff = !w.cmdExit->isEnabled() && !w.fraMarcLib->isEnabled() && w.chkPY->isEnabled();
+            w.close();
+            QTest::keyClick(&w, Qt::Key_Escape);
+        });
+        return PromptAnswer::Ok;
+    });
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    EXPECT_TRUE(exitOff);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.lblTotalNum->text(), "2");
+    EXPECT_NE(w.lblTimeUseTotal->text(), QStringLiteral("TimeUseTotal"));
+    QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_P(MarcDataImport, SharedRecordsAreSavedOrCountedAndLoadBackAsParsed)
