@@ -7,6 +7,7 @@
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
 #include "MarcStorePhases.h"
 #include "core/MessagePrompt.h"
+#include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
 
@@ -21,8 +22,12 @@ class AnswerOk : public MessagePrompter
 public:
     short prompt(const MessagePrompt& m) override
     {
-        if (m.kind != u'Q' && m.code != QStringLiteral("ICM300"))
+        if (m.kind != u'Q' && m.argument != QStringLiteral("ICM300")) {
             ++others;
+            QFile log(MarcImportLog::LogPath());
+            if (log.open(QIODevice::ReadOnly))
+                fprintf(stderr, "%s\n%s\n", qPrintable(m.text), log.read(600).constData());
+        }
         return PromptAnswer::Ok;
     }
     int others = 0;
@@ -45,9 +50,9 @@ bool writeFile(int count)
 
 bool runImport(int)
 {
+    frmMarcData window; // its loading clears the picker's file
     gImportFile = gFile;
     gImportDir.clear();
-    frmMarcData window;
     window.show();
     window.cmdImport_Click();
     return gAnswers->others == 0;

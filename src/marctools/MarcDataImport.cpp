@@ -63,6 +63,8 @@ QStringList ImportFiles(const QString& file, const QString& folder)
     if (!file.isEmpty())
         return { file };
     QStringList files;
+    if (folder.isEmpty())
+        return files; // no choice: never the working folder
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         files << (folder.endsWith(u'/') ? folder + name : folder + u'/' + name);
