@@ -9,12 +9,17 @@ class QtFileDialogPrompter : public FileDialogPrompter
 public:
     FileDialogAnswer saveFileName(QWidget* parent, const FileDialogRequest& request) override
     {
-        QString selected = request.filters.value(0);
+        QFileDialog box(parent, request.title, request.folder, request.filters.join(QStringLiteral(";;")));
+        box.setAcceptMode(QFileDialog::AcceptSave);
+        box.setOption(QFileDialog::DontConfirmOverwrite);
+        box.setDefaultSuffix(request.defaultSuffix);
+        if (!request.fileName.isEmpty())
+            box.selectFile(request.fileName);
         FileDialogAnswer answer;
-        answer.fileName = QFileDialog::getSaveFileName(parent, request.title, request.folder,
-            request.filters.join(QStringLiteral(";;")), &selected, QFileDialog::DontConfirmOverwrite);
-        if (!answer.fileName.isEmpty())
-            answer.filterIndex = int(request.filters.indexOf(selected)) + 1;
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+            return answer;
+        answer.fileName = box.selectedFiles().constFirst();
+        answer.filterIndex = int(request.filters.indexOf(box.selectedNameFilter())) + 1;
         return answer;
     }
 

@@ -13,6 +13,8 @@ struct FileDialogRequest
     QString title;
     QString folder; // where the box starts
     QStringList filters; // "GBK编码文件(*.txt)": a description ending with its patterns in brackets
+    QString defaultSuffix; // "txt": added to a name typed without one
+    QString fileName; // the name the box starts with (a previous run's file); empty for none
 };
 
 struct FileDialogAnswer

@@ -70,6 +70,8 @@ public:
     int failed() const { return int(m_failedRecords.size()); }
     const QStringList& failedRecords() const { return m_failedRecords; }
     bool stopRequested() const { return m_stopRequested; }
+    // What was reported for the record last worked on.
+    const QStringList& recordReports() const { return m_reports; }
     // The run's caption in the log: the window's title.
     QString caption() const;
 

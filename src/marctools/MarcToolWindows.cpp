@@ -1,7 +1,10 @@
 #include "marctools/MarcToolWindows.h"
 
+#include "marctools/frmMarcData.h"
 #include "marctools/frmMarcFieldConversion.h"
 #include "marctools/frmMarcIndex.h"
+#include "marctools/frmMarcFieldOutput.h"
+#include "marctools/frmMarcFileFieldOutput.h"
 #include "marctools/frmRebuiltMarc.h"
 #include "marctools/frmRebuiltMarcIDX.h"
 #include "shell/WindowRegistry.h"
@@ -27,4 +30,7 @@ void RegisterMarcToolWindows()
     registerToolDialog<frmRebuiltMarcIDX>(QStringLiteral("frmRebuiltMarcIDX"));
     registerToolDialog<frmRebuiltMarc>(QStringLiteral("frmRebuiltMarc"));
     registerToolDialog<frmMarcFieldConversion>(QStringLiteral("frmMarcFieldConversion"));
+    registerToolDialog<frmMarcData>(QStringLiteral("frmMarcData"));
+    registerToolDialog<frmMarcFieldOutput>(QStringLiteral("frmMarcFieldOutput"));
+    registerToolDialog<frmMarcFileFieldOutput>(QStringLiteral("frmMarcFileFieldOutput"));
 }
