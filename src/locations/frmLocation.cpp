@@ -67,6 +67,13 @@ bool writeAlone(const QString& sql, bool isCall)
     return true;
 }
 
+// The main window's pop-up menus of the tree; nullptr without a main window.
+LocationMenus* locationMenus()
+{
+    frmMain* main = MainForm();
+    return main ? LocationMenus::of(*main) : nullptr;
+}
+
 QLabel* titleLabel(const QString& text, const char* name)
 {
     auto* label = new QLabel(text);
@@ -190,8 +197,7 @@ bool frmLocation::reloadGroups()
 
 void frmLocation::BuildTeamMenu()
 {
-    frmMain* main = MainForm();
-    LocationMenus* menus = main ? LocationMenus::of(*main) : nullptr;
+    LocationMenus* menus = locationMenus();
     if (!menus)
         return;
     menus->LocationTeam->removeFrom(1);
@@ -278,8 +284,7 @@ void frmLocation::fieldsHidden()
 
 void frmLocation::showPopup(QTreeWidgetItem* nodeUnderPointer, const QPoint& globalPos)
 {
-    frmMain* main = MainForm();
-    LocationMenus* menus = main ? LocationMenus::of(*main) : nullptr;
+    LocationMenus* menus = locationMenus();
     if (!nodeUnderPointer || !menus)
         return;
     const QChar kind = LocationTree::kind(trvLoca->selectedNode());
@@ -601,8 +606,7 @@ void frmLocation::PrintLocations()
 
 void frmLocation::PrepareMoveToTeam()
 {
-    frmMain* main = MainForm();
-    LocationMenus* menus = main ? LocationMenus::of(*main) : nullptr;
+    LocationMenus* menus = locationMenus();
     QTreeWidgetItem* node = trvLoca->selectedNode();
     if (!menus || !node)
         return;
@@ -614,8 +618,7 @@ void frmLocation::PrepareMoveToTeam()
 
 void frmLocation::MoveLocationToTeam(short index)
 {
-    frmMain* main = MainForm();
-    LocationMenus* menus = main ? LocationMenus::of(*main) : nullptr;
+    LocationMenus* menus = locationMenus();
     if (!menus || index < 0 || index >= menus->LocationTeam->count())
         return;
     const QString id = menus->LocationTeam->tag(index);

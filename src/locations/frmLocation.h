@@ -22,6 +22,10 @@ class QTreeWidgetItem;
 // Browsing: the tree takes clicks, the boxes are read-only and "New", "Modify" and "Delete" follow
 // the kind of the selected node. Editing (after New or Modify on a location): the tree is closed,
 // "Cancel" is on and "Save" comes on while the code and the name are filled.
+//
+// A location is moved into another branch by dragging its node onto the branch's node or through
+// the pop-up's sub-menu of branches; a click or a key in a list box opens the location picker; Print
+// previews the list of every location.
 class frmLocation : public ModuleWindow
 {
     Q_OBJECT

@@ -49,6 +49,18 @@ frmLocation* openLocations(frmMain* main)
     return qobject_cast<frmLocation*>(main->ActiveChildForm());
 }
 
+// New on the root, and the name typed into the new branch's label.
+void makeBranch(LocationTree* tree, const QString& name)
+{
+    clickTreeNode(tree, QStringLiteral("R"));
+    ClickToolbarButton(QStringLiteral("New"));
+    auto* label = tree->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(label, nullptr);
+    typeInto(label, name);
+    QTest::keyClick(label, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 TEST(LocationsByHand, ALibrarianMakesABranchAndALocationInIt)
@@ -61,13 +73,7 @@ TEST(LocationsByHand, ALibrarianMakesABranchAndALocationInIt)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("馆藏地管理"));
     LocationTree* tree = window->trvLoca;
-    clickTreeNode(tree, QStringLiteral("R"));
-    ClickToolbarButton(QStringLiteral("New"));
-    auto* label = tree->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(label, nullptr);
-    typeInto(label, QStringLiteral("东区分馆"));
-    QTest::keyClick(label, Qt::Key_Return);
-    QCoreApplication::processEvents();
+    makeBranch(tree, QStringLiteral("东区分馆"));
     EXPECT_EQ(StoredValue(QStringLiteral("SELECT group_name FROM loca_group WHERE group_id='0001'")),
         QStringLiteral("东区分馆"));
 
@@ -117,15 +123,8 @@ TEST(LocationsByHand, ALibrarianChoosesListsMovesALocationAndPrintsTheList)
     frmLocation* window = openLocations(main);
     ASSERT_NE(window, nullptr);
     LocationTree* tree = window->trvLoca;
-    for (const QString& name : { QStringLiteral("东区分馆"), QStringLiteral("西区分馆") }) {
-        clickTreeNode(tree, QStringLiteral("R"));
-        ClickToolbarButton(QStringLiteral("New"));
-        auto* label = tree->viewport()->findChild<QLineEdit*>();
-        ASSERT_NE(label, nullptr);
-        typeInto(label, name);
-        QTest::keyClick(label, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
+    makeBranch(tree, QStringLiteral("东区分馆"));
+    makeBranch(tree, QStringLiteral("西区分馆"));
     LibText** boxes = window->fraList->txtLocaField;
     for (const auto& [code, name] : { std::pair { "01", "东区书库" }, std::pair { "02", "东区阅览室" } }) {
         clickTreeNode(tree, QStringLiteral("T0001"));
