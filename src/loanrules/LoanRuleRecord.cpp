@@ -208,8 +208,9 @@ QString RenewCalcText(const QString& stored)
 
 QString FormatPosition(qint64 position)
 {
-    return QString::number(position < 0 ? -position : position).rightJustified(3, u'0').prepend(
-        position < 0 ? QStringLiteral("-") : QString());
+    return QString::number(position < 0 ? -position : position)
+        .rightJustified(3, u'0')
+        .prepend(position < 0 ? QStringLiteral("-") : QString());
 }
 
 namespace {

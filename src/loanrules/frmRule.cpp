@@ -6,8 +6,8 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
-#include "core/TextHelpers.h"
 #include "core/Messages.h"
+#include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "loanrules/frmRuleNew.h"
 #include "platform/grid/DataGrid.h"
@@ -92,9 +92,9 @@ frmRule::frmRule(QWidget* parent)
     hcRule = m_frame->header();
     spdRule = m_frame->grid();
     picHelp = m_frame->helpPanel();
-    m_frame->setColumns({ QStringLiteral("规则组合代码"), QStringLiteral("借阅规则"), QStringLiteral("馆藏地"),
-                            QStringLiteral("流通类型"), QStringLiteral("读者类型"), QStringLiteral("系别"),
-                            QStringLiteral("说明") },
+    m_frame->setColumns(
+        { QStringLiteral("规则组合代码"), QStringLiteral("借阅规则"), QStringLiteral("馆藏地"),
+            QStringLiteral("流通类型"), QStringLiteral("读者类型"), QStringLiteral("系别"), QStringLiteral("说明") },
         { 0, 9.75, 16, 16, 16, 16, 16 });
     spdRule->setColumnWidth(0, 6.12);
     for (int col = 1; col <= kRemarkCol; ++col)
@@ -317,7 +317,8 @@ bool frmRule::tableUnchanged()
         return true;
     // Rewriting the table from this grid would undo what the other workstation stored.
     LIB_DB_Rollback();
-    MsgBox(QStringLiteral("规则组合已被其他工作站修改，列表已重新读入。"), PromptButtons::Ok, PromptIcon::Warning, kCaption);
+    MsgBox(QStringLiteral("规则组合已被其他工作站修改，列表已重新读入。"), PromptButtons::Ok, PromptIcon::Warning,
+        kCaption);
     LoadRuleLists();
     return false;
 }

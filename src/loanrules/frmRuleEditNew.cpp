@@ -134,10 +134,10 @@ void frmRuleEditNew::createControls()
         optTimeUnit[k]->setObjectName(QStringLiteral("optTimeUnit_%1").arg(k));
         optRenewDay[k]->setObjectName(QStringLiteral("optRenewDay_%1").arg(k));
     }
-    for (QWidget* choice : { static_cast<QWidget*>(chkEnabled), static_cast<QWidget*>(chkPreg),
-             static_cast<QWidget*>(chkRenew), static_cast<QWidget*>(optTimeUnit[0]),
-             static_cast<QWidget*>(optTimeUnit[1]), static_cast<QWidget*>(optRenewDay[0]),
-             static_cast<QWidget*>(optRenewDay[1]) })
+    for (QWidget* choice :
+        { static_cast<QWidget*>(chkEnabled), static_cast<QWidget*>(chkPreg), static_cast<QWidget*>(chkRenew),
+            static_cast<QWidget*>(optTimeUnit[0]), static_cast<QWidget*>(optTimeUnit[1]),
+            static_cast<QWidget*>(optRenewDay[0]), static_cast<QWidget*>(optRenewDay[1]) })
         choice->installEventFilter(this);
 
     auto fieldRow = [this](QFormLayout* form, int field) { form->addRow(lblField[field], txtField[field]); };

@@ -46,16 +46,16 @@ const std::array<PairText, 4>& pairTexts()
 QStringList ruleGridCaptions()
 {
     return { QStringLiteral("借阅规则代码"), QStringLiteral("借阅规则名称"), QStringLiteral("计时单位"),
-        QStringLiteral("正常借期"), QStringLiteral("限借册数"), QStringLiteral("本地最大册数"), QStringLiteral("允许预约"),
-        QStringLiteral("允许续借"), QStringLiteral("最大续借次数"), QStringLiteral("到期提前续借天数"),
-        QStringLiteral("首次续借时间"), QStringLiteral("附加续借时间"), QStringLiteral("预约到书保留天数"),
-        QStringLiteral("最小使用天数"), QStringLiteral("到期前免催还天数"), QStringLiteral("催还后允许再使用天数"),
-        QStringLiteral("允许过期次数"), QStringLiteral("首次催还通知时间"), QStringLiteral("二次催还通知时间"),
-        QStringLiteral("三次催还通知时间"), QStringLiteral("免罚宽限期"), QStringLiteral("首期罚款天数"),
-        QStringLiteral("首期罚款单价"), QStringLiteral("其他罚款单价"), QStringLiteral("技术处理费"),
-        QStringLiteral("人工服务费"), QStringLiteral("首次催还通知文号"), QStringLiteral("二次催还通知文号"),
-        QStringLiteral("三次催还通知文号"), QStringLiteral("预约通知文号"), QStringLiteral("保留本数"),
-        QStringLiteral("续借起始日"), QStringLiteral("使用标志") };
+        QStringLiteral("正常借期"), QStringLiteral("限借册数"), QStringLiteral("本地最大册数"),
+        QStringLiteral("允许预约"), QStringLiteral("允许续借"), QStringLiteral("最大续借次数"),
+        QStringLiteral("到期提前续借天数"), QStringLiteral("首次续借时间"), QStringLiteral("附加续借时间"),
+        QStringLiteral("预约到书保留天数"), QStringLiteral("最小使用天数"), QStringLiteral("到期前免催还天数"),
+        QStringLiteral("催还后允许再使用天数"), QStringLiteral("允许过期次数"), QStringLiteral("首次催还通知时间"),
+        QStringLiteral("二次催还通知时间"), QStringLiteral("三次催还通知时间"), QStringLiteral("免罚宽限期"),
+        QStringLiteral("首期罚款天数"), QStringLiteral("首期罚款单价"), QStringLiteral("其他罚款单价"),
+        QStringLiteral("技术处理费"), QStringLiteral("人工服务费"), QStringLiteral("首次催还通知文号"),
+        QStringLiteral("二次催还通知文号"), QStringLiteral("三次催还通知文号"), QStringLiteral("预约通知文号"),
+        QStringLiteral("保留本数"), QStringLiteral("续借起始日"), QStringLiteral("使用标志") };
 }
 
 } // namespace

@@ -16,10 +16,10 @@ const QStringList& ruleColumns()
 {
     static const QStringList columns { "rule_no", "rule_name", "time_unit", "norm_term", "limt_lend_qty",
         "max_lend_qty", "perg_ysno", "renew_ysno", "max_renew_times", "renew_bef_exp_days", "fst_renew_days",
-        "add_renew_days", "preg_keep_days", "min_use_days", "use_bef_exp_days", "use_aft_asback_days",
-        "max_excd_times", "fst_notice", "snd_notice", "thd_notice", "unfine_ext_days", "fst_fine_days",
-        "fst_fine_price", "other_fine_price", "tech_fee", "serv_fee", "fst_notice_no", "snd_notice_no",
-        "thd_notice_no", "preg_notice_no", "keep_book_qty", "renew_calc_flag", "rule_flag" };
+        "add_renew_days", "preg_keep_days", "min_use_days", "use_bef_exp_days", "use_aft_asback_days", "max_excd_times",
+        "fst_notice", "snd_notice", "thd_notice", "unfine_ext_days", "fst_fine_days", "fst_fine_price",
+        "other_fine_price", "tech_fee", "serv_fee", "fst_notice_no", "snd_notice_no", "thd_notice_no", "preg_notice_no",
+        "keep_book_qty", "renew_calc_flag", "rule_flag" };
     return columns;
 }
 
@@ -82,9 +82,8 @@ bool saveCircRule(db::ProcContext& ctx)
     sets << QStringLiteral("upt_day = ?") << QStringLiteral("resp_wkr = ?");
     params << today << ctx.value(kOperatorArg) << values[0];
     qint64 changed = 0;
-    if (!ctx.db().exec(
-            QStringLiteral("UPDATE circ_rule SET %1 WHERE rule_no = ?").arg(sets.join(QStringLiteral(", "))), params,
-            &changed))
+    if (!ctx.db().exec(QStringLiteral("UPDATE circ_rule SET %1 WHERE rule_no = ?").arg(sets.join(QStringLiteral(", "))),
+            params, &changed))
         return false;
     if (changed > 0)
         return true;

@@ -12,11 +12,15 @@ class LoanRuleProceduresTest : public ConnectedBackendTest
 {
 protected:
     short call(const QString& text) { return callInOwnTransaction(text, 0); }
-    QString today() { return row(QStringLiteral("SELECT upt_day FROM circ_rule WHERE rule_no = '0000000001'")).value(0); }
+    QString today()
+    {
+        return row(QStringLiteral("SELECT upt_day FROM circ_rule WHERE rule_no = '0000000001'")).value(0);
+    }
 };
 
 const QString kWorkedCall = QStringLiteral(
-    "LT_circ_rule '0000000001','教师','D',0,0,0,'0','0',0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,'','','','',0,'0','1','A001'");
+    "LT_circ_rule "
+    "'0000000001','教师','D',0,0,0,'0','0',0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,'','','','',0,'0','1','A001'");
 
 } // namespace
 
@@ -43,14 +47,15 @@ TEST_P(LoanRuleProceduresTest, ARuleIsInsertedOnceAndReplacedByItsCode)
     const QStringList changed = row(QStringLiteral(
         "SELECT rule_name, time_unit, norm_term, use_bef_exp_days, max_excd_times, fst_fine_price, other_fine_price, "
         "tech_fee, thd_notice_no, keep_book_qty, renew_calc_flag, rule_flag, reg_day, resp_wkr FROM circ_rule"));
-    EXPECT_EQ(changed, (QStringList { "O'Neil", "H", "30", "7", "8", "12.5", "0.1", "999.99", "N3", "1", "1", "0",
-                           "2001-02-03", "B002" }));
+    EXPECT_EQ(changed,
+        (QStringList {
+            "O'Neil", "H", "30", "7", "8", "12.5", "0.1", "999.99", "N3", "1", "1", "0", "2001-02-03", "B002" }));
     EXPECT_NE(today(), QStringLiteral("2001-02-03"));
 
     // A second code is a second row; an empty code is refused.
     ASSERT_EQ(call(QString(kWorkedCall).replace(QStringLiteral("0000000001"), QStringLiteral("7"))), 0);
-    EXPECT_EQ(column(QStringLiteral("SELECT rule_no FROM circ_rule ORDER BY rule_no")),
-        (QStringList { "0000000001", "7" }));
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT rule_no FROM circ_rule ORDER BY rule_no")), (QStringList { "0000000001", "7" }));
     EXPECT_EQ(call(QString(kWorkedCall).replace(QStringLiteral("'0000000001'"), QStringLiteral("''"))), -1);
     EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM circ_rule")), QStringList { "2" });
 }

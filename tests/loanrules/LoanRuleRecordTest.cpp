@@ -177,7 +177,8 @@ TEST(LoanRuleHelpFile, EntriesAreReadUpToTheFirstLineWithoutAnIndex)
             { { 3, QStringLiteral("正常借期：一次借阅的期限") }, { 4, QStringLiteral("限借册数：册数") } } },
         { "no colon", "05只有说明\n", { { 5, QStringLiteral("05只有说明") } } },
         { "a later line wins", "03：甲：一\n03：乙：二\n", { { 3, QStringLiteral("乙：二") } } },
-        { "both ends of the range", "00：代码：a\n50：b\n", { { 0, QStringLiteral("代码：a") }, { 50, QStringLiteral("b") } } },
+        { "both ends of the range", "00：代码：a\n50：b\n",
+            { { 0, QStringLiteral("代码：a") }, { 50, QStringLiteral("b") } } },
         { "beyond the range ends it", "01：a\n51：b\n02：c\n", { { 1, QStringLiteral("a") } } },
         { "an empty line ends it", "01：a\n\n02：c\n", { { 1, QStringLiteral("a") } } },
         { "a line without a number ends it", "01：a\n说明\n02：c\n", { { 1, QStringLiteral("a") } } },
@@ -206,7 +207,8 @@ TEST(LoanRuleHelpFile, EntriesAreReadUpToTheFirstLineWithoutAnIndex)
 // The help file the program folder receives has an entry for every field the editor shows.
 TEST(LoanRuleHelpFile, TheProgramsOwnFileCoversEveryVisibleField)
 {
-    const QString path = QStringLiteral(OSTREL_SOURCE_DIR) + QStringLiteral("/tools/ostrel-initdb/program-files/CFG/sys/ruleedit.txt");
+    const QString path
+        = QStringLiteral(OSTREL_SOURCE_DIR) + QStringLiteral("/tools/ostrel-initdb/program-files/CFG/sys/ruleedit.txt");
     const QStringList entries = ReadRuleHelp(path);
     frmRuleEditNew editor(frmRuleEditNew::kNew, QString(), nullptr, nullptr);
     for (int field = 0; field < kRuleFields; ++field) {

@@ -1,12 +1,13 @@
 // The loan-rule list and editor on the real main window, on both backends: opened from the side
 // bar, driven through the toolbar, the editor worked by the dialog player.
+#include "commands/PrintBufferGrid.h"
 #include "commands/frmNewPrint.h"
 #include "core/LibDb.h"
 #include "loanrules/LoanRuleWindows.h"
 #include "loanrules/frmRuleEdit.h"
 #include "loanrules/frmRuleEditNew.h"
-#include "commands/PrintBufferGrid.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/text/Gbk.h"
 #include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
 #include "support/DialogPlayer.h"
@@ -65,9 +66,10 @@ protected:
     QString values(const QString& code)
     {
         ResultShape rule;
-        EXPECT_EQ(LIB_DB_Select(
-                      QStringLiteral("SELECT %1 FROM circ_rule WHERE rule_no = %2").arg(kValueColumns, QuoteSqlText(code)),
-                      rule),
+        EXPECT_EQ(
+            LIB_DB_Select(
+                QStringLiteral("SELECT %1 FROM circ_rule WHERE rule_no = %2").arg(kValueColumns, QuoteSqlText(code)),
+                rule),
             0);
         QStringList cells;
         for (int col = 0; col < rule.fieldCount(); ++col)
@@ -91,10 +93,7 @@ protected:
             list << window.spdRuleEdit->text(row, 1);
         return list;
     }
-    static int selectedRow(const frmRuleEdit& window)
-    {
-        return window.spdRuleEdit->selectedRows().value(0, 0);
-    }
+    static int selectedRow(const frmRuleEdit& window) { return window.spdRuleEdit->selectedRows().value(0, 0); }
 
     // Enters a field, types into it and leaves it with Enter, as the operator does.
     static void typeAndLeave(frmRuleEditNew& editor, int field, const QString& text)
@@ -144,7 +143,8 @@ TEST_P(LoanRuleWindowTest, ARuleIsAddedPaddedCopiedAndModified)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("借阅规则管理"));
     EXPECT_EQ(window->spdRuleEdit->maxRows(), 0);
     EXPECT_EQ(toolbar(), QStringList { "New" });
-    EXPECT_EQ(window->picHelp->text(), QStringLiteral("用于定义该读者类型，在当前馆藏地，借阅所属图书流通类型书刊的细则。"));
+    EXPECT_EQ(
+        window->picHelp->text(), QStringLiteral("用于定义该读者类型，在当前馆藏地，借阅所属图书流通类型书刊的细则。"));
     addFullRule(QStringLiteral("0000000001"), QStringLiteral("教师"));
 
     PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
@@ -165,6 +165,9 @@ TEST_P(LoanRuleWindowTest, ARuleIsAddedPaddedCopiedAndModified)
         typeAndLeave(editor, 0, QStringLiteral("7"));
         EXPECT_EQ(editor.txtField[0]->text(), QStringLiteral("0000000007"));
         typeAndLeave(editor, 1, QStringLiteral("七天"));
+        // Without a help file a field shows its caption; leaving it empties the text.
+        EXPECT_EQ(editor.lblHelp[0]->text(), QStringLiteral("借阅规则名称："));
+        EXPECT_EQ(editor.lblHelp[1]->text(), QString());
         typeAndLeave(editor, 3, QStringLiteral("7"));
         typeAndLeave(editor, 22, QStringLiteral("12"));
         EXPECT_EQ(editor.txtField[22]->text(), QStringLiteral("12.00"));
@@ -261,6 +264,8 @@ TEST_P(LoanRuleWindowTest, ARuleInUseIsNeitherSwitchedOffNorDeleted)
                            "VALUES (1, 'A', '*', '*', '*')"));
     execute(QStringLiteral("INSERT INTO lend_lst (prop_no, rule_no_f, location, due_day) VALUES ('P1', 'B', '01', "
                            "'2030-01-01')"));
+    database.folder().writeFile(
+        QStringLiteral("CFG/sys/ruleedit.txt"), gbk::encode(QStringLiteral("03：正常借期：一次借阅的期限\r\n")));
     ScriptedMessages messages;
     frmRuleEdit* window = openFromSideBar();
     ASSERT_NE(window, nullptr);
@@ -270,6 +275,10 @@ TEST_P(LoanRuleWindowTest, ARuleInUseIsNeitherSwitchedOffNorDeleted)
         EXPECT_FALSE(editor.chkEnabled->isEnabled());
         EXPECT_FALSE(editor.chkEnabled->isChecked());
         typeAndLeave(editor, 3, QStringLiteral("31"));
+        QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(editor.txtField[3], &enter);
+        EXPECT_EQ(editor.lblHelp[0]->text(), QStringLiteral("正常借期："));
+        EXPECT_EQ(editor.lblHelp[1]->text(), QStringLiteral("一次借阅的期限"));
         editor.cmdOk->click();
         EXPECT_EQ(messages.arguments(), QStringList { "ELT702" });
         EXPECT_TRUE(editor.chkEnabled->isChecked());
@@ -334,7 +343,10 @@ TEST_F(LoanRuleWindowSqliteTest, NothingIsStoredOrDeletedOnAFailedCheckAndAFaile
     ScriptedMessages messages;
     auto* window = openModule<frmRuleEdit>(QStringLiteral("RuleEdit"));
     ASSERT_NE(window, nullptr);
-    auto stored = [&] { return column(QStringLiteral("SELECT rule_no || rule_flag || coalesce(norm_term, '') FROM circ_rule ORDER BY rule_no")); };
+    auto stored = [&] {
+        return column(
+            QStringLiteral("SELECT rule_no || rule_flag || coalesce(norm_term, '') FROM circ_rule ORDER BY rule_no"));
+    };
 
     // The loans cannot be read: neither Delete nor switching off goes on.
     execute(QStringLiteral("ALTER TABLE lend_lst RENAME TO lend_lst_away"));

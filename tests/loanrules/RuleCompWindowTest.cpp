@@ -1,12 +1,12 @@
 // The rule combinations on the real main window: the list opened from the side bar and driven by
 // the toolbar, its dialog worked by the dialog player through the real pickers.
+#include "commands/PrintBufferGrid.h"
 #include "commands/frmNewPrint.h"
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
 #include "loanrules/LoanRuleWindows.h"
 #include "loanrules/frmRule.h"
 #include "loanrules/frmRuleEditNew.h"
-#include "commands/PrintBufferGrid.h"
 #include "loanrules/frmRuleNew.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/HelpPanel.h"
@@ -49,9 +49,9 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         // Locations in their circulation order 02, 01, 03; 04 has none.
-        for (const auto& [code, name, sequence] : { std::tuple { "01", "中文书库", "002" },
-                 std::tuple { "02", "外文书库", "001" }, std::tuple { "03", "期刊库", "003" },
-                 std::tuple { "04", "密集库", "" } }) {
+        for (const auto& [code, name, sequence] :
+            { std::tuple { "01", "中文书库", "002" }, std::tuple { "02", "外文书库", "001" },
+                std::tuple { "03", "期刊库", "003" }, std::tuple { "04", "密集库", "" } }) {
             execute(QStringLiteral("INSERT INTO location_lst (location, location_name) VALUES ('%1', '%2')")
                         .arg(QString::fromUtf8(code), QString::fromUtf8(name)));
             if (*sequence)
@@ -227,7 +227,8 @@ TEST_P(RuleCompWindowTest, RowsAreInsertedDeletedAndMovedWithTheirNumbers)
         QStringList expected;
         for (int k = 1; k <= c.rows + 1; ++k)
             expected << QString::number(k) + u':'
-                    + (k == c.newAt ? QStringLiteral("R1") : before.value(k < c.newAt ? k - 1 : k - 2).section(u':', 1));
+                    + (k == c.newAt ? QStringLiteral("R1")
+                                    : before.value(k < c.newAt ? k - 1 : k - 2).section(u':', 1));
         EXPECT_EQ(table(), expected);
         EXPECT_EQ(storedRow(c.newAt), (QStringList { "R1", "*", "*", "*", "", "" }));
         EXPECT_EQ(window->intCurPosi, c.newAt);
