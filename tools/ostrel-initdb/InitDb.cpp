@@ -60,11 +60,11 @@ QString storedDbPassword(const QString& programFolder, const QString& section)
 // folder where they are missing; a file the administrator has changed stays as it is.
 bool installProgramFiles(const QString& programFolder, QString* message)
 {
-    const QString base = QStringLiteral(":/programfiles/");
-    QDirIterator files(base, QDir::Files, QDirIterator::Subdirectories);
+    const QDir base(QStringLiteral(":/programfiles"));
+    QDirIterator files(base.path(), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString source = files.next();
-        const QString target = QDir(programFolder).filePath(source.mid(base.size()));
+        const QString target = QDir(programFolder).filePath(base.relativeFilePath(source));
         if (QFileInfo::exists(target))
             continue;
         if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target)
