@@ -62,3 +62,59 @@ CREATE TABLE IF NOT EXISTS reader (
     year_lend_qty       INTEGER       DEFAULT 0,
     CONSTRAINT PK_READER PRIMARY KEY (cert_id)
 );
+
+-- Copies, one row per property number, the 22 columns in the order the copy tools list them.
+-- bar_code is unique among copies (INDI_BARCODE_IDX), so a copy whose number changes is written
+-- under a temporary bar code until the old row is gone.
+CREATE TABLE IF NOT EXISTS indi_acct (
+    prop_no             VARCHAR(20)   NOT NULL,
+    asord_no            VARCHAR(20),
+    chk_batch_no        VARCHAR(20),
+    price               NUMERIC(12,2),
+    location            VARCHAR(5),
+    dis_location        VARCHAR(5),
+    fund_src_code       VARCHAR(10),
+    bala_flag           VARCHAR(1),
+    call_no             VARCHAR(40),
+    year                VARCHAR(10),
+    bar_code            VARCHAR(20),
+    in_date             VARCHAR(10),
+    book_stat_code      VARCHAR(2),
+    rec_flag_upt_date   VARCHAR(10),
+    attachment          VARCHAR(60),
+    bala_ysno           VARCHAR(1),
+    remark              VARCHAR(255),
+    carrier_code        VARCHAR(3),
+    get_mode_code       VARCHAR(2),
+    vol_peri            VARCHAR(60),
+    marc_rec_no         VARCHAR(10),
+    resp_wkr            VARCHAR(4),
+    CONSTRAINT PK_INDI_ACCT PRIMARY KEY (prop_no)
+);
+CREATE UNIQUE INDEX IF NOT EXISTS INDI_BARCODE_IDX ON indi_acct (bar_code);
+CREATE INDEX IF NOT EXISTS INDI_ACCT_REC ON indi_acct (marc_rec_no);
+CREATE INDEX IF NOT EXISTS INDI_ACCT_CALL_NO ON indi_acct (call_no);
+
+-- Loans, one row per copy on loan: the copy, the loan rule it was lent under, the location that
+-- lent it and the day it falls due ('YYYY-MM-DD').
+CREATE TABLE IF NOT EXISTS lend_lst (
+    prop_no             VARCHAR(20)   NOT NULL,
+    cert_id             VARCHAR(20),
+    rule_no_f           VARCHAR(10),
+    lend_location       VARCHAR(5),
+    due_day             VARCHAR(10)
+);
+CREATE INDEX IF NOT EXISTS LEND_LST_RULE ON lend_lst (rule_no_f);
+CREATE INDEX IF NOT EXISTS LEND_LST_DUE ON lend_lst (lend_location, due_day);
+
+-- Overdue fines of readers. debt_deal_flag '0' marks a fine not yet settled; a reader's
+-- reader.debt_flag is the sum of those.
+CREATE TABLE IF NOT EXISTS exceed_fine_lst (
+    cert_id             VARCHAR(20)   NOT NULL,
+    prop_no             VARCHAR(20),
+    fine_amt            NUMERIC(12,2) DEFAULT 0,
+    debt_deal_flag      VARCHAR(1)    DEFAULT '0',
+    fine_date           VARCHAR(10),
+    remark              VARCHAR(255)
+);
+CREATE INDEX IF NOT EXISTS EXCEED_FINE_READER ON exceed_fine_lst (cert_id);
