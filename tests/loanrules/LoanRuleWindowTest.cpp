@@ -262,7 +262,7 @@ TEST_P(LoanRuleWindowTest, ARuleInUseIsNeitherSwitchedOffNorDeleted)
     addFullRule(QStringLiteral("C"), QStringLiteral("丙"));
     execute(QStringLiteral("INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c) "
                            "VALUES (1, 'A', '*', '*', '*')"));
-    execute(QStringLiteral("INSERT INTO lend_lst (prop_no, rule_no_f, location, due_day) VALUES ('P1', 'B', '01', "
+    execute(QStringLiteral("INSERT INTO lend_lst (prop_no, rule_no_f, lend_location, due_day) VALUES ('P1', 'B', '01', "
                            "'2030-01-01')"));
     database.folder().writeFile(
         QStringLiteral("CFG/sys/ruleedit.txt"), gbk::encode(QStringLiteral("03：正常借期：一次借阅的期限\r\n")));

@@ -124,18 +124,6 @@ CREATE TABLE IF NOT EXISTS rule_comp (
 );
 CREATE INDEX IF NOT EXISTS RULE_COMP_RULE ON rule_comp (rule_no);
 
--- Loans, as far as the administration reads and changes them: the copy on loan, its loan rule, the
--- location that lent it and its due day. A rule in use by a loan is never deleted: the check asks for
--- one row by rule_no_f on what is the library's largest table.
-CREATE TABLE IF NOT EXISTS lend_lst (
-    prop_no             VARCHAR(20)   NOT NULL,
-    rule_no_f           VARCHAR(10),
-    location            VARCHAR(5),
-    due_day             VARCHAR(10)
-);
-CREATE INDEX IF NOT EXISTS LEND_LST_RULE ON lend_lst (rule_no_f);
-CREATE INDEX IF NOT EXISTS LEND_LST_LOCA_DUE ON lend_lst (location, due_day);
-
 -- Loan limits per virtual branch; the three texts together identify a rule.
 CREATE TABLE IF NOT EXISTS group_rule_comp (
     r_group_id          VARCHAR(4)    NOT NULL,
