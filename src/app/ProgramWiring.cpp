@@ -7,6 +7,7 @@
 #include "commands/MainWindowCommands.h"
 #include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
+#include "loanrules/LoanRuleWindows.h"
 #include "locations/LocationWindows.h"
 #include "maintenance/MaintenanceWindows.h"
 #include "marc/IndexParams.h"
@@ -32,4 +33,5 @@ void WireProgram()
     RegisterCirculationWindows();
     RegisterOperatorWindows();
     InstallAddinFramework();
+    RegisterLoanRuleWindows();
 }
