@@ -17,6 +17,16 @@ public:
             answer.filterIndex = int(request.filters.indexOf(selected)) + 1;
         return answer;
     }
+    FileDialogAnswer openFileName(QWidget* parent, const FileDialogRequest& request) override
+    {
+        QString selected = request.filters.value(0);
+        FileDialogAnswer answer;
+        answer.fileName = QFileDialog::getOpenFileName(
+            parent, request.title, request.folder, request.filters.join(QStringLiteral(";;")), &selected);
+        if (!answer.fileName.isEmpty())
+            answer.filterIndex = int(request.filters.indexOf(selected)) + 1;
+        return answer;
+    }
 };
 
 FileDialogPrompter*& currentPrompter()
@@ -36,9 +46,19 @@ FileDialogPrompter* SetFileDialogPrompter(FileDialogPrompter* prompter)
     return previous;
 }
 
-FileDialogAnswer AskSaveFileName(QWidget* parent, const FileDialogRequest& request)
+static FileDialogPrompter& activePrompter()
 {
     static QtFileDialogPrompter real;
     FileDialogPrompter* prompter = currentPrompter();
-    return (prompter ? prompter : &real)->saveFileName(parent, request);
+    return prompter ? *prompter : real;
+}
+
+FileDialogAnswer AskSaveFileName(QWidget* parent, const FileDialogRequest& request)
+{
+    return activePrompter().saveFileName(parent, request);
+}
+
+FileDialogAnswer AskOpenFileName(QWidget* parent, const FileDialogRequest& request)
+{
+    return activePrompter().openFileName(parent, request);
 }

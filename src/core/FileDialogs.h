@@ -26,6 +26,7 @@ class FileDialogPrompter
 public:
     virtual ~FileDialogPrompter();
     virtual FileDialogAnswer saveFileName(QWidget* parent, const FileDialogRequest& request) = 0;
+    virtual FileDialogAnswer openFileName(QWidget* parent, const FileDialogRequest& request) = 0;
 };
 
 // Installs a prompter in place of the real dialogs; nullptr brings the real dialogs back. The caller
@@ -35,3 +36,5 @@ FileDialogPrompter* SetFileDialogPrompter(FileDialogPrompter* prompter);
 // Asks for the name of a file to write. The box asks nothing about an existing file: the caller
 // does that with its own message.
 FileDialogAnswer AskSaveFileName(QWidget* parent, const FileDialogRequest& request);
+// Asks for the name of an existing file to read.
+FileDialogAnswer AskOpenFileName(QWidget* parent, const FileDialogRequest& request);

@@ -1,11 +1,12 @@
 #include "core/FileHelpers.h"
 
+#include "core/FileDialogs.h"
+
 #include "core/SysEnvironment.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -144,5 +145,9 @@ QString ChooseFile(QWidget* owner, const QString& title, const QString& filter, 
             pairs << parts[i] + QStringLiteral(" (") + parts[i + 1] + u')';
         qtFilter = pairs.join(QStringLiteral(";;"));
     }
-    return QFileDialog::getOpenFileName(owner, title, initialFolder, qtFilter);
+    FileDialogRequest request;
+    request.title = title;
+    request.folder = initialFolder;
+    request.filters = qtFilter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    return AskOpenFileName(owner, request).fileName;
 }

@@ -2,24 +2,26 @@
 -- imports into, repairs and resets. Only some of their columns are read here; the others are
 -- given the widths of the values the import writes.
 
--- Call numbers of a record: call_no is the class number, the separator of system parameter 20 and
--- the book number. Several records may share one call number; one record holds it once. The six
--- counters start at 0 (the year's loans, reading-room uses and reservations of the title, then the
--- same since the title came).
+-- Call numbers: call_no is the class number, the separator of system parameter 20 and the book
+-- number. One call number stands once under a classification scheme (cls_id), and may stand under
+-- two schemes; several call numbers may belong to one record. The six counters start at 0 (the
+-- year's loans, reading-room uses and reservations of the title, then the same since the title
+-- came). The columns stand in the order of the import's insert.
 CREATE TABLE IF NOT EXISTS call_no_lst (
+    marc_rec_no         VARCHAR(10),
     call_no             VARCHAR(40)   NOT NULL,
-    cls_id              VARCHAR(2),
+    cls_id              VARCHAR(2)    NOT NULL,
     lend_grd            VARCHAR(2),
     circ_type_code      VARCHAR(2),
-    marc_rec_no         VARCHAR(10)   NOT NULL,
     year_circ_times     INTEGER       DEFAULT 0,
     year_read_times     INTEGER       DEFAULT 0,
     year_preg_times     INTEGER       DEFAULT 0,
     circ_times          INTEGER       DEFAULT 0,
     read_times          INTEGER       DEFAULT 0,
     preg_times          INTEGER       DEFAULT 0,
-    CONSTRAINT PK_CALL_NO_LST PRIMARY KEY (call_no, marc_rec_no)
+    CONSTRAINT PK_CALL_NO_LST PRIMARY KEY (call_no, cls_id)
 );
+CREATE INDEX IF NOT EXISTS CALL_NO_LST_NO ON call_no_lst (call_no);
 CREATE INDEX IF NOT EXISTS CALL_NO_LST_REC ON call_no_lst (marc_rec_no);
 
 -- Circulation items, one per copy with a barcode, in the order of the import's arguments.
@@ -62,3 +64,48 @@ CREATE TABLE IF NOT EXISTS reader (
     year_lend_qty       INTEGER       DEFAULT 0,
     CONSTRAINT PK_READER PRIMARY KEY (cert_id)
 );
+
+-- Copies: one row per accessioned copy (property number), in the column order of the copy jobs'
+-- INSERT ... SELECT. in_date is text ('YYYY-MM-DD'); book_stat_code "33" to "39", "3A" and "3B" are
+-- copies no longer counted. A barcode stands on one copy only.
+CREATE TABLE IF NOT EXISTS indi_acct (
+    prop_no             VARCHAR(20)   NOT NULL,
+    asord_no            VARCHAR(20),
+    chk_batch_no        VARCHAR(20),
+    price               NUMERIC(12,2),
+    location            VARCHAR(5),
+    dis_location        VARCHAR(5),
+    fund_src_code       VARCHAR(10),
+    bala_flag           VARCHAR(1),
+    call_no             VARCHAR(40),
+    year                VARCHAR(10),
+    bar_code            VARCHAR(20),
+    in_date             VARCHAR(10),
+    book_stat_code      VARCHAR(2),
+    rec_flag_upt_date   VARCHAR(10),
+    attachment          VARCHAR(60),
+    bala_ysno           VARCHAR(1),
+    remark              VARCHAR(255),
+    carrier_code        VARCHAR(3),
+    get_mode_code       VARCHAR(2),
+    vol_peri            VARCHAR(60),
+    marc_rec_no         VARCHAR(10),
+    resp_wkr            VARCHAR(4),
+    CONSTRAINT PK_INDI_ACCT PRIMARY KEY (prop_no)
+);
+CREATE UNIQUE INDEX IF NOT EXISTS INDI_BARCODE_IDX ON indi_acct (bar_code);
+CREATE INDEX IF NOT EXISTS INDI_ACCT_REC ON indi_acct (marc_rec_no);
+CREATE INDEX IF NOT EXISTS INDI_ACCT_CALL_NO ON indi_acct (call_no);
+
+-- Handover documents of the cataloguing client: one row per handed-over record of a batch.
+-- cata_flag '3' marks a catalogued handover; an empty store_flag a record not yet stored.
+CREATE TABLE IF NOT EXISTS transfer_doc (
+    move_batch          VARCHAR(20),
+    marc_rec_no         VARCHAR(10),
+    cata_flag           VARCHAR(1),
+    copys               INTEGER       DEFAULT 0,
+    store_flag          VARCHAR(1),
+    send_store_date     VARCHAR(10),
+    remark              VARCHAR(255)
+);
+CREATE INDEX IF NOT EXISTS TRANSFER_DOC_BATCH ON transfer_doc (move_batch);
