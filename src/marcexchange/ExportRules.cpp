@@ -88,7 +88,10 @@ QString FilterText(const ExportFilters& f)
         t += QStringLiteral(" marc.marc_type=") + QuoteSqlText(f.marcType) + QStringLiteral(" AND ");
     if (!f.useFlag.isEmpty())
         t += QStringLiteral(" marc.marc_use_flag=") + QuoteSqlText(f.useFlag) + QStringLiteral(" AND ");
-    t += QStringLiteral(" marc.marc_rec_no >= ") + BoundLiteral(f.beginNo) + QStringLiteral("AND marc.marc_rec_no <= ")
+    // The lower bound's literal runs into the "AND" after it; NULL needs the blank a literal's
+    // closing apostrophe stands in for.
+    const QString low = f.beginNo.isEmpty() ? QStringLiteral("NULL ") : QuoteSqlText(f.beginNo);
+    t += QStringLiteral(" marc.marc_rec_no >= ") + low + QStringLiteral("AND marc.marc_rec_no <= ")
         + BoundLiteral(f.endNo) + QStringLiteral(" AND ");
     t.chop(5);
     return t.trimmed();
