@@ -9,9 +9,11 @@
 #include "shell/WindowRegistry.h"
 #include "support/MainWindowHands.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -79,6 +81,11 @@ short RecordingWriter::writeRecord(const QString& recno)
 void RecordingWriter::closeFiles()
 {
     ++m_log.closed;
+}
+
+void Tick(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
 }
 
 QString RecNo(int n)

@@ -94,3 +94,5 @@ protected:
 };
 
 QString RecNo(int n);
+// A click on a check box's or option's box, as the operator makes it.
+void Tick(class QAbstractButton* button);

@@ -6,11 +6,13 @@
 #include "core/MessagePrompt.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmExport02.h"
+#include "marcexchange/frmExport03.h"
 #include "marcexchange/frmExport06.h"
 #include "shell/WindowRegistry.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -38,7 +40,7 @@ protected:
                 [byIndex](WizardStep& s) {
                     auto& step = static_cast<frmExport02&>(s);
                     if (step.chkMoveBatch->isChecked())
-                        QTest::mouseClick(step.chkMoveBatch, Qt::LeftButton);
+                        Tick(step.chkMoveBatch);
                     if (byIndex) {
                         step.cboConList->setFocus();
                         QTest::keyClick(step.cboConList, Qt::Key_Down);
@@ -46,7 +48,13 @@ protected:
                     }
                     step.cmdNext->click();
                 })
-            .then(QStringLiteral("frmExport03"), [](WizardStep& s) { s.cmdNext->click(); })
+            .then(QStringLiteral("frmExport03"),
+                [](WizardStep& s) {
+                    auto& step = static_cast<frmExport03&>(s);
+                    for (QComboBox* any : { step.cboDocType, step.cboCountryCode, step.cboLangCode })
+                        any->setCurrentIndex(any->count() - 1); // "<不定>"
+                    s.cmdNext->click();
+                })
             .then(QStringLiteral("frmExport04"), [](WizardStep& s) { s.cmdNext->click(); })
             .then(QStringLiteral("frmExport05"), [](WizardStep& s) { s.cmdNext->click(); })
             .then(QStringLiteral("frmExport06"), [&](WizardStep& s) {
@@ -99,6 +107,7 @@ TEST_P(ExportRun, EveryRecordIsGivenOnceAndAFailedRecordIsCountedInsteadOfTheEnd
                 .arg(RecNo(1), RecNo(3)));
     writeRouteFile(QStringLiteral("[导出使用检索途径]\r\n001=责任者:03\r\n"));
     ScriptedMessages messages;
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
     ScriptedFileDialogs dialogs;
     dialogs.answerSave(outFile()).answerSave(outFile());
     runStep6(
@@ -131,6 +140,7 @@ TEST_P(ExportRun, EveryRecordIsGivenOnceAndAFailedRecordIsCountedInsteadOfTheEnd
 TEST_P(ExportRun, AFailedRecordSelectShowsItsMessageAndClosesTheFile)
 {
     ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
     ScriptedFileDialogs dialogs;
     dialogs.answerSave(outFile());
     writerLog.listSql = QStringLiteral("SELECT marc_rec_no FROM no_such_table");
@@ -149,6 +159,7 @@ TEST_P(ExportRun, ClosingTheWindowDuringRecord5Of100EndsTheRunAfterItAndTheWizar
     addRecords(1, 100);
     writerLog.closeWindowAt = RecNo(5);
     ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
     ScriptedFileDialogs dialogs;
     dialogs.answerSave(outFile());
     QPointer<frmExport06> step6;
@@ -172,6 +183,7 @@ TEST_P(ExportRun, ClosingTheWindowDuringRecord5Of100EndsTheRunAfterItAndTheWizar
 TEST_P(ExportRun, AnUnknownExportTypeRunsNoWriter)
 {
     ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
     ScriptedFileDialogs dialogs;
     dialogs.answerSave(outFile());
     runStep6([&](frmExport06& step) {

@@ -123,7 +123,7 @@ TEST_F(ExportWizard, TheInternalRoadRecordsABatchItsDiscardTagsAndTheTickedLocat
             [](WizardStep& s) {
                 auto& step = as<frmExport04>(s);
                 EXPECT_FALSE(step.lstLocation->isEnabled());
-                QTest::mouseClick(step.chkLocation, Qt::LeftButton);
+                Tick(step.chkLocation);
                 EXPECT_TRUE(step.lstLocation->isEnabled());
                 step.lstLocation->item(1)->setCheckState(Qt::Checked);
                 step.cmdBack->click();
@@ -178,9 +178,9 @@ TEST_F(ExportWizard, TheStandardRoadTakesARouteAndASecondExportStartsWithoutIt)
             .then(QStringLiteral("frmExport01"),
                 [](WizardStep& s) {
                     auto& step = as<frmExport01>(s);
-                    QTest::mouseClick(step.optExportType[1], Qt::LeftButton);
+                    Tick(step.optExportType[1]);
                     EXPECT_TRUE(step.chkItemInfo->isEnabled());
-                    QTest::mouseClick(step.chkItemInfo, Qt::LeftButton);
+                    Tick(step.chkItemInfo);
                     step.cmdNext->click();
                 })
             .then(QStringLiteral("frmExport02"),
@@ -227,7 +227,7 @@ TEST_F(ExportWizard, TheStandardRoadTakesARouteAndASecondExportStartsWithoutIt)
                     EXPECT_TRUE(step.optExportFileType[0]->isChecked()) << "the preset follows the keep list";
                     EXPECT_FALSE(step.optExportFileType[1]->isEnabled());
                     EXPECT_FALSE(step.txtMarcNumPerFile->isEnabled());
-                    QTest::mouseClick(step.chkUseFileSize, Qt::LeftButton);
+                    Tick(step.chkUseFileSize);
                     EXPECT_TRUE(step.txtMarcNumPerFile->isEnabled());
                     step.cmdNext->click();
                 })
@@ -246,7 +246,8 @@ TEST_F(ExportWizard, TheStandardRoadTakesARouteAndASecondExportStartsWithoutIt)
     EXPECT_EQ(p.ExportType, 1);
     EXPECT_EQ(p.WithHoldings, -1);
     EXPECT_EQ(p.SeekCond, QStringLiteral("marc.marc_rec_no>='100' AND marc.marc_rec_no<='200'"));
-    EXPECT_TRUE(p.FullCond.startsWith(p.SeekCond + QStringLiteral(" AND marc.marc_type='C'")));
+    EXPECT_TRUE(p.FullCond.startsWith(p.SeekCond + QStringLiteral(" AND ")));
+    EXPECT_TRUE(p.FullCond.contains(QStringLiteral(" marc.marc_type='C' AND ")));
     EXPECT_EQ(p.JoinKind, QString());
     EXPECT_EQ(p.KeepFields, QStringList());
     EXPECT_EQ(p.RecordsPerFile, 5000);
@@ -257,7 +258,7 @@ TEST_F(ExportWizard, TheStandardRoadTakesARouteAndASecondExportStartsWithoutIt)
         .then(QStringLiteral("frmExport02"),
             [](WizardStep& s) {
                 auto& step = as<frmExport02>(s);
-                QTest::mouseClick(step.chkMoveBatch, Qt::LeftButton);
+                Tick(step.chkMoveBatch);
                 EXPECT_TRUE(step.cboConList->isEnabled());
                 step.cmdNext->click();
             })
