@@ -59,8 +59,8 @@ QString RouteSearchText(const QString& code, const QString& text)
     return ApplyStopwords(text);
 }
 
-QString SeekCondition(const QString& code, const QString& from, const QString& to, const QString& text,
-                      const QString& clsId)
+QString SeekCondition(
+    const QString& code, const QString& from, const QString& to, const QString& text, const QString& clsId)
 {
     if (code == QLatin1String("01"))
         return QStringLiteral("marc.marc_rec_no>=") + BoundLiteral(from) + QStringLiteral(" AND ")
@@ -114,7 +114,8 @@ ExportCondition CompleteCondition(const QString& seekCond, const QString& routeC
 QString RecordListSql(const QString& joinKind, const QString& fullCond)
 {
     if (joinKind == QLatin1String("marc_idx"))
-        return QStringLiteral("SELECT marc_rec_no FROM marc WHERE ") + fullCond + QStringLiteral(" ORDER BY marc_rec_no ");
+        return QStringLiteral("SELECT marc_rec_no FROM marc WHERE ") + fullCond
+            + QStringLiteral(" ORDER BY marc_rec_no ");
     if (joinKind == QLatin1String("call_no"))
         return QStringLiteral("SELECT distinct(call_no_lst.marc_rec_no) FROM call_no_lst, marc WHERE ") + fullCond;
     return QStringLiteral("SELECT marc.marc_rec_no FROM marc WHERE ") + fullCond;

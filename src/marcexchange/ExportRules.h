@@ -31,8 +31,8 @@ QString RouteSearchText(const QString& code, const QString& text);
 
 // The condition of a route (step 2's Next). text is the search text after RouteSearchText; clsId
 // the scheme of route "91".
-QString SeekCondition(const QString& code, const QString& from, const QString& to, const QString& text,
-                      const QString& clsId);
+QString SeekCondition(
+    const QString& code, const QString& from, const QString& to, const QString& text, const QString& clsId);
 
 // Step 3's filters: each code empty for "any".
 struct ExportFilters

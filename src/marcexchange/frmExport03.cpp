@@ -139,9 +139,10 @@ frmExport03::frmExport03(QWidget* parent)
     fields->addWidget(lstUseMarcField, 1, 1, 2, 1);
     fields->addWidget(cmdOpen, 1, 2);
     fields->addWidget(cmdSave, 2, 2);
-    auto* hint = new QLabel(QStringLiteral("2.使用Ins/Del来增加删除字段。                    3.保存MARC(子)字段为空时导出"
-                                           "MARC流文件，否则按子字   段分隔格式导出"),
-        fraMarcParam);
+    auto* hint
+        = new QLabel(QStringLiteral("2.使用Ins/Del来增加删除字段。                    3.保存MARC(子)字段为空时导出"
+                                    "MARC流文件，否则按子字   段分隔格式导出"),
+            fraMarcParam);
     hint->setWordWrap(true);
     auto* paramLayout = new QVBoxLayout(fraMarcParam);
     paramLayout->addLayout(lists);
@@ -169,7 +170,8 @@ frmExport03::frmExport03(QWidget* parent)
     cboUseFlag->addItem(kAny, QString());
     cboUseFlag->setCurrentIndex(3);
 
-    for (QObject* watched : std::initializer_list<QObject*> { txtBeginMarcNo, txtEndMarcNo, lstMarcField, lstUseMarcField })
+    for (QObject* watched :
+        std::initializer_list<QObject*> { txtBeginMarcNo, txtEndMarcNo, lstMarcField, lstUseMarcField })
         watched->installEventFilter(this);
     connect(cmdOpen, &QPushButton::clicked, this, &frmExport03::cmdOpen_Click);
     connect(cmdSave, &QPushButton::clicked, this, &frmExport03::cmdSave_Click);
@@ -214,8 +216,7 @@ void frmExport03::fieldListKey(QListWidget* list, int key)
 
 void frmExport03::cmdOpen_Click()
 {
-    const QString fileName
-        = ChooseFile(this, kTemplateTitle, kTemplateFilter, GetSysInfo(13).toString());
+    const QString fileName = ChooseFile(this, kTemplateTitle, kTemplateFilter, GetSysInfo(13).toString());
     if (fileName.isEmpty())
         return;
     bool readable = false;

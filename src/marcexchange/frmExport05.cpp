@@ -24,8 +24,9 @@ frmExport05::frmExport05(QWidget* parent)
     setObjectName(QStringLiteral("frmExport05"));
     txtInfo = new QPlainTextEdit(this);
     txtInfo->setReadOnly(true);
-    txtInfo->setPlainText(QStringLiteral("请选择输出的文件类型。\r\n对于标准输出方式，请选择每个MARC文件中最大的MARC书目，"
-                                         "以保证大批数据导出的清晰性。\r\n"));
+    txtInfo->setPlainText(
+        QStringLiteral("请选择输出的文件类型。\r\n对于标准输出方式，请选择每个MARC文件中最大的MARC书目，"
+                       "以保证大批数据导出的清晰性。\r\n"));
     optExportFileType[0] = new QRadioButton(QStringLiteral("MARC流文件类型"), this);
     optExportFileType[1] = new QRadioButton(QStringLiteral("MARC行文本文件类型"), this);
     optExportFileType[1]->setChecked(true);

@@ -100,8 +100,7 @@ void ExportWizardTest::SetUp()
         return;
     ASSERT_EQ(LoadMarcIndexParams(), 0);
     RegisterMarcExchangeWindows();
-    previousFactory = SetExportWriterFactory(
-        [this](qint16) { return std::make_unique<RecordingWriter>(writerLog); });
+    previousFactory = SetExportWriterFactory([this](qint16) { return std::make_unique<RecordingWriter>(writerLog); });
     logIn(QStringLiteral("LIB1"), { QStringLiteral("6000"), QStringLiteral("6004") });
 }
 
@@ -124,7 +123,8 @@ void ExportWizardTest::writeRouteFile(const QString& text)
 void ExportWizardTest::addLocations(const QList<std::pair<QString, QString>>& locations)
 {
     for (const auto& [code, name] : locations)
-        execute(QStringLiteral("INSERT INTO location_lst (location, location_name) VALUES ('%1', '%2')").arg(code, name));
+        execute(
+            QStringLiteral("INSERT INTO location_lst (location, location_name) VALUES ('%1', '%2')").arg(code, name));
     ASSERT_EQ(LoadCodeTables(), 0);
 }
 

@@ -197,9 +197,6 @@ TEST_P(ExportRun, AnUnknownExportTypeRunsNoWriter)
     EXPECT_EQ(messages.codes(), QStringList { QStringLiteral("QBM006") });
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ExportRun, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
-    [](const ::testing::TestParamInfo<TestBackend>& info) {
-        return std::string(info.param == TestBackend::Sqlite ? "SQLite" : "PostgreSQL");
-    });
+OSTREL_BOTH_BACKENDS(ExportRun);
 
 } // namespace

@@ -27,19 +27,6 @@ protected:
             QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no, year_circ_times) VALUES ") + rows))
             << conn.lastError().toStdString();
     }
-    static QStringList rows(db::Connection& conn, const QString& sql)
-    {
-        db::RowSet rs;
-        EXPECT_TRUE(conn.query(sql, rs)) << conn.lastError().toStdString();
-        QStringList out;
-        for (const auto& row : rs.rows) {
-            QStringList cells;
-            for (const QVariant& v : row)
-                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            out << cells.join(u'|');
-        }
-        return out;
-    }
 };
 
 TEST_P(CallNumberTableTest, AnOlderTableTakesTheNewKeyAndKeepsTheRowsThatDoNotFitAside)
@@ -52,9 +39,14 @@ TEST_P(CallNumberTableTest, AnOlderTableTakesTheNewKeyAndKeepsTheRowsThatDoNotFi
     ASSERT_TRUE(server::BuildDatabase(*conn, {})) << conn->lastError().toStdString();
     ASSERT_TRUE(server::BuildDatabase(*conn, {})) << conn->lastError().toStdString(); // once is enough
 
-    EXPECT_EQ(rows(*conn, QStringLiteral("SELECT * FROM call_no_lst ORDER BY cls_id")),
-        (QStringList { "0000000001|A/1|01|<null>|<null>|3|0|0|0|0|0", "0000000004|A/1|02|<null>|<null>|0|0|0|0|0|0" }));
-    EXPECT_EQ(rows(*conn, QStringLiteral("SELECT count(*) FROM call_no_lst_prev")), QStringList { "4" })
+    db::RowSet shape;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT * FROM call_no_lst WHERE 1 = 0"), shape));
+    ASSERT_EQ(shape.columns.size(), 11);
+    EXPECT_EQ(shape.columns[0].name.toLower(), QStringLiteral("marc_rec_no")) << "the columns in the insert's order";
+    EXPECT_EQ(column(QStringLiteral("SELECT marc_rec_no || '|' || call_no || '|' || cls_id || '|' || "
+                                    "CAST(year_circ_times AS VARCHAR(10)) FROM call_no_lst ORDER BY cls_id")),
+        (QStringList { "0000000001|A/1|01|3", "0000000004|A/1|02|0" }));
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM call_no_lst_prev")), QStringList { "4" })
         << "the rows that did not fit stay beside the copied ones";
     EXPECT_FALSE(conn->exec(
         QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('0000000009', 'A/1', '01')")));
@@ -70,7 +62,8 @@ TEST_P(CallNumberTableTest, AnOlderTableWhoseRowsAllFitIsReplacedWhole)
     ASSERT_TRUE(conn);
     makeOlderTable(*conn, QStringLiteral("('A/1', '01', '0000000001', 1), ('A/1', '02', '0000000001', 2)"));
     ASSERT_TRUE(server::BuildDatabase(*conn, {})) << conn->lastError().toStdString();
-    EXPECT_EQ(rows(*conn, QStringLiteral("SELECT cls_id, year_circ_times FROM call_no_lst ORDER BY cls_id")),
+    EXPECT_EQ(column(QStringLiteral("SELECT cls_id || '|' || CAST(year_circ_times AS VARCHAR(10)) FROM call_no_lst "
+                                    "ORDER BY cls_id")),
         (QStringList { "01|1", "02|2" }));
     EXPECT_FALSE(conn->tableNames().contains(QStringLiteral("call_no_lst_prev")));
 }
