@@ -58,6 +58,8 @@ protected:
             "CREATE TABLE t_asord_detl (id VARCHAR(10), CONSTRAINT PK_ASORD_CATA_DETL PRIMARY KEY (id))",
             "CREATE TABLE t_item (prop_no VARCHAR(10), bar_code VARCHAR(10), CONSTRAINT PK_T_ITEM PRIMARY KEY "
             "(prop_no))",
+            // The copies' barcode key, moved to this stand-in table so a duplicate barcode is easy to make.
+            "DROP INDEX INDI_BARCODE_IDX",
             "CREATE UNIQUE INDEX INDI_BARCODE_IDX ON t_item (bar_code)",
             "CREATE TABLE t_lend (prop_no VARCHAR(10), CONSTRAINT FK_LEND_REFERENCE_ITEM FOREIGN KEY (prop_no) "
             "REFERENCES t_item (prop_no))",

@@ -60,7 +60,7 @@ TEST_P(CallNumberTableTest, AnOlderTableWhoseRowsAllFitIsReplacedWhole)
 {
     auto conn = database->openConnection();
     ASSERT_TRUE(conn);
-    makeOlderTable(*conn, QStringLiteral("('A/1', '01', '0000000001', 1), ('A/1', '02', '0000000001', 2)"));
+    makeOlderTable(*conn, QStringLiteral("('A/1', '01', '0000000001', 1), ('B/1', '02', '0000000001', 2)"));
     ASSERT_TRUE(server::BuildDatabase(*conn, {})) << conn->lastError().toStdString();
     EXPECT_EQ(column(QStringLiteral("SELECT cls_id || '|' || CAST(year_circ_times AS VARCHAR(10)) FROM call_no_lst "
                                     "ORDER BY cls_id")),
