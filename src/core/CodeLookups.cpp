@@ -41,16 +41,6 @@ void reportBadRange(const QString& clsId, const QString& range, const QString& c
     ShowMessage(QStringLiteral("E分类法%1的流通类型区间\"%2\"有误，请在流通类型区间分布中改正。").arg(clsId, range));
 }
 
-// The class number before the call-number separator.
-QString classPart(const QString& classNo)
-{
-    const QString separator = GetSysPara(20).toString();
-    if (separator.isEmpty())
-        return classNo;
-    const qsizetype at = classNo.indexOf(separator[0]);
-    return at < 0 ? classNo : classNo.left(at);
-}
-
 } // namespace
 
 QString GetLocationName(const QString& location)
@@ -104,37 +94,62 @@ short FindCodeIndex(const ResultShape& table, const QString& code)
     return findRow(table, 0, code);
 }
 
-QString GetCircTypeByClass(const QString& clsId, const QString& classNo)
+CircTypeRules::CircTypeRules(const ResultShape& sorts)
+    : m_separator(GetSysPara(20).toString())
 {
-    const QString cut = classPart(classNo);
-    const double number = LeadingNumber(cut);
-    int bestRow = -1;
-    qsizetype bestLength = 0;
-    for (int i = 0; i < gCircTypeSorts.recordCount(); ++i) {
-        if (gCircTypeSorts.text(0, i) != clsId)
-            continue;
-        for (const QString& item : gCircTypeSorts.text(2, i).split(u',')) {
-            if (item.isEmpty())
+    for (int i = 0; i < sorts.recordCount(); ++i) {
+        Rule rule { sorts.text(0, i), sorts.text(1, i), {} };
+        for (const QString& text : sorts.text(2, i).split(u',')) {
+            if (text.isEmpty())
                 continue;
-            const qsizetype dash = item.indexOf(u'-');
-            if (dash < 0) {
-                if (cut.startsWith(item) && item.size() > bestLength) {
-                    bestRow = i;
-                    bestLength = item.size();
+            Item item { text, -1, 0, 0, false };
+            item.dash = text.indexOf(u'-');
+            if (item.dash >= 0) {
+                item.low = LeadingNumber(text.left(item.dash));
+                item.high = TrimBlanks(text.mid(item.dash + 1)).toDouble(&item.highIsNumber);
+            }
+            rule.items.append(item);
+        }
+        m_rules.append(rule);
+    }
+}
+
+QString CircTypeRules::circTypeOf(const QString& clsId, const QString& classNo) const
+{
+    QString cut = classNo;
+    if (!m_separator.isEmpty()) {
+        const qsizetype at = classNo.indexOf(m_separator[0]);
+        if (at >= 0)
+            cut = classNo.left(at);
+    }
+    const double number = LeadingNumber(cut);
+    const Rule* best = nullptr;
+    qsizetype bestLength = 0;
+    for (const Rule& rule : m_rules) {
+        if (rule.clsId != clsId)
+            continue;
+        for (const Item& item : rule.items) {
+            if (item.dash < 0) {
+                if (cut.startsWith(item.text) && item.text.size() > bestLength) {
+                    best = &rule;
+                    bestLength = item.text.size();
                 }
                 continue;
             }
-            bool highIsNumber = false;
-            const double high = TrimBlanks(item.mid(dash + 1)).toDouble(&highIsNumber);
-            if (!highIsNumber) {
-                reportBadRange(clsId, item, classNo);
+            if (!item.highIsNumber) {
+                reportBadRange(clsId, item.text, classNo);
                 return kNoCircType;
             }
-            if (LeadingNumber(item.left(dash)) <= number && number <= high)
-                return gCircTypeSorts.text(1, i);
+            if (item.low <= number && number <= item.high)
+                return rule.circType;
         }
     }
-    return bestRow < 0 ? kNoCircType : gCircTypeSorts.text(1, bestRow);
+    return best ? best->circType : kNoCircType;
+}
+
+QString GetCircTypeByClass(const QString& clsId, const QString& classNo)
+{
+    return CircTypeRules(gCircTypeSorts).circTypeOf(clsId, classNo);
 }
 
 void ForgetReportedClassRanges()

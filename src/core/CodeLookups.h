@@ -2,6 +2,7 @@
 
 #include "core/ResultShape.h"
 
+#include <QList>
 #include <QString>
 
 // Lookups over the code-table caches. Codes and names compare exactly (case and blanks count);
@@ -29,6 +30,33 @@ short FindCodeIndex(const ResultShape& table, const QString& code);
 // item is skipped. A range whose high bound is no number makes the answer "00"; it is written to
 // the log and shown once, until gCircTypeSorts is loaded again.
 QString GetCircTypeByClass(const QString& clsId, const QString& classNo);
+
+// The same answer from rules read once: a job that classifies many call numbers builds this from
+// gCircTypeSorts before its first row instead of splitting every class list again for each.
+class CircTypeRules
+{
+public:
+    explicit CircTypeRules(const ResultShape& sorts);
+    QString circTypeOf(const QString& clsId, const QString& classNo) const;
+
+private:
+    struct Item
+    {
+        QString text;
+        qsizetype dash; // -1 for a prefix
+        double low;
+        double high;
+        bool highIsNumber;
+    };
+    struct Rule
+    {
+        QString clsId;
+        QString circType;
+        QList<Item> items;
+    };
+    QString m_separator;
+    QList<Rule> m_rules;
+};
 
 // Forgets which bad ranges were reported (a new load of gCircTypeSorts).
 void ForgetReportedClassRanges();

@@ -1,6 +1,8 @@
 #include "maintenance/MaintenanceWindows.h"
 
 #include "maintenance/frmPwdMan.h"
+#include "maintenance/frmRebuiltCallNo.h"
+#include "maintenance/frmSomeTool.h"
 #include "maintenance/frmSysTool.h"
 #include "maintenance/frmTableOptimize.h"
 #include "maintenance/frmUnLock.h"
@@ -16,4 +18,6 @@ void RegisterMaintenanceWindows()
     RegisterToolDialog(QStringLiteral("frmUnLock"), [] { return new frmUnLock; });
     RegisterToolDialog(QStringLiteral("frmPwdMan"), [] { return new frmPwdMan; });
     RegisterToolDialog(QStringLiteral("frmynumini"), [] { return new frmynumini; });
+    RegisterToolDialog(QStringLiteral("frmRebuiltCallNo"), [] { return new frmRebuiltCallNo; });
+    RegisterToolDialog(QStringLiteral("frmSomeTool"), [] { return new frmSomeTool; });
 }

@@ -134,14 +134,15 @@ int MarcJobRun::finish(const QString& cleanMessage, const QString& failureMessag
     showCounters(true);
     const bool undone = m_done < m_total;
     setIdle();
-    if (!m_failedRecords.isEmpty() || undone) {
+    const bool incomplete = !m_failedRecords.isEmpty() || undone;
+    if (incomplete && !failureMessage.isEmpty()) {
         const int left = m_total - m_done;
         QString summary
             = m_failedRecords.isEmpty() ? QStringLiteral("%1条记录").arg(left) : FailureSummary(m_failedRecords);
         if (undone && !m_failedRecords.isEmpty())
             summary += QStringLiteral("，另有%1条记录").arg(left);
         ShowMessage(failureMessage + summary);
-    } else if (!cleanMessage.isEmpty()) {
+    } else if (!incomplete && !cleanMessage.isEmpty()) {
         ShowMessage(cleanMessage);
     }
     if (m_stopRequested && m_onClose == OnClose::StopsRun && m_window)

@@ -60,7 +60,8 @@ public:
     // it, -1 when it failed (its reasons reported). Returns false once the run is to stop.
     bool runRecord(const QString& recno, const std::function<short()>& work);
     // Back to idle; with failed or undone records the failure message (a code taking the count and
-    // the numbers, EBM010 by default), else cleanMessage when one is given. Returns the failed count.
+    // the numbers, EBM010 by default; none when it is empty, for jobs whose failures go to the log
+    // only), else cleanMessage when one is given. Returns the failed count.
     int finish(const QString& cleanMessage = QString(), const QString& failureMessage = QStringLiteral("EBM010"));
 
     bool isRunning() const { return m_running; }

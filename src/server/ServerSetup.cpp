@@ -5,6 +5,7 @@
 #include "server/LocationProcedures.h"
 #include "server/MarcProcedures.h"
 #include "server/OperatorProcedures.h"
+#include "server/ReaderProcedures.h"
 #include "server/ReaderTypeProcedures.h"
 #include "server/ServerFunctions.h"
 #include "server/Sessions.h"
@@ -25,6 +26,7 @@ void InstallServer()
     RegisterCodeTableProcedures();
     RegisterCatalogAidProcedures();
     RegisterReaderTypeProcedures();
+    RegisterReaderProcedures();
     RegisterLocationProcedures();
     RegisterSessionProcedures();
     RegisterOperatorProcedures();

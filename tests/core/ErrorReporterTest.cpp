@@ -58,9 +58,6 @@ protected:
             "CREATE TABLE t_asord_detl (id VARCHAR(10), CONSTRAINT PK_ASORD_CATA_DETL PRIMARY KEY (id))",
             "CREATE TABLE t_item (prop_no VARCHAR(10), bar_code VARCHAR(10), CONSTRAINT PK_T_ITEM PRIMARY KEY "
             "(prop_no))",
-            // The copies' barcode key, moved to this stand-in table so a duplicate barcode is easy to make.
-            "DROP INDEX INDI_BARCODE_IDX",
-            "CREATE UNIQUE INDEX INDI_BARCODE_IDX ON t_item (bar_code)",
             "CREATE TABLE t_lend (prop_no VARCHAR(10), CONSTRAINT FK_LEND_REFERENCE_ITEM FOREIGN KEY (prop_no) "
             "REFERENCES t_item (prop_no))",
             "CREATE TABLE t_item_use (prop_no VARCHAR(10), CONSTRAINT FK_ITEM_REFERENCE_LEND FOREIGN KEY (prop_no) "
@@ -69,6 +66,7 @@ protected:
             "INSERT INTO t_asord VALUES ('A1')",
             "INSERT INTO t_asord_detl VALUES ('D1')",
             "INSERT INTO t_item VALUES ('P1', 'C1')",
+            "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('P1', 'C1')",
             "INSERT INTO t_lend VALUES ('P1')",
             "INSERT INTO t_item_use VALUES ('R1')",
         };
@@ -91,7 +89,7 @@ TEST_P(ReporterBackendTest, TheServersOwnErrorsChooseTheMessage)
         { "INSERT INTO t_reader VALUES ('R2', 'B1')", "E读者条码号重复!", 1 },
         { "INSERT INTO t_asord VALUES ('A1')", "E征订目录重复!", 1 },
         { "INSERT INTO t_asord_detl VALUES ('D1')", "E征订号重复!", 1 },
-        { "INSERT INTO t_item VALUES ('P2', 'C1')", "E条码号重复!", 1 },
+        { "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('P2', 'C1')", "E条码号重复!", 1 },
         { "INSERT INTO t_item VALUES ('P1', 'C2')", "ECM010", 1 },
         { "DELETE FROM t_item WHERE prop_no = 'P1'", "E该财产已经被相关记录引用!", 2292 },
         { "DELETE FROM t_reader WHERE cert_id = 'R1'", "ECM011", 2292 },

@@ -157,3 +157,26 @@ TEST_F(ToolPanelTest, ThePanelNeverRefusesToClose)
     EXPECT_FALSE(panel->isOpen());
     EXPECT_TRUE(mainWindow().bolUnload);
 }
+
+TEST_F(ToolPanelTest, TheRebuildAndTheRepairJobsOpenFromTheirEntries)
+{
+    const struct
+    {
+        const char* group;
+        const char* entry;
+        const char* tool;
+    } entries[] = {
+        { "VindicateTools", "L3", "frmRebuiltCallNo" },
+        { "OtherTools", "L4", "frmSomeTool" },
+    };
+    for (const auto& e : entries) {
+        frmSysTool* panel = openGroup(QString::fromLatin1(e.group));
+        ASSERT_NE(panel, nullptr) << e.group;
+        clickEntry(*panel, QString::fromLatin1(e.entry));
+        QString opened;
+        WithModalDialog([&] { doubleClickEntry(*panel, QString::fromLatin1(e.entry)); },
+            [&](QDialog* dialog) { opened = dialog ? dialog->objectName() : QStringLiteral("nothing"); });
+        EXPECT_EQ(opened, QString::fromLatin1(e.tool));
+        panel->tmrSysTool_Timer();
+    }
+}

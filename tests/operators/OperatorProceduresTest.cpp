@@ -1,4 +1,4 @@
-// The workstation procedure on both backends.
+// The workstation, operator and grant procedures on both backends.
 #include "core/LibDb.h"
 #include "support/TestDatabase.h"
 
@@ -42,6 +42,49 @@ TEST_P(OperatorProceduresTest, AWorkstationIsRegisteredOnceAndChangedByItsName)
     EXPECT_EQ(column(QStringLiteral("SELECT comp_ip FROM loca_comp_lst WHERE comp_name = 'O''HARA'")),
         QStringList { "x' OR 1=1" });
     EXPECT_EQ(registry().size(), 4);
+}
+
+TEST_P(OperatorProceduresTest, AnOperatorIsInsertedThenUpdatedByItsId)
+{
+    const QString worker = QStringLiteral("SELECT wkr_no || '|' || coalesce(password, '<null>') || '|' || "
+                                          "coalesce(wkr_idcard, '') || '|' || wkr_name || '|' || wkr_sex || '|' || "
+                                          "coalesce(wkr_dept, '') || '|' || coalesce(wkr_title, '') || '|' || "
+                                          "coalesce(wkr_duty, '') || '|' || coalesce(wkr_addr, '') || '|' || "
+                                          "coalesce(wkr_tele, '') || '|' || coalesce(wkr_post, '') || '|' || "
+                                          "coalesce(wkr_email, '') || '|' || code1 || '|' || code2 || '|' || "
+                                          "wkr_flag || '|' || coalesce(remark, '') FROM lib_worker ORDER BY wkr_no");
+    ASSERT_EQ(call(QStringLiteral("XT_lib_worker 'W1','h1','110','王五','M','G1','T','D','addr','tel','100',"
+                                  "'a@b','14','0','1','O''Hara','0001'")),
+        0)
+        << gErrDesc.toStdString();
+    EXPECT_EQ(column(worker), QStringList { "W1|h1|110|王五|M|G1|T|D|addr|tel|100|a@b|14|0|1|O'Hara" });
+
+    // The same id updates; a NULL password keeps the stored one.
+    ASSERT_EQ(call(QStringLiteral("XT_lib_worker 'W1',NULL,'','赵六','F','G2','','','','','','',' ','1','0','',"
+                                  "'0001'")),
+        0)
+        << gErrDesc.toStdString();
+    EXPECT_EQ(column(worker), QStringList { "W1|h1||赵六|F|G2||||||| |1|0|" });
+    ASSERT_EQ(call(QStringLiteral("XT_lib_worker 'W1','h2','','赵六','F','G2','','','','','','',' ','1','0','',"
+                                  "'0001'")),
+        0)
+        << gErrDesc.toStdString();
+    EXPECT_EQ(column(QStringLiteral("SELECT password FROM lib_worker")), QStringList { "h2" });
+    // Sixteen values are not enough.
+    EXPECT_EQ(call(QStringLiteral("XT_lib_worker 'W2','h','','x','F','','','','','','','',' ','0','1',''")), -1);
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM lib_worker")), QStringList { "1" });
+}
+
+TEST_P(OperatorProceduresTest, GrantsAreAddedOnce)
+{
+    for (const char* text :
+        { "XT_user_comp_lst 'PC-1','W1'", "XT_user_comp_lst 'PC-1','W1'", "XT_user_comp_lst 'A','W2'",
+            "XT_user_location 'A01','W1'", "XT_user_location 'A01','W1'", "XT_user_location 'O''B','W2'" })
+        ASSERT_EQ(call(QString::fromUtf8(text)), 0) << text << gErrDesc.toStdString();
+    EXPECT_EQ(column(QStringLiteral("SELECT wkr_no || '|' || comp_name FROM user_comp_lst ORDER BY 1")),
+        (QStringList { "W1|PC-1", "W2|A" }));
+    EXPECT_EQ(column(QStringLiteral("SELECT wkr_no || '|' || location FROM user_location ORDER BY 1")),
+        (QStringList { "W1|A01", "W2|O'B" }));
 }
 
 OSTREL_BOTH_BACKENDS(OperatorProceduresTest);

@@ -65,9 +65,9 @@ CREATE TABLE IF NOT EXISTS reader (
     CONSTRAINT PK_READER PRIMARY KEY (cert_id)
 );
 
--- Copies: one row per accessioned copy (property number), in the column order of the copy jobs'
--- INSERT ... SELECT. in_date is text ('YYYY-MM-DD'); book_stat_code "33" to "39", "3A" and "3B" are
--- copies no longer counted. A barcode stands on one copy only.
+-- Copies, one row per property number, the 22 columns in the order the copy tools list them.
+-- bar_code is unique among copies (INDI_BARCODE_IDX), so a copy whose number changes is written
+-- under a temporary bar code until the old row is gone.
 CREATE TABLE IF NOT EXISTS indi_acct (
     prop_no             VARCHAR(20)   NOT NULL,
     asord_no            VARCHAR(20),
@@ -109,3 +109,27 @@ CREATE TABLE IF NOT EXISTS transfer_doc (
     remark              VARCHAR(255)
 );
 CREATE INDEX IF NOT EXISTS TRANSFER_DOC_BATCH ON transfer_doc (move_batch);
+
+-- Loans, one row per copy on loan: the copy, the loan rule it was lent under, the location that
+-- lent it and the day it falls due ('YYYY-MM-DD').
+CREATE TABLE IF NOT EXISTS lend_lst (
+    prop_no             VARCHAR(20)   NOT NULL,
+    cert_id             VARCHAR(20),
+    rule_no_f           VARCHAR(10),
+    lend_location       VARCHAR(5),
+    due_day             VARCHAR(10)
+);
+CREATE INDEX IF NOT EXISTS LEND_LST_RULE ON lend_lst (rule_no_f);
+CREATE INDEX IF NOT EXISTS LEND_LST_DUE ON lend_lst (lend_location, due_day);
+
+-- Overdue fines of readers. debt_deal_flag '0' marks a fine not yet settled; a reader's
+-- reader.debt_flag is the sum of those.
+CREATE TABLE IF NOT EXISTS exceed_fine_lst (
+    cert_id             VARCHAR(20)   NOT NULL,
+    prop_no             VARCHAR(20),
+    fine_amt            NUMERIC(12,2) DEFAULT 0,
+    debt_deal_flag      VARCHAR(1)    DEFAULT '0',
+    fine_date           VARCHAR(10),
+    remark              VARCHAR(255)
+);
+CREATE INDEX IF NOT EXISTS EXCEED_FINE_READER ON exceed_fine_lst (cert_id);

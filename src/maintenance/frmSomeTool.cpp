@@ -1,0 +1,102 @@
+#include "maintenance/frmSomeTool.h"
+
+#include "core/MessagePrompt.h"
+#include "core/SysParams.h"
+#include "core/WindowHelpers.h"
+#include "maintenance/RepairJobs.h"
+#include "marctools/MarcJobRun.h"
+#include "marctools/MarcToolLayout.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+frmSomeTool::frmSomeTool(QWidget* parent)
+    : ToolDialog(QStringLiteral("frmSomeTool"), QStringLiteral("系统维护小工具"), parent)
+    , cboSelect(new QComboBox(this))
+    , lblNum(MakeLabel(QStringLiteral("lblNum"), QStringLiteral("0000000000"), this))
+    , cmdStart(button(QStringLiteral("cmdStart"), QStringLiteral("开始(&S)")))
+    , m_run(new MarcJobRun(this, { cmdStart, cmdExit, cboSelect }, nullptr))
+{
+    cboSelect->setObjectName(QStringLiteral("cboSelect"));
+    cboSelect->setEditable(false);
+    cboSelect->addItems(RepairJobCaptions());
+    auto* content = new QGridLayout;
+    content->addWidget(MakeLabel(QStringLiteral("lblSelect"), QStringLiteral("工具类别选择："), this), 0, 0);
+    content->addWidget(cboSelect, 0, 1);
+    content->addWidget(MakeLabel(QStringLiteral("lblTitle"), QStringLiteral("剩余记录数："), this), 1, 0);
+    content->addWidget(lblNum, 1, 1);
+    layOut(content, { cmdStart });
+    connect(cboSelect, &QComboBox::activated, this, &frmSomeTool::cboSelect_Click);
+    connect(cmdStart, &QPushButton::clicked, this, &frmSomeTool::cmdStart_Click);
+}
+
+frmSomeTool::~frmSomeTool() = default;
+
+void frmSomeTool::showEvent(QShowEvent* event)
+{
+    cboSelect->setCurrentIndex(0);
+    lblNum->setText(QStringLiteral("0000000000"));
+    cmdStart->setEnabled(true);
+    ToolDialog::showEvent(event);
+}
+
+void frmSomeTool::cboSelect_Click()
+{
+    cmdStart->setEnabled(true);
+}
+
+void frmSomeTool::cmdStart_Click()
+{
+    if (!cmdStart->isEnabled() || m_run->isRunning())
+        return;
+    runJob(cboSelect->currentIndex());
+    // The same job again must be chosen again.
+    cmdStart->setEnabled(false);
+}
+
+void frmSomeTool::runJob(int job)
+{
+    m_run->begin();
+    JobRows rows;
+    rows.started = [this](int total) {
+        lblNum->setText(QString::number(total));
+        m_run->startRecords(total, [this](int done, int all, const QString&) {
+            lblNum->setText(QString::number(all - done));
+        });
+    };
+    rows.row = [this](const QString& key, const std::function<short()>& work) { return m_run->runRecord(key, work); };
+
+    short status = 0;
+    PropNoConversion conversion;
+    switch (job) {
+    case 0:
+        status = UpperCaseReaderIds(rows);
+        break;
+    case 1:
+        status = RebuildCallNoFields(rows);
+        break;
+    case 2:
+        status = SyncItemLendFlags(rows);
+        break;
+    case 3:
+        status = SyncReaderDebtFlags(rows);
+        break;
+    case 4:
+        conversion = UpperCasePropNos(rows, GetSysInfo(13).toString());
+        status = conversion.status;
+        break;
+    default:
+        break;
+    }
+    if (status < 0 && m_run->total() == 0) {
+        m_run->abandon(); // the selection failed, reported
+        return;
+    }
+    // Record by record the MARC job says how many it could not do; the other jobs keep their rows'
+    // failures in the log, as their own end shows nothing or its summary.
+    m_run->finish(QString(), job == 1 ? QStringLiteral("EBM010") : QString());
+    if (job == 4)
+        MsgBox(PropNoSummary(conversion), PromptButtons::Ok, PromptIcon::Information, ApplicationTitle());
+}

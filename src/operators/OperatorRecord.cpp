@@ -1,0 +1,200 @@
+#include "operators/OperatorRecord.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/LogFile.h"
+#include "core/Messages.h"
+#include "core/OperatorSession.h"
+#include "core/PasswordHash.h"
+#include "shell/OperatorLogin.h"
+
+#include <functional>
+
+namespace {
+
+constexpr int kWorkstationNameWidth = 16;
+
+QString listOf(const QStringList& values)
+{
+    QStringList quoted;
+    for (const QString& value : values)
+        quoted << QuoteSqlText(value);
+    return quoted.join(u',');
+}
+
+// The call that writes the operator record. The password goes as its hash, or as NULL to keep the
+// stored one; the plain password never enters a statement.
+QString workerCall(const OperatorEntry& entry, const QString& id, const QString& passwordValue)
+{
+    return QStringLiteral("XT_lib_worker ")
+        + QStringList { QuoteSqlText(id), passwordValue,
+              listOf({ entry.idCard, entry.name, entry.male ? QStringLiteral("M") : QStringLiteral("F"), entry.dept,
+                  entry.title, entry.duty, entry.address, entry.tele, entry.post, entry.email, entry.code1,
+                  entry.privileged ? QStringLiteral("1") : QStringLiteral("0"),
+                  entry.valid ? QStringLiteral("1") : QStringLiteral("0"), entry.remark }),
+              QStringLiteral("'0001'") }
+              .join(u',');
+}
+
+short run(const QString& sql)
+{
+    gSql = sql;
+    return LIB_DB_Execute(sql, 0);
+}
+
+short call(const QString& text)
+{
+    gSql = text;
+    return LIB_DB_CallProc(text, 0);
+}
+
+// Replaces the operator's rows of one grant table by the rows given.
+short writeGrants(
+    const QString& table, const QString& id, const QStringList& rows, const std::function<short(const QString&)>& write)
+{
+    if (run(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE wkr_no = ") + QuoteSqlText(id)) < 0)
+        return -1;
+    for (const QString& row : rows) {
+        if (write(row) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+OperatorSaveResult refuse(const QString& message)
+{
+    ShowMessage(message);
+    return OperatorSaveResult::Refused;
+}
+
+OperatorSaveResult failSave()
+{
+    LIB_DB_Rollback();
+    return ShowDbError() ? OperatorSaveResult::FailedClose : OperatorSaveResult::Failed;
+}
+
+} // namespace
+
+QString BusinessTypeCaption(int index)
+{
+    static const QStringList captions { QStringLiteral("采访"), QStringLiteral("编目"), QStringLiteral("典藏"),
+        QStringLiteral("流通"), QStringLiteral("期刊") };
+    return captions.value(index);
+}
+
+QString EncodeBusinessTypes(const BusinessTypes& types)
+{
+    QString code;
+    for (int i = 0; i < int(types.types.size()); ++i) {
+        if (types.types[i])
+            code += QChar(u'1' + i);
+    }
+    if (types.systemOperator)
+        code += u'6';
+    return code.isEmpty() ? QStringLiteral(" ") : code;
+}
+
+BusinessTypes DecodeBusinessTypes(const QString& code1)
+{
+    BusinessTypes types;
+    for (const QChar ch : code1) {
+        if (ch >= u'1' && ch <= u'5')
+            types.types[ch.unicode() - u'1'] = true;
+        else if (ch == u'6')
+            types.systemOperator = true;
+    }
+    return types;
+}
+
+QString BusinessTypeNames(const BusinessTypes& types)
+{
+    QStringList names;
+    for (int i = 0; i < int(types.types.size()); ++i) {
+        if (types.types[i])
+            names << BusinessTypeCaption(i);
+    }
+    return names.join(u',');
+}
+
+int RightSheetOf(const QString& moduCode)
+{
+    if (moduCode.isEmpty() || moduCode[0] < u'1' || moduCode[0] > u'7')
+        return -1;
+    return moduCode[0].unicode() - u'1';
+}
+
+QString WorkstationEntryText(const QString& compName, const QString& locationName)
+{
+    return compName.leftJustified(kWorkstationNameWidth, u' ') + QStringLiteral("   ") + locationName;
+}
+
+AccessLocks LocksAfterLoad(bool systemOperator, bool root, bool allWorkstations, bool allLocations)
+{
+    const bool all = systemOperator || root;
+    return AccessLocks { all, all || allWorkstations, all || allLocations };
+}
+
+AccessLocks LocksOfSystemOperatorBox(bool ticked)
+{
+    return AccessLocks { ticked, ticked, ticked };
+}
+
+OperatorSaveResult SaveOperator(const OperatorEntry& entry)
+{
+    const QString id = OperatorIdOf(entry.id);
+    if (id.isEmpty())
+        return refuse(QStringLiteral("E工号不能为空！"));
+    const QString password = CanonicalPassword(entry.password);
+    if (password != CanonicalPassword(entry.confirmation))
+        return refuse(QStringLiteral("E两次输入密码不相同！"));
+    if (entry.name.isEmpty())
+        return refuse(QStringLiteral("E姓名不能为空！"));
+
+    LIB_DB_BeginTrans();
+    if (entry.mode != OperatorMode::Modify) {
+        // New and Copy create an operator: never ROOT, never one that exists.
+        if (id == kRootOperator) {
+            LIB_DB_Rollback();
+            return refuse(QStringLiteral("E工号不能为ROOT！"));
+        }
+        gSql = QStringLiteral("SELECT wkr_no FROM lib_worker WHERE wkr_no = ") + QuoteSqlText(id);
+        gResult = LIB_DB_Select(gSql, gRs);
+        if (gResult < 0)
+            return failSave();
+        if (gRs.recordCount() > 0) {
+            LIB_DB_Rollback();
+            return refuse(QStringLiteral("EXT103"));
+        }
+    }
+    const bool keepPassword = entry.mode == OperatorMode::Modify && password.isEmpty();
+    const QString passwordValue = keepPassword ? QStringLiteral("NULL") : QuoteSqlText(HashPassword(password));
+    const QString quotedId = QuoteSqlText(id);
+    gResult = LIB_DB_Batch([&]() -> short {
+        const QString worker = workerCall(entry, id, passwordValue);
+        gSql = MaskSecrets(worker);
+        if (LIB_DB_CallProc(worker, 0) < 0)
+            return -1;
+        if (writeGrants(QStringLiteral("user_auth_lst"), id, entry.rights.written(),
+                [&](const QString& code) {
+                    return run(QStringLiteral("INSERT INTO user_auth_lst (modu_code,wkr_no) VALUES( ")
+                        + QuoteSqlText(code) + QStringLiteral(",") + quotedId + QStringLiteral(")"));
+                })
+            < 0)
+            return -1;
+        if (writeGrants(QStringLiteral("user_comp_lst"), id, entry.workstations.written(),
+                [&](const QString& name) {
+                    return call(
+                        QStringLiteral("XT_user_comp_lst ") + QuoteSqlText(name) + QStringLiteral(",") + quotedId);
+                })
+            < 0)
+            return -1;
+        return writeGrants(QStringLiteral("user_location"), id, entry.locations.written(), [&](const QString& code) {
+            return call(QStringLiteral("XT_user_location ") + QuoteSqlText(code) + QStringLiteral(",") + quotedId);
+        });
+    });
+    if (gResult < 0)
+        return failSave();
+    if (LIB_DB_CommitTrans() < 0)
+        return failSave();
+    return OperatorSaveResult::Saved;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// The rules of the operator editor that need no widget: the business-type code, the right sheets,
+// the locks on the rights, workstations and locations, and the save of one operator with every
+// grant in one transaction.
+
+// The editor's modes, as the operator list sets them.
+namespace OperatorMode {
+constexpr short New = 0;
+constexpr short Modify = 1;
+constexpr short Copy = 2;
+} // namespace OperatorMode
+
+// A stored workstation or location grant that stands for all of its kind.
+inline const QString kAllGranted = QStringLiteral("A");
+
+// The five business types (acquisition, cataloguing, holdings, circulation, serials) and the
+// system-operator flag that code1 holds.
+struct BusinessTypes
+{
+    std::array<bool, 5> types {};
+    bool systemOperator = false;
+};
+
+// The captions of the five business types, in the order of their digits 1 to 5.
+QString BusinessTypeCaption(int index);
+// The digits of the ticked types in ascending order, then "6" for a system operator; " " when
+// nothing is ticked.
+QString EncodeBusinessTypes(const BusinessTypes& types);
+// Digits 1 to 5 tick their types, "6" the system operator; any other character is passed over.
+BusinessTypes DecodeBusinessTypes(const QString& code1);
+// The captions of the ticked types joined by ",".
+QString BusinessTypeNames(const BusinessTypes& types);
+
+// The rights tab a right code belongs to (0 to 6 by its first digit 1 to 7); -1 when it has none.
+int RightSheetOf(const QString& moduCode);
+
+// A workstation list entry: the computer name padded to 16 characters (a longer host name whole),
+// three blanks and the location's name.
+QString WorkstationEntryText(const QString& compName, const QString& locationName);
+
+// Which grant controls are locked: a locked control writes every right, workstation or location it
+// lists.
+struct AccessLocks
+{
+    bool rights = false;
+    bool workstations = false;
+    bool locations = false;
+};
+// At the end of loading: a system operator and "ROOT" lock all three; a stored "A" locks its list.
+AccessLocks LocksAfterLoad(bool systemOperator, bool root, bool allWorkstations, bool allLocations);
+// A click of the system-operator box locks all three, or frees all three.
+AccessLocks LocksOfSystemOperatorBox(bool ticked);
+
+// One kind of grant: what the editor lists, what is ticked and whether the control is locked.
+struct OperatorGrants
+{
+    QStringList listed;
+    QStringList ticked;
+    bool locked = false;
+    // The rows the save writes: every listed one when locked, else the ticked ones.
+    QStringList written() const { return locked ? listed : ticked; }
+};
+
+// What the editor saves: the boxes as the operator left them.
+struct OperatorEntry
+{
+    short mode = OperatorMode::New;
+    QString id;
+    QString password;
+    QString confirmation;
+    QString idCard;
+    QString name;
+    bool male = false;
+    QString dept;
+    QString title;
+    QString duty;
+    QString address;
+    QString tele;
+    QString post;
+    QString email;
+    QString code1 = QStringLiteral(" ");
+    bool privileged = false;
+    bool valid = false;
+    QString remark;
+    OperatorGrants rights;
+    OperatorGrants workstations;
+    OperatorGrants locations;
+};
+
+enum class OperatorSaveResult
+{
+    Saved,
+    Refused, // a check refused it; the message is shown and nothing written
+    Failed, // the database failed; rolled back and reported
+    FailedClose, // as Failed, and the report asks the editor to close
+};
+
+// Checks and saves the operator with its rights, workstations and locations in one transaction.
+// The id is saved trimmed and in upper case; the password as the hash of its canonical form, or,
+// on Modify with both boxes empty, not at all (the stored value stays).
+OperatorSaveResult SaveOperator(const OperatorEntry& entry);

@@ -1,0 +1,668 @@
+#include "operators/frmUserEdit.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/OperatorSession.h"
+#include "core/PasswordHash.h"
+#include "core/TextHelpers.h"
+#include "core/WindowHelpers.h"
+#include "operators/frmUser.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/LibText.h"
+#include "shell/OperatorLogin.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("用户管理");
+
+const QStringList kRightTabs { QStringLiteral("采访"), QStringLiteral("编目"), QStringLiteral("典藏"),
+    QStringLiteral("流通"), QStringLiteral("期刊"), QStringLiteral("系统"), QStringLiteral("统计") };
+
+// The personal boxes: number, label and the most characters each takes.
+struct BoxDef
+{
+    int index;
+    const char* label;
+    int width;
+};
+const BoxDef kPersonalBoxes[] = { { 1, "密码：", 10 }, { 2, "确认密码：", 10 }, { 3, "身份证号：", 20 },
+    { 4, "姓名：", 10 }, { 6, "职称：", 10 }, { 7, "职位：", 10 }, { 8, "家庭住址：", 25 }, { 9, "电话：", 20 },
+    { 10, "邮编：", 10 }, { 11, "Email：", 50 }, { 14, "说明：", 128 } };
+
+// The operator record as the editor reads it: every column but the password, which it never reads.
+const QString kRecordSql = QStringLiteral("SELECT wkr_no, wkr_idcard, wkr_name, wkr_sex, wkr_dept, wkr_title, wkr_duty,"
+                                          " wkr_addr, wkr_tele, wkr_post, wkr_email, code1, code2, wkr_flag, remark"
+                                          " FROM lib_worker WHERE wkr_no = ");
+
+bool isTicked(QListWidget* list, int row)
+{
+    return list->item(row)->checkState() == Qt::Checked;
+}
+
+} // namespace
+
+frmUserEdit::frmUserEdit(frmUser& list, QWidget* parent)
+    : QDialog(parent ? parent : &list)
+    , m_list(list)
+    , m_mode(list.m_intMode)
+    , m_sourceId(list.m_strUserID)
+{
+    setObjectName(QStringLiteral("frmUserEdit"));
+    setWindowTitle(kCaption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    createControls();
+    Form_Load();
+}
+
+void frmUserEdit::createControls()
+{
+    txtName[0] = new LibText;
+    txtName[0]->setMaxLength(4);
+    chkUser = new QCheckBox(QStringLiteral("有效"));
+    chkUser->setObjectName(QStringLiteral("chkUser"));
+    chkAdmAuth = new QCheckBox(QStringLiteral("特权用户"));
+    chkAdmAuth->setObjectName(QStringLiteral("chkAdmAuth"));
+    chkSuperUser = new QCheckBox(QStringLiteral("系统用户"));
+    chkSuperUser->setObjectName(QStringLiteral("chkSuperUser"));
+    auto* top = new QHBoxLayout;
+    auto* idLabel = new QLabel(QStringLiteral("工号："));
+    idLabel->setObjectName(QStringLiteral("lblTitle_0"));
+    top->addWidget(idLabel);
+    top->addWidget(txtName[0]);
+    top->addSpacing(20);
+    top->addWidget(chkUser);
+    top->addWidget(chkAdmAuth);
+    top->addWidget(chkSuperUser);
+    top->addStretch();
+
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(createCheckListFrame(
+        QStringLiteral("用户可登录的工作站："), lstCompLogin, cmdSelectAll1, cmdUnSelectAll1, QStringLiteral("1")));
+    lists->addWidget(createCheckListFrame(
+        QStringLiteral("用户可处理的馆藏地："), lstCompLoca, cmdSelectAll2, cmdUnSelectAll2, QStringLiteral("2")));
+    lstCompLogin->setObjectName(QStringLiteral("lstCompLogin"));
+    lstCompLoca->setObjectName(QStringLiteral("lstCompLoca"));
+    // Workstation entries line up by their padded names.
+    lstCompLogin->setFont(QFont(QStringLiteral("monospace")));
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(createPersonalFrame());
+    auto* right = new QVBoxLayout;
+    right->addWidget(createRightsFrame(), 3);
+    right->addLayout(lists, 2);
+    middle->addLayout(right, 1);
+
+    for (int i = 0; i < int(txtName.size()); ++i) {
+        if (txtName[i])
+            txtName[i]->setObjectName(QStringLiteral("txtName_%1").arg(i));
+    }
+    const OkCancelButtons okCancel = MakeOkCancelButtons(this, QStringLiteral("cmdOK"));
+    cmdOK = okCancel.ok;
+    cmdCancel = okCancel.cancel;
+    cmdOK->setText(QStringLiteral("确认(&O)"));
+    connect(cmdOK, &QPushButton::clicked, this, &frmUserEdit::cmdOK_Click);
+    for (int i : { 0, 1, 2 })
+        connect(txtName[i], &QLineEdit::editingFinished, this, [this, i] { normaliseBox(i); });
+    connect(chkSuperUser, &QCheckBox::clicked, this, &frmUserEdit::chkSuperUser_Click);
+    connectPickerHiding();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(middle);
+    layout->addLayout(okCancel.row);
+    resize(740, 514); // 11100 x 7710 twips
+}
+
+QWidget* frmUserEdit::createPersonalFrame()
+{
+    auto* frame = new QGroupBox;
+    frame->setObjectName(QStringLiteral("fraUserProp_0"));
+    auto* grid = new QGridLayout(frame);
+    int row = 0;
+    const auto addRow = [&](const QString& label, QWidget* field) {
+        grid->addWidget(new QLabel(label), row, 0);
+        grid->addWidget(field, row, 1, 1, 2);
+        ++row;
+    };
+    for (const BoxDef& box : kPersonalBoxes) {
+        txtName[box.index] = new LibText;
+        txtName[box.index]->setMaxLength(box.width);
+        if (box.index == 4) {
+            optSex[0] = new QRadioButton(QStringLiteral("男"));
+            optSex[0]->setObjectName(QStringLiteral("optSex_0"));
+            optSex[1] = new QRadioButton(QStringLiteral("女"));
+            optSex[1]->setObjectName(QStringLiteral("optSex_1"));
+            auto* sex = new QHBoxLayout;
+            sex->addWidget(optSex[0]);
+            sex->addWidget(optSex[1]);
+            addRow(QString::fromUtf8(box.label), txtName[box.index]);
+            grid->addLayout(sex, row++, 1, 1, 2);
+            cmbDept = new QComboBox;
+            cmbDept->setObjectName(QStringLiteral("cmbDept"));
+            cmbDept->setEditable(true);
+            addRow(QStringLiteral("工作小组："), cmbDept);
+            continue;
+        }
+        addRow(QString::fromUtf8(box.label), txtName[box.index]);
+    }
+    for (int i : { 1, 2 })
+        txtName[i]->setEchoMode(QLineEdit::Password);
+    txtName[12] = new LibText;
+    txtName[12]->setReadOnly(true);
+    cmdType = new QToolButton;
+    cmdType->setObjectName(QStringLiteral("cmdType"));
+    cmdType->setText(QStringLiteral("…"));
+    connect(cmdType, &QToolButton::clicked, this, &frmUserEdit::cmdType_Click);
+    grid->addWidget(new QLabel(QStringLiteral("业务类型：")), row, 0);
+    grid->addWidget(txtName[12], row, 1);
+    grid->addWidget(cmdType, row, 2);
+    ++row;
+    grid->addWidget(createTypePicker(), row, 1, 1, 2);
+    grid->setRowStretch(row + 1, 1);
+    return frame;
+}
+
+QWidget* frmUserEdit::createTypePicker()
+{
+    picType = new QFrame;
+    picType->setObjectName(QStringLiteral("picType"));
+    picType->setFrameShape(QFrame::Box);
+    auto* layout = new QVBoxLayout(picType);
+    for (int i = 0; i < int(chkType.size()); ++i) {
+        chkType[i] = new QCheckBox(BusinessTypeCaption(i));
+        chkType[i]->setObjectName(QStringLiteral("chkType_%1").arg(i));
+        layout->addWidget(chkType[i]);
+    }
+    cmdTypeOk = new QPushButton(QStringLiteral("确定(&O)"));
+    cmdTypeOk->setObjectName(QStringLiteral("cmdTypeOk"));
+    cmdTypeOk->setAutoDefault(false);
+    connect(cmdTypeOk, &QPushButton::clicked, this, &frmUserEdit::cmdTypeOk_Click);
+    layout->addWidget(cmdTypeOk);
+    picType->hide();
+    return picType;
+}
+
+QWidget* frmUserEdit::createRightsFrame()
+{
+    auto* frame = new QGroupBox(QStringLiteral("用户可处理的模块："));
+    frame->setObjectName(QStringLiteral("fraUserProp_1"));
+    sstAuth = new QTabWidget;
+    sstAuth->setObjectName(QStringLiteral("sstAuth"));
+    for (int i = 0; i < int(spdAuth.size()); ++i) {
+        DataGrid* sheet = new DataGrid;
+        sheet->setObjectName(QStringLiteral("spdAuth_%1").arg(i));
+        sheet->setColumnCaptions({ QStringLiteral("有权限"), QStringLiteral("模块ID"), QStringLiteral("模块名称"),
+            QStringLiteral("模块说明") });
+        sheet->setColumnType(kGrantedCol, GridCellType::CheckBox);
+        const double widths[] = { 5.37, 5.25, 16.5, 35.6 };
+        for (int col = kGrantedCol; col <= kRemarkCol; ++col) {
+            sheet->setColumnWidth(col, widths[col - 1]);
+            if (col != kGrantedCol)
+                sheet->setColumnLocked(col, true);
+        }
+        spdAuth[i] = sheet;
+        sstAuth->addTab(sheet, kRightTabs[i]);
+    }
+    cmdSelectAll = new QPushButton(QStringLiteral("全选"));
+    cmdSelectAll->setObjectName(QStringLiteral("cmdSelectAll"));
+    cmdUnSelectAll = new QPushButton(QStringLiteral("全不选"));
+    cmdUnSelectAll->setObjectName(QStringLiteral("cmdUnSelectAll"));
+    connect(cmdSelectAll, &QPushButton::clicked, this, [this] { tickSheet(true); });
+    connect(cmdUnSelectAll, &QPushButton::clicked, this, [this] { tickSheet(false); });
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* button : { cmdSelectAll, cmdUnSelectAll }) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(frame);
+    layout->addWidget(sstAuth, 1);
+    layout->addLayout(buttons);
+    return frame;
+}
+
+QWidget* frmUserEdit::createCheckListFrame(const QString& caption, QListWidget*& list, QPushButton*& selectAll,
+    QPushButton*& unselectAll, const QString& suffix)
+{
+    auto* frame = new QGroupBox(caption);
+    frame->setObjectName(QStringLiteral("fraUserProp_%1").arg(suffix.toInt() + 1));
+    list = new QListWidget;
+    selectAll = new QPushButton(QStringLiteral("全选"));
+    selectAll->setObjectName(QStringLiteral("cmdSelectAll") + suffix);
+    unselectAll = new QPushButton(QStringLiteral("全不选"));
+    unselectAll->setObjectName(QStringLiteral("cmdUnSelectAll") + suffix);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : { selectAll, unselectAll }) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(frame);
+    layout->addWidget(list, 1);
+    layout->addLayout(buttons);
+    QListWidget* const target = list;
+    const bool workstations = suffix == QLatin1String("1");
+    const auto rows
+        = [this, workstations]() -> ResultShape& { return workstations ? m_varWorkstations : m_varLocations; };
+    const int flag = workstations ? kWorkstationFlag : kLocationFlag;
+    connect(selectAll, &QPushButton::clicked, this, [=, this] { tickList(target, rows(), flag, true); });
+    connect(unselectAll, &QPushButton::clicked, this, [=, this] { tickList(target, rows(), flag, false); });
+    connect(list, &QListWidget::itemChanged, this, [=, this] { takeListTicks(target, rows(), flag); });
+    return frame;
+}
+
+void frmUserEdit::connectPickerHiding()
+{
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*> { chkUser, chkAdmAuth, optSex[0], optSex[1],
+             cmdSelectAll, cmdUnSelectAll, cmdSelectAll1, cmdUnSelectAll1, cmdSelectAll2, cmdUnSelectAll2 })
+        connect(button, &QAbstractButton::clicked, this, &frmUserEdit::hidePicker);
+    connect(cmbDept, &QComboBox::activated, this, &frmUserEdit::hidePicker);
+    connect(sstAuth, &QTabWidget::tabBarClicked, this, &frmUserEdit::hidePicker);
+    for (DataGrid* sheet : spdAuth)
+        connect(sheet, &DataGrid::cellClicked, this, &frmUserEdit::hidePicker);
+    for (QListWidget* list : { lstCompLogin, lstCompLoca })
+        connect(list, &QListWidget::itemClicked, this, &frmUserEdit::hidePicker);
+    for (LibText* box : txtName) {
+        if (box && box != txtName[12])
+            box->installEventFilter(this);
+    }
+}
+
+bool frmUserEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
+        hidePicker();
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmUserEdit::ShowModal()
+{
+    if (m_closeAtOnce)
+        return;
+    CenterForm(this);
+    (txtName[0]->isReadOnly() ? txtName[1] : txtName[0])->setFocus();
+    exec();
+}
+
+// ---- loading
+
+void frmUserEdit::Form_Load()
+{
+    BusyPointer busy;
+    if (!LoadRightSheets())
+        failLoad(); // the rest still loads
+    const bool loaded = LoadOperatorWorkstations() && LoadOperatorLocations() && LoadWorkGroups();
+    if (!loaded) {
+        failLoad();
+        return;
+    }
+    if (m_mode == OperatorMode::New) {
+        setWindowTitle(QStringLiteral("新增-") + kCaption);
+        chkUser->setChecked(true);
+        optSex[0]->setChecked(true);
+        applyLocks(AccessLocks {});
+        return;
+    }
+    if (m_mode == OperatorMode::Copy) {
+        setWindowTitle(QStringLiteral("复制-") + kCaption);
+        applyLocks(LocksAfterLoad(false, false, m_allWorkstations, m_allLocations));
+        return;
+    }
+    setWindowTitle(QStringLiteral("修改-") + kCaption);
+    if (!LoadRecord()) {
+        failLoad();
+        return;
+    }
+    txtName[0]->setReadOnly(true);
+    QPalette palette = txtName[0]->palette();
+    palette.setColor(QPalette::Base, QColor(192, 192, 192));
+    txtName[0]->setPalette(palette);
+    const bool root = txtName[0]->text() == kRootOperator;
+    applyLocks(LocksAfterLoad(chkSuperUser->isChecked(), root, m_allWorkstations, m_allLocations));
+    if (root) {
+        for (QCheckBox* box : { chkUser, chkAdmAuth, chkSuperUser })
+            box->setEnabled(false);
+    }
+}
+
+void frmUserEdit::failLoad()
+{
+    m_loadFailed = true;
+    cmdOK->setEnabled(false);
+    if (ShowDbError())
+        m_closeAtOnce = true;
+}
+
+bool frmUserEdit::LoadRightSheets()
+{
+    ResultShape codes;
+    gSql = QStringLiteral("SELECT modu_code,modu_name,remark FROM modu_attr_lst ORDER BY modu_code");
+    gResult = LIB_DB_Select(gSql, codes);
+    if (gResult < 0)
+        return false;
+    for (DataGrid* sheet : spdAuth)
+        sheet->setMaxRows(0);
+    for (int k = 0; k < codes.recordCount(); ++k) {
+        // A code without a tab is not offered.
+        const int tab = RightSheetOf(codes.text(0, k));
+        if (tab < 0)
+            continue;
+        DataGrid* sheet = spdAuth[tab];
+        const int row = sheet->appendRow();
+        sheet->setChecked(row, kGrantedCol, false);
+        sheet->setText(row, kCodeCol, codes.text(0, k));
+        sheet->setText(row, kNameCol, codes.text(1, k));
+        sheet->setText(row, kRemarkCol, codes.text(2, k));
+    }
+    if (m_mode == OperatorMode::New)
+        return true;
+    ResultShape granted;
+    gSql = QStringLiteral(" SELECT modu_code FROM user_auth_lst ") + QStringLiteral(" WHERE wkr_no = ")
+        + QuoteSqlText(m_sourceId) + QStringLiteral(" ORDER BY modu_code");
+    gResult = LIB_DB_Select(gSql, granted);
+    if (gResult < 0)
+        return false;
+    QSet<QString> codesGranted;
+    for (int k = 0; k < granted.recordCount(); ++k)
+        codesGranted.insert(granted.text(0, k));
+    for (DataGrid* sheet : spdAuth) {
+        for (int row = 1; row <= sheet->maxRows(); ++row)
+            sheet->setChecked(row, kGrantedCol, codesGranted.contains(sheet->text(row, kCodeCol)));
+    }
+    return true;
+}
+
+bool frmUserEdit::LoadOperatorWorkstations()
+{
+    lstCompLogin->clear();
+    gSql = QStringLiteral(" SELECT loca_comp_lst.location,"
+                          "        loca_comp_lst.comp_name,"
+                          "        loca_comp_lst.comp_ip,"
+                          "        location_lst.location_name"
+                          "   FROM loca_comp_lst,location_lst"
+                          "  WHERE location_lst.location = loca_comp_lst.location"
+                          "  ORDER BY loca_comp_lst.comp_name");
+    gResult = LIB_DB_Select(gSql, m_varWorkstations);
+    if (gResult < 0)
+        return false;
+    QStringList entries;
+    for (int k = 0; k < m_varWorkstations.recordCount(); ++k)
+        entries << WorkstationEntryText(m_varWorkstations.text(1, k), m_varWorkstations.text(3, k));
+    return loadGrantList(QStringLiteral("comp_name"), QStringLiteral("user_comp_lst"), entries,
+        CheckList { lstCompLogin, &m_varWorkstations, 1, kWorkstationFlag }, &m_allWorkstations);
+}
+
+bool frmUserEdit::LoadOperatorLocations()
+{
+    lstCompLoca->clear();
+    gSql = QStringLiteral(" SELECT location,"
+                          "        location_name"
+                          "   FROM location_lst"
+                          "  ORDER BY location");
+    gResult = LIB_DB_Select(gSql, m_varLocations);
+    if (gResult < 0)
+        return false;
+    QStringList entries;
+    for (int k = 0; k < m_varLocations.recordCount(); ++k)
+        entries << m_varLocations.text(1, k);
+    return loadGrantList(QStringLiteral("location"), QStringLiteral("user_location"), entries,
+        CheckList { lstCompLoca, &m_varLocations, 0, kLocationFlag }, &m_allLocations);
+}
+
+bool frmUserEdit::loadGrantList(
+    const QString& column, const QString& table, const QStringList& entries, const CheckList& list, bool* all)
+{
+    QStringList granted;
+    if (m_mode != OperatorMode::New) {
+        ResultShape rows;
+        gSql = QStringLiteral(" SELECT ") + column + QStringLiteral(" FROM ") + table
+            + QStringLiteral(" WHERE wkr_no = ") + QuoteSqlText(m_sourceId);
+        gResult = LIB_DB_Select(gSql, rows);
+        if (gResult < 0)
+            return false;
+        for (int k = 0; k < rows.recordCount(); ++k)
+            granted << rows.text(0, k);
+        *all = granted.contains(kAllGranted);
+    }
+    QSignalBlocker quiet(list.widget);
+    ResultShape& rows = *list.rows;
+    for (int k = 0; k < rows.recordCount(); ++k) {
+        const bool ticked = granted.contains(rows.text(list.keyCol, k));
+        auto* item = new QListWidgetItem(entries[k], list.widget);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+        rows.setCell(list.flagCol, k + 2, ticked ? 1 : 0);
+    }
+    return true;
+}
+
+bool frmUserEdit::LoadWorkGroups()
+{
+    ResultShape groups;
+    gSql = QStringLiteral("SELECT wkr_dept FROM lib_worker ORDER BY wkr_dept");
+    gResult = LIB_DB_Select(gSql, groups);
+    if (gResult < 0)
+        return false;
+    cmbDept->clear();
+    cmbDept->addItem(groups.recordCount() > 0 ? groups.text(0, 0) : QString());
+    for (int k = 1; k < groups.recordCount(); ++k) {
+        if (groups.text(0, k) != groups.text(0, k - 1))
+            cmbDept->addItem(groups.text(0, k));
+    }
+    cmbDept->setCurrentIndex(-1);
+    return true;
+}
+
+bool frmUserEdit::LoadRecord()
+{
+    ResultShape record;
+    gSql = kRecordSql + QuoteSqlText(m_sourceId);
+    gResult = LIB_DB_Select(gSql, record);
+    if (gResult < 0)
+        return false;
+    if (record.recordCount() == 0) {
+        optSex[1]->setChecked(true);
+        return true;
+    }
+    const auto value = [&](int col) { return record.text(col, 0); };
+    txtName[0]->setText(value(0));
+    txtName[3]->setText(value(1));
+    txtName[4]->setText(value(2));
+    optSex[value(3) == QLatin1String("M") ? 0 : 1]->setChecked(true);
+    for (int i = 0; i < cmbDept->count(); ++i) {
+        if (cmbDept->itemText(i) == value(4)) {
+            cmbDept->setCurrentIndex(i);
+            break;
+        }
+    }
+    for (int i = 6; i <= 11; ++i)
+        txtName[i]->setText(value(i - 1));
+    DecodeBusinessTypes(value(11));
+    chkAdmAuth->setChecked(value(12) == QLatin1String("1"));
+    if (value(13) == QLatin1String("0"))
+        chkUser->setChecked(false);
+    else if (value(13) == QLatin1String("1"))
+        chkUser->setChecked(true);
+    txtName[14]->setText(value(14));
+    return true;
+}
+
+// ---- business types and locks
+
+void frmUserEdit::DecodeBusinessTypes(const QString& code1)
+{
+    const BusinessTypes types = ::DecodeBusinessTypes(code1);
+    for (int i = 0; i < int(chkType.size()); ++i)
+        chkType[i]->setChecked(types.types[i]);
+    txtName[12]->setText(BusinessTypeNames(types));
+    if (types.systemOperator) {
+        chkSuperUser->setChecked(true);
+        chkSuperUser_Click();
+    }
+}
+
+BusinessTypes frmUserEdit::tickedTypes() const
+{
+    BusinessTypes types;
+    for (int i = 0; i < int(chkType.size()); ++i)
+        types.types[i] = chkType[i]->isChecked();
+    types.systemOperator = chkSuperUser->isChecked();
+    return types;
+}
+
+QString frmUserEdit::EncodeBusinessTypes() const
+{
+    return ::EncodeBusinessTypes(tickedTypes());
+}
+
+void frmUserEdit::chkSuperUser_Click()
+{
+    applyLocks(LocksOfSystemOperatorBox(chkSuperUser->isChecked()));
+    hidePicker();
+}
+
+void frmUserEdit::applyLocks(const AccessLocks& locks)
+{
+    m_locks = locks;
+    // The select buttons go with the rights: a stored "A" locks only its list.
+    for (QWidget* control : std::initializer_list<QWidget*> {
+             cmdSelectAll, cmdUnSelectAll, sstAuth, cmdSelectAll1, cmdUnSelectAll1, cmdSelectAll2, cmdUnSelectAll2 })
+        control->setEnabled(!locks.rights);
+    lstCompLogin->setEnabled(!locks.workstations);
+    lstCompLoca->setEnabled(!locks.locations);
+}
+
+void frmUserEdit::cmdType_Click()
+{
+    picType->setVisible(picType->isHidden());
+}
+
+void frmUserEdit::cmdTypeOk_Click()
+{
+    txtName[12]->setText(BusinessTypeNames(tickedTypes()));
+    picType->hide();
+}
+
+void frmUserEdit::hidePicker()
+{
+    picType->hide();
+}
+
+// ---- ticks
+
+void frmUserEdit::tickSheet(bool ticked)
+{
+    DataGrid* sheet = spdAuth[sstAuth->currentIndex()];
+    for (int row = 1; row <= sheet->maxRows(); ++row)
+        sheet->setChecked(row, kGrantedCol, ticked);
+}
+
+void frmUserEdit::tickList(QListWidget* list, ResultShape& rows, int flagCol, bool ticked)
+{
+    {
+        QSignalBlocker quiet(list);
+        for (int k = 0; k < list->count(); ++k)
+            list->item(k)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    }
+    takeListTicks(list, rows, flagCol);
+}
+
+void frmUserEdit::takeListTicks(QListWidget* list, ResultShape& rows, int flagCol)
+{
+    for (int k = 0; k < list->count() && k < rows.recordCount(); ++k)
+        rows.setCell(flagCol, k + 2, isTicked(list, k) ? 1 : 0);
+}
+
+// ---- save
+
+void frmUserEdit::normaliseBox(int index)
+{
+    if (!txtName[index]->isReadOnly())
+        txtName[index]->setText(CanonicalPassword(txtName[index]->text()));
+}
+
+OperatorEntry frmUserEdit::entry() const
+{
+    OperatorEntry entry;
+    entry.mode = m_mode;
+    entry.id = txtName[0]->text();
+    entry.password = txtName[1]->text();
+    entry.confirmation = txtName[2]->text();
+    entry.idCard = txtName[3]->text();
+    entry.name = txtName[4]->text();
+    entry.male = optSex[0]->isChecked();
+    entry.dept = cmbDept->currentText();
+    entry.title = txtName[6]->text();
+    entry.duty = txtName[7]->text();
+    entry.address = txtName[8]->text();
+    entry.tele = txtName[9]->text();
+    entry.post = txtName[10]->text();
+    entry.email = txtName[11]->text();
+    entry.code1 = EncodeBusinessTypes();
+    entry.privileged = chkAdmAuth->isChecked();
+    entry.valid = chkUser->isChecked();
+    entry.remark = txtName[14]->text();
+    for (const DataGrid* sheet : spdAuth) {
+        for (int row = 1; row <= sheet->maxRows(); ++row) {
+            entry.rights.listed << sheet->text(row, kCodeCol);
+            if (sheet->isChecked(row, kGrantedCol))
+                entry.rights.ticked << sheet->text(row, kCodeCol);
+        }
+    }
+    entry.rights.locked = m_locks.rights;
+    for (int k = 0; k < m_varWorkstations.recordCount(); ++k) {
+        entry.workstations.listed << m_varWorkstations.text(1, k);
+        if (m_varWorkstations.cell(kWorkstationFlag, k + 2).toInt() == 1)
+            entry.workstations.ticked << m_varWorkstations.text(1, k);
+    }
+    entry.workstations.locked = m_locks.workstations;
+    for (int k = 0; k < m_varLocations.recordCount(); ++k) {
+        entry.locations.listed << m_varLocations.text(0, k);
+        if (m_varLocations.cell(kLocationFlag, k + 2).toInt() == 1)
+            entry.locations.ticked << m_varLocations.text(0, k);
+    }
+    entry.locations.locked = m_locks.locations;
+    return entry;
+}
+
+void frmUserEdit::cmdOK_Click()
+{
+    // A partial load must never replace the stored record and grants.
+    if (m_loadFailed)
+        return;
+    for (int i : { 0, 1, 2 })
+        normaliseBox(i);
+    OperatorSaveResult result;
+    {
+        BusyPointer busy;
+        result = SaveOperator(entry());
+    }
+    if (result == OperatorSaveResult::FailedClose) {
+        reject();
+        return;
+    }
+    if (result != OperatorSaveResult::Saved)
+        return;
+    const QString id = txtName[0]->text();
+    m_list.subShowUserList();
+    m_list.m_strUserID = id;
+    accept();
+}

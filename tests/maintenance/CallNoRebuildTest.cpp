@@ -1,0 +1,203 @@
+// The circulation-type and loan-grade rebuild through its window, on both backends: which call
+// numbers a condition selects, what each box changes, and rows that share a call number.
+#include "MaintenanceTestSupport.h"
+#include "core/CodeTables.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "maintenance/frmRebuiltCallNo.h"
+#include "support/TestProgramFolder.h"
+#include "support/ScriptedMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+class CallNoRebuildTest : public ProgramOnBackendTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramOnBackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        execute("DELETE FROM circ_type_sort");
+        execute("DELETE FROM lend_grd");
+        execute("INSERT INTO lend_grd (lend_grd, remark, code_use_flag) VALUES ('01', '普通', '1'), ('02', '特藏', '1')");
+        execute("INSERT INTO circ_type_sort (cls_id, circ_type_code, class) VALUES "
+                "('01', '10', 'TP,I'), ('01', '20', 'H'), ('02', '30', 'TP')");
+        // One call number under two schemes, one whose class no rule covers.
+        execute("INSERT INTO call_no_lst (call_no, cls_id, circ_type_code, lend_grd, marc_rec_no) VALUES "
+                "('A1/1', '01', 'xx', 'yy', '0000000001'), ('H31/3', '01', 'xx', 'yy', '0000000002'), "
+                "('I247/2', '01', 'xx', 'yy', '0000000003'), ('TP311/1', '01', 'xx', 'yy', '0000000004'), "
+                "('TP311/1', '02', 'xx', 'yy', '0000000005'), ('TQ1/1', '01', 'xx', 'yy', '0000000006')");
+        execute("UPDATE sys_comm_para SET sys_para_value = '/' WHERE sys_para_code = '20'");
+        ASSERT_EQ(ReloadCodeTable(CodeTable::LendGrades), 0);
+    }
+
+    void useScheme(const QString& value)
+    {
+        execute(QStringLiteral("UPDATE sys_comm_para SET sys_para_value = '%1' WHERE sys_para_code = '13'").arg(value));
+        ASSERT_EQ(InitBaseData(), 0) << gErrDesc.toStdString();
+    }
+
+    // "call_no scheme type grade" of every row.
+    QStringList stored()
+    {
+        ResultShape rows;
+        EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT call_no || ' ' || cls_id || ' ' || circ_type_code || ' ' || "
+                                               "lend_grd FROM call_no_lst ORDER BY call_no, cls_id"),
+                      rows),
+            0);
+        QStringList out;
+        for (int i = 0; i < rows.recordCount(); ++i)
+            out << rows.text(0, i);
+        return out;
+    }
+
+    // Every update of the call number fails on the server from now on.
+    void refuseUpdatesOf(const QString& callNo)
+    {
+        if (GetParam() == TestBackend::Sqlite) {
+            execute(QStringLiteral("CREATE TRIGGER refuse_call_no BEFORE UPDATE ON call_no_lst WHEN NEW.call_no = '%1' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
+                        .arg(callNo));
+            return;
+        }
+        execute("CREATE FUNCTION refuse_call_no() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused by test'; END "
+                "$$ LANGUAGE plpgsql");
+        execute(QStringLiteral("CREATE TRIGGER refuse_call_no BEFORE UPDATE ON call_no_lst FOR EACH ROW "
+                               "WHEN (NEW.call_no = '%1') EXECUTE FUNCTION refuse_call_no()")
+                    .arg(callNo));
+    }
+
+    static void click(QAbstractButton* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    }
+
+    frmRebuiltCallNo tool;
+};
+
+} // namespace
+
+TEST_P(CallNoRebuildTest, EachChoiceChangesWhatItSaysOnTheRowsItSelects)
+{
+    struct Case
+    {
+        const char* what;
+        QString scheme;
+        bool circType, grade;
+        bool condition;
+        QString start, end;
+        QStringList expected;
+    } cases[] = {
+        { "the grade only, all", "01", false, true, false, "", "",
+            { "A1/1 01 xx 02", "H31/3 01 xx 02", "I247/2 01 xx 02", "TP311/1 01 xx 02", "TP311/1 02 xx 02",
+                "TQ1/1 01 xx 02" } },
+        { "both, all; no rule gives 00; each scheme its own type", "01", true, true, false, "", "",
+            { "A1/1 01 00 02", "H31/3 01 20 02", "I247/2 01 10 02", "TP311/1 01 10 02", "TP311/1 02 30 02",
+                "TQ1/1 01 00 02" } },
+        { "a prefix typed in lower case", "01", true, false, true, " tp", "",
+            { "A1/1 01 xx yy", "H31/3 01 xx yy", "I247/2 01 xx yy", "TP311/1 01 10 yy", "TP311/1 02 30 yy",
+                "TQ1/1 01 xx yy" } },
+        { "an empty prefix selects all", "01", true, false, true, "", "",
+            { "A1/1 01 00 yy", "H31/3 01 20 yy", "I247/2 01 10 yy", "TP311/1 01 10 yy", "TP311/1 02 30 yy",
+                "TQ1/1 01 00 yy" } },
+        { "a range includes both ends", "02", true, false, true, "H31/3", "TP311/1",
+            { "A1/1 01 xx yy", "H31/3 01 20 yy", "I247/2 01 10 yy", "TP311/1 01 10 yy", "TP311/1 02 30 yy",
+                "TQ1/1 01 xx yy" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute("UPDATE call_no_lst SET circ_type_code = 'xx', lend_grd = 'yy'");
+        useScheme(c.scheme);
+        tool.show();
+        EXPECT_EQ(tool.txtEnd->isVisibleTo(&tool), c.scheme == "02");
+        EXPECT_FALSE(tool.cmdStart->isEnabled());
+        EXPECT_FALSE(tool.cboLendGrd->isEnabled());
+        if (c.circType)
+            click(tool.chkCircType);
+        if (c.grade) {
+            click(tool.chkLendGrd);
+            EXPECT_TRUE(tool.cboLendGrd->isEnabled());
+            tool.cboLendGrd->setFocus();
+            QTest::keyClick(tool.cboLendGrd, Qt::Key_Down); // 特藏
+        }
+        EXPECT_TRUE(tool.cmdStart->isEnabled());
+        if (c.condition) {
+            click(tool.optArea[1]);
+            EXPECT_TRUE(tool.txtStart->hasFocus() || !tool.isActiveWindow());
+            tool.txtStart->setFocus();
+            QTest::keyClicks(tool.txtStart, c.start);
+            if (c.scheme == "02") {
+                tool.txtEnd->setFocus();
+                QTest::keyClicks(tool.txtEnd, c.end);
+            }
+        }
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
+        EXPECT_EQ(messages.arguments(), QStringList { "QBM007" });
+        EXPECT_EQ(stored(), c.expected);
+        EXPECT_EQ(tool.lblNum->text(), "0");
+        EXPECT_FALSE(tool.cmdStart->isEnabled()) << "a new run waits for a box to be clicked";
+        EXPECT_TRUE(tool.cmdExit->isEnabled());
+        tool.hide();
+    }
+}
+
+TEST_P(CallNoRebuildTest, CancelChangesNothingAndKeepsTheButtons)
+{
+    useScheme("01");
+    tool.show();
+    click(tool.chkCircType);
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Cancel);
+    QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
+    EXPECT_EQ(stored().filter(" xx yy").size(), 6);
+    EXPECT_TRUE(tool.cmdStart->isEnabled());
+    EXPECT_TRUE(tool.cmdExit->isEnabled());
+    EXPECT_EQ(tool.lblNum->text(), "0000000000");
+}
+
+TEST_P(CallNoRebuildTest, WithoutAnyGradeTheGradeBoxCannotStartARun)
+{
+    execute("DELETE FROM lend_grd");
+    ASSERT_EQ(ReloadCodeTable(CodeTable::LendGrades), 0);
+    useScheme("01");
+    tool.show();
+    click(tool.chkLendGrd);
+    EXPECT_FALSE(tool.cmdStart->isEnabled()) << "it would blank every grade";
+    click(tool.chkCircType);
+    EXPECT_FALSE(tool.cmdStart->isEnabled());
+    click(tool.chkLendGrd);
+    EXPECT_TRUE(tool.cmdStart->isEnabled());
+}
+
+TEST_P(CallNoRebuildTest, ARowTheServerRefusesIsLoggedAndCountedWhileTheOthersGoOn)
+{
+    useScheme("01");
+    refuseUpdatesOf("H31/3");
+    tool.show();
+    click(tool.chkCircType);
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
+    EXPECT_EQ(stored(),
+        (QStringList { "A1/1 01 00 yy", "H31/3 01 xx yy", "I247/2 01 10 yy", "TP311/1 01 10 yy", "TP311/1 02 30 yy",
+            "TQ1/1 01 00 yy" }));
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_TRUE(messages.arguments().last().startsWith("EBM010")) << messages.arguments().last().toStdString();
+    EXPECT_TRUE(messages.arguments().last().contains("1条记录（H31/3）"));
+    const QString log = TodaysLogLines().join('\n');
+    EXPECT_TRUE(log.contains("H31/3没有处理")) << log.toStdString();
+    EXPECT_TRUE(log.contains("refused by test")) << log.toStdString();
+}
+
+OSTREL_BOTH_BACKENDS(CallNoRebuildTest);

@@ -1,0 +1,598 @@
+// The operator list and the operator editor on the real main window: the list, the editor's checks
+// and grants, the passwords the login checks, the delete and the print.
+#include "commands/PrintBufferGrid.h"
+#include "commands/frmNewPrint.h"
+#include "core/LibDb.h"
+#include "core/LogFile.h"
+#include "core/PasswordHash.h"
+#include "operators/OperatorWindows.h"
+#include "operators/frmUser.h"
+#include "operators/frmUserEdit.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/HelpPanel.h"
+#include "platform/widgets/LibText.h"
+#include "shell/OperatorLogin.h"
+#include "shell/frmMain.h"
+#include "support/DialogPlayer.h"
+#include "support/GridActions.h"
+#include "support/MainWindowHands.h"
+#include "support/ModuleWindowTest.h"
+#include "support/ScriptedMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class UserWindowTest : public ModuleWindowTest
+{
+protected:
+    explicit UserWindowTest(TestBackend backend = TestBackend::Sqlite)
+        : ModuleWindowTest(backend)
+    {
+    }
+
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        RegisterOperatorWindows();
+    }
+
+    void addLocation(const QString& code, const QString& name)
+    {
+        execute(QStringLiteral("INSERT INTO location_lst (location, location_name) VALUES (%1, %2)")
+                    .arg(QuoteSqlText(code), QuoteSqlText(name)));
+    }
+    void addWorkstation(const QString& name, const QString& location)
+    {
+        execute(QStringLiteral("INSERT INTO loca_comp_lst (location, comp_name, comp_ip) VALUES (%1, %2, NULL)")
+                    .arg(QuoteSqlText(location), QuoteSqlText(name)));
+    }
+    void addOperator(const QString& id, const QString& name, const QString& code1 = QStringLiteral(" "),
+        const QString& flag = QStringLiteral("1"), const QString& password = QStringLiteral("Plain"))
+    {
+        execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code1, wkr_flag, wkr_dept, remark) "
+                               "VALUES (%1, %2, %3, %4, %5, 'G1', %6)")
+                    .arg(QuoteSqlText(id), QuoteSqlText(password), QuoteSqlText(name), QuoteSqlText(code1),
+                        QuoteSqlText(flag), QuoteSqlText(name + QStringLiteral(" remark"))));
+    }
+    void grant(const QString& table, const QString& column, const QString& id, const QString& value)
+    {
+        execute(QStringLiteral("INSERT INTO %1 (wkr_no, %2) VALUES (%3, %4)")
+                    .arg(table, column, QuoteSqlText(id), QuoteSqlText(value)));
+    }
+    QStringList grants(const QString& id)
+    {
+        const QString q = QuoteSqlText(id);
+        return column(QStringLiteral("SELECT 'R' || modu_code FROM user_auth_lst WHERE wkr_no = %1 "
+                                     "UNION ALL SELECT 'W' || comp_name FROM user_comp_lst WHERE wkr_no = %1 "
+                                     "UNION ALL SELECT 'L' || location FROM user_location WHERE wkr_no = %1 "
+                                     "ORDER BY 1")
+                          .arg(q));
+    }
+    QString storedPassword(const QString& id)
+    {
+        const QStringList values
+            = column(QStringLiteral("SELECT password FROM lib_worker WHERE wkr_no = ") + QuoteSqlText(id));
+        return values.value(0);
+    }
+    QStringList rightCodes()
+    {
+        return column(QStringLiteral("SELECT modu_code FROM modu_attr_lst ORDER BY modu_code"));
+    }
+
+    // Opens the list through the side bar, as a librarian does.
+    frmUser* open()
+    {
+        ClickSideBarNode(mainWindow().tvBaseSet, QStringLiteral("SystemUser"));
+        auto* user = qobject_cast<frmUser*>(mainWindow().ActiveChildForm());
+        EXPECT_NE(user, nullptr);
+        return user;
+    }
+
+    static QStringList rows(const frmUser& user)
+    {
+        QStringList list;
+        for (int row = 1; row <= user.spdUser->maxRows(); ++row)
+            list << user.spdUser->text(row, 1) + u'|' + user.spdUser->text(row, 2) + u'|' + user.spdUser->text(row, 3);
+        return list;
+    }
+    static int rowOf(const frmUser& user, const QString& id)
+    {
+        for (int row = 1; row <= user.spdUser->maxRows(); ++row) {
+            if (user.spdUser->text(row, 1) == id)
+                return row;
+        }
+        return 0;
+    }
+
+    static void typeInto(LibText* box, const QString& text)
+    {
+        box->clear();
+        box->setFocus();
+        TypeText(box, text);
+    }
+    static void fill(frmUserEdit& dialog, const QString& id, const QString& password, const QString& confirmation,
+        const QString& name)
+    {
+        if (!dialog.txtName[0]->isReadOnly())
+            typeInto(dialog.txtName[0], id);
+        typeInto(dialog.txtName[1], password);
+        typeInto(dialog.txtName[2], confirmation);
+        typeInto(dialog.txtName[4], name);
+    }
+    // The first row of the sheet holding the code; 0 when none does.
+    static int sheetRow(const DataGrid& sheet, const QString& code)
+    {
+        for (int row = 1; row <= sheet.maxRows(); ++row) {
+            if (sheet.text(row, frmUserEdit::kCodeCol) == code)
+                return row;
+        }
+        return 0;
+    }
+    static void tickRight(frmUserEdit& dialog, const QString& code)
+    {
+        const int tab = RightSheetOf(code);
+        dialog.sstAuth->setCurrentIndex(tab);
+        DataGrid& sheet = *dialog.spdAuth[tab];
+        ClickGridCell(sheet, sheetRow(sheet, code), frmUserEdit::kGrantedCol);
+    }
+    static void tickEntry(QListWidget* list, int row) { list->item(row)->setCheckState(Qt::Checked); }
+};
+
+} // namespace
+
+TEST_F(UserWindowTest, TheListShowsOperatorsInvalidOnesInRedAndNoPassword)
+{
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->windowTitle(), QStringLiteral("用户管理"));
+    EXPECT_EQ(user->spdUser->maxRows(), 0);
+    EXPECT_TRUE(enabled(QStringLiteral("New")));
+    for (const char* key : { "Copy", "Modify", "Delete" })
+        EXPECT_FALSE(enabled(QString::fromUtf8(key))) << key;
+    EXPECT_EQ(user->picHelp->text().remove(u'\r'),
+        QStringLiteral("用于设定工作人员的基本信息，操作权限，可登录的工作站，以及\n可处理的馆藏地等"));
+
+    addOperator(QStringLiteral("B2"), QStringLiteral("王五"), QStringLiteral(" "), QStringLiteral("0"));
+    addOperator(QStringLiteral("A1"), QStringLiteral("张三"), QStringLiteral(" "), QStringLiteral("1"));
+    addOperator(QStringLiteral("C3"), QStringLiteral("李四"), QStringLiteral(" "), QStringLiteral("x"));
+    addOperator(QStringLiteral("D4"), QStringLiteral("赵六"), QStringLiteral(" "), QString());
+    user = open();
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(rows(*user),
+        (QStringList { "A1|张三|张三 remark", "B2|王五|王五 remark", "C3|李四|李四 remark", "D4|赵六|赵六 remark" }));
+    EXPECT_EQ(user->spdUser->columnCaption(1), QStringLiteral("工号"));
+    EXPECT_EQ(user->spdUser->columnCaption(3), QStringLiteral("说明"));
+    for (int row = 1; row <= 4; ++row)
+        EXPECT_EQ(user->spdUser->rowForeground(row), row == 2 ? QColor(255, 0, 0) : QColor(Qt::black)) << row;
+    for (const char* key : { "Copy", "Modify", "Delete" })
+        EXPECT_TRUE(enabled(QString::fromUtf8(key))) << key;
+
+    QString header;
+    int printedRows = 0;
+    PlayNextDialog<frmNewPrint>([&](frmNewPrint& preview) {
+        header = preview.lblHeader->text();
+        printedRows = preview.vsfBuf->rowCount();
+        preview.reject();
+    });
+    click(QStringLiteral("Print"));
+    EXPECT_TRUE(header.startsWith(QStringLiteral("日期：20"))) << header.toStdString();
+    EXPECT_EQ(printedRows, 5);
+}
+
+TEST_F(UserWindowTest, TheEditorRefusesWhatCannotBeSavedAndSavesOnEnter)
+{
+    addOperator(QStringLiteral("L1"), QStringLiteral("张三"));
+    addOperator(QStringLiteral("L2"), QStringLiteral("李四"));
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    ScriptedMessages messages;
+    QString title;
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        title = dialog.windowTitle();
+        EXPECT_TRUE(dialog.chkUser->isChecked());
+        EXPECT_TRUE(dialog.optSex[0]->isChecked());
+        EXPECT_TRUE(dialog.picType->isHidden());
+        EXPECT_EQ(dialog.sstAuth->count(), 7);
+        EXPECT_EQ(dialog.cmbDept->count(), 1) << "two operators of one work group";
+        const struct
+        {
+            const char* id;
+            const char* password;
+            const char* confirmation;
+            const char* name;
+            const char* message;
+        } cases[] = {
+            { "  ", "a", "a", "王五", "E工号不能为空！" },
+            { "w1", "abc", "abd", "王五", "E两次输入密码不相同！" },
+            { "w1", "abc", "abc", "", "E姓名不能为空！" },
+            { "root", "abc", "abc", "王五", "E工号不能为ROOT！" },
+            { "l1 ", "abc", "abc", "王五", "EXT103" },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.id);
+            messages.clearShown();
+            fill(dialog, QString::fromUtf8(c.id), QString::fromUtf8(c.password), QString::fromUtf8(c.confirmation),
+                QString::fromUtf8(c.name));
+            dialog.cmdOK->click();
+            EXPECT_EQ(messages.arguments(), QStringList { QString::fromUtf8(c.message) });
+            EXPECT_TRUE(dialog.isVisible());
+        }
+        EXPECT_EQ(dialog.txtName[0]->text(), QStringLiteral("L1")) << "trimmed and upper-cased";
+        // Passwords differing only in letter case pass; Enter saves.
+        messages.clearShown();
+        fill(
+            dialog, QStringLiteral(" w1"), QStringLiteral("Secret"), QStringLiteral("SECRET "), QStringLiteral("王五"));
+        dialog.optSex[1]->click();
+        typeInto(dialog.txtName[14], QStringLiteral("O'Hara"));
+        dialog.cmbDept->setEditText(QStringLiteral("G2"));
+        dialog.cmdType->click();
+        EXPECT_TRUE(dialog.picType->isVisible());
+        dialog.chkType[0]->click();
+        dialog.chkType[3]->click();
+        dialog.cmdTypeOk->click();
+        EXPECT_TRUE(dialog.picType->isHidden());
+        EXPECT_EQ(dialog.txtName[12]->text(), QStringLiteral("采访,流通"));
+        QTest::keyClick(dialog.txtName[14], Qt::Key_Return);
+        EXPECT_EQ(messages.count(), 0) << messages.arguments().join(u' ').toStdString();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(title, QStringLiteral("新增-用户管理"));
+    EXPECT_EQ(column(QStringLiteral("SELECT wkr_no || '|' || wkr_name || '|' || wkr_sex || '|' || wkr_dept || '|' || "
+                                    "code1 || '|' || code2 || '|' || wkr_flag || '|' || remark FROM lib_worker "
+                                    "WHERE wkr_no = 'W1'")),
+        QStringList { "W1|王五|F|G2|14|0|1|O'Hara" });
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("secret"), storedPassword(QStringLiteral("W1"))));
+    EXPECT_EQ(user->m_strUserID, QStringLiteral("W1"));
+    EXPECT_EQ(user->spdUser->selectedRows(), QList<int> { rowOf(*user, QStringLiteral("W1")) });
+
+    // Copy creates an operator as New does: neither ROOT nor an existing one is overwritten.
+    ClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("L1")), 1);
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        title = dialog.windowTitle();
+        EXPECT_FALSE(dialog.chkUser->isChecked());
+        EXPECT_FALSE(dialog.optSex[0]->isChecked() || dialog.optSex[1]->isChecked());
+        EXPECT_EQ(dialog.txtName[0]->text(), QString());
+        messages.clearShown();
+        for (const char* id : { "root", "l2" }) {
+            fill(dialog, QString::fromUtf8(id), QString(), QString(), QStringLiteral("复制"));
+            dialog.cmdOK->click();
+        }
+        EXPECT_EQ(messages.arguments(), (QStringList { "E工号不能为ROOT！", "EXT103" }));
+        dialog.cmdCancel->click();
+    });
+    click(QStringLiteral("Copy"));
+    EXPECT_EQ(title, QStringLiteral("复制-用户管理"));
+    EXPECT_EQ(column(QStringLiteral("SELECT wkr_name FROM lib_worker WHERE wkr_no IN ('L2', 'ROOT')")),
+        QStringList { "李四" });
+    // Cancel reselects the row of the id handed to the editor.
+    EXPECT_EQ(user->spdUser->selectedRows(), QList<int> { rowOf(*user, QStringLiteral("L1")) });
+}
+
+TEST_F(UserWindowTest, LockedGrantsAreWrittenInFullAndTicksAsShown)
+{
+    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+    addLocation(QStringLiteral("B01"), QStringLiteral("外文书库"));
+    addWorkstation(QStringLiteral("PC-1"), QStringLiteral("A01"));
+    addWorkstation(QStringLiteral("PC-2"), QStringLiteral("B01"));
+    addWorkstation(QStringLiteral("PC-X"), QStringLiteral("GONE")); // its location is missing: not listed
+    execute(QStringLiteral("INSERT INTO modu_attr_lst (modu_code, modu_name) VALUES ('8001', '无页')"));
+    addOperator(QStringLiteral("ROOT"), QStringLiteral("超级用户"));
+    addOperator(QStringLiteral("S1"), QStringLiteral("系统员"), QStringLiteral("26"));
+    addOperator(QStringLiteral("C1"), QStringLiteral("流通员"), QStringLiteral("4"));
+    grant(QStringLiteral("user_comp_lst"), QStringLiteral("comp_name"), QStringLiteral("C1"), QStringLiteral("A"));
+    grant(QStringLiteral("user_comp_lst"), QStringLiteral("comp_name"), QStringLiteral("C1"), QStringLiteral("PC-X"));
+    grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("C1"), QStringLiteral("9999"));
+    grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("C1"), QStringLiteral("4017"));
+    grant(QStringLiteral("user_location"), QStringLiteral("location"), QStringLiteral("C1"), QStringLiteral("B01"));
+    grant(QStringLiteral("user_location"), QStringLiteral("location"), QStringLiteral("C1"), QStringLiteral("ZZZ"));
+    QStringList everything;
+    for (const QString& code : rightCodes()) {
+        if (code != QLatin1String("8001")) // no tab shows it
+            everything << QStringLiteral("R") + code;
+    }
+    everything << QStringLiteral("LA01") << QStringLiteral("LB01") << QStringLiteral("WPC-1")
+               << QStringLiteral("WPC-2");
+    everything.sort();
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    ScriptedMessages messages;
+
+    // A system operator and ROOT, each saved with two rights ticked, get everything listed.
+    for (const char* id : { "S1", "ROOT" }) {
+        SCOPED_TRACE(id);
+        PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("修改-用户管理"));
+            EXPECT_TRUE(dialog.txtName[0]->isReadOnly());
+            EXPECT_EQ(dialog.txtName[1]->text(), QString()) << "the stored password is never read";
+            EXPECT_FALSE(dialog.sstAuth->isEnabled());
+            EXPECT_FALSE(dialog.lstCompLogin->isEnabled());
+            EXPECT_FALSE(dialog.lstCompLoca->isEnabled());
+            EXPECT_EQ(dialog.chkSuperUser->isEnabled(), QLatin1String(id) != QLatin1String("ROOT"));
+            EXPECT_EQ(dialog.lstCompLogin->count(), 2);
+            dialog.spdAuth[5]->setChecked(1, frmUserEdit::kGrantedCol, true);
+            dialog.spdAuth[3]->setChecked(1, frmUserEdit::kGrantedCol, true);
+            dialog.cmdOK->click();
+        });
+        DoubleClickGridCell(*user->spdUser, rowOf(*user, QString::fromUtf8(id)), 1);
+        EXPECT_EQ(grants(QString::fromUtf8(id)), everything);
+    }
+    EXPECT_EQ(column(QStringLiteral("SELECT code1 FROM lib_worker WHERE wkr_no = 'S1'")), QStringList { "26" });
+
+    // A stored "A" locks its list and is saved as the full list; "全选" ticks one tab; grants of
+    // rights, workstations and locations no longer listed are gone.
+    execute(QStringLiteral("INSERT INTO modu_attr_lst (modu_code, modu_name) VALUES ('3001', '典藏一'), "
+                           "('3002', '典藏二'), ('2001', '编目一')"));
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        EXPECT_TRUE(dialog.sstAuth->isEnabled());
+        EXPECT_FALSE(dialog.lstCompLogin->isEnabled());
+        EXPECT_TRUE(dialog.cmdSelectAll1->isEnabled()) << "a stored A locks the list only";
+        EXPECT_TRUE(dialog.lstCompLoca->isEnabled());
+        EXPECT_EQ(dialog.lstCompLogin->item(0)->checkState(), Qt::Unchecked);
+        EXPECT_EQ(dialog.lstCompLoca->item(1)->checkState(), Qt::Checked);
+        EXPECT_TRUE(dialog.spdAuth[3]->isChecked(sheetRow(*dialog.spdAuth[3], QStringLiteral("4017")), 1));
+        EXPECT_EQ(dialog.lstCompLogin->item(0)->text(),
+            QStringLiteral("PC-1") + QString(12 + 3, u' ') + QStringLiteral("中文书库"));
+        QTest::mouseClick(dialog.sstAuth->tabBar(), Qt::LeftButton, {}, dialog.sstAuth->tabBar()->tabRect(2).center());
+        ASSERT_EQ(dialog.sstAuth->currentIndex(), 2);
+        dialog.cmdSelectAll->click();
+        dialog.cmdOK->click();
+    });
+    DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("C1")), 1);
+    EXPECT_EQ(grants(QStringLiteral("C1")), (QStringList { "LB01", "R3001", "R3002", "R4017", "WPC-1", "WPC-2" }));
+
+    // Unticking the system-operator box frees the lists: only the ticks are written.
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        dialog.chkSuperUser->click();
+        EXPECT_TRUE(dialog.sstAuth->isEnabled());
+        EXPECT_TRUE(dialog.lstCompLogin->isEnabled());
+        dialog.cmdUnSelectAll1->click();
+        dialog.cmdUnSelectAll2->click();
+        tickEntry(dialog.lstCompLoca, 0);
+        dialog.sstAuth->setCurrentIndex(5);
+        dialog.cmdUnSelectAll->click();
+        tickRight(dialog, QStringLiteral("6000"));
+        dialog.sstAuth->setCurrentIndex(3);
+        dialog.cmdUnSelectAll->click();
+        dialog.cmdOK->click();
+    });
+    DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("S1")), 1);
+    EXPECT_EQ(grants(QStringLiteral("S1")), (QStringList { "LA01", "R6000" }));
+    EXPECT_EQ(column(QStringLiteral("SELECT code1 FROM lib_worker WHERE wkr_no = 'S1'")), QStringList { "2" });
+    EXPECT_EQ(messages.count(), 0) << messages.arguments().join(u' ').toStdString();
+}
+
+TEST_F(UserWindowTest, AFailedLoadKeepsTheStoredOperatorUntouched)
+{
+    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+    addOperator(QStringLiteral("C1"), QStringLiteral("流通员"), QStringLiteral("4"));
+    grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("C1"), QStringLiteral("6000"));
+    grant(QStringLiteral("user_location"), QStringLiteral("location"), QStringLiteral("C1"), QStringLiteral("A01"));
+    const QStringList before = grants(QStringLiteral("C1"));
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    execute(QStringLiteral("ALTER TABLE modu_attr_lst RENAME TO modu_attr_broken"));
+    ScriptedMessages messages;
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        EXPECT_EQ(messages.count(), 1) << "the failed select is reported";
+        EXPECT_EQ(dialog.txtName[4]->text(), QStringLiteral("流通员")) << "the rest is loaded";
+        EXPECT_FALSE(dialog.cmdOK->isEnabled());
+        typeInto(dialog.txtName[4], QStringLiteral("改名"));
+        QTest::keyClick(dialog.txtName[4], Qt::Key_Return);
+        if (dialog.isVisible())
+            dialog.cmdCancel->click();
+    });
+    ClickGridCell(*user->spdUser, 1, 1);
+    click(QStringLiteral("Modify"));
+    EXPECT_EQ(grants(QStringLiteral("C1")), before);
+    EXPECT_EQ(column(QStringLiteral("SELECT wkr_name FROM lib_worker WHERE wkr_no = 'C1'")), QStringList { "流通员" });
+}
+
+// An administrator holding 6007 creates an operator with a password, right 6000 and this computer's
+// workstation; the operator logs in with the password typed in lower case, keeps it through a change
+// of name, and is copied under a new id. ROOT cannot be deleted.
+class OperatorLifeTest : public UserWindowTest
+{
+public:
+    using UserWindowTest::UserWindowTest;
+    void run()
+    {
+        addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+        addWorkstation(GetComputerNameText().toUpper(), QStringLiteral("A01"));
+        addOperator(QStringLiteral("ROOT"), QStringLiteral("超级用户"));
+        logIn(QStringLiteral("ADM"), { QStringLiteral("6000"), QStringLiteral("6007") });
+        ASSERT_TRUE(ChooseMenuCommand(*mainWindow().cmdBar, QStringLiteral("mnuSystemUser"), MenuHand::Mouse));
+        auto* user = qobject_cast<frmUser*>(mainWindow().ActiveChildForm());
+        ASSERT_NE(user, nullptr);
+        ScriptedMessages messages;
+
+        PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+            fill(dialog, QStringLiteral("op1"), QStringLiteral("Geheim"), QStringLiteral("geheim"),
+                QStringLiteral("新员工"));
+            tickRight(dialog, QStringLiteral("6000"));
+            tickEntry(dialog.lstCompLogin, 0);
+            dialog.cmdOK->click();
+        });
+        click(QStringLiteral("New"));
+        EXPECT_EQ(grants(QStringLiteral("OP1")),
+            (QStringList { QStringLiteral("R6000"), QStringLiteral("W") + GetComputerNameText().toUpper() }));
+        const QString hash = storedPassword(QStringLiteral("OP1"));
+        EXPECT_TRUE(IsPasswordHash(hash)) << hash.toStdString();
+        OperatorSessionData session;
+        EXPECT_EQ(CheckOperatorLogin(QStringLiteral("op1"), QStringLiteral("geheim"), session).status, 0);
+        EXPECT_TRUE(SessionHoldsRight(session, QStringLiteral("6000")));
+        EXPECT_EQ(session.workLocation, QStringLiteral("A01"));
+
+        // A change of name with both password boxes empty keeps the stored hash.
+        ClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("OP1")), 1);
+        PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+            EXPECT_EQ(dialog.lstCompLogin->item(0)->checkState(), Qt::Checked);
+            typeInto(dialog.txtName[4], QStringLiteral("老员工"));
+            dialog.cmdOK->click();
+        });
+        click(QStringLiteral("Modify"));
+        EXPECT_EQ(storedPassword(QStringLiteral("OP1")), hash);
+        EXPECT_EQ(CheckOperatorLogin(QStringLiteral("OP1"), QStringLiteral("GeHeim"), session).status, 0);
+        EXPECT_EQ(rows(*user).contains(QStringLiteral("OP1|老员工|")), true);
+
+        // Copied under a new id: the grants come along, the password is the one typed.
+        ClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("OP1")), 1);
+        PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+            fill(dialog, QStringLiteral("op2"), QStringLiteral("zwei"), QStringLiteral("zwei"), QStringLiteral("副本"));
+            dialog.chkUser->click();
+            dialog.cmdOK->click();
+        });
+        click(QStringLiteral("Copy"));
+        EXPECT_EQ(user->spdUser->selectedRows(), QList<int> { rowOf(*user, QStringLiteral("OP2")) });
+        EXPECT_EQ(grants(QStringLiteral("OP2")), grants(QStringLiteral("OP1")));
+        EXPECT_EQ(CheckOperatorLogin(QStringLiteral("op2"), QStringLiteral("ZWEI"), session).status, 0);
+        EXPECT_EQ(storedPassword(QStringLiteral("OP1")), hash);
+
+        // ROOT is refused at once.
+        ClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("ROOT")), 1);
+        click(QStringLiteral("Delete"));
+        EXPECT_EQ(messages.arguments(), QStringList { "E不能删除ROOT用户！" });
+        EXPECT_EQ(
+            column(QStringLiteral("SELECT wkr_no FROM lib_worker WHERE wkr_no = 'ROOT'")), QStringList { "ROOT" });
+    }
+};
+
+TEST_F(OperatorLifeTest, OnSqlite)
+{
+    run();
+}
+
+class OperatorLifePgTest : public OperatorLifeTest
+{
+protected:
+    OperatorLifePgTest()
+        : OperatorLifeTest(TestBackend::Postgres)
+    {
+    }
+};
+
+TEST_F(OperatorLifePgTest, OnPostgres)
+{
+    run();
+}
+
+TEST_F(UserWindowTest, PasswordsAreStoredAsHashesOnly)
+{
+    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+    addWorkstation(GetComputerNameText().toUpper(), QStringLiteral("A01"));
+    // Written by an older tool: a plain password.
+    addOperator(QStringLiteral("OLD"), QStringLiteral("旧员工"), QStringLiteral(" "), QStringLiteral("1"),
+        QStringLiteral("Legacy"));
+    grant(QStringLiteral("user_comp_lst"), QStringLiteral("comp_name"), QStringLiteral("OLD"),
+        GetComputerNameText().toUpper());
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    ScriptedMessages messages;
+    OperatorSessionData session;
+
+    // Empty boxes keep the plain value working, and the login then replaces it by its hash.
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        typeInto(dialog.txtName[3], QStringLiteral("110"));
+        dialog.cmdOK->click();
+    });
+    DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("OLD")), 1);
+    EXPECT_EQ(storedPassword(QStringLiteral("OLD")), QStringLiteral("Legacy"));
+    EXPECT_EQ(CheckOperatorLogin(QStringLiteral("old"), QStringLiteral("legacy"), session).status, 0);
+
+    // A new password replaces the old one.
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        fill(dialog, QString(), QStringLiteral("neu"), QStringLiteral("NEU"), QStringLiteral("旧员工"));
+        dialog.cmdOK->click();
+    });
+    DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("OLD")), 1);
+    EXPECT_TRUE(IsPasswordHash(storedPassword(QStringLiteral("OLD"))));
+    EXPECT_EQ(CheckOperatorLogin(QStringLiteral("OLD"), QStringLiteral("neu"), session).status, 0);
+    EXPECT_EQ(CheckOperatorLogin(QStringLiteral("OLD"), QStringLiteral("legacy"), session).status, -1);
+    EXPECT_EQ(messages.arguments().last(), QStringLiteral("ECM502"));
+
+    // A save that fails leaves no trace of the password: not stored, not in gSql, not in the log.
+    execute(QStringLiteral("CREATE TRIGGER refuse_location BEFORE INSERT ON user_location "
+                           "BEGIN SELECT RAISE(ABORT, 'location refused'); END"));
+    messages.clearShown();
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        fill(dialog, QStringLiteral("new"), QStringLiteral("Klartext"), QStringLiteral("Klartext"),
+            QStringLiteral("新人"));
+        tickEntry(dialog.lstCompLoca, 0);
+        dialog.cmdOK->click();
+        EXPECT_EQ(messages.count(), 1) << "the failure is reported";
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.cmdCancel->click();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(column(QStringLiteral("SELECT wkr_no FROM lib_worker WHERE wkr_no = 'NEW'")), QStringList {});
+    EXPECT_FALSE(gSql.contains(QStringLiteral("KLARTEXT"), Qt::CaseInsensitive)) << gSql.toStdString();
+    EXPECT_FALSE(gSql.contains(QStringLiteral("pbkdf2"))) << gSql.toStdString();
+    QFile log(LogFileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("location refused")) << "the failure is logged";
+    EXPECT_FALSE(logged.toUpper().contains("KLARTEXT"));
+    EXPECT_FALSE(logged.contains("pbkdf2"));
+    for (const QString& stored : column(QStringLiteral("SELECT password FROM lib_worker")))
+        EXPECT_FALSE(stored.toUpper().contains(QStringLiteral("NEU"))) << stored.toStdString();
+}
+
+TEST_F(UserWindowTest, DeleteTakesEveryGrantInOneTransaction)
+{
+    addOperator(QStringLiteral("A1"), QStringLiteral("张三"));
+    addOperator(QStringLiteral("B2"), QStringLiteral("李四"));
+    addOperator(QStringLiteral("C3"), QStringLiteral("王五"));
+    for (const char* id : { "A1", "B2" }) {
+        const QString op = QString::fromUtf8(id);
+        grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), op, QStringLiteral("6000"));
+        grant(QStringLiteral("user_comp_lst"), QStringLiteral("comp_name"), op, QStringLiteral("PC-1"));
+        grant(QStringLiteral("user_location"), QStringLiteral("location"), op, QStringLiteral("A01"));
+    }
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    ScriptedMessages messages;
+
+    ClickGridCell(*user->spdUser, 1, 1);
+    messages.answer(PromptAnswer::Cancel);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(grants(QStringLiteral("A1")).size(), 3);
+
+    messages.answer(PromptAnswer::Ok);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "QCM003" }));
+    EXPECT_EQ(rows(*user), (QStringList { "B2|李四|李四 remark", "C3|王五|王五 remark" }));
+    EXPECT_EQ(grants(QStringLiteral("A1")), QStringList {});
+    EXPECT_EQ(grants(QStringLiteral("B2")).size(), 3);
+
+    // An operator without grants goes as well.
+    ClickGridCell(*user->spdUser, 2, 1);
+    messages.answer(PromptAnswer::Ok);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(rows(*user), QStringList { "B2|李四|李四 remark" });
+
+    // A failing third statement rolls back the first two and says ECM003; the log keeps the cause.
+    execute(QStringLiteral("CREATE TRIGGER keep_locations BEFORE DELETE ON user_location "
+                           "BEGIN SELECT RAISE(ABORT, 'locations kept'); END"));
+    messages.clearShown();
+    ClickGridCell(*user->spdUser, 1, 1);
+    messages.answer(PromptAnswer::Ok);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "ECM003" }));
+    EXPECT_EQ(grants(QStringLiteral("B2")).size(), 3);
+    EXPECT_EQ(rows(*user), QStringList { "B2|李四|李四 remark" });
+    QFile log(LogFileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("locations kept"));
+}
