@@ -192,6 +192,7 @@ TEST_P(ConnectionTest, ErrorsComeInOracleFormWithConstraintNames)
 {
     // Tables of the test's own, in place of the schema's item and copies, with constraints of the
     // names the error reporter reads.
+    run(QStringLiteral("DROP TABLE IF EXISTS lend_lst"));
     run(QStringLiteral("DROP TABLE item"));
     run(QStringLiteral("DROP TABLE indi_acct"));
     run(QStringLiteral("CREATE TABLE item (prop_no VARCHAR(10), bar_code VARCHAR(20), "
