@@ -12,6 +12,7 @@
 #include "maintenance/MaintenanceWindows.h"
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
+#include "marcexchange/MarcExchangeWindows.h"
 #include "marctools/MarcToolWindows.h"
 #include "operators/OperatorWindows.h"
 #include "shell/ShellHooks.h"
@@ -29,6 +30,7 @@ void WireProgram()
     RegisterCatalogAidWindows();
     RegisterLocationWindows();
     RegisterMarcToolWindows();
+    RegisterMarcExchangeWindows();
     RegisterMaintenanceWindows();
     RegisterCirculationWindows();
     RegisterOperatorWindows();

@@ -78,6 +78,10 @@ public:
     // The insertion of the failure message: "2条记录（0000000003、0000000007）", at most ten numbers.
     static QString FailureSummary(const QStringList& records);
 
+signals:
+    // The window's close box or Escape asked a run that stops on close to stop (once per run).
+    void stopAsked();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

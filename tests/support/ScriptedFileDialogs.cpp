@@ -69,7 +69,10 @@ FileDialogAnswer ScriptedFileDialogs::next(bool open, const FileDialogRequest& r
     }
     const Scripted scripted = m_script.front();
     m_script.pop_front();
-    EXPECT_EQ(scripted.open, open) << "a " << kind << " box met an answer scripted for the other kind: \""
-                                   << request.title.toStdString() << "\"";
+    if (scripted.open != open) {
+        ADD_FAILURE() << "a " << kind << " box came where the script expected another kind: \""
+                      << request.title.toStdString() << "\"";
+        return {};
+    }
     return scripted.answer;
 }
