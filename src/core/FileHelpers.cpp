@@ -144,7 +144,10 @@ short ShellAndWait(
 
 QString ChooseFile(QWidget* owner, const QString& title, const QString& filter, const QString& initialFolder)
 {
-    FileDialogRequest request { title, initialFolder, filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts) };
+    FileDialogRequest request;
+    request.title = title;
+    request.folder = initialFolder;
+    request.filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     if (filter.contains(QChar(0))) {
         const QStringList parts = filter.split(QChar(0), Qt::SkipEmptyParts);
         request.filters.clear();
