@@ -8,7 +8,7 @@
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
-#include "loanrules/LoanRuleRecord.h"
+#include "loanrules/RulePrint.h"
 #include "loanrules/frmGroupRuleNew.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/HelpPanel.h"
@@ -145,21 +145,8 @@ void frmGroupRule::PrintGroupRules()
 {
     // The caches are read again whole, each with the columns its other readers expect; only the
     // types in use have names, so a list naming another type prints its code.
-    for (CodeTable table : { CodeTable::ReaderTypes, CodeTable::CircTypes }) {
-        if (ReloadCodeTable(table) != 0) {
-            ShowDbError();
-            return;
-        }
-    }
-    spdGroupRulePrint->setRedraw(false);
-    spdGroupRulePrint->setMaxRows(0);
-    spdGroupRulePrint->setMaxRows(m_rules.recordCount());
-    for (int k = 0; k < m_rules.recordCount(); ++k) {
-        spdGroupRulePrint->setText(k + 1, 1, m_rules.text(0, k));
-        spdGroupRulePrint->setText(k + 1, 2, CodeListNames(m_rules.text(1, k), GetReaderTypeName));
-        spdGroupRulePrint->setText(k + 1, 3, CodeListNames(m_rules.text(2, k), GetCircTypeName));
-        spdGroupRulePrint->setText(k + 1, 4, m_rules.text(3, k));
-    }
-    spdGroupRulePrint->setRedraw(true);
+    if (!ReloadNameCaches({ CodeTable::ReaderTypes, CodeTable::CircTypes }))
+        return;
+    FillNamedRows(*spdGroupRulePrint, m_rules, { nullptr, GetReaderTypeName, GetCircTypeName, nullptr });
     m_frame->printGrid(*spdGroupRulePrint, QStringLiteral("|") + kCaption);
 }
