@@ -6,6 +6,7 @@
 #include "commands/MainWindowCommands.h"
 #include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
+#include "infocentre/InfoCentreWindows.h"
 #include "locations/LocationWindows.h"
 #include "maintenance/MaintenanceWindows.h"
 #include "marc/IndexParams.h"
@@ -30,4 +31,5 @@ void WireProgram()
     RegisterMaintenanceWindows();
     RegisterCirculationWindows();
     RegisterOperatorWindows();
+    RegisterInfoCentreWindows();
 }
