@@ -232,7 +232,6 @@ void frmLastUpdating::InitListGrid()
     // No column is sorted until the operator clicks one, so the list keeps its reading order.
     vsUpdating->header()->setSortIndicator(-1, Qt::AscendingOrder);
     vsUpdating->header()->setSortIndicatorShown(true);
-    vsUpdating->setSortingEnabled(true);
 }
 
 QTreeWidgetItem* frmLastUpdating::AddGroupRow(const QString& caption)
@@ -305,6 +304,9 @@ void frmLastUpdating::ShowFlatList()
         rows << row;
     }
     vsUpdating->addTopLevelItems(rows);
+    // Switched on after the rows are in: with no sort column yet, rows added to a sorting outline
+    // would each go to the top.
+    vsUpdating->setSortingEnabled(true);
     layoutGrid();
 }
 
