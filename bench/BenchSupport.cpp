@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include "core/LibDb.h"
+#include "core/MessagePrompt.h"
 #include "core/SysEnvironment.h"
 #include "platform/db/Connection.h"
 #include "server/DatabaseBuilder.h"
@@ -102,4 +103,21 @@ int RunBenchmarks(int argc, char** argv, bool windows)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+AnswerOkPrompter::AnswerOkPrompter()
+    : m_previous(SetMessagePrompter(this))
+{
+}
+
+AnswerOkPrompter::~AnswerOkPrompter()
+{
+    SetMessagePrompter(m_previous);
+}
+
+short AnswerOkPrompter::prompt(const MessagePrompt& m)
+{
+    if (m.kind != u'Q')
+        ++others;
+    return PromptAnswer::Ok;
 }

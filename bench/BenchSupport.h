@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MessagePrompt.h"
+
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -25,6 +27,22 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     bool m_ok = false;
+};
+
+// Answers every question with OK and counts every other box (a failure message), for the runs of
+// windows whose Start asks first; the program's boxes for its lifetime.
+class AnswerOkPrompter : public MessagePrompter
+{
+public:
+    AnswerOkPrompter();
+    ~AnswerOkPrompter() override;
+    AnswerOkPrompter(const AnswerOkPrompter&) = delete;
+    AnswerOkPrompter& operator=(const AnswerOkPrompter&) = delete;
+    short prompt(const MessagePrompt& m) override;
+    int others = 0;
+
+private:
+    MessagePrompter* m_previous;
 };
 
 // Runs benchmarks with an application object and the server installed; with windows, a widget

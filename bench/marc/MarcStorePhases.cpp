@@ -31,11 +31,16 @@ int BenchRecordCount()
     return n > 0 ? n : 100000;
 }
 
+QByteArray GeneratedRecord(int n)
+{
+    return marcsamples::GenerateRecord(kSeed, n);
+}
+
 bool SaveGeneratedRecords(int count)
 {
     for (int n = 0; n < count; ++n) {
         MarcRecord r;
-        if (IsoBytesToMarc(marcsamples::GenerateRecord(kSeed, n), r) < 0)
+        if (IsoBytesToMarc(GeneratedRecord(n), r) < 0)
             return false;
         r.kind = 0;
         r.marc_type = n % 2 == 0 ? QStringLiteral("C") : QStringLiteral("U");

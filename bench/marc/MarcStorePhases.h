@@ -2,6 +2,7 @@
 
 #include "BenchSupport.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,8 @@
 // The phases of storing generated MARC records (see MarcStoreBench.cpp), shared by the benchmarks
 // that compare other bulk jobs with them. Records are numbered 1 to count in the order they are saved.
 
+// The ISO 2709 bytes of generated record n (from 0), as the save phase parses it.
+QByteArray GeneratedRecord(int n);
 // Saves count generated records (CNMARC and USMARC alternately) through SaveMarc, numbered afresh.
 bool SaveGeneratedRecords(int count);
 // Loads records 1 to count.

@@ -7,26 +7,13 @@
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
 #include "MarcStorePhases.h"
-#include "core/MessagePrompt.h"
+#include "BenchSupport.h"
 #include "marctools/frmRebuiltMarc.h"
 #include "marctools/frmRebuiltMarcIDX.h"
 
 namespace {
 
-// Answers the tools' questions with OK and counts every other box (a failure message).
-class AnswerOk : public MessagePrompter
-{
-public:
-    short prompt(const MessagePrompt& m) override
-    {
-        if (m.kind != u'Q')
-            ++others;
-        return PromptAnswer::Ok;
-    }
-    int others = 0;
-};
-
-AnswerOk* gAnswers = nullptr;
+AnswerOkPrompter* gAnswers = nullptr;
 
 // The tool's window shown, and its Start clicked: the run covers every stored record.
 template <class Window> bool runTool(int)
@@ -42,9 +29,8 @@ void ToolsBesideThePhases(benchmark::State& state)
     PhaseSession session(state);
     if (!session.ok())
         return;
-    AnswerOk answers;
+    AnswerOkPrompter answers;
     gAnswers = &answers;
-    MessagePrompter* previous = SetMessagePrompter(&answers);
     const int count = BenchRecordCount();
     for (auto _ : state) {
         double save = 0, load = 0, reindex = 0, rebuild = 0, batch = 0;
@@ -60,7 +46,6 @@ void ToolsBesideThePhases(benchmark::State& state)
         state.counters["batch_vs_load_save"] = batch / (load + save);
     }
     state.counters["records"] = count;
-    SetMessagePrompter(previous);
     gAnswers = nullptr;
 }
 

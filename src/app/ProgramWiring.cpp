@@ -1,5 +1,6 @@
 #include "app/ProgramWiring.h"
 
+#include "addins/AddinHooks.h"
 #include "basecodes/BaseCodeWindows.h"
 #include "catalogaids/CatalogAidWindows.h"
 #include "circulation/CirculationWindows.h"
@@ -7,10 +8,12 @@
 #include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
 #include "infocentre/InfoCentreWindows.h"
+#include "loanrules/LoanRuleWindows.h"
 #include "locations/LocationWindows.h"
 #include "maintenance/MaintenanceWindows.h"
 #include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
+#include "marcexchange/MarcExchangeWindows.h"
 #include "marctools/MarcToolWindows.h"
 #include "operators/OperatorWindows.h"
 #include "shell/ShellHooks.h"
@@ -28,8 +31,11 @@ void WireProgram()
     RegisterCatalogAidWindows();
     RegisterLocationWindows();
     RegisterMarcToolWindows();
+    RegisterMarcExchangeWindows();
     RegisterMaintenanceWindows();
     RegisterCirculationWindows();
     RegisterOperatorWindows();
+    InstallAddinFramework();
+    RegisterLoanRuleWindows();
     RegisterInfoCentreWindows();
 }

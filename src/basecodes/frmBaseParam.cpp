@@ -47,8 +47,8 @@ int codeOfBox(int box)
 }
 
 // One cell of a frame: the widgets side by side. A box for free text takes the width the cell
-// has to spare, so it follows the window's width; a cell without one is left-aligned. Captions
-// wrap rather than push the cell past its column when the window is narrow.
+// has to spare, so it follows the window's width; a cell without one is left-aligned. Captions and
+// units keep the width of their text on one line, so none is cut or runs into its box.
 QWidget* line(std::initializer_list<QWidget*> widgets)
 {
     auto* cell = new QWidget;
@@ -58,10 +58,8 @@ QWidget* line(std::initializer_list<QWidget*> widgets)
     for (QWidget* w : widgets) {
         auto* box = qobject_cast<LibText*>(w);
         const bool freeText = box && box->textMask().isEmpty();
-        if (auto* caption = qobject_cast<QLabel*>(w)) {
-            caption->setWordWrap(true);
-            caption->setMinimumWidth(caption->fontMetrics().horizontalAdvance(QString(3, QChar(0x4E2D))));
-        }
+        if (auto* caption = qobject_cast<QLabel*>(w))
+            caption->setMinimumWidth(caption->sizeHint().width());
         layout->addWidget(w, freeText ? 1 : 0);
         grows = grows || freeText;
     }
@@ -74,10 +72,16 @@ QGroupBox* frame(const QString& caption, const QList<QList<QWidget*>>& rows)
 {
     auto* box = new QGroupBox(caption);
     auto* grid = new QGridLayout(box);
-    for (int row = 0; row < rows.size(); ++row)
+    // A row of one cell spans both columns (the long rows of the violation settings).
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows[row].size() == 1) {
+            grid->addWidget(rows[row][0], row, 0, 1, 2);
+            continue;
+        }
         for (int col = 0; col < rows[row].size(); ++col)
             if (rows[row][col])
                 grid->addWidget(rows[row][col], row, col);
+    }
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     // The right column keeps a clear gap from the left one's last unit.
@@ -220,7 +224,7 @@ QWidget* frmBaseParam::circulationFrame()
                 line({ label(9, BaseParamDescription("09")), cmbBaseParam }) },
             { line({ new QLabel(QStringLiteral("书证切换特别条码")), textBox(26) }),
                 line({ new QLabel(QStringLiteral("借还切换特别条码")), textBox(27), precision }) },
-            { violationRow(33, cmbPregType, 35, 1), violationRow(34, cmbReleType, 36, 3) },
+            { violationRow(33, cmbPregType, 35, 1) }, { violationRow(34, cmbReleType, 36, 3) },
             { daysRow(23, 23, QStringLiteral("天")), daysRow(35, 37, QStringLiteral("天内为新书")) },
             { tickBox(3, BaseParamDescription("03")), tickBox(4, BaseParamDescription("04")) },
             { tickBox(7, BaseParamDescription("07")), nullptr } });

@@ -3,6 +3,7 @@
 #include "core/LibDb.h"
 #include "core/TextHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 int FindRowStartingWith(const std::function<QString(int row)>& cell, int firstRow, int lastRow, const QString& text)
@@ -54,4 +55,18 @@ QString NextWordSerial(const QVariant& largestStored)
 QString WordSerialAfter(const QString& serial)
 {
     return serialText(LeadingNumber(TrimBlanks(serial)) + 1);
+}
+
+QString NextSubClassCode(const QStringList& storedCodes)
+{
+    qulonglong highest = 0;
+    for (const QString& code : storedCodes) {
+        bool number = !code.isEmpty();
+        for (const QChar ch : code)
+            number = number && ch >= u'0' && ch <= u'9';
+        // Codes are at most ten characters, so a number always fits.
+        if (number)
+            highest = std::max(highest, code.toULongLong());
+    }
+    return QStringLiteral("%1").arg(highest + 1, 2, 10, QLatin1Char('0'));
 }

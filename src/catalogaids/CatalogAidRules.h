@@ -24,3 +24,7 @@ QString WordSearchSql(const QString& text);
 QString NextWordSerial(const QVariant& largestStored);
 // The number after the one shown (a text that is no number counts as 0).
 QString WordSerialAfter(const QString& serial);
+
+// The code a new sub-class of the new-book template gets: the highest of the stored codes that are
+// plain decimal numbers, plus one, written with at least two digits ("01" when none is a number).
+QString NextSubClassCode(const QStringList& storedCodes);

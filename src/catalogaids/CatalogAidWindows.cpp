@@ -2,6 +2,7 @@
 
 #include "catalogaids/frmCallNoMaxNo.h"
 #include "catalogaids/frmClsMan.h"
+#include "catalogaids/frmNewBook.h"
 #include "catalogaids/frmPress.h"
 #include "catalogaids/frmWord.h"
 #include "shell/WindowRegistry.h"
@@ -10,6 +11,7 @@ void RegisterCatalogAidWindows()
 {
     RegisterModuleWindow(QStringLiteral("Press"), [] { return new frmPress; });
     RegisterModuleWindow(QStringLiteral("Word"), [] { return new frmWord; });
+    RegisterModuleWindow(QStringLiteral("NewBook"), [] { return new frmNewBook; });
     RegisterToolDialog(QStringLiteral("frmCallNoMaxNo"), [] { return new frmCallNoMaxNo; });
     RegisterToolDialog(QStringLiteral("frmClsMan"), [] { return new frmClsMan; });
 }

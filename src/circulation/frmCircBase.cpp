@@ -241,14 +241,7 @@ void frmCircBase::SaveClassRanges(int scheme)
         return;
     SetWaitCursor();
     const QStringList statements = ClassRangeSaveStatements(gClassSchemes.text(0, scheme), classRangeRows());
-    const short status = WriteOrReport([&]() -> short {
-        for (const QString& statement : statements) {
-            gSql = statement;
-            if (LIB_DB_Execute(gSql, 0) < 0)
-                return -1;
-        }
-        return 0;
-    });
+    const short status = WriteOrReport([&] { return ExecuteEach(statements); });
     if (status < 0)
         return; // reported; the edits stay for correction
     setSaveAndCancel(false);

@@ -92,8 +92,13 @@ void ListWindowFrame::showLoadedButtons()
 
 void ListWindowFrame::printList(const QString& pageHeader)
 {
+    printGrid(*m_grid, pageHeader);
+}
+
+void ListWindowFrame::printGrid(DataGrid& grid, const QString& pageHeader)
+{
     frmNewPrint preview(qobject_cast<QWidget*>(parent()));
     preview.lblHeader->setText(QStringLiteral("日期：") + GetSysInfo(1).toString());
-    preview.Spd702Flex(*m_grid, 1);
+    preview.Spd702Flex(grid, 1);
     preview.PrintAll(pageHeader, QStringLiteral("||第%d页"), QString(), QString());
 }

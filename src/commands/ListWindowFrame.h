@@ -46,6 +46,9 @@ public:
     // Prints the list through the print preview: the server's date above it, the rows numbered,
     // the page header given (a centred title is "|" + title) and the page number below.
     void printList(const QString& pageHeader);
+    // The same for a grid of the window's own (a print buffer that holds what the list shows
+    // otherwise).
+    void printGrid(DataGrid& grid, const QString& pageHeader);
 
 signals:
     // A double click on a data row (never on the caption row).

@@ -37,7 +37,7 @@ const QHash<QString, QList<MenuEntry>>& menuBars()
     static const QHash<QString, QList<MenuEntry>> bars = {
         { kMenuBar,
             { cmd("mnuSystem", "系统参数代码(&S)"), cmd("mnuCirculate", "流通参数代码(&C)"),
-                cmd("mnuSysTools", "系统维护工具(&T)"), cmd("mnuTool", "工具(&T)"), cmd("mnuView", "窗口(&W)"),
+                cmd("mnuSysTools", "系统维护工具(&M)"), cmd("mnuTool", "工具(&T)"), cmd("mnuView", "窗口(&W)"),
                 cmd("mnuHelp", "帮助(&H)"), cmd("mnuOstrel", "访问Varnel(&L)") } },
         { QStringLiteral("mnuSystem"),
             { cmd("mnuSystemBaseParam", "系统基本参数"), cmd("mnuSystemBaseCode", "系统基本代码管理"),

@@ -1,5 +1,6 @@
 #include "commands/MainWindowCommands.h"
 
+#include "commands/AddinMenuMerge.h"
 #include "commands/LocationMenus.h"
 #include "commands/MainMenu.h"
 #include "commands/MainWindowFindSource.h"
@@ -30,5 +31,6 @@ void InstallMainWindowCommands()
     MainWindowCommandSteps steps;
     steps.buildCommandBars = BuildCommandBars;
     steps.showModuleToolbar = ShowModuleToolbar;
+    steps.mergeAddinMenus = MergeAddinMenus;
     SetMainWindowCommandSteps(std::move(steps));
 }

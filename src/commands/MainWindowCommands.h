@@ -9,5 +9,6 @@ class frmMain;
 // find dialog searches.
 void BuildCommandBars(frmMain& main);
 
-// Gives the main window its command bars and its module toolbar switch (the shell's command steps).
+// Gives the main window its command bars, its module toolbar switch and the merge of the add-ins'
+// menu entries (the shell's command steps).
 void InstallMainWindowCommands();

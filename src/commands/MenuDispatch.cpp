@@ -114,6 +114,7 @@ const QHash<QString, WindowCommand>& windowCommands()
         { QStringLiteral("mnuToolTheme"), registered },
         { QStringLiteral("mnuToolAddins"), registered },
         { QStringLiteral("mnuToolNews"), registered },
+        { QStringLiteral("mnuToolUpgrade"), registered },
         { QStringLiteral("mnuToolIIC"), [](frmMain&, const QString&) {} },
         { QStringLiteral("mnuViewToolbar"), [](frmMain& main, const QString&) { main.ToggleToolbar(); } },
         { QStringLiteral("mnuViewStatusBar"), [](frmMain& main, const QString&) { main.ToggleStatusBar(); } },

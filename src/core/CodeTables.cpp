@@ -172,7 +172,9 @@ short LoadStatTypeDetail(const QString& statTypeCode)
         < 0)
         return -1;
     if (SelectOrReport(
-            QStringLiteral("SELECT DISTINCT cls_id FROM stat_cls_comp WHERE stat_type_code=") + code, gStatClsIds)
+            QStringLiteral("SELECT DISTINCT cls_id FROM stat_cls_comp WHERE stat_type_code=") + code
+                + QStringLiteral(" ORDER BY cls_id"),
+            gStatClsIds)
         < 0)
         return -1;
     if (SelectOrReport(QStringLiteral("SELECT sub_stat_code, cls_id, comp_cls FROM stat_cls_comp WHERE stat_type_code=")

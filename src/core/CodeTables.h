@@ -37,7 +37,7 @@ extern ResultShape gLimitTypes; // limit_type in use: limit_type_code, limit_typ
 
 // The detail of one statistics type, loaded on demand.
 extern ResultShape gStatSubCodes; // stat_type_detl in use: sub_stat_code, sub_stat_name
-extern ResultShape gStatClsIds; // stat_cls_comp: distinct cls_id
+extern ResultShape gStatClsIds; // stat_cls_comp: distinct cls_id, by cls_id
 extern ResultShape gStatClsComps; // stat_cls_comp: sub_stat_code, cls_id, comp_cls
 
 // The caches LoadCodeTables fills, in its order.

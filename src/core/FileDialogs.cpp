@@ -9,15 +9,37 @@ class QtFileDialogPrompter : public FileDialogPrompter
 public:
     FileDialogAnswer saveFileName(QWidget* parent, const FileDialogRequest& request) override
     {
+        QFileDialog box(parent, request.title, request.folder, request.filters.join(QStringLiteral(";;")));
+        box.setAcceptMode(QFileDialog::AcceptSave);
+        box.setOption(QFileDialog::DontConfirmOverwrite);
+        box.setDefaultSuffix(request.defaultSuffix);
+        if (!request.fileName.isEmpty())
+            box.selectFile(request.fileName);
+        FileDialogAnswer answer;
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+            return answer;
+        answer.fileName = box.selectedFiles().constFirst();
+        answer.filterIndex = int(request.filters.indexOf(box.selectedNameFilter())) + 1;
+        return answer;
+    }
+
+    FileDialogAnswer openFileName(QWidget* parent, const FileDialogRequest& request) override
+    {
         QString selected = request.filters.value(0);
         FileDialogAnswer answer;
-        answer.fileName = QFileDialog::getSaveFileName(parent, request.title, request.folder,
-            request.filters.join(QStringLiteral(";;")), &selected, QFileDialog::DontConfirmOverwrite);
+        answer.fileName = QFileDialog::getOpenFileName(
+            parent, request.title, request.folder, request.filters.join(QStringLiteral(";;")), &selected);
         if (!answer.fileName.isEmpty())
             answer.filterIndex = int(request.filters.indexOf(selected)) + 1;
         return answer;
     }
 };
+
+QtFileDialogPrompter& realDialogs()
+{
+    static QtFileDialogPrompter real;
+    return real;
+}
 
 FileDialogPrompter*& currentPrompter()
 {
@@ -38,7 +60,12 @@ FileDialogPrompter* SetFileDialogPrompter(FileDialogPrompter* prompter)
 
 FileDialogAnswer AskSaveFileName(QWidget* parent, const FileDialogRequest& request)
 {
-    static QtFileDialogPrompter real;
     FileDialogPrompter* prompter = currentPrompter();
-    return (prompter ? prompter : &real)->saveFileName(parent, request);
+    return (prompter ? prompter : &realDialogs())->saveFileName(parent, request);
+}
+
+FileDialogAnswer AskOpenFileName(QWidget* parent, const FileDialogRequest& request)
+{
+    FileDialogPrompter* prompter = currentPrompter();
+    return (prompter ? prompter : &realDialogs())->openFileName(parent, request);
 }

@@ -13,6 +13,8 @@ struct FileDialogRequest
     QString title;
     QString folder; // where the box starts
     QStringList filters; // "GBK编码文件(*.txt)": a description ending with its patterns in brackets
+    QString defaultSuffix; // "txt": added to a name typed without one
+    QString fileName; // the name the box starts with (a previous run's file); empty for none
 };
 
 struct FileDialogAnswer
@@ -26,6 +28,7 @@ class FileDialogPrompter
 public:
     virtual ~FileDialogPrompter();
     virtual FileDialogAnswer saveFileName(QWidget* parent, const FileDialogRequest& request) = 0;
+    virtual FileDialogAnswer openFileName(QWidget* parent, const FileDialogRequest& request) = 0;
 };
 
 // Installs a prompter in place of the real dialogs; nullptr brings the real dialogs back. The caller
@@ -35,3 +38,6 @@ FileDialogPrompter* SetFileDialogPrompter(FileDialogPrompter* prompter);
 // Asks for the name of a file to write. The box asks nothing about an existing file: the caller
 // does that with its own message.
 FileDialogAnswer AskSaveFileName(QWidget* parent, const FileDialogRequest& request);
+
+// Asks for the name of an existing file to read.
+FileDialogAnswer AskOpenFileName(QWidget* parent, const FileDialogRequest& request);

@@ -1,5 +1,6 @@
 #include "core/FileHelpers.h"
 
+#include "core/FileDialogs.h"
 #include "core/SysEnvironment.h"
 
 #include <QDir>
@@ -122,7 +123,14 @@ bool SetCurrentFolder(const QString& path)
 
 short ShellAndWait(const QString& program, const QStringList& arguments, QString* errorText)
 {
+    return ShellAndWait(program, arguments, QProcessEnvironment::systemEnvironment(), errorText);
+}
+
+short ShellAndWait(
+    const QString& program, const QStringList& arguments, const QProcessEnvironment& environment, QString* errorText)
+{
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(program, arguments);
     if (!process.waitForStarted(-1)) {
@@ -136,13 +144,15 @@ short ShellAndWait(const QString& program, const QStringList& arguments, QString
 
 QString ChooseFile(QWidget* owner, const QString& title, const QString& filter, const QString& initialFolder)
 {
-    QString qtFilter = filter;
+    FileDialogRequest request;
+    request.title = title;
+    request.folder = initialFolder;
+    request.filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     if (filter.contains(QChar(0))) {
         const QStringList parts = filter.split(QChar(0), Qt::SkipEmptyParts);
-        QStringList pairs;
+        request.filters.clear();
         for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-            pairs << parts[i] + QStringLiteral(" (") + parts[i + 1] + u')';
-        qtFilter = pairs.join(QStringLiteral(";;"));
+            request.filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + u')';
     }
-    return QFileDialog::getOpenFileName(owner, title, initialFolder, qtFilter);
+    return AskOpenFileName(owner, request).fileName;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QProcessEnvironment;
 class QWidget;
 
 // Path, folder and process helpers. Paths use "/"; a relative path is taken from the program folder.
@@ -29,8 +30,12 @@ bool SetCurrentFolder(const QString& path);
 // Starts a program with its arguments (no shell) and waits until it ends: 0, or -1 when it could
 // not be started, with the reason in *errorText.
 short ShellAndWait(const QString& program, const QStringList& arguments, QString* errorText = nullptr);
+// The same with the environment the program gets (a secret goes to a child this way, never on its
+// command line, which every user of the machine can read).
+short ShellAndWait(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+    QString* errorText = nullptr);
 
-// The open-file dialog: the chosen file, or "" when cancelled. filter is "描述(*.ext)" pairs
+// The open-file dialog (through the file-box hook of FileDialogs.h): the chosen file, or "" when cancelled. filter is "描述(*.ext)" pairs
 // separated by ";;" (pairs separated by NUL characters are accepted too).
 QString ChooseFile(QWidget* owner, const QString& title, const QString& filter, const QString& initialFolder);
 

@@ -342,6 +342,30 @@ short LIB_DB_CallProc(const QString& call, short mode)
     return 0;
 }
 
+namespace {
+
+short runEach(const QStringList& texts, short (*run)(const QString&, short))
+{
+    for (const QString& text : texts) {
+        gSql = text;
+        if (run(gSql, 0) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+short ExecuteEach(const QStringList& statements)
+{
+    return runEach(statements, LIB_DB_Execute);
+}
+
+short CallEach(const QStringList& calls)
+{
+    return runEach(calls, LIB_DB_CallProc);
+}
+
 short LIB_DB_Batch(const std::function<short()>& work)
 {
     if (!haveDatabase(QStringLiteral("LIB_DB_Batch"), ErrKind::Execute))

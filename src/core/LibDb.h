@@ -4,6 +4,7 @@
 #include "platform/db/OraObjects.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -92,6 +93,10 @@ short LIB_DB_CallProc(const QString& call, short mode = 0);
 // reports success once sent; a failure on the server comes out of LIB_DB_Batch. Any failure undoes
 // everything work did and fills the error record: -1.
 short LIB_DB_Batch(const std::function<short()>& work);
+// Runs the statements (LIB_DB_Execute) or procedure calls (LIB_DB_CallProc) in order, in mode 0, each
+// in gSql while it runs so that a failure is logged with it; stops at the first failure: 0 or -1.
+short ExecuteEach(const QStringList& statements);
+short CallEach(const QStringList& calls);
 
 // A SQL literal: apostrophes doubled and the value quoted; NULL gives ''.
 QString QuoteSqlText(const QVariant& value);

@@ -2,14 +2,43 @@
 
 #include "platform/widgets/ProgramIcons.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 
 namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
+
+QPixmap dragPixmap(const char* key)
+{
+    return ProgramIcon(QString::fromLatin1(key)).pixmap(24, 24);
+}
+
+QTreeWidgetItem* nextSibling(QTreeWidgetItem* node)
+{
+    if (!node)
+        return nullptr;
+    if (QTreeWidgetItem* parent = node->parent())
+        return parent->child(parent->indexOfChild(node) + 1);
+    QTreeWidget* tree = node->treeWidget();
+    return tree->topLevelItem(tree->indexOfTopLevelItem(node) + 1);
+}
+
+QTreeWidgetItem* previousSibling(QTreeWidgetItem* node)
+{
+    if (QTreeWidgetItem* parent = node->parent()) {
+        const int index = parent->indexOfChild(node);
+        return index > 0 ? parent->child(index - 1) : nullptr;
+    }
+    QTreeWidget* tree = node->treeWidget();
+    const int index = tree->indexOfTopLevelItem(node);
+    return index > 0 ? tree->topLevelItem(index - 1) : nullptr;
+}
 
 } // namespace
 
@@ -21,7 +50,14 @@ LocationTree::LocationTree(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setContextMenuPolicy(Qt::PreventContextMenu);
-    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { emit nodeClicked(item); });
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    viewport()->setAcceptDrops(true);
+    m_dragLoop = [](QDrag& drag) { drag.exec(Qt::MoveAction | Qt::LinkAction, Qt::MoveAction); };
+}
+
+QString LocationTree::nodeMimeType()
+{
+    return QStringLiteral("application/x-ostrel-location-node");
 }
 
 QString LocationTree::key(const QTreeWidgetItem* node)
@@ -116,7 +152,8 @@ void LocationTree::editLabel(QTreeWidgetItem* node)
 }
 
 // A right press neither selects nor moves the current node: the pop-up's states follow the node
-// selected before.
+// selected before. A left press that selects a node shows it, and on a location arms a drag; a press
+// on a node's expand mark only opens or closes it.
 void LocationTree::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
@@ -124,10 +161,31 @@ void LocationTree::mousePressEvent(QMouseEvent* event)
         return;
     }
     QTreeWidget::mousePressEvent(event);
+    QTreeWidgetItem* item = itemAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !item || item != currentItem())
+        return;
+    emit nodeClicked(item);
+    // The click may have rebuilt the node (a repair saves the location); the drag takes the one
+    // selected now.
+    m_dragArmed = kind(currentItem()) == QLatin1Char('L');
+    m_pressPos = event->position().toPoint();
+}
+
+void LocationTree::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragArmed || !(event->buttons() & Qt::LeftButton)) {
+        QTreeWidget::mouseMoveEvent(event);
+        return;
+    }
+    // While armed the selection stays on the dragged node.
+    event->accept();
+    if ((event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+        startDrag();
 }
 
 void LocationTree::mouseReleaseEvent(QMouseEvent* event)
 {
+    endDrag();
     if (event->button() == Qt::RightButton) {
         event->accept();
         emit rightButtonReleased(itemAt(event->position().toPoint()), event->globalPosition().toPoint());
@@ -151,4 +209,144 @@ void LocationTree::commitData(QWidget* editor)
     QTreeWidgetItem* item = node(m_editedKey);
     if (line && item)
         emit labelEdited(item, line->text());
+}
+
+void LocationTree::setDragLoop(DragLoop loop)
+{
+    m_dragLoop = std::move(loop);
+}
+
+void LocationTree::startDrag()
+{
+    auto* data = new QMimeData;
+    data->setData(nodeMimeType(), key(currentItem()).toUtf8());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    m_dragData = data;
+    // The pointer is the picture: "Begin" where the drop would link the node to itself, "End" where
+    // it moves it, "Error" where nothing takes it.
+    drag->setDragCursor(dragPixmap("Begin"), Qt::LinkAction);
+    drag->setDragCursor(dragPixmap("End"), Qt::MoveAction);
+    drag->setDragCursor(dragPixmap("Error"), Qt::IgnoreAction);
+    m_dragPicture = DragPicture::Begin;
+    m_dragLoop(*drag);
+    m_dragData = nullptr;
+    drag->deleteLater();
+    endDrag();
+}
+
+bool LocationTree::takesDrop(const QTreeWidgetItem* node) const
+{
+    const QTreeWidgetItem* dragged = currentItem();
+    return kind(node) == QLatin1Char('T') && dragged && node != dragged->parent();
+}
+
+void LocationTree::setDropHighlight(QTreeWidgetItem* node)
+{
+    if (m_dropHighlight == node)
+        return;
+    if (m_dropHighlight)
+        m_dropHighlight->setData(0, Qt::BackgroundRole, QVariant());
+    m_dropHighlight = node;
+    if (node)
+        node->setData(0, Qt::BackgroundRole, palette().brush(QPalette::Highlight));
+}
+
+LocationTree::DragPicture LocationTree::dragOver(const QPoint& pos)
+{
+    QTreeWidgetItem* over = itemAt(pos);
+    setDropHighlight(over);
+    if (!m_dragArmed)
+        return m_dragPicture = DragPicture::None;
+    if (!over)
+        return m_dragPicture = DragPicture::Error;
+    if (over == currentItem())
+        m_dragPicture = DragPicture::Begin;
+    else
+        m_dragPicture = takesDrop(over) ? DragPicture::End : DragPicture::Error;
+    scrollForDrag(over, pos.y());
+    return m_dragPicture;
+}
+
+// Near the top edge the node before the one under the pointer comes into view, near the bottom edge
+// the one after it.
+void LocationTree::scrollForDrag(const QTreeWidgetItem* over, int y)
+{
+    auto* node = const_cast<QTreeWidgetItem*>(over);
+    QTreeWidgetItem* shown = nullptr;
+    if (y < kScrollUpBand) {
+        shown = previousSibling(node);
+        if (!shown)
+            shown = node->parent();
+    } else if (viewport()->height() - y < kScrollDownBand && node != root()) {
+        shown = nextSibling(node);
+        if (!shown)
+            shown = nextSibling(node->parent());
+    }
+    if (shown)
+        scrollToItem(shown);
+}
+
+void LocationTree::dropAt(const QPoint& pos)
+{
+    dragOver(pos);
+    QTreeWidgetItem* location = currentItem();
+    QTreeWidgetItem* group = m_dropHighlight;
+    const bool moves = m_dragArmed && takesDrop(group);
+    endDrag();
+    if (moves)
+        emit locationDropped(location, group);
+}
+
+void LocationTree::endDrag()
+{
+    m_dragArmed = false;
+    m_dragPicture = DragPicture::None;
+    setDropHighlight(nullptr);
+}
+
+// Only the drag this tree started is taken: a node of another tree or program is refused.
+bool LocationTree::ownDrag(const QMimeData* data) const
+{
+    return data && data == m_dragData;
+}
+
+void LocationTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (ownDrag(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void LocationTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!ownDrag(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    switch (dragOver(event->position().toPoint())) {
+    case DragPicture::Begin:
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+        break;
+    case DragPicture::End:
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        break;
+    default:
+        event->ignore();
+        break;
+    }
+}
+
+void LocationTree::dropEvent(QDropEvent* event)
+{
+    if (!ownDrag(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    dropAt(event->position().toPoint());
 }

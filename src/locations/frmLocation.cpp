@@ -1,6 +1,7 @@
 #include "locations/frmLocation.h"
 
 #include "commands/LocationMenus.h"
+#include "commands/frmNewPrint.h"
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
@@ -9,7 +10,10 @@
 #include "core/WindowHelpers.h"
 #include "locations/LocationDetails.h"
 #include "locations/LocationPanel.h"
+#include "locations/LocationPrint.h"
 #include "locations/LocationTree.h"
+#include "locations/frmLocationInput.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/widgets/HeaderContainer.h"
 #include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
@@ -63,6 +67,13 @@ bool writeAlone(const QString& sql, bool isCall)
     return true;
 }
 
+// The main window's pop-up menus of the tree; nullptr without a main window.
+LocationMenus* locationMenus()
+{
+    frmMain* main = MainForm();
+    return main ? LocationMenus::of(*main) : nullptr;
+}
+
 QLabel* titleLabel(const QString& text, const char* name)
 {
     auto* label = new QLabel(text);
@@ -83,6 +94,10 @@ frmLocation::frmLocation(QWidget* parent)
     connect(trvLoca, &LocationTree::nodeClicked, this, &frmLocation::ShowLocationNode);
     connect(trvLoca, &LocationTree::rightButtonReleased, this, &frmLocation::showPopup);
     connect(trvLoca, &LocationTree::labelEdited, this, &frmLocation::RenameLocationGroup);
+    connect(trvLoca, &LocationTree::locationDropped, this, [this](QTreeWidgetItem* location, QTreeWidgetItem* group) {
+        moveLocation(location, LocationTree::code(group), group);
+    });
+    connect(fraList, &LocationPanel::listBoxActivated, this, &frmLocation::chooseLocationList);
     connect(trvLoca, &QTreeWidget::itemExpanded, this, &frmLocation::fieldsHidden);
     connect(trvLoca, &QTreeWidget::itemCollapsed, this, &frmLocation::fieldsHidden);
     connect(fraList, &LocationPanel::fieldChanged, this, [](bool allowed) { setButton("Save", allowed); });
@@ -126,6 +141,9 @@ void frmLocation::createControls()
     layout->addLayout(upper, 370);
     layout->addWidget(picHelp, 137);
     hcLocation->setContent(picLocation);
+    spdLocation = new DataGrid(this);
+    spdLocation->setObjectName(QStringLiteral("spdLocation"));
+    spdLocation->hide();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 5, 5);
     outer->addWidget(hcLocation);
@@ -179,8 +197,7 @@ bool frmLocation::reloadGroups()
 
 void frmLocation::BuildTeamMenu()
 {
-    frmMain* main = MainForm();
-    LocationMenus* menus = main ? LocationMenus::of(*main) : nullptr;
+    LocationMenus* menus = locationMenus();
     if (!menus)
         return;
     menus->LocationTeam->removeFrom(1);
@@ -267,8 +284,7 @@ void frmLocation::fieldsHidden()
 
 void frmLocation::showPopup(QTreeWidgetItem* nodeUnderPointer, const QPoint& globalPos)
 {
-    frmMain* main = MainForm();
-    LocationMenus* menus = main ? LocationMenus::of(*main) : nullptr;
+    LocationMenus* menus = locationMenus();
     if (!nodeUnderPointer || !menus)
         return;
     const QChar kind = LocationTree::kind(trvLoca->selectedNode());
@@ -282,7 +298,7 @@ void frmLocation::showPopup(QTreeWidgetItem* nodeUnderPointer, const QPoint& glo
     menus->Location->popup(globalPos);
 }
 
-void frmLocation::subOperate(const QString& key, short)
+void frmLocation::subOperate(const QString& key, short index)
 {
     const QChar kind = LocationTree::kind(trvLoca->selectedNode());
     if (key == QLatin1String("New")) {
@@ -310,6 +326,12 @@ void frmLocation::subOperate(const QString& key, short)
         SaveLocation();
     } else if (key == QLatin1String("Cancel")) {
         CancelLocationEdit();
+    } else if (key == QLatin1String("Print")) {
+        PrintLocations();
+    } else if (key == QLatin1String("MoveTo") && kind == kLocation) {
+        PrepareMoveToTeam();
+    } else if (key == QLatin1String("Team") && kind == kLocation) {
+        MoveLocationToTeam(index);
     }
 }
 
@@ -568,4 +590,72 @@ bool frmLocation::branchHoldsLocations(const QString& id, bool* holds)
         return false;
     *holds = gRs.recordCount() > 0;
     return true;
+}
+
+void frmLocation::PrintLocations()
+{
+    ResultShape rows;
+    if (SelectOrReport(LocationPrintSql(), rows) < 0)
+        return;
+    FillLocationPrintGrid(*spdLocation, rows);
+    frmNewPrint preview(this);
+    preview.lblHeader->setText(QStringLiteral("日期：") + GetSysInfo(1).toString());
+    preview.Spd702Flex(*spdLocation, 1);
+    preview.PrintAll(QStringLiteral("|馆藏地管理"), QStringLiteral("||第%d页"), QString(), QString());
+}
+
+void frmLocation::PrepareMoveToTeam()
+{
+    LocationMenus* menus = locationMenus();
+    QTreeWidgetItem* node = trvLoca->selectedNode();
+    if (!menus || !node)
+        return;
+    // A location under the root belongs to no branch: the item without a branch id stands for it.
+    const QString current = node->parent() ? LocationTree::code(node->parent()) : QString();
+    for (int i = 0; i < menus->LocationTeam->count(); ++i)
+        menus->LocationTeam->item(i)->setEnabled(menus->LocationTeam->tag(i) != current);
+}
+
+void frmLocation::MoveLocationToTeam(short index)
+{
+    LocationMenus* menus = locationMenus();
+    if (!menus || index < 0 || index >= menus->LocationTeam->count())
+        return;
+    const QString id = menus->LocationTeam->tag(index);
+    QTreeWidgetItem* parent = id.isEmpty() ? trvLoca->root() : trvLoca->node(QStringLiteral("T") + id);
+    // A branch the tree no longer shows takes no location.
+    if (!parent)
+        return;
+    moveLocation(trvLoca->selectedNode(), id, parent);
+}
+
+// Stores the location's new branch (NULL for none), reloads the caches and hangs its node last
+// under the new parent, selected and shown. A failed reload is reported; the move stays stored and
+// the tree as it was.
+void frmLocation::moveLocation(QTreeWidgetItem* location, const QString& groupId, QTreeWidgetItem* newParent)
+{
+    if (LocationTree::kind(location) != kLocation || !newParent)
+        return;
+    const QString update = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" group_id=")
+        + (groupId.isEmpty() ? QStringLiteral("NULL") : QuoteSqlText(groupId)) + QStringLiteral(" WHERE location=")
+        + QuoteSqlText(LocationTree::code(location));
+    if (!writeAlone(update, false))
+        return;
+    BusyPointer busy;
+    if (ReloadLocationCaches() < 0)
+        return;
+    const QString key = LocationTree::key(location);
+    const QString text = location->text(0);
+    delete location;
+    QTreeWidgetItem* node = trvLoca->addLocation(newParent, key.mid(1), text);
+    trvLoca->selectNode(node);
+    node->setExpanded(true);
+    ShowLocationNode(node);
+}
+
+void frmLocation::chooseLocationList(int box)
+{
+    frmLocationInput input(*this);
+    input.intIndex = short(box);
+    input.ShowModal();
 }

@@ -3,6 +3,7 @@
 #include "core/ResultShape.h"
 #include "shell/ModuleWindow.h"
 
+class DataGrid;
 class HeaderContainer;
 class HelpPanel;
 class LocationPanel;
@@ -21,6 +22,10 @@ class QTreeWidgetItem;
 // Browsing: the tree takes clicks, the boxes are read-only and "New", "Modify" and "Delete" follow
 // the kind of the selected node. Editing (after New or Modify on a location): the tree is closed,
 // "Cancel" is on and "Save" comes on while the code and the name are filled.
+//
+// A location is moved into another branch by dragging its node onto the branch's node or through
+// the pop-up's sub-menu of branches; a click or a key in a list box opens the location picker; Print
+// previews the list of every location.
 class frmLocation : public ModuleWindow
 {
     Q_OBJECT
@@ -42,6 +47,7 @@ public:
     LocationTree* trvLoca;
     LocationPanel* fraList;
     HelpPanel* picHelp;
+    DataGrid* spdLocation; // hidden: the source of the printed list
 
     // The code of the location shown ("" for the root or a branch) and the key of the node shown.
     const QString& shownLocation() const { return m_strLocation; }
@@ -51,6 +57,14 @@ public:
 
     // The node click: shows the node's location and sets the commands for its kind.
     void ShowLocationNode(QTreeWidgetItem* node);
+
+    // The printed list of every location, through the print preview.
+    void PrintLocations();
+    // Before the branch sub-menu opens: every branch but the selected location's own is offered.
+    void PrepareMoveToTeam();
+    // Moves the selected location into the branch of the sub-menu's item (none for an item without
+    // a branch id).
+    void MoveLocationToTeam(short index);
 
 protected:
     void Form_Load() override;
@@ -82,6 +96,8 @@ private:
     void DeleteLocationGroup();
     bool reloadGroups();
     bool branchHoldsLocations(const QString& id, bool* holds);
+    void moveLocation(QTreeWidgetItem* location, const QString& groupId, QTreeWidgetItem* newParent);
+    void chooseLocationList(int box);
 
     QString m_strLocation;
     QString m_nodCurrent; // the key of the node shown last

@@ -1,6 +1,7 @@
 #include "marc/RecordSaving.h"
 
 #include "core/LibDb.h"
+#include "core/ResultShape.h"
 #include "core/SysParams.h"
 #include "marc/ByteCuts.h"
 #include "marc/FieldEditing.h"
@@ -228,4 +229,28 @@ QString GetNewMarcNo(short kind)
         return QString();
     }
     return QString::number(value.toLongLong());
+}
+
+qint64 RaiseMarcRegister(short kind, qint64 number, RegisterRaise how)
+{
+    const QString table = GetMarcFamily(kind).numberTable;
+    const QString n = QString::number(number);
+    const QString kept
+        = how == RegisterRaise::NextAtLeast ? QStringLiteral("marc_number + 1") : QStringLiteral("marc_number");
+    gSql = QStringLiteral("UPDATE %1 SET marc_number = CASE WHEN marc_number >= %2 THEN %3 ELSE %2 END "
+                          "RETURNING marc_number")
+               .arg(table, n, kept);
+    ResultShape rs;
+    gResult = LIB_DB_Select(gSql, rs);
+    if (gResult < 0)
+        return -1;
+    if (rs.recordCount() == 0) {
+        FillErrorRecord(ErrKind::Execute, 1403, QStringLiteral("ORA-01403: no data found (%1 holds no row)").arg(table),
+            QStringLiteral("RaiseMarcRegister"));
+        return -1;
+    }
+    qint64 value = 0;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        value = qMax(value, rs.text(0, r).toLongLong());
+    return value;
 }

@@ -23,6 +23,19 @@ short SaveMarc(MarcRecord& record, short mode);
 // transaction of its own; "" when numbering failed (reported).
 QString GetNewMarcNo(short kind);
 
+// How RaiseMarcRegister moves a family's number register.
+enum class RegisterRaise
+{
+    AtLeast, // to the number when it is below it (a record stored under a number of its own)
+    NextAtLeast // to the larger of its next number and the number (the number a new record takes)
+};
+// Raises the number register of a family (kind 0, 1 or 2) inside the caller's transaction, which
+// holds the register's row until it ends, so a workstation numbering meanwhile waits and never gets
+// a number taken here. The register is never lowered. Returns the register's value afterwards; -1
+// when the statement failed or the family has no register row (the error record says why, nothing
+// is reported).
+qint64 RaiseMarcRegister(short kind, qint64 number, RegisterRaise how = RegisterRaise::AtLeast);
+
 // A record's stored text cut into data-row chunks: each the longest part of the rest that fits in
 // 2000 GBK bytes without splitting a character, less the blanks that end it (they begin the next
 // chunk); a part that is all blanks is taken as it is.

@@ -166,8 +166,10 @@ bool MarcJobRun::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
     if (event->type() == QEvent::Close || escape) {
-        if (m_onClose == OnClose::StopsRun)
+        if (m_onClose == OnClose::StopsRun && !m_stopRequested) {
             m_stopRequested = true;
+            emit stopAsked();
+        }
         event->ignore();
         return true;
     }

@@ -70,11 +70,17 @@ public:
     int failed() const { return int(m_failedRecords.size()); }
     const QStringList& failedRecords() const { return m_failedRecords; }
     bool stopRequested() const { return m_stopRequested; }
+    // What was reported for the record last worked on.
+    const QStringList& recordReports() const { return m_reports; }
     // The run's caption in the log: the window's title.
     QString caption() const;
 
     // The insertion of the failure message: "2条记录（0000000003、0000000007）", at most ten numbers.
     static QString FailureSummary(const QStringList& records);
+
+signals:
+    // The window's close box or Escape asked a run that stops on close to stop (once per run).
+    void stopAsked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,7 +1,9 @@
 #include "marctools/MarcToolLayout.h"
 
 #include "core/Messages.h"
+#include "core/ResultShape.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,4 +55,28 @@ void RefuseRunWithoutParams(QPushButton* start)
 {
     start->setEnabled(false);
     ShowMessage(QStringLiteral("EBM012"));
+}
+
+QComboBox* MakeCodeList(const QString& name, QWidget* parent)
+{
+    auto* list = new QComboBox(parent);
+    list->setObjectName(name);
+    return list;
+}
+
+void FillCodeList(QComboBox* list, const ResultShape& cache)
+{
+    list->clear();
+    for (int i = 0; i < cache.recordCount(); ++i)
+        list->addItem(cache.text(1, i));
+    list->addItem(QStringLiteral("全部"));
+    list->setCurrentIndex(list->count() - 1);
+}
+
+QString ChosenCode(const QComboBox* list, const ResultShape& cache)
+{
+    const int i = list->currentIndex();
+    if (i < 0 || i >= list->count() - 1)
+        return QString();
+    return cache.text(0, i);
 }

@@ -7,7 +7,9 @@
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QComboBox;
 class QProgressBar;
+class ResultShape;
 class QPushButton;
 class QWidget;
 
@@ -25,3 +27,9 @@ QHBoxLayout* MakeButtonRow(const QList<QPushButton*>& buttons); // right-aligned
 // The index parameters did not load as the tool opened: Start stays off and the operator is told so
 // (EBM012; the reason is in the log).
 void RefuseRunWithoutParams(QPushButton* start);
+
+// A drop-down list of a code cache's names (column 1) in cache order, then "全部", which is chosen.
+QComboBox* MakeCodeList(const QString& name, QWidget* parent);
+void FillCodeList(QComboBox* list, const ResultShape& cache);
+// The code (column 0) of the chosen entry; "" for "全部", the last entry.
+QString ChosenCode(const QComboBox* list, const ResultShape& cache);

@@ -1,6 +1,10 @@
 #include "marctools/MarcToolWindows.h"
 
+#include "marctools/frmMarcData.h"
 #include "marctools/frmMarcFieldConversion.h"
+#include "marctools/frmMarcIndex.h"
+#include "marctools/frmMarcFieldOutput.h"
+#include "marctools/frmMarcFileFieldOutput.h"
 #include "marctools/frmRebuiltMarc.h"
 #include "marctools/frmRebuiltMarcIDX.h"
 #include "shell/WindowRegistry.h"
@@ -22,7 +26,11 @@ template <class Window> void registerToolDialog(const QString& toolKey)
 
 void RegisterMarcToolWindows()
 {
+    RegisterModuleWindow(QStringLiteral("MarcIndex"), [] { return new frmMarcIndex; });
     registerToolDialog<frmRebuiltMarcIDX>(QStringLiteral("frmRebuiltMarcIDX"));
     registerToolDialog<frmRebuiltMarc>(QStringLiteral("frmRebuiltMarc"));
     registerToolDialog<frmMarcFieldConversion>(QStringLiteral("frmMarcFieldConversion"));
+    registerToolDialog<frmMarcData>(QStringLiteral("frmMarcData"));
+    registerToolDialog<frmMarcFieldOutput>(QStringLiteral("frmMarcFieldOutput"));
+    registerToolDialog<frmMarcFileFieldOutput>(QStringLiteral("frmMarcFileFieldOutput"));
 }

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
 #include "marctools/MarcJobRun.h"
+#include "marctools/MarcRecordFilter.h"
 #include "marctools/MarcToolLayout.h"
 
 #include <QCheckBox>
@@ -21,25 +22,6 @@
 
 namespace {
 
-const QString kAll = QStringLiteral("全部");
-
-QComboBox* codeList(const QString& name, QWidget* parent)
-{
-    auto* list = new QComboBox(parent);
-    list->setObjectName(name);
-    return list;
-}
-
-// The cache's names in cache order, then "全部".
-void fillCodeList(QComboBox* list, const ResultShape& cache)
-{
-    list->clear();
-    for (int i = 0; i < cache.recordCount(); ++i)
-        list->addItem(cache.text(1, i));
-    list->addItem(kAll);
-    list->setCurrentIndex(list->count() - 1);
-}
-
 // The subfield boxes greyed while the whole field is converted, on white otherwise.
 void setSubfieldBox(QLineEdit* box, bool enabled)
 {
@@ -53,10 +35,12 @@ void setSubfieldBox(QLineEdit* box, bool enabled)
 
 frmMarcFieldConversion::frmMarcFieldConversion(QWidget* parent)
     : QDialog(parent, kMarcToolWindowFlags)
-    , txtBeginMarcNo(MakeTextBox(QStringLiteral("txtBeginMarcNo"), 10, this))
-    , txtEndMarcNo(MakeTextBox(QStringLiteral("txtEndMarcNo"), 10, this))
-    , cboDocType(codeList(QStringLiteral("cboDocType"), this))
-    , cboLangCode(codeList(QStringLiteral("cboLangCode"), this))
+    , filter(new MarcRecordFilter(this, QStringLiteral("语种")))
+    , txtBeginMarcNo(filter->txtBeginMarcNo)
+    , txtEndMarcNo(filter->txtEndMarcNo)
+    , optMarcType(filter->optMarcType)
+    , cboDocType(filter->cboDocType)
+    , cboLangCode(filter->cboLangCode)
     , chkConAll(new QCheckBox(QStringLiteral("转换整个字段"), this))
     , txtSrcField(MakeTextBox(QStringLiteral("txtSrcField"), 3, this))
     , txtSrcSubField(MakeTextBox(QStringLiteral("txtSrcSubField"), 0, this))
@@ -70,30 +54,6 @@ frmMarcFieldConversion::frmMarcFieldConversion(QWidget* parent)
     setObjectName(QStringLiteral("frmMarcFieldConversion"));
     setWindowTitle(QStringLiteral("MARC字段转换"));
     setModal(true);
-
-    auto* numbers = new QGroupBox(QStringLiteral("MARC记录号"), this);
-    auto* numberRow = new QHBoxLayout(numbers);
-    numberRow->addWidget(new QLabel(QStringLiteral("起始："), numbers));
-    numberRow->addWidget(txtBeginMarcNo);
-    numberRow->addWidget(new QLabel(QStringLiteral("截止："), numbers));
-    numberRow->addWidget(txtEndMarcNo);
-    txtBeginMarcNo->installEventFilter(this);
-    txtEndMarcNo->installEventFilter(this);
-
-    auto* filters = new QGroupBox(QStringLiteral("MARC检索条件"), this);
-    auto* filterGrid = new QGridLayout(filters);
-    optMarcType << new QRadioButton(QStringLiteral("CN MARC"), filters)
-                << new QRadioButton(QStringLiteral("US MARC"), filters);
-    optMarcType[0]->setObjectName(QStringLiteral("optMarcType_0"));
-    optMarcType[1]->setObjectName(QStringLiteral("optMarcType_1"));
-    optMarcType[0]->setChecked(true);
-    filterGrid->addWidget(new QLabel(QStringLiteral("MARC类型"), filters), 0, 0);
-    filterGrid->addWidget(optMarcType[0], 0, 1);
-    filterGrid->addWidget(optMarcType[1], 0, 2);
-    filterGrid->addWidget(new QLabel(QStringLiteral("文献类型："), filters), 1, 0);
-    filterGrid->addWidget(cboDocType, 1, 1, 1, 2);
-    filterGrid->addWidget(new QLabel(QStringLiteral("语种"), filters), 2, 0);
-    filterGrid->addWidget(cboLangCode, 2, 1, 1, 2);
 
     auto* method = new QGroupBox(QStringLiteral("转换方法"), this);
     auto* methodGrid = new QGridLayout(method);
@@ -124,8 +84,8 @@ frmMarcFieldConversion::frmMarcFieldConversion(QWidget* parent)
     counters->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(numbers);
-    layout->addWidget(filters);
+    layout->addWidget(filter->fraNumbers);
+    layout->addWidget(filter->fraFilters);
     layout->addWidget(method);
     layout->addWidget(help);
     layout->addLayout(counters);
@@ -150,23 +110,7 @@ void frmMarcFieldConversion::Form_Load()
 {
     setSubfieldBox(txtSrcSubField, false);
     setSubfieldBox(txtDestSubField, false);
-    fillCodeList(cboDocType, gDocTypes);
-    if (cboDocType->count() > 1)
-        cboDocType->setCurrentIndex(1);
-    fillCodeList(cboLangCode, gLanguages);
-    cboLangCode->setCurrentIndex(0);
-}
-
-bool frmMarcFieldConversion::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && (watched == txtBeginMarcNo || watched == txtEndMarcNo))
-        txtMarcNo_LostFocus(static_cast<QLineEdit*>(watched));
-    return QDialog::eventFilter(watched, event);
-}
-
-void frmMarcFieldConversion::txtMarcNo_LostFocus(QLineEdit* box)
-{
-    box->setText(PadRecordNumber(box->text()));
+    filter->load();
 }
 
 void frmMarcFieldConversion::chkConAll_Click()
@@ -187,15 +131,6 @@ FieldConversion frmMarcFieldConversion::conversion() const
         txtDestSubField->text() };
 }
 
-// The code of the chosen entry; "" for "全部", the last entry.
-QString frmMarcFieldConversion::chosenCode(const QComboBox* list, const ResultShape& cache) const
-{
-    const int i = list->currentIndex();
-    if (i < 0 || i >= list->count() - 1)
-        return QString();
-    return cache.text(0, i);
-}
-
 void frmMarcFieldConversion::cmdOK_Click()
 {
     if (m_run->isRunning())
@@ -210,11 +145,8 @@ void frmMarcFieldConversion::cmdOK_Click()
         return;
     m_run->begin();
     int count = 0;
-    // An empty bound matches no record (the database would take '' as below every number).
-    if (!txtBeginMarcNo->text().isEmpty() && !txtEndMarcNo->text().isEmpty()) {
-        const QString type = optMarcType[1]->isChecked() ? QStringLiteral("U") : QStringLiteral("C");
-        const QString sql = ConversionSelectSql(txtBeginMarcNo->text(), txtEndMarcNo->text(), type,
-            chosenCode(cboDocType, gDocTypes), chosenCode(cboLangCode, gLanguages));
+    const QString sql = filter->selectSql(); // empty: an empty bound matches no record
+    if (!sql.isEmpty()) {
         count = m_run->selectRecords(sql, m_records, false);
         if (count < 0)
             return;

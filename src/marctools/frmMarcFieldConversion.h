@@ -7,6 +7,7 @@
 #include <QList>
 
 class MarcJobRun;
+class MarcRecordFilter;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -27,12 +28,13 @@ public:
     ~frmMarcFieldConversion() override;
 
     void chkConAll_Click();
-    void txtMarcNo_LostFocus(QLineEdit* box);
     void cmdOK_Click();
     void cmdCancel_Click();
 
     // What the boxes ask for.
     FieldConversion conversion() const;
+
+    MarcRecordFilter* filter; // made first: the boxes below are its own
 
     QLineEdit* txtBeginMarcNo;
     QLineEdit* txtEndMarcNo;
@@ -50,12 +52,10 @@ public:
     QLabel* lblCount;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void Form_Load();
-    QString chosenCode(const QComboBox* list, const ResultShape& cache) const;
 
     MarcJobRun* m_run;
     ResultShape m_records;

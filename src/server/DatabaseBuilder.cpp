@@ -95,12 +95,49 @@ bool renameKeys(db::Connection& conn)
     return true;
 }
 
+// The call-number table was first keyed by call number and record. A call number stands once under a
+// classification scheme (and may stand under two), so the table is keyed by call number and scheme,
+// its columns in the order of the import's insert. A table of the first shape is made again in the
+// present one: its rows are copied, and a row that does not fit the new key (a call number given
+// twice under one scheme, a row without a scheme) stays behind in call_no_lst_prev, which goes only
+// when every row was copied.
+bool reshapeCallNumbers(db::Connection& conn, const SchemaOptions& options)
+{
+    db::RowSet rs;
+    if (!conn.query(QStringLiteral("SELECT * FROM call_no_lst WHERE 1 = 0"), rs))
+        return false;
+    if (rs.columns.isEmpty() || rs.columns[0].name.compare(QLatin1String("call_no"), Qt::CaseInsensitive) != 0)
+        return true;
+    const QString columns = QStringLiteral("marc_rec_no, call_no, cls_id, lend_grd, circ_type_code, year_circ_times, "
+                                           "year_read_times, year_preg_times, circ_times, read_times, preg_times");
+    const bool pg = conn.backend() == db::Backend::Postgres;
+    if (!conn.exec(QStringLiteral("ALTER TABLE call_no_lst RENAME TO call_no_lst_prev"))
+        || (pg && !conn.exec(QStringLiteral("ALTER TABLE call_no_lst_prev RENAME CONSTRAINT PK_CALL_NO_LST TO "
+                                            "PK_CALL_NO_LST_PREV"))))
+        return false;
+    for (const char* index : { "CALL_NO_LST_REC", "CALL_NO_LST_CLS", "CALL_NO_LST_NO" })
+        if (!conn.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index))))
+            return false;
+    if (!conn.execScript(SchemaText(options))
+        || !conn.exec(QStringLiteral("INSERT INTO call_no_lst (%1) SELECT %1 FROM call_no_lst_prev WHERE cls_id IS NOT "
+                                     "NULL ON CONFLICT DO NOTHING")
+                          .arg(columns)))
+        return false;
+    db::RowSet left;
+    if (!conn.query(QStringLiteral("SELECT count(*) FROM call_no_lst_prev p WHERE NOT EXISTS (SELECT 1 FROM call_no_lst "
+                                   "c WHERE c.call_no = p.call_no AND c.cls_id = p.cls_id AND "
+                                   "COALESCE(c.marc_rec_no, '') = COALESCE(p.marc_rec_no, ''))"),
+            left))
+        return false;
+    return left.rows.value(0).value(0).toLongLong() > 0 || conn.exec(QStringLiteral("DROP TABLE call_no_lst_prev"));
+}
+
 bool build(db::Connection& conn, const SchemaOptions& options, QStringList* createdTables)
 {
     const QStringList before = conn.tableNames();
     if (!conn.lastError().isEmpty())
         return false;
-    if (!conn.execScript(SchemaText(options)) || !renameKeys(conn))
+    if (!conn.execScript(SchemaText(options)) || !renameKeys(conn) || !reshapeCallNumbers(conn, options))
         return false;
     if (conn.backend() == db::Backend::Postgres && !conn.execScript(QString::fromUtf8(kPgFunctionsSql)))
         return false;

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace server {
 namespace {
 
@@ -117,10 +119,45 @@ void registerRows(const QString& deleteName, const QString& dataName, const QStr
     });
 }
 
+// A number argument as the column takes it: a whole number; NULL (an empty literal) only where an empty
+// value means 0, else refused as the server refuses a NULL in a NOT NULL column.
+bool wholeNumber(db::ProcContext& ctx, int i, bool emptyIsZero, const char* column, QVariant& value)
+{
+    if (ctx.isNull(i)) {
+        value = qint64(0);
+        return emptyIsZero
+            || ctx.fail(1400, QStringLiteral("cannot insert NULL into (\"MARC_IDX_PARA\".\"%1\")")
+                                  .arg(QString::fromLatin1(column).toUpper()));
+    }
+    bool ok = false;
+    const double number = ctx.text(i).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return ctx.fail(1722, QStringLiteral("invalid number"));
+    value = qint64(std::llround(number));
+    return true;
+}
+
+// One row of the index definitions: use type, MARC type, group code, name, stopword flag and field
+// list, every value sent as quoted text; the three numbers are stored as numbers, an empty flag as 0.
+bool insertMarcIdxPara(db::ProcContext& ctx)
+{
+    QVariant useType, marcType, flag;
+    if (!wholeNumber(ctx, 0, false, "use_type", useType) || !wholeNumber(ctx, 1, false, "marc_type_id", marcType)
+        || !wholeNumber(ctx, 4, true, "stopword_flag", flag))
+        return false;
+    if (ctx.isNull(2))
+        return ctx.fail(1400, QStringLiteral("cannot insert NULL into (\"MARC_IDX_PARA\".\"MARC_IDX_GRP\")"));
+    return ctx.db().exec(QStringLiteral("INSERT INTO marc_idx_para (use_type, marc_type_id, marc_idx_grp, "
+                                        "marc_idx_grp_name, stopword_flag, marc_field) VALUES (?,?,?,?,?,?)"),
+        { useType, marcType, ctx.value(2), ctx.value(3), flag, ctx.value(5) });
+}
+
 } // namespace
 
 void RegisterMarcProcedures()
 {
+    db::ProcedureRegistry::instance().add(QStringLiteral("insert_marc_idx_para"), 6, insertMarcIdxPara);
+
     const QString recNo = QStringLiteral("marc_rec_no");
     registerHeader(QStringLiteral("Insert_Marc"), QStringLiteral("Update01_Marc"), QStringLiteral("marc"),
         { { recNo, QStringLiteral("doc_type_code"), QStringLiteral("marc_use_flag"), QStringLiteral("marc_type"),

@@ -2,6 +2,7 @@
 
 #include "server/CatalogAidProcedures.h"
 #include "server/CodeTableProcedures.h"
+#include "server/LoanRuleProcedures.h"
 #include "server/LocationProcedures.h"
 #include "server/MarcProcedures.h"
 #include "server/OperatorProcedures.h"
@@ -30,6 +31,7 @@ void InstallServer()
     RegisterLocationProcedures();
     RegisterSessionProcedures();
     RegisterOperatorProcedures();
+    RegisterLoanRuleProcedures();
 }
 
 } // namespace server

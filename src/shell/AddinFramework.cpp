@@ -20,6 +20,11 @@ void AddinFramework::RunAddinInitShortcuts() { }
 
 void AddinFramework::RunExtensionShortcut(const QString&, const QString&, const QString&) { }
 
+QList<ExtensionPointData> AddinFramework::ExtensionsUnder(const QString&) const
+{
+    return {};
+}
+
 void AddinFramework::ReleaseAddinAssemblies() { }
 
 void AddinFramework::PurgeRemovedAddins() { }
@@ -48,4 +53,26 @@ QString ChooseTheme(const QStringList& installedIds, const QString& storedId)
     if (installedIds.contains(storedId))
         return storedId;
     return installedIds.value(0);
+}
+
+QString ExtensionItemData::attribute(const QString& name, const QString& defaultValue) const
+{
+    for (const auto& [attributeName, value] : attributes)
+        if (attributeName.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return defaultValue;
+}
+
+bool ExtensionPathLiesUnder(const QString& ownPath, const QString& givenPath)
+{
+    return (ownPath + u'\\').startsWith(givenPath + u'\\', Qt::CaseInsensitive);
+}
+
+QString ChildPathKey(const QString& path, const QString& name)
+{
+    const QStringList names = path.split(u'\\');
+    for (qsizetype i = 0; i + 1 < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return names[i + 1];
+    return {};
 }

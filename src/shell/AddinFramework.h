@@ -1,11 +1,37 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class QWidget;
+
+// An extension point of an add-in as plain data: its path (names separated by backslashes) and its
+// items in file order, each with its key (the element name, "MenuItem") and its attributes in
+// document order. Paths, keys and attribute names compare without regard to letter case.
+struct ExtensionItemData
+{
+    QString key;
+    QList<std::pair<QString, QString>> attributes;
+
+    // The value of the first attribute of that name; defaultValue when there is none.
+    QString attribute(const QString& name, const QString& defaultValue = QString()) const;
+};
+
+struct ExtensionPointData
+{
+    QString path;
+    QList<ExtensionItemData> items;
+};
+
+// Whether an extension point's path lies at or below the given path: its path followed by a
+// backslash begins with the given path followed by a backslash.
+bool ExtensionPathLiesUnder(const QString& ownPath, const QString& givenPath);
+// The name that follows the first occurrence of name in the path (not the last name); "" when none.
+QString ChildPathKey(const QString& path, const QString& name);
 
 // The add-in and theme framework as the main window calls it: the add-in collection (gAddins) and
 // the theme collection (gThemes) that the main window's load creates and its unload releases, and
@@ -23,6 +49,9 @@ public:
     // Runs the add-in command of every extension item under the path of the item type whose id is
     // key; no match runs nothing.
     virtual void RunExtensionShortcut(const QString& path, const QString& itemType, const QString& key);
+    // The extension points of the loaded add-ins at or below the path: add-ins in loading order,
+    // each add-in's points in file order.
+    virtual QList<ExtensionPointData> ExtensionsUnder(const QString& path) const;
     virtual void ReleaseAddinAssemblies();
     virtual void PurgeRemovedAddins();
 

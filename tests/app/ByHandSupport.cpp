@@ -35,7 +35,7 @@ void typeAndEnter(const QString& text)
 
 } // namespace
 
-ProgramByHand::ProgramByHand()
+ProgramByHand::ProgramByHand(const std::function<void(TestDatabase&)>& beforeStart)
 {
     EXPECT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
     EXPECT_EQ(
@@ -43,6 +43,8 @@ ProgramByHand::ProgramByHand()
                                       "VALUES ('ROOT', %1, '系统管理员', '6', '1', '1')")
                            .arg(QuoteSqlText(HashPassword(QStringLiteral("pw"))))),
         0);
+    if (beforeStart)
+        beforeStart(database);
     SetExitHandler([this](int code) { exits.push_back(code); });
     WireProgram();
     Main();

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class NavigationTree;
@@ -17,7 +18,9 @@ class frmMain;
 class ProgramByHand
 {
 public:
-    ProgramByHand();
+    // beforeStart runs on the fresh database and program folder before the program starts (it may
+    // place files the start-up reads, such as add-ins).
+    explicit ProgramByHand(const std::function<void(TestDatabase&)>& beforeStart = {});
     ~ProgramByHand();
     ProgramByHand(const ProgramByHand&) = delete;
     ProgramByHand& operator=(const ProgramByHand&) = delete;

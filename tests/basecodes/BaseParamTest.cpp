@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -421,6 +422,68 @@ TEST_F(BaseParamWindowTest, TheControlsFollowTheWindowsSize)
                 EXPECT_FALSE(at.intersects(other)) << control->objectName().toStdString() << " overlaps";
             taken << at;
         }
+    }
+}
+
+// At the size the window has in a main window maximised on a 1024 x 768 screen, and at 800 x 560,
+// every caption, unit, box and list shows whole, inside its frame and the work area, beside its
+// neighbours, and nothing scrolls.
+TEST_F(BaseParamWindowTest, NothingIsCutAtTheDefaultSizeOrAt800By560)
+{
+    ScriptedMessages messages;
+    open();
+    QWidget* workArea = mainWindow().mdiClient->viewport();
+    const auto cutControls = [&] {
+        QCoreApplication::processEvents();
+        QStringList cut;
+        const QRect area = QRect(window->mapFromGlobal(workArea->mapToGlobal(QPoint(0, 0))), workArea->size())
+                               .intersected(window->rect());
+        for (QGroupBox* frame : window->fraBaseParam) {
+            const QRect inside = frame->contentsRect();
+            QList<QRect> taken;
+            for (QWidget* control : frame->findChildren<QWidget*>()) {
+                if (!control->isVisible())
+                    continue;
+                auto* caption = qobject_cast<QLabel*>(control);
+                auto* box = qobject_cast<LibText*>(control);
+                auto* list = qobject_cast<QComboBox*>(control);
+                auto* button = qobject_cast<QAbstractButton*>(control);
+                if (!caption && !box && !list && !button)
+                    continue;
+                const QString name = control->objectName() + QLatin1Char(' ') + control->property("text").toString();
+                const QRect inFrame(control->mapTo(frame, QPoint(0, 0)), control->size());
+                const QRect inWindow(control->mapTo(window, QPoint(0, 0)), control->size());
+                if (!inside.contains(inFrame) || !area.contains(inWindow))
+                    cut << name + QStringLiteral(" (outside)");
+                // Each shows whole on one line: what its text or mask needs.
+                int needs = 0;
+                if (caption)
+                    needs = caption->fontMetrics().horizontalAdvance(caption->text());
+                else if (button || list)
+                    needs = control->minimumSizeHint().width();
+                else if (!box->textMask().isEmpty())
+                    needs = box->fontMetrics().horizontalAdvance(QString(box->textMask().size(), QLatin1Char('0')));
+                else
+                    needs = box->fontMetrics().horizontalAdvance(QString(8, QLatin1Char('0')));
+                if (control->width() < needs || control->height() < control->fontMetrics().height())
+                    cut << name + QStringLiteral(" (%1 of %2 px)").arg(control->width()).arg(needs);
+                for (const QRect& other : std::as_const(taken))
+                    if (inFrame.intersects(other))
+                        cut << name + QStringLiteral(" (overlaps)");
+                taken << inFrame;
+            }
+        }
+        if (mainWindow().mdiClient->horizontalScrollBar()->isVisible()
+            || mainWindow().mdiClient->verticalScrollBar()->isVisible() || !area.contains(QRect(QPoint(), window->size())))
+            cut << QStringLiteral("the work area scrolls");
+        return cut;
+    };
+    for (const QSize size : { QSize(765, 590), QSize(800, 560) }) {
+        mainWindow().resize(mainWindow().size() + size - workArea->size());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(workArea->size(), size);
+        EXPECT_TRUE(cutControls().isEmpty()) << size.width() << "x" << size.height() << ": "
+                                             << cutControls().join(u',').toStdString();
     }
 }
 

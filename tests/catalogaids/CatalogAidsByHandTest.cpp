@@ -3,11 +3,13 @@
 // deleted; a phrase added, found, changed and deleted.
 #include "catalogaids/CatalogAidWindows.h"
 #include "catalogaids/frmCallNoMaxNo.h"
+#include "catalogaids/frmClsMan.h"
 #include "catalogaids/frmPress.h"
 #include "catalogaids/frmPressEdit.h"
 #include "catalogaids/frmWord.h"
 #include "catalogaids/frmWordEdit.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/widgets/CommandBar.h"
 #include "platform/widgets/LibText.h"
 #include "platform/widgets/NavigationTree.h"
 #include "platform/widgets/SideBar.h"
@@ -120,4 +122,28 @@ TEST_F(CatalogAidsByHand, TheGeneratorOpensFromTheLauncherWithItsListsFilled)
     mainWindow().LaunchTool(QStringLiteral("frmCallNoMaxNo"));
     EXPECT_EQ(firstDocType,
         column(QStringLiteral("SELECT doc_type_name FROM doc_type_code ORDER BY doc_type_code")).value(0));
+}
+
+TEST_F(CatalogAidsByHand, TheMaximaWindowOpensFromTheMainMenuAndTheSideBar)
+{
+    logIn(QStringLiteral("LIB1"), { QStringLiteral("6000") }); // the tool needs no right
+    int opened = 0;
+    const auto playMaxima = [&opened] {
+        PlayDialogWhenShown<frmClsMan>([&opened](frmClsMan& window) {
+            ++opened;
+            EXPECT_EQ(window.windowTitle(), QStringLiteral("分类号种次号管理"));
+            EXPECT_TRUE(window.spdClass->isVisible());
+            window.cmdExit->click();
+        });
+    };
+    // 系统维护工具 > 系统工具 > 分类种次号管理, clicked and by its keys.
+    for (const MenuHand hand : { MenuHand::Mouse, MenuHand::Keyboard }) {
+        const int before = opened;
+        playMaxima();
+        ASSERT_TRUE(ChooseMenuCommand(*mainWindow().cmdBar, QStringLiteral("V31"), hand));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened == before + 1; }));
+    }
+    playMaxima();
+    DoubleClickSideBarNode(mainWindow().tvTools, QStringLiteral("V1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened == 3; })) << "the side bar's tool node";
 }

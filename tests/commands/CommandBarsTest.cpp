@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStyle>
@@ -75,7 +76,7 @@ TEST_F(MainWindowTest, TheMainMenuHoldsItsNinetyEightItemsInSixteenBars)
     EXPECT_EQ(menu.shownBar()->key(), QStringLiteral("MenuMain"));
     EXPECT_EQ(menu.shownBar()->caption(), QStringLiteral("菜单栏"));
     EXPECT_EQ(captionsOf(menu.shownBar()),
-        (QStringList { "系统参数代码(&S)", "流通参数代码(&C)", "系统维护工具(&T)", "工具(&T)", "窗口(&W)", "帮助(&H)",
+        (QStringList { "系统参数代码(&S)", "流通参数代码(&C)", "系统维护工具(&M)", "工具(&T)", "窗口(&W)", "帮助(&H)",
             "访问Varnel(&L)" }));
     int placed = 0;
     for (const CommandBand* bar : menu.bars()) {
@@ -127,6 +128,37 @@ TEST_F(MainWindowTest, TheMainMenuHoldsItsNinetyEightItemsInSixteenBars)
             EXPECT_TRUE(item->shortcut().isEmpty()) << item->key().toStdString();
         }
     }
+}
+
+// Alt and a letter must lead to one entry only: within the menu bar and within each popup, no two
+// entries share an access key.
+TEST_F(MainWindowTest, NoTwoEntriesOfOneMenuShareAnAccessKey)
+{
+    frmMain& main = openMainWindow();
+    auto* bar = qobject_cast<QMenuBar*>(main.cmdBar->strip());
+    ASSERT_NE(bar, nullptr);
+    QList<QPair<QString, QList<QAction*>>> menus { { QStringLiteral("菜单栏"), bar->actions() } };
+    for (int i = 0; i < menus.size(); ++i) // each popup is added as it is met
+        for (QAction* action : menus[i].second)
+            if (action->menu())
+                menus.append({ menus[i].first + QStringLiteral(" > ") + action->text(), action->menu()->actions() });
+    EXPECT_EQ(menus.size(), 16) << "the menu bar and its fifteen popups";
+    int keys = 0;
+    for (const auto& [name, actions] : menus) {
+        QHash<QKeySequence, QString> taken;
+        for (const QAction* action : actions) {
+            const QKeySequence key = QKeySequence::mnemonic(action->text());
+            if (key.isEmpty() || action->isSeparator())
+                continue;
+            ++keys;
+            EXPECT_FALSE(taken.contains(key)) << name.toStdString() << ": " << action->text().toStdString()
+                                              << " and " << taken.value(key).toStdString();
+            taken.insert(key, action->text());
+        }
+    }
+    EXPECT_GE(keys, 12);
+    EXPECT_EQ(QKeySequence::mnemonic(main.cmdBar->item(QStringLiteral("mnuSysTools"))->caption()),
+        QKeySequence(Qt::ALT | Qt::Key_M));
 }
 
 TEST_F(MainWindowTest, TheStandardAndEmptyToolbarsHoldTheirItems)

@@ -97,6 +97,15 @@ void RecordingAddins::RunExtensionShortcut(const QString& path, const QString& i
     m_record->calls << QStringLiteral("RunExtensionShortcut %1 %2 %3").arg(path, itemType, key);
 }
 
+QList<ExtensionPointData> RecordingAddins::ExtensionsUnder(const QString& path) const
+{
+    QList<ExtensionPointData> found;
+    for (const ExtensionPointData& extension : m_record->extensions)
+        if (ExtensionPathLiesUnder(extension.path, path))
+            found.append(extension);
+    return found;
+}
+
 void RecordingAddins::ReleaseAddinAssemblies()
 {
     m_record->calls << QStringLiteral("ReleaseAddinAssemblies");

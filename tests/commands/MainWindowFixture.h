@@ -66,6 +66,7 @@ struct AddinCalls
 {
     QStringList calls;
     QStringList installedThemes;
+    QList<ExtensionPointData> extensions; // what the add-ins declare (the lookup is not recorded)
 };
 class RecordingAddins : public AddinFramework
 {
@@ -74,6 +75,7 @@ public:
     void LoadAddins(QWidget* mainForm, const QString& configFile, const QString& folder) override;
     void RunAddinInitShortcuts() override;
     void RunExtensionShortcut(const QString& path, const QString& itemType, const QString& key) override;
+    QList<ExtensionPointData> ExtensionsUnder(const QString& path) const override;
     void ReleaseAddinAssemblies() override;
     void PurgeRemovedAddins() override;
     QStringList LoadThemes(int module, const QString& configFile, const QString& folder) override;

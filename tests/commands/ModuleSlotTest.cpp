@@ -269,10 +269,6 @@ TEST_F(MainWindowTest, EntriesThatOpenFurtherEntriesRunTheirOwnCommandByMouseAnd
     };
     for (const MenuHand hand : { MenuHand::Mouse, MenuHand::Keyboard }) {
         for (const auto& c : cases) {
-            // By keyboard only the first such entry: the arrow keys further down are not yet driven
-            // reliably offscreen.
-            if (hand == MenuHand::Keyboard && QLatin1String(c.item) != QLatin1String("mnuSystemBaseCode"))
-                continue;
             SCOPED_TRACE(std::string(c.item) + (hand == MenuHand::Mouse ? " by mouse" : " by keyboard"));
             const QString moduleKey = QString::fromLatin1(c.module ? c.module : "");
             const int loads = c.module && module(moduleKey) ? module(moduleKey)->loads : 0;

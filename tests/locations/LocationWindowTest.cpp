@@ -1,5 +1,7 @@
 // The holding-location editor as the operator drives it: opened by the main window on a fresh
 // database, its tree clicked, its boxes typed into, the message boxes answered from a script.
+#include "LocationWindowFixture.h"
+
 #include "commands/LocationMenus.h"
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
@@ -8,9 +10,11 @@
 #include "locations/LocationTree.h"
 #include "locations/LocationWindows.h"
 #include "locations/frmLocation.h"
+#include "locations/frmLocationInput.h"
 #include "platform/widgets/HeaderContainer.h"
 #include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
+#include "support/DialogPlayer.h"
 #include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
@@ -18,135 +22,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
 
 const QString kDuplicate = QStringLiteral("代码或者名称已经存在。");
-
-class LocationWindowTest : public ModuleWindowTest
-{
-protected:
-    void SetUp() override
-    {
-        ModuleWindowTest::SetUp();
-        RegisterLocationWindows();
-        execute("INSERT INTO loca_group (group_id, group_name, use_flag) VALUES ('0001', '东区分馆', '1')");
-        execute("INSERT INTO loca_group (group_id, group_name, use_flag) VALUES ('0002', '西区分馆', '1')");
-        addLocation("01", "总馆书库", "'0001'", "01,02");
-        addLocation("02", "阅览室", "'0001'", "02");
-        addLocation("03", "期刊室", "'0002'", "03");
-        addLocation("04", "流通库", "NULL", "04");
-        addLocation("00", "采访部", "'0009'", "00"); // a branch that does not exist
-    }
-
-    void addLocation(const char* code, const char* name, const char* group, const char* lend)
-    {
-        execute(QStringLiteral("INSERT INTO location_lst (location, location_name, short_loca_name, location_dept, "
-                               "lend_location, ret_location, fine_location, location_property, circ_type, group_id) "
-                               "VALUES ('%1', '%2', ' ', '总馆', '%3', '%3', ' ', '00', '0', %4)")
-                    .arg(QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(lend),
-                        QString::fromUtf8(group)));
-    }
-
-    frmLocation& open()
-    {
-        window = openModule<frmLocation>(QStringLiteral("Location"));
-        EXPECT_NE(window, nullptr);
-        return *window;
-    }
-    LocationTree& tree() { return *window->trvLoca; }
-    LibText* box(int index) { return window->fraList->txtLocaField[index]; }
-    QTreeWidgetItem* node(const QString& key) { return tree().node(key); }
-    QString selectedKey() { return LocationTree::key(tree().selectedNode()); }
-    // The keys of a node's children, in order.
-    QStringList children(const QString& key)
-    {
-        QStringList keys;
-        QTreeWidgetItem* parent = node(key);
-        for (int i = 0; parent && i < parent->childCount(); ++i)
-            keys << LocationTree::key(parent->child(i));
-        return keys;
-    }
-    QPoint nodePoint(const QString& key)
-    {
-        QTreeWidgetItem* item = node(key);
-        EXPECT_NE(item, nullptr) << key.toStdString();
-        tree().scrollToItem(item);
-        return tree().visualItemRect(item).center();
-    }
-    void clickNode(const QString& key) { QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, nodePoint(key)); }
-    void rightClickNode(const QString& key)
-    {
-        QTest::mouseClick(tree().viewport(), Qt::RightButton, {}, nodePoint(key));
-    }
-    void type(int index, const QString& text)
-    {
-        box(index)->setFocus();
-        TypeText(box(index), text);
-    }
-    void retype(int index, const QString& text)
-    {
-        box(index)->selectAll();
-        QTest::keyClick(box(index), Qt::Key_Delete);
-        type(index, text);
-    }
-    QStringList buttonsOn()
-    {
-        QStringList on;
-        for (const char* key : { "New", "Modify", "Delete", "Save", "Cancel" })
-            if (enabled(QString::fromLatin1(key)))
-                on << QString::fromLatin1(key);
-        return on;
-    }
-    QStringList boxes() { return window->fraList->texts(); }
-    QStringList stored(const QString& code)
-    {
-        ResultShape result;
-        EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT location_name,short_loca_name,location_dept,lend_location,"
-                                               "ret_location,fine_location,location_property,group_id,resp_wkr "
-                                               "FROM location_lst WHERE location='%1'")
-                                    .arg(code),
-                      result),
-            0);
-        QStringList cells;
-        for (int col = 0; result.recordCount() > 0 && col < result.fieldCount(); ++col)
-            cells << result.text(col, 0);
-        return cells;
-    }
-    LocationMenus& menus() { return *LocationMenus::of(mainWindow()); }
-    // The label editor of the tree, once label editing has started.
-    QLineEdit* labelEditor()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (QLineEdit* editor : tree().viewport()->findChildren<QLineEdit*>())
-            if (editor->isVisible())
-                return editor;
-        return nullptr;
-    }
-    void finishLabel(const QString& text)
-    {
-        QLineEdit* editor = labelEditor();
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClick(editor, Qt::Key_Delete);
-        TypeText(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
-
-    // Opens the window and starts renaming the location, unsaved.
-    void startRenaming(const QString& key, const QString& name)
-    {
-        open();
-        clickNode(key);
-        click("Modify");
-        retype(1, name);
-    }
-
-    frmLocation* window = nullptr;
-};
 
 } // namespace
 
@@ -264,7 +147,6 @@ TEST_F(LocationWindowTest, CommandsActByKeyAndNodeKind)
         { "R", "Delete", 7, false, 2 },
         { "T0001", "New", 0, true, 2 },
         { "L01", "Modify", 1, true, 2 },
-        { "R", "Print", 7, false, 2 },
         { "L01", "MoveTo", 7, false, 2 },
         { "L01", "Team", 7, false, 2 },
         { "L01", "Nothing", 7, false, 2 },
@@ -317,7 +199,13 @@ TEST_F(LocationWindowTest, ANewLocationIsSavedInItsBranchAndGrantedToTheSystemOp
     // the three lists follow the name until they are changed
     EXPECT_EQ(box(9)->text(), QStringLiteral("新馆"));
     EXPECT_EQ(box(11)->text(), QStringLiteral("新馆"));
-    retype(10, "新馆,阅览室");
+    // the return list chosen in the picker
+    PlayNextDialog<frmLocationInput>([](frmLocationInput& input) {
+        ClickListEntry(input.lstUnuse, 2); // 阅览室
+        QTest::mouseClick(input.cmdUse, Qt::LeftButton);
+        QTest::mouseClick(input.cmdOk, Qt::LeftButton);
+    });
+    QTest::mouseClick(box(10), Qt::LeftButton);
     type(3, "北路1号");
     click("Save");
     EXPECT_EQ(stored("05"), (QStringList { "新馆", "", "主校区", "05", "05,02", "05", "00", "0002", "ROOT" }));

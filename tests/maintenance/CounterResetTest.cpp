@@ -20,8 +20,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         execute("INSERT INTO item (prop_no, year_circ_times) VALUES ('P1', 3)");
-        execute("INSERT INTO call_no_lst (call_no, marc_rec_no, year_circ_times, year_read_times, year_preg_times) "
-                "VALUES ('I247/1', '0000000001', 4, 5, 6)");
+        execute("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no, year_circ_times, year_read_times, year_preg_times) "
+                "VALUES ('I247/1', '01', '0000000001', 4, 5, 6)");
         execute("INSERT INTO reader (cert_id, year_lend_qty) VALUES ('R1', 7)");
     }
 

@@ -7,6 +7,7 @@
 #include "maintenance/frmUnLock.h"
 #include "maintenance/frmUserStatus.h"
 #include "platform/grid/DataGrid.h"
+#include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 
@@ -23,14 +24,6 @@
 namespace {
 
 const QRegularExpression kDateTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
-
-QStringList gridColumn(const DataGrid& grid, int col)
-{
-    QStringList values;
-    for (int row = 1; row <= grid.maxRows(); ++row)
-        values << grid.text(row, col);
-    return values;
-}
 
 class EmbeddedSessionsTest : public ModuleWindowTest
 {
@@ -180,7 +173,7 @@ TEST_F(ServerSessionsTest, AConnectionShowsInSidOrderAndGoesWithARefresh)
     const SessionId session = sessionOf(*other);
     frmUserStatus list;
     ASSERT_TRUE(list.LoadSessions());
-    const QStringList sids = gridColumn(*list.spdUserStatus, 1);
+    const QStringList sids = GridColumnTexts(*list.spdUserStatus, 1);
     const int row = int(sids.indexOf(QString::number(session.sid))) + 1;
     ASSERT_GT(row, 0);
     QList<qint64> numbers;
@@ -195,7 +188,7 @@ TEST_F(ServerSessionsTest, AConnectionShowsInSidOrderAndGoesWithARefresh)
     other.reset();
     waitFor(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(session.sid), 0);
     QTest::mouseClick(list.cmdRefresh, Qt::LeftButton);
-    EXPECT_FALSE(gridColumn(*list.spdUserStatus, 1).contains(QString::number(session.sid)));
+    EXPECT_FALSE(GridColumnTexts(*list.spdUserStatus, 1).contains(QString::number(session.sid)));
     EXPECT_FALSE(list.spdUserStatus->text(list.spdUserStatus->maxRows(), 1).isEmpty());
 }
 

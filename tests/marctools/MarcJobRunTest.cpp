@@ -104,20 +104,25 @@ TEST_F(JobRun, ACleanRunShowsOnlyItsOwnEndMessage)
 TEST_F(JobRun, ARunThatStopsOnCloseEndsAfterTheRecordInHandAndNeverReportsSuccess)
 {
     MarcJobRun run(&window, { button }, bar, MarcJobRun::OnClose::StopsRun);
+    int asked = 0;
+    QObject::connect(&run, &MarcJobRun::stopAsked, [&asked] { ++asked; });
     run.begin();
     run.startRecords(4);
     int worked = 0;
     for (int i = 1; i <= 4; ++i) {
         const bool goOn = run.runRecord(recno(i), [&] {
             ++worked;
-            if (i == 2)
+            if (i == 2) {
                 window.close();
+                window.close(); // asked once is enough
+            }
             return short(0);
         });
         if (!goOn)
             break;
     }
     EXPECT_EQ(worked, 2);
+    EXPECT_EQ(asked, 1);
     EXPECT_TRUE(window.isVisible()) << "the close waits for the run";
     run.finish(QStringLiteral("ICM302"));
     EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("EBM0102条记录") });

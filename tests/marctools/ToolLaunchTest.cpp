@@ -55,6 +55,23 @@ TEST_F(MarcToolLaunch, TheMenuOpensEachToolAndTheRebuildToolNeedsItsRight)
     EXPECT_EQ(messages.count(), 1);
 }
 
+TEST_F(MarcToolLaunch, TheFileToolsOpenFromTheMenuAndTheImportNeedsItsRight)
+{
+    ScriptedMessages messages;
+    logIn(QStringLiteral("LIB1"));
+    EXPECT_EQ(launch(QStringLiteral("L34")), QStringLiteral("MARC子字段导出"));
+    EXPECT_EQ(launch(QStringLiteral("L36")), QStringLiteral("MARC文件字段导出"));
+    EXPECT_EQ(launch(QStringLiteral("L38")), QString());
+    EXPECT_EQ(messages.codes(), QStringList { QStringLiteral("ECM504") });
+
+    logIn(QStringLiteral("LIB2"), { QStringLiteral("6009") });
+    bool importOff = false;
+    EXPECT_EQ(launch(QStringLiteral("L38"),
+                  [&](QWidget* w) { importOff = !w->findChild<QWidget*>(QStringLiteral("cmdImport"))->isEnabled(); }),
+        QStringLiteral("三种MARC标准导入程序"));
+    EXPECT_TRUE(importOff);
+}
+
 TEST_F(MarcToolLaunch, TheListsStartEmptyAtEveryOpening)
 {
     ScriptedMessages messages;

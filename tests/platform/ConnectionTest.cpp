@@ -190,9 +190,11 @@ TEST_P(ConnectionTest, ABatchLandsWholeOrNotAtAll)
 
 TEST_P(ConnectionTest, ErrorsComeInOracleFormWithConstraintNames)
 {
-    // Tables of the test's own, in place of the schema's item, with constraints of the names the
-    // error reporter reads.
+    // Tables of the test's own, in place of the schema's item, lend_lst and indi_acct, with
+    // constraints of the names the error reporter reads.
     run(QStringLiteral("DROP TABLE item"));
+    run(QStringLiteral("DROP TABLE lend_lst"));
+    run(QStringLiteral("DROP TABLE indi_acct"));
     run(QStringLiteral("CREATE TABLE item (prop_no VARCHAR(10), bar_code VARCHAR(20), "
                        "CONSTRAINT PK_ITEM PRIMARY KEY (prop_no), CONSTRAINT PK_ITEM_CODE UNIQUE (bar_code))"));
     run(QStringLiteral("CREATE TABLE lend_lst (lend_no VARCHAR(10), prop_no VARCHAR(10) NOT NULL, "

@@ -33,3 +33,25 @@ template <class Dialog> void PlayNextDialog(std::function<void(Dialog&)> play)
         }
     });
 }
+
+// The same for a dialog that comes up only after the way to it has run event loops of its own (the
+// popups of a menu): `play` runs once a dialog of the class is the active modal window, looked for
+// every 10 ms for five seconds of event processing; a dialog that never comes fails the test.
+template <class Dialog> void PlayDialogWhenShown(std::function<void(Dialog&)> play, int lookups = 500)
+{
+    QTimer::singleShot(10, [play = std::move(play), lookups]() mutable {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (lookups > 0)
+                PlayDialogWhenShown<Dialog>(std::move(play), lookups - 1);
+            else
+                ADD_FAILURE() << "the expected dialog is not shown";
+            return;
+        }
+        play(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog was left open";
+            dialog->reject();
+        }
+    });
+}

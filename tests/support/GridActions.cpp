@@ -3,6 +3,8 @@
 #include "platform/grid/DataGrid.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 
@@ -46,8 +48,45 @@ void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text)
         TypeCharacter(QApplication::focusWidget() ? QApplication::focusWidget() : grid.view(), ch);
 }
 
+QStringList GridColumnTexts(const DataGrid& grid, int col)
+{
+    QStringList texts;
+    for (int row = 1; row <= grid.maxRows(); ++row)
+        texts << grid.text(row, col);
+    return texts;
+}
+
 void PressKeyInGrid(int key)
 {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QCoreApplication::processEvents();
+}
+
+void ClickRowHeader(DataGrid& grid, int row)
+{
+    QHeaderView* headers = grid.view()->verticalHeader();
+    grid.view()->scrollTo(grid.view()->model()->index(row - 1, 0));
+    QTest::mouseClick(headers->viewport(), Qt::LeftButton, {},
+        QPoint(headers->width() / 2, headers->sectionViewportPosition(row - 1) + headers->sectionSize(row - 1) / 2));
+}
+
+bool ChooseGridItem(DataGrid& grid, int row, int col, const QString& item)
+{
+    grid.setActiveCell(row, col);
+    grid.view()->setFocus();
+    QTest::keyClick(grid.view(), Qt::Key_F2);
+    QComboBox* list = nullptr;
+    for (QComboBox* editor : grid.view()->viewport()->findChildren<QComboBox*>())
+        if (editor->isVisible())
+            list = editor;
+    if (!list)
+        return false;
+    const int index = list->findText(item);
+    if (index < 0)
+        return false;
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    return true;
 }

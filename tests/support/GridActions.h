@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 class DataGrid;
 class QWidget;
@@ -23,6 +24,13 @@ void DoubleClickGridCell(DataGrid& grid, int row, int col);
 // Makes the cell active and types the text: the first key opens the editor, the rest go to it.
 // Characters without a key on the test keyboard arrive as an input method delivers them.
 void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text);
+// The texts of a column, rows 1 to the last.
+QStringList GridColumnTexts(const DataGrid& grid, int col);
 // Presses a key in the widget that has the focus (Enter or Escape in an open editor) and lets the
 // view close the editor.
 void PressKeyInGrid(int key);
+// A click on the row's heading (the row-header column).
+void ClickRowHeader(DataGrid& grid, int row);
+// Opens the drop-down list of a combo cell with F2 and chooses the item by its text, as a click on
+// it does; false when the list does not open or has no such item.
+bool ChooseGridItem(DataGrid& grid, int row, int col, const QString& item);

@@ -77,6 +77,24 @@ bool byMouse(QMenuBar& bar, const QList<QAction*>& way)
     return popup != nullptr;
 }
 
+// The popup is shown and is the one that takes the keys.
+bool waitForActivePopup(QMenu* popup)
+{
+    return popup && QTest::qWaitFor([popup] { return popup->isVisible() && QApplication::activePopupWidget() == popup; });
+}
+
+// Down through the popup's entries until the one wanted is highlighted; once round at most.
+bool highlight(QMenu* popup, QAction* action)
+{
+    for (int presses = 0; popup->activeAction() != action; ++presses) {
+        if (presses > popup->actions().size())
+            return false;
+        QTest::keyClick(popup, Qt::Key_Down);
+    }
+    return true;
+}
+
+// Each step waits until the popup it opened takes the keys before the next key goes.
 bool byKeyboard(QMenuBar& bar, const QList<QAction*>& way)
 {
     const QKeySequence mnemonic = QKeySequence::mnemonic(way[0]->text());
@@ -86,28 +104,35 @@ bool byKeyboard(QMenuBar& bar, const QList<QAction*>& way)
     // The pointer rests away from where the popups open, so no entry is highlighted under it.
     QTest::mouseMove(window, QPoint(window->width() - 2, window->height() - 2));
     window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window))
+    // The window takes the keys only once the application has it as its active window again: a
+    // popup closed a moment ago may still be.
+    if (!QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }))
         return false;
     QTest::keyClick(window, mnemonic[0].key(), Qt::AltModifier);
-    QMenu* popup = openPopup();
-    for (int i = 1; popup && i < way.size(); ++i) {
+    QMenu* popup = way[0]->menu();
+    if (!waitForActivePopup(popup))
+        return false;
+    for (int i = 1; i < way.size(); ++i) {
         QAction* action = way[i];
-        // Down through the entries until the one wanted is highlighted; once round at most.
-        for (int presses = 0; popup->activeAction() != action; ++presses) {
-            if (presses > popup->actions().size())
-                return false;
-            QTest::keyClick(popup, Qt::Key_Down);
-        }
-        if (i + 1 < way.size()) {
-            QTest::keyClick(popup, Qt::Key_Right);
-            if (!waitForSubMenu(action))
-                return false;
-            popup = action->menu();
+        if (!popup->actions().contains(action) || !action->isVisible() || !action->isEnabled())
+            return false;
+        const bool opensFurther = i + 1 < way.size();
+        // An entry with an access key is chosen by its letter, one without by the arrow keys.
+        const QKeySequence letter = QKeySequence::mnemonic(action->text());
+        if (!letter.isEmpty()) {
+            QTest::keyClick(popup, letter[0].key());
         } else {
-            QTest::keyClick(popup, Qt::Key_Return);
+            if (!highlight(popup, action))
+                return false;
+            QTest::keyClick(popup, opensFurther ? Qt::Key_Right : Qt::Key_Return);
+        }
+        if (opensFurther) {
+            popup = action->menu();
+            if (!waitForActivePopup(popup))
+                return false;
         }
     }
-    return popup != nullptr;
+    return true;
 }
 
 } // namespace

@@ -18,7 +18,8 @@ void DoubleClickSideBarNode(NavigationTree* tree, const QString& key);
 enum class MenuHand
 {
     Mouse, // a click on each entry of the way, from the menu bar down
-    Keyboard, // Alt and the menu bar entry's access key, then the arrow keys and Enter
+    Keyboard, // Alt and the menu bar entry's access key, then each entry's access key, or the arrow
+              // keys (Right into a popup, Enter on the command), each popup awaited before the next key
 };
 // Chooses the command of a menu item through the real menu: the item itself, or, for an item that
 // opens further entries, the first entry of those, which runs the item's own command. False when

@@ -12,6 +12,10 @@ public:
         ADD_FAILURE() << "a file box was shown without ScriptedFileDialogs: \"" << request.title.toStdString() << "\"";
         return {};
     }
+    FileDialogAnswer openFileName(QWidget* parent, const FileDialogRequest& request) override
+    {
+        return saveFileName(parent, request);
+    }
 };
 
 } // namespace
@@ -35,18 +39,40 @@ ScriptedFileDialogs::~ScriptedFileDialogs()
 
 ScriptedFileDialogs& ScriptedFileDialogs::answerSave(const QString& fileName, int filterIndex)
 {
-    m_script.push_back({ fileName, fileName.isEmpty() ? 0 : filterIndex });
+    m_script.push_back({ false, { fileName, fileName.isEmpty() ? 0 : filterIndex } });
+    return *this;
+}
+
+ScriptedFileDialogs& ScriptedFileDialogs::answerOpen(const QString& fileName, int filterIndex)
+{
+    m_script.push_back({ true, { fileName, fileName.isEmpty() ? 0 : filterIndex } });
     return *this;
 }
 
 FileDialogAnswer ScriptedFileDialogs::saveFileName(QWidget*, const FileDialogRequest& request)
 {
+    return next(false, request);
+}
+
+FileDialogAnswer ScriptedFileDialogs::openFileName(QWidget*, const FileDialogRequest& request)
+{
+    return next(true, request);
+}
+
+FileDialogAnswer ScriptedFileDialogs::next(bool open, const FileDialogRequest& request)
+{
     m_requests.append(request);
+    const char* kind = open ? "open" : "save";
     if (m_script.empty()) {
-        ADD_FAILURE() << "an unscripted save box: \"" << request.title.toStdString() << "\"";
+        ADD_FAILURE() << "an unscripted " << kind << " box: \"" << request.title.toStdString() << "\"";
         return {};
     }
-    FileDialogAnswer answer = m_script.front();
+    const Scripted scripted = m_script.front();
     m_script.pop_front();
-    return answer;
+    if (scripted.open != open) {
+        ADD_FAILURE() << "a " << kind << " box came where the script expected another kind: \""
+                      << request.title.toStdString() << "\"";
+        return {};
+    }
+    return scripted.answer;
 }

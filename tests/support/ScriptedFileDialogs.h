@@ -26,14 +26,24 @@ public:
 
     // Queues the next save box's answer; an empty name cancels the box.
     ScriptedFileDialogs& answerSave(const QString& fileName, int filterIndex = 1);
+    // Queues the next open box's answer; an empty name cancels the box.
+    ScriptedFileDialogs& answerOpen(const QString& fileName, int filterIndex = 1);
 
     const QVector<FileDialogRequest>& requests() const { return m_requests; }
 
     FileDialogAnswer saveFileName(QWidget* parent, const FileDialogRequest& request) override;
+    FileDialogAnswer openFileName(QWidget* parent, const FileDialogRequest& request) override;
 
 private:
+    struct Scripted
+    {
+        bool open = false;
+        FileDialogAnswer answer;
+    };
+    FileDialogAnswer next(bool open, const FileDialogRequest& request);
+
     QVector<FileDialogRequest> m_requests;
-    std::deque<FileDialogAnswer> m_script;
+    std::deque<Scripted> m_script;
     FileDialogPrompter* m_previous = nullptr;
 };
 

@@ -143,3 +143,22 @@ TEST(InitDb, APasswordInsideTheDsnIsMovedToTheScrambledPassword)
     EXPECT_EQ(gDbName, result.dsn);
     gOraDatabase.reset();
 }
+
+// The program's own files reach the program folder once; a file changed there stays as it is.
+TEST(InitDb, PutsTheProgramsFilesIntoTheFolderWithoutOverwritingThem)
+{
+    TestProgramFolder folder;
+    const QString help = folder.filePath(QStringLiteral("CFG/sys/ruleedit.txt"));
+    QFile::remove(help);
+    const InitDbOptions options = sqliteOptions(folder, QStringLiteral("Secret-1"));
+    ASSERT_TRUE(InitializeDatabase(options).ok);
+    QFile file(help);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(file.readAll().startsWith("00"));
+    file.resize(0);
+    file.write("03\xa3\xba");
+    file.close();
+    ASSERT_TRUE(InitializeDatabase(options).ok);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("03\xa3\xba"));
+}

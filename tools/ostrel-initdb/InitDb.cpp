@@ -9,6 +9,9 @@
 #include "server/ServerSetup.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -51,6 +54,27 @@ QString storedDbPassword(const QString& programFolder, const QString& section)
 {
     const PrivateProfile ini(QDir(programFolder).filePath(QStringLiteral("ostrel.ini")));
     return UnscramblePassword(ini.value(section, QStringLiteral("PWD"), QString(), -1));
+}
+
+// Copies the program's own files (the field help of the loan-rule editor ...) into the program
+// folder where they are missing; a file the administrator has changed stays as it is.
+bool installProgramFiles(const QString& programFolder, QString* message)
+{
+    const QDir base(QStringLiteral(":/programfiles"));
+    QDirIterator files(base.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = QDir(programFolder).filePath(base.relativeFilePath(source));
+        if (QFileInfo::exists(target))
+            continue;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target)
+            || !QFile::setPermissions(target,
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
+            *message = QStringLiteral("无法写入 %1").arg(target);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -100,6 +124,8 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
             return result;
         }
     }
+    if (!installProgramFiles(options.programFolder, &result.message))
+        return result;
 
     db::ConnectInfo info;
     info.dsn = result.dsn;

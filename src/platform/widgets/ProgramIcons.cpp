@@ -36,6 +36,9 @@ QString ProgramIconThemeName(const QString& key)
         { QStringLiteral("Library"), QStringLiteral("user-home") },
         { QStringLiteral("Branch"), QStringLiteral("folder") },
         { QStringLiteral("Location"), QStringLiteral("text-x-generic") },
+        { QStringLiteral("Begin"), QStringLiteral("go-jump") },
+        { QStringLiteral("End"), QStringLiteral("go-bottom") },
+        { QStringLiteral("Error"), QStringLiteral("process-stop") },
         { QStringLiteral("BigIcon"), QStringLiteral("application-x-executable") },
         { QStringLiteral("BigIconOpen"), QStringLiteral("folder-open") },
     };

@@ -2,24 +2,26 @@
 -- imports into, repairs and resets. Only some of their columns are read here; the others are
 -- given the widths of the values the import writes.
 
--- Call numbers of a record: call_no is the class number, the separator of system parameter 20 and
--- the book number. Several records may share one call number; one record holds it once. The six
--- counters start at 0 (the year's loans, reading-room uses and reservations of the title, then the
--- same since the title came).
+-- Call numbers: call_no is the class number, the separator of system parameter 20 and the book
+-- number. One call number stands once under a classification scheme (cls_id), and may stand under
+-- two schemes; several call numbers may belong to one record. The six counters start at 0 (the
+-- year's loans, reading-room uses and reservations of the title, then the same since the title
+-- came). The columns stand in the order of the import's insert.
 CREATE TABLE IF NOT EXISTS call_no_lst (
+    marc_rec_no         VARCHAR(10),
     call_no             VARCHAR(40)   NOT NULL,
-    cls_id              VARCHAR(2),
+    cls_id              VARCHAR(2)    NOT NULL,
     lend_grd            VARCHAR(2),
     circ_type_code      VARCHAR(2),
-    marc_rec_no         VARCHAR(10)   NOT NULL,
     year_circ_times     INTEGER       DEFAULT 0,
     year_read_times     INTEGER       DEFAULT 0,
     year_preg_times     INTEGER       DEFAULT 0,
     circ_times          INTEGER       DEFAULT 0,
     read_times          INTEGER       DEFAULT 0,
     preg_times          INTEGER       DEFAULT 0,
-    CONSTRAINT PK_CALL_NO_LST PRIMARY KEY (call_no, marc_rec_no)
+    CONSTRAINT PK_CALL_NO_LST PRIMARY KEY (call_no, cls_id)
 );
+CREATE INDEX IF NOT EXISTS CALL_NO_LST_NO ON call_no_lst (call_no);
 CREATE INDEX IF NOT EXISTS CALL_NO_LST_REC ON call_no_lst (marc_rec_no);
 
 -- Circulation items, one per copy with a barcode, in the order of the import's arguments.
@@ -94,6 +96,19 @@ CREATE TABLE IF NOT EXISTS indi_acct (
 CREATE UNIQUE INDEX IF NOT EXISTS INDI_BARCODE_IDX ON indi_acct (bar_code);
 CREATE INDEX IF NOT EXISTS INDI_ACCT_REC ON indi_acct (marc_rec_no);
 CREATE INDEX IF NOT EXISTS INDI_ACCT_CALL_NO ON indi_acct (call_no);
+
+-- Handover documents of the cataloguing client: one row per handed-over record of a batch.
+-- cata_flag '3' marks a catalogued handover; an empty store_flag a record not yet stored.
+CREATE TABLE IF NOT EXISTS transfer_doc (
+    move_batch          VARCHAR(20),
+    marc_rec_no         VARCHAR(10),
+    cata_flag           VARCHAR(1),
+    copys               INTEGER       DEFAULT 0,
+    store_flag          VARCHAR(1),
+    send_store_date     VARCHAR(10),
+    remark              VARCHAR(255)
+);
+CREATE INDEX IF NOT EXISTS TRANSFER_DOC_BATCH ON transfer_doc (move_batch);
 
 -- Loans, one row per copy on loan: the copy, the loan rule it was lent under, the location that
 -- lent it and the day it falls due ('YYYY-MM-DD').

@@ -1,0 +1,120 @@
+// The book-number maxima generator over a library's call numbers: 100,000 call numbers of one
+// document type and scheme in 5,000 classes (besides 10,000 of another type that the run skips),
+// rebuilt by the window as the operator's Start click runs it, on SQLite and PostgreSQL; and the
+// rule alone over the same call numbers. Call numbers per second and the run's time.
+//
+//   OSTREL_BENCH_CALLNOS=N   how many call numbers of the pair (default 100,000)
+#include "BenchSupport.h"
+
+#include "catalogaids/BookNumberRules.h"
+#include "catalogaids/frmCallNoMaxNo.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+
+#include <QComboBox>
+
+namespace {
+
+constexpr int kClasses = 5000;
+
+int callNumberCount()
+{
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("OSTREL_BENCH_CALLNOS", &ok);
+    return ok && count > 0 ? count : 100000;
+}
+
+// Class k of the 5,000 ("TP312", "I247.5" ...) and the n-th book of a class, written as libraries
+// write them: a plain number, a number with a volume ("12-2") or with a letter before it ("A07").
+QString callNumber(int i)
+{
+    static const char* const heads[] = { "TP", "I", "K", "O", "D", "G", "R", "F" };
+    const int k = i % kClasses;
+    const QString cls = QString::fromLatin1(heads[k % 8]) + QString::number(100 + k / 8)
+        + (k % 3 == 0 ? QStringLiteral(".5") : QString());
+    const int book = i / kClasses + 1;
+    switch (i % 7) {
+    case 0:
+        return cls + QStringLiteral("/%1-2").arg(book);
+    case 1:
+        return cls + QStringLiteral("/A%1").arg(book, 2, 10, QLatin1Char('0'));
+    default:
+        return cls + QLatin1Char('/') + QString::number(book);
+    }
+}
+
+bool fill(int count)
+{
+    LIB_DB_BeginTrans();
+    const int others = count / 10;
+    for (int i = 0; i < count + others; ++i) {
+        const QString recNo = QStringLiteral("%1").arg(i + 1, 10, 10, QLatin1Char('0'));
+        const QString docType = i < count ? QStringLiteral("01") : QStringLiteral("02");
+        if (LIB_DB_Execute(QStringLiteral("INSERT INTO marc (marc_rec_no, doc_type_code) VALUES ('%1', '%2')")
+                               .arg(recNo, docType))
+                < 0
+            || LIB_DB_Execute(
+                   QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES (%1, '01', '%2')")
+                       .arg(QuoteSqlText(callNumber(i)), recNo))
+                < 0) {
+            LIB_DB_Rollback();
+            return false;
+        }
+    }
+    return LIB_DB_CommitTrans() == 0 && InitBaseData() == 0;
+}
+
+void GeneratorRun(benchmark::State& state)
+{
+    BenchDatabase database(state.range(0) == 1);
+    if (!database.ok()) {
+        state.SkipWithError("backend not available");
+        return;
+    }
+    const int count = callNumberCount();
+    if (!fill(count)) {
+        state.SkipWithError("could not store the call numbers");
+        return;
+    }
+    AnswerOkPrompter answers;
+    frmCallNoMaxNo window;
+    window.show();
+    window.Form_Load();
+    window.cmbDocType->setCurrentIndex(0);
+    window.cmbCls->setCurrentIndex(0);
+    for (auto _ : state) {
+        window.cmdStart_Click();
+        ResultShape rows;
+        if (answers.others != 0 || LIB_DB_Select(QStringLiteral("SELECT COUNT(*) FROM max_class_serial"), rows) < 0
+            || rows.text(0, 0).toInt() != std::min(count, kClasses)) {
+            state.SkipWithError("the run failed or wrote the wrong number of maxima");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["call_numbers"] = count;
+    state.counters["classes"] = std::min(count, kClasses);
+}
+
+void MaximaRule(benchmark::State& state)
+{
+    QStringList callNumbers;
+    for (int i = 0; i < callNumberCount(); ++i)
+        callNumbers << callNumber(i);
+    for (auto _ : state) {
+        const QMap<QString, QString> maxima = BookNumberMaxima(callNumbers, u'/', QString(), QString());
+        benchmark::DoNotOptimize(maxima);
+    }
+    state.SetItemsProcessed(state.iterations() * callNumbers.size());
+}
+
+} // namespace
+
+BENCHMARK(GeneratorRun)->Arg(0)->ArgName("postgres")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(GeneratorRun)->Arg(1)->ArgName("postgres")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MaximaRule)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv, true);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "shell/ModuleWindow.h"
+
+class DataGrid;
+class HeaderContainer;
+class HelpPanel;
+class ListWindowFrame;
+
+// The new-book classification template (module key "NewBook", right 6001): statistics type "N01",
+// its sub-classes in rows and their class codes under each scheme in columns. A click on a row's
+// heading chooses the sub-class that Modify and Delete act on; New and Modify work through the
+// dialog frmNewClsComp and write at once, each in one transaction, so the window never holds
+// unsaved changes and never refuses to close.
+class frmNewBook : public ModuleWindow
+{
+    Q_OBJECT
+
+public:
+    explicit frmNewBook(QWidget* parent = nullptr);
+
+    // "New", "Modify" and "Delete"; after any key the template is loaded again and no row is chosen.
+    void subOperate(const QString& key, short index = 0) override;
+
+    void subNew();
+    void subDelete();
+
+    HeaderContainer* hcfrmNewBook;
+    DataGrid* spdTemplate; // hidden row 1 holds each column's scheme id; row headings the codes
+    HelpPanel* picHelp;
+
+    // The chosen grid row, 0 for none.
+    int selectedRow() const { return m_selectedRow; }
+
+protected:
+    void Form_Load() override;
+
+private:
+    void LoadTemplateGrid();
+    void ShowTemplateHelp();
+    void ModifyTemplateSub();
+    void showStartButtons();
+    void addSchemeColumn(const QString& clsId);
+    // The chosen row's sub-class code, empty while none is chosen.
+    QString selectedCode() const;
+
+    ListWindowFrame* m_frame;
+    bool m_hasSubClasses = false;
+    int m_selectedRow = 0;
+};

@@ -1,0 +1,188 @@
+#include "catalogaids/frmNewClsComp.h"
+
+#include "core/CodeTables.h"
+#include "core/Messages.h"
+#include "core/OperatorSession.h"
+#include "core/TextHelpers.h"
+#include "core/WindowHelpers.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/HelpPanel.h"
+#include "platform/widgets/LibText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+QList<TemplateColumn> gTemplateColumns;
+
+namespace {
+
+const QString kCaption = QStringLiteral("新书分类模板管理");
+const QString kNewName = QStringLiteral("新建类型");
+constexpr int kSchemeCol = 1;
+constexpr int kCodesCol = 2;
+
+} // namespace
+
+frmNewClsComp::frmNewClsComp(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmNewClsComp"));
+    setWindowTitle(kCaption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    createControls();
+}
+
+void frmNewClsComp::createControls()
+{
+    txtName = new LibText;
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtName->setMaxLength(30);
+    txtName->setText(kNewName);
+    auto* nameLabel = new QLabel(QStringLiteral("类型名称："));
+    nameLabel->setObjectName(QStringLiteral("lblLabels(0)"));
+    nameLabel->setBuddy(txtName);
+    spdTmpSetTemplate = new DataGrid;
+    spdTmpSetTemplate->setObjectName(QStringLiteral("spdTmpSetTemplate"));
+    spdTmpSetTemplate->setColumnCaptions({ QStringLiteral("分类法"), QStringLiteral("分类代码") });
+    spdTmpSetTemplate->setColumnType(kSchemeCol, GridCellType::Combo);
+    spdTmpSetTemplate->setColumnMaxLength(kCodesCol, 2000);
+    spdTmpSetTemplate->setColumnWidth(kSchemeCol, 14);
+    spdTmpSetTemplate->setColumnWidth(kCodesCol, 30);
+    spdTmpSetTemplate->setMaxRows(1);
+    connect(spdTmpSetTemplate, &DataGrid::cellClicked, this, [this](int row, int col) {
+        if (col == 0 && row > 0)
+            m_selectedRow = row;
+    });
+    connect(spdTmpSetTemplate, &DataGrid::activeCellChanged, this,
+        [this](int row, int, int previousRow, int) { rowLeft(row, previousRow); });
+    cmdNew = new QPushButton(QStringLiteral("新增(&N)"));
+    cmdNew->setObjectName(QStringLiteral("cmdNew"));
+    cmdNew->setAutoDefault(false);
+    cmdDelete = new QPushButton(QStringLiteral("删除(&D)"));
+    cmdDelete->setObjectName(QStringLiteral("cmdDelete"));
+    cmdDelete->setAutoDefault(false);
+    connect(cmdNew, &QPushButton::clicked, this, &frmNewClsComp::appendRow);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmNewClsComp::deleteSelectedRow);
+    picHelp = new HelpPanel;
+    picHelp->setObjectName(QStringLiteral("picHelp"));
+    picHelp->textBox()->setObjectName(QStringLiteral("txtHelp"));
+    const OkCancelButtons okCancel = MakeOkCancelButtons(this, QStringLiteral("cmdOK"));
+    cmdOK = okCancel.ok;
+    cmdCancel = okCancel.cancel;
+    connect(cmdOK, &QPushButton::clicked, this, &frmNewClsComp::accept);
+
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(nameLabel);
+    nameRow->addWidget(txtName, 1);
+    auto* rowButtons = new QHBoxLayout;
+    rowButtons->addWidget(cmdNew);
+    rowButtons->addWidget(cmdDelete);
+    rowButtons->addStretch(1);
+    auto* gridSide = new QVBoxLayout;
+    gridSide->addWidget(spdTmpSetTemplate, 1);
+    gridSide->addLayout(rowButtons);
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(gridSide, 3);
+    middle->addWidget(picHelp, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(nameRow);
+    layout->addLayout(middle, 1);
+    layout->addLayout(okCancel.row);
+    resize(620, 340);
+}
+
+void frmNewClsComp::Form_Load()
+{
+    m_selectedRow = 1;
+    m_fillingRows = true;
+    QStringList schemes;
+    for (int i = 0; i < gClassSchemes.recordCount(); ++i)
+        if (!schemes.contains(gClassSchemes.text(1, i)))
+            schemes << gClassSchemes.text(1, i);
+    spdTmpSetTemplate->setColumnItems(kSchemeCol, schemes);
+    spdTmpSetTemplate->setMaxRows(0);
+    if (m_intOperMode == 0) {
+        setWindowTitle(kCaption + QStringLiteral("-新增"));
+        txtName->setText(kNewName);
+        spdTmpSetTemplate->setMaxRows(1);
+        spdTmpSetTemplate->setText(1, kSchemeCol, schemes.value(0));
+    } else {
+        setWindowTitle(kCaption + QStringLiteral("-修改"));
+        txtName->setText(gTemplateColumns.isEmpty() ? QString() : gTemplateColumns.first().subClassName);
+        for (const TemplateColumn& column : std::as_const(gTemplateColumns)) {
+            if (TrimBlanks(column.classCodes).isEmpty())
+                continue;
+            const int row = spdTmpSetTemplate->appendRow();
+            spdTmpSetTemplate->setText(row, kSchemeCol, column.schemeName);
+            spdTmpSetTemplate->setText(row, kCodesCol, column.classCodes);
+        }
+        if (spdTmpSetTemplate->maxRows() == 0)
+            spdTmpSetTemplate->setMaxRows(1);
+    }
+    spdTmpSetTemplate->setActiveCell(1, kSchemeCol);
+    m_fillingRows = false;
+    picHelp->setText(QStringLiteral("设定子类对应的分类法和分类代码。\n多个分类代码请用','分隔；分类代码区间使用'-'分隔。"));
+}
+
+void frmNewClsComp::appendRow()
+{
+    m_fillingRows = true;
+    spdTmpSetTemplate->setRedraw(false);
+    spdTmpSetTemplate->appendRow();
+    spdTmpSetTemplate->setRedraw(true);
+    m_fillingRows = false;
+}
+
+// The rows after the chosen one move up and the last goes; the chosen number stays, so the next
+// Delete takes the row that moved into its place. Without a chosen row nothing happens.
+void frmNewClsComp::deleteSelectedRow()
+{
+    DataGrid& grid = *spdTmpSetTemplate;
+    const int rows = grid.maxRows();
+    if (m_selectedRow < 1 || rows == 0)
+        return;
+    m_fillingRows = true;
+    grid.setRedraw(false);
+    for (int row = m_selectedRow; row < rows; ++row)
+        for (int col = 1; col <= grid.maxCols(); ++col)
+            grid.setText(row, col, grid.text(row + 1, col));
+    grid.setMaxRows(rows - 1);
+    if (grid.maxRows() == 0)
+        m_selectedRow = 0;
+    grid.setRedraw(true);
+    m_fillingRows = false;
+}
+
+void frmNewClsComp::rowLeft(int row, int previousRow)
+{
+    if (m_fillingRows || previousRow == row || previousRow < 1 || previousRow > spdTmpSetTemplate->maxRows())
+        return;
+    if (TrimBlanks(spdTmpSetTemplate->text(previousRow, kCodesCol)).isEmpty())
+        ShowMessage(QStringLiteral("E分类代码不能为空!"));
+}
+
+void frmNewClsComp::accept()
+{
+    if (TrimBlanks(txtName->text()).isEmpty()) {
+        ShowMessage(QStringLiteral("I分类名称不能为空!"));
+        if (m_intOperMode == 1 && !gTemplateColumns.isEmpty())
+            txtName->setText(gTemplateColumns.first().subClassName);
+        else if (m_intOperMode == 0)
+            txtName->setText(kNewName);
+        txtName->setFocus();
+        txtName->selectAll();
+        return;
+    }
+    QDialog::accept();
+}
+
+// OK and Cancel only hide the dialog, so that the template window can still read it.
+void frmNewClsComp::done(int result)
+{
+    gDialogOK = result == QDialog::Accepted;
+    QDialog::done(result);
+}

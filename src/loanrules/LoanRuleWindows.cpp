@@ -1,0 +1,11 @@
+#include "loanrules/LoanRuleWindows.h"
+
+#include "loanrules/frmRule.h"
+#include "loanrules/frmRuleEdit.h"
+#include "shell/WindowRegistry.h"
+
+void RegisterLoanRuleWindows()
+{
+    RegisterModuleWindow(QStringLiteral("RuleEdit"), [] { return new frmRuleEdit; });
+    RegisterModuleWindow(QStringLiteral("Rule"), [] { return new frmRule; });
+}

@@ -1,0 +1,375 @@
+#include "loanrules/frmRule.h"
+
+#include "commands/ListWindowFrame.h"
+#include "core/CodeLookups.h"
+#include "core/CodeTables.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/MessagePrompt.h"
+#include "core/Messages.h"
+#include "core/TextHelpers.h"
+#include "core/WindowHelpers.h"
+#include "loanrules/frmRuleNew.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/HelpPanel.h"
+
+#include <cmath>
+
+using namespace loanrules;
+
+namespace {
+
+const QString kCaption = QStringLiteral("规则组合管理");
+const QString kRowsSql = QStringLiteral(
+    "SELECT no,rule_no,loca_code_c,circ_type_code_c,redr_type_code_c,r_dep_id,remark FROM rule_comp ORDER BY no");
+
+QList<RuleCompRow> answerRows(const ResultShape& answer)
+{
+    QList<RuleCompRow> rows;
+    for (int k = 0; k < answer.recordCount(); ++k) {
+        RuleCompRow row;
+        row.no = answer.text(0, k);
+        for (int j = 0; j < 6; ++j)
+            row.cells[size_t(j)] = answer.text(j + 1, k);
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString trimRight(QString text)
+{
+    while (text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+// Rows compared as the table holds them: the position as a number, texts without trailing blanks.
+bool sameRows(const QList<RuleCompRow>& a, const QList<RuleCompRow>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int k = 0; k < a.size(); ++k) {
+        if (std::llround(LeadingNumber(a[k].no)) != std::llround(LeadingNumber(b[k].no)))
+            return false;
+        for (size_t j = 0; j < 6; ++j)
+            if (trimRight(a[k].cells[j]) != trimRight(b[k].cells[j]))
+                return false;
+    }
+    return true;
+}
+
+// The lists the dialog offers, by slot of gRuleLists.
+QString slotSql(int slot)
+{
+    switch (slot) {
+    case 0:
+        return QStringLiteral(" SELECT location_lst.location,location_lst.location_name "
+                              " FROM location_lst,location_sort "
+                              " WHERE oper_type= '3' AND location_lst.location=location_sort.location "
+                              " ORDER BY location_sort.sequence ");
+    case 1:
+        return QStringLiteral("SELECT circ_type_code,circ_type_name FROM circ_type_code WHERE code_use_flag='1' "
+                              "ORDER BY circ_type_code ");
+    case 2:
+        return QStringLiteral("SELECT redr_type_code,redr_type_name,redr_attr_1,redr_attr_2,redr_attr_3,"
+                              "chk_validity_period,max_lend_qty,max_debt_amt,max_preg_qty,"
+                              " max_preg_days "
+                              " FROM reader_type where code_use_flag='1' ORDER BY redr_type_code ");
+    case 3:
+        return QStringLiteral("SELECT dep_id,dep_name FROM department WHERE use_flag='1' ORDER BY dep_id ");
+    default:
+        return RuleColumnsSelect(QStringLiteral("circ_rule WHERE rule_flag='1' ORDER BY rule_no "));
+    }
+}
+
+} // namespace
+
+frmRule::frmRule(QWidget* parent)
+    : ModuleWindow(CloseHandler::Consents, parent)
+    , m_frame(new ListWindowFrame(*this, kCaption, QStringLiteral("Rule")))
+{
+    setObjectName(QStringLiteral("frmRule"));
+    hcRule = m_frame->header();
+    spdRule = m_frame->grid();
+    picHelp = m_frame->helpPanel();
+    m_frame->setColumns(
+        { QStringLiteral("规则组合代码"), QStringLiteral("借阅规则"), QStringLiteral("馆藏地"),
+            QStringLiteral("流通类型"), QStringLiteral("读者类型"), QStringLiteral("系别"), QStringLiteral("说明") },
+        { 0, 9.75, 16, 16, 16, 16, 16 });
+    spdRule->setColumnWidth(0, 6.12);
+    for (int col = 1; col <= kRemarkCol; ++col)
+        spdRule->setColumnLocked(col, true);
+
+    spdRulePrint = new DataGrid(this);
+    spdRulePrint->setObjectName(QStringLiteral("spdRulePrint"));
+    spdRulePrint->setColumnCaptions({ QStringLiteral("借阅规则"), QStringLiteral("馆藏地"), QStringLiteral("流通类型"),
+        QStringLiteral("读者类型"), QStringLiteral("系别"), QStringLiteral("说明") });
+    spdRulePrint->hide();
+
+    connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmRule::ModifyRule);
+    connect(spdRule, &DataGrid::cellClicked, this, [this](int row, int) {
+        if (row >= 1)
+            makeCurrent(row);
+    });
+    connect(spdRule, &DataGrid::keyReleased, this, [this](int, Qt::KeyboardModifiers) {
+        const int row = spdRule->activeRow();
+        if (row >= 1 && row <= spdRule->maxRows())
+            makeCurrent(row);
+    });
+}
+
+void frmRule::Form_Load()
+{
+    BusyPointer busy;
+    if (!LoadRuleLists())
+        return;
+    ShowRuleHelp();
+}
+
+void frmRule::subOperate(const QString& key, short)
+{
+    if (key == QLatin1String("New")) {
+        m_intMode = kNew;
+        showDialog();
+    } else if (key == QLatin1String("Modify")) {
+        ModifyRule(intCurPosi);
+    } else if (key == QLatin1String("Delete")) {
+        if (intCurPosi < 1 || ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+            return;
+        DeleteRule();
+        SaveRule();
+    } else if (key == QLatin1String("Up")) {
+        if (intCurPosi <= 1)
+            return;
+        MoveRule(intCurPosi, intCurPosi - 1);
+        --intCurPosi;
+        SaveRule();
+    } else if (key == QLatin1String("Down")) {
+        if (intCurPosi < 1 || intCurPosi >= spdRule->maxRows())
+            return;
+        MoveRule(intCurPosi, intCurPosi + 1);
+        ++intCurPosi;
+        SaveRule();
+    } else if (key == QLatin1String("Print")) {
+        PrintRules();
+    }
+}
+
+bool frmRule::LoadRuleLists()
+{
+    for (int slot = 0; slot <= 4; ++slot) {
+        gSql = slotSql(slot);
+        gResult = LIB_DB_Select(gSql, gRuleLists[size_t(slot)]);
+        if (gResult != 0) {
+            if (ShowDbError())
+                close();
+            return false;
+        }
+    }
+    gSql = kRowsSql;
+    gResult = LIB_DB_Select(gSql, gRs);
+    if (gResult != 0) {
+        if (ShowDbError())
+            close();
+        return false;
+    }
+    const QList<RuleCompRow> rows = answerRows(gRs);
+    m_tableRows = rows;
+    setGridRows(rows);
+    intCurPosi = rows.isEmpty() ? 0 : 1;
+    if (intCurPosi > 0)
+        spdRule->selectRow(intCurPosi);
+    applyToolbarRule();
+    return true;
+}
+
+void frmRule::ShowRuleHelp()
+{
+    picHelp->setText(QStringLiteral("流通借阅规则是按照读者类型，图书流通类型，馆藏地三者进行匹配，\r\n"
+                                    "如果规则组合列表中存在三者全部相同的多条记录时，这遵循自下而上的原则进行匹配。\r\n"
+                                    "读者类型，图书流通类型，馆藏地均允许设定多个值。\r\n"
+                                    "*号表示全部。"));
+}
+
+QList<RuleCompRow> frmRule::gridRows() const
+{
+    QList<RuleCompRow> rows;
+    for (int row = 1; row <= spdRule->maxRows(); ++row) {
+        RuleCompRow r;
+        r.no = spdRule->text(row, kNoCol);
+        for (int j = 0; j < 6; ++j)
+            r.cells[size_t(j)] = spdRule->text(row, kRuleCol + j);
+        rows.append(r);
+    }
+    return rows;
+}
+
+void frmRule::setGridRows(const QList<RuleCompRow>& rows)
+{
+    spdRule->setRedraw(false);
+    spdRule->setMaxRows(0);
+    spdRule->setMaxRows(int(rows.size()));
+    for (int k = 0; k < rows.size(); ++k) {
+        spdRule->setText(k + 1, kNoCol, rows[k].no);
+        for (int j = 0; j < 6; ++j)
+            spdRule->setText(k + 1, kRuleCol + j, rows[k].cells[size_t(j)]);
+    }
+    spdRule->setRedraw(true);
+}
+
+void frmRule::applyToolbarRule()
+{
+    const int rows = spdRule->maxRows();
+    SetButtonEnabled(QStringLiteral("New"), true);
+    SetButtonEnabled(QStringLiteral("Modify"), rows > 0);
+    SetButtonEnabled(QStringLiteral("Delete"), rows > 0);
+    SetButtonEnabled(QStringLiteral("Up"), intCurPosi > 1);
+    SetButtonEnabled(QStringLiteral("Down"), intCurPosi >= 1 && intCurPosi < rows);
+}
+
+void frmRule::makeCurrent(int row)
+{
+    intCurPosi = short(row);
+    applyToolbarRule();
+}
+
+void frmRule::NewRule()
+{
+    QList<RuleCompRow> rows = gridRows();
+    m_editRow = InsertRuleCompRow(rows, intCurPosi);
+    setGridRows(rows);
+}
+
+void frmRule::WriteEditedRow(const std::array<QString, 6>& cells)
+{
+    if (m_editRow < 1 || m_editRow > spdRule->maxRows())
+        return;
+    for (int j = 0; j < 6; ++j)
+        spdRule->setText(m_editRow, kRuleCol + j, cells[size_t(j)]);
+}
+
+void frmRule::DeleteRule()
+{
+    QList<RuleCompRow> rows = gridRows();
+    intCurPosi = short(DeleteRuleCompRow(rows, intCurPosi));
+    setGridRows(rows);
+}
+
+void frmRule::MoveRule(int from, int to)
+{
+    QList<RuleCompRow> rows = gridRows();
+    if (!MoveRuleCompRow(rows, from, to))
+        return;
+    setGridRows(rows);
+    spdRule->selectRow(to);
+    SetButtonEnabled(QStringLiteral("Up"), to > 1);
+    SetButtonEnabled(QStringLiteral("Down"), to < spdRule->maxRows());
+}
+
+bool frmRule::SaveRule()
+{
+    BusyPointer busy;
+    const QList<RuleCompRow> rows = gridRows();
+    LIB_DB_BeginTrans();
+    if (!tableUnchanged())
+        return false;
+    // One DELETE and a call per row, sent to the server as one batch.
+    gResult = LIB_DB_Batch([&]() -> short {
+        gSql = QStringLiteral("DELETE FROM rule_comp ");
+        if (LIB_DB_Execute(gSql, 0) != 0)
+            return -1;
+        for (const RuleCompRow& row : rows) {
+            gSql = RuleCompCallText(row);
+            if (LIB_DB_CallProc(gSql, 0) != 0)
+                return -1;
+        }
+        return 0;
+    });
+    if (gResult == 0)
+        gResult = LIB_DB_CommitTrans();
+    else
+        LIB_DB_Rollback();
+    if (gResult != 0) {
+        if (ShowDbError())
+            close();
+        return false;
+    }
+    m_tableRows = rows;
+    if (spdRule->maxRows() == 0)
+        intCurPosi = 0;
+    if (intCurPosi > 0)
+        spdRule->selectRow(intCurPosi);
+    applyToolbarRule();
+    return true;
+}
+
+bool frmRule::tableUnchanged()
+{
+    ResultShape answer;
+    gSql = kRowsSql;
+    if (LIB_DB_Select(gSql, answer) != 0) {
+        LIB_DB_Rollback();
+        if (ShowDbError())
+            close();
+        return false;
+    }
+    if (sameRows(answerRows(answer), m_tableRows))
+        return true;
+    // Rewriting the table from this grid would undo what the other workstation stored.
+    LIB_DB_Rollback();
+    MsgBox(QStringLiteral("规则组合已被其他工作站修改，列表已重新读入。"), PromptButtons::Ok, PromptIcon::Warning,
+        kCaption);
+    LoadRuleLists();
+    return false;
+}
+
+void frmRule::ModifyRule(int row)
+{
+    if (row < 1 || row > spdRule->maxRows())
+        return;
+    makeCurrent(row);
+    spdRule->selectRow(row);
+    m_intMode = kModify;
+    m_editRow = row;
+    for (int j = 0; j < 6; ++j)
+        gRuleCompRow[size_t(j)] = spdRule->text(row, kRuleCol + j);
+    showDialog();
+}
+
+void frmRule::showDialog()
+{
+    frmRuleNew dialog(*this);
+    dialog.ShowModal();
+}
+
+void frmRule::PrintRules()
+{
+    ResultShape rows;
+    gSql = QStringLiteral(" SELECT rule_no,loca_code_c,circ_type_code_c,redr_type_code_c,r_dep_id,remark "
+                          " FROM rule_comp "
+                          " ORDER BY no ");
+    if (LIB_DB_Select(gSql, rows) != 0) {
+        ShowDbError();
+        return;
+    }
+    // The caches are read again whole, each with the columns its other readers expect.
+    for (CodeTable table : { CodeTable::CircTypes, CodeTable::ReaderTypes, CodeTable::Departments }) {
+        if (ReloadCodeTable(table) != 0) {
+            ShowDbError();
+            return;
+        }
+    }
+    spdRulePrint->setRedraw(false);
+    spdRulePrint->setMaxRows(0);
+    spdRulePrint->setMaxRows(rows.recordCount());
+    for (int k = 0; k < rows.recordCount(); ++k) {
+        spdRulePrint->setText(k + 1, 1, rows.text(0, k));
+        spdRulePrint->setText(k + 1, 2, CodeListNames(rows.text(1, k), GetLocationName));
+        spdRulePrint->setText(k + 1, 3, CodeListNames(rows.text(2, k), GetCircTypeName));
+        spdRulePrint->setText(k + 1, 4, CodeListNames(rows.text(3, k), GetReaderTypeName));
+        spdRulePrint->setText(k + 1, 5, CodeListNames(rows.text(4, k), GetDepartmentName));
+        spdRulePrint->setText(k + 1, 6, rows.text(5, k));
+    }
+    spdRulePrint->setRedraw(true);
+    m_frame->printGrid(*spdRulePrint, QStringLiteral("|") + kCaption);
+}

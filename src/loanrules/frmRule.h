@@ -1,0 +1,76 @@
+#pragma once
+
+#include "loanrules/LoanRuleRecord.h"
+#include "shell/ModuleWindow.h"
+
+class DataGrid;
+class HeaderContainer;
+class HelpPanel;
+class ListWindowFrame;
+
+// The rule combinations (module key "Rule", right 6001): the ordered list that binds a loan rule to
+// locations, circulation types, reader types and departments. The circulation clients match the
+// rows from the bottom up, so the order is data: Up and Down move a row. The window knows a row only
+// by its position and rewrites the whole table from its grid in one transaction after every New,
+// Modify, Delete, Up and Down; nothing is ever pending, so it always consents to close. New and
+// modified rows are entered in frmRuleNew.
+class frmRule : public ModuleWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr short kNew = 0;
+    static constexpr short kModify = 1;
+    // Grid columns: the position (hidden), then the six cells of a row.
+    static constexpr int kNoCol = 1;
+    static constexpr int kRuleCol = 2;
+    static constexpr int kRemarkCol = 7;
+
+    explicit frmRule(QWidget* parent = nullptr);
+
+    // "New", "Modify", "Delete", "Up", "Down" and "Print"; other keys do nothing.
+    void subOperate(const QString& key, short index = 0) override;
+
+    // Rewrites rule_comp from the grid; false (reported, the table as before) when it failed.
+    bool SaveRule();
+    // Inserts an empty row after the current row and makes it the row being edited; the current
+    // row stays (the dialog moves it on).
+    void NewRule();
+    // Writes the six cells into the row being edited.
+    void WriteEditedRow(const std::array<QString, 6>& cells);
+    void DeleteRule();
+    void MoveRule(int from, int to);
+    // Opens the dialog on a data row (the header row does nothing).
+    void ModifyRule(int row);
+    void PrintRules();
+    void ShowRuleHelp();
+
+    // The grid's rows as the window writes them.
+    QList<loanrules::RuleCompRow> gridRows() const;
+
+    short intCurPosi = 0;
+    short m_intMode = kNew;
+
+    HeaderContainer* hcRule;
+    DataGrid* spdRule;
+    DataGrid* spdRulePrint; // the print buffer, never shown
+    HelpPanel* picHelp;
+
+protected:
+    void Form_Load() override;
+
+private:
+    bool LoadRuleLists();
+    void setGridRows(const QList<loanrules::RuleCompRow>& rows);
+    void applyToolbarRule();
+    void makeCurrent(int row);
+    void showDialog();
+
+    // The table as this window last read or wrote it: a save finds it so, or another workstation
+    // has changed it meanwhile.
+    bool tableUnchanged();
+
+    ListWindowFrame* m_frame;
+    int m_editRow = 0;
+    QList<loanrules::RuleCompRow> m_tableRows;
+};

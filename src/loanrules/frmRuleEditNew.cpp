@@ -1,0 +1,556 @@
+#include "loanrules/frmRuleEditNew.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/SysParams.h"
+#include "core/TextHelpers.h"
+#include "core/WindowHelpers.h"
+#include "loanrules/LoanRuleChecks.h"
+#include "loanrules/frmRuleEdit.h"
+#include "platform/widgets/LibText.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using namespace loanrules;
+
+namespace {
+
+const QString kCaption = QStringLiteral("借阅规则管理");
+const QString kGeneralTitle = QStringLiteral("借阅规则：");
+const QString kGeneralText = QStringLiteral("用于定义该读者类型，在当前馆藏地，借阅所属图书流通类型书刊的细则。");
+
+// The captions of the fields, by index; the fields without one stay hidden.
+QString fieldCaption(int field)
+{
+    static const QMap<int, QString> captions {
+        { 0, QStringLiteral("借阅规则代码：") },
+        { 1, QStringLiteral("借阅规则名称：") },
+        { 3, QStringLiteral("正常借期：") },
+        { 4, QStringLiteral("限借册数：") },
+        { 5, QStringLiteral("本地最大册数：") },
+        { 8, QStringLiteral("最大续借次数：") },
+        { 9, QStringLiteral("到期前续借天数：") },
+        { 10, QStringLiteral("首次续借时间：") },
+        { 11, QStringLiteral("附加续借时间：") },
+        { 12, QStringLiteral("预约(委托)到书保留天数：") },
+        { 13, QStringLiteral("最小使用天数：") },
+        { 14, QStringLiteral("到期前免催天数： ") },
+        { 15, QStringLiteral("催还后使用天数：") },
+        { 16, QStringLiteral("允许过期次数：") },
+        { 17, QStringLiteral("首次催还时间：") },
+        { 18, QStringLiteral("二次催还时间：") },
+        { 19, QStringLiteral("三次催还时间：") },
+        { 20, QStringLiteral("免罚宽限期：") },
+        { 21, QStringLiteral("首次罚款天数：") },
+        { 22, QStringLiteral("首次罚款单价：") },
+        { 23, QStringLiteral("其他罚款单价：") },
+        { 24, QStringLiteral("技术处理费：") },
+        { 25, QStringLiteral("人工服务费：") },
+        { 30, QStringLiteral("保留本数：") },
+    };
+    return captions.value(field);
+}
+
+bool isHiddenField(int field)
+{
+    return field == 2 || field == 6 || field == 7 || field == 14 || field == 16 || (field >= 26 && field <= 29)
+        || field == kRenewCalcField || field == kEnabledField;
+}
+
+int maxLength(int field)
+{
+    switch (RuleFieldKind(field)) {
+    case FieldKind::Money:
+        return field == kFirstFineField ? 10 : 8;
+    case FieldKind::WholeNumber:
+        return 9; // the largest whole number an INTEGER column takes has ten digits
+    case FieldKind::Text:
+        return field == kNameField ? 50 : 10;
+    case FieldKind::Code:
+        return 1;
+    }
+    return 0;
+}
+
+bool isEnterKey(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+frmRuleEditNew::frmRuleEditNew(short dealType, const QString& ruleNo, frmRuleEdit* list, QWidget* parent)
+    : QDialog(parent)
+    , intDealType(dealType)
+    , strRuleNo(ruleNo)
+    , m_list(list)
+{
+    setObjectName(QStringLiteral("frmRuleEditNew"));
+    setWindowTitle(kCaption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    createControls();
+    Form_Load();
+}
+
+void frmRuleEditNew::createControls()
+{
+    for (int field = 0; field < kRuleFields; ++field) {
+        auto* box = new LibText;
+        box->setObjectName(QStringLiteral("txtField_%1").arg(field));
+        box->setMaxLength(maxLength(field));
+        box->installEventFilter(this);
+        connect(box, &QLineEdit::textChanged, this, [this] { cmdOk->setEnabled(true); });
+        txtField.append(box);
+        auto* label = new QLabel(fieldCaption(field));
+        label->setObjectName(QStringLiteral("lblField_%1").arg(field));
+        label->setBuddy(box);
+        lblField.append(label);
+        if (isHiddenField(field)) {
+            box->hide();
+            label->hide();
+        }
+    }
+    chkEnabled = new QCheckBox(QStringLiteral("使用标志"));
+    chkEnabled->setObjectName(QStringLiteral("chkEnabled"));
+    chkPreg = new QCheckBox(QStringLiteral("允许预约"));
+    chkPreg->setObjectName(QStringLiteral("chkPreg"));
+    chkRenew = new QCheckBox(QStringLiteral("允许续借"));
+    chkRenew->setObjectName(QStringLiteral("chkRenew"));
+    optTimeUnit = { new QRadioButton(QStringLiteral("以小时计")), new QRadioButton(QStringLiteral("以天计")) };
+    optRenewDay = { new QRadioButton(QStringLiteral("续借日起")), new QRadioButton(QStringLiteral("期满日起")) };
+    for (int k = 0; k < 2; ++k) {
+        optTimeUnit[k]->setObjectName(QStringLiteral("optTimeUnit_%1").arg(k));
+        optRenewDay[k]->setObjectName(QStringLiteral("optRenewDay_%1").arg(k));
+    }
+    for (QWidget* choice :
+        { static_cast<QWidget*>(chkEnabled), static_cast<QWidget*>(chkPreg), static_cast<QWidget*>(chkRenew),
+            static_cast<QWidget*>(optTimeUnit[0]), static_cast<QWidget*>(optTimeUnit[1]),
+            static_cast<QWidget*>(optRenewDay[0]), static_cast<QWidget*>(optRenewDay[1]) })
+        choice->installEventFilter(this);
+
+    auto fieldRow = [this](QFormLayout* form, int field) { form->addRow(lblField[field], txtField[field]); };
+    auto frame = [this](const QString& title) {
+        auto* box = new QGroupBox(title);
+        box->setObjectName(QStringLiteral("fraRule_%1").arg(fraRule.size()));
+        fraRule.append(box);
+        return box;
+    };
+
+    // 基本
+    QGroupBox* basic = frame(QStringLiteral("基  本"));
+    auto* basicForm = new QFormLayout(basic);
+    for (int field : { 3, 4, 5, 13, 30 })
+        fieldRow(basicForm, field);
+    fraTimeUnit = new QGroupBox(QStringLiteral("计时单位"));
+    fraTimeUnit->setObjectName(QStringLiteral("fraTimeUnit"));
+    auto* timeUnit = new QHBoxLayout(fraTimeUnit);
+    timeUnit->addWidget(optTimeUnit[0]);
+    timeUnit->addWidget(optTimeUnit[1]);
+    basicForm->addRow(fraTimeUnit);
+    // 续借
+    QGroupBox* renew = frame(QStringLiteral("续  借"));
+    auto* renewForm = new QFormLayout(renew);
+    renewForm->addRow(chkRenew);
+    for (int field : { 10, 11, 8, 9 })
+        fieldRow(renewForm, field);
+    fraRenewDay = new QGroupBox(QStringLiteral("续借起始日"));
+    fraRenewDay->setObjectName(QStringLiteral("fraRenewDay"));
+    auto* renewDay = new QHBoxLayout(fraRenewDay);
+    renewDay->addWidget(optRenewDay[0]);
+    renewDay->addWidget(optRenewDay[1]);
+    renewForm->addRow(fraRenewDay);
+    // 催还
+    QGroupBox* recall = frame(QStringLiteral("催  还"));
+    auto* recallForm = new QFormLayout(recall);
+    for (int field : { 17, 18, 19, 15 })
+        fieldRow(recallForm, field);
+    // 过期罚款
+    QGroupBox* fines = frame(QStringLiteral("过期罚款"));
+    auto* finesForm = new QFormLayout(fines);
+    for (int field : { 20, 21, 22, 23 })
+        fieldRow(finesForm, field);
+    // 预约
+    QGroupBox* reserve = frame(QStringLiteral("预  约"));
+    auto* reserveForm = new QFormLayout(reserve);
+    reserveForm->addRow(chkPreg);
+    fieldRow(reserveForm, 12);
+    // 遗失赔偿
+    QGroupBox* loss = frame(QStringLiteral("遗失赔偿"));
+    auto* lossForm = new QFormLayout(loss);
+    for (int field : { 24, 25 })
+        fieldRow(lossForm, field);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(lblField[kCodeField]);
+    top->addWidget(txtField[kCodeField]);
+    top->addWidget(lblField[kNameField]);
+    top->addWidget(txtField[kNameField], 1);
+    top->addWidget(chkEnabled);
+
+    auto* frames = new QGridLayout;
+    frames->addWidget(basic, 0, 0);
+    frames->addWidget(renew, 0, 1);
+    frames->addWidget(recall, 1, 0);
+    frames->addWidget(fines, 1, 1);
+    frames->addWidget(reserve, 2, 0);
+    frames->addWidget(loss, 2, 1);
+
+    fraHelp = new QGroupBox;
+    fraHelp->setObjectName(QStringLiteral("fraHelp"));
+    auto* helpLayout = new QVBoxLayout(fraHelp);
+    QFont helpFont(QStringLiteral("宋体"));
+    helpFont.setPointSizeF(10.5);
+    for (int k = 0; k < 3; ++k) {
+        lblHelp[k] = new QLabel;
+        lblHelp[k]->setObjectName(QStringLiteral("lblHelp_%1").arg(k));
+        lblHelp[k]->setFont(helpFont);
+        lblHelp[k]->setWordWrap(true);
+    }
+    lblHelp[2]->setAutoFillBackground(true);
+    lblHelp[2]->setFrameShape(QFrame::Box);
+    QPalette white = lblHelp[2]->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    lblHelp[2]->setPalette(white);
+    auto* behind = new QVBoxLayout(lblHelp[2]);
+    behind->addWidget(lblHelp[0]);
+    behind->addWidget(lblHelp[1], 1);
+    helpLayout->addWidget(lblHelp[2], 1);
+    fraHelp->setMinimumWidth(180);
+
+    const OkCancelButtons okCancel = MakeOkCancelButtons(this, QStringLiteral("cmdOk"));
+    cmdOk = okCancel.ok;
+    cmdCancel = okCancel.cancel;
+    cmdOk->setText(QStringLiteral("确认(&O)"));
+    cmdCancel->setText(QStringLiteral("取消(&C)"));
+    cmdCancel->setAutoDefault(false);
+    connect(cmdOk, &QPushButton::clicked, this, &frmRuleEditNew::cmdOk_Click);
+
+    auto* body = new QHBoxLayout;
+    body->addLayout(frames, 1);
+    body->addWidget(fraHelp);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(body, 1);
+    layout->addLayout(okCancel.row);
+
+    // The tab order of the visible controls.
+    QList<QWidget*> order { txtField[0], txtField[1], chkEnabled };
+    for (int field : { 3, 4, 5, 13, 30 })
+        order << txtField[field];
+    order << optTimeUnit[0] << optTimeUnit[1] << chkRenew;
+    for (int field : { 10, 11, 8, 9 })
+        order << txtField[field];
+    order << optRenewDay[0] << optRenewDay[1];
+    for (int field : { 17, 18, 19, 15 })
+        order << txtField[field];
+    order << chkPreg << txtField[12];
+    for (int field : { 20, 21, 22, 23, 24, 25 })
+        order << txtField[field];
+    order << cmdOk << cmdCancel;
+    for (int k = 1; k < order.size(); ++k)
+        setTabOrder(order[k - 1], order[k]);
+}
+
+void frmRuleEditNew::Form_Load()
+{
+    BusyPointer busy;
+    switch (intDealType) {
+    case kNew:
+        setWindowTitle(kCaption + QStringLiteral("- 新增"));
+        EnableRuleFrames(true);
+        chkEnabled->setChecked(true);
+        optTimeUnit[1]->setChecked(true);
+        optRenewDay[0]->setChecked(true);
+        break;
+    case kModify: {
+        setWindowTitle(kCaption + QStringLiteral("- 修改"));
+        optTimeUnit[1]->setChecked(true);
+        optRenewDay[0]->setChecked(true);
+        LoadLoanRule();
+        EnableRuleFrames(true);
+        txtField[kCodeField]->setEnabled(false);
+        // A failed check is reported and leaves the flag free; OK asks again before a save.
+        if (RuleInUse(txtField[kCodeField]->text()).value_or(false))
+            chkEnabled->setEnabled(false);
+        break;
+    }
+    case kCopy:
+        setWindowTitle(kCaption + QStringLiteral("- 复制"));
+        optTimeUnit[1]->setChecked(true);
+        optRenewDay[0]->setChecked(true);
+        LoadLoanRule();
+        EnableRuleFrames(true);
+        break;
+    default:
+        break;
+    }
+    cmdOk->setEnabled(false);
+    LoadRuleHelp();
+}
+
+void frmRuleEditNew::ShowModal()
+{
+    CenterForm(this);
+    exec();
+}
+
+void frmRuleEditNew::MakeReadOnlyView()
+{
+    m_readOnly = true;
+    for (QGroupBox* frame : fraRule)
+        frame->setEnabled(false);
+    txtField[kNameField]->setEnabled(false);
+    cmdOk->hide();
+    cmdOk->setDefault(false);
+    cmdCancel->setText(QStringLiteral("退出(&Q)"));
+    setWindowTitle(QStringLiteral("借阅规则"));
+}
+
+void frmRuleEditNew::EnableRuleFrames(bool enabled)
+{
+    for (QGroupBox* frame : fraRule)
+        frame->setEnabled(enabled);
+}
+
+void frmRuleEditNew::LoadLoanRule()
+{
+    ResultShape rule;
+    gSql = RuleColumnsSelect(QStringLiteral("CIRC_RULE ")) + QStringLiteral("  WHERE circ_rule.rule_no=")
+        + QuoteSqlText(strRuleNo) + QStringLiteral(" ORDER BY rule_no");
+    gResult = LIB_DB_Select(gSql, rule);
+    if (gResult != 0) {
+        if (ShowDbError())
+            reject();
+        return;
+    }
+    if (rule.recordCount() == 0)
+        return;
+    for (int col = 0; col < rule.fieldCount() && col < kRuleFields; ++col) {
+        const QString value = rule.text(col, 0);
+        switch (col) {
+        case kCodeField:
+        case kNameField:
+            if (intDealType == kModify)
+                txtField[col]->setText(value);
+            break;
+        case kTimeUnitField:
+            optTimeUnit[value == QLatin1String("H") ? 0 : 1]->setChecked(true);
+            break;
+        case kPregField:
+            chkPreg->setChecked(value == QLatin1String("1"));
+            break;
+        case kRenewField:
+            chkRenew->setChecked(value == QLatin1String("1"));
+            break;
+        case kEnabledField:
+            chkEnabled->setChecked(value == QLatin1String("1"));
+            break;
+        case kRenewCalcField:
+            optRenewDay[value == QLatin1String("0") ? 0 : 1]->setChecked(true);
+            break;
+        default:
+            if (RuleFieldKind(col) == FieldKind::Money)
+                txtField[col]->setText(FormatMoney(rule.number(col, 0)));
+            else
+                txtField[col]->setText(value);
+            break;
+        }
+    }
+}
+
+void frmRuleEditNew::LoadRuleHelp()
+{
+    m_varRuleHelp = ReadRuleHelp(RuleHelpFilePath());
+}
+
+RuleFieldValues frmRuleEditNew::fieldValues() const
+{
+    RuleFieldValues values;
+    for (int field = 0; field < kRuleFields; ++field)
+        values[size_t(field)] = txtField[field]->text();
+    auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    values[kTimeUnitField] = optTimeUnit[0]->isChecked() ? QStringLiteral("H") : QStringLiteral("D");
+    values[kPregField] = flag(chkPreg->isChecked());
+    values[kRenewField] = flag(chkRenew->isChecked());
+    values[kRenewCalcField] = optRenewDay[0]->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
+    values[kEnabledField] = flag(chkEnabled->isChecked());
+    return values;
+}
+
+void frmRuleEditNew::cmdOk_Click()
+{
+    if (m_readOnly)
+        return;
+    const QString code = txtField[kCodeField]->text();
+    if (TrimBlanks(code).isEmpty()) {
+        ShowMessage(QStringLiteral("ELT703"));
+        return;
+    }
+    const std::optional<bool> exists = RuleCodeExists(code);
+    if (!exists)
+        return; // reported: nothing is stored on the strength of a check that failed
+    if (intDealType == kModify) {
+        // The rule was deleted since the editor opened: storing it would bring it back.
+        if (!*exists) {
+            ShowMessage(QStringLiteral("ELT703"));
+            return;
+        }
+        if (!chkEnabled->isChecked()) {
+            const std::optional<bool> used = RuleInUse(code);
+            if (!used)
+                return;
+            if (*used) {
+                ShowMessage(QStringLiteral("ELT702"));
+                chkEnabled->setChecked(true);
+                return;
+            }
+        }
+    } else if (*exists) {
+        ShowMessage(QStringLiteral("ELT700"));
+        return;
+    }
+    {
+        BusyPointer busy;
+        if (!SaveLoanRule())
+            return;
+        if (intDealType != kModify) {
+            intDealType = kModify;
+            strRuleNo = code;
+        }
+        cmdOk->setEnabled(false);
+        if (m_list)
+            m_list->subRuleEdit();
+    }
+    accept();
+}
+
+bool frmRuleEditNew::SaveLoanRule()
+{
+    LIB_DB_BeginTrans();
+    gSql = CircRuleCallText(fieldValues(), GetSysInfo(4).toString());
+    if (LIB_DB_CallProc(gSql, 0) != 0) {
+        LIB_DB_Rollback();
+        ShowDbError();
+        return false;
+    }
+    if (LIB_DB_CommitTrans() != 0) {
+        ShowDbError();
+        return false;
+    }
+    if (!m_list) {
+        gSql = RuleColumnsSelect(QStringLiteral("CIRC_RULE ORDER BY rule_no"));
+        if (LIB_DB_Select(gSql, gRuleLists[3]) != 0)
+            ShowDbError(); // the rule is stored
+    }
+    return true;
+}
+
+bool frmRuleEditNew::isChoiceControl(QObject* object) const
+{
+    return object == chkEnabled || object == chkPreg || object == chkRenew || object == optTimeUnit[0]
+        || object == optTimeUnit[1] || object == optRenewDay[0] || object == optRenewDay[1];
+}
+
+bool frmRuleEditNew::eventFilter(QObject* watched, QEvent* event)
+{
+    const int field = int(txtField.indexOf(static_cast<LibText*>(watched)));
+    const bool choice = field < 0 && isChoiceControl(watched);
+    if (field < 0 && !choice)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Enter goes on to the next control, as Tab does; it never saves.
+        if (isEnterKey(key)) {
+            focusNextChild();
+            return true;
+        }
+        if (field >= 0 && filterFieldKey(field, key))
+            return true;
+        break;
+    }
+    case QEvent::FocusIn:
+        if (choice)
+            cmdOk->setEnabled(true);
+        else
+            fieldGotFocus(field);
+        break;
+    case QEvent::FocusOut:
+        if (field >= 0)
+            fieldLostFocus(field);
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool frmRuleEditNew::filterFieldKey(int field, QKeyEvent* event)
+{
+    const FieldKind kind = RuleFieldKind(field);
+    if (kind != FieldKind::WholeNumber && kind != FieldKind::Money)
+        return false;
+    QLineEdit* box = txtField[field];
+    QChar ch;
+    if (event->key() == Qt::Key_Backspace)
+        ch = u'\b';
+    else if (!event->text().isEmpty() && event->text()[0].isPrint())
+        ch = event->text()[0];
+    if (kind == FieldKind::WholeNumber)
+        return !ch.isNull() && !AcceptWholeNumberChar(ch);
+    const QString text = box->text();
+    const int caret = box->cursorPosition();
+    switch (FilterDecimalKeyDown(text, caret, event->key())) {
+    case MoneyKey::Dropped:
+        return true;
+    case MoneyKey::InsertPoint:
+        box->deselect();
+        box->setText(text.left(caret) + u'.' + text.mid(caret));
+        box->setCursorPosition(caret + 1);
+        return true;
+    case MoneyKey::Default:
+        break;
+    }
+    if (ch.isNull())
+        return false;
+    return FilterDecimalKeyPress(text, caret, ch, MoneyIntegerDigits(field)) == MoneyKey::Dropped;
+}
+
+void frmRuleEditNew::fieldGotFocus(int field)
+{
+    if (lblHelp[0]->text().isEmpty()) {
+        lblHelp[0]->setText(kGeneralTitle);
+        lblHelp[1]->setText(kGeneralText);
+        return;
+    }
+    const QString entry = m_varRuleHelp.value(field);
+    if (entry.isEmpty()) {
+        const QString caption = lblField[field]->text();
+        lblHelp[0]->setText(caption);
+        lblHelp[1]->setText(caption.left(caption.size() - 1));
+        return;
+    }
+    const HelpTexts help = SplitHelpEntry(entry);
+    lblHelp[0]->setText(help.title);
+    lblHelp[1]->setText(help.text);
+}
+
+void frmRuleEditNew::fieldLostFocus(int field)
+{
+    lblHelp[1]->clear();
+    const QString formatted = FormatLeftField(field, txtField[field]->text());
+    if (formatted != txtField[field]->text())
+        txtField[field]->setText(formatted);
+}

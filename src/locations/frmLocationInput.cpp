@@ -1,0 +1,105 @@
+#include "locations/frmLocationInput.h"
+
+#include "core/ErrorReporter.h"
+#include "core/WindowHelpers.h"
+#include "locations/LocationDetails.h"
+#include "locations/LocationPanel.h"
+#include "locations/frmLocation.h"
+#include "platform/widgets/LibText.h"
+#include "platform/widgets/TwoListPicker.h"
+#include "shell/ModuleWindow.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSeparator = QStringLiteral(",");
+
+// Every location name, in the order of the codes, so that both databases give one order.
+const QString kNamesSql = QStringLiteral("SELECT location,location_name FROM location_lst ORDER BY location");
+
+} // namespace
+
+frmLocationInput::frmLocationInput(frmLocation& location, QWidget* parent)
+    : QDialog(parent ? parent : &location)
+    , picker(new TwoListPicker(this))
+    , m_location(location)
+{
+    setObjectName(QStringLiteral("frmLocationInput"));
+    setWindowTitle(QStringLiteral("馆藏地管理"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    picker->setCaptions(
+        QStringLiteral("已使用的馆藏地："), QStringLiteral("未使用的馆藏地："), QStringLiteral("所有馆藏地"));
+    lblUse = picker->lblUse;
+    lstUse = picker->lstUse;
+    cmdUse = picker->cmdUse;
+    cmdUnuse = picker->cmdNoUse;
+    lblUnuse = picker->lblNoUse;
+    lstUnuse = picker->lstNoUse;
+    chkAllLocation = picker->chkAll;
+    cmdUnuse->setObjectName(QStringLiteral("cmdUnuse"));
+    lblUnuse->setObjectName(QStringLiteral("lblUnuse"));
+    lstUnuse->setObjectName(QStringLiteral("lstUnuse"));
+    chkAllLocation->setObjectName(QStringLiteral("chkAllLocation"));
+
+    const OkCancelButtons okCancel = MakeOkCancelButtons(this, QStringLiteral("cmdOk"));
+    cmdOk = okCancel.ok;
+    cmdCancel = okCancel.cancel;
+    connect(cmdOk, &QPushButton::clicked, this, &frmLocationInput::cmdOk_Click);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(picker, 1);
+    layout->addLayout(okCancel.row);
+    resize(353, 246); // 5295 by 3690 twips
+}
+
+void frmLocationInput::ShowModal()
+{
+    LoadLocationChoices();
+    CenterForm(this);
+    exec();
+}
+
+void frmLocationInput::LoadLocationChoices()
+{
+    picker->clearEntries();
+    m_loaded = SelectOrReport(kNamesSql, m_varLocaNames) >= 0;
+    if (m_loaded) {
+        const QStringList listed = m_location.fraList->text(intIndex).split(kSeparator);
+        for (int row = 0; row < m_varLocaNames.recordCount(); ++row) {
+            const QString code = m_varLocaNames.text(0, row);
+            const QString name = m_varLocaNames.text(1, row);
+            if (listed.contains(name))
+                picker->addUsed(code, name);
+            else
+                picker->addUnused(code, name);
+        }
+        // A new location lends, returns and fines at itself: its name is not stored yet.
+        if (m_location.m_intMode == 0)
+            picker->addUsed(m_location.fraList->text(0), m_location.fraList->text(1));
+    }
+    picker->disableButtons();
+}
+
+void frmLocationInput::cmdOk_Click()
+{
+    // Without the names the lists say nothing of the box: it keeps its text.
+    if (!m_loaded || intIndex < 9 || intIndex > 11) {
+        reject();
+        return;
+    }
+    QStringList names;
+    if (picker->allChecked()) {
+        for (int row = 0; row < m_varLocaNames.recordCount(); ++row)
+            names.append(m_varLocaNames.text(1, row));
+    } else {
+        names = picker->usedNames();
+    }
+    m_location.fraList->txtLocaField[intIndex]->setText(names.join(kSeparator));
+    ModuleWindow::SetButtonEnabled(QStringLiteral("Save"), m_location.fraList->saveAllowed());
+    accept();
+}

@@ -1,0 +1,3 @@
+#include "marcexchange/MarcExchangeParam.h"
+
+ExchangeParams MarcExchangeParam;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the operator chose on the steps of the export and import wizards. Each step's Next writes its
+// fields; the writers and the import loader read only this. One instance lives from start-up to the
+// end of the program and is never cleared: a run overwrites the fields its steps set, and every
+// other field keeps the value of the last run that set it. Flags are -1 (true) and 0.
+struct ExchangeParams
+{
+    qint16 ExportType = 0; // 0 internal MARC format, 1 standard MARC
+    qint16 WithHoldings = 0; // the standard export adds the holdings summary field
+    QString MoveBatch; // the handover batch the internal export writes; empty for none
+    QString SeekCond; // the condition of the chosen search route
+    QString FullCond; // the text after "WHERE" of the record select
+    QString MarcType; // "C", "U", "c", "u"; empty for any
+    QString DocTypeCode;
+    QString LangCode;
+    QString CountryCode;
+    QString UseFlag;
+    QStringList DiscardFields; // tags removed from every record before it is written
+    QStringList KeepFields; // field or subfield specs written as text columns; empty: ISO 2709
+    qint16 AllLocations = 0; // the copies of every holding location
+    QStringList Locations; // the ticked location codes; with AllLocations one entry never read
+    qint16 SplitByLocation = 0; // 0 one file, 1 a file per chosen location
+    qint16 FileType = 0; // 0 MARC stream file, 1 MARC line-text file
+    QString ImportDir;
+    QString ImportFile;
+    qint32 RecordsPerFile = 0; // 0 one file; N a new file every N records
+    QString JoinKind; // "marc_idx", "call_no" or empty: the form of the record select
+};
+
+extern ExchangeParams MarcExchangeParam;

@@ -1,0 +1,20 @@
+#include "marcexchange/MarcExchangeWindows.h"
+
+#include "marcexchange/frmExport01.h"
+#include "marcexchange/frmExport02.h"
+#include "marcexchange/frmExport03.h"
+#include "marcexchange/frmExport04.h"
+#include "marcexchange/frmExport05.h"
+#include "marcexchange/frmExport06.h"
+#include "shell/WindowRegistry.h"
+
+void RegisterMarcExchangeWindows()
+{
+    // The steps load in order, each running its load handling, and go together when the wizard ends.
+    RegisterToolWizard(QStringLiteral("frmExport"), [] {
+        const QList<WizardStep*> steps { new frmExport01, new frmExport02, new frmExport03, new frmExport04,
+            new frmExport05, new frmExport06 };
+        WizardNavigation::Join(steps);
+        return QList<QDialog*>(steps.begin(), steps.end());
+    });
+}

@@ -1,0 +1,133 @@
+#include "marcexchange/WizardNavigation.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+WizardStep::WizardStep(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("MARC导出程序"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+}
+
+int WizardStep::exec()
+{
+    if (!m_navigation)
+        return QDialog::exec();
+    return m_navigation->run(this);
+}
+
+QHBoxLayout* WizardStep::makeButtons(bool withBack, const QString& nextCaption)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    if (withBack) {
+        cmdBack = new QPushButton(QStringLiteral("上一步(&P)"), this);
+        cmdBack->setObjectName(QStringLiteral("cmdBack"));
+        cmdBack->setAutoDefault(false);
+        row->addWidget(cmdBack);
+    }
+    cmdNext = new QPushButton(nextCaption, this);
+    cmdNext->setObjectName(QStringLiteral("cmdNext"));
+    cmdNext->setAutoDefault(false);
+    row->addWidget(cmdNext);
+    cmdExit = new QPushButton(QStringLiteral("退出(&E)"), this);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    cmdExit->setAutoDefault(false);
+    row->addWidget(cmdExit);
+    connect(cmdExit, &QPushButton::clicked, this, &WizardStep::cmdExit_Click);
+    return row;
+}
+
+void WizardStep::cmdExit_Click()
+{
+    if (m_navigation)
+        m_navigation->unload();
+    else
+        hide();
+}
+
+void WizardStep::moveTo(WizardStep* next)
+{
+    if (m_navigation)
+        m_navigation->moveTo(this, next);
+}
+
+void WizardStep::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    cmdExit_Click();
+}
+
+void WizardStep::reject()
+{
+    cmdExit_Click();
+}
+
+WizardNavigation::WizardNavigation(QObject* owner)
+    : QObject(owner)
+{
+}
+
+WizardNavigation* WizardNavigation::Join(const QList<WizardStep*>& steps)
+{
+    if (steps.isEmpty())
+        return nullptr;
+    auto* navigation = new WizardNavigation(steps.first());
+    for (WizardStep* step : steps) {
+        navigation->m_steps.append(step);
+        step->m_navigation = navigation;
+    }
+    return navigation;
+}
+
+QList<WizardStep*> WizardNavigation::steps() const
+{
+    QList<WizardStep*> list;
+    for (const QPointer<WizardStep>& s : m_steps)
+        if (s)
+            list.append(s);
+    return list;
+}
+
+int WizardNavigation::run(WizardStep* start)
+{
+    QPointer<WizardNavigation> self(this);
+    QPointer<WizardStep> current(start);
+    m_running = true;
+    m_unloading = false;
+    while (current && self && !m_unloading) {
+        m_pending = nullptr;
+        current->QDialog::exec();
+        if (!self)
+            return 0;
+        current = m_pending;
+    }
+    m_running = false;
+    unload();
+    return 0;
+}
+
+void WizardNavigation::moveTo(WizardStep* from, WizardStep* next)
+{
+    if (from)
+        from->hide();
+    if (!m_unloading)
+        m_pending = next;
+}
+
+void WizardNavigation::unload()
+{
+    m_unloading = true;
+    m_pending = nullptr;
+    const QList<WizardStep*> all = steps();
+    for (WizardStep* step : all)
+        if (step->isVisible())
+            step->hide();
+    if (m_running)
+        return;
+    for (WizardStep* step : all)
+        step->deleteLater();
+}

@@ -1,0 +1,201 @@
+#include "marcexchange/frmExport02.h"
+
+#include "core/CodeTables.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/ResultShape.h"
+#include "marc/IndexParams.h"
+#include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/frmExport01.h"
+#include "marcexchange/frmExport03.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/LibText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+LibText* rangeBox(QWidget* parent)
+{
+    auto* box = new LibText(parent);
+    box->setTextMask(QStringLiteral("##########"));
+    box->setMaxLength(10);
+    return box;
+}
+
+} // namespace
+
+frmExport02::frmExport02(QWidget* parent)
+    : WizardStep(parent)
+{
+    setObjectName(QStringLiteral("frmExport02"));
+    fraMoveBatch = new QGroupBox(QStringLiteral("Frame2"), this);
+    chkMoveBatch = new QCheckBox(QStringLiteral("指定交接批次"), fraMoveBatch);
+    spdBatchList = new DataGrid(fraMoveBatch);
+    spdBatchList->setMaxCols(6);
+    spdBatchList->setMaxRows(0);
+    spdBatchList->setColumnCaptions({ QStringLiteral("批次"), QStringLiteral("记录数"), QStringLiteral("复本数"),
+        QStringLiteral("入库"), QStringLiteral("送库日期"), QStringLiteral("备注") });
+    for (int col = 1; col <= 6; ++col)
+        spdBatchList->setColumnLocked(col, true);
+    auto* batchLayout = new QVBoxLayout(fraMoveBatch);
+    batchLayout->addWidget(chkMoveBatch);
+    batchLayout->addWidget(spdBatchList);
+
+    fraMarcSeek = new QGroupBox(QStringLiteral("MARC检索途径"), this);
+    cboConList = new QComboBox(fraMarcSeek);
+    cboClsID = new QComboBox(fraMarcSeek);
+    txtCond = new QLineEdit(fraMarcSeek);
+    txtFrom = rangeBox(fraMarcSeek);
+    txtTo = rangeBox(fraMarcSeek);
+    auto* seekLayout = new QGridLayout(fraMarcSeek);
+    seekLayout->addWidget(cboConList, 0, 0, 1, 4);
+    seekLayout->addWidget(cboClsID, 1, 0, 1, 4);
+    seekLayout->addWidget(txtCond, 2, 0, 1, 4);
+    seekLayout->addWidget(new QLabel(QStringLiteral("从"), fraMarcSeek), 3, 0);
+    seekLayout->addWidget(txtFrom, 3, 1);
+    seekLayout->addWidget(new QLabel(QStringLiteral("到"), fraMarcSeek), 3, 2);
+    seekLayout->addWidget(txtTo, 3, 3);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fraMoveBatch, 1);
+    layout->addWidget(fraMarcSeek);
+    layout->addLayout(makeButtons(true));
+    resize(550, 420);
+
+    connect(chkMoveBatch, &QCheckBox::toggled, this, &frmExport02::chkMoveBatch_Click);
+    connect(spdBatchList, &DataGrid::cellClicked, this, &frmExport02::spdBatchList_Click);
+    connect(cboConList, &QComboBox::activated, this, &frmExport02::cboConList_Click);
+    connect(cmdNext, &QPushButton::clicked, this, &frmExport02::cmdNext_Click);
+    connect(cmdBack, &QPushButton::clicked, this, &frmExport02::cmdBack_Click);
+
+    LoadBatchList();
+    txtFrom->hide();
+    txtTo->hide();
+    ExportRoutes = ReadExportRoutes(ExportRouteFile(), gIdxParamRows);
+    cboClsID->hide();
+    for (int i = 0; i < gClassSchemes.recordCount(); ++i)
+        cboClsID->addItem(gClassSchemes.text(1, i));
+    cboClsID->setCurrentIndex(cboClsID->count() > 0 ? 0 : -1);
+    for (const ExportRoute& route : std::as_const(ExportRoutes))
+        cboConList->addItem(route.name);
+    cboConList->setCurrentIndex(-1);
+    chkMoveBatch_Click();
+}
+
+short frmExport02::LoadBatchList()
+{
+    ResultShape batches;
+    gSql = QStringLiteral(" SELECT DISTINCT transfer_doc.move_batch ") + QStringLiteral("   FROM transfer_doc")
+        + QStringLiteral("  WHERE cata_flag='3'") + QStringLiteral("  ORDER BY transfer_doc.move_batch");
+    if (LIB_DB_Select(gSql, batches) < 0) {
+        ShowDbError();
+        return -1;
+    }
+    spdBatchList->setMaxRows(batches.recordCount());
+    for (int k = 0; k < batches.recordCount(); ++k)
+        spdBatchList->setText(k + 1, 1, batches.text(0, k));
+    return 0;
+}
+
+void frmExport02::spdBatchList_Click(int row, int)
+{
+    if (row < 1 || row > spdBatchList->maxRows())
+        return;
+    const QString batch = spdBatchList->text(row, 1);
+    ResultShape rows;
+    gSql = QStringLiteral(" SELECT transfer_doc.move_batch, ") + QStringLiteral("        transfer_doc.copys,")
+        + QStringLiteral("        transfer_doc.store_flag,") + QStringLiteral("        transfer_doc.send_store_date,")
+        + QStringLiteral("        transfer_doc.remark") + QStringLiteral("   FROM transfer_doc")
+        + QStringLiteral("  WHERE transfer_doc.move_batch=") + QuoteSqlText(batch);
+    if (LIB_DB_Select(gSql, rows) < 0) {
+        ShowDbError();
+        return;
+    }
+    double copies = 0;
+    bool stored = true;
+    for (int i = 0; i < rows.recordCount(); ++i) {
+        copies += rows.number(1, i);
+        if (rows.text(2, i).trimmed().isEmpty())
+            stored = false;
+    }
+    spdBatchList->setText(row, 2, QString::number(rows.recordCount()));
+    spdBatchList->setText(row, 3, QString::number(copies, 'f', 0));
+    spdBatchList->setText(row, 4, stored ? QStringLiteral("完") : QStringLiteral("未完"));
+    spdBatchList->setText(row, 5, rows.text(3, 0));
+    spdBatchList->setText(row, 6, rows.text(4, 0));
+}
+
+const ExportRoute* frmExport02::chosenRoute() const
+{
+    const int i = cboConList->currentIndex();
+    return i >= 0 && i < ExportRoutes.size() ? &ExportRoutes[i] : nullptr;
+}
+
+QString frmExport02::chosenScheme() const
+{
+    const int i = cboClsID->currentIndex();
+    return i >= 0 ? gClassSchemes.text(0, i) : QString();
+}
+
+void frmExport02::cboConList_Click()
+{
+    const ExportRoute* route = chosenRoute();
+    if (!route)
+        return;
+    const bool range = IsRangeRoute(route->code);
+    txtFrom->setVisible(range);
+    txtTo->setVisible(range);
+    txtCond->setVisible(!range);
+    cboClsID->setVisible(route->code == QLatin1String("91"));
+}
+
+void frmExport02::chkMoveBatch_Click()
+{
+    const bool batch = chkMoveBatch->isChecked();
+    spdBatchList->setEnabled(batch);
+    for (QWidget* w : std::initializer_list<QWidget*> { fraMarcSeek, cboConList, cboClsID, txtCond, txtFrom, txtTo })
+        w->setEnabled(!batch);
+}
+
+void frmExport02::presetForFormat(bool internalFormat)
+{
+    chkMoveBatch->setChecked(internalFormat);
+    chkMoveBatch_Click();
+    fraMoveBatch->setEnabled(internalFormat);
+    for (QWidget* w : std::initializer_list<QWidget*> { fraMarcSeek, cboConList, cboClsID, txtCond, txtFrom, txtTo })
+        w->setEnabled(!internalFormat);
+}
+
+void frmExport02::cmdNext_Click()
+{
+    moveTo(WizardStepOf<frmExport03>(this));
+    MarcExchangeParam.FullCond.clear();
+    MarcExchangeParam.SeekCond.clear();
+    MarcExchangeParam.MoveBatch.clear();
+    if (chkMoveBatch->isChecked()) {
+        const int row = spdBatchList->activeRow();
+        if (row >= 1 && row <= spdBatchList->maxRows())
+            MarcExchangeParam.MoveBatch = spdBatchList->text(row, 1);
+        return;
+    }
+    const ExportRoute* route = chosenRoute();
+    if (!route)
+        return;
+    const QString text = RouteSearchText(route->code, txtCond->text());
+    if (text != txtCond->text())
+        txtCond->setText(text);
+    MarcExchangeParam.SeekCond = SeekCondition(route->code, txtFrom->text(), txtTo->text(), text, chosenScheme());
+}
+
+void frmExport02::cmdBack_Click()
+{
+    moveTo(WizardStepOf<frmExport01>(this));
+}

@@ -1,0 +1,304 @@
+#include "marcexchange/frmExport03.h"
+
+#include "core/CodeTables.h"
+#include "core/FileDialogs.h"
+#include "core/FileHelpers.h"
+#include "core/Messages.h"
+#include "core/ResultShape.h"
+#include "core/SysParams.h"
+#include "core/TextHelpers.h"
+#include "core/WindowHelpers.h"
+#include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/frmExport01.h"
+#include "marcexchange/frmExport02.h"
+#include "marcexchange/frmExport04.h"
+#include "marcexchange/frmExport05.h"
+#include "marctools/FieldInputDialogs.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/LibText.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAny = QStringLiteral("<不定>");
+const QString kTemplateTitle = QStringLiteral("MARC仅导出字段模板");
+const QString kTemplateFilter = QStringLiteral("Marc字段模板文件 (*.txt)");
+
+// A list of the names of a cache, then "<不定>". A cache shorter than the default position selects
+// its last name (none when it is empty).
+void fillFromCache(QComboBox* list, const ResultShape& cache, int defaultRow)
+{
+    for (int i = 0; i < cache.recordCount(); ++i)
+        list->addItem(cache.text(1, i), cache.text(0, i));
+    list->addItem(kAny, QString());
+    list->setCurrentIndex(cache.recordCount() == 0 ? -1 : qMin(defaultRow, cache.recordCount() - 1));
+}
+
+QString chosenCode(const QComboBox* list)
+{
+    return list->currentIndex() < 0 ? QString() : list->currentData().toString();
+}
+
+LibText* numberBox(const QString& text, QWidget* parent)
+{
+    auto* box = new LibText(parent);
+    box->setTextMask(QStringLiteral("##########"));
+    box->setMaxLength(10);
+    box->setText(text);
+    return box;
+}
+
+} // namespace
+
+QStringList ReadKeepFieldTemplate(const QString& fileName, bool* readable)
+{
+    QFile file(fileName);
+    const bool open = file.open(QIODevice::ReadOnly);
+    if (readable)
+        *readable = open;
+    if (!open)
+        return {};
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    QString text = gbk::decode(line);
+    QStringList specs;
+    while (!text.isEmpty())
+        specs << PopToken(text, QStringLiteral(","));
+    return specs;
+}
+
+bool WriteKeepFieldTemplate(const QString& fileName, const QStringList& specs, QString* error)
+{
+    QByteArray bytes;
+    const QString line = specs.join(u',');
+    qsizetype missingAt = -1;
+    if (!gbk::encodeExact(line, bytes, &missingAt)) {
+        if (error)
+            *error = gbk::describeChar(line, missingAt);
+        return false;
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes + "\r\n") < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+frmExport03::frmExport03(QWidget* parent)
+    : WizardStep(parent)
+{
+    setObjectName(QStringLiteral("frmExport03"));
+    auto* range = new QGroupBox(QStringLiteral("MARC记录号"), this);
+    txtBeginMarcNo = numberBox(QStringLiteral("0000000000"), range);
+    txtEndMarcNo = numberBox(QStringLiteral("9999999999"), range);
+    auto* rangeLayout = new QHBoxLayout(range);
+    rangeLayout->addWidget(new QLabel(QStringLiteral("起始："), range));
+    rangeLayout->addWidget(txtBeginMarcNo);
+    rangeLayout->addWidget(new QLabel(QStringLiteral("截止："), range));
+    rangeLayout->addWidget(txtEndMarcNo);
+
+    fraMarcParam = new QGroupBox(QStringLiteral("MARC基本参数"), this);
+    cboMarcType = new QComboBox(fraMarcParam);
+    cboDocType = new QComboBox(fraMarcParam);
+    cboCountryCode = new QComboBox(fraMarcParam);
+    cboLangCode = new QComboBox(fraMarcParam);
+    cboUseFlag = new QComboBox(fraMarcParam);
+    lstMarcField = new QListWidget(fraMarcParam);
+    lstUseMarcField = new QListWidget(fraMarcParam);
+    cmdOpen = new QPushButton(QStringLiteral("打开"), fraMarcParam);
+    cmdOpen->setToolTip(QStringLiteral("打开以往的输出字段配置文件"));
+    cmdOpen->setAutoDefault(false);
+    cmdSave = new QPushButton(QStringLiteral("保存"), fraMarcParam);
+    cmdSave->setToolTip(QStringLiteral("保存配置文件"));
+    cmdSave->setAutoDefault(false);
+    auto* lists = new QFormLayout;
+    lists->addRow(QStringLiteral("MARC类型："), cboMarcType);
+    lists->addRow(QStringLiteral("文献类型："), cboDocType);
+    lists->addRow(QStringLiteral("国家代码："), cboCountryCode);
+    lists->addRow(QStringLiteral("语言代码："), cboLangCode);
+    lists->addRow(QStringLiteral("MARC状态："), cboUseFlag);
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel(QStringLiteral("MARC放弃字段"), fraMarcParam), 0, 0);
+    fields->addWidget(new QLabel(QStringLiteral("保存MARC(子)字段"), fraMarcParam), 0, 1, 1, 3);
+    fields->addWidget(lstMarcField, 1, 0, 2, 1);
+    fields->addWidget(lstUseMarcField, 1, 1, 2, 1);
+    fields->addWidget(cmdOpen, 1, 2);
+    fields->addWidget(cmdSave, 2, 2);
+    auto* hint
+        = new QLabel(QStringLiteral("2.使用Ins/Del来增加删除字段。                    3.保存MARC(子)字段为空时导出"
+                                    "MARC流文件，否则按子字   段分隔格式导出"),
+            fraMarcParam);
+    hint->setWordWrap(true);
+    auto* paramLayout = new QVBoxLayout(fraMarcParam);
+    paramLayout->addLayout(lists);
+    paramLayout->addLayout(fields);
+    paramLayout->addWidget(hint);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(range);
+    layout->addWidget(fraMarcParam, 1);
+    layout->addLayout(makeButtons(true));
+    resize(550, 520);
+
+    cboMarcType->addItem(QStringLiteral("CN"), QStringLiteral("C"));
+    cboMarcType->addItem(QStringLiteral("US"), QStringLiteral("U"));
+    cboMarcType->addItem(QStringLiteral("CN规范"), QStringLiteral("c"));
+    cboMarcType->addItem(QStringLiteral("US规范"), QStringLiteral("u"));
+    cboMarcType->addItem(kAny, QString());
+    cboMarcType->setCurrentIndex(0);
+    fillFromCache(cboDocType, gDocTypes, 1);
+    fillFromCache(cboCountryCode, gCountries, 2);
+    fillFromCache(cboLangCode, gLanguages, 0);
+    const char* flags[][2] = { { "订购", "1" }, { "待编", "2" }, { "已编", "3" }, { "审校", "4" } };
+    for (const auto& flag : flags)
+        cboUseFlag->addItem(QString::fromUtf8(flag[0]), QString::fromLatin1(flag[1]));
+    cboUseFlag->addItem(kAny, QString());
+    cboUseFlag->setCurrentIndex(3);
+
+    for (QObject* watched :
+        std::initializer_list<QObject*> { txtBeginMarcNo, txtEndMarcNo, lstMarcField, lstUseMarcField })
+        watched->installEventFilter(this);
+    connect(cmdOpen, &QPushButton::clicked, this, &frmExport03::cmdOpen_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &frmExport03::cmdSave_Click);
+    connect(cmdNext, &QPushButton::clicked, this, &frmExport03::cmdNext_Click);
+    connect(cmdBack, &QPushButton::clicked, this, &frmExport03::cmdBack_Click);
+}
+
+void frmExport03::showEvent(QShowEvent* event)
+{
+    WizardStep::showEvent(event);
+    const bool anyRecord = MarcExchangeParam.MoveBatch.isEmpty();
+    for (QComboBox* list : { cboMarcType, cboDocType, cboCountryCode, cboLangCode, cboUseFlag })
+        list->setEnabled(anyRecord);
+}
+
+bool frmExport03::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == txtBeginMarcNo || watched == txtEndMarcNo)) {
+        auto* box = static_cast<LibText*>(watched);
+        box->setText(TenDigitRecordNumber(box->text()));
+    } else if (event->type() == QEvent::KeyPress && (watched == lstMarcField || watched == lstUseMarcField)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Insert || key == Qt::Key_Delete) {
+            fieldListKey(static_cast<QListWidget*>(watched), key);
+            return true;
+        }
+    }
+    return WizardStep::eventFilter(watched, event);
+}
+
+void frmExport03::fieldListKey(QListWidget* list, int key)
+{
+    if (key == Qt::Key_Insert) {
+        const QString tag = AskFieldTag(this);
+        if (!tag.isEmpty())
+            list->addItem(tag);
+        return;
+    }
+    if (QListWidgetItem* item = list->currentItem(); item && item->isSelected())
+        delete item;
+}
+
+void frmExport03::cmdOpen_Click()
+{
+    const QString fileName = ChooseFile(this, kTemplateTitle, kTemplateFilter, GetSysInfo(13).toString());
+    if (fileName.isEmpty())
+        return;
+    bool readable = false;
+    const QStringList specs = ReadKeepFieldTemplate(fileName, &readable);
+    if (!readable) {
+        ShowMessage(QStringLiteral("E不能读取文件：") + fileName);
+        return;
+    }
+    lstUseMarcField->clear();
+    lstUseMarcField->addItems(specs);
+}
+
+void frmExport03::cmdSave_Click()
+{
+    if (lstUseMarcField->count() == 0)
+        return;
+    FileDialogRequest request;
+    request.title = kTemplateTitle;
+    request.folder = GetSysInfo(13).toString();
+    request.filters = QStringList { kTemplateFilter };
+    QString fileName = AskSaveFileName(this, request).fileName;
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".txt");
+    QStringList specs;
+    for (int i = 0; i < lstUseMarcField->count(); ++i)
+        specs << lstUseMarcField->item(i)->text();
+    QString error;
+    if (!WriteKeepFieldTemplate(fileName, specs, &error))
+        ShowMessage(QStringLiteral("E不能写入文件：") + fileName + QStringLiteral("\n") + error);
+}
+
+QStringList frmExport03::listTexts() const
+{
+    return { cboMarcType->currentText(), cboDocType->currentText(), cboCountryCode->currentText(),
+        cboLangCode->currentText(), cboUseFlag->currentText() };
+}
+
+ExportFilters frmExport03::chosenFilters() const
+{
+    return { chosenCode(cboDocType), chosenCode(cboCountryCode), chosenCode(cboLangCode), chosenCode(cboMarcType),
+        chosenCode(cboUseFlag), txtBeginMarcNo->text(), txtEndMarcNo->text() };
+}
+
+void frmExport03::cmdNext_Click()
+{
+    auto* step1 = WizardStepOf<frmExport01>(this);
+    const bool internal = !step1 || step1->internalFormat();
+    if (internal)
+        moveTo(WizardStepOf<frmExport04>(this));
+    else
+        moveTo(WizardStepOf<frmExport05>(this));
+
+    ExchangeParams& p = MarcExchangeParam;
+    p.FullCond.clear();
+    const ExportFilters filters = chosenFilters();
+    p.DocTypeCode = filters.docType;
+    p.CountryCode = filters.country;
+    p.LangCode = filters.lang;
+    p.MarcType = filters.marcType;
+    p.UseFlag = filters.useFlag;
+    const QString t = FilterText(filters);
+    p.DiscardFields.clear();
+    for (int i = 0; i < lstMarcField->count(); ++i)
+        p.DiscardFields << lstMarcField->item(i)->text();
+    p.KeepFields.clear();
+    for (int i = 0; i < lstUseMarcField->count(); ++i)
+        p.KeepFields << lstUseMarcField->item(i)->text();
+
+    const frmExport02* step2 = WizardStepOf<frmExport02>(this);
+    const ExportRoute* route = step2 ? step2->chosenRoute() : nullptr;
+    const ExportCondition condition = CompleteCondition(p.SeekCond, route ? route->code : QString(), t);
+    p.FullCond = condition.fullCond;
+    p.JoinKind = condition.joinKind;
+
+    if (!internal)
+        if (auto* step5 = WizardStepOf<frmExport05>(this))
+            step5->presetFileType(lstUseMarcField->count() == 0);
+}
+
+void frmExport03::cmdBack_Click()
+{
+    moveTo(WizardStepOf<frmExport02>(this));
+}

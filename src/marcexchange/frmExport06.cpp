@@ -1,0 +1,153 @@
+#include "marcexchange/frmExport06.h"
+
+#include "core/FileDialogs.h"
+#include "core/LibDb.h"
+#include "core/MessagePrompt.h"
+#include "core/Messages.h"
+#include "core/SysParams.h"
+#include "marcexchange/ExportRules.h"
+#include "marcexchange/ExportWriter.h"
+#include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/frmExport05.h"
+#include "marctools/MarcJobRun.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The end message of a run that left records out: how many, and which failed.
+const QString kRecordsLeftOut = QStringLiteral("EBM030");
+
+} // namespace
+
+frmExport06::frmExport06(QWidget* parent)
+    : WizardStep(parent)
+{
+    setObjectName(QStringLiteral("frmExport06"));
+    txtInfo = new QPlainTextEdit(this);
+    txtInfo->setReadOnly(true);
+    txtInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtInfo->setBackgroundRole(QPalette::Window);
+    lblTitle = new QLabel(QStringLiteral("已导出/总共MARC数"), this);
+    lblNum = new QLabel(QStringLiteral("0000000000"), this);
+    lblNum->setFrameShape(QFrame::Box);
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(lblTitle);
+    progress->addWidget(lblNum);
+    progress->addStretch();
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(txtInfo, 1);
+    layout->addLayout(progress);
+    layout->addWidget(line);
+    layout->addLayout(makeButtons(true, QStringLiteral("导出(&X)")));
+    cmdFinish = cmdNext;
+    cmdFinish->setObjectName(QStringLiteral("cmdFinish"));
+    resize(550, 297);
+
+    connect(cmdFinish, &QPushButton::clicked, this, &frmExport06::cmdFinish_Click);
+    connect(cmdBack, &QPushButton::clicked, this, &frmExport06::cmdBack_Click);
+}
+
+void frmExport06::setSummary(const QString& text)
+{
+    m_summary = text;
+    txtInfo->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void frmExport06::cmdBack_Click()
+{
+    moveTo(WizardStepOf<frmExport05>(this));
+}
+
+void frmExport06::closeEvent(QCloseEvent* event)
+{
+    CancelRequested = -1;
+    WizardStep::closeEvent(event);
+}
+
+void frmExport06::cmdFinish_Click()
+{
+    if (ShowMessage(QStringLiteral("QBM006")) == PromptAnswer::Cancel)
+        return;
+    ChosenFile.clear();
+    FileDialogRequest request;
+    request.title = QStringLiteral("MARC输出文件目录设置");
+    request.folder = GetSysInfo(13).toString();
+    request.filters = QStringList { QStringLiteral("Marc组文件 (*.mrc)") };
+    QString fileName = AskSaveFileName(this, request).fileName;
+    if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".mrc");
+    ChosenFile = fileName;
+    if (ChosenFile.isEmpty())
+        return;
+
+    cmdFinish->setEnabled(false);
+    cmdBack->setEnabled(false);
+    cmdExit->setEnabled(false);
+    CancelRequested = 0;
+    const qint16 type = MarcExchangeParam.ExportType;
+    if (type == 0 || type == 1)
+        if (std::unique_ptr<MarcExportWriter> writer = CreateExportWriter(type))
+            runExport(*writer);
+    cmdBack->setEnabled(true);
+    cmdExit->setEnabled(true);
+    cmdFinish->setEnabled(false);
+}
+
+void frmExport06::runExport(MarcExportWriter& writer)
+{
+    MarcJobRun run(this, { cmdFinish, cmdBack, cmdExit }, nullptr, MarcJobRun::OnClose::StopsRun);
+    // Closing the window ends the wizard at once; the steps go once this click has returned.
+    connect(&run, &MarcJobRun::stopAsked, this, [this] {
+        CancelRequested = -1;
+        if (navigation())
+            navigation()->unload();
+    });
+    run.begin();
+    if (!writer.openFiles(ChosenFile)) {
+        run.abandon();
+        return;
+    }
+    gSql = writer.recordListSql();
+    const short status = LIB_DB_Select(gSql, ExportRecordList);
+    if (status < 0) {
+        ExportRecordList.reset(0, 0);
+        writer.closeFiles();
+        run.abandon();
+        ShowMessage(QStringLiteral("ECM301"));
+        return;
+    }
+    if (MarcExchangeParam.JoinKind == QLatin1String("marc_idx"))
+        DropRepeatedNumbers(ExportRecordList);
+
+    const int total = ExportRecordList.recordCount();
+    lblNum->setText(QString::number(total));
+    run.startRecords(total, [this](int done, int count, const QString&) {
+        lblNum->setText(done == 0 ? QString::number(count) : QStringLiteral("%1/%2").arg(done).arg(count));
+    });
+    bool writerStopped = false;
+    for (int i = 0; i < total && CancelRequested != -1; ++i) {
+        const QString recno = ExportRecordList.text(0, i);
+        const bool goOn = run.runRecord(recno, [&] {
+            const short result = writer.writeRecord(recno);
+            writerStopped = result == MarcExportWriter::kStopRun;
+            return writerStopped ? short(-1) : result;
+        });
+        if (!goOn || writerStopped)
+            break;
+    }
+    writer.closeFiles();
+    const bool stopped = writerStopped || CancelRequested == -1;
+    run.finish(stopped ? QString() : QStringLiteral("ICM302"), kRecordsLeftOut);
+}

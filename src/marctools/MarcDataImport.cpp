@@ -1,0 +1,198 @@
+#include "marctools/MarcDataImport.h"
+
+#include "core/LibDb.h"
+#include "core/ResultShape.h"
+#include "core/SysEnvironment.h"
+#include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
+#include "marc/MarcErrors.h"
+#include "marc/MarcFamily.h"
+#include "marc/RecordSaving.h"
+#include "platform/text/Gbk.h"
+
+#include <QDir>
+
+namespace {
+
+constexpr int kRecnoDigits = 10;
+
+QString tenDigits(qint64 n)
+{
+    return QStringLiteral("%1").arg(n, kRecnoDigits, 10, QLatin1Char('0'));
+}
+
+// The number failure goes to the run as the record's reason.
+void reportDbFailure()
+{
+    ReportMarcError();
+}
+
+} // namespace
+
+MarcImportStamp ImportStamp(int familyOption, int typeOption, const QString& docType, const QString& oper, bool pinyin)
+{
+    MarcImportStamp s;
+    s.kind = short(qBound(0, familyOption, 2));
+    const bool us = typeOption == 1;
+    s.marcType = us ? QStringLiteral("U") : QStringLiteral("C");
+    if (s.kind == 2)
+        s.marcType = s.marcType.toLower();
+    s.lang = us ? QStringLiteral("eng") : QStringLiteral("chi");
+    s.country = us ? QStringLiteral("US") : QStringLiteral("CN");
+    s.docType = docType;
+    s.oper = oper.left(4);
+    s.pinyin = pinyin;
+    return s;
+}
+
+qint64 HighestStoredNumber(short kind)
+{
+    const MarcFamily& family = GetMarcFamily(kind);
+    gSql = QStringLiteral("SELECT max(%1) FROM %2").arg(family.recNoColumn, family.headerTable);
+    ResultShape rs;
+    gResult = LIB_DB_Select(gSql, rs);
+    if (gResult < 0)
+        return -1;
+    if (rs.recordCount() == 0 || rs.text(0, 0).trimmed().isEmpty())
+        return 0;
+    return qRound64(rs.text(0, 0).trimmed().toDouble());
+}
+
+QStringList ImportFiles(const QString& file, const QString& folder)
+{
+    if (!file.isEmpty())
+        return { file };
+    QStringList files;
+    if (folder.isEmpty())
+        return files; // no choice: never the working folder
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        files << (folder.endsWith(u'/') ? folder + name : folder + u'/' + name);
+    return files;
+}
+
+QByteArray ImportRecordBytes(QByteArray bytes, bool pinyin)
+{
+    if (pinyin)
+        bytes.replace(QByteArrayView("\x1F"
+                                     "9"),
+            QByteArrayView("\x1F"
+                           "A"));
+    return bytes;
+}
+
+short StampImportedRecord(MarcRecord& r, const MarcImportStamp& stamp, qint64 number)
+{
+    r.kind = stamp.kind;
+    r.recno = tenDigits(number);
+    r.marc_type = FixedText<1>(stamp.marcType);
+    r.lang = FixedText<3>(stamp.lang);
+    r.country = FixedText<2>(stamp.country);
+    r.use_flag = FixedText<1>(u"4");
+    r.cata_oper = FixedText<4>(stamp.oper);
+    r.doc_type = FixedText<2>(stamp.docType);
+    ResetMarcCursor();
+    if (stamp.kind == 2 && stamp.marcType == u"c") {
+        const QString old001 = NextMarcField(r, u"001");
+        if (!old001.isEmpty() && AddMarcField(r, MarcField { FixedText<3>(u"015"), QStringLiteral("  "), old001 }) < 0)
+            return -1;
+    }
+    const MarcField field001 { FixedText<3>(u"001"), QString(), r.recno };
+    int first001 = -1;
+    for (int i = 0; i < UsedEntries(r) && first001 < 0; ++i)
+        if (r.dir[size_t(i)].tag.view() == u"001")
+            first001 = i;
+    if ((first001 >= 0 ? ReplaceMarcField(r, first001, field001) : AddMarcField(r, field001)) < 0)
+        return -1;
+    if (SortMarcFields(r) < 0)
+        return -1;
+    if (stamp.pinyin && DeleteMarcField(r, u"905") < 0)
+        return -1;
+    return 0;
+}
+
+short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint64 previous, qint64* number)
+{
+    *number = previous + 1;
+    if (LIB_DB_BeginTrans() < 0) {
+        reportDbFailure();
+        return -1;
+    }
+    const qint64 n = RaiseMarcRegister(stamp.kind, previous + 1, RegisterRaise::NextAtLeast);
+    short status = n < 0 ? -1 : 0;
+    if (status < 0)
+        reportDbFailure();
+    else
+        *number = n;
+    if (status == 0)
+        status = StampImportedRecord(record, stamp, n);
+    if (status == 0)
+        status = SaveMarc(record, 1);
+    if (status == 0 && LIB_DB_CommitTrans() < 0) {
+        reportDbFailure();
+        status = -1;
+    }
+    if (status < 0)
+        LIB_DB_Rollback();
+    return status;
+}
+
+short RaiseRegisterAfterImport(short kind, qint64 lastNumber)
+{
+    if (LIB_DB_BeginTrans() < 0) {
+        reportDbFailure();
+        return -1;
+    }
+    if (RaiseMarcRegister(kind, lastNumber, RegisterRaise::AtLeast) < 0 || LIB_DB_CommitTrans() < 0) {
+        const ErrorRecord failure = CurrentErrorRecord();
+        LIB_DB_Rollback();
+        RestoreErrorRecord(failure);
+        reportDbFailure();
+        return -1;
+    }
+    return 0;
+}
+
+QString MarcImportLog::LogPath()
+{
+    const QString tmp = gPaths.value(PathIndex::Tmp);
+    return (tmp.isEmpty() ? QDir::tempPath() + u'/' : tmp) + QStringLiteral("log.txt");
+}
+
+bool MarcImportLog::open(QString* why)
+{
+    m_file.setFileName(LogPath());
+    QDir().mkpath(QFileInfo(m_file).absolutePath());
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return true;
+    if (why)
+        *why = m_file.fileName() + QStringLiteral("：") + m_file.errorString();
+    return false;
+}
+
+void MarcImportLog::line(const QString& text)
+{
+    m_file.write(gbk::encodeWithNumbers(text));
+    m_file.write("\r\n");
+}
+
+void MarcImportLog::file(const QString& path)
+{
+    line(QStringLiteral("MARC 文件：") + path);
+}
+
+void MarcImportLog::failure(const QString& head, const QStringList& reasons, const QByteArray& recordBytes)
+{
+    line(QStringLiteral("MARC 转换 Error!") + (head.isEmpty() ? QString() : QStringLiteral(" ") + head));
+    for (const QString& r : reasons)
+        line(r);
+    // The bytes as read, so the record can be mended and imported again from the log.
+    m_file.write(recordBytes);
+    m_file.write("\r\n");
+    line(QString(37, u'-'));
+}
+
+void MarcImportLog::close()
+{
+    m_file.close();
+}

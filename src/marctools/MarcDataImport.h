@@ -1,0 +1,73 @@
+#pragma once
+
+#include "marc/MarcRecord.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+// The work of the three-family ISO 2709 import without its window: the files of a run, the stamps of
+// a family, one record stamped, numbered and saved in a transaction of its own, and the run's log.
+
+// What every imported record of a run carries.
+struct MarcImportStamp
+{
+    short kind = 0; // 0 bibliographic, 1 copy-cataloguing, 2 authority
+    QString marcType; // "C", "U"; "c", "u" for authority records
+    QString lang; // "chi", "eng"
+    QString country; // "CN", "US"
+    QString docType;
+    QString oper; // the operator, cut to 4 characters
+    bool pinyin = false; // chkPY: 0x1F "9" becomes 0x1F "A", and the 905 fields go
+};
+
+// The stamp of the family option (0 bibliographic, 1 copy-cataloguing, 2 authority) and the type
+// option (0 CN MARC, 1 US MARC).
+MarcImportStamp ImportStamp(int familyOption, int typeOption, const QString& docType, const QString& oper, bool pinyin);
+
+// The family's highest stored record number ("SELECT max(marc_rec_no) FROM marc"); 0 for an empty
+// family, -1 when the select failed (the error record says why, nothing is reported).
+qint64 HighestStoredNumber(short kind);
+
+// The files a run reads: the one file, or every plain file of the folder, sorted by name so runs repeat.
+QStringList ImportFiles(const QString& file, const QString& folder);
+
+// The record text as the run parses it: with pinyin, every 0x1F "9" becomes 0x1F "A".
+QByteArray ImportRecordBytes(QByteArray bytes, bool pinyin);
+
+// Stamps a parsed record and gives it the number (ten digits, in recno and as its one 001 in place of
+// the first 001 it held): a CN authority record keeps its old 001 text in a new 015; the fields are
+// sorted by tag; with pinyin the 905 fields go. 0, or -1 when an editor refused (reported).
+short StampImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint64 number);
+
+// Saves one parsed record under the next number: the larger of previous + 1 and the register's next
+// number, the register raised to it in the record's own transaction, so a workstation numbering
+// meanwhile never collides. *number receives the number the record took (previous + 1 when the
+// register could not be read). 0 saved and committed; -1 failed, reported and rolled back.
+short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint64 previous, qint64* number);
+
+// At the end of a run the register holds at least the last number used, never less than it held.
+// 0, or -1 when it failed (rolled back, reported).
+short RaiseRegisterAfterImport(short kind, qint64 lastNumber);
+
+// "log.txt" in the TMP folder, replaced by each run: the files read and the records not imported,
+// GBK with CR LF.
+class MarcImportLog
+{
+public:
+    // False when the log cannot be written (why says so).
+    bool open(QString* why);
+    void file(const QString& path);
+    // A record that was not imported: the head, the reasons, the record's bytes as read, the dashes.
+    void failure(const QString& head, const QStringList& reasons, const QByteArray& recordBytes);
+    void close();
+    QString path() const { return m_file.fileName(); }
+
+    static QString LogPath();
+
+private:
+    void line(const QString& text);
+
+    QFile m_file;
+};

@@ -1,0 +1,88 @@
+#include "marctools/SubfieldExport.h"
+
+#include "core/SysParams.h"
+#include "marc/FieldCursor.h"
+#include "platform/text/Gbk.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kSpecWidth = 4;
+constexpr int kSpecStep = 5;
+
+} // namespace
+
+QStringList ReadFieldSpecs(const QString& text)
+{
+    // Rounded as the tool always did; (length + 1) / 5 never ends in exactly one half.
+    const int count = int(std::lround(double(text.size() + 1) / kSpecStep));
+    QStringList specs;
+    for (int k = 0; k < count; ++k)
+        specs << text.mid(qsizetype(k) * kSpecStep, kSpecWidth);
+    return specs;
+}
+
+QString SubfieldExportValue(const MarcRecord& record, const QString& spec)
+{
+    ResetMarcCursor();
+    QString value = NextSubfieldValue(record, spec);
+    for (QChar& c : value)
+        if (c == u'|' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return value;
+}
+
+QString SubfieldHeaderLine(const QString& first, const QStringList& specs)
+{
+    QString line = first;
+    for (const QString& spec : specs)
+        line += QStringLiteral("|MARC") + spec.toUpper();
+    return line;
+}
+
+QString SubfieldRecordLine(const QString& first, const MarcRecord& record, const QStringList& specs)
+{
+    QString line = first;
+    for (const QString& spec : specs)
+        line += u'|' + SubfieldExportValue(record, spec);
+    return line;
+}
+
+FileDialogRequest SubfieldExportRequest(const QString& title, const QString& previousFile)
+{
+    FileDialogRequest request;
+    request.title = title;
+    request.folder = GetSysInfo(13).toString();
+    request.filters = QStringList { QStringLiteral("文本文件 (*.txt)") };
+    request.defaultSuffix = QStringLiteral("txt");
+    request.fileName = previousFile;
+    return request;
+}
+
+bool SubfieldExportFile::open(const QString& path, QString* why)
+{
+    m_file.setFileName(path);
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return true;
+    if (why)
+        *why = path + QStringLiteral("：") + m_file.errorString();
+    return false;
+}
+
+void SubfieldExportFile::writeLine(const QString& line)
+{
+    // A character GBK lacks (wide storage keeps every one) is written as its number, never as "?".
+    m_file.write(gbk::encodeWithNumbers(line));
+    m_file.write("\r\n");
+}
+
+bool SubfieldExportFile::close(QString* why)
+{
+    const bool ok = m_file.error() == QFileDevice::NoError && m_file.flush();
+    const QString error = m_file.errorString();
+    m_file.close();
+    if (!ok && why)
+        *why = m_file.fileName() + QStringLiteral("：") + error;
+    return ok;
+}

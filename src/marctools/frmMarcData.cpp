@@ -1,0 +1,314 @@
+#include "marctools/frmMarcData.h"
+
+#include "core/CodeTables.h"
+#include "core/ErrorReporter.h"
+#include "core/Messages.h"
+#include "core/SysParams.h"
+#include "core/WindowHelpers.h"
+#include "marc/Iso2709.h"
+#include "marc/MarcErrors.h"
+#include "marctools/MarcJobRun.h"
+#include "marctools/MarcToolLayout.h"
+#include "marctools/frmFileSel.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSpeedRecords = 100;
+
+QString timeOfDay()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString elapsedText(qint64 ms)
+{
+    return QTime(0, 0).addMSecs(int(qMin<qint64>(ms, 86399999))).toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString tenDigits(qint64 n)
+{
+    return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'));
+}
+
+QList<QRadioButton*> options(QGroupBox* frame, const QString& name, const QStringList& captions)
+{
+    QList<QRadioButton*> list;
+    auto* row = new QHBoxLayout(frame);
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new QRadioButton(captions[i], frame);
+        b->setObjectName(name + QStringLiteral("_%1").arg(i));
+        row->addWidget(b);
+        list << b;
+    }
+    list.constFirst()->setChecked(true);
+    return list;
+}
+
+} // namespace
+
+frmMarcData::frmMarcData(QWidget* parent)
+    : QDialog(parent, kMarcToolWindowFlags)
+    , fraMarcLib(new QGroupBox(QStringLiteral("MARC库类型"), this))
+    , optMarcLib(options(fraMarcLib, QStringLiteral("optMarcLib"),
+          { QStringLiteral("书目MARC"), QStringLiteral("套录MARC"), QStringLiteral("规范MARC") }))
+    , fraMarcType(new QGroupBox(QStringLiteral("MARC类型"), this))
+    , optMarcType(
+          options(fraMarcType, QStringLiteral("optMarcType"), { QStringLiteral("CN MARC"), QStringLiteral("US MARC") }))
+    , chkPY(new QCheckBox(QStringLiteral("修改$9->$A"), this))
+    , cboDocType(new QComboBox(this))
+    , cmdImport(MakeButton(QStringLiteral("cmdImport"), QStringLiteral("导入(&I)"), this))
+    , cmdExit(MakeButton(QStringLiteral("cmdExit"), QStringLiteral("退出(&E)"), this))
+    , cmdSelectFile(MakeButton(QStringLiteral("cmdSelectFile"), QStringLiteral("选择(&S)"), this))
+    , lblFileName(MakeLabel(QStringLiteral("lblFileName"), QStringLiteral("FileName"), this))
+    , lblTotalNum(MakeLabel(QStringLiteral("lblTotalNum"), QStringLiteral("Total Num"), this))
+    , lblTimeUsePerMarc(MakeLabel(QStringLiteral("lblTimeUsePerMarc"), QStringLiteral("TimeUsePerMarc"), this))
+    , lblTimeUseTotal(MakeLabel(QStringLiteral("lblTimeUseTotal"), QStringLiteral("TimeUseTotal"), this))
+    , lblErrNum(MakeLabel(QStringLiteral("lblErrNum"), QStringLiteral("Error Num"), this))
+    , lblStartTime(MakeLabel(QStringLiteral("lblStartTime"), QStringLiteral("00:00:00"), this))
+    , lblNowTime(MakeLabel(QStringLiteral("lblNowTime"), QStringLiteral("00:00:00"), this))
+    , lblOverInfo(MakeLabel(QStringLiteral("lblOverInfo"), QString(), this))
+{
+    setObjectName(QStringLiteral("frmMarcData"));
+    setWindowTitle(QStringLiteral("三种MARC标准导入程序"));
+    setModal(true);
+    fraMarcLib->setObjectName(QStringLiteral("fraMarcLib"));
+    fraMarcType->setObjectName(QStringLiteral("fraMarcType"));
+    chkPY->setObjectName(QStringLiteral("chkPY"));
+    cboDocType->setObjectName(QStringLiteral("cboDocType"));
+    lblFileName->setWordWrap(true);
+
+    auto* docRow = new QHBoxLayout;
+    docRow->addWidget(chkPY);
+    docRow->addStretch(1);
+    docRow->addWidget(new QLabel(QStringLiteral("文献类型："), this));
+    docRow->addWidget(cboDocType);
+
+    auto* status = new QGroupBox(QStringLiteral("转换状态"), this);
+    status->setAutoFillBackground(true);
+    QPalette white = status->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    status->setPalette(white);
+    auto* grid = new QGridLayout(status);
+    const QList<QPair<QString, QLabel*>> rows { { QStringLiteral("当前导入文件："), lblFileName },
+        { QStringLiteral("当前一共导入数目"), lblTotalNum }, { QStringLiteral("每条MARC花费时间"), lblTimeUsePerMarc },
+        { QStringLiteral("当前一共花费时间"), lblTimeUseTotal }, { QStringLiteral("出错未导入数目"), lblErrNum } };
+    for (int i = 0; i < rows.size(); ++i) {
+        grid->addWidget(new QLabel(rows[i].first, status), i, 0);
+        grid->addWidget(rows[i].second, i, 1);
+    }
+    QFont large = lblStartTime->font();
+    large.setPointSize(large.pointSize() * 2);
+    lblStartTime->setFont(large);
+    lblNowTime->setFont(large);
+    auto* times = new QHBoxLayout;
+    times->addWidget(lblStartTime);
+    times->addStretch(1);
+    times->addWidget(lblNowTime);
+    grid->addLayout(times, int(rows.size()), 0, 1, 2);
+    grid->addWidget(lblOverInfo, int(rows.size()) + 1, 0, 1, 2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fraMarcLib);
+    layout->addWidget(fraMarcType);
+    layout->addLayout(docRow);
+    layout->addWidget(status);
+    layout->addLayout(MakeButtonRow({ cmdSelectFile, cmdImport, cmdExit }));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdSelectFile, &QPushButton::clicked, this, &frmMarcData::cmdSelectFile_Click);
+    connect(cmdImport, &QPushButton::clicked, this, &frmMarcData::cmdImport_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &frmMarcData::cmdExit_Click);
+    m_run = new MarcJobRun(this, { cmdImport, cmdExit, cmdSelectFile, fraMarcLib, fraMarcType }, nullptr);
+    Form_Load();
+}
+
+frmMarcData::~frmMarcData() = default;
+
+void frmMarcData::showEvent(QShowEvent* event)
+{
+    CenterForm(this);
+    QDialog::showEvent(event);
+}
+
+void frmMarcData::Form_Load()
+{
+    gImportFile.clear();
+    m_lastNumber = m_firstNumber = 0;
+    m_saved = m_failed = m_speedCount = 0;
+    cmdSelectFile->setEnabled(true);
+    cmdImport->setEnabled(false);
+    cboDocType->clear();
+    for (int i = 0; i < gDocTypes.recordCount(); ++i)
+        cboDocType->addItem(gDocTypes.text(1, i));
+    // The second document type, as the tool always chose; the first when there is only one.
+    cboDocType->setCurrentIndex(cboDocType->count() > 1 ? 1 : cboDocType->count() - 1);
+}
+
+void frmMarcData::cmdSelectFile_Click()
+{
+    if (ShowFileSel(this))
+        lblFileName->setText(gImportDir + gImportFile);
+    cmdImport->setEnabled(!(gImportDir + gImportFile).isEmpty() && lblFileName->text() == gImportDir + gImportFile);
+}
+
+void frmMarcData::cmdExit_Click()
+{
+    if (!m_run->isRunning())
+        close();
+}
+
+MarcImportStamp frmMarcData::stamp() const
+{
+    int family = 0;
+    for (int i = 0; i < optMarcLib.size(); ++i)
+        if (optMarcLib[i]->isChecked())
+            family = i;
+    const int doc = cboDocType->currentIndex();
+    const QString docType = doc >= 0 ? gDocTypes.text(0, doc) : QString();
+    return ImportStamp(
+        family, optMarcType[1]->isChecked() ? 1 : 0, docType, GetSysInfo(4).toString(), chkPY->isChecked());
+}
+
+void frmMarcData::cmdImport_Click()
+{
+    if (m_run->isRunning())
+        return;
+    if (ShowMessage(QStringLiteral("QCM300")) == 2)
+        return;
+    m_run->begin();
+    m_saved = m_failed = m_speedCount = 0;
+    const short kind = stamp().kind;
+    const qint64 highest = HighestStoredNumber(kind);
+    if (highest < 0) {
+        ShowDbError();
+        m_run->abandon();
+        return;
+    }
+    m_lastNumber = highest;
+    m_firstNumber = 0; // the first number a record takes; the register may stand above the highest
+
+    MarcImportLog log;
+    QString why;
+    if (!log.open(&why)) {
+        m_run->abandon();
+        ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
+        return;
+    }
+    const QStringList files = ImportFiles(gImportFile, gImportDir);
+    m_elapsed.start();
+    m_speedMarkMs = 0;
+    lblStartTime->setText(timeOfDay());
+    lblOverInfo->clear();
+    m_run->startRecords(0, [this](int, int, const QString&) { showCounters(); });
+    for (const QString& path : files)
+        importFile(path, log);
+    log.close();
+
+    // The register ends at least at the last number used, as the run's numbers are used up.
+    m_run->runRecord(QStringLiteral("（计数器）"), [&] { return RaiseRegisterAfterImport(kind, m_lastNumber); });
+    m_run->finish(QString(), QString());
+    showCounters();
+    if (m_firstNumber == 0)
+        m_firstNumber = highest + 1;
+    lblOverInfo->setText(
+        QStringLiteral("这次导入的MARC记录号从") + tenDigits(m_firstNumber) + u'-' + tenDigits(m_lastNumber));
+    cmdImport->setEnabled(false);
+    ShowMessage(m_failed > 0 || m_run->failed() > 0 ? QStringLiteral("ICM301") : QStringLiteral("ICM300"));
+}
+
+void frmMarcData::importFile(const QString& path, MarcImportLog& log)
+{
+    log.file(path);
+    IsoFileReader reader(path);
+    QString why;
+    if (!reader.open(&why)) {
+        m_run->runRecord(path, [&]() -> short {
+            RaiseMarcError(QStringLiteral("frmMarcData"), QStringLiteral("文件%1不能读取：%2").arg(path, why));
+            ReportMarcError();
+            return -1;
+        });
+        countFailure(log, QStringLiteral("文件不能读取"), QByteArray());
+        return;
+    }
+    IsoFilePiece piece;
+    while (reader.next(piece))
+        importRecord(piece, path, log);
+    if (!reader.error().isEmpty()) {
+        m_run->runRecord(path, [&]() -> short {
+            RaiseMarcError(QStringLiteral("frmMarcData"),
+                QStringLiteral("文件%1读到第%2行时出错：%3").arg(path).arg(piece.line).arg(reader.error()));
+            ReportMarcError();
+            return -1;
+        });
+        countFailure(log, QStringLiteral("文件没有读完"), QByteArray());
+    }
+}
+
+void frmMarcData::importRecord(const IsoFilePiece& piece, const QString& path, MarcImportLog& log)
+{
+    const QByteArray bytes = ImportRecordBytes(piece.bytes, chkPY->isChecked());
+    const QString place = QStringLiteral("%1第%2行").arg(path).arg(piece.line);
+    MarcRecord record;
+    QString why;
+    if (!piece.isRecord || IsoBytesToMarc(bytes, record, &why) < 0) {
+        // Nothing is lost without a word: the bytes go to the log and the failure is counted.
+        m_run->runRecord(place, [&]() -> short {
+            RaiseMarcError(QStringLiteral("frmMarcData"),
+                place
+                    + (piece.isRecord ? QStringLiteral("的记录不能读取：") + why
+                                      : QStringLiteral("有不是MARC记录的内容")));
+            ReportMarcError();
+            return -1;
+        });
+        countFailure(log, place, bytes);
+        return;
+    }
+    qint64 number = m_lastNumber + 1;
+    const MarcImportStamp s = stamp();
+    const int failedBefore = m_run->failed();
+    m_run->runRecord(place, [&] { return SaveImportedRecord(record, s, m_lastNumber, &number); });
+    // The number stays used also when the record failed.
+    m_lastNumber = qMax(m_lastNumber + 1, number);
+    if (m_firstNumber == 0)
+        m_firstNumber = m_lastNumber;
+    if (m_run->failed() > failedBefore) {
+        countFailure(log, tenDigits(number), bytes);
+        return;
+    }
+    ++m_saved;
+    if (++m_speedCount >= kSpeedRecords) {
+        const qint64 now = m_elapsed.elapsed();
+        lblTimeUsePerMarc->setText(QString::asprintf("%05.2f", double(now - m_speedMarkMs) / 1000.0 / kSpeedRecords));
+        m_speedMarkMs = now;
+        m_speedCount = 0;
+    }
+}
+
+void frmMarcData::countFailure(MarcImportLog& log, const QString& head, const QByteArray& bytes)
+{
+    m_failed = m_run->failed();
+    log.failure(head, m_run->recordReports(), bytes);
+    lblErrNum->setText(QString::number(m_failed));
+}
+
+void frmMarcData::showCounters()
+{
+    lblTotalNum->setText(QString::number(m_saved));
+    lblErrNum->setText(QString::number(m_failed));
+    lblNowTime->setText(timeOfDay());
+    lblTimeUseTotal->setText(elapsedText(m_elapsed.elapsed()));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "marc/IsoFile.h"
+#include "marctools/MarcDataImport.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QList>
+
+class MarcJobRun;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+// "三种MARC标准导入程序" (tool "frmMarcData", right 6009): imports the ISO 2709 records of a file or of
+// every file of a folder into the bibliographic, copy-cataloguing or authority records, under new
+// consecutive numbers above the family's highest stored one, one transaction per record. A record
+// that does not parse or save and a file that cannot be read go to TMP/log.txt and are counted.
+class frmMarcData : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmMarcData(QWidget* parent = nullptr);
+    ~frmMarcData() override;
+
+    void cmdSelectFile_Click();
+    void cmdImport_Click();
+    void cmdExit_Click();
+
+    QGroupBox* fraMarcLib;
+    QList<QRadioButton*> optMarcLib;
+    QGroupBox* fraMarcType;
+    QList<QRadioButton*> optMarcType;
+    QCheckBox* chkPY;
+    QComboBox* cboDocType;
+    QPushButton* cmdImport;
+    QPushButton* cmdExit;
+    QPushButton* cmdSelectFile;
+    QLabel* lblFileName;
+    QLabel* lblTotalNum;
+    QLabel* lblTimeUsePerMarc;
+    QLabel* lblTimeUseTotal;
+    QLabel* lblErrNum;
+    QLabel* lblStartTime;
+    QLabel* lblNowTime;
+    QLabel* lblOverInfo;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Form_Load();
+    MarcImportStamp stamp() const;
+    void importFile(const QString& path, MarcImportLog& log);
+    void importRecord(const IsoFilePiece& piece, const QString& path, MarcImportLog& log);
+    void countFailure(MarcImportLog& log, const QString& head, const QByteArray& bytes);
+    void showCounters();
+
+    MarcJobRun* m_run;
+    qint64 m_lastNumber = 0;
+    qint64 m_firstNumber = 0;
+    int m_saved = 0;
+    int m_failed = 0;
+    int m_speedCount = 0;
+    QElapsedTimer m_elapsed;
+    qint64 m_speedMarkMs = 0;
+};

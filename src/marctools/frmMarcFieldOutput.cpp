@@ -1,0 +1,149 @@
+#include "marctools/frmMarcFieldOutput.h"
+
+#include "core/CodeTables.h"
+#include "core/Messages.h"
+#include "core/WindowHelpers.h"
+#include "marc/RecordLoading.h"
+#include "marctools/MarcBatchWork.h"
+#include "marctools/MarcJobRun.h"
+#include "marctools/MarcRecordFilter.h"
+#include "marctools/MarcToolLayout.h"
+#include "marctools/SubfieldExport.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+frmMarcFieldOutput::frmMarcFieldOutput(QWidget* parent)
+    : QDialog(parent, kMarcToolWindowFlags)
+    , filter(new MarcRecordFilter(this, QStringLiteral("语种：")))
+    , txtBeginMarcNo(filter->txtBeginMarcNo)
+    , txtEndMarcNo(filter->txtEndMarcNo)
+    , optMarcType(filter->optMarcType)
+    , cboDocType(filter->cboDocType)
+    , cboLangCode(filter->cboLangCode)
+    , txtField(MakeTextBox(QStringLiteral("txtField"), 0, this))
+    , cmdOK(MakeButton(QStringLiteral("cmdOK"), QStringLiteral("开始(&S)"), this))
+    , cmdCancel(MakeButton(QStringLiteral("cmdCancel"), QStringLiteral("退出(&E)"), this))
+    , lblTotal(MakeLabel(QStringLiteral("lblTotal"), QStringLiteral("0"), this))
+    , lblCount(MakeLabel(QStringLiteral("lblCount"), QStringLiteral("0"), this))
+{
+    setObjectName(QStringLiteral("frmMarcFieldOutput"));
+    setWindowTitle(QStringLiteral("MARC子字段导出"));
+    setModal(true);
+
+    auto* fields = new QGroupBox(QStringLiteral("导出子字段"), this);
+    auto* fieldBox = new QVBoxLayout(fields);
+    fieldBox->addWidget(txtField);
+    auto* help = new QLabel(
+        QStringLiteral("说明:程序会自动导出001marc号字段,请将需要导出的子字段以逗号分隔。如200a,200f,215d"), fields);
+    help->setWordWrap(true);
+    QPalette blue = help->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    help->setPalette(blue);
+    fieldBox->addWidget(help);
+
+    auto* counters = new QHBoxLayout;
+    counters->addWidget(new QLabel(QStringLiteral("总计："), this));
+    counters->addWidget(lblTotal);
+    counters->addWidget(new QLabel(QStringLiteral("剩余："), this));
+    counters->addWidget(lblCount);
+    counters->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(filter->fraNumbers);
+    layout->addWidget(filter->fraFilters);
+    layout->addWidget(fields);
+    layout->addLayout(counters);
+    layout->addLayout(MakeButtonRow({ cmdOK, cmdCancel }));
+    setFixedWidth(4170 / 15);
+    connect(cmdOK, &QPushButton::clicked, this, &frmMarcFieldOutput::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmMarcFieldOutput::cmdCancel_Click);
+    // Exit stays on during a run: closing ends the run after the record in hand, then the window.
+    m_run = new MarcJobRun(this, { cmdOK }, nullptr, MarcJobRun::OnClose::StopsRun);
+    Form_Load();
+}
+
+frmMarcFieldOutput::~frmMarcFieldOutput() = default;
+
+void frmMarcFieldOutput::showEvent(QShowEvent* event)
+{
+    CenterForm(this);
+    QDialog::showEvent(event);
+}
+
+void frmMarcFieldOutput::Form_Load()
+{
+    filter->load();
+}
+
+void frmMarcFieldOutput::cmdCancel_Click()
+{
+    close();
+}
+
+void frmMarcFieldOutput::cmdOK_Click()
+{
+    if (m_run->isRunning())
+        return;
+    if (ShowMessage(QStringLiteral("QCM002")) == 2)
+        return;
+    m_run->begin();
+    const QStringList specs = ReadFieldSpecs(txtField->text());
+    if (specs.isEmpty()) {
+        m_run->abandon();
+        ShowMessage(QStringLiteral("E请输入要导出的子字段，如200a,200f,215d。"));
+        return;
+    }
+    // The filters are read before the save box.
+    const QString sql = filter->selectSql();
+    const FileDialogAnswer answer = AskSaveFileName(this, SubfieldExportRequest(windowTitle(), m_outputFile));
+    if (answer.fileName.trimmed().isEmpty()) {
+        m_run->abandon();
+        return;
+    }
+    m_outputFile = answer.fileName;
+    int count = 0;
+    // An empty bound matches no record on either database. The lines follow the record numbers, so
+    // two runs over the same records write the same file.
+    if (!sql.isEmpty()) {
+        count = m_run->selectRecords(sql + QStringLiteral(" ORDER BY marc_rec_no"), m_records, false);
+        if (count < 0)
+            return; // reported; nothing written
+        if (count == 0)
+            m_run->begin(); // the file still gets its header line
+    }
+    SubfieldExportFile file;
+    QString why;
+    if (!file.open(m_outputFile, &why)) {
+        m_run->abandon();
+        ShowMessage(QStringLiteral("E导出文件不能打开：") + why);
+        return;
+    }
+    lblTotal->setText(QString::number(count));
+    lblCount->setText(QString::number(count));
+    file.writeLine(SubfieldHeaderLine(QStringLiteral("MARC记录号"), specs));
+    m_run->startRecords(
+        count, [this](int done, int total, const QString&) { lblCount->setText(QString::number(total - done)); });
+    for (int i = 0; i < count; ++i) {
+        const QString recno = m_records.text(0, i);
+        const bool goOn = m_run->runRecord(recno, [&]() -> short {
+            file.writeLine(SubfieldRecordLine(recno, LoadMarc(recno), specs));
+            return 0;
+        });
+        if (!goOn)
+            break;
+    }
+    const bool written = file.close(&why);
+    m_run->finish(QString(), QString());
+    if (!written)
+        ShowMessage(QStringLiteral("E导出文件没有写完：") + why);
+}

@@ -1,0 +1,402 @@
+// The loan-rule list and editor on the real main window, on both backends: opened from the side
+// bar, driven through the toolbar, the editor worked by the dialog player.
+#include "commands/PrintBufferGrid.h"
+#include "commands/frmNewPrint.h"
+#include "core/LibDb.h"
+#include "loanrules/LoanRuleWindows.h"
+#include "loanrules/frmRuleEdit.h"
+#include "loanrules/frmRuleEditNew.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/HelpPanel.h"
+#include "platform/widgets/LibText.h"
+#include "support/DialogPlayer.h"
+#include "support/GridActions.h"
+#include "support/MainWindowHands.h"
+#include "support/ModuleWindowTest.h"
+#include "support/ScriptedMessages.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+// Every column a rule stores but the days and the code and name.
+const QString kValueColumns = QStringLiteral(
+    "time_unit, norm_term, limt_lend_qty, max_lend_qty, perg_ysno, renew_ysno, max_renew_times, renew_bef_exp_days, "
+    "fst_renew_days, add_renew_days, preg_keep_days, min_use_days, use_bef_exp_days, use_aft_asback_days, "
+    "max_excd_times, fst_notice, snd_notice, thd_notice, unfine_ext_days, fst_fine_days, fst_fine_price, "
+    "other_fine_price, tech_fee, serv_fee, fst_notice_no, snd_notice_no, thd_notice_no, preg_notice_no, "
+    "keep_book_qty, renew_calc_flag, rule_flag");
+
+class LoanRuleWindowTest : public ModuleWindowTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    LoanRuleWindowTest()
+        : ModuleWindowTest(GetParam())
+    {
+    }
+
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        RegisterLoanRuleWindows();
+    }
+
+    // A rule with a value in every column, the hidden ones included.
+    void addFullRule(const QString& code, const QString& name, const QString& flag = QStringLiteral("1"))
+    {
+        execute(QStringLiteral("INSERT INTO circ_rule (rule_no, rule_name, time_unit, norm_term, limt_lend_qty, "
+                               "max_lend_qty, perg_ysno, renew_ysno, max_renew_times, renew_bef_exp_days, "
+                               "fst_renew_days, add_renew_days, preg_keep_days, min_use_days, use_bef_exp_days, "
+                               "use_aft_asback_days, max_excd_times, fst_notice, snd_notice, thd_notice, "
+                               "unfine_ext_days, fst_fine_days, fst_fine_price, other_fine_price, tech_fee, serv_fee, "
+                               "fst_notice_no, snd_notice_no, thd_notice_no, preg_notice_no, keep_book_qty, "
+                               "renew_calc_flag, rule_flag, reg_day, upt_day, resp_wkr) VALUES (%1, %2, 'H', 30, 5, "
+                               "6, '1', '1', 2, 3, 10, 11, 4, 1, 7, 2, 8, 15, 30, 45, 1, 10, 12.5, 0.1, 20, 3, 'N1', "
+                               "'N2', 'N3', 'N4', 1, '1', %3, '2001-01-01', '2001-01-01', 'X')")
+                    .arg(QuoteSqlText(code), QuoteSqlText(name), QuoteSqlText(flag)));
+    }
+    // The stored values of a rule joined by "|", numbers as the program reads them.
+    QString values(const QString& code)
+    {
+        ResultShape rule;
+        EXPECT_EQ(
+            LIB_DB_Select(
+                QStringLiteral("SELECT %1 FROM circ_rule WHERE rule_no = %2").arg(kValueColumns, QuoteSqlText(code)),
+                rule),
+            0);
+        QStringList cells;
+        for (int col = 0; col < rule.fieldCount(); ++col)
+            cells << rule.text(col, 0);
+        return cells.join(u'|');
+    }
+    QStringList codes() { return column(QStringLiteral("SELECT rule_no FROM circ_rule ORDER BY rule_no")); }
+
+    frmRuleEdit* openFromSideBar()
+    {
+        ClickSideBarNode(mainWindow().tvRecycleParam, QStringLiteral("CirculateRuleEdit"));
+        auto* window = qobject_cast<frmRuleEdit*>(mainWindow().ActiveChildForm());
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+
+    static QStringList gridCodes(const frmRuleEdit& window)
+    {
+        QStringList list;
+        for (int row = 1; row <= window.spdRuleEdit->maxRows(); ++row)
+            list << window.spdRuleEdit->text(row, 1);
+        return list;
+    }
+    static int selectedRow(const frmRuleEdit& window) { return window.spdRuleEdit->selectedRows().value(0, 0); }
+
+    // Enters a field, types into it and leaves it with Enter, as the operator does.
+    static void typeAndLeave(frmRuleEditNew& editor, int field, const QString& text)
+    {
+        LibText* box = editor.txtField[field];
+        box->setFocus();
+        // The offscreen dialog is never the active window, so its focus changes are told by hand.
+        QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &enter);
+        box->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(box, Qt::Key_Delete);
+        else
+            TypeText(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &leave);
+    }
+
+    QStringList toolbar()
+    {
+        QStringList on;
+        for (const char* key : { "New", "Copy", "Modify", "Delete" })
+            if (enabled(QString::fromLatin1(key)))
+                on << QString::fromLatin1(key);
+        return on;
+    }
+};
+
+class LoanRuleWindowSqliteTest : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        RegisterLoanRuleWindows();
+    }
+};
+
+} // namespace
+
+TEST_P(LoanRuleWindowTest, ARuleIsAddedPaddedCopiedAndModified)
+{
+    ScriptedMessages messages;
+    frmRuleEdit* window = openFromSideBar();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("借阅规则管理"));
+    EXPECT_EQ(window->spdRuleEdit->maxRows(), 0);
+    EXPECT_EQ(toolbar(), QStringList { "New" });
+    EXPECT_EQ(
+        window->picHelp->text(), QStringLiteral("用于定义该读者类型，在当前馆藏地，借阅所属图书流通类型书刊的细则。"));
+    addFullRule(QStringLiteral("0000000001"), QStringLiteral("教师"));
+
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        EXPECT_EQ(editor.windowTitle(), QStringLiteral("借阅规则管理- 新增"));
+        EXPECT_FALSE(editor.cmdOk->isEnabled());
+        EXPECT_TRUE(editor.chkEnabled->isChecked());
+        EXPECT_TRUE(editor.optTimeUnit[1]->isChecked());
+        EXPECT_TRUE(editor.optRenewDay[0]->isChecked());
+        typeAndLeave(editor, 0, QStringLiteral("   "));
+        EXPECT_TRUE(editor.cmdOk->isEnabled());
+        EXPECT_EQ(editor.lblHelp[0]->text(), QStringLiteral("借阅规则：")) << "the first field shows the general help";
+        editor.cmdOk->click();
+        typeAndLeave(editor, 0, QStringLiteral("1"));
+        EXPECT_EQ(editor.txtField[0]->text(), QStringLiteral("0000000001"));
+        editor.cmdOk->click();
+        EXPECT_EQ(messages.arguments(), (QStringList { "ELT703", "ELT700" }));
+        EXPECT_TRUE(editor.isVisible());
+        typeAndLeave(editor, 0, QStringLiteral("7"));
+        EXPECT_EQ(editor.txtField[0]->text(), QStringLiteral("0000000007"));
+        typeAndLeave(editor, 1, QStringLiteral("七天"));
+        // Without a help file a field shows its caption; leaving it empties the text.
+        EXPECT_EQ(editor.lblHelp[0]->text(), QStringLiteral("借阅规则名称："));
+        EXPECT_EQ(editor.lblHelp[1]->text(), QString());
+        typeAndLeave(editor, 3, QStringLiteral("7"));
+        typeAndLeave(editor, 22, QStringLiteral("12"));
+        EXPECT_EQ(editor.txtField[22]->text(), QStringLiteral("12.00"));
+        typeAndLeave(editor, 23, QStringLiteral("."));
+        EXPECT_EQ(editor.txtField[23]->text(), QStringLiteral("."));
+        editor.cmdOk->click();
+        EXPECT_FALSE(editor.isVisible());
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(messages.count(), 2);
+    EXPECT_EQ(codes(), (QStringList { "0000000001", "0000000007" }));
+    EXPECT_EQ(values(QStringLiteral("0000000007")),
+        QStringLiteral("D|7|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|12|0|0|0|||||0|0|1"));
+    EXPECT_EQ(gridCodes(*window), (QStringList { "0000000001", "0000000007" }));
+    EXPECT_EQ(selectedRow(*window), 2) << "the saved rule is selected under its padded code";
+    EXPECT_EQ(toolbar(), (QStringList { "New", "Copy", "Modify", "Delete" }));
+    // The grid's texts.
+    EXPECT_EQ(window->spdRuleEdit->text(1, 3), QStringLiteral("小时"));
+    EXPECT_EQ(window->spdRuleEdit->text(2, 3), QStringLiteral("天"));
+    EXPECT_EQ(window->spdRuleEdit->text(1, 32), QStringLiteral("期满日起"));
+    EXPECT_EQ(window->spdRuleEdit->text(2, 32), QStringLiteral("续借日起"));
+    EXPECT_TRUE(window->spdRuleEdit->isChecked(1, 33));
+    for (int col : { 15, 17, 27, 28, 29, 30 })
+        EXPECT_TRUE(window->spdRuleEdit->isColumnHidden(col)) << col;
+
+    // Copy keeps everything but code and name, the hidden fields included.
+    ClickGridCell(*window->spdRuleEdit, 1, 2);
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        EXPECT_EQ(editor.windowTitle(), QStringLiteral("借阅规则管理- 复制"));
+        EXPECT_EQ(editor.txtField[0]->text(), QString());
+        EXPECT_EQ(editor.txtField[1]->text(), QString());
+        EXPECT_EQ(editor.txtField[22]->text(), QStringLiteral("12.50"));
+        EXPECT_EQ(editor.txtField[23]->text(), QStringLiteral("0.10"));
+        EXPECT_TRUE(editor.optTimeUnit[0]->isChecked());
+        typeAndLeave(editor, 0, QStringLiteral("8"));
+        typeAndLeave(editor, 1, QStringLiteral("教师副本"));
+        editor.cmdOk->click();
+    });
+    click(QStringLiteral("Copy"));
+    EXPECT_EQ(codes(), (QStringList { "0000000001", "0000000007", "0000000008" }));
+    EXPECT_EQ(values(QStringLiteral("0000000008")), values(QStringLiteral("0000000001")));
+    EXPECT_EQ(selectedRow(*window), 3);
+    // Copy cancelled: the source stays selected.
+    ClickGridCell(*window->spdRuleEdit, 2, 2);
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) { editor.cmdCancel->click(); });
+    click(QStringLiteral("Copy"));
+    EXPECT_EQ(selectedRow(*window), 2);
+
+    // Modify, by a double click: the code stays locked, the change is stored.
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        EXPECT_EQ(editor.windowTitle(), QStringLiteral("借阅规则管理- 修改"));
+        EXPECT_FALSE(editor.txtField[0]->isEnabled());
+        EXPECT_TRUE(editor.chkEnabled->isEnabled()) << "no combination or loan uses it";
+        EXPECT_FALSE(editor.cmdOk->isEnabled());
+        typeAndLeave(editor, 4, QStringLiteral("9"));
+        editor.chkEnabled->setChecked(false);
+        editor.cmdOk->click();
+    });
+    DoubleClickGridCell(*window->spdRuleEdit, 3, 2);
+    EXPECT_TRUE(values(QStringLiteral("0000000008")).startsWith(QStringLiteral("H|30|9|")));
+    EXPECT_TRUE(values(QStringLiteral("0000000008")).endsWith(QStringLiteral("|0")));
+    EXPECT_EQ(column(QStringLiteral("SELECT rule_name FROM circ_rule WHERE rule_no = '0000000008'")),
+        QStringList { "教师副本" });
+    EXPECT_FALSE(window->spdRuleEdit->isChecked(3, 33));
+    EXPECT_EQ(messages.count(), 2);
+
+    // A double click on the header row opens nothing.
+    DoubleClickGridCell(*window->spdRuleEdit, 0, 2);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // The printed list.
+    QString header;
+    int rows = 0;
+    QString firstCode;
+    PlayNextDialog<frmNewPrint>([&](frmNewPrint& preview) {
+        header = preview.lblHeader->text();
+        rows = preview.vsfBuf->rowCount();
+        if (const QTableWidgetItem* item = preview.vsfBuf->item(1, 1))
+            firstCode = item->text();
+        preview.reject();
+    });
+    click(QStringLiteral("Print"));
+    EXPECT_TRUE(header.startsWith(QStringLiteral("日期：20"))) << header.toStdString();
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(firstCode, QStringLiteral("0000000001"));
+}
+
+TEST_P(LoanRuleWindowTest, ARuleInUseIsNeitherSwitchedOffNorDeleted)
+{
+    addFullRule(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("0"));
+    addFullRule(QStringLiteral("B"), QStringLiteral("乙"));
+    addFullRule(QStringLiteral("C"), QStringLiteral("丙"));
+    execute(QStringLiteral("INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c) "
+                           "VALUES (1, 'A', '*', '*', '*')"));
+    execute(QStringLiteral("INSERT INTO lend_lst (prop_no, rule_no_f, lend_location, due_day) VALUES ('P1', 'B', '01', "
+                           "'2030-01-01')"));
+    database.folder().writeFile(
+        QStringLiteral("CFG/sys/ruleedit.txt"), gbk::encode(QStringLiteral("03：正常借期：一次借阅的期限\r\n")));
+    ScriptedMessages messages;
+    frmRuleEdit* window = openFromSideBar();
+    ASSERT_NE(window, nullptr);
+
+    // Stored switched off and used by a combination: OK switches it on again and refuses.
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        EXPECT_FALSE(editor.chkEnabled->isEnabled());
+        EXPECT_FALSE(editor.chkEnabled->isChecked());
+        typeAndLeave(editor, 3, QStringLiteral("31"));
+        QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(editor.txtField[3], &enter);
+        EXPECT_EQ(editor.lblHelp[0]->text(), QStringLiteral("正常借期："));
+        EXPECT_EQ(editor.lblHelp[1]->text(), QStringLiteral("一次借阅的期限"));
+        editor.cmdOk->click();
+        EXPECT_EQ(messages.arguments(), QStringList { "ELT702" });
+        EXPECT_TRUE(editor.chkEnabled->isChecked());
+        EXPECT_TRUE(editor.isVisible());
+        editor.cmdCancel->click();
+    });
+    click(QStringLiteral("Modify"));
+    EXPECT_TRUE(values(QStringLiteral("A")).startsWith(QStringLiteral("H|30|")));
+
+    // The rule of a loan alone is in use too.
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        EXPECT_FALSE(editor.chkEnabled->isEnabled());
+        editor.cmdCancel->click();
+    });
+    DoubleClickGridCell(*window->spdRuleEdit, 2, 1);
+
+    messages.clearShown();
+    messages.answer(PromptAnswer::Cancel);
+    for (int row : { 1, 2, 3 }) {
+        ClickGridCell(*window->spdRuleEdit, row, 1);
+        click(QStringLiteral("Delete"));
+    }
+    EXPECT_EQ(messages.arguments(), (QStringList { "ELT701", "ELT701", "QCM003" }));
+    EXPECT_EQ(codes(), (QStringList { "A", "B", "C" }));
+    messages.answer(PromptAnswer::Ok);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(codes(), (QStringList { "A", "B" }));
+    EXPECT_EQ(gridCodes(*window), (QStringList { "A", "B" }));
+}
+
+TEST_P(LoanRuleWindowTest, TheReadOnlyViewCannotSave)
+{
+    addFullRule(QStringLiteral("A"), QStringLiteral("甲"));
+    ScriptedMessages messages;
+    frmRuleEditNew view(frmRuleEditNew::kModify, QStringLiteral("A"), nullptr, nullptr);
+    view.MakeReadOnlyView();
+    EXPECT_EQ(view.windowTitle(), QStringLiteral("借阅规则"));
+    EXPECT_FALSE(view.cmdOk->isVisibleTo(&view));
+    EXPECT_EQ(view.cmdCancel->text(), QStringLiteral("退出(&Q)"));
+    EXPECT_FALSE(view.txtField[0]->isEnabled());
+    EXPECT_FALSE(view.txtField[1]->isEnabled());
+    for (QGroupBox* frame : view.fraRule)
+        EXPECT_FALSE(frame->isEnabled());
+    EXPECT_EQ(view.txtField[1]->text(), QStringLiteral("甲"));
+    view.show();
+    QTest::keyClick(&view, Qt::Key_Return);
+    view.cmdOk->click();
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_EQ(view.strRuleNo, QStringLiteral("A"));
+    EXPECT_EQ(view.intDealType, frmRuleEditNew::kModify);
+    EXPECT_EQ(column(QStringLiteral("SELECT upt_day FROM circ_rule")), QStringList { "2001-01-01" });
+    view.reject();
+}
+
+OSTREL_BOTH_BACKENDS(LoanRuleWindowTest);
+
+// Failures of the database: a failed check ends the command, a failed save keeps the editor open.
+TEST_F(LoanRuleWindowSqliteTest, NothingIsStoredOrDeletedOnAFailedCheckAndAFailedSaveKeepsTheEditor)
+{
+    execute(QStringLiteral("INSERT INTO circ_rule (rule_no, rule_name, rule_flag) VALUES ('A', '甲', '1')"));
+    execute(QStringLiteral("INSERT INTO circ_rule (rule_no, rule_name, rule_flag) VALUES ('B', '乙', '1')"));
+    ScriptedMessages messages;
+    auto* window = openModule<frmRuleEdit>(QStringLiteral("RuleEdit"));
+    ASSERT_NE(window, nullptr);
+    auto stored = [&] {
+        return column(
+            QStringLiteral("SELECT rule_no || rule_flag || coalesce(norm_term, '') FROM circ_rule ORDER BY rule_no"));
+    };
+
+    // The loans cannot be read: neither Delete nor switching off goes on.
+    execute(QStringLiteral("ALTER TABLE lend_lst RENAME TO lend_lst_away"));
+    ClickGridCell(*window->spdRuleEdit, 1, 1);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_NE(messages.arguments().value(0), QStringLiteral("QCM003"));
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        messages.clearShown();
+        TypeText(editor.txtField[3], QStringLiteral("1"));
+        editor.chkEnabled->setChecked(false);
+        editor.cmdOk->click();
+        EXPECT_EQ(messages.count(), 1) << "the failed check is reported";
+        EXPECT_TRUE(editor.isVisible());
+        editor.cmdCancel->click();
+    });
+    click(QStringLiteral("Modify"));
+    EXPECT_EQ(stored(), (QStringList { "A1", "B1" }));
+    execute(QStringLiteral("ALTER TABLE lend_lst_away RENAME TO lend_lst"));
+
+    // The save fails: reported, the editor keeps what was typed, the code is not handed back.
+    execute(QStringLiteral("CREATE TRIGGER refuse_rule BEFORE INSERT ON circ_rule BEGIN SELECT RAISE(ABORT, "
+                           "'refused'); END"));
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        messages.clearShown();
+        TypeText(editor.txtField[0], QStringLiteral("C"));
+        TypeText(editor.txtField[3], QStringLiteral("5"));
+        editor.cmdOk->click();
+        EXPECT_EQ(messages.count(), 1);
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_EQ(editor.txtField[3]->text(), QStringLiteral("5"));
+        EXPECT_EQ(editor.strRuleNo, QString());
+        EXPECT_EQ(editor.intDealType, frmRuleEditNew::kNew);
+        execute(QStringLiteral("DROP TRIGGER refuse_rule"));
+        editor.cmdOk->click();
+        EXPECT_FALSE(editor.isVisible());
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(stored(), (QStringList { "A1", "B1", "C15" }));
+
+    // A rule deleted meanwhile is not brought back by its modify.
+    ClickGridCell(*window->spdRuleEdit, 2, 1);
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        messages.clearShown();
+        execute(QStringLiteral("DELETE FROM circ_rule WHERE rule_no = 'B'"));
+        TypeText(editor.txtField[3], QStringLiteral("9"));
+        editor.cmdOk->click();
+        EXPECT_EQ(messages.arguments(), QStringList { "ELT703" });
+        editor.cmdCancel->click();
+    });
+    click(QStringLiteral("Modify"));
+    EXPECT_EQ(stored(), (QStringList { "A1", "C15" }));
+}

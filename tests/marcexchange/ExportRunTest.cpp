@@ -1,0 +1,202 @@
+// The run frame of step 6 with a writer that records what it is given, on both backends: the
+// question and the save box, the record list and its count, a failing select, a failing record and
+// the close box during a run.
+#include "ExportFixture.h"
+
+#include "core/MessagePrompt.h"
+#include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/frmExport02.h"
+#include "marcexchange/frmExport03.h"
+#include "marcexchange/frmExport06.h"
+#include "shell/WindowRegistry.h"
+#include "support/ScriptedFileDialogs.h"
+#include "support/ScriptedMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class ExportRun : public ExportWizardTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    ExportRun()
+        : ExportWizardTest(GetParam())
+    {
+    }
+
+    // Walks the standard road with the defaults (the index route "责任者" when byIndex) and plays
+    // step 6.
+    void runStep6(const std::function<void(frmExport06&)>& play, bool byIndex = false)
+    {
+        WizardPlayer player;
+        player.then(QStringLiteral("frmExport01"), [](WizardStep& s) { s.cmdNext->click(); })
+            .then(QStringLiteral("frmExport02"),
+                [byIndex](WizardStep& s) {
+                    auto& step = static_cast<frmExport02&>(s);
+                    if (step.chkMoveBatch->isChecked())
+                        Tick(step.chkMoveBatch);
+                    if (byIndex) {
+                        step.cboConList->setFocus();
+                        QTest::keyClick(step.cboConList, Qt::Key_Down);
+                        QTest::keyClicks(step.txtCond, QStringLiteral("wang"));
+                    }
+                    step.cmdNext->click();
+                })
+            .then(QStringLiteral("frmExport03"),
+                [](WizardStep& s) {
+                    auto& step = static_cast<frmExport03&>(s);
+                    for (QComboBox* any : { step.cboDocType, step.cboCountryCode, step.cboLangCode })
+                        any->setCurrentIndex(any->count() - 1); // "<不定>"
+                    s.cmdNext->click();
+                })
+            .then(QStringLiteral("frmExport04"), [](WizardStep& s) { s.cmdNext->click(); })
+            .then(QStringLiteral("frmExport05"), [](WizardStep& s) { s.cmdNext->click(); })
+            .then(QStringLiteral("frmExport06"), [&](WizardStep& s) {
+                auto& step = static_cast<frmExport06&>(s);
+                writerLog.window = &step;
+                play(step);
+                if (step.isVisible())
+                    step.cmdExit->click();
+            });
+        player.start();
+        runWizardFromMenu();
+        EXPECT_EQ(player.remaining(), 0);
+    }
+    QString outFile() const { return database.folder().filePath(QStringLiteral("out.mrc")); }
+};
+
+TEST_P(ExportRun, TheQuestionAndTheSaveBoxMayStopItAndAnEmptyListEndsWithTheEndMessage)
+{
+    ScriptedMessages messages;
+    ScriptedFileDialogs dialogs;
+    messages.answer({ PromptAnswer::Cancel, PromptAnswer::Ok, PromptAnswer::Ok });
+    dialogs.answerSave(QString()).answerSave(database.folder().filePath(QStringLiteral("out")));
+    runStep6([&](frmExport06& step) {
+        step.cmdFinish->click(); // the question cancelled
+        EXPECT_TRUE(dialogs.requests().isEmpty());
+        step.cmdFinish->click(); // the save box cancelled
+        EXPECT_TRUE(step.cmdFinish->isEnabled());
+        EXPECT_TRUE(writerLog.opened.isEmpty());
+        step.cmdFinish->click();
+        EXPECT_EQ(step.ChosenFile, outFile()) << "the default extension";
+        EXPECT_EQ(step.lblNum->text(), QStringLiteral("0"));
+        EXPECT_FALSE(step.cmdFinish->isEnabled()) << "another run goes back to step 5 first";
+        EXPECT_TRUE(step.cmdBack->isEnabled());
+        EXPECT_TRUE(step.cmdExit->isEnabled());
+    });
+    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "QBM006", "QBM006", "ICM302" }));
+    ASSERT_EQ(dialogs.requests().size(), 2);
+    EXPECT_EQ(dialogs.requests()[0].title, QStringLiteral("MARC输出文件目录设置"));
+    EXPECT_EQ(dialogs.requests()[0].filters, QStringList { QStringLiteral("Marc组文件 (*.mrc)") });
+    EXPECT_EQ(writerLog.opened, QStringList { outFile() });
+    EXPECT_EQ(writerLog.closed, 1);
+    EXPECT_TRUE(QFile::exists(outFile()));
+}
+
+TEST_P(ExportRun, EveryRecordIsGivenOnceAndAFailedRecordIsCountedInsteadOfTheEndMessage)
+{
+    addRecords(1, 3);
+    execute(QStringLiteral("INSERT INTO marc_idx (marc_rec_no, marc_idx_grp, marc_idx_cont) VALUES ('%1', '03', "
+                           "'WANG A'), ('%1', '03', 'WANG B'), ('%2', '03', 'WANG C')")
+                .arg(RecNo(1), RecNo(3)));
+    writeRouteFile(QStringLiteral("[导出使用检索途径]\r\n001=责任者:03\r\n"));
+    ScriptedMessages messages;
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(outFile()).answerSave(outFile());
+    runStep6(
+        [&](frmExport06& step) {
+            step.cmdFinish->click();
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
+            EXPECT_EQ(writerLog.records, (QStringList { RecNo(1), RecNo(3) }));
+        },
+        true);
+    EXPECT_EQ(MarcExchangeParam.JoinKind, QStringLiteral("marc_idx"));
+    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302" }));
+
+    // A list read from the index rows themselves holds a number once per term.
+    writerLog.records.clear();
+    writerLog.listSql = QStringLiteral("SELECT marc_rec_no FROM marc_idx ORDER BY marc_rec_no");
+    writerLog.failAt = RecNo(1);
+
+    messages.clearShown();
+    runStep6(
+        [&](frmExport06& step) {
+            step.cmdFinish->click();
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2")) << "the repeated number counts once";
+        },
+        true);
+    EXPECT_EQ(writerLog.records, (QStringList { RecNo(1), RecNo(3) }));
+    EXPECT_EQ(messages.arguments(), (QStringList { "QBM006", "EBM0301条记录（0000000001）" }));
+    EXPECT_TRUE(TodaysLogLines().join(u'\n').contains(RecNo(1)));
+}
+
+TEST_P(ExportRun, AFailedRecordSelectShowsItsMessageAndClosesTheFile)
+{
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(outFile());
+    writerLog.listSql = QStringLiteral("SELECT marc_rec_no FROM no_such_table");
+    runStep6([&](frmExport06& step) {
+        step.cmdFinish->click();
+        EXPECT_TRUE(step.cmdExit->isEnabled());
+    });
+    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ECM301" }));
+    EXPECT_TRUE(writerLog.records.isEmpty());
+    EXPECT_EQ(writerLog.closed, 1);
+    EXPECT_TRUE(QFile::exists(outFile()));
+}
+
+TEST_P(ExportRun, ClosingTheWindowDuringRecord5Of100EndsTheRunAfterItAndTheWizardWithIt)
+{
+    addRecords(1, 100);
+    writerLog.closeWindowAt = RecNo(5);
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(outFile());
+    QPointer<frmExport06> step6;
+    QString figure;
+    runStep6([&](frmExport06& step) {
+        step6 = &step;
+        step.cmdFinish->click();
+        EXPECT_EQ(step.CancelRequested, -1);
+        EXPECT_FALSE(step.isVisible());
+        figure = step.lblNum->text();
+    });
+    EXPECT_EQ(writerLog.records.size(), 5);
+    EXPECT_EQ(writerLog.records.last(), RecNo(5));
+    EXPECT_EQ(writerLog.closed, 1);
+    EXPECT_EQ(figure, QStringLiteral("5/100"));
+    EXPECT_FALSE(messages.codes().contains(QStringLiteral("ICM302")));
+    EXPECT_EQ(messages.arguments().last(), QStringLiteral("EBM03095条记录"));
+    EXPECT_TRUE(step6.isNull()) << "the wizard is unloaded once the run has returned";
+}
+
+TEST_P(ExportRun, AnUnknownExportTypeRunsNoWriter)
+{
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(outFile());
+    runStep6([&](frmExport06& step) {
+        MarcExchangeParam.ExportType = 5;
+        step.cmdFinish->click();
+        EXPECT_FALSE(step.cmdFinish->isEnabled());
+        EXPECT_TRUE(step.cmdBack->isEnabled());
+    });
+    EXPECT_TRUE(writerLog.opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(outFile()));
+    EXPECT_EQ(messages.codes(), QStringList { QStringLiteral("QBM006") });
+}
+
+OSTREL_BOTH_BACKENDS(ExportRun);
+
+} // namespace

@@ -1,0 +1,357 @@
+// The export wizard walked through its real buttons from the main menu: both roads forward and
+// back, Exit on every step, two exports in one session, the file type that follows the keep list and
+// the keep-field template.
+#include "ExportFixture.h"
+
+#include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/frmExport01.h"
+#include "marcexchange/frmExport02.h"
+#include "marcexchange/frmExport03.h"
+#include "marcexchange/frmExport04.h"
+#include "marcexchange/frmExport05.h"
+#include "marcexchange/frmExport06.h"
+#include "marctools/FieldInputDialogs.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/LibText.h"
+#include "shell/WindowRegistry.h"
+#include "support/DialogPlayer.h"
+#include "support/GridActions.h"
+#include "support/ScriptedFileDialogs.h"
+#include "support/ScriptedMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+const QString kRoutes = QStringLiteral("[导出使用检索途径]\r\n001=记录号:01\r\n002=题名:01x\r\n003=索书号:91\r\n");
+
+template <class Step> Step& as(WizardStep& step)
+{
+    return static_cast<Step&>(step);
+}
+
+// Types a tag into the field-tag dialog that the key opens and confirms it (an empty tag cancels).
+void insertTag(QListWidget* list, const QString& tag)
+{
+    PlayNextDialog<frmUnuseMarcField>([tag](frmUnuseMarcField& dialog) {
+        if (tag.isEmpty()) {
+            dialog.cmdCancel->click();
+            return;
+        }
+        QTest::keyClicks(dialog.txtField, tag);
+        dialog.cmdOK->click();
+    });
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Insert);
+}
+
+void chooseRoute(QComboBox* routes, int index)
+{
+    routes->setFocus();
+    while (routes->currentIndex() < index)
+        QTest::keyClick(routes, Qt::Key_Down);
+}
+
+QStringList entries(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+class ExportWizard : public ExportWizardTest
+{
+protected:
+    void SetUp() override
+    {
+        ExportWizardTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        writeRouteFile(kRoutes);
+        addLocations(
+            { { QStringLiteral("A"), QStringLiteral("总馆") }, { QStringLiteral("B"), QStringLiteral("分馆") } });
+        execute(QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no, cata_flag, copys, store_flag, "
+                               "send_store_date, remark) VALUES ('B1', '0000000001', '3', 2, '1', '2024-05-01', 'r1'), "
+                               "('B1', '0000000002', '3', 3, NULL, '2024-05-02', 'r2'), ('B2', '0000000003', '1', 1, "
+                               "'1', NULL, NULL)"));
+    }
+};
+
+TEST_F(ExportWizard, TheInternalRoadRecordsABatchItsDiscardTagsAndTheTickedLocations)
+{
+    ScriptedMessages messages;
+    WizardPlayer player;
+    player
+        .then(QStringLiteral("frmExport01"),
+            [](WizardStep& s) {
+                EXPECT_FALSE(as<frmExport01>(s).chkItemInfo->isEnabled());
+                s.cmdNext->click();
+            })
+        .then(QStringLiteral("frmExport02"),
+            [](WizardStep& s) {
+                auto& step = as<frmExport02>(s);
+                EXPECT_TRUE(step.chkMoveBatch->isChecked());
+                EXPECT_FALSE(step.cboConList->isEnabled());
+                EXPECT_EQ(step.cboConList->count(), 3);
+                ASSERT_EQ(step.spdBatchList->maxRows(), 1) << "only catalogued handovers";
+                ClickGridCell(*step.spdBatchList, 1, 1);
+                EXPECT_EQ(step.spdBatchList->text(1, 2), QStringLiteral("2"));
+                EXPECT_EQ(step.spdBatchList->text(1, 3), QStringLiteral("5"));
+                EXPECT_EQ(step.spdBatchList->text(1, 4), QStringLiteral("未完"));
+                EXPECT_EQ(step.spdBatchList->text(1, 5), QStringLiteral("2024-05-01"));
+                step.cmdNext->click();
+            })
+        .then(QStringLiteral("frmExport03"),
+            [](WizardStep& s) {
+                auto& step = as<frmExport03>(s);
+                EXPECT_FALSE(step.cboMarcType->isEnabled()) << "a batch chooses the records";
+                EXPECT_TRUE(step.txtBeginMarcNo->isEnabled());
+                insertTag(step.lstMarcField, QStringLiteral("905"));
+                insertTag(step.lstMarcField, QString()); // cancelled: nothing added
+                EXPECT_EQ(entries(step.lstMarcField), QStringList { QStringLiteral("905") });
+                step.cmdNext->click();
+            })
+        .then(QStringLiteral("frmExport04"),
+            [](WizardStep& s) {
+                auto& step = as<frmExport04>(s);
+                EXPECT_FALSE(step.lstLocation->isEnabled());
+                Tick(step.chkLocation);
+                EXPECT_TRUE(step.lstLocation->isEnabled());
+                step.lstLocation->item(1)->setCheckState(Qt::Checked);
+                step.cmdBack->click();
+            })
+        .then(QStringLiteral("frmExport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport04"),
+            [](WizardStep& s) {
+                EXPECT_EQ(as<frmExport04>(s).lstLocation->item(1)->checkState(), Qt::Checked) << "kept while hidden";
+                s.cmdNext->click();
+            })
+        .then(QStringLiteral("frmExport05"),
+            [](WizardStep& s) {
+                auto& step = as<frmExport05>(s);
+                EXPECT_TRUE(step.optExportFileType[0]->isChecked()) << "an empty keep list writes a stream";
+                EXPECT_FALSE(step.optExportFileType[1]->isEnabled());
+                step.cmdNext->click();
+            })
+        .then(QStringLiteral("frmExport06"), [](WizardStep& s) {
+            auto& step = as<frmExport06>(s);
+            EXPECT_TRUE(step.cmdFinish->isEnabled());
+            const QStringList lines = step.Summary().split(QStringLiteral("\r\n"));
+            EXPECT_EQ(lines.value(0), QStringLiteral("系统内部MARC格式输出"));
+            EXPECT_TRUE(lines.contains(QStringLiteral("905,")));
+            EXPECT_TRUE(lines.contains(QStringLiteral("分馆,")));
+            step.cmdExit->click();
+        });
+    player.start();
+    runWizardFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+
+    const ExchangeParams& p = MarcExchangeParam;
+    EXPECT_EQ(p.ExportType, 0);
+    EXPECT_EQ(p.MoveBatch, QStringLiteral("B1"));
+    EXPECT_EQ(p.SeekCond, QString());
+    EXPECT_EQ(p.DiscardFields, QStringList { QStringLiteral("905") });
+    EXPECT_EQ(p.AllLocations, 0);
+    EXPECT_EQ(p.Locations, QStringList { QStringLiteral("B") });
+    EXPECT_EQ(p.SplitByLocation, 0);
+    EXPECT_EQ(p.FileType, 0);
+    EXPECT_EQ(p.RecordsPerFile, 0);
+    EXPECT_TRUE(SharedWizardSteps(QStringLiteral("frmExport")).size() == 6) << "loaded afresh for the next run";
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(ExportWizard, TheStandardRoadTakesARouteAndASecondExportStartsWithoutIt)
+{
+    ScriptedMessages messages;
+    MarcExchangeParam.JoinKind = QStringLiteral("call_no"); // left by an earlier run
+    {
+        WizardPlayer player;
+        player
+            .then(QStringLiteral("frmExport01"),
+                [](WizardStep& s) {
+                    auto& step = as<frmExport01>(s);
+                    Tick(step.optExportType[1]);
+                    EXPECT_TRUE(step.chkItemInfo->isEnabled());
+                    Tick(step.chkItemInfo);
+                    step.cmdNext->click();
+                })
+            .then(QStringLiteral("frmExport02"),
+                [](WizardStep& s) {
+                    auto& step = as<frmExport02>(s);
+                    EXPECT_FALSE(step.chkMoveBatch->isChecked());
+                    EXPECT_FALSE(step.fraMoveBatch->isEnabled());
+                    EXPECT_TRUE(step.cboConList->isEnabled());
+                    EXPECT_EQ(step.cboConList->currentIndex(), -1);
+                    chooseRoute(step.cboConList, 0);
+                    EXPECT_TRUE(step.txtFrom->isVisible());
+                    EXPECT_FALSE(step.txtCond->isVisible());
+                    QTest::keyClicks(step.txtFrom, QStringLiteral("100"));
+                    QTest::keyClicks(step.txtTo, QStringLiteral("200"));
+                    step.cmdNext->click();
+                })
+            .then(QStringLiteral("frmExport03"),
+                [](WizardStep& s) {
+                    auto& step = as<frmExport03>(s);
+                    EXPECT_TRUE(step.cboMarcType->isEnabled());
+                    insertTag(step.lstUseMarcField, QStringLiteral("200a"));
+                    step.cmdNext->click();
+                })
+            .then(QStringLiteral("frmExport05"),
+                [](WizardStep& s) {
+                    auto& step = as<frmExport05>(s);
+                    EXPECT_TRUE(step.optExportFileType[1]->isChecked()) << "a keep list writes line text";
+                    EXPECT_FALSE(step.optExportFileType[0]->isEnabled());
+                    step.cmdBack->click();
+                })
+            .then(QStringLiteral("frmExport03"),
+                [](WizardStep& s) {
+                    auto& step = as<frmExport03>(s);
+                    step.lstUseMarcField->setFocus();
+                    step.lstUseMarcField->setCurrentRow(0);
+                    QTest::keyClick(step.lstUseMarcField, Qt::Key_Delete);
+                    QTest::keyClick(step.lstUseMarcField, Qt::Key_Delete); // on an empty list: nothing
+                    EXPECT_EQ(step.lstUseMarcField->count(), 0);
+                    step.cmdNext->click();
+                })
+            .then(QStringLiteral("frmExport05"),
+                [](WizardStep& s) {
+                    auto& step = as<frmExport05>(s);
+                    EXPECT_TRUE(step.optExportFileType[0]->isChecked()) << "the preset follows the keep list";
+                    EXPECT_FALSE(step.optExportFileType[1]->isEnabled());
+                    EXPECT_FALSE(step.txtMarcNumPerFile->isEnabled());
+                    Tick(step.chkUseFileSize);
+                    EXPECT_TRUE(step.txtMarcNumPerFile->isEnabled());
+                    step.cmdNext->click();
+                })
+            .then(QStringLiteral("frmExport06"), [](WizardStep& s) {
+                const QStringList lines = as<frmExport06>(s).Summary().split(QStringLiteral("\r\n"));
+                EXPECT_EQ(lines.value(0), QStringLiteral("标准MARC格式输出 (包括只导出MARC指定字段文本)生成馆藏信息"));
+                EXPECT_EQ(lines.value(2), QStringLiteral("记录号从100到200"));
+                EXPECT_FALSE(lines.contains(QStringLiteral("馆藏信息选择"))) << "no locations on this road";
+                s.close(); // the close box ends the wizard as Exit does
+            });
+        player.start();
+        runWizardFromMenu();
+        EXPECT_EQ(player.remaining(), 0);
+    }
+    const ExchangeParams& p = MarcExchangeParam;
+    EXPECT_EQ(p.ExportType, 1);
+    EXPECT_EQ(p.WithHoldings, -1);
+    EXPECT_EQ(p.SeekCond, QStringLiteral("marc.marc_rec_no>='100' AND marc.marc_rec_no<='200'"));
+    EXPECT_TRUE(p.FullCond.startsWith(p.SeekCond + QStringLiteral(" AND ")));
+    EXPECT_TRUE(p.FullCond.contains(QStringLiteral(" marc.marc_type='C' AND ")));
+    EXPECT_EQ(p.JoinKind, QString());
+    EXPECT_EQ(p.KeepFields, QStringList());
+    EXPECT_EQ(p.RecordsPerFile, 5000);
+
+    // The second export takes the batch box off and chooses no route.
+    WizardPlayer player;
+    player.then(QStringLiteral("frmExport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport02"),
+            [](WizardStep& s) {
+                auto& step = as<frmExport02>(s);
+                Tick(step.chkMoveBatch);
+                EXPECT_TRUE(step.cboConList->isEnabled());
+                step.cmdNext->click();
+            })
+        .then(QStringLiteral("frmExport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport04"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport05"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport06"), [](WizardStep& s) { s.cmdExit->click(); });
+    player.start();
+    runWizardFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(p.ExportType, 0);
+    EXPECT_EQ(p.MoveBatch, QString());
+    EXPECT_EQ(p.SeekCond, QString());
+    EXPECT_EQ(p.JoinKind, QString());
+    EXPECT_FALSE(p.FullCond.contains(QStringLiteral("marc_rec_no>='100'")));
+    EXPECT_EQ(p.WithHoldings, -1) << "kept from the standard run";
+    EXPECT_EQ(p.AllLocations, -1);
+    EXPECT_EQ(p.Locations.size(), 1) << "all locations: one entry, never read";
+}
+
+TEST_F(ExportWizard, ExitOnAnyStepUnloadsEveryStepAndBackWritesNothing)
+{
+    ScriptedMessages messages;
+    for (int last = 1; last <= 6; ++last) {
+        SCOPED_TRACE(last);
+        MarcExchangeParam = ExchangeParams();
+        MarcExchangeParam.MoveBatch = QStringLiteral("old");
+        WizardPlayer player;
+        for (int k = 1; k <= last; ++k) {
+            const QString name = QStringLiteral("frmExport%1").arg(k, 2, 10, QLatin1Char('0'));
+            if (k < last)
+                player.then(name, [](WizardStep& s) { s.cmdNext->click(); });
+            else
+                player.then(name, [k](WizardStep& s) {
+                    if (k > 1) { // Back and Next again: Back records nothing of its own
+                        s.cmdBack->click();
+                        return;
+                    }
+                    s.cmdExit->click();
+                });
+            if (k == last && k > 1) {
+                const QString before = QStringLiteral("frmExport%1").arg(k - 1, 2, 10, QLatin1Char('0'));
+                player.then(before, [](WizardStep& s) { s.cmdNext->click(); });
+                player.then(name, [](WizardStep& s) { s.cmdExit->click(); });
+            }
+        }
+        player.start();
+        runWizardFromMenu();
+        EXPECT_EQ(player.remaining(), 0);
+        if (last <= 2)
+            EXPECT_EQ(MarcExchangeParam.MoveBatch, QStringLiteral("old")) << "Exit, Back and step 1 write no batch";
+        else
+            EXPECT_EQ(MarcExchangeParam.MoveBatch, QString()) << "step 2's Next wrote the batch box's state";
+        EXPECT_TRUE(SharedWizardSteps(QStringLiteral("frmExport")).size() == 6);
+    }
+}
+
+TEST_F(ExportWizard, AKeepListSavedAsATemplateOpensAgainInItsOrder)
+{
+    ScriptedMessages messages;
+    ScriptedFileDialogs dialogs;
+    const QString file = database.folder().filePath(QStringLiteral("keep.txt"));
+    dialogs.answerSave(QString()).answerSave(file).answerOpen(QString()).answerOpen(file);
+    WizardPlayer player;
+    player.then(QStringLiteral("frmExport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport02"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport03"), [&](WizardStep& s) {
+            auto& step = as<frmExport03>(s);
+            step.cmdSave->click(); // an empty keep list: no box
+            for (const char* spec : { "001", "200a", "690a" })
+                insertTag(step.lstUseMarcField, QString::fromLatin1(spec));
+            step.cmdSave->click(); // cancelled
+            EXPECT_FALSE(QFile::exists(file));
+            step.cmdSave->click();
+            QFile saved(file);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), QByteArray("001,200a,690a\r\n"));
+            step.lstUseMarcField->clear();
+            step.lstUseMarcField->addItem(QStringLiteral("xyz"));
+            step.cmdOpen->click(); // cancelled: the list stays
+            EXPECT_EQ(entries(step.lstUseMarcField), QStringList { QStringLiteral("xyz") });
+            step.cmdOpen->click();
+            EXPECT_EQ(entries(step.lstUseMarcField), (QStringList { "001", "200a", "690a" }));
+            EXPECT_EQ(step.lstMarcField->count(), 0) << "the discard list is not touched";
+            step.cmdExit->click();
+        });
+    player.start();
+    runWizardFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    ASSERT_EQ(dialogs.requests().size(), 4);
+    EXPECT_EQ(dialogs.requests()[1].title, QStringLiteral("MARC仅导出字段模板"));
+    EXPECT_EQ(dialogs.requests()[3].filters, QStringList { QStringLiteral("Marc字段模板文件 (*.txt)") });
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// The file picker: the drive, folder and file lists, the chosen path and the globals it hands back.
+#include "core/OperatorSession.h"
+#include "marctools/frmFileSel.h"
+#include "platform/widgets/PathChooser.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FileSel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+        QFile f(dir.filePath("sub/records.iso"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        gImportFile = QStringLiteral("/kept/file.iso");
+        gImportDir = QStringLiteral("/kept");
+    }
+
+    // Clicks a file of the list once the folder has been read.
+    static void clickFile(frmFileSel& box, const QString& name)
+    {
+        auto* model = static_cast<QFileSystemModel*>(box.chooser->File1->model());
+        const QString path = PathChooser::JoinPath(box.chooser->folder(), name);
+        QTRY_VERIFY(model->index(path).isValid() && box.chooser->File1->visualRect(model->index(path)).isValid());
+        const QModelIndex index = model->index(path);
+        QTest::mouseClick(
+            box.chooser->File1->viewport(), Qt::LeftButton, {}, box.chooser->File1->visualRect(index).center());
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST(PathChooserJoin, OneSlashAlsoAtARoot)
+{
+    const QList<std::array<QString, 3>> cases { { "/", "a.iso", "/a.iso" },
+        { "/media/usb", "a.iso", "/media/usb/a.iso" }, { "/media/usb/", "a.iso", "/media/usb/a.iso" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(PathChooser::JoinPath(c[0], c[1]), c[2]);
+    EXPECT_EQ(PathChooser::Drives().value(0), QStringLiteral("/"));
+}
+
+TEST_F(FileSel, AFileClickedInAFolderIsTheChoice)
+{
+    frmFileSel box;
+    box.show();
+    EXPECT_FALSE(gDialogOK);
+    ASSERT_TRUE(box.chooser->setFolder(dir.filePath("sub")));
+    EXPECT_EQ(box.txtPath->text(), dir.filePath("sub"));
+    clickFile(box, "records.iso");
+    EXPECT_EQ(box.txtPath->text(), dir.filePath("sub/records.iso"));
+    QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(gDialogOK);
+    EXPECT_EQ(gImportFile, dir.filePath("sub/records.iso"));
+    EXPECT_EQ(gImportDir, QString());
+    EXPECT_FALSE(box.isVisible());
+}
+
+TEST_F(FileSel, OKWithoutAFileChoosesTheFolderAndCancelKeepsTheGlobals)
+{
+    {
+        frmFileSel box;
+        box.show();
+        ASSERT_TRUE(box.chooser->setFolder(dir.filePath("sub")));
+        QTest::mouseClick(box.cmdCancel, Qt::LeftButton);
+        EXPECT_FALSE(gDialogOK);
+        EXPECT_EQ(gImportFile, QStringLiteral("/kept/file.iso"));
+        EXPECT_EQ(gImportDir, QStringLiteral("/kept"));
+    }
+    frmFileSel box;
+    box.show();
+    ASSERT_TRUE(box.chooser->setFolder(dir.filePath("sub")));
+    QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(gDialogOK);
+    EXPECT_EQ(gImportDir, dir.filePath("sub"));
+    EXPECT_EQ(gImportFile, QString());
+}
+
+TEST_F(FileSel, ADriveShowsItsRoot)
+{
+    frmFileSel box;
+    box.show();
+    ASSERT_TRUE(box.chooser->setFolder(dir.path()));
+    const int root = box.chooser->Drive1->findText("/");
+    ASSERT_GE(root, 0);
+    if (box.chooser->Drive1->currentIndex() == root)
+        box.chooser->setDrive("/"); // the list does not signal a choice it already shows
+    else
+        box.chooser->Drive1->setCurrentIndex(root);
+    EXPECT_EQ(box.txtPath->text(), QStringLiteral("/"));
+    EXPECT_EQ(box.chooser->folder(), QStringLiteral("/"));
+    QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(gImportDir, QStringLiteral("/"));
+}
+
+} // namespace

@@ -1,0 +1,382 @@
+// The three-family ISO 2709 import through its window: the picker chooses the file or folder, Import
+// runs, the records are read back from the family's tables.
+#include "MarcToolsFixture.h"
+
+#include "core/CodeTables.h"
+#include "core/LibDb.h"
+#include "marc/FieldCursor.h"
+#include "marc/Iso2709.h"
+#include "marc/IsoFile.h"
+#include "marc/MarcFamily.h"
+#include "marctools/MarcDataImport.h"
+#include "marctools/frmFileSel.h"
+#include "marctools/frmMarcData.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/PathChooser.h"
+#include "support/DialogPlayer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <set>
+
+namespace {
+
+const QChar kSub(Iso::SubfieldMark);
+
+QByteArray isoBytes(const QList<TestField>& fields)
+{
+    return gbk::encode(BuildIso(fields));
+}
+
+QByteArray titleRecord(const QString& title, const QList<TestField>& more = {})
+{
+    QList<TestField> fields { { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', title) } };
+    fields += more;
+    return isoBytes(fields);
+}
+
+QStringList withoutTag(QStringList fields, const QString& tag)
+{
+    fields.removeIf([&](const QString& f) { return f.startsWith(tag + u'|'); });
+    return fields;
+}
+
+class MarcDataImport : public MarcToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        MarcToolsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(dir.isValid());
+        gImportFile.clear();
+        gImportDir.clear();
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    // Select: the picker shows the folder, and the file when one is named; OK.
+    static void pick(frmMarcData& w, const QString& folder, const QString& file)
+    {
+        PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
+            ASSERT_TRUE(box.chooser->setFolder(folder));
+            if (!file.isEmpty()) {
+                ASSERT_TRUE(box.chooser->selectFile(file));
+            }
+            QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.cmdSelectFile, Qt::LeftButton);
+    }
+
+    // Picks the file (or the folder when file is empty), sets the options and imports; the end
+    // message's code.
+    QString import(
+        frmMarcData& w, const QString& folder, const QString& file, int family = 0, int type = 0, bool pinyin = false)
+    {
+        pick(w, folder, file);
+        EXPECT_TRUE(w.cmdImport->isEnabled());
+        w.optMarcLib[family]->setChecked(true);
+        w.optMarcType[type]->setChecked(true);
+        w.chkPY->setChecked(pinyin);
+        messages->clearShown();
+        messages->answer(PromptAnswer::Ok);
+        QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+        EXPECT_FALSE(w.cmdImport->isEnabled());
+        EXPECT_TRUE(w.cmdExit->isEnabled() && w.cmdSelectFile->isEnabled() && w.fraMarcLib->isEnabled());
+        return messages->codes().value(1);
+    }
+
+    static QStringList stored(short kind)
+    {
+        const MarcFamily& f = GetMarcFamily(kind);
+        return rows(QStringLiteral("SELECT %1, marc_type, lang_code, country_code, doc_type_code FROM %2 ORDER BY %1")
+                        .arg(f.recNoColumn, f.headerTable));
+    }
+    static qint64 registerValue(short kind)
+    {
+        return rows(QStringLiteral("SELECT marc_number FROM %1").arg(GetMarcFamily(kind).numberTable))
+            .value(0)
+            .toLongLong();
+    }
+    static QString logFile()
+    {
+        QFile f(MarcImportLog::LogPath());
+        return f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()) : QString();
+    }
+
+    QTemporaryDir dir;
+};
+
+struct FamilyCase
+{
+    int option;
+    short kind;
+    int type;
+    QString marcType;
+    QString lang;
+    QString country;
+};
+
+TEST_P(MarcDataImport, ThreeRecordsOnALineTakeConsecutiveNumbersInEachFamily)
+{
+    const QList<FamilyCase> cases { { 0, 0, 0, "C", "CHI", "CN" }, { 1, 1, 1, "U", "ENG", "US" },
+        { 2, 2, 0, "c", "CHI", "CN" } };
+    const QString file = writeFile("three.iso", titleRecord("一") + titleRecord("二") + titleRecord("三") + "\r\n");
+    for (const FamilyCase& c : cases) {
+        SCOPED_TRACE(c.option);
+        frmMarcData w;
+        EXPECT_EQ(w.cboDocType->currentIndex(), 1);
+        EXPECT_EQ(import(w, dir.path(), "three.iso", c.option, c.type), QStringLiteral("ICM300"));
+        EXPECT_EQ(w.lblTotalNum->text(), "3");
+        EXPECT_EQ(w.lblErrNum->text(), "0");
+        // An empty family starts at 1, formatted with ten digits.
+        EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000001-0000000003"));
+        const QString doc = gDocTypes.text(0, 1);
+        QStringList expected;
+        for (int n = 1; n <= 3; ++n)
+            expected << QStringList { RecNo(n), c.marcType, c.lang, c.country, doc }.join(u'|');
+        EXPECT_EQ(stored(c.kind), expected);
+        EXPECT_EQ(registerValue(c.kind), 3);
+        const MarcRecord second = load(c.kind, RecNo(2));
+        ResetMarcCursor();
+        EXPECT_EQ(NextSubfieldValue(second, u"200a"), QStringLiteral("二"));
+        ResetMarcCursor();
+        EXPECT_EQ(NextMarcField(second, u"001"), RecNo(2));
+
+        // A second run numbers on from the highest stored record.
+        EXPECT_EQ(import(w, dir.path(), "three.iso", c.option, c.type), QStringLiteral("ICM300"));
+        EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000004-0000000006"));
+        EXPECT_EQ(registerValue(c.kind), 6);
+    }
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+}
+
+TEST_P(MarcDataImport, RecordsAreStampedAndTheir001Replaced)
+{
+    const QString old001 = QStringLiteral("X0001");
+    const QByteArray last001 = isoBytes({ { "200", "1 " + Sub(u'a', "题名") + Sub(u'9', "ti ming") },
+        { "905", "  " + Sub(u'a', "A1") }, { "001", old001 } });
+    writeFile("one.iso", last001 + "\r\n");
+    {
+        frmMarcData w;
+        EXPECT_EQ(import(w, dir.path(), "one.iso", 0, 0, true), QStringLiteral("ICM300"));
+        const MarcRecord r = load(0, RecNo(1));
+        // The 001 in last place is replaced once and sorted first; $9 became $A and the 905 went.
+        EXPECT_EQ(
+            FieldList(r), (QStringList { "001|" + RecNo(1), "200|1 " + Sub(u'a', "题名") + Sub(u'A', "ti ming") }));
+        EXPECT_EQ(rows("SELECT marc_use_flag, cata_oper FROM marc"), QStringList { "4|ADM" });
+    }
+    for (int type : { 0, 1 }) {
+        frmMarcData w;
+        EXPECT_EQ(import(w, dir.path(), "one.iso", 2, type), QStringLiteral("ICM300"));
+        const MarcRecord r = load(2, RecNo(type + 1));
+        ResetMarcCursor();
+        // A CN authority record keeps its old 001 in a 015; a US one does not.
+        EXPECT_EQ(NextMarcField(r, u"015"), type == 0 ? QStringLiteral("  ") + old001 : QString());
+        ResetMarcCursor();
+        EXPECT_EQ(NextMarcField(r, u"001"), RecNo(type + 1));
+        EXPECT_EQ(NextMarcField(r, u"001"), QString());
+    }
+}
+
+TEST_P(MarcDataImport, FailuresAreLoggedCountedAndNothingElseIsLost)
+{
+    // A record the save refuses (a NUL in a subfield) between two good ones; a line that is no
+    // record and an empty line in the middle; a DOS end-of-file byte at the end.
+    const QByteArray refused = titleRecord(QStringLiteral("坏") + QChar(0) + QStringLiteral("记录"));
+    writeFile(
+        "mixed.iso", titleRecord("甲") + "\r\n" + refused + "\r\n\r\n" + "garbage\x1D" + titleRecord("乙") + "\n\x1A");
+    frmMarcData w;
+    EXPECT_EQ(import(w, dir.path(), "mixed.iso"), QStringLiteral("ICM301"));
+    EXPECT_EQ(w.lblTotalNum->text(), "2");
+    EXPECT_EQ(w.lblErrNum->text(), "2");
+    // The refused record's number stays used; the next one is one higher.
+    EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000001-0000000003"));
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM marc_data WHERE marc_rec_no = '0000000002'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM marc_idx WHERE marc_rec_no = '0000000002'"), 0);
+    ResetMarcCursor();
+    EXPECT_EQ(NextSubfieldValue(load(0, RecNo(3)), u"200a"), QStringLiteral("乙"));
+    EXPECT_EQ(registerValue(0), 3);
+
+    const QString log = logFile();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("MARC 文件：") + dir.filePath("mixed.iso") + "\r\n"));
+    EXPECT_EQ(log.count(QStringLiteral("MARC 转换 Error!")), 2);
+    EXPECT_TRUE(log.contains("garbage\x1D"));
+    EXPECT_TRUE(log.contains(gbk::decode(refused.left(40))));
+    EXPECT_EQ(log.count(QString(37, u'-') + "\r\n"), 2);
+}
+
+TEST_P(MarcDataImport, ARunThatSavesNothingLeavesTheRegisterAndSaysSo)
+{
+    execute("UPDATE marc_number SET marc_number = 7");
+    writeFile("bad.iso", "00099nam0 22000XX   450 broken\x1D\r\n");
+    frmMarcData w;
+    EXPECT_EQ(import(w, dir.path(), "bad.iso"), QStringLiteral("ICM301"));
+    EXPECT_EQ(w.lblTotalNum->text(), "0");
+    EXPECT_EQ(w.lblErrNum->text(), "1");
+    EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000001-0000000000"));
+    // Never lowered to the last number used.
+    EXPECT_EQ(registerValue(0), 7);
+
+    // The next record takes the register's next number, above numbers handed out before.
+    writeFile("good.iso", titleRecord("一") + "\r\n");
+    EXPECT_EQ(import(w, dir.path(), "good.iso"), QStringLiteral("ICM300"));
+    EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000008-0000000008"));
+    EXPECT_EQ(rows("SELECT marc_rec_no FROM marc"), QStringList { RecNo(8) });
+}
+
+TEST_P(MarcDataImport, AFolderRunReadsEveryFileByNameAndAMissingFileIsCounted)
+{
+    writeFile("b.mrc", titleRecord("二") + "\r\n");
+    writeFile("a.txt", titleRecord("一") + "\r\n");
+    frmMarcData w;
+    pick(w, dir.path(), QString());
+    EXPECT_EQ(gImportDir, dir.path());
+    EXPECT_EQ(gImportFile, QString());
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300"));
+    ResetMarcCursor();
+    EXPECT_EQ(NextSubfieldValue(load(0, RecNo(1)), u"200a"), QStringLiteral("一"));
+    EXPECT_TRUE(logFile().contains(QStringLiteral("MARC 文件：") + dir.filePath("b.mrc")));
+
+    // The chosen file went away before the run.
+    pick(w, dir.path(), "b.mrc");
+    QFile::remove(dir.filePath("b.mrc"));
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM301"));
+    EXPECT_EQ(w.lblErrNum->text(), "1");
+}
+
+TEST_P(MarcDataImport, AFailedHighestNumberQueryLeavesTheWindowIdle)
+{
+    writeFile("one.iso", titleRecord("一") + "\r\n");
+    frmMarcData w;
+    pick(w, dir.path(), "one.iso");
+    execute("ALTER TABLE marc RENAME TO marc_away");
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    execute("ALTER TABLE marc_away RENAME TO marc");
+    EXPECT_EQ(messages->count(), 2); // QCM300, then the database error
+    EXPECT_TRUE(w.cmdImport->isEnabled() && w.cmdExit->isEnabled() && w.fraMarcLib->isEnabled());
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), 0);
+}
+
+TEST_P(MarcDataImport, TheWindowStaysOpenUntilTheRunEnds)
+{
+    writeFile("two.iso", titleRecord("一") + titleRecord("二") + "\r\n");
+    frmMarcData w;
+    w.show();
+    pick(w, dir.path(), "two.iso");
+    bool exitOff = false;
+    // After the first record the operator clicks the close box and presses Escape.
+    messages->answerWith([&](const MessagePrompt&) -> short {
+        QTimer::singleShot(0, [&] {
+            exitOff = !w.cmdExit->isEnabled() && !w.fraMarcLib->isEnabled() && w.chkPY->isEnabled();
+            w.close();
+            QTest::keyClick(&w, Qt::Key_Escape);
+        });
+        return PromptAnswer::Ok;
+    });
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    EXPECT_TRUE(exitOff);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.lblTotalNum->text(), "2");
+    EXPECT_NE(w.lblTimeUseTotal->text(), QStringLiteral("TimeUseTotal"));
+    QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_P(MarcDataImport, SharedRecordsAreSavedOrCountedAndLoadBackAsParsed)
+{
+    if (SharedMarcFiles(QStringLiteral("gbk")).isEmpty())
+        GTEST_SKIP() << "no shared MARC records";
+    const QString sharedFolder = QStringLiteral(OSTREL_SHARED_DATA_DIR "/marc/");
+    for (const QString& folder : { QStringLiteral("gbk"), QStringLiteral("real") }) {
+        SCOPED_TRACE(folder.toStdString());
+        const short kind = folder == u"gbk" ? 0 : 1;
+        // What the reader finds, in the order of the run.
+        QList<QByteArray> pieces;
+        for (const QString& path : ImportFiles(QString(), sharedFolder + folder)) {
+            IsoFileReader reader(path);
+            ASSERT_TRUE(reader.open(nullptr));
+            IsoFilePiece piece;
+            while (reader.next(piece))
+                pieces << (piece.isRecord ? piece.bytes : QByteArray());
+        }
+        frmMarcData w;
+        const QString end = import(w, sharedFolder + folder, QString(), kind, 1);
+        const int saved = w.lblTotalNum->text().toInt();
+        const int failed = w.lblErrNum->text().toInt();
+        EXPECT_EQ(saved + failed, pieces.size());
+        EXPECT_EQ(end, failed ? QStringLiteral("ICM301") : QStringLiteral("ICM300"));
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1").arg(GetMarcFamily(kind).headerTable)), saved);
+        if (folder != u"gbk")
+            continue;
+        EXPECT_EQ(failed, 0);
+        for (int i = 0; i < pieces.size(); ++i) {
+            MarcRecord parsed;
+            ASSERT_EQ(IsoBytesToMarc(pieces[i], parsed), 0);
+            QStringList expected = withoutTag(FieldList(parsed), "001");
+            std::stable_sort(expected.begin(), expected.end(),
+                [](const QString& a, const QString& b) { return a.left(3) < b.left(3); });
+            EXPECT_EQ(withoutTag(FieldList(load(0, RecNo(i + 1))), "001"), expected) << i;
+        }
+    }
+}
+
+TEST_P(MarcDataImport, ASecondWorkstationNumberingDuringTheRunNeverCollides)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Postgres)
+        GTEST_SKIP() << "the embedded database has one workstation";
+    writeFile(
+        "four.iso", titleRecord("一") + titleRecord("二") + "\r\n" + titleRecord("三") + titleRecord("四") + "\r\n");
+    std::unique_ptr<db::Connection> other = database->openConnection();
+    ASSERT_TRUE(other);
+    QList<qint64> taken;
+    frmMarcData w;
+    pick(w, dir.path(), "four.iso");
+    // The run processes events after each record: after the first one the other workstation takes
+    // three numbers.
+    messages->answerWith([&](const MessagePrompt&) -> short {
+        QTimer::singleShot(0, [&] {
+            for (int i = 0; i < 3; ++i) {
+                db::RowSet rs;
+                ASSERT_TRUE(
+                    other->query("UPDATE marc_number SET marc_number = marc_number + 1 RETURNING marc_number", rs));
+                taken << rs.rows.value(0).value(0).toLongLong();
+            }
+        });
+        return PromptAnswer::Ok;
+    });
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300"));
+    ASSERT_EQ(taken.size(), 3);
+    const QStringList numbers = rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no");
+    ASSERT_EQ(numbers.size(), 4);
+    for (const QString& n : numbers)
+        EXPECT_FALSE(taken.contains(n.toLongLong())) << n.toStdString();
+    EXPECT_GE(registerValue(0), numbers.last().toLongLong());
+}
+
+OSTREL_STORE_PARAMS(MarcDataImport);
+
+} // namespace

@@ -1,0 +1,227 @@
+// The two subfield export tools: the spec list, the save box, and their files compared with the
+// golden outputs in tests/data over tests/data/marc/subfields.iso.
+#include "MarcToolsFixture.h"
+
+#include "core/CodeTables.h"
+#include "core/SysEnvironment.h"
+#include "marc/Iso2709.h"
+#include "marc/IsoFile.h"
+#include "marctools/SubfieldExport.h"
+#include "marctools/frmFileSel.h"
+#include "marctools/frmMarcFieldOutput.h"
+#include "marctools/frmMarcFileFieldOutput.h"
+#include "platform/widgets/PathChooser.h"
+#include "support/DialogPlayer.h"
+#include "support/ScriptedFileDialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST(SubfieldSpecs, TheListIsReadByPosition)
+{
+    const QList<QPair<QString, QStringList>> cases {
+        { "200a,200f,215d", { "200a", "200f", "215d" } },
+        { "200a;200f", { "200a", "200f" } },
+        { "200a,200f,", { "200a", "200f" } },
+        { "200a, 200f", { "200a", " 200" } },
+        { "200a", { "200a" } },
+        { "", {} },
+        { "2", {} },
+        { "200a,20", { "200a", "20" } },
+    };
+    for (const auto& [text, specs] : cases)
+        EXPECT_EQ(ReadFieldSpecs(text), specs) << text.toStdString();
+    EXPECT_EQ(SubfieldHeaderLine("MARC记录号", ReadFieldSpecs("200a,200f,215d")),
+        QStringLiteral("MARC记录号|MARC200A|MARC200F|MARC215D"));
+    EXPECT_EQ(SubfieldHeaderLine("1", ReadFieldSpecs("200a,200f")), QStringLiteral("1|MARC200A|MARC200F"));
+}
+
+TEST(SubfieldSpecs, ValuesKeepTheirLineAndColumns)
+{
+    const MarcRecord r = Parsed(BuildIso(
+        { { "001", "0000000001" }, { "200", "1 " + Sub(u'a', "A|B\r\nC") }, { "200", "1 " + Sub(u'a', "second") } }));
+    EXPECT_EQ(SubfieldRecordLine("7", r, { "200a", "001a", "215d", "200", " 20", "20" }),
+        QStringLiteral("7|A B  C|0000000001||aA B  C||"));
+}
+
+class SubfieldExport : public MarcToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        MarcToolsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(dir.isValid());
+        source = QStringLiteral(OSTREL_TEST_DATA_DIR "/marc/subfields.iso");
+    }
+    static QByteArray golden(const char* name)
+    {
+        return readFile(QStringLiteral(OSTREL_TEST_DATA_DIR "/marc/") + name);
+    }
+    // Every record of the source that parses, stored as a CN bibliographic record of doc type 01.
+    void storeSource()
+    {
+        IsoFileReader reader(source);
+        ASSERT_TRUE(reader.open(nullptr));
+        IsoFilePiece piece;
+        while (reader.next(piece)) {
+            MarcRecord r;
+            if (!piece.isRecord || IsoBytesToMarc(piece.bytes, r) < 0)
+                continue;
+            r.kind = 0;
+            r.marc_type = QStringLiteral("C");
+            r.doc_type = gDocTypes.text(0, 0);
+            r.lang = gLanguages.text(0, 0);
+            store(r);
+        }
+    }
+    void pickSource(frmMarcFileFieldOutput& w)
+    {
+        PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
+            ASSERT_TRUE(box.chooser->setFolder(QFileInfo(source).absolutePath()));
+            ASSERT_TRUE(box.chooser->selectFile(QFileInfo(source).fileName()));
+            QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.cmdOpen, Qt::LeftButton);
+    }
+
+    QTemporaryDir dir;
+    QString source;
+};
+
+TEST_P(SubfieldExport, TheDatabaseToolWritesTheGoldenFile)
+{
+    storeSource();
+    frmMarcFieldOutput w;
+    w.show();
+    EXPECT_EQ(w.cboDocType->currentIndex(), 1);
+    w.cboDocType->setCurrentIndex(w.cboDocType->count() - 1); // 全部
+    w.cboLangCode->setCurrentIndex(w.cboLangCode->count() - 1);
+    QApplication::setActiveWindow(&w);
+    w.txtBeginMarcNo->setFocus();
+    QTest::keyClicks(w.txtBeginMarcNo, "1");
+    w.txtEndMarcNo->setFocus();
+    EXPECT_EQ(w.txtBeginMarcNo->text(), QStringLiteral("0000000001"));
+    QTest::keyClicks(w.txtEndMarcNo, "99");
+    w.txtField->setFocus();
+    EXPECT_EQ(w.txtEndMarcNo->text(), QStringLiteral("0000000099"));
+    QTest::keyClicks(w.txtField, "200a,200f,215d,005");
+
+    ScriptedFileDialogs dialogs;
+    const QString out = dir.filePath("db.txt");
+    dialogs.answerSave(out).answerSave(QString());
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(readFile(out), golden("subfields-db.txt"));
+    EXPECT_EQ(w.lblTotal->text(), "4");
+    EXPECT_EQ(w.lblCount->text(), "0");
+    EXPECT_TRUE(w.cmdOK->isEnabled());
+    EXPECT_EQ(messages->codes(), QStringList { "QCM002" }); // no completion message
+
+    const FileDialogRequest& box = dialogs.requests().first();
+    EXPECT_EQ(box.title, QStringLiteral("MARC子字段导出"));
+    EXPECT_EQ(box.folder, gPaths.value(5));
+    EXPECT_EQ(box.filters, QStringList { QStringLiteral("文本文件 (*.txt)") });
+    EXPECT_EQ(box.defaultSuffix, QStringLiteral("txt"));
+    EXPECT_EQ(box.fileName, QString());
+
+    // The second run offers the first run's file; cancelled, nothing is written.
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(dialogs.requests().last().fileName, out);
+    EXPECT_EQ(readFile(out), golden("subfields-db.txt"));
+    EXPECT_TRUE(w.cmdOK->isEnabled());
+}
+
+TEST_P(SubfieldExport, TheDatabaseToolEndsFailuresWithAMessage)
+{
+    frmMarcFieldOutput w;
+    ScriptedFileDialogs dialogs;
+    // No spec: a message, no save box.
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages->count(), 2);
+    EXPECT_TRUE(w.cmdOK->isEnabled());
+
+    // Empty number boxes match no record: a file with its header only.
+    w.txtField->setText("200a");
+    dialogs.answerSave(dir.filePath("none.txt"));
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(readFile(dir.filePath("none.txt")), QByteArray("MARC\xBC\xC7\xC2\xBC\xBA\xC5|MARC200A\r\n"));
+
+    // An output file that cannot be opened (a folder).
+    dialogs.answerSave(dir.path());
+    messages->clearShown();
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages->count(), 2);
+    EXPECT_TRUE(w.cmdOK->isEnabled());
+}
+
+TEST_P(SubfieldExport, TheFileToolWritesEveryRecordAndCountsTheSkippedOnes)
+{
+    frmMarcFileFieldOutput w;
+    w.show();
+    EXPECT_FALSE(w.cmdExport->isEnabled());
+    pickSource(w);
+    EXPECT_EQ(w.lblFileName->text(), source);
+    ASSERT_TRUE(w.cmdExport->isEnabled());
+    QTest::keyClicks(w.txtField, "200a,200f,215d,005");
+
+    ScriptedFileDialogs dialogs;
+    const QString out = dir.filePath("file.txt");
+    dialogs.answerSave(out).answerSave(out);
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdExport, Qt::LeftButton);
+    EXPECT_EQ(readFile(out), golden("subfields-file.txt"));
+    EXPECT_EQ(w.lblTotal->text(), "4");
+    EXPECT_EQ(messages->codes().size(), 2); // QCM002, then the skipped record
+    EXPECT_TRUE(messages->texts().last().contains(QStringLiteral("1条记录")));
+    EXPECT_EQ(dialogs.requests().first().title, QStringLiteral("MARC文件字段导出"));
+    // Select stays off; Export runs again on the same file.
+    EXPECT_FALSE(w.cmdOpen->isEnabled());
+    EXPECT_TRUE(w.cmdExport->isEnabled() && w.cmdExit->isEnabled());
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdExport, Qt::LeftButton);
+    EXPECT_EQ(dialogs.requests().last().fileName, out);
+    EXPECT_EQ(readFile(out), golden("subfields-file.txt"));
+}
+
+TEST_P(SubfieldExport, TheFileToolRefusesAFolderWithAMessage)
+{
+    frmMarcFileFieldOutput w;
+    PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
+        ASSERT_TRUE(box.chooser->setFolder(dir.path()));
+        QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.cmdOpen, Qt::LeftButton);
+    ASSERT_TRUE(w.cmdExport->isEnabled());
+    w.txtField->setText("200a");
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(dir.filePath("out.txt"));
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdExport, Qt::LeftButton);
+    EXPECT_EQ(messages->count(), 2);
+    EXPECT_TRUE(messages->texts().last().contains(dir.path()));
+    EXPECT_TRUE(w.cmdExport->isEnabled() && w.cmdExit->isEnabled());
+}
+
+OSTREL_STORE_PARAMS(SubfieldExport);
+
+} // namespace

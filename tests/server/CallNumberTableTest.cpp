@@ -1,0 +1,73 @@
+// The call-number table of a database made before it was keyed by call number and scheme: it is made
+// again in its present shape, and a row that does not fit the new key is kept aside, not lost.
+#include "core/ErrorReporter.h"
+#include "server/DatabaseBuilder.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CallNumberTableTest : public ConnectedBackendTest
+{
+protected:
+    // Makes call_no_lst again in its first shape, with the rows given.
+    void makeOlderTable(db::Connection& conn, const QString& rows)
+    {
+        ASSERT_TRUE(conn.exec(QStringLiteral("DROP TABLE call_no_lst"))) << conn.lastError().toStdString();
+        ASSERT_TRUE(conn.execScript(QStringLiteral(
+            "CREATE TABLE call_no_lst (call_no VARCHAR(40) NOT NULL, cls_id VARCHAR(2), lend_grd VARCHAR(2), "
+            "circ_type_code VARCHAR(2), marc_rec_no VARCHAR(10) NOT NULL, year_circ_times INTEGER DEFAULT 0, "
+            "year_read_times INTEGER DEFAULT 0, year_preg_times INTEGER DEFAULT 0, circ_times INTEGER DEFAULT 0, "
+            "read_times INTEGER DEFAULT 0, preg_times INTEGER DEFAULT 0, CONSTRAINT PK_CALL_NO_LST PRIMARY KEY "
+            "(call_no, marc_rec_no));"
+            "CREATE INDEX IF NOT EXISTS CALL_NO_LST_REC ON call_no_lst (marc_rec_no);")))
+            << conn.lastError().toStdString();
+        ASSERT_TRUE(conn.exec(
+            QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no, year_circ_times) VALUES ") + rows))
+            << conn.lastError().toStdString();
+    }
+};
+
+TEST_P(CallNumberTableTest, AnOlderTableTakesTheNewKeyAndKeepsTheRowsThatDoNotFitAside)
+{
+    auto conn = database->openConnection();
+    ASSERT_TRUE(conn);
+    makeOlderTable(*conn,
+        QStringLiteral("('A/1', '01', '0000000001', 3), ('A/1', '01', '0000000002', 0), ('B/1', NULL, "
+                       "'0000000003', 0), ('A/1', '02', '0000000004', 0)"));
+    ASSERT_TRUE(server::BuildDatabase(*conn, {})) << conn->lastError().toStdString();
+    ASSERT_TRUE(server::BuildDatabase(*conn, {})) << conn->lastError().toStdString(); // once is enough
+
+    db::RowSet shape;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT * FROM call_no_lst WHERE 1 = 0"), shape));
+    ASSERT_EQ(shape.columns.size(), 11);
+    EXPECT_EQ(shape.columns[0].name.toLower(), QStringLiteral("marc_rec_no")) << "the columns in the insert's order";
+    EXPECT_EQ(column(QStringLiteral("SELECT marc_rec_no || '|' || call_no || '|' || cls_id || '|' || "
+                                    "CAST(year_circ_times AS VARCHAR(10)) FROM call_no_lst ORDER BY cls_id")),
+        (QStringList { "0000000001|A/1|01|3", "0000000004|A/1|02|0" }));
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM call_no_lst_prev")), QStringList { "4" })
+        << "the rows that did not fit stay beside the copied ones";
+    EXPECT_FALSE(conn->exec(
+        QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('0000000009', 'A/1', '01')")));
+    EXPECT_EQ(UniqueKeyMessage(conn->lastError().toUpper()), QStringLiteral("E索书号重复!"));
+    EXPECT_TRUE(conn->exec(
+        QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('0000000001', 'C/1', '01')")))
+        << "one record may hold several call numbers";
+}
+
+TEST_P(CallNumberTableTest, AnOlderTableWhoseRowsAllFitIsReplacedWhole)
+{
+    auto conn = database->openConnection();
+    ASSERT_TRUE(conn);
+    makeOlderTable(*conn, QStringLiteral("('A/1', '01', '0000000001', 1), ('B/1', '02', '0000000001', 2)"));
+    ASSERT_TRUE(server::BuildDatabase(*conn, {})) << conn->lastError().toStdString();
+    EXPECT_EQ(column(QStringLiteral("SELECT cls_id || '|' || CAST(year_circ_times AS VARCHAR(10)) FROM call_no_lst "
+                                    "ORDER BY cls_id")),
+        (QStringList { "01|1", "02|2" }));
+    EXPECT_FALSE(conn->tableNames().contains(QStringLiteral("call_no_lst_prev")));
+}
+
+OSTREL_BOTH_BACKENDS(CallNumberTableTest);
+
+} // namespace
