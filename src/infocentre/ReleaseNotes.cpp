@@ -83,7 +83,8 @@ bool LoadUpdatingFile(const QString& path, const QString& strSignature, QList<Up
     return true;
 }
 
-bool LoadUpdatingFolder(QString& strPath, const QString& strSignature, QList<UpdatingItem>& items, QStringList* problems)
+bool LoadUpdatingFolder(
+    QString& strPath, const QString& strSignature, QList<UpdatingItem>& items, QStringList* problems)
 {
     strPath = FixTrailingSlash(strPath, false);
     if (strPath.isEmpty())

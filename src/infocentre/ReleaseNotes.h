@@ -24,13 +24,13 @@ struct UpdatingItem
 // caller's variable too. False when the folder cannot be listed. A file named *.xml that cannot be
 // read or is not well-formed is skipped, and why goes into *problems; other files that are no XML
 // (backups, notes) are skipped without a word.
-bool LoadUpdatingFolder(QString& strPath, const QString& strSignature, QList<UpdatingItem>& items,
-                        QStringList* problems = nullptr);
+bool LoadUpdatingFolder(
+    QString& strPath, const QString& strSignature, QList<UpdatingItem>& items, QStringList* problems = nullptr);
 
 // Appends the items of one file; false with *problem when the file cannot be read as XML. A file
 // that is XML but not signed, or without an issue time, contributes nothing and is no problem.
-bool LoadUpdatingFile(const QString& path, const QString& strSignature, QList<UpdatingItem>& items,
-                      QString* problem = nullptr);
+bool LoadUpdatingFile(
+    const QString& path, const QString& strSignature, QList<UpdatingItem>& items, QString* problem = nullptr);
 
 // Looks at a properties element: true when a signature property with the expected value comes
 // before any with another value; issueTime takes the last issue time read up to a mismatch.

@@ -11,8 +11,7 @@ namespace {
 
 const QRegularExpression& declarationPattern()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*<\?xml[^>]*?\bencoding\s*=\s*["']([^"']*)["'])"));
+    static const QRegularExpression pattern(QStringLiteral(R"(^\s*<\?xml[^>]*?\bencoding\s*=\s*["']([^"']*)["'])"));
     return pattern;
 }
 

@@ -218,16 +218,16 @@ void frmLastUpdating::initGrid(const QStringList& captions, int hiddenColumn)
 
 void frmLastUpdating::InitGroupGrid()
 {
-    initGrid({ QString(), QStringLiteral("内容"), QStringLiteral("分类"), QStringLiteral("时间"), QStringLiteral("级别"),
-                 QString() },
+    initGrid({ QString(), QStringLiteral("内容"), QStringLiteral("分类"), QStringLiteral("时间"),
+                 QStringLiteral("级别"), QString() },
         5);
     vsUpdating->header()->setSortIndicatorShown(false);
 }
 
 void frmLastUpdating::InitListGrid()
 {
-    initGrid({ QString(), QStringLiteral("发布"), QStringLiteral("内容"), QStringLiteral("分类"), QStringLiteral("时间"),
-                 QStringLiteral("级别"), QString() },
+    initGrid({ QString(), QStringLiteral("发布"), QStringLiteral("内容"), QStringLiteral("分类"),
+                 QStringLiteral("时间"), QStringLiteral("级别"), QString() },
         6);
     // No column is sorted until the operator clicks one, so the list keeps its reading order.
     vsUpdating->header()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -408,22 +408,23 @@ void frmLastUpdating::onDisplayByGroup()
 
 void frmLastUpdating::onDisplayByIssueID()
 {
-    if (mnuDisplayByIssueID->isChecked())
-        return;
-    mnuDisplayByCatalog->setChecked(false);
-    mnuDisplayByIssueID->setChecked(true);
-    m_DisplayMode = ByIssueTime;
-    ShowByIssueTime();
+    chooseGrouping(false);
 }
 
 void frmLastUpdating::onDisplayByCatalog()
 {
-    if (mnuDisplayByCatalog->isChecked())
+    chooseGrouping(true);
+}
+
+void frmLastUpdating::chooseGrouping(bool byCatalog)
+{
+    QAction* chosen = byCatalog ? mnuDisplayByCatalog : mnuDisplayByIssueID;
+    if (chosen->isChecked())
         return;
-    mnuDisplayByIssueID->setChecked(false);
-    mnuDisplayByCatalog->setChecked(true);
-    m_DisplayMode = ByCatalog;
-    ShowByCatalog();
+    (byCatalog ? mnuDisplayByIssueID : mnuDisplayByCatalog)->setChecked(false);
+    chosen->setChecked(true);
+    m_DisplayMode = byCatalog ? ByCatalog : ByIssueTime;
+    showGrouped(byCatalog);
 }
 
 bool frmLastUpdating::eventFilter(QObject* watched, QEvent* event)
@@ -465,8 +466,9 @@ bool frmLastUpdating::eventFilter(QObject* watched, QEvent* event)
             }
         } else if (event->type() == QEvent::MouseMove) {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            const Qt::CursorShape shape
-                = IsGroupRow(vsUpdating->itemAt(mouse->position().toPoint())) ? Qt::PointingHandCursor : Qt::ArrowCursor;
+            const Qt::CursorShape shape = IsGroupRow(vsUpdating->itemAt(mouse->position().toPoint()))
+                ? Qt::PointingHandCursor
+                : Qt::ArrowCursor;
             if (vsUpdating->viewport()->cursor().shape() != shape)
                 vsUpdating->viewport()->setCursor(shape);
         }

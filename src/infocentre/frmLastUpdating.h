@@ -79,6 +79,7 @@ private:
     void onDisplayByGroup();
     void onDisplayByIssueID();
     void onDisplayByCatalog();
+    void chooseGrouping(bool byCatalog);
 
     QList<UpdatingItem> m_Updatings;
     QStringList m_problems;

@@ -20,10 +20,11 @@ namespace {
 
 QByteArray notesFile(const QString& time, const QString& items)
 {
-    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><notes><properties>"
-                           "<property name=\"数字签名\" value=\"qz.ostrel.sys\"/><property name=\"发布时间\" value=\"%1\"/>"
-                           "</properties>%2</notes>")
-                .arg(time, items))
+    return (
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><notes><properties>"
+                       "<property name=\"数字签名\" value=\"qz.ostrel.sys\"/><property name=\"发布时间\" value=\"%1\"/>"
+                       "</properties>%2</notes>")
+            .arg(time, items))
         .toUtf8();
 }
 
@@ -52,9 +53,12 @@ protected:
     void SetUp() override
     {
         // Read in name order: a (T1), b (T2), c (T1 again).
-        write(QStringLiteral("a.xml"), notesFile(QStringLiteral("T1"), item(QStringLiteral("a1"), QStringLiteral("新增"), QStringLiteral("3"))
-                                                                     + item(QStringLiteral("a2"), QString(), QStringLiteral("2"))));
-        write(QStringLiteral("b.xml"), notesFile(QStringLiteral("T2"), item(QStringLiteral("b1"), QStringLiteral("修正"), QStringLiteral("1"))));
+        write(QStringLiteral("a.xml"),
+            notesFile(QStringLiteral("T1"),
+                item(QStringLiteral("a1"), QStringLiteral("新增"), QStringLiteral("3"))
+                    + item(QStringLiteral("a2"), QString(), QStringLiteral("2"))));
+        write(QStringLiteral("b.xml"),
+            notesFile(QStringLiteral("T2"), item(QStringLiteral("b1"), QStringLiteral("修正"), QStringLiteral("1"))));
         write(QStringLiteral("c.xml"),
             notesFile(QStringLiteral("T1"), QStringLiteral("<item subject=\"c&#9;1\" catalog=\"新增\" date=\"z\"/>")));
     }

@@ -22,8 +22,10 @@ TEST_F(ProfileTest, AnEmptyValueReadsAsTheDefaultLikeAnAbsentKey)
     ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
     profile.setFile(path);
     ASSERT_NE(profile.SetValue(QStringLiteral("News"), QStringLiteral("Empty"), QString()), 0);
-    EXPECT_EQ(profile.GetValueS(QStringLiteral("News"), QStringLiteral("Empty"), QStringLiteral("d")), QStringLiteral("d"));
-    EXPECT_EQ(profile.GetValueS(QStringLiteral("News"), QStringLiteral("Absent"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(
+        profile.GetValueS(QStringLiteral("News"), QStringLiteral("Empty"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(
+        profile.GetValueS(QStringLiteral("News"), QStringLiteral("Absent"), QStringLiteral("d")), QStringLiteral("d"));
     EXPECT_EQ(profile.GetValueI(QStringLiteral("News"), QStringLiteral("Empty"), 7), 7);
 }
 

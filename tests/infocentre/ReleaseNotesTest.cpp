@@ -67,40 +67,46 @@ TEST_F(ReleaseNotesTest, TheFileRulesDecideWhichItemsAreRead)
         QStringList expected;
     } cases[] = {
         { "items before and after the properties, in document order",
-            QStringLiteral("<item subject=\"first\"/>") + signedAt(QStringLiteral("T1")) + QStringLiteral("<item subject=\"second\"/>"),
+            QStringLiteral("<item subject=\"first\"/>") + signedAt(QStringLiteral("T1"))
+                + QStringLiteral("<item subject=\"second\"/>"),
             { "T1|first", "T1|second" } },
         { "names in any case",
-            QStringLiteral("<PROPERTIES><Property NAME=\"数字签名\" Value=\"qz.ostrel.sys\"/><PROPERTY name=\"发布时间\" "
-                           "VALUE=\"T2\"/></PROPERTIES><ITEM SUBJECT=\"B\"/>"),
+            QStringLiteral(
+                "<PROPERTIES><Property NAME=\"数字签名\" Value=\"qz.ostrel.sys\"/><PROPERTY name=\"发布时间\" "
+                "VALUE=\"T2\"/></PROPERTIES><ITEM SUBJECT=\"B\"/>"),
             { "T2|B" } },
         { "a signature differing in case", signedAt(QStringLiteral("T"), QStringLiteral("QZ.ostrel.sys")) + item, {} },
-        { "only the first properties counts",
-            QStringLiteral("<properties/>") + signedAt(QStringLiteral("T")) + item, {} },
+        { "only the first properties counts", QStringLiteral("<properties/>") + signedAt(QStringLiteral("T")) + item,
+            {} },
         { "a match then a mismatch passes, a time after the mismatch is not read",
             QStringLiteral("<properties>") + property(QStringLiteral("发布时间"), QStringLiteral("early"))
-                + property(QStringLiteral("数字签名"), kSignature) + property(QStringLiteral("数字签名"), QStringLiteral("x"))
+                + property(QStringLiteral("数字签名"), kSignature)
+                + property(QStringLiteral("数字签名"), QStringLiteral("x"))
                 + property(QStringLiteral("发布时间"), QStringLiteral("late")) + QStringLiteral("</properties>") + item,
             { "early|A" } },
         { "a mismatch then a match is rejected",
             QStringLiteral("<properties>") + property(QStringLiteral("数字签名"), QStringLiteral("x"))
-                + property(QStringLiteral("数字签名"), kSignature) + property(QStringLiteral("发布时间"), QStringLiteral("T"))
-                + QStringLiteral("</properties>") + item,
+                + property(QStringLiteral("数字签名"), kSignature)
+                + property(QStringLiteral("发布时间"), QStringLiteral("T")) + QStringLiteral("</properties>") + item,
             {} },
         { "the later of two issue times",
             QStringLiteral("<properties>") + property(QStringLiteral("发布时间"), QStringLiteral("T1"))
-                + property(QStringLiteral("数字签名"), kSignature) + property(QStringLiteral("发布时间"), QStringLiteral("T2"))
-                + QStringLiteral("</properties>") + item,
+                + property(QStringLiteral("数字签名"), kSignature)
+                + property(QStringLiteral("发布时间"), QStringLiteral("T2")) + QStringLiteral("</properties>") + item,
             { "T2|A" } },
-        { "no issue time", QStringLiteral("<properties>") + property(QStringLiteral("数字签名"), kSignature)
-                + QStringLiteral("</properties>") + item, {} },
+        { "no issue time",
+            QStringLiteral("<properties>") + property(QStringLiteral("数字签名"), kSignature)
+                + QStringLiteral("</properties>") + item,
+            {} },
         { "an empty issue time", signedAt(QString()) + item, {} },
         { "no properties", item, {} },
-        { "a nested item is ignored", signedAt(QStringLiteral("T")) + QStringLiteral("<group>") + item + QStringLiteral("</group>"),
-            {} },
+        { "a nested item is ignored",
+            signedAt(QStringLiteral("T")) + QStringLiteral("<group>") + item + QStringLiteral("</group>"), {} },
         { "an item without attributes", signedAt(QStringLiteral("T")) + QStringLiteral("<item/>"), { "T|" } },
         { "a namespace prefix is ignored",
             QStringLiteral("<n:properties xmlns:n=\"urn:n\"><n:property name=\"数字签名\" value=\"qz.ostrel.sys\"/>"
-                           "<n:property name=\"发布时间\" value=\"T\"/></n:properties><n:item xmlns:n=\"urn:n\" n:subject=\"C\"/>"),
+                           "<n:property name=\"发布时间\" value=\"T\"/></n:properties><n:item xmlns:n=\"urn:n\" "
+                           "n:subject=\"C\"/>"),
             { "T|C" } },
     };
     for (const auto& c : cases)
@@ -112,7 +118,8 @@ TEST_F(ReleaseNotesTest, EveryFieldOfAnItemIsCopiedAndATabStaysInItsValue)
     QList<UpdatingItem> items;
     write(QStringLiteral("a.xml"),
         notes(signedAt(QStringLiteral("2026-12-01"))
-            + QStringLiteral("<item subject=\"S&#9;T\" catalog=\"修正\" date=\"12-01\" level=\"1\" descript=\"D\" other=\"x\"/>")));
+            + QStringLiteral(
+                "<item subject=\"S&#9;T\" catalog=\"修正\" date=\"12-01\" level=\"1\" descript=\"D\" other=\"x\"/>")));
     ASSERT_TRUE(LoadUpdatingFile(dir.filePath(QStringLiteral("a.xml")), kSignature, items));
     ASSERT_EQ(items.size(), 1);
     const UpdatingItem& item = items[0];
@@ -128,8 +135,8 @@ TEST_F(ReleaseNotesTest, EveryFieldOfAnItemIsCopiedAndATabStaysInItsValue)
 TEST_F(ReleaseNotesTest, AGbkDeclaredFileIsDecodedAsGbk)
 {
     QList<UpdatingItem> items;
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?><notes>") + signedAt(QStringLiteral("二〇二六"))
-        + QStringLiteral("<item subject=\"修正了借书时的错误\"/></notes>");
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?><notes>")
+        + signedAt(QStringLiteral("二〇二六")) + QStringLiteral("<item subject=\"修正了借书时的错误\"/></notes>");
     write(QStringLiteral("gbk.xml"), gbk::encode(text));
     ASSERT_TRUE(LoadUpdatingFile(dir.filePath(QStringLiteral("gbk.xml")), kSignature, items));
     ASSERT_EQ(items.size(), 1);
@@ -139,12 +146,15 @@ TEST_F(ReleaseNotesTest, AGbkDeclaredFileIsDecodedAsGbk)
 
 TEST_F(ReleaseNotesTest, TheFolderIsReadInNameOrderAndABrokenXmlFileIsNamedAndSkipped)
 {
-    write(QStringLiteral("Update/b.xml"), notes(signedAt(QStringLiteral("T2")) + QStringLiteral("<item subject=\"b\"/>")));
-    write(QStringLiteral("Update/a.xml"), notes(signedAt(QStringLiteral("T1")) + QStringLiteral("<item subject=\"a\"/>")));
+    write(QStringLiteral("Update/b.xml"),
+        notes(signedAt(QStringLiteral("T2")) + QStringLiteral("<item subject=\"b\"/>")));
+    write(QStringLiteral("Update/a.xml"),
+        notes(signedAt(QStringLiteral("T1")) + QStringLiteral("<item subject=\"a\"/>")));
     write(QStringLiteral("Update/broken.xml"), QByteArray("<?xml version=\"1.0\"?><notes><item></notes>"));
     write(QStringLiteral("Update/readme.txt"), QByteArray("plain words, no XML"));
     write(QStringLiteral("Update/a.xml.bak"), QByteArray("<notes"));
-    write(QStringLiteral("Update/sub/c.xml"), notes(signedAt(QStringLiteral("T3")) + QStringLiteral("<item subject=\"c\"/>")));
+    write(QStringLiteral("Update/sub/c.xml"),
+        notes(signedAt(QStringLiteral("T3")) + QStringLiteral("<item subject=\"c\"/>")));
 
     QList<UpdatingItem> items;
     QStringList problems;
