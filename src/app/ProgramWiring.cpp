@@ -7,6 +7,7 @@
 #include "commands/MainWindowCommands.h"
 #include "commands/MainWindowFindSource.h"
 #include "core/ErrorReporter.h"
+#include "infocentre/InfoCentreWindows.h"
 #include "loanrules/LoanRuleWindows.h"
 #include "locations/LocationWindows.h"
 #include "maintenance/MaintenanceWindows.h"
@@ -36,4 +37,5 @@ void WireProgram()
     RegisterOperatorWindows();
     InstallAddinFramework();
     RegisterLoanRuleWindows();
+    RegisterInfoCentreWindows();
 }

@@ -72,6 +72,7 @@ ProgramByHand::~ProgramByHand()
     ClearWindowRegistry();
     SetMarcIndexParamsLoader({});
     SetMainWindowOpener({});
+    SetReleaseNotesOpener({});
     SetExitHandler([](int) { ADD_FAILURE() << "the program ended outside a test"; });
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// One settings file in the INI form, read and written value by value. Nothing here raises an error
+// to the caller: a failed write answers 0, a missing value its default.
+class cProfile
+{
+public:
+    // Writes the value (the file, its section and the key are created as needed); non-zero on success.
+    // Create is accepted for the callers that pass it and has no effect.
+    short SetValue(const QString& KeyName, const QString& ValueName, const QString& Value, bool Create = false);
+    // Takes the path as the file and tells whether it exists.
+    bool ReadFile(const QString& path);
+    bool Read() const;
+    // The value, cut to 254 characters; an empty or absent value gives DefaultValue.
+    QString GetValueS(const QString& KeyName, const QString& ValueName, const QString& DefaultValue) const;
+    // The value as a 16-bit number: DefaultValue when it is empty or absent, 0 when it is no number
+    // or does not fit.
+    short GetValueI(const QString& KeyName, const QString& ValueName, short DefaultValue) const;
+
+    const QString& File() const { return m_file; }
+    void setFile(const QString& path) { m_file = path; }
+
+private:
+    QString m_file;
+};
