@@ -1,5 +1,6 @@
 #include "loanrules/LoanRuleWindows.h"
 
+#include "loanrules/frmGroupRule.h"
 #include "loanrules/frmRule.h"
 #include "loanrules/frmRuleEdit.h"
 #include "shell/WindowRegistry.h"
@@ -8,4 +9,5 @@ void RegisterLoanRuleWindows()
 {
     RegisterModuleWindow(QStringLiteral("RuleEdit"), [] { return new frmRuleEdit; });
     RegisterModuleWindow(QStringLiteral("Rule"), [] { return new frmRule; });
+    RegisterModuleWindow(QStringLiteral("GroupRule"), [] { return new frmGroupRule; });
 }

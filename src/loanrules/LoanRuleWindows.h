@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers the loan-rule list ("RuleEdit") and the rule combinations ("Rule") with the main window.
+// Registers the loan-rule list ("RuleEdit"), the rule combinations ("Rule") and the virtual-branch
+// rules ("GroupRule") with the main window.
 void RegisterLoanRuleWindows();

@@ -9,6 +9,7 @@
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
+#include "loanrules/RulePrint.h"
 #include "loanrules/frmRuleNew.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/HelpPanel.h"
@@ -353,23 +354,9 @@ void frmRule::PrintRules()
         return;
     }
     // The caches are read again whole, each with the columns its other readers expect.
-    for (CodeTable table : { CodeTable::CircTypes, CodeTable::ReaderTypes, CodeTable::Departments }) {
-        if (ReloadCodeTable(table) != 0) {
-            ShowDbError();
-            return;
-        }
-    }
-    spdRulePrint->setRedraw(false);
-    spdRulePrint->setMaxRows(0);
-    spdRulePrint->setMaxRows(rows.recordCount());
-    for (int k = 0; k < rows.recordCount(); ++k) {
-        spdRulePrint->setText(k + 1, 1, rows.text(0, k));
-        spdRulePrint->setText(k + 1, 2, CodeListNames(rows.text(1, k), GetLocationName));
-        spdRulePrint->setText(k + 1, 3, CodeListNames(rows.text(2, k), GetCircTypeName));
-        spdRulePrint->setText(k + 1, 4, CodeListNames(rows.text(3, k), GetReaderTypeName));
-        spdRulePrint->setText(k + 1, 5, CodeListNames(rows.text(4, k), GetDepartmentName));
-        spdRulePrint->setText(k + 1, 6, rows.text(5, k));
-    }
-    spdRulePrint->setRedraw(true);
+    if (!ReloadNameCaches({ CodeTable::CircTypes, CodeTable::ReaderTypes, CodeTable::Departments }))
+        return;
+    FillNamedRows(*spdRulePrint, rows,
+        { nullptr, GetLocationName, GetCircTypeName, GetReaderTypeName, GetDepartmentName, nullptr });
     m_frame->printGrid(*spdRulePrint, QStringLiteral("|") + kCaption);
 }

@@ -16,6 +16,7 @@
 #include "support/GridActions.h"
 #include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
+#include "support/PickerHands.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
@@ -137,42 +138,16 @@ protected:
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
         ASSERT_EQ(dialog.sstRule->currentIndex(), tab);
     }
-    static void clickItem(QListWidget* list, const QString& name, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
-    {
-        const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
-        ASSERT_FALSE(items.isEmpty()) << name.toStdString();
-        QListWidgetItem* item = items.first();
-        for (QListWidgetItem* other : items)
-            if (!other->isSelected()) {
-                item = other;
-                break;
-            }
-        list->scrollToItem(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(item).center());
-    }
     // Moves the named entries to the used list, one click each and then the button.
     static void use(frmRuleNew& dialog, int pair, const QStringList& names)
     {
         showTab(dialog, pair + 1);
-        TwoListPicker* picker = dialog.pickers[size_t(pair)];
-        picker->lstNoUse->clearSelection();
-        for (const QString& name : names)
-            clickItem(picker->lstNoUse, name);
-        ASSERT_TRUE(picker->cmdUse->isEnabled());
-        QTest::mouseClick(picker->cmdUse, Qt::LeftButton);
-        EXPECT_FALSE(picker->cmdUse->isEnabled());
+        MoveToUsed(*dialog.pickers[size_t(pair)], names);
     }
     static void tickAll(frmRuleNew& dialog, int pair)
     {
         showTab(dialog, pair + 1);
         dialog.pickers[size_t(pair)]->chkAll->click();
-    }
-    static QStringList names(QListWidget* list)
-    {
-        QStringList out;
-        for (int k = 0; k < list->count(); ++k)
-            out << list->item(k)->text();
-        return out;
     }
 };
 
@@ -287,7 +262,7 @@ TEST_P(RuleCompWindowTest, TheDialogChecksAndStoresTheChosenCodes)
         EXPECT_EQ(dialog.spdRuleNew->text(1, 3), QStringLiteral("天"));
         EXPECT_EQ(dialog.spdRuleNew->text(1, 32), QStringLiteral("当前日算起"));
         TwoListPicker* locations = dialog.pickers[0];
-        EXPECT_EQ(names(locations->lstNoUse), (QStringList { "外文书库", "中文书库", "期刊库" }));
+        EXPECT_EQ(EntryNames(locations->lstNoUse), (QStringList { "外文书库", "中文书库", "期刊库" }));
 
         // The checks in their order.
         dialog.cmdOk->click();
@@ -305,7 +280,7 @@ TEST_P(RuleCompWindowTest, TheDialogChecksAndStoresTheChosenCodes)
         EXPECT_TRUE(locations->lstNoUse->isEnabled());
         use(dialog, 0, { "期刊库" });
         use(dialog, 0, { "中文书库" });
-        EXPECT_EQ(names(locations->lstUse), (QStringList { "期刊库", "中文书库" }));
+        EXPECT_EQ(EntryNames(locations->lstUse), (QStringList { "期刊库", "中文书库" }));
         use(dialog, 1, { "普通", "其他", "参考" }); // every circulation type: "*"
         use(dialog, 2, { "教工", "教工" }); // two entries of one name keep their codes
         use(dialog, 3, { "理学院" });
@@ -315,7 +290,7 @@ TEST_P(RuleCompWindowTest, TheDialogChecksAndStoresTheChosenCodes)
         const QPoint first = used->visualItemRect(used->item(0)).center();
         QTest::mouseClick(used->viewport(), Qt::LeftButton, Qt::NoModifier, first);
         QTest::mouseDClick(used->viewport(), Qt::LeftButton, Qt::NoModifier, first);
-        EXPECT_EQ(names(used), QStringList { "文学院" });
+        EXPECT_EQ(EntryNames(used), QStringList { "文学院" });
         use(dialog, 3, { "理学院" }); // every department stays a list
         TypeText(dialog.txtRemark, QStringLiteral("  本科 说明 "));
         // The second rule, chosen by a click.
@@ -342,7 +317,8 @@ TEST_P(RuleCompWindowTest, ModifyShowsTheCombinationInSlotOrderAndItsRuleReadOnl
     PlayNextDialog<frmRuleNew>([&](frmRuleNew& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("修改-规则组合管理"));
         EXPECT_EQ(dialog.spdRuleNew->selectedRows(), QList<int> { 2 });
-        EXPECT_EQ(names(dialog.pickers[0]->lstUse), (QStringList { "外文书库", "期刊库" })) << "in circulation order";
+        EXPECT_EQ(EntryNames(dialog.pickers[0]->lstUse), (QStringList { "外文书库", "期刊库" }))
+            << "in circulation order";
         EXPECT_TRUE(dialog.pickers[1]->allChecked());
         EXPECT_FALSE(dialog.pickers[1]->lstNoUse->isEnabled());
         EXPECT_EQ(dialog.pickers[2]->usedCodes(), QStringList { "3" });

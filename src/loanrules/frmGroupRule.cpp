@@ -1,0 +1,152 @@
+#include "loanrules/frmGroupRule.h"
+
+#include "commands/ListWindowFrame.h"
+#include "core/CodeLookups.h"
+#include "core/CodeTables.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/TextHelpers.h"
+#include "core/WindowHelpers.h"
+#include "loanrules/RulePrint.h"
+#include "loanrules/frmGroupRuleNew.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/HelpPanel.h"
+
+#include <cmath>
+
+using namespace loanrules;
+
+namespace {
+
+const QString kCaption = QStringLiteral("虚拟分馆规则管理");
+
+} // namespace
+
+frmGroupRule::frmGroupRule(QWidget* parent)
+    : ModuleWindow(CloseHandler::Consents, parent)
+    , m_frame(new ListWindowFrame(*this, kCaption, QStringLiteral("GroupRule")))
+{
+    setObjectName(QStringLiteral("frmGroupRule"));
+    hcGroupRule = m_frame->header();
+    spdGroupRule = m_frame->grid();
+    picHelp = m_frame->helpPanel();
+    m_frame->setColumns({ QStringLiteral("虚拟分馆"), QStringLiteral("读者类型"), QStringLiteral("流通类型"),
+                            QStringLiteral("最大借阅册数"), QStringLiteral("<R_GROUP_ID>") },
+        { 19.87, 34.75, 34.5, 9.83, 0 });
+    for (int col = 1; col <= kGroupIdCol; ++col)
+        spdGroupRule->setColumnLocked(col, true);
+
+    spdGroupRulePrint = new DataGrid(this);
+    spdGroupRulePrint->setObjectName(QStringLiteral("spdGroupRulePrint"));
+    spdGroupRulePrint->setColumnCaptions({ QStringLiteral("虚拟分馆"), QStringLiteral("读者类型"),
+        QStringLiteral("流通类型"), QStringLiteral("最大借阅册数") });
+    spdGroupRulePrint->setColumnWidth(4, 10.5);
+    spdGroupRulePrint->hide();
+
+    connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmGroupRule::ModifyGroupRule);
+}
+
+void frmGroupRule::Form_Load()
+{
+    BusyPointer busy;
+    ResultShape rules;
+    gSql = QStringLiteral(" SELECT loca_group.group_name,group_rule_comp.redr_type_code_r,"
+                          " group_rule_comp.circ_type_code_r,group_rule_comp.max_lend_qty,"
+                          " group_rule_comp.r_group_id "
+                          " FROM group_rule_comp,loca_group "
+                          " WHERE group_rule_comp.r_group_id=loca_group.group_id "
+                          " ORDER BY group_rule_comp.r_group_id ");
+    gResult = LIB_DB_Select(gSql, rules);
+    if (gResult != 0) {
+        if (ShowDbError())
+            close();
+        return;
+    }
+    m_rules = rules;
+    m_frame->fill(m_rules, kGroupIdCol);
+    SetButtonEnabled(QStringLiteral("New"), true);
+    m_frame->updateRowButtons();
+    ShowGroupRuleHelp();
+}
+
+void frmGroupRule::subOperate(const QString& key, short)
+{
+    if (key == QLatin1String("New")) {
+        frmGroupRuleNew dialog(*this);
+        dialog.m_intMode = frmGroupRuleNew::kNew;
+        dialog.ShowModal();
+    } else if (key == QLatin1String("Modify")) {
+        ModifyGroupRule(activeRow());
+    } else if (key == QLatin1String("Delete")) {
+        if (activeRow() < 1 || ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+            return;
+        DeleteGroupRule();
+    } else if (key == QLatin1String("Print")) {
+        PrintGroupRules();
+    }
+}
+
+void frmGroupRule::ShowGroupRuleHelp()
+{
+    picHelp->setText(QStringLiteral("虚拟分馆规则是按照虚拟分馆，读者类型两者进行匹配。\r\n"
+                                    "读者类型允许设定多个值。\r\n"
+                                    "*号表示全部。"));
+}
+
+int frmGroupRule::activeRow() const
+{
+    // A list just loaded has its first row active.
+    const int row = spdGroupRule->activeRow();
+    if (row >= 1 && row <= spdGroupRule->maxRows())
+        return row;
+    return spdGroupRule->maxRows() > 0 ? 1 : 0;
+}
+
+void frmGroupRule::ModifyGroupRule(int row)
+{
+    if (row < 1 || row > spdGroupRule->maxRows())
+        return;
+    spdGroupRule->selectRow(row);
+    frmGroupRuleNew dialog(*this);
+    dialog.m_intMode = frmGroupRuleNew::kModify;
+    dialog.m_strGroupId = spdGroupRule->text(row, kGroupIdCol);
+    dialog.m_strRedrTypeCode = spdGroupRule->text(row, kReaderTypesCol);
+    dialog.m_strCircTypeCode = spdGroupRule->text(row, kCircTypesCol);
+    dialog.m_intMaxLendQty = int(std::lround(LeadingNumber(spdGroupRule->text(row, kLimitCol))));
+    dialog.ShowModal();
+}
+
+void frmGroupRule::DeleteGroupRule()
+{
+    const int row = activeRow();
+    if (row < 1)
+        return;
+    BusyPointer busy;
+    LIB_DB_BeginTrans();
+    gSql = QStringLiteral(" DELETE FROM group_rule_comp ") + QStringLiteral(" WHERE r_group_id=")
+        + QuoteSqlText(spdGroupRule->text(row, kGroupIdCol)) + QStringLiteral(" AND redr_type_code_r=")
+        + QuoteSqlText(spdGroupRule->text(row, kReaderTypesCol)) + QStringLiteral(" AND circ_type_code_r=")
+        + QuoteSqlText(spdGroupRule->text(row, kCircTypesCol));
+    gResult = LIB_DB_Execute(gSql, 0);
+    if (gResult == 0)
+        gResult = LIB_DB_CommitTrans();
+    else
+        LIB_DB_Rollback();
+    if (gResult != 0) {
+        if (ShowDbError())
+            close();
+        return;
+    }
+    Form_Load();
+}
+
+void frmGroupRule::PrintGroupRules()
+{
+    // The caches are read again whole, each with the columns its other readers expect; only the
+    // types in use have names, so a list naming another type prints its code.
+    if (!ReloadNameCaches({ CodeTable::ReaderTypes, CodeTable::CircTypes }))
+        return;
+    FillNamedRows(*spdGroupRulePrint, m_rules, { nullptr, GetReaderTypeName, GetCircTypeName, nullptr });
+    m_frame->printGrid(*spdGroupRulePrint, QStringLiteral("|") + kCaption);
+}

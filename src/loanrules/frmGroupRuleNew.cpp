@@ -1,0 +1,262 @@
+#include "loanrules/frmGroupRuleNew.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/MessagePrompt.h"
+#include "core/Messages.h"
+#include "core/ResultShape.h"
+#include "core/TextHelpers.h"
+#include "core/WindowHelpers.h"
+#include "loanrules/frmGroupRule.h"
+#include "platform/widgets/LibText.h"
+#include "platform/widgets/TwoListPicker.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString kCaption = QStringLiteral("虚拟分馆规则管理");
+
+struct TabText
+{
+    QString tab;
+    QString used;
+    QString unused;
+    QString all;
+    QString empty; // the refusal of OK while nothing is chosen
+};
+
+const std::array<TabText, 2>& tabTexts()
+{
+    static const std::array<TabText, 2> texts { {
+        { QStringLiteral("读者类型"), QStringLiteral("已使用读者类型："), QStringLiteral("未使用读者类型："),
+            QStringLiteral("所有读者类型"), QStringLiteral("读者类型不能为空。") },
+        { QStringLiteral("流通类型"), QStringLiteral("已使用流通类型："), QStringLiteral("未使用流通类型："),
+            QStringLiteral("所有流通类型"), QStringLiteral("流通类型不能为空。") },
+    } };
+    return texts;
+}
+
+QStringList splitCodes(QString list)
+{
+    QStringList codes;
+    while (!list.isEmpty())
+        codes << PopToken(list, QStringLiteral(","));
+    return codes;
+}
+
+} // namespace
+
+frmGroupRuleNew::frmGroupRuleNew(frmGroupRule& list)
+    : QDialog(&list)
+    , m_list(list)
+{
+    setObjectName(QStringLiteral("frmGroupRuleNew"));
+    setWindowTitle(kCaption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    createControls();
+}
+
+void frmGroupRuleNew::createControls()
+{
+    cmbGroupId = new QComboBox;
+    cmbGroupId->setObjectName(QStringLiteral("cmbGroupId"));
+    cmbGroupId->setEditable(false);
+    txtMaxLendQty = new LibText;
+    txtMaxLendQty->setObjectName(QStringLiteral("txtMaxLendQty"));
+    txtMaxLendQty->setTextMode(LibText::TextMode::Digits);
+    txtMaxLendQty->setMaxLength(6);
+    auto* lblGroup = new QLabel(QStringLiteral("虚拟分馆："));
+    lblGroup->setObjectName(QStringLiteral("lblTitle_0"));
+    lblGroup->setBuddy(cmbGroupId);
+    auto* lblQty = new QLabel(QStringLiteral("最大借阅册数："));
+    lblQty->setObjectName(QStringLiteral("lblTitle_1"));
+    lblQty->setBuddy(txtMaxLendQty);
+    auto* fields = new QGridLayout;
+    fields->addWidget(lblGroup, 0, 0);
+    fields->addWidget(cmbGroupId, 0, 1);
+    fields->addWidget(lblQty, 0, 2);
+    fields->addWidget(txtMaxLendQty, 0, 3);
+
+    sstGroupRule = new QTabWidget;
+    sstGroupRule->setObjectName(QStringLiteral("sstGroupRule"));
+    for (int tab = 0; tab < 2; ++tab) {
+        const TabText& text = tabTexts()[size_t(tab)];
+        auto* picker = new TwoListPicker;
+        picker->setObjectName(QStringLiteral("fraBack_%1").arg(tab));
+        picker->setNameSuffix(QStringLiteral("_%1").arg(tab));
+        picker->setCaptions(text.used, text.unused, text.all);
+        pickers[size_t(tab)] = picker;
+        sstGroupRule->addTab(picker, text.tab);
+    }
+
+    const OkCancelButtons okCancel = MakeOkCancelButtons(this, QStringLiteral("cmdOK"));
+    cmdOK = okCancel.ok;
+    cmdCancel = okCancel.cancel;
+    cmdOK->setText(QStringLiteral("确认(&O)"));
+    cmdCancel->setText(QStringLiteral("取消(&C)"));
+    connect(cmdOK, &QPushButton::clicked, this, &frmGroupRuleNew::cmdOK_Click);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(sstGroupRule, 1);
+    layout->addLayout(okCancel.row);
+    resize(600, 420);
+}
+
+void frmGroupRuleNew::ShowModal()
+{
+    Form_Load();
+    CenterForm(this);
+    exec();
+}
+
+void frmGroupRuleNew::Form_Load()
+{
+    BusyPointer busy;
+    const bool modify = m_intMode == kModify;
+    // Ordered by id, so that both servers offer the branches in one order.
+    ResultShape branches;
+    gSql = QStringLiteral(" SELECT group_id,group_name FROM loca_group ORDER BY group_id ");
+    if (LIB_DB_Select(gSql, branches) != 0) {
+        ShowDbError();
+        return;
+    }
+    int chosen = 0;
+    for (int k = 0; k < branches.recordCount(); ++k) {
+        m_groupIds << branches.text(0, k);
+        cmbGroupId->addItem(branches.text(1, k));
+        if (modify && branches.text(0, k) == m_strGroupId)
+            chosen = k;
+    }
+    ResultShape readerTypes;
+    gSql = QStringLiteral(" SELECT redr_type_code,redr_type_name FROM reader_type "
+                          " WHERE code_use_flag='1' ORDER BY redr_type_code ");
+    if (LIB_DB_Select(gSql, readerTypes) != 0) {
+        ShowDbError();
+        return;
+    }
+    ResultShape circTypes;
+    gSql = QStringLiteral(" SELECT circ_type_code,circ_type_name FROM circ_type_code "
+                          " WHERE code_use_flag='1' ORDER BY circ_type_code ");
+    if (LIB_DB_Select(gSql, circTypes) != 0) {
+        ShowDbError();
+        return;
+    }
+    setWindowTitle((modify ? QStringLiteral("修改") : QStringLiteral("新增")) + u'-' + kCaption);
+    if (cmbGroupId->count() > 0)
+        cmbGroupId->setCurrentIndex(chosen);
+    loadPicker(kReaderTypes, readerTypes, modify ? m_strRedrTypeCode : QString());
+    loadPicker(kCircTypes, circTypes, modify ? m_strCircTypeCode : QString());
+    if (modify) {
+        txtMaxLendQty->setText(QString::number(m_intMaxLendQty));
+        // Only the limit of a stored rule changes: its branch and lists are its key.
+        cmbGroupId->setEnabled(false);
+        for (TwoListPicker* picker : pickers)
+            picker->setReadOnly(true);
+    }
+    sstGroupRule->setCurrentIndex(kReaderTypes);
+}
+
+void frmGroupRuleNew::loadPicker(int tab, const ResultShape& types, const QString& stored)
+{
+    TwoListPicker* picker = pickers[size_t(tab)];
+    const QStringList codes = splitCodes(stored);
+    picker->clearEntries();
+    for (int k = 0; k < types.recordCount(); ++k) {
+        const QString code = types.text(0, k);
+        if (codes.contains(code))
+            picker->addUsed(code, types.text(1, k));
+        else
+            picker->addUnused(code, types.text(1, k));
+    }
+    picker->setAllChecked(stored == QLatin1String("*"));
+    picker->disableButtons();
+}
+
+QString frmGroupRuleNew::chosenCodes(int tab) const
+{
+    const TwoListPicker* picker = pickers[size_t(tab)];
+    if (picker->allChecked())
+        return QStringLiteral("*");
+    return picker->usedCodes().join(u',');
+}
+
+void frmGroupRuleNew::cmdOK_Click()
+{
+    const bool modify = m_intMode == kModify;
+    if (!modify) {
+        for (int tab : { kReaderTypes, kCircTypes }) {
+            const TwoListPicker* picker = pickers[size_t(tab)];
+            if (!picker->allChecked() && picker->usedCodes().isEmpty()) {
+                MsgBox(tabTexts()[size_t(tab)].empty, PromptButtons::Ok, PromptIcon::Warning, windowTitle());
+                return;
+            }
+        }
+        // A rule needs an existing branch.
+        const int branch = cmbGroupId->currentIndex();
+        if (branch < 0 || branch >= m_groupIds.size()) {
+            MsgBox(QStringLiteral("虚拟分馆不能为空。"), PromptButtons::Ok, PromptIcon::Warning, windowTitle());
+            return;
+        }
+    }
+    // A change is matched by the key the list handed over, the texts as stored: lists rebuilt from
+    // the boxes would miss a rule stored in another order or naming a type no longer in use.
+    const QString groupId = modify ? m_strGroupId : m_groupIds.value(cmbGroupId->currentIndex());
+    const QString readers = modify ? m_strRedrTypeCode : chosenCodes(kReaderTypes);
+    const QString circTypes = modify ? m_strCircTypeCode : chosenCodes(kCircTypes);
+    const QString limit = QString::number(std::llround(LeadingNumber(TrimBlanks(txtMaxLendQty->text()))));
+    const QString where = QStringLiteral(" WHERE r_group_id=") + QuoteSqlText(groupId)
+        + QStringLiteral(" AND redr_type_code_r=") + QuoteSqlText(readers) + QStringLiteral(" AND circ_type_code_r=")
+        + QuoteSqlText(circTypes);
+
+    BusyPointer busy;
+    LIB_DB_BeginTrans();
+    ResultShape count;
+    gSql = QStringLiteral(" SELECT count(*) FROM group_rule_comp ") + where;
+    if (LIB_DB_Select(gSql, count) != 0) {
+        LIB_DB_Rollback();
+        ShowDbError();
+        return;
+    }
+    const bool exists = LeadingNumber(count.text(0, 0)) > 0;
+    if (!modify && exists) {
+        LIB_DB_Rollback();
+        MsgBox(QStringLiteral("该规则已经存在。"), PromptButtons::Ok, PromptIcon::Warning, windowTitle());
+        return;
+    }
+    if (modify && !exists) {
+        // Deleted meanwhile: nothing to change, and the list shows what is stored now.
+        LIB_DB_Rollback();
+        ShowMessage(QStringLiteral("ECM001"));
+        m_list.Form_Load();
+        reject();
+        return;
+    }
+    if (modify)
+        gSql = QStringLiteral(" UPDATE group_rule_comp SET ") + QStringLiteral(" max_lend_qty=") + limit + where;
+    else
+        gSql = QStringLiteral(" INSERT INTO group_rule_comp(r_group_id,redr_type_code_r,circ_type_code_r,max_lend_qty) "
+                              "VALUES( ")
+            + QuoteSqlText(groupId) + u',' + QuoteSqlText(readers) + u',' + QuoteSqlText(circTypes) + u',' + limit
+            + u')';
+    gResult = LIB_DB_Execute(gSql, 0);
+    if (gResult == 0)
+        gResult = LIB_DB_CommitTrans();
+    else
+        LIB_DB_Rollback();
+    if (gResult != 0) {
+        ShowDbError();
+        return;
+    }
+    m_list.Form_Load();
+    accept();
+}
