@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace loanrules;
 
 namespace {
@@ -465,7 +467,9 @@ bool frmRuleEditNew::isChoiceControl(QObject* object) const
 
 bool frmRuleEditNew::eventFilter(QObject* watched, QEvent* event)
 {
-    const int field = int(txtField.indexOf(static_cast<LibText*>(watched)));
+    // Compared as objects: most watched controls are no text boxes.
+    const auto at = std::find_if(txtField.cbegin(), txtField.cend(), [watched](const LibText* box) { return box == watched; });
+    const int field = at == txtField.cend() ? -1 : int(at - txtField.cbegin());
     const bool choice = field < 0 && isChoiceControl(watched);
     if (field < 0 && !choice)
         return QDialog::eventFilter(watched, event);
