@@ -320,6 +320,18 @@ short LIB_DB_Execute(const QString& sql, short mode)
     return 0;
 }
 
+short LIB_DB_ExecuteAlone(const QString& sql)
+{
+    if (LIB_DB_BeginTrans() != 0)
+        return -1;
+    gSql = sql;
+    if (LIB_DB_Execute(gSql) != 0) {
+        LIB_DB_Rollback();
+        return -1;
+    }
+    return LIB_DB_CommitTrans() == 0 ? 0 : -1;
+}
+
 short LIB_DB_CallProc(const QString& call, short mode)
 {
     if (!haveDatabase(QStringLiteral("LIB_DB_CallProc"), ErrKind::Execute))

@@ -86,6 +86,9 @@ short LIB_DB_Rollback();
 
 // mode 1 sends every empty literal ('') as a literal of one blank.
 short LIB_DB_Execute(const QString& sql, short mode = 0);
+// One statement (put into gSql) in a transaction of its own, for jobs that change row after row:
+// a failure is rolled back without a word and left in the error record for the job's log. 0 or -1.
+short LIB_DB_ExecuteAlone(const QString& sql);
 // call is "NAME args" (XT_circ_type_code 'A1','Name'); sent as "Begin NAME(args); end;".
 short LIB_DB_CallProc(const QString& call, short mode = 0);
 // Runs work, a run of statements and procedure calls that need no answer but success, as one unit

@@ -38,26 +38,16 @@ QString CallNoRebuildUpdateSql(
 short RebuildCallNos(const CallNoRebuild& options, const JobRows& rows)
 {
     ResultShape selected;
-    gSql = CallNoRebuildSelectSql(options);
-    if (LIB_DB_Select(gSql, selected) < 0) {
-        ShowDbError();
+    if (SelectOrReport(CallNoRebuildSelectSql(options), selected) < 0)
         return -1;
-    }
     const CircTypeRules rules(gCircTypeSorts);
     rows.start(selected.recordCount());
     for (int i = 0; i < selected.recordCount(); ++i) {
         const QString callNo = selected.text(0, i);
         const QString clsId = selected.text(1, i);
-        const bool goOn = rows.run(callNo, [&]() -> short {
+        const bool goOn = rows.run(callNo, [&] {
             const QString circType = options.circType ? rules.circTypeOf(clsId, callNo) : QString();
-            if (LIB_DB_BeginTrans() != 0)
-                return -1;
-            gSql = CallNoRebuildUpdateSql(options, callNo, clsId, circType);
-            if (LIB_DB_Execute(gSql) != 0) {
-                LIB_DB_Rollback();
-                return -1;
-            }
-            return LIB_DB_CommitTrans() == 0 ? 0 : -1;
+            return LIB_DB_ExecuteAlone(CallNoRebuildUpdateSql(options, callNo, clsId, circType));
         });
         if (!goOn)
             break;

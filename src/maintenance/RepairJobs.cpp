@@ -19,31 +19,6 @@ namespace {
 constexpr char16_t kSubfieldMark = 0x1F;
 const QString kJobName = QStringLiteral("系统维护小工具");
 
-// The job's selection into rows; false when it failed (reported).
-bool selectRows(const QString& sql, ResultShape& rows)
-{
-    gSql = sql;
-    if (LIB_DB_Select(gSql, rows) < 0) {
-        ShowDbError();
-        return false;
-    }
-    return true;
-}
-
-// One statement in a transaction of its own; a failure is rolled back and its error left in the
-// error record for the walk.
-short executeAlone(const QString& sql)
-{
-    if (LIB_DB_BeginTrans() != 0)
-        return -1;
-    gSql = sql;
-    if (LIB_DB_Execute(gSql) != 0) {
-        LIB_DB_Rollback();
-        return -1;
-    }
-    return LIB_DB_CommitTrans() == 0 ? 0 : -1;
-}
-
 // Refuses the record with a reason the walk writes to the log.
 short refuseRecord(const QString& reason)
 {
@@ -51,10 +26,10 @@ short refuseRecord(const QString& reason)
     return -1;
 }
 
-class LogFile
+class LineFile
 {
 public:
-    explicit LogFile(const QString& path)
+    explicit LineFile(const QString& path)
         : m_file(path)
     {
     }
@@ -83,7 +58,7 @@ const QStringList& RepairJobCaptions()
 short UpperCaseReaderIds(const JobRows& rows)
 {
     ResultShape readers;
-    if (!selectRows(QStringLiteral("SELECT cert_id FROM reader"), readers))
+    if (SelectOrReport(QStringLiteral("SELECT cert_id FROM reader"), readers) < 0)
         return -1;
     rows.start(readers.recordCount());
     for (int i = 0; i < readers.recordCount(); ++i) {
@@ -125,7 +100,7 @@ MarcField CallNoField(bool cnmarc, const QString& spec, const QString& classPref
 short RebuildCallNoFields(const JobRows& rows)
 {
     ResultShape records;
-    if (!selectRows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), records))
+    if (SelectOrReport(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), records) < 0)
         return -1;
     rows.start(records.recordCount());
     bool selectionFailed = false;
@@ -134,9 +109,9 @@ short RebuildCallNoFields(const JobRows& rows)
         const bool goOn = rows.run(recno, [&]() -> short {
             MarcRecord record = LoadMarc(recno);
             ResultShape callNos;
-            gSql = QStringLiteral("SELECT call_no FROM call_no_lst WHERE marc_rec_no=") + QuoteSqlText(recno);
-            if (LIB_DB_Select(gSql, callNos) < 0) {
-                ShowDbError();
+            if (SelectOrReport(QStringLiteral("SELECT call_no FROM call_no_lst WHERE marc_rec_no=") + QuoteSqlText(recno),
+                    callNos)
+                < 0) {
                 selectionFailed = true;
                 return -1;
             }
@@ -170,13 +145,13 @@ short RebuildCallNoFields(const JobRows& rows)
 short SyncItemLendFlags(const JobRows& rows)
 {
     ResultShape loans;
-    if (!selectRows(QStringLiteral("SELECT prop_no FROM lend_lst"), loans))
+    if (SelectOrReport(QStringLiteral("SELECT prop_no FROM lend_lst"), loans) < 0)
         return -1;
     rows.start(loans.recordCount());
     for (int i = 0; i < loans.recordCount(); ++i) {
         const QString propNo = loans.text(0, i);
         if (!rows.run(propNo, [&] {
-                return executeAlone(
+                return LIB_DB_ExecuteAlone(
                     QStringLiteral("UPDATE item SET book_lend_flag='1' WHERE prop_no=") + QuoteSqlText(propNo));
             }))
             break;
@@ -187,7 +162,7 @@ short SyncItemLendFlags(const JobRows& rows)
 short SyncReaderDebtFlags(const JobRows& rows)
 {
     ResultShape debts;
-    if (!selectRows(QStringLiteral("select cert_id, sum(fine_amt) from exceed_fine_lst where debt_deal_flag='0' "
+    if (SelectOrReport(QStringLiteral("select cert_id, sum(fine_amt) from exceed_fine_lst where debt_deal_flag='0' "
                                    "group by cert_id"),
             debts))
         return -1;
@@ -203,7 +178,7 @@ short SyncReaderDebtFlags(const JobRows& rows)
                         QStringLiteral("欠款合计“%1”不是数字").arg(sum.toString()));
                     return -1;
                 }
-                return executeAlone(QStringLiteral("UPDATE reader SET debt_flag=") + QString::number(amount, 'f', 2)
+                return LIB_DB_ExecuteAlone(QStringLiteral("UPDATE reader SET debt_flag=") + QString::number(amount, 'f', 2)
                     + QStringLiteral(" WHERE cert_id=") + QuoteSqlText(certId));
             }))
             break;
@@ -244,8 +219,8 @@ bool moveCopy(const QString& oldNo, const QString& newNo, const QString& barCode
 PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
 {
     PropNoConversion outcome;
-    LogFile success(QDir(folder).filePath(QStringLiteral("success.txt")));
-    LogFile failure(QDir(folder).filePath(QStringLiteral("fail.txt")));
+    LineFile success(QDir(folder).filePath(QStringLiteral("success.txt")));
+    LineFile failure(QDir(folder).filePath(QStringLiteral("fail.txt")));
     if (!success.open() || !failure.open()) {
         // Without its two logs the job would convert copies nobody could trace afterwards.
         RaiseMarcError(kJobName, QStringLiteral("无法写入文件%1").arg(QDir::toNativeSeparators(folder)));
@@ -254,7 +229,7 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
         return outcome;
     }
     ResultShape copies;
-    if (!selectRows(QStringLiteral("SELECT prop_no,bar_code FROM indi_acct WHERE prop_no<>UPPER(prop_no)"), copies)) {
+    if (SelectOrReport(QStringLiteral("SELECT prop_no,bar_code FROM indi_acct WHERE prop_no<>UPPER(prop_no)"), copies) < 0) {
         outcome.status = -1;
         return outcome;
     }

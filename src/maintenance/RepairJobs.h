@@ -22,7 +22,7 @@ short UpperCaseReaderIds(const JobRows& rows);
 // per call number. A record that cannot be read or is of another MARC type is never saved: it fails
 // with its reason for the walk to log. A failed call-number selection is reported and ends the job.
 short RebuildCallNoFields(const JobRows& rows);
-// The field job 1 writes for one call number, from the parameter's spec ("905d": tag and subfield).
+// The field job 1 writes for one call number, from the parameter's field ("905d": tag and subfield).
 MarcField CallNoField(bool cnmarc, const QString& spec, const QString& classPrefix, const QString& callNo);
 
 // Job 2: every copy on loan is marked so in item.

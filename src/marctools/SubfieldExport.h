@@ -7,21 +7,22 @@
 #include <QString>
 #include <QStringList>
 
-// What the two subfield export tools share: the spec list, the value rule, the save box and the file
-// and line format ("|"-separated, one line per record, GBK, CR LF).
+// What the two subfield export tools share: the list of subfields to export, the value rule, the save
+// box and the file and line format ("|"-separated, one line per record, GBK, CR LF).
 
-// The specs of the text as typed, read by position: (length + 1) / 5 of them, rounded, spec k being
-// the four characters from 5k (so any one character separates them, and a blank after the comma
-// shifts the rest).
+// The subfields of the text as typed ("200a,200f"), read by position: (length + 1) / 5 of them,
+// rounded, subfield k being the four characters from 5k (so any one character separates them, and a
+// blank after the comma shifts the rest).
 QStringList ReadFieldSpecs(const QString& text);
 
-// The first value of the spec in the record (the whole field for a tag up to "009"), empty when the
-// record has none. A "|" or a line break in it becomes a blank, so the line keeps its columns.
+// The first value of the subfield (tag and code, "200a") in the record (the whole field for a tag up
+// to "009"), empty when the record has none. A "|" or a line break in it becomes a blank, so the line
+// keeps its columns.
 QString SubfieldExportValue(const MarcRecord& record, const QString& spec);
 
-// The header: the first cell, then "MARC" and each spec in upper case.
+// The header: the first cell, then "MARC" and each subfield in upper case.
 QString SubfieldHeaderLine(const QString& first, const QStringList& specs);
-// A record's line: the first cell, then each spec's value.
+// A record's line: the first cell, then each subfield's value.
 QString SubfieldRecordLine(const QString& first, const MarcRecord& record, const QStringList& specs);
 
 // The save box of a tool: its caption as title, the TMP folder, text files, the previous run's file.

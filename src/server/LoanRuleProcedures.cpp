@@ -44,10 +44,9 @@ bool ruleValue(db::ProcContext& ctx, int i, QVariant& value)
         value = ctx.value(i);
         return true;
     }
-    bool ok = false;
-    const double number = ctx.text(i).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return ctx.fail(1722, QStringLiteral("invalid number"));
+    double number = 0;
+    if (!ctx.number(i, number))
+        return false;
     if (isMoneyColumn(i))
         value = std::round(number * 100) / 100;
     else if (std::fabs(number) > 2147483647.0)

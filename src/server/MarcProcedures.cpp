@@ -129,10 +129,9 @@ bool wholeNumber(db::ProcContext& ctx, int i, bool emptyIsZero, const char* colu
             || ctx.fail(1400, QStringLiteral("cannot insert NULL into (\"MARC_IDX_PARA\".\"%1\")")
                                   .arg(QString::fromLatin1(column).toUpper()));
     }
-    bool ok = false;
-    const double number = ctx.text(i).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return ctx.fail(1722, QStringLiteral("invalid number"));
+    double number = 0;
+    if (!ctx.number(i, number))
+        return false;
     value = qint64(std::llround(number));
     return true;
 }

@@ -36,10 +36,9 @@ bool argumentValue(db::ProcContext& ctx, int i, QVariant& value)
         value = ctx.value(i);
         return true;
     }
-    bool ok = false;
-    const double number = ctx.text(i).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return ctx.fail(1722, QStringLiteral("invalid number"));
+    double number = 0;
+    if (!ctx.number(i, number))
+        return false;
     if (i == kDebt)
         value = number;
     else

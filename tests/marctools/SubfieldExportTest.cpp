@@ -1,5 +1,5 @@
-// The two subfield export tools: the spec list, the save box, and their files compared with the
-// golden outputs in tests/data over tests/data/marc/subfields.iso.
+// The two subfield export tools: the list of subfields to export, the save box, and their files
+// compared with the golden outputs in tests/data over tests/data/marc/subfields.iso.
 #include "MarcToolsFixture.h"
 
 #include "core/CodeTables.h"

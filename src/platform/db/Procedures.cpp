@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace db {
 namespace {
 
@@ -207,6 +209,13 @@ bool ProcContext::isNull(int i) const
 void ProcContext::setOut(int i, const QVariant& v)
 {
     m_out[i] = v;
+}
+
+bool ProcContext::number(int i, double& out)
+{
+    bool ok = false;
+    out = text(i).trimmed().toDouble(&ok);
+    return (ok && std::isfinite(out)) || fail(1722, QStringLiteral("invalid number"));
 }
 
 bool ProcContext::fail(int oraCode, const QString& message)

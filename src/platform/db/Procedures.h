@@ -50,6 +50,9 @@ public:
     void setOut(int i, const QVariant& value);
     const QMap<int, QVariant>& outValues() const { return m_out; }
 
+    // Argument i read as a number, as the server reads a text given for a numeric column: false,
+    // with "invalid number" raised, when it is none (or no finite one).
+    bool number(int i, double& out);
     // Raises an application error and returns false, for "return ctx.fail(...)".
     bool fail(int oraCode, const QString& message);
 
