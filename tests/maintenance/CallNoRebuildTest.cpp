@@ -200,4 +200,19 @@ TEST_P(CallNoRebuildTest, ARowTheServerRefusesIsLoggedAndCountedWhileTheOthersGo
     EXPECT_TRUE(log.contains("refused by test")) << log.toStdString();
 }
 
+TEST_P(CallNoRebuildTest, ATypedConditionIsOnlyEverACallNumber)
+{
+    useScheme("01");
+    tool.show();
+    click(tool.chkCircType);
+    click(tool.optArea[1]);
+    tool.txtStart->setFocus();
+    QTest::keyClicks(tool.txtStart, "x'; DELETE FROM call_no_lst; --\\");
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
+    EXPECT_EQ(messages.arguments(), QStringList { "QBM007" }) << "no error: the text selected nothing";
+    EXPECT_EQ(stored().filter(" xx yy").size(), 6);
+}
+
 OSTREL_BOTH_BACKENDS(CallNoRebuildTest);
