@@ -204,14 +204,7 @@ bool frmExport03::eventFilter(QObject* watched, QEvent* event)
 
 void frmExport03::fieldListKey(QListWidget* list, int key)
 {
-    if (key == Qt::Key_Insert) {
-        const QString tag = AskFieldTag(this);
-        if (!tag.isEmpty())
-            list->addItem(tag);
-        return;
-    }
-    if (QListWidgetItem* item = list->currentItem(); item && item->isSelected())
-        delete item;
+    EditTagListKey(this, list, key);
 }
 
 void frmExport03::cmdOpen_Click()

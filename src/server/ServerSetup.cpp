@@ -2,6 +2,7 @@
 
 #include "server/CatalogAidProcedures.h"
 #include "server/CodeTableProcedures.h"
+#include "server/HoldingsProcedures.h"
 #include "server/LoanRuleProcedures.h"
 #include "server/LocationProcedures.h"
 #include "server/MarcProcedures.h"
@@ -32,6 +33,7 @@ void InstallServer()
     RegisterSessionProcedures();
     RegisterOperatorProcedures();
     RegisterLoanRuleProcedures();
+    RegisterHoldingsProcedures();
 }
 
 } // namespace server
