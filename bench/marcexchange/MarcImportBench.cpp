@@ -8,7 +8,6 @@
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
 #include "MarcStorePhases.h"
 #include "core/LibDb.h"
-#include "core/MessagePrompt.h"
 #include "core/ResultShape.h"
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
@@ -22,22 +21,6 @@ namespace {
 
 constexpr qint64 kFirstImported = 50000001;
 
-// Answers the import's question with OK and counts every box but the clean end message.
-class AnswerOk : public MessagePrompter
-{
-public:
-    short prompt(const MessagePrompt& m) override
-    {
-        if (m.kind != u'Q' && m.argument != QStringLiteral("ICM300")) {
-            ++others;
-            fprintf(stderr, "%s\n", qPrintable(m.text));
-        }
-        return PromptAnswer::Ok;
-    }
-    int others = 0;
-};
-
-AnswerOk* gAnswers = nullptr;
 QString gFile;
 
 QString sub(char16_t code, const QString& value)
@@ -59,10 +42,11 @@ QByteArray exportedLine(int n)
     const int callNumbers = n % 4;
     const int copies = callNumbers == 0 ? 0 : n % 6;
     for (int c = 0; c < callNumbers; ++c)
-        AddMarcField(r, MarcField { FixedText<3>(u"905"), QStringLiteral("  "),
-                            sub(u'a', QStringLiteral("I%1/%2").arg(n).arg(c)) + sub(u'b', QStringLiteral("01"))
-                                + sub(u'c', QStringLiteral("01")) + sub(u'd', QStringLiteral("02"))
-                                + sub(u'f', QString::number(copies)) });
+        AddMarcField(r,
+            MarcField { FixedText<3>(u"905"), QStringLiteral("  "),
+                sub(u'a', QStringLiteral("I%1/%2").arg(n).arg(c)) + sub(u'b', QStringLiteral("01"))
+                    + sub(u'c', QStringLiteral("01")) + sub(u'd', QStringLiteral("02"))
+                    + sub(u'f', QString::number(copies)) });
     for (int c = 0; c < copies; ++c) {
         const QString prop = QStringLiteral("P%1-%2").arg(n).arg(c);
         const QString values[] = { prop, QStringLiteral("A"), QStringLiteral("I%1/0").arg(n),
@@ -107,7 +91,7 @@ bool runImport(int)
     window.prepare(QString());
     window.show();
     window.cmdFinish_Click();
-    const bool clean = gAnswers->others == 0 && window.lastRun().errNum == 0;
+    const bool clean = window.lastRun().errNum == 0 && window.lastRun().refusedCallNumbers == 0;
     QFile log(window.lastRun().logPath);
     if (!clean && log.open(QIODevice::ReadOnly))
         fprintf(stderr, "%s\n", log.read(1500).constData());
@@ -132,9 +116,7 @@ void ImportBesideTheSavePhase(benchmark::State& state)
         return;
     QTemporaryDir folder;
     gFile = folder.filePath(QStringLiteral("export.mrc"));
-    AnswerOk answers;
-    gAnswers = &answers;
-    MessagePrompter* previous = SetMessagePrompter(&answers);
+    AnswerOkPrompter answers;
     const int count = BenchRecordCount();
     for (auto _ : state) {
         double save = 0, import = 0;
@@ -150,8 +132,6 @@ void ImportBesideTheSavePhase(benchmark::State& state)
         state.counters["holdings_rows_per_s"] = import > 0 ? rows / import : 0;
     }
     state.counters["records"] = count;
-    SetMessagePrompter(previous);
-    gAnswers = nullptr;
 }
 
 } // namespace

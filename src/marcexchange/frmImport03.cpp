@@ -1,8 +1,7 @@
 #include "marcexchange/frmImport03.h"
 
-#include "core/CodeTables.h"
-#include "core/ResultShape.h"
 #include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/MarcParamLists.h"
 #include "marcexchange/frmImport01.h"
 #include "marcexchange/frmImport02.h"
 #include "marcexchange/frmImport04.h"
@@ -16,51 +15,26 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// The names of a cache, its codes beside them. A cache shorter than the default position selects its
-// last name (none when it is empty).
-void fillFromCache(QComboBox* list, const ResultShape& cache, int defaultRow)
-{
-    for (int i = 0; i < cache.recordCount(); ++i)
-        list->addItem(cache.text(1, i), cache.text(0, i));
-    list->setCurrentIndex(cache.recordCount() == 0 ? -1 : qMin(defaultRow, cache.recordCount() - 1));
-}
-
-QString chosenCode(const QComboBox* list)
-{
-    return list->currentIndex() < 0 ? QString() : list->currentData().toString();
-}
-
-} // namespace
-
 frmImport03::frmImport03(QWidget* parent)
     : WizardStep(parent)
 {
     setObjectName(QStringLiteral("frmImport03"));
     setWindowTitle(kImportWizardTitle);
     fraMarcParam = new QGroupBox(QStringLiteral("MARC基本参数"), this);
-    cboMarcType = new QComboBox(fraMarcParam);
-    cboDocType = new QComboBox(fraMarcParam);
-    cboCountryCode = new QComboBox(fraMarcParam);
-    cboLangCode = new QComboBox(fraMarcParam);
-    cboUseFlag = new QComboBox(fraMarcParam);
+    // The statuses a new record may take: to be ordered, ordered, catalogued, revised.
+    m_lists = MakeMarcParamLists(fraMarcParam,
+        { { QStringLiteral("待订"), QStringLiteral("0") }, { QStringLiteral("订购"), QStringLiteral("1") },
+            { QStringLiteral("已编"), QStringLiteral("3") }, { QStringLiteral("审校"), QStringLiteral("4") } });
+    cboMarcType = m_lists.cboMarcType;
+    cboDocType = m_lists.cboDocType;
+    cboCountryCode = m_lists.cboCountryCode;
+    cboLangCode = m_lists.cboLangCode;
+    cboUseFlag = m_lists.cboUseFlag;
     lstMarcField = new QListWidget(fraMarcParam);
-    cboMarcType->setObjectName(QStringLiteral("cboMarcType"));
-    cboDocType->setObjectName(QStringLiteral("cboDocType"));
-    cboCountryCode->setObjectName(QStringLiteral("cboCountryCode"));
-    cboLangCode->setObjectName(QStringLiteral("cboLangCode"));
-    cboUseFlag->setObjectName(QStringLiteral("cboUseFlag"));
     lstMarcField->setObjectName(QStringLiteral("lstMarcField"));
 
-    auto* lists = new QFormLayout;
-    lists->addRow(QStringLiteral("MARC类型："), cboMarcType);
-    lists->addRow(QStringLiteral("文献类型："), cboDocType);
-    lists->addRow(QStringLiteral("国家代码："), cboCountryCode);
-    lists->addRow(QStringLiteral("语言代码："), cboLangCode);
-    lists->addRow(QStringLiteral("MARC状态："), cboUseFlag);
     auto* paramLayout = new QVBoxLayout(fraMarcParam);
-    paramLayout->addLayout(lists);
+    paramLayout->addLayout(m_lists.form);
     paramLayout->addWidget(new QLabel(QStringLiteral("MARC放弃字段"), fraMarcParam));
     paramLayout->addWidget(lstMarcField, 1);
     auto* note = new QLabel(QStringLiteral("对于按照批次Varnel输出时，MARC的这些条件不起作用"), fraMarcParam);
@@ -71,19 +45,6 @@ frmImport03::frmImport03(QWidget* parent)
     layout->addWidget(fraMarcParam, 1);
     layout->addLayout(makeButtons(true));
     resize(550, 460);
-
-    cboMarcType->addItem(QStringLiteral("CN"), QStringLiteral("C"));
-    cboMarcType->addItem(QStringLiteral("US"), QStringLiteral("U"));
-    cboMarcType->addItem(QStringLiteral("CN规范"), QStringLiteral("c"));
-    cboMarcType->addItem(QStringLiteral("US规范"), QStringLiteral("u"));
-    cboMarcType->setCurrentIndex(0);
-    fillFromCache(cboDocType, gDocTypes, 1);
-    fillFromCache(cboCountryCode, gCountries, 2);
-    fillFromCache(cboLangCode, gLanguages, 0);
-    const char* flags[][2] = { { "待订", "0" }, { "订购", "1" }, { "已编", "3" }, { "审校", "4" } };
-    for (const auto& flag : flags)
-        cboUseFlag->addItem(QString::fromUtf8(flag[0]), QString::fromLatin1(flag[1]));
-    cboUseFlag->setCurrentIndex(3);
 
     lstMarcField->installEventFilter(this);
     connect(cmdNext, &QPushButton::clicked, this, &frmImport03::cmdNext_Click);
@@ -106,10 +67,7 @@ QString frmImport03::summary() const
     const ExchangeParams& p = MarcExchangeParam;
     text += (p.ImportFile.isEmpty() ? p.ImportDir + QStringLiteral("目录下所有文件") : p.ImportFile) + crlf;
     text += crlf + fraMarcParam->title() + crlf;
-    text += QStringList { cboMarcType->currentText(), cboDocType->currentText(), cboCountryCode->currentText(),
-        cboLangCode->currentText(), cboUseFlag->currentText() }
-                .join(u' ')
-        + crlf;
+    text += m_lists.texts().join(u' ') + crlf;
     text += QStringLiteral("MARC放弃字段") + crlf;
     for (int i = 0; i < lstMarcField->count(); ++i)
         text += lstMarcField->item(i)->text() + u',';
@@ -121,11 +79,11 @@ void frmImport03::cmdNext_Click()
     auto* step4 = WizardStepOf<frmImport04>(this);
     moveTo(step4);
     ExchangeParams& p = MarcExchangeParam;
-    p.MarcType = chosenCode(cboMarcType);
-    p.DocTypeCode = chosenCode(cboDocType);
-    p.CountryCode = chosenCode(cboCountryCode);
-    p.LangCode = chosenCode(cboLangCode);
-    p.UseFlag = chosenCode(cboUseFlag);
+    p.MarcType = ChosenCode(cboMarcType);
+    p.DocTypeCode = ChosenCode(cboDocType);
+    p.CountryCode = ChosenCode(cboCountryCode);
+    p.LangCode = ChosenCode(cboLangCode);
+    p.UseFlag = ChosenCode(cboUseFlag);
     p.DiscardFields.clear();
     for (int i = 0; i < lstMarcField->count(); ++i)
         p.DiscardFields << lstMarcField->item(i)->text();

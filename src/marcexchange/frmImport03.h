@@ -1,5 +1,6 @@
 #pragma once
 
+#include "marcexchange/MarcParamLists.h"
 #include "marcexchange/WizardNavigation.h"
 
 class QComboBox;
@@ -29,4 +30,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MarcParamLists m_lists;
 };

@@ -158,8 +158,8 @@ TEST_P(ImportLoader, EachLineIsImportedCountedOrRefusedAsItDeserves)
 {
     const QString existing = storeFixtures().value(0);
     ASSERT_FALSE(existing.isEmpty());
-    const QString storedBefore = rows(QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no = '%1'").arg(existing))
-                                     .join(u'\n');
+    const QString storedBefore
+        = rows(QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no = '%1'").arg(existing)).join(u'\n');
     const QList<LineCase> cases {
         { "price 25.00", lines({ record("0000000101", { copyField(copy("P101", "B101")) }) }), 1, 0, "ICM300",
             [] {
@@ -174,8 +174,8 @@ TEST_P(ImportLoader, EachLineIsImportedCountedOrRefusedAsItDeserves)
                 EXPECT_EQ(rows("SELECT price FROM indi_acct WHERE prop_no = 'P102'"), QStringList { "<null>" });
                 EXPECT_EQ(count("SELECT count(*) FROM item WHERE prop_no = 'P102'"), 0) << "no bar code, no item";
             } },
-        { "price with a currency", lines({ record("0000000103", { copyField(copy("P103", "B103", "CNY25.00")) }) }),
-            0, 1, "ICM301",
+        { "price with a currency", lines({ record("0000000103", { copyField(copy("P103", "B103", "CNY25.00")) }) }), 0,
+            1, "ICM301",
             [] {
                 EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no = '0000000103'"), 0) << "rolled back";
                 EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE prop_no = 'P103'"), 0);
@@ -195,27 +195,28 @@ TEST_P(ImportLoader, EachLineIsImportedCountedOrRefusedAsItDeserves)
             lines({ record(existing, { callNoField("K1/1", "01"), copyField(copy("P106", "B106")) }, u's') }), 1, 0,
             "ICM300",
             [&] {
-                EXPECT_EQ(rows(QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no = '%1'").arg(existing))
-                              .join(u'\n'),
+                EXPECT_EQ(
+                    rows(QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no = '%1'").arg(existing)).join(u'\n'),
                     storedBefore)
                     << "the stored record is not touched";
                 EXPECT_EQ(rows(QStringLiteral("SELECT call_no, marc_rec_no FROM call_no_lst WHERE call_no = 'K1/1'")),
                     QStringList { "K1/1|" + existing });
                 EXPECT_EQ(copies(existing).size(), 1);
             } },
-        { "leader/07 m, s and a", lines({ record("0000000107"), record("0000000108", {}, u's'),
-                                      record("0000000109", {}, u'a') }),
-            3, 0, "ICM300",
+        { "leader/07 m, s and a",
+            lines({ record("0000000107"), record("0000000108", {}, u's'), record("0000000109", {}, u'a') }), 3, 0,
+            "ICM300",
             [] {
                 EXPECT_EQ(header("0000000107"), QStringLiteral("01|C|CHI|CN|3"));
                 EXPECT_EQ(header("0000000108"), QStringLiteral("11|C|CHI|CN|3"));
                 EXPECT_EQ(header("0000000109"), QStringLiteral("06|C|CHI|CN|3")) << "step 3's, not the record before";
             } },
-        { "906 with four subfields",
-            lines({ record("0000000110", { copyField({ "P110", "A", "I247/1", "B110" }) }) }), 1, 0, "ICM300",
+        { "906 with four subfields", lines({ record("0000000110", { copyField({ "P110", "A", "I247/1", "B110" }) }) }),
+            1, 0, "ICM300",
             [] {
                 EXPECT_EQ(copies("0000000110").value(0),
-                    QStringLiteral("P110|B110|<null>|A|I247/1|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|ADM"));
+                    QStringLiteral(
+                        "P110|B110|<null>|A|I247/1|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|ADM"));
                 EXPECT_EQ(count("SELECT count(*) FROM item WHERE prop_no = 'P110'"), 1);
             } },
         { "906 subfields out of order",
@@ -228,15 +229,20 @@ TEST_P(ImportLoader, EachLineIsImportedCountedOrRefusedAsItDeserves)
                     callNoField("K3/1", "01") }) }),
             1, 0, "ICM301",
             [] {
-                EXPECT_EQ(rows("SELECT call_no FROM call_no_lst WHERE marc_rec_no = '0000000112'"),
-                    QStringList { "K3/1" })
+                EXPECT_EQ(
+                    rows("SELECT call_no FROM call_no_lst WHERE marc_rec_no = '0000000112'"), QStringList { "K3/1" })
                     << "no class id is refused, the record and the next call number go on";
             } },
-        { "three records on one line",
-            record("0000000113") + record("0000000114") + record("0000000115") + "\r\n", 3, 0, "ICM300",
-            [] { EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no BETWEEN '0000000113' AND '0000000115'"), 3); } },
+        { "three records on one line", record("0000000113") + record("0000000114") + record("0000000115") + "\r\n", 3,
+            0, "ICM300",
+            [] {
+                EXPECT_EQ(
+                    count("SELECT count(*) FROM marc WHERE marc_rec_no BETWEEN '0000000113' AND '0000000115'"), 3);
+            } },
         { "an empty middle line", record("0000000116") + "\r\n\r\n" + record("0000000117") + "\r\n", 2, 0, "ICM300",
-            [] { EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no IN ('0000000116', '0000000117')"), 2); } },
+            [] {
+                EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no IN ('0000000116', '0000000117')"), 2);
+            } },
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,11 +277,13 @@ TEST_P(ImportLoader, AnExportedFileComesBackWholeAndASecondImportDuplicatesNothi
     }
     const QStringList callNumbers { "I247/1|01|01|02|0000000201", "I247/2|02|01|02|0000000201",
         "J1/5|01|01|02|0000000203" };
-    const QString callSql = "SELECT call_no, cls_id, lend_grd, circ_type_code, marc_rec_no FROM call_no_lst ORDER BY call_no";
+    const QString callSql
+        = "SELECT call_no, cls_id, lend_grd, circ_type_code, marc_rec_no FROM call_no_lst ORDER BY call_no";
     EXPECT_EQ(rows(callSql), callNumbers);
     const QStringList copyRows = rows("SELECT prop_no, marc_rec_no, call_no, price FROM indi_acct ORDER BY prop_no");
-    EXPECT_EQ(copyRows, (QStringList { "2000A1|0000000201|I247/1|25", "2000A2|0000000201|I247/1|25",
-                            "2000A3|0000000201|I247/2|12.5", "2000A4|0000000203|I247/1|25" }));
+    EXPECT_EQ(copyRows,
+        (QStringList { "2000A1|0000000201|I247/1|25", "2000A2|0000000201|I247/1|25", "2000A3|0000000201|I247/2|12.5",
+            "2000A4|0000000203|I247/1|25" }));
     EXPECT_EQ(rows("SELECT prop_no, bar_code FROM item ORDER BY prop_no"),
         (QStringList { "2000A1|B201", "2000A3|B203", "2000A4|B204" }));
 
@@ -292,8 +300,8 @@ TEST_P(ImportLoader, AnExportedFileComesBackWholeAndASecondImportDuplicatesNothi
     EXPECT_EQ(log.count(QStringLiteral("CallNo/Prop/Item 转换 Error!")), 2);
     EXPECT_EQ(log.count(QString(26, u'-')), 2);
     // A copy stands twice under its property number and its bar code; the server names either.
-    const QStringList copyRefusals = log.filter(
-        QRegularExpression(QStringLiteral("ORA-00001.*(PK_INDI_ACCT|INDI_BARCODE_IDX)"), QRegularExpression::CaseInsensitiveOption));
+    const QStringList copyRefusals = log.filter(QRegularExpression(
+        QStringLiteral("ORA-00001.*(PK_INDI_ACCT|INDI_BARCODE_IDX)"), QRegularExpression::CaseInsensitiveOption));
     EXPECT_EQ(copyRefusals.size(), 2) << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.filter(QStringLiteral("PK_CALL_NO_LST"), Qt::CaseInsensitive).size() >= 3);
 }

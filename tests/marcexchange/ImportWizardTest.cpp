@@ -61,8 +61,8 @@ QByteArray recordLine(int n)
     }
     const int base = 24 + directory.size() + 1;
     const int length = base + data.size() + 1;
-    return QByteArray::number(length).rightJustified(5, '0') + "nam0 22" + QByteArray::number(base).rightJustified(5, '0')
-        + "   450 " + directory + "\x1E" + data + "\x1D\r\n";
+    return QByteArray::number(length).rightJustified(5, '0') + "nam0 22"
+        + QByteArray::number(base).rightJustified(5, '0') + "   450 " + directory + "\x1E" + data + "\x1D\r\n";
 }
 
 class ImportWizard : public ExportWizardTest
@@ -139,7 +139,8 @@ TEST_F(ImportWizard, NextWithNothingChosenLeadsToARunThatReadsNothingAndSaysSo)
     EXPECT_EQ(MarcExchangeParam.UseFlag, QStringLiteral("4"));
     EXPECT_EQ(MarcExchangeParam.MarcType, QStringLiteral("C"));
     ASSERT_EQ(messages.codes().value(0), QStringLiteral("QCM300"));
-    EXPECT_TRUE(messages.texts().value(1).contains(QStringLiteral("没有选择"))) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts().value(1).contains(QStringLiteral("没有选择")))
+        << messages.texts().join(u'|').toStdString();
 }
 
 TEST_F(ImportWizard, AFileThenAnotherFolderChoosesTheFolder)
