@@ -1,6 +1,7 @@
 // The import wizard walked through its real buttons from the main menu: what each step records, the
 // summary, the question before the run, and the window during and after a run.
 #include "ExportFixture.h"
+#include "MarcTestSupport.h"
 
 #include "core/LibDb.h"
 #include "marcexchange/MarcExchangeParam.h"
@@ -48,21 +49,12 @@ void insertTag(QListWidget* list, const QString& tag)
 QByteArray recordLine(int n)
 {
     const QString recno = RecNo(n);
-    const QChar s(0x1F);
-    const QList<std::pair<QString, QString>> fields { { "001", recno }, { "200", QStringLiteral("1 ") + s + "a题名" },
-        { "906", QStringLiteral("  ") + s + "aP" + recno + s + "bA" + s + "cI1/1" + s + "dB" + recno } };
-    QByteArray directory;
-    QByteArray data;
-    for (const auto& [tag, body] : fields) {
-        const QByteArray bytes = gbk::encode(body) + "\x1E";
-        directory += tag.toLatin1() + QByteArray::number(bytes.size()).rightJustified(4, '0')
-            + QByteArray::number(data.size()).rightJustified(5, '0');
-        data += bytes;
-    }
-    const int base = 24 + directory.size() + 1;
-    const int length = base + data.size() + 1;
-    return QByteArray::number(length).rightJustified(5, '0') + "nam0 22"
-        + QByteArray::number(base).rightJustified(5, '0') + "   450 " + directory + "\x1E" + data + "\x1D\r\n";
+    return gbk::encode(BuildIso({ { QStringLiteral("001"), recno },
+               { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名")) },
+               { QStringLiteral("906"),
+                   QStringLiteral("  ") + Sub(u'a', "P" + recno) + Sub(u'b', QStringLiteral("A"))
+                       + Sub(u'c', QStringLiteral("I1/1")) + Sub(u'd', "B" + recno) } }))
+        + "\r\n";
 }
 
 class ImportWizard : public ExportWizardTest
