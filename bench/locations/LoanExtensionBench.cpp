@@ -39,8 +39,8 @@ bool fillLoans(int count)
                       .arg(i % 5000)
                       .arg(locationCode(i % kLocations), first.addDays(i % 365).toString(QStringLiteral("yyyy-MM-dd")));
         if ((i + 1) % 500 == 0 || i + 1 == count) {
-            if (LIB_DB_Execute(QStringLiteral("INSERT INTO lend_lst (prop_no, cert_id, lend_location, due_day) VALUES ")
-                    + values)
+            if (LIB_DB_Execute(
+                    QStringLiteral("INSERT INTO lend_lst (prop_no, cert_id, lend_location, due_day) VALUES ") + values)
                 != 0) {
                 LIB_DB_Rollback();
                 return false;
@@ -71,7 +71,8 @@ void LoanExtension(benchmark::State& state)
     for (int i = 0; i < kLocations; ++i)
         calls << LoanExtensionCall(begin, end, due, locationCode(i));
     ResultShape extended;
-    LIB_DB_Select(QStringLiteral("SELECT COUNT(*) FROM lend_lst WHERE due_day >= '2026-10-01' AND due_day <= '2026-10-31'"),
+    LIB_DB_Select(
+        QStringLiteral("SELECT COUNT(*) FROM lend_lst WHERE due_day >= '2026-10-01' AND due_day <= '2026-10-31'"),
         extended);
     const double loans = extended.text(0, 0).toDouble();
     for (auto _ : state) {

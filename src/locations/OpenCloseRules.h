@@ -73,5 +73,5 @@ QString DeleteCloseDaySql(CloseDayDelete form, const QString& location, const QS
 // The due day of the loans extended over a period: the end day plus the extension days.
 QString NewDueDate(const QDate& endDay, int days);
 // The LT_batch_lend_lst2 call for one location.
-QString LoanExtensionCall(const QString& beginDay, const QString& endDay, const QString& newDueDay,
-    const QString& location);
+QString LoanExtensionCall(
+    const QString& beginDay, const QString& endDay, const QString& newDueDay, const QString& location);

@@ -133,7 +133,8 @@ void frmCloseDayEdit::ExtendLoansTemporarily(const QString& beginDay, const QStr
 {
     if (!CheckRight(QStringLiteral("4017"), 0, true))
         return;
-    if (MsgBox(QStringLiteral("是否要对选定的馆藏地进行临时延期？如果选择否，则以后也可以在流通业务管理统计模块进行相同的操作。"),
+    if (MsgBox(QStringLiteral(
+                   "是否要对选定的馆藏地进行临时延期？如果选择否，则以后也可以在流通业务管理统计模块进行相同的操作。"),
             PromptButtons::YesNo, PromptIcon::Question, QStringLiteral("临时延期"), PromptAnswer::No)
         != PromptAnswer::Yes)
         return;

@@ -129,8 +129,8 @@ QWidget* frmOpenClose::closeDayPage()
     lstLocation->setObjectName(QStringLiteral("lstLocation"));
     lstLocation->setSelectionMode(QAbstractItemView::ExtendedSelection);
     spdCloseDay->setObjectName(QStringLiteral("spdCloseDay"));
-    spdCloseDay->setColumnCaptions(
-        { QStringLiteral("闭馆起始日"), QStringLiteral("闭馆截止日"), QStringLiteral("延期天数"), QStringLiteral("说明") });
+    spdCloseDay->setColumnCaptions({ QStringLiteral("闭馆起始日"), QStringLiteral("闭馆截止日"),
+        QStringLiteral("延期天数"), QStringLiteral("说明") });
     spdCloseDay->setMaxRows(0);
     spdCloseDay->setMode(GridMode::ExtendedRows);
     spdCloseDay->setColumnWidth(1, 12);
@@ -141,8 +141,8 @@ QWidget* frmOpenClose::closeDayPage()
 
     connect(lstLocation, &QListWidget::itemSelectionChanged, this, &frmOpenClose::lstLocation_Click);
     connect(chkAllLoca2, &QCheckBox::clicked, this, &frmOpenClose::chkAllLoca2_Click);
-    connect(spdCloseDay, &DataGrid::cellDoubleClicked, this,
-        [this](int row, int col) { spdCloseDay_DblClick(col, row); });
+    connect(
+        spdCloseDay, &DataGrid::cellDoubleClicked, this, [this](int row, int col) { spdCloseDay_DblClick(col, row); });
 
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -286,7 +286,8 @@ void frmOpenClose::SaveOpenTime()
 {
     const QList<WeekdayTimes> week = weekInGrid();
     if (FirstUntickedAllZeroDay(week) >= 0) {
-        MsgBox(QStringLiteral("如果不闭馆的话开放时间不能全部为零。"), PromptButtons::Ok, PromptIcon::Warning, kCaption);
+        MsgBox(
+            QStringLiteral("如果不闭馆的话开放时间不能全部为零。"), PromptButtons::Ok, PromptIcon::Warning, kCaption);
         return;
     }
     if (const OrderFault fault = CheckOpenTimeOrder(week); fault.day >= 0) {
@@ -474,9 +475,9 @@ void frmOpenClose::DeleteCloseDay()
             ? m_closeDayLocations.codes[m_currentLocation]
             : QString();
         for (int row : spdCloseDay->selectedRows())
-            statements << DeleteCloseDaySql(everywhere ? CloseDayDelete::BeginDayEverywhere
-                                                       : CloseDayDelete::BeginDayOfLocation,
-                code, spdCloseDay->text(row, 1));
+            statements << DeleteCloseDaySql(
+                everywhere ? CloseDayDelete::BeginDayEverywhere : CloseDayDelete::BeginDayOfLocation, code,
+                spdCloseDay->text(row, 1));
     } else {
         for (int entry : entries)
             statements << DeleteCloseDaySql(CloseDayDelete::WholeLocation, m_closeDayLocations.codes[entry]);

@@ -41,10 +41,11 @@ bool saveCloseDay(db::ProcContext& ctx)
             return ctx.fail(1438, QStringLiteral("value larger than specified precision allowed for this column"));
         days = qint64(number);
     }
-    return ctx.db().exec(QStringLiteral("INSERT INTO close_day (location, close_bgn_day, close_end_day, ext_days, remark) "
-                                        "VALUES (?, ?, ?, ?, ?) ON CONFLICT (location, close_bgn_day) DO UPDATE SET "
-                                        "close_end_day = excluded.close_end_day, ext_days = excluded.ext_days, "
-                                        "remark = excluded.remark"),
+    return ctx.db().exec(
+        QStringLiteral("INSERT INTO close_day (location, close_bgn_day, close_end_day, ext_days, remark) "
+                       "VALUES (?, ?, ?, ?, ?) ON CONFLICT (location, close_bgn_day) DO UPDATE SET "
+                       "close_end_day = excluded.close_end_day, ext_days = excluded.ext_days, "
+                       "remark = excluded.remark"),
         { ctx.value(0), ctx.value(1), ctx.value(2), days, ctx.value(4) });
 }
 

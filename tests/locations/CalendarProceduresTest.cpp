@@ -51,8 +51,7 @@ TEST_P(CalendarProceduresTest, TheExtensionMovesOnlyTheLoansOfTheLocationFalling
     const char* const loans[][3] = {
         { "P1", "01", "2026-09-30" }, // the day before
         { "P2", "01", "2026-10-01" }, // the begin day
-        { "P3", "01", "2026-10-04" },
-        { "P4", "01", "2026-10-07" }, // the end day
+        { "P3", "01", "2026-10-04" }, { "P4", "01", "2026-10-07" }, // the end day
         { "P5", "01", "2026-10-08" }, // the day after
         { "P6", "02", "2026-10-04" }, // another location
     };

@@ -4,8 +4,8 @@
 
 namespace {
 
-const QString kExtendQuestion =
-    QStringLiteral("是否要对选定的馆藏地进行临时延期？如果选择否，则以后也可以在流通业务管理统计模块进行相同的操作。");
+const QString kExtendQuestion = QStringLiteral(
+    "是否要对选定的馆藏地进行临时延期？如果选择否，则以后也可以在流通业务管理统计模块进行相同的操作。");
 const QString kOthersQuestion = QStringLiteral("是否删除其他馆藏地相同的闭馆日？");
 
 } // namespace
@@ -19,9 +19,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         const char* const loans[][3] = {
-            { "P1", "02", "2026-10-03" },
-            { "P2", "01", "2026-10-07" },
-            { "P3", "03", "2026-10-02" },
+            { "P1", "02", "2026-10-03" }, { "P2", "01", "2026-10-07" }, { "P3", "03", "2026-10-02" },
             { "P4", "01", "2026-10-09" }, // after the period
         };
         for (const auto& loan : loans)
@@ -127,8 +125,7 @@ TEST_F(CloseDayWindowTest, ANewPeriodForOneLocationIsShownAndSelectedAndItsLoans
     openPeriods();
     messages.answer(PromptAnswer::Yes);
     addPeriod({ "2026-10-01", "2026-10-07", "3", "国庆'节" });
-    EXPECT_EQ(periodsStored(),
-        (QStringList { "02 2026-05-01 2026-05-03 2 ", "02 2026-10-01 2026-10-07 3 国庆'节" }));
+    EXPECT_EQ(periodsStored(), (QStringList { "02 2026-05-01 2026-05-03 2 ", "02 2026-10-01 2026-10-07 3 国庆'节" }));
     EXPECT_EQ(GridColumnTexts(periods(), 1), (QStringList { "2026-05-01", "2026-10-01" }));
     EXPECT_EQ(periods().selectedRows(), QList<int> { 2 });
     EXPECT_EQ(win->m_strBeginDay, "2026-10-01");
@@ -145,8 +142,8 @@ TEST_F(CloseDayWindowTest, ANewPeriodForAllLocationsIsStoredForEachAndExtendsNot
     QTest::mouseClick(win->chkAllLoca2, Qt::LeftButton);
     messages.answer(PromptAnswer::No);
     addPeriod({ "2026-10-01", "2026-10-07", "0", "" });
-    EXPECT_EQ(periodsStored(), (QStringList { "01 2026-10-01 2026-10-07 0 ", "02 2026-10-01 2026-10-07 0 ",
-                                   "03 2026-10-01 2026-10-07 0 " }));
+    EXPECT_EQ(periodsStored(),
+        (QStringList { "01 2026-10-01 2026-10-07 0 ", "02 2026-10-01 2026-10-07 0 ", "03 2026-10-01 2026-10-07 0 " }));
     EXPECT_EQ(periods().maxRows(), 0);
     EXPECT_EQ(win->m_strBeginDay, "");
     EXPECT_EQ(messages.arguments(), QStringList { kExtendQuestion });
@@ -216,13 +213,14 @@ TEST_F(CloseDayWindowTest, AModifyMovesThePeriodToItsNewBeginDayWithoutOfferingT
         enterPeriod(dialog, { "2026-10-02", "2026-10-08", "4", "moved" });
     });
     DoubleClickGridCell(periods(), 1, 2);
-    EXPECT_EQ(periodsStored(),
-        (QStringList { "01 2026-10-01 2026-10-07 3 ", "02 2026-10-02 2026-10-08 4 moved" }));
+    EXPECT_EQ(periodsStored(), (QStringList { "01 2026-10-01 2026-10-07 3 ", "02 2026-10-02 2026-10-08 4 moved" }));
     EXPECT_EQ(GridColumnTexts(periods(), 1), QStringList { "2026-10-02" });
     EXPECT_TRUE(messages.arguments().isEmpty());
     EXPECT_EQ(dueDays().value(0), "P1 2026-10-03");
 
-    PlayNextDialog<frmCloseDayEdit>([](frmCloseDayEdit& dialog) { enterPeriod(dialog, { "2026-10-03", "2026-10-08", "4", "" }); });
+    PlayNextDialog<frmCloseDayEdit>([](frmCloseDayEdit& dialog) {
+        enterPeriod(dialog, { "2026-10-03", "2026-10-08", "4", "" });
+    });
     click("Modify");
     EXPECT_EQ(GridColumnTexts(periods(), 1), QStringList { "2026-10-03" });
 }
