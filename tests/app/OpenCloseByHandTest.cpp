@@ -9,6 +9,7 @@
 #include "shell/frmMain.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
+#include "support/PickerHands.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -32,11 +33,6 @@ void prepareLibrary(TestDatabase& database)
              "'2026-10-03'), ('P2', 'R1', '02', '2026-10-05'), ('P3', 'R1', '02', '2026-11-05')",
          })
         ASSERT_TRUE(connection->exec(QString::fromUtf8(sql))) << connection->lastError().toStdString();
-}
-
-void clickEntry(QListWidget* list, int row, Qt::KeyboardModifiers keys = {})
-{
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, list->visualItemRect(list->item(row)).center());
 }
 
 void typeBox(LibText* box, const QString& text)
@@ -75,7 +71,7 @@ TEST(OpenCloseByHand, ALibrarianSetsTheWeekAndAClosingPeriodWithItsLoanExtension
 
     QTabBar* tabs = window->sstOpenClose->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    clickEntry(window->lstLocation, 1, Qt::ControlModifier);
+    ClickPickerEntry(window->lstLocation, QStringLiteral("西区书库"), Qt::ControlModifier);
     program.messages.answer(PromptAnswer::Yes);
     PlayNextDialog<frmCloseDayEdit>([](frmCloseDayEdit& dialog) {
         typeBox(dialog.txtCloseDayEdit[0], QStringLiteral("20261001"));
@@ -89,7 +85,7 @@ TEST(OpenCloseByHand, ALibrarianSetsTheWeekAndAClosingPeriodWithItsLoanExtension
     EXPECT_EQ(StoredValue(QStringLiteral("SELECT COUNT(*) FROM lend_lst WHERE due_day='2026-10-10'")), "2");
     EXPECT_EQ(program.messages.codes().last(), QStringLiteral("ICM002"));
 
-    clickEntry(window->lstLocation, 1);
+    ClickPickerEntry(window->lstLocation, QStringLiteral("西区书库"), Qt::NoModifier);
     PlayNextDialog<frmCloseDayEdit>([](frmCloseDayEdit& dialog) {
         typeBox(dialog.txtCloseDayEdit[1], QStringLiteral("20261008"));
         QTest::mouseClick(dialog.cmdOk, Qt::LeftButton);

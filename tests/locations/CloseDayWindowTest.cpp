@@ -57,22 +57,22 @@ TEST_F(CloseDayWindowTest, TheListFollowsTheCirculationOrderAndShowsTheCurrentLo
     EXPECT_EQ(win->lstLocation->item(1)->text(), QStringLiteral("总馆书库"));
     EXPECT_EQ(win->lstLocation->item(3)->text(), QString()); // a listed code without a location
     EXPECT_EQ(periods().maxRows(), 0);
-    EXPECT_EQ(allButtonsOn(), QStringList { "New" });
+    EXPECT_EQ(buttonsOn(), QStringList { "New" });
     ClickListEntry(win->lstLocation, 1);
     EXPECT_EQ(GridColumnTexts(periods(), 1), (QStringList { "2026-05-01", "2026-10-01" }));
     EXPECT_EQ(periods().text(1, 3), "2");
-    EXPECT_EQ(allButtonsOn(), (QStringList { "New", "Modify", "Delete" }));
+    EXPECT_EQ(buttonsOn(), (QStringList { "New", "Modify", "Delete" }));
     // several entries: an empty grid, Modify off and Delete on
     ClickListEntry(win->lstLocation, 2, Qt::ControlModifier);
     EXPECT_EQ(periods().maxRows(), 0);
-    EXPECT_EQ(allButtonsOn(), (QStringList { "New", "Delete" }));
+    EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete" }));
     ClickListEntry(win->lstLocation, 3);
     EXPECT_EQ(periods().maxRows(), 0);
     // 全选 selects every entry and locks the list; cleared, the first entry is shown
     QTest::mouseClick(win->chkAllLoca2, Qt::LeftButton);
     EXPECT_EQ(win->selectedLocationEntries(), (QList<int> { 0, 1, 2, 3 }));
     EXPECT_FALSE(win->lstLocation->isEnabled());
-    EXPECT_EQ(allButtonsOn(), (QStringList { "New", "Delete" }));
+    EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete" }));
     QTest::mouseClick(win->chkAllLoca2, Qt::LeftButton);
     EXPECT_TRUE(win->lstLocation->isEnabled());
     EXPECT_EQ(win->selectedLocationEntries(), QList<int> { 0 });
@@ -257,7 +257,7 @@ TEST_F(CloseDayWindowTest, DeleteTakesThePeriodHereOrEverywhereOrEveryPeriodOfSe
     ClickGridCell(periods(), 1, 1);
     click("Delete");
     EXPECT_EQ(periods().maxRows(), 0);
-    EXPECT_EQ(allButtonsOn(), QStringList { "New" });
+    EXPECT_EQ(buttonsOn(), QStringList { "New" });
     EXPECT_EQ(periodsStored(), QStringList { "01 2026-10-01 2026-10-09 2" });
 
     // several locations: every period of each, whatever the answer

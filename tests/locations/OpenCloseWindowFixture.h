@@ -94,14 +94,6 @@ protected:
         return column("SELECT location||' '||close_bgn_day||' '||close_end_day||' '||ext_days||' '||"
                       "COALESCE(remark,'') FROM close_day ORDER BY location, close_bgn_day");
     }
-    QStringList allButtonsOn()
-    {
-        QStringList on;
-        for (const char* key : { "New", "Modify", "Delete", "Save", "Cancel" })
-            if (enabled(QString::fromLatin1(key)))
-                on << QString::fromLatin1(key);
-        return on;
-    }
     // Fills the dialog's four boxes as the operator types them (the digits of a day only: the mask
     // puts in the dashes) and presses OK.
     static void enterPeriod(frmCloseDayEdit& dialog, const QStringList& texts)

@@ -31,7 +31,7 @@ TEST_F(OpenCloseWindowTest, TheWindowOpensOnTheFirstCirculationLocationWithItsSt
         EXPECT_EQ(dayInGrid(row), kZeroDay) << row;
     EXPECT_EQ(times().text(7, 0), QStringLiteral("星期日"));
     EXPECT_EQ(times().columnType(5), GridCellType::Time);
-    EXPECT_TRUE(allButtonsOn().isEmpty());
+    EXPECT_TRUE(buttonsOn().isEmpty());
     EXPECT_EQ(win->picHelp0->text(), QStringLiteral("用于定义流通，阅览馆藏地的开放时间。"));
     EXPECT_EQ(win->picHelp1->text().count('\n'), 1);
     EXPECT_TRUE(messages.arguments().isEmpty());
@@ -57,7 +57,7 @@ TEST_F(OpenCloseWindowTest, ASavedWeekStoresATickedDayAsZerosAndKeepsTheOtherLoc
     typeTime(1, 3, "11:30");
     typeTime(2, 2, "09:00"); // a ticked day keeps what its cells show out of the store
     typeTime(2, 3, "10:00");
-    EXPECT_EQ(allButtonsOn(), (QStringList { "Save", "Cancel" }));
+    EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));
     click("Save");
     EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(' ').toStdString();
     EXPECT_EQ(storedDay("01", "MON"), "08:00 11:30 00:00 00:00 00:00 00:00");
@@ -66,7 +66,7 @@ TEST_F(OpenCloseWindowTest, ASavedWeekStoresATickedDayAsZerosAndKeepsTheOtherLoc
     EXPECT_EQ(storedDay("02", "MON"), "07:00 08:00 00:00 00:00 00:00 00:00");
     // reloaded: the ticked day shows its stored zeros
     EXPECT_EQ(dayInGrid(2), kZeroDay + " closed");
-    EXPECT_TRUE(allButtonsOn().isEmpty());
+    EXPECT_TRUE(buttonsOn().isEmpty());
 }
 
 TEST_F(OpenCloseWindowTest, AnUntickedZeroDayOrAnOpeningAfterItsClosingIsRefused)
@@ -91,7 +91,7 @@ TEST_F(OpenCloseWindowTest, AnUntickedZeroDayOrAnOpeningAfterItsClosingIsRefused
     EXPECT_EQ(times().activeRow(), 4);
     EXPECT_EQ(times().activeCol(), 6);
     EXPECT_EQ(column("SELECT COUNT(*) FROM open_time"), QStringList { "0" });
-    EXPECT_EQ(allButtonsOn(), (QStringList { "Save", "Cancel" }));
+    EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));
 }
 
 TEST_F(OpenCloseWindowTest, ApplyToAllRewritesEveryCirculationLocationOnly)
@@ -137,7 +137,7 @@ TEST_F(OpenCloseWindowTest, UnsavedTimesAreAskedAboutOnALocationChangeCancelAndT
     click("Cancel");
     EXPECT_EQ(messages.arguments(), QStringList { "WCM001" });
     EXPECT_EQ(times().text(1, 3), "10:00");
-    EXPECT_EQ(allButtonsOn(), (QStringList { "Save", "Cancel" }));
+    EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));
 
     // stay on the tab: the edits stay, "Cancel" on and "Save" off
     messages.clearShown();
@@ -145,7 +145,7 @@ TEST_F(OpenCloseWindowTest, UnsavedTimesAreAskedAboutOnALocationChangeCancelAndT
     clickTab(1);
     EXPECT_EQ(messages.arguments(), QStringList { "WCM003" });
     EXPECT_EQ(win->sstOpenClose->currentIndex(), 0);
-    EXPECT_EQ(allButtonsOn(), QStringList { "Cancel" });
+    EXPECT_EQ(buttonsOn(), QStringList { "Cancel" });
     EXPECT_EQ(times().text(1, 3), "10:00");
 
     // go on: the times are read again and the closing-day buttons come on
@@ -155,7 +155,7 @@ TEST_F(OpenCloseWindowTest, UnsavedTimesAreAskedAboutOnALocationChangeCancelAndT
     EXPECT_EQ(messages.arguments(), QStringList { "WCM003" });
     EXPECT_EQ(win->sstOpenClose->currentIndex(), 1);
     EXPECT_EQ(times().text(1, 3), "09:00");
-    EXPECT_EQ(allButtonsOn(), QStringList { "New" });
+    EXPECT_EQ(buttonsOn(), QStringList { "New" });
 
     clickTab(0);
     typeTime(1, 3, "10:30");
@@ -164,7 +164,7 @@ TEST_F(OpenCloseWindowTest, UnsavedTimesAreAskedAboutOnALocationChangeCancelAndT
     click("Cancel");
     EXPECT_EQ(messages.arguments(), QStringList { "WCM001" });
     EXPECT_EQ(times().text(1, 3), "09:00");
-    EXPECT_TRUE(allButtonsOn().isEmpty());
+    EXPECT_TRUE(buttonsOn().isEmpty());
 }
 
 TEST_F(OpenCloseWindowTest, TheSideBarAndTheMenuOpenTheWindowOnATab)
@@ -175,13 +175,13 @@ TEST_F(OpenCloseWindowTest, TheSideBarAndTheMenuOpenTheWindowOnATab)
     win = qobject_cast<frmOpenClose*>(mainWindow().ActiveChildForm());
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(win->sstOpenClose->currentIndex(), 1);
-    EXPECT_EQ(allButtonsOn(), (QStringList { "New", "Modify", "Delete" }));
+    EXPECT_EQ(buttonsOn(), (QStringList { "New", "Modify", "Delete" }));
     EXPECT_EQ(GridColumnTexts(periods(), 1), QStringList { "2026-10-01" });
     ASSERT_TRUE(ChooseMenuCommand(*mainWindow().cmdBar, QStringLiteral("V21"), MenuHand::Mouse));
     win = qobject_cast<frmOpenClose*>(mainWindow().ActiveChildForm());
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(win->sstOpenClose->currentIndex(), 0);
-    EXPECT_TRUE(allButtonsOn().isEmpty());
+    EXPECT_TRUE(buttonsOn().isEmpty());
     EXPECT_TRUE(messages.arguments().isEmpty());
 }
 
