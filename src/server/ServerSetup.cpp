@@ -1,5 +1,6 @@
 #include "server/ServerSetup.h"
 
+#include "server/CalendarProcedures.h"
 #include "server/CatalogAidProcedures.h"
 #include "server/CodeTableProcedures.h"
 #include "server/HoldingsProcedures.h"
@@ -34,6 +35,7 @@ void InstallServer()
     RegisterOperatorProcedures();
     RegisterLoanRuleProcedures();
     RegisterHoldingsProcedures();
+    RegisterCalendarProcedures();
 }
 
 } // namespace server
