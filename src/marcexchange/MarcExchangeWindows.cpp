@@ -6,6 +6,10 @@
 #include "marcexchange/frmExport04.h"
 #include "marcexchange/frmExport05.h"
 #include "marcexchange/frmExport06.h"
+#include "marcexchange/frmImport01.h"
+#include "marcexchange/frmImport02.h"
+#include "marcexchange/frmImport03.h"
+#include "marcexchange/frmImport04.h"
 #include "shell/WindowRegistry.h"
 
 void RegisterMarcExchangeWindows()
@@ -14,6 +18,11 @@ void RegisterMarcExchangeWindows()
     RegisterToolWizard(QStringLiteral("frmExport"), [] {
         const QList<WizardStep*> steps { new frmExport01, new frmExport02, new frmExport03, new frmExport04,
             new frmExport05, new frmExport06 };
+        WizardNavigation::Join(steps);
+        return QList<QDialog*>(steps.begin(), steps.end());
+    });
+    RegisterToolWizard(QStringLiteral("frmImport"), [] {
+        const QList<WizardStep*> steps { new frmImport01, new frmImport02, new frmImport03, new frmImport04 };
         WizardNavigation::Join(steps);
         return QList<QDialog*>(steps.begin(), steps.end());
     });

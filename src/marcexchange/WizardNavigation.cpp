@@ -1,7 +1,10 @@
 #include "marcexchange/WizardNavigation.h"
 
+#include "marctools/FieldInputDialogs.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QPushButton>
 
 WizardStep::WizardStep(QWidget* parent)
@@ -130,4 +133,19 @@ void WizardNavigation::unload()
         return;
     for (WizardStep* step : all)
         step->deleteLater();
+}
+
+bool EditTagListKey(QWidget* parent, QListWidget* list, int key)
+{
+    if (key == Qt::Key_Insert) {
+        const QString tag = AskFieldTag(parent);
+        if (!tag.isEmpty())
+            list->addItem(tag);
+        return true;
+    }
+    if (key != Qt::Key_Delete)
+        return false;
+    if (QListWidgetItem* item = list->currentItem(); item && item->isSelected())
+        delete item;
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class QHBoxLayout;
+class QListWidget;
 class QPushButton;
 class WizardNavigation;
 
@@ -82,3 +83,7 @@ template <class Step> Step* WizardStepOf(const WizardStep* step)
             return found;
     return nullptr;
 }
+
+// The keys of a wizard's tag list: Insert asks for a tag (frmUnuseMarcField) and appends it when one
+// was given, duplicates accepted; Delete removes the selected entry. False for any other key.
+bool EditTagListKey(QWidget* parent, QListWidget* list, int key);

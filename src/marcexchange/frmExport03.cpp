@@ -9,6 +9,7 @@
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/MarcParamLists.h"
 #include "marcexchange/frmExport01.h"
 #include "marcexchange/frmExport02.h"
 #include "marcexchange/frmExport04.h"
@@ -35,21 +36,6 @@ namespace {
 const QString kAny = QStringLiteral("<不定>");
 const QString kTemplateTitle = QStringLiteral("MARC仅导出字段模板");
 const QString kTemplateFilter = QStringLiteral("Marc字段模板文件 (*.txt)");
-
-// A list of the names of a cache, then "<不定>". A cache shorter than the default position selects
-// its last name (none when it is empty).
-void fillFromCache(QComboBox* list, const ResultShape& cache, int defaultRow)
-{
-    for (int i = 0; i < cache.recordCount(); ++i)
-        list->addItem(cache.text(1, i), cache.text(0, i));
-    list->addItem(kAny, QString());
-    list->setCurrentIndex(cache.recordCount() == 0 ? -1 : qMin(defaultRow, cache.recordCount() - 1));
-}
-
-QString chosenCode(const QComboBox* list)
-{
-    return list->currentIndex() < 0 ? QString() : list->currentData().toString();
-}
 
 LibText* numberBox(const QString& text, QWidget* parent)
 {
@@ -113,11 +99,15 @@ frmExport03::frmExport03(QWidget* parent)
     rangeLayout->addWidget(txtEndMarcNo);
 
     fraMarcParam = new QGroupBox(QStringLiteral("MARC基本参数"), this);
-    cboMarcType = new QComboBox(fraMarcParam);
-    cboDocType = new QComboBox(fraMarcParam);
-    cboCountryCode = new QComboBox(fraMarcParam);
-    cboLangCode = new QComboBox(fraMarcParam);
-    cboUseFlag = new QComboBox(fraMarcParam);
+    const MarcParamLists lists = MakeMarcParamLists(fraMarcParam,
+        { { QStringLiteral("订购"), QStringLiteral("1") }, { QStringLiteral("待编"), QStringLiteral("2") },
+            { QStringLiteral("已编"), QStringLiteral("3") }, { QStringLiteral("审校"), QStringLiteral("4") } },
+        kAny);
+    cboMarcType = lists.cboMarcType;
+    cboDocType = lists.cboDocType;
+    cboCountryCode = lists.cboCountryCode;
+    cboLangCode = lists.cboLangCode;
+    cboUseFlag = lists.cboUseFlag;
     lstMarcField = new QListWidget(fraMarcParam);
     lstUseMarcField = new QListWidget(fraMarcParam);
     cmdOpen = new QPushButton(QStringLiteral("打开"), fraMarcParam);
@@ -126,12 +116,6 @@ frmExport03::frmExport03(QWidget* parent)
     cmdSave = new QPushButton(QStringLiteral("保存"), fraMarcParam);
     cmdSave->setToolTip(QStringLiteral("保存配置文件"));
     cmdSave->setAutoDefault(false);
-    auto* lists = new QFormLayout;
-    lists->addRow(QStringLiteral("MARC类型："), cboMarcType);
-    lists->addRow(QStringLiteral("文献类型："), cboDocType);
-    lists->addRow(QStringLiteral("国家代码："), cboCountryCode);
-    lists->addRow(QStringLiteral("语言代码："), cboLangCode);
-    lists->addRow(QStringLiteral("MARC状态："), cboUseFlag);
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("MARC放弃字段"), fraMarcParam), 0, 0);
     fields->addWidget(new QLabel(QStringLiteral("保存MARC(子)字段"), fraMarcParam), 0, 1, 1, 3);
@@ -145,7 +129,7 @@ frmExport03::frmExport03(QWidget* parent)
             fraMarcParam);
     hint->setWordWrap(true);
     auto* paramLayout = new QVBoxLayout(fraMarcParam);
-    paramLayout->addLayout(lists);
+    paramLayout->addLayout(lists.form);
     paramLayout->addLayout(fields);
     paramLayout->addWidget(hint);
 
@@ -154,21 +138,6 @@ frmExport03::frmExport03(QWidget* parent)
     layout->addWidget(fraMarcParam, 1);
     layout->addLayout(makeButtons(true));
     resize(550, 520);
-
-    cboMarcType->addItem(QStringLiteral("CN"), QStringLiteral("C"));
-    cboMarcType->addItem(QStringLiteral("US"), QStringLiteral("U"));
-    cboMarcType->addItem(QStringLiteral("CN规范"), QStringLiteral("c"));
-    cboMarcType->addItem(QStringLiteral("US规范"), QStringLiteral("u"));
-    cboMarcType->addItem(kAny, QString());
-    cboMarcType->setCurrentIndex(0);
-    fillFromCache(cboDocType, gDocTypes, 1);
-    fillFromCache(cboCountryCode, gCountries, 2);
-    fillFromCache(cboLangCode, gLanguages, 0);
-    const char* flags[][2] = { { "订购", "1" }, { "待编", "2" }, { "已编", "3" }, { "审校", "4" } };
-    for (const auto& flag : flags)
-        cboUseFlag->addItem(QString::fromUtf8(flag[0]), QString::fromLatin1(flag[1]));
-    cboUseFlag->addItem(kAny, QString());
-    cboUseFlag->setCurrentIndex(3);
 
     for (QObject* watched :
         std::initializer_list<QObject*> { txtBeginMarcNo, txtEndMarcNo, lstMarcField, lstUseMarcField })
@@ -204,14 +173,7 @@ bool frmExport03::eventFilter(QObject* watched, QEvent* event)
 
 void frmExport03::fieldListKey(QListWidget* list, int key)
 {
-    if (key == Qt::Key_Insert) {
-        const QString tag = AskFieldTag(this);
-        if (!tag.isEmpty())
-            list->addItem(tag);
-        return;
-    }
-    if (QListWidgetItem* item = list->currentItem(); item && item->isSelected())
-        delete item;
+    EditTagListKey(this, list, key);
 }
 
 void frmExport03::cmdOpen_Click()
@@ -252,14 +214,13 @@ void frmExport03::cmdSave_Click()
 
 QStringList frmExport03::listTexts() const
 {
-    return { cboMarcType->currentText(), cboDocType->currentText(), cboCountryCode->currentText(),
-        cboLangCode->currentText(), cboUseFlag->currentText() };
+    return MarcParamLists { cboMarcType, cboDocType, cboCountryCode, cboLangCode, cboUseFlag }.texts();
 }
 
 ExportFilters frmExport03::chosenFilters() const
 {
-    return { chosenCode(cboDocType), chosenCode(cboCountryCode), chosenCode(cboLangCode), chosenCode(cboMarcType),
-        chosenCode(cboUseFlag), txtBeginMarcNo->text(), txtEndMarcNo->text() };
+    return { ChosenCode(cboDocType), ChosenCode(cboCountryCode), ChosenCode(cboLangCode), ChosenCode(cboMarcType),
+        ChosenCode(cboUseFlag), txtBeginMarcNo->text(), txtEndMarcNo->text() };
 }
 
 void frmExport03::cmdNext_Click()

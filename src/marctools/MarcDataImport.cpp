@@ -153,15 +153,25 @@ short RaiseRegisterAfterImport(short kind, qint64 lastNumber)
     return 0;
 }
 
-QString MarcImportLog::LogPath()
+QString MarcImportLog::TmpFolder()
 {
     const QString tmp = gPaths.value(PathIndex::Tmp);
-    return (tmp.isEmpty() ? QDir::tempPath() + u'/' : tmp) + QStringLiteral("log.txt");
+    return tmp.isEmpty() ? QDir::tempPath() + u'/' : tmp;
+}
+
+QString MarcImportLog::LogPath()
+{
+    return TmpFolder() + QStringLiteral("log.txt");
 }
 
 bool MarcImportLog::open(QString* why)
 {
-    m_file.setFileName(LogPath());
+    return openAt(LogPath(), why);
+}
+
+bool MarcImportLog::openAt(const QString& path, QString* why)
+{
+    m_file.setFileName(path);
     QDir().mkpath(QFileInfo(m_file).absolutePath());
     if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return true;
@@ -187,9 +197,14 @@ void MarcImportLog::failure(const QString& head, const QStringList& reasons, con
     for (const QString& r : reasons)
         line(r);
     // The bytes as read, so the record can be mended and imported again from the log.
-    m_file.write(recordBytes);
-    m_file.write("\r\n");
+    bytesLine(recordBytes);
     line(QString(37, u'-'));
+}
+
+void MarcImportLog::bytesLine(const QByteArray& bytes)
+{
+    m_file.write(bytes);
+    m_file.write("\r\n");
 }
 
 void MarcImportLog::close()

@@ -52,22 +52,27 @@ short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint6
 short RaiseRegisterAfterImport(short kind, qint64 lastNumber);
 
 // "log.txt" in the TMP folder, replaced by each run: the files read and the records not imported,
-// GBK with CR LF.
+// GBK with CR LF. The import wizard keeps its own day's log in the same form (openAt).
 class MarcImportLog
 {
 public:
     // False when the log cannot be written (why says so).
     bool open(QString* why);
+    // The same for another file of the TMP folder (its folder is made when missing).
+    bool openAt(const QString& path, QString* why);
     void file(const QString& path);
     // A record that was not imported: the head, the reasons, the record's bytes as read, the dashes.
     void failure(const QString& head, const QStringList& reasons, const QByteArray& recordBytes);
     void close();
     QString path() const { return m_file.fileName(); }
+    // One line of text; the bytes of a record as read, as one line.
+    void line(const QString& text);
+    void bytesLine(const QByteArray& bytes);
 
     static QString LogPath();
+    // The TMP folder, ending in "/" (the system's temporary folder when none is set).
+    static QString TmpFolder();
 
 private:
-    void line(const QString& text);
-
     QFile m_file;
 };

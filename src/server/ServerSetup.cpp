@@ -3,6 +3,7 @@
 #include "server/CalendarProcedures.h"
 #include "server/CatalogAidProcedures.h"
 #include "server/CodeTableProcedures.h"
+#include "server/HoldingsProcedures.h"
 #include "server/LoanRuleProcedures.h"
 #include "server/LocationProcedures.h"
 #include "server/MarcProcedures.h"
@@ -33,6 +34,7 @@ void InstallServer()
     RegisterSessionProcedures();
     RegisterOperatorProcedures();
     RegisterLoanRuleProcedures();
+    RegisterHoldingsProcedures();
     RegisterCalendarProcedures();
 }
 

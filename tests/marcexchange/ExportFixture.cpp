@@ -88,11 +88,6 @@ void Tick(QAbstractButton* button)
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
 }
 
-QString RecNo(int n)
-{
-    return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'));
-}
-
 void ExportWizardTest::SetUp()
 {
     ModuleWindowTest::SetUp();

@@ -1,0 +1,390 @@
+#include "marcexchange/ImportLoader.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/ResultShape.h"
+#include "core/SysParams.h"
+#include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
+#include "marc/Iso2709.h"
+#include "marc/IsoFile.h"
+#include "marc/MarcErrors.h"
+#include "marc/RecordSaving.h"
+#include "marcexchange/MarcExchangeParam.h"
+#include "marctools/MarcDataImport.h"
+#include "marctools/MarcJobRun.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTime>
+
+namespace {
+
+constexpr int kSpeedRecords = 100;
+constexpr int kCopyPositions = 13;
+const QString kSource = QStringLiteral("ImportMarcFiles");
+const QString kMarcError = QStringLiteral("MARC 转换 Error!");
+const QString kHoldingsError = QStringLiteral("CallNo/Prop/Item 转换 Error!");
+const QString kDashes = QString(26, u'-');
+
+// 906 positions (0-based) of the copy's values.
+enum CopyPos
+{
+    PropNo,
+    Location,
+    CallNo,
+    BarCode,
+    BookStat,
+    Carrier,
+    Price,
+    Year,
+    VolPeri,
+    InDate,
+    GetMode,
+    Attachment,
+    Remark
+};
+
+QString timeOfDay()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
+
+// The subfields of a data field's text (indicators first), each its code and value.
+QList<std::pair<QChar, QString>> subfieldsOf(const QString& fieldText)
+{
+    QList<std::pair<QChar, QString>> list;
+    const QList<QStringView> pieces = QStringView(fieldText).split(QChar(Iso::SubfieldMark));
+    for (qsizetype i = 1; i < pieces.size(); ++i)
+        list.append({ pieces[i].isEmpty() ? QChar() : pieces[i].front(), pieces[i].mid(1).toString() });
+    return list;
+}
+
+// The first value of a subfield code in a field's text; empty when it has none.
+QString firstValue(const QList<std::pair<QChar, QString>>& subfields, char16_t code)
+{
+    for (const auto& [c, value] : subfields)
+        if (c == QChar(code))
+            return value;
+    return QString();
+}
+
+bool isTenDigits(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{10}$"));
+    return digits.match(text).hasMatch();
+}
+
+// Raises a failure of the record in hand that is no database status, for the run to collect.
+short refuse(const QString& why)
+{
+    RaiseMarcError(kSource, why);
+    ReportMarcError();
+    return -1;
+}
+
+// The database's failure of the record in hand, for the run to collect.
+short dbFailure()
+{
+    ReportMarcError();
+    return -1;
+}
+
+// One run: the files, the records of each, the counters and the log.
+class ImportRun
+{
+public:
+    ImportRun(MarcJobRun& run, const ImportDisplay& display)
+        : m_run(run)
+        , m_display(display)
+    {
+    }
+
+    void importFile(const QString& path);
+    void show();
+
+    ImportProgress progress;
+    MarcImportLog log;
+
+private:
+    void importPiece(const IsoFilePiece& piece, const QString& path);
+    short importRecord(const IsoFilePiece& piece, QString* heading);
+    void countFailure(const QString& heading, const QByteArray& bytes);
+    void countRecord();
+
+    MarcJobRun& m_run;
+    const ImportDisplay& m_display;
+    QElapsedTimer m_elapsed;
+    qint64 m_speedMarkMs = 0;
+    int m_speedCount = 0;
+};
+
+void ImportRun::show()
+{
+    if (m_display)
+        m_display(progress);
+}
+
+void ImportRun::importFile(const QString& path)
+{
+    if (!m_elapsed.isValid())
+        m_elapsed.start();
+    log.file(path);
+    IsoFileReader reader(path);
+    QString why;
+    if (!reader.open(&why)) {
+        m_run.runRecord(path, [&] { return refuse(QStringLiteral("文件%1不能读取：%2").arg(path, why)); });
+        countFailure(kMarcError, QByteArray());
+        return;
+    }
+    IsoFilePiece piece;
+    while (reader.next(piece))
+        importPiece(piece, path);
+    if (!reader.error().isEmpty()) {
+        m_run.runRecord(path, [&] {
+            return refuse(QStringLiteral("文件%1读到第%2行时出错：%3").arg(path).arg(piece.line).arg(reader.error()));
+        });
+        countFailure(kMarcError, QByteArray());
+    }
+}
+
+void ImportRun::importPiece(const IsoFilePiece& piece, const QString& path)
+{
+    const QString place = QStringLiteral("%1第%2行").arg(path).arg(piece.line);
+    QString heading = kMarcError;
+    const int failedBefore = m_run.failed();
+    m_run.runRecord(place, [&] { return importRecord(piece, &heading); });
+    if (m_run.failed() > failedBefore)
+        countFailure(heading, piece.bytes);
+    else
+        ++progress.num;
+    countRecord();
+}
+
+short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
+{
+    const ExchangeParams& params = MarcExchangeParam;
+    if (!piece.isRecord)
+        return refuse(QStringLiteral("有不是MARC记录的内容"));
+    // A fresh record each time: nothing of the record before stays with it.
+    MarcRecord record;
+    QString why;
+    if (IsoBytesToMarc(piece.bytes, record, &why) < 0)
+        return refuse(QStringLiteral("记录不能读取：") + why);
+
+    const QChar type = record.leader.at(7);
+    if (type == u'm' || type == u'M')
+        record.doc_type = QStringLiteral("01");
+    else if (type == u's' || type == u'S')
+        record.doc_type = QStringLiteral("11");
+    else
+        record.doc_type = params.DocTypeCode;
+    record.use_flag = params.UseFlag;
+    record.marc_type = params.MarcType;
+    record.lang = params.LangCode;
+    record.country = params.CountryCode;
+    record.cata_oper = GetSysInfo(4).toString().left(4);
+    ResetMarcCursor();
+    record.recno = NextMarcField(record, u"001");
+    // The number is the record's key: a file without the system's numbers belongs to the three-family
+    // import, which numbers its records.
+    if (!isTenDigits(record.recno))
+        return refuse(record.recno.isEmpty()
+                ? QStringLiteral("记录没有记录号（001），没有导入")
+                : QStringLiteral("记录号（001）“%1”不是十位数字，没有导入").arg(record.recno));
+
+    gSql = QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no=") + QuoteSqlText(record.recno);
+    ResultShape found;
+    if (LIB_DB_Select(gSql, found) < 0)
+        return dbFailure();
+    const bool exists = found.recordCount() > 0;
+    if (!exists) {
+        ResetMarcCursor();
+        const QString f005 = NextMarcField(record, u"005");
+        record.cata_date = f005.left(4) + u'-' + f005.mid(4, 2) + u'-' + f005.mid(6, 2);
+        record.kind = 0;
+    }
+
+    if (LIB_DB_BeginTrans() < 0)
+        return dbFailure();
+    short status = 0;
+    if (!exists) {
+        *heading = kMarcError;
+        // The discard list takes fields from the stored record only: the holdings are read from the
+        // record as it came.
+        MarcRecord stored = record;
+        for (const QString& tag : params.DiscardFields)
+            if (status == 0 && DeleteMarcField(stored, tag) < 0)
+                status = -1;
+        if (status == 0)
+            status = SaveMarc(stored, 1);
+        // The register stands at least at the number now taken, or the next record numbered here
+        // would collide with it.
+        if (status == 0 && RaiseMarcRegister(0, record.recno.toLongLong(), RegisterRaise::AtLeast) < 0)
+            status = dbFailure();
+    }
+    if (status == 0) {
+        *heading = kHoldingsError;
+        status = ImportHoldings(record, log, &progress.refusedCallNumbers);
+    }
+    if (status == 0 && LIB_DB_CommitTrans() < 0)
+        status = dbFailure();
+    if (status < 0) {
+        const ErrorRecord failure = CurrentErrorRecord();
+        LIB_DB_Rollback();
+        RestoreErrorRecord(failure);
+    }
+    return status;
+}
+
+void ImportRun::countFailure(const QString& heading, const QByteArray& bytes)
+{
+    ++progress.errNum;
+    log.line(heading);
+    // A failed copy has written its reason already, ahead of the heading.
+    if (heading == kMarcError)
+        for (const QString& reason : m_run.recordReports())
+            log.line(reason);
+    log.bytesLine(bytes);
+    log.line(kDashes);
+}
+
+void ImportRun::countRecord()
+{
+    if (++m_speedCount >= kSpeedRecords) {
+        const qint64 now = m_elapsed.elapsed();
+        progress.speed = QString::asprintf("%05.2f", double(now - m_speedMarkMs) / 1000.0 / kSpeedRecords);
+        ++progress.speedMarks;
+        m_speedMarkMs = now;
+        m_speedCount = 0;
+    }
+    progress.curTime = timeOfDay();
+}
+
+} // namespace
+
+QString ImportLogPath()
+{
+    return MarcImportLog::TmpFolder() + QStringLiteral("Import") + GetSysInfo(1).toString().left(10)
+        + QStringLiteral(".txt");
+}
+
+bool ImportPriceArgument(const QString& text, QString* argument)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)$"));
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        *argument = QStringLiteral("NULL");
+        return true;
+    }
+    if (!decimal.match(t).hasMatch())
+        return false;
+    *argument = QString::number(t.toDouble(), 'f', 2);
+    return true;
+}
+
+QStringList CopyFieldValues(const QString& fieldText)
+{
+    QStringList values;
+    for (const auto& [code, value] : subfieldsOf(fieldText)) {
+        if (values.size() == kCopyPositions)
+            break;
+        values << value;
+    }
+    while (values.size() < kCopyPositions)
+        values << QString();
+    return values;
+}
+
+short ImportHoldings(const MarcRecord& record, MarcImportLog& log, int* refusedCallNumbers)
+{
+    const QString recno = QuoteSqlText(record.recno);
+    ResetMarcCursor();
+    for (QString f = NextMarcField(record, u"905"); !f.isEmpty(); f = NextMarcField(record, u"905")) {
+        const auto subfields = subfieldsOf(f);
+        const QString callNo = firstValue(subfields, u'a');
+        if (callNo.isEmpty())
+            continue;
+        gSql = QStringLiteral("insert_call_no_lst ")
+            + QStringList { QuoteSqlText(callNo), QuoteSqlText(firstValue(subfields, u'b')),
+                  QuoteSqlText(firstValue(subfields, u'c')), QuoteSqlText(firstValue(subfields, u'd')), recno }
+                  .join(u',')
+            + QStringLiteral(",0,0,0,0,0,0");
+        if (LIB_DB_CallProc(gSql, 0) < 0) {
+            log.line(gErrDesc);
+            ++*refusedCallNumbers;
+            ClearErrorRecord();
+        }
+    }
+
+    const QString oper = QuoteSqlText(GetSysInfo(4).toString());
+    const QString empty = QStringLiteral("''");
+    ResetMarcCursor();
+    for (QString f = NextMarcField(record, u"906"); !f.isEmpty(); f = NextMarcField(record, u"906")) {
+        const QStringList v = CopyFieldValues(f);
+        const auto q = [&v](CopyPos pos) { return QuoteSqlText(v[pos]); };
+        QString price;
+        if (!ImportPriceArgument(v[Price], &price)) {
+            const QString why = QStringLiteral("财产号%1的价格“%2”不是数字").arg(v[PropNo], v[Price]);
+            log.line(why);
+            return refuse(why);
+        }
+        gSql = QStringLiteral("insert_indi_acct ")
+            + QStringList { q(PropNo), empty, recno, empty, price, q(Location), empty, empty, q(CallNo), q(Year),
+                  q(VolPeri), q(BarCode), q(InDate), q(BookStat), empty, q(Attachment), empty, oper, q(Remark),
+                  q(Carrier), q(GetMode) }
+                  .join(u',');
+        if (LIB_DB_CallProc(gSql, 0) < 0) {
+            log.line(gErrDesc);
+            return dbFailure();
+        }
+        if (v[BarCode].isEmpty())
+            continue;
+        gSql = QStringLiteral("insert_item ")
+            + QStringList { q(PropNo), recno, q(Carrier), q(Location), q(CallNo), q(BarCode), q(BookStat),
+                  QuoteSqlText(QStringLiteral("0")), q(Year), q(VolPeri), price, q(InDate), QStringLiteral("0"),
+                  QStringLiteral("0"), empty, empty, empty, empty, empty, q(Attachment), empty, oper }
+                  .join(u',');
+        if (LIB_DB_CallProc(gSql, 0) < 0) {
+            log.line(gErrDesc);
+            return dbFailure();
+        }
+    }
+    return 0;
+}
+
+ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
+{
+    ExchangeParams& params = MarcExchangeParam;
+    ImportRun import(run, display);
+    if (params.ImportFile.isEmpty() && params.ImportDir.isEmpty()) {
+        ShowMessage(QStringLiteral("E没有选择要导入的文件或目录，没有导入任何记录。"));
+        return import.progress;
+    }
+    import.progress.logPath = ImportLogPath();
+    QString why;
+    if (!import.log.openAt(import.progress.logPath, &why)) {
+        ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
+        return import.progress;
+    }
+    const bool folderRun = params.ImportFile.isEmpty();
+    const QStringList files = ImportFiles(params.ImportFile, params.ImportDir);
+
+    run.begin();
+    import.progress.startTime = timeOfDay();
+    run.startRecords(0, [&import](int, int, const QString&) { import.show(); });
+    for (const QString& path : files) {
+        if (folderRun)
+            params.ImportFile = path;
+        import.importFile(path);
+    }
+    if (folderRun)
+        params.ImportFile.clear();
+    import.log.close();
+    run.finish(QString(), QString());
+    import.show();
+    const bool anyFailed = import.progress.errNum > 0 || import.progress.refusedCallNumbers > 0;
+    ShowMessage(anyFailed ? QStringLiteral("ICM301") : QStringLiteral("ICM300"));
+    return import.progress;
+}

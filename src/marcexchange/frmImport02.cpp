@@ -1,0 +1,58 @@
+#include "marcexchange/frmImport02.h"
+
+#include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/frmImport01.h"
+#include "marcexchange/frmImport03.h"
+#include "platform/widgets/PathChooser.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+frmImport02::frmImport02(QWidget* parent)
+    : WizardStep(parent)
+    , chooser(new PathChooser(this))
+    , txtPath(new QLineEdit(this))
+{
+    setObjectName(QStringLiteral("frmImport02"));
+    setWindowTitle(kImportWizardTitle);
+    txtPath->setObjectName(QStringLiteral("txtPath"));
+    txtPath->setReadOnly(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chooser, 1);
+    layout->addWidget(new QLabel(QStringLiteral("已经选择的目标："), this));
+    layout->addWidget(txtPath);
+    layout->addLayout(makeButtons(true));
+    resize(550, 400);
+
+    // The box stays empty until the operator moves in the lists.
+    connect(chooser, &PathChooser::driveChanged, txtPath, &QLineEdit::setText);
+    connect(chooser, &PathChooser::folderChanged, txtPath, &QLineEdit::setText);
+    connect(chooser, &PathChooser::fileClicked, txtPath, &QLineEdit::setText);
+    connect(cmdNext, &QPushButton::clicked, this, &frmImport02::cmdNext_Click);
+    connect(cmdBack, &QPushButton::clicked, this, &frmImport02::cmdBack_Click);
+}
+
+bool frmImport02::fileChosen() const
+{
+    return !chooser->selectedFile().isEmpty();
+}
+
+void frmImport02::cmdNext_Click()
+{
+    if (fileChosen()) {
+        MarcExchangeParam.ImportDir.clear();
+        MarcExchangeParam.ImportFile = txtPath->text();
+    } else {
+        MarcExchangeParam.ImportDir = txtPath->text();
+        MarcExchangeParam.ImportFile.clear();
+    }
+    moveTo(WizardStepOf<frmImport03>(this));
+}
+
+void frmImport02::cmdBack_Click()
+{
+    moveTo(WizardStepOf<frmImport01>(this));
+}

@@ -1,0 +1,391 @@
+// The import loader without its window: lines written as the internal-format export writes them,
+// imported into a fresh database on both backends; the records, call numbers, copies and items read
+// back, the counters, the register and the day's log.
+#include "MarcToolsFixture.h"
+
+#include "core/CodeTables.h"
+#include "core/LibDb.h"
+#include "core/ResultShape.h"
+#include "core/SysParams.h"
+#include "marc/FieldCursor.h"
+#include "marc/Iso2709.h"
+#include "marc/RecordSaving.h"
+#include "marcexchange/ImportLoader.h"
+#include "marcexchange/MarcExchangeParam.h"
+#include "marctools/MarcJobRun.h"
+#include "platform/text/Gbk.h"
+#include "support/TestProgramFolder.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kLetters = QStringLiteral("abcdefghijklm");
+
+// A 906 field: the values by position, under the codes given (the writer's a to m by default).
+TestField copyField(const QStringList& values, const QString& codes = kLetters)
+{
+    QString body = QStringLiteral("  ");
+    for (int i = 0; i < values.size(); ++i)
+        body += Sub(codes[i], values[i]);
+    return { QStringLiteral("906"), body };
+}
+
+TestField callNoField(const QString& callNo, const QString& clsId, const QString& count = QStringLiteral("1"))
+{
+    return { QStringLiteral("905"),
+        QStringLiteral("  ") + Sub(u'a', callNo) + Sub(u'b', clsId) + Sub(u'c', QStringLiteral("01"))
+            + Sub(u'd', QStringLiteral("02")) + Sub(u'f', count) };
+}
+
+// A copy as the writer gives it: property number, location, call number, bar code, then the rest.
+QStringList copy(const QString& prop, const QString& barCode, const QString& price = QStringLiteral("25.00"),
+    const QString& callNo = QStringLiteral("I247/1"))
+{
+    return { prop, QStringLiteral("A"), callNo, barCode, QStringLiteral("01"), QStringLiteral("01"), price,
+        QStringLiteral("2024"), QStringLiteral("v.1"), QStringLiteral("2024-03-01"), QStringLiteral("02"),
+        QStringLiteral("CD"), QStringLiteral("备注") };
+}
+
+// One record as the export writes it: 001 (none when recno is null), 005, a title, then the holdings.
+QByteArray record(const QString& recno, const QList<TestField>& holdings = {}, QChar level = u'm')
+{
+    QList<TestField> fields;
+    if (!recno.isNull())
+        fields << TestField { QStringLiteral("001"), recno };
+    fields << TestField { QStringLiteral("005"), QStringLiteral("20240315101010.0") }
+           << TestField { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名") + recno) };
+    fields += holdings;
+    QString leader = QStringLiteral("00000nam0 2200000   450 ");
+    leader[7] = level;
+    return gbk::encode(BuildIso(fields, leader));
+}
+
+QByteArray lines(const QList<QByteArray>& records)
+{
+    QByteArray bytes;
+    for (const QByteArray& r : records)
+        bytes += r + "\r\n";
+    return bytes;
+}
+
+class ImportLoader : public MarcToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        MarcToolsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        program = std::make_unique<TestProgramFolder>();
+        ASSERT_TRUE(dir.isValid());
+        ExchangeParams& p = MarcExchangeParam;
+        p = ExchangeParams();
+        p.MarcType = QStringLiteral("C");
+        p.DocTypeCode = QStringLiteral("06");
+        p.LangCode = QStringLiteral("chi");
+        p.CountryCode = QStringLiteral("CN");
+        p.UseFlag = QStringLiteral("3");
+    }
+    void TearDown() override
+    {
+        MarcExchangeParam = ExchangeParams();
+        program.reset();
+        MarcToolsTest::TearDown();
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    // Imports the file (a folder when file is empty) as the Import button does.
+    ImportProgress import(const QString& file, const QString& folder = QString())
+    {
+        MarcExchangeParam.ImportFile = file;
+        MarcExchangeParam.ImportDir = folder;
+        messages->clearShown();
+        MarcJobRun run(nullptr, {}, nullptr);
+        return ImportMarcFiles(run);
+    }
+    ImportProgress importBytes(const QByteArray& bytes) { return import(writeFile("in.iso", bytes)); }
+
+    static QStringList logLines(const ImportProgress& p)
+    {
+        QFile f(p.logPath);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = gbk::decode(f.readAll()).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    static QStringList copies(const QString& recno)
+    {
+        return rows(QStringLiteral("SELECT prop_no, bar_code, price, location, call_no, book_stat_code, "
+                                   "carrier_code, year, vol_peri, in_date, get_mode_code, attachment, remark, "
+                                   "resp_wkr FROM indi_acct WHERE marc_rec_no = '%1' ORDER BY prop_no")
+                        .arg(recno));
+    }
+    static QString header(const QString& recno)
+    {
+        return rows(QStringLiteral("SELECT doc_type_code, marc_type, lang_code, country_code, marc_use_flag FROM "
+                                   "marc WHERE marc_rec_no = '%1'")
+                        .arg(recno))
+            .value(0);
+    }
+
+    std::unique_ptr<TestProgramFolder> program;
+    QTemporaryDir dir;
+};
+
+struct LineCase
+{
+    const char* what;
+    QByteArray bytes;
+    int num;
+    int errNum;
+    QString message;
+    std::function<void()> check;
+};
+
+TEST_P(ImportLoader, EachLineIsImportedCountedOrRefusedAsItDeserves)
+{
+    const QString existing = storeFixtures().value(0);
+    ASSERT_FALSE(existing.isEmpty());
+    const QString storedBefore
+        = rows(QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no = '%1'").arg(existing)).join(u'\n');
+    const QList<LineCase> cases {
+        { "price 25.00", lines({ record("0000000101", { copyField(copy("P101", "B101")) }) }), 1, 0, "ICM300",
+            [] {
+                EXPECT_EQ(copies("0000000101").value(0),
+                    QStringLiteral("P101|B101|25|A|I247/1|01|01|2024|v.1|2024-03-01|02|CD|备注|ADM"));
+                EXPECT_EQ(rows("SELECT bar_code, price, book_lend_flag, year_circ_times FROM item WHERE "
+                               "prop_no = 'P101'"),
+                    QStringList { "B101|25|0|0" });
+            } },
+        { "empty price", lines({ record("0000000102", { copyField(copy("P102", "", "")) }) }), 1, 0, "ICM300",
+            [] {
+                EXPECT_EQ(rows("SELECT price FROM indi_acct WHERE prop_no = 'P102'"), QStringList { "<null>" });
+                EXPECT_EQ(count("SELECT count(*) FROM item WHERE prop_no = 'P102'"), 0) << "no bar code, no item";
+            } },
+        { "price with a currency", lines({ record("0000000103", { copyField(copy("P103", "B103", "CNY25.00")) }) }), 0,
+            1, "ICM301",
+            [] {
+                EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no = '0000000103'"), 0) << "rolled back";
+                EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE prop_no = 'P103'"), 0);
+            } },
+        { "price that is a statement",
+            lines({ record("0000000104", { copyField(copy("P104", "B104", "1); drop table marc; --")) }) }), 0, 1,
+            "ICM301",
+            [] {
+                EXPECT_GT(count("SELECT count(*) FROM marc"), 0) << "the table stays";
+                EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no = '0000000104'"), 0);
+            } },
+        { "no 001", lines({ record(QString(), { copyField(copy("P105", "B105")) }) }), 0, 1, "ICM301",
+            [] { EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE prop_no = 'P105'"), 0); } },
+        { "001 of another system", lines({ record("ocm42943498") }), 0, 1, "ICM301",
+            [] { EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no = 'ocm42943498'"), 0); } },
+        { "stored number: holdings only",
+            lines({ record(existing, { callNoField("K1/1", "01"), copyField(copy("P106", "B106")) }, u's') }), 1, 0,
+            "ICM300",
+            [&] {
+                EXPECT_EQ(
+                    rows(QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no = '%1'").arg(existing)).join(u'\n'),
+                    storedBefore)
+                    << "the stored record is not touched";
+                EXPECT_EQ(rows(QStringLiteral("SELECT call_no, marc_rec_no FROM call_no_lst WHERE call_no = 'K1/1'")),
+                    QStringList { "K1/1|" + existing });
+                EXPECT_EQ(copies(existing).size(), 1);
+            } },
+        { "leader/07 m, s and a",
+            lines({ record("0000000107"), record("0000000108", {}, u's'), record("0000000109", {}, u'a') }), 3, 0,
+            "ICM300",
+            [] {
+                EXPECT_EQ(header("0000000107"), QStringLiteral("01|C|CHI|CN|3"));
+                EXPECT_EQ(header("0000000108"), QStringLiteral("11|C|CHI|CN|3"));
+                EXPECT_EQ(header("0000000109"), QStringLiteral("06|C|CHI|CN|3")) << "step 3's, not the record before";
+            } },
+        { "906 with four subfields", lines({ record("0000000110", { copyField({ "P110", "A", "I247/1", "B110" }) }) }),
+            1, 0, "ICM300",
+            [] {
+                EXPECT_EQ(copies("0000000110").value(0),
+                    QStringLiteral(
+                        "P110|B110|<null>|A|I247/1|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|ADM"));
+                EXPECT_EQ(count("SELECT count(*) FROM item WHERE prop_no = 'P110'"), 1);
+            } },
+        { "906 subfields out of order",
+            lines({ record("0000000111", { copyField(copy("P111", "B111"), QStringLiteral("mlkjihgfedcba")) }) }), 1, 0,
+            "ICM300",
+            [] { EXPECT_EQ(copies("0000000111").value(0).section(u'|', 0, 2), QStringLiteral("P111|B111|25")); } },
+        { "905 without $a or without $b",
+            lines({ record("0000000112",
+                { { QStringLiteral("905"), QStringLiteral("  ") + Sub(u'b', "01") }, callNoField("K2/1", ""),
+                    callNoField("K3/1", "01") }) }),
+            1, 0, "ICM301",
+            [] {
+                EXPECT_EQ(
+                    rows("SELECT call_no FROM call_no_lst WHERE marc_rec_no = '0000000112'"), QStringList { "K3/1" })
+                    << "no class id is refused, the record and the next call number go on";
+            } },
+        { "three records on one line", record("0000000113") + record("0000000114") + record("0000000115") + "\r\n", 3,
+            0, "ICM300",
+            [] {
+                EXPECT_EQ(
+                    count("SELECT count(*) FROM marc WHERE marc_rec_no BETWEEN '0000000113' AND '0000000115'"), 3);
+            } },
+        { "an empty middle line", record("0000000116") + "\r\n\r\n" + record("0000000117") + "\r\n", 2, 0, "ICM300",
+            [] {
+                EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no IN ('0000000116', '0000000117')"), 2);
+            } },
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportProgress p = importBytes(c.bytes);
+        EXPECT_EQ(p.num, c.num);
+        EXPECT_EQ(p.errNum, c.errNum);
+        EXPECT_EQ(messages->codes(), QStringList { c.message });
+        c.check();
+    }
+}
+
+TEST_P(ImportLoader, AnExportedFileComesBackWholeAndASecondImportDuplicatesNothing)
+{
+    const QList<QByteArray> exported {
+        record("0000000201",
+            { callNoField("I247/1", "01", "2"), callNoField("I247/2", "02", "1"), copyField(copy("2000A1", "B201")),
+                copyField(copy("2000A2", "")), copyField(copy("2000A3", "B203", "12.50", "I247/2")) }),
+        record("0000000202"),
+        record("0000000203", { callNoField("J1/5", "01"), copyField(copy("2000A4", "B204")) }, u's'),
+    };
+    const QString file = writeFile("export.mrc", lines(exported));
+    ImportProgress p = import(file);
+    EXPECT_EQ(p.num, 3);
+    EXPECT_EQ(p.errNum, 0);
+    EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
+    for (const QByteArray& line : exported) {
+        MarcRecord parsed;
+        ASSERT_EQ(IsoBytesToMarc(line, parsed), 0);
+        ResetMarcCursor();
+        const MarcRecord stored = load(0, NextMarcField(parsed, u"001"));
+        EXPECT_EQ(MarcToIsoBytes(stored), line) << "the stored text is the exported line";
+    }
+    const QStringList callNumbers { "I247/1|01|01|02|0000000201", "I247/2|02|01|02|0000000201",
+        "J1/5|01|01|02|0000000203" };
+    const QString callSql
+        = "SELECT call_no, cls_id, lend_grd, circ_type_code, marc_rec_no FROM call_no_lst ORDER BY call_no";
+    EXPECT_EQ(rows(callSql), callNumbers);
+    const QStringList copyRows = rows("SELECT prop_no, marc_rec_no, call_no, price FROM indi_acct ORDER BY prop_no");
+    EXPECT_EQ(copyRows,
+        (QStringList { "2000A1|0000000201|I247/1|25", "2000A2|0000000201|I247/1|25", "2000A3|0000000201|I247/2|12.5",
+            "2000A4|0000000203|I247/1|25" }));
+    EXPECT_EQ(rows("SELECT prop_no, bar_code FROM item ORDER BY prop_no"),
+        (QStringList { "2000A1|B201", "2000A3|B203", "2000A4|B204" }));
+
+    p = import(file);
+    EXPECT_EQ(p.errNum, 2) << "each record with copies fails on them and is rolled back";
+    EXPECT_EQ(p.num, 1);
+    EXPECT_EQ(messages->codes(), QStringList { "ICM301" });
+    EXPECT_EQ(rows(callSql), callNumbers);
+    EXPECT_EQ(rows("SELECT prop_no, marc_rec_no, call_no, price FROM indi_acct ORDER BY prop_no"), copyRows);
+    EXPECT_EQ(count("SELECT count(*) FROM item"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), 3);
+    const QStringList log = logLines(p);
+    EXPECT_EQ(log.value(0), QStringLiteral("MARC 文件：") + file);
+    EXPECT_EQ(log.count(QStringLiteral("CallNo/Prop/Item 转换 Error!")), 2);
+    EXPECT_EQ(log.count(QString(26, u'-')), 2);
+    // A copy stands twice under its property number and its bar code; the server names either.
+    const QStringList copyRefusals = log.filter(QRegularExpression(
+        QStringLiteral("ORA-00001.*(PK_INDI_ACCT|INDI_BARCODE_IDX)"), QRegularExpression::CaseInsensitiveOption));
+    EXPECT_EQ(copyRefusals.size(), 2) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("PK_CALL_NO_LST"), Qt::CaseInsensitive).size() >= 3);
+}
+
+TEST_P(ImportLoader, TheRegisterStandsAtLeastAtTheHighestNumberImported)
+{
+    execute("UPDATE marc_number SET marc_number = 5");
+    const ImportProgress p = importBytes(lines({ record("0000000700"), record("0000000650") }));
+    EXPECT_EQ(p.num, 2);
+    EXPECT_GE(rows("SELECT marc_number FROM marc_number").value(0).toLongLong(), 700);
+    MarcRecord next;
+    ASSERT_EQ(IsoBytesToMarc(record(QString()), next), 0);
+    next.marc_type = QStringLiteral("C");
+    next.doc_type = QStringLiteral("01");
+    next.use_flag = QStringLiteral("3");
+    EXPECT_EQ(SaveMarc(next, 0), 0);
+    EXPECT_GT(next.recno.toLongLong(), 700) << "the next number handed out collides with none imported";
+}
+
+TEST_P(ImportLoader, TheLogNamesEachFileAndEachFailedRecordWithItsLine)
+{
+    writeFile("a.iso", lines({ record("0000000301") }));
+    const QByteArray bad = record("0000000302", { copyField(copy("P302", "B302", "CNY1")) });
+    writeFile("b.iso", lines({ bad, record("abc") }));
+    const ImportProgress p = import(QString(), dir.path());
+    EXPECT_EQ(p.num, 1);
+    EXPECT_EQ(p.errNum, 2);
+    EXPECT_TRUE(MarcExchangeParam.ImportFile.isEmpty()) << "a folder run leaves no file behind";
+    const QStringList log = logLines(p);
+    ASSERT_GE(log.size(), 8);
+    EXPECT_EQ(log[0], QStringLiteral("MARC 文件：") + dir.filePath("a.iso"));
+    EXPECT_EQ(log[1], QStringLiteral("MARC 文件：") + dir.filePath("b.iso"));
+    EXPECT_TRUE(log[2].contains(QStringLiteral("CNY1")));
+    EXPECT_EQ(log[3], QStringLiteral("CallNo/Prop/Item 转换 Error!"));
+    EXPECT_EQ(log[4], gbk::decode(bad));
+    EXPECT_EQ(log[5], QString(26, u'-'));
+    EXPECT_EQ(log[6], QStringLiteral("MARC 转换 Error!"));
+    EXPECT_TRUE(log[7].contains(QStringLiteral("abc")));
+    EXPECT_TRUE(p.logPath.endsWith(QStringLiteral("Import") + GetSysInfo(1).toString().left(10) + ".txt"));
+}
+
+TEST_P(ImportLoader, TheSpeedIsShownAfterEachHundredRecordsFailedOnesIncluded)
+{
+    QList<QByteArray> records;
+    for (int i = 0; i < 250; ++i)
+        records << record(i % 2 ? QStringLiteral("x") : QStringLiteral("%1").arg(400 + i, 10, 10, QLatin1Char('0')));
+    QList<ImportProgress> shown;
+    MarcExchangeParam.ImportFile = writeFile("many.iso", lines(records));
+    MarcJobRun run(nullptr, {}, nullptr);
+    const ImportProgress p = ImportMarcFiles(run, [&](const ImportProgress& now) { shown << now; });
+    EXPECT_EQ(p.num, 125);
+    EXPECT_EQ(p.errNum, 125);
+    EXPECT_EQ(p.speedMarks, 2);
+    EXPECT_TRUE(QRegularExpression("^\\d\\d\\.\\d\\d$").match(p.speed).hasMatch()) << p.speed.toStdString();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last().num, 125) << "the labels end on the run's counters";
+}
+
+TEST_P(ImportLoader, ARunWithoutAFileOrAFolderReadsNothingAndSaysSo)
+{
+    const ImportProgress p = import(QString(), QString());
+    EXPECT_EQ(p.num + p.errNum, 0);
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_TRUE(messages->texts().value(0).contains(QStringLiteral("没有选择")));
+    const ImportProgress missing = import(dir.filePath("none.iso"));
+    EXPECT_EQ(missing.errNum, 1) << "an unreadable file is counted";
+    EXPECT_EQ(messages->codes(), QStringList { "ICM301" });
+}
+
+TEST(ImportPrice, OnlyADecimalNumberEntersTheCall)
+{
+    const QList<std::pair<QString, QString>> good { { "25.00", "25.00" }, { "", "NULL" }, { " 7 ", "7.00" },
+        { ".5", "0.50" } };
+    for (const auto& [text, argument] : good) {
+        QString out;
+        EXPECT_TRUE(ImportPriceArgument(text, &out)) << text.toStdString();
+        EXPECT_EQ(out, argument);
+    }
+    for (const QString text : { "CNY25.00", "1); drop table marc; --", "1e5", "25,00", "NaN" }) {
+        QString out;
+        EXPECT_FALSE(ImportPriceArgument(text, &out)) << text.toStdString();
+    }
+}
+
+OSTREL_STORE_PARAMS(ImportLoader);
+
+} // namespace

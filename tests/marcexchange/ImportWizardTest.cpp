@@ -1,0 +1,230 @@
+// The import wizard walked through its real buttons from the main menu: what each step records, the
+// summary, the question before the run, and the window during and after a run.
+#include "ExportFixture.h"
+#include "MarcTestSupport.h"
+
+#include "core/LibDb.h"
+#include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/frmImport01.h"
+#include "marcexchange/frmImport02.h"
+#include "marcexchange/frmImport03.h"
+#include "marcexchange/frmImport04.h"
+#include "marctools/FieldInputDialogs.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/PathChooser.h"
+#include "support/DialogPlayer.h"
+#include "support/MainWindowHands.h"
+#include "support/ScriptedMessages.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+template <class Step> Step& as(WizardStep& step)
+{
+    return static_cast<Step&>(step);
+}
+
+void insertTag(QListWidget* list, const QString& tag)
+{
+    PlayNextDialog<frmUnuseMarcField>([tag](frmUnuseMarcField& dialog) {
+        QTest::keyClicks(dialog.txtField, tag);
+        dialog.cmdOK->click();
+    });
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Insert);
+}
+
+// One record line with a number of the system's and a copy.
+QByteArray recordLine(int n)
+{
+    const QString recno = RecNo(n);
+    return gbk::encode(BuildIso({ { QStringLiteral("001"), recno },
+               { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名")) },
+               { QStringLiteral("906"),
+                   QStringLiteral("  ") + Sub(u'a', "P" + recno) + Sub(u'b', QStringLiteral("A"))
+                       + Sub(u'c', QStringLiteral("I1/1")) + Sub(u'd', "B" + recno) } }))
+        + "\r\n";
+}
+
+class ImportWizard : public ExportWizardTest
+{
+protected:
+    void SetUp() override
+    {
+        ExportWizardTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        logIn(QStringLiteral("LIB1"), { QStringLiteral("6000"), QStringLiteral("6005") });
+        ASSERT_TRUE(dir.isValid());
+        MarcExchangeParam = ExchangeParams();
+    }
+    void TearDown() override
+    {
+        MarcExchangeParam = ExchangeParams();
+        ExportWizardTest::TearDown();
+    }
+    void runImportFromMenu()
+    {
+        ASSERT_TRUE(ChooseMenuCommand(*mainWindow().cmdBar, QStringLiteral("L37"), MenuHand::Mouse));
+        settle();
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ImportWizard, NextWithNothingChosenLeadsToARunThatReadsNothingAndSaysSo)
+{
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    WizardPlayer player;
+    player
+        .then(QStringLiteral("frmImport01"),
+            [](WizardStep& s) {
+                EXPECT_EQ(s.windowTitle(), QStringLiteral("MARC导入程序"));
+                EXPECT_FALSE(as<frmImport01>(s).optExportType[1]->isEnabled());
+                EXPECT_EQ(s.cmdBack, nullptr);
+                s.cmdNext->click();
+            })
+        .then(QStringLiteral("frmImport02"),
+            [](WizardStep& s) {
+                EXPECT_TRUE(as<frmImport02>(s).txtPath->text().isEmpty());
+                s.cmdNext->click();
+            })
+        .then(QStringLiteral("frmImport03"),
+            [](WizardStep& s) {
+                auto& step = as<frmImport03>(s);
+                EXPECT_EQ(step.cboMarcType->currentText(), QStringLiteral("CN"));
+                EXPECT_EQ(step.cboUseFlag->currentText(), QStringLiteral("审校"));
+                s.cmdNext->click();
+            })
+        .then(QStringLiteral("frmImport04"), [](WizardStep& s) {
+            auto& step = as<frmImport04>(s);
+            EXPECT_EQ(step.Summary().split(QStringLiteral("\r\n")).value(2), QStringLiteral("目录下所有文件"));
+            step.cmdFinish->click();
+            EXPECT_FALSE(step.cmdFinish->isEnabled());
+            EXPECT_TRUE(step.cmdExit->isEnabled());
+            step.cmdExit->click();
+        });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(MarcExchangeParam.ExportType, 0);
+    EXPECT_TRUE(MarcExchangeParam.ImportDir.isEmpty() && MarcExchangeParam.ImportFile.isEmpty());
+    EXPECT_EQ(MarcExchangeParam.UseFlag, QStringLiteral("4"));
+    EXPECT_EQ(MarcExchangeParam.MarcType, QStringLiteral("C"));
+    ASSERT_EQ(messages.codes().value(0), QStringLiteral("QCM300"));
+    EXPECT_TRUE(messages.texts().value(1).contains(QStringLiteral("没有选择")))
+        << messages.texts().join(u'|').toStdString();
+}
+
+TEST_F(ImportWizard, AFileThenAnotherFolderChoosesTheFolder)
+{
+    ScriptedMessages messages;
+    writeFile("a.iso", recordLine(1));
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    WizardPlayer player;
+    player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"),
+            [&](WizardStep& s) {
+                auto& step = as<frmImport02>(s);
+                ASSERT_TRUE(step.chooser->setFolder(dir.path()));
+                ASSERT_TRUE(step.chooser->selectFile(QStringLiteral("a.iso")));
+                EXPECT_EQ(step.txtPath->text(), PathChooser::JoinPath(dir.path(), QStringLiteral("a.iso")));
+                EXPECT_TRUE(step.fileChosen());
+                ASSERT_TRUE(step.chooser->setFolder(other.path()));
+                EXPECT_FALSE(step.fileChosen());
+                s.cmdNext->click();
+            })
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdExit->click(); });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(MarcExchangeParam.ImportDir, other.path());
+    EXPECT_TRUE(MarcExchangeParam.ImportFile.isEmpty());
+}
+
+TEST_F(ImportWizard, DiscardTagsCancelAndARunWithItsButtonsOff)
+{
+    ScriptedMessages messages;
+    const QString file = writeFile("two.iso", recordLine(11) + recordLine(12));
+    bool checkedDuringRun = false;
+    WizardPlayer player;
+    player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"),
+            [&](WizardStep& s) {
+                auto& step = as<frmImport02>(s);
+                ASSERT_TRUE(step.chooser->setFolder(dir.path()));
+                ASSERT_TRUE(step.chooser->selectFile(QStringLiteral("two.iso")));
+                s.cmdNext->click();
+            })
+        .then(QStringLiteral("frmImport03"),
+            [](WizardStep& s) {
+                auto& step = as<frmImport03>(s);
+                for (const QString tag : { "801", "905", "906" })
+                    insertTag(step.lstMarcField, tag);
+                step.lstMarcField->setCurrentRow(1);
+                QTest::keyClick(step.lstMarcField, Qt::Key_Delete);
+                s.cmdNext->click();
+            })
+        .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
+            auto& step = as<frmImport04>(s);
+            const QStringList lines = step.Summary().split(QStringLiteral("\r\n"));
+            EXPECT_EQ(lines.value(0), QStringLiteral("系统内部MARC格式导入"));
+            EXPECT_EQ(lines.value(2), file);
+            EXPECT_TRUE(lines.contains(QStringLiteral("801,906,")));
+            messages.answer(PromptAnswer::Cancel);
+            QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+            EXPECT_TRUE(step.txtInfo->isVisible()) << "Cancel keeps the summary";
+            EXPECT_TRUE(step.cmdFinish->isEnabled());
+
+            messages.answer(PromptAnswer::Ok);
+            QTimer::singleShot(0, &step, [&] {
+                checkedDuringRun = true;
+                EXPECT_TRUE(step.isRunning());
+                EXPECT_FALSE(step.cmdBack->isEnabled());
+                EXPECT_FALSE(step.cmdExit->isEnabled());
+                EXPECT_FALSE(step.cmdFinish->isEnabled());
+                step.close();
+                EXPECT_TRUE(step.isVisible()) << "the close box is refused during a run";
+            });
+            QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+            EXPECT_FALSE(step.txtInfo->isVisible());
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("2"));
+            EXPECT_EQ(step.lblErrNum->text(), QStringLiteral("0"));
+            EXPECT_FALSE(step.cmdFinish->isEnabled()) << "off until step 3 prepares another run";
+            EXPECT_TRUE(step.cmdBack->isEnabled() && step.cmdExit->isEnabled());
+            step.cmdExit->click();
+        });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_TRUE(checkedDuringRun);
+    EXPECT_EQ(MarcExchangeParam.DiscardFields, (QStringList { "801", "906" }));
+    EXPECT_EQ(messages.codes(), (QStringList { "QCM300", "QCM300", "ICM300" }));
+    EXPECT_EQ(column(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")),
+        (QStringList { RecNo(11), RecNo(12) }));
+    EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM indi_acct ORDER BY prop_no")),
+        (QStringList { "P" + RecNo(11), "P" + RecNo(12) }))
+        << "the copies are read before 906 is discarded";
+}
+
+} // namespace
