@@ -3,6 +3,7 @@
 // the close box during a run.
 #include "ExportFixture.h"
 
+#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "marc/FieldCursor.h"
 #include "marc/Iso2709.h"
@@ -238,12 +239,15 @@ TEST_P(ExportRun, TheExportClickRunsTheRealWriterOfEachFormat)
         });
         QFile out(outFile());
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-        const QList<QByteArrayView> written = SplitIsoRecords(out.readAll());
+        const QByteArray text = out.readAll();
+        const QList<QByteArrayView> written = SplitIsoRecords(text);
         ASSERT_EQ(written.size(), 2) << type;
         MarcRecord first;
         ASSERT_EQ(IsoBytesToMarc(written[0], first), 0);
         ResetMarcCursor();
-        EXPECT_EQ(NextSubfieldValue(first, QStringLiteral("905a")), type == 0 ? QStringLiteral("K0") : QString());
+        EXPECT_EQ(NextSubfieldValue(first, QStringLiteral("905a")),
+            type == 0 ? QStringLiteral("K0") : QStringLiteral("G25-54/12"))
+            << "the internal format replaces the stored 905; standard MARC without holdings keeps it";
         ResetMarcCursor();
         EXPECT_EQ(NextSubfieldValue(first, QStringLiteral("906d")), type == 0 ? QStringLiteral("B0") : QString());
     }
