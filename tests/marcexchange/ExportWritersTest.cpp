@@ -609,4 +609,34 @@ TEST_P(ExportWriters, AFailedWriteEndsTheRunWithAReport)
     }
 }
 
+TEST_P(ExportWriters, RecordsWrittenByLibrariesAreExportedReadablyInBothFormats)
+{
+    if (SharedMarcFiles(QStringLiteral("gbk")).isEmpty())
+        GTEST_SKIP() << "no shared MARC records";
+    const QStringList numbers = storeSharedRecords();
+    ASSERT_GT(numbers.size(), 100);
+    for (int i = 0; i < numbers.size(); i += 3) {
+        execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'R%1', '01')")
+                    .arg(numbers[i]));
+        addCopy(numbers[i],
+            QStringLiteral("'P%1', 'A', 'R%1', 'S%1', '01', 'BK', 1, '2000', NULL, NULL, NULL, NULL, NULL")
+                .arg(numbers[i]));
+    }
+    MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
+    MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no >= ") + QuoteSqlText(numbers.first());
+    MarcExchangeParam.AllLocations = -1;
+    MarcExchangeParam.Locations = QStringList { QString() };
+    const QList<short> internal = run(ExportInternalMarc(), out());
+    EXPECT_EQ(internal.count(0), numbers.size()) << reports.join(u'\n').toStdString();
+    MarcExchangeParam.WithHoldings = -1;
+    MarcExchangeParam.MarcType = QStringLiteral("U");
+    const QList<short> standard = run(ExportStandardMarc(), out(QStringLiteral("standard.mrc")));
+    EXPECT_EQ(standard.count(0), numbers.size()) << reports.join(u'\n').toStdString();
+    for (const QString& file : { out(), out(QStringLiteral("standard.mrc")) }) {
+        const int read = RecordsYazReads(file);
+        if (read != -2)
+            EXPECT_EQ(read, numbers.size()) << file.toStdString();
+    }
+}
+
 OSTREL_STORE_PARAMS(ExportWriters);
