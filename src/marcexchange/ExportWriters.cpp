@@ -86,13 +86,11 @@ QString ExportPropertyNumber(const QString& propNo)
 
 QString CallNumberSelect(const QString& recno)
 {
-    return QStringLiteral("SELECT %1 FROM call_no_lst WHERE marc_rec_no=%2")
+    // The copies of each call number (of every record) are counted in the same select: one request
+    // per record instead of one more per call number.
+    return QStringLiteral("SELECT %1,(SELECT count(*) FROM indi_acct WHERE indi_acct.call_no=call_no_lst.call_no) "
+                          "FROM call_no_lst WHERE marc_rec_no=%2")
         .arg(HoldingsFields::ColumnList(HoldingsFields::kCallNumberColumns), QuoteSqlText(recno));
-}
-
-QString CopyCountSelect(const QString& callNo)
-{
-    return QStringLiteral("SELECT count(*) FROM indi_acct WHERE call_no=") + QuoteSqlText(callNo);
 }
 
 QString CopySelect(const QString& recno)
@@ -275,18 +273,12 @@ short ExportInternalMarc::writeRecord(const QString& recno)
     }
     DeleteMarcField(record, QString(HoldingsFields::kCallNumberTag));
     std::vector<MarcField> callNumbers;
-    ResultShape count;
+    const int countColumn = int(HoldingsFields::kCallNumberColumns.size());
     for (int i = 0; i < gRs.recordCount(); ++i) {
-        // A count that cannot be read would give a 905 with a wrong $f: the run ends as when the
-        // call numbers cannot be read.
-        if (LIB_DB_Select(CopyCountSelect(gRs.text(0, i)), count) < 0) {
-            ShowMessage(QStringLiteral("ECM302"));
-            return kStopRun;
-        }
         QStringList values;
-        for (int c = 0; c < int(HoldingsFields::kCallNumberColumns.size()); ++c)
+        for (int c = 0; c < countColumn; ++c)
             values << gRs.text(c, i);
-        callNumbers.push_back(HoldingsFields::CallNumberField(values, count.text(0, 0)));
+        callNumbers.push_back(HoldingsFields::CallNumberField(values, gRs.text(countColumn, i)));
     }
 
     const bool all = p.AllLocations != 0;

@@ -23,8 +23,8 @@ class SubfieldExportFile;
 // ("2000-2000-A1" gives "20002000A1").
 QString ExportPropertyNumber(const QString& propNo);
 
+// The call numbers of a record, each with the number of copies that carry it (of every record).
 QString CallNumberSelect(const QString& recno);
-QString CopyCountSelect(const QString& callNo);
 QString CopySelect(const QString& recno); // the 906 columns, by location
 QString CopyStatusSelect(const QString& recno); // call_no and book_stat_code
 

@@ -498,7 +498,7 @@ TEST_P(ExportWriters, FailedSelectsEndTheRunWithTheirMessage)
         std::function<std::unique_ptr<MarcExportWriter>()> writer;
         const char* message;
     };
-    // Dropping indi_acct fails the count select before the copy select: ECM302.
+    // Without indi_acct the call numbers cannot be counted: ECM302 before the copies are read.
     const Case cases[] { { "call_no_lst", [] { return std::make_unique<ExportInternalMarc>(); }, "ECM302" },
         { "indi_acct", [] { return std::make_unique<ExportInternalMarc>(); }, "ECM302" },
         { "indi_acct", [] { return std::make_unique<ExportStandardMarc>(); }, "ECM303" } };
