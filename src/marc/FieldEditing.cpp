@@ -5,6 +5,7 @@
 #include "platform/text/Gbk.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -87,6 +88,40 @@ short AddMarcField(MarcRecord& record, const MarcField& field)
     record.data.append(slice);
     record.data.append(Iso::RecordEnd);
     record.dir.push_back(entry);
+    record.count = short(record.dir.size());
+    UpdateLeaderLengths(record);
+    return 0;
+}
+
+short AddMarcFields(MarcRecord& record, const std::vector<MarcField>& fields)
+{
+    if (fields.empty())
+        return 0;
+    for (const MarcField& field : fields)
+        if (refuseCharsGbkLacks(record, field, QStringLiteral("AddMarcFields")) < 0)
+            return -1;
+    ensureLaidOut(record);
+    // The count of directory entries is a short: more fields than it holds could never be written.
+    if (record.dir.size() + fields.size() > size_t(std::numeric_limits<short>::max())) {
+        RaiseMarcError(QStringLiteral("AddMarcFields"),
+            QStringLiteral("记录的字段过多（%1个）。").arg(record.dir.size() + fields.size()));
+        ReportMarcError();
+        return -1;
+    }
+    qint32 next = record.dir.empty() ? 0 : record.dir.back().start + record.dir.back().length;
+    record.data.chopLast();
+    record.dir.reserve(record.dir.size() + fields.size());
+    for (const MarcField& field : fields) {
+        const MarcData slice = fieldBytes(record, field);
+        MarcDirEntry entry;
+        entry.tag = field.tag;
+        entry.start = next;
+        entry.length = qint32(slice.byteSize());
+        next += entry.length;
+        record.data.append(slice);
+        record.dir.push_back(entry);
+    }
+    record.data.append(Iso::RecordEnd);
     record.count = short(record.dir.size());
     UpdateLeaderLengths(record);
     return 0;

@@ -4,6 +4,8 @@
 
 #include <QStringView>
 
+#include <vector>
+
 // Editing a record in memory: the directory, the data part and the leader's record length (positions
 // 1-5) and base address (13-17) are kept consistent, so the record can be saved or written at once.
 // Positions and lengths count GBK bytes in both storage modes.
@@ -19,6 +21,9 @@
 
 // Appends a field after the last one.
 short AddMarcField(MarcRecord& record, const MarcField& field);
+// Appends the fields after the last one, in their order, laying the record out once (a record taking
+// many fields at a time: the holdings of an export). All or none: when one is refused, none is added.
+short AddMarcFields(MarcRecord& record, const std::vector<MarcField>& fields);
 // Replaces the field at directory index i; -1 and no change when there is no such entry.
 short ReplaceMarcField(MarcRecord& record, int index, const MarcField& field);
 // Removes every field with the tag.

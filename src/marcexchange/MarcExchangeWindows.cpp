@@ -1,5 +1,6 @@
 #include "marcexchange/MarcExchangeWindows.h"
 
+#include "marcexchange/ExportWriters.h"
 #include "marcexchange/frmExport01.h"
 #include "marcexchange/frmExport02.h"
 #include "marcexchange/frmExport03.h"
@@ -14,6 +15,7 @@
 
 void RegisterMarcExchangeWindows()
 {
+    SetExportWriterFactory(MakeExportWriter);
     // The steps load in order, each running its load handling, and go together when the wizard ends.
     RegisterToolWizard(QStringLiteral("frmExport"), [] {
         const QList<WizardStep*> steps { new frmExport01, new frmExport02, new frmExport03, new frmExport04,

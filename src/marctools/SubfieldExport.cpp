@@ -63,18 +63,29 @@ FileDialogRequest SubfieldExportRequest(const QString& title, const QString& pre
 bool SubfieldExportFile::open(const QString& path, QString* why)
 {
     m_file.setFileName(path);
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered, so that a write that fails (a full disk) is seen at the line that failed.
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return true;
     if (why)
         *why = path + QStringLiteral("：") + m_file.errorString();
     return false;
 }
 
-void SubfieldExportFile::writeLine(const QString& line)
+bool SubfieldExportFile::writeLine(const QString& line, QString* why)
 {
     // A character GBK lacks (wide storage keeps every one) is written as its number, never as "?".
-    m_file.write(gbk::encodeWithNumbers(line));
-    m_file.write("\r\n");
+    return writeBytesLine(gbk::encodeWithNumbers(line), why);
+}
+
+bool SubfieldExportFile::writeBytesLine(QByteArrayView bytes, QString* why)
+{
+    QByteArray line;
+    line.reserve(bytes.size() + 2);
+    line.append(bytes).append("\r\n");
+    const bool ok = m_file.write(line) == line.size() && m_file.error() == QFileDevice::NoError;
+    if (!ok && why)
+        *why = m_file.fileName() + QStringLiteral("：") + m_file.errorString();
+    return ok;
 }
 
 bool SubfieldExportFile::close(QString* why)

@@ -28,12 +28,18 @@ QString SubfieldRecordLine(const QString& first, const MarcRecord& record, const
 // The save box of a tool: its caption as title, the TMP folder, text files, the previous run's file.
 FileDialogRequest SubfieldExportRequest(const QString& title, const QString& previousFile);
 
-// The output file, created or emptied when opened.
+// The output file, created or emptied when opened: text lines in GBK, each ended by CR LF (the subfield
+// export and the export wizard's files).
 class SubfieldExportFile
 {
 public:
     bool open(const QString& path, QString* why);
-    void writeLine(const QString& line);
+    // False, with why when given, once a write has failed (a full disk, a file gone).
+    bool writeLine(const QString& line, QString* why = nullptr);
+    // A line already in GBK bytes (a record's ISO 2709 text).
+    bool writeBytesLine(QByteArrayView bytes, QString* why = nullptr);
+    bool isOpen() const { return m_file.isOpen(); }
+    QString fileName() const { return m_file.fileName(); }
     // False, with why, when something could not be written.
     bool close(QString* why);
 

@@ -3,7 +3,12 @@
 // the close box during a run.
 #include "ExportFixture.h"
 
+#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
+#include "marc/FieldCursor.h"
+#include "marc/Iso2709.h"
+#include "marc/RecordSaving.h"
+#include "marcexchange/ExportWriters.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmExport02.h"
 #include "marcexchange/frmExport03.h"
@@ -195,6 +200,58 @@ TEST_P(ExportRun, AnUnknownExportTypeRunsNoWriter)
     EXPECT_TRUE(writerLog.opened.isEmpty());
     EXPECT_FALSE(QFile::exists(outFile()));
     EXPECT_EQ(messages.codes(), QStringList { QStringLiteral("QBM006") });
+}
+
+TEST_P(ExportRun, TheExportClickRunsTheRealWriterOfEachFormat)
+{
+    // Two stored records with a call number and a copy each.
+    QFile fixture(QStringLiteral(OSTREL_TEST_DATA_DIR "/marc/cnmarc.iso"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    QStringList stored;
+    for (QByteArrayView text : SplitIsoRecords(bytes)) {
+        MarcRecord record;
+        ASSERT_EQ(IsoBytesToMarc(text, record), 0);
+        record.marc_type = QStringLiteral("C");
+        record.use_flag = QStringLiteral("4");
+        ASSERT_EQ(SaveMarc(record, 0), 0) << gErrDesc.toStdString();
+        stored << record.recno;
+    }
+    for (int i = 0; i < stored.size(); ++i) {
+        execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'K%2', '01')")
+                    .arg(stored[i])
+                    .arg(i));
+        execute(QStringLiteral("INSERT INTO indi_acct (prop_no, marc_rec_no, location, call_no, bar_code) VALUES "
+                               "('P%2', '%1', 'A', 'K%2', 'B%2')")
+                    .arg(stored[i])
+                    .arg(i));
+    }
+    SetExportWriterFactory(MakeExportWriter);
+    ScriptedMessages messages;
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(outFile()).answerSave(outFile());
+    for (qint16 type : { 0, 1 }) {
+        runStep6([&](frmExport06& step) {
+            MarcExchangeParam.ExportType = type;
+            step.cmdFinish->click();
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
+        });
+        QFile out(outFile());
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        const QByteArray text = out.readAll();
+        const QList<QByteArrayView> written = SplitIsoRecords(text);
+        ASSERT_EQ(written.size(), 2) << type;
+        MarcRecord first;
+        ASSERT_EQ(IsoBytesToMarc(written[0], first), 0);
+        ResetMarcCursor();
+        EXPECT_EQ(NextSubfieldValue(first, QStringLiteral("905a")),
+            type == 0 ? QStringLiteral("K0") : QStringLiteral("G25-54/12"))
+            << "the internal format replaces the stored 905; standard MARC without holdings keeps it";
+        ResetMarcCursor();
+        EXPECT_EQ(NextSubfieldValue(first, QStringLiteral("906d")), type == 0 ? QStringLiteral("B0") : QString());
+    }
+    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302", "QBM006", "ICM302" }));
 }
 
 OSTREL_BOTH_BACKENDS(ExportRun);

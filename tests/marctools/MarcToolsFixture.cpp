@@ -4,6 +4,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
@@ -48,6 +49,26 @@ QStringList MarcToolsTest::storeFixtures()
             numbers << store(fixtureRecord(file, i, 0, file[0] == 'c' ? QStringLiteral("C") : QStringLiteral("U")));
     store(fixtureRecord("authority.iso", 0, 2, QStringLiteral("c")));
     store(fixtureRecord("authority.iso", 1, 2, QStringLiteral("u")));
+    return numbers;
+}
+
+QStringList MarcToolsTest::storeSharedRecords()
+{
+    QStringList numbers;
+    for (const QString& file : SharedMarcFiles(QStringLiteral("gbk"))) {
+        const QByteArray bytes = SharedMarcFile(file);
+        for (QByteArrayView iso : SplitIsoRecords(bytes)) {
+            MarcRecord r;
+            if (IsoBytesToMarc(iso, r) < 0)
+                continue;
+            r.kind = 0;
+            r.marc_type = QStringLiteral("U");
+            r.doc_type = QStringLiteral("03");
+            r.lang = QStringLiteral("eng");
+            numbers << store(r);
+        }
+    }
+    reports.clear();
     return numbers;
 }
 

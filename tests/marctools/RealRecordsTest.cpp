@@ -18,27 +18,6 @@ namespace {
 
 class RealRecords : public MarcToolsTest
 {
-protected:
-    // Every record of the shared GBK files that parses, stored; the numbers in order.
-    QStringList storeSharedRecords()
-    {
-        QStringList numbers;
-        for (const QString& file : SharedMarcFiles(QStringLiteral("gbk"))) {
-            const QByteArray bytes = SharedMarcFile(file);
-            for (QByteArrayView iso : SplitIsoRecords(bytes)) {
-                MarcRecord r;
-                if (IsoBytesToMarc(iso, r) < 0)
-                    continue;
-                r.kind = 0;
-                r.marc_type = QStringLiteral("U");
-                r.doc_type = QStringLiteral("03");
-                r.lang = QStringLiteral("eng");
-                numbers << store(r);
-            }
-        }
-        reports.clear();
-        return numbers;
-    }
 };
 
 TEST_P(RealRecords, TheToolsRunOverEveryRecordAndLeaveItsFieldsAsTheyWere)
@@ -94,7 +73,8 @@ TEST_P(RealRecords, AGroupDefinedInTheEditorIndexesTheRecordsAfterARebuild)
         editor.subOperate(QStringLiteral("New"));
         DataGrid& us = *editor.spdMarcIndex[1];
         ASSERT_EQ(us.text(us.maxRows(), 1), QStringLiteral("12"));
-        for (const auto& [col, text] : { std::pair { 2, QStringLiteral("主题") }, std::pair { 4, QStringLiteral("650a,600a") } }) {
+        for (const auto& [col, text] :
+            { std::pair { 2, QStringLiteral("主题") }, std::pair { 4, QStringLiteral("650a,600a") } }) {
             TypeIntoGridCell(us, us.maxRows(), col, text);
             PressKeyInGrid(Qt::Key_Return);
         }

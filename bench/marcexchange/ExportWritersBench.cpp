@@ -1,0 +1,176 @@
+// The export wizard's writers over the records bench_marc_store stores, measured beside that
+// benchmark's load phase in the same run: after the save phase every record gets 0-3 call numbers and
+// 0-5 copies, then the load phase, the standard stream export (with the CNMARC holdings summary) and
+// the internal export with all locations run over every record. Reported: each phase's records per
+// second, the two exports' times as a multiple of the load phase's, their MB/s, and the rate at which
+// yaz-marcdump (when installed) reads the written stream.
+//
+//   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
+#include "MarcStorePhases.h"
+
+#include "core/LibDb.h"
+#include "marcexchange/ExportWriters.h"
+#include "marcexchange/MarcExchangeParam.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+QString gOutFile;
+
+QString Recno(int n)
+{
+    return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'));
+}
+
+// 0-3 call numbers and 0-5 copies per record, spread evenly, in one statement per thousand records.
+bool AddHoldings(int count)
+{
+    QStringList callNos;
+    QStringList copies;
+    int copy = 0;
+    auto flush = [&] {
+        if (!callNos.isEmpty()
+            && LIB_DB_Execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id, lend_grd, "
+                                             "circ_type_code) VALUES ")
+                   + callNos.join(u','))
+                < 0)
+            return false;
+        if (!copies.isEmpty()
+            && LIB_DB_Execute(QStringLiteral("INSERT INTO indi_acct (prop_no, marc_rec_no, location, call_no, "
+                                             "bar_code, book_stat_code, carrier_code, price, year, in_date) VALUES ")
+                   + copies.join(u','))
+                < 0)
+            return false;
+        callNos.clear();
+        copies.clear();
+        return true;
+    };
+    for (int n = 1; n <= count; ++n) {
+        const QString recno = Recno(n);
+        const int calls = n % 4;
+        for (int c = 0; c < calls; ++c)
+            callNos << QStringLiteral("('%1', 'I%2/%3', '01', 'A', '01')").arg(recno).arg(n).arg(c);
+        for (int k = 0; k < (n * 7) % 6; ++k, ++copy)
+            copies << QStringLiteral("('2000-%1', '%2', '%3', 'I%4/0', 'B%1', '01', 'BK', 25.5, '2001', '2020-01-02')")
+                          .arg(copy)
+                          .arg(recno)
+                          .arg(k % 2 ? QStringLiteral("A") : QStringLiteral("B"))
+                          .arg(n);
+        if (n % 1000 == 0 && !flush())
+            return false;
+    }
+    return flush();
+}
+
+bool RunWriter(MarcExportWriter&& writer, int)
+{
+    if (!writer.openFiles(gOutFile))
+        return false;
+    ResultShape list;
+    if (LIB_DB_Select(writer.recordListSql(), list) < 0)
+        return false;
+    bool ok = true;
+    for (int i = 0; i < list.recordCount() && ok; ++i)
+        ok = writer.writeRecord(list.text(0, i)) == 0;
+    writer.closeFiles();
+    return ok;
+}
+
+bool ExportStandard(int count)
+{
+    MarcExchangeParam = ExchangeParams {};
+    MarcExchangeParam.ExportType = 1;
+    MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
+    MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no <> ''");
+    MarcExchangeParam.WithHoldings = -1;
+    MarcExchangeParam.MarcType = QStringLiteral("C");
+    return RunWriter(ExportStandardMarc(), count);
+}
+
+bool ExportInternalAll(int count)
+{
+    MarcExchangeParam = ExchangeParams {};
+    MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
+    MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no <> ''");
+    MarcExchangeParam.AllLocations = -1;
+    MarcExchangeParam.Locations = QStringList { QString() };
+    return RunWriter(ExportInternalMarc(), count);
+}
+
+// Seconds yaz-marcdump takes to read the stream (line ends removed); negative when it is not there.
+double YazSeconds(const QString& file)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("yaz-marcdump"));
+    if (tool.isEmpty())
+        return -1;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return -1;
+    QByteArray bytes = in.readAll();
+    bytes.replace("\r\n", "");
+    QFile joined(file + QStringLiteral(".joined"));
+    if (!joined.open(QIODevice::WriteOnly))
+        return -1;
+    joined.write(bytes);
+    joined.close();
+    QElapsedTimer timer;
+    timer.start();
+    QProcess yaz;
+    yaz.start(tool, { QStringLiteral("-n"), joined.fileName() });
+    yaz.waitForFinished(-1);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double MegaBytes(const QString& file)
+{
+    return QFileInfo(file).size() / (1024.0 * 1024.0);
+}
+
+void ExportAfterLoad(benchmark::State& state)
+{
+    PhaseSession session(state);
+    if (!session.ok())
+        return;
+    QTemporaryDir dir;
+    gOutFile = QDir(dir.path()).filePath(QStringLiteral("export.mrc"));
+    const int count = BenchRecordCount();
+    for (auto _ : state) {
+        double load = 0;
+        double standard = 0;
+        double internal = 0;
+        if (!RunPhase(state, "save", count, SaveGeneratedRecords) || !AddHoldings(count)
+            || !RunPhase(state, "load", count, LoadStoredRecords, &load)
+            || !RunPhase(state, "standard", count, ExportStandard, &standard)) {
+            state.SkipWithError(session.failure().c_str());
+            break;
+        }
+        const double standardMb = MegaBytes(gOutFile);
+        const double yaz = YazSeconds(gOutFile);
+        if (!RunPhase(state, "internal", count, ExportInternalAll, &internal)) {
+            state.SkipWithError(session.failure().c_str());
+            break;
+        }
+        state.counters["standard_vs_load"] = standard / load;
+        state.counters["internal_vs_load"] = internal / load;
+        state.counters["standard_MB_per_s"] = standardMb / standard;
+        state.counters["internal_MB_per_s"] = MegaBytes(gOutFile) / internal;
+        if (yaz > 0)
+            state.counters["yaz_read_MB_per_s"] = standardMb / yaz;
+    }
+    state.counters["records"] = count;
+}
+
+} // namespace
+
+OSTREL_PHASE_BENCHMARK(ExportAfterLoad);
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv);
+}

@@ -1,0 +1,404 @@
+#include "marcexchange/ExportWriters.h"
+
+#include "core/CodeLookups.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/ResultShape.h"
+#include "core/SysParams.h"
+#include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
+#include "marc/Iso2709.h"
+#include "marc/MarcErrors.h"
+#include "marc/RecordLoading.h"
+#include "marcexchange/HoldingsFields.h"
+#include "marcexchange/MarcExchangeParam.h"
+#include "marctools/SubfieldExport.h"
+
+#include <QDir>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString kFailedWrite = QStringLiteral("E输出文件写入失败，导出已停止：\n");
+const QString kFailedOpen = QStringLiteral("E不能建立输出文件：\n");
+
+// A record that did not load (gone since the list was read, or a stored text that cannot be parsed)
+// comes back without fields; it is not written, since its line would hold no record at all.
+bool loadedOrReported(const MarcRecord& record, const QString& recno, const QString& source)
+{
+    if (record.count > 0)
+        return true;
+    RaiseMarcError(source, QStringLiteral("记录%1不存在或不能读取，没有输出。").arg(recno));
+    ReportMarcError();
+    return false;
+}
+
+void discardFields(MarcRecord& record)
+{
+    for (const QString& tag : MarcExchangeParam.DiscardFields)
+        DeleteMarcField(record, tag);
+}
+
+QStringList copyValues(const ResultShape& copies, int row)
+{
+    QStringList values;
+    for (int c = 0; c < HoldingsFields::kCopyValueCount; ++c)
+        values << copies.text(c, row);
+    values[0] = ExportPropertyNumber(values[0]);
+    return values;
+}
+
+bool openOrReport(SubfieldExportFile& file, const QString& path)
+{
+    QString why;
+    if (file.open(path, &why))
+        return true;
+    ShowMessage(kFailedOpen + why);
+    return false;
+}
+
+// A write that failed ends the run: it is reported once, and the file closed without a second report.
+short stopOnFailedWrite(SubfieldExportFile& file, const QString& why)
+{
+    ShowMessage(kFailedWrite + why);
+    file.close(nullptr);
+    return MarcExportWriter::kStopRun;
+}
+
+void closeOrReport(SubfieldExportFile& file)
+{
+    if (!file.isOpen())
+        return;
+    QString why;
+    if (!file.close(&why))
+        ShowMessage(kFailedWrite + why);
+}
+
+} // namespace
+
+QString ExportPropertyNumber(const QString& propNo)
+{
+    QString text = propNo;
+    return text.replace(QStringLiteral("2000-"), QStringLiteral("2000"));
+}
+
+QString CallNumberSelect(const QString& recno)
+{
+    // The copies of each call number (of every record) are counted in the same select: one request
+    // per record instead of one more per call number.
+    return QStringLiteral("SELECT %1,(SELECT count(*) FROM indi_acct WHERE indi_acct.call_no=call_no_lst.call_no) "
+                          "FROM call_no_lst WHERE marc_rec_no=%2")
+        .arg(HoldingsFields::ColumnList(HoldingsFields::kCallNumberColumns), QuoteSqlText(recno));
+}
+
+QString CopySelect(const QString& recno)
+{
+    return QStringLiteral("SELECT %1 FROM indi_acct WHERE marc_rec_no=%2 ORDER BY location")
+        .arg(HoldingsFields::ColumnList(HoldingsFields::kCopyColumns), QuoteSqlText(recno));
+}
+
+QString CopyStatusSelect(const QString& recno)
+{
+    return QStringLiteral("SELECT call_no,book_stat_code FROM indi_acct WHERE marc_rec_no=") + QuoteSqlText(recno);
+}
+
+std::vector<MarcField> CopyFields(const ResultShape& copies, const QString* location)
+{
+    std::vector<MarcField> fields;
+    for (int i = 0; i < copies.recordCount(); ++i)
+        if (!location || copies.text(1, i) == *location)
+            fields.push_back(HoldingsFields::CopyField(copyValues(copies, i)));
+    return fields;
+}
+
+std::vector<MarcField> CopyFieldsAt(const ResultShape& copies, const QStringList& locations)
+{
+    std::vector<MarcField> fields;
+    for (int i = 0; i < copies.recordCount(); ++i)
+        for (const QString& code : locations)
+            if (copies.text(1, i) == code)
+                fields.push_back(HoldingsFields::CopyField(copyValues(copies, i)));
+    return fields;
+}
+
+QString SafeFileNameComponent(const QString& name)
+{
+    QString safe = name.trimmed();
+    for (QChar& c : safe)
+        if (c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c))
+            c = u'_';
+    if (std::all_of(safe.cbegin(), safe.cend(), [](QChar c) { return c == u'.'; }))
+        return QString();
+    // Nor a hidden file.
+    for (qsizetype i = 0; i < safe.size() && safe[i] == u'.'; ++i)
+        safe[i] = u'_';
+    return safe;
+}
+
+QStringList LocationFilePaths(
+    const QString& folder, const QStringList& codes, const QStringList& names, const QString& date)
+{
+    const QString day = SafeFileNameComponent(date);
+    QStringList paths;
+    QSet<QString> taken;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        QString base = SafeFileNameComponent(names.value(i));
+        if (base.isEmpty())
+            base = SafeFileNameComponent(codes[i]);
+        if (base.isEmpty())
+            base = QStringLiteral("_");
+        QString file = base + u'_' + day + QStringLiteral(".mrc");
+        for (int n = 2; taken.contains(file.toCaseFolded()); ++n)
+            file = QStringLiteral("%1(%2)_%3.mrc").arg(base, QString::number(n), day);
+        taken.insert(file.toCaseFolded());
+        paths << QDir(folder).filePath(file);
+    }
+    return paths;
+}
+
+bool IsUnavailableStatus(const QString& status)
+{
+    static const QStringList unavailable { QStringLiteral("33"), QStringLiteral("34"), QStringLiteral("35"),
+        QStringLiteral("36"), QStringLiteral("37"), QStringLiteral("38"), QStringLiteral("39"), QStringLiteral("3A"),
+        QStringLiteral("3B") };
+    return unavailable.contains(status);
+}
+
+std::pair<QString, QString> SplitCallNumber(const QString& callNo)
+{
+    const qsizetype slash = callNo.indexOf(u'/');
+    if (slash < 0)
+        return { callNo, QString() };
+    return { callNo.left(slash), callNo.mid(slash + 1) };
+}
+
+std::optional<MarcField> HoldingsSummaryField(const QString& marcType, const ResultShape& copies)
+{
+    const bool cn = marcType == QLatin1String("C");
+    if (!cn && marcType != QLatin1String("U"))
+        return std::nullopt;
+    MarcField field;
+    int available = 0;
+    for (int i = 0; i < copies.recordCount(); ++i)
+        if (!IsUnavailableStatus(copies.text(1, i)))
+            ++available;
+    const auto [classPart, bookPart]
+        = copies.recordCount() > 0 ? SplitCallNumber(copies.text(0, 0)) : std::pair<QString, QString>();
+    field.tag = cn ? QStringLiteral("905") : QStringLiteral("852");
+    field.ind = QStringLiteral("  ");
+    const QString library = GetSysPara(cn ? 14 : 142).toString();
+    const char16_t* codes = cn ? u"adef" : u"ahit";
+    const QString values[] { library, classPart, bookPart, QString::number(available) };
+    for (int i = 0; i < 4; ++i)
+        HoldingsFields::AppendSubfield(field.data, codes[i], values[i]);
+    return field;
+}
+
+QString LineTextOf(const MarcRecord& record, const QStringList& specs)
+{
+    QStringList values;
+    for (const QString& spec : specs)
+        values << SubfieldExportValue(record, spec);
+    return values.join(u'|');
+}
+
+QString SplitFileName(const QString& chosenFile, int n)
+{
+    return chosenFile + u'.' + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+}
+
+// --- ExportInternalMarc ---
+
+ExportInternalMarc::ExportInternalMarc() = default;
+ExportInternalMarc::~ExportInternalMarc() = default;
+
+bool ExportInternalMarc::openFiles(const QString& chosenFile)
+{
+    ExchangeParams& p = MarcExchangeParam;
+    if (p.AllLocations != 0)
+        p.SplitByLocation = 0;
+    // A file per location with none chosen has no file for its records: they go to the chosen one.
+    m_perLocation = p.SplitByLocation == 1 && !p.Locations.isEmpty();
+    QStringList paths { chosenFile };
+    if (m_perLocation) {
+        QStringList names;
+        for (const QString& code : p.Locations)
+            names << GetLocationName(code);
+        paths = LocationFilePaths(GetSysInfo(13).toString(), p.Locations, names, GetSysInfo(1).toString());
+    }
+    m_files.clear();
+    for (const QString& path : paths) {
+        m_files.push_back(std::make_unique<SubfieldExportFile>());
+        if (!openOrReport(*m_files.back(), path)) {
+            closeFiles();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString ExportInternalMarc::recordListSql() const
+{
+    if (MarcExchangeParam.MoveBatch.isEmpty())
+        return MarcExportWriter::recordListSql();
+    return QStringLiteral("SELECT transfer_doc.marc_rec_no FROM transfer_doc WHERE transfer_doc.move_batch=")
+        + QuoteSqlText(MarcExchangeParam.MoveBatch);
+}
+
+short ExportInternalMarc::writeTo(int file, const MarcRecord& record)
+{
+    const QByteArray bytes = MarcToIsoBytes(record);
+    if (bytes.isEmpty())
+        return -1; // refused and reported: too long for ISO 2709, or a character GBK lacks
+    QString why;
+    if (!m_files[file]->writeBytesLine(bytes, &why))
+        return stopOnFailedWrite(*m_files[file], why); // every later record would fail alike
+    return 0;
+}
+
+short ExportInternalMarc::writeRecord(const QString& recno)
+{
+    const ExchangeParams& p = MarcExchangeParam;
+    MarcRecord record = LoadMarc(recno);
+    if (!loadedOrReported(record, recno, QStringLiteral("ExportInternalMarc")))
+        return -1;
+    discardFields(record);
+
+    gSql = CallNumberSelect(recno);
+    if (LIB_DB_Select(gSql, gRs) < 0) {
+        ShowMessage(QStringLiteral("ECM302"));
+        return kStopRun;
+    }
+    DeleteMarcField(record, QString(HoldingsFields::kCallNumberTag));
+    std::vector<MarcField> callNumbers;
+    const int countColumn = int(HoldingsFields::kCallNumberColumns.size());
+    for (int i = 0; i < gRs.recordCount(); ++i) {
+        QStringList values;
+        for (int c = 0; c < countColumn; ++c)
+            values << gRs.text(c, i);
+        callNumbers.push_back(HoldingsFields::CallNumberField(values, gRs.text(countColumn, i)));
+    }
+
+    const bool all = p.AllLocations != 0;
+    if (!all && p.Locations.isEmpty()) {
+        if (AddMarcFields(record, callNumbers) < 0)
+            return -1;
+        return writeTo(0, record);
+    }
+
+    gSql = CopySelect(recno);
+    if (LIB_DB_Select(gSql, gRs) < 0) {
+        ShowMessage(QStringLiteral("ECM303"));
+        return kStopRun;
+    }
+
+    auto withHoldings = [&](std::vector<MarcField> copies) {
+        std::vector<MarcField> fields = callNumbers;
+        fields.insert(fields.end(), std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
+        return fields;
+    };
+    if (all || !m_perLocation) {
+        std::vector<MarcField> copies = all ? CopyFields(gRs) : CopyFieldsAt(gRs, p.Locations);
+        if (!all && copies.empty())
+            return 1;
+        if (AddMarcFields(record, withHoldings(std::move(copies))) < 0)
+            return -1;
+        return writeTo(0, record);
+    }
+
+    short status = 1;
+    for (int f = 0; f < int(p.Locations.size()) && f < int(m_files.size()); ++f) {
+        std::vector<MarcField> copies = CopyFields(gRs, &p.Locations[f]);
+        if (copies.empty())
+            continue;
+        MarcRecord copy = record;
+        if (AddMarcFields(copy, withHoldings(std::move(copies))) < 0)
+            return -1;
+        status = writeTo(f, copy);
+        if (status != 0)
+            return status;
+    }
+    return status;
+}
+
+void ExportInternalMarc::closeFiles()
+{
+    for (auto& file : m_files)
+        closeOrReport(*file);
+    m_files.clear();
+}
+
+// --- ExportStandardMarc ---
+
+ExportStandardMarc::ExportStandardMarc()
+    : m_file(std::make_unique<SubfieldExportFile>())
+{
+}
+
+ExportStandardMarc::~ExportStandardMarc() = default;
+
+bool ExportStandardMarc::openFiles(const QString& chosenFile)
+{
+    m_chosenFile = chosenFile;
+    m_perFile = std::max(0, MarcExchangeParam.RecordsPerFile);
+    m_index = 0;
+    m_nextFile = 0;
+    return m_perFile > 0 || openOrReport(*m_file, chosenFile);
+}
+
+short ExportStandardMarc::writeRecord(const QString& recno)
+{
+    const ExchangeParams& p = MarcExchangeParam;
+    if (m_perFile > 0 && m_index % m_perFile == 0) {
+        closeOrReport(*m_file);
+        if (!openOrReport(*m_file, SplitFileName(m_chosenFile, m_nextFile++)))
+            return kStopRun;
+    }
+    ++m_index;
+
+    MarcRecord record = LoadMarc(recno);
+    if (!loadedOrReported(record, recno, QStringLiteral("ExportStandardMarc")))
+        return -1;
+    discardFields(record);
+    gSql = CopyStatusSelect(recno);
+    if (LIB_DB_Select(gSql, gRs) < 0) {
+        ShowMessage(QStringLiteral("ECM303"));
+        return kStopRun;
+    }
+
+    QString why;
+    if (!p.KeepFields.isEmpty()) {
+        if (!m_file->writeLine(LineTextOf(record, p.KeepFields), &why))
+            return stopOnFailedWrite(*m_file, why);
+        return 0;
+    }
+    if (p.WithHoldings != 0) {
+        if (const std::optional<MarcField> summary = HoldingsSummaryField(p.MarcType, gRs)) {
+            DeleteMarcField(record, summary->tag.view());
+            if (AddMarcField(record, *summary) < 0)
+                return -1;
+        }
+    }
+    const QByteArray bytes = MarcToIsoBytes(record);
+    if (bytes.isEmpty())
+        return -1;
+    if (!m_file->writeBytesLine(bytes, &why))
+        return stopOnFailedWrite(*m_file, why);
+    return 0;
+}
+
+void ExportStandardMarc::closeFiles()
+{
+    closeOrReport(*m_file);
+}
+
+std::unique_ptr<MarcExportWriter> MakeExportWriter(qint16 exportType)
+{
+    if (exportType == 0)
+        return std::make_unique<ExportInternalMarc>();
+    if (exportType == 1)
+        return std::make_unique<ExportStandardMarc>();
+    return nullptr;
+}

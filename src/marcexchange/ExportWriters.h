@@ -1,0 +1,97 @@
+#pragma once
+
+#include "marc/MarcRecord.h"
+#include "marcexchange/ExportWriter.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class ResultShape;
+class SubfieldExportFile;
+
+// The two writers of the export wizard and the work they do on one record, over the MARC engine and
+// the holdings tables. Neither needs a window: the run frame of step 6 drives them record by record.
+
+// --- The internal format: the record with one 905 per call number and one 906 per copy ---
+
+// "2000-" becomes "2000" everywhere, left to right, the search going on behind each replacement
+// ("2000-2000-A1" gives "20002000A1").
+QString ExportPropertyNumber(const QString& propNo);
+
+// The call numbers of a record, each with the number of copies that carry it (of every record).
+QString CallNumberSelect(const QString& recno);
+QString CopySelect(const QString& recno); // the 906 columns, by location
+QString CopyStatusSelect(const QString& recno); // call_no and book_stat_code
+
+// One 906 per row of a copy select (CopySelect's columns); only the rows at location when it is given.
+std::vector<MarcField> CopyFields(const ResultShape& copies, const QString* location = nullptr);
+// One 906 per copy at a chosen location: the rows in order and, for each, the locations in order.
+std::vector<MarcField> CopyFieldsAt(const ResultShape& copies, const QStringList& locations);
+
+// A name from the database made one plain file-name component: no folder separator or character a
+// file system refuses, no leading "." (no hidden file, never ".."); empty when nothing usable is left.
+QString SafeFileNameComponent(const QString& name);
+// The files of an export per location, in the order of the codes: the folder, the location's name
+// (its code when the name is empty or unusable), "_", the date and ".mrc"; two equal names are told
+// apart by "(2)", "(3)" ... behind the name. Every file lies directly inside the folder.
+QStringList LocationFilePaths(
+    const QString& folder, const QStringList& codes, const QStringList& names, const QString& date);
+
+// --- The standard format: the stream with a holdings summary, or the line text ---
+
+// A copy's status that does not count as available ("33" to "39", "3A", "3B", compared exactly).
+bool IsUnavailableStatus(const QString& status);
+// The class part and the book-number part of a call number, split at its first "/".
+std::pair<QString, QString> SplitCallNumber(const QString& callNo);
+// The holdings summary field of a standard export from the copy rows (CopyStatusSelect's columns):
+// 905 for marcType "C", 852 for "U"; none for any other type.
+std::optional<MarcField> HoldingsSummaryField(const QString& marcType, const ResultShape& copies);
+// The line text of a record: the first value of each spec, "|" inside a value becoming a blank, the
+// values joined by "|".
+QString LineTextOf(const MarcRecord& record, const QStringList& specs);
+// The n-th file of a split export: the chosen path, "." and n with at least three digits.
+QString SplitFileName(const QString& chosenFile, int n);
+
+// The writer of the internal format (export type 0).
+class ExportInternalMarc : public MarcExportWriter
+{
+public:
+    ExportInternalMarc();
+    ~ExportInternalMarc() override;
+    bool openFiles(const QString& chosenFile) override;
+    QString recordListSql() const override;
+    short writeRecord(const QString& recno) override;
+    void closeFiles() override;
+
+private:
+    short writeTo(int file, const MarcRecord& record);
+
+    std::vector<std::unique_ptr<SubfieldExportFile>> m_files;
+    bool m_perLocation = false;
+};
+
+// The writer of standard MARC and line text (export type 1).
+class ExportStandardMarc : public MarcExportWriter
+{
+public:
+    ExportStandardMarc();
+    ~ExportStandardMarc() override;
+    bool openFiles(const QString& chosenFile) override;
+    short writeRecord(const QString& recno) override;
+    void closeFiles() override;
+
+private:
+    std::unique_ptr<SubfieldExportFile> m_file;
+    QString m_chosenFile;
+    int m_perFile = 0;
+    int m_index = 0; // records begun
+    int m_nextFile = 0;
+};
+
+// The writers the Export click runs: 0 internal, 1 standard, nullptr for any other type.
+std::unique_ptr<MarcExportWriter> MakeExportWriter(qint16 exportType);

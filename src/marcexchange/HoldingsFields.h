@@ -1,0 +1,95 @@
+#pragma once
+
+#include "marc/MarcRecord.h"
+
+#include <QLatin1StringView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+
+// The two local fields that carry a record's holdings from one library to another: the internal-format
+// export writes them and the import loader reads them back into call numbers and copies.
+//
+// 905, one per call number: $a call_no, $b cls_id, $c lend_grd, $d circ_type_code, $f the number of
+// copies with that call number. Indicators two blanks.
+// 906, one per copy: thirteen subfields $a to $m, one per indi_acct column in the order of
+// kCopyColumns. The loader takes them by position, not by code, so this order is binding. Every
+// subfield is written, also with an empty value. Indicators two blanks.
+namespace HoldingsFields {
+
+inline constexpr QLatin1StringView kCallNumberTag { "905" };
+inline constexpr QLatin1StringView kCopyTag { "906" };
+inline constexpr QLatin1StringView kIndicators { "  " };
+
+// The call_no_lst columns of 905 $a to $d, in that order; $f (the copy count) follows them.
+inline constexpr std::array<QLatin1StringView, 4> kCallNumberColumns { QLatin1StringView("call_no"),
+    QLatin1StringView("cls_id"), QLatin1StringView("lend_grd"), QLatin1StringView("circ_type_code") };
+inline constexpr std::array<char16_t, 5> kCallNumberCodes { u'a', u'b', u'c', u'd', u'f' };
+
+// The indi_acct columns of 906 positions 1 to 13 (codes a to m).
+inline constexpr std::array<QLatin1StringView, 13> kCopyColumns { QLatin1StringView("prop_no"),
+    QLatin1StringView("location"), QLatin1StringView("call_no"), QLatin1StringView("bar_code"),
+    QLatin1StringView("book_stat_code"), QLatin1StringView("carrier_code"), QLatin1StringView("price"),
+    QLatin1StringView("year"), QLatin1StringView("vol_peri"), QLatin1StringView("in_date"),
+    QLatin1StringView("get_mode_code"), QLatin1StringView("attachment"), QLatin1StringView("remark") };
+inline constexpr int kCopyValueCount = int(kCopyColumns.size());
+
+// The columns of a list joined by commas, as a select names them.
+template <std::size_t N> QString ColumnList(const std::array<QLatin1StringView, N>& columns)
+{
+    QString list;
+    for (QLatin1StringView c : columns) {
+        if (!list.isEmpty())
+            list += u',';
+        list += c;
+    }
+    return list;
+}
+
+// Appends one subfield: the subfield mark, the code and the value as it stands.
+inline void AppendSubfield(QString& data, char16_t code, QStringView value)
+{
+    data += QChar(Iso::SubfieldMark);
+    data += QChar(code);
+    data += value;
+}
+
+// 905 from the four call_no_lst values (kCallNumberColumns order) and the copy count.
+inline MarcField CallNumberField(const QStringList& values, const QString& copyCount)
+{
+    MarcField field;
+    field.tag = QString(kCallNumberTag);
+    field.ind = QString(kIndicators);
+    for (int i = 0; i < 4; ++i)
+        AppendSubfield(field.data, kCallNumberCodes[i], values.value(i));
+    AppendSubfield(field.data, kCallNumberCodes[4], copyCount);
+    return field;
+}
+
+// 906 from the thirteen indi_acct values in kCopyColumns order; a missing value is written empty.
+inline MarcField CopyField(const QStringList& values)
+{
+    MarcField field;
+    field.tag = QString(kCopyTag);
+    field.ind = QString(kIndicators);
+    for (int i = 0; i < kCopyValueCount; ++i)
+        AppendSubfield(field.data, char16_t(u'a' + i), values.value(i));
+    return field;
+}
+
+// The values of a 906 field text (indicators, then subfields) by position, whatever their codes:
+// always kCopyValueCount entries, a missing position empty, positions beyond it ignored.
+inline QStringList CopyValues(QStringView fieldText)
+{
+    QStringList values;
+    const QList<QStringView> pieces = fieldText.split(QChar(Iso::SubfieldMark));
+    for (qsizetype i = 1; i < pieces.size() && values.size() < kCopyValueCount; ++i)
+        values << pieces[i].mid(1).toString();
+    while (values.size() < kCopyValueCount)
+        values << QString();
+    return values;
+}
+
+} // namespace HoldingsFields

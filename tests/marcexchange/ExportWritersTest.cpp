@@ -1,0 +1,642 @@
+// The two export writers over stored records with call numbers and copies, on both backends and
+// storage modes: the files they write compared byte for byte with the golden files of tests/data,
+// read back by another MARC tool, and the cases of one record's work.
+#include "MarcToolsFixture.h"
+
+#include "core/CodeTables.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/ResultShape.h"
+#include "core/SysParams.h"
+#include "marc/FieldEditing.h"
+#include "marc/Iso2709.h"
+#include "marc/RecordLoading.h"
+#include "marcexchange/ExportRules.h"
+#include "marcexchange/ExportWriters.h"
+#include "marcexchange/HoldingsFields.h"
+#include "marcexchange/MarcExchangeParam.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <functional>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QList<QByteArray> Lines(const QByteArray& bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
+// The records another MARC tool finds in a stream file (its line ends removed); -1 when it reports
+// a byte it cannot place or fails. Skips the test's check when the tool is not installed.
+int RecordsYazReads(const QString& path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("yaz-marcdump"));
+    if (tool.isEmpty())
+        return -2;
+    QByteArray bytes = ReadAll(path);
+    bytes.replace("\r\n", "");
+    const QString joined = path + QStringLiteral(".joined");
+    QFile out(joined);
+    if (!out.open(QIODevice::WriteOnly))
+        return -1;
+    out.write(bytes);
+    out.close();
+    QProcess yaz;
+    yaz.start(tool, { QStringLiteral("-n"), QStringLiteral("-p"), joined });
+    if (!yaz.waitForFinished(60000) || yaz.exitCode() != 0)
+        return -1;
+    const QString output = QString::fromLatin1(yaz.readAllStandardOutput() + yaz.readAllStandardError());
+    if (output.contains(QStringLiteral("Skipping")) || output.contains(QStringLiteral("End of file with data")))
+        return -1;
+    return int(output.count(QStringLiteral("<!-- Record ")));
+}
+
+QString Field(const QString& tag, const QString& body)
+{
+    return tag + u'|' + body;
+}
+
+} // namespace
+
+class ExportWriters : public MarcToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        MarcToolsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        MarcExchangeParam = ExchangeParams {};
+        // The library's identifier and code, which the holdings summary carries.
+        execute(QStringLiteral("DELETE FROM sys_comm_para WHERE sys_para_code = '14'"));
+        execute(QStringLiteral("INSERT INTO sys_comm_para (sys_para_code, sys_para_value) VALUES ('14', 'LIB01,CN9')"));
+        ASSERT_EQ(InitBaseData(), 0);
+        storeRecords();
+        addHoldings();
+        folder = database->folder().path();
+    }
+    void TearDown() override
+    {
+        MarcExchangeParam = ExchangeParams {};
+        MarcToolsTest::TearDown();
+    }
+
+    // Seven bibliographic records: the two CNMARC records of the fixture (the first carries a stored
+    // 905, the second gets a 300 with a "|" in its value), the two USMARC ones, then the first three
+    // again.
+    void storeRecords()
+    {
+        MarcRecord second = fixtureRecord("cnmarc.iso", 1, 0, QStringLiteral("C"));
+        ASSERT_EQ(
+            AddMarcField(second, { QStringLiteral("300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("A|B")) }), 0);
+        const MarcRecord first = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
+        const MarcRecord us = fixtureRecord("usmarc.iso", 0, 0, QStringLiteral("U"));
+        for (const MarcRecord& r :
+            { first, second, us, fixtureRecord("usmarc.iso", 1, 0, QStringLiteral("U")), first, second, us })
+            r_ << store(r);
+    }
+
+    // Call numbers and copies at three locations: r0 two call numbers and a copy at A, B and C; r1 a
+    // copy at B (empty status) and C (status 3a); r3 one copy at A; r4 a copy with r0's first call
+    // number at B though it has no call number of its own; r5 a call number and a copy at C.
+    void addHoldings()
+    {
+        const QString callNo = QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id, lend_grd, "
+                                              "circ_type_code) VALUES ('%1', '%2', '%3', %4, %5)");
+        execute(callNo.arg(
+            r_[0], QStringLiteral("I247.5/123"), QStringLiteral("01"), QStringLiteral("'A'"), QStringLiteral("'01'")));
+        execute(callNo.arg(
+            r_[0], QStringLiteral("I247.5/124"), QStringLiteral("01"), QStringLiteral("'B'"), QStringLiteral("'02'")));
+        execute(callNo.arg(
+            r_[1], QStringLiteral("K825.6"), QStringLiteral("02"), QStringLiteral("'A'"), QStringLiteral("'01'")));
+        execute(callNo.arg(
+            r_[3], QStringLiteral("TP312/C"), QStringLiteral("01"), QStringLiteral("NULL"), QStringLiteral("NULL")));
+        execute(callNo.arg(
+            r_[5], QStringLiteral("O13/9"), QStringLiteral("01"), QStringLiteral("'A'"), QStringLiteral("'01'")));
+        addCopy(r_[0],
+            QStringLiteral("'2000-A1', 'A', 'I247.5/123', 'B001', '01', 'BK', 25.5, '2001', 'v.1', '2020-01-02', '01', "
+                           "'CD', NULL"));
+        addCopy(r_[0],
+            QStringLiteral(
+                "'A2', 'B', 'I247.5/123', 'B002', '33', 'BK', NULL, '2001', 'v.2', '2020-01-02', '01', NULL, '借出'"));
+        addCopy(r_[0],
+            QStringLiteral("'2000-2000-A3', 'C', 'I247.5/124', 'B003', '3B', 'BK', 12, '2002', NULL, '2021-03-04', "
+                           "'02', NULL, NULL"));
+        addCopy(r_[1],
+            QStringLiteral("'A4', 'B', 'K825.6', 'B004', '', 'BK', 30, '1998', NULL, '2019-05-06', '01', NULL, NULL"));
+        addCopy(r_[1],
+            QStringLiteral(
+                "'A5', 'C', 'K825.6', 'B005', '3a', 'BK', 30, '1998', NULL, '2019-05-06', '01', NULL, NULL"));
+        addCopy(r_[3],
+            QStringLiteral(
+                "'A6', 'A', 'TP312/C', 'B006', '01', 'BK', 9.99, '2005', NULL, '2022-01-01', '01', NULL, NULL"));
+        addCopy(r_[4],
+            QStringLiteral(
+                "'A8', 'B', 'I247.5/123', 'B008', '01', 'BK', 25.5, '2001', NULL, '2020-01-02', '01', NULL, NULL"));
+        addCopy(r_[5],
+            QStringLiteral("'A7', 'C', 'O13/9', 'B007', '01', 'BK', 5, '2010', NULL, '2023-01-01', '01', NULL, NULL"));
+        addLocations({ { QStringLiteral("A"), QStringLiteral("总馆") }, { QStringLiteral("B"), QStringLiteral("分馆") },
+            { QStringLiteral("C"), QStringLiteral("C库") }, { QStringLiteral("Z"), QStringLiteral("空库") } });
+    }
+    void addCopy(const QString& recno, const QString& values)
+    {
+        execute(QStringLiteral("INSERT INTO indi_acct (prop_no, location, call_no, bar_code, book_stat_code, "
+                               "carrier_code, price, year, vol_peri, in_date, get_mode_code, attachment, remark, "
+                               "marc_rec_no) VALUES (%1, '%2')")
+                    .arg(values, recno));
+    }
+    void addLocations(const QList<std::pair<QString, QString>>& locations)
+    {
+        for (const auto& [code, name] : locations)
+            execute(QStringLiteral("INSERT INTO location_lst (location, location_name) VALUES (%1, %2)")
+                        .arg(QuoteSqlText(code), QuoteSqlText(name)));
+        ASSERT_EQ(LoadCodeTables(), 0);
+    }
+
+    // Every record in number order, or the records of one MARC type.
+    static void selectAll(const QString& marcType = QString())
+    {
+        MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
+        MarcExchangeParam.FullCond = marcType.isEmpty() ? QStringLiteral("marc_rec_no <> ''")
+                                                        : QStringLiteral("marc_type = ") + QuoteSqlText(marcType);
+    }
+
+    // The run frame without its window: the files, the list, each record, until the list ends, a
+    // record stops the run or stopAfter records are done.
+    QList<short> run(MarcExportWriter&& writer, const QString& chosen, int stopAfter = -1)
+    {
+        QList<short> statuses;
+        if (!writer.openFiles(chosen))
+            return { -9 };
+        ResultShape list;
+        EXPECT_GE(LIB_DB_Select(writer.recordListSql(), list), 0) << gErrDesc.toStdString();
+        if (MarcExchangeParam.JoinKind == QLatin1String("marc_idx"))
+            DropRepeatedNumbers(list);
+        for (int i = 0; i < list.recordCount() && i != stopAfter; ++i) {
+            statuses << writer.writeRecord(list.text(0, i));
+            if (statuses.last() == MarcExportWriter::kStopRun)
+                break;
+        }
+        writer.closeFiles();
+        return statuses;
+    }
+
+    QString out(const QString& name = QStringLiteral("out.mrc")) const { return QDir(folder).filePath(name); }
+    static QString tmp(const QString& name) { return QDir(GetSysInfo(13).toString()).filePath(name); }
+    static QString locationFile(const QString& name)
+    {
+        return tmp(name + u'_' + GetSysInfo(1).toString() + QStringLiteral(".mrc"));
+    }
+
+    // The file equals its golden file of tests/data/marcexchange (OSTREL_WRITE_GOLDEN=1 writes them
+    // anew), and a stream file is read by another MARC tool as records records.
+    void expectGolden(const QString& path, const QString& golden, int records, bool stream = true)
+    {
+        const QString goldenPath = QStringLiteral(OSTREL_TEST_DATA_DIR "/marcexchange/") + golden;
+        const QByteArray actual = ReadAll(path);
+        if (qEnvironmentVariableIsSet("OSTREL_WRITE_GOLDEN")) {
+            QFile g(goldenPath);
+            ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+            g.write(actual);
+        }
+        EXPECT_EQ(actual, ReadAll(goldenPath)) << golden.toStdString();
+        EXPECT_EQ(Lines(actual).size(), records) << golden.toStdString();
+        if (stream && records > 0) {
+            const int read = RecordsYazReads(path);
+            if (read != -2)
+                EXPECT_EQ(read, records) << golden.toStdString();
+        }
+    }
+
+    // The fields of each line of a stream file.
+    static QList<QStringList> fieldsOf(const QString& path)
+    {
+        QList<QStringList> records;
+        for (const QByteArray& line : Lines(ReadAll(path))) {
+            MarcRecord r;
+            EXPECT_EQ(IsoBytesToMarc(line, r), 0);
+            records << FieldList(r);
+        }
+        return records;
+    }
+    static QStringList withTag(const QStringList& fields, const QString& tag)
+    {
+        QStringList found;
+        for (const QString& f : fields)
+            if (f.startsWith(tag + u'|'))
+                found << f;
+        return found;
+    }
+
+    QStringList r_; // the stored records' numbers
+    QString folder;
+};
+
+TEST_P(ExportWriters, InternalFormatFilesEqualTheGoldenFiles)
+{
+    selectAll();
+    MarcExchangeParam.Locations = QStringList { QStringLiteral("A"), QStringLiteral("B") };
+    // One file with A and B: the records without a copy there are left out (r2, r5, r6).
+    EXPECT_EQ(run(ExportInternalMarc(), out()), (QList<short> { 0, 0, 1, 0, 0, 1, 1 }));
+    expectGolden(out(), QStringLiteral("internal-one.mrc"), 4);
+
+    // A file per location: A, B, and Z, which no record reaches.
+    MarcExchangeParam.SplitByLocation = 1;
+    MarcExchangeParam.Locations << QStringLiteral("Z");
+    EXPECT_EQ(run(ExportInternalMarc(), out(QStringLiteral("unused.mrc"))), (QList<short> { 0, 0, 1, 0, 0, 1, 1 }));
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("unused.mrc"))));
+    expectGolden(locationFile(QStringLiteral("总馆")), QStringLiteral("internal-A.mrc"), 2);
+    expectGolden(locationFile(QStringLiteral("分馆")), QStringLiteral("internal-B.mrc"), 3);
+    ASSERT_TRUE(QFile::exists(locationFile(QStringLiteral("空库"))));
+    EXPECT_EQ(ReadAll(locationFile(QStringLiteral("空库"))), QByteArray());
+
+    // All locations: the split is dropped, every record goes to the one file.
+    MarcExchangeParam.AllLocations = -1;
+    MarcExchangeParam.Locations = QStringList { QString() };
+    EXPECT_EQ(run(ExportInternalMarc(), out()), QList<short>(7, 0));
+    EXPECT_EQ(MarcExchangeParam.SplitByLocation, 0);
+    expectGolden(out(), QStringLiteral("internal-all.mrc"), 7);
+    EXPECT_EQ(messages->count(), 0) << messages->arguments().join(u',').toStdString();
+}
+
+TEST_P(ExportWriters, StandardFormatFilesEqualTheGoldenFiles)
+{
+    MarcExchangeParam.WithHoldings = -1;
+    for (const char* type : { "C", "U" }) {
+        selectAll(QString::fromLatin1(type));
+        MarcExchangeParam.MarcType = QString::fromLatin1(type);
+        EXPECT_EQ(run(ExportStandardMarc(), out()), QList<short>(type[0] == 'C' ? 4 : 3, 0));
+        expectGolden(
+            out(), QStringLiteral("standard-%1.mrc").arg(type[0] == 'C' ? "cn" : "us"), type[0] == 'C' ? 4 : 3);
+    }
+
+    selectAll();
+    MarcExchangeParam.KeepFields = QStringList { QStringLiteral("001"), QStringLiteral("200a"), QStringLiteral("300a"),
+        QStringLiteral("999a"), QStringLiteral("245a") };
+    EXPECT_EQ(run(ExportStandardMarc(), out(QStringLiteral("lines.txt"))), QList<short>(7, 0));
+    expectGolden(out(QStringLiteral("lines.txt")), QStringLiteral("standard-lines.txt"), 7, false);
+
+    // Split by 3 over seven records, without holdings: 3, 3 and 1, the chosen file itself not made.
+    MarcExchangeParam.KeepFields.clear();
+    MarcExchangeParam.WithHoldings = 0;
+    MarcExchangeParam.RecordsPerFile = 3;
+    EXPECT_EQ(run(ExportStandardMarc(), out(QStringLiteral("split.mrc"))), QList<short>(7, 0));
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("split.mrc"))));
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("split.mrc.003"))));
+    for (int n = 0; n < 3; ++n)
+        expectGolden(out(QStringLiteral("split.mrc.%1").arg(n, 3, 10, QLatin1Char('0'))),
+            QStringLiteral("standard-split.%1").arg(n, 3, 10, QLatin1Char('0')), n < 2 ? 3 : 1);
+    EXPECT_EQ(messages->count(), 0) << messages->arguments().join(u',').toStdString();
+}
+
+TEST_P(ExportWriters, CallNumbersGiveOne905EachAndStored905FieldsGo)
+{
+    // r0: a stored 905 and two call numbers; $f counts the copies of every record (r4's too).
+    // r4: a stored 905 and no call number. own: its own 905 and 906, each discarded or not.
+    MarcRecord withOwn906 = LoadMarc(r_[1]);
+    withOwn906.recno.clear();
+    ASSERT_EQ(
+        AddMarcField(withOwn906, { QStringLiteral("906"), QStringLiteral("  "), Sub(u'a', QStringLiteral("own")) }), 0);
+    ASSERT_EQ(
+        AddMarcField(withOwn906, { QStringLiteral("905"), QStringLiteral("  "), Sub(u'a', QStringLiteral("old")) }), 0);
+    const QString own = store(withOwn906);
+    execute(
+        QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'Q1', '01')").arg(own));
+    MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
+    MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no IN (%1, %2, %3)")
+                                     .arg(QuoteSqlText(r_[0]), QuoteSqlText(r_[4]), QuoteSqlText(own));
+
+    struct Case
+    {
+        QStringList discard;
+        QStringList expected906; // of the last record
+    };
+    const Case cases[] {
+        { {}, { Field(QStringLiteral("906"), QStringLiteral("  ") + Sub(u'a', QStringLiteral("own"))) } },
+        { { QStringLiteral("906") }, {} }
+    };
+    for (const Case& c : cases) {
+        MarcExchangeParam.DiscardFields = c.discard;
+        EXPECT_EQ(run(ExportInternalMarc(), out()), QList<short>(3, 0));
+        const QList<QStringList> records = fieldsOf(out());
+        ASSERT_EQ(records.size(), 3);
+        EXPECT_EQ(withTag(records[0], QStringLiteral("905")),
+            (QStringList { Field(QStringLiteral("905"),
+                               QStringLiteral("  ") + Sub(u'a', QStringLiteral("I247.5/123"))
+                                   + Sub(u'b', QStringLiteral("01")) + Sub(u'c', QStringLiteral("A"))
+                                   + Sub(u'd', QStringLiteral("01")) + Sub(u'f', QStringLiteral("3"))),
+                Field(QStringLiteral("905"),
+                    QStringLiteral("  ") + Sub(u'a', QStringLiteral("I247.5/124")) + Sub(u'b', QStringLiteral("01"))
+                        + Sub(u'c', QStringLiteral("B")) + Sub(u'd', QStringLiteral("02"))
+                        + Sub(u'f', QStringLiteral("1"))) }));
+        EXPECT_EQ(withTag(records[1], QStringLiteral("905")), QStringList())
+            << "a stored 905 goes without call numbers";
+        EXPECT_EQ(withTag(records[2], QStringLiteral("905")).size(), 1);
+        EXPECT_EQ(withTag(records[2], QStringLiteral("906")), c.expected906);
+        EXPECT_TRUE(records[2].last().startsWith(QStringLiteral("905|"))) << "the new fields follow the record's own";
+    }
+}
+
+TEST_P(ExportWriters, CopiesGive906WithEveryValueInItsPlace)
+{
+    selectAll();
+    MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no = ") + QuoteSqlText(r_[0]);
+    MarcExchangeParam.AllLocations = -1;
+    MarcExchangeParam.Locations = QStringList { QString() };
+    ASSERT_EQ(run(ExportInternalMarc(), out()), QList<short> { 0 });
+    const QStringList copies = withTag(fieldsOf(out()).value(0), QStringLiteral("906"));
+    ASSERT_EQ(copies.size(), 3);
+    struct Expected
+    {
+        int copy;
+        QStringList values;
+    };
+    // 2000- goes in property numbers; a NULL text is empty, a NULL number 0, a number shortest.
+    const Expected expected[] {
+        { 0, { "2000A1", "A", "I247.5/123", "B001", "01", "BK", "25.5", "2001", "v.1", "2020-01-02", "01", "CD", "" } },
+        { 1, { "A2", "B", "I247.5/123", "B002", "33", "BK", "0", "2001", "v.2", "2020-01-02", "01", "", "借出" } },
+        { 2, { "20002000A3", "C", "I247.5/124", "B003", "3B", "BK", "12", "2002", "", "2021-03-04", "02", "", "" } },
+    };
+    for (const Expected& e : expected) {
+        const QString text = copies[e.copy].mid(4);
+        EXPECT_EQ(HoldingsFields::CopyValues(text), e.values) << e.copy;
+        EXPECT_EQ(text.count(QChar(Iso::SubfieldMark)), 13);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("  \x1F"
+                                                   "a")));
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\x1F"
+                                                 "m")
+            + e.values.last()));
+    }
+}
+
+TEST_P(ExportWriters, NoLocationChosenWritesEveryRecordWithoutCopies)
+{
+    selectAll();
+    for (qint16 split : { 0, 1 }) {
+        // A file per location with none chosen writes the chosen file instead of failing every record.
+        MarcExchangeParam.SplitByLocation = split;
+        EXPECT_EQ(run(ExportInternalMarc(), out()), QList<short>(7, 0)) << split;
+        const QList<QStringList> records = fieldsOf(out());
+        ASSERT_EQ(records.size(), 7);
+        for (const QStringList& r : records)
+            EXPECT_TRUE(withTag(r, QStringLiteral("906")).isEmpty());
+        EXPECT_EQ(withTag(records[5], QStringLiteral("905")).size(), 1);
+    }
+}
+
+TEST_P(ExportWriters, HandoverBatchListsRecordsAsStoredAndTwiceWhenListedTwice)
+{
+    for (const QString& recno : { r_[3], r_[0], r_[3] })
+        execute(QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B''1', '%1')").arg(recno));
+    execute(QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B2', '%1')").arg(r_[1]));
+    MarcExchangeParam.MoveBatch = QStringLiteral("B'1");
+    MarcExchangeParam.JoinKind = QStringLiteral("call_no");
+    MarcExchangeParam.FullCond = QStringLiteral("no such condition");
+    EXPECT_EQ(run(ExportInternalMarc(), out()), QList<short>(3, 0));
+    const QList<QStringList> records = fieldsOf(out());
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[0], records[2]);
+}
+
+TEST_P(ExportWriters, LocationNamesFromTheDatabaseStayOneFileInsideTmp)
+{
+    addLocations({ { QStringLiteral("D"), QStringLiteral("../x") }, { QStringLiteral("E"), QStringLiteral("a/b") },
+        { QStringLiteral("F"), QStringLiteral("a/b") }, { QStringLiteral("G"), QStringLiteral("..") } });
+    execute(QStringLiteral("UPDATE indi_acct SET location = 'E' WHERE bar_code = 'B001'"));
+    execute(QStringLiteral("UPDATE indi_acct SET location = 'F' WHERE bar_code = 'B006'"));
+    selectAll();
+    MarcExchangeParam.SplitByLocation = 1;
+    MarcExchangeParam.Locations
+        = QStringList { QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F"), QStringLiteral("G") };
+    EXPECT_EQ(run(ExportInternalMarc(), out()), (QList<short> { 0, 1, 1, 0, 1, 1, 1 }));
+    QStringList files = QDir(GetSysInfo(13).toString()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    const QString day = GetSysInfo(1).toString();
+    EXPECT_EQ(files,
+        (QStringList { QStringLiteral("G_") + day + QStringLiteral(".mrc"),
+            QStringLiteral("___x_") + day + QStringLiteral(".mrc"),
+            QStringLiteral("a_b(2)_") + day + QStringLiteral(".mrc"),
+            QStringLiteral("a_b_") + day + QStringLiteral(".mrc") }));
+    EXPECT_EQ(Lines(ReadAll(tmp(QStringLiteral("a_b_") + day + QStringLiteral(".mrc")))).size(), 1);
+    EXPECT_EQ(Lines(ReadAll(tmp(QStringLiteral("a_b(2)_") + day + QStringLiteral(".mrc")))).size(), 1);
+    EXPECT_FALSE(QFile::exists(
+        QDir(GetSysInfo(13).toString()).filePath(QStringLiteral("../x_") + day + QStringLiteral(".mrc"))));
+}
+
+TEST(ExportFileNames, LocationNamesBecomeOneSafeComponent)
+{
+    const struct
+    {
+        QString name;
+        QString safe;
+    } cases[] { { "总馆", "总馆" }, { "../x", "___x" }, { ".hidden", "_hidden" }, { "a/b", "a_b" },
+        { "a\\b:c*?", "a_b_c__" }, { "..", "" }, { " . ", "" }, { "", "" }, { "x\ny", "x_y" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeFileNameComponent(c.name), c.safe) << c.name.toStdString();
+    EXPECT_EQ(LocationFilePaths(QStringLiteral("tmp"), { "A", "B", "C", "D" }, { "x", "X", "", ".." }, "2026-01-02"),
+        (QStringList {
+            "tmp/x_2026-01-02.mrc", "tmp/X(2)_2026-01-02.mrc", "tmp/C_2026-01-02.mrc", "tmp/D_2026-01-02.mrc" }));
+    EXPECT_EQ(SplitFileName(QStringLiteral("p"), 0), QStringLiteral("p.000"));
+    EXPECT_EQ(SplitFileName(QStringLiteral("p"), 1000), QStringLiteral("p.1000"));
+    EXPECT_EQ(ExportPropertyNumber(QStringLiteral("2000-2000-A1")), QStringLiteral("20002000A1"));
+    EXPECT_EQ(ExportPropertyNumber(QStringLiteral("1999-A1")), QStringLiteral("1999-A1"));
+}
+
+TEST_P(ExportWriters, ARecordThatDoesNotLoadOrFitIsLoggedAndTheRunGoesOn)
+{
+    // A thousand copies with long remarks no longer fit ISO 2709; a number without data loads empty.
+    QStringList rows;
+    for (int i = 0; i < 1000; ++i)
+        rows << QStringLiteral("('P%1', 'A', 'X/1', 'X%1', '01', '%2', '%3')").arg(i).arg(QString(90, u'r')).arg(r_[2]);
+    execute(QStringLiteral("INSERT INTO indi_acct (prop_no, location, call_no, bar_code, book_stat_code, remark, "
+                           "marc_rec_no) VALUES ")
+        + rows.join(u','));
+    execute(
+        QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B', '%1'), ('B', '9999999999'), "
+                       "('B', '%2')")
+            .arg(r_[2], r_[0]));
+    MarcExchangeParam.MoveBatch = QStringLiteral("B");
+    MarcExchangeParam.AllLocations = -1;
+    MarcExchangeParam.Locations = QStringList { QString() };
+    EXPECT_EQ(run(ExportInternalMarc(), out()), (QList<short> { -1, -1, 0 }));
+    EXPECT_EQ(Lines(ReadAll(out())).size(), 1);
+    EXPECT_EQ(reports.size(), 2) << reports.join(u'\n').toStdString();
+    EXPECT_TRUE(reports.value(1).contains(QStringLiteral("9999999999")));
+    EXPECT_EQ(messages->count(), 0);
+
+    MarcExchangeParam.KeepFields = QStringList { QStringLiteral("001") };
+    ExportStandardMarc standard;
+    ASSERT_TRUE(standard.openFiles(out()));
+    EXPECT_EQ(standard.writeRecord(QStringLiteral("9999999999")), -1);
+    EXPECT_EQ(standard.writeRecord(r_[0]), 0);
+    standard.closeFiles();
+    EXPECT_EQ(Lines(ReadAll(out())).size(), 1);
+}
+
+TEST_P(ExportWriters, FailedSelectsEndTheRunWithTheirMessage)
+{
+    selectAll();
+    struct Case
+    {
+        const char* drop;
+        std::function<std::unique_ptr<MarcExportWriter>()> writer;
+        const char* message;
+    };
+    // Without indi_acct the call numbers cannot be counted: ECM302 before the copies are read.
+    const Case cases[] { { "call_no_lst", [] { return std::make_unique<ExportInternalMarc>(); }, "ECM302" },
+        { "indi_acct", [] { return std::make_unique<ExportInternalMarc>(); }, "ECM302" },
+        { "indi_acct", [] { return std::make_unique<ExportStandardMarc>(); }, "ECM303" } };
+    MarcExchangeParam.KeepFields = QStringList { QStringLiteral("001") };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        messages->clearShown();
+        execute(QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(QString::fromLatin1(c.drop)));
+        EXPECT_EQ(run(std::move(*c.writer()), out()), QList<short> { MarcExportWriter::kStopRun });
+        execute(QStringLiteral("ALTER TABLE gone RENAME TO %1").arg(QString::fromLatin1(c.drop)));
+        EXPECT_EQ(messages->codes(), QStringList { QString::fromLatin1(c.message) });
+        EXPECT_TRUE(QFile::exists(out()));
+        EXPECT_EQ(ReadAll(out()), QByteArray());
+    }
+}
+
+TEST_P(ExportWriters, HoldingsSummaryByTypeStatusAndCallNumber)
+{
+    MarcRecord twice = LoadMarc(r_[1]);
+    twice.recno.clear();
+    ASSERT_EQ(
+        AddMarcField(twice, { QStringLiteral("905"), QStringLiteral("  "), Sub(u'a', QStringLiteral("one")) }), 0);
+    ASSERT_EQ(
+        AddMarcField(twice, { QStringLiteral("905"), QStringLiteral("  "), Sub(u'a', QStringLiteral("two")) }), 0);
+    ASSERT_EQ(
+        AddMarcField(twice, { QStringLiteral("999"), QStringLiteral("  "), Sub(u'a', QStringLiteral("last")) }), 0);
+    const QString recno = store(twice);
+    // r0: I247.5/123 first, statuses 01, 33, 3B; recno: statuses "" and 3a, no slash; r2: no copy.
+    execute(QStringLiteral("UPDATE indi_acct SET marc_rec_no = %1 WHERE marc_rec_no = %2")
+                .arg(QuoteSqlText(recno), QuoteSqlText(r_[1])));
+    const QString library = QStringLiteral("LIB01");
+    const QString code = QStringLiteral("CN9");
+    struct Case
+    {
+        QString marcType;
+        QStringList discard;
+        QString record;
+        QString expected; // the summary field; empty for none
+    };
+    const Case cases[] {
+        { "C", {}, r_[0], "905|  " + Sub(u'a', library) + Sub(u'd', "I247.5") + Sub(u'e', "123") + Sub(u'f', "1") },
+        { "U", {}, r_[0], "852|  " + Sub(u'a', code) + Sub(u'h', "I247.5") + Sub(u'i', "123") + Sub(u't', "1") },
+        { "C", {}, recno, "905|  " + Sub(u'a', library) + Sub(u'd', "K825.6") + Sub(u'e', "") + Sub(u'f', "2") },
+        { "C", { "905" }, recno, "905|  " + Sub(u'a', library) + Sub(u'd', "K825.6") + Sub(u'e', "") + Sub(u'f', "2") },
+        { "C", {}, r_[2], "905|  " + Sub(u'a', library) + Sub(u'd', "") + Sub(u'e', "") + Sub(u'f', "0") },
+        { "c", {}, r_[0], "" },
+        { "u", {}, r_[0], "" },
+        { "", {}, r_[0], "" },
+    };
+    MarcExchangeParam.WithHoldings = -1;
+    MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.marcType + u' ' + c.record).toStdString());
+        MarcExchangeParam.MarcType = c.marcType;
+        MarcExchangeParam.DiscardFields = c.discard;
+        MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no = ") + QuoteSqlText(c.record);
+        ASSERT_EQ(run(ExportStandardMarc(), out()), QList<short> { 0 });
+        const QStringList fields = fieldsOf(out()).value(0);
+        const QStringList stored = FieldList(LoadMarc(c.record));
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(fields, stored);
+            continue;
+        }
+        const QString tag = c.expected.left(3);
+        EXPECT_EQ(withTag(fields, tag), QStringList { c.expected });
+        EXPECT_EQ(fields.last(), c.expected);
+        QStringList others = stored;
+        others.removeIf([&](const QString& f) { return f.startsWith(tag + u'|'); });
+        EXPECT_EQ(fields.mid(0, fields.size() - 1), others);
+    }
+}
+
+TEST_P(ExportWriters, SplitFilesAndEmptyListsAndAStopDuringTheFirstRecord)
+{
+    MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
+    MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no = 'none'");
+    const struct
+    {
+        qint32 perFile;
+        bool chosenMade;
+    } empties[] { { 0, true }, { 2, false }, { -1, true } };
+    for (const auto& e : empties) {
+        QFile::remove(out());
+        MarcExchangeParam.RecordsPerFile = e.perFile;
+        EXPECT_EQ(run(ExportStandardMarc(), out()), QList<short>());
+        EXPECT_EQ(QFile::exists(out()), e.chosenMade) << e.perFile;
+        EXPECT_FALSE(QFile::exists(out() + QStringLiteral(".000")));
+    }
+    selectAll();
+    MarcExchangeParam.RecordsPerFile = 2;
+    EXPECT_EQ(run(ExportStandardMarc(), out(), 1), QList<short> { 0 });
+    EXPECT_EQ(Lines(ReadAll(out() + QStringLiteral(".000"))).size(), 1);
+    EXPECT_FALSE(QFile::exists(out() + QStringLiteral(".001")));
+}
+
+TEST_P(ExportWriters, AFailedWriteEndsTheRunWithAReport)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no device that refuses writes";
+    selectAll();
+    for (bool internal : { true, false }) {
+        messages->clearShown();
+        std::unique_ptr<MarcExportWriter> writer = internal ? std::unique_ptr<MarcExportWriter>(new ExportInternalMarc)
+                                                            : std::unique_ptr<MarcExportWriter>(new ExportStandardMarc);
+        EXPECT_EQ(run(std::move(*writer), QStringLiteral("/dev/full")), QList<short> { MarcExportWriter::kStopRun });
+        ASSERT_EQ(messages->count(), 1);
+        EXPECT_TRUE(messages->last().argument.contains(QStringLiteral("/dev/full")));
+    }
+}
+
+TEST_P(ExportWriters, RecordsWrittenByLibrariesAreExportedReadablyInBothFormats)
+{
+    if (SharedMarcFiles(QStringLiteral("gbk")).isEmpty())
+        GTEST_SKIP() << "no shared MARC records";
+    const QStringList numbers = storeSharedRecords();
+    ASSERT_GT(numbers.size(), 100);
+    for (int i = 0; i < numbers.size(); i += 3) {
+        execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'R%1', '01')")
+                    .arg(numbers[i]));
+        addCopy(numbers[i],
+            QStringLiteral("'P%1', 'A', 'R%1', 'S%1', '01', 'BK', 1, '2000', NULL, NULL, NULL, NULL, NULL")
+                .arg(numbers[i]));
+    }
+    MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
+    MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no >= ") + QuoteSqlText(numbers.first());
+    MarcExchangeParam.AllLocations = -1;
+    MarcExchangeParam.Locations = QStringList { QString() };
+    const QList<short> internal = run(ExportInternalMarc(), out());
+    EXPECT_EQ(internal.count(0), numbers.size()) << reports.join(u'\n').toStdString();
+    MarcExchangeParam.WithHoldings = -1;
+    MarcExchangeParam.MarcType = QStringLiteral("U");
+    const QList<short> standard = run(ExportStandardMarc(), out(QStringLiteral("standard.mrc")));
+    EXPECT_EQ(standard.count(0), numbers.size()) << reports.join(u'\n').toStdString();
+    for (const QString& file : { out(), out(QStringLiteral("standard.mrc")) }) {
+        const int read = RecordsYazReads(file);
+        if (read != -2)
+            EXPECT_EQ(read, numbers.size()) << file.toStdString();
+    }
+}
+
+OSTREL_STORE_PARAMS(ExportWriters);
