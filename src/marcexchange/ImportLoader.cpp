@@ -11,6 +11,7 @@
 #include "marc/IsoFile.h"
 #include "marc/MarcErrors.h"
 #include "marc/RecordSaving.h"
+#include "marcexchange/HoldingsFields.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/MarcJobRun.h"
@@ -22,13 +23,14 @@
 namespace {
 
 constexpr int kSpeedRecords = 100;
-constexpr int kCopyPositions = 13;
 const QString kSource = QStringLiteral("ImportMarcFiles");
 const QString kMarcError = QStringLiteral("MARC 转换 Error!");
 const QString kHoldingsError = QStringLiteral("CallNo/Prop/Item 转换 Error!");
 const QString kDashes = QString(26, u'-');
+const QString kCallNumberTag(HoldingsFields::kCallNumberTag);
+const QString kCopyTag(HoldingsFields::kCopyTag);
 
-// 906 positions (0-based) of the copy's values.
+// 906 positions (0-based) of the copy's values, in HoldingsFields::kCopyColumns order.
 enum CopyPos
 {
     PropNo,
@@ -284,24 +286,11 @@ bool ImportPriceArgument(const QString& text, QString* argument)
     return true;
 }
 
-QStringList CopyFieldValues(const QString& fieldText)
-{
-    QStringList values;
-    for (const auto& [code, value] : subfieldsOf(fieldText)) {
-        if (values.size() == kCopyPositions)
-            break;
-        values << value;
-    }
-    while (values.size() < kCopyPositions)
-        values << QString();
-    return values;
-}
-
 short ImportHoldings(const MarcRecord& record, MarcImportLog& log, int* refusedCallNumbers)
 {
     const QString recno = QuoteSqlText(record.recno);
     ResetMarcCursor();
-    for (QString f = NextMarcField(record, u"905"); !f.isEmpty(); f = NextMarcField(record, u"905")) {
+    for (QString f = NextMarcField(record, kCallNumberTag); !f.isEmpty(); f = NextMarcField(record, kCallNumberTag)) {
         const auto subfields = subfieldsOf(f);
         const QString callNo = firstValue(subfields, u'a');
         if (callNo.isEmpty())
@@ -321,8 +310,8 @@ short ImportHoldings(const MarcRecord& record, MarcImportLog& log, int* refusedC
     const QString oper = QuoteSqlText(GetSysInfo(4).toString());
     const QString empty = QStringLiteral("''");
     ResetMarcCursor();
-    for (QString f = NextMarcField(record, u"906"); !f.isEmpty(); f = NextMarcField(record, u"906")) {
-        const QStringList v = CopyFieldValues(f);
+    for (QString f = NextMarcField(record, kCopyTag); !f.isEmpty(); f = NextMarcField(record, kCopyTag)) {
+        const QStringList v = HoldingsFields::CopyValues(f);
         const auto q = [&v](CopyPos pos) { return QuoteSqlText(v[pos]); };
         QString price;
         if (!ImportPriceArgument(v[Price], &price)) {

@@ -37,10 +37,6 @@ QString ImportLogPath();
 // text.
 bool ImportPriceArgument(const QString& text, QString* argument);
 
-// The 906 values by position (1 to 13 at indexes 0 to 12), whatever their subfield codes; a missing
-// position is empty.
-QStringList CopyFieldValues(const QString& fieldText);
-
 // Writes the call numbers and copies of a record (its number in recno) inside the caller's
 // transaction: 0, or -1 when a copy failed (its reason written to the log; the caller rolls back). A
 // refused call number is logged and counted in *refusedCallNumbers; it does not fail the record.
