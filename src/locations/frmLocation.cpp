@@ -644,13 +644,7 @@ void frmLocation::moveLocation(QTreeWidgetItem* location, const QString& groupId
     BusyPointer busy;
     if (ReloadLocationCaches() < 0)
         return;
-    const QString key = LocationTree::key(location);
-    const QString text = location->text(0);
-    delete location;
-    QTreeWidgetItem* node = trvLoca->addLocation(newParent, key.mid(1), text);
-    trvLoca->selectNode(node);
-    node->setExpanded(true);
-    ShowLocationNode(node);
+    ShowLocationNode(trvLoca->rehangLocation(location, newParent));
 }
 
 void frmLocation::chooseLocationList(int box)
