@@ -102,8 +102,6 @@ frmCampus::frmCampus(QWidget* parent)
 
 void frmCampus::createControls()
 {
-    auto* picLocation = new QWidget;
-    picLocation->setObjectName(QStringLiteral("picLocation"));
     trvLoca = new LocationTree;
     trvLoca->setObjectName(QStringLiteral("trvLoca"));
     fraList = new LocationPanel;
@@ -126,28 +124,9 @@ void frmCampus::createControls()
     campusGrid->addWidget(mark, 0, 2);
     campusGrid->setColumnStretch(1, 1);
     campusGrid->setRowStretch(4, 1);
-    lblTitle[0] = new QLabel(QStringLiteral("名称"));
-    lblTitle[0]->setObjectName(QStringLiteral("lblTitle_0"));
-    lblTitle[1] = new QLabel(QStringLiteral("具体内容"));
-    lblTitle[1]->setObjectName(QStringLiteral("lblTitle_1"));
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(lblTitle[0]);
-    left->addWidget(trvLoca, 1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(lblTitle[1]);
-    right->addWidget(fraList, 1);
-    right->addWidget(fraCampus, 1);
-    auto* upper = new QHBoxLayout;
-    upper->addLayout(left, 2);
-    upper->addLayout(right, 3);
     picHelp = new HelpPanel;
     picHelp->setObjectName(QStringLiteral("picHelp"));
-    // The page above the help panel takes 1/1.37 of the free height, the panel 1/3.7 of it.
-    auto* layout = new QVBoxLayout(picLocation);
-    layout->addLayout(upper, 370);
-    layout->addWidget(picHelp, 137);
-    hcLocation->setContent(picLocation);
+    hcLocation->setContent(MakeLocationTreePage(lblTitle, trvLoca, { fraList, fraCampus }, picHelp));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 5, 5);
     outer->addWidget(hcLocation);
@@ -227,17 +206,7 @@ void frmCampus::SetCampusFieldState(short state)
 
 void frmCampus::ShowCampusHelp()
 {
-    picHelp->setText(QStringList {
-        QStringLiteral("包括图书馆业务所涉及到的所有馆藏地，包括虚拟馆藏地（如总馆），订购馆藏地，收藏地等。"),
-        QStringLiteral("涉及到的图书馆的业务包括采访，编目，典藏，流通，期刊等。"),
-        QStringLiteral("赠送交换单位，发行商及出版商不包括在内。"),
-        QStringLiteral(
-            "虚拟分馆：任意几个馆藏地可以组成一个虚拟分馆，可以对一个虚拟分馆内所有馆藏地书刊的总的借阅量进行限制。"),
-        QStringLiteral("校区：地理位置相同地馆藏地应该同属一个校区，不同校区之间可以实现委托借阅。"),
-        QStringLiteral("借书地，还书地：指定选择馆藏地的书刊允许在属于本馆藏地或其他馆藏地的计算机上进行借还操作。"),
-        QStringLiteral("可罚款地：指定属于选择馆藏地的计算机上允许对本馆藏地或其他馆藏地的书刊进行罚款操作。"),
-    }
-                         .join(QStringLiteral("\r\n")));
+    picHelp->setText(LocationTreeHelp());
 }
 
 void frmCampus::ShowCampusNode(QTreeWidgetItem* node)

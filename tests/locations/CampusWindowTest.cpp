@@ -244,9 +244,14 @@ TEST_F(CampusWindowTest, DeleteRemovesOnlyAnEmptyCampus)
     EXPECT_EQ(storedCampus("02").size(), 3);
     EXPECT_NE(node("T02"), nullptr);
 
+    // this time through the pop-up's item
     messages.clearShown();
     messages.answer(PromptAnswer::Ok);
-    click("Delete");
+    rightClickNode("T02");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menus().Campus));
+    ASSERT_TRUE(menus().LocationDeleteCampus->isEnabled());
+    menus().Campus->setActiveAction(menus().LocationDeleteCampus);
+    QTest::keyClick(menus().Campus, Qt::Key_Return);
     EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
     EXPECT_TRUE(storedCampus("02").isEmpty());
     EXPECT_EQ(node("T02"), nullptr);
