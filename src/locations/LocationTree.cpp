@@ -114,7 +114,8 @@ QTreeWidgetItem* LocationTree::addLocation(QTreeWidgetItem* parent, const QStrin
     return addNode(parent, QStringLiteral("L") + code, name, QStringLiteral("Location"));
 }
 
-void LocationTree::addNodes(const ResultShape& groups, const ResultShape& details, int groupColumn, bool orphansUnderRoot)
+void LocationTree::addNodes(
+    const ResultShape& groups, const ResultShape& details, int groupColumn, bool orphansUnderRoot)
 {
     QHash<QString, QTreeWidgetItem*> groupNodes;
     for (int i = 0; i < groups.recordCount(); ++i) {

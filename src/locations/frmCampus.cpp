@@ -318,8 +318,8 @@ void frmCampus::openCampusDialog(short mode)
 bool frmCampus::campusHoldsLocations(const QString& code, bool* holds)
 {
     ResultShape rows;
-    if (SelectOrReport(QStringLiteral(" SELECT location FROM location_lst WHERE location_property=") + QuoteSqlText(code),
-            rows)
+    if (SelectOrReport(
+            QStringLiteral(" SELECT location FROM location_lst WHERE location_property=") + QuoteSqlText(code), rows)
         < 0)
         return false;
     *holds = rows.recordCount() > 0;
@@ -384,7 +384,8 @@ void frmCampus::MoveLocationToCampus(short index)
 // Stores the location's new campus code and name, reloads the caches and hangs its node last under
 // the campus, selected and shown. A failed reload is reported; the move stays stored and the tree as
 // it was.
-void frmCampus::moveToCampus(QTreeWidgetItem* location, const QString& code, const QString& name, QTreeWidgetItem* target)
+void frmCampus::moveToCampus(
+    QTreeWidgetItem* location, const QString& code, const QString& name, QTreeWidgetItem* target)
 {
     if (LocationTree::kind(location) != kLocation || !target)
         return;

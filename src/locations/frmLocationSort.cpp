@@ -91,8 +91,9 @@ void frmLocationSort::LoadLocationSort()
     for (int b = 0; b < kBusinesses; ++b) {
         picker[b]->clearEntries();
         ResultShape rows;
-        const QString sql = QStringLiteral(" SELECT location FROM location_sort") + QStringLiteral("  WHERE oper_type =")
-            + QuoteSqlText(businessCode(b)) + QStringLiteral("  ORDER BY sequence");
+        const QString sql = QStringLiteral(" SELECT location FROM location_sort")
+            + QStringLiteral("  WHERE oper_type =") + QuoteSqlText(businessCode(b))
+            + QStringLiteral("  ORDER BY sequence");
         // The rest stays as it was; the save is refused until a load reads all six.
         if (SelectOrReport(sql, rows) < 0)
             return;

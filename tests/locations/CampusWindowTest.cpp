@@ -112,12 +112,9 @@ TEST(CampusCodeProposal, FirstFreeTwoDigitCodeButGiftsAndExchange)
         QStringList stored;
         const char* proposed;
     } cases[] = {
-        { {}, "01" },
-        { { "01", "02", "03" }, "05" },
-        { { "01", "03" }, "02" },
+        { {}, "01" }, { { "01", "02", "03" }, "05" }, { { "01", "03" }, "02" },
         { { "01", "02", "03", "05", "06", "7" }, "08" }, // "7" stands for "07"
-        { { "00", "01", "x1" }, "02" },
-        { all, "" }, // no three-digit code: the column takes two
+        { { "00", "01", "x1" }, "02" }, { all, "" }, // no three-digit code: the column takes two
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProposeCampusCode(c.stored), QString::fromLatin1(c.proposed)) << c.stored.join(',').toStdString();
