@@ -1,11 +1,14 @@
 #include "locations/LocationPanel.h"
 
 #include "locations/LocationDetails.h"
+#include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QValidator>
 
 namespace {
@@ -198,4 +201,43 @@ bool LocationPanel::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+QWidget* MakeLocationTreePage(QLabel* titles[2], QWidget* tree, const QList<QWidget*>& panels, HelpPanel* help)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("picLocation"));
+    titles[0] = new QLabel(QStringLiteral("名称"));
+    titles[0]->setObjectName(QStringLiteral("lblTitle_0"));
+    titles[1] = new QLabel(QStringLiteral("具体内容"));
+    titles[1]->setObjectName(QStringLiteral("lblTitle_1"));
+    auto* left = new QVBoxLayout;
+    left->addWidget(titles[0]);
+    left->addWidget(tree, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(titles[1]);
+    for (QWidget* panel : panels)
+        right->addWidget(panel, 1);
+    auto* upper = new QHBoxLayout;
+    upper->addLayout(left, 2);
+    upper->addLayout(right, 3);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(upper, 370);
+    layout->addWidget(help, 137);
+    return page;
+}
+
+QString LocationTreeHelp()
+{
+    return QStringList {
+        QStringLiteral("包括图书馆业务所涉及到的所有馆藏地，包括虚拟馆藏地（如总馆），订购馆藏地，收藏地等。"),
+        QStringLiteral("涉及到的图书馆的业务包括采访，编目，典藏，流通，期刊等。"),
+        QStringLiteral("赠送交换单位，发行商及出版商不包括在内。"),
+        QStringLiteral(
+            "虚拟分馆：任意几个馆藏地可以组成一个虚拟分馆，可以对一个虚拟分馆内所有馆藏地书刊的总的借阅量进行限制。"),
+        QStringLiteral("校区：地理位置相同地馆藏地应该同属一个校区，不同校区之间可以实现委托借阅。"),
+        QStringLiteral("借书地，还书地：指定选择馆藏地的书刊允许在属于本馆藏地或其他馆藏地的计算机上进行借还操作。"),
+        QStringLiteral("可罚款地：指定属于选择馆藏地的计算机上允许对本馆藏地或其他馆藏地的书刊进行罚款操作。"),
+    }
+        .join(QStringLiteral("\r\n"));
 }

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QStringList>
 
+class HelpPanel;
 class LibText;
 class QLabel;
 
@@ -63,3 +64,12 @@ private:
 
     bool m_alwaysReadOnly = false;
 };
+
+// The page of the two location trees: the title labels "名称" over the tree and "具体内容" over the
+// detail panels (stacked; the window shows one at a time), the help panel below. The tree side takes
+// two fifths of the width; the upper part 1/1.37 and the help panel 1/3.7 of the free height.
+// Creates the title labels into titles and returns the page.
+QWidget* MakeLocationTreePage(QLabel* titles[2], QWidget* tree, const QList<QWidget*>& panels, HelpPanel* help);
+
+// The page help of the two location trees, its lines joined by CR LF.
+QString LocationTreeHelp();

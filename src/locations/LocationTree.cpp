@@ -114,7 +114,8 @@ QTreeWidgetItem* LocationTree::addLocation(QTreeWidgetItem* parent, const QStrin
     return addNode(parent, QStringLiteral("L") + code, name, QStringLiteral("Location"));
 }
 
-void LocationTree::addNodes(const ResultShape& groups, const ResultShape& details, int groupColumn)
+void LocationTree::addNodes(
+    const ResultShape& groups, const ResultShape& details, int groupColumn, bool orphansUnderRoot)
 {
     QHash<QString, QTreeWidgetItem*> groupNodes;
     for (int i = 0; i < groups.recordCount(); ++i) {
@@ -124,9 +125,22 @@ void LocationTree::addNodes(const ResultShape& groups, const ResultShape& detail
             groupNodes.insert(id, item);
     }
     for (int i = 0; i < details.recordCount(); ++i) {
-        QTreeWidgetItem* parent = groupNodes.value(details.text(groupColumn, i), root());
-        addLocation(parent, details.text(0, i), details.text(1, i));
+        QTreeWidgetItem* parent = groupNodes.value(details.text(groupColumn, i), orphansUnderRoot ? root() : nullptr);
+        if (parent)
+            addLocation(parent, details.text(0, i), details.text(1, i));
     }
+}
+
+QTreeWidgetItem* LocationTree::rehangLocation(QTreeWidgetItem* location, QTreeWidgetItem* newParent)
+{
+    const QString code = LocationTree::code(location);
+    const QString text = location->text(0);
+    delete location;
+    QTreeWidgetItem* node = addLocation(newParent, code, text);
+    newParent->setExpanded(true);
+    selectNode(node);
+    node->setExpanded(true);
+    return node;
 }
 
 QTreeWidgetItem* LocationTree::node(const QString& key) const

@@ -55,8 +55,12 @@ public:
     QTreeWidgetItem* addGroup(const QString& id, const QString& name);
     QTreeWidgetItem* addLocation(QTreeWidgetItem* parent, const QString& code, const QString& name);
     // The groups (column 0 the id, column 1 the name, in order) under the root, then each location of
-    // details (column 0 the code, 1 the name, groupColumn the group) under its group or the root.
-    void addNodes(const ResultShape& groups, const ResultShape& details, int groupColumn);
+    // details (column 0 the code, 1 the name, groupColumn the group) under its group; a location of
+    // no group shown goes under the root, or is left out when orphansUnderRoot is false.
+    void addNodes(const ResultShape& groups, const ResultShape& details, int groupColumn, bool orphansUnderRoot = true);
+    // Hangs the location node as the last child of newParent (same key and text), opens newParent
+    // and selects the node; returns the new node.
+    QTreeWidgetItem* rehangLocation(QTreeWidgetItem* location, QTreeWidgetItem* newParent);
 
     QTreeWidgetItem* node(const QString& key) const;
     QTreeWidgetItem* selectedNode() const { return currentItem(); }

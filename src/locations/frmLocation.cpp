@@ -74,13 +74,6 @@ LocationMenus* locationMenus()
     return main ? LocationMenus::of(*main) : nullptr;
 }
 
-QLabel* titleLabel(const QString& text, const char* name)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
 } // namespace
 
 frmLocation::frmLocation(QWidget* parent)
@@ -111,8 +104,6 @@ frmLocation::frmLocation(QWidget* parent)
 
 void frmLocation::createControls()
 {
-    auto* picLocation = new QWidget;
-    picLocation->setObjectName(QStringLiteral("picLocation"));
     fraTree = new QFrame;
     fraTree->setObjectName(QStringLiteral("fraTree"));
     trvLoca = new LocationTree;
@@ -121,26 +112,9 @@ void frmLocation::createControls()
     treeLayout->setContentsMargins(0, 0, 0, 0);
     treeLayout->addWidget(trvLoca);
     fraList = new LocationPanel;
-    lblTitle[0] = titleLabel(QStringLiteral("名称"), "lblTitle_0");
-    lblTitle[1] = titleLabel(QStringLiteral("具体内容"), "lblTitle_1");
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(lblTitle[0]);
-    left->addWidget(fraTree, 1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(lblTitle[1]);
-    right->addWidget(fraList, 1);
-    auto* upper = new QHBoxLayout;
-    upper->addLayout(left, 2);
-    upper->addLayout(right, 3);
-
     picHelp = new HelpPanel;
     picHelp->setObjectName(QStringLiteral("picHelp"));
-    // The page above the help panel takes 1/1.37 of the free height, the panel 1/3.7 of it.
-    auto* layout = new QVBoxLayout(picLocation);
-    layout->addLayout(upper, 370);
-    layout->addWidget(picHelp, 137);
-    hcLocation->setContent(picLocation);
+    hcLocation->setContent(MakeLocationTreePage(lblTitle, fraTree, { fraList }, picHelp));
     spdLocation = new DataGrid(this);
     spdLocation->setObjectName(QStringLiteral("spdLocation"));
     spdLocation->hide();
@@ -209,17 +183,7 @@ void frmLocation::BuildTeamMenu()
 
 void frmLocation::ShowLocationHelp()
 {
-    picHelp->setText(QStringList {
-        QStringLiteral("包括图书馆业务所涉及到的所有馆藏地，包括虚拟馆藏地（如总馆），订购馆藏地，收藏地等。"),
-        QStringLiteral("涉及到的图书馆的业务包括采访，编目，典藏，流通，期刊等。"),
-        QStringLiteral("赠送交换单位，发行商及出版商不包括在内。"),
-        QStringLiteral(
-            "虚拟分馆：任意几个馆藏地可以组成一个虚拟分馆，可以对一个虚拟分馆内所有馆藏地书刊的总的借阅量进行限制。"),
-        QStringLiteral("校区：地理位置相同地馆藏地应该同属一个校区，不同校区之间可以实现委托借阅。"),
-        QStringLiteral("借书地，还书地：指定选择馆藏地的书刊允许在属于本馆藏地或其他馆藏地的计算机上进行借还操作。"),
-        QStringLiteral("可罚款地：指定属于选择馆藏地的计算机上允许对本馆藏地或其他馆藏地的书刊进行罚款操作。"),
-    }
-                         .join(QStringLiteral("\r\n")));
+    picHelp->setText(LocationTreeHelp());
 }
 
 void frmLocation::ShowLocationNode(QTreeWidgetItem* node)
@@ -644,13 +608,7 @@ void frmLocation::moveLocation(QTreeWidgetItem* location, const QString& groupId
     BusyPointer busy;
     if (ReloadLocationCaches() < 0)
         return;
-    const QString key = LocationTree::key(location);
-    const QString text = location->text(0);
-    delete location;
-    QTreeWidgetItem* node = trvLoca->addLocation(newParent, key.mid(1), text);
-    trvLoca->selectNode(node);
-    node->setExpanded(true);
-    ShowLocationNode(node);
+    ShowLocationNode(trvLoca->rehangLocation(location, newParent));
 }
 
 void frmLocation::chooseLocationList(int box)

@@ -20,8 +20,6 @@
 
 namespace {
 
-using Picture = LocationTree::DragPicture;
-
 class LocationMoveTest : public LocationWindowTest
 {
 protected:
@@ -30,44 +28,6 @@ protected:
     {
     }
 
-    // Drags the node `fromKey` to `to` (in the tree's viewport) and drops it there. The press and the
-    // move that starts the drag are the operator's mouse events; the drag loop, which offscreen Qt
-    // does not run, is played by the drag's own events sent to the tree: it enters, moves to the
-    // target and drops. Returns the picture shown over the target (None when no drag started).
-    Picture dragTo(const QString& fromKey, const QPoint& to)
-    {
-        Picture shown = Picture::None;
-        tree().setDragLoop([&](QDrag& drag) {
-            const Qt::DropActions actions = Qt::MoveAction | Qt::LinkAction;
-            const QPoint start = nodePoint(fromKey);
-            QDragEnterEvent enter(start, actions, drag.mimeData(), Qt::LeftButton, {});
-            QApplication::sendEvent(tree().viewport(), &enter);
-            EXPECT_TRUE(enter.isAccepted());
-            QDragMoveEvent move(to, actions, drag.mimeData(), Qt::LeftButton, {});
-            QApplication::sendEvent(tree().viewport(), &move);
-            shown = tree().dragPicture();
-            // the pointer takes the picture of the drop action the tree accepts
-            const Qt::DropAction action = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
-            const Qt::DropAction expected = shown == Picture::Begin ? Qt::LinkAction
-                : shown == Picture::End                             ? Qt::MoveAction
-                                                                    : Qt::IgnoreAction;
-            EXPECT_EQ(action, expected);
-            EXPECT_FALSE(drag.dragCursor(action).isNull());
-            if (move.isAccepted()) {
-                QDropEvent drop(to, actions, drag.mimeData(), Qt::LeftButton, {});
-                QApplication::sendEvent(tree().viewport(), &drop);
-            }
-        });
-        const QPoint from = nodePoint(fromKey);
-        QTest::mousePress(tree().viewport(), Qt::LeftButton, {}, from);
-        EXPECT_EQ(tree().dragArmed(), fromKey.startsWith('L'));
-        QTest::mouseMove(tree().viewport(), from + QPoint(QApplication::startDragDistance() + 2, 0));
-        QTest::mouseRelease(tree().viewport(), Qt::LeftButton, {}, to);
-        EXPECT_FALSE(tree().dragArmed());
-        EXPECT_EQ(tree().dropHighlight(), nullptr);
-        return shown;
-    }
-    QPoint emptySpace() { return QPoint(5, tree().viewport()->height() - 3); }
     QString storedGroup(const QString& code)
     {
         return column(
@@ -75,26 +35,10 @@ protected:
             .value(0);
     }
 
-    // Right-clicks the node, opens the sub-menu "移至虚拟分馆" of the pop-up with the keyboard and
-    // returns the enabled state of its items; chooses item `choose` when it is not -1, else closes.
+    // The sub-menu "移至虚拟分馆" of the pop-up (moveMenu).
     QList<bool> teamMenu(const QString& key, int choose)
     {
-        rightClickNode(key);
-        QMenu* popup = menus().Location;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
-        popup->setActiveAction(menus().LocationMoveToTeam);
-        QTest::keyClick(popup, Qt::Key_Right);
-        MenuItemArray* teams = menus().LocationTeam;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(teams->menu()));
-        QList<bool> states;
-        for (int i = 0; i < teams->count(); ++i)
-            states << teams->item(i)->isEnabled();
-        if (choose >= 0) {
-            teams->menu()->setActiveAction(teams->item(choose));
-            QTest::keyClick(teams->menu(), Qt::Key_Return);
-        }
-        popup->hide();
-        return states;
+        return moveMenu(key, menus().Location, menus().LocationMoveToTeam, menus().LocationTeam, choose);
     }
 };
 

@@ -13,10 +13,15 @@
 #include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
+
+using Picture = LocationTree::DragPicture;
 
 // A click on the entry at row of a list, as the operator makes it (Shift or Ctrl held when given).
 inline void ClickListEntry(QListWidget* list, int row, Qt::KeyboardModifiers keys = {})
@@ -64,8 +69,9 @@ protected:
         EXPECT_NE(window, nullptr);
         return *window;
     }
-    LocationTree& tree() { return *window->trvLoca; }
-    LibText* box(int index) { return window->fraList->txtLocaField[index]; }
+    // The tree and the location panel of the window under test (the campus editor's in its tests).
+    virtual LocationTree& tree() { return *window->trvLoca; }
+    virtual LibText* box(int index) { return window->fraList->txtLocaField[index]; }
     QTreeWidgetItem* node(const QString& key) { return tree().node(key); }
     QString selectedKey() { return LocationTree::key(tree().selectedNode()); }
     // The keys of a node's children, in order.
@@ -108,7 +114,7 @@ protected:
                 on << QString::fromLatin1(key);
         return on;
     }
-    QStringList boxes() { return window->fraList->texts(); }
+    virtual QStringList boxes() { return window->fraList->texts(); }
     QStringList stored(const QString& code)
     {
         ResultShape result;
@@ -151,6 +157,65 @@ protected:
         clickNode(key);
         click("Modify");
         retype(1, name);
+    }
+
+    // Drags the node `fromKey` to `to` (in the tree's viewport) and drops it there. The press and the
+    // move that starts the drag are the operator's mouse events; the drag loop, which offscreen Qt
+    // does not run, is played by the drag's own events sent to the tree: it enters, moves to the
+    // target and drops. Returns the picture shown over the target (None when no drag started).
+    Picture dragTo(const QString& fromKey, const QPoint& to)
+    {
+        Picture shown = Picture::None;
+        tree().setDragLoop([&](QDrag& drag) {
+            const Qt::DropActions actions = Qt::MoveAction | Qt::LinkAction;
+            const QPoint start = nodePoint(fromKey);
+            QDragEnterEvent enter(start, actions, drag.mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(tree().viewport(), &enter);
+            EXPECT_TRUE(enter.isAccepted());
+            QDragMoveEvent move(to, actions, drag.mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(tree().viewport(), &move);
+            shown = tree().dragPicture();
+            // the pointer takes the picture of the drop action the tree accepts
+            const Qt::DropAction action = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+            const Qt::DropAction expected = shown == Picture::Begin ? Qt::LinkAction
+                : shown == Picture::End                             ? Qt::MoveAction
+                                                                    : Qt::IgnoreAction;
+            EXPECT_EQ(action, expected);
+            EXPECT_FALSE(drag.dragCursor(action).isNull());
+            if (move.isAccepted()) {
+                QDropEvent drop(to, actions, drag.mimeData(), Qt::LeftButton, {});
+                QApplication::sendEvent(tree().viewport(), &drop);
+            }
+        });
+        const QPoint from = nodePoint(fromKey);
+        QTest::mousePress(tree().viewport(), Qt::LeftButton, {}, from);
+        EXPECT_EQ(tree().dragArmed(), fromKey.startsWith('L'));
+        QTest::mouseMove(tree().viewport(), from + QPoint(QApplication::startDragDistance() + 2, 0));
+        QTest::mouseRelease(tree().viewport(), Qt::LeftButton, {}, to);
+        EXPECT_FALSE(tree().dragArmed());
+        EXPECT_EQ(tree().dropHighlight(), nullptr);
+        return shown;
+    }
+    QPoint emptySpace() { return QPoint(5, tree().viewport()->height() - 3); }
+
+    // Right-clicks the node, opens the move sub-menu (moveTo's) of the pop-up with the keyboard and
+    // returns the enabled state of its items; chooses item `choose` when it is not -1, else closes.
+    QList<bool> moveMenu(const QString& key, QMenu* popup, QAction* moveTo, MenuItemArray* items, int choose)
+    {
+        rightClickNode(key);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
+        popup->setActiveAction(moveTo);
+        QTest::keyClick(popup, Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(items->menu()));
+        QList<bool> states;
+        for (int i = 0; i < items->count(); ++i)
+            states << items->item(i)->isEnabled();
+        if (choose >= 0) {
+            items->menu()->setActiveAction(items->item(choose));
+            QTest::keyClick(items->menu(), Qt::Key_Return);
+        }
+        popup->hide();
+        return states;
     }
 
     frmLocation* window = nullptr;

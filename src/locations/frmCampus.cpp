@@ -1,0 +1,405 @@
+#include "locations/frmCampus.h"
+
+#include "commands/LocationMenus.h"
+#include "core/CodeLookups.h"
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/MessagePrompt.h"
+#include "core/Messages.h"
+#include "core/SysParams.h"
+#include "core/WindowHelpers.h"
+#include "locations/LocationDetails.h"
+#include "locations/LocationPanel.h"
+#include "locations/LocationTree.h"
+#include "locations/frmCampusEdit.h"
+#include "platform/widgets/HeaderContainer.h"
+#include "platform/widgets/HelpPanel.h"
+#include "platform/widgets/LibText.h"
+#include "shell/frmMain.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("校区管理");
+const QString kGiftCode = QStringLiteral("04");
+const QString kGiftName = QStringLiteral("赠送交换");
+const QString kMainCampus = QStringLiteral("00");
+const QString kCampusInUse = QStringLiteral("该校区已存在馆藏地，不能删除。");
+// A stored row "04" would take the key of the fixed node: it is passed over.
+const QString kCampusesSql
+    = QStringLiteral(" SELECT campus_code,campus_name FROM campus WHERE campus_code<>'04' ORDER BY campus_code ");
+
+const QChar kRoot = QLatin1Char('R');
+const QChar kCampus = QLatin1Char('T');
+const QChar kLocation = QLatin1Char('L');
+
+void setButton(const char* key, bool on)
+{
+    ModuleWindow::SetButtonEnabled(QString::fromLatin1(key), on);
+}
+
+LocationMenus* locationMenus()
+{
+    frmMain* main = MainForm();
+    return main ? LocationMenus::of(*main) : nullptr;
+}
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+const char* const kCampusCaptions[4] = { "校区代码：", "校区名称：", "校区说明：", "取书地：" };
+
+} // namespace
+
+QString ProposeCampusCode(const QStringList& storedCodes)
+{
+    QSet<QString> taken;
+    for (const QString& code : storedCodes) {
+        bool numeric = false;
+        const int n = code.toInt(&numeric);
+        taken.insert(numeric && n >= 0 ? twoDigits(n) : code);
+    }
+    for (int n = 1; n <= 99; ++n) {
+        const QString candidate = twoDigits(n);
+        if (candidate != kGiftCode && !taken.contains(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+frmCampus::frmCampus(QWidget* parent)
+    : ModuleWindow(CloseHandler::AsksWhenUnsaved, parent)
+    , hcLocation(new HeaderContainer(kCaption, this))
+{
+    setObjectName(QStringLiteral("frmCampus"));
+    setWindowTitle(kCaption);
+    hcLocation->setObjectName(QStringLiteral("hcLocation"));
+    createControls();
+    connect(trvLoca, &LocationTree::nodeClicked, this, &frmCampus::ShowCampusNode);
+    connect(trvLoca, &LocationTree::rightButtonReleased, this, &frmCampus::showPopup);
+    connect(trvLoca, &LocationTree::locationDropped, this, [this](QTreeWidgetItem* location, QTreeWidgetItem* campus) {
+        // The tree offers a drop on every campus but the node's parent; the stored campus decides.
+        const QString code = LocationTree::code(campus);
+        if (code != m_strLocaCampus)
+            moveToCampus(location, code, campus->text(0), campus);
+    });
+    auto clearPanels = [this] {
+        SetCampusFieldState(0);
+        SetCampusFieldState(2);
+    };
+    connect(trvLoca, &QTreeWidget::itemExpanded, this, clearPanels);
+    connect(trvLoca, &QTreeWidget::itemCollapsed, this, clearPanels);
+}
+
+void frmCampus::createControls()
+{
+    trvLoca = new LocationTree;
+    trvLoca->setObjectName(QStringLiteral("trvLoca"));
+    fraList = new LocationPanel;
+    fraList->setAlwaysReadOnly(true);
+    fraCampus = new QFrame;
+    fraCampus->setObjectName(QStringLiteral("fraCampus"));
+    fraCampus->setFrameShape(QFrame::StyledPanel);
+    auto* campusGrid = new QGridLayout(fraCampus);
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(QString::fromUtf8(kCampusCaptions[i]));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        txtCampusField[i] = new LibText;
+        txtCampusField[i]->setObjectName(QStringLiteral("txtLocaField_%1").arg(12 + i));
+        txtCampusField[i]->setReadOnly(true);
+        campusGrid->addWidget(label, i, 0);
+        campusGrid->addWidget(txtCampusField[i], i, 1);
+    }
+    auto* mark = new QLabel(QStringLiteral(" *"));
+    mark->setStyleSheet(QStringLiteral("color: red"));
+    campusGrid->addWidget(mark, 0, 2);
+    campusGrid->setColumnStretch(1, 1);
+    campusGrid->setRowStretch(4, 1);
+    picHelp = new HelpPanel;
+    picHelp->setObjectName(QStringLiteral("picHelp"));
+    hcLocation->setContent(MakeLocationTreePage(lblTitle, trvLoca, { fraList, fraCampus }, picHelp));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 5, 5);
+    outer->addWidget(hcLocation);
+    fraCampus->hide();
+    SetCampusFieldState(0);
+}
+
+void frmCampus::Form_Load()
+{
+    if (intInitForm() < 0) {
+        close();
+        return;
+    }
+    ShowCampusHelp();
+}
+
+short frmCampus::intInitForm()
+{
+    BusyPointer busy;
+    QTreeWidgetItem* root = trvLoca->resetRoot(GetSysPara(1).toString());
+    if (LoadLocationDetails(true) < 0) {
+        ShowDbError();
+        return -1;
+    }
+    BuildCampusTree();
+    trvLoca->selectNode(root);
+    root->setExpanded(true);
+    ShowCampusNode(root);
+    SetCampusFieldState(0);
+    SetCampusFieldState(2);
+    setButton("Save", false);
+    setButton("Cancel", false);
+    BuildCampusMenu();
+    return 0;
+}
+
+bool frmCampus::loadCampuses()
+{
+    return SelectOrReport(kCampusesSql, m_varCampus) >= 0;
+}
+
+void frmCampus::BuildCampusTree()
+{
+    if (!loadCampuses())
+        return;
+    ResultShape groups;
+    groups.reset(m_varCampus.recordCount() + 1, 2);
+    groups.setCell(0, 2, kGiftCode);
+    groups.setCell(1, 2, kGiftName);
+    for (int i = 0; i < m_varCampus.recordCount(); ++i) {
+        groups.setCell(0, i + 3, m_varCampus.text(0, i));
+        groups.setCell(1, i + 3, m_varCampus.text(1, i));
+    }
+    trvLoca->addNodes(groups, gLocationDetails, LocationColumn::CampusCode, false);
+}
+
+void frmCampus::BuildCampusMenu()
+{
+    LocationMenus* menus = locationMenus();
+    if (!menus)
+        return;
+    menus->LocationCampus->removeFrom(1);
+    menus->LocationCampus->setItem(0, kGiftName, kGiftCode);
+    for (int i = 0; i < m_varCampus.recordCount(); ++i)
+        menus->LocationCampus->setItem(i + 1, m_varCampus.text(1, i), m_varCampus.text(0, i));
+}
+
+void frmCampus::SetCampusFieldState(short state)
+{
+    fraList->SetLocationFieldState(state);
+    fraCampus->setEnabled(false);
+    for (LibText* box : txtCampusField) {
+        box->setStyleSheet(QStringLiteral("background-color: #C0C0C0"));
+        box->clear();
+    }
+}
+
+void frmCampus::ShowCampusHelp()
+{
+    picHelp->setText(LocationTreeHelp());
+}
+
+void frmCampus::ShowCampusNode(QTreeWidgetItem* node)
+{
+    SetCampusFieldState(0);
+    SetCampusFieldState(2);
+    const QChar kind = LocationTree::kind(node);
+    const int row = kind == kLocation ? LocationDetailRow(gLocationDetails, LocationTree::code(node)) : -1;
+    if (row >= 0) {
+        fraList->showLocation(gLocationDetails, row);
+        m_strLocaCampus = gLocationDetails.text(LocationColumn::CampusCode, row);
+    }
+    setButton("Save", false);
+    setButton("Cancel", false);
+    setCommandButtons(trvLoca->selectedNode());
+    if (kind == kCampus)
+        m_strSelCampus = LocationTree::code(node);
+    fraList->setVisible(kind == kLocation);
+    fraCampus->setVisible(kind != kLocation);
+    if (kind == kCampus && m_strSelCampus != kGiftCode)
+        showCampus(m_strSelCampus);
+}
+
+void frmCampus::showCampus(const QString& code)
+{
+    ResultShape campus;
+    if (SelectOrReport(QStringLiteral(" SELECT campus_code,campus_name,campus_remark,take_location FROM campus "
+                                      "WHERE campus_code=")
+                + QuoteSqlText(code),
+            campus)
+            < 0
+        || campus.recordCount() == 0)
+        return;
+    for (int i = 0; i < 3; ++i)
+        txtCampusField[i]->setText(campus.text(i, 0));
+    const QString take = campus.text(3, 0);
+    txtCampusField[3]->setText(take.isEmpty() ? QString() : GetLocationName(take));
+}
+
+void frmCampus::setCommandButtons(QTreeWidgetItem* node)
+{
+    const QChar kind = LocationTree::kind(node);
+    const bool storedCampus = kind == kCampus && LocationTree::code(node) != kGiftCode;
+    setButton("New", kind == kRoot);
+    setButton("Modify", storedCampus);
+    setButton("Delete", storedCampus);
+}
+
+void frmCampus::showPopup(QTreeWidgetItem* nodeUnderPointer, const QPoint& globalPos)
+{
+    LocationMenus* menus = locationMenus();
+    if (!nodeUnderPointer || !menus)
+        return;
+    QTreeWidgetItem* selected = trvLoca->selectedNode();
+    const QChar kind = LocationTree::kind(selected);
+    const bool storedCampus = kind == kCampus && LocationTree::code(selected) != kGiftCode;
+    menus->LocationNewCampus->setEnabled(kind == kRoot);
+    menus->LocationModifyCampus->setEnabled(storedCampus);
+    menus->LocationDeleteCampus->setEnabled(storedCampus);
+    menus->LocationMoveToCampus->setEnabled(kind == kLocation);
+    menus->Campus->popup(globalPos);
+}
+
+void frmCampus::subOperate(const QString& key, short index)
+{
+    const QChar kind = LocationTree::kind(trvLoca->selectedNode());
+    if (key == QLatin1String("New") && kind == kRoot)
+        openCampusDialog(0);
+    else if (key == QLatin1String("Modify") && kind == kCampus && m_strSelCampus != kGiftCode)
+        openCampusDialog(1);
+    else if (key == QLatin1String("Delete") && kind == kCampus)
+        DeleteCampus();
+    else if (key == QLatin1String("MoveTo") && kind == kLocation)
+        PrepareMoveToCampus();
+    else if (key == QLatin1String("Campus") && kind == kLocation)
+        MoveLocationToCampus(index);
+}
+
+QString frmCampus::GetNewCampusCode() const
+{
+    QStringList codes;
+    for (int i = 0; i < m_varCampus.recordCount(); ++i)
+        codes.append(m_varCampus.text(0, i));
+    return ProposeCampusCode(codes);
+}
+
+void frmCampus::openCampusDialog(short mode)
+{
+    QString code;
+    if (mode == 0) {
+        code = GetNewCampusCode();
+        // Every two-digit code is taken: there is no campus to propose.
+        if (code.isEmpty())
+            return;
+    } else {
+        code = m_strSelCampus;
+    }
+    frmCampusEdit dialog(*this);
+    dialog.m_intMode = mode;
+    dialog.m_strCampusCode = code;
+    if (!dialog.Form_Load())
+        return;
+    if (mode == 0)
+        dialog.txtCampusCode->setText(code);
+    dialog.ShowModal();
+}
+
+// Whether a stored location names the campus; false (reported) when the question failed.
+bool frmCampus::campusHoldsLocations(const QString& code, bool* holds)
+{
+    ResultShape rows;
+    if (SelectOrReport(
+            QStringLiteral(" SELECT location FROM location_lst WHERE location_property=") + QuoteSqlText(code), rows)
+        < 0)
+        return false;
+    *holds = rows.recordCount() > 0;
+    return true;
+}
+
+void frmCampus::DeleteCampus()
+{
+    QTreeWidgetItem* node = trvLoca->selectedNode();
+    const QString code = LocationTree::code(node);
+    if (code == kMainCampus || code == kGiftCode)
+        return;
+    // A location another workstation moved in since the tree was built counts as much as a node.
+    bool holds = node->childCount() > 0;
+    if (!holds && !campusHoldsLocations(code, &holds))
+        return;
+    if (holds) {
+        MsgBox(kCampusInUse, PromptButtons::Ok, PromptIcon::Warning, kCaption);
+        return;
+    }
+    if (ShowMessage(QStringLiteral("QCM003")) == 2)
+        return;
+    BusyPointer busy;
+    const QString sql = QStringLiteral("DELETE FROM campus WHERE campus_code= ") + QuoteSqlText(code);
+    if (WriteOrReport([&] {
+            gSql = sql;
+            return LIB_DB_Execute(gSql, 0);
+        })
+        < 0)
+        return;
+    delete node;
+    trvLoca->selectNode(trvLoca->root());
+    ShowCampusNode(trvLoca->root());
+    if (loadCampuses())
+        BuildCampusMenu();
+}
+
+void frmCampus::PrepareMoveToCampus()
+{
+    LocationMenus* menus = locationMenus();
+    QTreeWidgetItem* node = trvLoca->selectedNode();
+    if (!menus || LocationTree::kind(node) != kLocation || !node->parent())
+        return;
+    const QString current = LocationTree::code(node->parent());
+    for (int i = 0; i < menus->LocationCampus->count(); ++i)
+        menus->LocationCampus->item(i)->setEnabled(menus->LocationCampus->tag(i) != current);
+}
+
+void frmCampus::MoveLocationToCampus(short index)
+{
+    LocationMenus* menus = locationMenus();
+    if (!menus || index < 0 || index >= menus->LocationCampus->count())
+        return;
+    const QString code = menus->LocationCampus->tag(index);
+    QTreeWidgetItem* target = trvLoca->node(QStringLiteral("T") + code);
+    // A campus the tree no longer shows takes no location.
+    if (!target)
+        return;
+    moveToCampus(trvLoca->selectedNode(), code, menus->LocationCampus->caption(index), target);
+}
+
+// Stores the location's new campus code and name, reloads the caches and hangs its node last under
+// the campus, selected and shown. A failed reload is reported; the move stays stored and the tree as
+// it was.
+void frmCampus::moveToCampus(
+    QTreeWidgetItem* location, const QString& code, const QString& name, QTreeWidgetItem* target)
+{
+    if (LocationTree::kind(location) != kLocation || !target)
+        return;
+    BusyPointer busy;
+    const QString sql = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" location_property=")
+        + QuoteSqlText(code) + QStringLiteral(",") + QStringLiteral(" location_dept=") + QuoteSqlText(name)
+        + QStringLiteral(" WHERE location=") + QuoteSqlText(LocationTree::code(location));
+    if (WriteOrReport([&] {
+            gSql = sql;
+            return LIB_DB_Execute(gSql, 0);
+        })
+        < 0)
+        return;
+    if (ReloadLocationCaches() < 0)
+        return;
+    ShowCampusNode(trvLoca->rehangLocation(location, target));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "shell/ModuleWindow.h"
+
+#include <QStringList>
+
+class HeaderContainer;
+class HelpPanel;
+class TwoListPicker;
+
+// The position of entry k (from 0) of a business's list in location_sort.sequence: three digits, or
+// four for every entry of a list of 1000 entries or more, so that the text order stays the list order.
+QString LocationSortSequence(int position, int count);
+// The text of a list entry: the code, blanks up to six characters, then the location's name.
+QString LocationSortEntryText(const QString& code);
+
+// The order of the locations of each business (module key "LocationSort", right 6001): one tab per
+// business (acquisition, cataloguing, holdings, circulation, serials and the public catalogue, codes
+// "0" to "5"), each a two-list picker with the business's locations in order on the left and the
+// other cached locations on the right. The circulation list also decides which locations the
+// opening-times and closing-days windows offer. "Save" rewrites the lists of all six businesses in
+// one transaction; "Cancel" reads them again.
+//
+// A save is refused after a load that failed on any business: its lists would be incomplete.
+class frmLocationSort : public ModuleWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kBusinesses = 6;
+
+    explicit frmLocationSort(QWidget* parent = nullptr);
+
+    // "Save" and "Cancel".
+    void subOperate(const QString& key, short index = 0) override;
+
+    HeaderContainer* hcLocationSort;
+    QTabWidget* sstLocationSort;
+    TwoListPicker* picker[kBusinesses];
+    HelpPanel* picHelp[kBusinesses];
+
+    // The codes of a business's list, from the top.
+    QStringList usedCodes(int business) const;
+
+protected:
+    void Form_Load() override;
+
+private:
+    void LoadLocationSort();
+    void SaveLocationSort();
+    void CancelLocationSort();
+    void ShowLocationSortHelp();
+
+    bool m_loadedAll = false;
+};
