@@ -1,6 +1,7 @@
 #include "addins/AddinHooks.h"
 
 #include "addins/cAddinsCollection.h"
+#include "addins/cThemesCollection.h"
 #include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
 #include "core/OperatorSession.h"
@@ -43,9 +44,30 @@ public:
     }
     void ReleaseAddinAssemblies() override { ::ReleaseAddinAssemblies(); }
     void PurgeRemovedAddins() override { ::PurgeRemovedAddins(); }
+    QStringList LoadThemes(int module, const QString& configFile, const QString& folder) override
+    {
+        gThemes.Module = module;
+        gThemes.ConfigFile = configFile;
+        gThemes.LoadThemes(folder);
+        QStringList ids;
+        for (const auto& theme : gThemes.Themes())
+            ids.append(theme->ID);
+        return ids;
+    }
+    void ApplyTheme(const QString& id) override
+    {
+        const auto theme = gThemes.theme(id);
+        if (!theme)
+            return;
+        gCurrentTheme = theme;
+        theme->LoadTheme();
+        theme->ApplyTheme();
+    }
     void ReleaseCollections() override
     {
         AddinFramework::ReleaseCollections();
+        gCurrentTheme.reset();
+        gThemes.Clear();
         gAddins.Clear();
         gAddins.MainForm = nullptr;
     }
