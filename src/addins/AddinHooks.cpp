@@ -91,8 +91,8 @@ void RunExtensionShortcut(const QString& path, const QString& itemKey, const QSt
         for (const auto& item : extension->Items())
             if (item->ItemKey().compare(itemKey, Qt::CaseInsensitive) == 0
                 && item->GetAttributeValue(QStringLiteral("id")).compare(id, Qt::CaseInsensitive) == 0)
-                gAddins.ExcuteExtenShortcut(
-                    item->GetAttributeValue(QStringLiteral("class")), item->GetAttributeValue(QStringLiteral("Shortcut")));
+                gAddins.ExcuteExtenShortcut(item->GetAttributeValue(QStringLiteral("class")),
+                    item->GetAttributeValue(QStringLiteral("Shortcut")));
 }
 
 void ReleaseAddinAssemblies()
@@ -149,5 +149,6 @@ void RunLiveUpdate(const QString& editions, QWidget* owner)
 void InstallAddinFramework()
 {
     InstallAddinFramework(std::make_unique<AddinHost>());
-    RegisterMenuCommand(QStringLiteral("mnuToolUpgrade"), [](QWidget* main) { RunLiveUpdate(QStringLiteral("sys"), main); });
+    RegisterMenuCommand(
+        QStringLiteral("mnuToolUpgrade"), [](QWidget* main) { RunLiveUpdate(QStringLiteral("sys"), main); });
 }

@@ -74,10 +74,12 @@ PackageManagerWindow::PackageManagerWindow(QWidget* owner, const QString& captio
     picInfo = new QFrame(this);
     picInfo->setObjectName(QStringLiteral("picInfo"));
     picInfo->setGeometry(twips(1995, 105, 5250, 1035));
-    QLabel* versionCaption = makeLabel(picInfo, QStringLiteral("lblCap"), QStringLiteral("版本："), twips(60, 60, 900, 255));
+    QLabel* versionCaption
+        = makeLabel(picInfo, QStringLiteral("lblCap"), QStringLiteral("版本："), twips(60, 60, 900, 255));
     versionCaption->setProperty("index", 0);
     lblVersion = makeValueLabel(picInfo, QStringLiteral("lblVersion"), twips(960, 60, 1800, 255));
-    QLabel* descCaption = makeLabel(picInfo, QStringLiteral("lblCap"), QStringLiteral("描述："), twips(60, 420, 900, 255));
+    QLabel* descCaption
+        = makeLabel(picInfo, QStringLiteral("lblCap"), QStringLiteral("描述："), twips(60, 420, 900, 255));
     descCaption->setProperty("index", 1);
     lblDesc = makeValueLabel(picInfo, QStringLiteral("lblDesc"), twips(960, 420, 4185, 510));
     lblDesc->setWordWrap(true);
@@ -177,7 +179,8 @@ void PackageManagerWindow::clearTree()
     tvTree->clear();
 }
 
-QTreeWidgetItem* PackageManagerWindow::addNode(const QString& key, const QString& text, const QString& imageKey, bool atTop)
+QTreeWidgetItem* PackageManagerWindow::addNode(
+    const QString& key, const QString& text, const QString& imageKey, bool atTop)
 {
     auto* node = new QTreeWidgetItem(QStringList { text });
     node->setData(0, Qt::UserRole, key);
@@ -236,7 +239,8 @@ QString PackageManagerWindow::choosePackage(const QString& title, const QString&
     const QString file = ChooseFile(this, title, filter, QString());
     if (file.isEmpty())
         return {};
-    if (MsgBox(question.arg(file), PromptButtons::OkCancel, PromptIcon::Question, QStringLiteral("确定")) != PromptAnswer::Ok)
+    if (MsgBox(question.arg(file), PromptButtons::OkCancel, PromptIcon::Question, QStringLiteral("确定"))
+        != PromptAnswer::Ok)
         return {};
     return file;
 }
@@ -246,8 +250,9 @@ void PackageManagerWindow::showInvalidPackage(const QString& message)
     MsgBox(message, PromptButtons::Ok, PromptIcon::Error, QStringLiteral("错误提示"));
 }
 
-bool PackageManagerWindow::extractPackage(const QString& file, const QString& targetFolder, const QString& definitionFile,
-    const QString& invalidMessage, const std::function<bool(const QString& folder)>& keep, QStringList& definitions)
+bool PackageManagerWindow::extractPackage(const QString& file, const QString& targetFolder,
+    const QString& definitionFile, const QString& invalidMessage,
+    const std::function<bool(const QString& folder)>& keep, QStringList& definitions)
 {
     definitions.clear();
     QStringList folders;
@@ -286,7 +291,8 @@ bool PackageManagerWindow::extractPackage(const QString& file, const QString& ta
     }
     // The definition files as the package spells them, in list order.
     for (qint32 i = 1; i <= m_unzip->FileCount(); ++i) {
-        if (m_unzip->FileName(i).compare(definitionFile, Qt::CaseInsensitive) != 0 || !folders.contains(m_unzip->FileDirectory(i)))
+        if (m_unzip->FileName(i).compare(definitionFile, Qt::CaseInsensitive) != 0
+            || !folders.contains(m_unzip->FileDirectory(i)))
             continue;
         const QString path = PackageFolderPath(targetFolder, m_unzip->FileDirectory(i)) + m_unzip->FileName(i);
         if (!definitions.contains(path))

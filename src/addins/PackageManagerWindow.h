@@ -86,7 +86,8 @@ protected:
     // and answers false when the package is unreadable, holds the definition file at its root or
     // in no accepted folder, or cannot be extracted whole (what it wrote is then removed).
     bool extractPackage(const QString& file, const QString& targetFolder, const QString& definitionFile,
-        const QString& invalidMessage, const std::function<bool(const QString& folder)>& keep, QStringList& definitions);
+        const QString& invalidMessage, const std::function<bool(const QString& folder)>& keep,
+        QStringList& definitions);
     void showInvalidPackage(const QString& message);
     // Shows the picture stretched over the preview area (empty for a null one).
     void showPreview(const QPixmap& picture);

@@ -211,7 +211,8 @@ bool pixelsOf(const QVariant& value, int& pixels)
 
 bool setThemeProperty(QWidget* target, const QString& name, const QVariant& value)
 {
-    const auto is = [&name](const char* candidate) { return name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0; };
+    const auto is
+        = [&name](const char* candidate) { return name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0; };
     const bool isWindow = target->isWindow() || qobject_cast<QMdiSubWindow*>(target->parentWidget());
     if (is("BackColor") || is("ForeColor")) {
         qint64 number = 0;
@@ -220,7 +221,8 @@ bool setThemeProperty(QWidget* target, const QString& name, const QVariant& valu
         if (is("BackColor"))
             setColour(target, { QPalette::Window, QPalette::Base, QPalette::Button }, colourOfNumber(number), true);
         else
-            setColour(target, { QPalette::WindowText, QPalette::Text, QPalette::ButtonText }, colourOfNumber(number), false);
+            setColour(
+                target, { QPalette::WindowText, QPalette::Text, QPalette::ButtonText }, colourOfNumber(number), false);
         return true;
     }
     if (is("Caption") || is("windowTitle")) {
@@ -306,7 +308,8 @@ bool setThemeProperty(QWidget* target, const QString& name, const QVariant& valu
 
 bool callThemeMethod(QWidget* target, const QString& name, const QStringList& arguments)
 {
-    const auto is = [&name](const char* candidate) { return name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0; };
+    const auto is
+        = [&name](const char* candidate) { return name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0; };
     if (is("Refresh")) {
         target->update();
         return true;
@@ -322,7 +325,8 @@ bool callThemeMethod(QWidget* target, const QString& name, const QStringList& ar
         return true;
     }
     if (is("Move")) {
-        QWidget* placed = (target->isWindow() || qobject_cast<QMdiSubWindow*>(target->parentWidget())) && target->parentWidget()
+        QWidget* placed
+            = (target->isWindow() || qobject_cast<QMdiSubWindow*>(target->parentWidget())) && target->parentWidget()
             ? target->parentWidget()
             : target;
         QList<int> pixels;
@@ -383,8 +387,8 @@ QWidget* findTarget(const ThemeEntry& entry)
 
 qint32 ThemeTypeCode(const QString& typeName)
 {
-    static const char* const names[] = { "CBool", "Integer", "Long", "String", "Double", "Picture", "RGBColor", "StrColor",
-        "LongColor" };
+    static const char* const names[]
+        = { "CBool", "Integer", "Long", "String", "Double", "Picture", "RGBColor", "StrColor", "LongColor" };
     for (int i = 0; i < 9; ++i)
         if (typeName.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
             return i + 1;

@@ -26,11 +26,11 @@ QString imageKeyOf(const cAddin& addin)
 
 frmAddinManager::frmAddinManager(QWidget* owner)
     : PackageManagerWindow(owner, QStringLiteral("插件管理器"), QStringLiteral("frmAddinManager"),
-          { { QStringLiteral("安装插件"), QStringLiteral("Install"), QStringLiteral("New") },
-              { QStringLiteral("卸载插件"), QStringLiteral("UnInstall"), QStringLiteral("Delete") },
-              { QStringLiteral("检查更新"), QStringLiteral("Upgrade"), QStringLiteral("Search") },
-              { QStringLiteral("插件选项"), QStringLiteral("Option"), QStringLiteral("Save") } },
-          QStringLiteral("获取更多的插件"))
+        { { QStringLiteral("安装插件"), QStringLiteral("Install"), QStringLiteral("New") },
+            { QStringLiteral("卸载插件"), QStringLiteral("UnInstall"), QStringLiteral("Delete") },
+            { QStringLiteral("检查更新"), QStringLiteral("Upgrade"), QStringLiteral("Search") },
+            { QStringLiteral("插件选项"), QStringLiteral("Option"), QStringLiteral("Save") } },
+        QStringLiteral("获取更多的插件"))
 {
     QLabel* providerCaption = new QLabel(QStringLiteral("提供者："), picInfo);
     providerCaption->setObjectName(QStringLiteral("lblCap"));
@@ -113,14 +113,15 @@ void frmAddinManager::buttonClicked(const QString& key)
 
 void frmAddinManager::InstallAddin()
 {
-    const QString file = choosePackage(QStringLiteral("选择要安装的插件"), QStringLiteral("插件文件 (*.qpz);;所有文件(*.*)"),
-        QStringLiteral("是否确定从%1中安装插件？"));
+    const QString file = choosePackage(QStringLiteral("选择要安装的插件"),
+        QStringLiteral("插件文件 (*.qpz);;所有文件(*.*)"), QStringLiteral("是否确定从%1中安装插件？"));
     if (file.isEmpty())
         return;
     ShowProgress();
     QCoreApplication::processEvents();
     QStringList definitions;
-    if (!extractPackage(file, gAddins.Path, gAddins.ConfigFile, kInvalidAddin, [](const QString&) { return true; }, definitions))
+    if (!extractPackage(
+            file, gAddins.Path, gAddins.ConfigFile, kInvalidAddin, [](const QString&) { return true; }, definitions))
         return;
     for (const QString& definition : std::as_const(definitions)) {
         auto addin = std::make_shared<cAddin>();
@@ -146,8 +147,8 @@ void frmAddinManager::UninstallAddin()
     if (!node)
         return;
     const QString name = node->text(0);
-    if (MsgBox(QStringLiteral("如果您卸载 ") + name + QStringLiteral("，那就不能再使用它提供的功能，您确定要卸载 ") + name
-                + QStringLiteral(" 吗？"),
+    if (MsgBox(QStringLiteral("如果您卸载 ") + name + QStringLiteral("，那就不能再使用它提供的功能，您确定要卸载 ")
+                + name + QStringLiteral(" 吗？"),
             PromptButtons::OkCancel, PromptIcon::Question, QStringLiteral("卸载 ") + name)
         != PromptAnswer::Ok)
         return;

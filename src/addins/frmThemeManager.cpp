@@ -33,11 +33,11 @@ bool isCurrentNode(const QTreeWidgetItem* node)
 
 frmThemeManager::frmThemeManager(QWidget* owner)
     : PackageManagerWindow(owner, QStringLiteral("主题管理器"), QStringLiteral("frmThemeManager"),
-          { { QStringLiteral("安装主题"), QStringLiteral("Install"), QStringLiteral("New") },
-              { QStringLiteral("卸载主题"), QStringLiteral("UnInstall"), QStringLiteral("Delete") },
-              { QStringLiteral("检查更新"), QStringLiteral("Upgrade"), QStringLiteral("Search") },
-              { QStringLiteral("应用主题"), QStringLiteral("Apply"), QStringLiteral("Save") } },
-          QStringLiteral("获取更多的主题"))
+        { { QStringLiteral("安装主题"), QStringLiteral("Install"), QStringLiteral("New") },
+            { QStringLiteral("卸载主题"), QStringLiteral("UnInstall"), QStringLiteral("Delete") },
+            { QStringLiteral("检查更新"), QStringLiteral("Upgrade"), QStringLiteral("Search") },
+            { QStringLiteral("应用主题"), QStringLiteral("Apply"), QStringLiteral("Save") } },
+        QStringLiteral("获取更多的主题"))
 {
     imgDefault = new QLabel(this);
     imgDefault->setObjectName(QStringLiteral("imgDefault"));
@@ -106,8 +106,8 @@ void frmThemeManager::buttonClicked(const QString& key)
 
 void frmThemeManager::InstallTheme()
 {
-    const QString file = choosePackage(QStringLiteral("选择要安装的界面主题"), QStringLiteral("主题文件 (*.qtz);;所有文件(*.*)"),
-        QStringLiteral("是否确定从 %1 中安装界面主题？"));
+    const QString file = choosePackage(QStringLiteral("选择要安装的界面主题"),
+        QStringLiteral("主题文件 (*.qtz);;所有文件(*.*)"), QStringLiteral("是否确定从 %1 中安装界面主题？"));
     if (file.isEmpty())
         return;
     ShowProgress();

@@ -28,7 +28,8 @@ QString addinXml(const char* id, const QString& extra = QString())
 
 QString themeXml(const char* id)
 {
-    return QStringLiteral(R"(<theme id="%1" name="主题%1" version="2.0" description="说明%1"/>)").arg(QLatin1String(id));
+    return QStringLiteral(R"(<theme id="%1" name="主题%1" version="2.0" description="说明%1"/>)")
+        .arg(QLatin1String(id));
 }
 
 QStringList nodeKeys(const PackageManagerWindow& window)
@@ -104,7 +105,8 @@ TEST_F(ManagerTest, AnEmptyAddinTreeLeavesOnlyInstall)
 TEST_F(ManagerTest, APackageWithTwoAddinsAddsTwoNodesForTheNextStart)
 {
     ZipBuilder zip(package(QStringLiteral("two.qpz")));
-    zip.add(QStringLiteral("first/addin.xml"), addinXml("a").toUtf8()).add(QStringLiteral("second/ADDIN.XML"), addinXml("b").toUtf8());
+    zip.add(QStringLiteral("first/addin.xml"), addinXml("a").toUtf8())
+        .add(QStringLiteral("second/ADDIN.XML"), addinXml("b").toUtf8());
     zip.add(QStringLiteral("readme.txt"), "loose");
     ASSERT_TRUE(zip.close());
     frmAddinManager window;
@@ -114,7 +116,8 @@ TEST_F(ManagerTest, APackageWithTwoAddinsAddsTwoNodesForTheNextStart)
 
     ASSERT_EQ(dialogs.requests().size(), 1);
     EXPECT_EQ(dialogs.requests()[0].title, QStringLiteral("选择要安装的插件"));
-    EXPECT_EQ(messages.texts().value(0), QStringLiteral("是否确定从") + package(QStringLiteral("two.qpz")) + QStringLiteral("中安装插件？"));
+    EXPECT_EQ(messages.texts().value(0),
+        QStringLiteral("是否确定从") + package(QStringLiteral("two.qpz")) + QStringLiteral("中安装插件？"));
     EXPECT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(nodeKeys(window), (QStringList { QStringLiteral("Ka"), QStringLiteral("Kb") }));
     EXPECT_EQ(PackageManagerWindow::nodeKey(window.tvTree->currentItem()), QStringLiteral("Kb"));
@@ -154,21 +157,27 @@ TEST_F(ManagerTest, InvalidAndHostilePackagesInstallNothing)
         std::function<void(ZipBuilder&)> build;
     };
     const Case cases[] = {
-        { "definition at the root", [](ZipBuilder& zip) { zip.add(QStringLiteral("addin.xml"), addinXml("r").toUtf8()); } },
+        { "definition at the root",
+            [](ZipBuilder& zip) { zip.add(QStringLiteral("addin.xml"), addinXml("r").toUtf8()); } },
         { "no definition", [](ZipBuilder& zip) { zip.add(QStringLiteral("x/other.xml"), "x"); } },
         { "climbing out",
             [](ZipBuilder& zip) {
-                zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8()).add(QStringLiteral("ok/../../escaped.so"), "x");
+                zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8())
+                    .add(QStringLiteral("ok/../../escaped.so"), "x");
             } },
         { "absolute path",
-            [](ZipBuilder& zip) { zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8()).add(QStringLiteral("/ok/x.so"), "x"); } },
+            [](ZipBuilder& zip) {
+                zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8()).add(QStringLiteral("/ok/x.so"), "x");
+            } },
         { "symbolic link",
             [](ZipBuilder& zip) {
-                zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8()).addSymlink(QStringLiteral("ok/link"), QStringLiteral("/"));
+                zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8())
+                    .addSymlink(QStringLiteral("ok/link"), QStringLiteral("/"));
             } },
         { "encrypted entry",
             [](ZipBuilder& zip) {
-                zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8()).addEncrypted(QStringLiteral("ok/lib.so"), "x");
+                zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8())
+                    .addEncrypted(QStringLiteral("ok/lib.so"), "x");
             } },
     };
     frmAddinManager window;
@@ -245,8 +254,7 @@ TEST_F(ManagerTest, UninstallMarksTheAddinForRemovalAfterOk)
 TEST_F(ManagerTest, OptionRunsTheAddinsOptionShortcut)
 {
     writeAddin(QStringLiteral("first"),
-        addinXml("a",
-            QStringLiteral(R"(<Runtime><Import assembly="test.so" class="OstrelTest.Recorder"/></Runtime>
+        addinXml("a", QStringLiteral(R"(<Runtime><Import assembly="test.so" class="OstrelTest.Recorder"/></Runtime>
                 <Option shortcut="[Interface(Option,%C001%)]" class="OstrelTest.Recorder"/>)")),
         QStringLiteral("test.so"));
     writeAddin(QStringLiteral("second"), addinXml("b"));
@@ -254,11 +262,13 @@ TEST_F(ManagerTest, OptionRunsTheAddinsOptionShortcut)
     frmAddinManager window;
     window.RefreshAddinList();
     window.show();
-    EXPECT_EQ(enabledButtons(window), (QStringList { QStringLiteral("Install"), QStringLiteral("UnInstall"), QStringLiteral("Option") }));
+    EXPECT_EQ(enabledButtons(window),
+        (QStringList { QStringLiteral("Install"), QStringLiteral("UnInstall"), QStringLiteral("Option") }));
     ForgetComponentCalls();
     clickButton(window, "Option");
     EXPECT_EQ(ComponentCalls().size(), 1);
-    EXPECT_TRUE(ComponentCalls().value(0).startsWith(QStringLiteral("Recorder.Option("))) << ComponentCalls().join(u',').toStdString();
+    EXPECT_TRUE(ComponentCalls().value(0).startsWith(QStringLiteral("Recorder.Option(")))
+        << ComponentCalls().join(u',').toStdString();
 
     window.tvTree->setCurrentItem(window.nodeByKey(QStringLiteral("Kb")));
     EXPECT_FALSE(window.button(QStringLiteral("Option"))->isEnabled());
@@ -287,7 +297,8 @@ TEST_F(ManagerTest, TheCurrentThemeIsMarkedAndCannotBeUninstalledOrApplied)
     EXPECT_EQ(window.tvTree->topLevelItem(0)->text(0), QStringLiteral("主题blue(当前应用主题)"));
     EXPECT_EQ(enabledButtons(window), QStringList { QStringLiteral("Install") });
     window.tvTree->setCurrentItem(window.nodeByKey(QStringLiteral("Kred")));
-    EXPECT_EQ(enabledButtons(window), (QStringList { QStringLiteral("Install"), QStringLiteral("UnInstall"), QStringLiteral("Apply") }));
+    EXPECT_EQ(enabledButtons(window),
+        (QStringList { QStringLiteral("Install"), QStringLiteral("UnInstall"), QStringLiteral("Apply") }));
     EXPECT_EQ(window.lblDesc->text(), QStringLiteral("说明red"));
 
     // The menu's own refusal, should the button be reached while the current theme is selected.
@@ -321,7 +332,9 @@ TEST_F(ManagerTest, APackageWithTwoThemesInstallsTheFoldersNamedForThisProgram)
     choose(package(QStringLiteral("two.qtz")));
     clickButton(window, "Install");
     EXPECT_EQ(dialogs.requests().value(0).title, QStringLiteral("选择要安装的界面主题"));
-    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("是否确定从 ") + package(QStringLiteral("two.qtz")) + QStringLiteral(" 中安装界面主题？") });
+    EXPECT_EQ(messages.texts(),
+        QStringList {
+            QStringLiteral("是否确定从 ") + package(QStringLiteral("two.qtz")) + QStringLiteral(" 中安装界面主题？") });
     EXPECT_EQ(nodeKeys(window), (QStringList { QStringLiteral("Kone"), QStringLiteral("Ktwo") }));
     EXPECT_EQ(PackageManagerWindow::nodeKey(window.tvTree->currentItem()), QStringLiteral("Ktwo"));
     EXPECT_FALSE(QFileInfo::exists(themesFolder() + QStringLiteral("/misnamed")));

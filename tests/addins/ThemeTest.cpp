@@ -66,8 +66,9 @@ TEST_F(ThemeTest, TheHeaderIsReadWithAttributesInAnyCaseAndPicturesFromInsideThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString root = c.root ? QString::fromUtf8(c.root)
-                                    : QStringLiteral(R"(<theme id="blue" icon="%1"/>)").arg(program.filePath(QStringLiteral("outside.png")));
+        const QString root = c.root
+            ? QString::fromUtf8(c.root)
+            : QStringLiteral(R"(<theme id="blue" icon="%1"/>)").arg(program.filePath(QStringLiteral("outside.png")));
         const QString file = writeTheme(QStringLiteral("t"), root);
         cTheme theme;
         EXPECT_EQ(theme.Initialize(file), c.loads);
@@ -78,7 +79,9 @@ TEST_F(ThemeTest, TheHeaderIsReadWithAttributesInAnyCaseAndPicturesFromInsideThe
         }
     }
     cTheme theme;
-    ASSERT_TRUE(theme.Initialize(writeTheme(QStringLiteral("t"), QStringLiteral(R"(<theme ID="blue" NAME="蓝色" Description="d" VERSION="1.2" Url="True" icon="pics/icon.png"/>)"))));
+    ASSERT_TRUE(theme.Initialize(writeTheme(QStringLiteral("t"),
+        QStringLiteral(
+            R"(<theme ID="blue" NAME="蓝色" Description="d" VERSION="1.2" Url="True" icon="pics/icon.png"/>)"))));
     EXPECT_EQ(theme.Name, QStringLiteral("蓝色"));
     EXPECT_EQ(theme.Description, QStringLiteral("d"));
     EXPECT_EQ(theme.Version, QStringLiteral("1.2"));
@@ -150,10 +153,12 @@ TEST_F(ThemeTest, ABadIndexEndsTheReadingAndKeepsWhatCameBefore)
 {
     for (const char* index : { "abc", "40000", "1.5" }) {
         SCOPED_TRACE(index);
-        const QString file = writeTheme(QStringLiteral("t"), QStringLiteral(R"xml(<theme id="x"><Form id="f"><Controls>
+        const QString file = writeTheme(QStringLiteral("t"),
+            QStringLiteral(R"xml(<theme id="x"><Form id="f"><Controls>
             <Control id="one"><ApplyParam/></Control>
             <Control id="two" index="%1"><ApplyParam/></Control>
-            <Control id="three"><ApplyParam/></Control></Controls></Form></theme>)xml").arg(QLatin1String(index)));
+            <Control id="three"><ApplyParam/></Control></Controls></Form></theme>)xml")
+                .arg(QLatin1String(index)));
         cTheme theme;
         ASSERT_TRUE(theme.Initialize(file));
         EXPECT_FALSE(theme.LoadTheme());
@@ -290,7 +295,8 @@ TEST_F(ThemeTest, ApplyingReachesWindowsAndControlsByNameIndexAndLetterCase)
 
 TEST_F(ThemeTest, TheCollectionLoadsOnlyThisProgramsThemeFoldersInNameOrder)
 {
-    const auto theme = [](const char* id) { return QStringLiteral(R"(<theme id="%1" name="n"/>)").arg(QLatin1String(id)); };
+    const auto theme
+        = [](const char* id) { return QStringLiteral(R"(<theme id="%1" name="n"/>)").arg(QLatin1String(id)); };
     writeTheme(QStringLiteral("qzui.ostrel.sys.four"), theme("four"));
     writeTheme(QStringLiteral("qzui.ostrel.sys.blue.1"), theme("blue"));
     writeTheme(QStringLiteral("QZUI.OSTREL.SYS.Caps.1"), theme("caps"));
@@ -308,7 +314,8 @@ TEST_F(ThemeTest, TheCollectionLoadsOnlyThisProgramsThemeFoldersInNameOrder)
         ids.append(t->ID);
     EXPECT_EQ(ids, (QStringList { QStringLiteral("caps"), QStringLiteral("blue") }));
     ASSERT_TRUE(gThemes.theme(QStringLiteral("Blue")));
-    EXPECT_EQ(gThemes.theme(QStringLiteral("Blue"))->ThemePath, themesFolder() + QStringLiteral("/qzui.ostrel.sys.blue.1/"));
+    EXPECT_EQ(
+        gThemes.theme(QStringLiteral("Blue"))->ThemePath, themesFolder() + QStringLiteral("/qzui.ostrel.sys.blue.1/"));
     EXPECT_EQ(gThemes.Item(1)->ID, QStringLiteral("caps"));
     EXPECT_FALSE(gThemes.Item(3));
     EXPECT_FALSE(gThemes.SelectedItem());

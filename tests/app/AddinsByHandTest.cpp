@@ -20,9 +20,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QLabel>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ protected:
     {
         SetRegistryFolder(registry.path());
         QDir().mkpath(database.folder().filePath(QStringLiteral("addins/tools")));
-        ASSERT_TRUE(QFile::copy(TestComponentFile(), database.folder().filePath(QStringLiteral("addins/tools/test.so"))));
+        ASSERT_TRUE(
+            QFile::copy(TestComponentFile(), database.folder().filePath(QStringLiteral("addins/tools/test.so"))));
         database.folder().writeFile(QStringLiteral("addins/tools/addin.xml"), toolsAddin().toUtf8());
     }
     QTemporaryDir registry;
@@ -74,7 +76,8 @@ TEST_F(AddinsByHandTest, AnAddinPutInTheAddinsFolderAnswersItsMenuEntryAndToolba
     ProgramByHand program([this](TestDatabase& database) { placeAddin(database); });
     frmMain* main = program.main();
     ASSERT_TRUE(main);
-    EXPECT_EQ(ComponentCalls(), (QStringList { QStringLiteral("create Recorder"), QStringLiteral("Recorder.Start()") }));
+    EXPECT_EQ(
+        ComponentCalls(), (QStringList { QStringLiteral("create Recorder"), QStringLiteral("Recorder.Start()") }));
 
     CommandBand* tools = main->cmdBar->bar(QStringLiteral("mnuTool"));
     ASSERT_TRUE(tools);
@@ -112,7 +115,8 @@ TEST_F(AddinsByHandTest, TheUpgradeCommandStandsInNoBarAndStartsTheUpdater)
 
     const QString record = program.database.folder().filePath(QStringLiteral("TMP/update.json"));
     qputenv("OSTREL_RECORD_FILE", record.toUtf8());
-    SaveSetting(QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), RecordArgsProgram());
+    SaveSetting(
+        QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), RecordArgsProgram());
     DispatchMenuCommand(*main, QStringLiteral("mnuToolUpgrade"));
     SaveSetting(QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), QString());
     qunsetenv("OSTREL_RECORD_FILE");
@@ -124,9 +128,7 @@ TEST_F(AddinsByHandTest, TheUpgradeCommandStandsInNoBarAndStartsTheUpdater)
     EXPECT_FALSE(json.value(QStringLiteral("hash")).toString().isEmpty());
 }
 
-
-template<typename Window>
-Window* openManager(frmMain& main, const char* menuKey)
+template <typename Window> Window* openManager(frmMain& main, const char* menuKey)
 {
     EXPECT_TRUE(ChooseMenuCommand(*main.cmdBar, QLatin1String(menuKey), MenuHand::Mouse)) << menuKey;
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -203,7 +205,8 @@ TEST_F(AddinsByHandTest, AnInstalledAddinWorksAfterARestartAndIsGoneAfterItsRemo
     ASSERT_TRUE(program.main());
     ForgetComponentCalls();
     ASSERT_TRUE(ChooseMenuCommand(*program.main()->cmdBar, QStringLiteral("pkgRun"), MenuHand::Mouse));
-    EXPECT_EQ(ComponentCalls(), (QStringList { QStringLiteral("create Recorder"), QStringLiteral("Recorder.Packed()") }));
+    EXPECT_EQ(
+        ComponentCalls(), (QStringList { QStringLiteral("create Recorder"), QStringLiteral("Recorder.Packed()") }));
 
     frmAddinManager* manager = openManager<frmAddinManager>(*program.main(), "mnuToolAddins");
     ASSERT_TRUE(manager);
@@ -224,7 +227,8 @@ TEST_F(AddinsByHandTest, AnInstalledThemeIsAppliedAtOnceAndAgainAtTheNextStart)
     zip.add(QStringLiteral("qzui.ostrel.sys.green.1/theme.xml"), themeFile("green", "0,128,0"));
     ASSERT_TRUE(zip.close());
     const auto placeBlue = [](TestDatabase& database) {
-        database.folder().writeFile(QStringLiteral("themes/qzui.ostrel.sys.blue.1/theme.xml"), themeFile("blue", "0,0,255"));
+        database.folder().writeFile(
+            QStringLiteral("themes/qzui.ostrel.sys.blue.1/theme.xml"), themeFile("blue", "0,0,255"));
     };
     {
         ProgramByHand program(placeBlue);
@@ -247,7 +251,8 @@ TEST_F(AddinsByHandTest, AnInstalledThemeIsAppliedAtOnceAndAgainAtTheNextStart)
         QStringLiteral("green"));
     ProgramByHand program([&](TestDatabase& database) {
         placeBlue(database);
-        database.folder().writeFile(QStringLiteral("themes/qzui.ostrel.sys.green.1/theme.xml"), themeFile("green", "0,128,0"));
+        database.folder().writeFile(
+            QStringLiteral("themes/qzui.ostrel.sys.green.1/theme.xml"), themeFile("green", "0,128,0"));
     });
     ASSERT_TRUE(program.main());
     EXPECT_EQ(program.main()->palette().color(QPalette::Window), QColor(0, 128, 0));

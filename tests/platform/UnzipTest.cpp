@@ -28,7 +28,8 @@ protected:
         QStringList files;
         QDir root(folder.path());
         const std::function<void(const QString&)> walk = [&](const QString& path) {
-            for (const QFileInfo& info : QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            for (const QFileInfo& info :
+                QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
                 if (info.isDir() && !info.isSymLink())
                     walk(info.filePath());
                 else
@@ -42,7 +43,9 @@ protected:
     void threeFiles()
     {
         ZipBuilder zip(archive());
-        zip.add(QStringLiteral("a/theme.xml"), "one").add(QStringLiteral("a/b/pic.png"), "two").add(QStringLiteral("root.txt"), "three");
+        zip.add(QStringLiteral("a/theme.xml"), "one")
+            .add(QStringLiteral("a/b/pic.png"), "two")
+            .add(QStringLiteral("root.txt"), "three");
         ASSERT_TRUE(zip.close());
         unzip.setZipFile(archive());
         unzip.Directory();
@@ -57,7 +60,8 @@ TEST_F(UnzipTest, ListingGivesNameFolderSizesDateCrcMethodAndEncryption)
 {
     const QByteArray text(4000, 'x');
     ZipBuilder zip(archive());
-    zip.add(QStringLiteral("qzui.ostrel.sys.blue.1/sub/theme.xml"), text).dated(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 41)));
+    zip.add(QStringLiteral("qzui.ostrel.sys.blue.1/sub/theme.xml"), text)
+        .dated(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 41)));
     zip.add(QStringLiteral("plain.txt"), "abc", false);
     zip.add(QStringLiteral("/lead.txt"), "x");
     zip.add(QStringLiteral("/top/lead.txt"), "x");
@@ -99,7 +103,9 @@ TEST_F(UnzipTest, FindsDefinitionFilesByNameInAnyCaseAndFolder)
 {
     EXPECT_FALSE(unzip.IsExistFile(QStringLiteral("theme.xml")));
     ZipBuilder zip(archive());
-    zip.add(QStringLiteral("one/theme.xml"), "1").add(QStringLiteral("Theme.XML"), "2").add(QStringLiteral("two/deep/THEME.xml"), "3");
+    zip.add(QStringLiteral("one/theme.xml"), "1")
+        .add(QStringLiteral("Theme.XML"), "2")
+        .add(QStringLiteral("two/deep/THEME.xml"), "3");
     zip.add(QStringLiteral("two/other.xml"), "4");
     ASSERT_TRUE(zip.close());
     unzip.setZipFile(archive());
@@ -123,7 +129,8 @@ TEST_F(UnzipTest, ExtractsEverythingOrTheSelectedEntriesKeepingFolders)
         QStringList include;
         QStringList written;
     };
-    const QStringList all { QStringLiteral("out/a/b/pic.png"), QStringLiteral("out/a/theme.xml"), QStringLiteral("out/root.txt") };
+    const QStringList all { QStringLiteral("out/a/b/pic.png"), QStringLiteral("out/a/theme.xml"),
+        QStringLiteral("out/root.txt") };
     const Case cases[] = {
         { "all selected", {}, {}, all },
         { "none selected", { 1, 2, 3 }, {}, all },
@@ -194,7 +201,8 @@ TEST_F(UnzipTest, HostileArchivesAreRefusedWholeAndWriteNothing)
     };
     const Case cases[] = {
         { "climbing out", [](ZipBuilder& zip) { zip.add(QStringLiteral("../escaped.txt"), "x"); } },
-        { "climbing out inside a folder", [](ZipBuilder& zip) { zip.add(QStringLiteral("a/../../escaped.txt"), "x"); } },
+        { "climbing out inside a folder",
+            [](ZipBuilder& zip) { zip.add(QStringLiteral("a/../../escaped.txt"), "x"); } },
         { "backslash climbing", [](ZipBuilder& zip) { zip.add(QStringLiteral("a\\..\\..\\escaped.txt"), "x"); } },
         { "absolute", [](ZipBuilder& zip) { zip.add(QStringLiteral("/tmp/escaped.txt"), "x"); } },
         { "drive prefix", [](ZipBuilder& zip) { zip.add(QStringLiteral("C:/escaped.txt"), "x"); } },
@@ -274,7 +282,8 @@ TEST_F(UnzipTest, GivesTheZipLibrarysVersion)
     QDateTime date = before;
     QString extra = QStringLiteral("x");
     unzip.GetVersion(major, minor, revision, date, extra);
-    EXPECT_EQ(QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision) + extra, QString::fromLatin1(zip_libzip_version()));
+    EXPECT_EQ(QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision) + extra,
+        QString::fromLatin1(zip_libzip_version()));
     EXPECT_EQ(date, before);
 }
 

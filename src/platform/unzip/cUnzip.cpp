@@ -197,7 +197,8 @@ void cUnzip::Directory()
             continue;
         SplitZipPath(e.path, e.folder, e.name);
         e.size = qint64(stat.comp_size);
-        e.ratio = stat.size > 0 && stat.comp_size < stat.size ? qint32((stat.size - stat.comp_size) * 100 / stat.size) : 0;
+        e.ratio
+            = stat.size > 0 && stat.comp_size < stat.size ? qint32((stat.size - stat.comp_size) * 100 / stat.size) : 0;
         QDateTime date = QDateTime::fromSecsSinceEpoch(qint64(stat.mtime));
         date.setTime(QTime(date.time().hour(), date.time().minute()));
         e.date = date;
