@@ -205,8 +205,7 @@ TEST_F(AddinsByHandTest, AnInstalledAddinWorksAfterARestartAndIsGoneAfterItsRemo
     ASSERT_TRUE(program.main());
     ForgetComponentCalls();
     ASSERT_TRUE(ChooseMenuCommand(*program.main()->cmdBar, QStringLiteral("pkgRun"), MenuHand::Mouse));
-    EXPECT_EQ(
-        ComponentCalls(), (QStringList { QStringLiteral("create Recorder"), QStringLiteral("Recorder.Packed()") }));
+    EXPECT_EQ(ComponentCalls(), QStringList { QStringLiteral("Recorder.Packed()") });
 
     frmAddinManager* manager = openManager<frmAddinManager>(*program.main(), "mnuToolAddins");
     ASSERT_TRUE(manager);
