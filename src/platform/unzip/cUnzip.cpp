@@ -80,64 +80,52 @@ const cUnzip::Entry* cUnzip::entry(qint32 lIndex) const
     return lIndex >= 1 && lIndex <= m_entries.size() ? &m_entries[lIndex - 1] : nullptr;
 }
 
+// One field of an entry; the field's empty value for a number outside 1 to FileCount.
+template <typename T> T cUnzip::field(qint32 lIndex, T Entry::*member) const
+{
+    const Entry* e = entry(lIndex);
+    return e ? e->*member : T {};
+}
+
 QString cUnzip::FileName(qint32 lIndex) const
 {
-    const Entry* e = entry(lIndex);
-    return e ? e->name : QString();
+    return field(lIndex, &Entry::name);
 }
-
 QString cUnzip::FileDirectory(qint32 lIndex) const
 {
-    const Entry* e = entry(lIndex);
-    return e ? e->folder : QString();
+    return field(lIndex, &Entry::folder);
 }
-
 qint64 cUnzip::FileSize(qint32 lIndex) const
 {
-    const Entry* e = entry(lIndex);
-    return e ? e->size : 0;
+    return field(lIndex, &Entry::size);
 }
-
 qint64 cUnzip::FilePackedSize(qint32 lIndex) const
 {
-    const Entry* e = entry(lIndex);
-    return e ? e->size * e->ratio / 100 : 0;
+    return FileSize(lIndex) * FileCompressionRatio(lIndex) / 100;
 }
-
 qint32 cUnzip::FileCompressionRatio(qint32 lIndex) const
 {
-    const Entry* e = entry(lIndex);
-    return e ? e->ratio : 0;
+    return field(lIndex, &Entry::ratio);
 }
-
 QDateTime cUnzip::FileDate(qint32 lIndex) const
 {
-    const Entry* e = entry(lIndex);
-    return e ? e->date : QDateTime();
+    return field(lIndex, &Entry::date);
 }
-
 quint32 cUnzip::FileCRC(qint32 lIndex) const
 {
-    const Entry* e = entry(lIndex);
-    return e ? e->crc : 0;
+    return field(lIndex, &Entry::crc);
 }
-
 QString cUnzip::FileCompressionMethod(qint32 lIndex) const
 {
-    const Entry* e = entry(lIndex);
-    return e ? e->method : QString();
+    return field(lIndex, &Entry::method);
 }
-
 bool cUnzip::FileEncrypted(qint32 lIndex) const
 {
-    const Entry* e = entry(lIndex);
-    return e && e->encrypted;
+    return field(lIndex, &Entry::encrypted);
 }
-
 bool cUnzip::FileSelected(qint32 lIndex) const
 {
-    const Entry* e = entry(lIndex);
-    return e && e->selected;
+    return field(lIndex, &Entry::selected);
 }
 
 void cUnzip::setFileSelected(qint32 lIndex, bool selected)

@@ -109,6 +109,7 @@ private:
         quint64 zipIndex = 0;
     };
     const Entry* entry(qint32 lIndex) const;
+    template <typename T> T field(qint32 lIndex, T Entry::*member) const;
 
     bool m_extractOnlyNewer = false;
     bool m_spaceToUnderscore = false;
