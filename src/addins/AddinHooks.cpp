@@ -1,6 +1,7 @@
 #include "addins/AddinHooks.h"
 
 #include "addins/cAddinsCollection.h"
+#include "addins/cThemesCollection.h"
 #include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
 #include "core/OperatorSession.h"
@@ -43,9 +44,30 @@ public:
     }
     void ReleaseAddinAssemblies() override { ::ReleaseAddinAssemblies(); }
     void PurgeRemovedAddins() override { ::PurgeRemovedAddins(); }
+    QStringList LoadThemes(int module, const QString& configFile, const QString& folder) override
+    {
+        gThemes.Module = module;
+        gThemes.ConfigFile = configFile;
+        gThemes.LoadThemes(folder);
+        QStringList ids;
+        for (const auto& theme : gThemes.Themes())
+            ids.append(theme->ID);
+        return ids;
+    }
+    void ApplyTheme(const QString& id) override
+    {
+        const auto theme = gThemes.theme(id);
+        if (!theme)
+            return;
+        gCurrentTheme = theme;
+        theme->LoadTheme();
+        theme->ApplyTheme();
+    }
     void ReleaseCollections() override
     {
         AddinFramework::ReleaseCollections();
+        gCurrentTheme.reset();
+        gThemes.Clear();
         gAddins.Clear();
         gAddins.MainForm = nullptr;
     }
@@ -69,8 +91,8 @@ void RunExtensionShortcut(const QString& path, const QString& itemKey, const QSt
         for (const auto& item : extension->Items())
             if (item->ItemKey().compare(itemKey, Qt::CaseInsensitive) == 0
                 && item->GetAttributeValue(QStringLiteral("id")).compare(id, Qt::CaseInsensitive) == 0)
-                gAddins.ExcuteExtenShortcut(
-                    item->GetAttributeValue(QStringLiteral("class")), item->GetAttributeValue(QStringLiteral("Shortcut")));
+                gAddins.ExcuteExtenShortcut(item->GetAttributeValue(QStringLiteral("class")),
+                    item->GetAttributeValue(QStringLiteral("Shortcut")));
 }
 
 void ReleaseAddinAssemblies()
@@ -127,5 +149,6 @@ void RunLiveUpdate(const QString& editions, QWidget* owner)
 void InstallAddinFramework()
 {
     InstallAddinFramework(std::make_unique<AddinHost>());
-    RegisterMenuCommand(QStringLiteral("mnuToolUpgrade"), [](QWidget* main) { RunLiveUpdate(QStringLiteral("sys"), main); });
+    RegisterMenuCommand(
+        QStringLiteral("mnuToolUpgrade"), [](QWidget* main) { RunLiveUpdate(QStringLiteral("sys"), main); });
 }

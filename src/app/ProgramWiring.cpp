@@ -1,6 +1,7 @@
 #include "app/ProgramWiring.h"
 
 #include "addins/AddinHooks.h"
+#include "addins/frmThemeManager.h"
 #include "basecodes/BaseCodeWindows.h"
 #include "catalogaids/CatalogAidWindows.h"
 #include "circulation/CirculationWindows.h"
@@ -36,6 +37,7 @@ void WireProgram()
     RegisterCirculationWindows();
     RegisterOperatorWindows();
     InstallAddinFramework();
+    RegisterAddinWindows();
     RegisterLoanRuleWindows();
     RegisterInfoCentreWindows();
 }

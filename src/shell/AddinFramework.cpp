@@ -50,8 +50,10 @@ void InstallAddinFramework(std::unique_ptr<AddinFramework> framework)
 
 QString ChooseTheme(const QStringList& installedIds, const QString& storedId)
 {
-    if (installedIds.contains(storedId))
-        return storedId;
+    // Theme ids compare without regard to letter case; the installed spelling is the one kept.
+    for (const QString& id : installedIds)
+        if (id.compare(storedId, Qt::CaseInsensitive) == 0)
+            return id;
     return installedIds.value(0);
 }
 

@@ -2,6 +2,9 @@
 
 #include "AddinTestSupport.h"
 #include "addins/cAddinsCollection.h"
+#include "addins/cThemesCollection.h"
+#include "addins/frmAddinManager.h"
+#include "addins/frmThemeManager.h"
 #include "commands/MenuDispatch.h"
 #include "core/WindowHelpers.h"
 #include "platform/registry/cRegistry.h"
@@ -9,12 +12,18 @@
 #include "platform/widgets/CommandBar.h"
 #include "shell/frmMain.h"
 #include "support/MainWindowHands.h"
+#include "support/ScriptedFileDialogs.h"
+#include "support/ZipBuilder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QLabel>
+#include <QToolBar>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +64,8 @@ protected:
     {
         SetRegistryFolder(registry.path());
         QDir().mkpath(database.folder().filePath(QStringLiteral("addins/tools")));
-        ASSERT_TRUE(QFile::copy(TestComponentFile(), database.folder().filePath(QStringLiteral("addins/tools/test.so"))));
+        ASSERT_TRUE(
+            QFile::copy(TestComponentFile(), database.folder().filePath(QStringLiteral("addins/tools/test.so"))));
         database.folder().writeFile(QStringLiteral("addins/tools/addin.xml"), toolsAddin().toUtf8());
     }
     QTemporaryDir registry;
@@ -66,7 +76,8 @@ TEST_F(AddinsByHandTest, AnAddinPutInTheAddinsFolderAnswersItsMenuEntryAndToolba
     ProgramByHand program([this](TestDatabase& database) { placeAddin(database); });
     frmMain* main = program.main();
     ASSERT_TRUE(main);
-    EXPECT_EQ(ComponentCalls(), (QStringList { QStringLiteral("create Recorder"), QStringLiteral("Recorder.Start()") }));
+    EXPECT_EQ(
+        ComponentCalls(), (QStringList { QStringLiteral("create Recorder"), QStringLiteral("Recorder.Start()") }));
 
     CommandBand* tools = main->cmdBar->bar(QStringLiteral("mnuTool"));
     ASSERT_TRUE(tools);
@@ -104,7 +115,8 @@ TEST_F(AddinsByHandTest, TheUpgradeCommandStandsInNoBarAndStartsTheUpdater)
 
     const QString record = program.database.folder().filePath(QStringLiteral("TMP/update.json"));
     qputenv("OSTREL_RECORD_FILE", record.toUtf8());
-    SaveSetting(QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), RecordArgsProgram());
+    SaveSetting(
+        QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), RecordArgsProgram());
     DispatchMenuCommand(*main, QStringLiteral("mnuToolUpgrade"));
     SaveSetting(QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), QString());
     qunsetenv("OSTREL_RECORD_FILE");
@@ -114,6 +126,137 @@ TEST_F(AddinsByHandTest, TheUpgradeCommandStandsInNoBarAndStartsTheUpdater)
     EXPECT_EQ(json.value(QStringLiteral("arguments")).toArray().toVariantList(),
         (QVariantList { QStringLiteral("ROOT"), QStringLiteral("editions=sys:3.5.0000") }));
     EXPECT_FALSE(json.value(QStringLiteral("hash")).toString().isEmpty());
+}
+
+template <typename Window> Window* openManager(frmMain& main, const char* menuKey)
+{
+    EXPECT_TRUE(ChooseMenuCommand(*main.cmdBar, QLatin1String(menuKey), MenuHand::Mouse)) << menuKey;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* manager = qobject_cast<Window*>(window); manager && manager->isVisible())
+            return manager;
+    return nullptr;
+}
+
+void clickManagerButton(PackageManagerWindow& window, const char* key)
+{
+    QTest::mouseClick(window.tbStandard->widgetForAction(window.button(QLatin1String(key))), Qt::LeftButton);
+}
+
+// Closes the main window as the operator does, answering the exit question.
+void closeProgram(ProgramByHand& program)
+{
+    program.messages.answer(PromptAnswer::Ok);
+    EXPECT_TRUE(program.main()->close());
+}
+
+QByteArray themeFile(const char* id, const char* colour)
+{
+    return QStringLiteral(R"(<theme id="%1" name="主题%1"><Form id="frmMain"><FormTheme><ApplyParam>
+        <Property><Name>BackColor</Name><Type>RGBColor</Type><Value>%2</Value></Property>
+        </ApplyParam></FormTheme></Form></theme>)")
+        .arg(QLatin1String(id), QLatin1String(colour))
+        .toUtf8();
+}
+
+TEST_F(AddinsByHandTest, AnInstalledAddinWorksAfterARestartAndIsGoneAfterItsRemoval)
+{
+    const QString addinXml = QStringLiteral(R"xml(<addin id="pkg" name="打包插件">
+        <Runtime><Import assembly="test.so" class="OstrelTest.Recorder"/></Runtime>
+        <Extension path="%frmMain%\%MainMenu%\mnuTool">
+          <MenuItem id="pkgRun" label="打包插件(&amp;P)" class="OstrelTest.Recorder" Shortcut="[Interface(Packed)]"/>
+        </Extension></addin>)xml");
+    QFile component(TestComponentFile());
+    ASSERT_TRUE(component.open(QIODevice::ReadOnly));
+    const QByteArray library = component.readAll();
+    QTemporaryDir packages;
+    const QString package = packages.filePath(QStringLiteral("tools.qpz"));
+    ZipBuilder zip(package);
+    zip.add(QStringLiteral("pkg/addin.xml"), addinXml.toUtf8()).add(QStringLiteral("pkg/test.so"), library);
+    ASSERT_TRUE(zip.close());
+    SetRegistryFolder(registry.path());
+
+    QByteArray installedXml;
+    {
+        ProgramByHand program;
+        ASSERT_TRUE(program.main());
+        frmAddinManager* manager = openManager<frmAddinManager>(*program.main(), "mnuToolAddins");
+        ASSERT_TRUE(manager);
+        ScriptedFileDialogs dialogs;
+        dialogs.answerOpen(package);
+        program.messages.answer(PromptAnswer::Ok);
+        clickManagerButton(*manager, "Install");
+        EXPECT_EQ(manager->lblDesc->text(), QStringLiteral("此插件将在您下次运行 [系统管理] 时启用"));
+        const QString installed = program.database.folder().filePath(QStringLiteral("addins/pkg/addin.xml"));
+        QFile file(installed);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        installedXml = file.readAll();
+        EXPECT_TRUE(QFileInfo::exists(program.database.folder().filePath(QStringLiteral("addins/pkg/test.so"))));
+        closeProgram(program);
+    }
+
+    // The next start: the folder the manager wrote is loaded.
+    QString folder;
+    ProgramByHand program([&](TestDatabase& database) {
+        QDir().mkpath(database.folder().filePath(QStringLiteral("addins/pkg")));
+        database.folder().writeFile(QStringLiteral("addins/pkg/addin.xml"), installedXml);
+        database.folder().writeFile(QStringLiteral("addins/pkg/test.so"), library);
+        folder = database.folder().filePath(QStringLiteral("addins/pkg"));
+    });
+    ASSERT_TRUE(program.main());
+    ForgetComponentCalls();
+    ASSERT_TRUE(ChooseMenuCommand(*program.main()->cmdBar, QStringLiteral("pkgRun"), MenuHand::Mouse));
+    EXPECT_EQ(ComponentCalls(), QStringList { QStringLiteral("Recorder.Packed()") });
+
+    frmAddinManager* manager = openManager<frmAddinManager>(*program.main(), "mnuToolAddins");
+    ASSERT_TRUE(manager);
+    program.messages.answer(PromptAnswer::Ok);
+    clickManagerButton(*manager, "UnInstall");
+    EXPECT_EQ(manager->lblDesc->text(), QStringLiteral("此插件将在您关闭 [系统管理] 时卸载"));
+    EXPECT_TRUE(QFileInfo::exists(folder));
+    closeProgram(program);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(folder).path()));
+}
+
+TEST_F(AddinsByHandTest, AnInstalledThemeIsAppliedAtOnceAndAgainAtTheNextStart)
+{
+    QTemporaryDir packages;
+    const QString package = packages.filePath(QStringLiteral("green.qtz"));
+    ZipBuilder zip(package);
+    zip.add(QStringLiteral("qzui.ostrel.sys.green.1/theme.xml"), themeFile("green", "0,128,0"));
+    ASSERT_TRUE(zip.close());
+    const auto placeBlue = [](TestDatabase& database) {
+        database.folder().writeFile(
+            QStringLiteral("themes/qzui.ostrel.sys.blue.1/theme.xml"), themeFile("blue", "0,0,255"));
+    };
+    {
+        ProgramByHand program(placeBlue);
+        ASSERT_TRUE(program.main());
+        EXPECT_EQ(program.main()->palette().color(QPalette::Window), QColor(0, 0, 255));
+        frmThemeManager* manager = openManager<frmThemeManager>(*program.main(), "mnuToolTheme");
+        ASSERT_TRUE(manager);
+        EXPECT_EQ(manager->tvTree->topLevelItem(0)->text(0), QStringLiteral("主题blue(当前应用主题)"));
+        ScriptedFileDialogs dialogs;
+        dialogs.answerOpen(package);
+        program.messages.answer(PromptAnswer::Ok);
+        clickManagerButton(*manager, "Install");
+        clickManagerButton(*manager, "Apply");
+        EXPECT_EQ(program.main()->palette().color(QPalette::Window), QColor(0, 128, 0));
+        EXPECT_EQ(manager->tvTree->currentItem() ? manager->tvTree->topLevelItem(1)->text(0) : QString(),
+            QStringLiteral("主题green(当前应用主题)"));
+        closeProgram(program);
+    }
+    EXPECT_EQ(GetSetting(QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("StyleID"), QString()),
+        QStringLiteral("green"));
+    ProgramByHand program([&](TestDatabase& database) {
+        placeBlue(database);
+        database.folder().writeFile(
+            QStringLiteral("themes/qzui.ostrel.sys.green.1/theme.xml"), themeFile("green", "0,128,0"));
+    });
+    ASSERT_TRUE(program.main());
+    EXPECT_EQ(program.main()->palette().color(QPalette::Window), QColor(0, 128, 0));
+    closeProgram(program);
+    SaveSetting(QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("StyleID"), QString());
 }
 
 } // namespace

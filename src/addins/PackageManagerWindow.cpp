@@ -1,0 +1,328 @@
+#include "addins/PackageManagerWindow.h"
+
+#include "commands/MenuDispatch.h"
+#include "core/FileHelpers.h"
+#include "core/MessagePrompt.h"
+#include "platform/unzip/cUnzip.h"
+#include "platform/widgets/ProgramIcons.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel, height / kTwipsPerPixel);
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& place)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(place);
+    return label;
+}
+
+QLabel* makeValueLabel(QWidget* parent, const QString& name, const QRect& place)
+{
+    QLabel* label = makeLabel(parent, name, QString(), place);
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSize(9);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+QString PackageFolderPath(const QString& targetFolder, const QString& entryFolder)
+{
+    QString folder = entryFolder;
+    folder.replace(u'\\', u'/');
+    return FixTrailingSlash(FixTrailingSlash(targetFolder, true) + folder, true);
+}
+
+PackageManagerWindow::PackageManagerWindow(QWidget* owner, const QString& caption, const QString& objectName,
+    const QList<Button>& buttons, const QString& getOtherText)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setFixedSize(7365 / kTwipsPerPixel, 4605 / kTwipsPerPixel);
+    m_unzip = new cUnzip(this);
+
+    tvTree = new QTreeWidget(this);
+    tvTree->setObjectName(QStringLiteral("tvTree"));
+    tvTree->setHeaderHidden(true);
+    tvTree->setRootIsDecorated(false);
+    tvTree->setGeometry(twips(90, 105, 1890, 3930));
+    connect(tvTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
+        if (node)
+            nodeClicked(node);
+    });
+    connect(tvTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { nodeClicked(node); });
+
+    picInfo = new QFrame(this);
+    picInfo->setObjectName(QStringLiteral("picInfo"));
+    picInfo->setGeometry(twips(1995, 105, 5250, 1035));
+    QLabel* versionCaption
+        = makeLabel(picInfo, QStringLiteral("lblCap"), QStringLiteral("版本："), twips(60, 60, 900, 255));
+    versionCaption->setProperty("index", 0);
+    lblVersion = makeValueLabel(picInfo, QStringLiteral("lblVersion"), twips(960, 60, 1800, 255));
+    QLabel* descCaption
+        = makeLabel(picInfo, QStringLiteral("lblCap"), QStringLiteral("描述："), twips(60, 420, 900, 255));
+    descCaption->setProperty("index", 1);
+    lblDesc = makeValueLabel(picInfo, QStringLiteral("lblDesc"), twips(960, 420, 4185, 510));
+    lblDesc->setWordWrap(true);
+    lblDesc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    picShow = new QFrame(this);
+    picShow->setObjectName(QStringLiteral("picShow"));
+    picShow->setFrameShape(QFrame::StyledPanel);
+    picShow->setGeometry(twips(1995, 1155, 5250, 2880));
+    imgShow = new QLabel(picShow);
+    imgShow->setObjectName(QStringLiteral("imgShow"));
+    imgShow->setGeometry(twips(840, 255, 3420, 2175));
+    imgShow->setScaledContents(true);
+
+    tbStandard = new QToolBar(this);
+    tbStandard->setObjectName(QStringLiteral("tbStandard"));
+    tbStandard->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbStandard->setGeometry(twips(30, 4110, 5715, 450));
+    for (const Button& spec : buttons) {
+        QAction* action = tbStandard->addAction(ProgramIcon(spec.picture), spec.caption);
+        action->setObjectName(spec.key);
+        m_buttons.insert(spec.key, action);
+        connect(action, &QAction::triggered, this, [this, key = spec.key] { buttonClicked(key); });
+    }
+
+    lblGetOther = new QLabel(getOtherText, this);
+    lblGetOther->setObjectName(QStringLiteral("lblGetOther"));
+    lblGetOther->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    lblGetOther->setCursor(Qt::PointingHandCursor);
+    lblGetOther->adjustSize();
+    lblGetOther->move(5910 / kTwipsPerPixel - lblGetOther->width() / 2, 4230 / kTwipsPerPixel);
+    lblGetOther->installEventFilter(this);
+
+    imgCorner = new QLabel(this);
+    imgCorner->setObjectName(QStringLiteral("imgCorner"));
+    imgCorner->setFixedSize(12, 12);
+
+    picProcess = new QFrame(tvTree);
+    picProcess->setObjectName(QStringLiteral("picProcess"));
+    picProcess->setStyleSheet(QStringLiteral("QFrame#picProcess { background: white; }"));
+    picProcess->setGeometry(420 / kTwipsPerPixel, 75 / kTwipsPerPixel, 1200 / kTwipsPerPixel, 200 / kTwipsPerPixel);
+    picProcess->hide();
+    imgProcessLeft = new QLabel(picProcess);
+    imgProcessLeft->setObjectName(QStringLiteral("imgProcessLeft"));
+    imgProcessLeft->setGeometry(0, 0, 2, picProcess->height());
+    imgProcessLeft->setStyleSheet(QStringLiteral("background: gray;"));
+    imgProcessRight = new QLabel(picProcess);
+    imgProcessRight->setObjectName(QStringLiteral("imgProcessRight"));
+    imgProcessRight->setGeometry(picProcess->width() - 2, 0, 2, picProcess->height());
+    imgProcessRight->setStyleSheet(QStringLiteral("background: gray;"));
+    imgProcess = new QLabel(picProcess);
+    imgProcess->setObjectName(QStringLiteral("imgProcess"));
+    imgProcess->setGeometry(0, 2, 200 / kTwipsPerPixel, picProcess->height() - 4);
+    imgProcess->setStyleSheet(QStringLiteral("background: #3070d0;"));
+    imgProcess->hide();
+    imgProcessLeft->raise();
+    imgProcessRight->raise();
+    tmProcess = new QTimer(this);
+    tmProcess->setInterval(50);
+    connect(tmProcess, &QTimer::timeout, this, [this] { tmProcess_Timer(); });
+
+    setTreeImage(QStringLiteral("Default"), ProgramIcon(QStringLiteral("Tool")));
+}
+
+QAction* PackageManagerWindow::button(const QString& key) const
+{
+    return m_buttons.value(key);
+}
+
+void PackageManagerWindow::setButtonEnabled(const QString& key, bool enabled)
+{
+    if (QAction* action = button(key))
+        action->setEnabled(enabled);
+}
+
+QString PackageManagerWindow::nodeKey(const QTreeWidgetItem* node)
+{
+    return node ? node->data(0, Qt::UserRole).toString() : QString();
+}
+
+QTreeWidgetItem* PackageManagerWindow::nodeByKey(const QString& key) const
+{
+    for (int i = 0; i < tvTree->topLevelItemCount(); ++i)
+        if (nodeKey(tvTree->topLevelItem(i)) == key)
+            return tvTree->topLevelItem(i);
+    return nullptr;
+}
+
+QTreeWidgetItem* PackageManagerWindow::selectedNode() const
+{
+    return tvTree->currentItem();
+}
+
+void PackageManagerWindow::clearTree()
+{
+    const QSignalBlocker blocker(tvTree);
+    tvTree->clear();
+}
+
+QTreeWidgetItem* PackageManagerWindow::addNode(
+    const QString& key, const QString& text, const QString& imageKey, bool atTop)
+{
+    auto* node = new QTreeWidgetItem(QStringList { text });
+    node->setData(0, Qt::UserRole, key);
+    const QSignalBlocker blocker(tvTree);
+    if (atTop)
+        tvTree->insertTopLevelItem(0, node);
+    else
+        tvTree->addTopLevelItem(node);
+    setNodeImage(node, imageKey);
+    return node;
+}
+
+void PackageManagerWindow::setNodeImage(QTreeWidgetItem* node, const QString& imageKey)
+{
+    node->setIcon(0, m_images.value(m_images.contains(imageKey) ? imageKey : QStringLiteral("Default")));
+    node->setData(0, Qt::UserRole + 1, m_images.contains(imageKey) ? imageKey : QStringLiteral("Default"));
+}
+
+void PackageManagerWindow::selectNode(QTreeWidgetItem* node)
+{
+    if (tvTree->currentItem() == node)
+        nodeClicked(node);
+    else
+        tvTree->setCurrentItem(node);
+}
+
+void PackageManagerWindow::ShowProgress()
+{
+    addNode(QStringLiteral("Default"), QString(), QStringLiteral("Default"), true);
+    picProcess->show();
+    picProcess->raise();
+    tmProcess->setInterval(20);
+    imgProcess->show();
+    tmProcess->start();
+}
+
+void PackageManagerWindow::HideProgress()
+{
+    picProcess->hide();
+    imgProcess->hide();
+    tmProcess->stop();
+    const QSignalBlocker blocker(tvTree);
+    delete nodeByKey(QStringLiteral("Default"));
+}
+
+void PackageManagerWindow::tmProcess_Timer()
+{
+    if (imgProcess->x() > picProcess->width() - 100 / kTwipsPerPixel)
+        imgProcess->move(-200 / kTwipsPerPixel, imgProcess->y());
+    else
+        imgProcess->move(imgProcess->x() + 1, imgProcess->y());
+}
+
+QString PackageManagerWindow::choosePackage(const QString& title, const QString& filter, const QString& question)
+{
+    const QString file = ChooseFile(this, title, filter, QString());
+    if (file.isEmpty())
+        return {};
+    if (MsgBox(question.arg(file), PromptButtons::OkCancel, PromptIcon::Question, QStringLiteral("确定"))
+        != PromptAnswer::Ok)
+        return {};
+    return file;
+}
+
+void PackageManagerWindow::showInvalidPackage(const QString& message)
+{
+    MsgBox(message, PromptButtons::Ok, PromptIcon::Error, QStringLiteral("错误提示"));
+}
+
+bool PackageManagerWindow::extractPackage(const QString& file, const QString& targetFolder,
+    const QString& definitionFile, const QString& invalidMessage,
+    const std::function<bool(const QString& folder)>& keep, QStringList& definitions)
+{
+    definitions.clear();
+    QStringList folders;
+    m_unzip->setZipFile(file);
+    m_unzip->Directory();
+    QStringList found;
+    m_unzip->GetFilePath(definitionFile, found);
+    // A definition file at the archive's root would make the add-ins or themes folder itself the
+    // package's folder, and removing the package would remove them all.
+    if (!found.isEmpty() && !found.contains(QString())) {
+        for (const QString& folder : found)
+            if (!folders.contains(folder) && keep(folder))
+                folders.append(folder);
+    }
+    if (folders.isEmpty()) {
+        HideProgress();
+        showInvalidPackage(invalidMessage);
+        return false;
+    }
+    // Only what lies in the package's accepted folders is extracted.
+    for (qint32 i = 1; i <= m_unzip->FileCount(); ++i) {
+        const QString folder = m_unzip->FileDirectory(i);
+        bool inside = false;
+        for (const QString& kept : std::as_const(folders))
+            inside = inside || folder == kept || folder.startsWith(kept + u'\\');
+        m_unzip->setFileSelected(i, inside);
+    }
+    m_unzip->setUnzipFolder(targetFolder);
+    m_unzip->setUseFolderNames(true);
+    const bool extracted = m_unzip->Unzip();
+    HideProgress();
+    if (!extracted) {
+        m_unzip->RemoveExtracted();
+        showInvalidPackage(invalidMessage);
+        return false;
+    }
+    // The definition files as the package spells them, in list order.
+    for (qint32 i = 1; i <= m_unzip->FileCount(); ++i) {
+        if (m_unzip->FileName(i).compare(definitionFile, Qt::CaseInsensitive) != 0
+            || !folders.contains(m_unzip->FileDirectory(i)))
+            continue;
+        const QString path = PackageFolderPath(targetFolder, m_unzip->FileDirectory(i)) + m_unzip->FileName(i);
+        if (!definitions.contains(path))
+            definitions.append(path);
+    }
+    return true;
+}
+
+void PackageManagerWindow::showPreview(const QPixmap& picture)
+{
+    imgShow->setPixmap(picture);
+    imgShow->repaint();
+}
+
+void PackageManagerWindow::openGetOther()
+{
+    const QUrl page = OstrelPageAddress(QStringLiteral("mnuOstrelWeb"));
+    if (page.isValid())
+        QDesktopServices::openUrl(page);
+}
+
+bool PackageManagerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblGetOther && event->type() == QEvent::MouseButtonRelease)
+        openGetOther();
+    return QDialog::eventFilter(watched, event);
+}
+
+void PackageManagerWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    imgCorner->move(width() - imgCorner->width(), height() - imgCorner->height());
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class cUnzip;
+
+// What the add-in manager and the theme manager share: the tree of installed packages with its
+// pictures, the information labels and the preview, the toolbar, the "get more" link, the moving
+// progress strip shown while a package is read, and the reading and extracting of a package.
+class PackageManagerWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    struct Button
+    {
+        QString caption;
+        QString key;
+        QString picture;
+    };
+
+    QTreeWidget* tvTree = nullptr;
+    QFrame* picInfo = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* lblDesc = nullptr;
+    QFrame* picShow = nullptr;
+    QLabel* imgShow = nullptr;
+    QToolBar* tbStandard = nullptr;
+    QLabel* lblGetOther = nullptr;
+    QLabel* imgCorner = nullptr;
+    QFrame* picProcess = nullptr;
+    QLabel* imgProcessLeft = nullptr;
+    QLabel* imgProcessRight = nullptr;
+    QLabel* imgProcess = nullptr;
+    QTimer* tmProcess = nullptr;
+
+    QAction* button(const QString& key) const;
+    // The node's key ("K" and the id, "A" and the id, "Default").
+    static QString nodeKey(const QTreeWidgetItem* node);
+    QTreeWidgetItem* nodeByKey(const QString& key) const;
+    QTreeWidgetItem* selectedNode() const;
+    // The picture stored under a key of the tree's image list (null icon when none).
+    QIcon treeImage(const QString& key) const { return m_images.value(key); }
+    bool hasTreeImage(const QString& key) const { return m_images.contains(key); }
+    cUnzip* unzip() const { return m_unzip; }
+
+    // One step of the progress strip: the block moves right and starts again from the left.
+    void tmProcess_Timer();
+
+protected:
+    PackageManagerWindow(QWidget* owner, const QString& caption, const QString& objectName,
+        const QList<Button>& buttons, const QString& getOtherText);
+
+    virtual void nodeClicked(QTreeWidgetItem* node) = 0;
+    virtual void buttonClicked(const QString& key) = 0;
+
+    void setButtonEnabled(const QString& key, bool enabled);
+    void clearTree();
+    void setTreeImage(const QString& key, const QIcon& image) { m_images.insert(key, image); }
+    void clearTreeImages() { m_images.clear(); }
+    QTreeWidgetItem* addNode(const QString& key, const QString& text, const QString& imageKey, bool atTop = false);
+    void setNodeImage(QTreeWidgetItem* node, const QString& imageKey);
+    void selectNode(QTreeWidgetItem* node);
+
+    void ShowProgress();
+    void HideProgress();
+
+    // Asks for a package file and for confirmation; "" when either is cancelled.
+    QString choosePackage(const QString& title, const QString& filter, const QString& question);
+    // Reads the package and extracts the folders holding definitionFile into targetFolder (only
+    // the folders keep() accepts). Answers true with the paths of the definition files extracted,
+    // spelled as the package spells them, in definitions; or shows invalidMessage
+    // and answers false when the package is unreadable, holds the definition file at its root or
+    // in no accepted folder, or cannot be extracted whole (what it wrote is then removed).
+    bool extractPackage(const QString& file, const QString& targetFolder, const QString& definitionFile,
+        const QString& invalidMessage, const std::function<bool(const QString& folder)>& keep,
+        QStringList& definitions);
+    void showInvalidPackage(const QString& message);
+    // Shows the picture stretched over the preview area (empty for a null one).
+    void showPreview(const QPixmap& picture);
+    void openGetOther();
+
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    cUnzip* m_unzip = nullptr;
+    QHash<QString, QIcon> m_images;
+    QHash<QString, QAction*> m_buttons;
+};
+
+// The add-ins folder path of a package entry's folder ("a\b" -> "<folder>/a/b/").
+QString PackageFolderPath(const QString& targetFolder, const QString& entryFolder);

@@ -1,0 +1,400 @@
+#include "platform/unzip/cUnzip.h"
+
+#include "platform/text/Gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <zip.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace {
+
+struct ZipCloser
+{
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+ZipHandle openArchive(const QString& file)
+{
+    int error = 0;
+    return ZipHandle(zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &error));
+}
+
+// Entry names are UTF-8 when the packer said so; older packers wrote the local code page, GBK.
+QString entryName(zip_t* archive, zip_uint64_t index)
+{
+    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    if (!raw)
+        return {};
+    const QByteArray bytes(raw);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? gbk::decode(bytes) : text;
+}
+
+QString methodText(zip_uint16_t method)
+{
+    switch (method) {
+    case ZIP_CM_STORE:
+        return QStringLiteral("Stored");
+    case ZIP_CM_DEFLATE:
+        return QStringLiteral("Defl:N");
+    case ZIP_CM_BZIP2:
+        return QStringLiteral("BZip2");
+    default:
+        return QStringLiteral("Unk:%1").arg(method, 3, 10, QLatin1Char('0'));
+    }
+}
+
+bool isSymbolicLink(zip_t* archive, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+        return false;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+bool liesWithin(const QString& path, const QString& root)
+{
+    return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
+}
+
+} // namespace
+
+cUnzip::cUnzip(QObject* parent)
+    : QObject(parent)
+{
+}
+
+const cUnzip::Entry* cUnzip::entry(qint32 lIndex) const
+{
+    return lIndex >= 1 && lIndex <= m_entries.size() ? &m_entries[lIndex - 1] : nullptr;
+}
+
+// One field of an entry; the field's empty value for a number outside 1 to FileCount.
+template <typename T> T cUnzip::field(qint32 lIndex, T Entry::*member) const
+{
+    const Entry* e = entry(lIndex);
+    return e ? e->*member : T {};
+}
+
+QString cUnzip::FileName(qint32 lIndex) const
+{
+    return field(lIndex, &Entry::name);
+}
+QString cUnzip::FileDirectory(qint32 lIndex) const
+{
+    return field(lIndex, &Entry::folder);
+}
+qint64 cUnzip::FileSize(qint32 lIndex) const
+{
+    return field(lIndex, &Entry::size);
+}
+qint64 cUnzip::FilePackedSize(qint32 lIndex) const
+{
+    return FileSize(lIndex) * FileCompressionRatio(lIndex) / 100;
+}
+qint32 cUnzip::FileCompressionRatio(qint32 lIndex) const
+{
+    return field(lIndex, &Entry::ratio);
+}
+QDateTime cUnzip::FileDate(qint32 lIndex) const
+{
+    return field(lIndex, &Entry::date);
+}
+quint32 cUnzip::FileCRC(qint32 lIndex) const
+{
+    return field(lIndex, &Entry::crc);
+}
+QString cUnzip::FileCompressionMethod(qint32 lIndex) const
+{
+    return field(lIndex, &Entry::method);
+}
+bool cUnzip::FileEncrypted(qint32 lIndex) const
+{
+    return field(lIndex, &Entry::encrypted);
+}
+bool cUnzip::FileSelected(qint32 lIndex) const
+{
+    return field(lIndex, &Entry::selected);
+}
+
+void cUnzip::setFileSelected(qint32 lIndex, bool selected)
+{
+    if (lIndex >= 1 && lIndex <= m_entries.size())
+        m_entries[lIndex - 1].selected = selected;
+}
+
+void cUnzip::setZipFile(const QString& sFile)
+{
+    m_zipFile = sFile;
+    m_entries.clear();
+}
+
+void cUnzip::SplitZipPath(const QString& path, QString& folder, QString& name)
+{
+    QString text = path.left(path.indexOf(QChar(0)) < 0 ? path.size() : path.indexOf(QChar(0)));
+    text.replace(u'/', u'\\');
+    const qsizetype last = text.lastIndexOf(u'\\');
+    if (last < 0) {
+        folder.clear();
+        name = text;
+        return;
+    }
+    folder = text.left(last);
+    name = text.mid(last + 1);
+}
+
+bool cUnzip::IsSafeEntryPath(const QString& path)
+{
+    QString text = path;
+    text.replace(u'\\', u'/');
+    if (text.isEmpty() || text.startsWith(u'/') || text.contains(QChar(0)))
+        return false;
+    if (text.size() >= 2 && text[1] == u':')
+        return false;
+    for (const QString& part : text.split(u'/'))
+        if (part == QLatin1String("..") || part.contains(u':'))
+            return false;
+    return true;
+}
+
+void cUnzip::Directory()
+{
+    ZipHandle archive = openArchive(m_zipFile);
+    if (!archive)
+        return;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0)
+            continue;
+        Entry e;
+        e.path = entryName(archive.get(), zip_uint64_t(i));
+        if (e.path.isEmpty())
+            continue;
+        SplitZipPath(e.path, e.folder, e.name);
+        e.size = qint64(stat.comp_size);
+        e.ratio
+            = stat.size > 0 && stat.comp_size < stat.size ? qint32((stat.size - stat.comp_size) * 100 / stat.size) : 0;
+        QDateTime date = QDateTime::fromSecsSinceEpoch(qint64(stat.mtime));
+        date.setTime(QTime(date.time().hour(), date.time().minute()));
+        e.date = date;
+        e.crc = stat.crc;
+        e.method = methodText(stat.comp_method);
+        e.encrypted = stat.encryption_method != ZIP_EM_NONE;
+        e.zipIndex = zip_uint64_t(i);
+        m_entries.append(e);
+    }
+}
+
+QStringList cUnzip::IncludeNames() const
+{
+    QStringList names;
+    for (const Entry& e : m_entries)
+        if (e.selected) {
+            QString path = e.folder.isEmpty() ? e.name : e.folder + u'/' + e.name;
+            names.append(path.replace(u'\\', u'/'));
+        }
+    if (names.size() == m_entries.size())
+        return {};
+    return names;
+}
+
+bool cUnzip::Unzip()
+{
+    m_extracted.clear();
+    m_lastError.clear();
+    if (m_zipFile.isEmpty())
+        return false;
+    ZipHandle archive = openArchive(m_zipFile);
+    if (!archive) {
+        m_lastError = QStringLiteral("不能打开压缩文件");
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    // The whole archive is judged before anything is written.
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QString path = entryName(archive.get(), zip_uint64_t(i));
+        if (!IsSafeEntryPath(path) || isSymbolicLink(archive.get(), zip_uint64_t(i))) {
+            m_lastError = QStringLiteral("压缩文件中的路径无效：") + path;
+            return false;
+        }
+    }
+
+    QList<zip_uint64_t> wanted;
+    const bool whole = IncludeNames().isEmpty();
+    if (whole) {
+        for (zip_int64_t i = 0; i < count; ++i)
+            wanted.append(zip_uint64_t(i));
+    } else {
+        QSet<zip_uint64_t> seen;
+        for (const Entry& e : m_entries)
+            if (e.selected && !seen.contains(e.zipIndex)) {
+                seen.insert(e.zipIndex);
+                wanted.append(e.zipIndex);
+            }
+    }
+
+    QDir().mkpath(m_unzipFolder);
+    const QString root = QFileInfo(m_unzipFolder).canonicalFilePath();
+    if (root.isEmpty()) {
+        m_lastError = QStringLiteral("不能建立解压目录");
+        return false;
+    }
+
+    // Creates the folders of a relative path one by one, remembering those it made, and answers
+    // whether the folder reached still lies within the root once links are resolved.
+    const auto makeFolders = [&](const QString& relative) {
+        QString current = root;
+        for (const QString& part : relative.split(u'/', Qt::SkipEmptyParts)) {
+            current += u'/' + part;
+            const QFileInfo info(current);
+            if (info.isSymLink())
+                return false;
+            if (!info.exists()) {
+                if (!QDir().mkdir(current))
+                    return false;
+                m_extracted.append(current);
+            } else if (!info.isDir()) {
+                return false;
+            }
+        }
+        return liesWithin(QFileInfo(current).canonicalFilePath(), root);
+    };
+
+    bool ok = true;
+    bool passwordAsked = false;
+    for (const zip_uint64_t index : wanted) {
+        QString path = entryName(archive.get(), index);
+        const bool isFolder = path.endsWith(u'/');
+        if (!m_useFolderNames) {
+            path = path.mid(path.lastIndexOf(u'/', isFolder ? -2 : -1) + 1);
+            if (isFolder)
+                continue;
+        }
+        if (m_spaceToUnderscore)
+            path.replace(u' ', u'_');
+        bool cancel = false;
+        emit Cancel(QString(path).replace(u'/', u'\\'), cancel);
+        if (cancel) {
+            m_lastError = QStringLiteral("解压被取消");
+            return false;
+        }
+        if (isFolder) {
+            if (!makeFolders(path))
+                ok = false;
+            continue;
+        }
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        zip_stat_index(archive.get(), index, 0, &stat);
+        if (stat.encryption_method != ZIP_EM_NONE) {
+            // No password is ever given here, so an encrypted entry stays in the archive.
+            if (!passwordAsked) {
+                passwordAsked = true;
+                QString password;
+                bool refused = false;
+                emit PasswordRequest(password, refused);
+            }
+            m_lastError = QStringLiteral("压缩文件中有加密的文件：") + path;
+            ok = false;
+            continue;
+        }
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (!makeFolders(slash < 0 ? QString() : path.left(slash))) {
+            m_lastError = QStringLiteral("不能建立目录：") + path;
+            ok = false;
+            continue;
+        }
+        const QString target = root + u'/' + path;
+        const QFileInfo targetInfo(target);
+        if (targetInfo.exists() || targetInfo.isSymLink()) {
+            qint32 response = 100;
+            emit OverwritePrompt(QString(target).replace(u'/', u'\\'), response);
+            continue;
+        }
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            m_lastError = QStringLiteral("不能写入文件：") + path;
+            ok = false;
+            continue;
+        }
+        m_extracted.append(target);
+        zip_file_t* in = zip_fopen_index(archive.get(), index, 0);
+        bool written = in != nullptr;
+        char buffer[65536];
+        while (written) {
+            const zip_int64_t read = zip_fread(in, buffer, sizeof buffer);
+            if (read < 0)
+                written = false;
+            else if (read == 0)
+                break;
+            else if (out.write(buffer, read) != read)
+                written = false;
+        }
+        if (in && zip_fclose(in) != 0)
+            written = false;
+        out.close();
+        if (!written) {
+            m_lastError = QStringLiteral("解压文件失败：") + path;
+            ok = false;
+        } else {
+            emit Progress(1, QStringLiteral("  inflating: ") + QString(path).replace(u'/', u'\\'));
+        }
+    }
+    return ok;
+}
+
+void cUnzip::RemoveExtracted()
+{
+    for (auto it = m_extracted.crbegin(); it != m_extracted.crend(); ++it) {
+        const QFileInfo info(*it);
+        if (info.isDir() && !info.isSymLink())
+            QDir().rmdir(*it);
+        else
+            QFile::remove(*it);
+    }
+    m_extracted.clear();
+}
+
+bool cUnzip::IsExistFile(const QString& fileName) const
+{
+    for (const Entry& e : m_entries)
+        if (e.name.compare(fileName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+qint32 cUnzip::GetFilePath(const QString& fileName, QStringList& varResult) const
+{
+    varResult.clear();
+    for (const Entry& e : m_entries)
+        if (e.name.compare(fileName, Qt::CaseInsensitive) == 0)
+            varResult.append(e.folder);
+    return qint32(varResult.size());
+}
+
+void cUnzip::GetVersion(qint32& lMajor, qint32& lMinor, qint32& lRevision, QDateTime&, QString& sExtraInfo) const
+{
+    const QString version = QString::fromLatin1(zip_libzip_version());
+    const QStringList parts = version.split(u'.');
+    lMajor = parts.value(0).toInt();
+    lMinor = parts.value(1).toInt();
+    QString revision = parts.value(2);
+    qsizetype digits = 0;
+    while (digits < revision.size() && revision[digits].isDigit())
+        ++digits;
+    lRevision = revision.left(digits).toInt();
+    sExtraInfo = revision.mid(digits);
+}

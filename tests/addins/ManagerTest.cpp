@@ -1,0 +1,379 @@
+#include "AddinTestSupport.h"
+#include "addins/cAddinsCollection.h"
+#include "addins/cThemesCollection.h"
+#include "addins/frmAddinManager.h"
+#include "addins/frmThemeManager.h"
+#include "shell/AddinFramework.h"
+#include "support/ScriptedFileDialogs.h"
+#include "support/ZipBuilder.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString addinXml(const char* id, const QString& extra = QString())
+{
+    return QStringLiteral(R"(<addin id="%1" name="插件%1" version="1.%1" provider="p" description="说明%1">%2</addin>)")
+        .arg(QLatin1String(id), extra);
+}
+
+QString themeXml(const char* id)
+{
+    return QStringLiteral(R"(<theme id="%1" name="主题%1" version="2.0" description="说明%1"/>)")
+        .arg(QLatin1String(id));
+}
+
+QStringList nodeKeys(const PackageManagerWindow& window)
+{
+    QStringList keys;
+    for (int i = 0; i < window.tvTree->topLevelItemCount(); ++i)
+        keys.append(PackageManagerWindow::nodeKey(window.tvTree->topLevelItem(i)));
+    return keys;
+}
+
+QStringList enabledButtons(const PackageManagerWindow& window)
+{
+    QStringList keys;
+    for (QAction* action : window.tbStandard->actions())
+        if (action->isEnabled())
+            keys.append(action->objectName());
+    return keys;
+}
+
+void clickButton(PackageManagerWindow& window, const char* key)
+{
+    QWidget* button = window.tbStandard->widgetForAction(window.button(QLatin1String(key)));
+    ASSERT_TRUE(button) << key;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+class ManagerTest : public AddinTest
+{
+protected:
+    void SetUp() override
+    {
+        AddinTest::SetUp();
+        gAddins.Path = addinsFolder();
+        gThemes.Clear();
+        gThemes.Module = 9;
+        gThemes.ConfigFile = QStringLiteral("theme.xml");
+        gThemes.Path = themesFolder();
+        QDir().mkpath(themesFolder());
+        gStyleID = QStringLiteral("DefaultTheme");
+    }
+    void TearDown() override
+    {
+        gThemes.Clear();
+        gCurrentTheme.reset();
+        AddinTest::TearDown();
+    }
+    QString themesFolder() const { return program.filePath(QStringLiteral("themes")); }
+    QString package(const QString& name) const { return program.filePath(name); }
+    void installTheme(const char* folder, const char* id) const
+    {
+        program.writeFile(QStringLiteral("themes/%1/theme.xml").arg(QLatin1String(folder)), themeXml(id).toUtf8());
+    }
+    // Answers the file box with the package and the question with OK.
+    void choose(const QString& file)
+    {
+        dialogs.answerOpen(file);
+        messages.answer(PromptAnswer::Ok);
+    }
+
+    ScriptedFileDialogs dialogs;
+};
+
+TEST_F(ManagerTest, AnEmptyAddinTreeLeavesOnlyInstall)
+{
+    frmAddinManager window;
+    window.RefreshAddinList();
+    window.show();
+    EXPECT_EQ(window.tvTree->topLevelItemCount(), 0);
+    EXPECT_EQ(enabledButtons(window), QStringList { QStringLiteral("Install") });
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("插件管理器"));
+}
+
+TEST_F(ManagerTest, APackageWithTwoAddinsAddsTwoNodesForTheNextStart)
+{
+    ZipBuilder zip(package(QStringLiteral("two.qpz")));
+    zip.add(QStringLiteral("first/addin.xml"), addinXml("a").toUtf8())
+        .add(QStringLiteral("second/ADDIN.XML"), addinXml("b").toUtf8());
+    zip.add(QStringLiteral("readme.txt"), "loose");
+    ASSERT_TRUE(zip.close());
+    frmAddinManager window;
+    window.show();
+    choose(package(QStringLiteral("two.qpz")));
+    clickButton(window, "Install");
+
+    ASSERT_EQ(dialogs.requests().size(), 1);
+    EXPECT_EQ(dialogs.requests()[0].title, QStringLiteral("选择要安装的插件"));
+    EXPECT_EQ(messages.texts().value(0),
+        QStringLiteral("是否确定从") + package(QStringLiteral("two.qpz")) + QStringLiteral("中安装插件？"));
+    EXPECT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(nodeKeys(window), (QStringList { QStringLiteral("Ka"), QStringLiteral("Kb") }));
+    EXPECT_EQ(PackageManagerWindow::nodeKey(window.tvTree->currentItem()), QStringLiteral("Kb"));
+    EXPECT_EQ(window.lblDesc->text(), QStringLiteral("此插件将在您下次运行 [系统管理] 时启用"));
+    EXPECT_EQ(window.lblVersion->text(), QStringLiteral("1.b"));
+    EXPECT_EQ(enabledButtons(window), (QStringList { QStringLiteral("Install"), QStringLiteral("UnInstall") }));
+    ASSERT_TRUE(gAddins.addin(QStringLiteral("b")));
+    EXPECT_EQ(gAddins.addin(QStringLiteral("b"))->Status, 0);
+    EXPECT_TRUE(QFileInfo::exists(addinsFolder() + QStringLiteral("/second/ADDIN.XML")));
+    EXPECT_FALSE(QFileInfo::exists(addinsFolder() + QStringLiteral("/readme.txt")));
+    EXPECT_FALSE(window.picProcess->isVisible());
+    EXPECT_FALSE(window.nodeByKey(QStringLiteral("Default")));
+}
+
+TEST_F(ManagerTest, AMalformedDefinitionDeletesItsFolderAndTheOthersStay)
+{
+    ZipBuilder zip(package(QStringLiteral("bad.qpz")));
+    zip.add(QStringLiteral("broken/addin.xml"), "<addin id=\"x\"").add(QStringLiteral("broken/lib.so"), "x");
+    zip.add(QStringLiteral("good/addin.xml"), addinXml("g").toUtf8());
+    ASSERT_TRUE(zip.close());
+    frmAddinManager window;
+    window.show();
+    choose(package(QStringLiteral("bad.qpz")));
+    clickButton(window, "Install");
+    EXPECT_EQ(messages.texts().value(1), QStringLiteral("插件文件无效！"));
+    EXPECT_EQ(messages.shown().value(1).title, QStringLiteral("错误提示"));
+    EXPECT_FALSE(QFileInfo::exists(addinsFolder() + QStringLiteral("/broken")));
+    EXPECT_TRUE(QFileInfo::exists(addinsFolder()));
+    EXPECT_EQ(nodeKeys(window), QStringList { QStringLiteral("Kg") });
+}
+
+TEST_F(ManagerTest, InvalidAndHostilePackagesInstallNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(ZipBuilder&)> build;
+    };
+    const Case cases[] = {
+        { "definition at the root",
+            [](ZipBuilder& zip) { zip.add(QStringLiteral("addin.xml"), addinXml("r").toUtf8()); } },
+        { "no definition", [](ZipBuilder& zip) { zip.add(QStringLiteral("x/other.xml"), "x"); } },
+        { "climbing out",
+            [](ZipBuilder& zip) {
+                zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8())
+                    .add(QStringLiteral("ok/../../escaped.so"), "x");
+            } },
+        { "absolute path",
+            [](ZipBuilder& zip) {
+                zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8()).add(QStringLiteral("/ok/x.so"), "x");
+            } },
+        { "symbolic link",
+            [](ZipBuilder& zip) {
+                zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8())
+                    .addSymlink(QStringLiteral("ok/link"), QStringLiteral("/"));
+            } },
+        { "encrypted entry",
+            [](ZipBuilder& zip) {
+                zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8())
+                    .addEncrypted(QStringLiteral("ok/lib.so"), "x");
+            } },
+    };
+    frmAddinManager window;
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ZipBuilder zip(package(QStringLiteral("p.qpz")));
+            c.build(zip);
+            ASSERT_TRUE(zip.close());
+        }
+        messages.clearShown();
+        choose(package(QStringLiteral("p.qpz")));
+        clickButton(window, "Install");
+        EXPECT_EQ(messages.texts().value(1), QStringLiteral("插件文件无效！"));
+        EXPECT_TRUE(QDir(addinsFolder()).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(program.filePath(QStringLiteral("escaped.so"))));
+        EXPECT_TRUE(gAddins.Addins().isEmpty());
+        EXPECT_EQ(window.tvTree->topLevelItemCount(), 0);
+    }
+    // Cancelling the file box or the question does nothing at all.
+    messages.clearShown();
+    dialogs.answerOpen(QString());
+    clickButton(window, "Install");
+    dialogs.answerOpen(package(QStringLiteral("p.qpz")));
+    messages.answer(PromptAnswer::Cancel);
+    clickButton(window, "Install");
+    EXPECT_EQ(messages.count(), 1);
+}
+
+TEST_F(ManagerTest, ADuplicateAddinIsReportedAndTheTreeStays)
+{
+    writeAddin(QStringLiteral("first"), addinXml("a"));
+    gAddins.LoadAddins(addinsFolder());
+    ASSERT_EQ(gAddins.Addins().size(), 1);
+    ZipBuilder zip(package(QStringLiteral("dup.qpz")));
+    zip.add(QStringLiteral("other/addin.xml"), addinXml("A").toUtf8());
+    ASSERT_TRUE(zip.close());
+    frmAddinManager window;
+    window.RefreshAddinList();
+    window.show();
+    choose(package(QStringLiteral("dup.qpz")));
+    clickButton(window, "Install");
+    EXPECT_EQ(nodeKeys(window), QStringList { QStringLiteral("Ka") });
+    EXPECT_EQ(gAddins.Addins().size(), 1);
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(messages.texts()[1], QStringLiteral("标识为 A 的插件已经安装。"));
+}
+
+TEST_F(ManagerTest, UninstallMarksTheAddinForRemovalAfterOk)
+{
+    writeAddin(QStringLiteral("first"), addinXml("a"));
+    gAddins.LoadAddins(addinsFolder());
+    frmAddinManager window;
+    window.RefreshAddinList();
+    window.show();
+    EXPECT_EQ(window.lblDesc->text(), QStringLiteral("说明a"));
+    messages.answer(PromptAnswer::Cancel);
+    clickButton(window, "UnInstall");
+    EXPECT_EQ(messages.texts().value(0),
+        QStringLiteral("如果您卸载 插件a，那就不能再使用它提供的功能，您确定要卸载 插件a 吗？"));
+    EXPECT_EQ(messages.shown().value(0).title, QStringLiteral("卸载 插件a"));
+    EXPECT_EQ(gAddins.addin(QStringLiteral("a"))->Status, 1);
+
+    messages.answer(PromptAnswer::Ok);
+    clickButton(window, "UnInstall");
+    EXPECT_EQ(gAddins.addin(QStringLiteral("a"))->Status, 2);
+    EXPECT_EQ(window.tvTree->currentItem()->data(0, Qt::UserRole + 1).toString(), QStringLiteral("Uninstall"));
+    EXPECT_EQ(window.lblDesc->text(), QStringLiteral("此插件将在您关闭 [系统管理] 时卸载"));
+    EXPECT_EQ(enabledButtons(window), QStringList { QStringLiteral("Install") });
+    EXPECT_TRUE(QFileInfo::exists(addinsFolder() + QStringLiteral("/first")));
+}
+
+TEST_F(ManagerTest, OptionRunsTheAddinsOptionShortcut)
+{
+    writeAddin(QStringLiteral("first"),
+        addinXml("a", QStringLiteral(R"(<Runtime><Import assembly="test.so" class="OstrelTest.Recorder"/></Runtime>
+                <Option shortcut="[Interface(Option,%C001%)]" class="OstrelTest.Recorder"/>)")),
+        QStringLiteral("test.so"));
+    writeAddin(QStringLiteral("second"), addinXml("b"));
+    gAddins.LoadAddins(addinsFolder());
+    frmAddinManager window;
+    window.RefreshAddinList();
+    window.show();
+    EXPECT_EQ(enabledButtons(window),
+        (QStringList { QStringLiteral("Install"), QStringLiteral("UnInstall"), QStringLiteral("Option") }));
+    ForgetComponentCalls();
+    clickButton(window, "Option");
+    EXPECT_EQ(ComponentCalls().size(), 1);
+    EXPECT_TRUE(ComponentCalls().value(0).startsWith(QStringLiteral("Recorder.Option(")))
+        << ComponentCalls().join(u',').toStdString();
+
+    window.tvTree->setCurrentItem(window.nodeByKey(QStringLiteral("Kb")));
+    EXPECT_FALSE(window.button(QStringLiteral("Option"))->isEnabled());
+    EXPECT_FALSE(window.button(QStringLiteral("Upgrade"))->isEnabled());
+}
+
+TEST_F(ManagerTest, AnEmptyThemeTreeLeavesOnlyInstall)
+{
+    frmThemeManager window;
+    window.RefreshThemeList();
+    window.show();
+    EXPECT_EQ(window.tvTree->topLevelItemCount(), 0);
+    EXPECT_EQ(enabledButtons(window), QStringList { QStringLiteral("Install") });
+}
+
+TEST_F(ManagerTest, TheCurrentThemeIsMarkedAndCannotBeUninstalledOrApplied)
+{
+    installTheme("qzui.ostrel.sys.blue.1", "blue");
+    installTheme("qzui.ostrel.sys.red.1", "red");
+    gThemes.LoadThemes(themesFolder());
+    gStyleID = QStringLiteral("blue");
+    frmThemeManager window;
+    window.RefreshThemeList();
+    window.show();
+    EXPECT_EQ(nodeKeys(window), (QStringList { QStringLiteral("Ablue"), QStringLiteral("Kred") }));
+    EXPECT_EQ(window.tvTree->topLevelItem(0)->text(0), QStringLiteral("主题blue(当前应用主题)"));
+    EXPECT_EQ(enabledButtons(window), QStringList { QStringLiteral("Install") });
+    window.tvTree->setCurrentItem(window.nodeByKey(QStringLiteral("Kred")));
+    EXPECT_EQ(enabledButtons(window),
+        (QStringList { QStringLiteral("Install"), QStringLiteral("UnInstall"), QStringLiteral("Apply") }));
+    EXPECT_EQ(window.lblDesc->text(), QStringLiteral("说明red"));
+
+    // The menu's own refusal, should the button be reached while the current theme is selected.
+    window.tvTree->setCurrentItem(window.nodeByKey(QStringLiteral("Ablue")));
+    window.button(QStringLiteral("UnInstall"))->setEnabled(true);
+    clickButton(window, "UnInstall");
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("不能卸载当前应用主题！") });
+    EXPECT_FALSE(window.button(QStringLiteral("UnInstall"))->isEnabled());
+
+    window.tvTree->setCurrentItem(window.nodeByKey(QStringLiteral("Kred")));
+    messages.answer(PromptAnswer::Ok);
+    clickButton(window, "UnInstall");
+    EXPECT_EQ(messages.texts().value(1), QStringLiteral("您确定要卸载界面主题 主题red 吗？"));
+    EXPECT_FALSE(QFileInfo::exists(themesFolder() + QStringLiteral("/qzui.ostrel.sys.red.1")));
+    EXPECT_TRUE(QFileInfo::exists(themesFolder() + QStringLiteral("/qzui.ostrel.sys.blue.1")));
+    EXPECT_EQ(nodeKeys(window), QStringList { QStringLiteral("Ablue") });
+    EXPECT_FALSE(gThemes.theme(QStringLiteral("red")));
+}
+
+TEST_F(ManagerTest, APackageWithTwoThemesInstallsTheFoldersNamedForThisProgram)
+{
+    ZipBuilder zip(package(QStringLiteral("two.qtz")));
+    zip.add(QStringLiteral("qzui.ostrel.sys.one.1/theme.xml"), themeXml("one").toUtf8());
+    zip.add(QStringLiteral("qzui.ostrel.sys.one.1/pic.png"), "x");
+    zip.add(QStringLiteral("misnamed/theme.xml"), themeXml("mis").toUtf8());
+    zip.add(QStringLiteral("qzui.ostrel.sys.two.1/theme.xml"), themeXml("two").toUtf8());
+    ASSERT_TRUE(zip.close());
+    frmThemeManager window;
+    window.RefreshThemeList();
+    window.show();
+    choose(package(QStringLiteral("two.qtz")));
+    clickButton(window, "Install");
+    EXPECT_EQ(dialogs.requests().value(0).title, QStringLiteral("选择要安装的界面主题"));
+    EXPECT_EQ(messages.texts(),
+        QStringList {
+            QStringLiteral("是否确定从 ") + package(QStringLiteral("two.qtz")) + QStringLiteral(" 中安装界面主题？") });
+    EXPECT_EQ(nodeKeys(window), (QStringList { QStringLiteral("Kone"), QStringLiteral("Ktwo") }));
+    EXPECT_EQ(PackageManagerWindow::nodeKey(window.tvTree->currentItem()), QStringLiteral("Ktwo"));
+    EXPECT_FALSE(QFileInfo::exists(themesFolder() + QStringLiteral("/misnamed")));
+    EXPECT_TRUE(QFileInfo::exists(themesFolder() + QStringLiteral("/qzui.ostrel.sys.one.1/pic.png")));
+
+    // What was installed is what the next start loads.
+    gThemes.LoadThemes(QString());
+    EXPECT_EQ(gThemes.Themes().size(), 2);
+
+    // A package none of whose folders is named for this program is invalid.
+    ZipBuilder other(package(QStringLiteral("bm.qtz")));
+    other.add(QStringLiteral("qzui.ostrel.bm.x.1/theme.xml"), themeXml("x").toUtf8());
+    ASSERT_TRUE(other.close());
+    messages.clearShown();
+    choose(package(QStringLiteral("bm.qtz")));
+    clickButton(window, "Install");
+    EXPECT_EQ(messages.texts().value(1), QStringLiteral("界面主题文件无效！"));
+    EXPECT_FALSE(QFileInfo::exists(themesFolder() + QStringLiteral("/qzui.ostrel.bm.x.1")));
+}
+
+TEST_F(ManagerTest, ApplyMakesTheSelectedThemeCurrent)
+{
+    program.writeFile(QStringLiteral("themes/qzui.ostrel.sys.red.1/theme.xml"), QByteArray(R"(<theme id="red" name="红">
+        <Form id="frmThemeManager"><Controls><Control id="lblDesc"><ApplyParam>
+          <Property><Name>ForeColor</Name><Type>RGBColor</Type><Value>255,0,0</Value></Property>
+        </ApplyParam></Control></Controls></Form></theme>)"));
+    installTheme("qzui.ostrel.sys.blue.1", "blue");
+    gThemes.LoadThemes(themesFolder());
+    gStyleID = QStringLiteral("blue");
+    frmThemeManager window;
+    window.RefreshThemeList();
+    window.show();
+    window.tvTree->setCurrentItem(window.nodeByKey(QStringLiteral("Kred")));
+    clickButton(window, "Apply");
+    EXPECT_EQ(gStyleID, QStringLiteral("red"));
+    EXPECT_EQ(gCurrentTheme, gThemes.theme(QStringLiteral("red")));
+    EXPECT_EQ(nodeKeys(window), (QStringList { QStringLiteral("Kblue"), QStringLiteral("Ared") }));
+    EXPECT_EQ(window.lblDesc->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(messages.count(), 0);
+}
+
+} // namespace

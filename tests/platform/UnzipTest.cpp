@@ -1,0 +1,290 @@
+#include "platform/unzip/cUnzip.h"
+#include "support/ZipBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+namespace {
+
+class UnzipTest : public ::testing::Test
+{
+protected:
+    QString archive(const QString& name = QStringLiteral("pack.zip")) const { return folder.filePath(name); }
+    QString target() const { return folder.filePath(QStringLiteral("out")); }
+    QByteArray read(const QString& relative) const
+    {
+        QFile file(target() + u'/' + relative);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    // Every file below the temporary folder, relative to it.
+    QStringList filesEverywhere() const
+    {
+        QStringList files;
+        QDir root(folder.path());
+        const std::function<void(const QString&)> walk = [&](const QString& path) {
+            for (const QFileInfo& info :
+                QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+                if (info.isDir() && !info.isSymLink())
+                    walk(info.filePath());
+                else
+                    files.append(root.relativeFilePath(info.filePath()));
+            }
+        };
+        walk(folder.path());
+        files.sort();
+        return files;
+    }
+    void threeFiles()
+    {
+        ZipBuilder zip(archive());
+        zip.add(QStringLiteral("a/theme.xml"), "one")
+            .add(QStringLiteral("a/b/pic.png"), "two")
+            .add(QStringLiteral("root.txt"), "three");
+        ASSERT_TRUE(zip.close());
+        unzip.setZipFile(archive());
+        unzip.Directory();
+        ASSERT_EQ(unzip.FileCount(), 3);
+    }
+
+    QTemporaryDir folder;
+    cUnzip unzip;
+};
+
+TEST_F(UnzipTest, ListingGivesNameFolderSizesDateCrcMethodAndEncryption)
+{
+    const QByteArray text(4000, 'x');
+    ZipBuilder zip(archive());
+    zip.add(QStringLiteral("qzui.ostrel.sys.blue.1/sub/theme.xml"), text)
+        .dated(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 41)));
+    zip.add(QStringLiteral("plain.txt"), "abc", false);
+    zip.add(QStringLiteral("/lead.txt"), "x");
+    zip.add(QStringLiteral("/top/lead.txt"), "x");
+    zip.addEncrypted(QStringLiteral("locked.txt"), "hidden");
+    ASSERT_TRUE(zip.close());
+
+    unzip.setZipFile(archive());
+    unzip.Directory();
+    ASSERT_EQ(unzip.FileCount(), 5);
+    EXPECT_EQ(unzip.FileName(1), QStringLiteral("theme.xml"));
+    EXPECT_EQ(unzip.FileDirectory(1), QStringLiteral("qzui.ostrel.sys.blue.1\\sub"));
+    EXPECT_EQ(unzip.FileDate(1), QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0)));
+    EXPECT_EQ(unzip.FileCompressionMethod(1), QStringLiteral("Defl:N"));
+    EXPECT_GT(unzip.FileCompressionRatio(1), 90);
+    EXPECT_LT(unzip.FileSize(1), 4000);
+    EXPECT_EQ(unzip.FilePackedSize(1), unzip.FileSize(1) * unzip.FileCompressionRatio(1) / 100);
+    EXPECT_EQ(unzip.FileCRC(2), quint32(0x352441C2)); // crc32("abc")
+    EXPECT_EQ(unzip.FileCompressionMethod(2), QStringLiteral("Stored"));
+    EXPECT_EQ(unzip.FileSize(2), 3);
+    EXPECT_EQ(unzip.FileDirectory(2), QString());
+    // A leading "/" is listed like any other separator.
+    EXPECT_EQ(unzip.FileDirectory(3), QString());
+    EXPECT_EQ(unzip.FileName(3), QStringLiteral("lead.txt"));
+    EXPECT_EQ(unzip.FileDirectory(4), QStringLiteral("\\top"));
+    EXPECT_FALSE(unzip.FileEncrypted(2));
+    EXPECT_TRUE(unzip.FileEncrypted(5));
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_TRUE(unzip.FileSelected(i)) << i;
+    EXPECT_EQ(unzip.FileName(6), QString());
+
+    // Listing again without setting the archive appends; setting it empties the list.
+    unzip.Directory();
+    EXPECT_EQ(unzip.FileCount(), 10);
+    unzip.setZipFile(archive());
+    EXPECT_EQ(unzip.FileCount(), 0);
+}
+
+TEST_F(UnzipTest, FindsDefinitionFilesByNameInAnyCaseAndFolder)
+{
+    EXPECT_FALSE(unzip.IsExistFile(QStringLiteral("theme.xml")));
+    ZipBuilder zip(archive());
+    zip.add(QStringLiteral("one/theme.xml"), "1")
+        .add(QStringLiteral("Theme.XML"), "2")
+        .add(QStringLiteral("two/deep/THEME.xml"), "3");
+    zip.add(QStringLiteral("two/other.xml"), "4");
+    ASSERT_TRUE(zip.close());
+    unzip.setZipFile(archive());
+    unzip.Directory();
+    EXPECT_TRUE(unzip.IsExistFile(QStringLiteral("THEME.XML")));
+    EXPECT_FALSE(unzip.IsExistFile(QStringLiteral("addin.xml")));
+    QStringList folders { QStringLiteral("stale") };
+    EXPECT_EQ(unzip.GetFilePath(QStringLiteral("theme.xml"), folders), 3);
+    EXPECT_EQ(folders, (QStringList { QStringLiteral("one"), QString(), QStringLiteral("two\\deep") }));
+    EXPECT_EQ(unzip.GetFilePath(QStringLiteral("none.xml"), folders), 0);
+    EXPECT_TRUE(folders.isEmpty());
+}
+
+TEST_F(UnzipTest, ExtractsEverythingOrTheSelectedEntriesKeepingFolders)
+{
+    threeFiles();
+    struct Case
+    {
+        const char* what;
+        QList<int> deselected;
+        QStringList include;
+        QStringList written;
+    };
+    const QStringList all { QStringLiteral("out/a/b/pic.png"), QStringLiteral("out/a/theme.xml"),
+        QStringLiteral("out/root.txt") };
+    const Case cases[] = {
+        { "all selected", {}, {}, all },
+        { "none selected", { 1, 2, 3 }, {}, all },
+        { "one deselected", { 2 }, { QStringLiteral("a/theme.xml"), QStringLiteral("root.txt") },
+            { QStringLiteral("out/a/theme.xml"), QStringLiteral("out/root.txt") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target()).removeRecursively();
+        for (int i = 1; i <= 3; ++i)
+            unzip.setFileSelected(i, !c.deselected.contains(i));
+        EXPECT_EQ(unzip.IncludeNames(), c.include);
+        unzip.setUnzipFolder(target());
+        unzip.setUseFolderNames(true);
+        EXPECT_TRUE(unzip.Unzip()) << qPrintable(unzip.LastError());
+        QStringList written = filesEverywhere();
+        written.removeAll(QStringLiteral("pack.zip"));
+        EXPECT_EQ(written, c.written);
+    }
+    EXPECT_EQ(read(QStringLiteral("a/theme.xml")), QByteArray("one"));
+
+    // Without folder names every file lands in the folder itself.
+    QDir(target()).removeRecursively();
+    for (int i = 1; i <= 3; ++i)
+        unzip.setFileSelected(i, true);
+    unzip.setUseFolderNames(false);
+    EXPECT_TRUE(unzip.Unzip());
+    EXPECT_EQ(read(QStringLiteral("pic.png")), QByteArray("two"));
+    EXPECT_EQ(read(QStringLiteral("theme.xml")), QByteArray("one"));
+
+    unzip.setZipFile(QString());
+    EXPECT_FALSE(unzip.Unzip());
+}
+
+TEST_F(UnzipTest, NeverReplacesAnExistingFileAndRemovesOnlyWhatItWrote)
+{
+    threeFiles();
+    QDir().mkpath(target() + QStringLiteral("/a"));
+    QFile existing(target() + QStringLiteral("/a/theme.xml"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+    QStringList prompted;
+    QObject::connect(&unzip, &cUnzip::OverwritePrompt, [&](const QString& file, qint32& response) {
+        prompted.append(QFileInfo(QString(file).replace(u'\\', u'/')).fileName());
+        EXPECT_EQ(response, 100);
+        response = 0; // even an answer to replace leaves the file alone
+    });
+    unzip.setUnzipFolder(target());
+    unzip.setUseFolderNames(true);
+    EXPECT_TRUE(unzip.Unzip());
+    EXPECT_EQ(prompted, QStringList { QStringLiteral("theme.xml") });
+    EXPECT_EQ(read(QStringLiteral("a/theme.xml")), QByteArray("kept"));
+    EXPECT_EQ(read(QStringLiteral("root.txt")), QByteArray("three"));
+
+    unzip.RemoveExtracted();
+    EXPECT_EQ(read(QStringLiteral("a/theme.xml")), QByteArray("kept"));
+    EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral("/a/b")));
+    EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral("/root.txt")));
+}
+
+TEST_F(UnzipTest, HostileArchivesAreRefusedWholeAndWriteNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(ZipBuilder&)> hostile;
+    };
+    const Case cases[] = {
+        { "climbing out", [](ZipBuilder& zip) { zip.add(QStringLiteral("../escaped.txt"), "x"); } },
+        { "climbing out inside a folder",
+            [](ZipBuilder& zip) { zip.add(QStringLiteral("a/../../escaped.txt"), "x"); } },
+        { "backslash climbing", [](ZipBuilder& zip) { zip.add(QStringLiteral("a\\..\\..\\escaped.txt"), "x"); } },
+        { "absolute", [](ZipBuilder& zip) { zip.add(QStringLiteral("/tmp/escaped.txt"), "x"); } },
+        { "drive prefix", [](ZipBuilder& zip) { zip.add(QStringLiteral("C:/escaped.txt"), "x"); } },
+        { "symbolic link", [](ZipBuilder& zip) { zip.addSymlink(QStringLiteral("a/link"), QStringLiteral("/etc")); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target()).removeRecursively();
+        {
+            ZipBuilder zip(archive());
+            zip.add(QStringLiteral("a/theme.xml"), "fine");
+            c.hostile(zip);
+            zip.add(QStringLiteral("z/late.txt"), "fine");
+            ASSERT_TRUE(zip.close());
+        }
+        unzip.setZipFile(archive());
+        unzip.Directory();
+        unzip.setUnzipFolder(target());
+        unzip.setUseFolderNames(true);
+        EXPECT_FALSE(unzip.Unzip());
+        EXPECT_FALSE(unzip.LastError().isEmpty());
+        EXPECT_TRUE(unzip.ExtractedPaths().isEmpty());
+        EXPECT_EQ(filesEverywhere(), QStringList { QStringLiteral("pack.zip") });
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/escaped.txt")));
+}
+
+TEST_F(UnzipTest, AFolderLinkAlreadyInTheTargetIsNotFollowed)
+{
+    QTemporaryDir outside;
+    QDir().mkpath(target());
+    ASSERT_TRUE(QFile::link(outside.path(), target() + QStringLiteral("/a")));
+    threeFiles();
+    unzip.setUnzipFolder(target());
+    unzip.setUseFolderNames(true);
+    EXPECT_FALSE(unzip.Unzip());
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+}
+
+TEST_F(UnzipTest, EncryptedEntriesAreNotExtracted)
+{
+    ZipBuilder zip(archive());
+    zip.add(QStringLiteral("a/open.txt"), "open").addEncrypted(QStringLiteral("a/locked.txt"), "hidden");
+    ASSERT_TRUE(zip.close());
+    int asked = 0;
+    QObject::connect(&unzip, &cUnzip::PasswordRequest, [&](QString&, bool&) { ++asked; });
+    unzip.setZipFile(archive());
+    unzip.Directory();
+    unzip.setUnzipFolder(target());
+    unzip.setUseFolderNames(true);
+    EXPECT_FALSE(unzip.Unzip());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral("/a/locked.txt")));
+    EXPECT_EQ(read(QStringLiteral("a/open.txt")), QByteArray("open"));
+}
+
+TEST_F(UnzipTest, SomethingThatIsNoArchiveListsNothing)
+{
+    QFile file(archive());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a zip at all");
+    file.close();
+    for (const QString& path : { archive(), folder.filePath(QStringLiteral("missing.zip")) }) {
+        unzip.setZipFile(path);
+        unzip.Directory();
+        EXPECT_EQ(unzip.FileCount(), 0);
+        EXPECT_FALSE(unzip.IsExistFile(QStringLiteral("theme.xml")));
+        unzip.setUnzipFolder(target());
+        EXPECT_FALSE(unzip.Unzip());
+    }
+}
+
+TEST_F(UnzipTest, GivesTheZipLibrarysVersion)
+{
+    qint32 major = -1, minor = -1, revision = -1;
+    const QDateTime before(QDate(2001, 2, 3), QTime(4, 5));
+    QDateTime date = before;
+    QString extra = QStringLiteral("x");
+    unzip.GetVersion(major, minor, revision, date, extra);
+    EXPECT_EQ(QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision) + extra,
+        QString::fromLatin1(zip_libzip_version()));
+    EXPECT_EQ(date, before);
+}
+
+} // namespace
