@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -24,6 +25,15 @@ namespace {
 // one mistaken address must not fill the memory.
 constexpr qint64 MaxPageBytes = 32 * 1024 * 1024;
 constexpr int FetchTimeoutMs = 30000;
+constexpr int MaxPicturesPerPage = 100;
+
+QNetworkRequest WebRequest(const QUrl& url)
+{
+    QNetworkRequest request(url.adjusted(QUrl::RemoveFragment));
+    request.setTransferTimeout(FetchTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    return request;
+}
 
 bool IsGbkName(const QString& charset)
 {
@@ -144,6 +154,7 @@ BrowserPane::BrowserPane(QWidget* parent)
 BrowserPane::~BrowserPane()
 {
     dropFetch();
+    dropPictures();
 }
 
 bool BrowserPane::IsShownAddress(const QUrl& url)
@@ -298,17 +309,19 @@ void BrowserPane::loadLocal(const QUrl& url)
     finish(true);
 }
 
-void BrowserPane::fetch(const QUrl& url)
+QNetworkAccessManager* BrowserPane::manager()
 {
     if (!m_manager) {
         if (!m_ownManager)
             m_ownManager = new QNetworkAccessManager(this);
         m_manager = m_ownManager;
     }
-    QNetworkRequest request(WithoutFragment(url));
-    request.setTransferTimeout(FetchTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = m_manager->get(request);
+    return m_manager;
+}
+
+void BrowserPane::fetch(const QUrl& url)
+{
+    QNetworkReply* reply = manager()->get(WebRequest(url));
     m_reply = reply;
     m_fetching = url;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
@@ -375,6 +388,7 @@ void BrowserPane::fetchFinished(QNetworkReply* reply)
 
 void BrowserPane::showDocument(const QUrl& url, const QString& text, bool html)
 {
+    dropPictures();
     m_shownDocument = WithoutFragment(url);
     m_view->document()->setBaseUrl(m_shownDocument);
     if (html)
@@ -386,6 +400,7 @@ void BrowserPane::showDocument(const QUrl& url, const QString& text, bool html)
 
 void BrowserPane::showFailure(const QUrl& url, const QString& reason)
 {
+    dropPictures();
     m_shownDocument.clear();
     m_view->document()->setBaseUrl(QUrl());
     m_view->setHtml(QStringLiteral("<h3>无法显示此页</h3><p>%1</p><p>%2</p>")
@@ -407,16 +422,21 @@ void BrowserPane::scrollToFragment(const QUrl& url)
         m_view->moveCursor(QTextCursor::Start);
 }
 
-QVariant BrowserPane::loadResource(int type, const QUrl& name) const
+QVariant BrowserPane::loadResource(int type, const QUrl& name)
 {
     // An empty answer, not a null one, so that the document does not go looking for the resource
-    // itself: a web page gets no local file, and no page gets anything from elsewhere.
+    // itself: a web page gets no local file, and a local page nothing from the web.
     const QVariant nothing = QVariant(QByteArray());
     if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
         return QVariant(); // a picture written into the page itself: the document decodes it
-    if (!m_shownDocument.isLocalFile())
-        return nothing;
     const QUrl target = m_shownDocument.resolved(name);
+    if (!m_shownDocument.isLocalFile()) {
+        // A web page's pictures come later: the page shows at once and each picture when it is in.
+        if (type == QTextDocument::ImageResource && !m_shownDocument.isEmpty() && !target.isLocalFile()
+            && IsShownAddress(target))
+            fetchPicture(target);
+        return nothing;
+    }
     if (!target.isLocalFile() || !IsShownAddress(target))
         return nothing;
     QFile file(target.toLocalFile());
@@ -426,6 +446,46 @@ QVariant BrowserPane::loadResource(int type, const QUrl& name) const
     if (type == QTextDocument::StyleSheetResource)
         return DecodePage(bytes, QString());
     return bytes;
+}
+
+void BrowserPane::fetchPicture(const QUrl& name)
+{
+    if (m_pictures.contains(name) || m_pictures.size() >= MaxPicturesPerPage)
+        return;
+    QNetworkReply* reply = manager()->get(WebRequest(name));
+    m_pictures.insert(name, reply);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > MaxPageBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, name, reply] { pictureArrived(name, reply); });
+}
+
+void BrowserPane::pictureArrived(const QUrl& name, QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (m_pictures.value(name).data() != reply)
+        return;
+    m_pictures[name] = nullptr; // asked once per page, whatever the answer
+    QImage picture;
+    if (reply->error() != QNetworkReply::NoError || !picture.loadFromData(reply->readAll()))
+        return;
+    QTextDocument* document = m_view->document();
+    document->addResource(QTextDocument::ImageResource, name, picture);
+    document->markContentsDirty(0, document->characterCount());
+}
+
+void BrowserPane::dropPictures()
+{
+    const auto pending = m_pictures.values();
+    m_pictures.clear();
+    for (const QPointer<QNetworkReply>& reply : pending) {
+        if (reply) {
+            reply->disconnect(this);
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
 }
 
 QPrinter* BrowserPane::printer()

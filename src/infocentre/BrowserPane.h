@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QUrl>
@@ -77,7 +78,11 @@ private:
     void scrollToFragment(const QUrl& url);
     void onAnchorClicked(const QUrl& link);
     void reportHistory();
-    QVariant loadResource(int type, const QUrl& name) const;
+    QVariant loadResource(int type, const QUrl& name);
+    QNetworkAccessManager* manager();
+    void fetchPicture(const QUrl& name);
+    void pictureArrived(const QUrl& name, QNetworkReply* reply);
+    void dropPictures();
 
     View* m_view = nullptr;
     QList<QUrl> m_history;
@@ -89,5 +94,6 @@ private:
     QPointer<QNetworkAccessManager> m_manager;
     QPointer<QNetworkReply> m_reply;
     QUrl m_fetching;
+    QHash<QUrl, QPointer<QNetworkReply>> m_pictures; // a web page's pictures, by their addresses
     std::unique_ptr<QPrinter> m_printer;
 };
