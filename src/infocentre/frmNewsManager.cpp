@@ -124,8 +124,8 @@ QIcon newsIcon(const QString& name)
 {
     static const QHash<QString, QString> themeNames = { { QStringLiteral("Readed"), QStringLiteral("mail-read") },
         { QStringLiteral("UnReaded"), QStringLiteral("mail-unread") },
-        { QStringLiteral("Checked"), QStringLiteral("checkbox-checked-symbolic") },
-        { QStringLiteral("UnChecked"), QStringLiteral("checkbox-symbolic") },
+        { QStringLiteral("Checked"), QStringLiteral("edit-clear") },
+        { QStringLiteral("UnChecked"), QStringLiteral("edit-select-all") },
         { QStringLiteral("Check"), QStringLiteral("view-refresh") },
         { QStringLiteral("Option"), QStringLiteral("preferences-other") } };
     const QIcon themed = QIcon::fromTheme(themeNames.value(name));
