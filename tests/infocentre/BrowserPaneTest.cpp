@@ -2,8 +2,10 @@
 
 #include "platform/text/Gbk.h"
 #include "support/DialogPlayer.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -252,6 +254,118 @@ TEST_F(BrowserPaneTest, PrintsThePageThroughThePrintDialog)
     PlayNextDialog<QPrintDialog>([](QPrintDialog& dialog) { dialog.accept(); });
     EXPECT_TRUE(m_pane.printWithDialog());
     EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+// Web pages come from a server on loopback.
+class BrowserPaneWebTest : public BrowserPaneTest
+{
+protected:
+    // Goes to the server's path and waits for the page.
+    bool open(const QString& path)
+    {
+        QSignalSpy finished(&m_pane, &BrowserPane::loadFinished);
+        EXPECT_TRUE(m_pane.navigate(m_server.url(path)));
+        EXPECT_TRUE(m_pane.isLoading());
+        return finished.wait(10000) && finished.size() == 1 && finished[0][0].toBool();
+    }
+
+    LoopbackHttpServer m_server;
+};
+
+TEST_F(BrowserPaneWebTest, ShowsWebPagesInTheirCharsetAndFollowsTheirLinks)
+{
+    m_server.setBody(QStringLiteral("/help/one.htm"),
+        "<html><body><p>" + gbk::encode(QStringLiteral("第一页")) + "</p><a href=\"two.htm#end\">to two</a>"
+            + "<img src=\"" + QUrl::fromLocalFile(write(QStringLiteral("secret.png"), "x")).toEncoded() + "\">"
+            + "<img src=\"pic.png\"><script>alert(1)</script></body></html>",
+        "text/html; charset=GBK");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    m_server.setBody(QStringLiteral("/help/pic.png"), png, "image/png");
+    m_server.setBody(QStringLiteral("/help/two.htm"), "<html><body><p><a name=\"end\">Page two</a></p></body></html>");
+
+    ASSERT_TRUE(open(QStringLiteral("/help/one.htm")));
+    EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("第一页")));
+    EXPECT_FALSE(m_pane.pageText().contains(QStringLiteral("alert")));
+    EXPECT_FALSE(m_pane.isLoading());
+    // A web page gets no local file.
+    const QVariant local = m_pane.view()->document()->resource(
+        QTextDocument::ImageResource, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("secret.png"))));
+    EXPECT_TRUE(local.toByteArray().isEmpty());
+    // Its own pictures come in after the page.
+    const QUrl picture(m_server.url(QStringLiteral("/help/pic.png")));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return m_pane.view()->document()->resource(QTextDocument::ImageResource, picture).value<QPixmap>().size()
+            == QSize(4, 4);
+    }));
+
+    QSignalSpy finished(&m_pane, &BrowserPane::loadFinished);
+    clickLink(QStringLiteral("to two"));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(m_pane.url(), QUrl(m_server.url(QStringLiteral("/help/two.htm#end"))));
+    EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("Page two")));
+    EXPECT_TRUE(m_pane.canGoBack());
+
+    m_pane.back();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("第一页")));
+    int pageOneAsked = 0;
+    for (const LoopbackHttpServer::Request& request : m_server.requests())
+        pageOneAsked += request.target == "/help/one.htm" ? 1 : 0;
+    EXPECT_EQ(pageOneAsked, 2); // going back asks for the page again
+}
+
+TEST_F(BrowserPaneWebTest, ServerAnswersThatAreNoPage)
+{
+    LoopbackHttpServer::Reply missing;
+    missing.status = 404;
+    missing.body = "<html><body><p>Nothing here</p></body></html>";
+    m_server.setReply(QStringLiteral("/missing"), missing);
+    m_server.setBody(QStringLiteral("/picture.png"), "\x89PNG....", "image/png");
+    LoopbackHttpServer::Reply dropped;
+    dropped.behaviour = LoopbackHttpServer::Behaviour::Drop;
+    m_server.setReply(QStringLiteral("/dropped"), dropped);
+    LoopbackHttpServer::Reply moved;
+    moved.status = 302;
+    moved.body = "Moved";
+    moved.extraHeaders = { "Location: /moved-here" };
+    m_server.setReply(QStringLiteral("/old"), moved);
+    m_server.setBody(QStringLiteral("/moved-here"), "<p>New place</p>");
+
+    // The server's own page for an error is shown, and the load counts as failed.
+    EXPECT_FALSE(open(QStringLiteral("/missing")));
+    EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("Nothing here")));
+
+    EXPECT_FALSE(open(QStringLiteral("/picture.png")));
+    EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("image/png")));
+
+    EXPECT_FALSE(open(QStringLiteral("/dropped")));
+    EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("无法显示此页")));
+
+    // A redirect: the page is known by where it was found.
+    EXPECT_TRUE(open(QStringLiteral("/old")));
+    EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("New place")));
+    EXPECT_EQ(m_pane.url(), QUrl(m_server.url(QStringLiteral("/moved-here"))));
+}
+
+TEST_F(BrowserPaneWebTest, ANewAddressDropsAFetchThatHangs)
+{
+    LoopbackHttpServer::Reply stall;
+    stall.behaviour = LoopbackHttpServer::Behaviour::Stall;
+    m_server.setReply(QStringLiteral("/slow"), stall);
+    QSignalSpy finished(&m_pane, &BrowserPane::loadFinished);
+    ASSERT_TRUE(m_pane.navigate(m_server.url(QStringLiteral("/slow"))));
+    EXPECT_TRUE(m_pane.isLoading());
+
+    ASSERT_TRUE(m_pane.navigate(write(QStringLiteral("a.htm"), "<p>Local page</p>")));
+
+    EXPECT_FALSE(m_pane.isLoading());
+    QTest::qWait(50);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("Local page")));
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 
 #include "core/WindowHelpers.h"
 #include "infocentre/BrowserPane.h"
+#include "support/DialogPlayer.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestProgramFolder.h"
 
 #include <QAction>
+#include <QPrintDialog>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -193,6 +195,10 @@ TEST_F(HelpWindowTest, BuildsTheContentsOfEveryBookAndShowsATopicOnAClick)
     clickButton(QStringLiteral("Next"));
     EXPECT_TRUE(m_window->wbHelp->pageText().contains(QStringLiteral("Intro page")));
     EXPECT_FALSE(m_window->toolbarButton(QStringLiteral("Next"))->isEnabled());
+
+    // Print asks for the printer first; cancelled, nothing is printed.
+    PlayNextDialog<QPrintDialog>([](QPrintDialog& dialog) { dialog.reject(); });
+    clickButton(QStringLiteral("Print"));
 
     // Search and Upgrade do nothing.
     clickButton(QStringLiteral("Search"));
