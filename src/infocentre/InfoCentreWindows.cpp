@@ -1,7 +1,9 @@
 #include "infocentre/InfoCentreWindows.h"
 
 #include "infocentre/frmLastUpdating.h"
+#include "infocentre/frmNewsManager.h"
 #include "shell/ShellHooks.h"
+#include "shell/WindowRegistry.h"
 
 #include <QApplication>
 
@@ -13,4 +15,5 @@ void RegisterInfoCentreWindows()
         window.m_LoadPath = loadPath;
         window.exec();
     });
+    RegisterMenuCommand(QStringLiteral("mnuToolNews"), [](QWidget* mainWindow) { ShowNewsManager(mainWindow); });
 }

@@ -1,15 +1,20 @@
-// A librarian reads the release notes of the program from the help menu.
+// A librarian reads the release notes of the program from the help menu, and the messages from the
+// tool menu.
 #include "ByHandSupport.h"
 #include "core/SysEnvironment.h"
 #include "infocentre/frmLastUpdating.h"
+#include "infocentre/frmNewsManager.h"
 #include "platform/widgets/CommandBar.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProgressBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -53,4 +58,37 @@ TEST(InfoCentreByHand, TheHelpMenuShowsTheReleaseNotesOfThisProgram)
         QTest::qWait(20);
     watch.stop();
     EXPECT_EQ(seen, (QStringList { "2026-12-01", "读者类型可以复制" }));
+}
+
+// A librarian opens the message manager from the tool menu, reads a stored message and asks for new
+// ones: no channel is set in this system.
+TEST(InfoCentreByHand, TheToolMenuOpensTheMessageManager)
+{
+    ProgramByHand program;
+    frmMain* main = program.main();
+    ASSERT_NE(main, nullptr);
+    const QString folder = gPaths.value(PathIndex::Program) + QStringLiteral("InfoCenter/News/m1");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile news(folder + QStringLiteral("/news.xml"));
+    ASSERT_TRUE(news.open(QIODevice::WriteOnly));
+    news.write(QStringLiteral("<News><NewsID>m1</NewsID><Subject>系统升级</Subject><Content>今晚升级。</Content>"
+                              "<NewsType>T</NewsType><IssueTime>2026-12-01 09:00</IssueTime>"
+                              "<IssueOrgName>信息中心</IssueOrgName></News>")
+                   .toUtf8());
+    news.close();
+
+    ASSERT_TRUE(ChooseMenuCommand(*main->cmdBar, QStringLiteral("mnuToolNews"), MenuHand::Mouse));
+    auto* window = main->findChild<frmNewsManager*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("消息管理器"));
+    ASSERT_EQ(window->lvTree->topLevelItemCount(), 1);
+    EXPECT_EQ(window->lvTree->topLevelItem(0)->text(0), QStringLiteral("系统升级"));
+    EXPECT_EQ(window->txtNews->toPlainText(), QStringLiteral("今晚升级。"));
+
+    QTest::mouseClick(
+        window->tbStandard->widgetForAction(window->toolbarAction(QStringLiteral("Check"))), Qt::LeftButton);
+    EXPECT_EQ(program.messages.texts(), QStringList { QStringLiteral("没有设定消息频道！") });
+    EXPECT_TRUE(window->picProcess->isHidden());
+    window->close();
 }

@@ -41,6 +41,15 @@ QString ProgramIconThemeName(const QString& key)
         { QStringLiteral("Error"), QStringLiteral("process-stop") },
         { QStringLiteral("BigIcon"), QStringLiteral("application-x-executable") },
         { QStringLiteral("BigIconOpen"), QStringLiteral("folder-open") },
+        { QStringLiteral("List"), QStringLiteral("folder") },
+        { QStringLiteral("ListOpen"), QStringLiteral("folder-open") },
+        { QStringLiteral("Index"), QStringLiteral("text-html") },
+        { QStringLiteral("Prev"), QStringLiteral("go-previous") },
+        { QStringLiteral("Next"), QStringLiteral("go-next") },
+        { QStringLiteral("Cata"), QStringLiteral("view-list-tree") },
+        { QStringLiteral("Upgrade"), QStringLiteral("system-software-update") },
+        { QStringLiteral("Send"), QStringLiteral("mail-message-new") },
+        { QStringLiteral("View"), QStringLiteral("mail-read") },
     };
     return names.value(key);
 }

@@ -8,7 +8,9 @@
 // side bar's "Base", "Recycle" and "Tool", "Help", the location trees' "Library", "Branch" and
 // "Location" and their drag pictures "Begin" (over the dragged node), "End" (over a node that takes
 // the drop) and "Error" (anywhere else), and the tool panel's "BigIcon" (a tool at rest) and
-// "BigIconOpen" (a tool that is open). Each comes from the freedesktop icon theme installed on the
+// "BigIconOpen" (a tool that is open), the help window's contents "List" (a closed book or folder),
+// "ListOpen" and "Index" (a topic) and its toolbar's "Prev", "Next", "Cata" and "Upgrade", and the
+// feedback window's "Send" and "View". Each comes from the freedesktop icon theme installed on the
 // machine; where the theme has none (or for an unknown key) a simple picture is
 // drawn, so a window never shows a hole.
 QIcon ProgramIcon(const QString& key);

@@ -1,0 +1,303 @@
+#include "infocentre/cHttpDownload.h"
+
+#include "core/ErrorReporter.h"
+#include "infocentre/InetTransfer.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Behaviour = LoopbackHttpServer::Behaviour;
+
+struct Event
+{
+    QString key;
+    int state;
+    int fileLength;
+    int downloadLength;
+    bool operator==(const Event&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Event& e)
+{
+    return out << "(" << e.key.toStdString() << " " << e.state << " " << e.fileLength << " " << e.downloadLength << ")";
+}
+
+// A queue on its own control and timers, recording every event.
+class HttpDownloadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        queue.Init(&inet, &timeoutTimer, &retryTimer);
+        QObject::connect(&queue, &cHttpDownload::StateChanged, [this](const QString& key, int state, int f, int d) {
+            events.push_back({ key, state, f, d });
+        });
+    }
+    QString target(const QString& name) const { return dir.filePath(name); }
+    QByteArray written(const QString& name) const
+    {
+        QFile file(target(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
+    bool waitForEnd(int limitMs = 20000)
+    {
+        return QTest::qWaitFor([this] { return !events.empty() && events.back().state == 8; }, limitMs);
+    }
+    void reply(
+        const QString& path, const QByteArray& body, Behaviour behaviour = Behaviour::Answer, bool withLength = true)
+    {
+        LoopbackHttpServer::Reply r;
+        r.body = body;
+        r.behaviour = behaviour;
+        r.withContentLength = withLength;
+        server.setReply(path, r);
+    }
+
+    LoopbackHttpServer server;
+    QTemporaryDir dir;
+    cInetTransfer inet;
+    QTimer timeoutTimer;
+    QTimer retryTimer;
+    cHttpDownload queue;
+    std::vector<Event> events;
+};
+
+TEST_F(HttpDownloadTest, EachKindOfResponseGivesItsEvents)
+{
+    struct Case
+    {
+        const char* name;
+        LoopbackHttpServer::Reply reply;
+        bool async;
+        int timeLimit;
+        std::vector<Event> expected;
+        QByteArray file; // what the target file holds afterwards; "<none>" when there is none
+    };
+    const auto answer = [](const QByteArray& body, bool withLength = true, Behaviour behaviour = Behaviour::Answer) {
+        LoopbackHttpServer::Reply r;
+        r.body = body;
+        r.withContentLength = withLength;
+        r.behaviour = behaviour;
+        return r;
+    };
+    const QByteArray sixHundred(600, 'a');
+    const QByteArray items = "<items></items>";
+    const std::vector<Case> cases = {
+        { "600 bytes with their length", answer(sixHundred), false, 0,
+            { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 2, 600, 0 }, { "k", 3, 600, 600 }, { "k", 3, 600, 600 },
+                { "k", 4, 600, 600 }, { "", 8, 0, 0 } },
+            sixHundred },
+        { "3000 bytes in 1024-byte chunks", answer(QByteArray(3000, 'b')), false, 0,
+            { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 2, 3000, 0 }, { "k", 3, 3000, 1024 }, { "k", 3, 3000, 2048 },
+                { "k", 3, 3000, 3000 }, { "k", 3, 3000, 3000 }, { "k", 4, 3000, 3000 }, { "", 8, 0, 0 } },
+            QByteArray(3000, 'b') },
+        { "no length: written all the same", answer("twelve bytes", false), false, 0,
+            { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 2, 0, 0 }, { "k", 3, 0, 12 }, { "k", 3, 0, 12 },
+                { "k", 4, 12, 12 }, { "", 8, 0, 0 } },
+            "twelve bytes" },
+        { "headers never arrive", answer("", true, Behaviour::Stall), false, 1,
+            { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 6, 0, 0 }, { "", 8, 0, 0 } }, "<none>" },
+        { "the body never arrives", answer("0123456789", true, Behaviour::StallBody), false, 1,
+            { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 6, 0, 0 }, { "", 8, 0, 0 } }, "<none>" },
+        { "the connection drops", answer("", true, Behaviour::Drop), false, 0,
+            { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 7, 0, 0 }, { "", 8, 0, 0 } }, "<none>" },
+        { "an error status",
+            [] {
+                LoopbackHttpServer::Reply r;
+                r.status = 500;
+                r.body = "oops";
+                return r;
+            }(),
+            false, 0, { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 7, 0, 0 }, { "", 8, 0, 0 } }, "<none>" },
+        { "a whole reply with <items>", answer(items), true, 0,
+            { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 4, 15, 15 }, { "", 8, 0, 0 } }, items },
+        { "a whole reply with <ITEMS>", answer("<ITEMS></ITEMS>"), true, 0,
+            { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 7, 0, 0 }, { "", 8, 0, 0 } }, "<none>" },
+        { "an empty whole reply", answer(""), true, 0,
+            { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 7, 0, 0 }, { "", 8, 0, 0 } }, "<none>" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("/case%1").arg(++n);
+        const QString file = QStringLiteral("out%1").arg(n);
+        server.setReply(path, c.reply);
+        events.clear();
+        queue.Clear();
+        ASSERT_TRUE(
+            queue.AddHttpDownload(QStringLiteral("k"), server.url(path), target(file), 80, c.async, c.timeLimit));
+        queue.StartDownload();
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(events, c.expected);
+        EXPECT_EQ(written(file), c.file);
+        EXPECT_FALSE(queue.StillExecuting());
+    }
+}
+
+TEST_F(HttpDownloadTest, ARequestThatWentIdleIsAskedAgainAndThenTimesOutWithFive)
+{
+    reply("/stall", "", Behaviour::Stall);
+    queue.AddHttpDownload(QStringLiteral("k"), server.url("/stall"), target("x"), 80, false, 2);
+    // The control lets go of the request without a word, as a dropped line does.
+    QTimer dropper;
+    QObject::connect(&dropper, &QTimer::timeout, &inet, [this, &dropper] {
+        if (server.requestCount() == 1) {
+            inet.Cancel();
+            dropper.stop();
+        }
+    });
+    dropper.start(50);
+    queue.StartDownload();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(events, (std::vector<Event> { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 5, 0, 0 }, { "", 8, 0, 0 } }));
+    EXPECT_EQ(server.requestCount(), 2);
+}
+
+TEST_F(HttpDownloadTest, ARequestThatKeepsGoingIdleFailsAfterTenRetries)
+{
+    reply("/stall", "", Behaviour::Stall);
+    queue.AddHttpDownload(QStringLiteral("k"), server.url("/stall"), target("x"), 80, false, 0);
+    // Each request is let go of once the server has read it.
+    int seen = 0;
+    QTimer dropper;
+    QObject::connect(&dropper, &QTimer::timeout, &inet, [this, &seen] {
+        if (server.requestCount() > seen) {
+            seen = server.requestCount();
+            inet.Cancel();
+        }
+    });
+    dropper.start(50);
+    queue.StartDownload();
+    ASSERT_TRUE(waitForEnd(30000));
+    dropper.stop();
+    EXPECT_EQ(events, (std::vector<Event> { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 7, 0, 0 }, { "", 8, 0, 0 } }));
+    EXPECT_EQ(server.requestCount(), 1 + cHttpDownload::kMaxRetries);
+}
+
+TEST_F(HttpDownloadTest, ItemsRunOneAfterAnotherAndTheQueueEndsOnce)
+{
+    server.setBody("/a", "aaa");
+    reply("/b", "", Behaviour::Drop);
+    server.setBody("/c", "<items>c</items>");
+    server.setBody("/d", "dddd");
+    queue.AddHttpDownload(QStringLiteral("a"), server.url("/a"), target("a"), 80, false, 0);
+    queue.AddHttpDownload(QStringLiteral("b"), server.url("/b"), target("b"), 80, false, 0);
+    queue.AddHttpDownload(QStringLiteral("c"), server.url("/c"), target("c"), 80, true, 0);
+    queue.AddHttpDownload(QStringLiteral("d"), server.url("/d"), target("d"), 80, false, 0);
+    queue.StartDownload();
+    ASSERT_TRUE(waitForEnd());
+    QTest::qWait(200);
+    std::vector<std::pair<QString, int>> ends;
+    for (const Event& e : events)
+        if (e.state == 1 || e.state >= 4)
+            ends.emplace_back(e.key, e.state);
+    EXPECT_EQ(ends,
+        (std::vector<std::pair<QString, int>> { { "a", 1 }, { "a", 4 }, { "b", 1 }, { "b", 7 }, { "c", 1 }, { "c", 4 },
+            { "d", 1 }, { "d", 4 }, { "", 8 } }));
+    EXPECT_EQ(written("d"), "dddd");
+    EXPECT_EQ(queue.CompletedCount(), 4);
+}
+
+TEST_F(HttpDownloadTest, KeysAreUniqueAndPathsAreStoredWithSlashes)
+{
+    EXPECT_TRUE(queue.AddHttpDownload(QStringLiteral("key"), QStringLiteral("http:\\\\host\\a\\b.htm"),
+        QStringLiteral("dir\\sub\\file.htm"), 8080, false, 5));
+    EXPECT_TRUE(queue.AddHttpDownload(QStringLiteral("KEY"), QStringLiteral("u"), QStringLiteral("f"), 80, false, 0));
+    ClearRuntimeError();
+    EXPECT_FALSE(queue.AddHttpDownload(QStringLiteral("key"), QStringLiteral("v"), QStringLiteral("g"), 80, false, 0));
+    EXPECT_EQ(CurrentRuntimeError().number, 11000);
+    EXPECT_EQ(CurrentRuntimeError().description, QStringLiteral("关键值重复"));
+    ClearRuntimeError();
+    ASSERT_EQ(queue.DownloadListCount(), 2);
+    EXPECT_EQ(queue.item(1).sourceUrl, QStringLiteral("http://host/a/b.htm"));
+    EXPECT_EQ(queue.item(1).targetFile, QStringLiteral("dir/sub/file.htm"));
+    EXPECT_EQ(queue.item(1).port, 8080);
+    EXPECT_EQ(queue.item(1).timeLimit, 5);
+}
+
+TEST_F(HttpDownloadTest, AnEmptyQueueStartsNothingAndStopOnAnIdleQueueChangesNothing)
+{
+    queue.StartDownload();
+    queue.StopDownload();
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(queue.StillExecuting());
+    EXPECT_EQ(queue.CompletedCount(), 0);
+}
+
+TEST_F(HttpDownloadTest, StopClosesTheTargetFileAndEndsTheRunWithoutEvents)
+{
+    server.setBody("/big", QByteArray(5000, 'z'));
+    queue.AddHttpDownload(QStringLiteral("k"), server.url("/big"), target("big"), 80, false, 0);
+    bool wasWriting = false;
+    QObject::connect(&queue, &cHttpDownload::StateChanged, [&](const QString&, int state, int, int) {
+        if (state == 3 && events.size() == 4) {
+            wasWriting = queue.isWritingFile();
+            queue.StopDownload();
+        }
+    });
+    queue.StartDownload();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return events.size() >= 4; }, 10000));
+    QTest::qWait(300);
+    EXPECT_TRUE(wasWriting);
+    EXPECT_FALSE(queue.isWritingFile());
+    EXPECT_FALSE(queue.StillExecuting());
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events.back().state, 3);
+    EXPECT_EQ(written("big"), QByteArray(1024, 'z'));
+}
+
+TEST_F(HttpDownloadTest, AnAddressOtherThanHttpIsNeverFetched)
+{
+    QFile secret(target("secret"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("<items>secret</items>");
+    secret.close();
+    queue.AddHttpDownload(
+        QStringLiteral("s"), QUrl::fromLocalFile(target("secret")).toString(), target("copy"), 80, false, 0);
+    queue.AddHttpDownload(
+        QStringLiteral("a"), QUrl::fromLocalFile(target("secret")).toString(), target("copy2"), 80, true, 0);
+    queue.StartDownload();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(events[2].state, 7);
+    EXPECT_EQ(events[4].state, 7);
+    EXPECT_FALSE(QFile::exists(target("copy")));
+    EXPECT_FALSE(QFile::exists(target("copy2")));
+}
+
+TEST(HttpUrl, IsSplitIntoHostPathAndPort)
+{
+    struct Case
+    {
+        const char* url;
+        bool ok;
+        const char* host;
+        const char* path;
+        int port;
+    };
+    const Case cases[] = {
+        { " http://news.example/a/b.aspx?x=1 ", true, "news.example", "a/b.aspx?x=1", 80 },
+        { "HTTP://host:8080/", true, "host", "", 8080 },
+        { "https://host/a", false, "", "", 0 },
+        { "http://host", false, "", "a", 0 },
+        { "host/a", false, "", "", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        QString host = QStringLiteral("x"), path = QStringLiteral("y");
+        int port = -1;
+        EXPECT_EQ(cHttpDownload::ParseHttpUrl(QString::fromLatin1(c.url), host, path, port), c.ok);
+        EXPECT_EQ(host, QString::fromLatin1(c.host));
+        if (c.ok)
+            EXPECT_EQ(path, QString::fromLatin1(c.path));
+        EXPECT_EQ(port, c.port);
+    }
+}
+
+} // namespace
