@@ -12,14 +12,14 @@ namespace {
 // that waits for it keeps the operator's input out.
 constexpr int kOpenUrlCeilingMs = 60 * 1000;
 
-bool IsWebAddress(const QUrl& url)
+} // namespace
+
+bool cInetTransfer::IsWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty()
         && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
-
-} // namespace
 
 cInetTransfer::cInetTransfer(QObject* parent)
     : QObject(parent)

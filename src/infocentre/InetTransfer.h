@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -46,6 +47,9 @@ public:
     QString GetHeader(const QString& name) const;
     // At most size bytes of the completed response's body; empty at its end.
     QByteArray GetChunk(int size);
+
+    // An http or https address with a host: the only addresses fetched.
+    static bool IsWebAddress(const QUrl& url);
 
     // The address actually asked for: the item's port goes into an http address that names none.
     QUrl requestUrl(const QString& url) const;

@@ -101,10 +101,7 @@ void fillRecord(const QDomElement& element, NewsRecord& record, QString* (*field
 
 bool isWebAddress(const QString& text)
 {
-    const QUrl url(text.trimmed());
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return cInetTransfer::IsWebAddress(QUrl(text.trimmed()));
 }
 
 // The date part of the last message time as the channels expect it; empty when it is no time.

@@ -39,6 +39,19 @@ Fetched Fetch(const QString& url, int limitMs = 5000)
     return fetched;
 }
 
+// The paths asked for, each once in the order first asked: Qt's client sends a request again when
+// its connection closes before it has read the answer (a dropped connection, or a body without a
+// length whose end, the close, it took for a lost connection).
+QList<QByteArray> targetsOf(const LoopbackHttpServer& server)
+{
+    QList<QByteArray> targets;
+    for (const LoopbackHttpServer::Request& request : server.requests()) {
+        if (!targets.contains(request.target))
+            targets << request.target;
+    }
+    return targets;
+}
+
 TEST(LoopbackHttpServer, AnswersEachPathAsSetAndRecordsTheRequests)
 {
     LoopbackHttpServer server;
@@ -62,7 +75,8 @@ TEST(LoopbackHttpServer, AnswersEachPathAsSetAndRecordsTheRequests)
     EXPECT_EQ(missing.status, 404);
 
     const QList<LoopbackHttpServer::Request> requests = server.requests();
-    ASSERT_EQ(requests.size(), 3);
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(targetsOf(server), (QList<QByteArray> { "/a.htm?lasttime=2024-05-01", "/open", "/nothing" }));
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, "/a.htm?lasttime=2024-05-01");
     EXPECT_EQ(requests[0].headers.value("host"), QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
@@ -91,12 +105,7 @@ TEST(LoopbackHttpServer, DropsAndStallsWhenAsked)
     const Fetched half = Fetch(server.url("/half"), 300);
     EXPECT_EQ(half.error, QNetworkReply::OperationCanceledError);
     EXPECT_EQ(half.contentLength, "100");
-    // A client may send a request again on a connection closed without an answer.
-    QList<QByteArray> targets;
-    for (const LoopbackHttpServer::Request& request : server.requests())
-        if (!targets.contains(request.target))
-            targets << request.target;
-    EXPECT_EQ(targets, (QList<QByteArray> { "/drop", "/stall", "/half" }));
+    EXPECT_EQ(targetsOf(server), (QList<QByteArray> { "/drop", "/stall", "/half" }));
 }
 
 } // namespace

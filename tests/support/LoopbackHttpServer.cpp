@@ -5,8 +5,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <stdexcept>
+
+namespace {
+
+constexpr int kCloseDelayMs = 100;
+
+} // namespace
 
 // Lives on the server's thread: owns the listening socket and the connections.
 class LoopbackHttpWorker : public QObject
@@ -116,7 +123,14 @@ private:
             return;
         }
         socket->write(reply.body);
-        socket->disconnectFromHost(); // sends what is written first
+        if (reply.withContentLength) {
+            socket->disconnectFromHost(); // sends what is written first
+            return;
+        }
+        // The close ends a body without a length: given a moment, the client has read the body
+        // before it sees the close, and does not take it for a lost connection.
+        socket->flush();
+        QTimer::singleShot(kCloseDelayMs, socket, [socket] { socket->disconnectFromHost(); });
     }
 
     LoopbackHttpServer& m_owner;

@@ -34,7 +34,7 @@ public:
         QByteArray body;
         QByteArray contentType = "text/html";
         // False: no Content-Length header; the body then ends when the connection closes.
-        bool withContentLength = true;
+        bool withContentLength = true; // a body without one is closed a moment after it is sent
         Behaviour behaviour = Behaviour::Answer;
         // Extra header lines, each without its line end ("Location: /x").
         QList<QByteArray> extraHeaders;
