@@ -1,5 +1,6 @@
 #include "server/ServerSetup.h"
 
+#include "server/CalendarProcedures.h"
 #include "server/CatalogAidProcedures.h"
 #include "server/CodeTableProcedures.h"
 #include "server/LoanRuleProcedures.h"
@@ -32,6 +33,7 @@ void InstallServer()
     RegisterSessionProcedures();
     RegisterOperatorProcedures();
     RegisterLoanRuleProcedures();
+    RegisterCalendarProcedures();
 }
 
 } // namespace server

@@ -1,0 +1,151 @@
+#include "locations/OpenCloseRules.h"
+
+#include "core/LibDb.h"
+
+namespace {
+
+const QString kZero = QStringLiteral("00:00");
+
+QString quotedList(const QStringList& values)
+{
+    QStringList quoted;
+    for (const QString& value : values)
+        quoted << QuoteSqlText(value);
+    return quoted.join(QLatin1Char(','));
+}
+
+} // namespace
+
+const QStringList& WeekCodes()
+{
+    static const QStringList codes { QStringLiteral("MON"), QStringLiteral("TUE"), QStringLiteral("WED"),
+        QStringLiteral("THU"), QStringLiteral("FRI"), QStringLiteral("SAT"), QStringLiteral("SUN") };
+    return codes;
+}
+
+QStringList ClosedDayTimes()
+{
+    return QStringList(6, kZero);
+}
+
+bool IsAllZeroDay(const QStringList& times)
+{
+    return times.join(QString()) == ClosedDayTimes().join(QString());
+}
+
+int FirstUntickedAllZeroDay(const QList<WeekdayTimes>& week)
+{
+    for (int day = 0; day < week.size(); ++day)
+        if (!week[day].closed && IsAllZeroDay(week[day].times))
+            return day;
+    return -1;
+}
+
+OrderFault CheckOpenTimeOrder(const QList<WeekdayTimes>& week)
+{
+    for (int day = 0; day < week.size(); ++day) {
+        const QStringList& times = week[day].times;
+        for (int open = 0; open + 1 < times.size(); open += 2)
+            if (times[open] > times[open + 1])
+                return { day, open + 1 };
+    }
+    return {};
+}
+
+QStringList OpenTimeDeleteSql(const QStringList& locations)
+{
+    QStringList statements;
+    for (const QString& location : locations)
+        statements << QStringLiteral("DELETE FROM open_time WHERE location=") + QuoteSqlText(location);
+    return statements;
+}
+
+QStringList OpenTimeSaveCalls(const QStringList& locations, const QList<WeekdayTimes>& week)
+{
+    QStringList calls;
+    for (int day = 0; day < week.size() && day < WeekCodes().size(); ++day) {
+        const QStringList times = week[day].closed ? ClosedDayTimes() : week[day].times;
+        const QString rowPart = QuoteSqlText(WeekCodes()[day]) + QLatin1Char(',') + quotedList(times);
+        for (const QString& location : locations)
+            calls << QStringLiteral("XT_open_time ") + QuoteSqlText(location) + QLatin1Char(',') + rowPart;
+    }
+    return calls;
+}
+
+QDate ReadCloseDay(const QString& text)
+{
+    const QString day = text.trimmed();
+    for (const char* format : { "yyyy-MM-dd", "yyyy-M-d", "yyyyMMdd", "yyyy/M/d", "yyyy.M.d" }) {
+        const QDate date = QDate::fromString(day, QString::fromLatin1(format));
+        if (date.isValid())
+            return date;
+    }
+    return {};
+}
+
+bool CheckCloseDayRange(const QString& beginDay, const QString& endDay)
+{
+    return beginDay < endDay;
+}
+
+QString CheckCloseDayInput(CloseDayInput& input, int* days)
+{
+    if (input.beginDay.trimmed().isEmpty())
+        return QStringLiteral("E闭馆起始日不能为空");
+    if (input.endDay.trimmed().isEmpty())
+        return QStringLiteral("E闭馆截至日不能为空");
+    if (input.extDays.trimmed().isEmpty())
+        return QStringLiteral("E延期天数不能为空");
+    const QDate begin = ReadCloseDay(input.beginDay);
+    if (!begin.isValid())
+        return QStringLiteral("E闭馆起始日不是有效日期");
+    const QDate end = ReadCloseDay(input.endDay);
+    if (!end.isValid())
+        return QStringLiteral("E闭馆截至日不是有效日期");
+    bool ok = false;
+    const QString dayText = input.extDays.trimmed();
+    const int number = dayText.toInt(&ok);
+    if (!ok || number < 0 || number > 99 || dayText.startsWith(QLatin1Char('+')))
+        return QStringLiteral("E延期天数必须是0到99的整数");
+    input.beginDay = begin.toString(QStringLiteral("yyyy-MM-dd"));
+    input.endDay = end.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!CheckCloseDayRange(input.beginDay, input.endDay))
+        return QStringLiteral("ECM201");
+    if (days)
+        *days = number;
+    return QString();
+}
+
+QString CloseDayCall(const QString& location, const CloseDayInput& input, int days)
+{
+    return QStringLiteral(" XT_close_day ") + QuoteSqlText(location) + QLatin1Char(',') + QuoteSqlText(input.beginDay)
+        + QLatin1Char(',') + QuoteSqlText(input.endDay) + QLatin1Char(',') + QString::number(days) + QLatin1Char(',')
+        + QuoteSqlText(input.remark);
+}
+
+QString DeleteCloseDaySql(CloseDayDelete form, const QString& location, const QString& beginDay)
+{
+    switch (form) {
+    case CloseDayDelete::BeginDayEverywhere:
+        return QStringLiteral(" DELETE FROM close_day WHERE close_bgn_day= ") + QuoteSqlText(beginDay);
+    case CloseDayDelete::BeginDayOfLocation:
+        return QStringLiteral(" DELETE FROM close_day WHERE location= ") + QuoteSqlText(location)
+            + QStringLiteral(" AND close_bgn_day= ") + QuoteSqlText(beginDay);
+    case CloseDayDelete::WholeLocation:
+        break;
+    }
+    return QStringLiteral(" DELETE FROM close_day WHERE location= ") + QuoteSqlText(location);
+}
+
+QString NewDueDate(const QDate& endDay, int days)
+{
+    return endDay.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString LoanExtensionCall(
+    const QString& beginDay, const QString& endDay, const QString& newDueDay, const QString& location)
+{
+    return QStringLiteral(" LT_batch_lend_lst2 ") + QuoteSqlText(beginDay) + QLatin1Char(',') + QuoteSqlText(endDay)
+        + QLatin1Char(',') + QuoteSqlText(newDueDay) + QLatin1Char(',') + QuoteSqlText(location)
+        + QStringLiteral(", NULL ");
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The rules of the opening times, the closing days and the extension of loans over a closing
+// period, without widgets: the checks, and the statements and calls the windows send.
+
+// The weekday codes of open_time, Monday first: grid row r is kWeekCodes[r - 1].
+const QStringList& WeekCodes();
+// The six time texts of a weekday of a day that is closed all day ("00:00" each).
+QStringList ClosedDayTimes();
+
+// The week as the grid holds it: per weekday the six times (morning open, morning close, afternoon
+// open, afternoon close, evening open, evening close) and the closed box.
+struct WeekdayTimes
+{
+    QStringList times;
+    bool closed = false;
+};
+
+// True when all six times are "00:00", as a day closed all day is stored.
+bool IsAllZeroDay(const QStringList& times);
+// The first weekday (0-based) that is not ticked closed yet has all six times "00:00"; -1 when none.
+int FirstUntickedAllZeroDay(const QList<WeekdayTimes>& week);
+// The order check: each opening time compared as text with its closing time (equal passes). The
+// first failing weekday (0-based) and the index of its closing time among the six (1, 3 or 5), or
+// -1 when every pair passes. The closed box plays no part.
+struct OrderFault
+{
+    int day = -1;
+    int closingTime = -1;
+};
+OrderFault CheckOpenTimeOrder(const QList<WeekdayTimes>& week);
+
+// The deletes before a save: of the one location, or, with "apply to all", of every circulation
+// location (the rows of other locations stay).
+QStringList OpenTimeDeleteSql(const QStringList& locations);
+// The XT_open_time calls of a save, weekday by weekday and within a weekday location by location;
+// a day ticked closed is sent as six "00:00".
+QStringList OpenTimeSaveCalls(const QStringList& locations, const QList<WeekdayTimes>& week);
+
+// A closing-period input: the day texts as typed, the extension days and the remark.
+struct CloseDayInput
+{
+    QString beginDay;
+    QString endDay;
+    QString extDays;
+    QString remark;
+};
+// A typed day as a calendar date ("2026-05-01", "2026-5-1", "20260501" ...); invalid when it is none.
+QDate ReadCloseDay(const QString& text);
+// Checks a period as the dialog does before a save; the ShowMessage argument of the first fault
+// ("E闭馆起始日不能为空" ... "ECM201"), or "" when it may be saved. On success the two days are
+// rewritten "yyyy-MM-dd" and days holds the extension days.
+QString CheckCloseDayInput(CloseDayInput& input, int* days);
+// The strict order of a period: the begin text sorts before the end text.
+bool CheckCloseDayRange(const QString& beginDay, const QString& endDay);
+// The XT_close_day call of a checked period for one location; the days enter as a number.
+QString CloseDayCall(const QString& location, const CloseDayInput& input, int days);
+
+// The three forms of the closing-day delete.
+enum class CloseDayDelete
+{
+    BeginDayEverywhere, // the periods with the begin day at every location
+    BeginDayOfLocation, // the period of the location with the begin day
+    WholeLocation, // every period of the location
+};
+QString DeleteCloseDaySql(CloseDayDelete form, const QString& location, const QString& beginDay = QString());
+
+// The due day of the loans extended over a period: the end day plus the extension days.
+QString NewDueDate(const QDate& endDay, int days);
+// The LT_batch_lend_lst2 call for one location.
+QString LoanExtensionCall(
+    const QString& beginDay, const QString& endDay, const QString& newDueDay, const QString& location);

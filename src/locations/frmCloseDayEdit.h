@@ -1,0 +1,41 @@
+#pragma once
+
+#include "locations/frmOpenClose.h"
+
+#include <QDialog>
+#include <QList>
+
+class LibText;
+class QPushButton;
+
+// The closing-period dialog of the closing-day tab: a new period for every selected location
+// (mode 0), or the period of the grid's active row changed (mode 1). It writes at once; after a new
+// period it offers the temporary extension of the loans falling due in it.
+class frmCloseDayEdit : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmCloseDayEdit(frmOpenClose& window);
+
+    short m_intMode = 0; // 0 new, 1 modify
+    CloseDayLocations m_varloca2; // a copy of the window's list
+
+    // Loads the dialog and shows it modally.
+    void ShowModal();
+    void Form_Load();
+
+    QList<LibText*> txtCloseDayEdit; // begin day, end day, extension days, remark
+    QPushButton* cmdOk;
+    QPushButton* cmdCancel;
+
+private:
+    void cmdOk_Click();
+    // Extends the loans of the selected locations falling due in the period to its end day plus the
+    // extension days, for an operator with right 4017 who agrees; all or none.
+    void ExtendLoansTemporarily(const QString& beginDay, const QString& endDay, int days);
+    QStringList selectedCodes() const;
+
+    frmOpenClose& m_window;
+    QString m_oldBeginDay;
+};

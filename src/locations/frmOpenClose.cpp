@@ -1,0 +1,531 @@
+#include "locations/frmOpenClose.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/MessagePrompt.h"
+#include "core/Messages.h"
+#include "core/WindowHelpers.h"
+#include "locations/OpenCloseRules.h"
+#include "locations/frmCloseDayEdit.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/HeaderContainer.h"
+#include "platform/widgets/HelpPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("开放时间及闭馆日");
+const QString kNew = QStringLiteral("New");
+const QString kModify = QStringLiteral("Modify");
+const QString kDelete = QStringLiteral("Delete");
+const QString kSave = QStringLiteral("Save");
+const QString kCancel = QStringLiteral("Cancel");
+constexpr int kTimeColumns[] = { 2, 3, 5, 6, 8, 9 };
+constexpr int kClosedColumn = 10;
+constexpr int kDays = 7;
+
+void setSaveAndCancel(bool enabled)
+{
+    ModuleWindow::SetButtonEnabled(kSave, enabled);
+    ModuleWindow::SetButtonEnabled(kCancel, enabled);
+}
+
+void setModifyAndDelete(bool modify, bool remove)
+{
+    ModuleWindow::SetButtonEnabled(kModify, modify);
+    ModuleWindow::SetButtonEnabled(kDelete, remove);
+}
+
+} // namespace
+
+frmOpenClose::frmOpenClose(QWidget* parent)
+    : ModuleWindow(CloseHandler::AsksWhenUnsaved, parent)
+    , hcOpenClose(new HeaderContainer(kCaption, this))
+    , sstOpenClose(new QTabWidget)
+    , lblLoca1(new QLabel(QStringLiteral("馆藏地选择")))
+    , cboLoca1(new QComboBox)
+    , chkAllLoca1(new QCheckBox(QStringLiteral("应用于所有馆藏地")))
+    , spdOpenTime(new DataGrid)
+    , picHelp0(new HelpPanel)
+    , lblLoca2(new QLabel(QStringLiteral("馆藏地选择")))
+    , chkAllLoca2(new QCheckBox(QStringLiteral("全选")))
+    , lstLocation(new QListWidget)
+    , spdCloseDay(new DataGrid)
+    , picHelp1(new HelpPanel)
+{
+    setObjectName(QStringLiteral("frmOpenClose"));
+    setWindowTitle(kCaption);
+    hcOpenClose->setObjectName(QStringLiteral("hcOpenClose"));
+    sstOpenClose->setObjectName(QStringLiteral("sstOpenClose"));
+    sstOpenClose->addTab(openTimePage(), QStringLiteral("开放时间"));
+    sstOpenClose->addTab(closeDayPage(), QStringLiteral(" 闭馆日 "));
+    hcOpenClose->setContent(sstOpenClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 5, 5);
+    layout->addWidget(hcOpenClose);
+    connect(sstOpenClose, &QTabWidget::currentChanged, this, [this] { sstOpenClose_Click(short(m_shownTab)); });
+    setTabControl(sstOpenClose);
+}
+
+QWidget* frmOpenClose::openTimePage()
+{
+    lblLoca1->setObjectName(QStringLiteral("lblLoca1"));
+    cboLoca1->setObjectName(QStringLiteral("cboLoca1"));
+    cboLoca1->setEditable(false);
+    cboLoca1->setMinimumContentsLength(16);
+    chkAllLoca1->setObjectName(QStringLiteral("chkAllLoca1"));
+    spdOpenTime->setObjectName(QStringLiteral("spdOpenTime"));
+    spdOpenTime->setColumnCaptions({ QStringLiteral("上午"), QStringLiteral("开放"), QStringLiteral("关闭"),
+        QStringLiteral("下午"), QStringLiteral("开放"), QStringLiteral("关闭"), QStringLiteral("晚上"),
+        QStringLiteral("开放"), QStringLiteral("关闭"), QStringLiteral("闭馆") });
+    spdOpenTime->setMaxRows(kDays);
+    const QStringList dayNames { QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
+        QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六"), QStringLiteral("星期日") };
+    for (int row = 1; row <= kDays; ++row)
+        spdOpenTime->setRowHeader(row, dayNames[row - 1]);
+    spdOpenTime->setColumnWidth(0, 8);
+    for (int col = 1; col < kClosedColumn; ++col)
+        spdOpenTime->setColumnWidth(col, 9);
+    for (int col : { 1, 4, 7 })
+        spdOpenTime->setColumnLocked(col, true);
+    for (int col : kTimeColumns)
+        spdOpenTime->setColumnType(col, GridCellType::Time);
+    spdOpenTime->setColumnType(kClosedColumn, GridCellType::CheckBox);
+    spdOpenTime->setColumnWidth(kClosedColumn, 3.75);
+    picHelp0->setObjectName(QStringLiteral("picHelp_0"));
+
+    connect(cboLoca1, &QComboBox::currentIndexChanged, this, &frmOpenClose::cboLoca1_Click);
+    connect(chkAllLoca1, &QCheckBox::clicked, this, [] { setSaveAndCancel(true); });
+    connect(spdOpenTime, &DataGrid::edited, this, [] { setSaveAndCancel(true); });
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(7);
+    auto* selector = new QHBoxLayout;
+    selector->addWidget(lblLoca1);
+    selector->addWidget(cboLoca1);
+    selector->addSpacing(20);
+    selector->addWidget(chkAllLoca1);
+    selector->addStretch();
+    layout->addLayout(selector);
+    layout->addWidget(spdOpenTime, 326);
+    layout->addWidget(picHelp0, 144);
+    return page;
+}
+
+QWidget* frmOpenClose::closeDayPage()
+{
+    lblLoca2->setObjectName(QStringLiteral("lblLoca2"));
+    chkAllLoca2->setObjectName(QStringLiteral("chkAllLoca2"));
+    lstLocation->setObjectName(QStringLiteral("lstLocation"));
+    lstLocation->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    spdCloseDay->setObjectName(QStringLiteral("spdCloseDay"));
+    spdCloseDay->setColumnCaptions({ QStringLiteral("闭馆起始日"), QStringLiteral("闭馆截止日"),
+        QStringLiteral("延期天数"), QStringLiteral("说明") });
+    spdCloseDay->setMaxRows(0);
+    spdCloseDay->setMode(GridMode::ExtendedRows);
+    spdCloseDay->setColumnWidth(1, 12);
+    spdCloseDay->setColumnWidth(2, 12);
+    spdCloseDay->setColumnWidth(3, 9);
+    spdCloseDay->setColumnWidth(4, 40);
+    picHelp1->setObjectName(QStringLiteral("picHelp_1"));
+
+    connect(lstLocation, &QListWidget::itemSelectionChanged, this, &frmOpenClose::lstLocation_Click);
+    connect(chkAllLoca2, &QCheckBox::clicked, this, &frmOpenClose::chkAllLoca2_Click);
+    connect(
+        spdCloseDay, &DataGrid::cellDoubleClicked, this, [this](int row, int col) { spdCloseDay_DblClick(col, row); });
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(7);
+    auto* lists = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(lblLoca2);
+    heading->addStretch();
+    heading->addWidget(chkAllLoca2);
+    left->addLayout(heading);
+    left->addWidget(lstLocation);
+    lists->addLayout(left, 100);
+    lists->addWidget(spdCloseDay, 295);
+    layout->addLayout(lists, 317);
+    layout->addWidget(picHelp1, 146);
+    return page;
+}
+
+void frmOpenClose::Form_Load()
+{
+    SetWaitCursor();
+    setSaveAndCancel(false);
+    {
+        const QSignalBlocker quiet(sstOpenClose);
+        sstOpenClose->setCurrentIndex(0);
+    }
+    m_shownTab = 0;
+    m_strBeginDay.clear();
+    m_closeAfterDialog = false;
+    if (LoadOpenTimeLocations() < 0) {
+        RestoreDefaultCursor();
+        close();
+        return;
+    }
+    m_shownLocation = -1;
+    if (cboLoca1->count() > 0) {
+        const QSignalBlocker quiet(cboLoca1);
+        cboLoca1->setCurrentIndex(0);
+    }
+    // The combo's index may have been 0 already: the load of the first location runs in any case.
+    cboLoca1_Click();
+    if (!isOpen())
+        return;
+    if (LoadCloseDayLocations() < 0) {
+        RestoreDefaultCursor();
+        close();
+        return;
+    }
+    if (lstLocation->count() > 0)
+        lstLocation->setCurrentRow(0);
+    ShowOpenCloseHelp();
+    for (const QString& key : { kNew, kModify, kDelete, kSave, kCancel })
+        ModuleWindow::SetButtonEnabled(key, false);
+    RestoreDefaultCursor();
+}
+
+// The circulation locations, in the circulation order.
+short frmOpenClose::LoadOpenTimeLocations()
+{
+    const QString sql = QStringLiteral(" SELECT location_lst.location,location_lst.location_name ")
+        + QStringLiteral(" FROM location_lst,location_sort ") + QStringLiteral(" WHERE location_sort.oper_type=")
+        + QuoteSqlText(QStringLiteral("3")) + QStringLiteral(" AND location_lst.location=location_sort.location ")
+        + QStringLiteral(" ORDER BY location_sort.sequence");
+    ResultShape locations;
+    if (SelectOrReport(sql, locations) != 0)
+        return 0;
+    m_openTimeLocations = locations;
+    const QSignalBlocker quiet(cboLoca1);
+    cboLoca1->clear();
+    for (int i = 0; i < m_openTimeLocations.recordCount(); ++i)
+        cboLoca1->addItem(m_openTimeLocations.text(1, i));
+    cboLoca1->setCurrentIndex(-1);
+    return 0;
+}
+
+void frmOpenClose::cboLoca1_Click()
+{
+    const int selected = cboLoca1->currentIndex();
+    if (selected == m_shownLocation && selected >= 0)
+        return;
+    if (ModuleWindow::HasUnsavedChanges() && ShowMessage(QStringLiteral("WCM003")) == PromptAnswer::Cancel) {
+        const QSignalBlocker quiet(cboLoca1);
+        cboLoca1->setCurrentIndex(m_shownLocation);
+        return;
+    }
+    m_shownLocation = selected;
+    if (!LoadOpenTime())
+        close();
+}
+
+// Every load starts the week over: six "00:00" and the closed box cleared, so a weekday without a
+// stored row never keeps what the location shown before had.
+bool frmOpenClose::LoadOpenTime()
+{
+    BusyPointer busy;
+    for (int row = 1; row <= kDays; ++row) {
+        for (int col : kTimeColumns)
+            spdOpenTime->setText(row, col, QStringLiteral("00:00"));
+        spdOpenTime->setChecked(row, kClosedColumn, false);
+    }
+    if (m_shownLocation >= 0 && m_shownLocation < m_openTimeLocations.recordCount()) {
+        const QString sql = QStringLiteral(" SELECT location,week,morn_open_time,morn_close_time,aftn_open_time,"
+                                           "aftn_close_time,even_open_time,even_close_time")
+            + QStringLiteral(" FROM OPEN_TIME WHERE location = ")
+            + QuoteSqlText(m_openTimeLocations.text(0, m_shownLocation));
+        ResultShape rows;
+        if (SelectOrReport(sql, rows) != 0)
+            return false;
+        for (int record = 0; record < rows.recordCount(); ++record) {
+            const int row = int(WeekCodes().indexOf(rows.text(1, record))) + 1;
+            if (row < 1)
+                continue;
+            QStringList times;
+            for (int i = 0; i < 6; ++i) {
+                times << rows.text(2 + i, record);
+                spdOpenTime->setText(row, kTimeColumns[i], times.last());
+            }
+            spdOpenTime->setChecked(row, kClosedColumn, IsAllZeroDay(times));
+        }
+    }
+    setSaveAndCancel(false);
+    return true;
+}
+
+QList<WeekdayTimes> frmOpenClose::weekInGrid() const
+{
+    QList<WeekdayTimes> week;
+    for (int row = 1; row <= kDays; ++row) {
+        WeekdayTimes day;
+        for (int col : kTimeColumns)
+            day.times << spdOpenTime->text(row, col);
+        day.closed = spdOpenTime->isChecked(row, kClosedColumn);
+        week << day;
+    }
+    return week;
+}
+
+void frmOpenClose::SaveOpenTime()
+{
+    const QList<WeekdayTimes> week = weekInGrid();
+    if (FirstUntickedAllZeroDay(week) >= 0) {
+        MsgBox(
+            QStringLiteral("如果不闭馆的话开放时间不能全部为零。"), PromptButtons::Ok, PromptIcon::Warning, kCaption);
+        return;
+    }
+    if (const OrderFault fault = CheckOpenTimeOrder(week); fault.day >= 0) {
+        spdOpenTime->setActiveCell(fault.day + 1, kTimeColumns[fault.closingTime]);
+        ShowMessage(QStringLiteral("ECM202"));
+        return;
+    }
+    QStringList locations;
+    if (chkAllLoca1->isChecked()) {
+        for (int i = 0; i < m_openTimeLocations.recordCount(); ++i)
+            locations << m_openTimeLocations.text(0, i);
+    } else if (m_shownLocation >= 0 && m_shownLocation < m_openTimeLocations.recordCount()) {
+        locations << m_openTimeLocations.text(0, m_shownLocation);
+    }
+    if (locations.isEmpty())
+        return;
+    BusyPointer busy;
+    const short saved = WriteOrReport([&] {
+        if (ExecuteEach(OpenTimeDeleteSql(locations)) < 0)
+            return short(-1);
+        return CallEach(OpenTimeSaveCalls(locations, week));
+    });
+    if (saved == 0 && !LoadOpenTime())
+        close();
+}
+
+void frmOpenClose::CancelOpenTime(short forced)
+{
+    if (forced == 0 && ShowMessage(QStringLiteral("WCM001")) == PromptAnswer::Cancel)
+        return;
+    if (!LoadOpenTime())
+        close();
+}
+
+void frmOpenClose::ShowOpenCloseHelp()
+{
+    picHelp0->setText(QStringLiteral("用于定义流通，阅览馆藏地的开放时间。"));
+    picHelp1->setText(
+        QStringLiteral("用于定义流通馆藏地的闭馆日期，\r\n对在闭馆期间所到期的借阅图书可按延期天数顺延。"));
+}
+
+void frmOpenClose::subOperate(const QString& key, short)
+{
+    if (key == kNew)
+        NewCloseDay();
+    else if (key == kModify)
+        spdCloseDay_DblClick(-1, -1);
+    else if (key == kDelete)
+        DeleteCloseDay();
+    else if (key == kSave)
+        SaveOpenTime();
+    else if (key == kCancel)
+        CancelOpenTime(0);
+}
+
+void frmOpenClose::sstOpenClose_Click(short PreviousTab)
+{
+    m_shownTab = sstOpenClose->currentIndex();
+    if (ModuleWindow::HasUnsavedChanges()) {
+        if (ShowMessage(QStringLiteral("WCM003")) == PromptAnswer::Cancel) {
+            // Back to the edits; with "Cancel" off the way back asks nothing.
+            ModuleWindow::SetButtonEnabled(kCancel, false);
+            sstOpenClose->setCurrentIndex(PreviousTab);
+            ModuleWindow::SetButtonEnabled(kCancel, true);
+            return;
+        }
+        CancelOpenTime(1);
+        setSaveAndCancel(false);
+    }
+    const bool closeDays = sstOpenClose->currentIndex() == 1;
+    ModuleWindow::SetButtonEnabled(kNew, closeDays);
+    const bool periods = closeDays && spdCloseDay->maxRows() > 0;
+    setModifyAndDelete(periods, periods);
+    setSaveAndCancel(false);
+}
+
+// The circulation locations in the circulation order, with their names.
+short frmOpenClose::LoadCloseDayLocations()
+{
+    ResultShape listed;
+    if (LIB_DB_Select(QStringLiteral(" SELECT location ") + QStringLiteral(" FROM location_sort ")
+                + QStringLiteral(" WHERE oper_type= ") + QuoteSqlText(QStringLiteral("3"))
+                + QStringLiteral(" ORDER BY sequence"),
+            listed)
+        != 0)
+        return 0;
+    ResultShape named;
+    if (LIB_DB_Select(QStringLiteral(" SELECT location, ") + QStringLiteral("        location_name ")
+                + QStringLiteral(" FROM location_lst "),
+            named)
+        != 0)
+        return 0;
+    CloseDayLocations locations;
+    for (int i = 0; i < listed.recordCount(); ++i) {
+        const int row = named.findRow(0, listed.text(0, i));
+        locations.codes << (row >= 0 ? named.text(0, row) : QString());
+        locations.names << (row >= 0 ? named.text(1, row) : QString());
+    }
+    m_closeDayLocations = locations;
+    m_currentLocation = -1;
+    const QSignalBlocker quiet(lstLocation);
+    lstLocation->clear();
+    lstLocation->addItems(m_closeDayLocations.names);
+    lstLocation->setEnabled(true);
+    chkAllLoca2->setChecked(false);
+    spdCloseDay->setMaxRows(0);
+    return 0;
+}
+
+QList<int> frmOpenClose::selectedLocationEntries() const
+{
+    QList<int> entries;
+    for (int i = 0; i < lstLocation->count(); ++i)
+        if (lstLocation->item(i)->isSelected())
+            entries << i;
+    return entries;
+}
+
+void frmOpenClose::lstLocation_Click()
+{
+    if (selectedLocationEntries().size() > 1) {
+        spdCloseDay->setMaxRows(0);
+        setModifyAndDelete(false, true);
+        return;
+    }
+    m_currentLocation = lstLocation->currentRow();
+    ShowSpread2();
+}
+
+bool frmOpenClose::ShowSpread2()
+{
+    BusyPointer busy;
+    QString code;
+    if (m_currentLocation >= 0 && m_currentLocation < m_closeDayLocations.codes.size())
+        code = m_closeDayLocations.codes[m_currentLocation];
+    ResultShape rows;
+    const QString sql = QStringLiteral(" SELECT location,close_bgn_day,close_end_day,ext_days,remark ")
+        + QStringLiteral(" FROM close_day WHERE location = ") + QuoteSqlText(code)
+        + QStringLiteral(" ORDER BY close_bgn_day");
+    if (SelectOrReport(sql, rows) != 0) {
+        if (m_inDialog)
+            m_closeAfterDialog = true;
+        else
+            close();
+        return false;
+    }
+    spdCloseDay->setRedraw(false);
+    spdCloseDay->setMaxRows(rows.recordCount());
+    for (int record = 0; record < rows.recordCount(); ++record)
+        for (int col = 1; col <= 4; ++col)
+            spdCloseDay->setText(record + 1, col, rows.text(col, record));
+    spdCloseDay->setRedraw(true);
+    const bool periods = rows.recordCount() > 0;
+    setModifyAndDelete(periods, periods);
+    return true;
+}
+
+void frmOpenClose::chkAllLoca2_Click()
+{
+    spdCloseDay->setMaxRows(0);
+    if (chkAllLoca2->isChecked()) {
+        for (int i = 0; i < lstLocation->count(); ++i)
+            lstLocation->item(i)->setSelected(true);
+        lstLocation->setEnabled(false);
+        ModuleWindow::SetButtonEnabled(kModify, false);
+        return;
+    }
+    lstLocation->clearSelection();
+    lstLocation->setEnabled(true);
+    if (lstLocation->count() > 0)
+        lstLocation->setCurrentRow(0);
+}
+
+void frmOpenClose::DeleteCloseDay()
+{
+    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+        return;
+    const bool everywhere = MsgBox(QStringLiteral("是否删除其他馆藏地相同的闭馆日？"), PromptButtons::YesNo,
+                                PromptIcon::Question, kCaption, PromptAnswer::No)
+        == PromptAnswer::Yes;
+    const QList<int> entries = selectedLocationEntries();
+    QStringList statements;
+    if (entries.size() == 1) {
+        const QString code = m_currentLocation >= 0 && m_currentLocation < m_closeDayLocations.codes.size()
+            ? m_closeDayLocations.codes[m_currentLocation]
+            : QString();
+        for (int row : spdCloseDay->selectedRows())
+            statements << DeleteCloseDaySql(
+                everywhere ? CloseDayDelete::BeginDayEverywhere : CloseDayDelete::BeginDayOfLocation, code,
+                spdCloseDay->text(row, 1));
+    } else {
+        for (int entry : entries)
+            statements << DeleteCloseDaySql(CloseDayDelete::WholeLocation, m_closeDayLocations.codes[entry]);
+    }
+    BusyPointer busy;
+    if (WriteOrReport([&] { return ExecuteEach(statements); }) != 0)
+        return;
+    if (entries.size() == 1 && !ShowSpread2())
+        return;
+    const bool periods = spdCloseDay->maxRows() > 0;
+    setModifyAndDelete(periods, periods);
+}
+
+template <class Prepare> void frmOpenClose::runCloseDayDialog(Prepare prepare)
+{
+    frmCloseDayEdit dialog(*this);
+    prepare(dialog);
+    m_inDialog = true;
+    dialog.ShowModal();
+    m_inDialog = false;
+    if (m_closeAfterDialog) {
+        m_closeAfterDialog = false;
+        close();
+    }
+}
+
+void frmOpenClose::spdCloseDay_DblClick(int col, int row)
+{
+    Q_UNUSED(col);
+    if (row == 0 || spdCloseDay->activeRow() < 1)
+        return;
+    runCloseDayDialog([this](frmCloseDayEdit& dialog) {
+        dialog.m_intMode = 1;
+        dialog.m_varloca2 = m_closeDayLocations;
+    });
+}
+
+void frmOpenClose::NewCloseDay()
+{
+    runCloseDayDialog([this](frmCloseDayEdit& dialog) {
+        dialog.m_intMode = 0;
+        dialog.m_varloca2 = m_closeDayLocations;
+    });
+    if (!isOpen())
+        return;
+    for (int row = 1; row <= spdCloseDay->maxRows(); ++row)
+        if (spdCloseDay->text(row, 1) == m_strBeginDay) {
+            spdCloseDay->selectRow(row);
+            break;
+        }
+}

@@ -1,0 +1,271 @@
+// The closing-days tab and its dialog: periods added for one or several locations, changed and
+// deleted, and the temporary extension of the loans falling due in a new period.
+#include "OpenCloseWindowFixture.h"
+
+namespace {
+
+const QString kExtendQuestion = QStringLiteral(
+    "是否要对选定的馆藏地进行临时延期？如果选择否，则以后也可以在流通业务管理统计模块进行相同的操作。");
+const QString kOthersQuestion = QStringLiteral("是否删除其他馆藏地相同的闭馆日？");
+
+} // namespace
+
+class CloseDayWindowTest : public OpenCloseWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        OpenCloseWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const char* const loans[][3] = {
+            { "P1", "02", "2026-10-03" }, { "P2", "01", "2026-10-07" }, { "P3", "03", "2026-10-02" },
+            { "P4", "01", "2026-10-09" }, // after the period
+        };
+        for (const auto& loan : loans)
+            execute(QStringLiteral("INSERT INTO lend_lst (prop_no, cert_id, lend_location, due_day) VALUES "
+                                   "('%1', 'R1', '%2', '%3')")
+                        .arg(loan[0], loan[1], loan[2]));
+    }
+
+    // Opens the window on the closing-day tab.
+    void openPeriods()
+    {
+        openTimes();
+        clickTab(1);
+    }
+    QStringList dueDays() { return column("SELECT prop_no||' '||due_day FROM lend_lst ORDER BY prop_no"); }
+    // Adds a period through the toolbar's New and the dialog.
+    void addPeriod(const QStringList& texts)
+    {
+        PlayNextDialog<frmCloseDayEdit>([texts](frmCloseDayEdit& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("闭馆日-新增"));
+            enterPeriod(dialog, texts);
+        });
+        click("New");
+    }
+};
+
+TEST_F(CloseDayWindowTest, TheListFollowsTheCirculationOrderAndShowsTheCurrentLocationsPeriods)
+{
+    execute("INSERT INTO location_sort (location, oper_type, sequence) VALUES ('ZZ', '3', '003')");
+    storePeriod("01", "2026-10-01", "2026-10-07");
+    storePeriod("01", "2026-05-01", "2026-05-03");
+    ScriptedMessages messages;
+    openPeriods();
+    ASSERT_EQ(win->lstLocation->count(), 4);
+    EXPECT_EQ(win->lstLocation->item(1)->text(), QStringLiteral("总馆书库"));
+    EXPECT_EQ(win->lstLocation->item(3)->text(), QString()); // a listed code without a location
+    EXPECT_EQ(periods().maxRows(), 0);
+    EXPECT_EQ(buttonsOn(), QStringList { "New" });
+    ClickListEntry(win->lstLocation, 1);
+    EXPECT_EQ(GridColumnTexts(periods(), 1), (QStringList { "2026-05-01", "2026-10-01" }));
+    EXPECT_EQ(periods().text(1, 3), "2");
+    EXPECT_EQ(buttonsOn(), (QStringList { "New", "Modify", "Delete" }));
+    // several entries: an empty grid, Modify off and Delete on
+    ClickListEntry(win->lstLocation, 2, Qt::ControlModifier);
+    EXPECT_EQ(periods().maxRows(), 0);
+    EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete" }));
+    ClickListEntry(win->lstLocation, 3);
+    EXPECT_EQ(periods().maxRows(), 0);
+    // 全选 selects every entry and locks the list; cleared, the first entry is shown
+    QTest::mouseClick(win->chkAllLoca2, Qt::LeftButton);
+    EXPECT_EQ(win->selectedLocationEntries(), (QList<int> { 0, 1, 2, 3 }));
+    EXPECT_FALSE(win->lstLocation->isEnabled());
+    EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete" }));
+    QTest::mouseClick(win->chkAllLoca2, Qt::LeftButton);
+    EXPECT_TRUE(win->lstLocation->isEnabled());
+    EXPECT_EQ(win->selectedLocationEntries(), QList<int> { 0 });
+    EXPECT_TRUE(messages.arguments().isEmpty());
+}
+
+TEST_F(CloseDayWindowTest, TheDialogRefusesAFaultyPeriodAndStaysOpen)
+{
+    ScriptedMessages messages;
+    openPeriods();
+    const struct
+    {
+        QStringList texts;
+        const char* fault;
+    } cases[] = {
+        { { "", "2026-10-07", "3", "" }, "E闭馆起始日不能为空" },
+        { { "2026-10-01", "", "3", "" }, "E闭馆截至日不能为空" },
+        { { "2026-10-01", "2026-10-07", "", "" }, "E延期天数不能为空" },
+        { { "2026-10-07", "2026-10-07", "3", "" }, "ECM201" },
+        { { "2026-10-08", "2026-10-07", "3", "" }, "ECM201" },
+    };
+    for (const auto& c : cases) {
+        messages.clearShown();
+        PlayNextDialog<frmCloseDayEdit>([&](frmCloseDayEdit& dialog) {
+            enterPeriod(dialog, c.texts);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(messages.arguments(), QStringList { QString::fromUtf8(c.fault) });
+            QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+        });
+        click("New");
+    }
+    // a day that is no date, put there as a stored text may be
+    messages.clearShown();
+    PlayNextDialog<frmCloseDayEdit>([&](frmCloseDayEdit& dialog) {
+        enterPeriod(dialog, { "", "2026-10-07", "3", "" });
+        messages.clearShown();
+        dialog.txtCloseDayEdit[0]->setText("2026-02-30");
+        QTest::mouseClick(dialog.cmdOk, Qt::LeftButton);
+        EXPECT_EQ(messages.arguments(), QStringList { "E闭馆起始日不是有效日期" });
+        dialog.reject();
+    });
+    click("New");
+    EXPECT_TRUE(periodsStored().isEmpty());
+}
+
+TEST_F(CloseDayWindowTest, ANewPeriodForOneLocationIsShownAndSelectedAndItsLoansExtended)
+{
+    storePeriod("02", "2026-05-01", "2026-05-03");
+    ScriptedMessages messages;
+    openPeriods();
+    messages.answer(PromptAnswer::Yes);
+    addPeriod({ "2026-10-01", "2026-10-07", "3", "国庆'节" });
+    EXPECT_EQ(periodsStored(), (QStringList { "02 2026-05-01 2026-05-03 2", "02 2026-10-01 2026-10-07 3 国庆'节" }));
+    EXPECT_EQ(GridColumnTexts(periods(), 1), (QStringList { "2026-05-01", "2026-10-01" }));
+    EXPECT_EQ(periods().selectedRows(), QList<int> { 2 });
+    EXPECT_EQ(win->m_strBeginDay, "2026-10-01");
+    ASSERT_EQ(messages.arguments(), (QStringList { kExtendQuestion, "ICM002" }));
+    EXPECT_EQ(messages.shown()[0].title, QStringLiteral("临时延期"));
+    EXPECT_EQ(messages.shown()[0].defaultAnswer, PromptAnswer::No);
+    EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-10", "P2 2026-10-07", "P3 2026-10-02", "P4 2026-10-09" }));
+}
+
+TEST_F(CloseDayWindowTest, ANewPeriodForAllLocationsIsStoredForEachAndExtendsNothingOnNo)
+{
+    ScriptedMessages messages;
+    openPeriods();
+    QTest::mouseClick(win->chkAllLoca2, Qt::LeftButton);
+    messages.answer(PromptAnswer::No);
+    addPeriod({ "2026-10-01", "2026-10-07", "0", "" });
+    EXPECT_EQ(periodsStored(),
+        (QStringList { "01 2026-10-01 2026-10-07 0", "02 2026-10-01 2026-10-07 0", "03 2026-10-01 2026-10-07 0" }));
+    EXPECT_EQ(periods().maxRows(), 0);
+    EXPECT_EQ(win->m_strBeginDay, "");
+    EXPECT_EQ(messages.arguments(), QStringList { kExtendQuestion });
+    EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-03", "P2 2026-10-07", "P3 2026-10-02", "P4 2026-10-09" }));
+
+    // the same period again with Yes: stored once per location still, and every location's loans moved
+    messages.clearShown();
+    messages.answer(PromptAnswer::Yes);
+    addPeriod({ "2026-10-01", "2026-10-07", "2", "again" });
+    EXPECT_EQ(column("SELECT COUNT(*) FROM close_day"), QStringList { "3" });
+    EXPECT_EQ(messages.arguments(), (QStringList { kExtendQuestion, "ICM002" }));
+    EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-09", "P2 2026-10-09", "P3 2026-10-09", "P4 2026-10-09" }));
+}
+
+TEST_F(CloseDayWindowTest, ANewPeriodWithoutALocationIsRefused)
+{
+    ScriptedMessages messages;
+    openPeriods();
+    win->lstLocation->clearSelection();
+    PlayNextDialog<frmCloseDayEdit>([&](frmCloseDayEdit& dialog) {
+        enterPeriod(dialog, { "2026-10-01", "2026-10-07", "3", "" });
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+    });
+    click("New");
+    EXPECT_EQ(messages.arguments(), QStringList { "E馆藏地不能为空！" });
+    EXPECT_TRUE(periodsStored().isEmpty());
+}
+
+TEST_F(CloseDayWindowTest, TheExtensionNeedsTheRightAndIsUndoneWholeWhenACallFails)
+{
+    logIn(QStringLiteral("0001"), { QStringLiteral("6001") });
+    ScriptedMessages messages;
+    openPeriods();
+    addPeriod({ "2026-10-01", "2026-10-07", "3", "" });
+    EXPECT_EQ(messages.arguments(), QStringList { "ECM504" });
+    EXPECT_EQ(periodsStored().size(), 1);
+    EXPECT_EQ(dueDays().value(0), "P1 2026-10-03");
+
+    // the third location's loans cannot be changed: the first two keep their due days as well
+    execute("CREATE TRIGGER lend_lst_locked BEFORE UPDATE ON lend_lst WHEN OLD.lend_location = '03' "
+            "BEGIN SELECT RAISE(ABORT, 'loan locked'); END");
+    logIn(QStringLiteral("0001"), { QStringLiteral("6001"), QStringLiteral("4017") });
+    QTest::mouseClick(win->chkAllLoca2, Qt::LeftButton);
+    messages.clearShown();
+    messages.answer(PromptAnswer::Yes);
+    addPeriod({ "2026-09-30", "2026-10-07", "3", "" });
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(messages.arguments()[0], kExtendQuestion);
+    EXPECT_NE(messages.arguments()[1], "ICM002"); // the failure reported, no success
+    EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-03", "P2 2026-10-07", "P3 2026-10-02", "P4 2026-10-09" }));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM close_day WHERE close_bgn_day='2026-09-30'"), QStringList { "3" });
+}
+
+TEST_F(CloseDayWindowTest, AModifyMovesThePeriodToItsNewBeginDayWithoutOfferingTheExtension)
+{
+    storePeriod("02", "2026-10-01", "2026-10-07", 3);
+    storePeriod("01", "2026-10-01", "2026-10-07", 3);
+    ScriptedMessages messages;
+    openPeriods();
+    // the header row opens nothing
+    DoubleClickGridCell(periods(), 0, 1);
+    PlayNextDialog<frmCloseDayEdit>([](frmCloseDayEdit& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("闭馆日-修改"));
+        EXPECT_EQ(dialog.txtCloseDayEdit[0]->text(), "2026-10-01");
+        EXPECT_EQ(dialog.txtCloseDayEdit[2]->text(), "3");
+        enterPeriod(dialog, { "2026-10-02", "2026-10-08", "4", "moved" });
+    });
+    DoubleClickGridCell(periods(), 1, 2);
+    EXPECT_EQ(periodsStored(), (QStringList { "01 2026-10-01 2026-10-07 3", "02 2026-10-02 2026-10-08 4 moved" }));
+    EXPECT_EQ(GridColumnTexts(periods(), 1), QStringList { "2026-10-02" });
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(dueDays().value(0), "P1 2026-10-03");
+
+    PlayNextDialog<frmCloseDayEdit>([](frmCloseDayEdit& dialog) {
+        enterPeriod(dialog, { "2026-10-03", "2026-10-08", "4", "" });
+    });
+    click("Modify");
+    EXPECT_EQ(GridColumnTexts(periods(), 1), QStringList { "2026-10-03" });
+}
+
+TEST_F(CloseDayWindowTest, DeleteTakesThePeriodHereOrEverywhereOrEveryPeriodOfSeveralLocations)
+{
+    storePeriod("02", "2026-10-01", "2026-10-07");
+    storePeriod("02", "2026-05-01", "2026-05-03");
+    storePeriod("01", "2026-10-01", "2026-10-09");
+    storePeriod("01", "2026-05-01", "2026-05-03");
+    storePeriod("03", "2026-05-01", "2026-05-03");
+    storePeriod("04", "2026-05-01", "2026-05-03");
+    ScriptedMessages messages;
+    openPeriods();
+    // the first question answered Cancel: nothing
+    messages.answer(PromptAnswer::Cancel);
+    ClickGridCell(periods(), 2, 1);
+    click("Delete");
+    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(periodsStored().size(), 6);
+
+    // No: the period of this location only
+    messages.clearShown();
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::No });
+    click("Delete");
+    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", kOthersQuestion }));
+    EXPECT_EQ(messages.shown()[1].defaultAnswer, PromptAnswer::No);
+    EXPECT_EQ(GridColumnTexts(periods(), 1), QStringList { "2026-05-01" });
+    EXPECT_EQ(column("SELECT COUNT(*) FROM close_day WHERE close_bgn_day='2026-10-01'"), QStringList { "1" });
+
+    // Yes: the begin day at every location
+    messages.clearShown();
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::Yes });
+    ClickGridCell(periods(), 1, 1);
+    click("Delete");
+    EXPECT_EQ(periods().maxRows(), 0);
+    EXPECT_EQ(buttonsOn(), QStringList { "New" });
+    EXPECT_EQ(periodsStored(), QStringList { "01 2026-10-01 2026-10-09 2" });
+
+    // several locations: every period of each, whatever the answer
+    storePeriod("03", "2026-05-01", "2026-05-03");
+    storePeriod("04", "2026-05-01", "2026-05-03");
+    ClickListEntry(win->lstLocation, 1);
+    ClickListEntry(win->lstLocation, 2, Qt::ShiftModifier);
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::No });
+    click("Delete");
+    EXPECT_EQ(periodsStored(), QStringList { "04 2026-05-01 2026-05-03 2" });
+}

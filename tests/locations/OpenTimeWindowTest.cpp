@@ -1,0 +1,200 @@
+// The opening-times tab: the week of a circulation location loaded, edited, checked and stored,
+// for one location or for all, and the questions about unsaved times.
+#include "OpenCloseWindowFixture.h"
+
+#include "support/MainWindowHands.h"
+
+namespace {
+
+const QString kZeroDay = QStringLiteral("00:00 00:00 00:00 00:00 00:00 00:00");
+const QString kAllZeroRefused = QStringLiteral("如果不闭馆的话开放时间不能全部为零。");
+
+} // namespace
+
+TEST_F(OpenCloseWindowTest, TheWindowOpensOnTheFirstCirculationLocationWithItsStoredWeek)
+{
+    storeDay("02", "MON", "00:00 00:00 00:00 00:00 00:00 00:00");
+    storeDay("02", "TUE", "08:00 11:30 13:30 17:30 00:00 00:00");
+    storeDay("02", "XYZ", "01:00 02:00 03:00 04:00 05:00 06:00"); // no weekday: skipped
+    ScriptedMessages messages;
+    openTimes();
+    EXPECT_EQ(win->windowTitle(), QStringLiteral("开放时间及闭馆日"));
+    EXPECT_EQ(win->sstOpenClose->currentIndex(), 0);
+    EXPECT_EQ(win->sstOpenClose->tabText(1), QStringLiteral(" 闭馆日 "));
+    ASSERT_EQ(win->cboLoca1->count(), 3);
+    EXPECT_EQ(win->cboLoca1->itemText(0), QStringLiteral("阅览室"));
+    EXPECT_EQ(win->cboLoca1->itemText(2), QStringLiteral("期刊室"));
+    EXPECT_EQ(win->cboLoca1->currentIndex(), 0);
+    EXPECT_EQ(dayInGrid(1), kZeroDay + " closed");
+    EXPECT_EQ(dayInGrid(2), "08:00 11:30 13:30 17:30 00:00 00:00");
+    for (int row = 3; row <= 7; ++row)
+        EXPECT_EQ(dayInGrid(row), kZeroDay) << row;
+    EXPECT_EQ(times().text(7, 0), QStringLiteral("星期日"));
+    EXPECT_EQ(times().columnType(5), GridCellType::Time);
+    EXPECT_TRUE(buttonsOn().isEmpty());
+    EXPECT_EQ(win->picHelp0->text(), QStringLiteral("用于定义流通，阅览馆藏地的开放时间。"));
+    EXPECT_EQ(win->picHelp1->text().count('\n'), 1);
+    EXPECT_TRUE(messages.arguments().isEmpty());
+
+    // Another location without rows: 42 times "00:00", and Monday's tick of the location before gone.
+    chooseLocation(1);
+    EXPECT_EQ(win->cboLoca1->currentIndex(), 1);
+    for (int row = 1; row <= 7; ++row)
+        EXPECT_EQ(dayInGrid(row), kZeroDay) << row;
+    EXPECT_TRUE(messages.arguments().isEmpty());
+}
+
+TEST_F(OpenCloseWindowTest, ASavedWeekStoresATickedDayAsZerosAndKeepsTheOtherLocations)
+{
+    storeDay("01", "MON", "09:00 10:00 00:00 00:00 00:00 00:00");
+    storeDay("02", "MON", "07:00 08:00 00:00 00:00 00:00 00:00");
+    ScriptedMessages messages;
+    openTimes();
+    chooseLocation(1); // 总馆书库
+    for (int row = 2; row <= 7; ++row)
+        tickClosed(row);
+    typeTime(1, 2, "08:00");
+    typeTime(1, 3, "11:30");
+    typeTime(2, 2, "09:00"); // a ticked day keeps what its cells show out of the store
+    typeTime(2, 3, "10:00");
+    EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));
+    click("Save");
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(' ').toStdString();
+    EXPECT_EQ(storedDay("01", "MON"), "08:00 11:30 00:00 00:00 00:00 00:00");
+    EXPECT_EQ(storedDay("01", "TUE"), kZeroDay);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM open_time WHERE location='01'"), QStringList { "7" });
+    EXPECT_EQ(storedDay("02", "MON"), "07:00 08:00 00:00 00:00 00:00 00:00");
+    // reloaded: the ticked day shows its stored zeros
+    EXPECT_EQ(dayInGrid(2), kZeroDay + " closed");
+    EXPECT_TRUE(buttonsOn().isEmpty());
+}
+
+TEST_F(OpenCloseWindowTest, AnUntickedZeroDayOrAnOpeningAfterItsClosingIsRefused)
+{
+    ScriptedMessages messages;
+    openTimes();
+    // nothing typed: every day all zero and none ticked
+    typeTime(1, 2, "08:00");
+    typeTime(1, 3, "12:00");
+    click("Save");
+    ASSERT_EQ(messages.arguments(), QStringList { kAllZeroRefused });
+    EXPECT_EQ(messages.last().icon, PromptIcon::Warning);
+    EXPECT_EQ(messages.last().title, QStringLiteral("开放时间及闭馆日"));
+    for (int row = 2; row <= 7; ++row)
+        tickClosed(row);
+    // a ticked day is still checked for its order
+    typeTime(4, 5, "13:00");
+    typeTime(4, 6, "12:30");
+    messages.clearShown();
+    click("Save");
+    EXPECT_EQ(messages.arguments(), QStringList { "ECM202" });
+    EXPECT_EQ(times().activeRow(), 4);
+    EXPECT_EQ(times().activeCol(), 6);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM open_time"), QStringList { "0" });
+    EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));
+}
+
+TEST_F(OpenCloseWindowTest, ApplyToAllRewritesEveryCirculationLocationOnly)
+{
+    storeDay("04", "MON", "09:00 10:00 00:00 00:00 00:00 00:00"); // not a circulation location
+    storeDay("03", "SAT", "09:00 10:00 00:00 00:00 00:00 00:00");
+    ScriptedMessages messages;
+    openTimes();
+    for (int row = 1; row <= 7; ++row) {
+        typeTime(row, 2, "08:00");
+        typeTime(row, 3, "12:00");
+    }
+    tickClosed(7);
+    QTest::mouseClick(win->chkAllLoca1, Qt::LeftButton);
+    click("Save");
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(column("SELECT location||COUNT(*) FROM open_time GROUP BY location ORDER BY location"),
+        (QStringList { "017", "027", "037", "041" }));
+    EXPECT_EQ(storedDay("03", "SAT"), "08:00 12:00 00:00 00:00 00:00 00:00");
+    EXPECT_EQ(storedDay("01", "SUN"), kZeroDay);
+    EXPECT_EQ(storedDay("04", "MON"), "09:00 10:00 00:00 00:00 00:00 00:00");
+    EXPECT_TRUE(win->chkAllLoca1->isChecked());
+}
+
+TEST_F(OpenCloseWindowTest, UnsavedTimesAreAskedAboutOnALocationChangeCancelAndTabSwitch)
+{
+    storeDay("02", "MON", "08:00 09:00 00:00 00:00 00:00 00:00");
+    ScriptedMessages messages;
+    openTimes();
+    typeTime(1, 3, "10:00");
+    // the same location chosen again asks nothing
+    win->cboLoca1->setCurrentIndex(0);
+    EXPECT_TRUE(messages.arguments().isEmpty());
+
+    messages.answer(PromptAnswer::Cancel);
+    chooseLocation(1);
+    EXPECT_EQ(messages.arguments(), QStringList { "WCM003" });
+    EXPECT_EQ(win->cboLoca1->currentIndex(), 0);
+    EXPECT_EQ(times().text(1, 3), "10:00");
+
+    messages.clearShown();
+    messages.answer(PromptAnswer::Cancel);
+    click("Cancel");
+    EXPECT_EQ(messages.arguments(), QStringList { "WCM001" });
+    EXPECT_EQ(times().text(1, 3), "10:00");
+    EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));
+
+    // stay on the tab: the edits stay, "Cancel" on and "Save" off
+    messages.clearShown();
+    messages.answer(PromptAnswer::Cancel);
+    clickTab(1);
+    EXPECT_EQ(messages.arguments(), QStringList { "WCM003" });
+    EXPECT_EQ(win->sstOpenClose->currentIndex(), 0);
+    EXPECT_EQ(buttonsOn(), QStringList { "Cancel" });
+    EXPECT_EQ(times().text(1, 3), "10:00");
+
+    // go on: the times are read again and the closing-day buttons come on
+    messages.clearShown();
+    messages.answer(PromptAnswer::Ok);
+    clickTab(1);
+    EXPECT_EQ(messages.arguments(), QStringList { "WCM003" });
+    EXPECT_EQ(win->sstOpenClose->currentIndex(), 1);
+    EXPECT_EQ(times().text(1, 3), "09:00");
+    EXPECT_EQ(buttonsOn(), QStringList { "New" });
+
+    clickTab(0);
+    typeTime(1, 3, "10:30");
+    messages.clearShown();
+    messages.answer(PromptAnswer::Ok);
+    click("Cancel");
+    EXPECT_EQ(messages.arguments(), QStringList { "WCM001" });
+    EXPECT_EQ(times().text(1, 3), "09:00");
+    EXPECT_TRUE(buttonsOn().isEmpty());
+}
+
+TEST_F(OpenCloseWindowTest, TheSideBarAndTheMenuOpenTheWindowOnATab)
+{
+    storePeriod("02", "2026-10-01", "2026-10-07");
+    ScriptedMessages messages;
+    ClickSideBarNode(mainWindow().tvRecycleParam, QStringLiteral("V2"));
+    win = qobject_cast<frmOpenClose*>(mainWindow().ActiveChildForm());
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->sstOpenClose->currentIndex(), 1);
+    EXPECT_EQ(buttonsOn(), (QStringList { "New", "Modify", "Delete" }));
+    EXPECT_EQ(GridColumnTexts(periods(), 1), QStringList { "2026-10-01" });
+    ASSERT_TRUE(ChooseMenuCommand(*mainWindow().cmdBar, QStringLiteral("V21"), MenuHand::Mouse));
+    win = qobject_cast<frmOpenClose*>(mainWindow().ActiveChildForm());
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->sstOpenClose->currentIndex(), 0);
+    EXPECT_TRUE(buttonsOn().isEmpty());
+    EXPECT_TRUE(messages.arguments().isEmpty());
+}
+
+TEST_F(OpenCloseWindowTest, AWindowWithoutCirculationLocationsShowsAnEmptyWeekAndSavesNothing)
+{
+    execute("DELETE FROM location_sort");
+    ScriptedMessages messages;
+    openTimes();
+    EXPECT_EQ(win->cboLoca1->count(), 0);
+    EXPECT_EQ(win->lstLocation->count(), 0);
+    for (int row = 1; row <= 7; ++row)
+        tickClosed(row);
+    click("Save");
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(column("SELECT COUNT(*) FROM open_time"), QStringList { "0" });
+}
