@@ -2,7 +2,10 @@
 // does, one transaction per record: each is parsed, numbered, written as header, data rows, index
 // rows and summary columns (SaveMarc), then every stored record is loaded and re-indexed
 // (RebuildMarcIndex); loading alone is measured between the two. Records per second and peak memory
-// of each phase, on SQLite and PostgreSQL (OSTREL_TEST_PG), in plain and wide storage.
+// of each phase, on SQLite and PostgreSQL (OSTREL_TEST_PG), in plain and wide storage. After the
+// save, the floor writes the same rows again with the database's own means alone (MarcStoreFloor.h):
+// save_to_floor is the save's rate over the floor's, the share of what the database allows that
+// saving reaches.
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
 #include "MarcStorePhases.h"
@@ -16,7 +19,9 @@ void SaveAndReindex(benchmark::State& state)
         return;
     const int count = BenchRecordCount();
     for (auto _ : state) {
-        if (!RunPhase(state, "save", count, SaveGeneratedRecords) || !RunPhase(state, "load", count, LoadStoredRecords)
+        double save = 0;
+        if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save) || !RunFloorPhase(state, count, save)
+            || !RunPhase(state, "load", count, LoadStoredRecords)
             || !RunPhase(state, "reindex", count, ReindexStoredRecords))
             state.SkipWithError(session.failure().c_str());
     }

@@ -2,6 +2,7 @@
 
 #include "BenchSupport.h"
 #include "MarcSamples.h"
+#include "MarcStoreFloor.h"
 #include "core/LibDb.h"
 #include "core/OperatorSession.h"
 #include "marc/IndexParams.h"
@@ -72,7 +73,8 @@ bool ReindexStoredRecords(int count)
     return true;
 }
 
-bool RunPhase(benchmark::State& state, const char* name, int count, bool (*run)(int), double* seconds)
+bool RunPhase(
+    benchmark::State& state, const char* name, int count, const std::function<bool(int)>& run, double* seconds)
 {
     ResetPeakMemory();
     QElapsedTimer timer;
@@ -83,6 +85,20 @@ bool RunPhase(benchmark::State& state, const char* name, int count, bool (*run)(
     state.counters[std::string(name) + "_peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
     if (seconds)
         *seconds = s;
+    return ok;
+}
+
+bool RunFloorPhase(benchmark::State& state, int count, double saveSeconds)
+{
+    double floorSeconds = 0;
+    bool ok = false;
+    {
+        FloorRows rows;
+        if (!CaptureFloorRows(rows) || rows.records.size() != count)
+            return false;
+        ok = RunPhase(state, "floor", count, [&](int) { return WriteFloorRows(rows); }, &floorSeconds);
+    }
+    state.counters["save_to_floor"] = saveSeconds > 0 ? floorSeconds / saveSeconds : 0;
     return ok;
 }
 

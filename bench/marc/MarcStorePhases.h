@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 // The phases of storing generated MARC records (see MarcStoreBench.cpp), shared by the benchmarks
 // that compare other bulk jobs with them. Records are numbered 1 to count in the order they are saved.
 
@@ -14,6 +16,10 @@
 QByteArray GeneratedRecord(int n);
 // Saves count generated records (CNMARC and USMARC alternately) through SaveMarc, numbered afresh.
 bool SaveGeneratedRecords(int count);
+// Writes the rows the save phase stored once more with the database's own means alone (see
+// MarcStoreFloor.h), reporting its rate as floor_records_per_s and save_to_floor, the save phase's
+// rate over it; saveSeconds is the save phase's time. The tables hold the same rows afterwards.
+bool RunFloorPhase(benchmark::State& state, int count, double saveSeconds);
 // Loads records 1 to count.
 bool LoadStoredRecords(int count);
 // Loads and re-indexes records 1 to count (RebuildMarcIndex).
@@ -24,7 +30,8 @@ int BenchRecordCount();
 
 // Runs one phase, reporting its records per second and peak memory under the given name; the
 // phase's seconds are returned in *seconds when given.
-bool RunPhase(benchmark::State& state, const char* name, int count, bool (*run)(int), double* seconds = nullptr);
+bool RunPhase(benchmark::State& state, const char* name, int count, const std::function<bool(int)>& run,
+    double* seconds = nullptr);
 
 // A fresh database for the phases (backend and storage from the benchmark's two arguments: postgres,
 // wide) with the index parameters loaded, the operator BNCH logged in and the engine's reports kept

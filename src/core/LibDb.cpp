@@ -2,6 +2,7 @@
 
 #include "core/SysEnvironment.h"
 #include "core/TextHelpers.h"
+#include "platform/db/Procedures.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -349,6 +350,43 @@ short LIB_DB_CallProc(const QString& call, short mode)
         body = BlankEmptyLiterals(body);
     if (!gOraDatabase->ExecuteSQL(QStringLiteral("Begin ") + body + QStringLiteral("; end;"))) {
         fail(ErrKind::Execute, QStringLiteral("LIB_DB_CallProc"));
+        return -1;
+    }
+    return 0;
+}
+
+short LIB_DB_CallProcArgs(const QString& name, const QVariantList& args)
+{
+    if (!haveDatabase(QStringLiteral("LIB_DB_CallProc"), ErrKind::Execute))
+        return -1;
+    db::ProcCallText call;
+    call.name = name;
+    call.args.resize(args.size());
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QVariant& v = args[i];
+        if (!(v.typeId() == QMetaType::QString && v.toString().isEmpty())) // the empty literal is NULL
+            call.args[i].value = v;
+    }
+    if (!gOraDatabase->CallProcedure(call)) {
+        // The call as it would have been written, for whoever shows the failure with its statement.
+        QStringList literals;
+        for (const QVariant& v : args)
+            literals << (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ? v.toString()
+                                                                                          : QuoteSqlText(v));
+        gSql = name + u' ' + literals.join(u',');
+        fail(ErrKind::Execute, QStringLiteral("LIB_DB_CallProc"));
+        return -1;
+    }
+    return 0;
+}
+
+short LIB_DB_ExecuteArgs(const QString& sql, const QVariantList& args)
+{
+    if (!haveDatabase(QStringLiteral("LIB_DB_Execute"), ErrKind::Execute))
+        return -1;
+    gOraDatabase->LastServerErrReset();
+    if (!gOraDatabase->connection().exec(sql, args)) {
+        fail(ErrKind::Execute, QStringLiteral("LIB_DB_Execute"));
         return -1;
     }
     return 0;

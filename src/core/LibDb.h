@@ -91,6 +91,15 @@ short LIB_DB_Execute(const QString& sql, short mode = 0);
 short LIB_DB_ExecuteAlone(const QString& sql);
 // call is "NAME args" (XT_circ_type_code 'A1','Name'); sent as "Begin NAME(args); end;".
 short LIB_DB_CallProc(const QString& call, short mode = 0);
+// The call LIB_DB_CallProc makes of "NAME args" (mode 0), the arguments given as values instead of
+// literals, so that no statement text is written and read again: bulk writers call a procedure once
+// a row. An empty text goes as NULL, as the empty literal does. A failure fills the error record as
+// LIB_DB_CallProc does and puts the call's text in gSql: -1.
+short LIB_DB_CallProcArgs(const QString& name, const QVariantList& args);
+// One statement with "?" parameters bound to args, in mode 0: for statements run once a row, which
+// stay prepared on the server. gSql is left alone; a failure fills the error record as
+// LIB_DB_Execute does: -1.
+short LIB_DB_ExecuteArgs(const QString& sql, const QVariantList& args);
 // Runs work, a run of statements and procedure calls that need no answer but success, as one unit
 // that the shared server gets in one go rather than a round trip per statement. Inside it a call
 // reports success once sent; a failure on the server comes out of LIB_DB_Batch. Any failure undoes

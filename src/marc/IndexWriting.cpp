@@ -13,9 +13,7 @@ namespace {
 
 short writeRow(const MarcFamily& family, const QString& recno, const MarcIndexEntry& entry, const QString& term)
 {
-    gSql = family.indexRowInsert + u' ' + QuoteSqlText(recno) + u',' + QuoteSqlText(entry.grp) + u','
-        + QuoteSqlText(entry.field) + u',' + MarcTextArgument(term);
-    gResult = LIB_DB_CallProc(gSql, 0);
+    gResult = LIB_DB_CallProcArgs(family.indexRowInsert, { recno, entry.grp, entry.field, term });
     return gResult;
 }
 

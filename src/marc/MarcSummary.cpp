@@ -88,9 +88,28 @@ QString titleOf(const MarcRecord& record, const QStringList& refs, bool cnmarc)
     return title.mid(1);
 }
 
-QString valueArgument(const QString& value)
+// The summary update of the family, its values bound: the columns in order, then the record number.
+const QString& summaryUpdate(const MarcFamily& family)
 {
-    return value.isEmpty() ? QStringLiteral("NULL") : MarcTextArgument(value);
+    static const auto make = [](short kind) {
+        const MarcFamily& f = GetMarcFamily(kind);
+        QStringList assignments;
+        for (const SummaryColumn& c : columnsOf(kind))
+            assignments << QLatin1String(c.name) + QStringLiteral("=?");
+        return QStringLiteral("UPDATE ") + f.headerTable + QStringLiteral(" set ") + assignments.join(u',')
+            + QStringLiteral(" WHERE ") + f.recNoColumn + QStringLiteral("=?");
+    };
+    static const QString statements[] = { make(0), make(1), make(2) };
+    return statements[family.kind];
+}
+
+// A value as the column gets it: NULL when there is none; a value cut to nothing stays an empty text.
+QVariant valueArgument(const QString& value, int width)
+{
+    if (value.isEmpty())
+        return QVariant();
+    const QString cut = value.left(FitCharsToBytes(value, width));
+    return cut.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(cut);
 }
 
 } // namespace
@@ -107,20 +126,23 @@ QString GetMarcSummaryItem(const MarcRecord& record, int item)
 
 short UpdateMarcSummary(const MarcRecord& record)
 {
-    if (!gMarcSummary)
-        return 0;
-    const MarcFamily& family = GetMarcFamily(record.kind);
-    QStringList assignments;
-    for (const SummaryColumn& c : columnsOf(family.kind)) {
-        const QString value = GetMarcSummaryItem(record, c.item);
-        assignments << QLatin1String(c.name) + u'=' + valueArgument(value.left(FitCharsToBytes(value, c.width)));
-    }
-    gSql = QStringLiteral("UPDATE ") + family.headerTable + QStringLiteral(" set ") + assignments.join(u',')
-        + QStringLiteral(" WHERE ") + family.recNoColumn + u'=' + QuoteSqlText(record.recno);
-    gResult = LIB_DB_Execute(gSql, 0);
-    if (gResult < 0) {
+    if (WriteMarcSummary(record) < 0) {
         ReportMarcError();
         return -1;
     }
     return 0;
+}
+
+short WriteMarcSummary(const MarcRecord& record)
+{
+    if (!gMarcSummary)
+        return 0;
+    const MarcFamily& family = GetMarcFamily(record.kind);
+    QVariantList values;
+    for (const SummaryColumn& c : columnsOf(family.kind))
+        values << valueArgument(GetMarcSummaryItem(record, c.item), c.width);
+    values << record.recno;
+    gSql = summaryUpdate(family);
+    gResult = LIB_DB_ExecuteArgs(gSql, values);
+    return gResult;
 }

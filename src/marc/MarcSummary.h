@@ -18,3 +18,6 @@ QString GetMarcSummaryItem(const MarcRecord& record, int item);
 // Rewrites the summary columns of the record's header row, each value cut to its column's width in
 // GBK bytes; an empty value is written as NULL. 0 written or nothing to write; -1 failed, reported.
 short UpdateMarcSummary(const MarcRecord& record);
+// The same write, for a batch whose failure is reported as a whole: -1 failed, the error record filled
+// and nothing reported.
+short WriteMarcSummary(const MarcRecord& record);

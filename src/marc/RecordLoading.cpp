@@ -41,20 +41,15 @@ const LoaderRules& rulesOf(short kind)
     return rules[kind];
 }
 
-int columnNamed(const OraDynaset& ds, const QString& name)
+// The chunks exactly as stored, in both storage modes: no trimming (a chunk may end in a blank of the
+// record), NULL read as nothing. Wide storage needs no slicing through dump on the way: the connection
+// hands over the server's Unicode text as it stands, and dump's slices decode to the very same
+// characters, only at many times the cost (the server walks every character of every slice).
+std::optional<QString> readStoredText(const MarcFamily& family, const QString& recno, const QString& source)
 {
-    for (int i = 0; i < ds.FieldCount(); ++i) {
-        if (ds.FieldName(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
-// Plain mode: the chunks exactly as stored, read directly (no trimming).
-std::optional<QString> readPlainText(const MarcFamily& family, const QString& recno, const QString& source)
-{
-    gSql = QStringLiteral("SELECT * FROM ") + family.dataTable + QStringLiteral(" WHERE ") + family.recNoColumn
-        + QStringLiteral("=") + QuoteSqlText(recno) + QStringLiteral(" ORDER BY data_serial");
+    gSql = QStringLiteral("SELECT ") + family.chunkColumns[0] + u',' + family.chunkColumns[1] + u','
+        + family.chunkColumns[2] + QStringLiteral(" FROM ") + family.dataTable + QStringLiteral(" WHERE ")
+        + family.recNoColumn + QStringLiteral("=") + QuoteSqlText(recno) + QStringLiteral(" ORDER BY data_serial");
     auto ds = gOraDatabase ? gOraDatabase->CreateDynaset(gSql, 0) : nullptr;
     if (!ds) {
         FillErrorRecord(ErrKind::Select, GetOraErrorCode(),
@@ -62,49 +57,15 @@ std::optional<QString> readPlainText(const MarcFamily& family, const QString& re
         gResult = -1;
         return std::nullopt;
     }
-    std::array<int, 3> cols {};
-    for (int c = 0; c < 3; ++c)
-        cols[c] = columnNamed(*ds, family.chunkColumns[c]);
     QString text;
     for (ds->MoveFirst(); !ds->Eof(); ds->MoveNext()) {
-        for (int col : cols) {
+        for (int col = 0; col < 3; ++col) {
             const QVariant v = ds->FieldValue(col);
             if (!v.isNull())
                 text += v.toString();
         }
     }
     ds->Close();
-    return text;
-}
-
-// dump(substr(c,1,500),16),dump(substr(c,501,500),16),dump(substr(c,1001,500),16),dump(substr(c,1501),16)
-QString dumpExpressions(const MarcFamily& family)
-{
-    QStringList exprs;
-    for (const QString& c : family.chunkColumns) {
-        exprs << QStringLiteral("dump(substr(%1,1,500),16)").arg(c)
-              << QStringLiteral("dump(substr(%1,501,500),16)").arg(c)
-              << QStringLiteral("dump(substr(%1,1001,500),16)").arg(c)
-              << QStringLiteral("dump(substr(%1,1501),16)").arg(c);
-    }
-    return exprs.join(u',');
-}
-
-// Wide mode: every chunk in four slices of 500 characters, each read through dump.
-std::optional<QString> readWideText(const MarcFamily& family, const QString& recno)
-{
-    gSql = QStringLiteral("SELECT ") + dumpExpressions(family) + QStringLiteral(" FROM ") + family.dataTable
-        + QStringLiteral(" WHERE ") + family.recNoColumn + QStringLiteral("=") + QuoteSqlText(recno)
-        + QStringLiteral(" ORDER BY data_serial");
-    ResultShape rs;
-    gResult = LIB_DB_SelectDump(gSql, rs);
-    if (gResult < 0)
-        return std::nullopt;
-    QString text;
-    for (int r = 0; r < rs.recordCount(); ++r) {
-        for (int c = 0; c < rs.fieldCount(); ++c)
-            text += rs.text(c, r);
-    }
     return text;
 }
 
@@ -139,7 +100,7 @@ MarcRecord loadRecord(short kind, const QString& recno)
     if (gResult < 0)
         return failed(rules.reportHeaderFailure);
 
-    std::optional<QString> text = gUnicodeMarc ? readWideText(family, recno) : readPlainText(family, recno, rules.name);
+    std::optional<QString> text = readStoredText(family, recno, rules.name);
     if (!text)
         return failed(rules.reportOtherFailures);
     if (text->isEmpty() && rules.emptyWithoutText)
@@ -164,6 +125,11 @@ MarcRecord loadRecord(short kind, const QString& recno)
 }
 
 } // namespace
+
+std::optional<QString> ReadStoredMarcText(short kind, const QString& recno)
+{
+    return readStoredText(GetMarcFamily(kind), recno, rulesOf(kind).name);
+}
 
 MarcRecord LoadMarc(const QString& recno)
 {

@@ -86,51 +86,43 @@ QString fixedArgument(QStringView value)
 {
     QString text = value.toString();
     text.replace(QChar(0), QChar(u' '));
-    return QuoteSqlText(text);
+    return text;
 }
 
-QString headerCall(const MarcRecord& r, bool update, const SaveStamp& stamp)
+// The header procedure's arguments in the family's order. Every value goes as it is, bound: an empty
+// one is NULL to the procedure, as its empty literal was.
+QVariantList headerArguments(const MarcRecord& r, const SaveStamp& stamp)
 {
-    const MarcFamily& family = GetMarcFamily(r.kind);
-    const QString no = QuoteSqlText(r.recno);
+    const QString no = r.recno;
     const QString doc = fixedArgument(r.doc_type.view());
     const QString flag = fixedArgument(r.use_flag.view());
     const QString type = fixedArgument(r.marc_type.view());
     const QString lang = fixedArgument(r.lang.text().toUpper());
     const QString country = fixedArgument(r.country.text().toUpper());
-    const QString oper = QuoteSqlText(stamp.oper);
-    const QString date = QuoteSqlText(stamp.date);
-    QStringList args;
-    switch (family.kind) {
-    case 1: {
-        const QString extra = update ? QStringLiteral("NULL") : QStringLiteral("''");
-        args = QStringList { no, doc, lang, country, type, extra, extra };
-        break;
-    }
+    switch (GetMarcFamily(r.kind).kind) {
+    case 1:
+        // The two acquisition columns: NULL, which an update leaves as they are and an insert leaves empty.
+        return { no, doc, lang, country, type, QVariant(), QVariant() };
     case 2:
-        args = QStringList { no, doc, flag, type, lang, country, oper, date };
-        break;
+        return { no, doc, flag, type, lang, country, stamp.oper, stamp.date };
     default:
-        args = QStringList { no, doc, flag, type, oper, date, lang, country };
+        return { no, doc, flag, type, stamp.oper, stamp.date, lang, country };
     }
-    return u' ' + (update ? family.headerUpdate : family.headerInsert) + u' ' + args.join(u',');
 }
 
-short callProc(const QString& call)
+short callProc(const QString& name, const QVariantList& args)
 {
-    gSql = call;
-    gResult = LIB_DB_CallProc(gSql, 0);
+    gResult = LIB_DB_CallProcArgs(name, args);
     return gResult;
 }
 
 short writeDataRows(const MarcFamily& family, const QString& recno, const QStringList& chunks)
 {
     for (qsizetype first = 0; first < chunks.size(); first += kChunksPerRow) {
-        QString call
-            = family.dataRowInsert + u' ' + QuoteSqlText(recno) + u',' + QString::number(first / kChunksPerRow);
+        QVariantList args { recno, qint64(first / kChunksPerRow) };
         for (qsizetype c = first; c < first + kChunksPerRow; ++c)
-            call += u',' + MarcTextArgument(chunks.value(c));
-        if (callProc(call) < 0)
+            args << chunks.value(c);
+        if (callProc(family.dataRowInsert, args) < 0)
             return -1;
     }
     return 0;
@@ -173,27 +165,28 @@ short SaveMarc(MarcRecord& record, short mode)
     const QString text = storedText(record);
     if (text.isEmpty())
         return -1;
-    const SaveStamp stamp { GetSysInfo(4).toString(), GetSysInfo(1).toString() };
-    if (stamp.date.isEmpty())
-        return -1; // the date could not be read: reported
     const MarcFamily& family = GetMarcFamily(record.kind);
 
     OwnTransaction transaction(mode == 0);
-    // Header, data rows and index rows go to the server as one batch, answered together.
+    // The date is read inside the record's transaction, where the shared server answers it without a
+    // transaction of its own.
+    const SaveStamp stamp { GetSysInfo(4).toString(), GetSysInfo(1).toString() };
+    if (stamp.date.isEmpty())
+        return -1; // the date could not be read: reported; the transaction rolls back
+    // Header, data rows, index rows and summary go to the server as one batch, answered together.
     gResult = LIB_DB_Batch([&]() -> short {
-        if (update && callProc(u' ' + family.deleteBeforeUpdate + u' ' + QuoteSqlText(record.recno)) < 0)
+        if (update && callProc(family.deleteBeforeUpdate, { record.recno }) < 0)
             return -1;
-        if (callProc(headerCall(record, update, stamp)) < 0)
+        if (callProc(update ? family.headerUpdate : family.headerInsert, headerArguments(record, stamp)) < 0)
             return -1;
         if (writeDataRows(family, record.recno, SplitStoredText(text)) < 0)
             return -1;
-        return InsertMarcIndex(record);
+        if (InsertMarcIndex(record) < 0)
+            return -1;
+        return WriteMarcSummary(record);
     });
     if (gResult < 0)
         return failed(transaction);
-    gResult = UpdateMarcSummary(record);
-    if (gResult < 0)
-        return -1; // reported by the summary; the transaction rolls back
     if (transaction.commit() < 0) {
         ReportMarcError();
         return -1;

@@ -2,6 +2,7 @@
 #include "MarcTestSupport.h"
 
 #include "core/LibDb.h"
+#include "marc/RecordLoading.h"
 #include "marc/WideStorage.h"
 #include "support/TestDatabase.h"
 
@@ -90,6 +91,56 @@ TEST_P(SelectDumpTest, AnUnreadableDumpFailsTheSelect)
     EXPECT_EQ(LIB_DB_SelectDump(QStringLiteral("SELECT x FROM nowhere"), rs), -1);
     EXPECT_EQ(gErrSource, QStringLiteral("LIB_DB_Select"));
     EXPECT_EQ(rs.text(0, 0), QStringLiteral("kept"));
+}
+
+// The loaders read the chunks as stored; read through dump slices of 500 characters, as wide storage
+// was read before, they must come out the same to the code unit.
+TEST_P(SelectDumpTest, StoredChunksReadAsTheirDumpSlicesDecode)
+{
+    StorageMode wide(true);
+    const QString pair = QString::fromUtf16(u"\U0001F600"); // one character, two code units
+    const QVariant null;
+    const QList<QList<QVariantList>> records { // rows of three chunks each
+        { { QStringLiteral("中文abc"), null, QString() } },
+        { { QString(500, u'书'), QString(500, u'a') + u' ', null } },
+        { { QString(499, u'x') + pair + u'y', pair + QString(499, u'y'), QString(498, u'z') + pair + pair } },
+        { { QString(1498, u'字') + pair + QString(480, u'z') + u' ', QString(1501, u'q'), QStringLiteral("  ") } },
+        { { QStringLiteral("'引号'\\u4E2D"), null, pair }, { null, null, null }, { QStringLiteral("次行 "), null, null } },
+        { { null, null, null } },
+    };
+    const QString dumps = QStringLiteral(
+        "dump(substr(%1,1,500),16),dump(substr(%1,501,500),16),dump(substr(%1,1001,500),16),dump(substr(%1,1501),16)");
+    const QString select = QStringLiteral("SELECT %1,%2,%3 FROM marc_data WHERE marc_rec_no='%4' ORDER BY data_serial");
+    for (qsizetype n = 0; n < records.size(); ++n) {
+        const QString recno = QStringLiteral("%1").arg(n + 1, 10, 10, QLatin1Char('0'));
+        QString stored;
+        for (qsizetype row = 0; row < records[n].size(); ++row) {
+            const QVariantList& chunks = records[n][row];
+            ASSERT_TRUE(gOraDatabase->connection().exec(QStringLiteral("INSERT INTO marc_data (marc_rec_no, "
+                                                                       "data_serial, marc01, marc02, marc03) "
+                                                                       "VALUES (?,?,?,?,?)"),
+                { recno, int(row), chunks[0], chunks[1], chunks[2] }))
+                << gOraDatabase->connection().lastError().toStdString();
+            for (const QVariant& c : chunks)
+                stored += c.toString();
+        }
+        ResultShape rs;
+        ASSERT_EQ(LIB_DB_SelectDump(select.arg(dumps.arg(QStringLiteral("marc01")), dumps.arg(QStringLiteral("marc02")),
+                                        dumps.arg(QStringLiteral("marc03")), recno),
+                      rs),
+            0)
+            << gErrDesc.toStdString();
+        QString dumped;
+        for (int r = 0; r < rs.recordCount(); ++r) {
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                dumped += rs.text(c, r);
+        }
+        const std::optional<QString> read = ReadStoredMarcText(0, recno);
+        ASSERT_TRUE(read.has_value()) << n;
+        EXPECT_EQ(*read, dumped) << n;
+        EXPECT_EQ(*read, stored) << n;
+    }
+    EXPECT_EQ(ReadStoredMarcText(0, QStringLiteral("0000000099")), QString());
 }
 
 OSTREL_BOTH_BACKENDS(SelectDumpTest);

@@ -85,6 +85,12 @@ bool OraDatabase::DbExecuteSQL(const QString& sql, qint64* rowsAffected)
     return true;
 }
 
+bool OraDatabase::CallProcedure(const db::ProcCallText& call)
+{
+    m_conn->clearError();
+    return db::runProcedure(*m_conn, call, nullptr);
+}
+
 std::unique_ptr<OraDynaset> OraDatabase::CreateDynaset(const QString& sql, int)
 {
     db::RowSet rs;

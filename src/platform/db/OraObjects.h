@@ -8,6 +8,10 @@
 
 #include <memory>
 
+namespace db {
+struct ProcCallText;
+}
+
 // The session, database and dynaset objects the program's database procedures are written
 // against: a small object model over one Connection, with statements, stored-procedure blocks,
 // bound output parameters and the server's last error text.
@@ -77,6 +81,9 @@ public:
     bool ExecuteSQL(const QString& sql, qint64* rowsAffected = nullptr);
     // The same, with the block's :NAME arguments bound to Parameters().
     bool DbExecuteSQL(const QString& sql, qint64* rowsAffected = nullptr);
+    // The procedure call such a block makes, its arguments given as values (no :NAME arguments): no
+    // text is written or read. False on failure, as ExecuteSQL.
+    bool CallProcedure(const db::ProcCallText& call);
     // Null on failure.
     std::unique_ptr<OraDynaset> CreateDynaset(const QString& sql, int options = 0);
 

@@ -35,6 +35,8 @@ public:
 
     // The server process serving this connection (tests end it to simulate a lost connection).
     int backendPid() const;
+    // The libpq connection itself, for benchmarks that measure what the server does without this layer.
+    pg_conn* handle() const { return m_conn; }
 
 protected:
     bool execControl(const QString& sql) override;

@@ -181,6 +181,12 @@ SqliteConnection::~SqliteConnection()
 
 std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QString* error)
 {
+    // The undo record of a savepoint (a batch of rows inside a record's transaction) stays in memory up
+    // to this size instead of going to a file of its own: a MARC record's rows and index entries touch
+    // a few hundred kilobytes of pages, and a file created, written and deleted for each of them cost
+    // a save more than the rows. Only possible before the library is first used; else it stays as it is.
+    static const bool spillSet [[maybe_unused]]
+        = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 * 1024 * 1024) == SQLITE_OK;
     QString path = info.dsn.trimmed();
     const bool isUri = path.startsWith(QLatin1String("file:")) || path == QLatin1String(":memory:");
     if (!isUri && QDir::isRelativePath(path))
