@@ -93,7 +93,9 @@ TEST_P(LibDbTest, CallProcBuildsTheBlock)
 TEST_P(LibDbTest, CallProcArgsBindsTheValuesAndReportsAFailure)
 {
     const QString name = QStringLiteral("XT_circ_type_code");
-    ASSERT_EQ(LIB_DB_CallProcArgs(name, { QStringLiteral("Q1"), QStringLiteral("O'Brien's; --"), QString(), QStringLiteral("'") }), 0)
+    ASSERT_EQ(LIB_DB_CallProcArgs(
+                  name, { QStringLiteral("Q1"), QStringLiteral("O'Brien's; --"), QString(), QStringLiteral("'") }),
+        0)
         << gErrDesc.toStdString();
     ResultShape rs;
     ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT circ_type_name, remark IS NULL, code_use_flag FROM circ_type_code "
@@ -132,7 +134,9 @@ TEST_P(LibDbTest, ABatchThatEndsTheTransactionCommitsItOrRollsItAllBack)
     EXPECT_EQ(LIB_DB_BatchCommit([] {
         const QString insert = QStringLiteral("INSERT INTO lib_t VALUES (?)");
         return short(LIB_DB_ExecuteArgs(insert, { QStringLiteral("new") }) < 0
-                    || LIB_DB_ExecuteArgs(insert, { QStringLiteral("in") }) < 0 ? -1 : 0);
+                    || LIB_DB_ExecuteArgs(insert, { QStringLiteral("in") }) < 0
+                ? -1
+                : 0);
     }),
         -1);
     EXPECT_EQ(gErrKind, ErrKind::Execute);
