@@ -11,19 +11,29 @@
 
 void MarcStoreTest::SetUp()
 {
-    const auto [backend, wide] = GetParam();
-    if (backend == TestBackend::Postgres && TestPostgresUri().isEmpty())
+    if (std::get<0>(GetParam()) == TestBackend::Postgres && TestPostgresUri().isEmpty())
         GTEST_SKIP() << "OSTREL_TEST_PG is not set";
-    database = std::make_unique<TestDatabase>(backend, server::SchemaOptions { wide });
-    ASSERT_TRUE(database->ok()) << database->error().toStdString();
-    ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-    ASSERT_EQ(gUnicodeMarc, wide);
-    ASSERT_EQ(LoadMarcIndexParams(), 0) << gErrDesc.toStdString();
+    openFreshDatabase();
+    if (HasFatalFailure())
+        return;
     gOperator = QStringLiteral("ADM");
     SetMarcErrorReporter([this] {
         reports << gErrDesc;
         ClearErrorRecord();
     });
+}
+
+void MarcStoreTest::openFreshDatabase()
+{
+    const auto [backend, wide] = GetParam();
+    // The folder of the database before goes first: each program folder restores the one it found.
+    database.reset();
+    ClearIndexParams();
+    database = std::make_unique<TestDatabase>(backend, server::SchemaOptions { wide });
+    ASSERT_TRUE(database->ok()) << database->error().toStdString();
+    ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+    ASSERT_EQ(gUnicodeMarc, wide);
+    ASSERT_EQ(LoadMarcIndexParams(), 0) << gErrDesc.toStdString();
 }
 
 void MarcStoreTest::TearDown()

@@ -22,6 +22,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Connects the program to a fresh database of the test's backend and storage, in a program folder
+    // of its own; the database before and its folder go.
+    void openFreshDatabase();
     // A record of a tests/data/marc file, of the given family and type, with its attributes set.
     static MarcRecord fixtureRecord(const char* file, int index, short kind, const QString& marcType);
     static MarcRecord load(short kind, const QString& recno);

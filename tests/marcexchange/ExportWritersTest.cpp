@@ -8,18 +8,25 @@
 #include "core/Messages.h"
 #include "core/ResultShape.h"
 #include "core/SysParams.h"
+#include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
 #include "marc/RecordLoading.h"
 #include "marcexchange/ExportRules.h"
 #include "marcexchange/ExportWriters.h"
 #include "marcexchange/HoldingsFields.h"
+#include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
+#include "marctools/MarcJobRun.h"
+#include "platform/text/Gbk.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -637,6 +644,125 @@ TEST_P(ExportWriters, RecordsWrittenByLibrariesAreExportedReadablyInBothFormats)
         if (read != -2)
             EXPECT_EQ(read, numbers.size()) << file.toStdString();
     }
+}
+
+// The holdings rows as a select gives them, each cell as the file carries it: an empty text and NULL
+// are one (an empty value is stored as NULL), a property number without its "2000-", a NULL price 0
+// (the selects give the price in cents for that). Sorted, since the numbers change the order.
+static QStringList AsCarried(const QStringList& rows, bool propertyNumberFirst)
+{
+    QStringList carried;
+    for (const QString& row : rows) {
+        QStringList cells = row.split(u'|');
+        for (QString& cell : cells)
+            if (cell.isEmpty())
+                cell = QStringLiteral("<null>");
+        if (propertyNumberFirst)
+            cells[0] = ExportPropertyNumber(cells[0]);
+        carried << cells.join(u'|');
+    }
+    carried.sort();
+    return carried;
+}
+
+TEST_P(ExportWriters, AnInternalExportImportedIntoAFreshDatabaseGivesBackRecordsAndHoldings)
+{
+    selectAll();
+    MarcExchangeParam.AllLocations = -1;
+    MarcExchangeParam.Locations = QStringList { QString() };
+    ASSERT_EQ(run(ExportInternalMarc(), out()), QList<short>(7, 0));
+    QTemporaryDir kept;
+    ASSERT_TRUE(kept.isValid());
+    const QString file = kept.filePath(QStringLiteral("handover.mrc"));
+    ASSERT_TRUE(QFile::copy(out(), file));
+    const QList<QByteArray> exported = Lines(ReadAll(file));
+    ASSERT_EQ(exported.size(), 7);
+
+    const QString callSql
+        = QStringLiteral("SELECT call_no, cls_id, lend_grd, circ_type_code, marc_rec_no FROM call_no_lst");
+    // The 906 columns with the record number; get_mode_code and remark last, as an item has neither.
+    const QString copyColumns = QStringLiteral("prop_no, marc_rec_no, location, call_no, bar_code, book_stat_code, "
+                                               "carrier_code, ROUND(COALESCE(price, 0) * 100), year, vol_peri, "
+                                               "in_date, attachment");
+    const QString copySql = QStringLiteral("SELECT %1, get_mode_code, remark FROM indi_acct").arg(copyColumns);
+    const QStringList storedCallNumbers = AsCarried(rows(callSql), false);
+    const QStringList storedCopies = AsCarried(rows(copySql), true);
+    QStringList storedItems;
+    for (const QString& copy : storedCopies)
+        if (copy.section(u'|', 4, 4) != QLatin1String("<null>"))
+            storedItems << copy.section(u'|', 0, 11);
+    ASSERT_EQ(storedItems.size(), 8);
+    QMap<QString, QStringList> storedRecords; // the fields of each record but its holdings fields
+    const auto withoutHoldings = [](QStringList fields) {
+        fields.removeIf([](const QString& f) { return f.startsWith(u"905|") || f.startsWith(u"906|"); });
+        return fields;
+    };
+    for (const QString& recno : r_)
+        storedRecords[recno] = withoutHoldings(storedFields(recno));
+
+    openFreshDatabase();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(InitBaseData(), 0) << gErrDesc.toStdString();
+    ASSERT_EQ(LoadCodeTables(), 0) << gErrDesc.toStdString();
+    ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), 0);
+    ExchangeParams& p = MarcExchangeParam;
+    p = ExchangeParams {};
+    p.MarcType = QStringLiteral("C");
+    p.DocTypeCode = QStringLiteral("06");
+    p.LangCode = QStringLiteral("chi");
+    p.CountryCode = QStringLiteral("CN");
+    p.UseFlag = QStringLiteral("3");
+    p.ImportFile = file;
+    const auto import = [] {
+        MarcJobRun job(nullptr, {}, nullptr);
+        return ImportMarcFiles(job);
+    };
+    ImportProgress progress = import();
+    EXPECT_EQ(progress.num, 7);
+    EXPECT_EQ(progress.errNum, 0);
+    EXPECT_EQ(progress.refusedCallNumbers, 0);
+    EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
+
+    for (const QByteArray& line : exported) {
+        MarcRecord parsed;
+        ASSERT_EQ(IsoBytesToMarc(line, parsed), 0);
+        ResetMarcCursor();
+        const QString recno = NextMarcField(parsed, u"001");
+        SCOPED_TRACE(recno.toStdString());
+        const MarcRecord imported = LoadMarc(recno);
+        EXPECT_EQ(MarcToIsoBytes(imported), line) << "the stored text is the exported line";
+        EXPECT_EQ(withoutHoldings(FieldList(imported)), storedRecords.value(recno));
+    }
+    EXPECT_EQ(AsCarried(rows(callSql), false), storedCallNumbers);
+    EXPECT_EQ(AsCarried(rows(copySql), false), storedCopies);
+    const QString itemSql = QStringLiteral("SELECT %1 FROM item").arg(copyColumns);
+    EXPECT_EQ(AsCarried(rows(itemSql), false), storedItems);
+    EXPECT_EQ(rows(QStringLiteral("SELECT DISTINCT book_lend_flag, year_circ_times, circ_times FROM item")),
+        QStringList { "0|0|0" });
+
+    // The same file again: each record with copies fails on its first one and is rolled back whole;
+    // the two without holdings go through, as they change nothing.
+    messages->clearShown();
+    progress = import();
+    EXPECT_EQ(progress.num, 2);
+    EXPECT_EQ(progress.errNum, 5);
+    EXPECT_EQ(messages->codes(), QStringList { "ICM301" });
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), 7);
+    EXPECT_EQ(AsCarried(rows(callSql), false), storedCallNumbers);
+    EXPECT_EQ(AsCarried(rows(copySql), false), storedCopies);
+    EXPECT_EQ(AsCarried(rows(itemSql), false), storedItems);
+    QFile logFile(progress.logPath);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QStringList log = gbk::decode(logFile.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(log.value(0), QStringLiteral("MARC 文件：") + file);
+    EXPECT_EQ(log.count(QStringLiteral("CallNo/Prop/Item 转换 Error!")), 5);
+    // A copy stands twice under its property number and its bar code; the server names either.
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("ORA-00001.*(PK_INDI_ACCT|INDI_BARCODE_IDX)"),
+                             QRegularExpression::CaseInsensitiveOption))
+                  .size(),
+        5)
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("PK_CALL_NO_LST"), Qt::CaseInsensitive).size(), 5);
 }
 
 OSTREL_STORE_PARAMS(ExportWriters);

@@ -1,6 +1,7 @@
-// The import loader without its window: lines written as the internal-format export writes them,
-// imported into a fresh database on both backends; the records, call numbers, copies and items read
-// back, the counters, the register and the day's log.
+// The import loader without its window: lines built in the internal-format export's layout, also
+// ones the export never writes, imported into a fresh database on both backends; the records, call
+// numbers, copies and items read back, the counters, the register and the day's log. The round trip
+// through the real export writer is in the writers' tests, over their stored records.
 #include "MarcToolsFixture.h"
 
 #include "core/CodeTables.h"
@@ -252,58 +253,6 @@ TEST_P(ImportLoader, EachLineIsImportedCountedOrRefusedAsItDeserves)
         EXPECT_EQ(messages->codes(), QStringList { c.message });
         c.check();
     }
-}
-
-TEST_P(ImportLoader, AnExportedFileComesBackWholeAndASecondImportDuplicatesNothing)
-{
-    const QList<QByteArray> exported {
-        record("0000000201",
-            { callNoField("I247/1", "01", "2"), callNoField("I247/2", "02", "1"), copyField(copy("2000A1", "B201")),
-                copyField(copy("2000A2", "")), copyField(copy("2000A3", "B203", "12.50", "I247/2")) }),
-        record("0000000202"),
-        record("0000000203", { callNoField("J1/5", "01"), copyField(copy("2000A4", "B204")) }, u's'),
-    };
-    const QString file = writeFile("export.mrc", lines(exported));
-    ImportProgress p = import(file);
-    EXPECT_EQ(p.num, 3);
-    EXPECT_EQ(p.errNum, 0);
-    EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
-    for (const QByteArray& line : exported) {
-        MarcRecord parsed;
-        ASSERT_EQ(IsoBytesToMarc(line, parsed), 0);
-        ResetMarcCursor();
-        const MarcRecord stored = load(0, NextMarcField(parsed, u"001"));
-        EXPECT_EQ(MarcToIsoBytes(stored), line) << "the stored text is the exported line";
-    }
-    const QStringList callNumbers { "I247/1|01|01|02|0000000201", "I247/2|02|01|02|0000000201",
-        "J1/5|01|01|02|0000000203" };
-    const QString callSql
-        = "SELECT call_no, cls_id, lend_grd, circ_type_code, marc_rec_no FROM call_no_lst ORDER BY call_no";
-    EXPECT_EQ(rows(callSql), callNumbers);
-    const QStringList copyRows = rows("SELECT prop_no, marc_rec_no, call_no, price FROM indi_acct ORDER BY prop_no");
-    EXPECT_EQ(copyRows,
-        (QStringList { "2000A1|0000000201|I247/1|25", "2000A2|0000000201|I247/1|25", "2000A3|0000000201|I247/2|12.5",
-            "2000A4|0000000203|I247/1|25" }));
-    EXPECT_EQ(rows("SELECT prop_no, bar_code FROM item ORDER BY prop_no"),
-        (QStringList { "2000A1|B201", "2000A3|B203", "2000A4|B204" }));
-
-    p = import(file);
-    EXPECT_EQ(p.errNum, 2) << "each record with copies fails on them and is rolled back";
-    EXPECT_EQ(p.num, 1);
-    EXPECT_EQ(messages->codes(), QStringList { "ICM301" });
-    EXPECT_EQ(rows(callSql), callNumbers);
-    EXPECT_EQ(rows("SELECT prop_no, marc_rec_no, call_no, price FROM indi_acct ORDER BY prop_no"), copyRows);
-    EXPECT_EQ(count("SELECT count(*) FROM item"), 3);
-    EXPECT_EQ(count("SELECT count(*) FROM marc"), 3);
-    const QStringList log = logLines(p);
-    EXPECT_EQ(log.value(0), QStringLiteral("MARC 文件：") + file);
-    EXPECT_EQ(log.count(QStringLiteral("CallNo/Prop/Item 转换 Error!")), 2);
-    EXPECT_EQ(log.count(QString(26, u'-')), 2);
-    // A copy stands twice under its property number and its bar code; the server names either.
-    const QStringList copyRefusals = log.filter(QRegularExpression(
-        QStringLiteral("ORA-00001.*(PK_INDI_ACCT|INDI_BARCODE_IDX)"), QRegularExpression::CaseInsensitiveOption));
-    EXPECT_EQ(copyRefusals.size(), 2) << log.join(u'\n').toStdString();
-    EXPECT_TRUE(log.filter(QStringLiteral("PK_CALL_NO_LST"), Qt::CaseInsensitive).size() >= 3);
 }
 
 TEST_P(ImportLoader, TheRegisterStandsAtLeastAtTheHighestNumberImported)
