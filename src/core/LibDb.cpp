@@ -416,21 +416,36 @@ short CallEach(const QStringList& calls)
     return runEach(calls, LIB_DB_CallProc);
 }
 
-short LIB_DB_Batch(const std::function<short()>& work)
+namespace {
+
+short runBatch(const QString& caller, const std::function<short()>& work, bool commit)
 {
-    if (!haveDatabase(QStringLiteral("LIB_DB_Batch"), ErrKind::Execute))
+    if (!haveDatabase(caller, ErrKind::Execute))
         return -1;
     short status = 0;
-    const bool ok = gOraDatabase->connection().batched([&] {
+    const auto body = [&] {
         status = work();
         return status >= 0;
-    });
-    if (ok)
+    };
+    db::Connection& c = gOraDatabase->connection();
+    if (commit ? c.batchedCommit(body) : c.batched(body))
         return 0;
     // A call that failed at once filled the record itself; the server's answers fail here.
     if (status >= 0)
-        fail(ErrKind::Execute, QStringLiteral("LIB_DB_Batch"));
+        fail(ErrKind::Execute, caller);
     return -1;
+}
+
+} // namespace
+
+short LIB_DB_Batch(const std::function<short()>& work)
+{
+    return runBatch(QStringLiteral("LIB_DB_Batch"), work, false);
+}
+
+short LIB_DB_BatchCommit(const std::function<short()>& work)
+{
+    return runBatch(QStringLiteral("LIB_DB_BatchCommit"), work, true);
 }
 
 QString QuoteSqlText(const QString& value)

@@ -105,6 +105,9 @@ short LIB_DB_ExecuteArgs(const QString& sql, const QVariantList& args);
 // reports success once sent; a failure on the server comes out of LIB_DB_Batch. Any failure undoes
 // everything work did and fills the error record: -1.
 short LIB_DB_Batch(const std::function<short()>& work);
+// LIB_DB_Batch as the last work of the open transaction, which it commits: the shared server gets the
+// commit with the batch. Any failure, the commit's included, rolls the whole transaction back: -1.
+short LIB_DB_BatchCommit(const std::function<short()>& work);
 // Runs the statements (LIB_DB_Execute) or procedure calls (LIB_DB_CallProc) in order, in mode 0, each
 // in gSql while it runs so that a failure is logged with it; stops at the first failure: 0 or -1.
 short ExecuteEach(const QStringList& statements);

@@ -136,6 +136,31 @@ short failed(OwnTransaction& transaction)
     return -1;
 }
 
+// Outside a transaction the register is advanced by one statement that commits by itself: the row's
+// lock still hands every number out once, and the shared server answers in one round trip. number
+// stays empty inside a transaction or when the register does not hold its one row (the register
+// procedure then says what is wrong); false when the statement failed, which is reported.
+bool numberAlone(short kind, QString& number)
+{
+    db::Connection& c = gOraDatabase->connection();
+    if (c.inTransaction())
+        return true;
+    const QString sql = QStringLiteral("UPDATE %1 SET marc_number = marc_number + ? "
+                                       "WHERE (SELECT count(*) FROM %1) = 1 RETURNING marc_number")
+                            .arg(GetMarcFamily(kind).numberTable);
+    db::RowSet rs;
+    if (!c.query(sql, rs, { 1 })) {
+        gSql = sql;
+        FillErrorRecord(
+            ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("GetNewMarcNo"));
+        ReportMarcError();
+        return false;
+    }
+    if (rs.rows.size() == 1 && !rs.rows[0].value(0).isNull())
+        number = QString::number(rs.rows[0][0].toLongLong());
+    return true;
+}
+
 } // namespace
 
 QStringList SplitStoredText(QStringView text)
@@ -173,8 +198,9 @@ short SaveMarc(MarcRecord& record, short mode)
     const SaveStamp stamp { GetSysInfo(4).toString(), GetSysInfo(1).toString() };
     if (stamp.date.isEmpty())
         return -1; // the date could not be read: reported; the transaction rolls back
-    // Header, data rows, index rows and summary go to the server as one batch, answered together.
-    gResult = LIB_DB_Batch([&]() -> short {
+    // Header, data rows, index rows and summary go to the server as one batch, answered together;
+    // when the save owns the transaction, its commit goes with them.
+    const auto work = [&]() -> short {
         if (update && callProc(family.deleteBeforeUpdate, { record.recno }) < 0)
             return -1;
         if (callProc(update ? family.headerUpdate : family.headerInsert, headerArguments(record, stamp)) < 0)
@@ -184,7 +210,8 @@ short SaveMarc(MarcRecord& record, short mode)
         if (InsertMarcIndex(record) < 0)
             return -1;
         return WriteMarcSummary(record);
-    });
+    };
+    gResult = mode == 0 ? LIB_DB_BatchCommit(work) : LIB_DB_Batch(work);
     if (gResult < 0)
         return failed(transaction);
     if (transaction.commit() < 0) {
@@ -203,6 +230,11 @@ QString GetNewMarcNo(short kind)
         ReportMarcError();
         return QString();
     }
+    QString number;
+    if (!numberAlone(kind, number))
+        return QString(); // the statement failed: reported
+    if (!number.isEmpty())
+        return number;
     OwnTransaction transaction(true);
     gSql = QStringLiteral("Begin ") + GetMarcFamily(kind).numberRegister + QStringLiteral("(:MARCNO); end;");
     OraParameters& params = gOraDatabase->Parameters();

@@ -90,6 +90,76 @@ TEST_P(LibDbTest, CallProcBuildsTheBlock)
     EXPECT_TRUE(gErrDesc.contains(QLatin1String("PLS-00306")));
 }
 
+TEST_P(LibDbTest, CallProcArgsBindsTheValuesAndReportsAFailure)
+{
+    const QString name = QStringLiteral("XT_circ_type_code");
+    ASSERT_EQ(LIB_DB_CallProcArgs(
+                  name, { QStringLiteral("Q1"), QStringLiteral("O'Brien's; --"), QString(), QStringLiteral("'") }),
+        0)
+        << gErrDesc.toStdString();
+    ResultShape rs;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT circ_type_name, remark IS NULL, code_use_flag FROM circ_type_code "
+                                           "WHERE circ_type_code = 'Q1'"),
+                  rs),
+        0);
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.text(0, 0), QStringLiteral("O'Brien's; --"));
+    EXPECT_EQ(rs.number(1, 0), 1); // the empty text went as NULL
+    EXPECT_EQ(rs.text(2, 0), QStringLiteral("'"));
+
+    // An empty key is NULL to the procedure, which refuses it; the call's text is left for the log.
+    ClearErrorRecord();
+    EXPECT_EQ(LIB_DB_CallProcArgs(name, { QString(), QStringLiteral("x"), QString(), QString() }), -1);
+    EXPECT_EQ(gErrKind, ErrKind::Execute);
+    EXPECT_EQ(gOraCode, 1400);
+    EXPECT_TRUE(gSql.contains(name)) << gSql.toStdString();
+}
+
+TEST_P(LibDbTest, ABatchThatEndsTheTransactionCommitsItOrRollsItAllBack)
+{
+    LIB_DB_BeginTrans();
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_t VALUES ('before')")), 0);
+    EXPECT_EQ(LIB_DB_BatchCommit([] {
+        return LIB_DB_ExecuteArgs(QStringLiteral("INSERT INTO lib_t VALUES (?)"), { QStringLiteral("in") });
+    }),
+        0)
+        << gErrDesc.toStdString();
+    EXPECT_FALSE(gOraDatabase->connection().inTransaction());
+    EXPECT_EQ(values(), QStringList({ QStringLiteral("before"), QStringLiteral("in") }));
+
+    // The server's failure in the batch (a key stored twice) undoes the work before it as well.
+    LIB_DB_BeginTrans();
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_t VALUES ('gone')")), 0);
+    ClearErrorRecord();
+    EXPECT_EQ(LIB_DB_BatchCommit([] {
+        const QString insert = QStringLiteral("INSERT INTO lib_t VALUES (?)");
+        return short(LIB_DB_ExecuteArgs(insert, { QStringLiteral("new") }) < 0
+                    || LIB_DB_ExecuteArgs(insert, { QStringLiteral("in") }) < 0
+                ? -1
+                : 0);
+    }),
+        -1);
+    EXPECT_EQ(gErrKind, ErrKind::Execute);
+    EXPECT_EQ(gOraCode, 1);
+    EXPECT_FALSE(gOraDatabase->connection().inTransaction());
+    EXPECT_EQ(values(), QStringList({ QStringLiteral("before"), QStringLiteral("in") }));
+
+    // A failure of the commit itself (a deferred check) is reported and rolls everything back.
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE lib_child (a VARCHAR(20), CONSTRAINT FK_CHILD_REFERENCE_LIB "
+                                            "FOREIGN KEY (a) REFERENCES lib_t (a) DEFERRABLE INITIALLY DEFERRED)")),
+        0);
+    LIB_DB_BeginTrans();
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_t VALUES ('kept?')")), 0);
+    ClearErrorRecord();
+    EXPECT_EQ(LIB_DB_BatchCommit([] {
+        return LIB_DB_ExecuteArgs(QStringLiteral("INSERT INTO lib_child VALUES (?)"), { QStringLiteral("orphan") });
+    }),
+        -1);
+    EXPECT_EQ(gErrKind, ErrKind::Execute);
+    EXPECT_FALSE(gOraDatabase->connection().inTransaction());
+    EXPECT_EQ(values(), QStringList({ QStringLiteral("before"), QStringLiteral("in") }));
+}
+
 TEST_P(LibDbTest, TransactionsRollBackAndAFailedCommitIsReported)
 {
     LIB_DB_BeginTrans();

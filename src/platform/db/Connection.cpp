@@ -143,6 +143,40 @@ bool Connection::batched(const std::function<bool()>& work)
     });
 }
 
+bool Connection::batchedCommit(const std::function<bool()>& work)
+{
+    if (!m_inTransaction || m_savepointDepth > 0 || m_batching || isBroken())
+        return batched(work) && commit();
+    // No savepoint: a failure undoes the whole transaction anyway.
+    m_batching = true;
+    startBatch();
+    const bool done = work();
+    QString err = done ? QString() : lastError();
+    bool ok = false;
+    if (done) {
+        ok = finishBatchAndCommit();
+        if (!ok)
+            err = lastError();
+    } else if (!finishBatch()) {
+        // The server's failure came first: work saw its statements succeed.
+        err = lastError();
+    }
+    m_batching = false;
+    if (!ok) {
+        if (!isBroken())
+            execControl(QStringLiteral("ROLLBACK"));
+        setError(err);
+    }
+    m_inTransaction = false;
+    m_savepointDepth = 0;
+    return ok;
+}
+
+bool Connection::finishBatchAndCommit()
+{
+    return finishBatch() && execControl(QStringLiteral("COMMIT"));
+}
+
 bool Connection::acceptsText(const QString& sql, const QVariantList& params, bool binaryKept)
 {
     constexpr QChar nul(u'\0');

@@ -85,6 +85,11 @@ public:
     // succeed until the answers come. Statements that read answers (queries, counts of rows)
     // still wait for theirs.
     bool batched(const std::function<bool()>& work);
+    // Runs work as batched() does, as the last thing of the open transaction, and commits the
+    // transaction with it: the shared server gets the commit in the same pipeline as the batch. A
+    // failure anywhere, the commit's included, rolls the whole transaction back and leaves its error.
+    // Inside a unit, or with no transaction open, it is batched() followed by commit().
+    bool batchedCommit(const std::function<bool()>& work);
 
     const QString& lastError() const { return m_error; }
     void clearError() { m_error.clear(); }
@@ -110,6 +115,8 @@ protected:
     // reports whether every one of them succeeded.
     virtual void startBatch() { }
     virtual bool finishBatch() { return true; }
+    // finishBatch() and then the commit of the transaction; false, with the error set, when either failed.
+    virtual bool finishBatchAndCommit();
     static void runOpenHooks(Connection& c);
 
     bool m_inTransaction = false;

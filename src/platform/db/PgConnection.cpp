@@ -413,6 +413,20 @@ bool PgConnection::finishBatch()
     return ok;
 }
 
+bool PgConnection::finishBatchAndCommit()
+{
+    // Nothing in flight, or already failed: the batch's answers first, then the commit on its own.
+    if (!m_pipelineOpen || m_batchFailed || m_lost)
+        return Connection::finishBatchAndCommit();
+    if (!sendStatement(QStringLiteral("COMMIT"), {}, QByteArray(), false, &m_pipelineSteps))
+        sendFailed();
+    else
+        m_commitInPipeline = true;
+    const bool ok = finishBatch();
+    m_commitInPipeline = false;
+    return ok;
+}
+
 // Sends the statement into the batch's pipeline, with the transaction control held back before it.
 bool PgConnection::queue(const QString& sql, const QVariantList& params)
 {
@@ -453,11 +467,17 @@ bool PgConnection::drain()
         return sendFailed();
     int passed = 0;
     pg_result* res = readPipeline(steps, &passed);
-    const bool ok = res && !isFailure(res);
+    bool ok = res && !isFailure(res);
     if (!ok) {
         check(res, QString());
         if (lastError().isEmpty())
             setError(oraText(3113, QStringLiteral("end-of-file on communication channel")));
+        m_batchFailed = true;
+        m_batchError = lastError();
+    } else if (m_commitInPipeline && qstrcmp(PQcmdStatus(res), "COMMIT") != 0) {
+        // COMMIT of a transaction the server had already given up ends it as a rollback, without an error.
+        ok = false;
+        setError(oraText(2091, QStringLiteral("transaction rolled back")));
         m_batchFailed = true;
         m_batchError = lastError();
     }

@@ -19,7 +19,8 @@ namespace db {
 //
 // Inside batched(), statements that need no answer but success are sent without waiting, all in one
 // pipeline, and answered together when the batch ends or something needs an answer first (or every
-// few hundred statements, so that neither side's buffers fill up).
+// few hundred statements, so that neither side's buffers fill up). A batch that ends its transaction
+// (batchedCommit) sends the COMMIT in the same pipeline: the server skips it after any failure.
 class PgConnection : public Connection
 {
 public:
@@ -42,6 +43,7 @@ protected:
     bool execControl(const QString& sql) override;
     void startBatch() override;
     bool finishBatch() override;
+    bool finishBatchAndCommit() override;
 
 private:
     explicit PgConnection(pg_conn* conn);
@@ -72,6 +74,7 @@ private:
     QString m_batchError;
     QStringList m_deferred; // transaction control not yet sent, in order
     bool m_lost = false;
+    bool m_commitInPipeline = false; // the open pipeline ends with the transaction's COMMIT
 };
 
 // "?" placeholders outside literals become "$1", "$2" ...
