@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
+#include "infocentre/XmlFile.h"
 #include "platform/components/Components.h"
 
 #include <QDir>
@@ -159,9 +160,11 @@ short cAddin::Initialize(const QString& strFileName, bool bLoad)
     QFile file(strFileName);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray bytes = file.readAll();
+    // A file declared GBK is read as the information centre reads its files; the bytes are those the
+    // parser got, so that the attributes' order below comes from the same text.
+    const QByteArray bytes = XmlParserBytes(file.readAll());
     QDomDocument document;
-    if (!document.setContent(bytes, true))
+    if (!ReadXmlBytes(bytes, document))
         return -1;
     const QDomElement root = document.documentElement();
     if (root.isNull())
