@@ -15,17 +15,12 @@
 
 namespace {
 
-QString localName(const QDomNode& node)
-{
-    return node.localName().isEmpty() ? node.nodeName() : node.localName();
-}
-
 // The child elements of parent with that local name, in any letter case.
 QList<QDomElement> childElements(const QDomElement& parent, const QString& name)
 {
     QList<QDomElement> found;
     for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling())
-        if (node.isElement() && localName(node).compare(name, Qt::CaseInsensitive) == 0)
+        if (node.isElement() && XmlLocalName(node).compare(name, Qt::CaseInsensitive) == 0)
             found.append(node.toElement());
     return found;
 }
@@ -64,7 +59,7 @@ AttributeTable domAttributes(const QDomElement& element)
     AttributeTable table;
     const QDomNamedNodeMap map = element.attributes();
     for (int i = 0; i < map.count(); ++i)
-        table.append({ localName(map.item(i)), map.item(i).nodeValue() });
+        table.append({ XmlLocalName(map.item(i)), map.item(i).nodeValue() });
     return table;
 }
 
@@ -209,7 +204,7 @@ short cAddin::Initialize(const QString& strFileName, bool bLoad)
         for (QDomElement element = extensionElement.firstChildElement(); !element.isNull();
              element = element.nextSiblingElement()) {
             auto item = std::make_shared<cExtenItem>();
-            item->setItemKey(localName(element));
+            item->setItemKey(XmlLocalName(element));
             const qsizetype position = elements.indexOf(element);
             item->SetAttributeValue(
                 position >= 0 && position < ordered.size() ? ordered[position] : domAttributes(element));
