@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
+#include "infocentre/XmlFile.h"
 #include "platform/components/Components.h"
 
 #include <QDir>
@@ -14,17 +15,12 @@
 
 namespace {
 
-QString localName(const QDomNode& node)
-{
-    return node.localName().isEmpty() ? node.nodeName() : node.localName();
-}
-
 // The child elements of parent with that local name, in any letter case.
 QList<QDomElement> childElements(const QDomElement& parent, const QString& name)
 {
     QList<QDomElement> found;
     for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling())
-        if (node.isElement() && localName(node).compare(name, Qt::CaseInsensitive) == 0)
+        if (node.isElement() && XmlLocalName(node).compare(name, Qt::CaseInsensitive) == 0)
             found.append(node.toElement());
     return found;
 }
@@ -63,7 +59,7 @@ AttributeTable domAttributes(const QDomElement& element)
     AttributeTable table;
     const QDomNamedNodeMap map = element.attributes();
     for (int i = 0; i < map.count(); ++i)
-        table.append({ localName(map.item(i)), map.item(i).nodeValue() });
+        table.append({ XmlLocalName(map.item(i)), map.item(i).nodeValue() });
     return table;
 }
 
@@ -159,9 +155,11 @@ short cAddin::Initialize(const QString& strFileName, bool bLoad)
     QFile file(strFileName);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray bytes = file.readAll();
+    // A file declared GBK is read as the information centre reads its files; the bytes are those the
+    // parser got, so that the attributes' order below comes from the same text.
+    const QByteArray bytes = XmlParserBytes(file.readAll());
     QDomDocument document;
-    if (!document.setContent(bytes, true))
+    if (!ReadXmlBytes(bytes, document))
         return -1;
     const QDomElement root = document.documentElement();
     if (root.isNull())
@@ -206,7 +204,7 @@ short cAddin::Initialize(const QString& strFileName, bool bLoad)
         for (QDomElement element = extensionElement.firstChildElement(); !element.isNull();
              element = element.nextSiblingElement()) {
             auto item = std::make_shared<cExtenItem>();
-            item->setItemKey(localName(element));
+            item->setItemKey(XmlLocalName(element));
             const qsizetype position = elements.indexOf(element);
             item->SetAttributeValue(
                 position >= 0 && position < ordered.size() ? ordered[position] : domAttributes(element));

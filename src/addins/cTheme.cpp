@@ -1,5 +1,7 @@
 #include "addins/cTheme.h"
 
+#include "infocentre/XmlFile.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDomDocument>
@@ -19,15 +21,9 @@ struct ThemeReadError
 {
 };
 
-QString localName(const QDomNode& node)
-{
-    const QString name = node.nodeName();
-    return name.mid(name.indexOf(u':') + 1);
-}
-
 bool named(const QDomNode& node, const char* name)
 {
-    return node.isElement() && localName(node).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    return node.isElement() && XmlLocalName(node).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 QString attributeOf(const QDomElement& element, const char* name, const QString& defaultValue = QString())
@@ -35,7 +31,7 @@ QString attributeOf(const QDomElement& element, const char* name, const QString&
     const QDomNamedNodeMap attributes = element.attributes();
     for (int i = 0; i < attributes.count(); ++i) {
         const QDomNode attribute = attributes.item(i);
-        if (localName(attribute).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+        if (XmlLocalName(attribute).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return attribute.nodeValue();
     }
     return defaultValue;
@@ -46,7 +42,8 @@ bool loadDocument(const QString& file, QDomDocument& document)
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    return bool(document.setContent(&in)) && !document.documentElement().isNull();
+    // A file declared GBK is decoded as the information centre decodes its files.
+    return bool(document.setContent(XmlParserBytes(in.readAll()))) && !document.documentElement().isNull();
 }
 
 QList<ThemeParam> readSettings(const QDomElement& group)

@@ -44,6 +44,21 @@ QList<ClassCodeRow> rowsToWrite(const frmNewClsComp& dialog)
     return rows;
 }
 
+// The name and rows of a sub-class from the dialog (mode 0 adds one, 1 changes the one in hand);
+// false when it was cancelled.
+bool askSubClass(QWidget* parent, int mode, QString& name, QList<ClassCodeRow>& rows)
+{
+    frmNewClsComp dialog(parent);
+    dialog.m_intOperMode = mode;
+    dialog.Form_Load();
+    dialog.exec();
+    if (!gDialogOK)
+        return false;
+    name = dialog.txtName->text();
+    rows = rowsToWrite(dialog);
+    return true;
+}
+
 QString whereSubClass(const QString& code)
 {
     return QStringLiteral(" where stat_type_code = ") + QuoteSqlText(kTemplate) + QStringLiteral(" and   sub_stat_code = ")
@@ -181,14 +196,10 @@ void frmNewBook::ShowTemplateHelp()
 // at all.
 void frmNewBook::subNew()
 {
-    frmNewClsComp dialog(this);
-    dialog.m_intOperMode = 0;
-    dialog.Form_Load();
-    dialog.exec();
-    if (!gDialogOK)
+    QString name;
+    QList<ClassCodeRow> rows;
+    if (!askSubClass(this, 0, name, rows))
         return;
-    const QString name = dialog.txtName->text();
-    const QList<ClassCodeRow> rows = rowsToWrite(dialog);
     WriteOrReport([&name, &rows]() -> short {
         ResultShape found;
         gSql = QStringLiteral(" select sub_stat_code from stat_type_detl ") + QStringLiteral(" where stat_type_code = ")
@@ -246,14 +257,10 @@ void frmNewBook::ModifyTemplateSub()
             gTemplateColumns.append({ spdTemplate->columnCaption(col), spdTemplate->text(row, col), currentName });
     if (gTemplateColumns.isEmpty())
         gTemplateColumns.append({ QString(), QString(), currentName }); // the name alone
-    frmNewClsComp dialog(this);
-    dialog.m_intOperMode = 1;
-    dialog.Form_Load();
-    dialog.exec();
-    if (!gDialogOK)
+    QString name;
+    QList<ClassCodeRow> rows;
+    if (!askSubClass(this, 1, name, rows))
         return;
-    const QString name = dialog.txtName->text();
-    const QList<ClassCodeRow> rows = rowsToWrite(dialog);
     QStringList schemesInUse;
     for (int i = 0; i < gClassSchemes.recordCount(); ++i)
         schemesInUse << QuoteSqlText(gClassSchemes.text(0, i));

@@ -30,15 +30,19 @@ QString XmlDeclaredEncoding(const QByteArray& bytes)
     return m.hasMatch() ? m.captured(1).trimmed().toLower() : QString();
 }
 
+QByteArray XmlParserBytes(const QByteArray& bytes)
+{
+    if (!isGbkName(XmlDeclaredEncoding(bytes)))
+        return bytes;
+    QString text = gbk::decode(bytes);
+    const QRegularExpressionMatch m = declarationPattern().match(text);
+    text.replace(m.capturedStart(1), m.capturedLength(1), QStringLiteral("UTF-8"));
+    return text.toUtf8();
+}
+
 bool ReadXmlBytes(const QByteArray& bytes, QDomDocument& doc, QString* error)
 {
-    QByteArray content = bytes;
-    if (isGbkName(XmlDeclaredEncoding(bytes))) {
-        QString text = gbk::decode(bytes);
-        const QRegularExpressionMatch m = declarationPattern().match(text);
-        text.replace(m.capturedStart(1), m.capturedLength(1), QStringLiteral("UTF-8"));
-        content = text.toUtf8();
-    }
+    const QByteArray content = XmlParserBytes(bytes);
     QString message;
     int line = 0;
     int column = 0;

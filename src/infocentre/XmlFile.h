@@ -12,6 +12,9 @@ class QDomNode;
 // *error saying which file and where it broke, when the file cannot be read or is not well-formed.
 bool ReadXmlFile(const QString& path, QDomDocument& doc, QString* error = nullptr);
 bool ReadXmlBytes(const QByteArray& bytes, QDomDocument& doc, QString* error = nullptr);
+// The bytes as the parser gets them: a GBK file decoded and declared UTF-8, any other as it stands.
+// For a second reader over the same file (a stream reader that keeps the order of attributes).
+QByteArray XmlParserBytes(const QByteArray& bytes);
 
 // The encoding named in the document's declaration, lower case; empty when it names none.
 QString XmlDeclaredEncoding(const QByteArray& bytes);

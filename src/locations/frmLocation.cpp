@@ -41,30 +41,15 @@ void setButton(const char* key, bool on)
     ModuleWindow::SetButtonEnabled(QString::fromLatin1(key), on);
 }
 
-// Ends a failed write: the transaction is undone and the failure reported.
-void failWrite()
-{
-    RestoreDefaultCursor();
-    LIB_DB_Rollback();
-    ShowDbError();
-}
-
 // Runs one statement, or one procedure call, in a transaction of its own; a failure is undone and
 // reported. Returns whether it was committed.
 bool writeAlone(const QString& sql, bool isCall)
 {
-    SetWaitCursor();
-    LIB_DB_BeginTrans();
-    gSql = sql;
-    gResult = isCall ? LIB_DB_CallProc(gSql, 0) : LIB_DB_Execute(gSql, 0);
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        failWrite();
-        return false;
-    }
-    RestoreDefaultCursor();
-    return true;
+    BusyPointer busy;
+    return WriteOrReport([&] {
+        gSql = sql;
+        return isCall ? LIB_DB_CallProc(gSql, 0) : LIB_DB_Execute(gSql, 0);
+    }) == 0;
 }
 
 // The main window's pop-up menus of the tree; nullptr without a main window.
@@ -381,48 +366,39 @@ bool frmLocation::duplicateRefused(const QString& code, const QString& name)
 // The writes of a save in one transaction; false (reported) when any failed.
 bool frmLocation::writeLocation(const QString& code)
 {
-    LIB_DB_BeginTrans();
-    if (!m_strLocation.isEmpty() && m_strLocation != code) {
-        gSql = QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(m_strLocation);
-        if (LIB_DB_CallProc(gSql, 0) < 0) {
-            failWrite();
-            return false;
+    return WriteOrReport([&]() -> short {
+        if (!m_strLocation.isEmpty() && m_strLocation != code) {
+            gSql = QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(m_strLocation);
+            if (LIB_DB_CallProc(gSql, 0) < 0)
+                return -1;
         }
-    }
-    ResultShape campus;
-    gSql = QStringLiteral(" SELECT campus_name FROM campus WHERE campus_code='00' ");
-    if (LIB_DB_Select(gSql, campus) < 0) {
-        failWrite();
-        return false;
-    }
-    LocationSaveArgs args;
-    args.boxes = fraList->texts();
-    args.mode = m_intMode;
-    args.campusName = campus.recordCount() > 0 ? campus.text(0, 0) : QStringLiteral("总馆");
-    args.operatorId = GetSysInfo(4).toString();
-    const QString storedName = trvLoca->selectedNode() ? trvLoca->selectedNode()->text(0) : QString();
-    for (int box = 9; box <= 11; ++box)
-        args.listCodes.append(LocationNamesToCodes(
-            gLocationDetails, args.boxes[box].trimmed(), m_intMode, args.boxes[0], args.boxes[1], storedName));
-    gSql = LocationSaveCall(args);
-    short status = LIB_DB_CallProc(gSql, 0);
-    if (status >= 0 && m_intMode == 0) {
-        gSql = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" group_id=")
-            + QuoteSqlText(LocationTree::code(trvLoca->selectedNode())) + QStringLiteral(" WHERE location=")
-            + QuoteSqlText(code);
-        status = LIB_DB_Execute(gSql, 0);
-        if (status >= 0) {
-            gSql = GrantLocationToOperatorsSql(code);
+        ResultShape campus;
+        gSql = QStringLiteral(" SELECT campus_name FROM campus WHERE campus_code='00' ");
+        if (LIB_DB_Select(gSql, campus) < 0)
+            return -1;
+        LocationSaveArgs args;
+        args.boxes = fraList->texts();
+        args.mode = m_intMode;
+        args.campusName = campus.recordCount() > 0 ? campus.text(0, 0) : QStringLiteral("总馆");
+        args.operatorId = GetSysInfo(4).toString();
+        const QString storedName = trvLoca->selectedNode() ? trvLoca->selectedNode()->text(0) : QString();
+        for (int box = 9; box <= 11; ++box)
+            args.listCodes.append(LocationNamesToCodes(
+                gLocationDetails, args.boxes[box].trimmed(), m_intMode, args.boxes[0], args.boxes[1], storedName));
+        gSql = LocationSaveCall(args);
+        short status = LIB_DB_CallProc(gSql, 0);
+        if (status >= 0 && m_intMode == 0) {
+            gSql = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" group_id=")
+                + QuoteSqlText(LocationTree::code(trvLoca->selectedNode())) + QStringLiteral(" WHERE location=")
+                + QuoteSqlText(code);
             status = LIB_DB_Execute(gSql, 0);
+            if (status >= 0) {
+                gSql = GrantLocationToOperatorsSql(code);
+                status = LIB_DB_Execute(gSql, 0);
+            }
         }
-    }
-    if (status >= 0)
-        status = LIB_DB_CommitTrans();
-    if (status < 0) {
-        failWrite();
-        return false;
-    }
-    return true;
+        return status;
+    }) == 0;
 }
 
 // After a committed save the edit ends and the tree follows, even when the caches could not be read

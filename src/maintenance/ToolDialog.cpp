@@ -1,8 +1,10 @@
 #include "maintenance/ToolDialog.h"
 
 #include "core/WindowHelpers.h"
+#include "marctools/MarcJobRun.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -46,4 +48,16 @@ void ToolDialog::showEvent(QShowEvent* event)
 void ToolDialog::cmdExit_Click()
 {
     CloseWindow(this);
+}
+
+JobRows CountedJobRows(MarcJobRun* run, QLabel* remaining)
+{
+    JobRows rows;
+    rows.started = [run, remaining](int total) {
+        remaining->setText(QString::number(total));
+        run->startRecords(
+            total, [remaining](int done, int all, const QString&) { remaining->setText(QString::number(all - done)); });
+    };
+    rows.row = [run](const QString& key, const std::function<short()>& work) { return run->runRecord(key, work); };
+    return rows;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "maintenance/JobRows.h"
+
 #include <QDialog>
 #include <QList>
 
+class MarcJobRun;
+class QLabel;
 class QLayout;
 class QPushButton;
 
@@ -31,3 +35,7 @@ protected:
 
     short m_centreAtTop = 0; // CenterForm's second argument
 };
+
+// The rows of a repair job walked by a tool's run: the label shows the total once the job has
+// selected its rows, then counts down the rows still to do.
+JobRows CountedJobRows(MarcJobRun* run, QLabel* remaining);

@@ -166,14 +166,7 @@ void frmRebuiltCallNo::cmdStart_Click()
     options.scheme = GetSysPara(13).toString();
 
     m_run->begin();
-    JobRows rows;
-    rows.started = [this](int total) {
-        lblNum->setText(QString::number(total));
-        m_run->startRecords(total, [this](int done, int all, const QString&) {
-            lblNum->setText(QString::number(all - done));
-        });
-    };
-    rows.row = [this](const QString& key, const std::function<short()>& work) { return m_run->runRecord(key, work); };
+    const JobRows rows = CountedJobRows(m_run, lblNum);
     if (RebuildCallNos(options, rows) < 0) {
         // The selection failed (reported): the window can only be closed.
         m_run->abandon();

@@ -59,14 +59,7 @@ void frmSomeTool::cmdStart_Click()
 void frmSomeTool::runJob(int job)
 {
     m_run->begin();
-    JobRows rows;
-    rows.started = [this](int total) {
-        lblNum->setText(QString::number(total));
-        m_run->startRecords(total, [this](int done, int all, const QString&) {
-            lblNum->setText(QString::number(all - done));
-        });
-    };
-    rows.row = [this](const QString& key, const std::function<short()>& work) { return m_run->runRecord(key, work); };
+    const JobRows rows = CountedJobRows(m_run, lblNum);
 
     short status = 0;
     PropNoConversion conversion;

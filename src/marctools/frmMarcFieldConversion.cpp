@@ -34,13 +34,7 @@ void setSubfieldBox(QLineEdit* box, bool enabled)
 } // namespace
 
 frmMarcFieldConversion::frmMarcFieldConversion(QWidget* parent)
-    : QDialog(parent, kMarcToolWindowFlags)
-    , filter(new MarcRecordFilter(this, QStringLiteral("语种")))
-    , txtBeginMarcNo(filter->txtBeginMarcNo)
-    , txtEndMarcNo(filter->txtEndMarcNo)
-    , optMarcType(filter->optMarcType)
-    , cboDocType(filter->cboDocType)
-    , cboLangCode(filter->cboLangCode)
+    : MarcFilterWindow(parent, QStringLiteral("语种"))
     , chkConAll(new QCheckBox(QStringLiteral("转换整个字段"), this))
     , txtSrcField(MakeTextBox(QStringLiteral("txtSrcField"), 3, this))
     , txtSrcSubField(MakeTextBox(QStringLiteral("txtSrcSubField"), 0, this))
@@ -48,8 +42,6 @@ frmMarcFieldConversion::frmMarcFieldConversion(QWidget* parent)
     , txtDestSubField(MakeTextBox(QStringLiteral("txtDestSubField"), 0, this))
     , cmdOK(MakeButton(QStringLiteral("cmdOK"), QStringLiteral("开始(&S)"), this))
     , cmdCancel(MakeButton(QStringLiteral("cmdCancel"), QStringLiteral("退出(&E)"), this))
-    , lblTotal(MakeLabel(QStringLiteral("lblTotal"), QStringLiteral("0"), this))
-    , lblCount(MakeLabel(QStringLiteral("lblCount"), QStringLiteral("0"), this))
 {
     setObjectName(QStringLiteral("frmMarcFieldConversion"));
     setWindowTitle(QStringLiteral("MARC字段转换"));
@@ -76,19 +68,12 @@ frmMarcFieldConversion::frmMarcFieldConversion(QWidget* parent)
     helpText->setMaximumWidth(420);
     (new QVBoxLayout(help))->addWidget(helpText);
 
-    auto* counters = new QHBoxLayout;
-    counters->addWidget(new QLabel(QStringLiteral("总计："), this));
-    counters->addWidget(lblTotal);
-    counters->addWidget(new QLabel(QStringLiteral("剩余："), this));
-    counters->addWidget(lblCount);
-    counters->addStretch(1);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(filter->fraNumbers);
     layout->addWidget(filter->fraFilters);
     layout->addWidget(method);
     layout->addWidget(help);
-    layout->addLayout(counters);
+    layout->addLayout(makeCounterRow());
     layout->addLayout(MakeButtonRow({ cmdOK, cmdCancel }));
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(chkConAll, &QCheckBox::clicked, this, &frmMarcFieldConversion::chkConAll_Click);
@@ -99,12 +84,6 @@ frmMarcFieldConversion::frmMarcFieldConversion(QWidget* parent)
 }
 
 frmMarcFieldConversion::~frmMarcFieldConversion() = default;
-
-void frmMarcFieldConversion::showEvent(QShowEvent* event)
-{
-    CenterForm(this);
-    QDialog::showEvent(event);
-}
 
 void frmMarcFieldConversion::Form_Load()
 {
@@ -118,11 +97,6 @@ void frmMarcFieldConversion::chkConAll_Click()
     const bool bySubfield = !chkConAll->isChecked();
     setSubfieldBox(txtSrcSubField, bySubfield);
     setSubfieldBox(txtDestSubField, bySubfield);
-}
-
-void frmMarcFieldConversion::cmdCancel_Click()
-{
-    close();
 }
 
 FieldConversion frmMarcFieldConversion::conversion() const

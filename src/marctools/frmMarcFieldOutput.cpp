@@ -23,18 +23,10 @@
 #include <QVBoxLayout>
 
 frmMarcFieldOutput::frmMarcFieldOutput(QWidget* parent)
-    : QDialog(parent, kMarcToolWindowFlags)
-    , filter(new MarcRecordFilter(this, QStringLiteral("语种：")))
-    , txtBeginMarcNo(filter->txtBeginMarcNo)
-    , txtEndMarcNo(filter->txtEndMarcNo)
-    , optMarcType(filter->optMarcType)
-    , cboDocType(filter->cboDocType)
-    , cboLangCode(filter->cboLangCode)
+    : MarcFilterWindow(parent, QStringLiteral("语种："))
     , txtField(MakeTextBox(QStringLiteral("txtField"), 0, this))
     , cmdOK(MakeButton(QStringLiteral("cmdOK"), QStringLiteral("开始(&S)"), this))
     , cmdCancel(MakeButton(QStringLiteral("cmdCancel"), QStringLiteral("退出(&E)"), this))
-    , lblTotal(MakeLabel(QStringLiteral("lblTotal"), QStringLiteral("0"), this))
-    , lblCount(MakeLabel(QStringLiteral("lblCount"), QStringLiteral("0"), this))
 {
     setObjectName(QStringLiteral("frmMarcFieldOutput"));
     setWindowTitle(QStringLiteral("MARC子字段导出"));
@@ -51,18 +43,11 @@ frmMarcFieldOutput::frmMarcFieldOutput(QWidget* parent)
     help->setPalette(blue);
     fieldBox->addWidget(help);
 
-    auto* counters = new QHBoxLayout;
-    counters->addWidget(new QLabel(QStringLiteral("总计："), this));
-    counters->addWidget(lblTotal);
-    counters->addWidget(new QLabel(QStringLiteral("剩余："), this));
-    counters->addWidget(lblCount);
-    counters->addStretch(1);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(filter->fraNumbers);
     layout->addWidget(filter->fraFilters);
     layout->addWidget(fields);
-    layout->addLayout(counters);
+    layout->addLayout(makeCounterRow());
     layout->addLayout(MakeButtonRow({ cmdOK, cmdCancel }));
     setFixedWidth(4170 / 15);
     connect(cmdOK, &QPushButton::clicked, this, &frmMarcFieldOutput::cmdOK_Click);
@@ -74,20 +59,9 @@ frmMarcFieldOutput::frmMarcFieldOutput(QWidget* parent)
 
 frmMarcFieldOutput::~frmMarcFieldOutput() = default;
 
-void frmMarcFieldOutput::showEvent(QShowEvent* event)
-{
-    CenterForm(this);
-    QDialog::showEvent(event);
-}
-
 void frmMarcFieldOutput::Form_Load()
 {
     filter->load();
-}
-
-void frmMarcFieldOutput::cmdCancel_Click()
-{
-    close();
 }
 
 void frmMarcFieldOutput::cmdOK_Click()

@@ -2,6 +2,7 @@
 
 #include "addins/AddinObjects.h"
 #include "platform/components/Components.h"
+#include "platform/text/Gbk.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -45,6 +46,24 @@ TEST_F(AddinFileTest, FilesThatAreNoXmlFailQuietly)
     cAddin addin;
     EXPECT_EQ(addin.Initialize(addinsFolder() + QStringLiteral("/bad/addin.xml"), true), -1);
     EXPECT_EQ(addin.Initialize(addinsFolder() + QStringLiteral("/none/addin.xml"), true), -1);
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(AddinFileTest, AFileDeclaredGb2312IsReadAsGbk)
+{
+    program.writeFile(QStringLiteral("addins/gbk/addin.xml"),
+        gbk::encode(QStringLiteral(R"(<?xml version="1.0" encoding="GB2312"?>
+            <addin id="gbk" name="喆镕工具" description="说明"><Extension path="%frmMain%">
+            <MenuItem id="first" label="第一" ID="second"/></Extension></addin>)")));
+    cAddin addin;
+    ASSERT_EQ(addin.Initialize(addinsFolder() + QStringLiteral("/gbk/addin.xml"), true), 0);
+    EXPECT_EQ(addin.Name, QStringLiteral("喆镕工具")); // beyond GB2312, as such files hold
+    EXPECT_EQ(addin.Description, QStringLiteral("说明"));
+    ASSERT_EQ(addin.Extensions().size(), 1);
+    const auto& items = addin.Extensions().first()->Items();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->GetAttributeValue(QStringLiteral("label")), QStringLiteral("第一"));
+    EXPECT_EQ(items[0]->GetAttributeValue(QStringLiteral("Id")), QStringLiteral("first")) << "the file's order";
     EXPECT_EQ(messages.count(), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "addins/cTheme.h"
 #include "addins/cThemesCollection.h"
+#include "platform/text/Gbk.h"
 #include "support/TestProgramFolder.h"
 
 #include <QApplication>
@@ -89,6 +90,15 @@ TEST_F(ThemeTest, TheHeaderIsReadWithAttributesInAnyCaseAndPicturesFromInsideThe
     EXPECT_FALSE(theme.DemoIcon.isNull());
     EXPECT_TRUE(theme.DemoPic.isNull());
     EXPECT_FALSE(cTheme().Initialize(program.filePath(QStringLiteral("themes/none/theme.xml"))));
+}
+
+TEST_F(ThemeTest, AFileDeclaredGb2312IsReadAsGbk)
+{
+    program.writeFile(QStringLiteral("themes/t/theme.xml"),
+        gbk::encode(QStringLiteral(R"(<?xml version="1.0" encoding="GB2312"?><theme id="blue" name="喆镕蓝"/>)")));
+    cTheme theme;
+    ASSERT_TRUE(theme.Initialize(program.filePath(QStringLiteral("themes/t/theme.xml"))));
+    EXPECT_EQ(theme.Name, QStringLiteral("喆镕蓝")); // beyond GB2312, as such files hold
 }
 
 TEST_F(ThemeTest, TheSettingsListIsReadAfreshWithIndexesGroupsAndValues)

@@ -336,12 +336,7 @@ TEST_P(NewBookTemplateTest, TheDialogsRowDeleteMovesTheRowsUp)
     dialog.cmdNew->click();
     for (int row = 1; row <= 3; ++row)
         grid.setText(row, 2, QStringLiteral("C%1").arg(row));
-    const auto codesShown = [&grid] {
-        QStringList shown;
-        for (int row = 1; row <= grid.maxRows(); ++row)
-            shown << grid.text(row, 2);
-        return shown;
-    };
+    const auto codesShown = [&grid] { return GridColumnTexts(grid, 2); };
     ClickRowHeader(grid, 2);
     dialog.cmdDelete->click();
     EXPECT_EQ(codesShown(), (QStringList { "C1", "C3" }));

@@ -43,13 +43,7 @@ protected:
         return press;
     }
 
-    static QStringList codesAndNames(const frmPress& press)
-    {
-        QStringList rows;
-        for (int row = 1; row <= press.spdPress->maxRows(); ++row)
-            rows << press.spdPress->text(row, 1) + QLatin1Char('|') + press.spdPress->text(row, 2);
-        return rows;
-    }
+    static QStringList codesAndNames(const frmPress& press) { return GridRowTexts(*press.spdPress, { 1, 2 }); }
 
     // Types into the dialog's fields: text box index to text.
     static void fill(frmPressEdit& dialog, const QMap<int, QString>& texts, int country = -1)

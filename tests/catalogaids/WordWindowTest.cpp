@@ -46,13 +46,7 @@ protected:
         QTest::keyClick(box, Qt::Key_Return);
     }
 
-    static QStringList phrases(const frmWord& word)
-    {
-        QStringList rows;
-        for (int row = 1; row <= word.spdWord->maxRows(); ++row)
-            rows << word.spdWord->text(row, 2);
-        return rows;
-    }
+    static QStringList phrases(const frmWord& word) { return GridColumnTexts(*word.spdWord, 2); }
 };
 
 } // namespace

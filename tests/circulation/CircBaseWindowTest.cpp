@@ -67,13 +67,7 @@ protected:
                                      "ORDER BY circ_type_code")
                           .arg(clsId));
     }
-    QStringList classTexts()
-    {
-        QStringList texts;
-        for (int row = 1; row <= ranges().maxRows(); ++row)
-            texts << ranges().text(row, kClassColumn);
-        return texts;
-    }
+    QStringList classTexts() { return GridColumnTexts(ranges(), kClassColumn); }
 
     frmCircBase* window = nullptr;
 };

@@ -46,13 +46,7 @@ protected:
         return list;
     }
 
-    static QStringList codes(const frmReaderType& list)
-    {
-        QStringList rows;
-        for (int row = 1; row <= list.spdReaderType->maxRows(); ++row)
-            rows << list.spdReaderType->text(row, 1);
-        return rows;
-    }
+    static QStringList codes(const frmReaderType& list) { return GridColumnTexts(*list.spdReaderType, 1); }
 
     static void type(LibText* box, const QString& text)
     {

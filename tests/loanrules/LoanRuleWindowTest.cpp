@@ -86,13 +86,7 @@ protected:
         return window;
     }
 
-    static QStringList gridCodes(const frmRuleEdit& window)
-    {
-        QStringList list;
-        for (int row = 1; row <= window.spdRuleEdit->maxRows(); ++row)
-            list << window.spdRuleEdit->text(row, 1);
-        return list;
-    }
+    static QStringList gridCodes(const frmRuleEdit& window) { return GridColumnTexts(*window.spdRuleEdit, 1); }
     static int selectedRow(const frmRuleEdit& window) { return window.spdRuleEdit->selectedRows().value(0, 0); }
 
     // Enters a field, types into it and leaves it with Enter, as the operator does.

@@ -107,13 +107,7 @@ protected:
             cells << rows.text(col, 0);
         return cells;
     }
-    static QStringList gridRules(const frmRule& window)
-    {
-        QStringList out;
-        for (int row = 1; row <= window.spdRule->maxRows(); ++row)
-            out << window.spdRule->text(row, 1) + u':' + window.spdRule->text(row, 2);
-        return out;
-    }
+    static QStringList gridRules(const frmRule& window) { return GridRowTexts(*window.spdRule, { 1, 2 }, u':'); }
 
     frmRule* openFromSideBar()
     {

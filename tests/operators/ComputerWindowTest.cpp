@@ -62,15 +62,7 @@ protected:
     }
 
     // The grid's visible rows: name, location name and address.
-    static QStringList rows(const frmComputer& computer)
-    {
-        QStringList list;
-        for (int row = 1; row <= computer.spdComputer->maxRows(); ++row)
-            list << QStringList { computer.spdComputer->text(row, 1), computer.spdComputer->text(row, 2),
-                computer.spdComputer->text(row, 3) }
-                        .join(QLatin1Char('|'));
-        return list;
-    }
+    static QStringList rows(const frmComputer& computer) { return GridRowTexts(*computer.spdComputer, { 1, 2, 3 }); }
     QStringList registry()
     {
         return column(QStringLiteral("SELECT comp_name || '|' || location || '|' || coalesce(comp_ip, '') "

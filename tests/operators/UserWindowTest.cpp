@@ -103,13 +103,7 @@ protected:
         return user;
     }
 
-    static QStringList rows(const frmUser& user)
-    {
-        QStringList list;
-        for (int row = 1; row <= user.spdUser->maxRows(); ++row)
-            list << user.spdUser->text(row, 1) + u'|' + user.spdUser->text(row, 2) + u'|' + user.spdUser->text(row, 3);
-        return list;
-    }
+    static QStringList rows(const frmUser& user) { return GridRowTexts(*user.spdUser, { 1, 2, 3 }); }
     static int rowOf(const frmUser& user, const QString& id)
     {
         for (int row = 1; row <= user.spdUser->maxRows(); ++row) {

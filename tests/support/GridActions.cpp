@@ -56,6 +56,18 @@ QStringList GridColumnTexts(const DataGrid& grid, int col)
     return texts;
 }
 
+QStringList GridRowTexts(const DataGrid& grid, const QList<int>& cols, QChar separator)
+{
+    QStringList rows;
+    for (int row = 1; row <= grid.maxRows(); ++row) {
+        QStringList texts;
+        for (const int col : cols)
+            texts << grid.text(row, col);
+        rows << texts.join(separator);
+    }
+    return rows;
+}
+
 void PressKeyInGrid(int key)
 {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));

@@ -26,6 +26,8 @@ void DoubleClickGridCell(DataGrid& grid, int row, int col);
 void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text);
 // The texts of a column, rows 1 to the last.
 QStringList GridColumnTexts(const DataGrid& grid, int col);
+// Each row's texts of the columns, joined by the separator, rows 1 to the last.
+QStringList GridRowTexts(const DataGrid& grid, const QList<int>& cols, QChar separator = u'|');
 // Presses a key in the widget that has the focus (Enter or Escape in an open editor) and lets the
 // view close the editor.
 void PressKeyInGrid(int key);
