@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QPixmap>
+#include <QUrl>
 
 namespace {
 
@@ -48,10 +49,55 @@ TEST_F(AddinFileTest, FilesThatAreNoXmlFailQuietly)
     EXPECT_EQ(messages.count(), 0);
 }
 
+// Definitions that expand entities without bound, read a file of the machine, lie about their
+// encoding or stand where a folder is: refused at once, or read without anything from outside.
+TEST_F(AddinFileTest, HostileDefinitionsAreRefusedOrReadNothingFromOutside)
+{
+    program.writeFile(QStringLiteral("secret.txt"), "TOP-SECRET");
+    const QByteArray secret = QUrl::fromLocalFile(program.filePath(QStringLiteral("secret.txt"))).toString().toUtf8();
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE addin [<!ENTITY l0 \"hahahahahahahahahaha\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">")
+                      .arg(i)
+                      .arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10))
+                      .toUtf8();
+    const struct
+    {
+        const char* what;
+        QByteArray xml;
+    } cases[] = {
+        { "billion laughs", laughs + "]><addin id=\"a\" name=\"&l9;\"><Runtime/></addin>" },
+        { "billion laughs in text", laughs + "]><addin id=\"a\"><Runtime>&l9;</Runtime></addin>" },
+        { "external entity in an attribute",
+            "<?xml version=\"1.0\"?><!DOCTYPE addin [<!ENTITY s SYSTEM \"" + secret
+                + "\">]><addin id=\"a\" name=\"&s;\"/>" },
+        { "external entity in text",
+            "<?xml version=\"1.0\"?><!DOCTYPE addin [<!ENTITY s SYSTEM \"" + secret
+                + "\">]><addin id=\"a\"><Runtime>&s;</Runtime></addin>" },
+        { "an unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such-code\"?><addin id=\"a\"/>" },
+        { "GBK bytes declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><addin id=\"a\" name=\"\xB9\xFA\"/>" },
+        { "only an opening tag", "<addin id=\"a\">" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        program.writeFile(QStringLiteral("addins/hostile/addin.xml"), c.xml);
+        cAddin addin;
+        if (addin.Initialize(addinsFolder() + QStringLiteral("/hostile/addin.xml"), true) == 0) {
+            EXPECT_FALSE(addin.Name.contains(QStringLiteral("TOP-SECRET")));
+            EXPECT_LT(addin.Name.size(), 100);
+        }
+    }
+    // A folder where the definition file should be.
+    QDir().mkpath(addinsFolder() + QStringLiteral("/folder/addin.xml"));
+    cAddin addin;
+    EXPECT_EQ(addin.Initialize(addinsFolder() + QStringLiteral("/folder/addin.xml"), true), -1);
+    EXPECT_EQ(messages.count(), 0);
+}
+
 TEST_F(AddinFileTest, ElementNamesIgnoreCaseWhileRootAttributesDoNot)
 {
-    const QString folder = writeAddin(QStringLiteral("tools"),
-        QStringLiteral(R"(<x:addin xmlns:x="urn:ostrel" ID="upper" name="n">
+    const QString folder
+        = writeAddin(QStringLiteral("tools"), QStringLiteral(R"(<x:addin xmlns:x="urn:ostrel" ID="upper" name="n">
             <x:runtime><IMPORT assembly="test.so" class="OstrelTest.Recorder"/></x:runtime>
             <initialize><process shortcut="[Interface(Start)]" class="OstrelTest.Recorder"/></initialize>
             <OPTION SHORTCUT="[Interface(Option)]"/><option Class="OstrelTest.Recorder"/>
@@ -63,7 +109,7 @@ TEST_F(AddinFileTest, ElementNamesIgnoreCaseWhileRootAttributesDoNot)
               <x:CommandItem x:id="cmd" Shortcut="[Interface(Run)]"/>
             </extension>
             <Extension/></x:addin>)"),
-        QStringLiteral("test.so"));
+            QStringLiteral("test.so"));
     cAddin addin;
     ASSERT_EQ(addin.Initialize(folder + QStringLiteral("/addin.xml"), true), 0);
     EXPECT_EQ(addin.ID, QString());
@@ -84,7 +130,8 @@ TEST_F(AddinFileTest, ElementNamesIgnoreCaseWhileRootAttributesDoNot)
     EXPECT_EQ(tools.Items()[0]->ItemKey(), QStringLiteral("MenuItem"));
     EXPECT_EQ(tools.Items()[0]->GetAttributeValue(QStringLiteral("Id")), QStringLiteral("first"));
     EXPECT_EQ(tools.Items()[0]->GetAttributeValue(QStringLiteral("label")), QStringLiteral("第一"));
-    EXPECT_EQ(tools.Items()[0]->GetAttributeValue(QStringLiteral("class"), QStringLiteral("none")), QStringLiteral("none"));
+    EXPECT_EQ(
+        tools.Items()[0]->GetAttributeValue(QStringLiteral("class"), QStringLiteral("none")), QStringLiteral("none"));
     EXPECT_EQ(tools.Items()[1]->ItemKey(), QStringLiteral("CommandItem"));
     EXPECT_EQ(tools.Items()[1]->GetAttributeValue(QStringLiteral("id")), QStringLiteral("cmd"));
     EXPECT_TRUE(tools.ValidPath(QStringLiteral("%frmmain%\\%mainmenu%")));

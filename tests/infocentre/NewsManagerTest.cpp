@@ -22,6 +22,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -133,6 +135,51 @@ TEST_F(NewsManagerTest, TheListingTakesEachReadableFileOnceAndShowsTheFirst)
     EXPECT_EQ(panel(), (QStringList { "", "2024-06-01", "小写" }));
     EXPECT_EQ(w.txtNews->toPlainText(), QStringLiteral("周一闭馆。"));
     EXPECT_EQ(w.FindNewsRecord(QStringLiteral("e5")).IssueOrgName, QString());
+}
+
+// Hostile and broken message files are left out of the list, quietly and at once: nothing of another
+// file reaches the window, and no entity grows without bound.
+TEST_F(NewsManagerTest, HostileMessageFilesAreLeftOut)
+{
+    folders.writeFile(QStringLiteral("secret.txt"), "TOP-SECRET");
+    const QString secret = QUrl::fromLocalFile(folders.filePath(QStringLiteral("secret.txt"))).toString();
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE News [<!ENTITY l0 \"hahahahahahahahahaha\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">")
+                      .arg(i)
+                      .arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10))
+                      .toUtf8();
+    laughs += "]>" + newsXml(QStringLiteral("b1"), QStringLiteral("&l9;"), QStringLiteral("T"), QStringLiteral("x"));
+    const struct
+    {
+        const char* folder;
+        QByteArray xml;
+    } files[] = {
+        { "b1", laughs },
+        { "b2",
+            "<?xml version=\"1.0\"?><!DOCTYPE News [<!ENTITY s SYSTEM \"" + secret.toUtf8() + "\">]>"
+                + newsXml(
+                    QStringLiteral("b2"), QStringLiteral("外部&s;"), QStringLiteral("T"), QStringLiteral("&s;")) },
+        { "b3", "<?xml version=\"1.0\" encoding=\"no-such-code\"?>" + newsXml("b3", "编码", "T", "x") },
+        { "b4",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><News><NewsID>b4</NewsID><Subject>\xB9\xFA</Subject></News>" },
+        { "b5", "<News><NewsID>b5</NewsID><Subject>unclosed</News>" },
+        { "b6", QByteArray(5000, '<') },
+    };
+    for (const auto& f : files)
+        storeNews(QString::fromLatin1(f.folder), f.xml);
+    storeNews(QStringLiteral("c1"),
+        newsXml(QStringLiteral("c1"), QStringLiteral("闭馆通知"), QStringLiteral("T"), QStringLiteral("周一闭馆。")));
+    frmNewsManager& w = open();
+    QStringList shown = rows();
+    shown.removeAll(QStringLiteral("外部")); // the external entity read as nothing, as an unknown one is
+    EXPECT_EQ(shown, QStringList { QStringLiteral("闭馆通知") });
+    for (int i = 0; i < w.lvTree->topLevelItemCount(); ++i) {
+        clickRow(i);
+        EXPECT_FALSE(w.txtNews->toPlainText().contains(QStringLiteral("TOP-SECRET")));
+        EXPECT_FALSE(w.lblSubject->text().contains(QStringLiteral("TOP-SECRET")));
+    }
+    EXPECT_EQ(messages.count(), 0);
 }
 
 TEST_F(NewsManagerTest, LinksAndPagesShowInTheWebPane)
