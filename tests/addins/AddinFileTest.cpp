@@ -2,10 +2,10 @@
 
 #include "addins/AddinObjects.h"
 #include "platform/components/Components.h"
+#include "support/HostileXml.h"
 
 #include <QDir>
 #include <QPixmap>
-#include <QUrl>
 
 namespace {
 
@@ -54,26 +54,17 @@ TEST_F(AddinFileTest, FilesThatAreNoXmlFailQuietly)
 TEST_F(AddinFileTest, HostileDefinitionsAreRefusedOrReadNothingFromOutside)
 {
     program.writeFile(QStringLiteral("secret.txt"), "TOP-SECRET");
-    const QByteArray secret = QUrl::fromLocalFile(program.filePath(QStringLiteral("secret.txt"))).toString().toUtf8();
-    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE addin [<!ENTITY l0 \"hahahahahahahahahaha\">";
-    for (int i = 1; i < 10; ++i)
-        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">")
-                      .arg(i)
-                      .arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10))
-                      .toUtf8();
+    const QByteArray laughs = EntityBombProlog("addin");
+    const QByteArray outside = ExternalEntityProlog("addin", program.filePath(QStringLiteral("secret.txt")));
     const struct
     {
         const char* what;
         QByteArray xml;
     } cases[] = {
-        { "billion laughs", laughs + "]><addin id=\"a\" name=\"&l9;\"><Runtime/></addin>" },
-        { "billion laughs in text", laughs + "]><addin id=\"a\"><Runtime>&l9;</Runtime></addin>" },
-        { "external entity in an attribute",
-            "<?xml version=\"1.0\"?><!DOCTYPE addin [<!ENTITY s SYSTEM \"" + secret
-                + "\">]><addin id=\"a\" name=\"&s;\"/>" },
-        { "external entity in text",
-            "<?xml version=\"1.0\"?><!DOCTYPE addin [<!ENTITY s SYSTEM \"" + secret
-                + "\">]><addin id=\"a\"><Runtime>&s;</Runtime></addin>" },
+        { "billion laughs", laughs + "<addin id=\"a\" name=\"&l9;\"><Runtime/></addin>" },
+        { "billion laughs in text", laughs + "<addin id=\"a\"><Runtime>&l9;</Runtime></addin>" },
+        { "external entity in an attribute", outside + "<addin id=\"a\" name=\"&s;\"/>" },
+        { "external entity in text", outside + "<addin id=\"a\"><Runtime>&s;</Runtime></addin>" },
         { "an unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such-code\"?><addin id=\"a\"/>" },
         { "GBK bytes declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><addin id=\"a\" name=\"\xB9\xFA\"/>" },
         { "only an opening tag", "<addin id=\"a\">" },

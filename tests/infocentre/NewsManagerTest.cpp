@@ -4,6 +4,7 @@
 #include "infocentre/BrowserPane.h"
 #include "infocentre/cHttpDownload.h"
 #include "infocentre/cProfile.h"
+#include "support/HostileXml.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestProgramFolder.h"
@@ -21,8 +22,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
-
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -142,14 +141,9 @@ TEST_F(NewsManagerTest, TheListingTakesEachReadableFileOnceAndShowsTheFirst)
 TEST_F(NewsManagerTest, HostileMessageFilesAreLeftOut)
 {
     folders.writeFile(QStringLiteral("secret.txt"), "TOP-SECRET");
-    const QString secret = QUrl::fromLocalFile(folders.filePath(QStringLiteral("secret.txt"))).toString();
-    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE News [<!ENTITY l0 \"hahahahahahahahahaha\">";
-    for (int i = 1; i < 10; ++i)
-        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">")
-                      .arg(i)
-                      .arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10))
-                      .toUtf8();
-    laughs += "]>" + newsXml(QStringLiteral("b1"), QStringLiteral("&l9;"), QStringLiteral("T"), QStringLiteral("x"));
+    const QByteArray laughs = EntityBombProlog("News")
+        + newsXml(QStringLiteral("b1"), QStringLiteral("&l9;"), QStringLiteral("T"), QStringLiteral("x"));
+    const QByteArray outside = ExternalEntityProlog("News", folders.filePath(QStringLiteral("secret.txt")));
     const struct
     {
         const char* folder;
@@ -157,7 +151,7 @@ TEST_F(NewsManagerTest, HostileMessageFilesAreLeftOut)
     } files[] = {
         { "b1", laughs },
         { "b2",
-            "<?xml version=\"1.0\"?><!DOCTYPE News [<!ENTITY s SYSTEM \"" + secret.toUtf8() + "\">]>"
+            outside
                 + newsXml(
                     QStringLiteral("b2"), QStringLiteral("外部&s;"), QStringLiteral("T"), QStringLiteral("&s;")) },
         { "b3", "<?xml version=\"1.0\" encoding=\"no-such-code\"?>" + newsXml("b3", "编码", "T", "x") },

@@ -85,6 +85,16 @@ protected:
         ASSERT_TRUE(ChooseMenuCommand(*mainWindow().cmdBar, QStringLiteral("L37"), MenuHand::Mouse));
         settle();
     }
+    // Step 2's play: the file of the test's folder chosen in the picker, then Next.
+    WizardPlayer::Play chooseFile(const QString& name)
+    {
+        return [this, name](WizardStep& s) {
+            auto& step = as<frmImport02>(s);
+            ASSERT_TRUE(step.chooser->setFolder(dir.path()));
+            ASSERT_TRUE(step.chooser->selectFile(name));
+            s.cmdNext->click();
+        };
+    }
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
         QFile f(dir.filePath(name));
@@ -175,13 +185,7 @@ TEST_F(ImportWizard, DiscardTagsCancelAndARunWithItsButtonsOff)
     bool checkedDuringRun = false;
     WizardPlayer player;
     player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
-        .then(QStringLiteral("frmImport02"),
-            [&](WizardStep& s) {
-                auto& step = as<frmImport02>(s);
-                ASSERT_TRUE(step.chooser->setFolder(dir.path()));
-                ASSERT_TRUE(step.chooser->selectFile(QStringLiteral("two.iso")));
-                s.cmdNext->click();
-            })
+        .then(QStringLiteral("frmImport02"), chooseFile(QStringLiteral("two.iso")))
         .then(QStringLiteral("frmImport03"),
             [](WizardStep& s) {
                 auto& step = as<frmImport03>(s);
@@ -281,13 +285,7 @@ TEST_P(RealRecordsImport, EachRecordIsStoredWholeOrCountedAsFailed)
     int failed = -1;
     WizardPlayer player;
     player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
-        .then(QStringLiteral("frmImport02"),
-            [&](WizardStep& s) {
-                auto& step = as<frmImport02>(s);
-                ASSERT_TRUE(step.chooser->setFolder(dir.path()));
-                ASSERT_TRUE(step.chooser->selectFile(QStringLiteral("real.iso")));
-                s.cmdNext->click();
-            })
+        .then(QStringLiteral("frmImport02"), chooseFile(QStringLiteral("real.iso")))
         .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
         .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
             auto& step = as<frmImport04>(s);
