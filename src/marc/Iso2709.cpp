@@ -451,6 +451,43 @@ bool BeginsIsoRecord(QByteArrayView bytes)
     return true;
 }
 
+namespace {
+
+// Whether bytes begin with a MARC leader: five digits of length, "22" (indicator count and subfield
+// code length) at positions 11 and 12 and five digits of base address after them.
+bool BeginsWithLeader(QByteArrayView bytes)
+{
+    if (bytes.size() < kLeaderSize || bytes.startsWith('U') || !BeginsIsoRecord(bytes))
+        return false;
+    if (bytes[10] != '2' || bytes[11] != '2')
+        return false;
+    for (qsizetype i = 12; i < 17; ++i)
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return false;
+    return true;
+}
+
+// Where a record that begins at from ends when it has lost its 0x1D and runs on into the next one:
+// at its leader's length, when that length (less the lost 0x1D) ends on a field's 0x1E and the next
+// record's leader begins right there. end otherwise (the record runs to its 0x1D, or to the end).
+qsizetype DeclaredEnd(QByteArrayView bytes, qsizetype from, qsizetype end)
+{
+    if (!BeginsWithLeader(bytes.sliced(from, end - from)))
+        return end;
+    qsizetype length = 0;
+    for (qsizetype i = from; i < from + 5; ++i)
+        length = length * 10 + (bytes[i] - '0');
+    // The length counts the lost 0x1D; a writer that left it out of the count is met as well.
+    for (const qsizetype cut : { from + length - 1, from + length }) {
+        if (cut > from + kLeaderSize && cut < end && bytes[cut - 1] == char(Iso::FieldEnd)
+            && BeginsWithLeader(bytes.sliced(cut, end - cut)))
+            return cut;
+    }
+    return end;
+}
+
+} // namespace
+
 QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes, qsizetype* skipped)
 {
     QList<QByteArrayView> records;
@@ -464,7 +501,7 @@ QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes, qsizetype* skipped)
             continue;
         }
         qsizetype end = bytes.indexOf(char(Iso::RecordEnd), i);
-        end = end < 0 ? bytes.size() : end + 1;
+        end = DeclaredEnd(bytes, i, end < 0 ? bytes.size() : end + 1);
         records << bytes.sliced(i, end - i);
         i = end;
     }

@@ -10,12 +10,22 @@
 // empty line is passed over, so nothing after it is lost. Bytes between records that begin none are
 // passed over silently when they are only filling (a DOS end-of-file byte, NULs, blanks); any other
 // such stretch is handed out as a piece that is no record, so the caller can log and count it.
+//
+// The file is read a slice at a time, never whole: a file without line breaks (as other systems
+// write them) or a broken one costs no more memory than its longest record. A "record" longer than
+// ISO 2709's five digits allow is handed out as no record (its first bytes only, fault saying why)
+// and the rest of it, up to its 0x1D or the end of its line, is passed over; so is the rest of a
+// long stretch of bytes that begins no record.
 struct IsoFilePiece
 {
     QByteArray bytes; // as the file holds them
-    bool isRecord = true; // false: bytes that begin no record
+    bool isRecord = true; // false: bytes that begin no record, or a record too long to be one
     qint64 line = 0; // the line they stand on, from 1
+    QString fault; // for a piece that is no record: why, when it began as a record
 };
+
+// What a piece that is no record is, for the message and log of a run that passes over it.
+QString NoRecordReason(const IsoFilePiece& piece);
 
 class IsoFileReader
 {
@@ -28,12 +38,23 @@ public:
     bool next(IsoFilePiece& piece);
     QString error() const { return m_error; }
 
+    // The most bytes a record, or a piece handed out, may hold.
+    static constexpr qsizetype kMaxRecordBytes = 99999;
+    // How much of a line is read at a time.
+    static constexpr qint64 kSliceBytes = 1 << 20;
+
 private:
-    void splitLine(const QByteArray& line);
+    bool readSlice();
+    void splitRecords(QByteArrayView bytes);
+    void cutLongRest();
 
     QFile m_file;
     QList<IsoFilePiece> m_pending;
     qsizetype m_nextPending = 0;
     qint64 m_line = 0;
+    QByteArray m_rest; // bytes of the current line after its last 0x1D, not yet handed out
+    bool m_lineOpen = false; // the current line's break has not been read yet
+    bool m_dropping = false; // passing over the rest of a record too long to be one
+    bool m_droppingGap = false; // passing over the rest of a long stretch that begins no record
     QString m_error;
 };

@@ -168,7 +168,7 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
 {
     const ExchangeParams& params = MarcExchangeParam;
     if (!piece.isRecord)
-        return refuse(QStringLiteral("有不是MARC记录的内容"));
+        return refuse(NoRecordReason(piece));
     // A fresh record each time: nothing of the record before stays with it.
     MarcRecord record;
     QString why;

@@ -269,8 +269,7 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, const QString& path, M
         m_run->runRecord(place, [&]() -> short {
             RaiseMarcError(QStringLiteral("frmMarcData"),
                 place
-                    + (piece.isRecord ? QStringLiteral("的记录不能读取：") + why
-                                      : QStringLiteral("有不是MARC记录的内容")));
+                    + (piece.isRecord ? QStringLiteral("的记录不能读取：") + why : NoRecordReason(piece)));
             ReportMarcError();
             return -1;
         });

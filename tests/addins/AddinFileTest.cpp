@@ -3,6 +3,7 @@
 #include "addins/AddinObjects.h"
 #include "platform/components/Components.h"
 #include "platform/text/Gbk.h"
+#include "support/HostileXml.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -64,13 +65,48 @@ TEST_F(AddinFileTest, AFileDeclaredGb2312IsReadAsGbk)
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0]->GetAttributeValue(QStringLiteral("label")), QStringLiteral("第一"));
     EXPECT_EQ(items[0]->GetAttributeValue(QStringLiteral("Id")), QStringLiteral("first")) << "the file's order";
+}
+
+// Definitions that expand entities without bound, read a file of the machine, lie about their
+// encoding or stand where a folder is: refused at once, or read without anything from outside.
+TEST_F(AddinFileTest, HostileDefinitionsAreRefusedOrReadNothingFromOutside)
+{
+    program.writeFile(QStringLiteral("secret.txt"), "TOP-SECRET");
+    const QByteArray laughs = EntityBombProlog("addin");
+    const QByteArray outside = ExternalEntityProlog("addin", program.filePath(QStringLiteral("secret.txt")));
+    const struct
+    {
+        const char* what;
+        QByteArray xml;
+    } cases[] = {
+        { "billion laughs", laughs + "<addin id=\"a\" name=\"&l9;\"><Runtime/></addin>" },
+        { "billion laughs in text", laughs + "<addin id=\"a\"><Runtime>&l9;</Runtime></addin>" },
+        { "external entity in an attribute", outside + "<addin id=\"a\" name=\"&s;\"/>" },
+        { "external entity in text", outside + "<addin id=\"a\"><Runtime>&s;</Runtime></addin>" },
+        { "an unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such-code\"?><addin id=\"a\"/>" },
+        { "GBK bytes declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><addin id=\"a\" name=\"\xB9\xFA\"/>" },
+        { "only an opening tag", "<addin id=\"a\">" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        program.writeFile(QStringLiteral("addins/hostile/addin.xml"), c.xml);
+        cAddin addin;
+        if (addin.Initialize(addinsFolder() + QStringLiteral("/hostile/addin.xml"), true) == 0) {
+            EXPECT_FALSE(addin.Name.contains(QStringLiteral("TOP-SECRET")));
+            EXPECT_LT(addin.Name.size(), 100);
+        }
+    }
+    // A folder where the definition file should be.
+    QDir().mkpath(addinsFolder() + QStringLiteral("/folder/addin.xml"));
+    cAddin addin;
+    EXPECT_EQ(addin.Initialize(addinsFolder() + QStringLiteral("/folder/addin.xml"), true), -1);
     EXPECT_EQ(messages.count(), 0);
 }
 
 TEST_F(AddinFileTest, ElementNamesIgnoreCaseWhileRootAttributesDoNot)
 {
-    const QString folder = writeAddin(QStringLiteral("tools"),
-        QStringLiteral(R"(<x:addin xmlns:x="urn:ostrel" ID="upper" name="n">
+    const QString folder
+        = writeAddin(QStringLiteral("tools"), QStringLiteral(R"(<x:addin xmlns:x="urn:ostrel" ID="upper" name="n">
             <x:runtime><IMPORT assembly="test.so" class="OstrelTest.Recorder"/></x:runtime>
             <initialize><process shortcut="[Interface(Start)]" class="OstrelTest.Recorder"/></initialize>
             <OPTION SHORTCUT="[Interface(Option)]"/><option Class="OstrelTest.Recorder"/>
@@ -82,7 +118,7 @@ TEST_F(AddinFileTest, ElementNamesIgnoreCaseWhileRootAttributesDoNot)
               <x:CommandItem x:id="cmd" Shortcut="[Interface(Run)]"/>
             </extension>
             <Extension/></x:addin>)"),
-        QStringLiteral("test.so"));
+            QStringLiteral("test.so"));
     cAddin addin;
     ASSERT_EQ(addin.Initialize(folder + QStringLiteral("/addin.xml"), true), 0);
     EXPECT_EQ(addin.ID, QString());
@@ -103,7 +139,8 @@ TEST_F(AddinFileTest, ElementNamesIgnoreCaseWhileRootAttributesDoNot)
     EXPECT_EQ(tools.Items()[0]->ItemKey(), QStringLiteral("MenuItem"));
     EXPECT_EQ(tools.Items()[0]->GetAttributeValue(QStringLiteral("Id")), QStringLiteral("first"));
     EXPECT_EQ(tools.Items()[0]->GetAttributeValue(QStringLiteral("label")), QStringLiteral("第一"));
-    EXPECT_EQ(tools.Items()[0]->GetAttributeValue(QStringLiteral("class"), QStringLiteral("none")), QStringLiteral("none"));
+    EXPECT_EQ(
+        tools.Items()[0]->GetAttributeValue(QStringLiteral("class"), QStringLiteral("none")), QStringLiteral("none"));
     EXPECT_EQ(tools.Items()[1]->ItemKey(), QStringLiteral("CommandItem"));
     EXPECT_EQ(tools.Items()[1]->GetAttributeValue(QStringLiteral("id")), QStringLiteral("cmd"));
     EXPECT_TRUE(tools.ValidPath(QStringLiteral("%frmmain%\\%mainmenu%")));

@@ -155,6 +155,8 @@ TEST_F(ManagerTest, InvalidAndHostilePackagesInstallNothing)
     {
         const char* what;
         std::function<void(ZipBuilder&)> build;
+        QList<RawZipEntry> raw = {}; // an archive libzip would not write
+        bool breakDirectory = false;
     };
     const Case cases[] = {
         { "definition at the root",
@@ -179,12 +181,30 @@ TEST_F(ManagerTest, InvalidAndHostilePackagesInstallNothing)
                 zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8())
                     .addEncrypted(QStringLiteral("ok/lib.so"), "x");
             } },
+        { "duplicate entry", {},
+            { { QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8() },
+                { QStringLiteral("ok/addin.xml"), addinXml("p").toUtf8() } } },
+        { "zip bomb", {},
+            { { QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8() },
+                { QStringLiteral("ok/huge.so"), "x", 0xFFFFFFF0LL } } },
+        { "corrupt central directory", {}, {}, true },
     };
     frmAddinManager window;
     window.show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        {
+        if (!c.raw.isEmpty()) {
+            ASSERT_TRUE(WriteRawZip(package(QStringLiteral("p.qpz")), c.raw));
+        } else if (c.breakDirectory) {
+            ASSERT_TRUE(WriteRawZip(
+                package(QStringLiteral("p.qpz")), { { QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8() } }));
+            QFile file(package(QStringLiteral("p.qpz")));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            bytes.replace(bytes.indexOf("PK\x01\x02"), 4, "XXXX");
+            file.seek(0);
+            file.write(bytes);
+        } else {
             ZipBuilder zip(package(QStringLiteral("p.qpz")));
             c.build(zip);
             ASSERT_TRUE(zip.close());

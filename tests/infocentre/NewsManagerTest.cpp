@@ -4,6 +4,7 @@
 #include "infocentre/BrowserPane.h"
 #include "infocentre/cHttpDownload.h"
 #include "infocentre/cProfile.h"
+#include "support/HostileXml.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestProgramFolder.h"
@@ -133,6 +134,46 @@ TEST_F(NewsManagerTest, TheListingTakesEachReadableFileOnceAndShowsTheFirst)
     EXPECT_EQ(panel(), (QStringList { "", "2024-06-01", "小写" }));
     EXPECT_EQ(w.txtNews->toPlainText(), QStringLiteral("周一闭馆。"));
     EXPECT_EQ(w.FindNewsRecord(QStringLiteral("e5")).IssueOrgName, QString());
+}
+
+// Hostile and broken message files are left out of the list, quietly and at once: nothing of another
+// file reaches the window, and no entity grows without bound.
+TEST_F(NewsManagerTest, HostileMessageFilesAreLeftOut)
+{
+    folders.writeFile(QStringLiteral("secret.txt"), "TOP-SECRET");
+    const QByteArray laughs = EntityBombProlog("News")
+        + newsXml(QStringLiteral("b1"), QStringLiteral("&l9;"), QStringLiteral("T"), QStringLiteral("x"));
+    const QByteArray outside = ExternalEntityProlog("News", folders.filePath(QStringLiteral("secret.txt")));
+    const struct
+    {
+        const char* folder;
+        QByteArray xml;
+    } files[] = {
+        { "b1", laughs },
+        { "b2",
+            outside
+                + newsXml(
+                    QStringLiteral("b2"), QStringLiteral("外部&s;"), QStringLiteral("T"), QStringLiteral("&s;")) },
+        { "b3", "<?xml version=\"1.0\" encoding=\"no-such-code\"?>" + newsXml("b3", "编码", "T", "x") },
+        { "b4",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><News><NewsID>b4</NewsID><Subject>\xB9\xFA</Subject></News>" },
+        { "b5", "<News><NewsID>b5</NewsID><Subject>unclosed</News>" },
+        { "b6", QByteArray(5000, '<') },
+    };
+    for (const auto& f : files)
+        storeNews(QString::fromLatin1(f.folder), f.xml);
+    storeNews(QStringLiteral("c1"),
+        newsXml(QStringLiteral("c1"), QStringLiteral("闭馆通知"), QStringLiteral("T"), QStringLiteral("周一闭馆。")));
+    frmNewsManager& w = open();
+    QStringList shown = rows();
+    shown.removeAll(QStringLiteral("外部")); // the external entity read as nothing, as an unknown one is
+    EXPECT_EQ(shown, QStringList { QStringLiteral("闭馆通知") });
+    for (int i = 0; i < w.lvTree->topLevelItemCount(); ++i) {
+        clickRow(i);
+        EXPECT_FALSE(w.txtNews->toPlainText().contains(QStringLiteral("TOP-SECRET")));
+        EXPECT_FALSE(w.lblSubject->text().contains(QStringLiteral("TOP-SECRET")));
+    }
+    EXPECT_EQ(messages.count(), 0);
 }
 
 TEST_F(NewsManagerTest, LinksAndPagesShowInTheWebPane)

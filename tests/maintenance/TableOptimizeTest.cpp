@@ -99,6 +99,21 @@ TEST(TableGroupsTest, TheFileIsGbkWithAnyLineEnding)
     EXPECT_EQ(lines, (QStringList { "[缺省]", "reader", "", "[流通]", "lend_grd" }));
     EXPECT_FALSE(ReadTableGroupFile(folder.filePath(QStringLiteral("missing.txt")), &lines));
     EXPECT_TRUE(lines.isEmpty());
+
+    // Bytes that are no GBK (a lone lead byte before a line break, 0x80, 0xFF) spoil only their own
+    // line: the breaks after them still end lines, and the tables of the other lines stay.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray("[\xC8\xB1\xCA\xA1]\r\nreader\xB9\r\n\x80\xFFx\n\rlend_grd\r\n"));
+    file.close();
+    ASSERT_TRUE(ReadTableGroupFile(path, &lines));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("[缺省]"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("reader")));
+    EXPECT_EQ(lines[3], QString());
+    EXPECT_EQ(lines[4], QStringLiteral("lend_grd"));
+    EXPECT_FALSE(IsPlainIdentifier(lines[1])) << "a name spoiled by a byte is no table name";
+    // A folder where the file should be reads as no file.
+    EXPECT_FALSE(ReadTableGroupFile(folder.path(), &lines));
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include "MarcTestSupport.h"
 
 #include "core/LibDb.h"
+#include "marc/FieldEditing.h"
+#include "marc/Iso2709.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmImport01.h"
 #include "marcexchange/frmImport02.h"
@@ -60,6 +62,10 @@ QByteArray recordLine(int n)
 class ImportWizard : public ExportWizardTest
 {
 protected:
+    explicit ImportWizard(TestBackend backend = TestBackend::Sqlite)
+        : ExportWizardTest(backend)
+    {
+    }
     void SetUp() override
     {
         ExportWizardTest::SetUp();
@@ -78,6 +84,16 @@ protected:
     {
         ASSERT_TRUE(ChooseMenuCommand(*mainWindow().cmdBar, QStringLiteral("L37"), MenuHand::Mouse));
         settle();
+    }
+    // Step 2's play: the file of the test's folder chosen in the picker, then Next.
+    WizardPlayer::Play chooseFile(const QString& name)
+    {
+        return [this, name](WizardStep& s) {
+            auto& step = as<frmImport02>(s);
+            ASSERT_TRUE(step.chooser->setFolder(dir.path()));
+            ASSERT_TRUE(step.chooser->selectFile(name));
+            s.cmdNext->click();
+        };
     }
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -186,13 +202,7 @@ TEST_F(ImportWizard, DiscardTagsCancelAndARunWithItsButtonsOff)
     bool checkedDuringRun = false;
     WizardPlayer player;
     player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
-        .then(QStringLiteral("frmImport02"),
-            [&](WizardStep& s) {
-                auto& step = as<frmImport02>(s);
-                ASSERT_TRUE(step.chooser->setFolder(dir.path()));
-                ASSERT_TRUE(step.chooser->selectFile(QStringLiteral("two.iso")));
-                s.cmdNext->click();
-            })
+        .then(QStringLiteral("frmImport02"), chooseFile(QStringLiteral("two.iso")))
         .then(QStringLiteral("frmImport03"),
             [](WizardStep& s) {
                 auto& step = as<frmImport03>(s);
@@ -243,5 +253,78 @@ TEST_F(ImportWizard, DiscardTagsCancelAndARunWithItsButtonsOff)
         (QStringList { "P" + RecNo(11), "P" + RecNo(12) }))
         << "the copies are read before 906 is discarded";
 }
+
+// Real records from other libraries, given numbers of the system's, on both backends: each record
+// is stored whole with its holdings or counted and logged as failed, never stored in part.
+class RealRecordsImport : public ImportWizard, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    RealRecordsImport()
+        : ImportWizard(GetParam())
+    {
+    }
+};
+
+TEST_P(RealRecordsImport, EachRecordIsStoredWholeOrCountedAsFailed)
+{
+    const QStringList files = SharedMarcFiles(QStringLiteral("gbk")) + SharedMarcFiles(QStringLiteral("real"));
+    if (files.isEmpty())
+        GTEST_SKIP() << "no shared MARC records";
+    // One record a line, as the internal export writes them; a record the parser refuses goes in as
+    // it came, and a truncated copy of the last good one ends the file.
+    QByteArray content;
+    int pieces = 0;
+    int numbered = 0;
+    QByteArray lastGood;
+    for (const QString& file : files) {
+        const QByteArray fileBytes = SharedMarcFile(file);
+        for (QByteArrayView bytes : SplitIsoRecords(fileBytes)) {
+            MarcRecord record;
+            QByteArray line = bytes.toByteArray();
+            if (IsoBytesToMarc(bytes, record) == 0 && DeleteMarcField(record, u"001") == 0
+                && AddMarcField(record, MarcField { FixedText<3>(QStringLiteral("001")), {}, RecNo(++numbered) }) == 0
+                && MoveField001First(record) == 0) {
+                line = MarcToIsoBytes(record);
+                lastGood = line;
+            }
+            content += line + "\r\n";
+            ++pieces;
+        }
+    }
+    ASSERT_FALSE(lastGood.isEmpty());
+    content += lastGood.first(lastGood.size() / 2) + "\r\n";
+    ++pieces;
+    writeFile(QStringLiteral("real.iso"), content);
+
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    int imported = -1;
+    int failed = -1;
+    WizardPlayer player;
+    player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"), chooseFile(QStringLiteral("real.iso")))
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
+            auto& step = as<frmImport04>(s);
+            QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+            imported = step.lblNum->text().toInt();
+            failed = step.lblErrNum->text().toInt();
+            step.cmdExit->click();
+        });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(imported + failed, pieces);
+    EXPECT_GE(failed, 1) << "the truncated record";
+    EXPECT_GT(imported, 400);
+    const QStringList stored = column(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"));
+    EXPECT_EQ(stored.size(), imported);
+    // No record failed half-way leaves rows behind.
+    EXPECT_EQ(column(QStringLiteral("SELECT count(DISTINCT marc_rec_no) FROM marc_data")).value(0).toInt(), imported);
+    EXPECT_EQ(messages.codes().value(1), failed ? QStringLiteral("ICM301") : QStringLiteral("ICM300"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RealRecordsImport, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
+    [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });
 
 } // namespace

@@ -223,6 +223,47 @@ TEST_P(MarcDataImport, FailuresAreLoggedCountedAndNothingElseIsLost)
     EXPECT_EQ(log.count(QString(37, u'-') + "\r\n"), 2);
 }
 
+// A folder of broken files: every good record is saved, every broken piece counted and logged, and
+// nothing of a broken one is stored.
+TEST_P(MarcDataImport, BrokenFilesSaveTheirGoodRecordsAndCountTheRest)
+{
+    QByteArray binary;
+    for (int i = 0; i < 200000; ++i)
+        binary += char(0x80 + (i * 13) % 0x7F);
+    const QByteArray one = titleRecord("一");
+    const QByteArray hugeRecord = one.first(one.size() - 2) + QByteArray(150000, 'x') + "\x1E\x1D";
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        { "a-empty.iso", QByteArray() },
+        { "b-binary.iso", binary + titleRecord("甲") },
+        { "c-huge.iso", hugeRecord + titleRecord("乙") },
+        { "d-truncated.iso", titleRecord("丙") + "\r\n" + titleRecord("残").chopped(4) },
+        { "e-no-terminators.iso", titleRecord("丁").chopped(1) + titleRecord("戊").chopped(1) },
+    };
+    for (const auto& f : files)
+        writeFile(QString::fromLatin1(f.name), f.bytes);
+    frmMarcData w;
+    EXPECT_EQ(import(w, dir.path(), QString()), QStringLiteral("ICM301"));
+    EXPECT_EQ(w.lblTotalNum->text(), "5");
+    EXPECT_EQ(w.lblErrNum->text(), "3");
+    QStringList titles;
+    for (int n = 1; n <= 8; ++n) {
+        if (count(QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(n))) == 0)
+            continue;
+        ResetMarcCursor();
+        titles << NextSubfieldValue(load(0, RecNo(n)), u"200a");
+    }
+    EXPECT_EQ(titles, (QStringList { "甲", "乙", "丙", "丁", "戊" }));
+    EXPECT_EQ(count("SELECT count(DISTINCT marc_rec_no) FROM marc_data"), 5);
+    const QString log = logFile();
+    EXPECT_EQ(log.count(QStringLiteral("MARC 转换 Error!")), 3);
+    EXPECT_TRUE(log.contains(QStringLiteral("记录长于99999字节")));
+    EXPECT_LT(log.size(), 400000) << "the log holds no more of a broken piece than a record may be";
+}
+
 TEST_P(MarcDataImport, ARunThatSavesNothingLeavesTheRegisterAndSaysSo)
 {
     execute("UPDATE marc_number SET marc_number = 7");

@@ -230,6 +230,83 @@ TEST_F(UnzipTest, HostileArchivesAreRefusedWholeAndWriteNothing)
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/escaped.txt")));
 }
 
+// Archives no packer of ours writes: refused whole, or cut where they lie, and what was written of
+// them is what RemoveExtracted takes away.
+TEST_F(UnzipTest, ArchivesThatLieOrRepeatWriteNothingThatStays)
+{
+    QByteArray good;
+    {
+        ZipBuilder zip(archive(QStringLiteral("good.zip")));
+        zip.add(QStringLiteral("a/theme.xml"), "fine", false).add(QStringLiteral("z/late.txt"), "fine too", false);
+        ASSERT_TRUE(zip.close());
+        QFile file(archive(QStringLiteral("good.zip")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        good = file.readAll();
+    }
+    QByteArray brokenDirectory = good;
+    brokenDirectory.replace(brokenDirectory.indexOf("PK\x01\x02"), 4, "XXXX");
+    QByteArray cutShort = good.first(good.lastIndexOf("PK\x01\x02") + 10);
+    const struct
+    {
+        const char* what;
+        QList<RawZipEntry> raw; // empty: bytes below
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        { "a duplicate entry", { { QStringLiteral("a/theme.xml"), "one" }, { QStringLiteral("a/theme.xml"), "two" } },
+            {}, "压缩文件中有重复的文件：a/theme.xml" },
+        { "a duplicate entry spelled with a backslash",
+            { { QStringLiteral("a/theme.xml"), "one" }, { QStringLiteral("a\\theme.xml"), "two" } }, {},
+            "压缩文件中有重复的文件：a\\theme.xml" },
+        { "a zip bomb declaring a huge size",
+            { { QStringLiteral("a/theme.xml"), "one" }, { QStringLiteral("a/big.bin"), "small", 0xF0000000LL } }, {},
+            "压缩文件解压后超过1024MB，不能解压" },
+        { "entries adding up past the bound",
+            { { QStringLiteral("a/1.bin"), "x", 0x30000000LL }, { QStringLiteral("a/2.bin"), "y", 0x30000000LL } }, {},
+            "压缩文件解压后超过1024MB，不能解压" },
+        { "a corrupt central directory", {}, brokenDirectory, "不能打开压缩文件" },
+        { "a central directory cut short", {}, cutShort, "不能打开压缩文件" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target()).removeRecursively();
+        QFile::remove(archive());
+        if (c.raw.isEmpty()) {
+            QFile file(archive());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        } else {
+            ASSERT_TRUE(WriteRawZip(archive(), c.raw));
+        }
+        unzip.setZipFile(archive());
+        unzip.Directory();
+        unzip.setUnzipFolder(target());
+        unzip.setUseFolderNames(true);
+        EXPECT_FALSE(unzip.Unzip());
+        EXPECT_EQ(unzip.LastError(), QString::fromUtf8(c.error));
+        EXPECT_TRUE(unzip.ExtractedPaths().isEmpty());
+        EXPECT_EQ(filesEverywhere(), (QStringList { QStringLiteral("good.zip"), QStringLiteral("pack.zip") }));
+    }
+
+    // An entry longer than it declared is written no further than that and fails.
+    QDir(target()).removeRecursively();
+    ASSERT_TRUE(WriteRawZip(archive(), { { QStringLiteral("a/long.bin"), QByteArray(200000, 'z'), 10 } }));
+    unzip.setZipFile(archive());
+    unzip.Directory();
+    EXPECT_FALSE(unzip.Unzip());
+    EXPECT_LE(QFileInfo(target() + QStringLiteral("/a/long.bin")).size(), 10);
+    unzip.RemoveExtracted();
+    EXPECT_EQ(filesEverywhere(), (QStringList { QStringLiteral("good.zip"), QStringLiteral("pack.zip") }));
+
+    // A well-formed archive of the same writer unpacks, so the refusals above are the archives' own.
+    ASSERT_TRUE(
+        WriteRawZip(archive(), { { QStringLiteral("a/one.txt"), "one" }, { QStringLiteral("b/two.txt"), "two" } }));
+    unzip.setZipFile(archive());
+    unzip.Directory();
+    EXPECT_TRUE(unzip.Unzip()) << unzip.LastError().toStdString();
+    EXPECT_EQ(read(QStringLiteral("b/two.txt")), QByteArray("two"));
+}
+
 TEST_F(UnzipTest, AFolderLinkAlreadyInTheTargetIsNotFollowed)
 {
     QTemporaryDir outside;

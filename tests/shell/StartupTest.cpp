@@ -10,7 +10,9 @@
 #include "shell/frmWaitMsg.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <stdexcept>
@@ -97,6 +99,12 @@ TEST_F(StartupTest, AMissingOrEmptyConfigurationSaysSoAndWhereItWasLookedFor)
         { nullptr, "找不到配置文件" },
         { "", "没有指定数据库" },
         { "[LIB-DATA]\r\nLIB_SERVER=OSTREL\r\n[OSTREL]\r\nDSN=\r\nUID=\r\n", "没有指定数据库" },
+        // Broken files: binary bytes, a section never closed, a server section without its name.
+        { "\x89PNG\r\n\x1A\n\xFF\xFE"
+          "DSN=x",
+            "没有指定数据库" },
+        { "[LIB-DATA]\r\nLIB_SERVER=OSTREL\r\n[OSTREL\r\nDSN=ostrel.db\r\n", "没有指定数据库" },
+        { "[LIB-DATA]\r\nLIB_SERVER=\r\n[OSTREL]\r\nDSN=ostrel.db\r\n", "没有指定数据库" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -128,6 +136,50 @@ TEST_F(StartupTest, AnUnreachableDatabaseEndsWithTheConnectionFailure)
         EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("与数据库连接失败，启动失败！") });
         expectEndedInSplash();
         EXPECT_TRUE(statusDuringMarcStep.isNull());
+        DeleteLoginWindows();
+    }
+}
+
+// A database file that is no database, or is damaged, or a folder where the file should be: the
+// start ends with the connection failure and the file is left exactly as it was.
+TEST_F(StartupTest, ADamagedDatabaseFileEndsTheStartAndStaysAsItWas)
+{
+    // A database's own first line, and then nothing a database holds.
+    const QByteArray badHeader = QByteArray("SQLite format 3\0", 16) + QByteArray(8176, '\xFF');
+    const struct
+    {
+        const char* what;
+        QByteArray bytes; // the file's bytes; a folder of that name when empty
+    } cases[] = {
+        { "text", QByteArray("this is no database\n").repeated(300) },
+        { "a damaged header", badHeader },
+        { "a folder", QByteArray() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = database.folder().filePath(QStringLiteral("broken.db"));
+        if (c.bytes.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            database.folder().writeFile(QStringLiteral("broken.db"), c.bytes);
+        }
+        writeConfig(QStringLiteral("broken.db"));
+        exits.clear();
+        ScriptedMessages messages;
+        Main();
+        EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("与数据库连接失败，启动失败！") });
+        expectEndedInSplash();
+        if (c.bytes.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(path).isDir());
+            QDir(path).removeRecursively();
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.bytes);
+            file.close();
+            QFile::remove(path);
+        }
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
         DeleteLoginWindows();
     }
 }

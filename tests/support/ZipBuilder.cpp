@@ -89,3 +89,75 @@ bool ZipBuilder::close()
     m_archive = nullptr;
     return closed && m_ok;
 }
+
+namespace {
+
+quint32 crc32Of(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray& out, quint32 value)
+{
+    out += char(value & 0xFF);
+    out += char((value >> 8) & 0xFF);
+}
+
+void put32(QByteArray& out, quint32 value)
+{
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+} // namespace
+
+bool WriteRawZip(const QString& file, const QList<RawZipEntry>& entries)
+{
+    QByteArray local;
+    QByteArray central;
+    for (const RawZipEntry& e : entries) {
+        const QByteArray name = e.name.toUtf8();
+        const quint32 crc = crc32Of(e.bytes);
+        const quint32 size = quint32(e.bytes.size());
+        const quint32 declared = e.declaredSize < 0 ? size : quint32(e.declaredSize);
+        const quint32 offset = quint32(local.size());
+        put32(local, 0x04034b50);
+        for (quint32 v : { 20u, 0x800u, 0u, 0u, 0x21u })
+            put16(local, v); // version, UTF-8 names, stored, time, date
+        put32(local, crc);
+        put32(local, size);
+        put32(local, declared);
+        put16(local, quint32(name.size()));
+        put16(local, 0);
+        local += name + e.bytes;
+
+        put32(central, 0x02014b50);
+        for (quint32 v : { 20u, 20u, 0x800u, 0u, 0u, 0x21u })
+            put16(central, v);
+        put32(central, crc);
+        put32(central, size);
+        put32(central, declared);
+        for (quint32 v : { quint32(name.size()), 0u, 0u, 0u, 0u })
+            put16(central, v);
+        put32(central, 0);
+        put32(central, offset);
+        central += name;
+    }
+    QByteArray end;
+    put32(end, 0x06054b50);
+    for (quint32 v : { 0u, 0u, quint32(entries.size()), quint32(entries.size()) })
+        put16(end, v);
+    put32(end, quint32(central.size()));
+    put32(end, quint32(local.size()));
+    put16(end, 0);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return out.write(local + central + end) == local.size() + central.size() + end.size();
+}

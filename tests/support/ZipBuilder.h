@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QList>
+
 #include <memory>
 
 struct zip;
@@ -39,3 +41,14 @@ private:
     qint64 m_last = -1;
     bool m_ok = true;
 };
+
+// An archive libzip would not write, laid out byte by byte: entries stored uncompressed, names that
+// may repeat, and a size that may lie (declaredSize, when set, is the unpacked size the central
+// directory gives instead of the bytes' own).
+struct RawZipEntry
+{
+    QString name;
+    QByteArray bytes;
+    qint64 declaredSize = -1;
+};
+bool WriteRawZip(const QString& file, const QList<RawZipEntry>& entries);

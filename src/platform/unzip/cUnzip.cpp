@@ -224,10 +224,30 @@ bool cUnzip::Unzip()
     }
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     // The whole archive is judged before anything is written.
+    QSet<QString> paths;
+    qint64 declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString path = entryName(archive.get(), zip_uint64_t(i));
         if (!IsSafeEntryPath(path) || isSymbolicLink(archive.get(), zip_uint64_t(i))) {
             m_lastError = QStringLiteral("压缩文件中的路径无效：") + path;
+            return false;
+        }
+        // A second entry of a path would leave it to the order of the entries which one is kept.
+        const QString key = QString(path).replace(u'\\', u'/');
+        if (paths.contains(key)) {
+            m_lastError = QStringLiteral("压缩文件中有重复的文件：") + path;
+            return false;
+        }
+        paths.insert(key);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+            m_lastError = QStringLiteral("压缩文件已损坏：") + path;
+            return false;
+        }
+        declared += qint64(qMin<zip_uint64_t>(stat.size, zip_uint64_t(kMaxUnpackedBytes) + 1));
+        if (declared > kMaxUnpackedBytes) {
+            m_lastError = QStringLiteral("压缩文件解压后超过%1MB，不能解压").arg(kMaxUnpackedBytes >> 20);
             return false;
         }
     }
@@ -334,14 +354,18 @@ bool cUnzip::Unzip()
         zip_file_t* in = zip_fopen_index(archive.get(), index, 0);
         bool written = in != nullptr;
         char buffer[65536];
+        // Never more than the entry declared, which the whole archive's bound was judged by.
+        zip_uint64_t left = stat.size;
         while (written) {
             const zip_int64_t read = zip_fread(in, buffer, sizeof buffer);
-            if (read < 0)
+            if (read < 0 || zip_uint64_t(read) > left)
                 written = false;
             else if (read == 0)
                 break;
             else if (out.write(buffer, read) != read)
                 written = false;
+            else
+                left -= zip_uint64_t(read);
         }
         if (in && zip_fclose(in) != 0)
             written = false;

@@ -10,14 +10,19 @@
 // their folders use "\" as separator, as the package readers expect.
 //
 // Extraction is guarded: an entry whose path climbs out with "..", is absolute or carries a drive
-// prefix, or any symbolic link, refuses the whole archive before anything is written. An existing
-// file is never replaced and an encrypted entry is never extracted.
+// prefix, any symbolic link, two entries of the same path, or entries that together declare more
+// than kMaxUnpackedBytes refuse the whole archive before anything is written. An entry that turns
+// out longer than it declared is cut there and fails. An existing file is never replaced and an
+// encrypted entry is never extracted.
 class cUnzip : public QObject
 {
     Q_OBJECT
 
 public:
     explicit cUnzip(QObject* parent = nullptr);
+
+    // The most an archive may unpack to: far above any add-in or theme, far below a full disk.
+    static constexpr qint64 kMaxUnpackedBytes = qint64(1) << 30;
 
     bool ExtractOnlyNewer() const { return m_extractOnlyNewer; }
     void setExtractOnlyNewer(bool bState) { m_extractOnlyNewer = bState; }

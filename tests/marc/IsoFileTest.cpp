@@ -1,0 +1,161 @@
+// The reader of ISO 2709 files over broken and hostile files: what it hands out, piece by piece.
+#include "MarcTestSupport.h"
+
+#include "marc/Iso2709.h"
+#include "marc/IsoFile.h"
+#include "platform/text/Gbk.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray record(const QString& id, const QString& title = QStringLiteral("题名"))
+{
+    return gbk::encode(BuildIso(
+        { { QStringLiteral("001"), id }, { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', title) } }));
+}
+
+struct ReadResult
+{
+    QList<IsoFilePiece> pieces;
+    QString error;
+};
+
+ReadResult readAll(const QString& path)
+{
+    ReadResult result;
+    IsoFileReader reader(path);
+    QString why;
+    EXPECT_TRUE(reader.open(&why)) << why.toStdString();
+    IsoFilePiece piece;
+    while (reader.next(piece))
+        result.pieces.append(piece);
+    result.error = reader.error();
+    return result;
+}
+
+// A piece in short: "R" and the record's 001 for a record that parses, "R!" for bytes that begin a
+// record but do not parse, "N" for bytes that are no record, "L" for a record too long to be one;
+// then "@" and the line.
+QString summary(const IsoFilePiece& piece)
+{
+    QString kind;
+    if (!piece.isRecord) {
+        kind = piece.fault.isEmpty() ? QStringLiteral("N") : QStringLiteral("L");
+    } else {
+        MarcRecord r;
+        QString why;
+        kind = IsoBytesToMarc(piece.bytes, r, &why) == 0
+            ? QStringLiteral("R") + FieldList(r).value(0).section(u'|', 1).remove(QChar(0x1E))
+            : QStringLiteral("R!");
+    }
+    return kind + u'@' + QString::number(piece.line);
+}
+
+} // namespace
+
+class IsoFileTest : public ::testing::Test
+{
+protected:
+    QString write(const QByteArray& bytes)
+    {
+        const QString path = folder.filePath(QStringLiteral("in.iso"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir folder;
+};
+
+// Every broken file reads to an end: what can be a record is handed out as one (and parses or is
+// refused by the parser), the rest as pieces that are no record; nothing after a fault is lost.
+TEST_F(IsoFileTest, BrokenFilesReadToTheEndAndLoseNothingAfterAFault)
+{
+    const QByteArray a = record(QStringLiteral("A1"));
+    const QByteArray b = record(QStringLiteral("B2"));
+    QByteArray lyingBase = a;
+    lyingBase.replace(12, 5, "00099");
+    QByteArray lyingDirectory = a;
+    lyingDirectory.replace(24 + 12 + 7, 5, "09000"); // the second field starts past the end
+    QByteArray lyingLength = a;
+    lyingLength.replace(0, 5, "00030");
+    const QByteArray hugeRecord = a.first(a.size() - 2) + QByteArray(300000, 'x') + "\x1E\x1D";
+    QByteArray binary;
+    for (int i = 0; i < 3 * (1 << 20); ++i)
+        binary += char(0x80 + (i * 7) % 0x7F);
+
+    const struct
+    {
+        const char* what;
+        QByteArray file;
+        QStringList pieces;
+    } cases[] = {
+        { "an empty file", QByteArray(), {} },
+        { "only line breaks and filling", QByteArray("\r\n\n\x1A\0 \r\n", 8), {} },
+        { "truncated mid-record", a + "\r\n" + a.first(a.size() / 2),
+            { QStringLiteral("RA1@1"), QStringLiteral("R!@2") } },
+        { "truncated then another line", a.first(40) + "\r\n" + b + "\r\n",
+            { QStringLiteral("R!@1"), QStringLiteral("RB2@2") } },
+        { "a base address that lies", lyingBase + b, { QStringLiteral("R!@1"), QStringLiteral("RB2@1") } },
+        { "a directory entry past the end", lyingDirectory + b, { QStringLiteral("R!@1"), QStringLiteral("RB2@1") } },
+        { "a record length that lies", lyingLength + b, { QStringLiteral("RA1@1"), QStringLiteral("RB2@1") } },
+        { "no record terminator, records one after another", a.chopped(1) + b.chopped(1) + a,
+            { QStringLiteral("RA1@1"), QStringLiteral("RB2@1"), QStringLiteral("RA1@1") } },
+        { "no record terminator at the end of a line", a.chopped(1) + "\r\n" + b.chopped(1),
+            { QStringLiteral("RA1@1"), QStringLiteral("RB2@2") } },
+        { "a huge single record", hugeRecord + b, { QStringLiteral("L@1"), QStringLiteral("RB2@1") } },
+        { "a huge record without terminator to the end", a.chopped(1) + QByteArray(3000000, 'y'),
+            { QStringLiteral("L@1") } },
+        { "a binary file", binary + b, { QStringLiteral("N@1"), QStringLiteral("RB2@1") } },
+        { "a binary stretch between records", a + binary + "\r\n" + b,
+            { QStringLiteral("RA1@1"), QStringLiteral("N@1"), QStringLiteral("RB2@2") } },
+        { "NULs between records", a + QByteArray(2000000, '\0') + b,
+            { QStringLiteral("RA1@1"), QStringLiteral("RB2@1") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReadResult result = readAll(write(c.file));
+        EXPECT_TRUE(result.error.isEmpty());
+        QStringList got;
+        for (const IsoFilePiece& piece : result.pieces) {
+            got << summary(piece);
+            EXPECT_LE(piece.bytes.size(), IsoFileReader::kMaxRecordBytes);
+        }
+        EXPECT_EQ(got, c.pieces);
+    }
+}
+
+// A file without line breaks, as other systems write them, far longer than what is read at a time:
+// the records straddling the slices come out whole and in order, as splitting the whole file gives.
+TEST_F(IsoFileTest, RecordsStraddlingTheSlicesOfALongLineComeOutWhole)
+{
+    QByteArray file;
+    QList<QByteArray> records;
+    for (int i = 0; file.size() < 3 * IsoFileReader::kSliceBytes; ++i) {
+        records << record(QStringLiteral("N%1").arg(i), QString(i % 97, u'题'));
+        file += records.last();
+        if (i % 5 == 0)
+            file += '\x1A'; // filling between some of them
+    }
+    const ReadResult result = readAll(write(file));
+    ASSERT_EQ(result.pieces.size(), records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        ASSERT_TRUE(result.pieces[i].isRecord) << i;
+        ASSERT_EQ(result.pieces[i].bytes, records[i]) << i;
+    }
+}
+
+TEST_F(IsoFileTest, AFolderOrAMissingFileIsNoFileToRead)
+{
+    for (const QString& path : { folder.path(), folder.filePath(QStringLiteral("missing.iso")) }) {
+        IsoFileReader reader(path);
+        QString why;
+        EXPECT_FALSE(reader.open(&why));
+        EXPECT_FALSE(why.isEmpty());
+        IsoFilePiece piece;
+        EXPECT_FALSE(reader.next(piece));
+    }
+}
