@@ -101,10 +101,10 @@ const QString& atOnceSelect(short kind)
         for (qsizetype i = 0; i < count; ++i)
             noHeader << QStringLiteral("NULL");
         const QString where = QStringLiteral(" WHERE ") + f.recNoColumn + QStringLiteral("=?");
-        return QStringLiteral("SELECT 0, ") + columns + QStringLiteral(", NULL, NULL, NULL FROM ") + f.headerTable
-            + where + QStringLiteral(" UNION ALL SELECT 1 + data_serial, ") + noHeader.join(QStringLiteral(", "))
+        return QStringLiteral("SELECT 0, 0, ") + columns + QStringLiteral(", NULL, NULL, NULL FROM ") + f.headerTable
+            + where + QStringLiteral(" UNION ALL SELECT 1, data_serial, ") + noHeader.join(QStringLiteral(", "))
             + QStringLiteral(", ") + f.chunkColumns[0] + u',' + f.chunkColumns[1] + u',' + f.chunkColumns[2]
-            + QStringLiteral(" FROM ") + f.dataTable + where + QStringLiteral(" ORDER BY 1");
+            + QStringLiteral(" FROM ") + f.dataTable + where + QStringLiteral(" ORDER BY 1, 2");
     };
     static const QString statements[] = { make(0), make(1), make(2) };
     return statements[kind];
@@ -112,25 +112,30 @@ const QString& atOnceSelect(short kind)
 
 // Reads the header and the stored text with one statement, which the shared server answers in one
 // round trip: the header's cells as the select of the header gives them (NULL as "", trailing blanks
-// cut) and the chunks exactly as stored. False when the statement failed.
-bool readAtOnce(short kind, const QString& recno, ResultShape& header, QString& text)
+// cut) and the chunks exactly as stored. False when the statement failed; *lost then says whether
+// the connection went with it.
+bool readAtOnce(short kind, const QString& recno, ResultShape& header, QString& text, bool* lost)
 {
     if (!gOraDatabase)
         return false;
+    db::Connection& c = gOraDatabase->connection();
     db::RowSet rs;
-    if (!gOraDatabase->connection().query(atOnceSelect(kind), rs, { recno, recno }))
+    if (!c.query(atOnceSelect(kind), rs, { recno, recno })) {
+        *lost = c.isBroken();
         return false;
+    }
+    constexpr qsizetype headerFrom = 2;
     const qsizetype chunksFrom = rs.columns.size() - 3;
     qsizetype first = 0;
     if (!rs.rows.isEmpty() && rs.rows[0].value(0).toLongLong() == 0) {
-        header.reset(1, int(chunksFrom - 1));
-        for (qsizetype c = 1; c < chunksFrom; ++c) {
+        header.reset(1, int(chunksFrom - headerFrom));
+        for (qsizetype c = headerFrom; c < chunksFrom; ++c) {
             QString cell = rs.rows[0][c].toString();
             qsizetype end = cell.size();
             while (end > 0 && cell[end - 1] == u' ')
                 --end;
             cell.truncate(end);
-            header.setCell(int(c - 1), 2, cell);
+            header.setCell(int(c - headerFrom), 2, cell);
         }
         first = 1;
     }
@@ -150,15 +155,23 @@ MarcRecord loadRecord(short kind, const QString& recno)
     const MarcFamily& family = GetMarcFamily(kind);
     ResultShape header;
     std::optional<QString> text;
-    if (QString both; readAtOnce(kind, recno, header, both)) {
+    bool lost = false;
+    if (QString both; readAtOnce(kind, recno, header, both, &lost)) {
         gSql = atOnceSelect(kind);
         gResult = 0;
         text = std::move(both);
     } else {
-        // Header and data read apart, for the failure to name the statement that failed, as before.
+        // Header and data read apart, for the failure to name the statement that failed; a lost
+        // connection fails as the header's select, the first read, would have.
         header = ResultShape();
         gSql = rules.headerColumns + QStringLiteral(" FROM ") + family.headerTable + QStringLiteral(" WHERE ")
             + family.recNoColumn + QStringLiteral("=") + QuoteSqlText(recno);
+        if (lost) {
+            FillErrorRecord(
+                ErrKind::Select, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("LIB_DB_Select"));
+            gResult = -1;
+            return failed(rules.reportHeaderFailure);
+        }
         gResult = LIB_DB_Select(gSql, header);
         if (gResult < 0)
             return failed(rules.reportHeaderFailure);
