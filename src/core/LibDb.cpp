@@ -2,6 +2,7 @@
 
 #include "core/SysEnvironment.h"
 #include "core/TextHelpers.h"
+#include "platform/db/PgConnection.h"
 #include "platform/db/Procedures.h"
 
 #include <QApplication>
@@ -372,7 +373,7 @@ short LIB_DB_CallProcArgs(const QString& name, const QVariantList& args)
         QStringList literals;
         for (const QVariant& v : args)
             literals << (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ? v.toString()
-                                                                                          : QuoteSqlText(v));
+                                                                                           : QuoteSqlText(v));
         gSql = name + u' ' + literals.join(u',');
         fail(ErrKind::Execute, QStringLiteral("LIB_DB_CallProc"));
         return -1;
@@ -430,6 +431,9 @@ short runBatch(const QString& caller, const std::function<short()>& work, bool c
     db::Connection& c = gOraDatabase->connection();
     if (commit ? c.batchedCommit(body) : c.batched(body))
         return 0;
+    // The statement the server refused, when its answer said so (perhaps only to a later call).
+    if (const auto* pg = dynamic_cast<const db::PgConnection*>(&c); pg && !pg->failedBatchStatement().isEmpty())
+        gSql = pg->failedBatchStatement();
     // A call that failed at once filled the record itself; the server's answers fail here.
     if (status >= 0)
         fail(ErrKind::Execute, caller);

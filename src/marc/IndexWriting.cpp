@@ -39,6 +39,18 @@ short writeEntries(const MarcRecord& record, StopwordScope scope)
     return 0;
 }
 
+// The delete of a record's index rows, its number bound.
+const QString& indexDelete(short kind)
+{
+    static const auto make = [](short k) {
+        const MarcFamily& f = GetMarcFamily(k);
+        return QStringLiteral("DELETE FROM ") + f.indexTable + QStringLiteral(" WHERE ") + f.recNoColumn
+            + QStringLiteral("=?");
+    };
+    static const QString statements[] = { make(0), make(1), make(2) };
+    return statements[kind];
+}
+
 // A loader gives back a record without a number or without its data part when it could not load it.
 bool wasLoaded(const MarcRecord& record)
 {
@@ -63,16 +75,22 @@ short RebuildMarcIndex(const MarcRecord& record)
         ReportMarcError();
         return -1;
     }
-    const MarcFamily& family = GetMarcFamily(record.kind);
     OwnTransaction transaction(true);
-    gResult = LIB_DB_Batch([&]() -> short {
-        gSql = QStringLiteral("DELETE FROM ") + family.indexTable + QStringLiteral(" WHERE ") + family.recNoColumn
-            + u'=' + QuoteSqlText(record.recno);
-        if (LIB_DB_Execute(gSql, 0) < 0)
+    // The old rows' delete, the new rows, the summary and the commit go to the server as one batch,
+    // as a save's do; any failure among them rolls the whole record back.
+    gResult = LIB_DB_BatchCommit([&]() -> short {
+        gSql = indexDelete(record.kind);
+        if (LIB_DB_ExecuteArgs(gSql, { record.recno }) < 0)
             return -1;
-        return writeEntries(record, StopwordScope::BibliographicTypes);
+        if (writeEntries(record, StopwordScope::BibliographicTypes) < 0)
+            return -1;
+        return WriteMarcSummary(record);
     });
-    if (gResult < 0 || UpdateMarcSummary(record) < 0)
+    if (gResult < 0) {
+        transaction.rollback();
+        if (gSql == MarcSummaryStatement(record.kind))
+            ReportMarcError(); // the summary's failure is shown, as the summary shows it on its own
         return -1;
+    }
     return transaction.commit();
 }

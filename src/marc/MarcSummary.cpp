@@ -133,6 +133,11 @@ short UpdateMarcSummary(const MarcRecord& record)
     return 0;
 }
 
+const QString& MarcSummaryStatement(short kind)
+{
+    return summaryUpdate(GetMarcFamily(kind));
+}
+
 short WriteMarcSummary(const MarcRecord& record)
 {
     if (!gMarcSummary)

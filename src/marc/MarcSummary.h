@@ -21,3 +21,6 @@ short UpdateMarcSummary(const MarcRecord& record);
 // The same write, for a batch whose failure is reported as a whole: -1 failed, the error record filled
 // and nothing reported.
 short WriteMarcSummary(const MarcRecord& record);
+// The statement WriteMarcSummary runs for a family (kind 0, 1 or 2): a batch that failed on it names it
+// in gSql.
+const QString& MarcSummaryStatement(short kind);

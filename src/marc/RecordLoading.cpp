@@ -89,18 +89,94 @@ MarcRecord failed(bool reported)
     return MarcRecord();
 }
 
+// The header's columns and the data rows' chunks in one statement, the number bound: the header row
+// (when there is one) first with its columns, then the data rows in order with their chunks.
+const QString& atOnceSelect(short kind)
+{
+    static const auto make = [](short k) {
+        const MarcFamily& f = GetMarcFamily(k);
+        const QString columns = rulesOf(k).headerColumns.trimmed().mid(QStringLiteral("SELECT").size()).trimmed();
+        const qsizetype count = columns.count(u',') + 1;
+        QStringList noHeader;
+        for (qsizetype i = 0; i < count; ++i)
+            noHeader << QStringLiteral("NULL");
+        const QString where = QStringLiteral(" WHERE ") + f.recNoColumn + QStringLiteral("=?");
+        return QStringLiteral("SELECT 0, 0, ") + columns + QStringLiteral(", NULL, NULL, NULL FROM ") + f.headerTable
+            + where + QStringLiteral(" UNION ALL SELECT 1, data_serial, ") + noHeader.join(QStringLiteral(", "))
+            + QStringLiteral(", ") + f.chunkColumns[0] + u',' + f.chunkColumns[1] + u',' + f.chunkColumns[2]
+            + QStringLiteral(" FROM ") + f.dataTable + where + QStringLiteral(" ORDER BY 1, 2");
+    };
+    static const QString statements[] = { make(0), make(1), make(2) };
+    return statements[kind];
+}
+
+// Reads the header and the stored text with one statement, which the shared server answers in one
+// round trip: the header's cells as the select of the header gives them (NULL as "", trailing blanks
+// cut) and the chunks exactly as stored. False when the statement failed; *lost then says whether
+// the connection went with it.
+bool readAtOnce(short kind, const QString& recno, ResultShape& header, QString& text, bool* lost)
+{
+    if (!gOraDatabase)
+        return false;
+    db::Connection& c = gOraDatabase->connection();
+    db::RowSet rs;
+    if (!c.query(atOnceSelect(kind), rs, { recno, recno })) {
+        *lost = c.isBroken();
+        return false;
+    }
+    constexpr qsizetype headerFrom = 2;
+    const qsizetype chunksFrom = rs.columns.size() - 3;
+    qsizetype first = 0;
+    if (!rs.rows.isEmpty() && rs.rows[0].value(0).toLongLong() == 0) {
+        header.reset(1, int(chunksFrom - headerFrom));
+        for (qsizetype c = headerFrom; c < chunksFrom; ++c) {
+            QString cell = rs.rows[0][c].toString();
+            qsizetype end = cell.size();
+            while (end > 0 && cell[end - 1] == u' ')
+                --end;
+            cell.truncate(end);
+            header.setCell(int(c - headerFrom), 2, cell);
+        }
+        first = 1;
+    }
+    for (qsizetype r = first; r < rs.rows.size(); ++r) {
+        for (qsizetype c = chunksFrom; c < rs.columns.size(); ++c) {
+            const QVariant& v = rs.rows[r][c];
+            if (!v.isNull())
+                text += v.toString();
+        }
+    }
+    return true;
+}
+
 MarcRecord loadRecord(short kind, const QString& recno)
 {
     const LoaderRules& rules = rulesOf(kind);
     const MarcFamily& family = GetMarcFamily(kind);
     ResultShape header;
-    gSql = rules.headerColumns + QStringLiteral(" FROM ") + family.headerTable + QStringLiteral(" WHERE ")
-        + family.recNoColumn + QStringLiteral("=") + QuoteSqlText(recno);
-    gResult = LIB_DB_Select(gSql, header);
-    if (gResult < 0)
-        return failed(rules.reportHeaderFailure);
-
-    std::optional<QString> text = readStoredText(family, recno, rules.name);
+    std::optional<QString> text;
+    bool lost = false;
+    if (QString both; readAtOnce(kind, recno, header, both, &lost)) {
+        gSql = atOnceSelect(kind);
+        gResult = 0;
+        text = std::move(both);
+    } else {
+        // Header and data read apart, for the failure to name the statement that failed; a lost
+        // connection fails as the header's select, the first read, would have.
+        header = ResultShape();
+        gSql = rules.headerColumns + QStringLiteral(" FROM ") + family.headerTable + QStringLiteral(" WHERE ")
+            + family.recNoColumn + QStringLiteral("=") + QuoteSqlText(recno);
+        if (lost) {
+            FillErrorRecord(
+                ErrKind::Select, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("LIB_DB_Select"));
+            gResult = -1;
+            return failed(rules.reportHeaderFailure);
+        }
+        gResult = LIB_DB_Select(gSql, header);
+        if (gResult < 0)
+            return failed(rules.reportHeaderFailure);
+        text = readStoredText(family, recno, rules.name);
+    }
     if (!text)
         return failed(rules.reportOtherFailures);
     if (text->isEmpty() && rules.emptyWithoutText)

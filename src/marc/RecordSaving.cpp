@@ -13,6 +13,7 @@
 #include "marc/MarcTextChecks.h"
 #include "marc/OwnTransaction.h"
 #include "marc/WideStorage.h"
+#include "platform/db/ServerClock.h"
 #include "platform/text/Gbk.h"
 
 namespace {
@@ -46,10 +47,13 @@ QString recordNumber(const QString& number)
     return QStringLiteral("%1").arg(number.toLongLong(), kRecnoDigits, 10, QLatin1Char('0'));
 }
 
+QString takeMarcNo(short kind, QString* date);
+
 // Takes the family's next number: the record's number and its one 001 field, first in the directory.
-short numberRecord(MarcRecord& record)
+// *date receives the server's date when it came with the number.
+short numberRecord(MarcRecord& record, QString* date)
 {
-    const QString number = GetNewMarcNo(record.kind);
+    const QString number = takeMarcNo(record.kind, date);
     if (number.isEmpty())
         return -1;
     record.recno = recordNumber(number);
@@ -137,27 +141,32 @@ short failed(OwnTransaction& transaction)
 }
 
 // Outside a transaction the register is advanced by one statement that commits by itself: the row's
-// lock still hands every number out once, and the shared server answers in one round trip. number
-// stays empty inside a transaction or when the register does not hold its one row (the register
-// procedure then says what is wrong); false when the statement failed, which is reported.
-bool numberAlone(short kind, QString& number)
+// lock still hands every number out once, and the shared server answers in one round trip, with its
+// date for the header's stamp in the same answer (*date, "yyyy-mm-dd"). number stays empty inside a
+// transaction or when the register does not hold its one row (the register procedure then says what
+// is wrong); false when the statement failed, which is reported.
+bool numberAlone(short kind, QString& number, QString* date)
 {
     db::Connection& c = gOraDatabase->connection();
     if (c.inTransaction())
         return true;
+    const db::ServerClockSql clock = db::serverClockSql(c.backend());
     const QString sql = QStringLiteral("UPDATE %1 SET marc_number = marc_number + ? "
-                                       "WHERE (SELECT count(*) FROM %1) = 1 RETURNING marc_number")
-                            .arg(GetMarcFamily(kind).numberTable);
+                                       "WHERE (SELECT count(*) FROM %1) = 1 RETURNING marc_number, %2")
+                            .arg(GetMarcFamily(kind).numberTable, clock.expression);
     db::RowSet rs;
-    if (!c.query(sql, rs, { 1 })) {
+    if (!c.query(sql, rs, { 1, clock.format })) {
         gSql = sql;
         FillErrorRecord(
             ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("GetNewMarcNo"));
         ReportMarcError();
         return false;
     }
-    if (rs.rows.size() == 1 && !rs.rows[0].value(0).isNull())
+    if (rs.rows.size() == 1 && !rs.rows[0].value(0).isNull()) {
         number = QString::number(rs.rows[0][0].toLongLong());
+        if (date)
+            *date = rs.rows[0].value(1).toString().left(10);
+    }
     return true;
 }
 
@@ -185,7 +194,8 @@ short SaveMarc(MarcRecord& record, short mode)
         return -1;
     }
     const bool update = !record.recno.isEmpty() && mode != 1;
-    if (!update && mode == 0 && numberRecord(record) < 0)
+    QString numberedOn; // the server's date, when it came with a new number
+    if (!update && mode == 0 && numberRecord(record, &numberedOn) < 0)
         return -1;
     const QString text = storedText(record);
     if (text.isEmpty())
@@ -193,9 +203,9 @@ short SaveMarc(MarcRecord& record, short mode)
     const MarcFamily& family = GetMarcFamily(record.kind);
 
     OwnTransaction transaction(mode == 0);
-    // The date is read inside the record's transaction, where the shared server answers it without a
-    // transaction of its own.
-    const SaveStamp stamp { GetSysInfo(4).toString(), GetSysInfo(1).toString() };
+    // A date that did not come with the number is read inside the record's transaction, where the
+    // shared server answers it without a transaction of its own.
+    const SaveStamp stamp { GetSysInfo(4).toString(), numberedOn.isEmpty() ? GetSysInfo(1).toString() : numberedOn };
     if (stamp.date.isEmpty())
         return -1; // the date could not be read: reported; the transaction rolls back
     // Header, data rows, index rows and summary go to the server as one batch, answered together;
@@ -223,6 +233,13 @@ short SaveMarc(MarcRecord& record, short mode)
 
 QString GetNewMarcNo(short kind)
 {
+    return takeMarcNo(kind, nullptr);
+}
+
+namespace {
+
+QString takeMarcNo(short kind, QString* date)
+{
     const QString name = QStringLiteral("MARCNO");
     if (!gOraDatabase) {
         FillErrorRecord(ErrKind::Execute, 3114, QStringLiteral("ORA-03114: not connected to ORACLE"),
@@ -231,7 +248,7 @@ QString GetNewMarcNo(short kind)
         return QString();
     }
     QString number;
-    if (!numberAlone(kind, number))
+    if (!numberAlone(kind, number, date))
         return QString(); // the statement failed: reported
     if (!number.isEmpty())
         return number;
@@ -255,6 +272,8 @@ QString GetNewMarcNo(short kind)
     }
     return QString::number(value.toLongLong());
 }
+
+} // namespace
 
 qint64 RaiseMarcRegister(short kind, qint64 number, RegisterRaise how)
 {

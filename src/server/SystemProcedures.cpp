@@ -1,18 +1,16 @@
 #include "server/SystemProcedures.h"
 
 #include "platform/db/Procedures.h"
+#include "platform/db/ServerClock.h"
 
 namespace server {
 
 bool ServerDateTime(db::Connection& conn, QString* dateTime)
 {
-    // Asked at every save of a record: the format is a parameter, so the statement stays prepared.
-    const bool pg = conn.backend() == db::Backend::Postgres;
-    const QString sql = pg ? QStringLiteral("SELECT to_char(localtimestamp, ?)")
-                           : QStringLiteral("SELECT strftime(?, 'now', 'localtime')");
-    const QString format = pg ? QStringLiteral("YYYY-MM-DD HH24:MI:SS") : QStringLiteral("%Y-%m-%d %H:%M:%S");
+    // Asked often: the format is a parameter, so the statement stays prepared.
+    const db::ServerClockSql clock = db::serverClockSql(conn.backend());
     db::RowSet rs;
-    if (!conn.query(sql, rs, { format }))
+    if (!conn.query(QStringLiteral("SELECT ") + clock.expression, rs, { clock.format }))
         return false;
     *dateTime = rs.rows.value(0).value(0).toString();
     return true;

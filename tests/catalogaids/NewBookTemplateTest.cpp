@@ -15,6 +15,7 @@
 #include "support/GridActions.h"
 #include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
+#include "support/RefuseRows.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -80,17 +81,8 @@ protected:
     // Makes a statement on the table fail for the rows the condition names (NEW or OLD).
     void refuse(const QString& table, const QString& operation, const QString& condition)
     {
-        if (GetParam() == TestBackend::Sqlite) {
-            execute(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %2 ON %1 WHEN %3 BEGIN SELECT RAISE(ABORT, "
-                                   "'refused'); END")
-                        .arg(table, operation, condition));
-            return;
-        }
-        execute(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_row() RETURNS trigger AS $$ BEGIN RAISE "
-                               "EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
-        execute(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %2 ON %1 FOR EACH ROW WHEN (%3) EXECUTE FUNCTION "
-                               "refuse_row()")
-                    .arg(table, operation, condition));
+        for (const QString& sql : RefuseRowsSql(GetParam(), table, operation, condition))
+            execute(sql);
     }
 
     // The grid as the operator reads it: each shown row's heading and cells, and the captions.
@@ -167,8 +159,8 @@ TEST_P(NewBookTemplateTest, TheGridShowsTheSubClassesInUseWithTheirCodesPerSchem
     addCodes(QStringLiteral("03"), QStringLiteral("01"), QStringLiteral("X"));
     window = open();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(shownRows(*window),
-        (QStringList { "子类名称|" + kClc + "|" + kSci, "01|文学|I2,I3-I7|", "02|科技||TP" }));
+    EXPECT_EQ(
+        shownRows(*window), (QStringList { "子类名称|" + kClc + "|" + kSci, "01|文学|I2,I3-I7|", "02|科技||TP" }));
     EXPECT_TRUE(window->picHelp->text().endsWith(QStringLiteral("当前模板共有子类 2 个！")));
 
     ClickGridCell(*window->spdTemplate, 2, 1); // a click on a cell chooses nothing

@@ -9,6 +9,7 @@
 #include "marc/Iso2709.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
+#include "support/RefuseRows.h"
 
 namespace {
 
@@ -97,6 +98,49 @@ TEST_P(IndexWritingTest, AFailedStepRollsTheReindexBack)
     EXPECT_EQ(reports.size(), 1);
     EXPECT_EQ(gErrKind, ErrKind::Execute);
     EXPECT_EQ(summary(), QStringLiteral("kept"));
+}
+
+// A re-index the server refuses part way, at a row of its batch or at its commit, leaves the record's
+// former rows and summary as they were, names the refused statement, and the connection goes on.
+TEST_P(IndexWritingTest, AReindexRefusedPartWayLeavesTheRecordAsItWas)
+{
+    const TestBackend backend = std::get<0>(GetParam());
+    const struct
+    {
+        RefuseWhen when;
+        QString refused; // what gSql names
+    } cases[] = {
+        { RefuseWhen::AtOnce, QStringLiteral("au_marc_idx") },
+        { RefuseWhen::AtCommit, QStringLiteral("COMMIT") },
+    };
+    for (const auto& c : cases) {
+        if (c.when == RefuseWhen::AtCommit && backend != TestBackend::Postgres)
+            continue; // the embedded database checks every row at once
+        SCOPED_TRACE(c.refused.toStdString());
+        openFreshDatabase();
+        const MarcRecord r = savedAuthority();
+        const MarcRecord loaded = LoadAuMarc(r.recno);
+        ASSERT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE au_marc SET m_heading = 'kept'")), 0);
+        const QStringList before = indexRows(2, r.recno);
+        for (const QString& sql : RefuseRowsSql(backend, QStringLiteral("au_marc_idx"), QStringLiteral("INSERT"),
+                 QStringLiteral("NEW.marc_idx_cont = 'LU-XUN'"), c.when))
+            ASSERT_EQ(LIB_DB_Execute(sql), 0) << sql.toStdString();
+
+        EXPECT_EQ(RebuildMarcIndex(loaded), -1);
+        EXPECT_EQ(gErrKind, ErrKind::Execute);
+        EXPECT_TRUE(gErrDesc.contains(QStringLiteral("refused"))) << gErrDesc.toStdString();
+        EXPECT_TRUE(gSql.contains(c.refused, Qt::CaseInsensitive)) << gSql.toStdString();
+        EXPECT_TRUE(reports.isEmpty());
+        EXPECT_EQ(indexRows(2, r.recno), before);
+        EXPECT_EQ(summary(), QStringLiteral("kept"));
+
+        ASSERT_EQ(LIB_DB_Execute(backend == TestBackend::Postgres ? QStringLiteral("DROP FUNCTION refuse_row() CASCADE")
+                                                                  : QStringLiteral("DROP TRIGGER refuse_au_marc_idx")),
+            0);
+        ASSERT_EQ(RebuildMarcIndex(loaded), 0);
+        EXPECT_TRUE(indexRows(2, r.recno).contains(QStringLiteral("02|200a|LU-XUN")));
+        EXPECT_EQ(summary(), QStringLiteral("Lu-Xun"));
+    }
 }
 
 // In wide storage a term whose variant characters fold gets a further row with the folded term.

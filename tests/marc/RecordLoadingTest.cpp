@@ -177,4 +177,22 @@ TEST_P(RecordLoadingTest, FailedSelectsGiveEmptyRecords)
     EXPECT_EQ(reports.size(), 2);
 }
 
+// A connection lost under the load fails it as its first read, the header's, fails: once, with the
+// loss itself named (not the later "not connected"), and an empty record.
+TEST_P(RecordLoadingTest, ALostConnectionFailsTheLoadOnce)
+{
+    store(2, QStringLiteral("0000000004"), cut(fixture("authority.iso", 1), 60));
+    ASSERT_TRUE(database->loseProgramConnection(QStringLiteral("au_marc")));
+    QStringList failures;
+    SetMarcErrorReporter([&] {
+        failures << gErrSource + u'|' + gErrDesc;
+        ClearErrorRecord();
+    });
+    EXPECT_EQ(LoadAuMarc(QStringLiteral("0000000004")).count, 0);
+    EXPECT_EQ(gResult, -1);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QLatin1String("LIB_DB_Select|ORA-03113"))) << failures[0].toStdString();
+    database->restoreAfterLoss(QStringLiteral("au_marc"));
+}
+
 OSTREL_STORE_PARAMS(RecordLoadingTest);

@@ -326,14 +326,17 @@ pg_result* PgConnection::runPipeline(
 
 // Sends the transaction control held back and then the statement into the open pipeline: as text
 // when it has no parameters, else by its prepared name, preceded by its preparation when prepare
-// says so. *steps counts what was sent; false when libpq could not send a step.
-bool PgConnection::sendStatement(
-    const QString& sql, const QVariantList& params, const QByteArray& name, bool prepare, int* steps)
+// says so. *steps counts what was sent, and stepTexts (when given) receives each step's statement;
+// false when libpq could not send a step.
+bool PgConnection::sendStatement(const QString& sql, const QVariantList& params, const QByteArray& name, bool prepare,
+    int* steps, QStringList* stepTexts)
 {
     for (const QString& c : std::exchange(m_deferred, QStringList())) {
         if (!PQsendQueryParams(m_conn, c.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
             return false;
         ++*steps;
+        if (stepTexts)
+            *stepTexts << c;
     }
     if (params.isEmpty()) {
         if (!PQsendQueryParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
@@ -344,12 +347,16 @@ bool PgConnection::sendStatement(
                     int(params.size()), nullptr))
                 return false;
             ++*steps;
+            if (stepTexts)
+                *stepTexts << sql;
         }
         const ParamValues values(params);
         if (!PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0))
             return false;
     }
     ++*steps;
+    if (stepTexts)
+        *stepTexts << sql;
     return true;
 }
 
@@ -400,6 +407,7 @@ void PgConnection::startBatch()
 {
     m_batchFailed = false;
     m_batchError.clear();
+    m_batchFailedStatement.clear();
 }
 
 bool PgConnection::finishBatch()
@@ -418,7 +426,7 @@ bool PgConnection::finishBatchAndCommit()
     // Nothing in flight, or already failed: the batch's answers first, then the commit on its own.
     if (!m_pipelineOpen || m_batchFailed || m_lost)
         return Connection::finishBatchAndCommit();
-    if (!sendStatement(QStringLiteral("COMMIT"), {}, QByteArray(), false, &m_pipelineSteps))
+    if (!sendStatement(QStringLiteral("COMMIT"), {}, QByteArray(), false, &m_pipelineSteps, &m_stepTexts))
         sendFailed();
     else
         m_commitInPipeline = true;
@@ -451,7 +459,7 @@ bool PgConnection::queue(const QString& sql, const QVariantList& params)
             m_pendingPrepared.insert(sql, name);
         }
     }
-    if (!sendStatement(sql, params, name, prepare, &m_pipelineSteps))
+    if (!sendStatement(sql, params, name, prepare, &m_pipelineSteps, &m_stepTexts))
         return sendFailed();
     constexpr int kMostSteps = 500;
     return m_pipelineSteps < kMostSteps || drain();
@@ -467,6 +475,7 @@ bool PgConnection::drain()
         return sendFailed();
     int passed = 0;
     pg_result* res = readPipeline(steps, &passed);
+    const QStringList texts = std::exchange(m_stepTexts, QStringList());
     bool ok = res && !isFailure(res);
     if (!ok) {
         check(res, QString());
@@ -474,12 +483,14 @@ bool PgConnection::drain()
             setError(oraText(3113, QStringLiteral("end-of-file on communication channel")));
         m_batchFailed = true;
         m_batchError = lastError();
+        m_batchFailedStatement = texts.value(passed);
     } else if (m_commitInPipeline && qstrcmp(PQcmdStatus(res), "COMMIT") != 0) {
         // COMMIT of a transaction the server had already given up ends it as a rollback, without an error.
         ok = false;
         setError(oraText(2091, QStringLiteral("transaction rolled back")));
         m_batchFailed = true;
         m_batchError = lastError();
+        m_batchFailedStatement = texts.value(steps - 1);
     }
     PQclear(res);
     if (!PQexitPipelineMode(m_conn))

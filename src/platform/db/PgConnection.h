@@ -33,6 +33,9 @@ public:
     bool execScript(const QString& script) override;
     QStringList tableNames() override;
     bool isBroken() const override;
+    // After a batch that failed: the statement the server refused when its answer came only at the
+    // batch's end ("COMMIT" for its commit); empty when the failure was seen at once.
+    QString failedBatchStatement() const { return m_batchFailedStatement; }
 
     // The server process serving this connection (tests end it to simulate a lost connection).
     int backendPid() const;
@@ -49,8 +52,8 @@ private:
     explicit PgConnection(pg_conn* conn);
     pg_result* run(const QString& sql, const QVariantList& params);
     pg_result* runPipeline(const QString& sql, const QVariantList& params, const QByteArray& name, bool prepare);
-    bool sendStatement(
-        const QString& sql, const QVariantList& params, const QByteArray& name, bool prepare, int* steps);
+    bool sendStatement(const QString& sql, const QVariantList& params, const QByteArray& name, bool prepare, int* steps,
+        QStringList* stepTexts = nullptr);
     pg_result* readPipeline(int steps, int* passed);
     bool sendDeferred();
     bool finishControl(pg_result* res, const QString& sql);
@@ -72,6 +75,8 @@ private:
     QHash<QString, QByteArray> m_pendingPrepared;
     bool m_batchFailed = false;
     QString m_batchError;
+    QStringList m_stepTexts; // the statement of every step in the batch's pipeline, in order
+    QString m_batchFailedStatement;
     QStringList m_deferred; // transaction control not yet sent, in order
     bool m_lost = false;
     bool m_commitInPipeline = false; // the open pipeline ends with the transaction's COMMIT
