@@ -90,15 +90,12 @@ bool RunPhase(
 
 bool RunFloorPhase(benchmark::State& state, int count, double saveSeconds)
 {
-    double floorSeconds = 0;
-    bool ok = false;
-    {
-        FloorRows rows;
-        if (!CaptureFloorRows(rows) || rows.records.size() != count)
-            return false;
-        ok = RunPhase(state, "floor", count, [&](int) { return WriteFloorRows(rows); }, &floorSeconds);
-    }
-    state.counters["save_to_floor"] = saveSeconds > 0 ? floorSeconds / saveSeconds : 0;
+    ResetPeakMemory();
+    FloorRun run;
+    const bool ok = RewriteFloorRows(run) && run.records == count && run.writeSeconds > 0;
+    state.counters["floor_records_per_s"] = ok ? count / run.writeSeconds : 0;
+    state.counters["floor_peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
+    state.counters["save_to_floor"] = ok && saveSeconds > 0 ? run.writeSeconds / saveSeconds : 0;
     return ok;
 }
 
