@@ -30,7 +30,7 @@ bool ReindexStoredRecords(int count);
 int BenchRecordCount();
 
 // Runs one phase, reporting its records per second and peak memory under the given name; the
-// phase's seconds are returned in *seconds when given.
+// phase's seconds are returned in *seconds when given. Generating the saved records is not counted.
 bool RunPhase(benchmark::State& state, const char* name, int count, const std::function<bool(int)>& run,
     double* seconds = nullptr);
 
