@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <malloc.h>
+
 double PeakMemoryBytes()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -29,6 +31,9 @@ double PeakMemoryBytes()
 
 void ResetPeakMemory()
 {
+    // What the heap kept of memory freed earlier goes back first, so that an earlier phase's leftovers
+    // do not stand in the next phase's peak.
+    malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");

@@ -10,7 +10,8 @@
 
 // The process's peak resident memory in bytes (VmHWM), for the "peak memory" counters.
 double PeakMemoryBytes();
-// Starts the peak over from the memory in use now, so a benchmark reports its own peak.
+// Starts the peak over from the memory in use now (the heap giving back what it keeps free), so a
+// benchmark reports its own peak.
 void ResetPeakMemory();
 
 // A program folder with a fresh database (SQLite, or a schema of its own on OSTREL_TEST_PG),

@@ -4,36 +4,18 @@
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <tuple>
 
 namespace {
 
 const char* const kNumber = "UPDATE marc_number SET marc_number = marc_number + 1 RETURNING marc_number";
-
-bool captureTable(db::Connection& conn, const char* table, QVector<QByteArray>& columns, QVector<FloorRow>& rows)
-{
-    db::RowSet rs;
-    if (!conn.query(QStringLiteral("SELECT * FROM %1 ORDER BY marc_rec_no").arg(QLatin1String(table)), rs)) {
-        std::fprintf(stderr, "floor: %s\n", qPrintable(conn.lastError()));
-        return false;
-    }
-    for (const db::Column& c : rs.columns)
-        columns << c.name.toUtf8();
-    rows.reserve(rs.rows.size());
-    for (const auto& r : rs.rows) {
-        FloorRow row;
-        row.reserve(r.size());
-        for (const QVariant& v : r)
-            row << (v.isNull() ? FloorValue {} : FloorValue { v.toString().toUtf8(), false });
-        rows << row;
-    }
-    return true;
-}
 
 QByteArray insertText(const char* table, const QVector<QByteArray>& columns, bool dollars)
 {
@@ -60,14 +42,18 @@ public:
             sqlite3_finalize(s);
     }
 
+    // Empties the tables and prepares the statements for rows of the columns given.
+    bool start(const FloorRows& columns)
+    {
+        return run("DELETE FROM marc_idx") && run("DELETE FROM marc_data") && run("DELETE FROM marc")
+            && prepare("BEGIN", m_begin) && prepare("COMMIT", m_commit) && prepare(kNumber, m_number)
+            && prepare(insertText("marc", columns.headerColumns, false), m_header)
+            && prepare(insertText("marc_data", columns.dataColumns, false), m_data)
+            && prepare(insertText("marc_idx", columns.indexColumns, false), m_index);
+    }
+
     bool write(const FloorRows& rows)
     {
-        if (!run("DELETE FROM marc_idx") || !run("DELETE FROM marc_data") || !run("DELETE FROM marc")
-            || !prepare("BEGIN", m_begin) || !prepare("COMMIT", m_commit) || !prepare(kNumber, m_number)
-            || !prepare(insertText("marc", rows.headerColumns, false), m_header)
-            || !prepare(insertText("marc_data", rows.dataColumns, false), m_data)
-            || !prepare(insertText("marc_idx", rows.indexColumns, false), m_index))
-            return false;
         for (const FloorRecord& r : rows.records) {
             if (!step(m_begin) || !step(m_number) || !step(m_commit) || !step(m_begin) || !insert(m_header, r.header))
                 return false;
@@ -140,13 +126,19 @@ public:
                                "DEALLOCATE floor_index"));
     }
 
+    // Empties the tables and prepares the statements for rows of the columns given.
+    bool start(const FloorRows& columns)
+    {
+        return run("TRUNCATE marc_idx, marc_data, marc") && prepare("floor_number", kNumber)
+            && prepare("floor_header", insertText("marc", columns.headerColumns, true))
+            && prepare("floor_data", insertText("marc_data", columns.dataColumns, true))
+            && prepare("floor_index", insertText("marc_idx", columns.indexColumns, true));
+    }
+
+    // The chunk goes in pipeline mode; the connection leaves it afterwards, so that the next chunk
+    // can be read through it.
     bool write(const FloorRows& rows)
     {
-        if (!run("TRUNCATE marc_idx, marc_data, marc") || !prepare("floor_number", kNumber)
-            || !prepare("floor_header", insertText("marc", rows.headerColumns, true))
-            || !prepare("floor_data", insertText("marc_data", rows.dataColumns, true))
-            || !prepare("floor_index", insertText("marc_idx", rows.indexColumns, true)))
-            return false;
         if (!PQenterPipelineMode(m_conn))
             return report();
         for (const FloorRecord& r : rows.records) {
@@ -224,43 +216,141 @@ private:
     int m_sent = 0;
 };
 
-} // namespace
+// How many records are read back and written at a time.
+constexpr int kChunkRecords = 500;
 
-bool CaptureFloorRows(FloorRows& rows)
+const char* const kTables[] = { "marc", "marc_data", "marc_idx" };
+
+bool fail(db::Connection& conn)
 {
-    if (!gOraDatabase)
-        return false;
-    db::Connection& conn = gOraDatabase->connection();
-    QVector<FloorRow> headers, data, index;
-    if (!captureTable(conn, "marc", rows.headerColumns, headers)
-        || !captureTable(conn, "marc_data", rows.dataColumns, data)
-        || !captureTable(conn, "marc_idx", rows.indexColumns, index))
-        return false;
-    QHash<QByteArray, qsizetype> at;
-    rows.records.resize(headers.size());
-    for (qsizetype i = 0; i < headers.size(); ++i) {
-        at.insert(headers[i][0].text, i);
-        rows.records[i].header = std::move(headers[i]);
+    std::fprintf(stderr, "floor: %s\n", qPrintable(conn.lastError()));
+    return false;
+}
+
+// The three tables copied aside (floor_marc ...), each with an index on the record number to read
+// them back by ranges of numbers; dropped again when it goes.
+class ScratchCopy
+{
+public:
+    explicit ScratchCopy(db::Connection& conn)
+        : m_conn(conn)
+    {
     }
-    for (auto [source, target] : { std::pair { &data, &FloorRecord::data }, std::pair { &index, &FloorRecord::index } }) {
-        for (FloorRow& row : *source) {
-            const auto it = at.constFind(row[0].text);
-            if (it == at.cend())
-                return false;
-            (rows.records[*it].*target) << std::move(row);
+    ~ScratchCopy()
+    {
+        for (const char* table : kTables)
+            m_conn.execScript(QStringLiteral("DROP TABLE IF EXISTS floor_%1").arg(QLatin1String(table)));
+    }
+
+    bool make()
+    {
+        for (const char* table : kTables) {
+            const QString t = QLatin1String(table);
+            if (!m_conn.execScript(QStringLiteral("DROP TABLE IF EXISTS floor_%1").arg(t))
+                || !m_conn.execScript(
+                    QStringLiteral("CREATE TABLE floor_%1 AS SELECT * FROM %1 ORDER BY marc_rec_no").arg(t))
+                || !m_conn.execScript(QStringLiteral("CREATE INDEX floor_%1_rec ON floor_%1 (marc_rec_no)").arg(t)))
+                return fail(m_conn);
         }
+        return true;
+    }
+
+    // The next chunk of records, those numbered after the last one read; an empty chunk at the end.
+    bool read(FloorRows& rows)
+    {
+        rows.records.clear();
+        db::RowSet headers;
+        if (!m_conn.query(QStringLiteral("SELECT * FROM floor_marc WHERE marc_rec_no > ? ORDER BY marc_rec_no LIMIT %1")
+                              .arg(kChunkRecords),
+                headers, { m_last }))
+            return fail(m_conn);
+        if (headers.rows.isEmpty())
+            return true;
+        const QString first = m_last;
+        m_last = headers.rows.last().value(0).toString();
+        QHash<QByteArray, qsizetype> at;
+        take(headers, rows.headerColumns);
+        rows.records.resize(headers.rows.size());
+        for (qsizetype i = 0; i < headers.rows.size(); ++i) {
+            rows.records[i].header = values(headers.rows[i]);
+            at.insert(rows.records[i].header[0].text, i);
+        }
+        for (auto [table, columns, target] : { std::tuple { "marc_data", &rows.dataColumns, &FloorRecord::data },
+                 std::tuple { "marc_idx", &rows.indexColumns, &FloorRecord::index } }) {
+            db::RowSet rs;
+            if (!m_conn.query(QStringLiteral("SELECT * FROM floor_%1 WHERE marc_rec_no > ? AND marc_rec_no <= ? "
+                                             "ORDER BY marc_rec_no")
+                                  .arg(QLatin1String(table)),
+                    rs, { first, m_last }))
+                return fail(m_conn);
+            take(rs, *columns);
+            for (const auto& r : rs.rows) {
+                FloorRow row = values(r);
+                const auto it = at.constFind(row[0].text);
+                if (it == at.cend())
+                    return false;
+                (rows.records[*it].*target) << std::move(row);
+            }
+        }
+        return true;
+    }
+
+private:
+    static void take(const db::RowSet& rs, QVector<QByteArray>& columns)
+    {
+        columns.clear();
+        for (const db::Column& c : rs.columns)
+            columns << c.name.toUtf8();
+    }
+    static FloorRow values(const QVector<QVariant>& r)
+    {
+        FloorRow row;
+        row.reserve(r.size());
+        for (const QVariant& v : r)
+            row << (v.isNull() ? FloorValue {} : FloorValue { v.toString().toUtf8(), false });
+        return row;
+    }
+
+    db::Connection& m_conn;
+    QString m_last;
+};
+
+// Empties the tables and writes the copied rows again chunk by chunk, timing the writing alone.
+template <class Floor> bool rewrite(ScratchCopy& scratch, Floor& floor, FloorRun& run)
+{
+    FloorRows rows;
+    if (!scratch.read(rows) || !floor.start(rows))
+        return false;
+    QElapsedTimer timer;
+    while (!rows.records.isEmpty()) {
+        timer.start();
+        if (!floor.write(rows))
+            return false;
+        run.writeSeconds += timer.nsecsElapsed() / 1e9;
+        run.records += int(rows.records.size());
+        if (!scratch.read(rows))
+            return false;
     }
     return true;
 }
 
-bool WriteFloorRows(const FloorRows& rows)
+} // namespace
+
+bool RewriteFloorRows(FloorRun& run)
 {
     if (!gOraDatabase)
         return false;
     db::Connection& conn = gOraDatabase->connection();
-    if (auto* lite = dynamic_cast<db::SqliteConnection*>(&conn))
-        return SqliteFloor(lite->handle()).write(rows);
-    if (auto* pg = dynamic_cast<db::PgConnection*>(&conn))
-        return PgFloor(pg->handle()).write(rows);
+    ScratchCopy scratch(conn);
+    if (!scratch.make())
+        return false;
+    if (auto* lite = dynamic_cast<db::SqliteConnection*>(&conn)) {
+        SqliteFloor floor(lite->handle());
+        return rewrite(scratch, floor, run);
+    }
+    if (auto* pg = dynamic_cast<db::PgConnection*>(&conn)) {
+        PgFloor floor(pg->handle());
+        return rewrite(scratch, floor, run);
+    }
     return false;
 }

@@ -8,6 +8,10 @@
 // means: statements prepared once, values bound as they are, a number taken from the register in a
 // transaction of its own and then one transaction per record, as the engine takes them. Its rate is
 // what saving could reach with no program work at all.
+//
+// The stored rows are first copied aside into scratch tables and the tables emptied; then the rows
+// are read back a chunk of records at a time and written again, so that the memory the floor takes
+// does not grow with the number of records. Only the writing is timed.
 
 // One value as the database gave it: text (UTF-8), or NULL.
 struct FloorValue
@@ -24,14 +28,21 @@ struct FloorRecord
     QVector<FloorRow> index;
 };
 
+// A chunk of records, with the column names of the three tables.
 struct FloorRows
 {
     QVector<QByteArray> headerColumns, dataColumns, indexColumns;
     QVector<FloorRecord> records; // in the order of their numbers
 };
 
-// Reads the bibliographic records stored through the connection of the program.
-bool CaptureFloorRows(FloorRows& rows);
-// Empties the bibliographic tables and writes the rows again, record by record; the register
-// advances once a record as a save advances it. Afterwards the tables hold what they held before.
-bool WriteFloorRows(const FloorRows& rows);
+// How a rewrite went: how many records were written, and the seconds spent writing them.
+struct FloorRun
+{
+    int records = 0;
+    double writeSeconds = 0;
+};
+
+// Writes the bibliographic records stored through the connection of the program again, record by
+// record; the register advances once a record as a save advances it. Afterwards the tables hold what
+// they held before. False when something failed (said on standard error).
+bool RewriteFloorRows(FloorRun& run);

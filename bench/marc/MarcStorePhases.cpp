@@ -19,6 +19,10 @@ namespace {
 
 constexpr quint32 kSeed = 2009;
 
+// Time a phase spends on the benchmark's own work (making up the records it stores), taken off the
+// phase's time: an import or the floor never pays it, so comparisons with them stay fair.
+qint64 gUntimedNs = 0;
+
 QString number(int n)
 {
     return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'));
@@ -40,8 +44,12 @@ QByteArray GeneratedRecord(int n)
 bool SaveGeneratedRecords(int count)
 {
     for (int n = 0; n < count; ++n) {
+        QElapsedTimer making;
+        making.start();
+        const QByteArray bytes = GeneratedRecord(n);
+        gUntimedNs += making.nsecsElapsed();
         MarcRecord r;
-        if (IsoBytesToMarc(GeneratedRecord(n), r) < 0)
+        if (IsoBytesToMarc(bytes, r) < 0)
             return false;
         r.kind = 0;
         r.marc_type = n % 2 == 0 ? QStringLiteral("C") : QStringLiteral("U");
@@ -77,10 +85,11 @@ bool RunPhase(
     benchmark::State& state, const char* name, int count, const std::function<bool(int)>& run, double* seconds)
 {
     ResetPeakMemory();
+    gUntimedNs = 0;
     QElapsedTimer timer;
     timer.start();
     const bool ok = run(count);
-    const double s = timer.nsecsElapsed() / 1e9;
+    const double s = (timer.nsecsElapsed() - gUntimedNs) / 1e9;
     state.counters[std::string(name) + "_records_per_s"] = count / s;
     state.counters[std::string(name) + "_peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
     if (seconds)
@@ -90,15 +99,12 @@ bool RunPhase(
 
 bool RunFloorPhase(benchmark::State& state, int count, double saveSeconds)
 {
-    double floorSeconds = 0;
-    bool ok = false;
-    {
-        FloorRows rows;
-        if (!CaptureFloorRows(rows) || rows.records.size() != count)
-            return false;
-        ok = RunPhase(state, "floor", count, [&](int) { return WriteFloorRows(rows); }, &floorSeconds);
-    }
-    state.counters["save_to_floor"] = saveSeconds > 0 ? floorSeconds / saveSeconds : 0;
+    ResetPeakMemory();
+    FloorRun run;
+    const bool ok = RewriteFloorRows(run) && run.records == count && run.writeSeconds > 0;
+    state.counters["floor_records_per_s"] = ok ? count / run.writeSeconds : 0;
+    state.counters["floor_peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
+    state.counters["save_to_floor"] = ok && saveSeconds > 0 ? run.writeSeconds / saveSeconds : 0;
     return ok;
 }
 

@@ -18,7 +18,8 @@ QByteArray GeneratedRecord(int n);
 bool SaveGeneratedRecords(int count);
 // Writes the rows the save phase stored once more with the database's own means alone (see
 // MarcStoreFloor.h), reporting its rate as floor_records_per_s and save_to_floor, the save phase's
-// rate over it; saveSeconds is the save phase's time. The tables hold the same rows afterwards.
+// rate over it, and its peak memory as floor_peak_MB; saveSeconds is the save phase's time. The tables
+// hold the same rows afterwards.
 bool RunFloorPhase(benchmark::State& state, int count, double saveSeconds);
 // Loads records 1 to count.
 bool LoadStoredRecords(int count);
@@ -29,7 +30,7 @@ bool ReindexStoredRecords(int count);
 int BenchRecordCount();
 
 // Runs one phase, reporting its records per second and peak memory under the given name; the
-// phase's seconds are returned in *seconds when given.
+// phase's seconds are returned in *seconds when given. Generating the saved records is not counted.
 bool RunPhase(benchmark::State& state, const char* name, int count, const std::function<bool(int)>& run,
     double* seconds = nullptr);
 
