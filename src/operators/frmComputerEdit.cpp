@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
+#include "core/StorableText.h"
 #include "operators/frmComputer.h"
 #include "platform/widgets/LibText.h"
 
@@ -116,6 +117,8 @@ void frmComputerEdit::cmdOK_Click()
         ShowMessage(QStringLiteral("E馆藏地不能为空！"));
         return;
     }
+    if (!BoxTextStorable(txtName, QStringLiteral("计算机名称")) || !BoxTextStorable(txtIp, QStringLiteral("IP 地址")))
+        return;
     const short mode = m_computer.m_intMode;
     {
         BusyPointer busy;
