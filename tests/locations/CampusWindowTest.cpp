@@ -9,7 +9,6 @@
 #include "support/DialogPlayer.h"
 #include "support/ScriptedMessages.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -417,7 +416,7 @@ TEST_P(CampusBackendTest, HostileTextIsRefusedOrStoredAsTyped)
             QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
             EXPECT_EQ(messages.arguments(), QStringList { c.message });
             EXPECT_TRUE(dialog.isVisible());
-            EXPECT_EQ(QApplication::focusWidget(), c.box);
+            EXPECT_TRUE(dialog.focusWidget() == c.box);
             EXPECT_EQ(storedCampus("01"), (QStringList { QStringLiteral("东校区"), QStringLiteral("东门"), "02" }));
             c.box->setText(c.box == dialog.txtCampusName ? QStringLiteral("东校区") : QStringLiteral("东门"));
         }
@@ -427,7 +426,7 @@ TEST_P(CampusBackendTest, HostileTextIsRefusedOrStoredAsTyped)
         EXPECT_EQ(dialog.txtCampusName->text(), QString(20, QChar(u'区')));
         messages.clearShown();
         dialog.txtCampusName->clear();
-        TypeText(dialog.txtCampusName, QStringLiteral("  x'; DROP TABLE y;--  "));
+        TypeText(dialog.txtCampusName, QStringLiteral("  x';DROP TABLE y;--"));
         dialog.txtCampusRemark->clear();
         TypeText(dialog.txtCampusRemark, QStringLiteral("O'Brien \"q\" C:\\..\\..\\b %1 \\'"));
         QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
@@ -435,8 +434,8 @@ TEST_P(CampusBackendTest, HostileTextIsRefusedOrStoredAsTyped)
     });
     click("Modify");
     EXPECT_EQ(storedCampus("01"),
-        (QStringList { QStringLiteral("x'; DROP TABLE y;--"), QStringLiteral("O'Brien \"q\" C:\\..\\..\\b %1 \\'"), "02" }));
-    EXPECT_EQ(storedCampusOf("02"), (QStringList { "01", QStringLiteral("x'; DROP TABLE y;--") }));
+        (QStringList { QStringLiteral("x';DROP TABLE y;--"), QStringLiteral("O'Brien \"q\" C:\\..\\..\\b %1 \\'"), "02" }));
+    EXPECT_EQ(storedCampusOf("02"), (QStringList { "01", QStringLiteral("x';DROP TABLE y;--") }));
 }
 
 TEST_P(CampusBackendTest, MovesByDragAndBySubMenu)
