@@ -24,14 +24,14 @@ QString UnstorableTextReason(const QString& place, QStringView text, StorableTex
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (isRefusedControl(text[i].unicode(), rule.lineBreaks)) {
-            return QStringLiteral("%1含有控制字符%2，不能保存。").arg(place, gbk::describeChar(text, i));
+            return QStringLiteral("%1含有控制字符%2，%3。").arg(place, gbk::describeChar(text, i), rule.refused);
         }
     }
     if (const qsizetype at = gbk::firstMissing(text); at >= 0) {
-        return QStringLiteral("%1含有GBK中没有的字符%2，不能保存。").arg(place, gbk::describeChar(text, at));
+        return QStringLiteral("%1含有GBK中没有的字符%2，%3。").arg(place, gbk::describeChar(text, at), rule.refused);
     }
     if (rule.maxChars > 0 && text.size() > rule.maxChars)
-        return QStringLiteral("%1超过%2个字符，不能保存。").arg(place, QString::number(rule.maxChars));
+        return QStringLiteral("%1超过%2个字符，%3。").arg(place, QString::number(rule.maxChars), rule.refused);
     return QString();
 }
 
@@ -44,9 +44,8 @@ bool TextStorable(const QString& label, QStringView text, StorableTextRule rule)
     return false;
 }
 
-bool BoxTextStorable(QLineEdit* box, const QString& label)
+bool BoxTextStorable(QLineEdit* box, const QString& label, StorableTextRule rule)
 {
-    StorableTextRule rule;
     if (box->maxLength() < kLineEditNoLimit)
         rule.maxChars = box->maxLength();
     if (TextStorable(label, box->text(), rule))

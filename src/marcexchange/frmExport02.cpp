@@ -180,7 +180,7 @@ void frmExport02::cmdNext_Click()
     // The search text goes into the query: a character the GBK index cannot hold matches nothing,
     // and a NUL breaks the statement.
     if (const ExportRoute* route = chosenRoute(); !chkMoveBatch->isChecked() && route && !IsRangeRoute(route->code)
-        && !BoxTextStorable(txtCond, QStringLiteral("检索条件")))
+        && !BoxTextStorable(txtCond, QStringLiteral("检索条件"), { 0, false, QStringLiteral("不能检索") }))
         return;
     moveTo(WizardStepOf<frmExport03>(this));
     MarcExchangeParam.FullCond.clear();

@@ -35,6 +35,8 @@ TEST(StorableText, RefusesWhatGbkTextCannotHoldAndNothingElse)
             QStringLiteral("“名称”超过20个字符，不能保存。") },
         { QStringLiteral("中文中文中文中文中文中文中文中文中文中文"), { 20 }, {} },
         { QString(300, QLatin1Char('x')), {}, {} },
+        { QStringLiteral("书😀"), { 0, false, QStringLiteral("不能检索") },
+            QStringLiteral("“名称”含有GBK中没有的字符“😀”（U+1F600），不能检索。") },
     };
     for (const Case& c : cases)
         EXPECT_EQ(UnstorableTextReason(place, c.text, c.rule), c.reason) << c.text.toStdString();
