@@ -1,9 +1,9 @@
 #include "loanrules/frmRuleNew.h"
 
 #include "core/MessagePrompt.h"
+#include "core/StorableText.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
-#include "core/StorableText.h"
 #include "loanrules/LoanRuleRecord.h"
 #include "loanrules/frmRule.h"
 #include "loanrules/frmRuleEditNew.h"

@@ -117,7 +117,8 @@ void frmCampusEdit::cmdOK_Click()
         ShowMessage(QStringLiteral("E校区名称不能为空！"));
         return;
     }
-    if (!BoxTextStorable(txtCampusName, QStringLiteral("校区名称")) || !BoxTextStorable(txtCampusRemark, QStringLiteral("校区说明")))
+    if (!BoxTextStorable(txtCampusName, QStringLiteral("校区名称"))
+        || !BoxTextStorable(txtCampusRemark, QStringLiteral("校区说明")))
         return;
     const QString code = txtCampusCode->text().trimmed();
     const QString remark = txtCampusRemark->text().trimmed();

@@ -3,9 +3,9 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/StorableText.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
-#include "core/StorableText.h"
 #include "operators/frmComputer.h"
 #include "platform/widgets/LibText.h"
 

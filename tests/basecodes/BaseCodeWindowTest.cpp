@@ -117,7 +117,8 @@ TEST_P(BaseCodeBackendTest, TextTheTableCannotHoldIsRefusedBeforeAnythingIsWritt
         QString typed;
         QString message;
     } refused[] = {
-        { QStringLiteral("期刊😀"), QStringLiteral("E第2行“文献类型名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
+        { QStringLiteral("期刊😀"),
+            QStringLiteral("E第2行“文献类型名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
         { QStringLiteral("Gauß"), QStringLiteral("E第2行“文献类型名称”含有GBK中没有的字符“ß”（U+00DF），不能保存。") },
         { QStringLiteral("잡지"), QStringLiteral("E第2行“文献类型名称”含有GBK中没有的字符“잡”（U+C7A1），不能保存。") },
     };

@@ -104,10 +104,14 @@ TEST_P(PressBackendTest, HostileTextIsRefusedBoxByBoxOrStoredAsTyped)
             bool paste;
             QString message;
         } refused[] = {
-            { 1, QStringLiteral("出版😀社"), false, QStringLiteral("E“出版社名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
-            { 2, QStringLiteral("北") + QChar(0) + QStringLiteral("京"), true, QStringLiteral("E“出版地”含有控制字符U+0000，不能保存。") },
-            { 8, QStringLiteral("a@b") + QChar(0xDC00), true, QStringLiteral("E“EMail”含有GBK中没有的字符U+DC00，不能保存。") },
-            { 12, QStringLiteral("Ørsted"), false, QStringLiteral("E“说明”含有GBK中没有的字符“Ø”（U+00D8），不能保存。") },
+            { 1, QStringLiteral("出版😀社"), false,
+                QStringLiteral("E“出版社名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
+            { 2, QStringLiteral("北") + QChar(0) + QStringLiteral("京"), true,
+                QStringLiteral("E“出版地”含有控制字符U+0000，不能保存。") },
+            { 8, QStringLiteral("a@b") + QChar(0xDC00), true,
+                QStringLiteral("E“EMail”含有GBK中没有的字符U+DC00，不能保存。") },
+            { 12, QStringLiteral("Ørsted"), false,
+                QStringLiteral("E“说明”含有GBK中没有的字符“Ø”（U+00D8），不能保存。") },
         };
         for (const auto& c : refused) {
             messages.clearShown();

@@ -271,7 +271,8 @@ TEST_P(LoanRuleWindowTest, ANameTheRuleTableCannotHoldIsRefused)
             QString message;
         } refused[] = {
             { QStringLiteral("七天😀"), QStringLiteral("E“借阅规则名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
-            { QStringLiteral("Woche ß"), QStringLiteral("E“借阅规则名称”含有GBK中没有的字符“ß”（U+00DF），不能保存。") },
+            { QStringLiteral("Woche ß"),
+                QStringLiteral("E“借阅规则名称”含有GBK中没有的字符“ß”（U+00DF），不能保存。") },
         };
         for (const auto& c : refused) {
             messages.clearShown();

@@ -434,7 +434,8 @@ TEST_P(CampusBackendTest, HostileTextIsRefusedOrStoredAsTyped)
     });
     click("Modify");
     EXPECT_EQ(storedCampus("01"),
-        (QStringList { QStringLiteral("x';DROP TABLE y;--"), QStringLiteral("O'Brien \"q\" C:\\..\\..\\b %1 \\'"), "02" }));
+        (QStringList {
+            QStringLiteral("x';DROP TABLE y;--"), QStringLiteral("O'Brien \"q\" C:\\..\\..\\b %1 \\'"), "02" }));
     EXPECT_EQ(storedCampusOf("02"), (QStringList { "01", QStringLiteral("x';DROP TABLE y;--") }));
 }
 
