@@ -101,27 +101,22 @@ TEST_P(PressBackendTest, HostileTextIsRefusedBoxByBoxOrStoredAsTyped)
         {
             int box;
             QString text;
-            bool paste;
             QString message;
         } refused[] = {
-            { 1, QStringLiteral("出版😀社"), false,
+            { 1, QStringLiteral("出版😀社"),
                 QStringLiteral("E“出版社名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
-            { 2, QStringLiteral("北") + QChar(0) + QStringLiteral("京"), true,
+            { 2, QStringLiteral("北") + QChar(0) + QStringLiteral("京"),
                 QStringLiteral("E“出版地”含有控制字符U+0000，不能保存。") },
-            { 8, QStringLiteral("a@b") + QChar(0xDC00), true,
+            { 8, QStringLiteral("a@b") + QChar(0xDC00),
                 QStringLiteral("E“EMail”含有GBK中没有的字符U+DC00，不能保存。") },
-            { 12, QStringLiteral("Ørsted"), false,
-                QStringLiteral("E“说明”含有GBK中没有的字符“Ø”（U+00D8），不能保存。") },
+            { 12, QStringLiteral("Ørsted"), QStringLiteral("E“说明”含有GBK中没有的字符“Ø”（U+00D8），不能保存。") },
         };
         for (const auto& c : refused) {
             messages.clearShown();
             const QString before = dialog.txtPress[c.box]->text();
             dialog.txtPress[c.box]->clear();
             dialog.txtPress[c.box]->setFocus();
-            if (c.paste)
-                PasteText(dialog.txtPress[c.box], c.text);
-            else
-                TypeText(dialog.txtPress[c.box], c.text);
+            EnterText(dialog.txtPress[c.box], c.text);
             dialog.cmdOK->click();
             EXPECT_EQ(messages.arguments(), QStringList { c.message });
             EXPECT_TRUE(dialog.focusWidget() == dialog.txtPress[c.box]);

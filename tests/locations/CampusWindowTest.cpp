@@ -392,26 +392,22 @@ TEST_P(CampusBackendTest, HostileTextIsRefusedOrStoredAsTyped)
         {
             LibText* box;
             QString text;
-            bool paste; // no key gives it
             QString message;
         } refused[] = {
-            { dialog.txtCampusName, QStringLiteral("东") + QChar(0) + QStringLiteral("区"), true,
+            { dialog.txtCampusName, QStringLiteral("东") + QChar(0) + QStringLiteral("区"),
                 QStringLiteral("E“校区名称”含有控制字符U+0000，不能保存。") },
-            { dialog.txtCampusName, QStringLiteral("东区😀"), false,
+            { dialog.txtCampusName, QStringLiteral("东区😀"),
                 QStringLiteral("E“校区名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
-            { dialog.txtCampusRemark, QStringLiteral("门") + QChar(0xD83D), true,
+            { dialog.txtCampusRemark, QStringLiteral("门") + QChar(0xD83D),
                 QStringLiteral("E“校区说明”含有GBK中没有的字符U+D83D，不能保存。") },
-            { dialog.txtCampusRemark, QStringLiteral("Straße"), false,
+            { dialog.txtCampusRemark, QStringLiteral("Straße"),
                 QStringLiteral("E“校区说明”含有GBK中没有的字符“ß”（U+00DF），不能保存。") },
         };
         for (const auto& c : refused) {
             messages.clearShown();
             c.box->clear();
             c.box->setFocus();
-            if (c.paste)
-                PasteText(c.box, c.text);
-            else
-                TypeText(c.box, c.text);
+            EnterText(c.box, c.text);
             EXPECT_EQ(c.box->text(), c.text);
             QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
             EXPECT_EQ(messages.arguments(), QStringList { c.message });

@@ -302,23 +302,20 @@ TEST_F(LocationWindowTest, TextTheLocationTableCannotHoldIsRefused)
     {
         int box;
         QString text;
-        bool paste;
         QString message;
     } refused[] = {
-        { 1, QStringLiteral("阅览室😀"), false, QStringLiteral("E“名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
-        { 3, QStringLiteral("东路") + QChar(0) + QStringLiteral("1号"), true,
+        { 1, QStringLiteral("阅览室😀"), QStringLiteral("E“名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
+        { 3, QStringLiteral("东路") + QChar(0) + QStringLiteral("1号"),
             QStringLiteral("E“地址”含有控制字符U+0000，不能保存。") },
-        { 7, QStringLiteral("Zoë"), false, QStringLiteral("E“联系人”含有GBK中没有的字符“ë”（U+00EB），不能保存。") },
+        { 7, QStringLiteral("Zoë"), QStringLiteral("E“联系人”含有GBK中没有的字符“ë”（U+00EB），不能保存。") },
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.box);
         const QString was = box(c.box)->text();
+        box(c.box)->setFocus();
         box(c.box)->selectAll();
         QTest::keyClick(box(c.box), Qt::Key_Delete);
-        if (c.paste)
-            PasteText(box(c.box), c.text);
-        else
-            type(c.box, c.text);
+        EnterText(box(c.box), c.text);
         EXPECT_EQ(box(c.box)->text(), c.text);
         messages.clearShown();
         click("Save");

@@ -297,22 +297,18 @@ TEST_F(ExportWizard, ASearchTextTheIndexCannotHoldKeepsStepTwo)
                 const struct
                 {
                     QString text;
-                    bool paste;
                     QString message;
                 } refused[] = {
-                    { QStringLiteral("I") + QChar(0) + QStringLiteral("25"), true,
+                    { QStringLiteral("I") + QChar(0) + QStringLiteral("25"),
                         QStringLiteral("E“检索条件”含有控制字符U+0000，不能检索。") },
-                    { QStringLiteral("I25😀"), false,
+                    { QStringLiteral("I25😀"),
                         QStringLiteral("E“检索条件”含有GBK中没有的字符“😀”（U+1F600），不能检索。") },
                 };
                 for (const auto& c : refused) {
                     messages.clearShown();
                     step.txtCond->clear();
                     step.txtCond->setFocus();
-                    if (c.paste)
-                        PasteText(step.txtCond, c.text);
-                    else
-                        TypeText(step.txtCond, c.text);
+                    EnterText(step.txtCond, c.text);
                     step.cmdNext->click();
                     EXPECT_EQ(messages.arguments(), QStringList { c.message });
                     EXPECT_EQ(MarcExchangeParam.SeekCond, QString());

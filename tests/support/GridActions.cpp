@@ -64,6 +64,20 @@ void PasteText(QWidget* target, const QString& text)
     QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
 }
 
+void EnterText(QWidget* target, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (text[i].unicode() < 0x20 || (text[i].isSurrogate() && !pair)) {
+            PasteText(target, text);
+            return;
+        }
+        if (pair)
+            ++i;
+    }
+    TypeText(target, text);
+}
+
 void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text)
 {
     grid.setActiveCell(row, col);

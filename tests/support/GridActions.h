@@ -15,6 +15,9 @@ void TypeText(QWidget* target, const QString& text);
 // Puts the text on the clipboard and pastes it with Ctrl+V, the way text no key gives (a NUL, a lone
 // surrogate) reaches a box.
 void PasteText(QWidget* target, const QString& text);
+// Types the text, or pastes it when it holds a character no key gives (a control character, a lone
+// surrogate): the operator's hands on a box fed with hostile text.
+void EnterText(QWidget* target, const QString& text);
 
 // The operator's hands on a grid, offscreen: clicks and keystrokes as real input events, so the
 // grid's own signals (edited, cellClicked, keyReleased) run as they do for a person.
