@@ -4,6 +4,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/StorableText.h"
 #include "core/WindowHelpers.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/HelpPanel.h"
@@ -230,7 +231,9 @@ void CodeTableFrame::save(int tab)
     // The save procedures write a row under a code the table holds over that row, so two rows whose
     // codes are stored alike ("fr" typed beside a stored "FR") would leave one name silently
     // replaced by the other. Such a grid is refused before anything is written.
-    if (const int duplicate = DuplicateCodeRow(rows)) {
+    if (!GridTextStorable(rows)) {
+        // refused and shown: nothing written, the offending cell is active
+    } else if (const int duplicate = DuplicateCodeRow(rows)) {
         ShowMessage(QStringLiteral("ECM010"));
         rows.setActiveCell(duplicate, 1);
     } else if (SaveCodeGrid(rows, s.procedureText()) == 0) {

@@ -5,6 +5,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/StorableText.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "platform/widgets/LibText.h"
@@ -169,6 +170,11 @@ bool frmPressEdit::requiredValuesGiven()
     if (cmbCountry->currentIndex() < 0) {
         ShowMessage(QStringLiteral("E国别代码不能为空"));
         return false;
+    }
+    for (int i = 0; i < int(std::size(kFields)); ++i) {
+        const QString label = QString::fromUtf8(kFields[i].label).remove(QChar(u'：')).remove(QLatin1Char(' '));
+        if (!BoxTextStorable(txtPress[i], label))
+            return false;
     }
     return true;
 }

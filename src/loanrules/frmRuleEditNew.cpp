@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/StorableText.h"
 #include "core/SysParams.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
@@ -399,6 +400,12 @@ void frmRuleEditNew::cmdOk_Click()
     if (TrimBlanks(code).isEmpty()) {
         ShowMessage(QStringLiteral("ELT703"));
         return;
+    }
+    for (int field = 0; field < kRuleFields; ++field) {
+        const FieldKind kind = RuleFieldKind(field);
+        if ((kind == FieldKind::Text || kind == FieldKind::Code) && !isHiddenField(field)
+            && !BoxTextStorable(txtField[field], fieldCaption(field).remove(QChar(u'：'))))
+            return;
     }
     const std::optional<bool> exists = RuleCodeExists(code);
     if (!exists)

@@ -1,6 +1,7 @@
 #include "loanrules/frmRuleNew.h"
 
 #include "core/MessagePrompt.h"
+#include "core/StorableText.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "loanrules/LoanRuleRecord.h"
@@ -102,6 +103,7 @@ void frmRuleNew::createControls()
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     txtRemark = new QLineEdit;
     txtRemark->setObjectName(QStringLiteral("txtRemark"));
+    txtRemark->setMaxLength(255); // rule_comp.remark
     lblTitle->setBuddy(txtRemark);
     auto* remark = new QHBoxLayout;
     remark->addWidget(lblTitle);
@@ -233,6 +235,8 @@ void frmRuleNew::cmdOk_Click()
         MsgBox(QStringLiteral("借阅规则不能为空。"), PromptButtons::Ok, PromptIcon::Warning, windowTitle());
         return;
     }
+    if (!BoxTextStorable(txtRemark, QStringLiteral("说明")))
+        return;
     {
         BusyPointer busy;
         gRuleCompRow[0] = rule;

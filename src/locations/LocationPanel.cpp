@@ -1,5 +1,6 @@
 #include "locations/LocationPanel.h"
 
+#include "core/StorableText.h"
 #include "locations/LocationDetails.h"
 #include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
@@ -185,6 +186,16 @@ QString LocationPanel::text(int box) const
 bool LocationPanel::saveAllowed() const
 {
     return LocationSaveAllowed(txtLocaField[0]->text(), txtLocaField[1]->text());
+}
+
+bool LocationPanel::textStorable()
+{
+    for (int box = 0; box <= 7; ++box) {
+        const QString label = QString::fromUtf8(kBoxDefs[box].caption).remove(QChar(u'：')).trimmed();
+        if (!BoxTextStorable(txtLocaField[box], label))
+            return false;
+    }
+    return true;
 }
 
 bool LocationPanel::eventFilter(QObject* watched, QEvent* event)

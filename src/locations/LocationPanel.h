@@ -47,6 +47,9 @@ public:
     QStringList texts() const;
     QString text(int box) const;
     bool saveAllowed() const;
+    // False, with the refusal shown and the focus on the box, when a box typed into (0 to 7) holds
+    // text the location table cannot store.
+    bool textStorable();
 
 signals:
     // A box from 0 to 8 changed (also when the program set it).

@@ -5,6 +5,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/StorableText.h"
 #include "core/WindowHelpers.h"
 #include "locations/frmCampus.h"
 #include "platform/widgets/LibText.h"
@@ -116,6 +117,9 @@ void frmCampusEdit::cmdOK_Click()
         ShowMessage(QStringLiteral("E校区名称不能为空！"));
         return;
     }
+    if (!BoxTextStorable(txtCampusName, QStringLiteral("校区名称"))
+        || !BoxTextStorable(txtCampusRemark, QStringLiteral("校区说明")))
+        return;
     const QString code = txtCampusCode->text().trimmed();
     const QString remark = txtCampusRemark->text().trimmed();
     bool vanished = false;

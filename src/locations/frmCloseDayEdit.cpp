@@ -4,6 +4,7 @@
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
+#include "core/StorableText.h"
 #include "core/SysParams.h"
 #include "core/WindowHelpers.h"
 #include "locations/OpenCloseRules.h"
@@ -98,6 +99,8 @@ void frmCloseDayEdit::cmdOk_Click()
         ShowMessage(fault);
         return;
     }
+    if (!BoxTextStorable(txtCloseDayEdit[3], QStringLiteral("说明")))
+        return;
     txtCloseDayEdit[0]->setText(input.beginDay);
     txtCloseDayEdit[1]->setText(input.endDay);
     const QStringList codes = selectedCodes();

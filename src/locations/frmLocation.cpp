@@ -330,6 +330,8 @@ void frmLocation::SaveLocation()
     // A save never writes a row without its code or name, nor removes one on their account.
     if (!LocationSaveAllowed(code, name))
         return;
+    if (!fraList->textStorable())
+        return;
     if (duplicateRefused(code, name))
         return;
     SetWaitCursor();

@@ -4,6 +4,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
+#include "core/StorableText.h"
 #include "marc/IndexParams.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmExport01.h"
@@ -176,6 +177,11 @@ void frmExport02::presetForFormat(bool internalFormat)
 
 void frmExport02::cmdNext_Click()
 {
+    // The search text goes into the query: a character the GBK index cannot hold matches nothing,
+    // and a NUL breaks the statement.
+    if (const ExportRoute* route = chosenRoute(); !chkMoveBatch->isChecked() && route && !IsRangeRoute(route->code)
+        && !BoxTextStorable(txtCond, QStringLiteral("检索条件"), { 0, false, QStringLiteral("不能检索") }))
+        return;
     moveTo(WizardStepOf<frmExport03>(this));
     MarcExchangeParam.FullCond.clear();
     MarcExchangeParam.SeekCond.clear();

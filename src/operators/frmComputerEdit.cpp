@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/StorableText.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "operators/frmComputer.h"
@@ -116,6 +117,8 @@ void frmComputerEdit::cmdOK_Click()
         ShowMessage(QStringLiteral("E馆藏地不能为空！"));
         return;
     }
+    if (!BoxTextStorable(txtName, QStringLiteral("计算机名称")) || !BoxTextStorable(txtIp, QStringLiteral("IP 地址")))
+        return;
     const short mode = m_computer.m_intMode;
     {
         BusyPointer busy;

@@ -4,6 +4,7 @@
 #include "core/LibDb.h"
 #include "core/OperatorSession.h"
 #include "core/PasswordHash.h"
+#include "core/StorableText.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "operators/frmUser.h"
@@ -34,6 +35,7 @@
 namespace {
 
 const QString kCaption = QStringLiteral("用户管理");
+constexpr int kDeptLength = 40; // lib_worker.wkr_dept
 
 const QStringList kRightTabs { QStringLiteral("采访"), QStringLiteral("编目"), QStringLiteral("典藏"),
     QStringLiteral("流通"), QStringLiteral("期刊"), QStringLiteral("系统"), QStringLiteral("统计") };
@@ -684,6 +686,25 @@ OperatorEntry frmUserEdit::entry() const
     return entry;
 }
 
+// The password boxes are left out: a password is stored only as its hash, and a refusal must not
+// show what was typed into them.
+bool frmUserEdit::personalTextStorable()
+{
+    if (!BoxTextStorable(txtName[0], QStringLiteral("工号")))
+        return false;
+    for (const BoxDef& box : kPersonalBoxes) {
+        if (box.index == 1 || box.index == 2)
+            continue;
+        if (!BoxTextStorable(txtName[box.index], QString::fromUtf8(box.label).remove(QChar(u'：'))))
+            return false;
+    }
+    if (!TextStorable(QStringLiteral("工作小组"), cmbDept->currentText(), { kDeptLength })) {
+        cmbDept->setFocus();
+        return false;
+    }
+    return true;
+}
+
 void frmUserEdit::cmdOK_Click()
 {
     // A partial load must never replace the stored record and grants.
@@ -691,6 +712,8 @@ void frmUserEdit::cmdOK_Click()
         return;
     for (int i : { 0, 1, 2 })
         normaliseBox(i);
+    if (!personalTextStorable())
+        return;
     OperatorSaveResult result;
     {
         BusyPointer busy;

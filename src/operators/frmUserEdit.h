@@ -129,6 +129,8 @@ private:
     void cmdTypeOk_Click();
     void hidePicker();
     void cmdOK_Click();
+    // False, with the refusal shown, when a box holds text the record cannot store.
+    bool personalTextStorable();
     void normaliseBox(int index);
 
     void tickSheet(bool ticked);

@@ -42,6 +42,11 @@ const QString kDocTypes = QStringLiteral("SELECT doc_type_code FROM doc_type_cod
 class BaseCodeWindowTest : public ModuleWindowTest
 {
 protected:
+    explicit BaseCodeWindowTest(TestBackend backend = TestBackend::Sqlite)
+        : ModuleWindowTest(backend)
+    {
+    }
+
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
@@ -85,7 +90,59 @@ protected:
     frmBaseCode* window = nullptr;
 };
 
+class BaseCodeBackendTest : public BaseCodeWindowTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    BaseCodeBackendTest()
+        : BaseCodeWindowTest(GetParam())
+    {
+    }
+};
+
 } // namespace
+
+OSTREL_BOTH_BACKENDS(BaseCodeBackendTest);
+
+// A name the table cannot hold stops the whole save, its cell selected and the edits kept; quotes,
+// backslashes and SQL-looking text go through as the other names do.
+TEST_P(BaseCodeBackendTest, TextTheTableCannotHoldIsRefusedBeforeAnythingIsWritten)
+{
+    ScriptedMessages messages;
+    open();
+    DataGrid& docTypes = grid(BaseCodeTab::DocTypes);
+    const QString code = docTypes.text(2, 1);
+    const QString before = storedName("doc_type_code", "doc_type_name", "doc_type_code", code);
+    const struct
+    {
+        QString typed;
+        QString message;
+    } refused[] = {
+        { QStringLiteral("期刊😀"),
+            QStringLiteral("E第2行“文献类型名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
+        { QStringLiteral("Gauß"), QStringLiteral("E第2行“文献类型名称”含有GBK中没有的字符“ß”（U+00DF），不能保存。") },
+        { QStringLiteral("잡지"), QStringLiteral("E第2行“文献类型名称”含有GBK中没有的字符“잡”（U+C7A1），不能保存。") },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed.toStdString());
+        docTypes.setActiveCell(1, 1);
+        rename(BaseCodeTab::DocTypes, 2, c.typed);
+        ASSERT_EQ(docTypes.text(2, 2), c.typed);
+        messages.clearShown();
+        click(QStringLiteral("Save"));
+        EXPECT_EQ(messages.arguments(), QStringList { c.message });
+        EXPECT_EQ(storedName("doc_type_code", "doc_type_name", "doc_type_code", code), before);
+        EXPECT_EQ(docTypes.activeRow(), 2);
+        EXPECT_EQ(docTypes.activeCol(), 2);
+        EXPECT_TRUE(enabled(QStringLiteral("Save")));
+    }
+    const QString hostile = QStringLiteral("x'); DROP TABLE doc_type_code; -- \\' \"q\" ..\\..");
+    rename(BaseCodeTab::DocTypes, 2, hostile);
+    messages.clearShown();
+    click(QStringLiteral("Save"));
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(storedName("doc_type_code", "doc_type_name", "doc_type_code", code), hostile.toUpper());
+    EXPECT_EQ(column(kDocTypes).size(), docTypes.maxRows());
+}
 
 TEST_F(BaseCodeWindowTest, OpensOnTheDocumentTypesWithEveryTableLoaded)
 {

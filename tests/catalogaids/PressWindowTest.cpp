@@ -23,6 +23,11 @@ namespace {
 class PressWindowTest : public ModuleWindowTest
 {
 protected:
+    explicit PressWindowTest(TestBackend backend = TestBackend::Sqlite)
+        : ModuleWindowTest(backend)
+    {
+    }
+
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
@@ -64,7 +69,64 @@ protected:
     }
 };
 
+class PressBackendTest : public PressWindowTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    PressBackendTest()
+        : PressWindowTest(GetParam())
+    {
+    }
+};
+
 } // namespace
+
+OSTREL_BOTH_BACKENDS(PressBackendTest);
+
+// A box the press table cannot hold keeps the dialog open with nothing written; text that merely
+// looks like SQL or a path is stored as typed.
+TEST_P(PressBackendTest, HostileTextIsRefusedBoxByBoxOrStoredAsTyped)
+{
+    frmPress* press = open();
+    ASSERT_NE(press, nullptr);
+    ScriptedMessages messages;
+    PlayNextDialog<frmPressEdit>([&](frmPressEdit& dialog) {
+        fill(dialog, { { 0, QStringLiteral("7-09") }, { 1, QStringLiteral("出版社") } }, 0);
+        const struct
+        {
+            int box;
+            QString text;
+            QString message;
+        } refused[] = {
+            { 1, QStringLiteral("出版😀社"),
+                QStringLiteral("E“出版社名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
+            { 2, QStringLiteral("北") + QChar(0) + QStringLiteral("京"),
+                QStringLiteral("E“出版地”含有控制字符U+0000，不能保存。") },
+            { 8, QStringLiteral("a@b") + QChar(0xDC00),
+                QStringLiteral("E“EMail”含有GBK中没有的字符U+DC00，不能保存。") },
+            { 12, QStringLiteral("Ørsted"), QStringLiteral("E“说明”含有GBK中没有的字符“Ø”（U+00D8），不能保存。") },
+        };
+        for (const auto& c : refused) {
+            messages.clearShown();
+            const QString before = dialog.txtPress[c.box]->text();
+            dialog.txtPress[c.box]->clear();
+            dialog.txtPress[c.box]->setFocus();
+            EnterText(dialog.txtPress[c.box], c.text);
+            dialog.cmdOK->click();
+            EXPECT_EQ(messages.arguments(), QStringList { c.message });
+            EXPECT_TRUE(dialog.focusWidget() == dialog.txtPress[c.box]);
+            EXPECT_TRUE(stored(QStringLiteral("7-09"), QStringLiteral("press_name")).isEmpty());
+            dialog.txtPress[c.box]->setText(before);
+        }
+        messages.clearShown();
+        fill(dialog, { { 1, QStringLiteral("x'; DROP TABLE press; --") }, { 12, QStringLiteral("..\\..\\'\"%s") } });
+        dialog.cmdOK->click();
+        EXPECT_TRUE(messages.arguments().isEmpty());
+        dialog.cmdCancel->click();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(stored(QStringLiteral("7-09"), QStringLiteral("press_name || '|' || remark")),
+        QStringList { QStringLiteral("[x'; DROP TABLE press; --|..\\..\\'\"%s]") });
+}
 
 TEST_F(PressWindowTest, TheListLoadsWholeAndSwitchesTheRowCommands)
 {

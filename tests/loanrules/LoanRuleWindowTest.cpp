@@ -249,6 +249,44 @@ TEST_P(LoanRuleWindowTest, ARuleIsAddedPaddedCopiedAndModified)
     EXPECT_EQ(firstCode, QStringLiteral("0000000001"));
 }
 
+// A rule name the rule table cannot hold keeps the editor open with nothing stored; one that looks
+// like SQL is stored as typed.
+TEST_P(LoanRuleWindowTest, ANameTheRuleTableCannotHoldIsRefused)
+{
+    ScriptedMessages messages;
+    frmRuleEdit* window = openFromSideBar();
+    ASSERT_NE(window, nullptr);
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        typeAndLeave(editor, 0, QStringLiteral("7"));
+        typeAndLeave(editor, 3, QStringLiteral("7"));
+        const struct
+        {
+            QString name;
+            QString message;
+        } refused[] = {
+            { QStringLiteral("七天😀"), QStringLiteral("E“借阅规则名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
+            { QStringLiteral("Woche ß"),
+                QStringLiteral("E“借阅规则名称”含有GBK中没有的字符“ß”（U+00DF），不能保存。") },
+        };
+        for (const auto& c : refused) {
+            messages.clearShown();
+            typeAndLeave(editor, 1, c.name);
+            editor.cmdOk->click();
+            EXPECT_EQ(messages.arguments(), QStringList { c.message });
+            EXPECT_TRUE(editor.isVisible());
+            EXPECT_TRUE(codes().isEmpty());
+        }
+        messages.clearShown();
+        typeAndLeave(editor, 1, QStringLiteral("x'; DROP TABLE circ_rule; --\\"));
+        editor.cmdOk->click();
+        EXPECT_TRUE(messages.arguments().isEmpty());
+        EXPECT_FALSE(editor.isVisible());
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(column(QStringLiteral("SELECT rule_no || '|' || rule_name FROM circ_rule")),
+        QStringList { QStringLiteral("0000000007|x'; DROP TABLE circ_rule; --\\") });
+}
+
 TEST_P(LoanRuleWindowTest, ARuleInUseIsNeitherSwitchedOffNorDeleted)
 {
     addFullRule(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("0"));

@@ -380,6 +380,61 @@ TEST_F(CampusWindowTest, ACampusDeletedElsewhereIsNeverSaved)
     EXPECT_EQ(storedCampus("01").value(0), QStringLiteral("别处"));
 }
 
+// Text the campus table cannot hold is refused, box by box, with nothing written; quotes,
+// backslashes and SQL-looking text are stored exactly as typed.
+TEST_P(CampusBackendTest, HostileTextIsRefusedOrStoredAsTyped)
+{
+    ScriptedMessages messages;
+    openCampus();
+    clickNode("T01");
+    PlayNextDialog<frmCampusEdit>([&](frmCampusEdit& dialog) {
+        const struct
+        {
+            LibText* box;
+            QString text;
+            QString message;
+        } refused[] = {
+            { dialog.txtCampusName, QStringLiteral("东") + QChar(0) + QStringLiteral("区"),
+                QStringLiteral("E“校区名称”含有控制字符U+0000，不能保存。") },
+            { dialog.txtCampusName, QStringLiteral("东区😀"),
+                QStringLiteral("E“校区名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
+            { dialog.txtCampusRemark, QStringLiteral("门") + QChar(0xD83D),
+                QStringLiteral("E“校区说明”含有GBK中没有的字符U+D83D，不能保存。") },
+            { dialog.txtCampusRemark, QStringLiteral("Straße"),
+                QStringLiteral("E“校区说明”含有GBK中没有的字符“ß”（U+00DF），不能保存。") },
+        };
+        for (const auto& c : refused) {
+            messages.clearShown();
+            c.box->clear();
+            c.box->setFocus();
+            EnterText(c.box, c.text);
+            EXPECT_EQ(c.box->text(), c.text);
+            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+            EXPECT_EQ(messages.arguments(), QStringList { c.message });
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_TRUE(dialog.focusWidget() == c.box);
+            EXPECT_EQ(storedCampus("01"), (QStringList { QStringLiteral("东校区"), QStringLiteral("东门"), "02" }));
+            c.box->setText(c.box == dialog.txtCampusName ? QStringLiteral("东校区") : QStringLiteral("东门"));
+        }
+        // the box takes no more than the column holds
+        dialog.txtCampusName->clear();
+        TypeText(dialog.txtCampusName, QString(25, QChar(u'区')));
+        EXPECT_EQ(dialog.txtCampusName->text(), QString(20, QChar(u'区')));
+        messages.clearShown();
+        dialog.txtCampusName->clear();
+        TypeText(dialog.txtCampusName, QStringLiteral("  x';DROP TABLE y;--"));
+        dialog.txtCampusRemark->clear();
+        TypeText(dialog.txtCampusRemark, QStringLiteral("O'Brien \"q\" C:\\..\\..\\b %1 \\'"));
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(messages.arguments().isEmpty());
+    });
+    click("Modify");
+    EXPECT_EQ(storedCampus("01"),
+        (QStringList {
+            QStringLiteral("x';DROP TABLE y;--"), QStringLiteral("O'Brien \"q\" C:\\..\\..\\b %1 \\'"), "02" }));
+    EXPECT_EQ(storedCampusOf("02"), (QStringList { "01", QStringLiteral("x';DROP TABLE y;--") }));
+}
+
 TEST_P(CampusBackendTest, MovesByDragAndBySubMenu)
 {
     ScriptedMessages messages;

@@ -284,6 +284,55 @@ TEST_F(LocationWindowTest, ACodeOrNameAnotherLocationHoldsIsRefused)
     EXPECT_EQ(node("L02")->text(0), QStringLiteral("阅览室二"));
 }
 
+// A box holding text the location table cannot store keeps the edit open with nothing written;
+// text that looks like SQL is stored as typed.
+TEST_F(LocationWindowTest, TextTheLocationTableCannotHoldIsRefused)
+{
+    ScriptedMessages messages;
+    open();
+    clickNode("L02");
+    click("Modify");
+    const auto storedRow = [this] {
+        return stored("02")
+            + column("SELECT COALESCE(location_address,'-')||'|'||COALESCE(contact,'-') FROM location_lst "
+                     "WHERE location='02'");
+    };
+    const QStringList before = storedRow();
+    const struct
+    {
+        int box;
+        QString text;
+        QString message;
+    } refused[] = {
+        { 1, QStringLiteral("阅览室😀"), QStringLiteral("E“名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
+        { 3, QStringLiteral("东路") + QChar(0) + QStringLiteral("1号"),
+            QStringLiteral("E“地址”含有控制字符U+0000，不能保存。") },
+        { 7, QStringLiteral("Zoë"), QStringLiteral("E“联系人”含有GBK中没有的字符“ë”（U+00EB），不能保存。") },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.box);
+        const QString was = box(c.box)->text();
+        box(c.box)->setFocus();
+        box(c.box)->selectAll();
+        QTest::keyClick(box(c.box), Qt::Key_Delete);
+        EnterText(box(c.box), c.text);
+        EXPECT_EQ(box(c.box)->text(), c.text);
+        messages.clearShown();
+        click("Save");
+        EXPECT_EQ(messages.arguments(), QStringList { c.message });
+        EXPECT_EQ(QApplication::focusWidget(), box(c.box));
+        EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));
+        EXPECT_EQ(storedRow(), before);
+        retype(c.box, was);
+    }
+    retype(3, QStringLiteral("x'; DROP TABLE location_lst; --\\"));
+    messages.clearShown();
+    click("Save");
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(column("SELECT location_address FROM location_lst WHERE location='02'"),
+        QStringList { QStringLiteral("x'; DROP TABLE location_lst; --\\") });
+}
+
 TEST_F(LocationWindowTest, AModificationKeepsTheStoredCampusAndBranch)
 {
     execute("UPDATE location_lst SET location_dept='东校区', location_property='01' WHERE location='01'");

@@ -280,6 +280,54 @@ TEST_F(ExportWizard, TheStandardRoadTakesARouteAndASecondExportStartsWithoutIt)
     EXPECT_EQ(p.Locations.size(), 1) << "all locations: one entry, never read";
 }
 
+// A search text the GBK index cannot hold keeps step 2 open; text that looks like SQL goes into the
+// condition quoted.
+TEST_F(ExportWizard, ASearchTextTheIndexCannotHoldKeepsStepTwo)
+{
+    ScriptedMessages messages;
+    MarcExchangeParam = ExchangeParams();
+    WizardPlayer player;
+    player.then(QStringLiteral("frmExport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport02"),
+            [&](WizardStep& s) {
+                auto& step = as<frmExport02>(s);
+                if (step.chkMoveBatch->isChecked())
+                    Tick(step.chkMoveBatch);
+                chooseRoute(step.cboConList, 2);
+                const struct
+                {
+                    QString text;
+                    QString message;
+                } refused[] = {
+                    { QStringLiteral("I") + QChar(0) + QStringLiteral("25"),
+                        QStringLiteral("E“检索条件”含有控制字符U+0000，不能检索。") },
+                    { QStringLiteral("I25😀"),
+                        QStringLiteral("E“检索条件”含有GBK中没有的字符“😀”（U+1F600），不能检索。") },
+                };
+                for (const auto& c : refused) {
+                    messages.clearShown();
+                    step.txtCond->clear();
+                    step.txtCond->setFocus();
+                    EnterText(step.txtCond, c.text);
+                    step.cmdNext->click();
+                    EXPECT_EQ(messages.arguments(), QStringList { c.message });
+                    EXPECT_EQ(MarcExchangeParam.SeekCond, QString());
+                }
+                messages.clearShown();
+                step.txtCond->clear();
+                TypeText(step.txtCond, QStringLiteral("i'; DROP TABLE marc; --"));
+                step.cmdNext->click();
+                EXPECT_TRUE(messages.arguments().isEmpty());
+            })
+        .then(QStringLiteral("frmExport03"), [](WizardStep& s) { s.cmdExit->click(); });
+    player.start();
+    runWizardFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_TRUE(MarcExchangeParam.SeekCond.startsWith(
+        QStringLiteral("call_no_lst.call_no LIKE 'I''; DROP TABLE MARC; --%' AND ")))
+        << MarcExchangeParam.SeekCond.toStdString();
+}
+
 TEST_F(ExportWizard, ExitOnAnyStepUnloadsEveryStepAndBackWritesNothing)
 {
     ScriptedMessages messages;

@@ -198,6 +198,8 @@ TEST_F(ComputerWindowTest, NewWorkstationsAreCheckedSavedGrantedAndTheLastOneSel
         } cases[] = {
             { "   ", 0, "", "E计算机名称不能为空！" }, { "pc-x", -1, "", "E馆藏地不能为空！" },
             { " pc-old ", 1, "", "EXT101" }, // registered, in another letter case
+            { "pc-😀", 0, "", "E“计算机名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。" },
+            { "pc-y", 0, "10.0.0.9 ™", "E“IP 地址”含有GBK中没有的字符“™”（U+2122），不能保存。" },
             { " pc-new ", 1, "10.0.0.9", "" }, // S2's leftover grant does not stop it
             { "pc-zz", 0, "", "" }, // no address
         };

@@ -215,6 +215,9 @@ TEST_F(UserWindowTest, TheEditorRefusesWhatCannotBeSavedAndSavesOnEnter)
             { "w1", "abc", "abd", "王五", "E两次输入密码不相同！" },
             { "w1", "abc", "abc", "", "E姓名不能为空！" },
             { "root", "abc", "abc", "王五", "E工号不能为ROOT！" },
+            { "w😀", "abc", "abc", "王五", "E“工号”含有GBK中没有的字符“😀”（U+1F600），不能保存。" },
+            { "w1", "abc", "abc", "王😀", "E“姓名”含有GBK中没有的字符“😀”（U+1F600），不能保存。" },
+            { "w1", "abc", "abc", "Zoë", "E“姓名”含有GBK中没有的字符“ë”（U+00EB），不能保存。" },
             { "l1 ", "abc", "abc", "王五", "EXT103" },
         };
         for (const auto& c : cases) {

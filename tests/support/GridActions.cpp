@@ -3,6 +3,7 @@
 #include "platform/grid/DataGrid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTableView>
@@ -34,18 +35,54 @@ void TypeCharacter(QWidget* target, QChar ch)
         QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), {});
 }
 
+namespace {
+
+// Types the text one character at a time (a surrogate pair as one) into the widget target() names
+// at that moment.
+template <class Target> void typeEach(const QString& text, Target target)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            QTest::sendKeyEvent(QTest::Click, target(), Qt::Key_unknown, text.mid(i, 2), {});
+            ++i;
+        } else {
+            TypeCharacter(target(), text[i]);
+        }
+    }
+}
+
+} // namespace
+
 void TypeText(QWidget* target, const QString& text)
 {
-    for (const QChar ch : text)
-        TypeCharacter(target, ch);
+    typeEach(text, [target] { return target; });
+}
+
+void PasteText(QWidget* target, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+}
+
+void EnterText(QWidget* target, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (text[i].unicode() < 0x20 || (text[i].isSurrogate() && !pair)) {
+            PasteText(target, text);
+            return;
+        }
+        if (pair)
+            ++i;
+    }
+    TypeText(target, text);
 }
 
 void TypeIntoGridCell(DataGrid& grid, int row, int col, const QString& text)
 {
     grid.setActiveCell(row, col);
     grid.view()->setFocus();
-    for (const QChar ch : text)
-        TypeCharacter(QApplication::focusWidget() ? QApplication::focusWidget() : grid.view(), ch);
+    typeEach(text, [&grid] { return QApplication::focusWidget() ? QApplication::focusWidget() : grid.view(); });
 }
 
 QStringList GridColumnTexts(const DataGrid& grid, int col)

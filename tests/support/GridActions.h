@@ -10,8 +10,14 @@ class QWidget;
 // Types one character into the widget as a key press and release; a character without a key on
 // the test keyboard arrives as an input method delivers it (a key event carrying only its text).
 void TypeCharacter(QWidget* target, QChar ch);
-// Types the text into the widget, character by character.
+// Types the text into the widget, character by character (a surrogate pair, an emoji, as one).
 void TypeText(QWidget* target, const QString& text);
+// Puts the text on the clipboard and pastes it with Ctrl+V, the way text no key gives (a NUL, a lone
+// surrogate) reaches a box.
+void PasteText(QWidget* target, const QString& text);
+// Types the text, or pastes it when it holds a character no key gives (a control character, a lone
+// surrogate): the operator's hands on a box fed with hostile text.
+void EnterText(QWidget* target, const QString& text);
 
 // The operator's hands on a grid, offscreen: clicks and keystrokes as real input events, so the
 // grid's own signals (edited, cellClicked, keyReleased) run as they do for a person.

@@ -1,0 +1,73 @@
+#include "core/StorableText.h"
+
+#include "core/Messages.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/text/Gbk.h"
+
+#include <QLineEdit>
+
+namespace {
+
+// A QLineEdit without a length limit reports this one.
+constexpr int kLineEditNoLimit = 32767;
+
+bool isRefusedControl(char16_t ch, bool lineBreaks)
+{
+    if (lineBreaks && (ch == u'\t' || ch == u'\r' || ch == u'\n'))
+        return false;
+    return ch < 0x20 || ch == 0x7F;
+}
+
+} // namespace
+
+QString UnstorableTextReason(const QString& place, QStringView text, StorableTextRule rule)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isRefusedControl(text[i].unicode(), rule.lineBreaks)) {
+            return QStringLiteral("%1含有控制字符%2，%3。").arg(place, gbk::describeChar(text, i), rule.refused);
+        }
+    }
+    if (const qsizetype at = gbk::firstMissing(text); at >= 0) {
+        return QStringLiteral("%1含有GBK中没有的字符%2，%3。").arg(place, gbk::describeChar(text, at), rule.refused);
+    }
+    if (rule.maxChars > 0 && text.size() > rule.maxChars)
+        return QStringLiteral("%1超过%2个字符，%3。").arg(place, QString::number(rule.maxChars), rule.refused);
+    return QString();
+}
+
+bool TextStorable(const QString& label, QStringView text, StorableTextRule rule)
+{
+    const QString reason = UnstorableTextReason(QStringLiteral("“%1”").arg(label), text, rule);
+    if (reason.isEmpty())
+        return true;
+    ShowMessage(QStringLiteral("E") + reason);
+    return false;
+}
+
+bool BoxTextStorable(QLineEdit* box, const QString& label, StorableTextRule rule)
+{
+    if (box->maxLength() < kLineEditNoLimit)
+        rule.maxChars = box->maxLength();
+    if (TextStorable(label, box->text(), rule))
+        return true;
+    box->setFocus();
+    return false;
+}
+
+bool GridTextStorable(DataGrid& grid)
+{
+    for (int row = 1; row <= grid.maxRows(); ++row) {
+        for (int col = 1; col <= grid.maxCols(); ++col) {
+            if (grid.columnType(col) != GridCellType::Text)
+                continue;
+            const QString label = QStringLiteral("第%1行“%2”").arg(QString::number(row), grid.columnCaption(col));
+            const QString reason = UnstorableTextReason(label, grid.text(row, col), { grid.columnMaxLength(col) });
+            if (!reason.isEmpty()) {
+                ShowMessage(QStringLiteral("E") + reason);
+                grid.setActiveCell(row, col);
+                return false;
+            }
+        }
+    }
+    return true;
+}
