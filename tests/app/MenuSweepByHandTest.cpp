@@ -358,11 +358,14 @@ TEST_P(MenuSweepByHand, EverySideBarNodeDoesItsWorkOnAFreshDatabase)
 // of an empty list, Search with an empty box, Up and Down. The window closes cleanly afterwards.
 TEST_P(MenuSweepByHand, EveryToolbarButtonOfEveryModuleWindowOnAFreshDatabase)
 {
-    // The presses that show nothing on a fresh database: the command acts on the chosen row, and after
-    // the step before it none is chosen (a cancelled editor reselects no operator, a discarded new
-    // code row leaves no active row), or it edits in place (the caption of the new location group).
+    // The presses that show nothing on a fresh database, by menu entry and button. Delete acts on the
+    // active row, and none may be taken: the code tables' active row after their reload holds a code
+    // the system keeps (document type "99", the kept loan grades, violation and circulation types and
+    // restrictions), and the operator list reselects nobody after a cancelled editor. Modify of the
+    // new location group edits its caption in place, as New already does.
     const QStringList kQuietPresses
-        = { "BaseCode Delete", "User Copy", "User Modify", "User Delete", "Location Modify" };
+        = { "mnuSystemBaseCode Delete", "L11 Delete", "L22 Delete", "L23 Delete", "L26 Delete", "mnuSystemUser Copy",
+              "mnuSystemUser Modify", "mnuSystemUser Delete", "mnuSystemLocation Modify" };
 
     ProgramByHand program(GetParam());
     frmMain* main = program.main();
@@ -373,9 +376,9 @@ TEST_P(MenuSweepByHand, EveryToolbarButtonOfEveryModuleWindowOnAFreshDatabase)
 
     for (const QString& key : menuCommands(*main->cmdBar)) {
         const MainCommand command = MenuCommandOf(key);
-        if (command.kind != MainCommand::Kind::Module)
+        if (command.kind != MainCommand::Kind::Module && command.kind != MainCommand::Kind::ModuleTab)
             continue;
-        const std::string module = command.target.toStdString();
+        const std::string module = key.toStdString();
         hands.step([&] { ChooseMenuCommand(*main->cmdBar, key, MenuHand::Mouse); });
         QPointer<ModuleWindow> window = main->ActiveChildForm();
         ASSERT_EQ(main->ActiveModuleKey(), command.target);
