@@ -7,6 +7,7 @@
 #include "ByHandSupport.h"
 #include "commands/MenuDispatch.h"
 #include "core/SysEnvironment.h"
+#include "marcexchange/WizardNavigation.h"
 #include "platform/widgets/CommandBand.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/NavigationTree.h"
@@ -166,7 +167,8 @@ public:
         return effect;
     }
 
-    // Dialogs of this class are left to the test (the tool whose buttons it presses).
+    // Dialogs whose class begins so are left to the test (the tool whose buttons it presses, the steps
+    // of a wizard it walks through).
     void spare(const QString& dialogClass) { m_spared = dialogClass; }
     // Every question is answered Yes (or OK): the jobs that ask before they start run.
     void agree() { m_agreeing = true; }
@@ -175,7 +177,7 @@ private:
     void cancelModal()
     {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || className(dialog) == m_spared)
+        if (!dialog || !dialog->isVisible() || (!m_spared.isEmpty() && className(dialog).startsWith(m_spared)))
             return;
         m_dialogs << className(dialog);
         dialog->reject();
@@ -438,6 +440,55 @@ TEST_P(MenuSweepByHand, EveryButtonOfEveryToolOnAFreshDatabase)
         });
         hands.step([&] { main->LaunchTool(tool.toolKey); });
         hands.spare(QString());
+    }
+    EXPECT_TRUE(program.exits.empty());
+}
+
+// Both wizards walked through by their Next buttons to their last step, whose run finds nothing to
+// do on an empty database (the export's file box is cancelled, the import has no file), then left.
+TEST_P(MenuSweepByHand, BothWizardsStepByStepOnAFreshDatabase)
+{
+    ProgramByHand program(GetParam());
+    frmMain* main = program.main();
+    ASSERT_NE(main, nullptr);
+    Operator hands(program);
+    hands.agree();
+    const struct
+    {
+        const char* wizard;
+        int steps;
+    } wizards[] = { { "frmExport", 6 }, { "frmImport", 4 } };
+
+    for (const auto& wizard : wizards) {
+        const QString key = QString::fromLatin1(wizard.wizard);
+        hands.spare(key);
+        QStringList seen;
+        QTimer walk;
+        walk.setInterval(20);
+        QObject::connect(&walk, &QTimer::timeout, [&] {
+            auto* step = qobject_cast<WizardStep*>(QApplication::activeModalWidget());
+            if (!step)
+                return;
+            seen << className(step);
+            if (seen.size() > wizard.steps) {
+                walk.stop();
+                QTest::mouseClick(step->cmdExit, Qt::LeftButton);
+                return;
+            }
+            const Effect effect = hands.step([&] { QTest::mouseClick(step->cmdNext, Qt::LeftButton); });
+            EXPECT_TRUE(effect.failures.isEmpty()) << className(step).toStdString() << ": " << effect.describe();
+        });
+        walk.start();
+        const Effect run = hands.step([&] { main->LaunchTool(key); });
+        walk.stop();
+        hands.spare(QString());
+        QStringList steps;
+        for (int i = 1; i <= wizard.steps; ++i)
+            steps << key + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        steps << steps.last(); // the last step stays after its run
+        EXPECT_EQ(seen, steps);
+        EXPECT_TRUE(run.failures.isEmpty()) << run.describe();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
     EXPECT_TRUE(program.exits.empty());
 }
