@@ -22,16 +22,16 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <QPointer>
-#include <QPushButton>
-
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -127,6 +127,9 @@ public:
         QObject::connect(&m_watch, &QTimer::timeout, [this] { cancelModal(); });
         m_watch.start();
     }
+    ~Operator() { m_program.messages.answerUnscriptedWith({}); }
+    Operator(const Operator&) = delete;
+    Operator& operator=(const Operator&) = delete;
 
     Effect step(const std::function<void()>& act)
     {
@@ -137,7 +140,7 @@ public:
         const QStringList buttonsBefore = pressableButtons(m_main);
         m_dialogs.clear();
         act();
-        QTest::qWait(20); // lets a modal dialog that is still coming come and go
+        QCoreApplication::processEvents();
         Effect effect;
         effect.dialogs = m_dialogs;
         for (QWidget* w : shownWindows(&m_main)) {
@@ -231,6 +234,8 @@ void expectCommandDone(const MainCommand& command, const Effect& effect, const s
     }
 }
 
+// The program started on a fresh database of the backend, logged in as ROOT, with the operator's
+// hands on it.
 class MenuSweepByHand : public ::testing::TestWithParam<TestBackend>
 {
 protected:
@@ -238,7 +243,22 @@ protected:
     {
         if (GetParam() == TestBackend::Postgres && TestPostgresUri().isEmpty())
             GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+        program = std::make_unique<ProgramByHand>(GetParam());
+        main = program->main();
+        ASSERT_NE(main, nullptr);
+        hands = std::make_unique<Operator>(*program);
     }
+    void TearDown() override
+    {
+        if (program)
+            EXPECT_TRUE(program->exits.empty());
+        hands.reset();
+        program.reset();
+    }
+
+    std::unique_ptr<ProgramByHand> program;
+    frmMain* main = nullptr;
+    std::unique_ptr<Operator> hands;
 };
 
 } // namespace
@@ -290,10 +310,6 @@ const OtherEntry* findOther(const QString& key)
 
 TEST_P(MenuSweepByHand, EveryMenuEntryDoesItsWorkOnAFreshDatabase)
 {
-    ProgramByHand program(GetParam());
-    frmMain* main = program.main();
-    ASSERT_NE(main, nullptr);
-    Operator hands(program);
 
     const QStringList keys = menuCommands(*main->cmdBar);
     QStringList others;
@@ -301,7 +317,7 @@ TEST_P(MenuSweepByHand, EveryMenuEntryDoesItsWorkOnAFreshDatabase)
         const std::string where = key.toStdString();
         const OtherEntry* other = findOther(key);
         const bool shownBefore = other && other->shown && other->shown(*main);
-        const Effect effect = hands.step([&] {
+        const Effect effect = hands->step([&] {
             EXPECT_TRUE(ChooseMenuCommand(*main->cmdBar, key, MenuHand::Mouse)) << where << " cannot be chosen";
         });
         EXPECT_TRUE(effect.failures.isEmpty()) << where << ": " << effect.describe();
@@ -322,17 +338,12 @@ TEST_P(MenuSweepByHand, EveryMenuEntryDoesItsWorkOnAFreshDatabase)
         }
     }
     EXPECT_EQ(others.size(), otherEntries().size()) << "entries of the table not in the menu";
-    EXPECT_TRUE(program.exits.empty());
     EXPECT_TRUE(main->isVisible());
 }
 
 // A click on every node of the side bar, a double click on every tool node.
 TEST_P(MenuSweepByHand, EverySideBarNodeDoesItsWorkOnAFreshDatabase)
 {
-    ProgramByHand program(GetParam());
-    frmMain* main = program.main();
-    ASSERT_NE(main, nullptr);
-    Operator hands(program);
 
     const NavigationTree* trees[] = { main->tvBaseSet, main->tvRecycleParam, main->tvTools };
     const QList<NavigationGroup>& groups = NavigationGroups();
@@ -342,7 +353,7 @@ TEST_P(MenuSweepByHand, EverySideBarNodeDoesItsWorkOnAFreshDatabase)
         for (const NavigationNode& node : NavigationNodes(groups[g].key)) {
             const std::string where = (groups[g].key + u'/' + node.key).toStdString();
             const bool launches = node.doubleClick.kind != MainCommand::Kind::None;
-            const Effect effect = hands.step([&] {
+            const Effect effect = hands->step([&] {
                 if (launches)
                     DoubleClickSideBarNode(tree, node.key);
                 else
@@ -352,7 +363,6 @@ TEST_P(MenuSweepByHand, EverySideBarNodeDoesItsWorkOnAFreshDatabase)
             expectCommandDone(launches ? node.doubleClick : node.click, effect, where);
         }
     }
-    EXPECT_TRUE(program.exits.empty());
 }
 
 // Every module window, opened from the menu, and each of its toolbar buttons pressed once while it is
@@ -369,10 +379,6 @@ TEST_P(MenuSweepByHand, EveryToolbarButtonOfEveryModuleWindowOnAFreshDatabase)
         = { "mnuSystemBaseCode Delete", "L11 Delete", "L22 Delete", "L23 Delete", "L26 Delete", "mnuSystemUser Copy",
               "mnuSystemUser Modify", "mnuSystemUser Delete", "mnuSystemLocation Modify" };
 
-    ProgramByHand program(GetParam());
-    frmMain* main = program.main();
-    ASSERT_NE(main, nullptr);
-    Operator hands(program);
     const QStringList buttons
         = { "New", "Cancel", "Copy", "Modify", "Delete", "Save", "Print", "Search", "Up", "Down" };
 
@@ -381,7 +387,7 @@ TEST_P(MenuSweepByHand, EveryToolbarButtonOfEveryModuleWindowOnAFreshDatabase)
         if (command.kind != MainCommand::Kind::Module && command.kind != MainCommand::Kind::ModuleTab)
             continue;
         const std::string module = key.toStdString();
-        hands.step([&] { ChooseMenuCommand(*main->cmdBar, key, MenuHand::Mouse); });
+        hands->step([&] { ChooseMenuCommand(*main->cmdBar, key, MenuHand::Mouse); });
         QPointer<ModuleWindow> window = main->ActiveChildForm();
         ASSERT_EQ(main->ActiveModuleKey(), command.target);
         for (const QString& button : buttons) {
@@ -389,18 +395,17 @@ TEST_P(MenuSweepByHand, EveryToolbarButtonOfEveryModuleWindowOnAFreshDatabase)
             if (!widget || !widget->isVisible() || !widget->isEnabled())
                 continue;
             const std::string where = module + ' ' + button.toStdString();
-            const Effect effect = hands.step([&] { ClickToolbarButton(button); });
+            const Effect effect = hands->step([&] { ClickToolbarButton(button); });
             EXPECT_TRUE(effect.failures.isEmpty()) << where << ": " << effect.describe();
             if (effect.nothingSeen())
                 EXPECT_TRUE(kQuietPresses.contains(QString::fromStdString(where))) << where << " does nothing seen";
             ASSERT_EQ(main->ActiveChildForm(), window) << where;
         }
-        const Effect closing = hands.step([&] { main->OpenToolGroup(1); });
+        const Effect closing = hands->step([&] { main->OpenToolGroup(1); });
         EXPECT_TRUE(closing.failures.isEmpty()) << module << " closing: " << closing.describe();
         EXPECT_TRUE(closing.messages.isEmpty()) << module << " closing: " << closing.describe();
         ASSERT_FALSE(window && window->isOpen()) << module << " stays open";
     }
-    EXPECT_TRUE(program.exits.empty());
 }
 
 // Every tool of the three groups, launched, with each of its buttons pressed once while the tool is
@@ -408,17 +413,13 @@ TEST_P(MenuSweepByHand, EveryToolbarButtonOfEveryModuleWindowOnAFreshDatabase)
 // database; the file boxes are cancelled.
 TEST_P(MenuSweepByHand, EveryButtonOfEveryToolOnAFreshDatabase)
 {
-    ProgramByHand program(GetParam());
-    frmMain* main = program.main();
-    ASSERT_NE(main, nullptr);
-    Operator hands(program);
-    hands.agree();
+    hands->agree();
     const QStringList exits = { "cmdExit", "cmdCancel", "cmdClose", "cmdStop" };
 
     for (const ToolLauncher& tool : ToolLaunchers()) {
         if (!SharedWizardSteps(tool.toolKey).isEmpty())
             continue; // the wizards have their own round
-        hands.spare(tool.toolKey);
+        hands->spare(tool.toolKey);
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || className(dialog) != tool.toolKey) {
@@ -432,27 +433,22 @@ TEST_P(MenuSweepByHand, EveryButtonOfEveryToolOnAFreshDatabase)
                 if (exits.contains(button->objectName()) || !button->isVisible() || !button->isEnabled())
                     continue;
                 const std::string where = (tool.toolKey + u' ' + button->objectName()).toStdString();
-                const Effect effect = hands.step([&] { QTest::mouseClick(button, Qt::LeftButton); });
+                const Effect effect = hands->step([&] { QTest::mouseClick(button, Qt::LeftButton); });
                 EXPECT_TRUE(effect.failures.isEmpty()) << where << ": " << effect.describe();
             }
             if (open)
                 open->reject();
         });
-        hands.step([&] { main->LaunchTool(tool.toolKey); });
-        hands.spare(QString());
+        hands->step([&] { main->LaunchTool(tool.toolKey); });
+        hands->spare(QString());
     }
-    EXPECT_TRUE(program.exits.empty());
 }
 
 // Both wizards walked through by their Next buttons to their last step, whose run finds nothing to
 // do on an empty database (the export's file box is cancelled, the import has no file), then left.
 TEST_P(MenuSweepByHand, BothWizardsStepByStepOnAFreshDatabase)
 {
-    ProgramByHand program(GetParam());
-    frmMain* main = program.main();
-    ASSERT_NE(main, nullptr);
-    Operator hands(program);
-    hands.agree();
+    hands->agree();
     const struct
     {
         const char* wizard;
@@ -461,7 +457,7 @@ TEST_P(MenuSweepByHand, BothWizardsStepByStepOnAFreshDatabase)
 
     for (const auto& wizard : wizards) {
         const QString key = QString::fromLatin1(wizard.wizard);
-        hands.spare(key);
+        hands->spare(key);
         QStringList seen;
         QTimer walk;
         walk.setInterval(20);
@@ -475,13 +471,13 @@ TEST_P(MenuSweepByHand, BothWizardsStepByStepOnAFreshDatabase)
                 QTest::mouseClick(step->cmdExit, Qt::LeftButton);
                 return;
             }
-            const Effect effect = hands.step([&] { QTest::mouseClick(step->cmdNext, Qt::LeftButton); });
+            const Effect effect = hands->step([&] { QTest::mouseClick(step->cmdNext, Qt::LeftButton); });
             EXPECT_TRUE(effect.failures.isEmpty()) << className(step).toStdString() << ": " << effect.describe();
         });
         walk.start();
-        const Effect run = hands.step([&] { main->LaunchTool(key); });
+        const Effect run = hands->step([&] { main->LaunchTool(key); });
         walk.stop();
-        hands.spare(QString());
+        hands->spare(QString());
         QStringList steps;
         for (int i = 1; i <= wizard.steps; ++i)
             steps << key + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
@@ -490,7 +486,6 @@ TEST_P(MenuSweepByHand, BothWizardsStepByStepOnAFreshDatabase)
         EXPECT_TRUE(run.failures.isEmpty()) << run.describe();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
-    EXPECT_TRUE(program.exits.empty());
 }
 
 OSTREL_BOTH_BACKENDS(MenuSweepByHand);
