@@ -36,7 +36,14 @@ void typeAndEnter(const QString& text)
 } // namespace
 
 ProgramByHand::ProgramByHand(const std::function<void(TestDatabase&)>& beforeStart)
+    : ProgramByHand(TestBackend::Sqlite, beforeStart)
 {
+}
+
+ProgramByHand::ProgramByHand(TestBackend backend, const std::function<void(TestDatabase&)>& beforeStart)
+    : database(backend)
+{
+    EXPECT_TRUE(database.ok()) << database.error().toStdString();
     EXPECT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
     EXPECT_EQ(
         LIB_DB_Execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code1, code2, wkr_flag) "

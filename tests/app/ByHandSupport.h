@@ -21,6 +21,8 @@ public:
     // beforeStart runs on the fresh database and program folder before the program starts (it may
     // place files the start-up reads, such as add-ins).
     explicit ProgramByHand(const std::function<void(TestDatabase&)>& beforeStart = {});
+    // The same on a fresh database of the backend (a PostgreSQL schema of its own on the test server).
+    explicit ProgramByHand(TestBackend backend, const std::function<void(TestDatabase&)>& beforeStart = {});
     ~ProgramByHand();
     ProgramByHand(const ProgramByHand&) = delete;
     ProgramByHand& operator=(const ProgramByHand&) = delete;

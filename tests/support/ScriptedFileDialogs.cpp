@@ -64,6 +64,8 @@ FileDialogAnswer ScriptedFileDialogs::next(bool open, const FileDialogRequest& r
     m_requests.append(request);
     const char* kind = open ? "open" : "save";
     if (m_script.empty()) {
+        if (m_cancelUnscripted)
+            return {};
         ADD_FAILURE() << "an unscripted " << kind << " box: \"" << request.title.toStdString() << "\"";
         return {};
     }

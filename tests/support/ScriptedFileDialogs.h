@@ -29,6 +29,10 @@ public:
     // Queues the next open box's answer; an empty name cancels the box.
     ScriptedFileDialogs& answerOpen(const QString& fileName, int filterIndex = 1);
 
+    // Boxes without a scripted answer are cancelled without failing the test (a round of every
+    // command of the program, which only looks at which boxes come).
+    void cancelUnscripted() { m_cancelUnscripted = true; }
+
     const QVector<FileDialogRequest>& requests() const { return m_requests; }
 
     FileDialogAnswer saveFileName(QWidget* parent, const FileDialogRequest& request) override;
@@ -45,6 +49,7 @@ private:
     QVector<FileDialogRequest> m_requests;
     std::deque<Scripted> m_script;
     FileDialogPrompter* m_previous = nullptr;
+    bool m_cancelUnscripted = false;
 };
 
 // Installed by the test main beneath every ScriptedFileDialogs: a file box shown while no script is

@@ -138,5 +138,9 @@ short ScriptedMessages::unscripted(const MessagePrompt& message)
             ADD_FAILURE() << "the box \"" << describe(message) << "\" keeps being asked; answering it with Escape";
         return message.escapeAnswer;
     }
+    if (m_unscriptedResponder) {
+        const short answer = m_unscriptedResponder(message);
+        return message.offers(answer) ? answer : message.escapeAnswer;
+    }
     return message.offers(m_defaultAnswer) ? m_defaultAnswer : message.defaultAnswer;
 }

@@ -40,6 +40,9 @@ public:
     // check what the program holds while the box is up).
     ScriptedMessages& answerWith(Responder responder);
     void setDefaultAnswer(short answer);
+    // Unscripted questions are answered by this function instead (a round of every command of the
+    // program answers each question as it comes: discard edits, decline everything else).
+    void answerUnscriptedWith(Responder responder) { m_unscriptedResponder = std::move(responder); }
 
     // Every box shown so far, in order.
     const QVector<MessagePrompt>& shown() const { return m_shown; }
@@ -64,6 +67,7 @@ private:
     QVector<MessagePrompt> m_shown;
     std::deque<Responder> m_script;
     short m_defaultAnswer = 0;
+    Responder m_unscriptedResponder;
     int m_unscriptedInARow = 0;
     MessagePrompter* m_previous = nullptr;
 };
