@@ -259,8 +259,9 @@ TEST_P(ExportRun, TheExportClickRunsTheRealWriterOfEachFormat)
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302", "QBM006", "ICM302" }));
 }
 
-// The server ends the session while the first record's call numbers are read: the run stops there,
-// counts the records left out instead of the end message, and the next Export writes them all.
+// The server ends the session while the first record's call numbers are read: the writer says so and
+// stops the run, the reconnect is offered, the records left out are counted instead of the end
+// message, and the next Export writes them all.
 TEST_P(ExportRun, ALostConnectionEndsTheRunAsRecordsLeftOutAndTheNextExportWritesThemAll)
 {
     if (GetParam() != TestBackend::Postgres)
@@ -278,9 +279,9 @@ TEST_P(ExportRun, ALostConnectionEndsTheRunAsRecordsLeftOutAndTheNextExportWrite
         step.cmdFinish->click();
         EXPECT_TRUE(step.cmdBack->isEnabled() && step.cmdExit->isEnabled());
     });
-    ASSERT_EQ(messages.count(), 4) << messages.arguments().join(u'|').toStdString();
-    EXPECT_EQ(messages.arguments().mid(0, 3),
-        (QStringList { "QBM006", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+    ASSERT_EQ(messages.count(), 5) << messages.arguments().join(u'|').toStdString();
+    EXPECT_EQ(messages.arguments().mid(0, 4),
+        (QStringList { "QBM006", "ECM302", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
     EXPECT_NE(messages.last().code, QStringLiteral("ICM302"));
     EXPECT_TRUE(messages.last().text.contains(QStringLiteral("1条记录（%1），另有1条记录").arg(stored[0])))
         << messages.last().text.toStdString();
