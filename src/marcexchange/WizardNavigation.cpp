@@ -1,17 +1,20 @@
 #include "marcexchange/WizardNavigation.h"
 
 #include "marctools/FieldInputDialogs.h"
+#include "platform/widgets/StepPicture.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 WizardStep::WizardStep(QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("MARC导出程序"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A tool window: the steps belong to the window that opened them and stay out of the task bar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 }
 
@@ -20,6 +23,17 @@ int WizardStep::exec()
     if (!m_navigation)
         return QDialog::exec();
     return m_navigation->run(this);
+}
+
+QVBoxLayout* WizardStep::makePage()
+{
+    auto* page = new QHBoxLayout(this);
+    Picture1 = new StepPicture(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    page->addWidget(Picture1);
+    auto* column = new QVBoxLayout;
+    page->addLayout(column, 1);
+    return column;
 }
 
 QHBoxLayout* WizardStep::makeButtons(bool withBack, const QString& nextCaption)
@@ -79,9 +93,12 @@ WizardNavigation* WizardNavigation::Join(const QList<WizardStep*>& steps)
     if (steps.isEmpty())
         return nullptr;
     auto* navigation = new WizardNavigation(steps.first());
-    for (WizardStep* step : steps) {
+    for (int i = 0; i < steps.size(); ++i) {
+        WizardStep* step = steps[i];
         navigation->m_steps.append(step);
         step->m_navigation = navigation;
+        if (step->Picture1)
+            step->Picture1->setStep(i + 1, int(steps.size()));
     }
     return navigation;
 }

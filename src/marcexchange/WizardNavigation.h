@@ -7,6 +7,8 @@
 class QHBoxLayout;
 class QListWidget;
 class QPushButton;
+class QVBoxLayout;
+class StepPicture;
 class WizardNavigation;
 
 // One step of the export or import wizard: a fixed modal dialog with Back, Next (or the step's own
@@ -25,6 +27,7 @@ public:
 
     WizardNavigation* navigation() const { return m_navigation; }
 
+    StepPicture* Picture1 = nullptr; // the picture on the left, numbered when the steps are joined
     QPushButton* cmdBack = nullptr; // not on the first step
     QPushButton* cmdNext = nullptr;
     QPushButton* cmdExit = nullptr;
@@ -32,6 +35,9 @@ public:
     void cmdExit_Click();
 
 protected:
+    // The step's page: the picture on the left and, beside it, the column the step fills with its
+    // controls and, last, its row of buttons.
+    QVBoxLayout* makePage();
     // The row of buttons at the bottom of the step; nextCaption names the step's forward button.
     QHBoxLayout* makeButtons(bool withBack, const QString& nextCaption = QStringLiteral("下一步(&N)"));
     // Hides this step; the wizard shows step next when this step's Next or Back returns.

@@ -22,7 +22,7 @@ frmExport01::frmExport01(QWidget* parent)
     txtInfo->setReadOnly(true);
     txtInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = makePage();
     layout->addWidget(optExportType[0]);
     layout->addWidget(optExportType[1]);
     auto* holdings = new QHBoxLayout;

@@ -64,7 +64,7 @@ frmExport02::frmExport02(QWidget* parent)
     seekLayout->addWidget(new QLabel(QStringLiteral("到"), fraMarcSeek), 3, 2);
     seekLayout->addWidget(txtTo, 3, 3);
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = makePage();
     layout->addWidget(fraMoveBatch, 1);
     layout->addWidget(fraMarcSeek);
     layout->addLayout(makeButtons(true));

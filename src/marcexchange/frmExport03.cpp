@@ -133,7 +133,7 @@ frmExport03::frmExport03(QWidget* parent)
     paramLayout->addLayout(fields);
     paramLayout->addWidget(hint);
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = makePage();
     layout->addWidget(range);
     layout->addWidget(fraMarcParam, 1);
     layout->addLayout(makeButtons(true));

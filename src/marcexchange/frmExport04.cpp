@@ -31,7 +31,7 @@ frmExport04::frmExport04(QWidget* parent)
     groupLayout->addWidget(optGrp[0]);
     groupLayout->addWidget(optGrp[1]);
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = makePage();
     layout->addWidget(fraLocation, 1);
     layout->addWidget(fraExportGrpFile);
     layout->addLayout(makeButtons(true));

@@ -40,7 +40,7 @@ frmExport05::frmExport05(QWidget* parent)
     size->addWidget(txtMarcNumPerFile);
     size->addStretch();
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = makePage();
     layout->addWidget(txtInfo, 1);
     layout->addWidget(optExportFileType[0]);
     layout->addWidget(optExportFileType[1]);

@@ -46,7 +46,7 @@ frmExport06::frmExport06(QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = makePage();
     layout->addWidget(txtInfo, 1);
     layout->addLayout(progress);
     layout->addWidget(line);

@@ -24,7 +24,7 @@ frmImport01::frmImport01(QWidget* parent)
     txtInfo->setReadOnly(true);
     txtInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = makePage();
     layout->addWidget(optExportType[0]);
     layout->addWidget(optExportType[1]);
     layout->addWidget(txtInfo, 1);

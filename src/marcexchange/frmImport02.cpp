@@ -20,7 +20,7 @@ frmImport02::frmImport02(QWidget* parent)
     txtPath->setObjectName(QStringLiteral("txtPath"));
     txtPath->setReadOnly(true);
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = makePage();
     layout->addWidget(chooser, 1);
     layout->addWidget(new QLabel(QStringLiteral("已经选择的目标："), this));
     layout->addWidget(txtPath);

@@ -41,7 +41,7 @@ frmImport03::frmImport03(QWidget* parent)
     note->setWordWrap(true);
     paramLayout->addWidget(note);
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = makePage();
     layout->addWidget(fraMarcParam, 1);
     layout->addLayout(makeButtons(true));
     resize(550, 460);

@@ -56,7 +56,7 @@ frmImport04::frmImport04(QWidget* parent)
     m_pages = new QStackedLayout;
     m_pages->addWidget(txtInfo);
     m_pages->addWidget(counters);
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = makePage();
     layout->addLayout(m_pages, 1);
     layout->addLayout(makeButtons(true, QStringLiteral("导入(&I)")));
     cmdFinish = cmdNext;

@@ -2,6 +2,7 @@
 
 #include "marctools/MarcBatchWork.h"
 #include "marctools/MarcToolLayout.h"
+#include "platform/widgets/ProgramIcons.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +17,9 @@ frmRebuiltMarcIDX::frmRebuiltMarcIDX(QWidget* parent)
     , picLogo(MakeLabel(QStringLiteral("picLogo"), QString(), this))
 {
     fraMarcType->setObjectName(QStringLiteral("fraMarcType"));
+    // The same decoration as the other maintenance tools.
+    picLogo->setPixmap(ProgramIcon(QStringLiteral("Tool")).pixmap(48, 48));
+    picLogo->setAlignment(Qt::AlignHCenter);
     const QStringList types { QStringLiteral("书目MARC"), QStringLiteral("规范MARC"), QStringLiteral("征订套录MARC") };
     const QStringList comments { QStringLiteral("(对书目数据库中的MARC数据的索引进行重组)"),
         QStringLiteral("(对规范数据库中的MARC数据的索引进行重组)"),

@@ -11,6 +11,7 @@
 #include "platform/widgets/LibText.h"
 #include "shell/OperatorLogin.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -21,12 +22,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -284,12 +287,50 @@ void frmUserEdit::connectPickerHiding()
         if (box && box != txtName[12])
             box->installEventFilter(this);
     }
+    // While the picker shows, every mouse press of the program passes here, so that a click on
+    // a label, a frame or the bare window closes it as well.
+    picType->installEventFilter(this);
+}
+
+frmUserEdit::~frmUserEdit()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool frmUserEdit::pressedOutsidePicker(const QPoint& globalPos) const
+{
+    // The picker's own button toggles it by itself; a press on it is left to its click.
+    for (const QWidget* inside : std::initializer_list<const QWidget*> { picType, cmdType }) {
+        if (inside->isVisible() && inside->rect().contains(inside->mapFromGlobal(globalPos)))
+            return false;
+    }
+    return true;
 }
 
 bool frmUserEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
-        hidePicker();
+    switch (event->type()) {
+    case QEvent::Show:
+        if (watched == picType)
+            qApp->installEventFilter(this);
+        break;
+    case QEvent::Hide:
+        if (watched == picType)
+            qApp->removeEventFilter(this);
+        break;
+    case QEvent::FocusIn:
+        if (watched != txtName[12] && std::find(txtName.begin(), txtName.end(), watched) != txtName.end())
+            hidePicker();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (watched->isWidgetType()
+            && pressedOutsidePicker(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()))
+            hidePicker();
+        break;
+    default:
+        break;
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -81,8 +81,11 @@ public:
     // The operator as the boxes hold it.
     OperatorEntry entry() const;
 
+    ~frmUserEdit() override;
+
 protected:
-    // A click in or the focus entering a box other than the business types hides the picker.
+    // Any mouse press outside the business-type picker, or the focus entering a box other than
+    // the business types, hides the picker.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -93,6 +96,7 @@ private:
     QWidget* createCheckListFrame(const QString& caption, QListWidget*& list, QPushButton*& selectAll,
         QPushButton*& unselectAll, const QString& suffix);
     void connectPickerHiding();
+    bool pressedOutsidePicker(const QPoint& globalPos) const;
 
     void Form_Load();
     // The loading steps; false after a failed select, already reported.

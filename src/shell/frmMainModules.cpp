@@ -176,12 +176,16 @@ void frmMain::LaunchTool(const QString& toolKey)
 }
 
 // Every step is loaded; the first shows modal and the steps lead on from one to the next. When the
-// first step returns, the steps still open are hidden.
+// first step returns, the steps still open are hidden. The steps are windows of the main window, so
+// they stay above it and out of the task bar.
 void frmMain::runWizard(const QString& toolKey)
 {
     QList<QPointer<QDialog>> steps;
-    for (QDialog* step : SharedWizardSteps(toolKey))
+    for (QDialog* step : SharedWizardSteps(toolKey)) {
+        if (step && step->parentWidget() != this)
+            step->setParent(this, step->windowFlags());
         steps.append(step);
+    }
     if (steps.isEmpty() || !steps.first())
         return;
     steps.first()->exec();

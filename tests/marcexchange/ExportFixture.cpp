@@ -6,6 +6,7 @@
 #include "marcexchange/MarcExchangeWindows.h"
 #include "marcexchange/WizardNavigation.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/StepPicture.h"
 #include "shell/WindowRegistry.h"
 #include "support/MainWindowHands.h"
 
@@ -13,8 +14,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -129,6 +133,31 @@ void ExportWizardTest::addRecords(int first, int last, const QString& cataDate)
         execute(QStringLiteral("INSERT INTO marc (marc_rec_no, marc_type, marc_use_flag, cata_date) VALUES ('%1', "
                                "'C', '4', '%2')")
                     .arg(RecNo(n), cataDate));
+}
+
+QImage CheckStepWindow(QWidget& mainWindow, WizardStep& step, int number, int count)
+{
+    EXPECT_EQ(step.windowType(), Qt::Tool);
+    EXPECT_EQ(step.parentWidget(), &mainWindow);
+    EXPECT_TRUE(step.windowHandle() && step.windowHandle()->transientParent() == mainWindow.windowHandle());
+    EXPECT_FALSE(step.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    StepPicture* picture = step.Picture1;
+    if (!picture) {
+        ADD_FAILURE() << "no picture";
+        return {};
+    }
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_EQ(picture->step(), number);
+    EXPECT_EQ(picture->stepCount(), count);
+    // On the left: the whole picture lies before the buttons.
+    EXPECT_LT(picture->mapTo(&step, QPoint(picture->width(), 0)).x(), step.cmdNext->mapTo(&step, QPoint()).x());
+    const QImage image = picture->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 8) << "the picture is drawn";
+    return image;
 }
 
 void ExportWizardTest::runWizardFromMenu()

@@ -3,6 +3,7 @@
 #include "marcexchange/ExportWriter.h"
 #include "support/ModuleWindowTest.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -92,6 +93,10 @@ protected:
     WriterLog writerLog;
     ExportWriterFactory previousFactory;
 };
+
+// Checks that a shown step is a tool window of the main window (kept out of the task bar) with its
+// picture on the left numbered number of count; returns the picture as drawn.
+QImage CheckStepWindow(QWidget& mainWindow, WizardStep& step, int number, int count);
 
 QString RecNo(int n);
 // A click on a check box's or option's box, as the operator makes it.

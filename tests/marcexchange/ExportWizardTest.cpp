@@ -317,6 +317,25 @@ TEST_F(ExportWizard, ExitOnAnyStepUnloadsEveryStepAndBackWritesNothing)
     }
 }
 
+TEST_F(ExportWizard, EveryStepIsAToolWindowOfTheMainWindowWithItsNumberedPicture)
+{
+    MarcExchangeParam.MoveBatch = QStringLiteral("old");
+    WizardPlayer player;
+    QList<QImage> pictures;
+    for (int k = 1; k <= 6; ++k) {
+        player.then(QStringLiteral("frmExport%1").arg(k, 2, 10, QLatin1Char('0')), [&, k](WizardStep& s) {
+            pictures << CheckStepWindow(mainWindow(), s, k, 6);
+            (k < 6 ? s.cmdNext : s.cmdExit)->click();
+        });
+    }
+    player.start();
+    runWizardFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    ASSERT_EQ(pictures.size(), 6);
+    for (int k = 1; k < 6; ++k)
+        EXPECT_NE(pictures[k], pictures[k - 1]) << "step " << k + 1 << " shows its own number";
+}
+
 TEST_F(ExportWizard, AKeepListSavedAsATemplateOpensAgainInItsOrder)
 {
     ScriptedMessages messages;

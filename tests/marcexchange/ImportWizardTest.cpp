@@ -139,6 +139,23 @@ TEST_F(ImportWizard, NextWithNothingChosenLeadsToARunThatReadsNothingAndSaysSo)
         << messages.texts().join(u'|').toStdString();
 }
 
+TEST_F(ImportWizard, EveryStepIsAToolWindowOfTheMainWindowWithItsNumberedPicture)
+{
+    WizardPlayer player;
+    int checked = 0;
+    for (int k = 1; k <= 4; ++k) {
+        player.then(QStringLiteral("frmImport%1").arg(k, 2, 10, QLatin1Char('0')), [&, k](WizardStep& s) {
+            CheckStepWindow(mainWindow(), s, k, 4);
+            ++checked;
+            (k < 4 ? s.cmdNext : s.cmdExit)->click();
+        });
+    }
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(checked, 4);
+}
+
 TEST_F(ImportWizard, AFileThenAnotherFolderChoosesTheFolder)
 {
     ScriptedMessages messages;

@@ -52,6 +52,7 @@ TEST_P(RebuildTool, AChangedGroupIsWrittenAsAFreshSaveWritesIt)
     frmRebuiltMarcIDX w;
     w.show();
     EXPECT_TRUE(w.cmdStart->isEnabled());
+    EXPECT_FALSE(w.picLogo->pixmap().isNull()) << "the decoration is drawn";
     start(w);
 
     EXPECT_EQ(messages->arguments(), QStringList { QStringLiteral("QBM005") });

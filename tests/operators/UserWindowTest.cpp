@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 
 class UserWindowTest : public ModuleWindowTest
@@ -279,6 +281,62 @@ TEST_F(UserWindowTest, TheEditorRefusesWhatCannotBeSavedAndSavesOnEnter)
         QStringList { "李四" });
     // Cancel reselects the row of the id handed to the editor.
     EXPECT_EQ(user->spdUser->selectedRows(), QList<int> { rowOf(*user, QStringLiteral("L1")) });
+}
+
+TEST_F(UserWindowTest, TheBusinessTypePickerHidesOnAnyClickOutsideIt)
+{
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    bool played = false;
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        played = true;
+        QLabel* typeLabel = nullptr;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("业务类型："))
+                typeLabel = label;
+        }
+        ASSERT_NE(typeLabel, nullptr);
+        QWidget* rightsFrame = dialog.findChild<QWidget*>(QStringLiteral("fraUserProp_1"));
+        ASSERT_NE(rightsFrame, nullptr);
+        const QPoint bare(2, 2);
+        ASSERT_EQ(dialog.childAt(bare), nullptr);
+        // Where to press, taken once the picker shows and the boxes have their places.
+        using At = std::function<QPoint(QWidget*)>;
+        const At center = [](QWidget* w) { return w->rect().center(); };
+        const At onTheBox = [](QWidget* w) { return QPoint(6, w->height() / 2); };
+        const At leftMargin = [](QWidget* w) { return QPoint(3, w->height() / 2); };
+        const At bottomMargin = [](QWidget* w) { return QPoint(w->width() / 2, w->height() - 3); };
+        const At topLeft = [bare](QWidget*) { return bare; };
+        const struct
+        {
+            const char* what;
+            QWidget* target;
+            At at;
+            bool stays;
+        } cases[] = {
+            { "a box in the picker", dialog.chkType[2], onTheBox, true },
+            { "the picker's own margin", dialog.picType, leftMargin, true },
+            { "a label", typeLabel, center, false },
+            { "the bare window", &dialog, topLeft, false },
+            { "a group frame's margin", rightsFrame, bottomMargin, false },
+            { "the picker's own button", dialog.cmdType, center, false },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (dialog.picType->isHidden())
+                QTest::mouseClick(dialog.cmdType, Qt::LeftButton);
+            ASSERT_TRUE(dialog.picType->isVisible());
+            const QPoint pos = c.at(c.target);
+            if (c.target != &dialog)
+                EXPECT_EQ(c.target->childAt(pos), nullptr) << "the press lands on the widget itself";
+            QTest::mouseClick(c.target, Qt::LeftButton, {}, pos);
+            EXPECT_EQ(dialog.picType->isVisible(), c.stays);
+        }
+        EXPECT_TRUE(dialog.chkType[2]->isChecked()) << "the click inside the picker ticked its box";
+        dialog.cmdCancel->click();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_TRUE(played);
 }
 
 TEST_F(UserWindowTest, LockedGrantsAreWrittenInFullAndTicksAsShown)
