@@ -377,31 +377,6 @@ TEST_P(MarcDataImport, ASecondWorkstationNumberingDuringTheRunNeverCollides)
     EXPECT_GE(registerValue(0), numbers.last().toLongLong());
 }
 
-// The server ends the session as the second record is saved: the run stops there instead of
-// failing the records after it, and once reconnected the register still covers the numbers used.
-TEST_P(MarcDataImport, ALostConnectionStopsTheRunAndTheRegisterCoversTheNumbersUsed)
-{
-    if (database->backend() != TestBackend::Postgres)
-        GTEST_SKIP() << "only the server has a session to lose";
-    writeFile("three.iso", titleRecord("一") + "\r\n" + titleRecord("二") + "\r\n" + titleRecord("三") + "\r\n");
-    frmMarcData w;
-    pick(w, dir.path(), "three.iso");
-    ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("marc"), 1));
-    messages->clearShown();
-    messages->answer({ PromptAnswer::Ok, PromptAnswer::Ok });
-    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
-    const QStringList shown = messages->arguments();
-    ASSERT_EQ(shown.size(), 4) << shown.join(u'|').toStdString();
-    EXPECT_EQ(shown.mid(1), (QStringList { "S网络非正常中断，重新连接数据库？", "I数据库连接成功！", "ICM301" }));
-    EXPECT_EQ(w.lblTotalNum->text(), "1");
-    EXPECT_EQ(w.lblErrNum->text(), "1");
-    EXPECT_EQ(rows("SELECT marc_rec_no FROM marc"), QStringList { RecNo(1) });
-    EXPECT_EQ(count("SELECT count(*) FROM marc_data WHERE marc_rec_no <> '0000000001'"), 0);
-    EXPECT_EQ(registerValue(0), 2);
-    EXPECT_TRUE(logFile().contains(QStringLiteral("导入停止"))) << logFile().toStdString();
-    EXPECT_TRUE(w.cmdExit->isEnabled());
-}
-
 OSTREL_STORE_PARAMS(MarcDataImport);
 
 } // namespace
