@@ -103,14 +103,15 @@ public:
     {
     }
 
-    void importFile(const QString& path);
+    // False once the run has stopped (the connection to the database was lost).
+    bool importFile(const QString& path);
     void show();
 
     ImportProgress progress;
     MarcImportLog log;
 
 private:
-    void importPiece(const IsoFilePiece& piece, const QString& path);
+    bool importPiece(const IsoFilePiece& piece, const QString& path);
     short importRecord(const IsoFilePiece& piece, QString* heading);
     void countFailure(const QString& heading, const QByteArray& bytes);
     void countRecord();
@@ -128,7 +129,7 @@ void ImportRun::show()
         m_display(progress);
 }
 
-void ImportRun::importFile(const QString& path)
+bool ImportRun::importFile(const QString& path)
 {
     if (!m_elapsed.isValid())
         m_elapsed.start();
@@ -138,20 +139,25 @@ void ImportRun::importFile(const QString& path)
     if (!reader.open(&why)) {
         m_run.runRecord(path, [&] { return refuse(QStringLiteral("文件%1不能读取：%2").arg(path, why)); });
         countFailure(kMarcError, QByteArray());
-        return;
+        return true;
     }
     IsoFilePiece piece;
-    while (reader.next(piece))
-        importPiece(piece, path);
+    while (reader.next(piece)) {
+        if (!importPiece(piece, path)) {
+            log.line(QStringLiteral("与数据库的连接中断，导入在%1第%2行停止，以后的记录没有导入。").arg(path).arg(piece.line));
+            return false;
+        }
+    }
     if (!reader.error().isEmpty()) {
         m_run.runRecord(path, [&] {
             return refuse(QStringLiteral("文件%1读到第%2行时出错：%3").arg(path).arg(piece.line).arg(reader.error()));
         });
         countFailure(kMarcError, QByteArray());
     }
+    return true;
 }
 
-void ImportRun::importPiece(const IsoFilePiece& piece, const QString& path)
+bool ImportRun::importPiece(const IsoFilePiece& piece, const QString& path)
 {
     const QString place = QStringLiteral("%1第%2行").arg(path).arg(piece.line);
     QString heading = kMarcError;
@@ -162,6 +168,7 @@ void ImportRun::importPiece(const IsoFilePiece& piece, const QString& path)
     else
         ++progress.num;
     countRecord();
+    return !m_run.connectionLost();
 }
 
 short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
@@ -366,7 +373,8 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     for (const QString& path : files) {
         if (folderRun)
             params.ImportFile = path;
-        import.importFile(path);
+        if (!import.importFile(path))
+            break;
     }
     if (folderRun)
         params.ImportFile.clear();

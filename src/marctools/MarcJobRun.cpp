@@ -53,6 +53,7 @@ void MarcJobRun::begin()
 {
     m_running = true;
     m_stopRequested = false;
+    m_connectionLost = false;
     m_total = m_done = 0;
     m_failedRecords.clear();
     m_lastRecno.clear();
@@ -105,6 +106,7 @@ void MarcJobRun::startRecords(int total, CounterDisplay display)
 bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& work)
 {
     m_reports.clear();
+    m_lostInRecord = false;
     m_lastRecno = recno;
     short status = -1;
     try {
@@ -118,6 +120,8 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
     // A failure the engine recorded without reporting it (a statement it passes over) is the record's too.
     if (MarcFailurePending())
         collectReport();
+    const bool lostHere = status < 0 && (m_lostInRecord || (gOraDatabase && gOraDatabase->connection().isBroken()));
+    m_connectionLost = m_connectionLost || lostHere;
     if (status < 0)
         logFailure(recno);
     else
@@ -125,6 +129,13 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
             LIB_WriteLogFile(QString(), caption() + QStringLiteral("：记录") + recno + QStringLiteral("：") + r, 0);
     ++m_done;
     showCounters(m_done == m_total);
+    if (lostHere) {
+        RestoreDefaultCursor();
+        ReconnectDialogue();
+        SetWaitCursor();
+    }
+    if (m_connectionLost)
+        return false;
     QCoreApplication::processEvents();
     return !m_stopRequested;
 }
@@ -178,6 +189,8 @@ bool MarcJobRun::eventFilter(QObject* watched, QEvent* event)
 
 void MarcJobRun::collectReport()
 {
+    if (gErrKind != ErrKind::None && IsLostConnection(gOraCode))
+        m_lostInRecord = true;
     QString reason = gErrDesc;
     if (reason.isEmpty())
         reason = CurrentRuntimeError().description;

@@ -22,7 +22,10 @@ class QWidget;
 // counter labels repaint at most every few tenths of a second and at the end. The engine's reports
 // (ReportMarcError) go to the run instead of one box per record: a record that fails is written to
 // the day's log with every reason reported for it, counted, and the run goes on. The end message
-// never reports success when records failed or were left undone.
+// never reports success when records failed or were left undone. A record that fails because the
+// connection to the database was lost ends the run instead: every record after it would fail the
+// same way. The operator is asked at once whether to reconnect, and the records not reached count
+// as undone.
 //
 //   MarcJobRun run(this, { cmdStart, cmdExit }, prbProcess);
 //   run.begin();                       // before the selection
@@ -57,7 +60,9 @@ public:
     // The records begin: the progress bar's maximum, the engine's reports routed to the run.
     void startRecords(int total, CounterDisplay display = {});
     // Works on one record. work returns 0 when the record was done, 1 when there was nothing to do for
-    // it, -1 when it failed (its reasons reported). Returns false once the run is to stop.
+    // it, -1 when it failed (its reasons reported). Returns false once the run is to stop (asked to, or
+    // a record lost the connection); work that must still be tried after that (a counter to raise
+    // once reconnected) may still be given.
     bool runRecord(const QString& recno, const std::function<short()>& work);
     // Back to idle; with failed or undone records the failure message (a code taking the count and
     // the numbers, EBM010 by default; none when it is empty, for jobs whose failures go to the log
@@ -70,6 +75,8 @@ public:
     int failed() const { return int(m_failedRecords.size()); }
     const QStringList& failedRecords() const { return m_failedRecords; }
     bool stopRequested() const { return m_stopRequested; }
+    // A record failed on a lost connection: the run has ended.
+    bool connectionLost() const { return m_connectionLost; }
     // What was reported for the record last worked on.
     const QStringList& recordReports() const { return m_reports; }
     // The run's caption in the log: the window's title.
@@ -100,6 +107,8 @@ private:
     bool m_reporterRouted = false;
     bool m_running = false;
     bool m_stopRequested = false;
+    bool m_connectionLost = false;
+    bool m_lostInRecord = false; // the record in hand reported a lost connection
     int m_total = 0;
     int m_done = 0;
     QString m_lastRecno;

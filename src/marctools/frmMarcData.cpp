@@ -214,8 +214,14 @@ void frmMarcData::cmdImport_Click()
     lblStartTime->setText(timeOfDay());
     lblOverInfo->clear();
     m_run->startRecords(0, [this](int, int, const QString&) { showCounters(); });
-    for (const QString& path : files)
+    for (const QString& path : files) {
         importFile(path, log);
+        // Every record after a lost connection would fail the same way.
+        if (m_run->connectionLost()) {
+            log.line(QStringLiteral("与数据库的连接中断，导入停止，以后的记录没有导入。"));
+            break;
+        }
+    }
     log.close();
 
     // The register ends at least at the last number used, as the run's numbers are used up.
@@ -245,7 +251,7 @@ void frmMarcData::importFile(const QString& path, MarcImportLog& log)
         return;
     }
     IsoFilePiece piece;
-    while (reader.next(piece))
+    while (!m_run->connectionLost() && reader.next(piece))
         importRecord(piece, path, log);
     if (!reader.error().isEmpty()) {
         m_run->runRecord(path, [&]() -> short {

@@ -50,6 +50,8 @@ protected:
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         RegisterBaseCodeWindows();
     }
 
@@ -688,6 +690,48 @@ TEST_F(BaseCodeWindowTest, AReloadLostWithTheConnectionShowsNothingOfAnotherTabl
     messages.clearShown();
     click(QStringLiteral("Save"));
     EXPECT_EQ(column(QStringLiteral("SELECT carrier_code FROM carrier_code ORDER BY carrier_code")), codes);
+}
+
+namespace {
+
+class BaseCodeOnServerTest : public BaseCodeWindowTest
+{
+protected:
+    BaseCodeOnServerTest()
+        : BaseCodeWindowTest(TestBackend::Postgres)
+    {
+    }
+};
+
+} // namespace
+
+// The server ends the session after the first row of the grid is written: no row is stored, the
+// edits stay in the grid with Save on, and Save stores them after the reconnect.
+TEST_F(BaseCodeOnServerTest, ASaveLostHalfWayStoresNoRowAndGoesThroughAfterTheReconnect)
+{
+    ScriptedMessages messages;
+    open();
+    showTab(BaseCodeTab::Carriers);
+    DataGrid& carriers = grid(BaseCodeTab::Carriers);
+    ASSERT_GE(carriers.maxRows(), 3);
+    const QString first = carriers.text(1, 1);
+    const QString third = carriers.text(3, 1);
+    const QString before = storedName("carrier_code", "carrier_name", "carrier_code", first);
+    rename(BaseCodeTab::Carriers, 1, QStringLiteral("一"));
+    rename(BaseCodeTab::Carriers, 3, QStringLiteral("三"));
+    ASSERT_TRUE(database.loseProgramConnectionAtWrite(QStringLiteral("carrier_code"), 1));
+    messages.answer(PromptAnswer::Ok);
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.arguments(), (QStringList { "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+    EXPECT_EQ(storedName("carrier_code", "carrier_name", "carrier_code", first), before);
+    EXPECT_EQ(carriers.text(1, 2), QStringLiteral("一"));
+    EXPECT_TRUE(enabled(QStringLiteral("Save")));
+
+    messages.clearShown();
+    click(QStringLiteral("Save"));
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(storedName("carrier_code", "carrier_name", "carrier_code", first), QStringLiteral("一"));
+    EXPECT_EQ(storedName("carrier_code", "carrier_name", "carrier_code", third), QStringLiteral("三"));
 }
 
 TEST(CodeGrid, ARowIsSentTrimmedUpperCasedAndQuoted)

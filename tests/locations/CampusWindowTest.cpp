@@ -489,3 +489,40 @@ TEST_P(CampusBackendTest, MovesByDragAndBySubMenu)
     EXPECT_EQ(children("T04"), (QStringList { "L02", "L04" }));
     EXPECT_EQ(children("T01"), (QStringList { "L01", "L03" }));
 }
+
+namespace {
+
+class CampusOnServerTest : public CampusWindowTest
+{
+protected:
+    CampusOnServerTest()
+        : CampusWindowTest(TestBackend::Postgres)
+    {
+    }
+};
+
+} // namespace
+
+// The server ends the session as a dragged location is stored under its new campus: the location
+// stays where it was in the tree, the caches and the database; after the reconnect the sub-menu
+// moves it.
+TEST_F(CampusOnServerTest, AMoveLostWithTheConnectionLeavesTheLocationWhereItWas)
+{
+    ScriptedMessages messages;
+    openCampus();
+    ASSERT_TRUE(database.loseProgramConnectionAtWrite(QStringLiteral("location_lst")));
+    messages.answer(PromptAnswer::Ok);
+    dragTo("L01", nodePoint("T04"));
+    EXPECT_EQ(messages.arguments(), (QStringList { "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+    EXPECT_EQ(children("T00"), QStringList { "L01" });
+    EXPECT_EQ(children("T04"), QStringList { "L04" });
+    EXPECT_EQ(storedCampusOf("01"), (QStringList { "00", QStringLiteral("总馆") }));
+    EXPECT_EQ(gLocations.text(2, FindCodeIndex(gLocations, "01")), "00");
+
+    messages.clearShown();
+    clickNode("L01");
+    campusMenu("L01", 0);
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(storedCampusOf("01"), (QStringList { "04", QStringLiteral("赠送交换") }));
+    EXPECT_EQ(children("T04"), (QStringList { "L04", "L01" }));
+}

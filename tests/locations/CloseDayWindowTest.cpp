@@ -13,6 +13,10 @@ const QString kOthersQuestion = QStringLiteral("是否删除其他馆藏地相�
 class CloseDayWindowTest : public OpenCloseWindowTest
 {
 protected:
+    explicit CloseDayWindowTest(TestBackend backend = TestBackend::Sqlite)
+        : OpenCloseWindowTest(backend)
+    {
+    }
     void SetUp() override
     {
         OpenCloseWindowTest::SetUp();
@@ -270,4 +274,37 @@ TEST_F(CloseDayWindowTest, DeleteTakesThePeriodHereOrEverywhereOrEveryPeriodOfSe
     messages.answer({ PromptAnswer::Ok, PromptAnswer::No });
     click("Delete");
     EXPECT_EQ(periodsStored(), QStringList { "04 2026-05-01 2026-05-03 2" });
+}
+
+class CloseDayOnServerTest : public CloseDayWindowTest
+{
+protected:
+    CloseDayOnServerTest()
+        : CloseDayWindowTest(TestBackend::Postgres)
+    {
+    }
+};
+
+// The server ends the session while the second location's loans are extended: the extension is undone
+// whole, no success is reported, the periods saved before stay, and after the reconnect the extension
+// goes through.
+TEST_F(CloseDayOnServerTest, AnExtensionLostWithTheConnectionIsUndoneWholeAndWorksAfterTheReconnect)
+{
+    logIn(QStringLiteral("0001"), { QStringLiteral("6001"), QStringLiteral("4017") });
+    ScriptedMessages messages;
+    openPeriods();
+    QTest::mouseClick(win->chkAllLoca2, Qt::LeftButton);
+    ASSERT_TRUE(database.loseProgramConnectionAtWrite(QStringLiteral("lend_lst"), 1));
+    messages.answer({ PromptAnswer::Yes, PromptAnswer::Ok });
+    addPeriod({ "2026-09-30", "2026-10-07", "3", "" });
+    EXPECT_EQ(messages.arguments(),
+        (QStringList { kExtendQuestion, "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+    EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-03", "P2 2026-10-07", "P3 2026-10-02", "P4 2026-10-09" }));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM close_day WHERE close_bgn_day='2026-09-30'"), QStringList { "3" });
+
+    messages.clearShown();
+    messages.answer(PromptAnswer::Yes);
+    addPeriod({ "2026-09-30", "2026-10-07", "3", "" });
+    EXPECT_EQ(messages.arguments(), (QStringList { kExtendQuestion, "ICM002" }));
+    EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-10", "P2 2026-10-10", "P3 2026-10-10", "P4 2026-10-09" }));
 }

@@ -227,3 +227,35 @@ TEST_F(LocationSortTest, CancelReloadsAndAFailedLoadRefusesTheSave)
     EXPECT_TRUE(messages.arguments().isEmpty());
     EXPECT_EQ(storedRows().size(), 5);
 }
+
+class LocationSortOnServerTest : public LocationSortTest
+{
+protected:
+    LocationSortOnServerTest()
+        : LocationSortTest(TestBackend::Postgres)
+    {
+    }
+};
+
+// The server ends the session half-way through the six businesses: none of them is rewritten, the
+// edits stay for another Save, which works after the reconnect.
+TEST_F(LocationSortOnServerTest, ASaveLostHalfWayRewritesNoBusinessAndWorksAfterTheReconnect)
+{
+    ScriptedMessages messages;
+    openSort();
+    MoveToUsed(picker(0), { entry("01", "总馆书库") });
+    MoveToUsed(picker(4), { entry("04", "流通库") });
+    const QStringList before = storedRows();
+    ASSERT_TRUE(database.loseProgramConnectionAtWrite(QStringLiteral("location_sort"), 4));
+    messages.answer(PromptAnswer::Ok);
+    click("Save");
+    EXPECT_EQ(messages.arguments(), (QStringList { "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+    EXPECT_EQ(storedRows(), before);
+    EXPECT_EQ(saveCancel(), (QStringList { "Save", "Cancel" }));
+
+    messages.clearShown();
+    click("Save");
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(column("SELECT location FROM location_sort WHERE oper_type IN ('0','4') ORDER BY oper_type"),
+        (QStringList { "01", "04" }));
+}

@@ -19,6 +19,10 @@
 class OpenCloseWindowTest : public LocationWindowTest
 {
 protected:
+    explicit OpenCloseWindowTest(TestBackend backend = TestBackend::Sqlite)
+        : LocationWindowTest(backend)
+    {
+    }
     void SetUp() override
     {
         LocationWindowTest::SetUp();

@@ -74,6 +74,32 @@ protected:
         EXPECT_EQ(player.remaining(), 0);
     }
     QString outFile() const { return database.folder().filePath(QStringLiteral("out.mrc")); }
+    // The two records of the CNMARC fixture stored, with a call number and a copy each: their numbers.
+    QStringList storeRecordsWithHoldings()
+    {
+        QFile fixture(QStringLiteral(OSTREL_TEST_DATA_DIR "/marc/cnmarc.iso"));
+        EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
+        const QByteArray bytes = fixture.readAll();
+        QStringList stored;
+        for (QByteArrayView text : SplitIsoRecords(bytes)) {
+            MarcRecord record;
+            EXPECT_EQ(IsoBytesToMarc(text, record), 0);
+            record.marc_type = QStringLiteral("C");
+            record.use_flag = QStringLiteral("4");
+            EXPECT_EQ(SaveMarc(record, 0), 0) << gErrDesc.toStdString();
+            stored << record.recno;
+        }
+        for (int i = 0; i < stored.size(); ++i) {
+            execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'K%2', '01')")
+                        .arg(stored[i])
+                        .arg(i));
+            execute(QStringLiteral("INSERT INTO indi_acct (prop_no, marc_rec_no, location, call_no, bar_code) VALUES "
+                                   "('P%2', '%1', 'A', 'K%2', 'B%2')")
+                        .arg(stored[i])
+                        .arg(i));
+        }
+        return stored;
+    }
 };
 
 TEST_P(ExportRun, TheQuestionAndTheSaveBoxMayStopItAndAnEmptyListEndsWithTheEndMessage)
@@ -204,28 +230,7 @@ TEST_P(ExportRun, AnUnknownExportTypeRunsNoWriter)
 
 TEST_P(ExportRun, TheExportClickRunsTheRealWriterOfEachFormat)
 {
-    // Two stored records with a call number and a copy each.
-    QFile fixture(QStringLiteral(OSTREL_TEST_DATA_DIR "/marc/cnmarc.iso"));
-    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    const QByteArray bytes = fixture.readAll();
-    QStringList stored;
-    for (QByteArrayView text : SplitIsoRecords(bytes)) {
-        MarcRecord record;
-        ASSERT_EQ(IsoBytesToMarc(text, record), 0);
-        record.marc_type = QStringLiteral("C");
-        record.use_flag = QStringLiteral("4");
-        ASSERT_EQ(SaveMarc(record, 0), 0) << gErrDesc.toStdString();
-        stored << record.recno;
-    }
-    for (int i = 0; i < stored.size(); ++i) {
-        execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'K%2', '01')")
-                    .arg(stored[i])
-                    .arg(i));
-        execute(QStringLiteral("INSERT INTO indi_acct (prop_no, marc_rec_no, location, call_no, bar_code) VALUES "
-                               "('P%2', '%1', 'A', 'K%2', 'B%2')")
-                    .arg(stored[i])
-                    .arg(i));
-    }
+    storeRecordsWithHoldings();
     SetExportWriterFactory(MakeExportWriter);
     ScriptedMessages messages;
     messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
@@ -252,6 +257,44 @@ TEST_P(ExportRun, TheExportClickRunsTheRealWriterOfEachFormat)
         EXPECT_EQ(NextSubfieldValue(first, QStringLiteral("906d")), type == 0 ? QStringLiteral("B0") : QString());
     }
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302", "QBM006", "ICM302" }));
+}
+
+// The server ends the session while the first record's call numbers are read: the writer says so and
+// stops the run, the reconnect is offered, the records left out are counted instead of the end
+// message, and the next Export writes them all.
+TEST_P(ExportRun, ALostConnectionEndsTheRunAsRecordsLeftOutAndTheNextExportWritesThemAll)
+{
+    if (GetParam() != TestBackend::Postgres)
+        GTEST_SKIP() << "only the server has a session to lose";
+    const QStringList stored = storeRecordsWithHoldings();
+    ASSERT_EQ(stored.size(), 2);
+    SetExportWriterFactory(MakeExportWriter);
+    ASSERT_TRUE(database.loseProgramConnectionAtRead(QStringLiteral("call_no_lst")));
+    ScriptedMessages messages;
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(outFile());
+    runStep6([&](frmExport06& step) {
+        MarcExchangeParam.ExportType = 0;
+        step.cmdFinish->click();
+        EXPECT_TRUE(step.cmdBack->isEnabled() && step.cmdExit->isEnabled());
+    });
+    ASSERT_EQ(messages.count(), 5) << messages.arguments().join(u'|').toStdString();
+    EXPECT_EQ(messages.arguments().mid(0, 4),
+        (QStringList { "QBM006", "ECM302", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+    EXPECT_NE(messages.last().code, QStringLiteral("ICM302"));
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("1条记录（%1），另有1条记录").arg(stored[0])))
+        << messages.last().text.toStdString();
+
+    messages.clearShown();
+    messages.answer(PromptAnswer::Ok);
+    dialogs.answerSave(outFile());
+    runStep6([&](frmExport06& step) {
+        MarcExchangeParam.ExportType = 0;
+        step.cmdFinish->click();
+        EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
+    });
+    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302" }));
 }
 
 OSTREL_BOTH_BACKENDS(ExportRun);

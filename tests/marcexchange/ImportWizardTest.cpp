@@ -327,4 +327,68 @@ TEST_P(RealRecordsImport, EachRecordIsStoredWholeOrCountedAsFailed)
 INSTANTIATE_TEST_SUITE_P(Backends, RealRecordsImport, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
     [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });
 
+class ImportWizardOnServer : public ImportWizard
+{
+protected:
+    ImportWizardOnServer()
+        : ImportWizard(TestBackend::Postgres)
+    {
+    }
+};
+
+// The server ends the session while the second record's copy is written: the first record stays, the
+// second is undone whole, the run stops there instead of failing every record after it, and after the
+// reconnect the same window imports the rest.
+TEST_F(ImportWizardOnServer, ALostConnectionStopsTheRunAndTheNextRunGoesOn)
+{
+    ScriptedMessages messages;
+    const QString file = writeFile("three.iso", recordLine(11) + recordLine(12) + recordLine(13));
+    ASSERT_TRUE(database.loseProgramConnectionAtWrite(QStringLiteral("indi_acct"), 1));
+    WizardPlayer player;
+    player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"),
+            [&](WizardStep& s) {
+                auto& step = as<frmImport02>(s);
+                ASSERT_TRUE(step.chooser->setFolder(dir.path()));
+                ASSERT_TRUE(step.chooser->selectFile(QStringLiteral("three.iso")));
+                s.cmdNext->click();
+            })
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"),
+            [&](WizardStep& s) {
+                auto& step = as<frmImport04>(s);
+                messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
+                QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+                EXPECT_EQ(messages.arguments(),
+                    (QStringList { "QCM300", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！", "ICM301" }));
+                EXPECT_EQ(step.lblNum->text(), QStringLiteral("1"));
+                EXPECT_EQ(step.lblErrNum->text(), QStringLiteral("1"));
+                EXPECT_TRUE(step.cmdBack->isEnabled() && step.cmdExit->isEnabled());
+                EXPECT_EQ(column(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")),
+                    QStringList { RecNo(11) });
+                EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM indi_acct")), QStringList { "P" + RecNo(11) });
+
+                // The file now holds the records not imported; the run goes again from step 3.
+                writeFile("three.iso", recordLine(12) + recordLine(13));
+                step.cmdBack->click();
+            })
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
+            auto& step = as<frmImport04>(s);
+            messages.clearShown();
+            messages.answer(PromptAnswer::Ok);
+            QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+            EXPECT_EQ(messages.arguments(), (QStringList { "QCM300", "ICM300" }));
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("2"));
+            step.cmdExit->click();
+        });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")),
+        (QStringList { RecNo(11), RecNo(12), RecNo(13) }));
+    EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM item ORDER BY prop_no")),
+        (QStringList { "P" + RecNo(11), "P" + RecNo(12), "P" + RecNo(13) }));
+}
+
 } // namespace

@@ -161,6 +161,44 @@ TEST_P(RebuildTool, ParametersThatDoNotLoadKeepStartOff)
     EXPECT_EQ(indexRows(0, numbers[0]), before);
 }
 
+// The server ends the session at the first record's index rows: the record keeps its rows, the run
+// stops there rather than failing every record after it and says how many were left; a Start while
+// the program has no connection asks again, and once reconnected the run goes through.
+TEST_P(RebuildTool, ALostConnectionStopsTheRunAndTheToolWorksAgainAfterTheReconnect)
+{
+    if (database->backend() != TestBackend::Postgres)
+        GTEST_SKIP() << "only the server has a session to lose";
+    const QString lost = QStringLiteral("S网络非正常中断，重新连接数据库？");
+    const QStringList numbers = storeFixtures();
+    execute(QStringLiteral("DELETE FROM marc_idx WHERE marc_rec_no <> '%1'").arg(numbers[0]));
+    const QStringList firstRows = indexRows(0, numbers[0]);
+    ASSERT_FALSE(firstRows.isEmpty());
+    ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("marc_idx")));
+    frmRebuiltMarcIDX w;
+    messages->answer({ PromptAnswer::Ok, PromptAnswer::Cancel });
+    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    ASSERT_EQ(messages->arguments().mid(0, 2), (QStringList { "QBM005", lost }));
+    ASSERT_EQ(messages->count(), 3);
+    EXPECT_EQ(messages->last().code, QStringLiteral("EBM010"));
+    EXPECT_TRUE(messages->last().text.contains(QStringLiteral("1条记录（%1），另有%2条记录").arg(numbers[0]).arg(numbers.size() - 1)))
+        << messages->last().text.toStdString();
+    EXPECT_TRUE(w.cmdStart->isEnabled() && w.cmdExit->isEnabled());
+
+    // Without a connection the selection fails and the question comes again; this time it reconnects.
+    messages->clearShown();
+    messages->answer({ PromptAnswer::Ok, PromptAnswer::Ok });
+    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    EXPECT_EQ(messages->arguments(), (QStringList { "QBM005", lost, "I数据库连接成功！" }));
+    EXPECT_EQ(indexRows(0, numbers[0]), firstRows) << "the record lost half-way keeps its rows";
+
+    messages->clearShown();
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    EXPECT_EQ(messages->arguments(), QStringList { "QBM005" });
+    for (const QString& recno : numbers)
+        EXPECT_FALSE(indexRows(0, recno).isEmpty()) << recno.toStdString();
+}
+
 OSTREL_STORE_PARAMS(RebuildTool);
 
 } // namespace

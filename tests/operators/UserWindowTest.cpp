@@ -651,3 +651,51 @@ TEST_F(UserWindowTest, DeleteTakesEveryGrantInOneTransaction)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("locations kept"));
 }
+
+namespace {
+
+class UserWindowOnServerTest : public UserWindowTest
+{
+protected:
+    UserWindowOnServerTest()
+        : UserWindowTest(TestBackend::Postgres)
+    {
+    }
+};
+
+} // namespace
+
+// The server ends the session while the grants are rewritten: the operator's row and grants stay as
+// they were, the editor stays open with what was typed, and its OK saves it all after the reconnect.
+TEST_F(UserWindowOnServerTest, ARightsSaveLostWithTheConnectionKeepsTheStoredOperatorAndGoesThroughAfterTheReconnect)
+{
+    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+    addOperator(QStringLiteral("ROOT"), QStringLiteral("超级用户"));
+    addOperator(QStringLiteral("C1"), QStringLiteral("流通员"), QStringLiteral("4"));
+    grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("C1"), QStringLiteral("4017"));
+    const QString nameOfC1 = QStringLiteral("SELECT wkr_name FROM lib_worker WHERE wkr_no = 'C1'");
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    ScriptedMessages messages;
+    const QStringList before = grants(QStringLiteral("C1"));
+    ASSERT_TRUE(database.loseProgramConnectionAtWrite(QStringLiteral("user_auth_lst")));
+    messages.answer(PromptAnswer::Ok);
+    bool played = false;
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        typeInto(dialog.txtName[4], QStringLiteral("新名"));
+        tickRight(dialog, QStringLiteral("6000"));
+        dialog.cmdOK->click();
+        EXPECT_EQ(messages.arguments(), (QStringList { "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(grants(QStringLiteral("C1")), before);
+        EXPECT_EQ(column(nameOfC1), QStringList { "流通员" });
+        messages.clearShown();
+        dialog.cmdOK->click();
+        played = true;
+    });
+    DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("C1")), 1);
+    ASSERT_TRUE(played);
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(column(nameOfC1), QStringList { "新名" });
+    EXPECT_EQ(grants(QStringLiteral("C1")), (QStringList { "R4017", "R6000" }));
+}

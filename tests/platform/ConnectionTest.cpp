@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+#include <QUrlQuery>
+
 #include <functional>
 
 namespace {
@@ -396,6 +399,42 @@ TEST(PgConnection, ALostConnectionIsReportedAndThenStaysLost)
     EXPECT_TRUE(victim->isBroken());
     EXPECT_FALSE(victim->query(QStringLiteral("SELECT 1"), rs));
     EXPECT_TRUE(victim->lastError().startsWith(QLatin1String("ORA-03114")));
+}
+
+// A server that is away without refusing would hold a connect or a statement for hours: the
+// connection has bounds of its own, and the DSN's values stand over them.
+TEST(PgConnection, AServerAwayWithoutARefusalIsGivenUpInBoundedTimeUnlessTheDsnSaysOtherwise)
+{
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    QUrl own(TestPostgresUri());
+    QUrlQuery query(own);
+    query.addQueryItem(QStringLiteral("connect_timeout"), QStringLiteral("3"));
+    query.addQueryItem(QStringLiteral("keepalives_idle"), QStringLiteral("5"));
+    own.setQuery(query);
+    const bool timeoutFromEnvironment = !qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT");
+    struct Case
+    {
+        QString dsn;
+        const char* connectTimeout;
+        const char* keepalivesIdle;
+    } cases[] = {
+        { TestPostgresUri(), timeoutFromEnvironment ? nullptr : "10", "30" },
+        { own.toString(QUrl::FullyEncoded), "3", "5" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dsn.toStdString());
+        db::ConnectInfo info;
+        info.dsn = c.dsn;
+        QString error;
+        auto conn = db::Connection::open(info, &error);
+        ASSERT_TRUE(conn) << error.toStdString();
+        const auto& pg = static_cast<const db::PgConnection&>(*conn);
+        if (c.connectTimeout)
+            EXPECT_EQ(pg.option(QStringLiteral("connect_timeout")), QString::fromLatin1(c.connectTimeout));
+        EXPECT_EQ(pg.option(QStringLiteral("keepalives_idle")), QString::fromLatin1(c.keepalivesIdle));
+        EXPECT_EQ(pg.option(QStringLiteral("keepalives_count")), QStringLiteral("3"));
+    }
 }
 
 TEST(PgConnection, ABackslashNeverEndsAQuotedTextOnAServerThatWouldTakeItAsAnEscape)

@@ -127,7 +127,9 @@ TEST_F(StartupTest, AMissingOrEmptyConfigurationSaysSoAndWhereItWasLookedFor)
 
 TEST_F(StartupTest, AnUnreachableDatabaseEndsWithTheConnectionFailure)
 {
-    for (const QString& dsn : { QStringLiteral("missing.db"), QStringLiteral("postgresql://127.0.0.1:1/none") }) {
+    // A file that is not there, a server port nobody listens on, a server's socket folder without a server.
+    for (const QString& dsn : { QStringLiteral("missing.db"), QStringLiteral("postgresql://127.0.0.1:1/none"),
+             QStringLiteral("postgresql:///none?host=%2Fno-such-socket-folder") }) {
         SCOPED_TRACE(dsn.toStdString());
         writeConfig(dsn);
         exits.clear();

@@ -198,6 +198,49 @@ bool TestDatabase::loseProgramConnection(const QString& table)
                          .arg(table));
 }
 
+bool TestDatabase::loseProgramConnectionAtWrite(const QString& table, int after)
+{
+    if (m_backend != TestBackend::Postgres || !gOraDatabase)
+        return false;
+    const int pid = static_cast<db::PgConnection&>(gOraDatabase->connection()).backendPid();
+    const QString name = QStringLiteral("ostrel_lose_") + table;
+    // The server process ends itself: the signal it sends is taken at the next check for interrupts,
+    // which the sleep makes at once, so the statement never completes.
+    const QString script = QStringLiteral(
+        "CREATE SEQUENCE %1;"
+        "CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+        "IF pg_backend_pid() = %2 AND nextval('%1') > %3 THEN "
+        "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(60); END IF; "
+        "RETURN NULL; END $f$;"
+        "CREATE TRIGGER %1 BEFORE INSERT OR UPDATE OR DELETE ON %4 FOR EACH STATEMENT EXECUTE FUNCTION %1();")
+                               .arg(name)
+                               .arg(pid)
+                               .arg(after)
+                               .arg(table);
+    auto conn = openConnection();
+    return conn && conn->execScript(script);
+}
+
+bool TestDatabase::loseProgramConnectionAtRead(const QString& table)
+{
+    if (m_backend != TestBackend::Postgres || !gOraDatabase)
+        return false;
+    const int pid = static_cast<db::PgConnection&>(gOraDatabase->connection()).backendPid();
+    const QString name = QStringLiteral("ostrel_lose_read_") + table;
+    const QString script = QStringLiteral(
+        "CREATE FUNCTION %1() RETURNS boolean LANGUAGE plpgsql VOLATILE AS $f$ BEGIN "
+        "IF pg_backend_pid() = %2 THEN "
+        "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(60); END IF; "
+        "RETURN true; END $f$;"
+        "ALTER TABLE %3 RENAME TO %3_kept;"
+        "CREATE VIEW %3 AS SELECT * FROM %3_kept WHERE %1();")
+                               .arg(name)
+                               .arg(pid)
+                               .arg(table);
+    auto conn = openConnection();
+    return conn && conn->execScript(script);
+}
+
 void TestDatabase::restoreAfterLoss(const QString& table)
 {
     if (m_backend == TestBackend::Postgres)

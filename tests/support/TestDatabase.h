@@ -52,6 +52,15 @@ public:
     // connection's error until restoreAfterLoss.
     bool loseProgramConnection(const QString& table);
     void restoreAfterLoss(const QString& table);
+    // Makes the server end the program's session in the middle of its work: at the program's
+    // statement that writes to table (inserts, updates or deletes) after the first `after` such
+    // statements, whatever the transaction did before is gone with the session. Other sessions, and
+    // the program's own after a reconnect, write as before. PostgreSQL only (SQLite has no session to
+    // end): false elsewhere.
+    bool loseProgramConnectionAtWrite(const QString& table, int after = 0);
+    // The same at the program's first read of a row of table (the table is then read through a view
+    // of it that stays). PostgreSQL only.
+    bool loseProgramConnectionAtRead(const QString& table);
 
 private:
     struct OwnDatabase

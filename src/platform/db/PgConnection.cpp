@@ -225,8 +225,18 @@ std::unique_ptr<Connection> PgConnection::open(const ConnectInfo& info, QString*
     const QByteArray user = info.user.toUtf8();
     const QByteArray password = info.password.toUtf8();
     const QByteArray appName("ostrel-sysadmin");
-    std::vector<const char*> keys { "dbname" };
-    std::vector<const char*> values { dsn.constData() };
+    // A server that is away without refusing (its host down, the network cut) would hold the program
+    // at a connect, or at a statement waiting for an answer, for as long as the system's TCP waits:
+    // hours. These bounds stand before the DSN, so that the DSN's own values, read after them, win;
+    // PGCONNECT_TIMEOUT, when set, is left to say how long a connect may take.
+    std::vector<const char*> keys { "keepalives_idle", "keepalives_interval", "keepalives_count" };
+    std::vector<const char*> values { "30", "10", "3" };
+    if (qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT")) {
+        keys.push_back("connect_timeout");
+        values.push_back("10");
+    }
+    keys.push_back("dbname");
+    values.push_back(dsn.constData());
     if (!user.isEmpty()) {
         keys.push_back("user");
         values.push_back(user.constData());
@@ -284,6 +294,18 @@ bool PgConnection::isBroken() const
 int PgConnection::backendPid() const
 {
     return PQbackendPID(m_conn);
+}
+
+QString PgConnection::option(const QString& key) const
+{
+    QString value;
+    PQconninfoOption* options = PQconninfo(m_conn);
+    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+        if (key == QLatin1String(o->keyword) && o->val)
+            value = QString::fromUtf8(o->val);
+    }
+    PQconninfoFree(options);
+    return value;
 }
 
 pg_result* PgConnection::run(const QString& sql, const QVariantList& params)

@@ -39,6 +39,8 @@ public:
 
     // The server process serving this connection (tests end it to simulate a lost connection).
     int backendPid() const;
+    // The value of a connection option in use ("connect_timeout"), "" when it has none.
+    QString option(const QString& key) const;
     // The libpq connection itself, for benchmarks that measure what the server does without this layer.
     pg_conn* handle() const { return m_conn; }
 
