@@ -342,17 +342,11 @@ protected:
 TEST_F(ImportWizardOnServer, ALostConnectionStopsTheRunAndTheNextRunGoesOn)
 {
     ScriptedMessages messages;
-    const QString file = writeFile("three.iso", recordLine(11) + recordLine(12) + recordLine(13));
+    writeFile("three.iso", recordLine(11) + recordLine(12) + recordLine(13));
     ASSERT_TRUE(database.loseProgramConnectionAtWrite(QStringLiteral("indi_acct"), 1));
     WizardPlayer player;
     player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
-        .then(QStringLiteral("frmImport02"),
-            [&](WizardStep& s) {
-                auto& step = as<frmImport02>(s);
-                ASSERT_TRUE(step.chooser->setFolder(dir.path()));
-                ASSERT_TRUE(step.chooser->selectFile(QStringLiteral("three.iso")));
-                s.cmdNext->click();
-            })
+        .then(QStringLiteral("frmImport02"), chooseFile(QStringLiteral("three.iso")))
         .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
         .then(QStringLiteral("frmImport04"),
             [&](WizardStep& s) {
