@@ -59,11 +59,7 @@ QVariant cellValue(const QVariant& v, int type, const TextCellFilter& filter)
     case db::FieldType::Text: {
         if (v.isNull())
             return QString();
-        QString t = v.toString();
-        qsizetype end = t.size();
-        while (end > 0 && t[end - 1] == u' ')
-            --end;
-        t.truncate(end);
+        QString t = SelectedCellText(v);
         if (filter)
             filter(t);
         return t;
@@ -497,6 +493,16 @@ int GetOraErrorCode()
 short LIB_DB_Select(const QString& sql, ResultShape& result)
 {
     return LIB_DB_SelectRows(sql, result);
+}
+
+QString SelectedCellText(const QVariant& value)
+{
+    QString t = value.toString();
+    qsizetype end = t.size();
+    while (end > 0 && t[end - 1] == u' ')
+        --end;
+    t.truncate(end);
+    return t;
 }
 
 short LIB_DB_SelectRows(const QString& sql, ResultShape& result, const TextCellFilter& textFilter)

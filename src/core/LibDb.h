@@ -132,6 +132,8 @@ short LIB_DB_Select(const QString& sql, ResultShape& result);
 // The row reader behind it; textFilter, when given, may rewrite each non-NULL text cell.
 using TextCellFilter = std::function<void(QString& cell)>;
 short LIB_DB_SelectRows(const QString& sql, ResultShape& result, const TextCellFilter& textFilter = {});
+// A text cell as the selects above hand it back: NULL as "", trailing blanks cut.
+QString SelectedCellText(const QVariant& value);
 
 // The schema probes, run by LIB_DB_Connect.
 bool HasWideMarcData(bool* ok);

@@ -129,14 +129,8 @@ bool readAtOnce(short kind, const QString& recno, ResultShape& header, QString& 
     qsizetype first = 0;
     if (!rs.rows.isEmpty() && rs.rows[0].value(0).toLongLong() == 0) {
         header.reset(1, int(chunksFrom - headerFrom));
-        for (qsizetype c = headerFrom; c < chunksFrom; ++c) {
-            QString cell = rs.rows[0][c].toString();
-            qsizetype end = cell.size();
-            while (end > 0 && cell[end - 1] == u' ')
-                --end;
-            cell.truncate(end);
-            header.setCell(int(c - headerFrom), 2, cell);
-        }
+        for (qsizetype c = headerFrom; c < chunksFrom; ++c)
+            header.setCell(int(c - headerFrom), 2, SelectedCellText(rs.rows[0][c]));
         first = 1;
     }
     for (qsizetype r = first; r < rs.rows.size(); ++r) {
