@@ -5,6 +5,7 @@
 #include "platform/widgets/ProgramLook.h"
 #include "server/ServerSetup.h"
 #include "support/ScriptedFileDialogs.h"
+#include "support/QtWarnings.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     server::InstallServer();
     InstallUnscriptedMessageGuard();
     InstallUnscriptedFileDialogGuard();
+    InstallQtWarningsLog();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
