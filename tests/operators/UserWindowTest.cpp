@@ -188,6 +188,7 @@ TEST_F(UserWindowTest, TheListShowsOperatorsInvalidOnesInRedAndNoPassword)
     ClickGridCell(*user->spdUser, 4, 1);
     {
         ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
         click(QStringLiteral("Delete"));
         EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
     }
