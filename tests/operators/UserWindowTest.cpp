@@ -181,8 +181,8 @@ TEST_F(UserWindowTest, TheListShowsOperatorsInvalidOnesInRedAndNoPassword)
     rowCommandsOn(false);
     ClickGridCell(*user->spdUser, 3, 2);
     rowCommandsOn(true);
-    QTest::mouseClick(user->spdUser->view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-        GridCellCenter(*user->spdUser, 3, 2));
+    QTest::mouseClick(
+        user->spdUser->view()->viewport(), Qt::LeftButton, Qt::ControlModifier, GridCellCenter(*user->spdUser, 3, 2));
     EXPECT_EQ(user->spdUser->selectedRows(), QList<int>());
     rowCommandsOn(false);
     ClickGridCell(*user->spdUser, 4, 1);

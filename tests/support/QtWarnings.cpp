@@ -60,11 +60,11 @@ void LogWarning(QtMsgType type, const QMessageLogContext& context, const QString
         QFile file(g_logPath);
         if (file.open(QIODevice::Append | QIODevice::Text)) {
             QTextStream out(&file);
-            out << (test ? QString::fromUtf8(test->test_suite_name()) + QLatin1Char('.')
-                           + QString::fromUtf8(test->name())
-                         : QStringLiteral("(outside a test)"))
-                << '\t' << (context.file ? QString::fromUtf8(context.file) : QString()) << ':' << context.line
-                << '\t' << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
+            out << (test
+                    ? QString::fromUtf8(test->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(test->name())
+                    : QStringLiteral("(outside a test)"))
+                << '\t' << (context.file ? QString::fromUtf8(context.file) : QString()) << ':' << context.line << '\t'
+                << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
         }
     }
     if (g_logPrevious)

@@ -4,8 +4,8 @@
 #include "core/PasswordHash.h"
 #include "platform/widgets/ProgramLook.h"
 #include "server/ServerSetup.h"
-#include "support/ScriptedFileDialogs.h"
 #include "support/QtWarnings.h"
+#include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
