@@ -9,8 +9,10 @@
 #include "support/DialogPlayer.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -573,4 +575,40 @@ TEST_F(CampusOnServerTest, ADialogSaveLostWithTheConnectionStoresNothingAndWorks
         EXPECT_EQ(node(QStringLiteral("T") + code)->text(0), QStringLiteral("南区"));
     }
     EXPECT_EQ(storedCampusOf("02"), (QStringList { "01", QStringLiteral("南区") }));
+}
+
+// The server ends the session as the campus dialog reads the campus it opens on: no dialog opens on
+// a campus it could not read, and once reconnected Modify opens it.
+TEST_F(CampusOnServerTest, ADialogWhoseCampusReadIsLostDoesNotOpen)
+{
+    ScriptedMessages messages;
+    openCampus();
+    clickNode("T01");
+    ASSERT_TRUE(database.loseProgramConnectionAtRead(QStringLiteral("campus")));
+    messages.answer(PromptAnswer::Ok);
+    // A dialog that opened would be closed by the watch, which is stopped when none did.
+    bool opened = false;
+    QTimer watch;
+    watch.setSingleShot(true);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<frmCampusEdit*>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->reject();
+        }
+    });
+    watch.start(0);
+    click("Modify");
+    watch.stop();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(messages.arguments(), (QStringList { "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+    EXPECT_TRUE(campus->isVisible());
+
+    messages.clearShown();
+    PlayNextDialog<frmCampusEdit>([&](frmCampusEdit& dialog) {
+        EXPECT_EQ(dialog.txtCampusName->text(), QStringLiteral("东校区"));
+        QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+    });
+    clickNode("T01");
+    click("Modify");
+    EXPECT_TRUE(messages.arguments().isEmpty());
 }
