@@ -541,18 +541,17 @@ TEST_F(CampusOnServerTest, ADialogSaveLostWithTheConnectionStoresNothingAndWorks
         const char* node;
         const char* button;
         const char* table; // the write the session ends at
-        int after;
         const char* code;
     } cases[] = {
-        { "R", "New", "campus", 0, "03" },
-        { "T01", "Modify", "location_lst", 0, "01" },
+        { "R", "New", "campus", "03" },
+        { "T01", "Modify", "location_lst", "01" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         const QString code = QString::fromLatin1(c.code);
         const QStringList before = storedCampus(code);
         messages.clearShown();
-        ASSERT_TRUE(database.loseProgramConnectionAtWrite(QString::fromLatin1(c.table), c.after));
+        ASSERT_TRUE(database.loseProgramConnectionAtWrite(QString::fromLatin1(c.table)));
         clickNode(QString::fromLatin1(c.node));
         PlayNextDialog<frmCampusEdit>([&](frmCampusEdit& dialog) {
             dialog.txtCampusName->clear();

@@ -230,8 +230,8 @@ TEST_F(OpenTimeOnServerTest, AWeekLostWithTheConnectionKeepsTheStoredWeeksAndIsS
     messages.answer(PromptAnswer::Ok);
     click("Save");
     EXPECT_EQ(messages.arguments(), (QStringList { "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
-    EXPECT_EQ(column("SELECT location||' '||week FROM open_time ORDER BY location"),
-        (QStringList { "01 MON", "03 SAT" }));
+    EXPECT_EQ(
+        column("SELECT location||' '||week FROM open_time ORDER BY location"), (QStringList { "01 MON", "03 SAT" }));
     EXPECT_EQ(storedDay("01", "MON"), "09:00 10:00 00:00 00:00 00:00 00:00");
     EXPECT_EQ(dayInGrid(3), "08:00 12:00 00:00 00:00 00:00 00:00");
     EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));

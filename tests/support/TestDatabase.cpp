@@ -242,14 +242,14 @@ bool TestDatabase::loseFirstReaderOf(const QString& table)
 bool TestDatabase::loseSessionAtRead(const QString& table, const QString& condition)
 {
     const QString name = QStringLiteral("ostrel_lose_read_") + table;
-    const QString script = QStringLiteral(
-        "CREATE FUNCTION %1() RETURNS boolean LANGUAGE plpgsql VOLATILE AS $f$ BEGIN "
-        "IF %2 THEN "
-        "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(60); END IF; "
-        "RETURN true; END $f$;"
-        "ALTER TABLE %3 RENAME TO %3_kept;"
-        "CREATE VIEW %3 AS SELECT * FROM %3_kept WHERE %1();")
-                               .arg(name, condition, table);
+    const QString script
+        = QStringLiteral("CREATE FUNCTION %1() RETURNS boolean LANGUAGE plpgsql VOLATILE AS $f$ BEGIN "
+                         "IF %2 THEN "
+                         "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(60); END IF; "
+                         "RETURN true; END $f$;"
+                         "ALTER TABLE %3 RENAME TO %3_kept;"
+                         "CREATE VIEW %3 AS SELECT * FROM %3_kept WHERE %1();")
+              .arg(name, condition, table);
     auto conn = openConnection();
     return conn && conn->execScript(script);
 }
