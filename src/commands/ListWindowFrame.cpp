@@ -69,6 +69,9 @@ void ListWindowFrame::fill(const ResultShape& answer, int columns, bool rowNumbe
             m_grid->setText(k, columns + 1, QString::number(k));
     }
     m_grid->setRedraw(true);
+    // A loaded list starts with its first row current, so the row commands have a row to act on.
+    if (records > 0)
+        m_grid->selectRow(1);
 }
 
 bool ListWindowFrame::selectRowWhere(int col, const QString& text)

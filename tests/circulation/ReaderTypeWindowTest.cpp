@@ -94,10 +94,8 @@ TEST_F(ReaderTypeWindowTest, TheListLoadsElevenColumnsAndSwitchesTheRowCommands)
     EXPECT_FALSE(list->spdReaderType->isChecked(1, 9));
     EXPECT_TRUE(list->spdReaderType->isChecked(1, 10));
     EXPECT_TRUE(list->spdReaderType->isChecked(1, 11));
-    // The row commands wait for the row they act on.
-    EXPECT_FALSE(enabled(QStringLiteral("Modify")));
-    EXPECT_FALSE(enabled(QStringLiteral("Delete")));
-    ClickGridCell(*list->spdReaderType, 2, 1);
+    // A loaded list starts on its first row, which the row commands act on.
+    EXPECT_EQ(list->spdReaderType->selectedRows(), QList<int> { 1 });
     EXPECT_TRUE(enabled(QStringLiteral("Modify")));
     EXPECT_TRUE(enabled(QStringLiteral("Delete")));
     list->GetNextReaderTypeCode();

@@ -173,12 +173,13 @@ TEST_F(UserWindowTest, TheListShowsOperatorsInvalidOnesInRedAndNoPassword)
     EXPECT_EQ(user->spdUser->columnCaption(3), QStringLiteral("说明"));
     for (int row = 1; row <= 4; ++row)
         EXPECT_EQ(user->spdUser->rowForeground(row), row == 2 ? QColor(255, 0, 0) : QColor(Qt::black)) << row;
-    // The row commands wait for the row they act on, and go off again when no row is selected.
+    // A loaded list starts on its first row; the row commands go off while no row is selected.
     const auto rowCommandsOn = [&](bool on) {
         for (const char* key : { "Copy", "Modify", "Delete" })
             EXPECT_EQ(enabled(QString::fromUtf8(key)), on) << key;
     };
-    rowCommandsOn(false);
+    EXPECT_EQ(user->spdUser->selectedRows(), QList<int> { 1 });
+    rowCommandsOn(true);
     ClickGridCell(*user->spdUser, 3, 2);
     rowCommandsOn(true);
     QTest::mouseClick(
@@ -193,7 +194,7 @@ TEST_F(UserWindowTest, TheListShowsOperatorsInvalidOnesInRedAndNoPassword)
         EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
     }
     EXPECT_EQ(rows(*user), (QStringList { "A1|张三|张三 remark", "B2|王五|王五 remark", "C3|李四|李四 remark" }));
-    rowCommandsOn(false);
+    rowCommandsOn(true);
 
     QString header;
     int printedRows = 0;
