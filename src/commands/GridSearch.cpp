@@ -83,6 +83,17 @@ private:
     DataGrid& m_grid;
 };
 
+// The state of a view is protected in QAbstractItemView; this reads it from outside.
+struct ViewState : QAbstractItemView
+{
+    static bool editing(const QAbstractItemView& view) { return (view.*(&ViewState::state))() == EditingState; }
+};
+
+bool Editing(const QAbstractItemView& view)
+{
+    return ViewState::editing(view);
+}
+
 class TableScan : public ScanGrid
 {
 public:
@@ -105,7 +116,10 @@ public:
         BringIntoView(m_table);
         m_table.setCurrentCell(row, col, QItemSelectionModel::ClearAndSelect);
         QTableWidgetItem* cell = m_table.item(row, col);
-        if (cell && (cell->flags() & Qt::ItemIsEditable) && m_table.editTriggers() != QAbstractItemView::NoEditTriggers)
+        // A cell found again while its editor is still open keeps that editor: the view takes no
+        // second edit while one lasts (moving to another cell above has ended any other).
+        if (cell && (cell->flags() & Qt::ItemIsEditable) && m_table.editTriggers() != QAbstractItemView::NoEditTriggers
+            && !Editing(m_table))
             m_table.editItem(cell);
     }
 

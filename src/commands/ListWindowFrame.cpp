@@ -8,7 +8,9 @@
 #include "platform/widgets/HelpPanel.h"
 #include "shell/ModuleWindow.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 ListWindowFrame::ListWindowFrame(ModuleWindow& window, const QString& caption, const QString& name)
@@ -26,6 +28,10 @@ ListWindowFrame::ListWindowFrame(ModuleWindow& window, const QString& caption, c
             emit rowDoubleClicked(row);
     });
     m_grid->setMode(GridMode::SingleRow);
+    connect(m_grid->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_followSelection)
+            updateRowButtons();
+    });
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -63,6 +69,9 @@ void ListWindowFrame::fill(const ResultShape& answer, int columns, bool rowNumbe
             m_grid->setText(k, columns + 1, QString::number(k));
     }
     m_grid->setRedraw(true);
+    // A loaded list starts with its first row current, so the row commands have a row to act on.
+    if (records > 0)
+        m_grid->selectRow(1);
 }
 
 bool ListWindowFrame::selectRowWhere(int col, const QString& text)
@@ -78,9 +87,16 @@ bool ListWindowFrame::selectRowWhere(int col, const QString& text)
 
 void ListWindowFrame::updateRowButtons()
 {
-    const bool rows = m_grid->maxRows() > 0;
-    ModuleWindow::SetButtonEnabled(QStringLiteral("Modify"), rows);
-    ModuleWindow::SetButtonEnabled(QStringLiteral("Delete"), rows);
+    m_followSelection = true;
+    const bool selected = selectedRow() > 0;
+    for (const QString& key : m_rowCommands)
+        ModuleWindow::SetButtonEnabled(key, selected);
+}
+
+int ListWindowFrame::selectedRow() const
+{
+    const QList<int> rows = m_grid->selectedRows();
+    return !rows.isEmpty() && rows.first() <= m_grid->maxRows() ? rows.first() : 0;
 }
 
 void ListWindowFrame::showLoadedButtons()

@@ -38,8 +38,13 @@ public:
     // and the selection as it was, when no row does.
     bool selectRowWhere(int col, const QString& text);
 
-    // "Modify" and "Delete" on exactly while the list has rows.
+    // The toolbar commands that act on the selected row: "Modify" and "Delete" unless set.
+    void setRowCommands(const QStringList& keys) { m_rowCommands = keys; }
+    // The row commands on exactly while a data row is selected: with none selected they would have
+    // no row to act on. Once called, the commands follow every change of the selection.
     void updateRowButtons();
+    // The selected data row; 0 when none is.
+    int selectedRow() const;
     // The buttons of a list just loaded: "New" on, the row commands by the rows, "Search" off.
     void showLoadedButtons();
 
@@ -58,4 +63,6 @@ private:
     HeaderContainer* m_header;
     DataGrid* m_grid;
     HelpPanel* m_help;
+    QStringList m_rowCommands { QStringLiteral("Modify"), QStringLiteral("Delete") };
+    bool m_followSelection = false;
 };

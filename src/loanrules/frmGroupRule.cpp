@@ -65,8 +65,11 @@ void frmGroupRule::Form_Load()
     }
     m_rules = rules;
     m_frame->fill(m_rules, kGroupIdCol);
+    // The row commands act on the first row of a list just loaded (activeRow), so they need no
+    // selection: they go with the rows.
     SetButtonEnabled(QStringLiteral("New"), true);
-    m_frame->updateRowButtons();
+    SetButtonEnabled(QStringLiteral("Modify"), m_rules.recordCount() > 0);
+    SetButtonEnabled(QStringLiteral("Delete"), m_rules.recordCount() > 0);
     ShowGroupRuleHelp();
 }
 

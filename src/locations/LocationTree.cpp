@@ -160,6 +160,14 @@ void LocationTree::editLabel(QTreeWidgetItem* node)
 {
     if (kind(node) != QLatin1Char('T'))
         return;
+    // The tree takes one label edit at a time. The edit of this very node goes on as it is (a branch
+    // just made is still being named); that of another node ends first, its text stored under its
+    // own key before the key changes.
+    if (state() == QAbstractItemView::EditingState) {
+        if (node == currentItem())
+            return;
+        setCurrentItem(node);
+    }
     m_editedKey = key(node);
     scrollToItem(node);
     editItem(node);

@@ -101,8 +101,7 @@ void frmComputer::ShowWorkstationHelp()
 
 int frmComputer::selectedRow() const
 {
-    const QList<int> rows = spdComputer->selectedRows();
-    return rows.isEmpty() ? 0 : rows.first();
+    return m_frame->selectedRow();
 }
 
 void frmComputer::NewWorkstation()

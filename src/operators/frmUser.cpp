@@ -34,6 +34,7 @@ frmUser::frmUser(QWidget* parent)
     picHelp = m_frame->helpPanel();
     m_frame->setColumns(
         { QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("说明") }, { 26.5, 27.25, 46.5 });
+    m_frame->setRowCommands({ QStringLiteral("Copy"), QStringLiteral("Modify"), QStringLiteral("Delete") });
     connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmUser::ModifyOperator);
 }
 
@@ -60,7 +61,6 @@ void frmUser::subShowUserList()
         spdUser->setRowForeground(k + 1, rows.text(3, k) == QLatin1String("0") ? kInvalidColor : QColor(Qt::black));
     spdUser->setRedraw(true);
     SetButtonEnabled(QStringLiteral("New"), true);
-    SetButtonEnabled(QStringLiteral("Copy"), spdUser->maxRows() > 0);
     m_frame->updateRowButtons();
 }
 
@@ -80,9 +80,7 @@ void frmUser::subOperate(const QString& key, short)
         m_strUserID = id;
         openEditor(OperatorMode::Copy);
     } else if (key == QLatin1String("Modify")) {
-        const QList<int> rows = spdUser->selectedRows();
-        if (!rows.isEmpty())
-            ModifyOperator(rows.first());
+        ModifyOperator(m_frame->selectedRow());
     } else if (key == QLatin1String("Delete")) {
         const QString id = selectedId();
         if (id.isEmpty())
@@ -118,8 +116,8 @@ void frmUser::ModifyOperator(int row)
 
 QString frmUser::selectedId() const
 {
-    const QList<int> rows = spdUser->selectedRows();
-    return rows.isEmpty() ? QString() : spdUser->text(rows.first(), kIdCol);
+    const int row = m_frame->selectedRow();
+    return row > 0 ? spdUser->text(row, kIdCol) : QString();
 }
 
 void frmUser::DeleteOperator(const QString& id)

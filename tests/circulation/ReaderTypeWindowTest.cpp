@@ -94,6 +94,8 @@ TEST_F(ReaderTypeWindowTest, TheListLoadsElevenColumnsAndSwitchesTheRowCommands)
     EXPECT_FALSE(list->spdReaderType->isChecked(1, 9));
     EXPECT_TRUE(list->spdReaderType->isChecked(1, 10));
     EXPECT_TRUE(list->spdReaderType->isChecked(1, 11));
+    // A loaded list starts on its first row, which the row commands act on.
+    EXPECT_EQ(list->spdReaderType->selectedRows(), QList<int> { 1 });
     EXPECT_TRUE(enabled(QStringLiteral("Modify")));
     EXPECT_TRUE(enabled(QStringLiteral("Delete")));
     list->GetNextReaderTypeCode();

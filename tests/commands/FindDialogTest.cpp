@@ -4,6 +4,7 @@
 #include "commands/frmFindText.h"
 #include "platform/grid/DataGrid.h"
 #include "support/QtPrinters.h"
+#include "support/QtWarnings.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -317,6 +318,14 @@ TEST_F(FindDialogTest, ATableIsSearchedFromItsFirstRowAndColumnPassingHiddenRows
     setDirection(FindDirection::Forward);
     EXPECT_EQ(pressInTable(), (Cell { 0, 0 })) << "turning forward again from (0, -1)";
     EXPECT_TRUE(editorOpen()) << "an editable one opens its editor on the cell found";
+
+    // Found again while its editor is still open, the cell keeps that editor.
+    table->item(2, 2)->setText(QStringLiteral("t"));
+    QtWarnings warnings;
+    EXPECT_EQ(pressInTable(), kMessage);
+    EXPECT_EQ(pressInTable(), (Cell { 0, 0 }));
+    EXPECT_TRUE(editorOpen());
+    EXPECT_EQ(warnings.messages(), QStringList());
 }
 
 TEST_F(FindDialogTest, TwoGridsOfAWindowAreOneArea)

@@ -17,6 +17,7 @@
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
+#include "support/QtWarnings.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -515,6 +516,39 @@ TEST_F(LocationWindowTest, ABranchIsMadeOnTheRootAndNamedInTheTree)
     click("Save");
     EXPECT_EQ(stored("08").value(7), "0003");
     EXPECT_EQ(children("T0003"), QStringList { "L08" });
+}
+
+// "Modify" while the label of a branch just made is still being typed keeps that edit: the same
+// editor goes on, no second edit is started on the busy tree, and the name typed is stored.
+TEST_F(LocationWindowTest, ModifyDuringTheLabelEditOfANewBranchGoesOnWithIt)
+{
+    ScriptedMessages messages;
+    execute("DELETE FROM loca_group WHERE group_id='0001'");
+    open();
+    clickNode("R");
+    QtWarnings warnings;
+    click("New");
+    QLineEdit* editor = labelEditor();
+    ASSERT_NE(editor, nullptr);
+    TypeText(editor, QStringLiteral("南区"));
+    click("Modify");
+    EXPECT_EQ(warnings.messages(), QStringList());
+    EXPECT_EQ(labelEditor(), editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("南区"));
+    EXPECT_EQ(selectedKey(), "T0001");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column("SELECT group_name FROM loca_group WHERE group_id='0001'"), QStringList { "南区" });
+
+    // A later "Modify" starts a fresh edit on the selected branch.
+    clickNode("T0002");
+    click("Modify");
+    ASSERT_NE(labelEditor(), nullptr);
+    EXPECT_EQ(labelEditor()->text(), QStringLiteral("西区分馆"));
+    finishLabel(QStringLiteral("西区"));
+    EXPECT_EQ(node("T0002")->text(0), QStringLiteral("西区"));
+    EXPECT_EQ(warnings.messages(), QStringList());
+    EXPECT_TRUE(messages.arguments().isEmpty());
 }
 
 TEST_F(LocationWindowTest, OnlyAnEmptyBranchIsDeleted)

@@ -173,8 +173,28 @@ TEST_F(UserWindowTest, TheListShowsOperatorsInvalidOnesInRedAndNoPassword)
     EXPECT_EQ(user->spdUser->columnCaption(3), QStringLiteral("说明"));
     for (int row = 1; row <= 4; ++row)
         EXPECT_EQ(user->spdUser->rowForeground(row), row == 2 ? QColor(255, 0, 0) : QColor(Qt::black)) << row;
-    for (const char* key : { "Copy", "Modify", "Delete" })
-        EXPECT_TRUE(enabled(QString::fromUtf8(key))) << key;
+    // A loaded list starts on its first row; the row commands go off while no row is selected.
+    const auto rowCommandsOn = [&](bool on) {
+        for (const char* key : { "Copy", "Modify", "Delete" })
+            EXPECT_EQ(enabled(QString::fromUtf8(key)), on) << key;
+    };
+    EXPECT_EQ(user->spdUser->selectedRows(), QList<int> { 1 });
+    rowCommandsOn(true);
+    ClickGridCell(*user->spdUser, 3, 2);
+    rowCommandsOn(true);
+    QTest::mouseClick(
+        user->spdUser->view()->viewport(), Qt::LeftButton, Qt::ControlModifier, GridCellCenter(*user->spdUser, 3, 2));
+    EXPECT_EQ(user->spdUser->selectedRows(), QList<int>());
+    rowCommandsOn(false);
+    ClickGridCell(*user->spdUser, 4, 1);
+    {
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        click(QStringLiteral("Delete"));
+        EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    }
+    EXPECT_EQ(rows(*user), (QStringList { "A1|张三|张三 remark", "B2|王五|王五 remark", "C3|李四|李四 remark" }));
+    rowCommandsOn(true);
 
     QString header;
     int printedRows = 0;
@@ -185,7 +205,7 @@ TEST_F(UserWindowTest, TheListShowsOperatorsInvalidOnesInRedAndNoPassword)
     });
     click(QStringLiteral("Print"));
     EXPECT_TRUE(header.startsWith(QStringLiteral("日期：20"))) << header.toStdString();
-    EXPECT_EQ(printedRows, 5);
+    EXPECT_EQ(printedRows, 4);
 }
 
 TEST_F(UserWindowTest, TheEditorRefusesWhatCannotBeSavedAndSavesOnEnter)

@@ -4,6 +4,7 @@
 #include "core/PasswordHash.h"
 #include "platform/widgets/ProgramLook.h"
 #include "server/ServerSetup.h"
+#include "support/QtWarnings.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     server::InstallServer();
     InstallUnscriptedMessageGuard();
     InstallUnscriptedFileDialogGuard();
+    InstallQtWarningsLog();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
