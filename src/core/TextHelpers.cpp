@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-QString TrimBlanks(const QString& text)
+std::pair<qsizetype, qsizetype> BlankTrimmedRange(QStringView text)
 {
     qsizetype b = 0;
     qsizetype e = text.size();
@@ -14,17 +14,18 @@ QString TrimBlanks(const QString& text)
         ++b;
     while (e > b && text[e - 1] == u' ')
         --e;
+    return { b, e };
+}
+
+QString TrimBlanks(const QString& text)
+{
+    const auto [b, e] = BlankTrimmedRange(text);
     return text.mid(b, e - b);
 }
 
 QString NormalizeSpaces(const QString& text)
 {
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text[b] == u' ')
-        ++b;
-    while (e > b && text[e - 1] == u' ')
-        --e;
+    const auto [b, e] = BlankTrimmedRange(text);
     if (b == e)
         return QStringLiteral("");
     // A run of blanks inside the text, [i, j), has a character on either side; it becomes one blank

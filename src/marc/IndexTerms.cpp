@@ -223,17 +223,8 @@ QString BuildWordKey(const QString& text, int typeIndex)
     if (text.isEmpty() || mode.isEmpty())
         return QString();
     QString key;
-    const QStringView all(text);
     int n = 0; // words so far
-    for (qsizetype i = 0; i < all.size();) {
-        if (all[i] == u' ') {
-            ++i;
-            continue;
-        }
-        qsizetype j = i;
-        while (j < all.size() && all[j] != u' ')
-            ++j;
-        const QStringView word = all.mid(i, j - i);
+    ForEachWord(text, [&](QStringView word, qsizetype) {
         if (++n == 1)
             key = QStringLiteral(""); // a key that takes nothing of its words is empty, not null
         const QChar c = n <= 4 && n <= mode.size() ? mode[n - 1] : QChar();
@@ -243,8 +234,7 @@ QString BuildWordKey(const QString& text, int typeIndex)
             key += word.left(c.unicode() - u'0');
         else
             key += word.left(1);
-        i = j;
-    }
+    });
     return key;
 }
 

@@ -89,34 +89,24 @@ QString withoutListedWords(const QString& text, const SplitLists& lists)
     bool asText = true; // the kept words so far are text[0, keptEnd)
     qsizetype keptEnd = 0;
     bool anyKept = false;
-    const QStringView all(text);
-    for (qsizetype i = 0; i < all.size();) {
-        if (all[i] == u' ') {
-            ++i;
-            continue;
-        }
-        qsizetype j = i;
-        while (j < all.size() && all[j] != u' ')
-            ++j;
-        const QStringView word = all.mid(i, j - i);
+    ForEachWord(text, [&](QStringView word, qsizetype i) {
         const bool drop = listedWord(lists, word);
         if (asText && !drop && i == (anyKept ? keptEnd + 1 : 0)) {
-            keptEnd = j;
+            keptEnd = i + word.size();
             anyKept = true;
-        } else {
-            if (asText) {
-                asText = false;
-                kept = text.left(keptEnd);
-            }
-            if (!drop) {
-                if (anyKept)
-                    kept += u' ';
-                kept += word;
-                anyKept = true;
-            }
+            return;
         }
-        i = j;
-    }
+        if (asText) {
+            asText = false;
+            kept = text.left(keptEnd);
+        }
+        if (!drop) {
+            if (anyKept)
+                kept += u' ';
+            kept += word;
+            anyKept = true;
+        }
+    });
     if (!anyKept)
         return QString();
     if (!asText)
