@@ -1,11 +1,11 @@
 // Storing generated MARC records (CNMARC and USMARC, GBK text, 20-40 fields, 1-2 KB) as an import
 // does, one transaction per record: each is parsed, numbered, written as header, data rows, index
 // rows and summary columns (SaveMarc), then every stored record is loaded and re-indexed
-// (RebuildMarcIndex); loading alone is measured between the two. Records per second and peak memory
-// of each phase, on SQLite and PostgreSQL (OSTREL_TEST_PG), in plain and wide storage. After the
-// save, the floor writes the same rows again with the database's own means alone (MarcStoreFloor.h):
-// save_to_floor is the save's rate over the floor's, the share of what the database allows that
-// saving reaches.
+// (RebuildMarcIndex); loading alone is measured between the two. Records per second, the program's
+// own processor time per record and peak memory of each phase, on SQLite and PostgreSQL
+// (OSTREL_TEST_PG), in plain and wide storage. After the save, the floor writes the same rows again
+// with the database's own means alone (MarcStoreFloor.h): save_to_floor is the save's rate over the
+// floor's, the share of what the database allows that saving reaches.
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
 #include "MarcStorePhases.h"

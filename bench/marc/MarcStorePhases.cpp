@@ -15,13 +15,26 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <ctime>
+
 namespace {
 
 constexpr quint32 kSeed = 2009;
 
 // Time a phase spends on the benchmark's own work (making up the records it stores), taken off the
-// phase's time: an import or the floor never pays it, so comparisons with them stay fair.
+// phase's time: an import or the floor never pays it, so comparisons with them stay fair. Likewise
+// the processor time it takes.
 qint64 gUntimedNs = 0;
+qint64 gUntimedCpuNs = 0;
+
+// The processor time this process has used, in nanoseconds: what the program itself spends on a
+// record, which the server's and the machine's load leave alone, unlike the rates.
+qint64 processCpuNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 QString number(int n)
 {
@@ -46,7 +59,9 @@ bool SaveGeneratedRecords(int count)
     for (int n = 0; n < count; ++n) {
         QElapsedTimer making;
         making.start();
+        const qint64 cpu = processCpuNs();
         const QByteArray bytes = GeneratedRecord(n);
+        gUntimedCpuNs += processCpuNs() - cpu;
         gUntimedNs += making.nsecsElapsed();
         MarcRecord r;
         if (IsoBytesToMarc(bytes, r) < 0)
@@ -86,11 +101,14 @@ bool RunPhase(
 {
     ResetPeakMemory();
     gUntimedNs = 0;
+    gUntimedCpuNs = 0;
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpu = processCpuNs();
     const bool ok = run(count);
     const double s = (timer.nsecsElapsed() - gUntimedNs) / 1e9;
     state.counters[std::string(name) + "_records_per_s"] = count / s;
+    state.counters[std::string(name) + "_cpu_us_per_record"] = (processCpuNs() - cpu - gUntimedCpuNs) / 1e3 / count;
     state.counters[std::string(name) + "_peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
     if (seconds)
         *seconds = s;

@@ -29,8 +29,9 @@ bool ReindexStoredRecords(int count);
 // How many records (OSTREL_BENCH_RECORDS, default 100,000).
 int BenchRecordCount();
 
-// Runs one phase, reporting its records per second and peak memory under the given name; the
-// phase's seconds are returned in *seconds when given. Generating the saved records is not counted.
+// Runs one phase, reporting its records per second, the processor time this process spent per record
+// (cpu_us_per_record) and its peak memory under the given name; the phase's seconds are returned in
+// *seconds when given. Generating the saved records is not counted.
 bool RunPhase(benchmark::State& state, const char* name, int count, const std::function<bool(int)>& run,
     double* seconds = nullptr);
 

@@ -361,7 +361,8 @@ short LIB_DB_CallProcArgs(const QString& name, const QVariantList& args)
     call.args.resize(args.size());
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QVariant& v = args[i];
-        if (!(v.typeId() == QMetaType::QString && v.toString().isEmpty())) // the empty literal is NULL
+        const bool emptyText = v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isEmpty();
+        if (!emptyText) // the empty literal is NULL
             call.args[i].value = v;
     }
     if (!gOraDatabase->CallProcedure(call)) {

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-QString TrimBlanks(const QString& text)
+std::pair<qsizetype, qsizetype> BlankTrimmedRange(QStringView text)
 {
     qsizetype b = 0;
     qsizetype e = text.size();
@@ -14,33 +14,54 @@ QString TrimBlanks(const QString& text)
         ++b;
     while (e > b && text[e - 1] == u' ')
         --e;
+    return { b, e };
+}
+
+QString TrimBlanks(const QString& text)
+{
+    const auto [b, e] = BlankTrimmedRange(text);
     return text.mid(b, e - b);
 }
 
 QString NormalizeSpaces(const QString& text)
 {
-    const QString t = TrimBlanks(text);
-    if (t.isEmpty())
+    const auto [b, e] = BlankTrimmedRange(text);
+    if (b == e)
         return QStringLiteral("");
-
-    QString collapsed;
-    collapsed.reserve(t.size());
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t[i] == u' ' && !collapsed.isEmpty() && collapsed.back() == u' ')
+    // A run of blanks inside the text, [i, j), has a character on either side; it becomes one blank
+    // unless either of them is double-byte. Index terms pass through here twice each, and most are
+    // already in this form: they come back as they are, without a copy.
+    const auto keptRun = [&text](qsizetype i, qsizetype j) {
+        return gbk::charByteLength(text[i - 1].unicode()) != 2 && gbk::charByteLength(text[j].unicode()) != 2;
+    };
+    const auto runEnd = [&text](qsizetype i) {
+        while (text[i] == u' ')
+            ++i;
+        return i;
+    };
+    qsizetype i = b;
+    for (; i < e; ++i) {
+        if (text[i] != u' ')
             continue;
-        collapsed += t[i];
+        const qsizetype j = runEnd(i);
+        if (j - i > 1 || !keptRun(i, j))
+            break;
+        i = j - 1;
     }
-
+    if (i == e)
+        return b == 0 && e == text.size() ? text : text.mid(b, e - b);
     QString out;
-    out.reserve(collapsed.size());
-    for (qsizetype i = 0; i < collapsed.size(); ++i) {
-        if (collapsed[i] == u' ') {
-            const bool leftWide = i > 0 && gbk::charByteLength(collapsed[i - 1].unicode()) == 2;
-            const bool rightWide = i + 1 < collapsed.size() && gbk::charByteLength(collapsed[i + 1].unicode()) == 2;
-            if (leftWide || rightWide)
-                continue;
+    out.reserve(e - b);
+    out.append(QStringView(text).mid(b, i - b));
+    for (; i < e; ++i) {
+        if (text[i] != u' ') {
+            out += text[i];
+            continue;
         }
-        out += collapsed[i];
+        const qsizetype j = runEnd(i);
+        if (keptRun(i, j))
+            out += u' ';
+        i = j - 1;
     }
     return out;
 }

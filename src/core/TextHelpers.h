@@ -1,12 +1,33 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+
+#include <utility>
 
 // Small text routines shared by the whole program. Positions count from 1; searches are exact;
 // a blank is the space character only; a double-byte character is one that takes two bytes in GBK.
 
 // The text without leading and trailing blanks (the space character only).
 QString TrimBlanks(const QString& text);
+// Where the text less its leading and trailing blanks lies: [first, last), empty for blanks alone.
+std::pair<qsizetype, qsizetype> BlankTrimmedRange(QStringView text);
+// Calls take(word, start) for every word of the text in order, start being where the word begins;
+// words are separated by runs of blanks.
+template <typename Take> void ForEachWord(QStringView text, Take take)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] == u' ') {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < text.size() && text[j] != u' ')
+            ++j;
+        take(text.mid(i, j - i), i);
+        i = j;
+    }
+}
 
 // Trims, collapses runs of blanks to one, and drops a blank next to a double-byte character.
 QString NormalizeSpaces(const QString& text);

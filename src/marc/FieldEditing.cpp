@@ -23,13 +23,15 @@ bool isLaidOut(const MarcRecord& record)
     return next == record.data.byteSize() - 1;
 }
 
-// Rewrites the data part from the given entries' bytes, in their order.
-void relayout(MarcRecord& record, std::vector<MarcDirEntry> entries)
+// Rewrites the data part from the given entries' bytes, in their order; firstBytes, when given, are
+// the bytes of the first entry, a field that is not in the data part yet.
+void relayout(MarcRecord& record, std::vector<MarcDirEntry> entries, const MarcData* firstBytes = nullptr)
 {
     MarcData data = record.data.sameMode(QStringView());
     qint32 next = 0;
     for (MarcDirEntry& e : entries) {
-        const MarcData slice = record.data.mid(e.start, e.length);
+        const MarcData slice
+            = firstBytes && &e == &entries.front() ? *firstBytes : record.data.mid(e.start, e.length);
         e.start = next;
         e.length = qint32(slice.byteSize());
         next += e.length;
@@ -158,6 +160,23 @@ short DeleteMarcField(MarcRecord& record, QStringView tag)
         return 0;
     kept.erase(removed, kept.end());
     relayout(record, std::move(kept));
+    UpdateLeaderLengths(record);
+    return 0;
+}
+
+short ReplaceField001(MarcRecord& record, const QString& value)
+{
+    const MarcField field { FixedText<3>(u"001"), QString(), value };
+    if (refuseCharsGbkLacks(record, field, QStringLiteral("AddMarcField")) < 0)
+        return -1;
+    std::vector<MarcDirEntry> entries = entriesInUse(record);
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const MarcDirEntry& e) { return e.tag == u"001"; }),
+        entries.end());
+    MarcDirEntry first;
+    first.tag = field.tag;
+    entries.insert(entries.begin(), first);
+    const MarcData bytes = fieldBytes(record, field);
+    relayout(record, std::move(entries), &bytes);
     UpdateLeaderLengths(record);
     return 0;
 }

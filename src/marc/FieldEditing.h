@@ -32,3 +32,6 @@ short DeleteMarcField(MarcRecord& record, QStringView tag);
 short SortMarcFields(MarcRecord& record);
 // Moves the first 001 field to the front (nothing changes when it already is).
 short MoveField001First(MarcRecord& record);
+// The record's 001 fields give way to one holding value, first in the directory: the record that
+// deleting them, adding the new one and moving it first make, laid out once instead of twice.
+short ReplaceField001(MarcRecord& record, const QString& value);

@@ -41,7 +41,15 @@ public:
         }
         return true;
     }
-    bool operator==(const FixedText& other) const { return m_chars == other.m_chars; }
+    bool operator==(const FixedText& other) const
+    {
+        // Written out: a directory search compares tags this way thousands of times per record.
+        for (int i = 0; i < N; ++i) {
+            if (m_chars[i] != other.m_chars[i])
+                return false;
+        }
+        return true;
+    }
     // Code-unit order: digits before capitals before small letters.
     bool operator<(const FixedText& other) const { return view().compare(other.view()) < 0; }
 

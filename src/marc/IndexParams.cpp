@@ -3,6 +3,8 @@
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 
+#include <utility>
+
 MarcGroupTable gIdxParams;
 MarcGroupTable gListParams;
 short gIdxParamRows = 0;
@@ -130,7 +132,7 @@ short LoadMarcIndexParams()
 bool IsStopwordGroup(const QString& code)
 {
     for (int row = 0; row < gIdxParamRows && row < gIdxParams.size(); ++row) {
-        const MarcIndexGroup& g = gIdxParams[row][0];
+        const MarcIndexGroup& g = std::as_const(gIdxParams)[row][0];
         if (g.grp == code)
             return g.stopword_flag == 1;
     }

@@ -9,6 +9,10 @@
 
 #include <QStringList>
 
+#include <array>
+#include <utility>
+#include <vector>
+
 std::vector<std::pair<QString, QString>> gCharVariants;
 
 namespace {
@@ -34,6 +38,93 @@ bool hasShortKey(const QString& grp)
     return false;
 }
 
+// One field reference of an index group and what its terms take, as the parameters say.
+struct ReferencePlan
+{
+    QString grp;
+    QString ref;
+    QString field; // the first four characters of the reference, which the rows store
+    bool stopwordGroup = false;
+    bool shortKey = false; // CNMARC: a short key beside the term, whose blanks go
+    bool titleKey = false; // USMARC: a short key beside the term
+    bool year = false; // USMARC 260c: the year's number
+    bool linking = false; // CNMARC: a subfield embedded in a linking field
+    bool pair = false; // two subfields read as one value
+};
+
+// The references of every MARC type in the order of their groups, worked out once for the parameters
+// in force instead of splitting their lists again for every record. The parameters it was made from
+// are kept with it as shared copies: while they share their data with those in force nothing can have
+// changed; otherwise what derivation reads of them is compared, and the plan made again when it differs.
+class DerivationPlan
+{
+public:
+    const std::vector<ReferencePlan>& references(int typeIndex)
+    {
+        if (!current())
+            make();
+        return m_types[typeIndex];
+    }
+
+private:
+    bool current()
+    {
+        if (!m_made || m_rows != gIdxParamRows || m_params.size() != gIdxParams.size()
+            || m_shortGroups != gShortIdxGroups)
+            return false;
+        if (m_params.constData() == gIdxParams.constData())
+            return true;
+        for (int row = 0; row < m_rows && row < m_params.size(); ++row) {
+            for (int t = 0; t < kMarcTypeCount; ++t) {
+                const MarcIndexGroup& kept = std::as_const(m_params)[row][t];
+                const MarcIndexGroup& now = std::as_const(gIdxParams)[row][t];
+                if (kept.grp != now.grp || kept.fields != now.fields || kept.stopword_flag != now.stopword_flag)
+                    return false;
+            }
+        }
+        m_params = gIdxParams; // the same parameters in other data: the next check is the quick one
+        return true;
+    }
+
+    void make()
+    {
+        m_params = gIdxParams;
+        m_rows = gIdxParamRows;
+        m_shortGroups = gShortIdxGroups;
+        for (int t = 0; t < kMarcTypeCount; ++t) {
+            std::vector<ReferencePlan>& plan = m_types[t];
+            plan.clear();
+            for (int row = 0; row < m_rows && row < m_params.size(); ++row) {
+                const MarcIndexGroup& group = std::as_const(m_params)[row][t]; // read, never detached
+                const bool stopwordGroup = IsStopwordGroup(group.grp);
+                const bool shortKey = t == 0 && hasShortKey(group.grp);
+                for (const QString& ref : group.fields.split(u',')) {
+                    if (ref.isEmpty())
+                        continue;
+                    ReferencePlan p;
+                    p.grp = group.grp;
+                    p.ref = ref;
+                    p.field = ref.left(4);
+                    p.stopwordGroup = stopwordGroup;
+                    p.shortKey = shortKey;
+                    p.titleKey = t == 1 && (ref == kTitleKeyRefs[0] || ref == kTitleKeyRefs[1]);
+                    p.year = t == 1 && ref == QLatin1String("260c");
+                    p.linking = t == 0 && IsLinkingReference(ref);
+                    p.pair = !p.linking && ref.contains(u'+');
+                    plan.push_back(std::move(p));
+                }
+            }
+        }
+        m_made = true;
+    }
+
+    bool m_made = false;
+    MarcGroupTable m_params;
+    short m_rows = 0;
+    QString m_shortGroups;
+    std::array<std::vector<ReferencePlan>, kMarcTypeCount> m_types;
+};
+
 // The number a year value holds (c1998. gives 1998), without trailing zeros; 0 when it holds none.
 QString yearNumber(const QString& term)
 {
@@ -50,21 +141,29 @@ QString finished(const QString& text)
     return text.left(FitCharsToBytes(text, gIdxContLen)).toUpper();
 }
 
+// Whether a text is empty or blanks alone.
+bool isBlank(QStringView text)
+{
+    for (QChar c : text) {
+        if (c != u' ')
+            return false;
+    }
+    return true;
+}
+
 // The values of one reference: pair, linking or plain; it ends at the first empty value.
 class ValueReader
 {
 public:
-    ValueReader(const MarcRecord& record, const QString& ref, int typeIndex)
+    ValueReader(const MarcRecord& record, const ReferencePlan& plan)
         : m_record(record)
-        , m_ref(ref)
-        , m_linking(typeIndex == 0 && IsLinkingReference(ref))
-        , m_pair(!m_linking && ref.contains(u'+'))
+        , m_plan(plan)
     {
-        if (m_pair) {
+        if (plan.pair) {
             ResetMarcCursor();
-            const QString first = TrimBlanks(NextSubfieldValue(record, ref.left(4)));
+            const QString first = TrimBlanks(NextSubfieldValue(record, QStringView(plan.ref).left(4)));
             ResetMarcCursor();
-            const QString second = TrimBlanks(NextSubfieldValue(record, ref.right(4)));
+            const QString second = TrimBlanks(NextSubfieldValue(record, QStringView(plan.ref).right(4)));
             m_pairValue = first + u' ' + second;
         }
         ResetMarcCursor();
@@ -72,55 +171,47 @@ public:
 
     QString next()
     {
-        if (m_linking)
-            return GetEmbeddedSubfield(m_record, m_ref);
-        if (m_pair)
+        if (m_plan.linking)
+            return GetEmbeddedSubfield(m_record, m_plan.ref);
+        if (m_plan.pair)
             return std::exchange(m_pairValue, QString());
-        return NextSubfieldValue(m_record, m_ref);
+        return NextSubfieldValue(m_record, m_plan.ref);
     }
 
 private:
     const MarcRecord& m_record;
-    QString m_ref;
-    bool m_linking;
-    bool m_pair;
+    const ReferencePlan& m_plan;
     QString m_pairValue;
 };
 
-// The entries of one reference of group grp; appends them to out.
-void deriveReference(const MarcRecord& record, const QString& grp, const QString& ref, int typeIndex,
-    StopwordScope scope, std::vector<MarcIndexEntry>& out)
+// The entries of one reference; appends them to out.
+void deriveReference(const MarcRecord& record, const ReferencePlan& plan, bool filtered, std::vector<MarcIndexEntry>& out)
 {
-    const QString field = ref.left(4);
-    const bool shortKey = typeIndex == 0 && hasShortKey(grp);
-    const bool titleKey = typeIndex == 1 && (ref == kTitleKeyRefs[0] || ref == kTitleKeyRefs[1]);
-    const bool filtered = scopeCovers(scope, typeIndex) && IsStopwordGroup(grp);
-    const bool year = typeIndex == 1 && ref == QLatin1String("260c");
-    ValueReader reader(record, ref, typeIndex);
+    ValueReader reader(record, plan);
     while (true) {
         const QString value = reader.next();
-        if (TrimBlanks(value).isEmpty())
+        if (isBlank(value))
             return;
         QString term = NormalizeSpaces(value);
         QString key;
-        if (shortKey) {
+        if (plan.shortKey) {
             key = BuildWordKey(term, 0);
             term.remove(u' ');
-        } else if (titleKey) {
+        } else if (plan.titleKey) {
             key = BuildWordKey(term, 1);
         }
         if (filtered) {
             term = ApplyStopwords(term);
-            if (TrimBlanks(term).isEmpty())
+            if (isBlank(term))
                 return;
         }
         term = NormalizeSpaces(term);
-        if (year)
+        if (plan.year)
             term = yearNumber(term);
-        out.push_back({ grp, field, finished(term) });
+        out.push_back({ plan.grp, plan.field, finished(term) });
         key = finished(key);
         if (!key.isEmpty())
-            out.push_back({ grp, field, key });
+            out.push_back({ plan.grp, plan.field, key });
     }
 }
 
@@ -131,33 +222,30 @@ QString BuildWordKey(const QString& text, int typeIndex)
     const QString& mode = gShortIdxModes[typeIndex == 1 ? 1 : 0];
     if (text.isEmpty() || mode.isEmpty())
         return QString();
-    QString rest = text;
     QString key;
-    for (int i = 1;; ++i) {
-        const QString word = PopWord(rest);
-        if (word.isEmpty())
-            return key;
-        const QChar c = i <= 4 && i <= mode.size() ? mode[i - 1] : QChar();
+    int n = 0; // words so far
+    ForEachWord(text, [&](QStringView word, qsizetype) {
+        if (++n == 1)
+            key = QStringLiteral(""); // a key that takes nothing of its words is empty, not null
+        const QChar c = n <= 4 && n <= mode.size() ? mode[n - 1] : QChar();
         if (c == u'A')
             key += word;
         else if (c.isDigit() && c.unicode() < 128)
             key += word.left(c.unicode() - u'0');
         else
             key += word.left(1);
-    }
+    });
+    return key;
 }
 
 std::vector<MarcIndexEntry> DeriveIndexTerms(const MarcRecord& record, StopwordScope scope)
 {
+    thread_local DerivationPlan plan;
     std::vector<MarcIndexEntry> out;
     const int t = GetMarcTypeIndex(record);
-    for (int row = 0; row < gIdxParamRows && row < gIdxParams.size(); ++row) {
-        const MarcIndexGroup& group = gIdxParams[row][t];
-        for (const QString& ref : group.fields.split(u',')) {
-            if (!ref.isEmpty())
-                deriveReference(record, group.grp, ref, t, scope, out);
-        }
-    }
+    const bool covered = scopeCovers(scope, t);
+    for (const ReferencePlan& ref : plan.references(t))
+        deriveReference(record, ref, covered && ref.stopwordGroup, out);
     return out;
 }
 

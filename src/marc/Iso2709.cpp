@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -324,38 +325,32 @@ short checkWritable(const MarcRecord& record)
     return 0;
 }
 
-void appendUnit(QString& out, char16_t c)
-{
-    out += QChar(c);
-}
-
-void appendUnit(QByteArray& out, char16_t c)
-{
-    out += char(c);
-}
-
-template <typename Out> void appendDigits(Out& out, int value, int width)
-{
-    char16_t digits[8];
-    for (int i = width - 1; i >= 0; --i, value /= 10)
-        digits[i] = char16_t(u'0' + value % 10);
-    for (int i = 0; i < width; ++i)
-        appendUnit(out, digits[i]);
-}
-
 // Leader, directory and its 0x1E, into a text or, when the head is ASCII as it should be, into bytes.
+// The head is hundreds of characters: they are written in place rather than appended one by one.
 template <typename Out> void appendHead(Out& out, const MarcRecord& record)
 {
+    const qsizetype start = out.size();
+    out.resize(start + kLeaderSize + qsizetype(kDirEntrySize) * record.count + 1);
+    auto* at = out.data() + start;
+    using Unit = std::remove_reference_t<decltype(*at)>;
+    const auto put = [&at](char16_t c) { *at++ = Unit(c); };
+    const auto putDigits = [&put](int value, int width) {
+        char16_t digits[8];
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            digits[i] = char16_t(u'0' + value % 10);
+        for (int i = 0; i < width; ++i)
+            put(digits[i]);
+    };
     for (QChar c : record.leader.view())
-        appendUnit(out, c.unicode());
+        put(c.unicode());
     for (int i = 0; i < record.count; ++i) {
         const MarcDirEntry& e = record.dir[i];
         for (QChar c : e.tag.view())
-            appendUnit(out, c.unicode());
-        appendDigits(out, e.length, 4);
-        appendDigits(out, e.start, 5);
+            put(c.unicode());
+        putDigits(e.length, 4);
+        putDigits(e.start, 5);
     }
-    appendUnit(out, Iso::FieldEnd);
+    put(Iso::FieldEnd);
 }
 
 bool headIsAscii(const MarcRecord& record)

@@ -24,6 +24,7 @@ MarcData::MarcData()
 void MarcData::changed()
 {
     m_index.reset();
+    m_byteSize = -1;
     m_version = nextVersion();
 }
 
@@ -62,7 +63,12 @@ const gbk::CharIndex& MarcData::index() const
 
 qsizetype MarcData::byteSize() const
 {
-    return m_wide ? index().byteSize() : m_bytes.size();
+    if (!m_wide)
+        return m_bytes.size();
+    // The size alone needs no index: a slice laid out into a record is asked nothing else.
+    if (m_byteSize < 0)
+        m_byteSize = m_index ? m_index->byteSize() : gbk::byteLength(m_text);
+    return m_byteSize;
 }
 
 QString MarcData::toText() const

@@ -57,4 +57,5 @@ private:
     QByteArray m_bytes;
     QString m_text;
     mutable std::shared_ptr<const gbk::CharIndex> m_index; // wide mode, built when first needed
+    mutable qsizetype m_byteSize = -1; // wide mode, counted when first needed (-1: not yet)
 };

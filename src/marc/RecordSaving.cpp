@@ -57,10 +57,7 @@ short numberRecord(MarcRecord& record, QString* date)
     if (number.isEmpty())
         return -1;
     record.recno = recordNumber(number);
-    DeleteMarcField(record, u"001");
-    AddMarcField(record, MarcField { FixedText<3>(u"001"), QString(), record.recno });
-    MoveField001First(record);
-    return 0;
+    return ReplaceField001(record, record.recno);
 }
 
 // The text the data rows hold: the record's ISO 2709 text with its leader lengths brought up to date

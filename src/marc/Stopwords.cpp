@@ -3,42 +3,121 @@
 #include "core/TextHelpers.h"
 #include "marc/IndexParams.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace {
 
-QString withoutCharacters(const QString& text, const QString& set)
+// The word and string lists as the filter uses them, split once instead of for every term. The lists
+// they came from are kept beside them: shared copies, so the same data means the same lists (a change
+// to a list makes new data), and equal text is checked when the data differ.
+struct SplitLists
 {
-    if (set.isEmpty())
+    QString wordSource;
+    QString stringSource;
+    QSet<QString> words; // the entries of the word list
+    QString wordList; // the word list between commas, for a word that holds a comma itself
+    QStringList strings; // the entries of the string list, trimmed, empty ones left out
+    bool made = false;
+};
+
+bool sameText(QString& kept, const QString& now)
+{
+    if (kept.constData() == now.constData() && kept.size() == now.size())
+        return true;
+    if (kept != now)
+        return false;
+    kept = now; // the same text in other data: the next check is the quick one
+    return true;
+}
+
+const SplitLists& splitLists()
+{
+    thread_local SplitLists lists;
+    if (lists.made && sameText(lists.wordSource, gStopwords[0]) && sameText(lists.stringSource, gStopwords[1]))
+        return lists;
+    lists.wordSource = gStopwords[0];
+    lists.stringSource = gStopwords[1];
+    const QStringList entries = lists.wordSource.split(u',');
+    lists.words = QSet<QString>(entries.cbegin(), entries.cend());
+    lists.wordList = u',' + lists.wordSource + u',';
+    lists.strings.clear();
+    for (const QString& raw : lists.stringSource.split(u',')) {
+        const QString entry = TrimBlanks(raw);
+        if (!entry.isEmpty())
+            lists.strings << entry;
+    }
+    lists.made = true;
+    return lists;
+}
+
+// The text less every character of either set; the text itself when it holds none of them.
+QString withoutCharacters(const QString& text, const QString& first, const QString& second)
+{
+    const auto listed = [&](QChar c) { return first.contains(c) || second.contains(c); };
+    qsizetype i = 0;
+    while (i < text.size() && !listed(text[i]))
+        ++i;
+    if (i == text.size())
         return text;
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        if (!set.contains(c))
-            out += c;
+    out.append(QStringView(text).left(i));
+    for (++i; i < text.size(); ++i) {
+        if (!listed(text[i]))
+            out += text[i];
     }
     return out;
 }
 
-// Words split at runs of blanks; a word is dropped when its upper-case form is an entry of the list.
-QString withoutListedWords(const QString& text, const QString& wordList)
+// Whether the upper-case form of a word is an entry of the list. A word holding a comma would span
+// several entries, as a search of the list between commas finds it.
+bool listedWord(const SplitLists& lists, QStringView word)
 {
-    const QString list = u',' + wordList + u',';
-    QStringList kept;
-    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
-        if (!list.contains(u',' + word.toUpper() + u','))
-            kept << word;
-    }
-    return TrimBlanks(kept.join(u' '));
+    const QString upper = word.toString().toUpper();
+    if (upper.contains(u','))
+        return lists.wordList.contains(u',' + upper + u',');
+    return lists.words.contains(upper);
+}
+
+// Words split at runs of blanks; a word is dropped when its upper-case form is an entry of the list.
+// The kept words joined by single blanks (none kept: a null text). A text that keeps every word and
+// has single blanks between them comes back as it is.
+QString withoutListedWords(const QString& text, const SplitLists& lists)
+{
+    QString kept; // built once the result differs from the text
+    bool asText = true; // the kept words so far are text[0, keptEnd)
+    qsizetype keptEnd = 0;
+    bool anyKept = false;
+    ForEachWord(text, [&](QStringView word, qsizetype i) {
+        const bool drop = listedWord(lists, word);
+        if (asText && !drop && i == (anyKept ? keptEnd + 1 : 0)) {
+            keptEnd = i + word.size();
+            anyKept = true;
+            return;
+        }
+        if (asText) {
+            asText = false;
+            kept = text.left(keptEnd);
+        }
+        if (!drop) {
+            if (anyKept)
+                kept += u' ';
+            kept += word;
+            anyKept = true;
+        }
+    });
+    if (!anyKept)
+        return QString();
+    if (!asText)
+        return kept;
+    return keptEnd == text.size() ? text : text.left(keptEnd);
 }
 
 // Each entry in turn, every occurrence from left to right; the search goes on where the removal was.
-QString withoutListedStrings(QString text, const QString& stringList)
+QString withoutListedStrings(QString text, const QStringList& strings)
 {
-    for (const QString& raw : stringList.split(u',')) {
-        const QString entry = TrimBlanks(raw);
-        if (entry.isEmpty())
-            continue;
+    for (const QString& entry : strings) {
         qsizetype at = 0;
         while ((at = text.indexOf(entry, at)) >= 0)
             text.remove(at, entry.size());
@@ -53,8 +132,8 @@ QString ApplyStopwords(const QString& text)
     QString t = TrimBlanks(text);
     if (t.isEmpty())
         return QString();
-    t = withoutCharacters(t, gStopwords[2]);
-    t = withoutCharacters(t, gStopwords[3]);
-    t = withoutListedWords(TrimBlanks(t), gStopwords[0]);
-    return withoutListedStrings(t, gStopwords[1]);
+    const SplitLists& lists = splitLists();
+    t = withoutCharacters(t, gStopwords[2], gStopwords[3]);
+    t = withoutListedWords(TrimBlanks(t), lists);
+    return withoutListedStrings(t, lists.strings);
 }

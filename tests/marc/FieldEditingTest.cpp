@@ -122,6 +122,30 @@ TEST_P(FieldEditingTest, Field001MovesToTheFront)
     EXPECT_EQ(first.data.toText(), data);
 }
 
+// Numbering gives a record one 001 field, first: the same record as deleting its 001 fields, adding
+// the new one and moving it to the front, whatever 001 fields it had and wherever.
+TEST_P(FieldEditingTest, Field001IsReplacedAndPutFirstInOneStep)
+{
+    const QString number = QStringLiteral("0000000042");
+    const TestField title = field("200", a(QStringLiteral("题名")));
+    const TestField author = field("700", a(QStringLiteral("作者")));
+    const TestField old = field("001", QStringLiteral("old"));
+    const QList<QList<TestField>> cases { {}, { title, author }, { old, title, author }, { title, old, author },
+        { title, author, old }, { old, title, old }, { old } };
+    for (const QList<TestField>& fields : cases) {
+        const MarcRecord parsed = Parsed(BuildIso(fields));
+        MarcRecord stepwise = parsed;
+        DeleteMarcField(stepwise, u"001");
+        AddMarcField(stepwise, MarcField { QStringView(u"001"), QString(), number });
+        MoveField001First(stepwise);
+        MarcRecord r = parsed;
+        ASSERT_EQ(ReplaceField001(r, number), 0);
+        EXPECT_EQ(MarcToIso(r), MarcToIso(stepwise)) << FieldList(parsed).join(u' ').toStdString();
+        EXPECT_EQ(FieldList(r).value(0), QStringLiteral("001|") + number);
+        expectConsistent(r);
+    }
+}
+
 // A record read from a file whose fields are not in directory order, or are not followed directly by
 // the terminator, is laid out anew by the first edit; every field keeps its contents.
 TEST_P(FieldEditingTest, RecordsOutOfLayoutAreLaidOutBeforeAnEdit)

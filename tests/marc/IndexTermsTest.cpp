@@ -190,6 +190,25 @@ TEST_P(IndexTermsTest, TermsAreCutInGbkBytes)
             QStringLiteral("03|200f|") + QString(29, u'X') + QStringLiteral("书") }));
 }
 
+// The parameters are read once for many records: a change to them, even made in place, counts for
+// the next record.
+TEST_P(IndexTermsTest, TermsFollowTheParametersInForce)
+{
+    SetIndexParams({ { 0, QStringLiteral("03"), QStringLiteral("200a") } });
+    const MarcRecord r = record(QStringLiteral("C"),
+        { field(QStringLiteral("200"), { { u'a', QStringLiteral("the art") }, { u'e', QStringLiteral("of great war") } }) });
+    EXPECT_EQ(terms(r), QStringList { QStringLiteral("03|200a|THE ART") });
+    gIdxParams[0][0].fields = QStringLiteral("200e");
+    EXPECT_EQ(terms(r), QStringList { QStringLiteral("03|200e|OF GREAT WAR") });
+    gIdxParams[0][0].stopword_flag = 1;
+    EXPECT_EQ(terms(r), QStringList { QStringLiteral("03|200e|GREAT WAR") });
+    gStopwords[0].append(QStringLiteral(",WAR"));
+    EXPECT_EQ(terms(r), QStringList { QStringLiteral("03|200e|GREAT") });
+    gIdxParams[0][0].stopword_flag = 0;
+    gShortIdxGroups.append(QStringLiteral("03,"));
+    EXPECT_EQ(terms(r), (QStringList { QStringLiteral("03|200e|OFGREATWAR"), QStringLiteral("03|200e|OFGREATW") }));
+}
+
 TEST_P(IndexTermsTest, ATypeWithoutGroupsYieldsNothing)
 {
     SetIndexParams({ { 0, QStringLiteral("01"), QStringLiteral("200a") } });

@@ -191,6 +191,37 @@ TEST_P(ConnectionTest, ABatchLandsWholeOrNotAtAll)
     EXPECT_EQ(count(QStringLiteral("batch_t")), 1511);
 }
 
+// Bound texts reach the table as they were, one statement at a time and in a batch, whatever the
+// width of their characters and wherever a wide one falls among narrow ones.
+TEST_P(ConnectionTest, BoundTextsArriveWhole)
+{
+    run(QStringLiteral("CREATE TABLE bound_t (n INTEGER, a VARCHAR(200), b VARCHAR(200))"));
+    const QString pair = QString::fromUcs4(U"\U00020000");
+    const QString texts[] = { QStringLiteral("a"), QStringLiteral("abcd"), QStringLiteral("abcde"),
+        QStringLiteral("é"), QStringLiteral("abcé"), QStringLiteral("abcdefg中"), QStringLiteral("中文abc"),
+        QStringLiteral("ab") + pair + QStringLiteral("cdefgh"), pair, QStringLiteral("x\u00ff\u07ff\u0800\uffefy"),
+        QStringLiteral("  blanks  ") };
+    const QString insert = QStringLiteral("INSERT INTO bound_t VALUES (?, ?, ?)");
+    const int count = int(std::size(texts));
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(conn->exec(insert, { i, texts[i], texts[count - 1 - i] })) << conn->lastError().toStdString();
+    ASSERT_TRUE(conn->batched([&] {
+        for (int i = 0; i < count; ++i) {
+            if (!conn->exec(insert, { count + i, texts[i], texts[count - 1 - i] }))
+                return false;
+        }
+        return true;
+    })) << conn->lastError().toStdString();
+    db::RowSet rs;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT n, a, b FROM bound_t ORDER BY n"), rs));
+    ASSERT_EQ(rs.rows.size(), 2 * count);
+    for (int n = 0; n < 2 * count; ++n) {
+        const int i = n % count;
+        EXPECT_EQ(rs.rows[n][1].toString(), texts[i]) << n;
+        EXPECT_EQ(rs.rows[n][2].toString(), texts[count - 1 - i]) << n;
+    }
+}
+
 TEST_P(ConnectionTest, ErrorsComeInOracleFormWithConstraintNames)
 {
     // Tables of the test's own, in place of the schema's item, lend_lst and indi_acct, with

@@ -188,7 +188,7 @@ bool Connection::acceptsText(const QString& sql, const QVariantList& params, boo
         if (v.typeId() == QMetaType::QByteArray)
             refused = !binaryKept && v.toByteArray().contains('\0');
         else if (v.typeId() == QMetaType::QString)
-            refused = v.toString().contains(nul);
+            refused = static_cast<const QString*>(v.constData())->contains(nul);
     }
     if (refused)
         raise(911,

@@ -3,6 +3,9 @@
 #include <libpq-fe.h>
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <cstring>
 
 namespace db {
 namespace {
@@ -160,34 +163,100 @@ bool isFailure(const PGresult* res)
     return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK;
 }
 
-// Parameter values as libpq takes them: text, or a null pointer for NULL.
+// The QString a value holds, when it holds one.
+const QString* heldText(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<QString>() ? static_cast<const QString*>(v.constData()) : nullptr;
+}
+
+// Parameter values as libpq takes them: text, or a null pointer for NULL. The values' texts lie one
+// after the other in one buffer, each ended by a NUL: the rows of a record have many values, and a
+// buffer for each cost more than the writing.
 class ParamValues
 {
 public:
     explicit ParamValues(const QVariantList& params)
     {
-        m_storage.reserve(params.size());
-        m_values.reserve(params.size());
+        const qsizetype n = params.size();
+        QVarLengthArray<qsizetype, 16> at(n);
+        qsizetype room = 0;
         for (const QVariant& v : params) {
+            if (const QString* text = heldText(v))
+                room += text->size() * 3 + 1;
+        }
+        m_text.reserve(room);
+        for (qsizetype i = 0; i < n; ++i) {
+            const QVariant& v = params[i];
             if (!v.isValid() || v.isNull()) {
-                m_values.push_back(nullptr);
+                at[i] = -1;
                 continue;
             }
-            if (v.typeId() == QMetaType::Bool)
-                m_storage.push_back(v.toBool() ? "1" : "0");
+            at[i] = m_text.size();
+            if (const QString* text = heldText(v))
+                appendUtf8(*text);
+            else if (v.typeId() == QMetaType::Bool)
+                m_text += v.toBool() ? '1' : '0';
             else if (v.typeId() == QMetaType::Double)
-                m_storage.push_back(QByteArray::number(v.toDouble(), 'g', 17));
+                m_text += QByteArray::number(v.toDouble(), 'g', 17);
             else
-                m_storage.push_back(v.toString().toUtf8());
-            m_values.push_back(m_storage.back().constData());
+                m_text += v.toString().toUtf8();
+            m_text += '\0';
         }
+        // The buffer is complete: its place no longer moves.
+        m_values.resize(n);
+        for (qsizetype i = 0; i < n; ++i)
+            m_values[i] = at[i] < 0 ? nullptr : m_text.constData() + at[i];
     }
     int count() const { return int(m_values.size()); }
     const char* const* data() const { return m_values.data(); }
 
 private:
-    std::vector<QByteArray> m_storage;
-    std::vector<const char*> m_values;
+    // The text in UTF-8. A text with surrogates goes through Qt's encoder, which decides what a lone
+    // one becomes; every other character is written here as that encoder writes it.
+    void appendUtf8(const QString& text)
+    {
+        const qsizetype start = m_text.size();
+        m_text.resize(start + text.size() * 3);
+        char* out = m_text.data() + start;
+        const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+        const char16_t* const end = in + text.size();
+        while (in != end) {
+            // A run of ASCII, which most values are, goes four characters at a time.
+            while (end - in >= 4) {
+                quint64 four;
+                std::memcpy(&four, in, sizeof four);
+                if (four & 0xFF80FF80FF80FF80ULL)
+                    break;
+                out[0] = char(in[0]);
+                out[1] = char(in[1]);
+                out[2] = char(in[2]);
+                out[3] = char(in[3]);
+                out += 4;
+                in += 4;
+            }
+            if (in == end)
+                break;
+            const char16_t u = *in++;
+            if (u < 0x80) {
+                *out++ = char(u);
+            } else if (u < 0x800) {
+                *out++ = char(0xC0 | (u >> 6));
+                *out++ = char(0x80 | (u & 0x3F));
+            } else if (QChar::isSurrogate(u)) {
+                m_text.truncate(start);
+                m_text += text.toUtf8();
+                return;
+            } else {
+                *out++ = char(0xE0 | (u >> 12));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
+            }
+        }
+        m_text.truncate(out - m_text.constData());
+    }
+
+    QByteArray m_text;
+    QVarLengthArray<const char*, 16> m_values;
 };
 
 } // namespace
@@ -497,7 +566,7 @@ bool PgConnection::drain()
         return sendFailed();
     int passed = 0;
     pg_result* res = readPipeline(steps, &passed);
-    const QStringList texts = std::exchange(m_stepTexts, QStringList());
+    const QStringList& texts = m_stepTexts; // emptied below, keeping its room for the next batch
     bool ok = res && !isFailure(res);
     if (!ok) {
         check(res, QString());
@@ -515,6 +584,7 @@ bool PgConnection::drain()
         m_batchFailedStatement = texts.value(steps - 1);
     }
     PQclear(res);
+    m_stepTexts.clear();
     if (!PQexitPipelineMode(m_conn))
         m_lost = true;
     // A statement prepared in a failed pipeline may or may not exist: its name is simply not used again.

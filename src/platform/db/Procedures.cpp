@@ -232,12 +232,15 @@ ProcedureRegistry& ProcedureRegistry::instance()
 
 void ProcedureRegistry::add(const QString& name, int minArgs, int maxArgs, ProcBody body)
 {
-    m_defs.insert(name.toUpper(), ProcedureDef {name, minArgs, maxArgs, std::move(body)});
+    const QString key = name.toUpper();
+    m_defs.insert(key, ProcedureDef {name, minArgs, maxArgs, std::move(body)});
+    m_keys.insert(name, key);
 }
 
 const ProcedureDef* ProcedureRegistry::find(const QString& name) const
 {
-    auto it = m_defs.constFind(name.toUpper());
+    const auto known = m_keys.constFind(name);
+    auto it = m_defs.constFind(known == m_keys.cend() ? name.toUpper() : known.value());
     return it == m_defs.cend() ? nullptr : &it.value();
 }
 

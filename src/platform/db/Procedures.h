@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -83,6 +84,9 @@ public:
 
 private:
     QMap<QString, ProcedureDef> m_defs;
+    // The names as they were given to add(), which is how calls mostly spell them, to the key in
+    // m_defs: a call so spelled needs no upper-case copy of its name.
+    QHash<QString, QString> m_keys;
 };
 
 // Runs a parsed call as one unit; outValues receives the output parameters by name.
