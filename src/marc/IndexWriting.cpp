@@ -77,6 +77,7 @@ size_t qHash(const RowCells& cells, size_t seed = 0)
 // embedded database, by ctid on the shared server, the record number checked as well.
 struct StoredRowStatements
 {
+    QString claim; // embedded database: a write that changes nothing, run before the read
     QString read;
     QString deleteOne;
 };
@@ -85,7 +86,11 @@ const StoredRowStatements& storedRowStatements(short kind)
 {
     static const auto make = [](short k, const QString& rowId) {
         const MarcFamily& f = GetMarcFamily(k);
+        const QString where = QStringLiteral(" WHERE ") + f.recNoColumn + QStringLiteral("=?");
         return StoredRowStatements {
+            rowId == u"rowid"
+                ? QStringLiteral("DELETE FROM ") + f.indexTable + where + QStringLiteral(" AND rowid IS NULL")
+                : QString(),
             QStringLiteral("SELECT ") + rowId + QStringLiteral(", marc_idx_grp, marc_idx_field, marc_idx_cont FROM ")
                 + f.indexTable + QStringLiteral(" WHERE ") + f.recNoColumn + QStringLiteral("=?"),
             QStringLiteral("DELETE FROM ") + f.indexTable + QStringLiteral(" WHERE ") + rowId
@@ -114,7 +119,16 @@ struct IndexDifference
 // the read failed: the error record is filled as a failed statement fills it.
 short diffIndexRows(const MarcRecord& record, StopwordScope scope, IndexDifference& diff)
 {
-    gSql = storedRowStatements(record.kind).read;
+    const StoredRowStatements& statements = storedRowStatements(record.kind);
+    // On the embedded database a transaction that reads first holds a snapshot, and its first write
+    // fails at once when another workstation has committed since, instead of waiting for its turn as
+    // a first write does. The claim takes the write lock, waiting as long as a write waits.
+    if (!statements.claim.isEmpty()) {
+        gSql = statements.claim;
+        if (LIB_DB_ExecuteArgs(gSql, { record.recno }) < 0)
+            return -1;
+    }
+    gSql = statements.read;
     db::RowSet rs;
     gOraDatabase->LastServerErrReset();
     if (!gOraDatabase->connection().query(gSql, rs, { record.recno })) {

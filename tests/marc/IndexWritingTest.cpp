@@ -12,6 +12,9 @@
 #include "marc/RecordSaving.h"
 #include "support/RefuseRows.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 void replaceHeading(MarcRecord& r, const QString& heading)
@@ -240,6 +243,28 @@ TEST_P(IndexWritingTest, AReindexLeavesTheRowsOfItsTermsWhateverWasStored)
         EXPECT_EQ(indexRows(2, r.recno), after);
     }
     EXPECT_EQ(indexRows(2, neighbour), neighbourRows);
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+// Another workstation writing at the same time makes a re-index wait for its commit, not fail.
+TEST_P(IndexWritingTest, AReindexWaitsForAnotherWorkstationsWrite)
+{
+    const MarcRecord r = savedAuthority();
+    const MarcRecord loaded = LoadAuMarc(r.recno);
+    QString error;
+    const auto other = db::Connection::open(database->connectInfo(), &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    ASSERT_TRUE(other->begin());
+    ASSERT_TRUE(other->exec(QStringLiteral("INSERT INTO au_marc_idx VALUES ('0000000099', '02', '200a', 'OTHER')")))
+        << other->lastError().toStdString();
+    short status = 1;
+    std::thread program([&] { status = RebuildMarcIndex(loaded); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(other->commit());
+    program.join();
+    EXPECT_EQ(status, 0) << gErrDesc.toStdString();
+    EXPECT_TRUE(indexRows(2, r.recno).contains(QStringLiteral("02|200a|LU-XUN")));
+    EXPECT_EQ(indexRows(2, QStringLiteral("0000000099")), QStringList { QStringLiteral("02|200a|OTHER") });
     EXPECT_TRUE(reports.isEmpty());
 }
 
