@@ -84,23 +84,21 @@ struct StoredRowStatements
 
 const StoredRowStatements& storedRowStatements(short kind)
 {
-    static const auto make = [](short k, const QString& rowId) {
+    static const auto make = [](short k, bool embedded) {
         const MarcFamily& f = GetMarcFamily(k);
+        const QString rowId = embedded ? QStringLiteral("rowid") : QStringLiteral("ctid");
         const QString where = QStringLiteral(" WHERE ") + f.recNoColumn + QStringLiteral("=?");
-        return StoredRowStatements {
-            rowId == u"rowid"
-                ? QStringLiteral("DELETE FROM ") + f.indexTable + where + QStringLiteral(" AND rowid IS NULL")
-                : QString(),
-            QStringLiteral("SELECT ") + rowId + QStringLiteral(", marc_idx_grp, marc_idx_field, marc_idx_cont FROM ")
-                + f.indexTable + QStringLiteral(" WHERE ") + f.recNoColumn + QStringLiteral("=?"),
-            QStringLiteral("DELETE FROM ") + f.indexTable + QStringLiteral(" WHERE ") + rowId
-                + QStringLiteral("=? AND ") + f.recNoColumn + QStringLiteral("=?"),
-        };
+        StoredRowStatements s;
+        if (embedded)
+            s.claim = QStringLiteral("DELETE FROM ") + f.indexTable + where + QStringLiteral(" AND rowid IS NULL");
+        s.read = QStringLiteral("SELECT ") + rowId
+            + QStringLiteral(", marc_idx_grp, marc_idx_field, marc_idx_cont FROM ") + f.indexTable + where;
+        s.deleteOne = QStringLiteral("DELETE FROM ") + f.indexTable + where + QStringLiteral(" AND ") + rowId
+            + QStringLiteral("=?");
+        return s;
     };
-    static const StoredRowStatements embedded[]
-        = { make(0, QStringLiteral("rowid")), make(1, QStringLiteral("rowid")), make(2, QStringLiteral("rowid")) };
-    static const StoredRowStatements shared[]
-        = { make(0, QStringLiteral("ctid")), make(1, QStringLiteral("ctid")), make(2, QStringLiteral("ctid")) };
+    static const StoredRowStatements embedded[] = { make(0, true), make(1, true), make(2, true) };
+    static const StoredRowStatements shared[] = { make(0, false), make(1, false), make(2, false) };
     const bool onServer = gOraDatabase->connection().backend() == db::Backend::Postgres;
     return (onServer ? shared : embedded)[kind >= 0 && kind < 3 ? kind : 0];
 }
@@ -194,7 +192,7 @@ short RebuildMarcIndex(const MarcRecord& record)
     gResult = LIB_DB_BatchCommit([&]() -> short {
         gSql = storedRowStatements(record.kind).deleteOne;
         for (const QVariant& id : diff.surplus) {
-            if (LIB_DB_ExecuteArgs(gSql, { id, record.recno }) < 0)
+            if (LIB_DB_ExecuteArgs(gSql, { record.recno, id }) < 0)
                 return -1;
         }
         for (const RowCells& row : diff.missing) {
