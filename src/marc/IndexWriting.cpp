@@ -9,46 +9,147 @@
 #include "marc/OwnTransaction.h"
 #include "marc/WideStorage.h"
 
+#include <QHash>
+
+#include <vector>
+
 namespace {
 
-short writeRow(const MarcFamily& family, const QString& recno, const MarcIndexEntry& entry, const QString& term)
+// Calls write(entry, term) for every row the record's terms give, in the order they are written: the
+// entry's row, and in wide mode a further row for the term with its variant characters folded.
+template <typename Write> short forEachRow(const MarcRecord& record, StopwordScope scope, Write&& write)
 {
-    gResult = LIB_DB_CallProcArgs(family.indexRowInsert, { recno, entry.grp, entry.field, term });
-    return gResult;
-}
-
-// The entry's row, and in wide mode a further row for the term with its variant characters folded.
-short writeEntry(const MarcFamily& family, const QString& recno, const MarcIndexEntry& entry)
-{
-    if (writeRow(family, recno, entry, entry.term) < 0)
-        return -1;
-    bool folded = false;
-    const QString term = FoldCharVariants(entry.term, &folded);
-    if (!folded)
-        return 0;
-    return writeRow(family, recno, entry, term.left(FitCharsToBytes(term, gIdxContLen)));
-}
-
-short writeEntries(const MarcRecord& record, StopwordScope scope)
-{
-    const MarcFamily& family = GetMarcFamily(record.kind);
     for (const MarcIndexEntry& entry : DeriveIndexTerms(record, scope)) {
-        if (writeEntry(family, record.recno, entry) < 0)
+        if (write(entry, entry.term) < 0)
+            return -1;
+        bool folded = false;
+        const QString term = FoldCharVariants(entry.term, &folded);
+        if (folded && write(entry, term.left(FitCharsToBytes(term, gIdxContLen))) < 0)
             return -1;
     }
     return 0;
 }
 
-// The delete of a record's index rows, its number bound.
-const QString& indexDelete(short kind)
+short writeRow(
+    const MarcFamily& family, const QString& recno, const QString& grp, const QString& field, const QString& term)
 {
-    static const auto make = [](short k) {
+    gResult = LIB_DB_CallProcArgs(family.indexRowInsert, { recno, grp, field, term });
+    return gResult;
+}
+
+short writeEntries(const MarcRecord& record, StopwordScope scope)
+{
+    const MarcFamily& family = GetMarcFamily(record.kind);
+    return forEachRow(record, scope, [&](const MarcIndexEntry& entry, const QString& term) {
+        return writeRow(family, record.recno, entry.grp, entry.field, term);
+    });
+}
+
+// An index row's group, field and term as the table holds them: each a text or NULL. The row procedure
+// stores an empty value as NULL, so a term written anew compares with the stored rows in that form.
+struct RowCells
+{
+    QString grp;
+    QString field;
+    QString term;
+    quint8 nulls = 0; // bit 0 group, bit 1 field, bit 2 term
+
+    bool operator==(const RowCells&) const = default;
+
+    static RowCells written(const QString& grp, const QString& field, const QString& term)
+    {
+        return { grp, field, term,
+            quint8((grp.isEmpty() ? 1 : 0) | (field.isEmpty() ? 2 : 0) | (term.isEmpty() ? 4 : 0)) };
+    }
+    static RowCells stored(const QVector<QVariant>& row)
+    {
+        return { row[1].toString(), row[2].toString(), row[3].toString(),
+            quint8((row[1].isNull() ? 1 : 0) | (row[2].isNull() ? 2 : 0) | (row[3].isNull() ? 4 : 0)) };
+    }
+};
+
+size_t qHash(const RowCells& cells, size_t seed = 0)
+{
+    return qHashMulti(seed, cells.grp, cells.field, cells.term, cells.nulls);
+}
+
+// A record's stored rows, and the statements that read and delete them one by one: by rowid on the
+// embedded database, by ctid on the shared server, the record number checked as well.
+struct StoredRowStatements
+{
+    QString claim; // embedded database: a write that changes nothing, run before the read
+    QString read;
+    QString deleteOne;
+};
+
+const StoredRowStatements& storedRowStatements(short kind)
+{
+    static const auto make = [](short k, bool embedded) {
         const MarcFamily& f = GetMarcFamily(k);
-        return QStringLiteral("DELETE FROM ") + f.indexTable + QStringLiteral(" WHERE ") + f.recNoColumn
+        const QString rowId = embedded ? QStringLiteral("rowid") : QStringLiteral("ctid");
+        const QString where = QStringLiteral(" WHERE ") + f.recNoColumn + QStringLiteral("=?");
+        StoredRowStatements s;
+        if (embedded)
+            s.claim = QStringLiteral("DELETE FROM ") + f.indexTable + where + QStringLiteral(" AND rowid IS NULL");
+        s.read = QStringLiteral("SELECT ") + rowId
+            + QStringLiteral(", marc_idx_grp, marc_idx_field, marc_idx_cont FROM ") + f.indexTable + where;
+        s.deleteOne = QStringLiteral("DELETE FROM ") + f.indexTable + where + QStringLiteral(" AND ") + rowId
             + QStringLiteral("=?");
+        return s;
     };
-    static const QString statements[] = { make(0), make(1), make(2) };
-    return statements[kind];
+    static const StoredRowStatements embedded[] = { make(0, true), make(1, true), make(2, true) };
+    static const StoredRowStatements shared[] = { make(0, false), make(1, false), make(2, false) };
+    const bool onServer = gOraDatabase->connection().backend() == db::Backend::Postgres;
+    return (onServer ? shared : embedded)[kind >= 0 && kind < 3 ? kind : 0];
+}
+
+// What a re-index changes in a record's index rows: the stored rows its terms no longer give and the
+// rows they give that are not stored, both counted as multisets (a record may hold a term twice).
+// Rows that stay are not touched: a rebuild after a parameter change touches a few groups, and every
+// row rewritten costs a write of the term index.
+struct IndexDifference
+{
+    std::vector<QVariant> surplus; // the row ids of the stored rows to delete
+    std::vector<RowCells> missing; // the rows to write
+};
+
+// Reads the record's stored rows inside the open transaction and sets them against its terms. -1 when
+// the read failed: the error record is filled as a failed statement fills it.
+short diffIndexRows(const MarcRecord& record, StopwordScope scope, IndexDifference& diff)
+{
+    const StoredRowStatements& statements = storedRowStatements(record.kind);
+    // On the embedded database a transaction that reads first holds a snapshot, and its first write
+    // fails at once when another workstation has committed since, instead of waiting for its turn as
+    // a first write does. The claim takes the write lock, waiting as long as a write waits.
+    if (!statements.claim.isEmpty()) {
+        gSql = statements.claim;
+        if (LIB_DB_ExecuteArgs(gSql, { record.recno }) < 0)
+            return -1;
+    }
+    gSql = statements.read;
+    db::RowSet rs;
+    gOraDatabase->LastServerErrReset();
+    if (!gOraDatabase->connection().query(gSql, rs, { record.recno })) {
+        FillErrorRecord(
+            ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("LIB_DB_Execute"));
+        return -1;
+    }
+    QHash<RowCells, std::vector<QVariant>> stored;
+    stored.reserve(rs.rows.size());
+    for (const QVector<QVariant>& row : rs.rows)
+        stored[RowCells::stored(row)].push_back(row[0]);
+    forEachRow(record, scope, [&](const MarcIndexEntry& entry, const QString& term) -> short {
+        RowCells cells = RowCells::written(entry.grp, entry.field, term);
+        const auto kept = stored.find(cells);
+        if (kept != stored.end() && !kept->empty())
+            kept->pop_back();
+        else
+            diff.missing.push_back(std::move(cells));
+        return 0;
+    });
+    for (const std::vector<QVariant>& ids : std::as_const(stored))
+        diff.surplus.insert(diff.surplus.end(), ids.begin(), ids.end());
+    return 0;
 }
 
 // A loader gives back a record without a number or without its data part when it could not load it.
@@ -76,14 +177,28 @@ short RebuildMarcIndex(const MarcRecord& record)
         return -1;
     }
     OwnTransaction transaction(true);
-    // The old rows' delete, the new rows, the summary and the commit go to the server as one batch,
-    // as a save's do; any failure among them rolls the whole record back.
+    // The stored rows are read inside the transaction, so the difference is that of the rows it
+    // changes. Afterwards the record holds exactly the rows its terms give, as if all had been
+    // deleted and written again.
+    IndexDifference diff;
+    if (diffIndexRows(record, StopwordScope::BibliographicTypes, diff) < 0) {
+        gResult = -1;
+        transaction.rollback();
+        return -1;
+    }
+    // The surplus rows' deletes, the missing rows, the summary and the commit go to the server as one
+    // batch, as a save's do; any failure among them rolls the whole record back.
+    const MarcFamily& family = GetMarcFamily(record.kind);
     gResult = LIB_DB_BatchCommit([&]() -> short {
-        gSql = indexDelete(record.kind);
-        if (LIB_DB_ExecuteArgs(gSql, { record.recno }) < 0)
-            return -1;
-        if (writeEntries(record, StopwordScope::BibliographicTypes) < 0)
-            return -1;
+        gSql = storedRowStatements(record.kind).deleteOne;
+        for (const QVariant& id : diff.surplus) {
+            if (LIB_DB_ExecuteArgs(gSql, { record.recno, id }) < 0)
+                return -1;
+        }
+        for (const RowCells& row : diff.missing) {
+            if (writeRow(family, record.recno, row.grp, row.field, row.term) < 0)
+                return -1;
+        }
         return WriteMarcSummary(record);
     });
     if (gResult < 0) {

@@ -7,9 +7,13 @@
 #include "marc/IndexTerms.h"
 #include "marc/IndexWriting.h"
 #include "marc/Iso2709.h"
+#include "marc/MarcFamily.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
 #include "support/RefuseRows.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -141,6 +145,127 @@ TEST_P(IndexWritingTest, AReindexRefusedPartWayLeavesTheRecordAsItWas)
         EXPECT_TRUE(indexRows(2, r.recno).contains(QStringLiteral("02|200a|LU-XUN")));
         EXPECT_EQ(summary(), QStringLiteral("Lu-Xun"));
     }
+}
+
+// Whatever a record's index rows were before, a re-index leaves exactly the rows its terms give, as
+// many copies of a term as it gives (a term stored with a blank more, a character less or a NULL for
+// an empty text being another), and the rows of other records as they were.
+TEST_P(IndexWritingTest, AReindexLeavesTheRowsOfItsTermsWhateverWasStored)
+{
+    const bool wide = std::get<1>(GetParam());
+    gCharVariants = { { QStringLiteral("迅"), QStringLiteral("訊") } };
+    const QString neighbour = savedAuthority().recno;
+    const QStringList neighbourRows = indexRows(2, neighbour);
+
+    MarcRecord r = fixtureRecord("authority.iso", 0, 2, QStringLiteral("c"));
+    replaceHeading(r, QStringLiteral("鲁訊"));
+    const QString longTerm = QStringLiteral("A") + QString(40, QChar(0x6811)); // 81 bytes, cut inside a character
+    for (const QString& see : { QStringLiteral("周樟寿"), QStringLiteral("周樟寿") })
+        ASSERT_EQ(AddMarcField(r, { FixedText<3>(u"400"), QStringLiteral("  "), Sub(u'a', see) }), 0);
+    ASSERT_EQ(AddMarcField(r, { FixedText<3>(u"500"), QStringLiteral("  "), Sub(u'a', longTerm) }), 0);
+    ASSERT_EQ(SaveMarc(r, 0), 0);
+    const MarcRecord loaded = LoadAuMarc(r.recno);
+    MarcRecord bare = loaded;
+    for (const char16_t* tag : { u"035", u"200", u"400", u"500", u"686" })
+        DeleteMarcField(bare, tag);
+
+    const auto store = [&](const QStringList& rows) {
+        const MarcFamily& f = GetMarcFamily(2);
+        ASSERT_EQ(LIB_DB_ExecuteArgs(
+                      QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(f.indexTable, f.recNoColumn), { r.recno }),
+            0);
+        for (const QString& row : rows) {
+            QVariantList values { r.recno };
+            for (const QString& cell : row.split(u'|'))
+                values << (cell == u"<null>" ? QVariant() : QVariant(cell));
+            ASSERT_EQ(LIB_DB_ExecuteArgs(QStringLiteral("INSERT INTO %1 (%2, marc_idx_grp, marc_idx_field, "
+                                                        "marc_idx_cont) VALUES (?,?,?,?)")
+                                             .arg(f.indexTable, f.recNoColumn),
+                          values),
+                0)
+                << gErrDesc.toStdString();
+        }
+        QStringList sorted = rows;
+        sorted.sort();
+        ASSERT_EQ(indexRows(2, r.recno), sorted);
+    };
+    // The rows of a re-index from none at all, as a delete of every row and a write of every term
+    // leaves them.
+    const auto fresh = [&](const MarcRecord& record) {
+        store({});
+        EXPECT_EQ(RebuildMarcIndex(record), 0);
+        return indexRows(2, r.recno);
+    };
+    const QStringList full = fresh(loaded);
+    const QString heading = QStringLiteral("02|200a|鲁訊");
+    const QString folded = QStringLiteral("02|200a|鲁迅");
+    const QString see = QStringLiteral("03|400a|周樟寿");
+    const QString cut = full.filter(QStringLiteral("04|500a|A")).value(0);
+    ASSERT_TRUE(full.contains(heading));
+    ASSERT_EQ(full.contains(folded), wide);
+    ASSERT_EQ(full.count(see), 2);
+    ASSERT_TRUE(longTerm.startsWith(cut.mid(8)) && cut.size() < 8 + longTerm.size()) << cut.toStdString();
+    ASSERT_EQ(fresh(bare), QStringList());
+
+    const auto replaced = [](QStringList rows, const QString& from, const QStringList& to) {
+        rows.removeOne(from);
+        return rows + to;
+    };
+    const struct
+    {
+        const char* name;
+        QStringList before;
+        const MarcRecord& record;
+        QStringList after;
+    } cases[] = {
+        { "unchanged", full, loaded, full },
+        { "one term changed", replaced(full, heading, { QStringLiteral("02|200a|鲁") }), loaded, full },
+        { "a term gains a copy", replaced(full, see, {}), loaded, full },
+        { "a term loses copies", full + QStringList { see, see }, loaded, full },
+        { "trailing blanks", replaced(replaced(full, heading, { heading + QStringLiteral("  ") }), see, { see + u' ' }),
+            loaded, full },
+        { "empty and NULL cells",
+            full
+                + QStringList { QStringLiteral("02|200a|"), QStringLiteral("02|200a|<null>"),
+                    QStringLiteral("<null>|<null>|<null>") },
+            loaded, full },
+        { "the folded row", wide ? replaced(full, folded, {}) : full + QStringList { folded }, loaded, full },
+        { "a term cut elsewhere", replaced(full, cut, { cut.chopped(1), cut.chopped(1) + u'B' }), loaded, full },
+        { "no rows before", {}, loaded, full },
+        { "a record losing all its rows", full, bare, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store(c.before);
+        ASSERT_EQ(RebuildMarcIndex(c.record), 0) << gErrDesc.toStdString();
+        QStringList after = c.after;
+        after.sort();
+        EXPECT_EQ(indexRows(2, r.recno), after);
+    }
+    EXPECT_EQ(indexRows(2, neighbour), neighbourRows);
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+// Another workstation writing at the same time makes a re-index wait for its commit, not fail.
+TEST_P(IndexWritingTest, AReindexWaitsForAnotherWorkstationsWrite)
+{
+    const MarcRecord r = savedAuthority();
+    const MarcRecord loaded = LoadAuMarc(r.recno);
+    QString error;
+    const auto other = db::Connection::open(database->connectInfo(), &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    ASSERT_TRUE(other->begin());
+    ASSERT_TRUE(other->exec(QStringLiteral("INSERT INTO au_marc_idx VALUES ('0000000099', '02', '200a', 'OTHER')")))
+        << other->lastError().toStdString();
+    short status = 1;
+    std::thread program([&] { status = RebuildMarcIndex(loaded); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(other->commit());
+    program.join();
+    EXPECT_EQ(status, 0) << gErrDesc.toStdString();
+    EXPECT_TRUE(indexRows(2, r.recno).contains(QStringLiteral("02|200a|LU-XUN")));
+    EXPECT_EQ(indexRows(2, QStringLiteral("0000000099")), QStringList { QStringLiteral("02|200a|OTHER") });
+    EXPECT_TRUE(reports.isEmpty());
 }
 
 // In wide storage a term whose variant characters fold gets a further row with the folded term.

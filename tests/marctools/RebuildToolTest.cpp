@@ -171,6 +171,9 @@ TEST_P(RebuildTool, ALostConnectionStopsTheRunAndTheToolWorksAgainAfterTheReconn
     const QString lost = QStringLiteral("S网络非正常中断，重新连接数据库？");
     const QStringList numbers = storeFixtures();
     execute(QStringLiteral("DELETE FROM marc_idx WHERE marc_rec_no <> '%1'").arg(numbers[0]));
+    // A row its terms do not give: the first record's re-index has a row to delete, so the connection
+    // goes at its first write to the index.
+    execute(QStringLiteral("INSERT INTO marc_idx VALUES ('%1', '99', '999a', 'STALE')").arg(numbers[0]));
     const QStringList firstRows = indexRows(0, numbers[0]);
     ASSERT_FALSE(firstRows.isEmpty());
     ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("marc_idx")));
@@ -180,7 +183,8 @@ TEST_P(RebuildTool, ALostConnectionStopsTheRunAndTheToolWorksAgainAfterTheReconn
     ASSERT_EQ(messages->arguments().mid(0, 2), (QStringList { "QBM005", lost }));
     ASSERT_EQ(messages->count(), 3);
     EXPECT_EQ(messages->last().code, QStringLiteral("EBM010"));
-    EXPECT_TRUE(messages->last().text.contains(QStringLiteral("1条记录（%1），另有%2条记录").arg(numbers[0]).arg(numbers.size() - 1)))
+    EXPECT_TRUE(messages->last().text.contains(
+        QStringLiteral("1条记录（%1），另有%2条记录").arg(numbers[0]).arg(numbers.size() - 1)))
         << messages->last().text.toStdString();
     EXPECT_TRUE(w.cmdStart->isEnabled() && w.cmdExit->isEnabled());
 
