@@ -31,7 +31,7 @@ constexpr int kWriteLimit = 124 * 1024;
 constexpr int kFrameHeader = 24;
 constexpr int kLogHeader = 32;
 
-std::atomic<int> gFailingWrites{ 0 };
+std::atomic<int> gWritesBeforeFailure{ -1 };
 
 enum class Kind { Database, Log };
 
@@ -87,10 +87,10 @@ int writeCollected(ShimFile* f)
     if (f->size == 0)
         return SQLITE_OK;
     int rc;
-    int failing = gFailingWrites.load();
-    while (failing > 0 && !gFailingWrites.compare_exchange_weak(failing, failing - 1)) {
+    int before = gWritesBeforeFailure.load();
+    while (before >= 0 && !gWritesBeforeFailure.compare_exchange_weak(before, before - 1)) {
     }
-    if (failing > 0)
+    if (before == 0)
         rc = SQLITE_IOERR_WRITE;
     else {
         // The system layer takes less than 128 KB in one write.
@@ -513,9 +513,9 @@ const char* SqliteFileLayer()
     return name;
 }
 
-void FailLogWritesForTest(int count)
+void FailLogWriteForTest(int writesBefore)
 {
-    gFailingWrites.store(count);
+    gWritesBeforeFailure.store(writesBefore);
 }
 
 } // namespace db

@@ -9,8 +9,8 @@ namespace db {
 // the name is what sqlite3_open_v2 takes.
 const char* SqliteFileLayer();
 
-// For tests: the next count writes of collected log pages fail as a full or broken disk would, leaving
-// the file untouched.
-void FailLogWritesForTest(int count);
+// For tests: after writesBefore more writes of collected log pages, the next one fails as a broken disk
+// would, leaving the file untouched (once; -1 takes it back).
+void FailLogWriteForTest(int writesBefore);
 
 } // namespace db
