@@ -10,6 +10,11 @@
 #include <new>
 #include <unordered_map>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 // A record saved in its own transaction changes tens of pages scattered over the term index, and
 // SQLite appends each of them to the log in two writes (the frame's header, then the page): a hundred
 // small system calls per record, which cost more than the bytes. Here the appends are collected and
@@ -28,6 +33,8 @@ namespace {
 // in memory, and a record's pages fit many times over.
 constexpr int kCollectLimit = 1024 * 1024;
 constexpr int kWriteLimit = 124 * 1024;
+// Written log pages are handed to the disk in the background once this many have gathered.
+constexpr sqlite3_int64 kWritebackStep = 1024 * 1024;
 constexpr int kFrameHeader = 24;
 constexpr int kLogHeader = 32;
 
@@ -51,6 +58,10 @@ struct ShimFile
     sqlite3_int64 start = 0;
     // The last append was the header of a frame that ends a transaction; its page follows.
     bool commitHeaderSeen = false;
+    // A log's own descriptor for starting write-back, and the written bytes [from, to) not yet started.
+    int writebackFd = -1;
+    sqlite3_int64 writebackFrom = 0;
+    sqlite3_int64 writebackTo = 0;
 };
 
 sqlite3_vfs* gSystem = nullptr;
@@ -82,6 +93,28 @@ bool endsTransaction(const void* header)
     return (p[4] | p[5] | p[6] | p[7]) != 0;
 }
 
+// Every page written to the log goes to the disk when a checkpoint syncs the log, and the saving waits
+// for all of them there. Started in the background as they are written, most are on the disk by then,
+// written while the program went on. Only a hint to the system: what a commit guarantees is unchanged.
+void startWriteback(ShimFile* f, sqlite3_int64 from, sqlite3_int64 to)
+{
+#ifdef __linux__
+    if (f->writebackFd < 0)
+        return;
+    if (from != f->writebackTo)
+        f->writebackFrom = from;
+    f->writebackTo = to;
+    if (f->writebackTo - f->writebackFrom >= kWritebackStep) {
+        sync_file_range(f->writebackFd, f->writebackFrom, f->writebackTo - f->writebackFrom, SYNC_FILE_RANGE_WRITE);
+        f->writebackFrom = f->writebackTo;
+    }
+#else
+    (void)f;
+    (void)from;
+    (void)to;
+#endif
+}
+
 int writeCollected(ShimFile* f)
 {
     if (f->size == 0)
@@ -99,6 +132,8 @@ int writeCollected(ShimFile* f)
             rc = f->real->pMethods->xWrite(
                 f->real, f->data + done, std::min(kWriteLimit, f->size - done), f->start + done);
     }
+    if (rc == SQLITE_OK)
+        startWriteback(f, f->start, f->start + f->size);
     // Failed pages are dropped: they belong to a transaction that now fails and is never made visible.
     f->size = 0;
     f->commitHeaderSeen = false;
@@ -155,6 +190,10 @@ int xClose(sqlite3_file* pf)
     ShimFile* f = shim(pf);
     const int written = f->kind == Kind::Log ? writeCollected(f) : SQLITE_OK;
     unlink(f);
+#ifdef __linux__
+    if (f->writebackFd >= 0)
+        ::close(f->writebackFd);
+#endif
     const int rc = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
     std::free(f->data);
     f->~ShimFile();
@@ -395,6 +434,10 @@ int layerOpen(sqlite3_vfs*, const char* name, sqlite3_file* pf, int flags, int* 
         gDatabases[name] = f;
     } else {
         link(f, name);
+#ifdef __linux__
+        // No lock is ever taken on the log file, so this descriptor's closing releases none.
+        f->writebackFd = ::open(name, O_RDONLY | O_CLOEXEC);
+#endif
     }
     f->base.pMethods = database ? &kDatabaseMethods : &kLogMethods;
     return rc;
