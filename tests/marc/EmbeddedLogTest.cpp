@@ -40,8 +40,7 @@ protected:
     static QStringList rowsOf(sqlite3* db, const QString& sql)
     {
         sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         QStringList out;
         while (st && sqlite3_step(st) == SQLITE_ROW) {
             QStringList cells;
@@ -58,7 +57,8 @@ protected:
     static QStringList stored(sqlite3* db, const QString& recno = QString())
     {
         const MarcFamily& f = GetMarcFamily(0);
-        const QString where = recno.isEmpty() ? QString() : QStringLiteral(" WHERE %1 = '%2'").arg(f.recNoColumn, recno);
+        const QString where
+            = recno.isEmpty() ? QString() : QStringLiteral(" WHERE %1 = '%2'").arg(f.recNoColumn, recno);
         QStringList out;
         for (const QString& table : { f.headerTable, f.dataTable, f.indexTable }) {
             const QString sql = QStringLiteral("SELECT * FROM ") + table + (table == f.headerTable ? QString() : where)
@@ -96,11 +96,12 @@ TEST_P(EmbeddedLogTest, AnotherConnectionSeesEverySavedRecordWhole)
         }
     }
     // A transaction whose log is larger than what is collected before writing.
-    ASSERT_EQ(sqlite3_exec(program,
-                  "BEGIN; CREATE TABLE bulk_rows (n INTEGER, t VARCHAR(2000)); "
-                  "INSERT INTO bulk_rows WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3000) "
-                  "SELECT n, hex(randomblob(600)) FROM c; COMMIT",
-                  nullptr, nullptr, nullptr),
+    ASSERT_EQ(
+        sqlite3_exec(program,
+            "BEGIN; CREATE TABLE bulk_rows (n INTEGER, t VARCHAR(2000)); "
+            "INSERT INTO bulk_rows WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3000) "
+            "SELECT n, hex(randomblob(600)) FROM c; COMMIT",
+            nullptr, nullptr, nullptr),
         SQLITE_OK)
         << sqlite3_errmsg(program);
     const QString bulk = QStringLiteral("SELECT n, t FROM bulk_rows ORDER BY n");
@@ -138,5 +139,5 @@ TEST_P(EmbeddedLogTest, AFailedLogWriteFailsTheSaveAndKeepsTheDatabase)
     EXPECT_EQ(rowsOf(reader, QStringLiteral("PRAGMA integrity_check")), QStringList { QStringLiteral("ok") });
 }
 
-INSTANTIATE_TEST_SUITE_P(Storage, EmbeddedLogTest,
-    ::testing::Combine(::testing::Values(TestBackend::Sqlite), ::testing::Bool()), StoreName);
+INSTANTIATE_TEST_SUITE_P(
+    Storage, EmbeddedLogTest, ::testing::Combine(::testing::Values(TestBackend::Sqlite), ::testing::Bool()), StoreName);

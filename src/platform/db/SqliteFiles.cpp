@@ -38,9 +38,13 @@ constexpr sqlite3_int64 kWritebackStep = 1024 * 1024;
 constexpr int kFrameHeader = 24;
 constexpr int kLogHeader = 32;
 
-std::atomic<int> gWritesBeforeFailure{ -1 };
+std::atomic<int> gWritesBeforeFailure { -1 };
 
-enum class Kind { Database, Log };
+enum class Kind
+{
+    Database,
+    Log
+};
 
 struct ShimFile
 {
@@ -121,8 +125,7 @@ int writeCollected(ShimFile* f)
         return SQLITE_OK;
     int rc;
     int before = gWritesBeforeFailure.load();
-    while (before >= 0 && !gWritesBeforeFailure.compare_exchange_weak(before, before - 1)) {
-    }
+    while (before >= 0 && !gWritesBeforeFailure.compare_exchange_weak(before, before - 1)) { }
     if (before == 0)
         rc = SQLITE_IOERR_WRITE;
     else {
@@ -394,9 +397,9 @@ int logFetch(sqlite3_file* pf, sqlite3_int64 offset, int amt, void** out)
     return f->real->pMethods->xFetch(f->real, offset, amt, out);
 }
 
-const sqlite3_io_methods kDatabaseMethods = { 3, xClose, dbRead, dbWrite, dbTruncate, dbSync, dbFileSize, xLock,
-    xUnlock, xCheckReservedLock, dbFileControl, xSectorSize, xDeviceCharacteristics, xShmMap, dbShmLock,
-    dbShmBarrier, xShmUnmap, dbFetch, xUnfetch };
+const sqlite3_io_methods kDatabaseMethods
+    = { 3, xClose, dbRead, dbWrite, dbTruncate, dbSync, dbFileSize, xLock, xUnlock, xCheckReservedLock, dbFileControl,
+          xSectorSize, xDeviceCharacteristics, xShmMap, dbShmLock, dbShmBarrier, xShmUnmap, dbFetch, xUnfetch };
 
 const sqlite3_io_methods kLogMethods = { 3, xClose, logRead, logWrite, logTruncate, logSync, logFileSize, xLock,
     xUnlock, xCheckReservedLock, logFileControl, xSectorSize, xDeviceCharacteristics, xShmMap, logShmLock,
@@ -524,7 +527,7 @@ const char* registerLayer()
     gSystem = sqlite3_vfs_find(nullptr);
     if (!gSystem || gSystem->iVersion < 3)
         return nullptr; // the system's own layer is used as it is
-    gLayer = sqlite3_vfs{};
+    gLayer = sqlite3_vfs {};
     gLayer.iVersion = 3;
     gLayer.szOsFile = realOffset() + gSystem->szOsFile;
     gLayer.mxPathname = gSystem->mxPathname;
