@@ -191,6 +191,7 @@ void frmMarcData::cmdImport_Click()
         return;
     m_run->begin();
     m_saved = m_failed = m_speedCount = 0;
+    m_lostAt.clear();
     const short kind = stamp().kind;
     const qint64 highest = HighestStoredNumber(kind);
     if (highest < 0) {
@@ -218,7 +219,8 @@ void frmMarcData::cmdImport_Click()
         importFile(path, log);
         // Every record after a lost connection would fail the same way.
         if (m_run->connectionLost()) {
-            log.line(QStringLiteral("与数据库的连接中断，导入停止，以后的记录没有导入。"));
+            // Where to take the import up again: the record lost and every one after it.
+            log.line(QStringLiteral("与数据库的连接中断，导入在%1停止，以后的记录没有导入。").arg(m_lostAt));
             break;
         }
     }
@@ -286,6 +288,8 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, const QString& path, M
     const MarcImportStamp s = stamp();
     const int failedBefore = m_run->failed();
     m_run->runRecord(place, [&] { return SaveImportedRecord(record, s, m_lastNumber, &number); });
+    if (m_run->connectionLost())
+        m_lostAt = place;
     // The number stays used also when the record failed.
     m_lastNumber = qMax(m_lastNumber + 1, number);
     if (m_firstNumber == 0)

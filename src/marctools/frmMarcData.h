@@ -63,6 +63,7 @@ private:
     MarcJobRun* m_run;
     qint64 m_lastNumber = 0;
     qint64 m_firstNumber = 0;
+    QString m_lostAt; // the file and line of the record the connection was lost at
     int m_saved = 0;
     int m_failed = 0;
     int m_speedCount = 0;

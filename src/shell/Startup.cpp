@@ -19,6 +19,17 @@ namespace {
 const QString kEnvironmentFailed = QStringLiteral("系统环境出错，启动失败！");
 const QString kInitialisationFailed = QStringLiteral("系统初始化出错，启动失败！");
 
+// A step that reads tables: when the server ended the session during it and the operator has since
+// reconnected (the reader offered it), the step reads again on the new session; otherwise the
+// start would ask to reconnect only to end after a reconnect that worked.
+short readStep(short (*step)())
+{
+    const short status = step();
+    if (status < 0 && IsLostConnection(gOraCode) && gOraDatabase && !gOraDatabase->connection().isBroken())
+        return step();
+    return status;
+}
+
 // Runs the steps; false when one failed and the program has been ended.
 bool runSteps(frmSysLogo& logo)
 {
@@ -38,12 +49,12 @@ bool runSteps(frmSysLogo& logo)
         return false;
     }
     logo.ShowStatus(QStringLiteral("初始化系统使用的基本数据..."));
-    if (InitBaseData() < 0) {
+    if (readStep(InitBaseData) < 0) {
         ShowMessage(kInitialisationFailed);
         return false;
     }
     logo.ShowStatus(QStringLiteral("初始化代码基本数据..."));
-    if (LoadCodeTables() < 0) {
+    if (readStep(LoadCodeTables) < 0) {
         ShowMessage(kInitialisationFailed);
         return false;
     }

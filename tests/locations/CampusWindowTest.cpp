@@ -9,8 +9,10 @@
 #include "support/DialogPlayer.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -525,4 +527,87 @@ TEST_F(CampusOnServerTest, AMoveLostWithTheConnectionLeavesTheLocationWhereItWas
     EXPECT_TRUE(messages.arguments().isEmpty());
     EXPECT_EQ(storedCampusOf("01"), (QStringList { "04", QStringLiteral("赠送交换") }));
     EXPECT_EQ(children("T04"), (QStringList { "L04", "L01" }));
+}
+
+// The server ends the session as the campus dialog stores: a new campus, and a rename whose campus row
+// is written before its locations' campus name is lost. Nothing is stored, the dialog stays open with
+// what was typed, and OK after the reconnect stores it.
+TEST_F(CampusOnServerTest, ADialogSaveLostWithTheConnectionStoresNothingAndWorksAfterTheReconnect)
+{
+    ScriptedMessages messages;
+    openCampus();
+    const struct
+    {
+        const char* node;
+        const char* button;
+        const char* table; // the write the session ends at
+        const char* code;
+    } cases[] = {
+        { "R", "New", "campus", "03" },
+        { "T01", "Modify", "location_lst", "01" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const QString code = QString::fromLatin1(c.code);
+        const QStringList before = storedCampus(code);
+        messages.clearShown();
+        ASSERT_TRUE(database.loseProgramConnectionAtWrite(QString::fromLatin1(c.table)));
+        clickNode(QString::fromLatin1(c.node));
+        PlayNextDialog<frmCampusEdit>([&](frmCampusEdit& dialog) {
+            dialog.txtCampusName->clear();
+            dialog.txtCampusName->setFocus();
+            TypeText(dialog.txtCampusName, QStringLiteral("南区"));
+            messages.answer(PromptAnswer::Ok);
+            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+            EXPECT_EQ(messages.arguments(), (QStringList { "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.txtCampusName->text(), QStringLiteral("南区"));
+            EXPECT_EQ(storedCampus(code), before);
+            EXPECT_EQ(storedCampusOf("02"), (QStringList { "01", QStringLiteral("东校区") }));
+            messages.clearShown();
+            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+            EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(' ').toStdString();
+            EXPECT_FALSE(dialog.isVisible());
+        });
+        click(QString::fromLatin1(c.button));
+        EXPECT_EQ(storedCampus(code).value(0), QStringLiteral("南区"));
+        EXPECT_EQ(node(QStringLiteral("T") + code)->text(0), QStringLiteral("南区"));
+    }
+    EXPECT_EQ(storedCampusOf("02"), (QStringList { "01", QStringLiteral("南区") }));
+}
+
+// The server ends the session as the campus dialog reads the campus it opens on: no dialog opens on
+// a campus it could not read, and once reconnected Modify opens it.
+TEST_F(CampusOnServerTest, ADialogWhoseCampusReadIsLostDoesNotOpen)
+{
+    ScriptedMessages messages;
+    openCampus();
+    clickNode("T01");
+    ASSERT_TRUE(database.loseProgramConnectionAtRead(QStringLiteral("campus")));
+    messages.answer(PromptAnswer::Ok);
+    // A dialog that opened would be closed by the watch, which is stopped when none did.
+    bool opened = false;
+    QTimer watch;
+    watch.setSingleShot(true);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<frmCampusEdit*>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->reject();
+        }
+    });
+    watch.start(0);
+    click("Modify");
+    watch.stop();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(messages.arguments(), (QStringList { "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+    EXPECT_TRUE(campus->isVisible());
+
+    messages.clearShown();
+    PlayNextDialog<frmCampusEdit>([&](frmCampusEdit& dialog) {
+        EXPECT_EQ(dialog.txtCampusName->text(), QStringLiteral("东校区"));
+        QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+    });
+    clickNode("T01");
+    click("Modify");
+    EXPECT_TRUE(messages.arguments().isEmpty());
 }

@@ -198,3 +198,50 @@ TEST_F(OpenCloseWindowTest, AWindowWithoutCirculationLocationsShowsAnEmptyWeekAn
     EXPECT_TRUE(messages.arguments().isEmpty());
     EXPECT_EQ(column("SELECT COUNT(*) FROM open_time"), QStringList { "0" });
 }
+
+namespace {
+
+class OpenTimeOnServerTest : public OpenCloseWindowTest
+{
+protected:
+    OpenTimeOnServerTest()
+        : OpenCloseWindowTest(TestBackend::Postgres)
+    {
+    }
+};
+
+} // namespace
+
+// The server ends the session while a week applied to every location is stored, after the old weeks
+// were deleted and the first days written: every location keeps its stored week, the edits stay in the
+// grid with Save on, and after the reconnect the same Save stores them.
+TEST_F(OpenTimeOnServerTest, AWeekLostWithTheConnectionKeepsTheStoredWeeksAndIsSavedAfterTheReconnect)
+{
+    storeDay("01", "MON", "09:00 10:00 00:00 00:00 00:00 00:00");
+    storeDay("03", "SAT", "07:00 08:00 00:00 00:00 00:00 00:00");
+    ScriptedMessages messages;
+    openTimes();
+    for (int row = 1; row <= 7; ++row) {
+        typeTime(row, 2, "08:00");
+        typeTime(row, 3, "12:00");
+    }
+    QTest::mouseClick(win->chkAllLoca1, Qt::LeftButton);
+    ASSERT_TRUE(database.loseProgramConnectionAtWrite(QStringLiteral("open_time"), 5));
+    messages.answer(PromptAnswer::Ok);
+    click("Save");
+    EXPECT_EQ(messages.arguments(), (QStringList { "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+    EXPECT_EQ(
+        column("SELECT location||' '||week FROM open_time ORDER BY location"), (QStringList { "01 MON", "03 SAT" }));
+    EXPECT_EQ(storedDay("01", "MON"), "09:00 10:00 00:00 00:00 00:00 00:00");
+    EXPECT_EQ(dayInGrid(3), "08:00 12:00 00:00 00:00 00:00 00:00");
+    EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));
+    EXPECT_TRUE(win->isVisible());
+
+    messages.clearShown();
+    click("Save");
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(' ').toStdString();
+    EXPECT_EQ(column("SELECT location||COUNT(*) FROM open_time GROUP BY location ORDER BY location"),
+        (QStringList { "017", "027", "037" }));
+    EXPECT_EQ(storedDay("03", "SAT"), "08:00 12:00 00:00 00:00 00:00 00:00");
+    EXPECT_TRUE(buttonsOn().isEmpty());
+}

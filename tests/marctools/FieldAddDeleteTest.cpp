@@ -199,6 +199,50 @@ TEST_P(FieldAddDelete, WhileItRunsTheWindowRefusesToClose)
     EXPECT_FALSE(w.isVisible()) << "idle again, it closes";
 }
 
+// The server ends the session as the second record is saved: the first keeps its edit, the second
+// its stored fields, the run stops there rather than failing every record after it and counts the
+// records it did not reach; after the reconnect the next run edits the rest.
+TEST_P(FieldAddDelete, ALostConnectionStopsTheRunAndCountsTheRecordsNotReached)
+{
+    if (database->backend() != TestBackend::Postgres)
+        GTEST_SKIP() << "only the server has a session to lose";
+    const QStringList numbers = storeFixtures();
+    QList<QStringList> before;
+    for (const QString& recno : numbers)
+        before << storedFields(recno);
+    frmRebuiltMarc w;
+    w.show();
+    typeIntoNextDialog({ QStringLiteral("999"), QStringLiteral("  "), QStringLiteral("$aBatch") });
+    QTest::keyClick(w.lstMarcFieldAdd, Qt::Key_Insert);
+    // Each saved record writes its header row twice: the second record's first write is the third.
+    ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("marc"), 2));
+    messages->answer({ PromptAnswer::Ok, PromptAnswer::Ok }); // QBM009, the reconnect
+    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    ASSERT_EQ(messages->arguments().mid(0, 3),
+        (QStringList { "QBM009", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+    ASSERT_EQ(messages->count(), 4);
+    EXPECT_EQ(messages->last().code, QStringLiteral("EBM010"));
+    EXPECT_TRUE(messages->last().text.contains(
+        QStringLiteral("1条记录（%1），另有%2条记录").arg(numbers[1]).arg(numbers.size() - 2)))
+        << messages->last().text.toStdString();
+    const QString added = QStringLiteral("999|  ") + SF + QStringLiteral("aBatch");
+    EXPECT_EQ(storedFields(numbers[0]), QStringList(before[0]) << added);
+    for (int i = 1; i < numbers.size(); ++i)
+        EXPECT_EQ(storedFields(numbers[i]), before[i]) << numbers[i].toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("MARC字段增删：记录") + numbers[1])) << logText().toStdString();
+    EXPECT_TRUE(w.cmdStart->isEnabled() && w.cmdExit->isEnabled());
+
+    messages->clearShown();
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.optArea[1], Qt::LeftButton);
+    w.txtStart->setText(numbers[1]);
+    w.txtEnd->setText(numbers.last());
+    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    EXPECT_EQ(messages->arguments(), QStringList { "QBM009" });
+    for (int i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(storedFields(numbers[i]), QStringList(before[i]) << added) << numbers[i].toStdString();
+}
+
 OSTREL_STORE_PARAMS(FieldAddDelete);
 
 } // namespace

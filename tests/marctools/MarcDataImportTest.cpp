@@ -418,6 +418,41 @@ TEST_P(MarcDataImport, ASecondWorkstationNumberingDuringTheRunNeverCollides)
     EXPECT_GE(registerValue(0), numbers.last().toLongLong());
 }
 
+// The server ends the session as the third record of four is saved: the import stops there, the two
+// records before it stay stored, nothing of the third is, the fourth is never tried; the log names
+// the record lost and where the import stopped, and the end message is no success.
+TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Postgres)
+        GTEST_SKIP() << "only the server has a session to lose";
+    const QString path = writeFile("four.iso",
+        titleRecord("一") + "\r\n" + titleRecord("二") + "\r\n" + titleRecord("三") + "\r\n" + titleRecord("四")
+            + "\r\n");
+    frmMarcData w;
+    pick(w, dir.path(), "four.iso");
+    // Each saved record writes its header row twice: the third record's first write is the fifth.
+    ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("marc"), 4));
+    messages->answer({ PromptAnswer::Ok, PromptAnswer::Ok }); // QCM300, the reconnect
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    EXPECT_EQ(messages->arguments(),
+        (QStringList { "QCM300", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！", "ICM301" }));
+    EXPECT_EQ(rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), (QStringList { RecNo(1), RecNo(2) }));
+    EXPECT_EQ(count("SELECT count(*) FROM marc_idx WHERE marc_rec_no > '0000000002'"), 0);
+    EXPECT_EQ(w.lblTotalNum->text(), "2");
+    EXPECT_EQ(w.lblErrNum->text(), "1");
+    EXPECT_EQ(registerValue(0), 3) << "the number of the record lost stays used";
+    const QString log = logFile();
+    EXPECT_TRUE(log.contains(QStringLiteral("MARC 转换 Error! ") + RecNo(3))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("与数据库的连接中断，导入在%1第3行停止，以后的记录没有导入。").arg(path)))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("四"))) << "the fourth record was never tried";
+    EXPECT_TRUE(w.cmdExit->isEnabled() && w.cmdSelectFile->isEnabled());
+
+    // The same file again after the reconnect: every record is saved, numbered on.
+    EXPECT_EQ(import(w, dir.path(), "four.iso"), QStringLiteral("ICM300"));
+    EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000004-0000000007"));
+}
+
 OSTREL_STORE_PARAMS(MarcDataImport);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "shell/ShellHooks.h"
 
 #include <QSysInfo>
+#include <QTest>
 
 namespace {
 
@@ -25,9 +26,15 @@ QStringList column(const ResultShape& rs)
 class LoginTest : public ShellTest
 {
 protected:
+    explicit LoginTest(TestBackend backend = TestBackend::Sqlite)
+        : ShellTest(backend)
+    {
+    }
     void SetUp() override
     {
         ShellTest::SetUp();
+        if (IsSkipped())
+            return;
         startProgram();
         execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code2, wkr_flag) VALUES "
                                "('ROOT', %1, '系统管理员', '1', '1')")
@@ -276,4 +283,47 @@ TEST_F(LoginTest, ASecondClickWhileTheLoginRunsIsIgnored)
     window->cmdLogin_Click();
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(messages.count(), 0);
+}
+
+namespace {
+
+class LoginOnServerTest : public LoginTest
+{
+protected:
+    LoginOnServerTest()
+        : LoginTest(TestBackend::Postgres)
+    {
+    }
+};
+
+} // namespace
+
+// The server ends the session while the login reads the operator's rights: the login is refused
+// without a word of success, the earlier session stays, the window stays for another try, and once
+// reconnected the same click logs in.
+TEST_F(LoginOnServerTest, ARightsReadLostWithTheConnectionRefusesTheLoginUntilTheReconnect)
+{
+    MakeSessionCurrent(earlierSession());
+    auto window = loginWindow(QStringLiteral("LIB1"), QStringLiteral("lib1pw"));
+    LogoControls c(*window);
+    ScriptedMessages messages;
+    ASSERT_TRUE(database.loseProgramConnectionAtRead(QStringLiteral("user_auth_lst")));
+    messages.answer(PromptAnswer::Ok);
+    QTest::mouseClick(c.cmdLogin, Qt::LeftButton);
+    EXPECT_EQ(messages.arguments(),
+        (QStringList { QStringLiteral("S网络非正常中断，重新连接数据库？"), QStringLiteral("I数据库连接成功！") }));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(c.status(), QStringLiteral("用户登录"));
+    EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
+    EXPECT_EQ(gWorkLocation, QStringLiteral("B02"));
+    EXPECT_EQ(gRights.recordCount(), 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(gDialogOK);
+
+    messages.clearShown();
+    QTest::mouseClick(c.cmdLogin, Qt::LeftButton);
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u',').toStdString();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(column(gRights), (QStringList { QStringLiteral("6000"), QStringLiteral("6001") }));
+    EXPECT_TRUE(exits.empty());
 }

@@ -30,6 +30,8 @@ bool LogoControls::focused(QWidget* control) const
 
 void ShellTest::SetUp()
 {
+    if (database.backend() == TestBackend::Postgres && TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
     ASSERT_TRUE(database.ok()) << database.error().toStdString();
     SetExitHandler([this](int code) { exits.push_back(code); });
     SetMarcIndexParamsLoader({});

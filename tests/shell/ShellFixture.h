@@ -34,11 +34,16 @@ private:
     frmSysLogo& m_window;
 };
 
-// A program started on a fresh SQLite database: the end of the program is recorded instead of
-// happening, and the start-up and login hooks are cleared before and after each test.
+// A program started on a fresh database (SQLite unless a test asks for the server, which is skipped
+// without one): the end of the program is recorded instead of happening, and the start-up and login
+// hooks are cleared before and after each test.
 class ShellTest : public ::testing::Test
 {
 protected:
+    explicit ShellTest(TestBackend backend = TestBackend::Sqlite)
+        : database(backend)
+    {
+    }
     void SetUp() override;
     void TearDown() override;
 

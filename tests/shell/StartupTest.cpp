@@ -24,6 +24,10 @@ const QString kInitialisationFailed = QStringLiteral("系统初始化出错，�
 class StartupTest : public ShellTest
 {
 protected:
+    explicit StartupTest(TestBackend backend = TestBackend::Sqlite)
+        : ShellTest(backend)
+    {
+    }
     void SetUp() override
     {
         ShellTest::SetUp();
@@ -243,4 +247,70 @@ TEST_F(StartupTest, AnUnexpectedFailureSaysWhatFailedAndEndsWithoutTheCloseStep)
     EXPECT_EQ(exits, std::vector<int> { 1 });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(waitBox.isNull());
+}
+
+namespace {
+
+class StartupOnServerTest : public StartupTest
+{
+protected:
+    StartupOnServerTest()
+        : StartupTest(TestBackend::Postgres)
+    {
+    }
+};
+
+} // namespace
+
+// The server ends the session while the start reads its tables: the messages, the system parameters,
+// a code table. Without a reconnect the start says it failed and ends in the splash layout, never in
+// a half-loaded program; after a reconnect the operator accepted it reads again and reaches the
+// login. The next start reads the table as before.
+TEST_F(StartupOnServerTest, ASessionLostWhileTheStartReadsItsTablesEndsCleanlyOrReadsAgainAfterTheReconnect)
+{
+    const QString lost = QStringLiteral("S网络非正常中断，重新连接数据库？");
+    const QString reconnected = QStringLiteral("I数据库连接成功！");
+    writeConfig(database.connectInfo().dsn);
+    const struct
+    {
+        const char* table;
+        short answer; // to the reconnect question; 0 when there is none
+        QStringList messages;
+        bool started;
+    } cases[] = {
+        { "msg_mst", PromptAnswer::Cancel, { lost, kInitialisationFailed }, false },
+        { "sys_comm_para", PromptAnswer::Ok, { lost, reconnected }, true },
+        { "doc_type_code", 0, { kInitialisationFailed }, false }, // the code tables go to the log only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        ASSERT_TRUE(database.loseFirstReaderOf(QString::fromLatin1(c.table)));
+        exits.clear();
+        statusDuringMarcStep = QString();
+        ScriptedMessages messages;
+        if (c.answer != 0)
+            messages.answer(c.answer);
+        Main();
+        EXPECT_EQ(messages.arguments(), c.messages);
+        if (c.started) {
+            EXPECT_TRUE(exits.empty());
+            EXPECT_EQ(onlyLoginWindow()->Mode(), QStringLiteral("登录"));
+            EXPECT_GT(gSysParas.recordCount(), 0);
+        } else {
+            expectEndedInSplash();
+            EXPECT_TRUE(statusDuringMarcStep.isNull());
+        }
+        DeleteLoginWindows();
+        LIB_DB_Close();
+
+        // the table is read as before by the next start
+        exits.clear();
+        messages.clearShown();
+        Main();
+        EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u',').toStdString();
+        EXPECT_TRUE(exits.empty());
+        EXPECT_EQ(onlyLoginWindow()->Mode(), QStringLiteral("登录"));
+        DeleteLoginWindows();
+        LIB_DB_Close();
+    }
 }

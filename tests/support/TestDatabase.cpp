@@ -226,17 +226,30 @@ bool TestDatabase::loseProgramConnectionAtRead(const QString& table)
     if (m_backend != TestBackend::Postgres || !gOraDatabase)
         return false;
     const int pid = static_cast<db::PgConnection&>(gOraDatabase->connection()).backendPid();
+    return loseSessionAtRead(table, QStringLiteral("pg_backend_pid() = %1").arg(pid));
+}
+
+bool TestDatabase::loseFirstReaderOf(const QString& table)
+{
+    if (m_backend != TestBackend::Postgres)
+        return false;
+    const QString sequence = QStringLiteral("ostrel_first_reader_") + table;
+    auto conn = openConnection();
+    return conn && conn->execScript(QStringLiteral("CREATE SEQUENCE %1;").arg(sequence))
+        && loseSessionAtRead(table, QStringLiteral("nextval('%1') = 1").arg(sequence));
+}
+
+bool TestDatabase::loseSessionAtRead(const QString& table, const QString& condition)
+{
     const QString name = QStringLiteral("ostrel_lose_read_") + table;
-    const QString script = QStringLiteral(
-        "CREATE FUNCTION %1() RETURNS boolean LANGUAGE plpgsql VOLATILE AS $f$ BEGIN "
-        "IF pg_backend_pid() = %2 THEN "
-        "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(60); END IF; "
-        "RETURN true; END $f$;"
-        "ALTER TABLE %3 RENAME TO %3_kept;"
-        "CREATE VIEW %3 AS SELECT * FROM %3_kept WHERE %1();")
-                               .arg(name)
-                               .arg(pid)
-                               .arg(table);
+    const QString script
+        = QStringLiteral("CREATE FUNCTION %1() RETURNS boolean LANGUAGE plpgsql VOLATILE AS $f$ BEGIN "
+                         "IF %2 THEN "
+                         "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(60); END IF; "
+                         "RETURN true; END $f$;"
+                         "ALTER TABLE %3 RENAME TO %3_kept;"
+                         "CREATE VIEW %3 AS SELECT * FROM %3_kept WHERE %1();")
+              .arg(name, condition, table);
     auto conn = openConnection();
     return conn && conn->execScript(script);
 }

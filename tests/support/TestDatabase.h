@@ -61,6 +61,9 @@ public:
     // The same at the program's first read of a row of table (the table is then read through a view
     // of it that stays). PostgreSQL only.
     bool loseProgramConnectionAtRead(const QString& table);
+    // The same for whichever session reads a row of table first: for a program that connects after
+    // this, as a start does. PostgreSQL only.
+    bool loseFirstReaderOf(const QString& table);
 
 private:
     struct OwnDatabase
@@ -68,6 +71,8 @@ private:
     };
     TestDatabase(OwnDatabase, const QStringList& settings);
     void build(const server::SchemaOptions& options);
+    // Ends the session that reads a row of table while the SQL condition holds in it.
+    bool loseSessionAtRead(const QString& table, const QString& condition);
 
     TestBackend m_backend;
     TestProgramFolder m_folder;
