@@ -1,4 +1,5 @@
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/SqliteFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -202,7 +203,7 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
     if (info.createSqlite)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, SqliteFileLayer());
     if (rc != SQLITE_OK) {
         if (error)
             *error = oraText(12154,

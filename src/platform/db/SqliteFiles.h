@@ -1,0 +1,16 @@
+#pragma once
+
+namespace db {
+
+// The file layer every embedded database connection opens its files through: the system's own, except
+// that the pages a transaction appends to the write-ahead log are collected and written in one call
+// when the transaction commits (or sooner: before the log is read, synced, sized, cut, closed or
+// unlocked, when the pages stop following each other, or past a fixed size). Registered on first use;
+// the name is what sqlite3_open_v2 takes.
+const char* SqliteFileLayer();
+
+// For tests: after writesBefore more writes of collected log pages, the next one fails as a broken disk
+// would, leaving the file untouched (once; -1 takes it back).
+void FailLogWriteForTest(int writesBefore);
+
+} // namespace db
