@@ -12,8 +12,7 @@
 QString TrimBlanks(const QString& text);
 // Where the text less its leading and trailing blanks lies: [first, last), empty for blanks alone.
 std::pair<qsizetype, qsizetype> BlankTrimmedRange(QStringView text);
-// Calls take(word, start) for every word of the text in order, start being where the word begins;
-// words are separated by runs of blanks.
+// Calls take(word) for every word of the text in order; words are separated by runs of blanks.
 template <typename Take> void ForEachWord(QStringView text, Take take)
 {
     for (qsizetype i = 0; i < text.size();) {
@@ -24,7 +23,7 @@ template <typename Take> void ForEachWord(QStringView text, Take take)
         qsizetype j = i;
         while (j < text.size() && text[j] != u' ')
             ++j;
-        take(text.mid(i, j - i), i);
+        take(text.mid(i, j - i));
         i = j;
     }
 }

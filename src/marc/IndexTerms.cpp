@@ -144,11 +144,8 @@ QString finished(const QString& text)
 // Whether a text is empty or blanks alone.
 bool isBlank(QStringView text)
 {
-    for (QChar c : text) {
-        if (c != u' ')
-            return false;
-    }
-    return true;
+    const auto [first, last] = BlankTrimmedRange(text);
+    return first == last;
 }
 
 // The values of one reference: pair, linking or plain; it ends at the first empty value.
@@ -224,7 +221,7 @@ QString BuildWordKey(const QString& text, int typeIndex)
         return QString();
     QString key;
     int n = 0; // words so far
-    ForEachWord(text, [&](QStringView word, qsizetype) {
+    ForEachWord(text, [&](QStringView word) {
         if (++n == 1)
             key = QStringLiteral(""); // a key that takes nothing of its words is empty, not null
         const QChar c = n <= 4 && n <= mode.size() ? mode[n - 1] : QChar();

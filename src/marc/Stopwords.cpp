@@ -81,37 +81,18 @@ bool listedWord(const SplitLists& lists, QStringView word)
 }
 
 // Words split at runs of blanks; a word is dropped when its upper-case form is an entry of the list.
-// The kept words joined by single blanks (none kept: a null text). A text that keeps every word and
-// has single blanks between them comes back as it is.
+// The kept words joined by single blanks (none kept: a null text).
 QString withoutListedWords(const QString& text, const SplitLists& lists)
 {
-    QString kept; // built once the result differs from the text
-    bool asText = true; // the kept words so far are text[0, keptEnd)
-    qsizetype keptEnd = 0;
-    bool anyKept = false;
-    ForEachWord(text, [&](QStringView word, qsizetype i) {
-        const bool drop = listedWord(lists, word);
-        if (asText && !drop && i == (anyKept ? keptEnd + 1 : 0)) {
-            keptEnd = i + word.size();
-            anyKept = true;
+    QString kept;
+    ForEachWord(text, [&](QStringView word) {
+        if (listedWord(lists, word))
             return;
-        }
-        if (asText) {
-            asText = false;
-            kept = text.left(keptEnd);
-        }
-        if (!drop) {
-            if (anyKept)
-                kept += u' ';
-            kept += word;
-            anyKept = true;
-        }
+        if (!kept.isEmpty())
+            kept += u' ';
+        kept += word;
     });
-    if (!anyKept)
-        return QString();
-    if (!asText)
-        return kept;
-    return keptEnd == text.size() ? text : text.left(keptEnd);
+    return kept;
 }
 
 // Each entry in turn, every occurrence from left to right; the search goes on where the removal was.
