@@ -1,0 +1,85 @@
+#include "core/GuardedWrite.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+
+namespace {
+
+bool onServer()
+{
+    return gOraDatabase && gOraDatabase->connection().backend() == db::Backend::Postgres;
+}
+
+// The embedded database has one write lock for the whole file: a write that changes nothing takes it,
+// waiting as long as any write waits for another workstation's commit.
+short claimWriteLock(const QString& table)
+{
+    gSql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE 1 = 0");
+    return LIB_DB_Execute(gSql, 0);
+}
+
+} // namespace
+
+short LockTableForCheck(const QString& table)
+{
+    if (!onServer())
+        return claimWriteLock(table);
+    gSql = QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE");
+    return LIB_DB_Execute(gSql, 0);
+}
+
+int LockRowsForCheck(const QString& table, const QString& condition)
+{
+    const bool server = onServer();
+    if (!server && claimWriteLock(table) < 0)
+        return -1;
+    gSql = QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + condition
+        + (server ? QStringLiteral(" FOR UPDATE") : QString());
+    ResultShape rows;
+    if (LIB_DB_Select(gSql, rows) < 0)
+        return -1;
+    return rows.recordCount();
+}
+
+WriteRefusal RefuseWith(const QString& message)
+{
+    return [message] { ShowMessage(message); };
+}
+
+GuardedWrite WriteChecked(
+    const std::function<short(WriteRefusal& refusal)>& check, const std::function<short()>& writes)
+{
+    LIB_DB_BeginTrans();
+    WriteRefusal refusal;
+    gResult = check(refusal);
+    if (gResult >= 0 && refusal) {
+        LIB_DB_Rollback();
+        refusal();
+        return GuardedWrite::Refused;
+    }
+    if (gResult >= 0)
+        gResult = writes();
+    if (gResult >= 0)
+        gResult = LIB_DB_CommitTrans();
+    if (gResult < 0) {
+        LIB_DB_Rollback();
+        return ShowDbError() ? GuardedWrite::FailedClose : GuardedWrite::Failed;
+    }
+    return GuardedWrite::Written;
+}
+
+QString DeletedElsewhereMessage(const QString& what)
+{
+    return QStringLiteral("E") + what + QStringLiteral("已被其他工作站删除");
+}
+
+QString ChangedElsewhereMessage(const QString& what)
+{
+    return QStringLiteral("E") + what + QStringLiteral("已被其他工作站修改");
+}
+
+QString StoredElsewhereMessage(const QString& what)
+{
+    return QStringLiteral("E") + what + QStringLiteral("已被其他工作站使用");
+}

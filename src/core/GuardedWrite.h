@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Writes that depend on what they read, with several workstations on one database. The check that
+// guards a write (the row a Modify read still exists, the key a New wants is still free, a list is
+// as it was loaded) runs inside the write's transaction and holds what it read until the commit:
+// on the shared server through row or table locks, on the embedded database through its write lock,
+// taken before the check reads anything (a transaction that reads first could not write once
+// another workstation has committed meanwhile).
+
+// Keeps other workstations from writing the table until the transaction ends; they still read it.
+// For a check over the whole table: a key still free, a list still as loaded. The shared server
+// locks the table IN SHARE ROW EXCLUSIVE MODE, so a write another workstation has not committed yet
+// is waited for. Runs first in the open transaction. 0, or -1 with the error record filled.
+short LockTableForCheck(const QString& table);
+
+// Locks the rows of the table that the condition (SQL text, values quoted) selects, so that they
+// stay as they are until the transaction ends, and returns how many there are: 0 when the row a
+// window read has gone meanwhile. Runs first in the open transaction. -1 with the error record
+// filled when it failed.
+int LockRowsForCheck(const QString& table, const QString& condition);
+
+// Shows why a guarded write was refused: a message box, shown after the rollback.
+using WriteRefusal = std::function<void()>;
+// A refusal shown by ShowMessage (a stored message's code or a text with its kind letter).
+WriteRefusal RefuseWith(const QString& message);
+
+enum class GuardedWrite
+{
+    Written, // checked, written and committed
+    Refused, // the check refused: rolled back, the refusal shown, nothing written
+    Failed, // a statement or the commit failed: rolled back and reported (ShowDbError)
+    FailedClose, // as Failed, and the report asks the window to close
+};
+
+// Runs the check and then the writes in one transaction and commits. The check takes its locks
+// first (LockTableForCheck, LockRowsForCheck), then reads; it returns -1 after a failed statement,
+// or 0, setting refusal to refuse the write. No box is shown while the transaction is open.
+GuardedWrite WriteChecked(
+    const std::function<short(WriteRefusal& refusal)>& check, const std::function<short()>& writes);
+
+// The messages (for ShowMessage) of a row another workstation took away or changed since this one
+// read it; what names the row ("用户“C1”").
+QString DeletedElsewhereMessage(const QString& what);
+QString ChangedElsewhereMessage(const QString& what);
+QString StoredElsewhereMessage(const QString& what);

@@ -1,0 +1,74 @@
+// Writes guarded by a check inside their transaction, with another workstation writing at the same
+// time: the check waits for the other's commit and then sees it, and a refusal is shown only after
+// the rollback.
+#include "core/GuardedWrite.h"
+#include "core/LibDb.h"
+#include "support/OtherWorkstation.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestDatabase.h"
+
+namespace {
+
+class GuardedWriteTest : public ConnectedBackendTest
+{
+protected:
+    // Stores campus 09 named name unless a campus of that name exists, as a dialog would.
+    GuardedWrite storeCampus(const QString& name)
+    {
+        return WriteChecked(
+            [&](WriteRefusal& refusal) -> short {
+                if (LockTableForCheck(QStringLiteral("campus")) < 0)
+                    return -1;
+                ResultShape found;
+                if (LIB_DB_Select(
+                        QStringLiteral("SELECT 1 FROM campus WHERE campus_name = ") + QuoteSqlText(name), found)
+                    < 0)
+                    return -1;
+                if (found.recordCount() > 0)
+                    refusal = [this] { inTransactionWhenRefused = gOraDatabase->connection().inTransaction(); };
+                return 0;
+            },
+            [&] {
+                return LIB_DB_Execute(QStringLiteral("INSERT INTO campus (campus_code, campus_name) VALUES ('09', %1)")
+                                          .arg(QuoteSqlText(name)));
+            });
+    }
+
+    bool inTransactionWhenRefused = true;
+};
+
+} // namespace
+
+TEST_P(GuardedWriteTest, ACheckUnderTheTableLockWaitsForAnotherWorkstationsCommit)
+{
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.hold({ "INSERT INTO campus (campus_code, campus_name) VALUES ('08', '南校区')" }))
+        << other.lastError().toStdString();
+    GuardedWrite written = GuardedWrite::Written;
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { written = storeCampus(QStringLiteral("南校区")); }));
+    EXPECT_EQ(written, GuardedWrite::Refused);
+    EXPECT_FALSE(inTransactionWhenRefused) << "the refusal is shown after the rollback";
+    EXPECT_EQ(column("SELECT campus_code FROM campus WHERE campus_name = '南校区'"), QStringList { "08" });
+
+    EXPECT_EQ(storeCampus(QStringLiteral("北校区")), GuardedWrite::Written);
+    EXPECT_EQ(column("SELECT campus_code FROM campus WHERE campus_name = '北校区'"), QStringList { "09" });
+}
+
+TEST_P(GuardedWriteTest, LockedRowsAreCountedAndAFailureIsReportedAndRolledBack)
+{
+    ASSERT_EQ(LIB_DB_BeginTrans(), 0);
+    EXPECT_EQ(LockRowsForCheck(QStringLiteral("campus"), QStringLiteral("campus_code = '00'")), 1);
+    EXPECT_EQ(LockRowsForCheck(QStringLiteral("campus"), QStringLiteral("campus_code = 'ZZ'")), 0);
+    ASSERT_EQ(LIB_DB_Rollback(), 0);
+
+    ScriptedMessages messages;
+    const GuardedWrite written = WriteChecked(
+        [](WriteRefusal&) { return short(LockRowsForCheck(QStringLiteral("no_such_table"), QStringLiteral("1 = 1"))); },
+        [] { return LIB_DB_Execute(QStringLiteral("DELETE FROM campus")); });
+    EXPECT_EQ(written, GuardedWrite::Failed);
+    EXPECT_EQ(messages.count(), 1) << "the failure is reported";
+    EXPECT_FALSE(gOraDatabase->connection().inTransaction());
+    EXPECT_EQ(column("SELECT count(*) FROM campus WHERE campus_code = '00'"), QStringList { "1" });
+}
+
+OSTREL_BOTH_BACKENDS(GuardedWriteTest);

@@ -1,0 +1,68 @@
+#include "support/OtherWorkstation.h"
+
+#include "core/LibDb.h"
+#include "platform/db/PgConnection.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+OtherWorkstation::OtherWorkstation(const TestDatabase& database)
+    : m_conn(database.openConnection())
+    , m_backend(database.backend())
+{
+}
+
+OtherWorkstation::~OtherWorkstation()
+{
+    if (m_conn && m_conn->inTransaction())
+        m_conn->rollback();
+}
+
+bool OtherWorkstation::run(const QStringList& statements)
+{
+    return hold(statements) && m_conn->commit();
+}
+
+bool OtherWorkstation::hold(const QStringList& statements)
+{
+    if (!m_conn || !m_conn->begin())
+        return false;
+    for (const QString& sql : statements) {
+        if (!m_conn->exec(sql))
+            return false;
+    }
+    return true;
+}
+
+bool OtherWorkstation::commitWhileProgramWaits(const std::function<void()>& programWork)
+{
+    if (!m_conn)
+        return false;
+    const int programPid = m_backend == TestBackend::Postgres && gOraDatabase
+        ? static_cast<db::PgConnection&>(gOraDatabase->connection()).backendPid()
+        : 0;
+    std::atomic<bool> workDone { false };
+    bool committed = false;
+    std::thread committer([&] {
+        using namespace std::chrono;
+        const auto start = steady_clock::now();
+        const QString waiting = QStringLiteral("SELECT 1 FROM pg_locks WHERE NOT granted AND pid = %1").arg(programPid);
+        while (!workDone && steady_clock::now() - start < seconds(10)) {
+            if (programPid == 0) {
+                if (steady_clock::now() - start > milliseconds(300))
+                    break;
+            } else {
+                db::RowSet rows;
+                if (m_conn->query(waiting, rows) && !rows.rows.isEmpty())
+                    break;
+            }
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        committed = m_conn->commit();
+    });
+    programWork();
+    workDone = true;
+    committer.join();
+    return committed;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+#include "support/TestDatabase.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// Another workstation on the test's database: a connection of its own. Its writes can be held in an
+// open transaction while the program saves, and committed once the program waits for them, so that a
+// test shows what the program does when another workstation's write lands in the middle of a save,
+// without relying on timing: whenever the commit comes, a sound save reaches the same end.
+//
+//   OtherWorkstation other(database);
+//   ASSERT_TRUE(other.hold({ "INSERT INTO ..." }));
+//   other.commitWhileProgramWaits([&] { dialog.cmdOK->click(); });
+class OtherWorkstation
+{
+public:
+    explicit OtherWorkstation(const TestDatabase& database);
+    ~OtherWorkstation();
+
+    bool ok() const { return m_conn != nullptr; }
+    db::Connection& connection() { return *m_conn; }
+    QString lastError() const { return m_conn ? m_conn->lastError() : QStringLiteral("no connection"); }
+
+    // Statements committed at once.
+    bool run(const QStringList& statements);
+    // Statements in a transaction left open.
+    bool hold(const QStringList& statements);
+    // Runs the program's work on this thread while the held transaction stays open, and commits it
+    // as soon as the program waits for one of its locks (on the shared server seen in pg_locks; the
+    // embedded database shows no waiter, so there it commits after a short while), or when the work
+    // ends without having waited. Returns whether the commit succeeded.
+    bool commitWhileProgramWaits(const std::function<void()>& programWork);
+
+private:
+    std::unique_ptr<db::Connection> m_conn;
+    TestBackend m_backend;
+};
