@@ -1,6 +1,6 @@
 #include "operators/OperatorRecord.h"
 
-#include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/Messages.h"
@@ -65,12 +65,6 @@ OperatorSaveResult refuse(const QString& message)
 {
     ShowMessage(message);
     return OperatorSaveResult::Refused;
-}
-
-OperatorSaveResult failSave()
-{
-    LIB_DB_Rollback();
-    return ShowDbError() ? OperatorSaveResult::FailedClose : OperatorSaveResult::Failed;
 }
 
 } // namespace
@@ -141,60 +135,80 @@ AccessLocks LocksOfSystemOperatorBox(bool ticked)
 
 OperatorSaveResult SaveOperator(const OperatorEntry& entry)
 {
-    const QString id = OperatorIdOf(entry.id);
-    if (id.isEmpty())
+    const bool modify = entry.mode == OperatorMode::Modify;
+    const QString typedId = OperatorIdOf(entry.id);
+    if (typedId.isEmpty())
         return refuse(QStringLiteral("E工号不能为空！"));
     const QString password = CanonicalPassword(entry.password);
     if (password != CanonicalPassword(entry.confirmation))
         return refuse(QStringLiteral("E两次输入密码不相同！"));
     if (entry.name.isEmpty())
         return refuse(QStringLiteral("E姓名不能为空！"));
+    // New and Copy create an operator: never ROOT.
+    if (!modify && typedId == kRootOperator)
+        return refuse(QStringLiteral("E工号不能为ROOT！"));
 
-    LIB_DB_BeginTrans();
-    if (entry.mode != OperatorMode::Modify) {
-        // New and Copy create an operator: never ROOT, never one that exists.
-        if (id == kRootOperator) {
-            LIB_DB_Rollback();
-            return refuse(QStringLiteral("E工号不能为ROOT！"));
-        }
-        gSql = QStringLiteral("SELECT wkr_no FROM lib_worker WHERE wkr_no = ") + QuoteSqlText(id);
-        gResult = LIB_DB_Select(gSql, gRs);
-        if (gResult < 0)
-            return failSave();
-        if (gRs.recordCount() > 0) {
-            LIB_DB_Rollback();
-            return refuse(QStringLiteral("EXT103"));
-        }
-    }
-    const bool keepPassword = entry.mode == OperatorMode::Modify && password.isEmpty();
-    const QString passwordValue = keepPassword ? QStringLiteral("NULL") : QuoteSqlText(HashPassword(password));
+    // A Modify writes the row it read, by its id as stored (another client may have stored it in
+    // lower case); New and Copy the id typed.
+    const QString id = modify ? entry.storedId : typedId;
     const QString quotedId = QuoteSqlText(id);
-    gResult = LIB_DB_Batch([&]() -> short {
-        const QString worker = workerCall(entry, id, passwordValue);
-        gSql = MaskSecrets(worker);
-        if (LIB_DB_CallProc(worker, 0) < 0)
+    bool vanished = false;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (modify) {
+            const int found = LockRowsForCheck(QStringLiteral("lib_worker"), QStringLiteral("wkr_no = ") + quotedId);
+            if (found == 0) {
+                vanished = true;
+                refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("用户“%1”").arg(id)));
+            }
+            return found < 0 ? -1 : 0;
+        }
+        if (LockTableForCheck(QStringLiteral("lib_worker")) < 0)
             return -1;
-        if (writeGrants(QStringLiteral("user_auth_lst"), id, entry.rights.written(),
-                [&](const QString& code) {
-                    return run(QStringLiteral("INSERT INTO user_auth_lst (modu_code,wkr_no) VALUES( ")
-                        + QuoteSqlText(code) + QStringLiteral(",") + quotedId + QStringLiteral(")"));
-                })
-            < 0)
+        gSql = QStringLiteral("SELECT wkr_no FROM lib_worker WHERE wkr_no = ") + quotedId;
+        if (LIB_DB_Select(gSql, gRs) < 0)
             return -1;
-        if (writeGrants(QStringLiteral("user_comp_lst"), id, entry.workstations.written(),
-                [&](const QString& name) {
+        if (gRs.recordCount() > 0)
+            refusal = RefuseWith(QStringLiteral("EXT103"));
+        return 0;
+    };
+    const bool keepPassword = modify && password.isEmpty();
+    const QString passwordValue = keepPassword ? QStringLiteral("NULL") : QuoteSqlText(HashPassword(password));
+    const auto writes = [&] {
+        return LIB_DB_Batch([&]() -> short {
+            const QString worker = workerCall(entry, id, passwordValue);
+            gSql = MaskSecrets(worker);
+            if (LIB_DB_CallProc(worker, 0) < 0)
+                return -1;
+            if (writeGrants(QStringLiteral("user_auth_lst"), id, entry.rights.written(),
+                    [&](const QString& code) {
+                        return run(QStringLiteral("INSERT INTO user_auth_lst (modu_code,wkr_no) VALUES( ")
+                            + QuoteSqlText(code) + QStringLiteral(",") + quotedId + QStringLiteral(")"));
+                    })
+                < 0)
+                return -1;
+            if (writeGrants(QStringLiteral("user_comp_lst"), id, entry.workstations.written(),
+                    [&](const QString& name) {
+                        return call(
+                            QStringLiteral("XT_user_comp_lst ") + QuoteSqlText(name) + QStringLiteral(",") + quotedId);
+                    })
+                < 0)
+                return -1;
+            return writeGrants(
+                QStringLiteral("user_location"), id, entry.locations.written(), [&](const QString& code) {
                     return call(
-                        QStringLiteral("XT_user_comp_lst ") + QuoteSqlText(name) + QStringLiteral(",") + quotedId);
-                })
-            < 0)
-            return -1;
-        return writeGrants(QStringLiteral("user_location"), id, entry.locations.written(), [&](const QString& code) {
-            return call(QStringLiteral("XT_user_location ") + QuoteSqlText(code) + QStringLiteral(",") + quotedId);
+                        QStringLiteral("XT_user_location ") + QuoteSqlText(code) + QStringLiteral(",") + quotedId);
+                });
         });
-    });
-    if (gResult < 0)
-        return failSave();
-    if (LIB_DB_CommitTrans() < 0)
-        return failSave();
-    return OperatorSaveResult::Saved;
+    };
+    switch (WriteChecked(check, writes)) {
+    case GuardedWrite::Written:
+        return OperatorSaveResult::Saved;
+    case GuardedWrite::Refused:
+        return vanished ? OperatorSaveResult::Vanished : OperatorSaveResult::Refused;
+    case GuardedWrite::Failed:
+        return OperatorSaveResult::Failed;
+    case GuardedWrite::FailedClose:
+        break;
+    }
+    return OperatorSaveResult::FailedClose;
 }

@@ -72,6 +72,7 @@ struct OperatorEntry
 {
     short mode = OperatorMode::New;
     QString id;
+    QString storedId; // Modify: the id of the row the editor read, exactly as stored
     QString password;
     QString confirmation;
     QString idCard;
@@ -97,11 +98,14 @@ enum class OperatorSaveResult
 {
     Saved,
     Refused, // a check refused it; the message is shown and nothing written
+    Vanished, // Modify of an operator another workstation deleted: said so, nothing written
     Failed, // the database failed; rolled back and reported
     FailedClose, // as Failed, and the report asks the editor to close
 };
 
 // Checks and saves the operator with its rights, workstations and locations in one transaction.
-// The id is saved trimmed and in upper case; the password as the hash of its canonical form, or,
-// on Modify with both boxes empty, not at all (the stored value stays).
+// New and Copy save the id trimmed and in upper case, and only when no operator holds it; Modify
+// addresses the row it read by its stored id and never creates one. Both checks run under the lock
+// of the write. The password goes as the hash of its canonical form, or, on Modify with both boxes
+// empty, not at all (the stored value stays).
 OperatorSaveResult SaveOperator(const OperatorEntry& entry);

@@ -647,6 +647,7 @@ OperatorEntry frmUserEdit::entry() const
     OperatorEntry entry;
     entry.mode = m_mode;
     entry.id = txtName[0]->text();
+    entry.storedId = m_sourceId;
     entry.password = txtName[1]->text();
     entry.confirmation = txtName[2]->text();
     entry.idCard = txtName[3]->text();
@@ -720,6 +721,12 @@ void frmUserEdit::cmdOK_Click()
         result = SaveOperator(entry());
     }
     if (result == OperatorSaveResult::FailedClose) {
+        reject();
+        return;
+    }
+    // Nothing is left to modify: the list shows the operators as they are now.
+    if (result == OperatorSaveResult::Vanished) {
+        m_list.subShowUserList();
         reject();
         return;
     }

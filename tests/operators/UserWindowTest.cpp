@@ -17,6 +17,7 @@
 #include "support/GridActions.h"
 #include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
@@ -719,3 +720,103 @@ TEST_F(UserWindowOnServerTest, ARightsSaveLostWithTheConnectionKeepsTheStoredOpe
     EXPECT_EQ(column(nameOfC1), QStringList { "新名" });
     EXPECT_EQ(grants(QStringLiteral("C1")), (QStringList { "R4017", "R6000" }));
 }
+
+namespace {
+
+// Two workstations on one database, on both backends: the program is one, the other a connection of
+// the test's own.
+class OperatorWorkstationsTest : public UserWindowTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    OperatorWorkstationsTest()
+        : UserWindowTest(GetParam())
+    {
+    }
+
+    QStringList workers()
+    {
+        return column(QStringLiteral("SELECT wkr_no || '|' || wkr_name FROM lib_worker ORDER BY 1"));
+    }
+};
+
+} // namespace
+
+// A Modify addresses the row it read, by its id exactly as stored, and never creates one: a row
+// another workstation deleted meanwhile does not come back without a password, and an id another
+// client stored in lower case gets no twin in upper case.
+TEST_P(OperatorWorkstationsTest, ModifyWritesTheRowItReadOrNothing)
+{
+    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+    addOperator(QStringLiteral("C1"), QStringLiteral("流通员"), QStringLiteral("4"), QStringLiteral("1"),
+        HashPassword(QStringLiteral("SECRET")));
+    grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("C1"), QStringLiteral("6007"));
+    addOperator(QStringLiteral("abc"), QStringLiteral("小写"), QStringLiteral(" "), QStringLiteral("1"),
+        HashPassword(QStringLiteral("LOWER")));
+    grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("abc"), QStringLiteral("6000"));
+    grant(QStringLiteral("user_location"), QStringLiteral("location"), QStringLiteral("abc"), QStringLiteral("A01"));
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    ScriptedMessages messages;
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.ok());
+
+    // Deleted by the other workstation while the editor is open.
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        ASSERT_TRUE(other.run({ QStringLiteral("DELETE FROM user_auth_lst WHERE wkr_no = 'C1'"),
+            QStringLiteral("DELETE FROM lib_worker WHERE wkr_no = 'C1'") }))
+            << other.lastError().toStdString();
+        typeInto(dialog.txtName[4], QStringLiteral("改名"));
+        dialog.cmdOK->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("C1")), 1);
+    EXPECT_EQ(messages.texts(), QStringList { "用户“C1”已被其他工作站删除" });
+    EXPECT_EQ(workers(), QStringList { "abc|小写" });
+    EXPECT_EQ(grants(QStringLiteral("C1")), QStringList {});
+    OperatorSessionData session;
+    EXPECT_NE(CheckOperatorLogin(QStringLiteral("C1"), QString(), session).status, 0);
+    EXPECT_EQ(rows(*user), QStringList { "abc|小写|小写 remark" }) << "the list is read again";
+
+    // Stored in lower case by another client: the row, its password and its grants stay its own.
+    messages.clearShown();
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        EXPECT_EQ(dialog.txtName[0]->text(), QStringLiteral("abc"));
+        typeInto(dialog.txtName[4], QStringLiteral("新名"));
+        tickRight(dialog, QStringLiteral("6001"));
+        dialog.cmdOK->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("abc")), 1);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u' ').toStdString();
+    EXPECT_EQ(workers(), QStringList { "abc|新名" });
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("LOWER"), storedPassword(QStringLiteral("abc"))));
+    EXPECT_EQ(grants(QStringLiteral("abc")), (QStringList { "LA01", "R6000", "R6001" }));
+    EXPECT_EQ(grants(QStringLiteral("ABC")), QStringList {});
+}
+
+// New decides that the id is free under the lock of its write: an operator of the same id that
+// another workstation has stored but not yet committed is waited for and then refused, never
+// overwritten.
+TEST_P(OperatorWorkstationsTest, ANewOperatorNeverOverwritesOneStoredMeanwhile)
+{
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    ScriptedMessages messages;
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code1, wkr_flag) "
+                                            "VALUES ('C1', %1, '别处', ' ', '1')")
+                                 .arg(QuoteSqlText(HashPassword(QStringLiteral("OTHER")))) }))
+        << other.lastError().toStdString();
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        fill(dialog, QStringLiteral("c1"), QStringLiteral("mine"), QStringLiteral("mine"), QStringLiteral("本处"));
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOK->click(); }));
+        EXPECT_EQ(messages.arguments(), QStringList { "EXT103" });
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.cmdCancel->click();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(workers(), QStringList { "C1|别处" });
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("OTHER"), storedPassword(QStringLiteral("C1"))));
+}
+
+OSTREL_BOTH_BACKENDS(OperatorWorkstationsTest);
