@@ -1,6 +1,7 @@
 #include "loanrules/frmGroupRuleNew.h"
 
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
@@ -219,44 +220,56 @@ void frmGroupRuleNew::cmdOK_Click()
         + QuoteSqlText(circTypes);
 
     BusyPointer busy;
-    LIB_DB_BeginTrans();
-    ResultShape count;
-    gSql = QStringLiteral(" SELECT count(*) FROM group_rule_comp ") + where;
-    if (LIB_DB_Select(gSql, count) != 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
-        return;
-    }
-    const bool exists = LeadingNumber(count.text(0, 0)) > 0;
-    if (!modify && exists) {
-        LIB_DB_Rollback();
-        MsgBox(QStringLiteral("该规则已经存在。"), PromptButtons::Ok, PromptIcon::Warning, windowTitle());
-        return;
-    }
-    if (modify && !exists) {
-        // Deleted meanwhile: nothing to change, and the list shows what is stored now.
-        LIB_DB_Rollback();
-        ShowMessage(QStringLiteral("ECM001"));
+    // Two workstations adding one rule to a branch at once would each count before the other's row is
+    // stored, and the branch would end with two limits. Every write of a branch's rules locks the
+    // branch's row first and counts under that lock.
+    bool gone = false;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        const int branches
+            = LockRowsForCheck(QStringLiteral("loca_group"), QStringLiteral("group_id=") + QuoteSqlText(groupId));
+        if (branches < 0)
+            return -1;
+        if (branches == 0) {
+            gone = true;
+            refusal
+                = RefuseWith(DeletedElsewhereMessage(QStringLiteral("虚拟分馆“%1”").arg(cmbGroupId->currentText())));
+            return 0;
+        }
+        ResultShape count;
+        gSql = QStringLiteral(" SELECT count(*) FROM group_rule_comp ") + where;
+        if (LIB_DB_Select(gSql, count) != 0)
+            return -1;
+        const bool exists = LeadingNumber(count.text(0, 0)) > 0;
+        if (!modify && exists)
+            refusal = [this] {
+                MsgBox(QStringLiteral("该规则已经存在。"), PromptButtons::Ok, PromptIcon::Warning, windowTitle());
+            };
+        if (modify && !exists) {
+            gone = true;
+            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("该规则")));
+        }
+        return 0;
+    };
+    const auto write = [&] {
+        if (modify)
+            gSql = QStringLiteral(" UPDATE group_rule_comp SET ") + QStringLiteral(" max_lend_qty=") + limit + where;
+        else
+            gSql = QStringLiteral(
+                       " INSERT INTO group_rule_comp(r_group_id,redr_type_code_r,circ_type_code_r,max_lend_qty) "
+                       "VALUES( ")
+                + QuoteSqlText(groupId) + u',' + QuoteSqlText(readers) + u',' + QuoteSqlText(circTypes) + u',' + limit
+                + u')';
+        return LIB_DB_Execute(gSql, 0);
+    };
+    const GuardedWrite written = WriteChecked(check, write);
+    if (written == GuardedWrite::Refused && gone) {
+        // Nothing to change, and the list shows what is stored now.
         m_list.Form_Load();
         reject();
         return;
     }
-    if (modify)
-        gSql = QStringLiteral(" UPDATE group_rule_comp SET ") + QStringLiteral(" max_lend_qty=") + limit + where;
-    else
-        gSql = QStringLiteral(" INSERT INTO group_rule_comp(r_group_id,redr_type_code_r,circ_type_code_r,max_lend_qty) "
-                              "VALUES( ")
-            + QuoteSqlText(groupId) + u',' + QuoteSqlText(readers) + u',' + QuoteSqlText(circTypes) + u',' + limit
-            + u')';
-    gResult = LIB_DB_Execute(gSql, 0);
-    if (gResult == 0)
-        gResult = LIB_DB_CommitTrans();
-    else
-        LIB_DB_Rollback();
-    if (gResult != 0) {
-        ShowDbError();
+    if (written != GuardedWrite::Written)
         return;
-    }
     m_list.Form_Load();
     accept();
 }

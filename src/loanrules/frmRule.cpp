@@ -4,6 +4,7 @@
 #include "core/CodeLookups.h"
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
@@ -271,28 +272,30 @@ bool frmRule::SaveRule()
 {
     BusyPointer busy;
     const QList<RuleCompRow> rows = gridRows();
-    LIB_DB_BeginTrans();
-    if (!tableUnchanged())
-        return false;
     // One DELETE and a call per row, sent to the server as one batch.
-    gResult = LIB_DB_Batch([&]() -> short {
-        gSql = QStringLiteral("DELETE FROM rule_comp ");
-        if (LIB_DB_Execute(gSql, 0) != 0)
-            return -1;
-        for (const RuleCompRow& row : rows) {
-            gSql = RuleCompCallText(row);
-            if (LIB_DB_CallProc(gSql, 0) != 0)
+    const auto writes = [&] {
+        return LIB_DB_Batch([&]() -> short {
+            gSql = QStringLiteral("DELETE FROM rule_comp ");
+            if (LIB_DB_Execute(gSql, 0) != 0)
                 return -1;
-        }
-        return 0;
-    });
-    if (gResult == 0)
-        gResult = LIB_DB_CommitTrans();
-    else
-        LIB_DB_Rollback();
-    if (gResult != 0) {
-        if (ShowDbError())
-            close();
+            for (const RuleCompRow& row : rows) {
+                gSql = RuleCompCallText(row);
+                if (LIB_DB_CallProc(gSql, 0) != 0)
+                    return -1;
+            }
+            return 0;
+        });
+    };
+    switch (WriteChecked([this](WriteRefusal& refusal) { return checkTableUnchanged(refusal); }, writes)) {
+    case GuardedWrite::Written:
+        break;
+    case GuardedWrite::Refused:
+        LoadRuleLists();
+        return false;
+    case GuardedWrite::FailedClose:
+        close();
+        return false;
+    case GuardedWrite::Failed:
         return false;
     }
     m_tableRows = rows;
@@ -304,24 +307,23 @@ bool frmRule::SaveRule()
     return true;
 }
 
-bool frmRule::tableUnchanged()
+// Rewriting the table from this grid would undo what another workstation stored. The table is
+// locked before it is read, so that no other workstation rewrites it between the comparison and
+// the commit (two rewrites at once would leave every row twice).
+short frmRule::checkTableUnchanged(WriteRefusal& refusal)
 {
+    if (LockTableForCheck(QStringLiteral("rule_comp")) < 0)
+        return -1;
     ResultShape answer;
     gSql = kRowsSql;
-    if (LIB_DB_Select(gSql, answer) != 0) {
-        LIB_DB_Rollback();
-        if (ShowDbError())
-            close();
-        return false;
-    }
-    if (sameRows(answerRows(answer), m_tableRows))
-        return true;
-    // Rewriting the table from this grid would undo what the other workstation stored.
-    LIB_DB_Rollback();
-    MsgBox(QStringLiteral("规则组合已被其他工作站修改，列表已重新读入。"), PromptButtons::Ok, PromptIcon::Warning,
-        kCaption);
-    LoadRuleLists();
-    return false;
+    if (LIB_DB_Select(gSql, answer) != 0)
+        return -1;
+    if (!sameRows(answerRows(answer), m_tableRows))
+        refusal = [] {
+            MsgBox(QStringLiteral("规则组合已被其他工作站修改，列表已重新读入。"), PromptButtons::Ok,
+                PromptIcon::Warning, kCaption);
+        };
+    return 0;
 }
 
 void frmRule::ModifyRule(int row)

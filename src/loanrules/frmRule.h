@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
 #include "loanrules/LoanRuleRecord.h"
 #include "shell/ModuleWindow.h"
 
@@ -67,8 +68,8 @@ private:
     void showDialog();
 
     // The table as this window last read or wrote it: a save finds it so, or another workstation
-    // has changed it meanwhile.
-    bool tableUnchanged();
+    // has changed it meanwhile (refused).
+    short checkTableUnchanged(WriteRefusal& refusal);
 
     ListWindowFrame* m_frame;
     int m_editRow = 0;

@@ -15,6 +15,7 @@
 #include "support/GridActions.h"
 #include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
+#include "support/OtherWorkstation.h"
 #include "support/PickerHands.h"
 #include "support/ScriptedMessages.h"
 
@@ -348,7 +349,7 @@ TEST_P(GroupRuleWindowTest, AChangeWritesTheLimitOfTheRuleHandedOver)
         EXPECT_FALSE(dialog.isVisible());
     });
     click(QStringLiteral("Modify"));
-    EXPECT_EQ(messages.codes(), QStringList { "ECM001" });
+    EXPECT_EQ(messages.texts(), QStringList { "该规则已被其他工作站删除" });
     EXPECT_EQ(rules(), QStringList { "G2|3,1,4|B,A|999999" });
     EXPECT_EQ(gridRows(*window), QStringList { "东区|3,1,4|B,A|999999|G2" });
 }
@@ -477,3 +478,46 @@ TEST_P(GroupRuleWindowTest, ARuleIsAddedChangedPrintedAndDeleted)
 }
 
 OSTREL_BOTH_BACKENDS(GroupRuleWindowTest);
+
+// Two workstations add one rule to a branch at once: each takes the lock of the branch's row before
+// it counts, so the second waits for the first one's commit and is refused; the branch keeps one
+// limit. The other workstation does what the dialog does.
+TEST_P(GroupRuleWindowTest, TheSameRuleFromTwoWorkstationsIsStoredOnce)
+{
+    addBranches();
+    ScriptedMessages messages;
+    frmGroupRule* window = openFromSideBar();
+    ASSERT_NE(window, nullptr);
+    OtherWorkstation other(database);
+    const QString branchLock = GetParam() == TestBackend::Postgres
+        ? QStringLiteral("SELECT 1 FROM loca_group WHERE group_id = 'G1' FOR UPDATE")
+        : QStringLiteral("DELETE FROM loca_group WHERE 1 = 0");
+    ASSERT_TRUE(other.hold({ branchLock,
+        QStringLiteral("INSERT INTO group_rule_comp (r_group_id, redr_type_code_r, circ_type_code_r, max_lend_qty) "
+                       "VALUES ('G1', '*', '*', 5)") }))
+        << other.lastError().toStdString();
+    PlayNextDialog<frmGroupRuleNew>([&](frmGroupRuleNew& dialog) {
+        tickAll(dialog, 0);
+        tickAll(dialog, 1);
+        typeLimit(dialog, QStringLiteral("9"));
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOK->click(); }));
+        EXPECT_EQ(messages.texts(), QStringList { "该规则已经存在。" });
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.cmdCancel->click();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(rules(), QStringList { "G1|*|*|5" });
+
+    // A branch deleted meanwhile takes no rule.
+    messages.clearShown();
+    PlayNextDialog<frmGroupRuleNew>([&](frmGroupRuleNew& dialog) {
+        ASSERT_TRUE(other.run({ QStringLiteral("DELETE FROM loca_group WHERE group_id = 'G1'") }));
+        tickAll(dialog, 0);
+        use(dialog, 1, { "参考" });
+        dialog.cmdOK->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(messages.texts(), QStringList { "虚拟分馆“西区”已被其他工作站删除" });
+    EXPECT_EQ(rules(), QStringList { "G1|*|*|5" });
+}

@@ -16,6 +16,7 @@
 #include "support/GridActions.h"
 #include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
+#include "support/OtherWorkstation.h"
 #include "support/PickerHands.h"
 #include "support/ScriptedMessages.h"
 
@@ -392,6 +393,29 @@ TEST_P(RuleCompWindowTest, ThePrintNamesTheCodesOfTheTable)
     // The caches keep the columns their other readers expect.
     EXPECT_EQ(gCircTypes.fieldCount(), 3);
     EXPECT_EQ(gReaderTypes.fieldCount(), CodeTableCache(CodeTable::ReaderTypes).fieldCount());
+}
+
+// Two workstations rewrite the table at once: the second waits for the first one's commit and is then
+// refused, since the table it loaded has changed; no row is written twice and the order stays.
+TEST_P(RuleCompWindowTest, ARewriteWaitsForAnotherWorkstationsAndIsRefused)
+{
+    addRow(1, QStringLiteral("R1"));
+    addRow(2, QStringLiteral("R2"));
+    ScriptedMessages messages;
+    frmRule* window = openFromSideBar();
+    ASSERT_NE(window, nullptr);
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ QStringLiteral("DELETE FROM rule_comp"),
+        QStringLiteral("INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c) "
+                       "VALUES (1, 'R2', '*', '*', '*')"),
+        QStringLiteral("INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c) "
+                       "VALUES (2, 'R1', '*', '*', '*')") }))
+        << other.lastError().toStdString();
+    ClickGridCell(*window->spdRule, 1, 1);
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { click(QStringLiteral("Down")); }));
+    EXPECT_EQ(messages.texts(), QStringList { "规则组合已被其他工作站修改，列表已重新读入。" });
+    EXPECT_EQ(table(), (QStringList { "1:R2", "2:R1" }));
+    EXPECT_EQ(gridRules(*window), (QStringList { "1:R2", "2:R1" }));
 }
 
 OSTREL_BOTH_BACKENDS(RuleCompWindowTest);
