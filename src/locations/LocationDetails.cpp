@@ -59,34 +59,63 @@ int LocationDetailRow(const ResultShape& details, const QString& code)
     return details.findRow(LocationColumn::Code, code);
 }
 
-QString LocationCodesToNames(const ResultShape& details, const QString& codes, int* vanished)
+QString LocationCodesToNames(const ResultShape& details, const QString& codes, int* vanished, QStringList* shown)
 {
     QStringList names;
     for (const QString& part : codes.split(kListSeparator)) {
         const int row = details.findRow(LocationColumn::Code, part);
-        if (row >= 0)
+        if (row >= 0) {
             names.append(details.text(LocationColumn::Name, row));
-        else if (vanished)
+            if (shown)
+                shown->append(part);
+        } else if (vanished) {
             ++*vanished;
+        }
     }
     return names.join(kListSeparator);
 }
 
 QString LocationNamesToCodes(const ResultShape& details, const QString& names, short mode, const QString& codeBox,
-    const QString& nameBox, const QString& storedName)
+    const QString& nameBox, const QString& storedName, const QStringList& held)
 {
     QString ownName;
     if (mode == 0)
         ownName = nameBox.trimmed();
     else if (mode == 1)
         ownName = storedName.trimmed();
+    QList<bool> taken(held.size(), false);
+    const auto heldCodeNamed = [&](const QString& name) {
+        for (qsizetype i = 0; i < held.size(); ++i) {
+            if (taken[i])
+                continue;
+            const int row = details.findRow(LocationColumn::Code, held[i]);
+            if (row >= 0 && details.text(LocationColumn::Name, row) == name) {
+                taken[i] = true;
+                return held[i];
+            }
+        }
+        return QString();
+    };
+    const auto onlyCodeNamed = [&](const QString& name) {
+        QString code;
+        for (int row = 0; row < details.recordCount(); ++row) {
+            if (details.text(LocationColumn::Name, row) != name)
+                continue;
+            if (!code.isNull())
+                return QString();
+            code = details.text(LocationColumn::Code, row);
+        }
+        return code;
+    };
     QStringList codes;
     for (const QString& part : names.split(kListSeparator)) {
-        const int row = details.findRow(LocationColumn::Name, part);
-        if (row >= 0)
-            codes.append(details.text(LocationColumn::Code, row));
-        else if (!ownName.isEmpty() && part == ownName)
-            codes.append(codeBox.trimmed());
+        QString code = heldCodeNamed(part);
+        if (code.isNull() && !ownName.isEmpty() && part == ownName)
+            code = codeBox.trimmed();
+        if (code.isNull())
+            code = onlyCodeNamed(part);
+        if (!code.isNull())
+            codes.append(code);
     }
     return codes.join(kListSeparator);
 }
@@ -130,6 +159,68 @@ QString GrantLocationToOperatorsSql(const QString& code)
         + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM user_location held WHERE held.wkr_no=lib_worker.wkr_no"
                          " AND held.location=")
         + quoted + QStringLiteral(") ");
+}
+
+QString RenameLocationInList(const QString& codes, const QString& from, const QString& to)
+{
+    QStringList parts = codes.split(kListSeparator);
+    for (QString& part : parts) {
+        if (part == from)
+            part = to;
+    }
+    return parts.join(kListSeparator);
+}
+
+QStringList RenameLocationInListsSql(const ResultShape& lists, const QString& from, const QString& to)
+{
+    static const char* const columns[] = { "lend_location", "ret_location", "fine_location" };
+    QStringList statements;
+    for (int row = 0; row < lists.recordCount(); ++row) {
+        for (int list = 0; list < 3; ++list) {
+            const QString stored = lists.text(list + 1, row);
+            const QString renamed = RenameLocationInList(stored, from, to);
+            if (renamed != stored)
+                statements << QStringLiteral("UPDATE location_lst SET %1=").arg(QLatin1String(columns[list]))
+                        + QuoteSqlText(renamed) + QStringLiteral(" WHERE location=") + QuoteSqlText(lists.text(0, row));
+        }
+    }
+    return statements;
+}
+
+namespace {
+
+// The tables whose rows hang on a location's code, by their location column.
+const char* const kLocationDependents[] = { "user_location", "location_sort", "open_time", "close_day" };
+
+} // namespace
+
+QStringList DeleteLocationDependentsSql(const QString& code)
+{
+    const QString quoted = QuoteSqlText(code);
+    QStringList statements {
+        QStringLiteral("DELETE FROM user_comp_lst WHERE comp_name IN (SELECT comp_name FROM loca_comp_lst WHERE "
+                       "location=")
+            + quoted + QStringLiteral(")"),
+        QStringLiteral("DELETE FROM loca_comp_lst WHERE location=") + quoted,
+    };
+    for (const char* table : kLocationDependents)
+        statements << QStringLiteral("DELETE FROM %1 WHERE location=").arg(QLatin1String(table)) + quoted;
+    return statements;
+}
+
+QStringList MoveLocationDependentsSql(const QString& from, const QString& to)
+{
+    const QString quotedFrom = QuoteSqlText(from);
+    const QString quotedTo = QuoteSqlText(to);
+    QStringList statements { QStringLiteral("UPDATE loca_comp_lst SET location=") + quotedTo
+        + QStringLiteral(" WHERE location=") + quotedFrom };
+    for (const char* table : kLocationDependents) {
+        const QString name = QLatin1String(table);
+        statements << QStringLiteral("DELETE FROM %1 WHERE location=").arg(name) + quotedTo;
+        statements << QStringLiteral("UPDATE %1 SET location=").arg(name) + quotedTo
+                + QStringLiteral(" WHERE location=") + quotedFrom;
+    }
+    return statements;
 }
 
 QString ProposeLocationGroupId(const QStringList& ids)

@@ -44,16 +44,20 @@ int LocationDetailRow(const ResultShape& details, const QString& code);
 
 // A stored list of codes as names, in the list's order: each part exactly as written gives the name
 // of the first row with that code. A part no row has (an empty part included) gives nothing and is
-// counted in *vanished when given.
-QString LocationCodesToNames(const ResultShape& details, const QString& codes, int* vanished = nullptr);
+// counted in *vanished when given; the codes that gave a name go into *shown, in the same order.
+QString LocationCodesToNames(
+    const ResultShape& details, const QString& codes, int* vanished = nullptr, QStringList* shown = nullptr);
 
-// A list of names as the stored list of codes: each part exactly as written gives the code of the
-// first row with that name; a part that no row names gives the location's own code when it is the
-// location's own name (mode 0, a new location: the trimmed name box; mode 1, a modification: the
-// location's stored name as the tree shows it; mode -1, the repair: no own name); anything else
-// gives nothing. Empty when no part converts.
+// A list of names as the stored list of codes it stands for (codes joined by ",", empty when no
+// part converts). Locations may share a name, so a list keeps the codes
+// it was shown or chosen with (held): each part, exactly as written, takes the first held code not
+// yet taken whose location bears that name; else the location's own code when it is the location's
+// own name (mode 0, a new location: the trimmed name box; mode 1, a modification: the location's
+// stored name as the tree shows it; mode -1, the repair: no own name); else the code of the one
+// location of that name. A part that no location names, or that several locations name and no held
+// code settles, gives nothing: a name is never turned into a code by guessing.
 QString LocationNamesToCodes(const ResultShape& details, const QString& names, short mode, const QString& codeBox,
-    const QString& nameBox, const QString& storedName);
+    const QString& nameBox, const QString& storedName, const QStringList& held = {});
 
 // "Save" may be on: the trimmed code and the trimmed name are both filled.
 bool LocationSaveAllowed(const QString& code, const QString& name);
@@ -80,6 +84,21 @@ QString LocationSaveCall(const LocationSaveArgs& args);
 
 // The grant of a new location to every system operator (code1 holds "6") who lacks it.
 QString GrantLocationToOperatorsSql(const QString& code);
+
+// A stored list of codes with every part that is the code `from` made `to`.
+QString RenameLocationInList(const QString& codes, const QString& from, const QString& to);
+// The statements that make every location list naming the code `from` name `to`, from the stored
+// lists (location, lend, return and fine lists by row).
+QStringList RenameLocationInListsSql(const ResultShape& lists, const QString& from, const QString& to);
+
+// What hangs on a location's code and goes with it: the grants of it to operators, the workstations
+// it has (and their grants), its place in the business orders, its opening times and closing days.
+// Holdings, loans and the rows of other clients are not among them.
+// The statements that delete them, run in the transaction that deletes the location.
+QStringList DeleteLocationDependentsSql(const QString& code);
+// The statements that move them from a location's old code to its new one, run in the transaction
+// that changes the code (rows left under the new code by a location deleted before go first).
+QStringList MoveLocationDependentsSql(const QString& from, const QString& to);
 
 // The id of a new virtual branch from the ids there are, in ascending order: the first number inside
 // a gap between neighbours; else their count plus one when no branch has it; else the smallest

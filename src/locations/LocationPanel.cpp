@@ -131,6 +131,8 @@ void LocationPanel::SetLocationFieldState(short state)
         setEnabled(false);
         for (LibText* box : txtLocaField)
             box->clear();
+        for (QStringList& codes : m_heldCodes)
+            codes.clear();
         break;
     default:
         break;
@@ -163,11 +165,28 @@ QString LocationPanel::showLocation(const ResultShape& details, int row)
         const int box = LocationColumn::LendList + list;
         const QString stored = details.text(box, row);
         int vanished = 0;
-        txtLocaField[box]->setText(stored.isEmpty() ? QString() : LocationCodesToNames(details, stored, &vanished));
+        m_heldCodes[list].clear();
+        txtLocaField[box]->setText(
+            stored.isEmpty() ? QString() : LocationCodesToNames(details, stored, &vanished, &m_heldCodes[list]));
         for (int i = 0; i < vanished; ++i)
             vanishedLists += QString::fromUtf8(kVanishedCaptions[list]);
     }
     return vanishedLists;
+}
+
+void LocationPanel::setList(int box, const QStringList& codes, const QString& names)
+{
+    if (box < LocationColumn::LendList || box > LocationColumn::FineList)
+        return;
+    m_heldCodes[box - LocationColumn::LendList] = codes;
+    txtLocaField[box]->setText(names);
+}
+
+QStringList LocationPanel::heldCodes(int box) const
+{
+    if (box < LocationColumn::LendList || box > LocationColumn::FineList)
+        return {};
+    return m_heldCodes[box - LocationColumn::LendList];
 }
 
 QStringList LocationPanel::texts() const

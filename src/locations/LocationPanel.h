@@ -40,9 +40,14 @@ public:
     void setAlwaysReadOnly(bool readOnly);
 
     // Shows the row of details: boxes 0 to 8 as stored, 9 to 11 as names (empty for an empty
-    // list). Returns the captions of the lists that named a vanished code, one "借书地，",
-    // "还书地，" or "罚款地，" for each such code.
+    // list), each list holding the codes it shows. Returns the captions of the lists that named a
+    // vanished code, one "借书地，", "还书地，" or "罚款地，" for each such code.
     QString showLocation(const ResultShape& details, int row);
+    // Sets list box 9, 10 or 11 to the names and the codes they stand for.
+    void setList(int box, const QStringList& codes, const QString& names);
+    // The codes list box 9, 10 or 11 was last shown or set with: names shared by several locations
+    // are turned back into these codes (LocationNamesToCodes).
+    QStringList heldCodes(int box) const;
 
     QStringList texts() const;
     QString text(int box) const;
@@ -66,6 +71,7 @@ private:
     void setBoxColour(int box, bool white);
 
     bool m_alwaysReadOnly = false;
+    QStringList m_heldCodes[3];
 };
 
 // The page of the two location trees: the title labels "名称" over the tree and "具体内容" over the

@@ -3,6 +3,7 @@
 #include "core/CodeLookups.h"
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/StorableText.h"
@@ -138,32 +139,38 @@ void frmCampusEdit::cmdOK_Click()
 }
 
 // The writes of OK in one transaction; false after a failure (reported, or refused) with nothing
-// written. A campus gone since the dialog opened is left alone (*vanished).
+// written. A campus gone since the dialog opened is left alone (*vanished, said so). The checks run
+// under the lock of the campus table, so that no other workstation takes the code or the name, or
+// deletes the campus, before the commit: locations name their campus by its name, and two campuses
+// of one name would leave them ambiguous.
 bool frmCampusEdit::writeCampus(const QString& code, const QString& name, const QString& remark, bool* vanished)
 {
     const QString take = takeLocationCode();
     const QString takeValue = take.isEmpty() ? QStringLiteral("NULL") : QuoteSqlText(take);
-    auto fail = [] {
-        LIB_DB_Rollback();
-        ShowDbError();
-        return false;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (LockTableForCheck(QStringLiteral("campus")) < 0)
+            return -1;
+        ResultShape found;
+        gSql = QStringLiteral(" SELECT campus_code FROM campus WHERE campus_code=") + QuoteSqlText(code);
+        if (LIB_DB_Select(gSql, found) < 0)
+            return -1;
+        if (m_intMode == 0 && found.recordCount() > 0) {
+            refusal = RefuseWith(QStringLiteral("E校区代码已经存在！"));
+            return 0;
+        }
+        if (m_intMode != 0 && found.recordCount() == 0) {
+            *vanished = true;
+            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("校区“%1”").arg(code)));
+            return 0;
+        }
+        gSql = QStringLiteral(" SELECT campus_code FROM campus WHERE campus_name=") + QuoteSqlText(name)
+            + QStringLiteral(" AND campus_code<>") + QuoteSqlText(code);
+        if (LIB_DB_Select(gSql, found) < 0)
+            return -1;
+        if (found.recordCount() > 0)
+            refusal = RefuseWith(QStringLiteral("E校区名称已经存在！"));
+        return 0;
     };
-    LIB_DB_BeginTrans();
-    ResultShape found;
-    gSql = m_intMode == 0 ? QStringLiteral(" SELECT campus_code FROM campus WHERE campus_code=") + QuoteSqlText(code)
-                          : campusRowSql(code);
-    if (LIB_DB_Select(gSql, found) < 0)
-        return fail();
-    if (m_intMode == 0 && found.recordCount() > 0) {
-        LIB_DB_Rollback();
-        ShowMessage(QStringLiteral("E校区代码已经存在！"));
-        return false;
-    }
-    if (m_intMode != 0 && found.recordCount() == 0) {
-        LIB_DB_Rollback();
-        *vanished = true;
-        return true;
-    }
     QStringList writes;
     if (m_intMode == 0) {
         writes << QStringLiteral(" INSERT INTO campus(campus_code,campus_name,campus_remark,take_location) VALUES( ")
@@ -177,7 +184,6 @@ bool frmCampusEdit::writeCampus(const QString& code, const QString& name, const 
         writes << QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" location_dept=") + QuoteSqlText(name)
                 + QStringLiteral(" WHERE location_property=") + QuoteSqlText(code);
     }
-    if (ExecuteEach(writes) < 0 || LIB_DB_CommitTrans() < 0)
-        return fail();
-    return true;
+    const GuardedWrite written = WriteChecked(check, [&] { return ExecuteEach(writes); });
+    return written == GuardedWrite::Written || (written == GuardedWrite::Refused && *vanished);
 }

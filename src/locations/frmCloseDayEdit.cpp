@@ -1,6 +1,7 @@
 #include "locations/frmCloseDayEdit.h"
 
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
@@ -104,23 +105,19 @@ void frmCloseDayEdit::cmdOk_Click()
     txtCloseDayEdit[0]->setText(input.beginDay);
     txtCloseDayEdit[1]->setText(input.endDay);
     const QStringList codes = selectedCodes();
-    QStringList statements;
-    QStringList calls;
     if (m_intMode == 1) {
-        const QString location = m_varloca2.codes.value(m_window.currentLocationEntry());
-        statements << DeleteCloseDaySql(CloseDayDelete::BeginDayOfLocation, location, m_oldBeginDay);
-        calls << CloseDayCall(location, input, days);
+        if (!modifyPeriod(input, days))
+            return;
     } else {
         if (codes.isEmpty()) {
             ShowMessage(QStringLiteral("E馆藏地不能为空！"));
             return;
         }
+        QStringList calls;
         for (const QString& code : codes)
             calls << CloseDayCall(code, input, days);
-    }
-    {
         BusyPointer busy;
-        if (WriteOrReport([&] { return ExecuteEach(statements) < 0 ? short(-1) : CallEach(calls); }) != 0)
+        if (WriteOrReport([&] { return CallEach(calls); }) != 0)
             return;
     }
     if (codes.size() == 1) {
@@ -130,6 +127,57 @@ void frmCloseDayEdit::cmdOk_Click()
     if (m_intMode == 0)
         ExtendLoansTemporarily(input.beginDay, input.endDay, days);
     accept();
+}
+
+// The period is rewritten under its new begin day. Under the lock of close_day: the period this
+// dialog was opened on must still be stored, and a new begin day must not be another period's, whose
+// row the procedure would overwrite. False when refused or failed (said so); a period deleted
+// meanwhile closes the dialog with the grid read again.
+bool frmCloseDayEdit::modifyPeriod(const CloseDayInput& input, int days)
+{
+    const QString location = m_varloca2.codes.value(m_window.currentLocationEntry());
+    const QString where
+        = QStringLiteral(" WHERE location=") + QuoteSqlText(location) + QStringLiteral(" AND close_bgn_day=");
+    bool gone = false;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (LockTableForCheck(QStringLiteral("close_day")) < 0)
+            return -1;
+        ResultShape found;
+        gSql = QStringLiteral(" SELECT close_bgn_day FROM close_day") + where + QuoteSqlText(m_oldBeginDay);
+        if (LIB_DB_Select(gSql, found) < 0)
+            return -1;
+        if (found.recordCount() == 0) {
+            gone = true;
+            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("起始日为%1的闭馆日").arg(m_oldBeginDay)));
+            return 0;
+        }
+        if (input.beginDay == m_oldBeginDay)
+            return 0;
+        gSql = QStringLiteral(" SELECT close_bgn_day FROM close_day") + where + QuoteSqlText(input.beginDay);
+        if (LIB_DB_Select(gSql, found) < 0)
+            return -1;
+        if (found.recordCount() > 0)
+            refusal
+                = RefuseWith(QStringLiteral("E该馆藏地已有起始日为%1的闭馆日，不能修改为这一天！").arg(input.beginDay));
+        return 0;
+    };
+    const auto writes = [&] {
+        gSql = DeleteCloseDaySql(CloseDayDelete::BeginDayOfLocation, location, m_oldBeginDay);
+        if (LIB_DB_Execute(gSql, 0) < 0)
+            return short(-1);
+        gSql = CloseDayCall(location, input, days);
+        return LIB_DB_CallProc(gSql, 0);
+    };
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = WriteChecked(check, writes);
+    }
+    if (gone) {
+        m_window.ShowSpread2();
+        reject();
+    }
+    return written == GuardedWrite::Written;
 }
 
 void frmCloseDayEdit::ExtendLoansTemporarily(const QString& beginDay, const QString& endDay, int days)

@@ -7,6 +7,7 @@
 
 class LibText;
 class QPushButton;
+struct CloseDayInput;
 
 // The closing-period dialog of the closing-day tab: a new period for every selected location
 // (mode 0), or the period of the grid's active row changed (mode 1). It writes at once; after a new
@@ -35,6 +36,7 @@ private:
     // extension days, for an operator with right 4017 who agrees; all or none.
     void ExtendLoansTemporarily(const QString& beginDay, const QString& endDay, int days);
     QStringList selectedCodes() const;
+    bool modifyPeriod(const CloseDayInput& input, int days);
 
     frmOpenClose& m_window;
     QString m_oldBeginDay;

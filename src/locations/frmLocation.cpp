@@ -83,7 +83,7 @@ frmLocation::frmLocation(QWidget* parent)
     connect(fraList, &LocationPanel::nameEdited, this, [this](const QString& name) {
         if (m_intMode == 0)
             for (int box = 9; box <= 11; ++box)
-                fraList->txtLocaField[box]->setText(name);
+                fraList->setList(box, {}, name);
     });
 }
 
@@ -332,46 +332,92 @@ void frmLocation::SaveLocation()
         return;
     if (!fraList->textStorable())
         return;
-    if (duplicateRefused(code, name))
-        return;
     SetWaitCursor();
-    if (!writeLocation(code))
+    const LocationWrite written = writeLocation(code, name);
+    if (written == LocationWrite::Gone) {
+        // Nothing is left to change: the tree shows the locations as they are now. The repair runs
+        // inside the click on the location's node, which the reload would take away under it.
+        if (m_repairing)
+            QMetaObject::invokeMethod(
+                this, [this] { LoadLocationTree(); }, Qt::QueuedConnection);
+        else
+            LoadLocationTree();
         return;
+    }
+    if (written != LocationWrite::Written) {
+        RestoreDefaultCursor();
+        return;
+    }
     ReloadLocationCaches();
     showSavedLocation(code);
     RestoreDefaultCursor();
 }
 
-// A code or a name another location holds. A name is checked for a new code, and on a modification
-// when it changed: the lists are turned back into codes by name.
-bool frmLocation::duplicateRefused(const QString& code, const QString& name)
+QString frmLocation::listCodes(int box) const
 {
+    const QString storedName = trvLoca->selectedNode() ? trvLoca->selectedNode()->text(0) : QString();
+    return LocationNamesToCodes(gLocationDetails, fraList->text(box).trimmed(), m_intMode, fraList->text(0),
+        fraList->text(1), storedName, fraList->heldCodes(box));
+}
+
+// What a save checks under the lock of location_lst, so that no other workstation deletes the
+// location or takes its code or name before the commit. The location shown must still be stored.
+// A code or a name another location holds is refused: a name is checked for a new code, and on a
+// modification when it changed (other windows name locations by their names).
+short frmLocation::checkLocationWrite(const QString& code, const QString& name, WriteRefusal& refusal, bool* gone)
+{
+    if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
+        return -1;
+    if (!m_strLocation.isEmpty()) {
+        gSql = QStringLiteral(" SELECT location FROM location_lst WHERE location=") + QuoteSqlText(m_strLocation);
+        if (LIB_DB_Select(gSql, gRs) < 0)
+            return -1;
+        if (gRs.recordCount() == 0) {
+            *gone = true;
+            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("馆藏地“%1”").arg(m_strLocation)));
+            return 0;
+        }
+    }
     QString sql;
     if (m_strLocation.isEmpty() || m_strLocation != code) {
-        sql = QStringLiteral(" SELECT location FROM location_lst ") + QStringLiteral(" WHERE location=")
-            + QuoteSqlText(code) + QStringLiteral(" OR location_name=") + QuoteSqlText(name);
+        sql = QStringLiteral(" SELECT location FROM location_lst ") + QStringLiteral(" WHERE (location=")
+            + QuoteSqlText(code) + QStringLiteral(" OR location_name=") + QuoteSqlText(name) + QStringLiteral(")");
+        // A location whose code changes keeps its own name.
+        if (!m_strLocation.isEmpty())
+            sql += QStringLiteral(" AND location<>") + QuoteSqlText(m_strLocation);
     } else if (m_intMode == 1 && trvLoca->selectedNode() && name != trvLoca->selectedNode()->text(0).trimmed()) {
         sql = QStringLiteral(" SELECT location FROM location_lst WHERE location_name=") + QuoteSqlText(name)
             + QStringLiteral(" AND location<>") + QuoteSqlText(code);
     } else {
-        return false;
+        return 0;
     }
-    if (SelectOrReport(sql, gRs) < 0)
-        return true;
-    if (gRs.recordCount() == 0)
-        return false;
-    MsgBox(kDuplicate, PromptButtons::Ok, PromptIcon::Warning, windowTitle());
-    fraList->txtLocaField[m_intMode == 1 ? 1 : 0]->setFocus();
-    return true;
+    gSql = sql;
+    if (LIB_DB_Select(gSql, gRs) < 0)
+        return -1;
+    if (gRs.recordCount() > 0) {
+        refusal = [this] {
+            MsgBox(kDuplicate, PromptButtons::Ok, PromptIcon::Warning, windowTitle());
+            fraList->txtLocaField[m_intMode == 1 ? 1 : 0]->setFocus();
+        };
+    }
+    return 0;
 }
 
-// The writes of a save in one transaction; false (reported) when any failed.
-bool frmLocation::writeLocation(const QString& code)
+// The checks and writes of a save in one transaction.
+frmLocation::LocationWrite frmLocation::writeLocation(const QString& code, const QString& name)
 {
-    return WriteOrReport([&]() -> short {
-        if (!m_strLocation.isEmpty() && m_strLocation != code) {
+    bool gone = false;
+    const auto check = [&](WriteRefusal& refusal) { return checkLocationWrite(code, name, refusal, &gone); };
+    const auto writes = [&]() -> short {
+        // A new code takes along what hung on the old one, and the lists that named it name the new.
+        const bool newCode = !m_strLocation.isEmpty() && m_strLocation != code;
+        if (newCode) {
             gSql = QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(m_strLocation);
-            if (LIB_DB_CallProc(gSql, 0) < 0)
+            if (LIB_DB_CallProc(gSql, 0) < 0 || ExecuteEach(MoveLocationDependentsSql(m_strLocation, code)) < 0)
+                return -1;
+            ResultShape lists;
+            gSql = QStringLiteral(" SELECT location,lend_location,ret_location,fine_location FROM location_lst ");
+            if (LIB_DB_Select(gSql, lists) < 0 || ExecuteEach(RenameLocationInListsSql(lists, m_strLocation, code)) < 0)
                 return -1;
         }
         ResultShape campus;
@@ -383,10 +429,8 @@ bool frmLocation::writeLocation(const QString& code)
         args.mode = m_intMode;
         args.campusName = campus.recordCount() > 0 ? campus.text(0, 0) : QStringLiteral("总馆");
         args.operatorId = GetSysInfo(4).toString();
-        const QString storedName = trvLoca->selectedNode() ? trvLoca->selectedNode()->text(0) : QString();
         for (int box = 9; box <= 11; ++box)
-            args.listCodes.append(LocationNamesToCodes(
-                gLocationDetails, args.boxes[box].trimmed(), m_intMode, args.boxes[0], args.boxes[1], storedName));
+            args.listCodes.append(newCode ? RenameLocationInList(listCodes(box), m_strLocation, code) : listCodes(box));
         gSql = LocationSaveCall(args);
         short status = LIB_DB_CallProc(gSql, 0);
         if (status >= 0 && m_intMode == 0) {
@@ -400,7 +444,17 @@ bool frmLocation::writeLocation(const QString& code)
             }
         }
         return status;
-    }) == 0;
+    };
+    switch (WriteChecked(check, writes)) {
+    case GuardedWrite::Written:
+        return LocationWrite::Written;
+    case GuardedWrite::Refused:
+        return gone ? LocationWrite::Gone : LocationWrite::Refused;
+    case GuardedWrite::FailedClose:
+    case GuardedWrite::Failed:
+        break;
+    }
+    return LocationWrite::Failed;
 }
 
 // After a committed save the edit ends and the tree follows, even when the caches could not be read
@@ -440,8 +494,19 @@ void frmLocation::DeleteLocation()
     const QString code = LocationTree::code(node);
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return;
-    if (!writeAlone(QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(code), true))
-        return;
+    {
+        // What hangs on the code goes with the location: a location saved later under the same code
+        // starts with no grants, workstations, orders or times of its own.
+        BusyPointer busy;
+        const short status = WriteOrReport([&] {
+            if (ExecuteEach(DeleteLocationDependentsSql(code)) < 0)
+                return short(-1);
+            gSql = QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(code);
+            return LIB_DB_CallProc(gSql, 0);
+        });
+        if (status != 0)
+            return;
+    }
     SetWaitCursor();
     ReloadLocationCaches();
     QTreeWidgetItem* parent = node->parent() ? node->parent() : trvLoca->root();

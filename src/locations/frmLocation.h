@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
 #include "core/ResultShape.h"
 #include "shell/ModuleWindow.h"
 
@@ -55,6 +56,10 @@ public:
     // The virtual branches as last read: group_id, group_name.
     const ResultShape& groups() const { return m_varGroups; }
 
+    // The stored list of codes that list box 9, 10 or 11 stands for while it is edited
+    // (LocationNamesToCodes of its trimmed text and the codes it holds).
+    QString listCodes(int box) const;
+
     // The node click: shows the node's location and sets the commands for its kind.
     void ShowLocationNode(QTreeWidgetItem* node);
 
@@ -84,8 +89,15 @@ private:
     void BeginModifyLocation();
     bool refillSelectedLocation();
     void SaveLocation();
-    bool duplicateRefused(const QString& code, const QString& name);
-    bool writeLocation(const QString& code);
+    enum class LocationWrite
+    {
+        Written,
+        Refused, // a duplicate: the edit goes on
+        Gone, // the location was deleted by another workstation: the tree is read again
+        Failed, // reported; the edit goes on
+    };
+    short checkLocationWrite(const QString& code, const QString& name, WriteRefusal& refusal, bool* gone);
+    LocationWrite writeLocation(const QString& code, const QString& name);
     void showSavedLocation(const QString& code);
     void UpdateLocationNode();
     void DeleteLocation();

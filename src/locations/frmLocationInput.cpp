@@ -69,11 +69,12 @@ void frmLocationInput::LoadLocationChoices()
     picker->clearEntries();
     m_loaded = SelectOrReport(kNamesSql, m_varLocaNames) >= 0;
     if (m_loaded) {
-        const QStringList listed = m_location.fraList->text(intIndex).split(kSeparator);
+        // The box stands for codes: of two locations of one name, only the one it holds is used.
+        const QStringList listed = m_location.listCodes(intIndex).split(kSeparator);
         for (int row = 0; row < m_varLocaNames.recordCount(); ++row) {
             const QString code = m_varLocaNames.text(0, row);
             const QString name = m_varLocaNames.text(1, row);
-            if (listed.contains(name))
+            if (listed.contains(code))
                 picker->addUsed(code, name);
             else
                 picker->addUnused(code, name);
@@ -92,14 +93,18 @@ void frmLocationInput::cmdOk_Click()
         reject();
         return;
     }
+    QStringList codes;
     QStringList names;
     if (picker->allChecked()) {
-        for (int row = 0; row < m_varLocaNames.recordCount(); ++row)
+        for (int row = 0; row < m_varLocaNames.recordCount(); ++row) {
+            codes.append(m_varLocaNames.text(0, row));
             names.append(m_varLocaNames.text(1, row));
+        }
     } else {
+        codes = picker->usedCodes();
         names = picker->usedNames();
     }
-    m_location.fraList->txtLocaField[intIndex]->setText(names.join(kSeparator));
+    m_location.fraList->setList(intIndex, codes, names.join(kSeparator));
     ModuleWindow::SetButtonEnabled(QStringLiteral("Save"), m_location.fraList->saveAllowed());
     accept();
 }

@@ -7,6 +7,7 @@
 #include "locations/frmCampus.h"
 #include "locations/frmCampusEdit.h"
 #include "support/DialogPlayer.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -365,7 +366,8 @@ TEST_F(CampusWindowTest, ACampusDeletedElsewhereIsNeverSaved)
     EXPECT_TRUE(storedCampus("01").isEmpty());
     EXPECT_EQ(node("T01"), nullptr);
     EXPECT_EQ(node("L02"), nullptr);
-    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("校区“01”已被其他工作站删除") });
+    messages.clearShown();
 
     // another workstation stored the proposed code meanwhile
     clickNode("R");
@@ -380,6 +382,47 @@ TEST_F(CampusWindowTest, ACampusDeletedElsewhereIsNeverSaved)
     });
     click("New");
     EXPECT_EQ(storedCampus("01").value(0), QStringLiteral("别处"));
+}
+
+// Locations name their campus by its name: New and Modify refuse a name another campus has, decided
+// under the lock of the write (another workstation's campus stored meanwhile counts too).
+TEST_P(CampusBackendTest, TwoCampusesNeverShareAName)
+{
+    ScriptedMessages messages;
+    openCampus();
+    clickNode("R");
+    PlayNextDialog<frmCampusEdit>([&](frmCampusEdit& dialog) {
+        TypeText(dialog.txtCampusName, QStringLiteral("总馆"));
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("E校区名称已经存在！") });
+        EXPECT_TRUE(dialog.isVisible());
+        OtherWorkstation other(database);
+        ASSERT_TRUE(other.run({ "INSERT INTO campus (campus_code, campus_name) VALUES ('09', '南校区')" }));
+        dialog.txtCampusName->clear();
+        TypeText(dialog.txtCampusName, QStringLiteral("南校区"));
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        EXPECT_EQ(messages.arguments().size(), 2);
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+    });
+    click("New");
+    messages.clearShown();
+    clickNode("T01");
+    PlayNextDialog<frmCampusEdit>([&](frmCampusEdit& dialog) {
+        dialog.txtCampusName->clear();
+        TypeText(dialog.txtCampusName, QStringLiteral("西校区"));
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("E校区名称已经存在！") });
+        // its own name is no other campus's
+        dialog.txtCampusName->clear();
+        TypeText(dialog.txtCampusName, QStringLiteral("东校区"));
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    click("Modify");
+    EXPECT_EQ(column("SELECT campus_code || '=' || campus_name FROM campus ORDER BY campus_code"),
+        (QStringList { "00=总馆", "01=东校区", "02=西校区", "09=南校区" }));
+    EXPECT_EQ(messages.arguments().size(), 1);
 }
 
 // Text the campus table cannot hold is refused, box by box, with nothing written; quotes,
@@ -542,9 +585,10 @@ TEST_F(CampusOnServerTest, ADialogSaveLostWithTheConnectionStoresNothingAndWorks
         const char* button;
         const char* table; // the write the session ends at
         const char* code;
+        const char* name;
     } cases[] = {
-        { "R", "New", "campus", "03" },
-        { "T01", "Modify", "location_lst", "01" },
+        { "R", "New", "campus", "03", "北区" },
+        { "T01", "Modify", "location_lst", "01", "南区" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -556,12 +600,12 @@ TEST_F(CampusOnServerTest, ADialogSaveLostWithTheConnectionStoresNothingAndWorks
         PlayNextDialog<frmCampusEdit>([&](frmCampusEdit& dialog) {
             dialog.txtCampusName->clear();
             dialog.txtCampusName->setFocus();
-            TypeText(dialog.txtCampusName, QStringLiteral("南区"));
+            TypeText(dialog.txtCampusName, QString::fromUtf8(c.name));
             messages.answer(PromptAnswer::Ok);
             QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
             EXPECT_EQ(messages.arguments(), (QStringList { "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
             EXPECT_TRUE(dialog.isVisible());
-            EXPECT_EQ(dialog.txtCampusName->text(), QStringLiteral("南区"));
+            EXPECT_EQ(dialog.txtCampusName->text(), QString::fromUtf8(c.name));
             EXPECT_EQ(storedCampus(code), before);
             EXPECT_EQ(storedCampusOf("02"), (QStringList { "01", QStringLiteral("东校区") }));
             messages.clearShown();
@@ -570,8 +614,8 @@ TEST_F(CampusOnServerTest, ADialogSaveLostWithTheConnectionStoresNothingAndWorks
             EXPECT_FALSE(dialog.isVisible());
         });
         click(QString::fromLatin1(c.button));
-        EXPECT_EQ(storedCampus(code).value(0), QStringLiteral("南区"));
-        EXPECT_EQ(node(QStringLiteral("T") + code)->text(0), QStringLiteral("南区"));
+        EXPECT_EQ(storedCampus(code).value(0), QString::fromUtf8(c.name));
+        EXPECT_EQ(node(QStringLiteral("T") + code)->text(0), QString::fromUtf8(c.name));
     }
     EXPECT_EQ(storedCampusOf("02"), (QStringList { "01", QStringLiteral("南区") }));
 }

@@ -2,6 +2,8 @@
 // deleted, and the temporary extension of the loans falling due in a new period.
 #include "OpenCloseWindowFixture.h"
 
+#include "support/OtherWorkstation.h"
+
 namespace {
 
 const QString kExtendQuestion = QStringLiteral(
@@ -308,3 +310,49 @@ TEST_F(CloseDayOnServerTest, AnExtensionLostWithTheConnectionIsUndoneWholeAndWor
     EXPECT_EQ(messages.arguments(), (QStringList { kExtendQuestion, "ICM002" }));
     EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-10", "P2 2026-10-10", "P3 2026-10-10", "P4 2026-10-09" }));
 }
+
+namespace {
+
+class CloseDayWorkstationsTest : public CloseDayWindowTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    CloseDayWorkstationsTest()
+        : CloseDayWindowTest(GetParam())
+    {
+    }
+    int rowOf(const QString& beginDay) { return int(GridColumnTexts(periods(), 1).indexOf(beginDay)) + 1; }
+};
+
+} // namespace
+
+// A modify moved onto the begin day of another period of the location is refused: that period is
+// not overwritten. A period another workstation deleted meanwhile is not stored again.
+TEST_P(CloseDayWorkstationsTest, AModifyNeitherOverwritesAnotherPeriodNorBringsOneBack)
+{
+    storePeriod("02", "2026-01-01", "2026-01-10");
+    storePeriod("02", "2026-02-01", "2026-02-10");
+    ScriptedMessages messages;
+    openPeriods();
+    PlayNextDialog<frmCloseDayEdit>([&](frmCloseDayEdit& dialog) {
+        enterPeriod(dialog, { "2026-02-01", "2026-02-05", "1", "" });
+        EXPECT_EQ(messages.texts(), QStringList { "该馆藏地已有起始日为2026-02-01的闭馆日，不能修改为这一天！" });
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+    });
+    DoubleClickGridCell(periods(), rowOf("2026-01-01"), 1);
+    EXPECT_EQ(periodsStored(), (QStringList { "02 2026-01-01 2026-01-10 2", "02 2026-02-01 2026-02-10 2" }));
+
+    messages.clearShown();
+    OtherWorkstation other(database);
+    PlayNextDialog<frmCloseDayEdit>([&](frmCloseDayEdit& dialog) {
+        ASSERT_TRUE(other.run({ "DELETE FROM close_day WHERE close_bgn_day='2026-01-01'" }));
+        enterPeriod(dialog, { "2026-01-02", "2026-01-12", "3", "" });
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    DoubleClickGridCell(periods(), rowOf("2026-01-01"), 1);
+    EXPECT_EQ(messages.texts(), QStringList { "起始日为2026-01-01的闭馆日已被其他工作站删除" });
+    EXPECT_EQ(periodsStored(), QStringList { "02 2026-02-01 2026-02-10 2" });
+    EXPECT_EQ(GridColumnTexts(periods(), 1), QStringList { "2026-02-01" }) << "the grid is read again";
+}
+
+OSTREL_BOTH_BACKENDS(CloseDayWorkstationsTest);
