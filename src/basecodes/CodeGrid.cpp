@@ -101,7 +101,19 @@ void SetUpCodeGrid(DataGrid& grid, const CodeTableDef& def)
     grid.setColumnLocked(1, true);
 }
 
-CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def)
+namespace {
+
+StoredCodeRow answerRow(const ResultShape& answer, int row, int columns)
+{
+    StoredCodeRow cells;
+    for (int col = 0; col < columns; ++col)
+        cells.append(answer.value(col, row).toString());
+    return cells;
+}
+
+} // namespace
+
+CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def, QList<StoredCodeRow>* loaded)
 {
     RedrawOff quiet(grid);
     if (SelectOrReport(def.loadSql, gRs) < 0)
@@ -122,7 +134,39 @@ CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def)
         for (int col = 1; col <= cols; ++col)
             grid.setText(i + 1, col, gRs.value(col - 1, i).toString());
     grid.setColumnLocked(1, true);
+    if (loaded) {
+        loaded->clear();
+        for (int i = 0; i < rows; ++i)
+            loaded->append(answerRow(gRs, i, cols));
+    }
     return CodeLoad::Loaded;
+}
+
+short ReadStoredCodeRows(const CodeTableDef& def, int columns, QHash<QString, StoredCodeRow>& rows)
+{
+    ResultShape answer;
+    gSql = def.loadSql;
+    if (LIB_DB_Select(gSql, answer) < 0)
+        return -1;
+    rows.clear();
+    for (int i = 0; i < answer.recordCount(); ++i) {
+        StoredCodeRow cells = answerRow(answer, i, columns);
+        const QString code = cells.value(0);
+        rows.insert(code, std::move(cells));
+    }
+    return 0;
+}
+
+QStringList CodeGridRowTexts(const DataGrid& grid, int row)
+{
+    QStringList texts;
+    for (int col = 1; col <= grid.maxCols(); ++col) {
+        if (grid.columnType(col) == GridCellType::CheckBox)
+            texts.append(grid.isChecked(row, col) ? QStringLiteral("1") : QStringLiteral("0"));
+        else
+            texts.append(grid.text(row, col));
+    }
+    return texts;
 }
 
 bool RequiredCellsFilled(const DataGrid& grid, const QList<int>& requiredColumns)
@@ -173,20 +217,14 @@ QString CodeRowCall(const DataGrid& grid, int row, const QString& procedureText)
     return call;
 }
 
-short SaveCodeGrid(const DataGrid& grid, const QString& procedureText)
+short CallCodeRows(const DataGrid& grid, const QList<int>& rows, const QString& procedureText)
 {
-    SetWaitCursor();
-    const short status = WriteOrReport([&]() -> short {
-        for (int row = 1; row <= grid.maxRows(); ++row) {
-            gSql = CodeRowCall(grid, row, procedureText);
-            if (LIB_DB_CallProc(gSql, 0) < 0)
-                return -1;
-        }
-        return 0;
-    });
-    if (status == 0)
-        RestoreDefaultCursor();
-    return status;
+    for (int row : rows) {
+        gSql = CodeRowCall(grid, row, procedureText);
+        if (LIB_DB_CallProc(gSql, 0) < 0)
+            return -1;
+    }
+    return 0;
 }
 
 QString StoredCode(const QString& cellText)

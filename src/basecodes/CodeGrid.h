@@ -2,6 +2,8 @@
 
 #include "basecodes/CodeTableDef.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,9 +22,20 @@ enum class CodeLoad
     QueryFailed, // the select failed and was reported; the grid keeps what it showed
     FillFailed, // the answer could not fill the grid (reported); the editor closes
 };
+// One stored row as the grid's load reads it: the cells of the grid's columns, as text.
+using StoredCodeRow = QStringList;
+
 // Fills the grid from def.loadSql in the answer's order and locks the code column. Repainting is
-// off while it fills and on again afterwards, whatever happened.
-CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def);
+// off while it fills and on again afterwards, whatever happened. loaded, when given, receives the
+// rows as read, one per grid row.
+CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def, QList<StoredCodeRow>* loaded = nullptr);
+
+// The table's rows as the grid's load reads them now, by their code as stored; -1 when the select
+// failed (the error record is filled, nothing reported).
+short ReadStoredCodeRows(const CodeTableDef& def, int columns, QHash<QString, StoredCodeRow>& rows);
+
+// The texts of a grid row as it shows them, the check boxes as "1" or "0".
+QStringList CodeGridRowTexts(const DataGrid& grid, int row);
 
 // False when a row leaves one of the columns empty (a cell of blanks is not empty).
 bool RequiredCellsFilled(const DataGrid& grid, const QList<int>& requiredColumns);
@@ -42,9 +55,8 @@ void AddBlankCodeRow(DataGrid& grid, int useFlagColumn);
 // cell trimmed of blanks, upper-cased and quoted, separated by commas; an empty cell as "NULL ";
 // a check box as '1' or '0'.
 QString CodeRowCall(const DataGrid& grid, int row, const QString& procedureText);
-// Sends every row through the procedure in one transaction. On a failure the transaction is rolled
-// back and the failure reported; returns -1.
-short SaveCodeGrid(const DataGrid& grid, const QString& procedureText);
+// Sends the rows given through the procedure, inside the open transaction; -1 at the first failure.
+short CallCodeRows(const DataGrid& grid, const QList<int>& rows, const QString& procedureText);
 
 // A code as the save procedure receives it: trimmed of blanks and upper-cased. Every comparison of
 // a grid code with a stored one uses this form.

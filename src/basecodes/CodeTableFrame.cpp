@@ -2,6 +2,7 @@
 
 #include "basecodes/CodeGrid.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/StorableText.h"
@@ -10,6 +11,7 @@
 #include "platform/widgets/HelpPanel.h"
 #include "shell/ModuleWindow.h"
 
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -139,9 +141,13 @@ short CodeTableFrame::loadTable(int tab)
 {
     if (!isServed(tab))
         return 0;
-    switch (LoadCodeGrid(*grid(tab), *table(tab))) {
+    Tab& entry = m_tabs[tab];
+    switch (LoadCodeGrid(*grid(tab), *table(tab), &entry.loaded)) {
     case CodeLoad::Loaded:
-        m_tabs[tab].storedRows = grid(tab)->maxRows();
+        entry.storedRows = grid(tab)->maxRows();
+        entry.shown.clear();
+        for (int row = 1; row <= entry.storedRows; ++row)
+            entry.shown.append(CodeGridRowTexts(*grid(tab), row));
         setSaveAndCancel(false);
         return 0;
     case CodeLoad::QueryFailed:
@@ -214,8 +220,11 @@ void CodeTableFrame::deleteRow(int tab)
     const int row = grid(tab)->activeRow();
     const bool stored = row >= 1 && row <= m_tabs[tab].storedRows;
     if (DeleteCodeRow(*grid(tab), s, stored) == CodeDelete::Deleted) {
-        if (stored)
+        if (stored) {
             --m_tabs[tab].storedRows;
+            m_tabs[tab].loaded.removeAt(row - 1);
+            m_tabs[tab].shown.removeAt(row - 1);
+        }
         UpdateDeleteButton(tab);
     }
     refreshCache(tab);
@@ -233,17 +242,114 @@ void CodeTableFrame::save(int tab)
     // replaced by the other. Such a grid is refused before anything is written.
     if (!GridTextStorable(rows)) {
         // refused and shown: nothing written, the offending cell is active
-    } else if (const int duplicate = DuplicateCodeRow(rows)) {
+        refreshCache(tab);
+        return;
+    }
+    if (const int duplicate = DuplicateCodeRow(rows)) {
         ShowMessage(QStringLiteral("ECM010"));
         rows.setActiveCell(duplicate, 1);
-    } else if (SaveCodeGrid(rows, s.procedureText()) == 0) {
+        refreshCache(tab);
+        return;
+    }
+    // Only the rows added or changed here are written: the others may have been changed by another
+    // workstation since the load, and writing them back would undo that.
+    Tab& entry = m_tabs[tab];
+    QList<int> written;
+    for (int row = 1; row <= rows.maxRows(); ++row) {
+        if (row > entry.storedRows || CodeGridRowTexts(rows, row) != entry.shown.value(row - 1))
+            written.append(row);
+    }
+    QList<QStringList> stored;
+    SetWaitCursor();
+    const auto check = [&](WriteRefusal& refusal) { return checkRowsUnchanged(tab, written, refusal); };
+    const auto writes = [&]() -> short {
+        if (CallCodeRows(rows, written, s.procedureText()) < 0)
+            return -1;
+        // The rows as the table now holds them, for the next save's comparison.
+        QHash<QString, QStringList> now;
+        if (ReadStoredCodeRows(s, rows.maxCols(), now) < 0)
+            return -1;
+        for (int row : written)
+            stored.append(now.value(StoredCode(rows.text(row, 1))));
+        return 0;
+    };
+    switch (WriteChecked(check, writes)) {
+    case GuardedWrite::Written:
+        RestoreDefaultCursor();
         if (s.newCode == NewCodeKind::Typed)
             rows.setColumnLocked(1, true);
-        m_tabs[tab].storedRows = rows.maxRows();
+        rememberStoredRows(tab, written, stored);
         UpdateDeleteButton(tab);
         setSaveAndCancel(false);
+        break;
+    case GuardedWrite::Refused:
+        // The grid shows the table as it is now; the edits of this save are dropped.
+        ReloadCodeTab(tab, true);
+        UpdateDeleteButton(tab);
+        break;
+    case GuardedWrite::Failed:
+    case GuardedWrite::FailedClose:
+        break;
     }
     refreshCache(tab);
+}
+
+// Under the lock of the table: each changed row is still stored as it was loaded, and no added
+// row's code has been stored by another workstation meanwhile.
+short CodeTableFrame::checkRowsUnchanged(int tab, const QList<int>& rows, std::function<void()>& refusal)
+{
+    const CodeTableDef& s = *table(tab);
+    const DataGrid& shown = *grid(tab);
+    const Tab& entry = m_tabs[tab];
+    if (LockTableForCheck(s.table) < 0)
+        return -1;
+    QHash<QString, QStringList> now;
+    if (ReadStoredCodeRows(s, shown.maxCols(), now) < 0)
+        return -1;
+    QSet<QString> storedCodes;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        storedCodes.insert(StoredCode(it.key()));
+    for (int row : rows) {
+        if (row > entry.storedRows) {
+            const QString code = StoredCode(shown.text(row, 1));
+            if (storedCodes.contains(code)) {
+                refusal = RefuseWith(StoredElsewhereMessage(QStringLiteral("代码“%1”").arg(code)));
+                return 0;
+            }
+            continue;
+        }
+        const QStringList& loaded = entry.loaded.value(row - 1);
+        const QString code = loaded.value(0);
+        const auto stored = now.constFind(code);
+        if (stored == now.cend()) {
+            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("代码“%1”").arg(code)));
+            return 0;
+        }
+        if (*stored != loaded) {
+            refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("代码“%1”").arg(code)));
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// After a save every row of the grid is stored: the rows written are remembered as the table now
+// holds them and as the grid shows them.
+void CodeTableFrame::rememberStoredRows(int tab, const QList<int>& rows, const QList<QStringList>& stored)
+{
+    Tab& entry = m_tabs[tab];
+    const DataGrid& shown = *grid(tab);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const int row = rows[i];
+        if (row <= entry.storedRows) {
+            entry.loaded[row - 1] = stored.value(i);
+            entry.shown[row - 1] = CodeGridRowTexts(shown, row);
+        } else {
+            entry.loaded.append(stored.value(i));
+            entry.shown.append(CodeGridRowTexts(shown, row));
+        }
+    }
+    entry.storedRows = shown.maxRows();
 }
 
 // The cache the other windows read the table through, reloaded after every Save and Delete

@@ -16,7 +16,12 @@ class QTabWidget;
 // The frame of a code-table editor: a tab control with one code-table grid and help panel per tab,
 // served through the main toolbar. It carries out the commands New, Delete, Save and Cancel on the
 // current tab, asks before edits are dropped (Cancel, a tab switch), and keeps the toolbar's
-// buttons in step; the enabled "Cancel" is the only mark of unsaved edits. The base code editor
+// buttons in step; the enabled "Cancel" is the only mark of unsaved edits.
+//
+// Several workstations edit one table: Save writes only the rows this grid added or changed since
+// they were loaded, and refuses (naming the code, reloading the grid, writing nothing) when a
+// changed row was changed or deleted by another workstation meanwhile, or an added row's code was
+// stored by one. Delete writes at once. The base code editor
 // and the circulation code editor each add their tables and forward their window's commands and
 // tab changes here.
 //
@@ -76,6 +81,8 @@ private:
         QPointer<HelpPanel> help;
         std::function<short()> loader;
         int storedRows = 0; // the grid's first rows that the table held at the last load or save
+        QList<QStringList> loaded; // those rows as the table held them (the stored cells)
+        QList<QStringList> shown; // and as the grid showed them then
         std::function<void()> saver; // pages only
     };
 
@@ -84,6 +91,8 @@ private:
     void newRow(int tab);
     void deleteRow(int tab);
     void save(int tab);
+    short checkRowsUnchanged(int tab, const QList<int>& rows, std::function<void()>& refusal);
+    void rememberStoredRows(int tab, const QList<int>& rows, const QList<QStringList>& stored);
     void refreshCache(int tab);
     void markEdited(int tab);
     void closeWindow();

@@ -19,6 +19,14 @@ QString ClassRangeSelectSql(const QString& clsId)
         + QStringLiteral(" ORDER BY circ_type_code ");
 }
 
+QStringList StoredClassRanges(const ResultShape& schemeRows)
+{
+    QStringList rows;
+    for (int i = 0; i < schemeRows.recordCount(); ++i)
+        rows.append(schemeRows.text(0, i) + QLatin1Char('|') + schemeRows.text(1, i));
+    return rows;
+}
+
 QStringList ClassRangeTexts(const QStringList& circTypes, const ResultShape& schemeRows)
 {
     QStringList texts;

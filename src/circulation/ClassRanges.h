@@ -21,6 +21,10 @@ struct ClassRangeRow
 // The select of one scheme's rows: circulation type and class text, by circulation type.
 QString ClassRangeSelectSql(const QString& clsId);
 
+// A scheme's rows as read, one "code|class" text each in the order read: a save compares them with
+// the rows it finds stored, so that it never rewrites ranges another workstation changed meanwhile.
+QStringList StoredClassRanges(const ResultShape& schemeRows);
+
 // The class text of each circulation type, from a scheme's rows as ClassRangeSelectSql reads them;
 // empty for a type the scheme has no row of. Rows of types not listed are passed over.
 QStringList ClassRangeTexts(const QStringList& circTypes, const ResultShape& schemeRows);

@@ -5,6 +5,7 @@
 #include "circulation/ClassRanges.h"
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
@@ -220,6 +221,7 @@ short frmCircBase::LoadClassRanges(int scheme)
     const QStringList texts = ClassRangeTexts(codes, rows);
     for (int row = 1; row <= texts.size(); ++row)
         spdCircSectionCode->setText(row, kClassColumn, texts[row - 1]);
+    m_storedRanges = StoredClassRanges(rows);
     showScheme(scheme);
     setSaveAndCancel(false);
     RestoreDefaultCursor();
@@ -234,16 +236,46 @@ QList<ClassRangeRow> frmCircBase::classRangeRows() const
     return rows;
 }
 
-// The grid keeps the texts as typed; the database holds them trimmed and upper-cased.
+// The grid keeps the texts as typed; the database holds them trimmed and upper-cased. The save
+// rewrites the scheme's rows, so it is refused when another workstation changed them since the load:
+// compared under the lock of the table, so that none can change them before the commit.
 void frmCircBase::SaveClassRanges(int scheme)
 {
     if (scheme < 0 || scheme != m_shownScheme)
         return;
     SetWaitCursor();
-    const QStringList statements = ClassRangeSaveStatements(gClassSchemes.text(0, scheme), classRangeRows());
-    const short status = WriteOrReport([&] { return ExecuteEach(statements); });
-    if (status < 0)
-        return; // reported; the edits stay for correction
-    setSaveAndCancel(false);
-    RestoreDefaultCursor();
+    const QString clsId = gClassSchemes.text(0, scheme);
+    const QStringList statements = ClassRangeSaveStatements(clsId, classRangeRows());
+    QStringList stored;
+    const auto readStored = [&]() -> short {
+        ResultShape rows;
+        gSql = ClassRangeSelectSql(clsId);
+        if (LIB_DB_Select(gSql, rows) < 0)
+            return -1;
+        stored = StoredClassRanges(rows);
+        return 0;
+    };
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (LockTableForCheck(QStringLiteral("circ_type_sort")) < 0 || readStored() < 0)
+            return -1;
+        if (stored != m_storedRanges)
+            refusal = RefuseWith(ChangedElsewhereMessage(
+                QStringLiteral("分类法“%1”的流通类型区间分布").arg(gClassSchemes.text(1, scheme))));
+        return 0;
+    };
+    const auto writes = [&]() -> short { return ExecuteEach(statements) < 0 ? short(-1) : readStored(); };
+    switch (WriteChecked(check, writes)) {
+    case GuardedWrite::Written:
+        m_storedRanges = stored;
+        setSaveAndCancel(false);
+        RestoreDefaultCursor();
+        break;
+    case GuardedWrite::Refused:
+        if (LoadClassRanges(scheme) < 0)
+            close();
+        break;
+    case GuardedWrite::Failed:
+    case GuardedWrite::FailedClose:
+        break; // reported; the edits stay for correction
+    }
 }

@@ -59,4 +59,5 @@ private:
     CodeTableFrame* m_frame;
     int m_classRangeTab = -1;
     int m_shownScheme = -1; // the scheme whose ranges the grid shows; -1 none
+    QStringList m_storedRanges; // its rows as the table held them at the load or the last save
 };

@@ -12,6 +12,7 @@
 #include "platform/widgets/HelpPanel.h"
 #include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
@@ -26,6 +27,11 @@ constexpr int kClassColumn = 3;
 class CircBaseWindowTest : public ModuleWindowTest
 {
 protected:
+    explicit CircBaseWindowTest(TestBackend backend = TestBackend::Sqlite)
+        : ModuleWindowTest(backend)
+    {
+    }
+
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
@@ -451,3 +457,119 @@ TEST_F(CircBaseWindowTest, TheSideBarOpensTheWindowOnTheClassRanges)
     EXPECT_EQ(enabledButtons(), (QStringList { "New", "Delete" }));
     EXPECT_TRUE(messages.arguments().isEmpty());
 }
+
+namespace {
+
+class CircBaseWorkstationsTest : public CircBaseWindowTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    CircBaseWorkstationsTest()
+        : CircBaseWindowTest(GetParam())
+    {
+    }
+    QStringList storedGrades()
+    {
+        return column(QStringLiteral("SELECT lend_grd || '|' || remark FROM lend_grd ORDER BY 1"));
+    }
+    QStringList gridGrades() { return GridRowTexts(grid(CircCodeTab::LendGrades), { 1, 2 }); }
+};
+
+} // namespace
+
+// Save writes the rows this grid added or changed, never the others: what another workstation
+// renamed, deleted or added since the load stays as it stored it.
+TEST_P(CircBaseWorkstationsTest, ASaveWritesOnlyTheRowsChangedHere)
+{
+    execute(QStringLiteral("INSERT INTO lend_grd VALUES ('01', 'GRADE1', '1'), ('02', 'GRADE2', '1'), "
+                           "('03', 'GRADE3', '1')"));
+    ScriptedMessages messages;
+    open();
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.run({ "UPDATE lend_grd SET remark = 'B-EDIT' WHERE lend_grd = '02'",
+        "DELETE FROM lend_grd WHERE lend_grd = '03'", "INSERT INTO lend_grd VALUES ('04', 'B-NEW', '1')" }));
+    DataGrid& grades = grid(CircCodeTab::LendGrades);
+    type(grades, 1, 2, QStringLiteral("a-edit"));
+    click(QStringLiteral("Save"));
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.texts().join(u' ').toStdString();
+    EXPECT_EQ(storedGrades(), (QStringList { "01|A-EDIT", "02|B-EDIT", "04|B-NEW" }));
+    EXPECT_EQ(enabledButtons(), (QStringList { "New", "Delete" }));
+
+    // The row saved here is compared as now stored: saved again, nothing is refused.
+    type(grades, 1, 2, QStringLiteral("A-AGAIN"));
+    click(QStringLiteral("Save"));
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.texts().join(u' ').toStdString();
+    EXPECT_EQ(storedGrades().value(0), QStringLiteral("01|A-AGAIN"));
+}
+
+// A row changed here that another workstation changed or deleted since the load, or a new row whose
+// code another workstation stored, is refused by its code: nothing is written and the grid shows the
+// table as it is.
+TEST_P(CircBaseWorkstationsTest, ASaveOverAnotherWorkstationsChangeIsRefused)
+{
+    execute(QStringLiteral("INSERT INTO lend_grd VALUES ('01', 'GRADE1', '1'), ('02', 'GRADE2', '1')"));
+    ScriptedMessages messages;
+    open();
+    DataGrid& grades = grid(CircCodeTab::LendGrades);
+    OtherWorkstation other(database);
+    const struct
+    {
+        const char* what;
+        const char* elsewhere;
+        std::function<void()> edit;
+        const char* message;
+        QStringList after;
+    } cases[] = {
+        { "changed", "UPDATE lend_grd SET remark = 'B1' WHERE lend_grd = '02'",
+            [&] { type(grades, 2, 2, QStringLiteral("A1")); }, "代码“02”已被其他工作站修改", { "01|GRADE1", "02|B1" } },
+        { "deleted", "DELETE FROM lend_grd WHERE lend_grd = '02'", [&] { type(grades, 2, 2, QStringLiteral("A2")); },
+            "代码“02”已被其他工作站删除", { "01|GRADE1" } },
+        { "stored under the new code", "INSERT INTO lend_grd VALUES ('02', 'B3', '1')",
+            [&] {
+                click(QStringLiteral("New"));
+                type(grades, 2, 2, QStringLiteral("A3"));
+            },
+            "代码“02”已被其他工作站使用", { "01|GRADE1", "02|B3" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clearShown();
+        ASSERT_TRUE(other.run({ QString::fromUtf8(c.elsewhere) })) << other.lastError().toStdString();
+        c.edit();
+        click(QStringLiteral("Save"));
+        EXPECT_EQ(messages.texts(), QStringList { QString::fromUtf8(c.message) });
+        EXPECT_EQ(storedGrades(), c.after);
+        EXPECT_EQ(gridGrades(), c.after) << "the grid is read again";
+        EXPECT_EQ(enabledButtons(), (QStringList { "New", "Delete" }));
+    }
+}
+
+// The class ranges keep their rewrite of the scheme's rows, refused when another workstation changed
+// those rows since the load.
+TEST_P(CircBaseWorkstationsTest, AClassRangeSaveOverAnotherWorkstationsChangeIsRefused)
+{
+    execute(QStringLiteral("INSERT INTO circ_type_sort VALUES ('01', '00', 'A'), ('01', '99', 'B')"));
+    ScriptedMessages messages;
+    open();
+    showTab(CircCodeTab::ClassRanges);
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.run({ "UPDATE circ_type_sort SET class = 'B-ELSEWHERE' WHERE cls_id = '01' AND "
+                            "circ_type_code = '99'" }));
+    type(ranges(), 1, kClassColumn, QStringLiteral("C"));
+    click(QStringLiteral("Save"));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().endsWith(QStringLiteral("的流通类型区间分布已被其他工作站修改")))
+        << messages.texts().first().toStdString();
+    EXPECT_EQ(storedRanges(QStringLiteral("01")), (QStringList { "00=A", "99=B-ELSEWHERE" }));
+    EXPECT_EQ(classTexts(), (QStringList { "A", "B-ELSEWHERE" }));
+    EXPECT_EQ(enabledButtons(), QStringList());
+
+    // Loaded again, the save goes through and the next one compares with what it stored.
+    type(ranges(), 1, kClassColumn, QStringLiteral("C"));
+    click(QStringLiteral("Save"));
+    type(ranges(), 2, kClassColumn, QStringLiteral("D"));
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(storedRanges(QStringLiteral("01")), (QStringList { "00=C", "99=D" }));
+    EXPECT_EQ(messages.texts().size(), 1);
+}
+
+OSTREL_BOTH_BACKENDS(CircBaseWorkstationsTest);
