@@ -128,6 +128,8 @@ TEST_P(LocationWorkstationsTest, ANewCodeTakesAlongWhatHungOnTheOldOne)
     execute("INSERT INTO lib_worker (wkr_no, wkr_name, code1) VALUES ('C1', '流通员', '4')");
     addLocation(" 7", "旧库", "'0001'", " 7");
     hangOn(" 7", "PC-7");
+    addLocation(" 8", "旧库二", "'0001'", " 8");
+    hangOn(" 8", "PC-8");
     execute("UPDATE location_lst SET lend_location='01, 7' WHERE location='01'");
     ScriptedMessages messages;
     open();
@@ -145,11 +147,7 @@ TEST_P(LocationWorkstationsTest, ANewCodeTakesAlongWhatHungOnTheOldOne)
             "location_sort:3/7", "open_time:MON/7", "user_comp_lst:C1/PC-7", "user_location:C1/7" }));
 
     // The new code is another location's: nothing moves.
-    addLocation(" 8", "旧库二", "'0001'", " 8");
-    hangOn(" 8", "PC-8");
     const QStringList before = hanging({ " 8", "8" });
-    window->close();
-    open();
     clickNode("L 8");
     click("Modify");
     retype(2, "旧");
