@@ -1,5 +1,7 @@
 #pragma once
 
+#include "addins/PackageCheck.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QIcon>
@@ -25,6 +27,14 @@ class PackageManagerWindow : public QDialog
     Q_OBJECT
 
 public:
+    // The manager's own texts for a refused package.
+    struct PackageMessages
+    {
+        QString invalid; // followed by the reason on a line of its own when there is one
+        QString folderExists; // %1 the folder
+        QString folderMarkedForRemoval; // %1 the folder, %2 the application title
+    };
+
     struct Button
     {
         QString caption;
@@ -80,15 +90,17 @@ protected:
 
     // Asks for a package file and for confirmation; "" when either is cancelled.
     QString choosePackage(const QString& title, const QString& filter, const QString& question);
-    // Reads the package and extracts the folders holding definitionFile into targetFolder (only
-    // the folders keep() accepts). Answers true with the paths of the definition files extracted,
-    // spelled as the package spells them, in definitions; or shows invalidMessage
-    // and answers false when the package is unreadable, holds the definition file at its root or
-    // in no accepted folder, or cannot be extracted whole (what it wrote is then removed).
-    bool extractPackage(const QString& file, const QString& targetFolder, const QString& definitionFile,
-        const QString& invalidMessage, const std::function<bool(const QString& folder)>& keep,
-        QStringList& definitions);
-    void showInvalidPackage(const QString& message);
+
+    // Reads the package, judges it whole (PlanPackage) and extracts its accepted folders into
+    // rules.targetFolder. Answers true with the paths of the definition files extracted, spelled as
+    // the package spells them; or shows why and answers false, with nothing of the package left.
+    bool extractPackage(
+        const QString& file, const PackageRules& rules, const PackageMessages& texts, QStringList& definitions);
+    // Removes everything the last extractPackage wrote: the package's folders did not exist before.
+    void discardPackage();
+    // Removes the folder of one definition file of the package just extracted.
+    static void discardPackageFolder(const QString& definition, const QString& targetFolder);
+    void showInvalidPackage(const QString& message, const QString& reason = QString());
     // Shows the picture stretched over the preview area (empty for a null one).
     void showPreview(const QPixmap& picture);
     void openGetOther();
@@ -101,6 +113,3 @@ private:
     QHash<QString, QIcon> m_images;
     QHash<QString, QAction*> m_buttons;
 };
-
-// The add-ins folder path of a package entry's folder ("a\b" -> "<folder>/a/b/").
-QString PackageFolderPath(const QString& targetFolder, const QString& entryFolder);

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QTreeWidget>
@@ -16,6 +17,9 @@
 namespace {
 
 const QString kInvalidAddin = QStringLiteral("插件文件无效！");
+const PackageManagerWindow::PackageMessages kAddinPackageTexts { kInvalidAddin,
+    QStringLiteral("插件文件夹 %1 已经存在，此插件包没有安装。"),
+    QStringLiteral("插件文件夹 %1 中的插件将在您关闭 [%2] 时卸载，请重新启动 [%2] 后再安装此插件包。") };
 
 QString imageKeyOf(const cAddin& addin)
 {
@@ -119,23 +123,42 @@ void frmAddinManager::InstallAddin()
         return;
     ShowProgress();
     QCoreApplication::processEvents();
+    // A folder of an add-in marked for removal goes when the program closes.
+    const auto markedForRemoval = [](const QString& folder) {
+        for (const auto& addin : gAddins.Addins())
+            if (addin->Status == 2 && QFileInfo(addin->AddinPath) == QFileInfo(folder))
+                return true;
+        return false;
+    };
+    const PackageRules rules { gAddins.Path, gAddins.ConfigFile, {}, markedForRemoval };
     QStringList definitions;
-    if (!extractPackage(
-            file, gAddins.Path, gAddins.ConfigFile, kInvalidAddin, [](const QString&) { return true; }, definitions))
+    if (!extractPackage(file, rules, kAddinPackageTexts, definitions))
         return;
+    QList<std::shared_ptr<cAddin>> addins;
     for (const QString& definition : std::as_const(definitions)) {
         auto addin = std::make_shared<cAddin>();
         if (addin->Initialize(definition, false) != 0) {
-            DeleteFolder(FixTrailingSlash(GetParentPath(definition), false), true, gAddins.Path);
+            discardPackageFolder(definition, gAddins.Path);
             showInvalidPackage(kInvalidAddin);
             continue;
         }
+        addins.append(addin);
+    }
+    // An id that is taken refuses the whole package before any of it is listed: left behind, its
+    // folder would load at the next start in place of the installed add-in.
+    QStringList ids;
+    for (const auto& addin : std::as_const(addins))
+        ids.append(addin->ID);
+    const qsizetype taken = FirstTakenId(ids, [](const QString& id) { return bool(gAddins.addin(id)); });
+    if (taken >= 0) {
+        discardPackage();
+        ReportRuntimeError(RuntimeErr::Refused, QStringLiteral("标识为 %1 的插件已经安装。").arg(ids[taken]),
+            QStringLiteral("frmAddinManager.InstallAddin"));
+        return;
+    }
+    for (const auto& addin : std::as_const(addins)) {
         addin->Status = 0;
-        if (!gAddins.add(addin)) {
-            ReportRuntimeError(RuntimeErr::Refused, QStringLiteral("标识为 %1 的插件已经安装。").arg(addin->ID),
-                QStringLiteral("frmAddinManager.InstallAddin"));
-            return;
-        }
+        gAddins.add(addin);
         storeIcon(*addin);
         selectNode(addAddinNode(*addin));
     }

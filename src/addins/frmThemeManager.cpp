@@ -18,6 +18,8 @@
 namespace {
 
 const QString kInvalidTheme = QStringLiteral("界面主题文件无效！");
+const PackageManagerWindow::PackageMessages kThemePackageTexts { kInvalidTheme,
+    QStringLiteral("界面主题文件夹 %1 已经存在，此主题包没有安装。"), QString() };
 
 QString themeIdOf(const QTreeWidgetItem* node)
 {
@@ -112,22 +114,35 @@ void frmThemeManager::InstallTheme()
         return;
     ShowProgress();
     // A theme folder lies directly in the themes folder and is named for this program, or the next
-    // start would not load it again.
-    const auto keep = [](const QString& folder) {
-        return !folder.contains(u'\\') && cThemesCollection::IsThemeFolderName(folder, gThemes.Module);
-    };
+    // start would not load it again. A theme is removed at once, so none waits for the close.
+    const auto keep
+        = [](const QString& folder) { return cThemesCollection::IsThemeFolderName(folder, gThemes.Module); };
+    const PackageRules rules { gThemes.Path, gThemes.ConfigFile, keep, {} };
     QStringList definitions;
-    if (!extractPackage(file, gThemes.Path, gThemes.ConfigFile, kInvalidTheme, keep, definitions))
+    if (!extractPackage(file, rules, kThemePackageTexts, definitions))
         return;
+    QList<std::shared_ptr<cTheme>> themes;
     for (const QString& definition : std::as_const(definitions)) {
         auto theme = std::make_shared<cTheme>();
-        if (!theme->Initialize(definition))
+        if (!theme->Initialize(definition)) {
+            discardPackageFolder(definition, gThemes.Path);
+            showInvalidPackage(kInvalidTheme);
             continue;
-        if (!gThemes.add(theme)) {
-            ReportRuntimeError(RuntimeErr::Refused, QStringLiteral("标识为 %1 的界面主题已经安装。").arg(theme->ID),
-                QStringLiteral("frmThemeManager.InstallTheme"));
-            return;
         }
+        themes.append(theme);
+    }
+    QStringList ids;
+    for (const auto& theme : std::as_const(themes))
+        ids.append(theme->ID);
+    const qsizetype taken = FirstTakenId(ids, [](const QString& id) { return bool(gThemes.theme(id)); });
+    if (taken >= 0) {
+        discardPackage();
+        ReportRuntimeError(RuntimeErr::Refused, QStringLiteral("标识为 %1 的界面主题已经安装。").arg(ids[taken]),
+            QStringLiteral("frmThemeManager.InstallTheme"));
+        return;
+    }
+    for (const auto& theme : std::as_const(themes)) {
+        gThemes.add(theme);
         if (!theme->DemoIcon.isNull())
             setTreeImage(QStringLiteral("K") + theme->ID, QIcon(theme->DemoIcon));
         selectNode(addNode(QStringLiteral("K") + theme->ID, theme->Name, QStringLiteral("K") + theme->ID));
