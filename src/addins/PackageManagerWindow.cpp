@@ -1,6 +1,7 @@
 #include "addins/PackageManagerWindow.h"
 
 #include "commands/MenuDispatch.h"
+#include "core/ErrorReporter.h"
 #include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
 #include "core/WindowHelpers.h"
@@ -282,9 +283,15 @@ bool PackageManagerWindow::extractPackage(
     return true;
 }
 
-void PackageManagerWindow::discardPackage()
+bool PackageManagerWindow::refuseTakenId(
+    const QStringList& ids, const std::function<bool(const QString& id)>& installed, const PackageMessages& texts)
 {
+    const qsizetype taken = FirstTakenId(ids, installed);
+    if (taken < 0)
+        return false;
     m_unzip->RemoveExtracted();
+    ReportRuntimeError(RuntimeErr::Refused, texts.idTaken.arg(ids[taken]), objectName() + QStringLiteral(".Install"));
+    return true;
 }
 
 void PackageManagerWindow::discardPackageFolder(const QString& definition, const QString& targetFolder)

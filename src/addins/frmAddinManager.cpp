@@ -1,8 +1,6 @@
 #include "addins/frmAddinManager.h"
 
 #include "addins/cAddinsCollection.h"
-#include "core/ErrorReporter.h"
-#include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
 #include "core/WindowHelpers.h"
 #include "platform/widgets/ProgramIcons.h"
@@ -19,7 +17,8 @@ namespace {
 const QString kInvalidAddin = QStringLiteral("插件文件无效！");
 const PackageManagerWindow::PackageMessages kAddinPackageTexts { kInvalidAddin,
     QStringLiteral("插件文件夹 %1 已经存在，此插件包没有安装。"),
-    QStringLiteral("插件文件夹 %1 中的插件将在您关闭 [%2] 时卸载，请重新启动 [%2] 后再安装此插件包。") };
+    QStringLiteral("插件文件夹 %1 中的插件将在您关闭 [%2] 时卸载，请重新启动 [%2] 后再安装此插件包。"),
+    QStringLiteral("标识为 %1 的插件已经安装。") };
 
 QString imageKeyOf(const cAddin& addin)
 {
@@ -131,31 +130,10 @@ void frmAddinManager::InstallAddin()
         return false;
     };
     const PackageRules rules { gAddins.Path, gAddins.ConfigFile, {}, markedForRemoval };
-    QStringList definitions;
-    if (!extractPackage(file, rules, kAddinPackageTexts, definitions))
-        return;
-    QList<std::shared_ptr<cAddin>> addins;
-    for (const QString& definition : std::as_const(definitions)) {
-        auto addin = std::make_shared<cAddin>();
-        if (addin->Initialize(definition, false) != 0) {
-            discardPackageFolder(definition, gAddins.Path);
-            showInvalidPackage(kInvalidAddin);
-            continue;
-        }
-        addins.append(addin);
-    }
-    // An id that is taken refuses the whole package before any of it is listed: left behind, its
-    // folder would load at the next start in place of the installed add-in.
-    QStringList ids;
-    for (const auto& addin : std::as_const(addins))
-        ids.append(addin->ID);
-    const qsizetype taken = FirstTakenId(ids, [](const QString& id) { return bool(gAddins.addin(id)); });
-    if (taken >= 0) {
-        discardPackage();
-        ReportRuntimeError(RuntimeErr::Refused, QStringLiteral("标识为 %1 的插件已经安装。").arg(ids[taken]),
-            QStringLiteral("frmAddinManager.InstallAddin"));
-        return;
-    }
+    const auto addins = unpackPackage<cAddin>(
+        file, rules, kAddinPackageTexts,
+        [](cAddin& addin, const QString& definition) { return addin.Initialize(definition, false) == 0; },
+        [](const QString& id) { return bool(gAddins.addin(id)); });
     for (const auto& addin : std::as_const(addins)) {
         addin->Status = 0;
         gAddins.add(addin);

@@ -2,7 +2,6 @@
 
 #include "addins/cThemesCollection.h"
 #include "addins/frmAddinManager.h"
-#include "core/ErrorReporter.h"
 #include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
 #include "platform/widgets/ProgramIcons.h"
@@ -19,7 +18,8 @@ namespace {
 
 const QString kInvalidTheme = QStringLiteral("界面主题文件无效！");
 const PackageManagerWindow::PackageMessages kThemePackageTexts { kInvalidTheme,
-    QStringLiteral("界面主题文件夹 %1 已经存在，此主题包没有安装。"), QString() };
+    QStringLiteral("界面主题文件夹 %1 已经存在，此主题包没有安装。"), QString(),
+    QStringLiteral("标识为 %1 的界面主题已经安装。") };
 
 QString themeIdOf(const QTreeWidgetItem* node)
 {
@@ -118,29 +118,10 @@ void frmThemeManager::InstallTheme()
     const auto keep
         = [](const QString& folder) { return cThemesCollection::IsThemeFolderName(folder, gThemes.Module); };
     const PackageRules rules { gThemes.Path, gThemes.ConfigFile, keep, {} };
-    QStringList definitions;
-    if (!extractPackage(file, rules, kThemePackageTexts, definitions))
-        return;
-    QList<std::shared_ptr<cTheme>> themes;
-    for (const QString& definition : std::as_const(definitions)) {
-        auto theme = std::make_shared<cTheme>();
-        if (!theme->Initialize(definition)) {
-            discardPackageFolder(definition, gThemes.Path);
-            showInvalidPackage(kInvalidTheme);
-            continue;
-        }
-        themes.append(theme);
-    }
-    QStringList ids;
-    for (const auto& theme : std::as_const(themes))
-        ids.append(theme->ID);
-    const qsizetype taken = FirstTakenId(ids, [](const QString& id) { return bool(gThemes.theme(id)); });
-    if (taken >= 0) {
-        discardPackage();
-        ReportRuntimeError(RuntimeErr::Refused, QStringLiteral("标识为 %1 的界面主题已经安装。").arg(ids[taken]),
-            QStringLiteral("frmThemeManager.InstallTheme"));
-        return;
-    }
+    const auto themes = unpackPackage<cTheme>(
+        file, rules, kThemePackageTexts,
+        [](cTheme& theme, const QString& definition) { return theme.Initialize(definition); },
+        [](const QString& id) { return bool(gThemes.theme(id)); });
     for (const auto& theme : std::as_const(themes)) {
         gThemes.add(theme);
         if (!theme->DemoIcon.isNull())
