@@ -113,7 +113,8 @@ void cInetTransfer::Execute(const QString& url, const QString& operation)
             emit stateChanged(ResponseReceived);
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (!stopWhenTooLarge(reply))
+        // The body of an error answer is no page: it is never handed on, but counts all the same.
+        if (!stopWhenTooLarge(reply) && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 400)
             emit stateChanged(ReceivingResponse);
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {

@@ -126,7 +126,7 @@ TEST_F(HttpDownloadTest, EachKindOfResponseGivesItsEvents)
             [] {
                 LoopbackHttpServer::Reply r;
                 r.status = 500;
-                r.body = "oops";
+                r.body = QByteArray(3000, 'o'); // more than a chunk: no byte of it is written
                 return r;
             }(),
             false, 0, { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 7, 0, 0 }, { "", 8, 0, 0 } }, "<none>" },
