@@ -12,6 +12,13 @@ namespace {
 // that waits for it keeps the operator's input out.
 constexpr int kOpenUrlCeilingMs = 60 * 1000;
 
+// The body length a response announces; -1 when it announces none.
+qint64 announcedLength(QNetworkReply* reply)
+{
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? length.toLongLong() : -1;
+}
+
 } // namespace
 
 bool cInetTransfer::IsWebAddress(const QUrl& url)
@@ -71,17 +78,6 @@ void cInetTransfer::failLater()
         emit stateChanged(Error);
     });
 }
-
-namespace {
-
-// The body length a response announces; -1 when it announces none.
-qint64 announcedLength(QNetworkReply* reply)
-{
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    return length.isValid() ? length.toLongLong() : -1;
-}
-
-} // namespace
 
 bool cInetTransfer::stopWhenTooLarge(QNetworkReply* reply)
 {

@@ -357,8 +357,11 @@ void cHttpDownload::onRetryTick()
     ++item->retries;
     m_inet->Cancel();
     item->length = 0;
-    // The body comes again from its first byte.
-    closeFile();
+    // The body comes again from its first byte: what was written of it goes.
+    if (m_fileOpened) {
+        closeFile();
+        QFile::remove(item->targetFile);
+    }
     m_written = 0;
     m_inet->Execute(item->sourceUrl, QStringLiteral("GET"));
 }
@@ -377,7 +380,7 @@ void cHttpDownload::AsyncHttpDownload(int n)
         return;
     if (m_timeoutTimer)
         m_timeoutTimer->stop();
-    const Item& item = m_items[n - 1];
+    const Item item = m_items[n - 1]; // a copy: a handler of the event may empty the queue
     int state = 7;
     if (m_asyncTimedOut) {
         state = item.length == 0 ? 5 : 6;

@@ -47,6 +47,10 @@ TEST_F(AddinFileTest, FilesThatAreNoXmlFailQuietly)
     cAddin addin;
     EXPECT_EQ(addin.Initialize(addinsFolder() + QStringLiteral("/bad/addin.xml"), true), -1);
     EXPECT_EQ(addin.Initialize(addinsFolder() + QStringLiteral("/none/addin.xml"), true), -1);
+    // A definition put in by hand larger than a package may bring is not read either.
+    program.writeFile(QStringLiteral("addins/big/addin.xml"),
+        "<addin id=\"big\"><!--" + QByteArray(4 << 20, ' ') + "--></addin>");
+    EXPECT_EQ(addin.Initialize(addinsFolder() + QStringLiteral("/big/addin.xml"), false), -1);
     EXPECT_EQ(messages.count(), 0);
 }
 
