@@ -1,5 +1,6 @@
 #include "addins/AddinObjects.h"
 
+#include "addins/PackageCheck.h"
 #include "core/ErrorReporter.h"
 #include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
@@ -152,12 +153,12 @@ short cAddin::Initialize(const QString& strFileName, bool bLoad)
     const qsizetype slash = strFileName.lastIndexOf(u'/');
     AddinPath = slash < 0 ? QString() : strFileName.left(slash);
 
-    QFile file(strFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray raw;
+    if (!ReadDefinitionFile(strFileName, raw))
         return -1;
     // A file declared GBK is read as the information centre reads its files; the bytes are those the
     // parser got, so that the attributes' order below comes from the same text.
-    const QByteArray bytes = XmlParserBytes(file.readAll());
+    const QByteArray bytes = XmlParserBytes(raw);
     QDomDocument document;
     if (!ReadXmlBytes(bytes, document))
         return -1;

@@ -1,8 +1,10 @@
 #include "addins/PackageManagerWindow.h"
 
 #include "commands/MenuDispatch.h"
+#include "core/ErrorReporter.h"
 #include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
+#include "core/WindowHelpers.h"
 #include "platform/unzip/cUnzip.h"
 #include "platform/widgets/ProgramIcons.h"
 
@@ -35,6 +37,8 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, con
 QLabel* makeValueLabel(QWidget* parent, const QString& name, const QRect& place)
 {
     QLabel* label = makeLabel(parent, name, QString(), place);
+    // The values come from packages: shown as they stand, never as markup that could load pictures.
+    label->setTextFormat(Qt::PlainText);
     QFont font(QStringLiteral("宋体"));
     font.setPointSize(9);
     font.setBold(true);
@@ -43,13 +47,6 @@ QLabel* makeValueLabel(QWidget* parent, const QString& name, const QRect& place)
 }
 
 } // namespace
-
-QString PackageFolderPath(const QString& targetFolder, const QString& entryFolder)
-{
-    QString folder = entryFolder;
-    folder.replace(u'\\', u'/');
-    return FixTrailingSlash(FixTrailingSlash(targetFolder, true) + folder, true);
-}
 
 PackageManagerWindow::PackageManagerWindow(QWidget* owner, const QString& caption, const QString& objectName,
     const QList<Button>& buttons, const QString& getOtherText)
@@ -245,60 +242,61 @@ QString PackageManagerWindow::choosePackage(const QString& title, const QString&
     return file;
 }
 
-void PackageManagerWindow::showInvalidPackage(const QString& message)
+void PackageManagerWindow::showInvalidPackage(const QString& message, const QString& reason)
 {
-    MsgBox(message, PromptButtons::Ok, PromptIcon::Error, QStringLiteral("错误提示"));
+    MsgBox(reason.isEmpty() ? message : message + u'\n' + reason, PromptButtons::Ok, PromptIcon::Error,
+        QStringLiteral("错误提示"));
 }
 
-bool PackageManagerWindow::extractPackage(const QString& file, const QString& targetFolder,
-    const QString& definitionFile, const QString& invalidMessage,
-    const std::function<bool(const QString& folder)>& keep, QStringList& definitions)
+bool PackageManagerWindow::extractPackage(
+    const QString& file, const PackageRules& rules, const PackageMessages& texts, QStringList& definitions)
 {
     definitions.clear();
-    QStringList folders;
     m_unzip->setZipFile(file);
     m_unzip->Directory();
-    QStringList found;
-    m_unzip->GetFilePath(definitionFile, found);
-    // A definition file at the archive's root would make the add-ins or themes folder itself the
-    // package's folder, and removing the package would remove them all.
-    if (!found.isEmpty() && !found.contains(QString())) {
-        for (const QString& folder : found)
-            if (!folders.contains(folder) && keep(folder))
-                folders.append(folder);
-    }
-    if (folders.isEmpty()) {
+    const PackagePlan plan = PlanPackage(*m_unzip, rules);
+    if (plan.verdict != PackagePlan::Verdict::Accepted) {
         HideProgress();
-        showInvalidPackage(invalidMessage);
+        if (plan.verdict == PackagePlan::Verdict::FolderExists)
+            showInvalidPackage(texts.folderExists.arg(plan.folder));
+        else if (plan.verdict == PackagePlan::Verdict::FolderMarkedForRemoval)
+            showInvalidPackage(texts.folderMarkedForRemoval.arg(plan.folder, ApplicationTitle()));
+        else
+            showInvalidPackage(texts.invalid, plan.reason);
         return false;
     }
     // Only what lies in the package's accepted folders is extracted.
-    for (qint32 i = 1; i <= m_unzip->FileCount(); ++i) {
-        const QString folder = m_unzip->FileDirectory(i);
-        bool inside = false;
-        for (const QString& kept : std::as_const(folders))
-            inside = inside || folder == kept || folder.startsWith(kept + u'\\');
-        m_unzip->setFileSelected(i, inside);
-    }
-    m_unzip->setUnzipFolder(targetFolder);
+    for (qint32 i = 1; i <= m_unzip->FileCount(); ++i)
+        m_unzip->setFileSelected(i, plan.folders.contains(m_unzip->FileDirectory(i).section(u'\\', 0, 0)));
+    m_unzip->setUnzipFolder(rules.targetFolder);
     m_unzip->setUseFolderNames(true);
     const bool extracted = m_unzip->Unzip();
     HideProgress();
     if (!extracted) {
+        const QString reason = m_unzip->LastError();
         m_unzip->RemoveExtracted();
-        showInvalidPackage(invalidMessage);
+        showInvalidPackage(texts.invalid, reason);
         return false;
     }
-    // The definition files as the package spells them, in list order.
-    for (qint32 i = 1; i <= m_unzip->FileCount(); ++i) {
-        if (m_unzip->FileName(i).compare(definitionFile, Qt::CaseInsensitive) != 0
-            || !folders.contains(m_unzip->FileDirectory(i)))
-            continue;
-        const QString path = PackageFolderPath(targetFolder, m_unzip->FileDirectory(i)) + m_unzip->FileName(i);
-        if (!definitions.contains(path))
-            definitions.append(path);
-    }
+    for (const QString& definition : plan.definitions)
+        definitions.append(FixTrailingSlash(rules.targetFolder, true) + definition);
     return true;
+}
+
+bool PackageManagerWindow::refuseTakenId(
+    const QStringList& ids, const std::function<bool(const QString& id)>& installed, const PackageMessages& texts)
+{
+    const qsizetype taken = FirstTakenId(ids, installed);
+    if (taken < 0)
+        return false;
+    m_unzip->RemoveExtracted();
+    ReportRuntimeError(RuntimeErr::Refused, texts.idTaken.arg(ids[taken]), objectName() + QStringLiteral(".Install"));
+    return true;
+}
+
+void PackageManagerWindow::discardPackageFolder(const QString& definition, const QString& targetFolder)
+{
+    DeleteFolder(FixTrailingSlash(GetParentPath(definition), false), true, targetFolder);
 }
 
 void PackageManagerWindow::showPreview(const QPixmap& picture)

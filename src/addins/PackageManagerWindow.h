@@ -1,5 +1,7 @@
 #pragma once
 
+#include "addins/PackageCheck.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QIcon>
@@ -7,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -25,6 +28,15 @@ class PackageManagerWindow : public QDialog
     Q_OBJECT
 
 public:
+    // The manager's own texts for a refused package.
+    struct PackageMessages
+    {
+        QString invalid; // followed by the reason on a line of its own when there is one
+        QString folderExists; // %1 the folder
+        QString folderMarkedForRemoval; // %1 the folder, %2 the application title
+        QString idTaken; // %1 the id
+    };
+
     struct Button
     {
         QString caption;
@@ -80,15 +92,37 @@ protected:
 
     // Asks for a package file and for confirmation; "" when either is cancelled.
     QString choosePackage(const QString& title, const QString& filter, const QString& question);
-    // Reads the package and extracts the folders holding definitionFile into targetFolder (only
-    // the folders keep() accepts). Answers true with the paths of the definition files extracted,
-    // spelled as the package spells them, in definitions; or shows invalidMessage
-    // and answers false when the package is unreadable, holds the definition file at its root or
-    // in no accepted folder, or cannot be extracted whole (what it wrote is then removed).
-    bool extractPackage(const QString& file, const QString& targetFolder, const QString& definitionFile,
-        const QString& invalidMessage, const std::function<bool(const QString& folder)>& keep,
-        QStringList& definitions);
-    void showInvalidPackage(const QString& message);
+
+    // Extracts the package and reads the header of each definition file it brought: a folder whose
+    // header is refused is removed, with the invalid message, and the others go on. An id that is
+    // installed already, or stands twice in the package, refuses the whole package and removes what
+    // it unpacked: left behind, its folder would load at the next start in place of the installed
+    // one. Answers the headers to install; none when the package was refused.
+    template <typename Header>
+    QList<std::shared_ptr<Header>> unpackPackage(const QString& file, const PackageRules& rules,
+        const PackageMessages& texts, const std::function<bool(Header&, const QString& definition)>& readHeader,
+        const std::function<bool(const QString& id)>& installed)
+    {
+        QStringList definitions;
+        if (!extractPackage(file, rules, texts, definitions))
+            return {};
+        QList<std::shared_ptr<Header>> headers;
+        QStringList ids;
+        for (const QString& definition : std::as_const(definitions)) {
+            auto header = std::make_shared<Header>();
+            if (!readHeader(*header, definition)) {
+                discardPackageFolder(definition, rules.targetFolder);
+                showInvalidPackage(texts.invalid);
+                continue;
+            }
+            headers.append(header);
+            ids.append(header->ID);
+        }
+        if (refuseTakenId(ids, installed, texts))
+            return {};
+        return headers;
+    }
+    void showInvalidPackage(const QString& message, const QString& reason = QString());
     // Shows the picture stretched over the preview area (empty for a null one).
     void showPreview(const QPixmap& picture);
     void openGetOther();
@@ -97,10 +131,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Reads the package, judges it whole (PlanPackage) and extracts its accepted folders into
+    // rules.targetFolder. Answers true with the paths of the definition files extracted, spelled as
+    // the package spells them; or shows why and answers false, with nothing of the package written.
+    bool extractPackage(
+        const QString& file, const PackageRules& rules, const PackageMessages& texts, QStringList& definitions);
+    // Whether an id of the package is taken; then what the package unpacked is removed (its folders
+    // did not exist before) and the refusal reported.
+    bool refuseTakenId(
+        const QStringList& ids, const std::function<bool(const QString& id)>& installed, const PackageMessages& texts);
+    static void discardPackageFolder(const QString& definition, const QString& targetFolder);
+
     cUnzip* m_unzip = nullptr;
     QHash<QString, QIcon> m_images;
     QHash<QString, QAction*> m_buttons;
 };
-
-// The add-ins folder path of a package entry's folder ("a\b" -> "<folder>/a/b/").
-QString PackageFolderPath(const QString& targetFolder, const QString& entryFolder);

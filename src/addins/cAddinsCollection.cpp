@@ -1,6 +1,8 @@
 #include "addins/cAddinsCollection.h"
 
+#include "addins/PackageCheck.h"
 #include "core/LibDb.h"
+#include "core/LogFile.h"
 #include "core/OperatorSession.h"
 #include "core/SysEnvironment.h"
 #include "core/SysParams.h"
@@ -57,13 +59,21 @@ void cAddinsCollection::LoadAddins(const QString& strPath)
     const QDir folder(Path);
     const QStringList names = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
-        const QString file = folder.absoluteFilePath(name) + u'/' + ConfigFile;
-        if (ConfigFile.isEmpty() || !QFileInfo(file).isFile())
+        const QString file = FindDefinitionFile(folder.absoluteFilePath(name), ConfigFile);
+        if (file.isEmpty())
             continue;
         auto addin = std::make_shared<cAddin>();
         if (addin->Initialize(file, true) != 0)
             continue;
         addin->Status = 1;
+        // The first folder keeps the id; the later one is named, so that the operator can tell why
+        // it does not run.
+        if (const auto first = this->addin(addin->ID)) {
+            LIB_WriteLogFile(QStringLiteral("加载插件"),
+                QStringLiteral("插件 %1 的标识 %2 已由插件 %3 使用，没有加载。")
+                    .arg(addin->AddinPath, addin->ID, first->AddinPath));
+            continue;
+        }
         add(addin);
     }
 }

@@ -1,5 +1,6 @@
 #include "addins/cTheme.h"
 
+#include "addins/PackageCheck.h"
 #include "infocentre/XmlFile.h"
 
 #include <QAbstractButton>
@@ -10,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QTextDocument>
 #include <QWidget>
 
 std::shared_ptr<cTheme> gCurrentTheme;
@@ -39,11 +41,11 @@ QString attributeOf(const QDomElement& element, const char* name, const QString&
 
 bool loadDocument(const QString& file, QDomDocument& document)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadDefinitionFile(file, bytes))
         return false;
     // A file declared GBK is decoded as the information centre decodes its files.
-    return bool(document.setContent(XmlParserBytes(in.readAll()))) && !document.documentElement().isNull();
+    return bool(document.setContent(XmlParserBytes(bytes))) && !document.documentElement().isNull();
 }
 
 QList<ThemeParam> readSettings(const QDomElement& group)
@@ -228,16 +230,20 @@ bool setThemeProperty(QWidget* target, const QString& name, const QVariant& valu
             target->setWindowTitle(text);
         else if (auto* group = qobject_cast<QGroupBox*>(target))
             group->setTitle(text);
-        else if (auto* label = qobject_cast<QLabel*>(target))
+        else if (auto* label = qobject_cast<QLabel*>(target)) {
+            // A caption is text: as markup it could draw any picture of the disk.
+            label->setTextFormat(Qt::PlainText);
             label->setText(text);
-        else if (auto* button = qobject_cast<QAbstractButton*>(target))
+        } else if (auto* button = qobject_cast<QAbstractButton*>(target))
             button->setText(text);
         else
             return false;
         return true;
     }
     if (is("ToolTipText") || is("toolTip")) {
-        target->setToolTip(value.toString());
+        // A tool tip is shown as markup whenever it looks like markup: the text goes escaped.
+        const QString text = value.toString();
+        target->setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
         return true;
     }
     if (is("Picture") || is("Icon") || is("windowIcon")) {

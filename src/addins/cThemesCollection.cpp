@@ -1,5 +1,9 @@
 #include "addins/cThemesCollection.h"
 
+#include "addins/PackageCheck.h"
+#include "core/FileHelpers.h"
+#include "core/LogFile.h"
+
 #include <QDir>
 
 cThemesCollection gThemes;
@@ -68,9 +72,18 @@ bool cThemesCollection::LoadThemes(const QString& strPath)
     for (const QString& name : names) {
         if (!IsThemeFolderName(name, Module))
             continue;
+        const QString file = FindDefinitionFile(folder.filePath(name), ConfigFile);
         auto theme = std::make_shared<cTheme>();
-        if (theme->Initialize(folder.filePath(name) + u'/' + ConfigFile))
-            add(theme);
+        if (file.isEmpty() || !theme->Initialize(file))
+            continue;
+        if (const auto first = this->theme(theme->ID)) {
+            LIB_WriteLogFile(QStringLiteral("加载界面主题"),
+                QStringLiteral("界面主题 %1 的标识 %2 已由界面主题 %3 使用，没有加载。")
+                    .arg(FixTrailingSlash(theme->ThemePath, false), theme->ID,
+                        FixTrailingSlash(first->ThemePath, false)));
+            continue;
+        }
+        add(theme);
     }
     return true;
 }

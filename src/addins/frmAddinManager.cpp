@@ -1,14 +1,13 @@
 #include "addins/frmAddinManager.h"
 
 #include "addins/cAddinsCollection.h"
-#include "core/ErrorReporter.h"
-#include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
 #include "core/WindowHelpers.h"
 #include "platform/widgets/ProgramIcons.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QTreeWidget>
@@ -16,6 +15,10 @@
 namespace {
 
 const QString kInvalidAddin = QStringLiteral("插件文件无效！");
+const PackageManagerWindow::PackageMessages kAddinPackageTexts { kInvalidAddin,
+    QStringLiteral("插件文件夹 %1 已经存在，此插件包没有安装。"),
+    QStringLiteral("插件文件夹 %1 中的插件将在您关闭 [%2] 时卸载，请重新启动 [%2] 后再安装此插件包。"),
+    QStringLiteral("标识为 %1 的插件已经安装。") };
 
 QString imageKeyOf(const cAddin& addin)
 {
@@ -119,23 +122,21 @@ void frmAddinManager::InstallAddin()
         return;
     ShowProgress();
     QCoreApplication::processEvents();
-    QStringList definitions;
-    if (!extractPackage(
-            file, gAddins.Path, gAddins.ConfigFile, kInvalidAddin, [](const QString&) { return true; }, definitions))
-        return;
-    for (const QString& definition : std::as_const(definitions)) {
-        auto addin = std::make_shared<cAddin>();
-        if (addin->Initialize(definition, false) != 0) {
-            DeleteFolder(FixTrailingSlash(GetParentPath(definition), false), true, gAddins.Path);
-            showInvalidPackage(kInvalidAddin);
-            continue;
-        }
+    // A folder of an add-in marked for removal goes when the program closes.
+    const auto markedForRemoval = [](const QString& folder) {
+        for (const auto& addin : gAddins.Addins())
+            if (addin->Status == 2 && QFileInfo(addin->AddinPath) == QFileInfo(folder))
+                return true;
+        return false;
+    };
+    const PackageRules rules { gAddins.Path, gAddins.ConfigFile, {}, markedForRemoval };
+    const auto addins = unpackPackage<cAddin>(
+        file, rules, kAddinPackageTexts,
+        [](cAddin& addin, const QString& definition) { return addin.Initialize(definition, false) == 0; },
+        [](const QString& id) { return bool(gAddins.addin(id)); });
+    for (const auto& addin : std::as_const(addins)) {
         addin->Status = 0;
-        if (!gAddins.add(addin)) {
-            ReportRuntimeError(RuntimeErr::Refused, QStringLiteral("标识为 %1 的插件已经安装。").arg(addin->ID),
-                QStringLiteral("frmAddinManager.InstallAddin"));
-            return;
-        }
+        gAddins.add(addin);
         storeIcon(*addin);
         selectNode(addAddinNode(*addin));
     }

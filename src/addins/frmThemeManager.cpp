@@ -2,7 +2,6 @@
 
 #include "addins/cThemesCollection.h"
 #include "addins/frmAddinManager.h"
-#include "core/ErrorReporter.h"
 #include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
 #include "platform/widgets/ProgramIcons.h"
@@ -18,6 +17,9 @@
 namespace {
 
 const QString kInvalidTheme = QStringLiteral("界面主题文件无效！");
+const PackageManagerWindow::PackageMessages kThemePackageTexts { kInvalidTheme,
+    QStringLiteral("界面主题文件夹 %1 已经存在，此主题包没有安装。"), QString(),
+    QStringLiteral("标识为 %1 的界面主题已经安装。") };
 
 QString themeIdOf(const QTreeWidgetItem* node)
 {
@@ -112,22 +114,16 @@ void frmThemeManager::InstallTheme()
         return;
     ShowProgress();
     // A theme folder lies directly in the themes folder and is named for this program, or the next
-    // start would not load it again.
-    const auto keep = [](const QString& folder) {
-        return !folder.contains(u'\\') && cThemesCollection::IsThemeFolderName(folder, gThemes.Module);
-    };
-    QStringList definitions;
-    if (!extractPackage(file, gThemes.Path, gThemes.ConfigFile, kInvalidTheme, keep, definitions))
-        return;
-    for (const QString& definition : std::as_const(definitions)) {
-        auto theme = std::make_shared<cTheme>();
-        if (!theme->Initialize(definition))
-            continue;
-        if (!gThemes.add(theme)) {
-            ReportRuntimeError(RuntimeErr::Refused, QStringLiteral("标识为 %1 的界面主题已经安装。").arg(theme->ID),
-                QStringLiteral("frmThemeManager.InstallTheme"));
-            return;
-        }
+    // start would not load it again. A theme is removed at once, so none waits for the close.
+    const auto keep
+        = [](const QString& folder) { return cThemesCollection::IsThemeFolderName(folder, gThemes.Module); };
+    const PackageRules rules { gThemes.Path, gThemes.ConfigFile, keep, {} };
+    const auto themes = unpackPackage<cTheme>(
+        file, rules, kThemePackageTexts,
+        [](cTheme& theme, const QString& definition) { return theme.Initialize(definition); },
+        [](const QString& id) { return bool(gThemes.theme(id)); });
+    for (const auto& theme : std::as_const(themes)) {
+        gThemes.add(theme);
         if (!theme->DemoIcon.isNull())
             setTreeImage(QStringLiteral("K") + theme->ID, QIcon(theme->DemoIcon));
         selectNode(addNode(QStringLiteral("K") + theme->ID, theme->Name, QStringLiteral("K") + theme->ID));

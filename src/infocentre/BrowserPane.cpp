@@ -1,5 +1,6 @@
 #include "infocentre/BrowserPane.h"
 
+#include "infocentre/InetTransfer.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -21,9 +22,9 @@
 
 namespace {
 
-// A page or a picture larger than this is not shown: the pane is a reader, not a download tool, and
-// one mistaken address must not fill the memory.
-constexpr qint64 MaxPageBytes = 32 * 1024 * 1024;
+// A page or a picture larger than kMaxWebPageBytes is not shown: the pane is a reader, not a
+// download tool, and one mistaken address must not fill the memory.
+constexpr qint64 MaxPageBytes = kMaxWebPageBytes;
 constexpr int FetchTimeoutMs = 30000;
 constexpr int MaxPicturesPerPage = 100;
 

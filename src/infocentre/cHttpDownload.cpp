@@ -1,20 +1,32 @@
 #include "infocentre/cHttpDownload.h"
 
 #include "core/ErrorReporter.h"
+#include "core/LogFile.h"
 #include "infocentre/InetTransfer.h"
 
 #include <QThread>
 #include <QTimer>
+
+#include <limits>
 
 namespace {
 
 // The pause between two items, so that the control has let go of the last connection.
 constexpr int kPauseBetweenItemsMs = 100;
 
+// A length as the event reports it.
+int clampedLength(qint64 length)
+{
+    return int(qBound(qint64(0), length, qint64(std::numeric_limits<int>::max())));
+}
+
+const QString kLogCaption = QStringLiteral("下载");
+
 } // namespace
 
 cHttpDownload::cHttpDownload(QObject* parent)
     : QObject(parent)
+    , m_sizeLimit(kMaxWebPageBytes)
 {
 }
 
@@ -112,11 +124,12 @@ cHttpDownload::Item* cHttpDownload::current()
     return &m_items[m_completed - 1];
 }
 
-void cHttpDownload::raise(int state, int fileLength, int downloadLength)
+void cHttpDownload::raise(int state, qint64 fileLength, qint64 downloadLength)
 {
     const bool withKey = state != 0 && state != 8;
     const Item* item = current();
-    emit StateChanged(withKey && item ? item->key : QString(), state, fileLength, downloadLength);
+    emit StateChanged(
+        withKey && item ? item->key : QString(), state, clampedLength(fileLength), clampedLength(downloadLength));
 }
 
 void cHttpDownload::DownloadItem(int n)
@@ -133,20 +146,17 @@ void cHttpDownload::DownloadItem(int n)
     Item& item = m_items[n - 1];
     item.length = -1;
     item.retries = 0;
-    if (item.timeLimit < 1) {
-        m_inet->RequestTimeout = 0;
-        if (m_timeoutTimer)
-            m_timeoutTimer->stop();
-    } else {
-        m_timeoutTicks = 0;
-        if (m_timeoutTimer) {
-            m_timeoutTimer->setInterval(kTickMs);
-            m_timeoutTimer->start();
-        }
-        m_inet->RequestTimeout = item.timeLimit;
+    m_asyncTimedOut = false;
+    // The time limit runs over the whole download, body included.
+    m_timeoutTicks = 0;
+    if (m_timeoutTimer) {
+        m_timeoutTimer->setInterval(m_tickMs);
+        m_timeoutTimer->start();
     }
+    m_inet->RequestTimeout = TimeLimitOf(item);
+    m_inet->MaxBytes = m_sizeLimit;
     if (m_retryTimer)
-        m_retryTimer->setInterval(kTickMs);
+        m_retryTimer->setInterval(m_tickMs);
     m_inet->Protocol = cInetTransfer::kProtocolHttp;
     m_inet->RemotePort = item.port;
     const int run = m_run;
@@ -170,78 +180,99 @@ void cHttpDownload::onInetState(int state)
     if (!m_running || !item || item->async)
         return;
     switch (state) {
+    case cInetTransfer::ReceivingResponse:
+        if (writeArrivedBody(false) == BodyStep::Failed)
+            failItem(7);
+        break;
     case cInetTransfer::ResponseCompleted:
         readCompletedResponse();
         break;
     case cInetTransfer::ResponseReceived:
         if (m_contentLength == 0) {
-            const QString header = m_inet->GetHeader(QStringLiteral("Content-Length"));
-            if (!header.isEmpty()) {
-                m_contentLength = header.trimmed().toInt();
-                m_items[m_completed - 1].length = m_contentLength;
-            }
+            m_contentLength = ContentLengthOf(m_inet->GetHeader(QStringLiteral("Content-Length")));
+            m_items[m_completed - 1].length = clampedLength(m_contentLength);
         }
         break;
-    case cInetTransfer::Error: {
-        const int run = m_run;
-        closeFile();
-        raise(7);
-        if (run == m_run && m_running)
-            nextItem();
+    case cInetTransfer::Error:
+        failItem(m_inet && m_inet->LastStop() == cInetTransfer::Stop::TooLarge ? kTooLargeState : 7);
         break;
-    }
     default:
         break;
+    }
+}
+
+cHttpDownload::BodyStep cHttpDownload::writeArrivedBody(bool complete)
+{
+    const int run = m_run;
+    for (;;) {
+        // While the response comes in, only whole chunks are taken; the rest waits for more.
+        if (!complete && (!m_inet || m_inet->BytesWaiting() < kChunkSize))
+            return BodyStep::Written;
+        const QByteArray chunk = m_inet ? m_inet->GetChunk(kChunkSize) : QByteArray();
+        if (chunk.isEmpty())
+            return BodyStep::Written;
+        if (!m_fileOpened) {
+            // The file is written from its first byte: an older, longer file leaves no tail behind.
+            m_file.setFileName(current()->targetFile);
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return BodyStep::Failed;
+            m_fileOpened = true;
+            raise(2, m_contentLength, 0);
+            if (run != m_run)
+                return BodyStep::Ended;
+        }
+        if (m_file.write(chunk) != chunk.size())
+            return BodyStep::Failed;
+        m_written += chunk.size();
+        raise(3, m_contentLength, m_written);
+        if (run != m_run)
+            return BodyStep::Ended;
     }
 }
 
 void cHttpDownload::readCompletedResponse()
 {
     const int run = m_run;
-    const QString target = current()->targetFile;
-    bool failed = false;
+    // Only what is already here remains to be written.
+    if (m_timeoutTimer)
+        m_timeoutTimer->stop();
     m_receiving = true;
-    for (;;) {
-        const QByteArray chunk = m_inet ? m_inet->GetChunk(kChunkSize) : QByteArray();
-        if (!m_fileOpened && !chunk.isEmpty()) {
-            // The file is written from its first byte: an older, longer file leaves no tail behind.
-            m_file.setFileName(target);
-            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                failed = true;
-                break;
-            }
-            m_fileOpened = true;
-            raise(2, m_contentLength, 0);
-            if (run != m_run)
-                return;
-            if (m_timeoutTimer)
-                m_timeoutTimer->stop();
-        }
-        if (m_fileOpened) {
-            if (!chunk.isEmpty() && m_file.write(chunk) != chunk.size()) {
-                failed = true;
-                break;
-            }
-            m_written += chunk.size();
-            raise(3, m_contentLength, int(m_written));
-            if (run != m_run)
-                return;
-        }
-        if (chunk.isEmpty())
-            break;
+    BodyStep step = writeArrivedBody(true);
+    if (step == BodyStep::Ended)
+        return;
+    if (step == BodyStep::Written && m_fileOpened) {
+        raise(3, m_contentLength, m_written); // the empty chunk that ends the body
+        if (run != m_run)
+            return;
     }
     m_receiving = false;
-    if (m_fileOpened && !m_file.flush())
-        failed = true;
-    closeFile();
-    if (failed) {
-        if (m_fileOpened)
-            QFile::remove(target);
-        raise(7);
-    } else {
-        const int length = m_contentLength > 0 ? m_contentLength : int(m_written);
-        raise(4, length, length);
+    if (step == BodyStep::Written && m_fileOpened && !m_file.flush())
+        step = BodyStep::Failed;
+    if (step == BodyStep::Failed) {
+        failItem(7);
+        return;
     }
+    closeFile();
+    const qint64 length = m_contentLength > 0 ? m_contentLength : m_written;
+    raise(4, length, length);
+    if (run == m_run && m_running)
+        nextItem();
+}
+
+void cHttpDownload::failItem(int state)
+{
+    const int run = m_run;
+    if (m_inet)
+        m_inet->Cancel();
+    m_receiving = false;
+    const bool wrote = m_fileOpened;
+    closeFile();
+    const Item* item = current();
+    if (item && wrote)
+        QFile::remove(item->targetFile);
+    if (item)
+        logLimit(*item, state);
+    raise(state);
     if (run == m_run && m_running)
         nextItem();
 }
@@ -273,22 +304,35 @@ void cHttpDownload::nextItem()
     raise(8);
 }
 
+void cHttpDownload::logLimit(const Item& item, int state) const
+{
+    if (state == 5 || state == 6)
+        LIB_WriteLogFile(
+            kLogCaption, QStringLiteral("下载 %1 超过时限 %2 秒，已停止。").arg(item.sourceUrl).arg(TimeLimitOf(item)));
+    else if (state == kTooLargeState)
+        LIB_WriteLogFile(
+            kLogCaption, QStringLiteral("下载 %1 超过 %2 字节，已停止。").arg(item.sourceUrl).arg(m_sizeLimit));
+}
+
 void cHttpDownload::onTimeoutTick()
 {
     Item* item = current();
-    if (!m_running || !item || item->async)
+    if (!m_running || !item)
         return;
     ++m_timeoutTicks;
-    if (m_timeoutTicks <= item->timeLimit)
+    if (m_timeoutTicks <= TimeLimitOf(*item))
         return;
-    const int run = m_run;
     m_timeoutTicks = 0;
     if (m_timeoutTimer)
         m_timeoutTimer->stop();
-    closeFile();
-    raise(item->length == 0 ? 5 : 6);
-    if (run == m_run && m_running)
-        nextItem();
+    if (item->async) {
+        // The whole-reply fetch returns empty, and ends the item as timed out.
+        m_asyncTimedOut = true;
+        if (m_inet)
+            m_inet->Cancel();
+        return;
+    }
+    failItem(item->length == 0 ? 5 : 6);
 }
 
 void cHttpDownload::onRetryTick()
@@ -307,15 +351,18 @@ void cHttpDownload::onRetryTick()
     }
     if (item->retries >= kMaxRetries) {
         // A request that keeps stalling is given up instead of being asked for without end.
-        const int run = m_run;
-        raise(7);
-        if (run == m_run && m_running)
-            nextItem();
+        failItem(7);
         return;
     }
     ++item->retries;
     m_inet->Cancel();
     item->length = 0;
+    // The body comes again from its first byte: what was written of it goes.
+    if (m_fileOpened) {
+        closeFile();
+        QFile::remove(item->targetFile);
+    }
+    m_written = 0;
     m_inet->Execute(item->sourceUrl, QStringLiteral("GET"));
 }
 
@@ -323,29 +370,49 @@ void cHttpDownload::AsyncHttpDownload(int n)
 {
     if (!m_inet || n < 1 || n > m_items.size())
         return;
-    if (m_timeoutTimer)
-        m_timeoutTimer->stop();
+    // The timeout timer goes on: it bounds the whole fetch.
     if (m_retryTimer)
         m_retryTimer->stop();
     const int run = m_run;
+    m_asyncTimedOut = false;
     const QByteArray reply = m_inet->OpenURL(m_items[n - 1].sourceUrl);
     if (run != m_run)
         return;
-    const QString key = m_items[n - 1].key;
-    const auto report = [this, &key](int state, int length) { emit StateChanged(key, state, length, length); };
-    bool written = false;
-    if (reply.contains("<items>")) {
-        QFile file(m_items[n - 1].targetFile);
-        written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(reply) == reply.size()
+    if (m_timeoutTimer)
+        m_timeoutTimer->stop();
+    const Item item = m_items[n - 1]; // a copy: a handler of the event may empty the queue
+    int state = 7;
+    if (m_asyncTimedOut) {
+        state = item.length == 0 ? 5 : 6;
+    } else if (m_inet->LastStop() == cInetTransfer::Stop::TooLarge) {
+        state = kTooLargeState;
+    } else if (reply.contains("<items>")) {
+        QFile file(item.targetFile);
+        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(reply) == reply.size()
             && file.flush();
         file.close();
         if (!written)
             file.remove();
+        state = written ? 4 : 7;
     }
-    report(written ? 4 : 7, written ? int(reply.size()) : 0);
+    logLimit(item, state);
+    const int length = state == 4 ? clampedLength(reply.size()) : 0;
+    emit StateChanged(item.key, state, length, length);
     // Like after any other item, the queue goes on (or finishes).
     if (run == m_run && m_running && m_completed == n)
         nextItem();
+}
+
+qint64 cHttpDownload::ContentLengthOf(const QString& header)
+{
+    bool ok = false;
+    const qint64 length = header.trimmed().toLongLong(&ok);
+    return ok && length > 0 ? length : 0;
+}
+
+int cHttpDownload::TimeLimitOf(const Item& item)
+{
+    return item.timeLimit < 1 ? kDefaultTimeLimit : item.timeLimit;
 }
 
 bool cHttpDownload::ParseHttpUrl(const QString& url, QString& host, QString& path, int& port)

@@ -15,9 +15,12 @@ class cInetTransfer;
 //   0 the queue starts; 1 an item's request is issued; 2 its file was opened (before the first
 //   chunk); 3 after each chunk written and once more at the end of the body; 4 the item ended
 //   (lengths: bytes written); 5/6 the item's time limit ran out before/after its length was known;
-//   7 the item failed; 8 the queue finished.
-// An item is synchronous (the body is read in 1024-byte chunks once the response is complete) or
+//   7 the item failed; 8 the queue finished; 9 the item's body passed the size limit.
+// An item is synchronous (the body is written in chunks of at most 1024 bytes as it arrives) or
 // asynchronous (the whole reply is fetched at once and accepted only when it holds "<items>").
+// Every item has a time limit for the whole download (its own, or kDefaultTimeLimit when it has
+// none) and the queue's size limit; an item stopped by either leaves no file, and the log says which
+// limit stopped it.
 class cHttpDownload : public QObject
 {
     Q_OBJECT
@@ -27,6 +30,22 @@ public:
     // Re-issues of one stalled request before the item fails.
     static constexpr int kMaxRetries = 10;
     static constexpr int kDuplicateKeyError = 11000;
+    // Ticks (seconds) an item without a time limit of its own may take.
+    static constexpr int kDefaultTimeLimit = 60;
+    static constexpr int kTooLargeState = 9;
+
+    // An item as stored: the source with "/" for "\", the target with the local separator.
+    struct Item
+    {
+        QString key;
+        QString sourceUrl;
+        QString targetFile;
+        int port = 80;
+        int timeLimit = 0;
+        int length = 0;
+        bool async = false;
+        int retries = 0;
+    };
 
     explicit cHttpDownload(QObject* parent = nullptr);
     ~cHttpDownload() override;
@@ -48,21 +67,19 @@ public:
     // Fetches item n (from 1) in the asynchronous mode.
     void AsyncHttpDownload(int n);
 
+    // The most a body may hold (kMaxWebPageBytes unless set).
+    qint64 sizeLimit() const { return m_sizeLimit; }
+    void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
+    // The timers' tick, kTickMs unless a test makes it shorter; time limits count ticks.
+    void setTickMs(int ms) { m_tickMs = ms; }
+
     // Splits an "http://host[:port]/path" address; false when it is none.
     static bool ParseHttpUrl(const QString& url, QString& host, QString& path, int& port);
+    // The length a Content-Length header gives; 0 when it gives no whole number.
+    static qint64 ContentLengthOf(const QString& header);
+    // The ticks an item may take: its own time limit, or kDefaultTimeLimit when that is below 1.
+    static int TimeLimitOf(const Item& item);
 
-    // An item as stored: the source with "/" for "\", the target with the local separator.
-    struct Item
-    {
-        QString key;
-        QString sourceUrl;
-        QString targetFile;
-        int port = 80;
-        int timeLimit = 0;
-        int length = 0;
-        bool async = false;
-        int retries = 0;
-    };
     const Item& item(int n) const { return m_items.at(n - 1); }
     // True while a response is being written to its target file.
     bool isWritingFile() const { return m_file.isOpen(); }
@@ -74,13 +91,27 @@ private:
     int FindDownloadKey(const QString& key) const;
     void DownloadItem(int n);
     void onInetState(int state);
+    enum class BodyStep
+    {
+        Written,
+        Ended, // an event handler stopped or restarted the queue
+        Failed,
+    };
+    // Writes what arrived of the body to the target file (opened at the first byte): whole chunks
+    // while the response comes in, everything once it is complete.
+    BodyStep writeArrivedBody(bool complete);
     void readCompletedResponse();
+    // Ends the current item with a failure state (5, 6, 7 or 9): the request is let go of, what was
+    // written of its file is removed, a limit that stopped it is logged, and the queue goes on.
+    void failItem(int state);
+    // Writes to the log which limit stopped an item (states 5, 6 and 9; nothing for the others).
+    void logLimit(const Item& item, int state) const;
     void nextItem();
     void onTimeoutTick();
     void onRetryTick();
     void closeFile();
     Item* current();
-    void raise(int state, int fileLength = 0, int downloadLength = 0);
+    void raise(int state, qint64 fileLength = 0, qint64 downloadLength = 0);
 
     QList<Item> m_items;
     short m_completed = 0;
@@ -88,7 +119,10 @@ private:
     QPointer<cInetTransfer> m_inet;
     QPointer<QTimer> m_timeoutTimer;
     QPointer<QTimer> m_retryTimer;
-    int m_contentLength = 0;
+    qint64 m_contentLength = 0;
+    qint64 m_sizeLimit;
+    int m_tickMs = kTickMs;
+    bool m_asyncTimedOut = false;
     QFile m_file;
     bool m_fileOpened = false;
     qint64 m_written = 0;

@@ -172,7 +172,9 @@ frmNewsManager::frmNewsManager(QWidget* owner)
     setWindowTitle(QStringLiteral("消息管理器"));
     setObjectName(QStringLiteral("frmNewsManager"));
     m_CheckNews = new cHttpDownload(this);
+    m_CheckNews->setSizeLimit(kMaxCheckReplyBytes);
     m_HttpDownload = new cHttpDownload(this);
+    m_HttpDownload->setSizeLimit(kMaxWebPageBytes);
     inetNews = new cInetTransfer(this);
     tmTimeout = new QTimer(this);
     tmRetry = new QTimer(this);
@@ -656,19 +658,30 @@ void frmNewsManager::ProcessCheckResults()
     m_HttpDownload->StartDownload();
 }
 
-void frmNewsManager::ParseCheckResult(const QString& file)
+QList<NewsRecord> ParseCheckReply(const QByteArray& bytes)
 {
-    if (!QFileInfo(file).isFile())
-        return;
+    QList<NewsRecord> records;
     QDomDocument doc;
-    if (!ReadXmlFile(file, doc))
-        return;
+    if (!ReadXmlBytes(bytes, doc))
+        return records;
     const QDomElement root = doc.documentElement();
     for (QDomElement table = root.firstChildElement(); !table.isNull(); table = table.nextSiblingElement()) {
         if (XmlLocalName(table).compare(QLatin1String("Table"), Qt::CaseInsensitive) != 0)
             continue;
         NewsRecord record;
         fillRecord(table, record, replyFieldOf);
+        records.append(record);
+    }
+    return records;
+}
+
+void frmNewsManager::ParseCheckResult(const QString& file)
+{
+    QFile reply(file);
+    if (!reply.open(QIODevice::ReadOnly) || reply.size() > kMaxCheckReplyBytes)
+        return;
+    const QList<NewsRecord> records = ParseCheckReply(reply.readAll());
+    for (NewsRecord record : records) {
         if (m_LastNewsTime < record.IssueTime) {
             m_LastNewsTime = record.IssueTime;
             m_checkRaisedLastTime = true;

@@ -43,6 +43,13 @@ bool IsPlainNewsId(const QString& id);
 QString InfoCenterFolder();
 QString NewsStoreFolder();
 
+// The most a channel's reply to a check may hold.
+constexpr qint64 kMaxCheckReplyBytes = qint64(1) << 20;
+
+// The messages of a channel's reply to a check: one per "Table" element of the document element
+// (names in any case), id and issue time trimmed; none when the reply is no XML.
+QList<NewsRecord> ParseCheckReply(const QByteArray& bytes);
+
 // Reads one news.xml into record (fields of the file's elements, names in any case; others keep
 // their values). False when the file cannot be read or is no XML.
 bool ReadNewsFile(const QString& path, NewsRecord& record);

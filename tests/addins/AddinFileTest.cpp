@@ -47,13 +47,17 @@ TEST_F(AddinFileTest, FilesThatAreNoXmlFailQuietly)
     cAddin addin;
     EXPECT_EQ(addin.Initialize(addinsFolder() + QStringLiteral("/bad/addin.xml"), true), -1);
     EXPECT_EQ(addin.Initialize(addinsFolder() + QStringLiteral("/none/addin.xml"), true), -1);
+    // A definition put in by hand larger than a package may bring is not read either.
+    program.writeFile(
+        QStringLiteral("addins/big/addin.xml"), "<addin id=\"big\"><!--" + QByteArray(4 << 20, ' ') + "--></addin>");
+    EXPECT_EQ(addin.Initialize(addinsFolder() + QStringLiteral("/big/addin.xml"), false), -1);
     EXPECT_EQ(messages.count(), 0);
 }
 
 TEST_F(AddinFileTest, AFileDeclaredGb2312IsReadAsGbk)
 {
-    program.writeFile(QStringLiteral("addins/gbk/addin.xml"),
-        gbk::encode(QStringLiteral(R"(<?xml version="1.0" encoding="GB2312"?>
+    program.writeFile(
+        QStringLiteral("addins/gbk/addin.xml"), gbk::encode(QStringLiteral(R"(<?xml version="1.0" encoding="GB2312"?>
             <addin id="gbk" name="喆镕工具" description="说明"><Extension path="%frmMain%">
             <MenuItem id="first" label="第一" ID="second"/></Extension></addin>)")));
     cAddin addin;

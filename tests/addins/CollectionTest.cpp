@@ -1,6 +1,7 @@
 #include "AddinTestSupport.h"
 
 #include "addins/cAddinsCollection.h"
+#include "support/TestProgramFolder.h"
 
 namespace {
 
@@ -29,17 +30,23 @@ TEST_F(CollectionTest, OneAddinPerIdInTheOrderOfTheFolderNames)
     program.writeFile(QStringLiteral("addins/c-empty/readme.txt"), "no definition here");
     program.writeFile(QStringLiteral("addins/addin.xml"), addinWith(QStringLiteral("top"), QString()).toUtf8());
     writeAddin(QStringLiteral("d-broken"), QStringLiteral("<addin id=\"broken\">"));
+    // A definition spelled in other letters is the definition all the same.
+    program.writeFile(QStringLiteral("addins/f-caps/Addin.XML"), addinWith(QStringLiteral("caps"), QString()).toUtf8());
 
     gAddins.LoadAddins(addinsFolder() + u'/');
     EXPECT_EQ(gAddins.Path, addinsFolder());
-    ASSERT_EQ(gAddins.Addins().size(), 1);
+    ASSERT_EQ(gAddins.Addins().size(), 2);
     EXPECT_EQ(gAddins.Addins().first()->ID, QStringLiteral("A"));
+    EXPECT_EQ(gAddins.Addins().last()->ID, QStringLiteral("caps"));
     EXPECT_EQ(gAddins.Addins().first()->Status, 1);
     EXPECT_TRUE(gAddins.addin(QStringLiteral("a")));
+    // The second folder of an id is named in the log, and the first keeps the id.
+    EXPECT_EQ(LogEntryText(TodaysLogLines().value(0)),
+        QStringLiteral("插件 %1/b-second 的标识 a 已由插件 %1/a-first 使用，没有加载。").arg(addinsFolder()));
 
     writeAddin(QStringLiteral("e-more"), addinWith(QStringLiteral("more"), QString()));
     gAddins.LoadAddins(QString()); // again from the same folder
-    EXPECT_EQ(gAddins.Addins().size(), 2);
+    EXPECT_EQ(gAddins.Addins().size(), 3);
     EXPECT_EQ(messages.count(), 0);
 }
 
@@ -62,8 +69,8 @@ TEST_F(CollectionTest, ExtensionsAreFoundInAddinThenFileOrder)
     QList<std::shared_ptr<cExtension>> found { std::make_shared<cExtension>() }; // what it held stays
     gAddins.GetExtensByPath(QStringLiteral("%frmMain%\\%MainMenu%"), found);
     EXPECT_EQ(pathsOf(found),
-        (QStringList { QString(), QStringLiteral("%frmMain%\\%MainMenu%\\mnuTool"), QStringLiteral("%frmMain%\\%MainMenu%"),
-            QStringLiteral("%FRMMAIN%\\%MAINMENU%\\MenuMain") }));
+        (QStringList { QString(), QStringLiteral("%frmMain%\\%MainMenu%\\mnuTool"),
+            QStringLiteral("%frmMain%\\%MainMenu%"), QStringLiteral("%FRMMAIN%\\%MAINMENU%\\MenuMain") }));
     EXPECT_EQ(found[1]->GetChildPathKey(QStringLiteral("%mainmenu%")), QStringLiteral("mnuTool"));
     EXPECT_EQ(found[2]->GetChildPathKey(QStringLiteral("%MainMenu%")), QString());
 

@@ -1,4 +1,5 @@
 #include "AddinTestSupport.h"
+#include "addins/AddinHooks.h"
 #include "addins/cAddinsCollection.h"
 #include "addins/cThemesCollection.h"
 #include "addins/frmAddinManager.h"
@@ -155,6 +156,7 @@ TEST_F(ManagerTest, InvalidAndHostilePackagesInstallNothing)
     {
         const char* what;
         std::function<void(ZipBuilder&)> build;
+        QString reason; // the box's second line, naming the entry; "" when it has none
         QList<RawZipEntry> raw = {}; // an archive libzip would not write
         bool breakDirectory = false;
     };
@@ -166,28 +168,32 @@ TEST_F(ManagerTest, InvalidAndHostilePackagesInstallNothing)
             [](ZipBuilder& zip) {
                 zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8())
                     .add(QStringLiteral("ok/../../escaped.so"), "x");
-            } },
+            },
+            QStringLiteral("压缩文件中的路径无效：ok/../../escaped.so") },
         { "absolute path",
             [](ZipBuilder& zip) {
                 zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8()).add(QStringLiteral("/ok/x.so"), "x");
-            } },
+            },
+            QStringLiteral("压缩文件中的路径无效：/ok/x.so") },
         { "symbolic link",
             [](ZipBuilder& zip) {
                 zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8())
                     .addSymlink(QStringLiteral("ok/link"), QStringLiteral("/"));
-            } },
+            },
+            QStringLiteral("压缩文件中的路径无效：ok/link") },
         { "encrypted entry",
             [](ZipBuilder& zip) {
                 zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8())
                     .addEncrypted(QStringLiteral("ok/lib.so"), "x");
-            } },
-        { "duplicate entry", {},
+            },
+            QStringLiteral("压缩文件中有加密的文件：ok/lib.so") },
+        { "duplicate entry", {}, QStringLiteral("压缩文件中有重复的文件：ok/addin.xml"),
             { { QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8() },
                 { QStringLiteral("ok/addin.xml"), addinXml("p").toUtf8() } } },
-        { "zip bomb", {},
+        { "zip bomb", {}, QStringLiteral("压缩文件解压后超过1024MB，不能解压"),
             { { QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8() },
                 { QStringLiteral("ok/huge.so"), "x", 0xFFFFFFF0LL } } },
-        { "corrupt central directory", {}, {}, true },
+        { "corrupt central directory", {}, {}, {}, true },
     };
     frmAddinManager window;
     window.show();
@@ -212,7 +218,8 @@ TEST_F(ManagerTest, InvalidAndHostilePackagesInstallNothing)
         messages.clearShown();
         choose(package(QStringLiteral("p.qpz")));
         clickButton(window, "Install");
-        EXPECT_EQ(messages.texts().value(1), QStringLiteral("插件文件无效！"));
+        EXPECT_EQ(messages.texts().value(1),
+            c.reason.isEmpty() ? QStringLiteral("插件文件无效！") : QStringLiteral("插件文件无效！\n") + c.reason);
         EXPECT_TRUE(QDir(addinsFolder()).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(program.filePath(QStringLiteral("escaped.so"))));
         EXPECT_TRUE(gAddins.Addins().isEmpty());
@@ -243,6 +250,7 @@ TEST_F(ManagerTest, ADuplicateAddinIsReportedAndTheTreeStays)
     clickButton(window, "Install");
     EXPECT_EQ(nodeKeys(window), QStringList { QStringLiteral("Ka") });
     EXPECT_EQ(gAddins.Addins().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(addinsFolder() + QStringLiteral("/other")));
     ASSERT_EQ(messages.count(), 2);
     EXPECT_EQ(messages.texts()[1], QStringLiteral("标识为 A 的插件已经安装。"));
 }
@@ -395,5 +403,202 @@ TEST_F(ManagerTest, ApplyMakesTheSelectedThemeCurrent)
     EXPECT_EQ(window.lblDesc->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_EQ(messages.count(), 0);
 }
+
+// One shape of package, installed through the real manager over what is installed already:
+// add-ins "leaving" (marked for removal), "victim" and "tool" (folder zz-installed); themes "inuse"
+// (the current one) and "other".
+struct PackageShape
+{
+    const char* what;
+    bool theme;
+    std::function<bool(const QString& file)> write;
+    QStringList boxes; // the boxes after the confirmation
+    QStringList ids; // the collection afterwards
+    QStringList present; // below the add-ins or themes folder afterwards
+    QStringList absent;
+    QStringList idsAtNextStart; // after the exit's purge, loaded again from the folder
+};
+
+void PrintTo(const PackageShape& shape, std::ostream* out)
+{
+    *out << shape.what;
+}
+
+std::function<bool(const QString&)> raw(const QList<RawZipEntry>& entries)
+{
+    return [entries](const QString& file) { return WriteRawZip(file, entries); };
+}
+
+RawZipEntry addinEntry(const char* folder, const char* definition, const char* id)
+{
+    return { QStringLiteral("%1/%2").arg(QLatin1String(folder), QLatin1String(definition)), addinXml(id).toUtf8() };
+}
+
+RawZipEntry themeEntry(const char* folder, const char* definition, const char* id)
+{
+    return { QStringLiteral("qzui.ostrel.sys.%1/%2").arg(QLatin1String(folder), QLatin1String(definition)),
+        themeXml(id).toUtf8() };
+}
+
+// A definition file of more than 4 MiB that packs into a few kilobytes.
+std::function<bool(const QString&)> hugeDefinition(const QString& path)
+{
+    return [path](const QString& file) {
+        ZipBuilder zip(file);
+        zip.add(path, "<addin id=\"big\"><!--" + QByteArray((4 << 20) + 1, ' ') + "--></addin>");
+        return zip.close();
+    };
+}
+
+const QString kInvalidAddin = QStringLiteral("插件文件无效！");
+const QString kInvalidTheme = QStringLiteral("界面主题文件无效！");
+const QStringList kAddins { QStringLiteral("leaving"), QStringLiteral("victim"), QStringLiteral("tool") };
+const QStringList kThemes { QStringLiteral("inuse"), QStringLiteral("other") };
+const QStringList kAddinsAtNextStart { QStringLiteral("victim"), QStringLiteral("tool") };
+
+const PackageShape kPackageShapes[] = {
+    { "a malformed definition spelled otherwise inside an installed add-in's folder", false,
+        raw({ { QStringLiteral("victim/Addin.xml"), "<addin id=" }, { QStringLiteral("victim/other.so"), "x" } }),
+        { QStringLiteral("插件文件夹 victim 已经存在，此插件包没有安装。") }, kAddins,
+        { "victim/addin.xml", "victim/lib.so" }, { "victim/Addin.xml", "victim/other.so" }, kAddinsAtNextStart },
+    { "a well-formed definition in capitals inside an installed add-in's folder", false,
+        raw({ addinEntry("victim", "ADDIN.XML", "evil") }),
+        { QStringLiteral("插件文件夹 victim 已经存在，此插件包没有安装。") }, kAddins,
+        { "victim/addin.xml", "victim/lib.so" }, { "victim/ADDIN.XML" }, kAddinsAtNextStart },
+    { "an installed add-in's folder in other letters", false, raw({ addinEntry("VICTIM", "addin.xml", "new") }),
+        { QStringLiteral("插件文件夹 victim 已经存在，此插件包没有安装。") }, kAddins, { "victim/lib.so" },
+        { "VICTIM" }, kAddinsAtNextStart },
+    { "the folder of an add-in marked for removal", false, raw({ addinEntry("leaving", "addin.xml", "fresh") }),
+        { QStringLiteral("插件文件夹 leaving 中的插件将在您关闭 [系统管理] 时卸载，请重新启动 [系统管理] "
+                         "后再安装此插件包。") },
+        kAddins, { "leaving/addin.xml" }, {}, kAddinsAtNextStart },
+    { "an id taken by an installed add-in, with another add-in beside it", false,
+        raw({ addinEntry("aa-refused", "addin.xml", "TOOL"), addinEntry("ab-second", "addin.xml", "second") }),
+        { QStringLiteral("标识为 TOOL 的插件已经安装。") }, kAddins, { "zz-installed/addin.xml" },
+        { "aa-refused", "ab-second" }, kAddinsAtNextStart },
+    { "one id twice in the package", false,
+        raw({ addinEntry("one", "addin.xml", "twin"), addinEntry("two", "addin.xml", "TWIN") }),
+        { QStringLiteral("标识为 TWIN 的插件已经安装。") }, kAddins, {}, { "one", "two" }, kAddinsAtNextStart },
+    { "a definition spelled in capitals", false, raw({ addinEntry("caps", "ADDIN.XML", "caps") }), {},
+        kAddins + QStringList { QStringLiteral("caps") }, { "caps/ADDIN.XML" }, {},
+        { QStringLiteral("caps"), QStringLiteral("victim"), QStringLiteral("tool") } },
+    { "more than 10,000 entries", false,
+        [](const QString& file) {
+            QList<RawZipEntry> entries { addinEntry("many", "addin.xml", "many") };
+            for (int i = 0; i < 10000; ++i)
+                entries.append({ QStringLiteral("many/%1").arg(i), QByteArray() });
+            return WriteRawZip(file, entries);
+        },
+        { kInvalidAddin + QStringLiteral("\n压缩文件中的文件多于10000个") }, kAddins, {}, { "many" },
+        kAddinsAtNextStart },
+    { "a definition of more than 4 MiB", false, hugeDefinition(QStringLiteral("big/addin.xml")),
+        { kInvalidAddin + QStringLiteral("\n定义文件 big/addin.xml 超过 4MB") }, kAddins, {}, { "big" },
+        kAddinsAtNextStart },
+    { "names from a packer that wrote CP437", false,
+        raw({ addinEntry("western", "addin.xml", "western"), { QString(), "text", -1, "western/\x8E.txt", false } }),
+        {}, kAddins + QStringList { QStringLiteral("western") }, { "western/Ä.txt" }, {},
+        { QStringLiteral("victim"), QStringLiteral("western"), QStringLiteral("tool") } },
+    { "two entries that differ only in letter case", false,
+        raw({ addinEntry("twice", "addin.xml", "twice"), { QStringLiteral("twice/x.txt"), "1" },
+            { QStringLiteral("twice/X.TXT"), "2" } }),
+        { kInvalidAddin + QStringLiteral("\n压缩文件中有重复的文件：twice/X.TXT") }, kAddins, {}, { "twice" },
+        kAddinsAtNextStart },
+    { "a theme definition in capitals over the theme in use", true, raw({ themeEntry("inuse.1", "THEME.XML", "evil") }),
+        { QStringLiteral("界面主题文件夹 qzui.ostrel.sys.inuse.1 已经存在，此主题包没有安装。") }, kThemes,
+        { "qzui.ostrel.sys.inuse.1/theme.xml" }, { "qzui.ostrel.sys.inuse.1/THEME.XML" }, kThemes },
+    { "a theme definition spelled in capitals", true, raw({ themeEntry("caps.1", "THEME.XML", "caps") }), {},
+        kThemes + QStringList { QStringLiteral("caps") }, { "qzui.ostrel.sys.caps.1/THEME.XML" }, {},
+        { QStringLiteral("caps"), QStringLiteral("inuse"), QStringLiteral("other") } },
+    { "a theme id that is installed", true,
+        raw({ themeEntry("new.1", "theme.xml", "OTHER"), themeEntry("second.1", "theme.xml", "second") }),
+        { QStringLiteral("标识为 OTHER 的界面主题已经安装。") }, kThemes, {},
+        { "qzui.ostrel.sys.new.1", "qzui.ostrel.sys.second.1" }, kThemes },
+    { "a theme definition of more than 4 MiB", true, hugeDefinition(QStringLiteral("qzui.ostrel.sys.big.1/theme.xml")),
+        { kInvalidTheme + QStringLiteral("\n定义文件 qzui.ostrel.sys.big.1/theme.xml 超过 4MB") }, kThemes, {},
+        { "qzui.ostrel.sys.big.1" }, kThemes },
+    { "a theme whose header is refused", true, raw({ themeEntry("noid.1", "theme.xml", "") }), { kInvalidTheme },
+        kThemes, {}, { "qzui.ostrel.sys.noid.1" }, kThemes },
+};
+
+class PackageShapeTest : public ManagerTest, public ::testing::WithParamInterface<PackageShape>
+{
+protected:
+    void SetUp() override
+    {
+        ManagerTest::SetUp();
+        writeAddin(QStringLiteral("leaving"), addinXml("leaving"));
+        writeAddin(QStringLiteral("victim"), addinXml("victim"));
+        program.writeFile(QStringLiteral("addins/victim/lib.so"), "installed");
+        writeAddin(QStringLiteral("zz-installed"), addinXml("tool"));
+        gAddins.LoadAddins(addinsFolder());
+        gAddins.addin(QStringLiteral("leaving"))->Status = 2;
+        installTheme("qzui.ostrel.sys.inuse.1", "inuse");
+        installTheme("qzui.ostrel.sys.other.1", "other");
+        gThemes.LoadThemes(themesFolder());
+        gStyleID = QStringLiteral("inuse");
+    }
+    QStringList addinIds() const
+    {
+        QStringList ids;
+        for (const auto& addin : gAddins.Addins())
+            ids.append(addin->ID);
+        return ids;
+    }
+    QStringList themeIds() const
+    {
+        QStringList ids;
+        for (const auto& theme : gThemes.Themes())
+            ids.append(theme->ID);
+        return ids;
+    }
+};
+
+TEST_P(PackageShapeTest, InstallsWholeOrLeavesNothing)
+{
+    const PackageShape& shape = GetParam();
+    const QString file = package(QStringLiteral("shape.pkg"));
+    ASSERT_TRUE(shape.write(file));
+    std::unique_ptr<PackageManagerWindow> window;
+    if (shape.theme) {
+        auto* manager = new frmThemeManager;
+        manager->RefreshThemeList();
+        window.reset(manager);
+    } else {
+        auto* manager = new frmAddinManager;
+        manager->RefreshAddinList();
+        window.reset(manager);
+    }
+    window->show();
+    const int nodesBefore = window->tvTree->topLevelItemCount();
+    choose(file);
+    clickButton(*window, "Install");
+
+    EXPECT_EQ(messages.texts().mid(1), shape.boxes);
+    EXPECT_EQ(shape.theme ? themeIds() : addinIds(), shape.ids);
+    EXPECT_EQ(window->tvTree->topLevelItemCount(), nodesBefore + shape.ids.size() - (shape.theme ? 2 : 3));
+    const QString folder = shape.theme ? themesFolder() : addinsFolder();
+    // Compared by the names as the disk spells them: a file differing only in letter case is another.
+    const auto exists = [&folder](const QString& relative) {
+        const QFileInfo info(folder + u'/' + relative);
+        return info.exists()
+            && QDir(info.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).contains(info.fileName());
+    };
+    for (const QString& relative : shape.present)
+        EXPECT_TRUE(exists(relative)) << relative.toStdString();
+    for (const QString& relative : shape.absent)
+        EXPECT_FALSE(exists(relative)) << relative.toStdString();
+
+    window.reset();
+    if (shape.theme) {
+        gThemes.LoadThemes(QString());
+        EXPECT_EQ(themeIds(), shape.idsAtNextStart);
+    } else {
+        PurgeRemovedAddins();
+        gAddins.LoadAddins(QString());
+        EXPECT_EQ(addinIds(), shape.idsAtNextStart);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, PackageShapeTest, ::testing::ValuesIn(kPackageShapes));
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -303,6 +305,39 @@ TEST_F(ThemeTest, ApplyingReachesWindowsAndControlsByNameIndexAndLetterCase)
     EXPECT_TRUE(ApplyThemeParam(plain, noArguments, theme.ThemePath));
 }
 
+TEST_F(ThemeTest, ThemeTextsAreShownAsTheyStandAndPicturesComeOnlyFromTheThemesFolder)
+{
+    program.writeFile(QStringLiteral("outside.png"), png());
+    const QString picture = QUrl::fromLocalFile(program.filePath(QStringLiteral("outside.png"))).toString();
+    const QString markup = QStringLiteral(R"(<img src="%1">1 &lt; 2)").arg(picture);
+    const QString file = writeTheme(QStringLiteral("t"),
+        QStringLiteral(R"xml(<theme id="x"><Form id="frmDemo"><Controls>
+        <Control id="lblCaption"><ApplyParam>
+          <Property><Name>Caption</Name><Type>String</Type><Value>%1</Value></Property>
+          <Property><Name>ToolTipText</Name><Type>String</Type><Value>%1</Value></Property>
+        </ApplyParam></Control></Controls></Form></theme>)xml")
+            .arg(markup.toHtmlEscaped()));
+    QWidget window;
+    window.setObjectName(QStringLiteral("frmDemo"));
+    auto* label = new QLabel(QStringLiteral("<b>design</b>"), &window);
+    label->setObjectName(QStringLiteral("lblCaption"));
+    window.show();
+    cTheme theme;
+    ASSERT_TRUE(theme.Initialize(file));
+    theme.LoadTheme();
+    theme.ApplyTheme();
+
+    EXPECT_EQ(label->text(), markup);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    // A tool tip is read as markup whenever it looks like markup: what it shows is the text itself.
+    QTextDocument shown;
+    if (Qt::mightBeRichText(label->toolTip()))
+        shown.setHtml(label->toolTip());
+    else
+        shown.setPlainText(label->toolTip());
+    EXPECT_EQ(shown.toPlainText(), markup);
+}
+
 TEST_F(ThemeTest, TheCollectionLoadsOnlyThisProgramsThemeFoldersInNameOrder)
 {
     const auto theme
@@ -323,6 +358,12 @@ TEST_F(ThemeTest, TheCollectionLoadsOnlyThisProgramsThemeFoldersInNameOrder)
     for (const auto& t : gThemes.Themes())
         ids.append(t->ID);
     EXPECT_EQ(ids, (QStringList { QStringLiteral("caps"), QStringLiteral("blue") }));
+    // The second folder of an id is named in the log, and the first keeps the id.
+    EXPECT_EQ(LogEntryText(TodaysLogLines().value(0)),
+        QStringLiteral(
+            "界面主题 %1/qzui.ostrel.sys.z.dup 的标识 BLUE 已由界面主题 %1/qzui.ostrel.sys.blue.1 使用，没有加载。")
+            .arg(themesFolder()));
+    EXPECT_EQ(TodaysLogLines().size(), 1);
     ASSERT_TRUE(gThemes.theme(QStringLiteral("Blue")));
     EXPECT_EQ(
         gThemes.theme(QStringLiteral("Blue"))->ThemePath, themesFolder() + QStringLiteral("/qzui.ostrel.sys.blue.1/"));

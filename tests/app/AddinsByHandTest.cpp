@@ -19,9 +19,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QLabel>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -223,7 +223,8 @@ TEST_F(AddinsByHandTest, AnInstalledThemeIsAppliedAtOnceAndAgainAtTheNextStart)
     QTemporaryDir packages;
     const QString package = packages.filePath(QStringLiteral("green.qtz"));
     ZipBuilder zip(package);
-    zip.add(QStringLiteral("qzui.ostrel.sys.green.1/theme.xml"), themeFile("green", "0,128,0"));
+    // Spelled in capitals, as a packer on a system whose file names ignore letter case may write it.
+    zip.add(QStringLiteral("qzui.ostrel.sys.green.1/THEME.XML"), themeFile("green", "0,128,0"));
     ASSERT_TRUE(zip.close());
     const auto placeBlue = [](TestDatabase& database) {
         database.folder().writeFile(
@@ -251,7 +252,7 @@ TEST_F(AddinsByHandTest, AnInstalledThemeIsAppliedAtOnceAndAgainAtTheNextStart)
     ProgramByHand program([&](TestDatabase& database) {
         placeBlue(database);
         database.folder().writeFile(
-            QStringLiteral("themes/qzui.ostrel.sys.green.1/theme.xml"), themeFile("green", "0,128,0"));
+            QStringLiteral("themes/qzui.ostrel.sys.green.1/THEME.XML"), themeFile("green", "0,128,0"));
     });
     ASSERT_TRUE(program.main());
     EXPECT_EQ(program.main()->palette().color(QPalette::Window), QColor(0, 128, 0));

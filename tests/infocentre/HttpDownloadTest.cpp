@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "infocentre/InetTransfer.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestProgramFolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -50,6 +51,18 @@ protected:
     {
         return QTest::qWaitFor([this] { return !events.empty() && events.back().state == 8; }, limitMs);
     }
+    // Queues one item, answered by the reply, and runs the queue to its end.
+    bool downloadOne(
+        const QString& path, const LoopbackHttpServer::Reply& answer, const QString& file, bool async, int timeLimit)
+    {
+        server.setReply(path, answer);
+        events.clear();
+        queue.Clear();
+        if (!queue.AddHttpDownload(QStringLiteral("k"), server.url(path), target(file), 80, async, timeLimit))
+            return false;
+        queue.StartDownload();
+        return waitForEnd();
+    }
     void reply(
         const QString& path, const QByteArray& body, Behaviour behaviour = Behaviour::Answer, bool withLength = true)
     {
@@ -60,6 +73,7 @@ protected:
         server.setReply(path, r);
     }
 
+    TestProgramFolder program; // for the log
     LoopbackHttpServer server;
     QTemporaryDir dir;
     cInetTransfer inet;
@@ -112,7 +126,7 @@ TEST_F(HttpDownloadTest, EachKindOfResponseGivesItsEvents)
             [] {
                 LoopbackHttpServer::Reply r;
                 r.status = 500;
-                r.body = "oops";
+                r.body = QByteArray(3000, 'o'); // more than a chunk: no byte of it is written
                 return r;
             }(),
             false, 0, { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 7, 0, 0 }, { "", 8, 0, 0 } }, "<none>" },
@@ -128,16 +142,85 @@ TEST_F(HttpDownloadTest, EachKindOfResponseGivesItsEvents)
         SCOPED_TRACE(c.name);
         const QString path = QStringLiteral("/case%1").arg(++n);
         const QString file = QStringLiteral("out%1").arg(n);
-        server.setReply(path, c.reply);
-        events.clear();
-        queue.Clear();
-        ASSERT_TRUE(
-            queue.AddHttpDownload(QStringLiteral("k"), server.url(path), target(file), 80, c.async, c.timeLimit));
-        queue.StartDownload();
-        ASSERT_TRUE(waitForEnd());
+        ASSERT_TRUE(downloadOne(path, c.reply, file, c.async, c.timeLimit));
         EXPECT_EQ(events, c.expected);
         EXPECT_EQ(written(file), c.file);
         EXPECT_FALSE(queue.StillExecuting());
+    }
+}
+
+TEST_F(HttpDownloadTest, EveryDownloadIsBoundInTimeAndSizeAndTheLogSaysWhichLimitStoppedIt)
+{
+    // Short limits: a tick of 20 ms (the default limit of 60 ticks is then 1.2 s) and 4096 bytes.
+    queue.setTickMs(20);
+    queue.setSizeLimit(4096);
+    struct Case
+    {
+        const char* name;
+        LoopbackHttpServer::Reply reply;
+        bool async;
+        int timeLimit;
+        int endState;
+        QString logged; // the log entry's text after the address
+        QByteArray file; // what the target file holds afterwards; "<none>" when there is none
+        bool streamed = false; // body bytes reached the file while the response was still coming
+    };
+    const auto answer = [](const QByteArray& body, int trickleMs = 0, int trickleBytes = 1) {
+        LoopbackHttpServer::Reply r;
+        r.body = body;
+        r.trickleMs = trickleMs;
+        r.trickleBytes = trickleBytes;
+        return r;
+    };
+    const auto without = [](LoopbackHttpServer::Reply r, qint64 announced = -1) {
+        r.withContentLength = false;
+        r.announcedLength = announced;
+        return r;
+    };
+    const QByteArray big(10000, 'x');
+    const QByteArray slow(4000, 's'); // within the size limit, 40 s at a byte every 10 ms
+    const std::vector<Case> cases = {
+        { "a byte every 10 ms, no time limit of its own", answer(slow, 10), false, 0, 6,
+            QStringLiteral(" 超过时限 60 秒，已停止。"), "<none>" },
+        { "a byte every 10 ms, fetched whole, 3 ticks", answer("<items>" + slow, 10), true, 3, 6,
+            QStringLiteral(" 超过时限 3 秒，已停止。"), "<none>" },
+        { "a body larger than the limit", answer(big), false, 0, 9, QStringLiteral(" 超过 4096 字节，已停止。"),
+            "<none>" },
+        { "a body larger than the limit without a length", without(answer(big)), false, 0, 9,
+            QStringLiteral(" 超过 4096 字节，已停止。"), "<none>" },
+        { "a length beyond 2 GiB", without(answer(big, 10), 3000000000LL), false, 0, 9,
+            QStringLiteral(" 超过 4096 字节，已停止。"), "<none>" },
+        { "a whole reply larger than the limit", answer("<items>" + big), true, 0, 9,
+            QStringLiteral(" 超过 4096 字节，已停止。"), "<none>" },
+        { "a body within both limits, in pieces", answer(QByteArray(3072, 'y'), 10, 512), false, 0, 4, QString(),
+            QByteArray(3072, 'y'), true },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("/limit%1").arg(++n);
+        const QString file = QStringLiteral("limit%1").arg(n);
+        int streamed = 0;
+        const auto watch = QObject::connect(&queue, &cHttpDownload::StateChanged, [&](const QString&, int state) {
+            if (state == 3 && inet.StillExecuting())
+                ++streamed;
+        });
+        const int logLines = int(TodaysLogLines().size());
+        ASSERT_TRUE(downloadOne(path, c.reply, file, c.async, c.timeLimit));
+        QObject::disconnect(watch);
+        ASSERT_GE(events.size(), 3u);
+        EXPECT_EQ(events[events.size() - 2],
+            (Event { "k", c.endState, c.endState == 4 ? 3072 : 0, c.endState == 4 ? 3072 : 0 }));
+        EXPECT_EQ(written(file), c.file);
+        EXPECT_EQ(streamed > 0, c.streamed);
+        const QStringList log = TodaysLogLines().mid(logLines);
+        if (c.logged.isEmpty()) {
+            EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(log.size(), 1);
+            EXPECT_EQ(LogEntryText(log[0]).toStdString(),
+                (QStringLiteral("下载 ") + server.url(path) + c.logged).toStdString());
+        }
     }
 }
 

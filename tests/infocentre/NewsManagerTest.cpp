@@ -2,6 +2,7 @@
 
 #include "core/SysEnvironment.h"
 #include "infocentre/BrowserPane.h"
+#include "infocentre/InetTransfer.h"
 #include "infocentre/cHttpDownload.h"
 #include "infocentre/cProfile.h"
 #include "support/HostileXml.h"
@@ -497,6 +498,42 @@ TEST_F(NewsCheckTest, TheWebPageOfAMessageIsStoredAsIndexHtm)
     clickRow(0);
     EXPECT_EQ(w.shownAddress(), QUrl::fromLocalFile(store() + QStringLiteral("w1/index.htm")));
     EXPECT_TRUE(w.wbNews->view()->toPlainText().contains(QStringLiteral("新书通报")));
+}
+
+TEST_F(NewsCheckTest, AReplyOrAPageBeyondItsLimitIsDroppedAndLogged)
+{
+    // A channel's reply may hold 1 MiB; the padding makes this one a byte more.
+    const QByteArray tables = table(QStringLiteral("big"), QStringLiteral("T"), QStringLiteral("2024-05-02"));
+    const QByteArray open = "<r>",
+                     close = "<!---->"
+                             "</r>";
+    server.setBody("/big/CheckLastNews.aspx",
+        open + tables + QByteArray(kMaxCheckReplyBytes + 1 - open.size() - tables.size() - close.size(), ' ') + close);
+    // A page may hold as much as the web pane shows; this one says it holds a byte more.
+    LoopbackHttpServer::Reply page;
+    page.body = "<p>page</p>";
+    page.announcedLength = kMaxWebPageBytes + 1;
+    server.setReply("/pages/w1.htm", page);
+    server.setBody("/ok/CheckLastNews.aspx",
+        "<r>"
+            + table(QStringLiteral("w1"), QStringLiteral("W"), QStringLiteral("2024-05-02"), QString(),
+                server.url("/pages/w1.htm"))
+            + "</r>");
+    setChannels({ { QStringLiteral("BIG"), server.url("/big/") }, { QStringLiteral("OK"), server.url("/ok/") } });
+    openWithSettings(QStringLiteral("2024-05-01 14:05"));
+    ASSERT_TRUE(checkAndWait());
+
+    EXPECT_EQ(rows(), (QStringList { "主题w1" }));
+    EXPECT_EQ(storeEntries(), (QStringList { "w1" })); // no reply file of the big channel stays
+    EXPECT_FALSE(QFileInfo::exists(store() + QStringLiteral("w1/index.htm")));
+    QStringList logged;
+    for (const QString& line : TodaysLogLines())
+        logged << LogEntryText(line);
+    EXPECT_EQ(logged,
+        (QStringList { QStringLiteral("下载 %1 超过 1048576 字节，已停止。")
+                           .arg(server.url("/big/CheckLastNews.aspx?lasttime=2024-05-01")),
+            QStringLiteral("下载 %1 超过 33554432 字节，已停止。").arg(server.url("/pages/w1.htm")) }));
+    EXPECT_EQ(messages.count(), 0);
 }
 
 TEST_F(NewsCheckTest, ClosingDuringACheckAsksFirst)

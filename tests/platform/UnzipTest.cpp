@@ -336,6 +336,41 @@ TEST_F(UnzipTest, EncryptedEntriesAreNotExtracted)
     EXPECT_EQ(read(QStringLiteral("a/open.txt")), QByteArray("open"));
 }
 
+TEST_F(UnzipTest, NamesWithoutTheUtf8FlagAreReadAsGbkThenAsCp437)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray raw;
+        bool utf8Flag;
+        QString folder; // as listed; the file is always "a.txt"
+    };
+    const QByteArray gbkName = QByteArray("\xD6\xD0\xCE\xC4/a.txt"); // 中文 in GBK
+    const Case cases[] = {
+        { "flagged UTF-8", QStringLiteral("Ä/a.txt").toUtf8(), true, QStringLiteral("Ä") },
+        { "UTF-8 without the flag", QStringLiteral("Ä/a.txt").toUtf8(), false, QStringLiteral("Ä") },
+        { "GBK", gbkName, false, QStringLiteral("中文") },
+        // 0x8E is "Ä" in CP437 and begins no GBK character before "/": read as GBK it was lost.
+        { "CP437", QByteArray("\x8E/a.txt"), false, QStringLiteral("Ä") },
+        { "CP437 in a word", QByteArray("caf\x82/a.txt"), false, QStringLiteral("café") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target()).removeRecursively();
+        ASSERT_TRUE(WriteRawZip(archive(), { { QString(), "text", -1, c.raw, c.utf8Flag } }));
+        unzip.setZipFile(archive());
+        unzip.Directory();
+        ASSERT_EQ(unzip.FileCount(), 1);
+        EXPECT_EQ(unzip.FileDirectory(1), c.folder);
+        EXPECT_EQ(unzip.FileName(1), QStringLiteral("a.txt"));
+        EXPECT_TRUE(unzip.FileNameReadable(1));
+        unzip.setUnzipFolder(target());
+        unzip.setUseFolderNames(true);
+        EXPECT_TRUE(unzip.Unzip()) << unzip.LastError().toStdString();
+        EXPECT_EQ(read(c.folder + QStringLiteral("/a.txt")), "text");
+    }
+}
+
 TEST_F(UnzipTest, SomethingThatIsNoArchiveListsNothing)
 {
     QFile file(archive());

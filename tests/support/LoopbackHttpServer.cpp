@@ -111,7 +111,9 @@ private:
             return;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";
         head += "Content-Type: " + reply.contentType + "\r\n";
-        if (reply.withContentLength || reply.behaviour == Behaviour::StallBody)
+        if (reply.announcedLength >= 0)
+            head += "Content-Length: " + QByteArray::number(reply.announcedLength) + "\r\n";
+        else if (reply.withContentLength || reply.behaviour == Behaviour::StallBody)
             head += "Content-Length: " + QByteArray::number(qMax<qsizetype>(reply.body.size(), 1)) + "\r\n";
         head += "Connection: close\r\n";
         for (const QByteArray& extra : reply.extraHeaders)
@@ -122,7 +124,35 @@ private:
             socket->flush();
             return;
         }
+        if (reply.trickleMs > 0) {
+            trickle(socket, reply);
+            return;
+        }
         socket->write(reply.body);
+        finish(socket, reply);
+    }
+
+    // Sends the body a few bytes at a time; the timer goes with the socket when the client lets go.
+    static void trickle(QTcpSocket* socket, const LoopbackHttpServer::Reply& reply)
+    {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, reply] {
+            if (*sent >= reply.body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                if (socket->state() == QAbstractSocket::ConnectedState)
+                    finish(socket, reply);
+                return;
+            }
+            socket->write(reply.body.mid(*sent, reply.trickleBytes));
+            *sent += reply.trickleBytes;
+            socket->flush();
+        });
+        timer->start(reply.trickleMs);
+    }
+
+    static void finish(QTcpSocket* socket, const LoopbackHttpServer::Reply& reply)
+    {
         if (reply.withContentLength) {
             socket->disconnectFromHost(); // sends what is written first
             return;

@@ -38,6 +38,12 @@ public:
         Behaviour behaviour = Behaviour::Answer;
         // Extra header lines, each without its line end ("Location: /x").
         QList<QByteArray> extraHeaders;
+        // When 0 or more, the Content-Length sent in place of the body's own (a server that lies).
+        qint64 announcedLength = -1;
+        // When above 0, the body goes trickleBytes bytes every trickleMs milliseconds (a server that
+        // holds a download open while never going quiet); it stops when the client lets go.
+        int trickleMs = 0;
+        int trickleBytes = 1;
     };
 
     struct Request

@@ -122,14 +122,15 @@ bool WriteRawZip(const QString& file, const QList<RawZipEntry>& entries)
     QByteArray local;
     QByteArray central;
     for (const RawZipEntry& e : entries) {
-        const QByteArray name = e.name.toUtf8();
+        const QByteArray name = e.rawName.isEmpty() ? e.name.toUtf8() : e.rawName;
+        const quint32 flags = e.utf8Flag ? 0x800u : 0u;
         const quint32 crc = crc32Of(e.bytes);
         const quint32 size = quint32(e.bytes.size());
         const quint32 declared = e.declaredSize < 0 ? size : quint32(e.declaredSize);
         const quint32 offset = quint32(local.size());
         put32(local, 0x04034b50);
-        for (quint32 v : { 20u, 0x800u, 0u, 0u, 0x21u })
-            put16(local, v); // version, UTF-8 names, stored, time, date
+        for (quint32 v : { 20u, flags, 0u, 0u, 0x21u })
+            put16(local, v); // version, flags (UTF-8 names), stored, time, date
         put32(local, crc);
         put32(local, size);
         put32(local, declared);
@@ -138,7 +139,7 @@ bool WriteRawZip(const QString& file, const QList<RawZipEntry>& entries)
         local += name + e.bytes;
 
         put32(central, 0x02014b50);
-        for (quint32 v : { 20u, 20u, 0x800u, 0u, 0u, 0x21u })
+        for (quint32 v : { 20u, 20u, flags, 0u, 0u, 0x21u })
             put16(central, v);
         put32(central, crc);
         put32(central, size);

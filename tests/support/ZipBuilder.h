@@ -43,12 +43,15 @@ private:
 };
 
 // An archive libzip would not write, laid out byte by byte: entries stored uncompressed, names that
-// may repeat, and a size that may lie (declaredSize, when set, is the unpacked size the central
-// directory gives instead of the bytes' own).
+// may repeat, a size that may lie (declaredSize, when set, is the unpacked size the central
+// directory gives instead of the bytes' own), and names in a code page of their own (rawName, when
+// set, is written as it stands in place of name; utf8Flag says whether the entry claims UTF-8).
 struct RawZipEntry
 {
     QString name;
     QByteArray bytes;
     qint64 declaredSize = -1;
+    QByteArray rawName = {};
+    bool utf8Flag = true;
 };
 bool WriteRawZip(const QString& file, const QList<RawZipEntry>& entries);

@@ -242,6 +242,15 @@ QString decode(QByteArrayView bytes)
     return out;
 }
 
+bool decodeExact(QByteArrayView bytes, QString& out)
+{
+    out = decode(bytes);
+    for (const QChar ch : std::as_const(out))
+        if (escapedByte(ch.unicode()) != 0)
+            return false;
+    return true;
+}
+
 int charByteLength(char16_t ch)
 {
     if (ch < 0x80 || QChar::isSurrogate(ch))

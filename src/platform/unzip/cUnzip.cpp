@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -28,16 +29,29 @@ ZipHandle openArchive(const QString& file)
     return ZipHandle(zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &error));
 }
 
-// Entry names are UTF-8 when the packer said so; older packers wrote the local code page, GBK.
-QString entryName(zip_t* archive, zip_uint64_t index)
+// An entry's name. UTF-8 when the packer said so, or when the bytes are valid UTF-8 (packers on
+// this system write it without saying); otherwise the local code page of older packers, GBK, when
+// every byte belongs to a GBK character; otherwise CP437, the format's own code page, as libzip
+// converts it. False for a name flagged UTF-8 that is none: name then holds what can be shown of it.
+bool readEntryName(zip_t* archive, zip_uint64_t index, QString& name)
 {
+    name.clear();
     const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     if (!raw)
-        return {};
+        return true;
     const QByteArray bytes(raw);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? gbk::decode(bytes) : text;
+    name = utf8.decode(bytes);
+    if (!utf8.hasError() || gbk::decodeExact(bytes, name))
+        return true;
+    // libzip hands back the raw bytes unconverted only for a name flagged UTF-8.
+    const char* converted = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
+    if (!converted || QByteArray(converted) == bytes) {
+        name = QString::fromUtf8(bytes);
+        return false;
+    }
+    name = QString::fromUtf8(converted);
+    return true;
 }
 
 QString methodText(zip_uint16_t method)
@@ -99,6 +113,14 @@ qint64 cUnzip::FileSize(qint32 lIndex) const
 {
     return field(lIndex, &Entry::size);
 }
+qint64 cUnzip::FileUnpackedSize(qint32 lIndex) const
+{
+    return field(lIndex, &Entry::unpackedSize);
+}
+bool cUnzip::FileNameReadable(qint32 lIndex) const
+{
+    return field(lIndex, &Entry::nameReadable);
+}
 qint64 cUnzip::FilePackedSize(qint32 lIndex) const
 {
     return FileSize(lIndex) * FileCompressionRatio(lIndex) / 100;
@@ -154,6 +176,11 @@ void cUnzip::SplitZipPath(const QString& path, QString& folder, QString& name)
     name = text.mid(last + 1);
 }
 
+QString cUnzip::UnreadableNameError(const QString& name)
+{
+    return QStringLiteral("压缩文件中的文件名无法识别：") + name;
+}
+
 bool cUnzip::IsSafeEntryPath(const QString& path)
 {
     QString text = path;
@@ -180,11 +207,12 @@ void cUnzip::Directory()
         if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0)
             continue;
         Entry e;
-        e.path = entryName(archive.get(), zip_uint64_t(i));
+        e.nameReadable = readEntryName(archive.get(), zip_uint64_t(i), e.path);
         if (e.path.isEmpty())
             continue;
         SplitZipPath(e.path, e.folder, e.name);
         e.size = qint64(stat.comp_size);
+        e.unpackedSize = qint64(qMin<zip_uint64_t>(stat.size, zip_uint64_t(std::numeric_limits<qint64>::max())));
         e.ratio
             = stat.size > 0 && stat.comp_size < stat.size ? qint32((stat.size - stat.comp_size) * 100 / stat.size) : 0;
         QDateTime date = QDateTime::fromSecsSinceEpoch(qint64(stat.mtime));
@@ -227,7 +255,11 @@ bool cUnzip::Unzip()
     QSet<QString> paths;
     qint64 declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const QString path = entryName(archive.get(), zip_uint64_t(i));
+        QString path;
+        if (!readEntryName(archive.get(), zip_uint64_t(i), path)) {
+            m_lastError = UnreadableNameError(path);
+            return false;
+        }
         if (!IsSafeEntryPath(path) || isSymbolicLink(archive.get(), zip_uint64_t(i))) {
             m_lastError = QStringLiteral("压缩文件中的路径无效：") + path;
             return false;
@@ -296,7 +328,8 @@ bool cUnzip::Unzip()
     bool ok = true;
     bool passwordAsked = false;
     for (const zip_uint64_t index : wanted) {
-        QString path = entryName(archive.get(), index);
+        QString path;
+        readEntryName(archive.get(), index, path);
         const bool isFolder = path.endsWith(u'/');
         if (!m_useFolderNames) {
             path = path.mid(path.lastIndexOf(u'/', isFolder ? -2 : -1) + 1);

@@ -9,11 +9,12 @@
 // Lists and extracts a zip archive (the add-in and theme packages). Entries are numbered from 1;
 // their folders use "\" as separator, as the package readers expect.
 //
-// Extraction is guarded: an entry whose path climbs out with "..", is absolute or carries a drive
-// prefix, any symbolic link, two entries of the same path, or entries that together declare more
-// than kMaxUnpackedBytes refuse the whole archive before anything is written. An entry that turns
-// out longer than it declared is cut there and fails. An existing file is never replaced and an
-// encrypted entry is never extracted.
+// Entry names are read as UTF-8 when flagged so or valid, else as GBK, else as CP437.
+//
+// Extraction is guarded: a name that cannot be read, an entry whose path climbs out with "..", is absolute or carries a
+// drive prefix, any symbolic link, two entries of the same path, or entries that together declare more than
+// kMaxUnpackedBytes refuse the whole archive before anything is written. An entry that turns out longer than it
+// declared is cut there and fails. An existing file is never replaced and an encrypted entry is never extracted.
 class cUnzip : public QObject
 {
     Q_OBJECT
@@ -49,6 +50,11 @@ public:
     QString FileDirectory(qint32 lIndex) const;
     qint64 FileSize(qint32 lIndex) const;
     qint64 FilePackedSize(qint32 lIndex) const;
+    // The size the entry declares it unpacks to (extraction never writes more).
+    qint64 FileUnpackedSize(qint32 lIndex) const;
+    // False for a name that could not be read (flagged UTF-8 but none); FileName then holds what
+    // can be shown of it, and Unzip refuses the archive naming it.
+    bool FileNameReadable(qint32 lIndex) const;
     qint32 FileCompressionRatio(qint32 lIndex) const;
     QDateTime FileDate(qint32 lIndex) const;
     quint32 FileCRC(qint32 lIndex) const;
@@ -91,6 +97,8 @@ public:
     static void SplitZipPath(const QString& path, QString& folder, QString& name);
     // Whether an entry path may be written below a folder: no "..", no absolute path, no drive.
     static bool IsSafeEntryPath(const QString& path);
+    // Why an archive is refused for an entry name that cannot be read.
+    static QString UnreadableNameError(const QString& name);
 
 signals:
     void Cancel(const QString& sMsg, bool& bCancel);
@@ -105,12 +113,14 @@ private:
         QString name;
         QString folder;
         qint64 size = 0;
+        qint64 unpackedSize = 0;
         qint32 ratio = 0;
         QDateTime date;
         quint32 crc = 0;
         QString method;
         bool encrypted = false;
         bool selected = true;
+        bool nameReadable = true;
         quint64 zipIndex = 0;
     };
     const Entry* entry(qint32 lIndex) const;
