@@ -237,7 +237,7 @@ QList<ClassRangeRow> frmCircBase::classRangeRows() const
 // The grid keeps the texts as typed; the database holds them trimmed and upper-cased.
 void frmCircBase::SaveClassRanges(int scheme)
 {
-    if (scheme < 0 || scheme != m_shownScheme)
+    if (scheme < 0 || scheme != m_shownScheme || !GridTextStorable(*spdCircSectionCode, kClassRangeStored))
         return;
     SetWaitCursor();
     const QStringList statements = ClassRangeSaveStatements(gClassSchemes.text(0, scheme), classRangeRows());

@@ -307,7 +307,7 @@ TEST_F(LocationWindowTest, TextTheLocationTableCannotHoldIsRefused)
     } refused[] = {
         { 1, QStringLiteral("阅览室😀"), QStringLiteral("E“名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
         { 3, QStringLiteral("东路") + QChar(0) + QStringLiteral("1号"),
-            QStringLiteral("E“地址”含有控制字符U+0000，不能保存。") },
+            QStringLiteral("E“地址”含有NUL字符（U+0000），NUL字符不能保存。") },
         { 7, QStringLiteral("Zoë"), QStringLiteral("E“联系人”含有GBK中没有的字符“ë”（U+00EB），不能保存。") },
     };
     for (const auto& c : refused) {
