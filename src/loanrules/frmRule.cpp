@@ -112,8 +112,9 @@ frmRule::frmRule(QWidget* parent)
         if (row >= 1)
             makeCurrent(row);
     });
-    connect(spdRule, &DataGrid::keyReleased, this, [this](int, Qt::KeyboardModifiers) {
-        const int row = spdRule->activeRow();
+    // The highlighted row is the current row however the highlight got there (arrow or page keys,
+    // Tab, a move by the program); while the grid is rebuilt it has no active row.
+    connect(spdRule, &DataGrid::activeCellChanged, this, [this](int row, int, int, int) {
         if (row >= 1 && row <= spdRule->maxRows())
             makeCurrent(row);
     });

@@ -5,9 +5,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 QPoint GridCellCenter(const DataGrid& grid, int row, int col)
 {
@@ -62,6 +67,43 @@ void PasteText(QWidget* target, const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
     QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+}
+
+bool PasteFromContextMenu(QLineEdit* box, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    bool pasted = false;
+    // The menu runs its own event loop: the click is made from inside it, once it is up.
+    auto* watch = new QTimer;
+    int tries = 0;
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, &pasted, &tries] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* paste = menu ? menu->findChild<QAction*>(QStringLiteral("edit-paste")) : nullptr;
+        if (paste && paste->isEnabled() && menu->actions().contains(paste)) {
+            watch->stop();
+            pasted = true;
+            const QPoint at = menu->actionGeometry(paste).center();
+            QTest::mouseMove(menu, at);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        } else if (++tries > 200) {
+            watch->stop();
+            if (menu)
+                menu->close();
+        }
+    });
+    watch->start(10);
+    const QPoint at = box->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+    QApplication::sendEvent(box, &event);
+    delete watch;
+    return pasted;
+}
+
+void CommitFromInputMethod(QWidget* target, const QString& text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(target, &event);
 }
 
 void EnterText(QWidget* target, const QString& text)
