@@ -4,6 +4,7 @@
 #include "core/CodeLookups.h"
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
+#include "core/TypedTextSql.h"
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
 #include "platform/grid/DataGrid.h"
@@ -111,7 +112,7 @@ void frmClsMan::Search()
     txtClass->setText(txtClass->text().toUpper());
     gSql = QStringLiteral(" SELECT doc_type_code,cls_id,cls_no,class_prefix,max_serial FROM max_class_serial "
                           " WHERE cls_no LIKE ")
-        + QuoteSqlText(txtClass->text() + QLatin1Char('%'))
+        + LikePrefixPattern(txtClass->text())
         + QStringLiteral(" ORDER BY doc_type_code,cls_id,cls_no,max_serial");
     if (SelectOrReport(gSql, m_found) != 0)
         return;
