@@ -97,6 +97,28 @@ TEST_P(WordBackendTest, TheSearchTakesEveryCharacterLiterally)
     }
 }
 
+// Search follows the search text however it got there: pasted from the box's context menu, or
+// committed by an input method.
+TEST_F(WordWindowTest, PastedSearchTextSwitchesSearchOn)
+{
+    addWord(QStringLiteral("1"), QStringLiteral("中华"), QStringLiteral("zhong hua"));
+    frmWord* word = open();
+    ASSERT_NE(word, nullptr);
+    QLineEdit* box = mainWindow().txtInputWord;
+    box->clear();
+    EXPECT_FALSE(enabled(QStringLiteral("Search")));
+    ASSERT_TRUE(PasteFromContextMenu(box, QStringLiteral("中")));
+    EXPECT_TRUE(enabled(QStringLiteral("Search")));
+    click(QStringLiteral("Search"));
+    EXPECT_EQ(phrases(*word), QStringList { "中华" });
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_FALSE(enabled(QStringLiteral("Search")));
+    CommitFromInputMethod(box, QStringLiteral("中华"));
+    EXPECT_TRUE(enabled(QStringLiteral("Search")));
+}
+
 // A new phrase whose serial number cannot be worked out (another client stored an id that is no
 // number) is never stored under an empty one: the failure is reported and the dialog does not open.
 TEST_P(WordBackendTest, ANewPhraseWithoutASerialNumberIsNotSaved)

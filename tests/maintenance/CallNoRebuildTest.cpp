@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -213,6 +214,37 @@ TEST_P(CallNoRebuildTest, ATypedConditionIsOnlyEverACallNumber)
     QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
     EXPECT_EQ(messages.arguments(), QStringList { "QBM007" }) << "no error: the text selected nothing";
     EXPECT_EQ(stored().filter(" xx yy").size(), 6);
+}
+
+// The prefix is a call number's beginning taken literally on both backends: a backslash, "_" and
+// "%" match only themselves.
+TEST_P(CallNoRebuildTest, APrefixIsTakenLiterally)
+{
+    execute("INSERT INTO call_no_lst (call_no, cls_id, circ_type_code, lend_grd, marc_rec_no) VALUES "
+            "('C\\D/1', '01', 'xx', 'yy', '0000000011'), ('CD/1', '01', 'xx', 'yy', '0000000012'), "
+            "('C_1/1', '01', 'xx', 'yy', '0000000013'), ('C%/1', '01', 'xx', 'yy', '0000000014')");
+    useScheme("01");
+    const struct
+    {
+        const char* typed;
+        const char* changed;
+    } cases[] = { { "c\\", "C\\D/1" }, { "c_", "C_1/1" }, { "c%", "C%/1" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        execute("UPDATE call_no_lst SET circ_type_code = 'xx', lend_grd = 'yy'");
+        tool.show();
+        click(tool.chkCircType);
+        click(tool.optArea[1]);
+        tool.txtStart->setFocus();
+        tool.txtStart->clear();
+        QTest::keyClicks(tool.txtStart, QString::fromLatin1(c.typed));
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
+        EXPECT_EQ(stored().filter(QRegularExpression(QStringLiteral("^C.* 01 00 yy$"))),
+            QStringList { QString::fromLatin1(c.changed) + QStringLiteral(" 01 00 yy") });
+        tool.hide();
+    }
 }
 
 OSTREL_BOTH_BACKENDS(CallNoRebuildTest);

@@ -324,7 +324,7 @@ TEST_F(ExportWizard, ASearchTextTheIndexCannotHoldKeepsStepTwo)
     runWizardFromMenu();
     EXPECT_EQ(player.remaining(), 0);
     EXPECT_TRUE(MarcExchangeParam.SeekCond.startsWith(
-        QStringLiteral("call_no_lst.call_no LIKE 'I''; DROP TABLE MARC; --%' AND ")))
+        QStringLiteral("call_no_lst.call_no LIKE 'I''; DROP TABLE MARC; --%' ESCAPE '\\' AND ")))
         << MarcExchangeParam.SeekCond.toStdString();
 }
 
