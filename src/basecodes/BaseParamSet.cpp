@@ -223,8 +223,8 @@ bool ReplaceSysParams(const QString& condition, const QList<BaseParamRow>& rows)
         short status = LIB_DB_Execute(gSql, 0);
         for (int i = 0; status >= 0 && i < rows.size(); ++i) {
             gSql = QStringLiteral("INSERT INTO sys_comm_para (sys_para_code,sys_para_descr,sys_para_value) VALUES(")
-                + QuoteSqlText(rows[i].code) + QLatin1Char(',') + QuoteSqlText(rows[i].description)
-                + QLatin1Char(',') + QuoteSqlText(rows[i].value) + QLatin1Char(')');
+                + QuoteSqlText(rows[i].code) + QLatin1Char(',') + QuoteSqlText(rows[i].description) + QLatin1Char(',')
+                + QuoteSqlText(rows[i].value) + QLatin1Char(')');
             status = LIB_DB_Execute(gSql, 0);
         }
         return status;

@@ -83,7 +83,8 @@ QString SkippedClassesMessage(const QStringList& classes)
     QString named = classes.mid(0, kNamed).join(QStringLiteral("、"));
     if (classes.size() > kNamed)
         named += QStringLiteral("等");
-    return QStringLiteral("有%1个类号的类号或最大号超过%2个字符（或含有不能保存的字符），未生成最大号：%3。其余类号已生成。")
+    return QStringLiteral(
+        "有%1个类号的类号或最大号超过%2个字符（或含有不能保存的字符），未生成最大号：%3。其余类号已生成。")
         .arg(QString::number(classes.size()), QString::number(kClassNoLength), named);
 }
 

@@ -1,8 +1,8 @@
 #include "catalogaids/CatalogAidRules.h"
 
 #include "core/LibDb.h"
-#include "core/TypedTextSql.h"
 #include "core/TextHelpers.h"
+#include "core/TypedTextSql.h"
 
 #include <algorithm>
 #include <cmath>

@@ -193,7 +193,8 @@ bool frmPressEdit::alreadyRegistered(bool* failed)
 // Every empty value goes to the procedure as one blank (mode 1).
 bool frmPressEdit::callProcedure()
 {
-    gSql = s_Code_DealType == kChange ? UpdatePressCall(values(), s_storedKey.code, s_storedKey.name) : InsertPressCall(values());
+    gSql = s_Code_DealType == kChange ? UpdatePressCall(values(), s_storedKey.code, s_storedKey.name)
+                                      : InsertPressCall(values());
     return WriteOrReport([] { return LIB_DB_CallProc(gSql, 1); }) == 0;
 }
 

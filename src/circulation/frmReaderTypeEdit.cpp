@@ -153,10 +153,11 @@ QString frmReaderTypeEdit::procedureCall() const
     QString call = isNew ? QStringLiteral(" insert_reader_type ") : QStringLiteral(" XT_reader_type ");
     // A change addresses the row by its code as read, whatever its shape (another client may have
     // stored " 3"); a new row by the code typed.
-    call += (isNew ? box(0) : QuoteSqlText(m_row.text(0, 0))) + QLatin1Char(',') + box(1) + QLatin1Char(',') + flag(chkPreg) + QLatin1Char(',') + flag(chkSuggest)
-        + QLatin1Char(',') + QStringLiteral(" NULL,") + flag(chkCheck) + QLatin1Char(',') + box(2) + QLatin1Char(',')
-        + box(3) + QLatin1Char(',') + box(4) + QLatin1Char(',') + box(5) + QLatin1Char(',') + flag(chkValidate)
-        + QLatin1Char(',') + box(6) + QLatin1Char(',');
+    call += (isNew ? box(0) : QuoteSqlText(m_row.text(0, 0))) + QLatin1Char(',') + box(1) + QLatin1Char(',')
+        + flag(chkPreg) + QLatin1Char(',') + flag(chkSuggest) + QLatin1Char(',') + QStringLiteral(" NULL,")
+        + flag(chkCheck) + QLatin1Char(',') + box(2) + QLatin1Char(',') + box(3) + QLatin1Char(',') + box(4)
+        + QLatin1Char(',') + box(5) + QLatin1Char(',') + flag(chkValidate) + QLatin1Char(',') + box(6)
+        + QLatin1Char(',');
     if (isNew)
         call += QuoteSqlText(GetSysInfo(1).toString()) + QLatin1Char(',') + QuoteSqlText(GetSysInfo(1).toString())
             + QLatin1Char(',');

@@ -1,10 +1,10 @@
 #include "marcexchange/ExportRules.h"
 
 #include "core/LibDb.h"
-#include "core/TypedTextSql.h"
 #include "core/ResultShape.h"
 #include "core/SysParams.h"
 #include "core/TextHelpers.h"
+#include "core/TypedTextSql.h"
 #include "marc/IndexParams.h"
 #include "marc/Stopwords.h"
 #include "platform/profile/PrivateProfile.h"
@@ -67,8 +67,8 @@ QString SeekCondition(
         return QStringLiteral("marc.marc_rec_no>=") + BoundLiteral(from) + QStringLiteral(" AND ")
             + QStringLiteral("marc.marc_rec_no<=") + BoundLiteral(to);
     if (code == QLatin1String("91"))
-        return QStringLiteral("call_no_lst.call_no LIKE ") + LikePrefixPattern(text.toUpper())
-            + QStringLiteral(" AND ") + QStringLiteral("call_no_lst.cls_id=") + BoundLiteral(clsId);
+        return QStringLiteral("call_no_lst.call_no LIKE ") + LikePrefixPattern(text.toUpper()) + QStringLiteral(" AND ")
+            + QStringLiteral("call_no_lst.cls_id=") + BoundLiteral(clsId);
     if (code == QLatin1String("94"))
         return QStringLiteral("marc.cata_date>=") + BoundLiteral(from) + QStringLiteral(" AND ")
             + QStringLiteral("marc.cata_date<=") + BoundLiteral(to);

@@ -233,7 +233,8 @@ TEST_P(PressBackendTest, ModifyAndDeleteAddressTheRowAsStored)
     ASSERT_NE(press, nullptr);
     ASSERT_EQ(codesAndNames(*press), (QStringList { "7-5053|甲社", "7-5053|甲社", "7-6000|乙社" }));
     const auto rows = [this] {
-        return column(QStringLiteral("SELECT '[' || press_code || ']' || press_address FROM press ORDER BY press_code"));
+        return column(
+            QStringLiteral("SELECT '[' || press_code || ']' || press_address FROM press ORDER BY press_code"));
     };
     ScriptedMessages messages;
     PlayNextDialog<frmPressEdit>([&](frmPressEdit& dialog) {

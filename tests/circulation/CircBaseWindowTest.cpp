@@ -389,7 +389,8 @@ TEST_F(CircBaseWindowTest, AClassTextTheTableCannotHoldIsRefused)
     } refused[] = {
         { QStringLiteral("TP😀"),
             QStringLiteral("E第2行“流通类型区间分布”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
-        { QStringLiteral("tpé"), QStringLiteral("E第2行“流通类型区间分布”含有GBK中没有的字符“É”（U+00C9），不能保存。") },
+        { QStringLiteral("tpé"),
+            QStringLiteral("E第2行“流通类型区间分布”含有GBK中没有的字符“É”（U+00C9），不能保存。") },
     };
     for (const auto& c : refused) {
         type(ranges(), 1, kClassColumn, QStringLiteral("c"));

@@ -194,8 +194,8 @@ TEST_F(ReaderTypeWindowTest, ADialogSendsTrimmedEntriesAndStaysOpenOnARefusal)
         // A code is two digits: "3" would stand beside a stored "03" as another reader type. The mask
         // leaves a single digit as unfinished input, and text put into the box goes past the mask.
         execute(QStringLiteral("INSERT INTO reader_type (redr_type_code, redr_type_name) VALUES ('03', '夜校')"));
-        for (const QString& code : { QStringLiteral(" 3 "), QStringLiteral("3"), QStringLiteral("0x"),
-                 QStringLiteral("003") }) {
+        for (const QString& code :
+            { QStringLiteral(" 3 "), QStringLiteral("3"), QStringLiteral("0x"), QStringLiteral("003") }) {
             messages.clearShown();
             dialog.txtReaderType[0]->setText(code);
             dialog.cmdOk->click();
@@ -210,8 +210,7 @@ TEST_F(ReaderTypeWindowTest, ADialogSendsTrimmedEntriesAndStaysOpenOnARefusal)
         type(dialog.txtReaderType[1], QStringLiteral("学生😀"));
         messages.clearShown();
         dialog.cmdOk->click();
-        EXPECT_EQ(messages.arguments(),
-            QStringList { "E“读者类型名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。" });
+        EXPECT_EQ(messages.arguments(), QStringList { "E“读者类型名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。" });
         // Blanks around the code and the name go; blank limits go as ''.
         dialog.txtReaderType[0]->setText(QStringLiteral(" 04 "));
         dialog.txtReaderType[1]->setText(QStringLiteral("  夜校 "));

@@ -5,8 +5,8 @@
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "maintenance/frmRebuiltCallNo.h"
-#include "support/TestProgramFolder.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestProgramFolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +29,8 @@ protected:
             return;
         execute("DELETE FROM circ_type_sort");
         execute("DELETE FROM lend_grd");
-        execute("INSERT INTO lend_grd (lend_grd, remark, code_use_flag) VALUES ('01', '普通', '1'), ('02', '特藏', '1')");
+        execute(
+            "INSERT INTO lend_grd (lend_grd, remark, code_use_flag) VALUES ('01', '普通', '1'), ('02', '特藏', '1')");
         execute("INSERT INTO circ_type_sort (cls_id, circ_type_code, class) VALUES "
                 "('01', '10', 'TP,I'), ('01', '20', 'H'), ('02', '30', 'TP')");
         // One call number under two schemes, one whose class no rule covers.

@@ -66,8 +66,9 @@ TEST_F(ExportRules, EveryRouteGivesItsConditionAndItsFormOfSelect)
         { "index group without the stopword filter", QStringLiteral("03"), {}, {}, QStringLiteral("the history"), {},
             kDefaults,
             kDefaultText
-                + QStringLiteral(" AND marc_rec_no IN (SELECT marc_rec_no FROM marc_idx WHERE "
-                                 "marc_idx.marc_idx_grp='03' AND marc_idx.marc_idx_cont LIKE 'THE HISTORY%' ESCAPE '\\')"),
+                + QStringLiteral(
+                    " AND marc_rec_no IN (SELECT marc_rec_no FROM marc_idx WHERE "
+                    "marc_idx.marc_idx_grp='03' AND marc_idx.marc_idx_cont LIKE 'THE HISTORY%' ESCAPE '\\')"),
             QStringLiteral("marc_idx"), {} },
         { "index group with the stopword filter", QStringLiteral("10"), {}, {}, QStringLiteral("the history"), {},
             kDefaults,
