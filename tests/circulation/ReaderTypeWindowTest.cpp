@@ -179,8 +179,8 @@ TEST_F(ReaderTypeWindowTest, ADialogSendsTrimmedEntriesAndStaysOpenOnARefusal)
     frmReaderType* list = open();
     ASSERT_NE(list, nullptr);
     ScriptedMessages messages;
-    PlayNextDialog<frmReaderTypeEdit>([&messages](frmReaderTypeEdit& dialog) {
-        // Only a blank code is refused here.
+    PlayNextDialog<frmReaderTypeEdit>([this, &messages](frmReaderTypeEdit& dialog) {
+        // A blank code is refused first.
         dialog.txtReaderType[0]->setText(QStringLiteral("  "));
         dialog.cmdOk->click();
         EXPECT_EQ(messages.arguments(), QStringList { "E读者类型代码不能为空！" });

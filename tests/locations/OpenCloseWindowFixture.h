@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTabBar>
 
 class OpenCloseWindowTest : public LocationWindowTest
