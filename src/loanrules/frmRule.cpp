@@ -14,6 +14,8 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/HelpPanel.h"
 
+#include <QScopedValueRollback>
+
 #include <cmath>
 
 using namespace loanrules;
@@ -112,10 +114,10 @@ frmRule::frmRule(QWidget* parent)
         if (row >= 1)
             makeCurrent(row);
     });
-    // The highlighted row is the current row however the highlight got there (arrow or page keys,
-    // Tab, a move by the program); while the grid is rebuilt it has no active row.
+    // The row the operator highlights is the current row however the highlight got there (arrow or
+    // page keys held or released, Tab, a click); the window's own moves set the current row themselves.
     connect(spdRule, &DataGrid::activeCellChanged, this, [this](int row, int, int, int) {
-        if (row >= 1 && row <= spdRule->maxRows())
+        if (!m_movingByProgram && row >= 1 && row <= spdRule->maxRows())
             makeCurrent(row);
     });
 }
@@ -180,7 +182,7 @@ bool frmRule::LoadRuleLists()
     setGridRows(rows);
     intCurPosi = rows.isEmpty() ? 0 : 1;
     if (intCurPosi > 0)
-        spdRule->selectRow(intCurPosi);
+        selectRowByProgram(intCurPosi);
     applyToolbarRule();
     return true;
 }
@@ -206,8 +208,15 @@ QList<RuleCompRow> frmRule::gridRows() const
     return rows;
 }
 
+void frmRule::selectRowByProgram(int row)
+{
+    const QScopedValueRollback<bool> moving(m_movingByProgram, true);
+    spdRule->selectRow(row);
+}
+
 void frmRule::setGridRows(const QList<RuleCompRow>& rows)
 {
+    const QScopedValueRollback<bool> moving(m_movingByProgram, true);
     spdRule->setRedraw(false);
     spdRule->setMaxRows(0);
     spdRule->setMaxRows(int(rows.size()));
@@ -263,7 +272,7 @@ void frmRule::MoveRule(int from, int to)
     if (!MoveRuleCompRow(rows, from, to))
         return;
     setGridRows(rows);
-    spdRule->selectRow(to);
+    selectRowByProgram(to);
     SetButtonEnabled(QStringLiteral("Up"), to > 1);
     SetButtonEnabled(QStringLiteral("Down"), to < spdRule->maxRows());
 }
@@ -300,7 +309,7 @@ bool frmRule::SaveRule()
     if (spdRule->maxRows() == 0)
         intCurPosi = 0;
     if (intCurPosi > 0)
-        spdRule->selectRow(intCurPosi);
+        selectRowByProgram(intCurPosi);
     applyToolbarRule();
     return true;
 }
@@ -330,7 +339,7 @@ void frmRule::ModifyRule(int row)
     if (row < 1 || row > spdRule->maxRows())
         return;
     makeCurrent(row);
-    spdRule->selectRow(row);
+    selectRowByProgram(row);
     m_intMode = kModify;
     m_editRow = row;
     for (int j = 0; j < 6; ++j)

@@ -62,6 +62,7 @@ protected:
 private:
     bool LoadRuleLists();
     void setGridRows(const QList<loanrules::RuleCompRow>& rows);
+    void selectRowByProgram(int row);
     void applyToolbarRule();
     void makeCurrent(int row);
     void showDialog();
@@ -72,5 +73,6 @@ private:
 
     ListWindowFrame* m_frame;
     int m_editRow = 0;
+    bool m_movingByProgram = false; // the window moves the highlight, not the operator
     QList<loanrules::RuleCompRow> m_tableRows;
 };

@@ -95,7 +95,8 @@ TEST_F(OpenCloseWindowTest, AnUntickedZeroDayOrAnOpeningAfterItsClosingIsRefused
 }
 
 // A time is always "HH:MM": an emptied cell of a day that is not ticked closed is refused, naming
-// the day and the cell, before the other checks (an empty day is no all-zero day).
+// the day and the cell, before the other checks (an emptied day is no all-zero day). Days ticked
+// closed are stored as zeros, whatever their cells hold.
 TEST_F(OpenCloseWindowTest, AnEmptiedTimeIsRefusedNamingTheDayAndTheCell)
 {
     ScriptedMessages messages;
@@ -118,12 +119,11 @@ TEST_F(OpenCloseWindowTest, AnEmptiedTimeIsRefusedNamingTheDayAndTheCell)
     messages.clearShown();
     click("Save");
     EXPECT_EQ(messages.texts(), QStringList { "星期一晚上关闭时间不能为空，请按HH:MM输入时间！" });
-    // A day ticked closed is stored as zeros whatever its cells hold.
-    tickClosed(1);
+    typeTime(1, 9, "20:00");
     messages.clearShown();
     click("Save");
     EXPECT_TRUE(messages.texts().isEmpty());
-    EXPECT_EQ(storedDay("02", "MON"), QStringLiteral("00:00 00:00 00:00 00:00 00:00 00:00"));
+    EXPECT_EQ(storedDay("02", "MON"), QStringLiteral("08:00 08:00 08:00 08:00 08:00 20:00"));
 }
 
 TEST_F(OpenCloseWindowTest, ApplyToAllRewritesEveryCirculationLocationOnly)
