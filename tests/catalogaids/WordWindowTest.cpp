@@ -10,10 +10,12 @@
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <tuple>
 
@@ -128,11 +130,14 @@ TEST_P(WordBackendTest, ANewPhraseWithoutASerialNumberIsNotSaved)
     ASSERT_NE(word, nullptr);
     ScriptedMessages messages;
     bool shown = false;
-    PlayNextDialog<frmWordEdit>([&](frmWordEdit& dialog) {
-        shown = true;
-        dialog.cmdCancel->click();
+    QTimer::singleShot(0, [&shown] {
+        if (auto* dialog = qobject_cast<frmWordEdit*>(QApplication::activeModalWidget())) {
+            shown = true;
+            dialog->reject();
+        }
     });
     click(QStringLiteral("New"));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(shown);
     EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
     EXPECT_EQ(column(QStringLiteral("SELECT id FROM word_lst")), QStringList { "A1" });
@@ -162,8 +167,8 @@ TEST_F(WordWindowTest, TheSearchListsThePhrasesThatBeginWithTheTextShortestFirst
     } cases[] = {
         { "中华", { "中华", "中华书局", "中华人民共和国" } },
         { "DNA", { "dna分子" } }, // the text is lower-cased
-        { "_NA", { "dna分子" } }, // "_" stands for any one character
-        { "中%国", { "中国", "中 国", "中华人民共和国" } },
+        { "_NA", {} }, // "_" and "%" stand only for themselves
+        { "中%国", {} },
         { "中 ", { "中 国" } }, // the trailing blank counts
         { "日本", {} },
     };

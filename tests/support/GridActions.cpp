@@ -73,7 +73,8 @@ bool PasteFromContextMenu(QLineEdit* box, const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
     bool pasted = false;
-    // The menu runs its own event loop: the click is made from inside it, once it is up.
+    // The click is made once the menu is up, from a timer: inside the menu's own event loop where it
+    // runs one, or while the test waits below.
     auto* watch = new QTimer;
     int tries = 0;
     QObject::connect(watch, &QTimer::timeout, watch, [watch, &pasted, &tries] {
@@ -95,6 +96,9 @@ bool PasteFromContextMenu(QLineEdit* box, const QString& text)
     const QPoint at = box->rect().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
     QApplication::sendEvent(box, &event);
+    // A menu shown without an event loop of its own is clicked while the test waits here.
+    QTest::qWaitFor([&] { return pasted || !watch->isActive(); }, 3000);
+    QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 1000);
     delete watch;
     return pasted;
 }
