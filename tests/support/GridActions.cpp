@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QInputMethodEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
@@ -79,8 +80,13 @@ bool PasteFromContextMenu(QLineEdit* box, const QString& text)
     int tries = 0;
     QObject::connect(watch, &QTimer::timeout, watch, [watch, &pasted, &tries] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QAction* paste = menu ? menu->findChild<QAction*>(QStringLiteral("edit-paste")) : nullptr;
-        if (paste && paste->isEnabled() && menu->actions().contains(paste)) {
+        QAction* paste = nullptr;
+        // The entry's text ends with its shortcut, whatever language the rest is in.
+        const QString shortcut = u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+            if (action->objectName() == QLatin1String("edit-paste") || action->text().endsWith(shortcut))
+                paste = action;
+        if (paste && paste->isEnabled()) {
             watch->stop();
             pasted = true;
             const QPoint at = menu->actionGeometry(paste).center();
