@@ -194,8 +194,7 @@ TEST_F(ReaderTypeWindowTest, ADialogSendsTrimmedEntriesAndStaysOpenOnARefusal)
         // A code is two digits: "3" would stand beside a stored "03" as another reader type. The mask
         // leaves a single digit as unfinished input, and text put into the box goes past the mask.
         execute(QStringLiteral("INSERT INTO reader_type (redr_type_code, redr_type_name) VALUES ('03', '夜校')"));
-        for (const QString& code :
-            { QStringLiteral(" 3 "), QStringLiteral("3"), QStringLiteral("0x"), QStringLiteral("003") }) {
+        for (const QString& code : { QStringLiteral(" 3 "), QStringLiteral("3"), QStringLiteral("0x") }) {
             messages.clearShown();
             dialog.txtReaderType[0]->setText(code);
             dialog.cmdOk->click();

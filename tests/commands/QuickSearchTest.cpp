@@ -5,6 +5,7 @@
 #include "commands/QuickSearchBoxes.h"
 #include "platform/widgets/CommandBar.h"
 #include "shell/WindowRegistry.h"
+#include "support/GridActions.h"
 
 #include <QComboBox>
 #include <QLineEdit>
