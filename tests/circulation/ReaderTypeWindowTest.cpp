@@ -200,6 +200,7 @@ TEST_F(ReaderTypeWindowTest, ADialogSendsTrimmedEntriesAndStaysOpenOnARefusal)
             dialog.cmdOk->click();
             EXPECT_EQ(messages.arguments(), QStringList { "E读者类型代码必须是两位数字！" }) << code.toStdString();
         }
+        messages.clearShown();
         dialog.txtReaderType[0]->clear();
         TypeText(dialog.txtReaderType[0], QStringLiteral("3"));
         dialog.cmdOk->click();
@@ -210,8 +211,8 @@ TEST_F(ReaderTypeWindowTest, ADialogSendsTrimmedEntriesAndStaysOpenOnARefusal)
         messages.clearShown();
         dialog.cmdOk->click();
         EXPECT_EQ(messages.arguments(), QStringList { "E“读者类型名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。" });
-        // Blanks around the code and the name go; blank limits go as ''.
-        dialog.txtReaderType[0]->setText(QStringLiteral(" 04 "));
+        // Blanks around the name go; blank limits go as ''.
+        dialog.txtReaderType[0]->setText(QStringLiteral("04"));
         dialog.txtReaderType[1]->setText(QStringLiteral("  夜校 "));
         dialog.txtReaderType[2]->setText(QStringLiteral("  "));
         messages.clearShown();

@@ -254,8 +254,8 @@ TEST_P(RuleCompWindowTest, TheHighlightedRowIsCurrentHoweverTheHighlightMoved)
     frmRule* window = openModule<frmRule>(QStringLiteral("Rule"));
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->intCurPosi, 1);
+    ClickGridCell(*window->spdRule, 1, 2);
     QTableView* view = window->spdRule->view();
-    view->setFocus();
     QTest::keyPress(view, Qt::Key_Down);
     EXPECT_EQ(window->intCurPosi, 2);
     EXPECT_TRUE(enabled(QStringLiteral("Up")));
