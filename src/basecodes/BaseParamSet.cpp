@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
+#include "core/StorableText.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 
@@ -217,23 +218,17 @@ QString SysParamCondition(const QStringList& codes)
 bool ReplaceSysParams(const QString& condition, const QList<BaseParamRow>& rows)
 {
     SetWaitCursor();
-    LIB_DB_BeginTrans();
-    gSql = QStringLiteral(" DELETE FROM sys_comm_para") + condition;
-    gResult = LIB_DB_Execute(gSql, 0);
-    for (int i = 0; gResult >= 0 && i < rows.size(); ++i) {
-        gSql = QStringLiteral("INSERT INTO sys_comm_para (sys_para_code,sys_para_descr,sys_para_value) VALUES(")
-            + QuoteSqlText(rows[i].code) + QLatin1Char(',') + QuoteSqlText(rows[i].description) + QLatin1Char(',')
-            + QuoteSqlText(rows[i].value) + QLatin1Char(')');
-        gResult = LIB_DB_Execute(gSql, 0);
-    }
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        ShowDbError();
-        LIB_DB_Rollback();
-        return false;
-    }
-    return true;
+    return WriteOrReport([&] {
+        gSql = QStringLiteral(" DELETE FROM sys_comm_para") + condition;
+        short status = LIB_DB_Execute(gSql, 0);
+        for (int i = 0; status >= 0 && i < rows.size(); ++i) {
+            gSql = QStringLiteral("INSERT INTO sys_comm_para (sys_para_code,sys_para_descr,sys_para_value) VALUES(")
+                + QuoteSqlText(rows[i].code) + QLatin1Char(',') + QuoteSqlText(rows[i].description) + QLatin1Char(',')
+                + QuoteSqlText(rows[i].value) + QLatin1Char(')');
+            status = LIB_DB_Execute(gSql, 0);
+        }
+        return status;
+    }) == 0;
 }
 
 const QList<int>& BaseParamTextBoxes()
@@ -344,10 +339,13 @@ QList<BaseParamRow> StoredBaseParams(
     return rows;
 }
 
-std::optional<QString> OverlongParam(const QList<BaseParamRow>& rows)
+std::optional<QString> UnstorableParam(const QList<BaseParamRow>& rows)
 {
-    for (const BaseParamRow& row : rows)
-        if (row.value.size() > kParamValueLength)
-            return QStringLiteral("“%1”的值超过%2个字符，不能保存。").arg(row.description).arg(kParamValueLength);
+    for (const BaseParamRow& row : rows) {
+        const QString reason
+            = UnstorableTextReason(QStringLiteral("“%1”的值").arg(row.description), row.value, { kParamValueLength });
+        if (!reason.isEmpty())
+            return reason;
+    }
     return std::nullopt;
 }

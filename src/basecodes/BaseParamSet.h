@@ -53,7 +53,7 @@ QString BaseParamCondition();
 // The same condition for any set of codes.
 QString SysParamCondition(const QStringList& codes);
 // Replaces a set's rows in one transaction: one DELETE of the rows the condition admits, then one
-// INSERT per row in order. A failure is reported (ShowDbError) and rolled back: false, and no row
+// INSERT per row in order. A failure is rolled back, then reported (ShowDbError): false, and no row
 // of the set changed.
 bool ReplaceSysParams(const QString& condition, const QList<BaseParamRow>& rows);
 
@@ -88,9 +88,10 @@ QList<BaseParamRow> StoredBaseParams(
 // separator (14, 22) just under half of it.
 constexpr int kParamValueLength = 500;
 constexpr int kParamPairBoxLength = (kParamValueLength - 1) / 2;
-// The refusal of a set with a value longer than the column, naming the first such parameter;
-// nothing when every value fits. One backend would cut or refuse such a value, another store it.
-std::optional<QString> OverlongParam(const QList<BaseParamRow>& rows);
+// The refusal of a set with a value the column cannot hold (longer than the column, a character GBK
+// lacks, a control character), naming the first such parameter and the character; nothing when every
+// value can be stored as it stands. One backend would cut or refuse such a value, another store it.
+std::optional<QString> UnstorableParam(const QList<BaseParamRow>& rows);
 
 // The warning of a lending delay (code 05) above 50000.
 extern const QString kLendDelayTooLarge;

@@ -4,6 +4,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/StorableText.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "platform/grid/DataGrid.h"
@@ -50,7 +51,7 @@ QString cellArgument(const DataGrid& grid, int row, int col)
     const QString text = grid.text(row, col);
     if (text.isEmpty())
         return QStringLiteral("NULL ,");
-    return QuoteSqlText(TrimBlanks(text).toUpper()) + QLatin1Char(',');
+    return QuoteSqlText(StoredFormOf(text, kCodeCellStored)) + QLatin1Char(',');
 }
 
 QString keyCondition(const CodeTableDef& def, const QString& code)
@@ -229,7 +230,7 @@ short CallCodeRows(const DataGrid& grid, const QList<int>& rows, const QString& 
 
 QString StoredCode(const QString& cellText)
 {
-    return TrimBlanks(cellText).toUpper();
+    return StoredFormOf(cellText, kCodeCellStored);
 }
 
 int DuplicateCodeRow(const DataGrid& grid)

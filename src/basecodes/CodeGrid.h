@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basecodes/CodeTableDef.h"
+#include "core/StorableText.h"
 
 #include <QHash>
 #include <QList>
@@ -50,6 +51,9 @@ bool AddNextCodeRow(DataGrid& grid, const QString& codeFormat, int useFlagColumn
 // Appends a row whose code cell the operator types into (unlocked for that row), its in-use box
 // ticked, and makes the code cell the active cell.
 void AddBlankCodeRow(DataGrid& grid, int useFlagColumn);
+
+// How the save procedures receive every text cell, and so how the cells are checked before a save.
+constexpr StoredForm kCodeCellStored = StoredForm::TrimmedUpper;
 
 // The call of the save procedure for one row: the procedure text (" XT_money_type "), then each
 // cell trimmed of blanks, upper-cased and quoted, separated by commas; an empty cell as "NULL ";

@@ -240,7 +240,7 @@ void CodeTableFrame::save(int tab)
     // The save procedures write a row under a code the table holds over that row, so two rows whose
     // codes are stored alike ("fr" typed beside a stored "FR") would leave one name silently
     // replaced by the other. Such a grid is refused before anything is written.
-    if (!GridTextStorable(rows)) {
+    if (!GridTextStorable(rows, kCodeCellStored)) {
         // refused and shown: nothing written, the offending cell is active
         refreshCache(tab);
         return;

@@ -402,7 +402,7 @@ void frmBaseParam::SaveBaseParams()
         return;
     }
     const QList<BaseParamRow> rows = StoredBaseParams(f, m_schemeIds, m_stored);
-    if (const std::optional<QString> refusal = OverlongParam(rows)) {
+    if (const std::optional<QString> refusal = UnstorableParam(rows)) {
         MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
         return;
     }

@@ -1,6 +1,7 @@
 #include "catalogaids/BookNumberRules.h"
 
 #include "core/LibDb.h"
+#include "core/StorableText.h"
 
 namespace {
 
@@ -59,6 +60,32 @@ QMap<QString, QString> BookNumberMaxima(
     for (QString& maximum : largest)
         maximum = prefix + maximum + postfix;
     return largest;
+}
+
+QStringList TakeUnstorableClasses(QMap<QString, QString>& maxima)
+{
+    QStringList skipped;
+    for (auto it = maxima.begin(); it != maxima.end();) {
+        if (UnstorableTextReason({}, it.key(), { kClassNoLength }).isEmpty()
+            && UnstorableTextReason({}, it.value(), { kMaxSerialLength }).isEmpty()) {
+            ++it;
+            continue;
+        }
+        skipped.append(it.key());
+        it = maxima.erase(it);
+    }
+    return skipped;
+}
+
+QString SkippedClassesMessage(const QStringList& classes)
+{
+    constexpr int kNamed = 10;
+    QString named = classes.mid(0, kNamed).join(QStringLiteral("、"));
+    if (classes.size() > kNamed)
+        named += QStringLiteral("等");
+    return QStringLiteral(
+        "有%1个类号的类号或最大号超过%2个字符（或含有不能保存的字符），未生成最大号：%3。其余类号已生成。")
+        .arg(QString::number(classes.size()), QString::number(kClassNoLength), named);
 }
 
 bool ReadBookNumberMaxima(const BookNumberRun& run, QMap<QString, QString>* maxima)

@@ -28,6 +28,15 @@ const QString& LargerNumber(const QString& a, const QString& b);
 QMap<QString, QString> BookNumberMaxima(
     const QStringList& callNumbers, QChar separator, const QString& prefix, const QString& postfix);
 
+// The characters max_class_serial holds of a class number (cls_no) and of a stored maximum (max_serial).
+constexpr int kClassNoLength = 20;
+constexpr int kMaxSerialLength = 20;
+// Takes out of maxima the classes whose class number or stored maximum the table cannot hold (too
+// long, a character GBK lacks) and returns them in order: a run skips them and rebuilds the others.
+QStringList TakeUnstorableClasses(QMap<QString, QString>& maxima);
+// The end message of a run that skipped classes: how many, and which (the first ten).
+QString SkippedClassesMessage(const QStringList& classes);
+
 // One run of the generator over the call numbers of a document type and a scheme.
 struct BookNumberRun
 {

@@ -2,6 +2,7 @@
 
 #include "core/LibDb.h"
 #include "core/TextHelpers.h"
+#include "core/TypedTextSql.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +44,7 @@ QString UpdatePressCall(const QStringList& values, const QString& oldCode, const
 
 QString WordSearchSql(const QString& text)
 {
-    return QStringLiteral("SELECT id,zw,py FROM word_lst WHERE zw like ") + QuoteSqlText(text + QLatin1Char('%'))
+    return QStringLiteral("SELECT id,zw,py FROM word_lst WHERE zw like ") + LikePrefixPattern(text)
         + QStringLiteral(" ORDER BY LENGTH(zw) ");
 }
 

@@ -17,7 +17,8 @@ int FindRowStartingWith(const std::function<QString(int row)>& cell, int firstRo
 QString InsertPressCall(const QStringList& values);
 QString UpdatePressCall(const QStringList& values, const QString& oldCode, const QString& oldName);
 
-// The phrases that begin with the text, shortest first; "%" and "_" in the text act as wildcards.
+// The phrases that begin with the text, shortest first; every character of the text matches only
+// itself ("%" and "_" included).
 QString WordSearchSql(const QString& text);
 // The serial number a new phrase is offered: the largest stored number plus one ("1" for an empty
 // list, whose largest number reads as empty or 0).

@@ -142,9 +142,16 @@ void frmCallNoMaxNo::cmdStart_Click()
         BusyPointer busy;
         read = ReadBookNumberMaxima(run, &maxima);
     }
-    if (!read || WriteBookNumberMaxima(run, maxima, [this](int remaining, const QString& cls) {
-            return showProgress(remaining, cls);
-        }) < 0)
+    // A class the table cannot hold would fail the whole run on one backend and be stored cut or
+    // whole on another: it is left out and named at the end.
+    const QStringList skipped = read ? TakeUnstorableClasses(maxima) : QStringList();
+    short written = -1;
+    if (read)
+        written = WriteBookNumberMaxima(
+            run, maxima, [this](int remaining, const QString& cls) { return showProgress(remaining, cls); });
+    if (written < 0)
         ShowDbError();
+    else if (written == 0 && !skipped.isEmpty())
+        MsgBox(SkippedClassesMessage(skipped), PromptButtons::Ok, PromptIcon::Warning, windowTitle());
     cmdStart->setEnabled(true);
 }

@@ -6,6 +6,7 @@
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
+#include "core/TypedTextSql.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/LibText.h"
 
@@ -111,8 +112,7 @@ void frmClsMan::Search()
     txtClass->setText(txtClass->text().toUpper());
     gSql = QStringLiteral(" SELECT doc_type_code,cls_id,cls_no,class_prefix,max_serial FROM max_class_serial "
                           " WHERE cls_no LIKE ")
-        + QuoteSqlText(txtClass->text() + QLatin1Char('%'))
-        + QStringLiteral(" ORDER BY doc_type_code,cls_id,cls_no,max_serial");
+        + LikePrefixPattern(txtClass->text()) + QStringLiteral(" ORDER BY doc_type_code,cls_id,cls_no,max_serial");
     if (SelectOrReport(gSql, m_found) != 0)
         return;
     spdClass->setRedraw(false);

@@ -7,6 +7,7 @@
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
+#include "core/TypedTextSql.h"
 #include "core/WindowHelpers.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/HeaderContainer.h"
@@ -24,9 +25,14 @@ constexpr int kNameCol = 2;
 constexpr int kValueCols = 14;
 constexpr int kRowCol = 15;
 
+// The key's lengths follow the fourteen values: the grid shows the key cut of trailing blanks, while
+// Modify and Delete must address the row as it is stored (a code typed "7-5053 " is its own row).
 const QString kListSql = QStringLiteral(
     "SELECT press_code,press_name,press_address,press_postcode,press_tele,press_fax,press_ftp,url,press_email,"
-    "cont_address,reg_date,country_code,area_code,remark FROM press ORDER BY press.press_code");
+    "cont_address,reg_date,country_code,area_code,remark,LENGTH(press_code),LENGTH(press_name) FROM press "
+    "ORDER BY press.press_code");
+constexpr int kCodeLengthCol = kValueCols;
+constexpr int kNameLengthCol = kValueCols + 1;
 
 } // namespace
 
@@ -142,7 +148,15 @@ void frmPress::ModifyPress(int row)
     dialog.s_Code_DealType = frmPressEdit::kChange;
     dialog.s_PressIndex = spdPress->text(row, kRowCol).toInt();
     dialog.s_varPress = s_varPress;
+    dialog.s_storedKey = storedKey(row);
     dialog.ShowModal();
+}
+
+PressKey frmPress::storedKey(int row) const
+{
+    const int record = spdPress->text(row, kRowCol).toInt() - 1;
+    return { StoredText(s_varPress, kCodeCol - 1, kCodeLengthCol, record),
+        StoredText(s_varPress, kNameCol - 1, kNameLengthCol, record) };
 }
 
 void frmPress::DeletePress()
@@ -153,8 +167,9 @@ void frmPress::DeletePress()
     const int row = spdPress->activeRow();
     if (spdPress->maxRows() == 0 || row < 1)
         return;
-    gSql = QStringLiteral(" DELETE FROM press WHERE press_code= ") + QuoteSqlText(spdPress->text(row, kCodeCol))
-        + QStringLiteral(" AND press_name=") + QuoteSqlText(spdPress->text(row, kNameCol));
+    const PressKey key = storedKey(row);
+    gSql = QStringLiteral(" DELETE FROM press WHERE press_code= ") + QuoteSqlText(key.code)
+        + QStringLiteral(" AND press_name=") + QuoteSqlText(key.name);
     if (WriteOrReport([] { return LIB_DB_Execute(gSql, 0); }) != 0)
         return;
     Form_Load();

@@ -9,6 +9,13 @@ class HeaderContainer;
 class HelpPanel;
 class ListWindowFrame;
 
+// A publisher's key as stored, trailing blanks included.
+struct PressKey
+{
+    QString code;
+    QString name;
+};
+
 // The publisher register (module key "Press", right 6001): every publisher of the table press in a
 // list, the dialog frmPressEdit to add or change one, the delete of the active row's publisher and
 // the quick search of the main window's boxes, which walks down the rows whose code or name begins
@@ -43,6 +50,7 @@ private:
     void NewPress();
     void ModifyPress(int row);
     void selectSearchHit(int row);
+    PressKey storedKey(int row) const;
     void focusSearchText();
 
     ListWindowFrame* m_frame;

@@ -118,8 +118,6 @@ bool frmPressEdit::Form_Load()
     if (s_Code_DealType == kChange) {
         m_modeWord = QStringLiteral("修改");
         fillFromList();
-        m_oldCode = txtPress[0]->text();
-        m_oldName = txtPress[1]->text();
     } else {
         m_modeWord = QStringLiteral("新增");
         emptyFields();
@@ -133,6 +131,9 @@ void frmPressEdit::fillFromList()
     const int record = s_PressIndex - 1;
     for (int i = 0; i <= kDateBox; ++i)
         txtPress[i]->setText(s_varPress.text(i, record));
+    // The key as stored, so that an untouched key is written back as it was.
+    txtPress[0]->setText(s_storedKey.code);
+    txtPress[1]->setText(s_storedKey.name);
     cmbCountry->setCurrentIndex(m_countries.findRow(0, s_varPress.text(kCountryCol, record)));
     txtPress[11]->setText(s_varPress.text(12, record));
     txtPress[12]->setText(s_varPress.text(13, record));
@@ -192,7 +193,8 @@ bool frmPressEdit::alreadyRegistered(bool* failed)
 // Every empty value goes to the procedure as one blank (mode 1).
 bool frmPressEdit::callProcedure()
 {
-    gSql = s_Code_DealType == kChange ? UpdatePressCall(values(), m_oldCode, m_oldName) : InsertPressCall(values());
+    gSql = s_Code_DealType == kChange ? UpdatePressCall(values(), s_storedKey.code, s_storedKey.name)
+                                      : InsertPressCall(values());
     return WriteOrReport([] { return LIB_DB_CallProc(gSql, 1); }) == 0;
 }
 

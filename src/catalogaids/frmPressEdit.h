@@ -1,10 +1,10 @@
 #pragma once
 
+#include "catalogaids/frmPress.h"
 #include "core/ResultShape.h"
 
 #include <QDialog>
 
-class frmPress;
 class LibText;
 class QComboBox;
 class QGroupBox;
@@ -26,10 +26,12 @@ public:
     explicit frmPressEdit(frmPress& press, QWidget* parent = nullptr);
 
     // Set by the register before the dialog is shown: the mode and, for a change, the grid row of the
-    // publisher and a copy of the register's list.
+    // publisher, a copy of the register's list and the publisher's key as stored, which the change
+    // addresses.
     short s_Code_DealType = kNew;
     int s_PressIndex = 0;
     ResultShape s_varPress;
+    PressKey s_storedKey;
 
     // Loads the dialog and shows it modally; a dialog whose countries cannot be read closes at once.
     void ShowModal();
@@ -57,6 +59,4 @@ private:
     frmPress& m_press;
     ResultShape m_countries;
     QString m_modeWord;
-    QString m_oldCode;
-    QString m_oldName;
 };

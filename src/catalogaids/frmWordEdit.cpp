@@ -4,6 +4,9 @@
 #include "catalogaids/frmWord.h"
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/StorableText.h"
+#include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "platform/widgets/LibText.h"
 
@@ -64,13 +67,15 @@ void frmWordEdit::createControls()
 
 void frmWordEdit::ShowModal()
 {
-    Form_Load();
+    if (!Form_Load())
+        return;
     CenterForm(this);
     exec();
 }
 
-// A failed select is reported and leaves its fields empty; the dialog stays.
-void frmWordEdit::Form_Load()
+// A failed select is reported and the dialog is not shown: without the serial number a new phrase
+// would be stored under an empty one, and a change would write fields it never read.
+bool frmWordEdit::Form_Load()
 {
     BusyPointer busy;
     m_mode = m_word.intMode;
@@ -79,29 +84,46 @@ void frmWordEdit::Form_Load()
         ResultShape row;
         if (SelectOrReport(
                 QStringLiteral("SELECT id,zw,py FROM word_lst WHERE id= ") + QuoteSqlText(m_word.strSerial), row)
-                == 0
-            && row.recordCount() > 0) {
+            != 0)
+            return false;
+        if (row.recordCount() > 0) {
             for (int i = 0; i < 3; ++i)
                 txtWordEdit[i]->setText(row.text(i, 0));
         }
-    } else {
-        setWindowTitle(kCaption + QStringLiteral("-新增"));
-        proposeSerial();
+        return true;
     }
+    setWindowTitle(kCaption + QStringLiteral("-新增"));
+    return proposeSerial();
 }
 
-void frmWordEdit::proposeSerial()
+bool frmWordEdit::proposeSerial()
 {
     ResultShape largest;
-    if (SelectOrReport(QStringLiteral("SELECT MAX(TO_NUMBER(id)) FROM word_lst"), largest) == 0)
-        txtWordEdit[0]->setText(NextWordSerial(largest.value(0, 0)));
+    if (SelectOrReport(QStringLiteral("SELECT MAX(TO_NUMBER(id)) FROM word_lst"), largest) != 0)
+        return false;
+    txtWordEdit[0]->setText(NextWordSerial(largest.value(0, 0)));
+    return true;
+}
+
+// Phrase and pinyin are checked as they are stored: lower-cased. A phrase that another workstation
+// deleted before the dialog read it leaves the serial box empty, and nothing is saved under that.
+bool frmWordEdit::entriesStorable()
+{
+    if (TrimBlanks(txtWordEdit[0]->text()).isEmpty()) {
+        ShowMessage(QStringLiteral("E序号为空，不能保存！"));
+        return false;
+    }
+    StorableTextRule lower;
+    lower.form = StoredForm::Lower;
+    return BoxTextStorable(txtWordEdit[1], QStringLiteral("汉字词组"), lower)
+        && BoxTextStorable(txtWordEdit[2], QStringLiteral("拼音"), lower);
 }
 
 bool frmWordEdit::save()
 {
     const QString serial = QuoteSqlText(txtWordEdit[0]->text());
-    const QString phrase = QuoteSqlText(txtWordEdit[1]->text().toLower());
-    const QString pinyin = QuoteSqlText(txtWordEdit[2]->text().toLower());
+    const QString phrase = QuoteSqlText(StoredFormOf(txtWordEdit[1]->text(), StoredForm::Lower));
+    const QString pinyin = QuoteSqlText(StoredFormOf(txtWordEdit[2]->text(), StoredForm::Lower));
     gSql = m_mode == kChange ? QStringLiteral("UPDATE word_lst SET zw= ") + phrase + QStringLiteral(",py= ") + pinyin
             + QStringLiteral("WHERE id=") + serial
                              : QStringLiteral("INSERT INTO word_lst(id,zw,py) VALUES(") + serial + QLatin1Char(',')
@@ -125,6 +147,8 @@ bool frmWordEdit::save()
 
 void frmWordEdit::cmdOk_Click()
 {
+    if (!entriesStorable())
+        return;
     {
         BusyPointer busy;
         if (!save())

@@ -21,8 +21,11 @@ public:
     // The mode and the row to change are the word list's intMode and strSerial.
     explicit frmWordEdit(frmWord& word, QWidget* parent = nullptr);
 
+    // Loads the dialog and shows it modally; a dialog whose load failed is not shown.
     void ShowModal();
-    void Form_Load();
+    // The load: caption, and the row to change or the serial number of a new phrase; false after a
+    // failed select (reported), when the dialog would have nothing to save under.
+    bool Form_Load();
 
     QList<LibText*> txtWordEdit; // 0 serial number, 1 phrase, 2 pinyin
     QPushButton* cmdOk;
@@ -30,7 +33,8 @@ public:
 
 private:
     void createControls();
-    void proposeSerial();
+    bool proposeSerial();
+    bool entriesStorable();
     void cmdOk_Click();
     bool save();
 

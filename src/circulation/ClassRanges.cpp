@@ -2,13 +2,12 @@
 
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
-#include "core/TextHelpers.h"
 
 namespace {
 
 QString storedForm(const QString& text)
 {
-    return TrimBlanks(text).toUpper();
+    return StoredFormOf(text, kClassRangeStored);
 }
 
 } // namespace

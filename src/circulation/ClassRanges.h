@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/StorableText.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,9 @@ QStringList StoredClassRanges(const ResultShape& schemeRows);
 // The class text of each circulation type, from a scheme's rows as ClassRangeSelectSql reads them;
 // empty for a type the scheme has no row of. Rows of types not listed are passed over.
 QStringList ClassRangeTexts(const QStringList& circTypes, const ResultShape& schemeRows);
+
+// How the codes and class texts are stored, and so how they are checked before a save.
+constexpr StoredForm kClassRangeStored = StoredForm::TrimmedUpper;
 
 // What a save of one scheme runs, in order, in one transaction: the delete of the scheme's rows of
 // the circulation types listed (rows of types not listed, such as types no longer in use, are

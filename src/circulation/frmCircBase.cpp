@@ -241,7 +241,7 @@ QList<ClassRangeRow> frmCircBase::classRangeRows() const
 // compared under the lock of the table, so that none can change them before the commit.
 void frmCircBase::SaveClassRanges(int scheme)
 {
-    if (scheme < 0 || scheme != m_shownScheme)
+    if (scheme < 0 || scheme != m_shownScheme || !GridTextStorable(*spdCircSectionCode, kClassRangeStored))
         return;
     SetWaitCursor();
     const QString clsId = gClassSchemes.text(0, scheme);

@@ -47,7 +47,8 @@ void frmCurrent::createControls()
         box->setObjectName(QStringLiteral("txtCurrent_%1").arg(code));
         box->setFont(QFont(QStringLiteral("宋体"), 9));
         box->setMaxLength(kParamValueLength);
-        connect(box, &LibText::keyReleased, this, &frmCurrent::edited);
+        // Any change the operator makes counts: typed, pasted, dropped or committed by an input method.
+        connect(box, &QLineEdit::textEdited, this, &frmCurrent::edited);
         txtCurrent[code] = box;
     }
     cmbReaderType = new QComboBox;
@@ -136,11 +137,15 @@ bool frmCurrent::LoadCardParams()
         close();
         return false;
     }
+    // Without the reader types the window could show no choice for code 28, and a save would store
+    // whatever the empty controls hold over the stored values: it closes as for the parameters.
     ResultShape readerTypes;
     if (SelectOrReport(QStringLiteral("SELECT redr_type_code,redr_type_name FROM reader_type ORDER BY redr_type_code "),
             readerTypes)
-        < 0)
-        return true;
+        < 0) {
+        close();
+        return false;
+    }
     m_readerTypes = readerTypes;
     m_readerTypeCodes.clear();
     cmbReaderType->clear();
@@ -169,7 +174,7 @@ void frmCurrent::subOperate(const QString& key, short)
 void frmCurrent::SaveCardParams()
 {
     const QList<BaseParamRow> rows = StoredCardParams(fields(), m_readerTypeCodes, m_stored);
-    if (const std::optional<QString> refusal = OverlongParam(rows)) {
+    if (const std::optional<QString> refusal = UnstorableParam(rows)) {
         MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
         return;
     }

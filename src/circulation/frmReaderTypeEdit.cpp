@@ -6,6 +6,7 @@
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/OperatorSession.h"
+#include "core/StorableText.h"
 #include "core/SysParams.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
@@ -40,6 +41,11 @@ const BoxDef kBoxes[] = {
     { "最大预约(委托)保留天数：", "######", 6 },
     { "说明：", "", 255 },
 };
+
+bool IsReaderTypeCode(const QString& code)
+{
+    return code.size() == 2 && code[0] >= u'0' && code[0] <= u'9' && code[1] >= u'0' && code[1] <= u'9';
+}
 
 QString flag(const QCheckBox* box)
 {
@@ -145,10 +151,13 @@ QString frmReaderTypeEdit::procedureCall() const
     const auto box = [this](int i) { return QuoteSqlText(TrimBlanks(txtReaderType[i]->text())); };
     const bool isNew = m_list.m_intMode != frmReaderType::kModify;
     QString call = isNew ? QStringLiteral(" insert_reader_type ") : QStringLiteral(" XT_reader_type ");
-    call += box(0) + QLatin1Char(',') + box(1) + QLatin1Char(',') + flag(chkPreg) + QLatin1Char(',') + flag(chkSuggest)
-        + QLatin1Char(',') + QStringLiteral(" NULL,") + flag(chkCheck) + QLatin1Char(',') + box(2) + QLatin1Char(',')
-        + box(3) + QLatin1Char(',') + box(4) + QLatin1Char(',') + box(5) + QLatin1Char(',') + flag(chkValidate)
-        + QLatin1Char(',') + box(6) + QLatin1Char(',');
+    // A change addresses the row by its code as read, whatever its shape (another client may have
+    // stored " 3"); a new row by the code typed.
+    call += (isNew ? box(0) : QuoteSqlText(m_row.text(0, 0))) + QLatin1Char(',') + box(1) + QLatin1Char(',')
+        + flag(chkPreg) + QLatin1Char(',') + flag(chkSuggest) + QLatin1Char(',') + QStringLiteral(" NULL,")
+        + flag(chkCheck) + QLatin1Char(',') + box(2) + QLatin1Char(',') + box(3) + QLatin1Char(',') + box(4)
+        + QLatin1Char(',') + box(5) + QLatin1Char(',') + flag(chkValidate) + QLatin1Char(',') + box(6)
+        + QLatin1Char(',');
     if (isNew)
         call += QuoteSqlText(GetSysInfo(1).toString()) + QLatin1Char(',') + QuoteSqlText(GetSysInfo(1).toString())
             + QLatin1Char(',');
@@ -161,12 +170,33 @@ bool frmReaderTypeEdit::callProcedure()
     return WriteOrReport([] { return LIB_DB_CallProc(gSql, 0); }) == 0;
 }
 
-void frmReaderTypeEdit::cmdOk_Click()
+// The entries as the save sends them: trimmed. A new code is two digits, like every code this
+// dialog proposes, so "3" can never stand beside "03".
+bool frmReaderTypeEdit::entriesStorable()
 {
     if (TrimBlanks(txtReaderType[0]->text()).isEmpty()) {
         ShowMessage(QStringLiteral("E读者类型代码不能为空！"));
-        return;
+        return false;
     }
+    if (m_list.m_intMode != frmReaderType::kModify && !IsReaderTypeCode(TrimBlanks(txtReaderType[0]->text()))) {
+        ShowMessage(QStringLiteral("E读者类型代码必须是两位数字！"));
+        txtReaderType[0]->setFocus();
+        return false;
+    }
+    StorableTextRule trimmed;
+    trimmed.form = StoredForm::Trimmed;
+    for (int i = 1; i < txtReaderType.size(); ++i) {
+        const QString label = QString::fromUtf8(kBoxes[i].label).remove(QChar(u'：'));
+        if (!BoxTextStorable(txtReaderType[i], label, trimmed))
+            return false;
+    }
+    return true;
+}
+
+void frmReaderTypeEdit::cmdOk_Click()
+{
+    if (!entriesStorable())
+        return;
     {
         BusyPointer busy;
         if (!callProcedure())

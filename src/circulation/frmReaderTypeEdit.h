@@ -41,6 +41,7 @@ private:
     void createControls();
     void fillFromRow();
     void cmdOk_Click();
+    bool entriesStorable();
     QString procedureCall() const;
     bool callProcedure();
     void readyForNext();

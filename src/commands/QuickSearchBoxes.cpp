@@ -31,6 +31,9 @@ public:
     {
         main.txtInputPress->installEventFilter(this);
         main.txtInputWord->installEventFilter(this);
+        // Search follows the text however it changed: typed, pasted, dropped or from an input method.
+        for (QLineEdit* box : { main.txtInputPress, main.txtInputWord })
+            connect(box, &QLineEdit::textEdited, this, [this](const QString& text) { enableSearchButton(text); });
     }
 
 protected:
@@ -41,8 +44,6 @@ protected:
             return false;
         if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event)))
             runSearch(box == m_main.txtInputPress ? kPublisherModule : kWordModule);
-        else if (event->type() == QEvent::KeyRelease)
-            enableSearchButton(box->text());
         return false;
     }
 

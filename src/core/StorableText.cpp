@@ -1,6 +1,7 @@
 #include "core/StorableText.h"
 
 #include "core/Messages.h"
+#include "core/TextHelpers.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/text/Gbk.h"
 
@@ -20,22 +21,44 @@ bool isRefusedControl(char16_t ch, bool lineBreaks)
 
 } // namespace
 
-QString UnstorableTextReason(const QString& place, QStringView text, StorableTextRule rule)
+QString StoredFormOf(const QString& text, StoredForm form)
 {
+    switch (form) {
+    case StoredForm::AsTyped:
+        break;
+    case StoredForm::Trimmed:
+        return TrimBlanks(text);
+    case StoredForm::TrimmedUpper:
+        return TrimBlanks(text).toUpper();
+    case StoredForm::Lower:
+        return text.toLower();
+    }
+    return text;
+}
+
+QString UnstorableTextReason(const QString& place, const QString& typed, StorableTextRule rule)
+{
+    const QString text = StoredFormOf(typed, rule.form);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isRefusedControl(text[i].unicode(), rule.lineBreaks)) {
+        const char16_t ch = text[i].unicode();
+        // A NUL ends the text wherever it is handed on as a C string: what follows it would be lost.
+        if (ch == 0)
+            return QStringLiteral("%1含有NUL字符（U+0000），NUL字符%2。").arg(place, rule.refused);
+        if (isRefusedControl(ch, rule.lineBreaks))
             return QStringLiteral("%1含有控制字符%2，%3。").arg(place, gbk::describeChar(text, i), rule.refused);
-        }
     }
     if (const qsizetype at = gbk::firstMissing(text); at >= 0) {
         return QStringLiteral("%1含有GBK中没有的字符%2，%3。").arg(place, gbk::describeChar(text, at), rule.refused);
     }
     if (rule.maxChars > 0 && text.size() > rule.maxChars)
         return QStringLiteral("%1超过%2个字符，%3。").arg(place, QString::number(rule.maxChars), rule.refused);
+    if (rule.maxBytes > 0 && gbk::byteLength(text) > rule.maxBytes)
+        return QStringLiteral("%1超过%2个字节（一个汉字占两个字节），%3。")
+            .arg(place, QString::number(rule.maxBytes), rule.refused);
     return QString();
 }
 
-bool TextStorable(const QString& label, QStringView text, StorableTextRule rule)
+bool TextStorable(const QString& label, const QString& text, StorableTextRule rule)
 {
     const QString reason = UnstorableTextReason(QStringLiteral("“%1”").arg(label), text, rule);
     if (reason.isEmpty())
@@ -54,14 +77,16 @@ bool BoxTextStorable(QLineEdit* box, const QString& label, StorableTextRule rule
     return false;
 }
 
-bool GridTextStorable(DataGrid& grid)
+bool GridTextStorable(DataGrid& grid, StoredForm form)
 {
     for (int row = 1; row <= grid.maxRows(); ++row) {
         for (int col = 1; col <= grid.maxCols(); ++col) {
             if (grid.columnType(col) != GridCellType::Text)
                 continue;
             const QString label = QStringLiteral("第%1行“%2”").arg(QString::number(row), grid.columnCaption(col));
-            const QString reason = UnstorableTextReason(label, grid.text(row, col), { grid.columnMaxLength(col) });
+            StorableTextRule rule { grid.columnMaxLength(col) };
+            rule.form = form;
+            const QString reason = UnstorableTextReason(label, grid.text(row, col), rule);
             if (!reason.isEmpty()) {
                 ShowMessage(QStringLiteral("E") + reason);
                 grid.setActiveCell(row, col);

@@ -113,14 +113,16 @@ void frmGroupRuleNew::createControls()
     resize(600, 420);
 }
 
+// A dialog whose lists could not be read is not shown: it would save what it never read.
 void frmGroupRuleNew::ShowModal()
 {
-    Form_Load();
+    if (!Form_Load())
+        return;
     CenterForm(this);
     exec();
 }
 
-void frmGroupRuleNew::Form_Load()
+bool frmGroupRuleNew::Form_Load()
 {
     BusyPointer busy;
     const bool modify = m_intMode == kModify;
@@ -129,7 +131,7 @@ void frmGroupRuleNew::Form_Load()
     gSql = QStringLiteral(" SELECT group_id,group_name FROM loca_group ORDER BY group_id ");
     if (LIB_DB_Select(gSql, branches) != 0) {
         ShowDbError();
-        return;
+        return false;
     }
     int chosen = 0;
     for (int k = 0; k < branches.recordCount(); ++k) {
@@ -143,14 +145,14 @@ void frmGroupRuleNew::Form_Load()
                           " WHERE code_use_flag='1' ORDER BY redr_type_code ");
     if (LIB_DB_Select(gSql, readerTypes) != 0) {
         ShowDbError();
-        return;
+        return false;
     }
     ResultShape circTypes;
     gSql = QStringLiteral(" SELECT circ_type_code,circ_type_name FROM circ_type_code "
                           " WHERE code_use_flag='1' ORDER BY circ_type_code ");
     if (LIB_DB_Select(gSql, circTypes) != 0) {
         ShowDbError();
-        return;
+        return false;
     }
     setWindowTitle((modify ? QStringLiteral("修改") : QStringLiteral("新增")) + u'-' + kCaption);
     if (cmbGroupId->count() > 0)
@@ -165,6 +167,7 @@ void frmGroupRuleNew::Form_Load()
             picker->setReadOnly(true);
     }
     sstGroupRule->setCurrentIndex(kReaderTypes);
+    return true;
 }
 
 void frmGroupRuleNew::loadPicker(int tab, const ResultShape& types, const QString& stored)

@@ -49,7 +49,8 @@ public:
 
 private:
     void createControls();
-    void Form_Load();
+    // The lists and, for a change, the rule; false after a failed select (reported).
+    bool Form_Load();
     // Fills a picker with the types of the answer (code, name): in mode 1 the types the stored list
     // names are used, the others unused.
     void loadPicker(int tab, const ResultShape& types, const QString& stored);

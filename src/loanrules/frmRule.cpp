@@ -15,6 +15,8 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/HelpPanel.h"
 
+#include <QScopedValueRollback>
+
 #include <cmath>
 
 using namespace loanrules;
@@ -113,9 +115,10 @@ frmRule::frmRule(QWidget* parent)
         if (row >= 1)
             makeCurrent(row);
     });
-    connect(spdRule, &DataGrid::keyReleased, this, [this](int, Qt::KeyboardModifiers) {
-        const int row = spdRule->activeRow();
-        if (row >= 1 && row <= spdRule->maxRows())
+    // The row the operator highlights is the current row however the highlight got there (arrow or
+    // page keys held or released, Tab, a click); the window's own moves set the current row themselves.
+    connect(spdRule, &DataGrid::activeCellChanged, this, [this](int row, int, int, int) {
+        if (!m_movingByProgram && row >= 1 && row <= spdRule->maxRows())
             makeCurrent(row);
     });
 }
@@ -180,7 +183,7 @@ bool frmRule::LoadRuleLists()
     setGridRows(rows);
     intCurPosi = rows.isEmpty() ? 0 : 1;
     if (intCurPosi > 0)
-        spdRule->selectRow(intCurPosi);
+        selectRowByProgram(intCurPosi);
     applyToolbarRule();
     return true;
 }
@@ -206,8 +209,15 @@ QList<RuleCompRow> frmRule::gridRows() const
     return rows;
 }
 
+void frmRule::selectRowByProgram(int row)
+{
+    const QScopedValueRollback<bool> moving(m_movingByProgram, true);
+    spdRule->selectRow(row);
+}
+
 void frmRule::setGridRows(const QList<RuleCompRow>& rows)
 {
+    const QScopedValueRollback<bool> moving(m_movingByProgram, true);
     spdRule->setRedraw(false);
     spdRule->setMaxRows(0);
     spdRule->setMaxRows(int(rows.size()));
@@ -263,7 +273,7 @@ void frmRule::MoveRule(int from, int to)
     if (!MoveRuleCompRow(rows, from, to))
         return;
     setGridRows(rows);
-    spdRule->selectRow(to);
+    selectRowByProgram(to);
     SetButtonEnabled(QStringLiteral("Up"), to > 1);
     SetButtonEnabled(QStringLiteral("Down"), to < spdRule->maxRows());
 }
@@ -302,7 +312,7 @@ bool frmRule::SaveRule()
     if (spdRule->maxRows() == 0)
         intCurPosi = 0;
     if (intCurPosi > 0)
-        spdRule->selectRow(intCurPosi);
+        selectRowByProgram(intCurPosi);
     applyToolbarRule();
     return true;
 }
@@ -331,7 +341,7 @@ void frmRule::ModifyRule(int row)
     if (row < 1 || row > spdRule->maxRows())
         return;
     makeCurrent(row);
-    spdRule->selectRow(row);
+    selectRowByProgram(row);
     m_intMode = kModify;
     m_editRow = row;
     for (int j = 0; j < 6; ++j)

@@ -63,6 +63,7 @@ protected:
 private:
     bool LoadRuleLists();
     void setGridRows(const QList<loanrules::RuleCompRow>& rows);
+    void selectRowByProgram(int row);
     void applyToolbarRule();
     void makeCurrent(int row);
     void showDialog();
@@ -73,5 +74,6 @@ private:
 
     ListWindowFrame* m_frame;
     int m_editRow = 0;
+    bool m_movingByProgram = false; // the window moves the highlight, not the operator
     QList<loanrules::RuleCompRow> m_tableRows;
 };

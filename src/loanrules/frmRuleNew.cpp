@@ -235,7 +235,9 @@ void frmRuleNew::cmdOk_Click()
         MsgBox(QStringLiteral("借阅规则不能为空。"), PromptButtons::Ok, PromptIcon::Warning, windowTitle());
         return;
     }
-    if (!BoxTextStorable(txtRemark, QStringLiteral("说明")))
+    StorableTextRule trimmed;
+    trimmed.form = StoredForm::Trimmed;
+    if (!BoxTextStorable(txtRemark, QStringLiteral("说明"), trimmed))
         return;
     {
         BusyPointer busy;

@@ -207,11 +207,14 @@ bool LocationPanel::saveAllowed() const
     return LocationSaveAllowed(txtLocaField[0]->text(), txtLocaField[1]->text());
 }
 
+// The save stores every box trimmed.
 bool LocationPanel::textStorable()
 {
+    StorableTextRule trimmed;
+    trimmed.form = StoredForm::Trimmed;
     for (int box = 0; box <= 7; ++box) {
         const QString label = QString::fromUtf8(kBoxDefs[box].caption).remove(QChar(u'：')).trimmed();
-        if (!BoxTextStorable(txtLocaField[box], label))
+        if (!BoxTextStorable(txtLocaField[box], label, trimmed))
             return false;
     }
     return true;

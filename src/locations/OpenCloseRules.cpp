@@ -2,6 +2,8 @@
 
 #include "core/LibDb.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QString kZero = QStringLiteral("00:00");
@@ -26,6 +28,37 @@ const QStringList& WeekCodes()
 QStringList ClosedDayTimes()
 {
     return QStringList(6, kZero);
+}
+
+bool IsTimeText(const QString& text)
+{
+    static const QRegularExpression time(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"));
+    return time.match(text).hasMatch();
+}
+
+TimeFault FirstInvalidTime(const QList<WeekdayTimes>& week)
+{
+    for (int day = 0; day < week.size(); ++day) {
+        if (week[day].closed)
+            continue;
+        for (int time = 0; time < week[day].times.size(); ++time)
+            if (!IsTimeText(week[day].times[time]))
+                return { day, time };
+    }
+    return {};
+}
+
+QString InvalidTimeMessage(const QList<WeekdayTimes>& week, TimeFault fault)
+{
+    static const QStringList days { QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
+        QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六"), QStringLiteral("星期日") };
+    static const QStringList cells { QStringLiteral("上午开放"), QStringLiteral("上午关闭"), QStringLiteral("下午开放"),
+        QStringLiteral("下午关闭"), QStringLiteral("晚上开放"), QStringLiteral("晚上关闭") };
+    const QString place = days.value(fault.day) + cells.value(fault.time) + QStringLiteral("时间");
+    const QString text = week.value(fault.day).times.value(fault.time);
+    if (text.trimmed().isEmpty())
+        return place + QStringLiteral("不能为空，请按HH:MM输入时间！");
+    return place + QStringLiteral("“%1”不是HH:MM格式的时间！").arg(text);
 }
 
 bool IsAllZeroDay(const QStringList& times)

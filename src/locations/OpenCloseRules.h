@@ -21,6 +21,20 @@ struct WeekdayTimes
     bool closed = false;
 };
 
+// A time as open_time holds it: "HH:MM", hours 00 to 23, minutes 00 to 59.
+bool IsTimeText(const QString& text);
+// The first time of a day not ticked closed that is no time "HH:MM" (an emptied cell): its weekday
+// (0-based) and its index among the six, day -1 when there is none. A day ticked closed is stored as
+// six "00:00" whatever its cells hold.
+struct TimeFault
+{
+    int day = -1;
+    int time = -1;
+};
+TimeFault FirstInvalidTime(const QList<WeekdayTimes>& week);
+// The refusal of that time, naming the weekday and the cell ("星期一上午开放时间不能为空！").
+QString InvalidTimeMessage(const QList<WeekdayTimes>& week, TimeFault fault);
+
 // True when all six times are "00:00", as a day closed all day is stored.
 bool IsAllZeroDay(const QStringList& times);
 // The first weekday (0-based) that is not ticked closed yet has all six times "00:00"; -1 when none.

@@ -118,8 +118,10 @@ void frmCampusEdit::cmdOK_Click()
         ShowMessage(QStringLiteral("E校区名称不能为空！"));
         return;
     }
-    if (!BoxTextStorable(txtCampusName, QStringLiteral("校区名称"))
-        || !BoxTextStorable(txtCampusRemark, QStringLiteral("校区说明")))
+    StorableTextRule trimmed;
+    trimmed.form = StoredForm::Trimmed;
+    if (!BoxTextStorable(txtCampusName, QStringLiteral("校区名称"), trimmed)
+        || !BoxTextStorable(txtCampusRemark, QStringLiteral("校区说明"), trimmed))
         return;
     const QString code = txtCampusCode->text().trimmed();
     const QString remark = txtCampusRemark->text().trimmed();

@@ -6,6 +6,7 @@
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
+#include "core/StorableText.h"
 #include "core/SysParams.h"
 #include "core/WindowHelpers.h"
 #include "locations/LocationDetails.h"
@@ -30,6 +31,7 @@ namespace {
 const QString kCaption = QStringLiteral("馆藏地管理");
 const QString kDuplicate = QStringLiteral("代码或者名称已经存在。");
 const QString kBranchInUse = QStringLiteral("该组已存在馆藏地，不能删除。");
+constexpr int kGroupNameLength = 60; // loca_group.group_name
 const QString kGroupsSql = QStringLiteral(" SELECT group_id,group_name FROM loca_group ORDER BY group_id ");
 
 const QChar kRoot = QLatin1Char('R');
@@ -551,11 +553,13 @@ void frmLocation::NewLocationGroup()
     trvLoca->editLabel(node);
 }
 
-// The end of a label edit. Only a branch is renamed; an empty name, or one the database refuses,
-// leaves the label as it was.
+// The end of a label edit. Only a branch is renamed; an empty name, one that cannot be stored (a
+// character GBK lacks, longer than the column) or one the database refuses leaves the label as it was.
 void frmLocation::RenameLocationGroup(QTreeWidgetItem* node, const QString& text)
 {
     if (LocationTree::kind(node) != kBranch || text.isEmpty())
+        return;
+    if (!TextStorable(QStringLiteral("虚拟分馆名称"), text, { kGroupNameLength }))
         return;
     const QString update = QStringLiteral(" UPDATE loca_group SET ") + QStringLiteral(" group_name=")
         + QuoteSqlText(text) + QStringLiteral(" WHERE group_id=") + QuoteSqlText(LocationTree::code(node));

@@ -285,6 +285,12 @@ QList<WeekdayTimes> frmOpenClose::weekInGrid() const
 void frmOpenClose::SaveOpenTime()
 {
     const QList<WeekdayTimes> week = weekInGrid();
+    // An emptied cell would be stored as no time at all, and would slip past the checks below.
+    if (const TimeFault missing = FirstInvalidTime(week); missing.day >= 0) {
+        spdOpenTime->setActiveCell(missing.day + 1, kTimeColumns[missing.time]);
+        MsgBox(InvalidTimeMessage(week, missing), PromptButtons::Ok, PromptIcon::Warning, kCaption);
+        return;
+    }
     if (FirstUntickedAllZeroDay(week) >= 0) {
         MsgBox(
             QStringLiteral("如果不闭馆的话开放时间不能全部为零。"), PromptButtons::Ok, PromptIcon::Warning, kCaption);

@@ -4,6 +4,7 @@
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
+#include "core/TypedTextSql.h"
 
 QString CallNoRebuildSelectSql(const CallNoRebuild& options)
 {
@@ -13,7 +14,7 @@ QString CallNoRebuildSelectSql(const CallNoRebuild& options)
             sql += QStringLiteral(" WHERE call_no>=") + QuoteSqlText(options.start) + QStringLiteral(" AND ")
                 + QStringLiteral("call_no<=") + QuoteSqlText(options.end);
         else
-            sql += QStringLiteral(" WHERE call_no LIKE ") + QuoteSqlText(options.start + u'%');
+            sql += QStringLiteral(" WHERE call_no LIKE ") + LikePrefixPattern(options.start);
     }
     return sql + QStringLiteral(" ORDER BY call_no");
 }

@@ -117,7 +117,10 @@ void frmComputerEdit::cmdOK_Click()
         ShowMessage(QStringLiteral("E馆藏地不能为空！"));
         return;
     }
-    if (!BoxTextStorable(txtName, QStringLiteral("计算机名称")) || !BoxTextStorable(txtIp, QStringLiteral("IP 地址")))
+    StorableTextRule name;
+    name.form = StoredForm::TrimmedUpper;
+    if (!BoxTextStorable(txtName, QStringLiteral("计算机名称"), name)
+        || !BoxTextStorable(txtIp, QStringLiteral("IP 地址")))
         return;
     const short mode = m_computer.m_intMode;
     {

@@ -121,13 +121,23 @@ TEST_P(BaseCodeBackendTest, TextTheTableCannotHoldIsRefusedBeforeAnythingIsWritt
     } refused[] = {
         { QStringLiteral("期刊😀"),
             QStringLiteral("E第2行“文献类型名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
-        { QStringLiteral("Gauß"), QStringLiteral("E第2行“文献类型名称”含有GBK中没有的字符“ß”（U+00DF），不能保存。") },
         { QStringLiteral("잡지"), QStringLiteral("E第2行“文献类型名称”含有GBK中没有的字符“잡”（U+C7A1），不能保存。") },
+        // GBK has "é" but not the "É" the save would store.
+        { QStringLiteral("café"), QStringLiteral("E第2行“文献类型名称”含有GBK中没有的字符“É”（U+00C9），不能保存。") },
+        { QStringLiteral("期") + QChar(0) + QStringLiteral("刊"),
+            QStringLiteral("E第2行“文献类型名称”含有NUL字符（U+0000），NUL字符不能保存。") },
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.typed.toStdString());
         docTypes.setActiveCell(1, 1);
-        rename(BaseCodeTab::DocTypes, 2, c.typed);
+        if (c.typed.contains(QChar(0))) {
+            // No key gives a NUL: it is pasted into the cell's editor.
+            TypeIntoGridCell(docTypes, 2, 2, c.typed.left(1));
+            PasteText(QApplication::focusWidget(), c.typed.mid(1));
+            PressKeyInGrid(Qt::Key_Return);
+        } else {
+            rename(BaseCodeTab::DocTypes, 2, c.typed);
+        }
         ASSERT_EQ(docTypes.text(2, 2), c.typed);
         messages.clearShown();
         click(QStringLiteral("Save"));
@@ -137,6 +147,12 @@ TEST_P(BaseCodeBackendTest, TextTheTableCannotHoldIsRefusedBeforeAnythingIsWritt
         EXPECT_EQ(docTypes.activeCol(), 2);
         EXPECT_TRUE(enabled(QStringLiteral("Save")));
     }
+    // "ß", which GBK lacks, is stored upper-cased as "SS": the name as stored can be held.
+    rename(BaseCodeTab::DocTypes, 2, QStringLiteral("Gauß"));
+    messages.clearShown();
+    click(QStringLiteral("Save"));
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(storedName("doc_type_code", "doc_type_name", "doc_type_code", code), QStringLiteral("GAUSS"));
     const QString hostile = QStringLiteral("x'); DROP TABLE doc_type_code; -- \\' \"q\" ..\\..");
     rename(BaseCodeTab::DocTypes, 2, hostile);
     messages.clearShown();

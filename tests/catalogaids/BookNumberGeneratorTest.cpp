@@ -96,4 +96,21 @@ TEST_P(BookNumberGeneratorTest, AFailedInsertLeavesTheOldMaxima)
     EXPECT_EQ(messages.count(), 2) << messages.arguments().join(u' ').toStdString();
 }
 
+// A class number longer than its column (20 characters) among valid ones: that class is skipped and
+// named at the end, the others are rebuilt.
+TEST_P(BookNumberGeneratorTest, AClassTheTableCannotHoldIsSkippedAndNamed)
+{
+    execute(QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES "
+                           "('TP311.138-43.2004.XYZ/5', '01', '0000000001')"));
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    dialog->cmdStart->click();
+    EXPECT_EQ(maxima(), (QStringList { "0101|I247|12|01", "0101|TP3|5|01", "0201|TP3|50|-" }));
+    ASSERT_EQ(messages.count(), 2) << messages.arguments().join(u' ').toStdString();
+    EXPECT_EQ(messages.last().text,
+        QStringLiteral("有1个类号的类号或最大号超过20个字符（或含有不能保存的字符），未生成最大号："
+                       "TP311.138-43.2004.XYZ。其余类号已生成。"));
+    EXPECT_EQ(messages.last().icon, PromptIcon::Warning);
+}
+
 OSTREL_BOTH_BACKENDS(BookNumberGeneratorTest);

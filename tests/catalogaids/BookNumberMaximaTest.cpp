@@ -88,6 +88,9 @@ TEST_F(BookNumberMaximaTest, TheSearchListsEveryTypeAndSchemeInOrder)
     search(QStringLiteral("X"));
     EXPECT_EQ(window.spdClass->maxRows(), 0);
     EXPECT_FALSE(window.cmdDel->isEnabled());
+    // Every character of the text matches only itself: "_" is no wildcard.
+    search(QStringLiteral("TP_"));
+    EXPECT_EQ(window.spdClass->maxRows(), 0);
 
     execute(QStringLiteral("ALTER TABLE max_class_serial RENAME TO max_class_serial_gone"));
     search(QStringLiteral("I2"));

@@ -44,7 +44,7 @@ TEST(CatalogAidRules, ProcedureCallsQuoteEveryValueAsTyped)
 TEST(CatalogAidRules, WordSearchAndSerialNumbers)
 {
     EXPECT_EQ(WordSearchSql(QStringLiteral("zh'a ")),
-        QStringLiteral("SELECT id,zw,py FROM word_lst WHERE zw like 'zh''a %' ORDER BY LENGTH(zw) "));
+        QStringLiteral("SELECT id,zw,py FROM word_lst WHERE zw like 'zh''a %' ESCAPE '\\' ORDER BY LENGTH(zw) "));
     EXPECT_EQ(NextWordSerial(QVariant()), QStringLiteral("1"));
     EXPECT_EQ(NextWordSerial(QVariant(0.0)), QStringLiteral("1"));
     EXPECT_EQ(NextWordSerial(QVariant(41.0)), QStringLiteral("42"));

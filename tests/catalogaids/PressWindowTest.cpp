@@ -100,7 +100,7 @@ TEST_P(PressBackendTest, HostileTextIsRefusedBoxByBoxOrStoredAsTyped)
             { 1, QStringLiteral("出版😀社"),
                 QStringLiteral("E“出版社名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
             { 2, QStringLiteral("北") + QChar(0) + QStringLiteral("京"),
-                QStringLiteral("E“出版地”含有控制字符U+0000，不能保存。") },
+                QStringLiteral("E“出版地”含有NUL字符（U+0000），NUL字符不能保存。") },
             { 8, QStringLiteral("a@b") + QChar(0xDC00),
                 QStringLiteral("E“EMail”含有GBK中没有的字符U+DC00，不能保存。") },
             { 12, QStringLiteral("Ørsted"), QStringLiteral("E“说明”含有GBK中没有的字符“Ø”（U+00D8），不能保存。") },
@@ -220,6 +220,41 @@ TEST_F(PressWindowTest, TheQuickSearchWalksDownTheMatchesOfTheChosenField)
     main.cmbSearchPress->setCurrentIndex(1);
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(main.cmbSearchPress->currentIndex(), 0);
+}
+
+// The grid shows a code typed with a trailing blank cut, as every select reads text; Modify and
+// Delete still address the row as it is stored, so neither its twin nor nothing is changed.
+TEST_P(PressBackendTest, ModifyAndDeleteAddressTheRowAsStored)
+{
+    addPublisher(QStringLiteral("7-5053"), QStringLiteral("甲社"));
+    addPublisher(QStringLiteral("7-5053 "), QStringLiteral("甲社"));
+    addPublisher(QStringLiteral("7-6000 "), QStringLiteral("乙社"));
+    frmPress* press = open();
+    ASSERT_NE(press, nullptr);
+    ASSERT_EQ(codesAndNames(*press), (QStringList { "7-5053|甲社", "7-5053|甲社", "7-6000|乙社" }));
+    const auto rows = [this] {
+        return column(
+            QStringLiteral("SELECT '[' || press_code || ']' || press_address FROM press ORDER BY press_code"));
+    };
+    ScriptedMessages messages;
+    PlayNextDialog<frmPressEdit>([&](frmPressEdit& dialog) {
+        EXPECT_EQ(dialog.txtPress[0]->text(), QStringLiteral("7-5053 "));
+        fill(dialog, { { 2, QStringLiteral("上海") } });
+        dialog.cmdOK->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    DoubleClickGridCell(*press->spdPress, 2, 1);
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(rows(), (QStringList { "[7-5053]北京", "[7-5053 ]上海", "[7-6000 ]北京" }));
+
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
+    ClickGridCell(*press->spdPress, 2, 1);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(rows(), (QStringList { "[7-5053]北京", "[7-6000 ]北京" }));
+    ClickGridCell(*press->spdPress, 2, 1);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(rows(), QStringList { "[7-5053]北京" });
+    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "QCM003" }));
 }
 
 TEST_F(PressWindowTest, DeleteRemovesOnlyTheActiveRowsPairAfterConfirmation)

@@ -10,16 +10,24 @@
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+
+#include <tuple>
 
 namespace {
 
 class WordWindowTest : public ModuleWindowTest
 {
 protected:
+    explicit WordWindowTest(TestBackend backend = TestBackend::Sqlite)
+        : ModuleWindowTest(backend)
+    {
+    }
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
@@ -49,7 +57,91 @@ protected:
     static QStringList phrases(const frmWord& word) { return GridColumnTexts(*word.spdWord, 2); }
 };
 
+class WordBackendTest : public WordWindowTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    WordBackendTest()
+        : WordWindowTest(GetParam())
+    {
+    }
+};
+
 } // namespace
+
+OSTREL_BOTH_BACKENDS(WordBackendTest);
+
+// The search text is a prefix taken literally on both backends: a backslash, "%" and "_" match only
+// themselves.
+TEST_P(WordBackendTest, TheSearchTakesEveryCharacterLiterally)
+{
+    addWord(QStringLiteral("1"), QStringLiteral("c\\d"), QStringLiteral("c d"));
+    addWord(QStringLiteral("2"), QStringLiteral("c\\"), QStringLiteral("c"));
+    addWord(QStringLiteral("3"), QStringLiteral("cd"), QStringLiteral("c d"));
+    addWord(QStringLiteral("4"), QStringLiteral("50%折"), QStringLiteral("wu shi zhe"));
+    addWord(QStringLiteral("5"), QStringLiteral("500折"), QStringLiteral("wu bai zhe"));
+    addWord(QStringLiteral("6"), QStringLiteral("a_b"), QStringLiteral("a b"));
+    addWord(QStringLiteral("7"), QStringLiteral("axb"), QStringLiteral("a x b"));
+    frmWord* word = open();
+    ASSERT_NE(word, nullptr);
+    const struct
+    {
+        QString typed;
+        QStringList found;
+    } cases[] = {
+        { QStringLiteral("c\\"), { "c\\", "c\\d" } },
+        { QStringLiteral("c\\d"), { "c\\d" } },
+        { QStringLiteral("50%"), { "50%折" } },
+        { QStringLiteral("a_"), { "a_b" } },
+    };
+    for (const auto& c : cases) {
+        search(c.typed);
+        EXPECT_EQ(phrases(*word), c.found) << c.typed.toStdString();
+    }
+}
+
+// Search follows the search text however it got there: pasted from the box's context menu, or
+// committed by an input method.
+TEST_F(WordWindowTest, PastedSearchTextSwitchesSearchOn)
+{
+    addWord(QStringLiteral("1"), QStringLiteral("中华"), QStringLiteral("zhong hua"));
+    frmWord* word = open();
+    ASSERT_NE(word, nullptr);
+    QLineEdit* box = mainWindow().txtInputWord;
+    box->clear();
+    EXPECT_FALSE(enabled(QStringLiteral("Search")));
+    ASSERT_TRUE(PasteFromContextMenu(box, QStringLiteral("中")));
+    EXPECT_TRUE(enabled(QStringLiteral("Search")));
+    click(QStringLiteral("Search"));
+    EXPECT_EQ(phrases(*word), QStringList { "中华" });
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_FALSE(enabled(QStringLiteral("Search")));
+    CommitFromInputMethod(box, QStringLiteral("中华"));
+    EXPECT_TRUE(enabled(QStringLiteral("Search")));
+}
+
+// A new phrase whose serial number cannot be worked out (another client stored an id that is no
+// number) is never stored under an empty one: the failure is reported and the dialog does not open.
+TEST_P(WordBackendTest, ANewPhraseWithoutASerialNumberIsNotSaved)
+{
+    addWord(QStringLiteral("A1"), QStringLiteral("甲"), QStringLiteral("jia"));
+    frmWord* word = open();
+    ASSERT_NE(word, nullptr);
+    ScriptedMessages messages;
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* dialog = qobject_cast<frmWordEdit*>(QApplication::activeModalWidget())) {
+            shown = true;
+            dialog->reject();
+        }
+    });
+    click(QStringLiteral("New"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
+    EXPECT_EQ(column(QStringLiteral("SELECT id FROM word_lst")), QStringList { "A1" });
+}
 
 TEST_F(WordWindowTest, TheSearchListsThePhrasesThatBeginWithTheTextShortestFirst)
 {
@@ -75,8 +167,8 @@ TEST_F(WordWindowTest, TheSearchListsThePhrasesThatBeginWithTheTextShortestFirst
     } cases[] = {
         { "中华", { "中华", "中华书局", "中华人民共和国" } },
         { "DNA", { "dna分子" } }, // the text is lower-cased
-        { "_NA", { "dna分子" } }, // "_" stands for any one character
-        { "中%国", { "中国", "中 国", "中华人民共和国" } },
+        { "_NA", {} }, // "_" and "%" stand only for themselves
+        { "中%国", {} },
         { "中 ", { "中 国" } }, // the trailing blank counts
         { "日本", {} },
     };
@@ -150,9 +242,22 @@ TEST_F(WordWindowTest, TheDialogNumbersLowerCasesAndRetriesATakenSerial)
         EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("4"));
         EXPECT_EQ(dialog.txtWordEdit[1]->text(), QStringLiteral("中国"));
         dialog.cmdOk->click();
+        // Text is checked as it is stored, lower-cased: what GBK lacks is refused, nothing written.
+        for (const auto& [box, text, message] :
+            { std::tuple { 1, QStringLiteral("표준词"), "E“汉字词组”含有GBK中没有的字符“표”（U+D45C），不能保存。" },
+                std::tuple { 2, QStringLiteral("biao😀"), "E“拼音”含有GBK中没有的字符“😀”（U+1F600），不能保存。" } }) {
+            const QString kept = dialog.txtWordEdit[box]->text();
+            messages.clearShown();
+            dialog.txtWordEdit[box]->setText(text);
+            dialog.cmdOk->click();
+            EXPECT_EQ(messages.arguments(), QStringList { QString::fromUtf8(message) });
+            EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("5"));
+            dialog.txtWordEdit[box]->setText(kept);
+        }
+        messages.clearShown();
         // Empty phrase and pinyin are refused by the database; the serial stays.
         dialog.cmdOk->click();
-        EXPECT_EQ(messages.count(), 2);
+        EXPECT_EQ(messages.count(), 1);
         EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("5"));
         dialog.cmdCancel->click();
     });

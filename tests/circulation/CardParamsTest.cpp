@@ -7,6 +7,7 @@
 #include "platform/widgets/LibText.h"
 #include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
+#include "support/RefuseRows.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
@@ -66,6 +67,10 @@ namespace {
 class CardParamsWindowTest : public ModuleWindowTest
 {
 protected:
+    explicit CardParamsWindowTest(TestBackend backend = TestBackend::Sqlite)
+        : ModuleWindowTest(backend)
+    {
+    }
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
@@ -92,7 +97,114 @@ protected:
     }
 };
 
+class CardParamsBackendTest : public CardParamsWindowTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    CardParamsBackendTest()
+        : CardParamsWindowTest(GetParam())
+    {
+    }
+    void storeAll()
+    {
+        execute(QStringLiteral("INSERT INTO reader_type (redr_type_code, redr_type_name) VALUES ('01', '本科生')"));
+        const QStringList values { "http://dc", "C1", "L1", "01", "1" };
+        for (int i = 0; i < values.size(); ++i)
+            store(QString::number(25 + i), values[i]);
+    }
+    static const QStringList& storedAll()
+    {
+        static const QStringList rows { "25=old=http://dc", "26=old=C1", "27=old=L1", "28=old=01", "29=old=1" };
+        return rows;
+    }
+};
+
 } // namespace
+
+OSTREL_BOTH_BACKENDS(CardParamsBackendTest);
+
+// Without the reader types the window cannot show what it would write for code 28, and its empty
+// fields would replace the stored values: it closes, and nothing is written.
+TEST_P(CardParamsBackendTest, AWindowWhoseReaderTypesCannotBeReadClosesWithoutSaving)
+{
+    storeAll();
+    execute(QStringLiteral("ALTER TABLE reader_type RENAME TO reader_type_gone"));
+    ScriptedMessages messages;
+    mainWindow().OpenModule(QStringLiteral("Current"));
+    EXPECT_EQ(qobject_cast<frmCurrent*>(mainWindow().ActiveChildForm()), nullptr) << "the window closed";
+    EXPECT_EQ(messages.count(), 1) << "one error box";
+    EXPECT_EQ(cardRows(), storedAll());
+    execute(QStringLiteral("ALTER TABLE reader_type_gone RENAME TO reader_type"));
+}
+
+// A save that fails is rolled back before its box shows: while the operator reads it, another
+// workstation writes the same rows.
+TEST_P(CardParamsBackendTest, AFailedSaveHoldsNoRowWhileItsBoxIsShown)
+{
+    storeAll();
+    frmCurrent* window = open();
+    ASSERT_NE(window, nullptr);
+    TypeText(window->txtCurrent[26], QStringLiteral("2"));
+    for (const QString& sql : RefuseRowsSql(GetParam(), QStringLiteral("sys_comm_para"), QStringLiteral("INSERT"),
+             QStringLiteral("NEW.sys_para_code = '29'")))
+        execute(sql);
+    ScriptedMessages messages;
+    auto other = database.openConnection();
+    ASSERT_TRUE(other);
+    bool written = false;
+    messages.whileShown([&](const MessagePrompt&) {
+        written = other->exec(QStringLiteral("UPDATE sys_comm_para SET sys_para_value = 'other' WHERE "
+                                             "sys_para_code = '25'"));
+    });
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_TRUE(written) << other->lastError().toStdString();
+    EXPECT_TRUE(enabled(QStringLiteral("Cancel")));
+    EXPECT_EQ(cardRows().value(0), QStringLiteral("25=old=other"));
+    EXPECT_EQ(cardRows().value(1), QStringLiteral("26=old=C1"));
+}
+
+// Text reaches a field without a key stroke (the context menu's Paste, an input method's commit):
+// it is an edit all the same, and closing asks before it goes.
+TEST_F(CardParamsWindowTest, EditsWithoutAKeyStrokeAreMarkedAndKept)
+{
+    store(QStringLiteral("26"), QStringLiteral("C1"));
+    frmCurrent* window = open();
+    ASSERT_NE(window, nullptr);
+    ScriptedMessages messages;
+    window->txtCurrent[26]->selectAll();
+    ASSERT_TRUE(PasteFromContextMenu(window->txtCurrent[26], QStringLiteral("C2")));
+    EXPECT_EQ(window->txtCurrent[26]->text(), QStringLiteral("C2"));
+    EXPECT_TRUE(enabled(QStringLiteral("Save")));
+    EXPECT_TRUE(enabled(QStringLiteral("Cancel")));
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(cardRows().value(1), QStringLiteral("26=通用借书证标识：=C2"));
+    EXPECT_FALSE(enabled(QStringLiteral("Cancel")));
+
+    window->txtCurrent[27]->setFocus();
+    CommitFromInputMethod(window->txtCurrent[27], QStringLiteral("本馆"));
+    EXPECT_EQ(window->txtCurrent[27]->text(), QStringLiteral("本馆"));
+    EXPECT_TRUE(enabled(QStringLiteral("Cancel")));
+    messages.answer(PromptAnswer::Cancel);
+    EXPECT_FALSE(mainWindow().OpenModule(QStringLiteral("ReaderType")));
+    EXPECT_EQ(messages.arguments(), QStringList { "WCM003" });
+    EXPECT_EQ(window->txtCurrent[27]->text(), QStringLiteral("本馆"));
+}
+
+// The values are stored as they stand: text the column cannot hold is refused, naming the field
+// and the character, and nothing is written.
+TEST_F(CardParamsWindowTest, TextTheColumnCannotHoldIsRefused)
+{
+    store(QStringLiteral("25"), QStringLiteral("http://dc"));
+    frmCurrent* window = open();
+    ASSERT_NE(window, nullptr);
+    ScriptedMessages messages;
+    window->txtCurrent[27]->setFocus();
+    TypeText(window->txtCurrent[27], QStringLiteral("学生😀"));
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.texts(), QStringList { "“本馆标识：”的值含有GBK中没有的字符“😀”（U+1F600），不能保存。" });
+    EXPECT_TRUE(enabled(QStringLiteral("Cancel")));
+    EXPECT_EQ(cardRows(), QStringList { "25=old=http://dc" });
+}
 
 TEST_F(CardParamsWindowTest, TheWindowShowsTheRowsAndSavesTheFiveTogether)
 {

@@ -380,6 +380,36 @@ TEST_F(CircBaseWindowTest, ASaveStoresTheSchemeRangesOfTheTypesShown)
     EXPECT_TRUE(messages.arguments().isEmpty());
 }
 
+// A class text is checked as it is stored, trimmed and upper-cased: what GBK lacks is refused with
+// its cell made active, and nothing of the scheme is written.
+TEST_F(CircBaseWindowTest, AClassTextTheTableCannotHoldIsRefused)
+{
+    execute(QStringLiteral("INSERT INTO circ_type_sort VALUES ('01', '00', 'A'), ('01', '99', 'B')"));
+    ScriptedMessages messages;
+    open();
+    showTab(CircCodeTab::ClassRanges);
+    const struct
+    {
+        QString typed;
+        QString message;
+    } refused[] = {
+        { QStringLiteral("TP😀"),
+            QStringLiteral("E第2行“流通类型区间分布”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
+        { QStringLiteral("tpé"),
+            QStringLiteral("E第2行“流通类型区间分布”含有GBK中没有的字符“É”（U+00C9），不能保存。") },
+    };
+    for (const auto& c : refused) {
+        type(ranges(), 1, kClassColumn, QStringLiteral("c"));
+        type(ranges(), 2, kClassColumn, c.typed);
+        messages.clearShown();
+        click(QStringLiteral("Save"));
+        EXPECT_EQ(messages.arguments(), QStringList { c.message });
+        EXPECT_EQ(ranges().activeRow(), 2);
+        EXPECT_EQ(storedRanges(QStringLiteral("01")), (QStringList { "00=A", "99=B" }));
+        EXPECT_EQ(enabledButtons(), (QStringList { "Save", "Cancel" }));
+    }
+}
+
 TEST_F(CircBaseWindowTest, AFailedInsertLeavesTheSchemeAsItWas)
 {
     execute(QStringLiteral("INSERT INTO circ_type_sort VALUES ('01', '00', 'A'), ('01', '99', 'B')"));

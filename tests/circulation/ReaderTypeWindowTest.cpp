@@ -179,8 +179,8 @@ TEST_F(ReaderTypeWindowTest, ADialogSendsTrimmedEntriesAndStaysOpenOnARefusal)
     frmReaderType* list = open();
     ASSERT_NE(list, nullptr);
     ScriptedMessages messages;
-    PlayNextDialog<frmReaderTypeEdit>([&messages](frmReaderTypeEdit& dialog) {
-        // Only a blank code is refused here.
+    PlayNextDialog<frmReaderTypeEdit>([this, &messages](frmReaderTypeEdit& dialog) {
+        // A blank code is refused first.
         dialog.txtReaderType[0]->setText(QStringLiteral("  "));
         dialog.cmdOk->click();
         EXPECT_EQ(messages.arguments(), QStringList { "E读者类型代码不能为空！" });
@@ -191,17 +191,38 @@ TEST_F(ReaderTypeWindowTest, ADialogSendsTrimmedEntriesAndStaysOpenOnARefusal)
         EXPECT_EQ(messages.arguments().value(1), QStringLiteral("ECM010"));
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.txtReaderType[1]->text(), QStringLiteral("重复"));
-        // Blanks around the code and the name go; blank limits go as ''.
-        dialog.txtReaderType[0]->setText(QStringLiteral(" 3 "));
+        // A code is two digits: "3" would stand beside a stored "03" as another reader type. The mask
+        // leaves a single digit as unfinished input, and text put into the box goes past the mask.
+        execute(QStringLiteral("INSERT INTO reader_type (redr_type_code, redr_type_name) VALUES ('03', '夜校')"));
+        for (const QString& code : { QStringLiteral(" 3 "), QStringLiteral("3"), QStringLiteral("0x") }) {
+            messages.clearShown();
+            dialog.txtReaderType[0]->setText(code);
+            dialog.cmdOk->click();
+            EXPECT_EQ(messages.arguments(), QStringList { "E读者类型代码必须是两位数字！" }) << code.toStdString();
+        }
+        messages.clearShown();
+        dialog.txtReaderType[0]->clear();
+        TypeText(dialog.txtReaderType[0], QStringLiteral("3"));
+        dialog.cmdOk->click();
+        EXPECT_EQ(messages.arguments(), QStringList { "E读者类型代码必须是两位数字！" }) << "one digit typed";
+        // The name is checked as it is stored: trimmed, and only with characters GBK holds.
+        type(dialog.txtReaderType[0], QStringLiteral("04"));
+        type(dialog.txtReaderType[1], QStringLiteral("学生😀"));
+        messages.clearShown();
+        dialog.cmdOk->click();
+        EXPECT_EQ(messages.arguments(), QStringList { "E“读者类型名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。" });
+        // Blanks around the name go; blank limits go as ''.
+        dialog.txtReaderType[0]->setText(QStringLiteral("04"));
         dialog.txtReaderType[1]->setText(QStringLiteral("  夜校 "));
         dialog.txtReaderType[2]->setText(QStringLiteral("  "));
+        messages.clearShown();
         dialog.cmdOk->click();
-        EXPECT_EQ(messages.count(), 2);
+        EXPECT_TRUE(messages.arguments().isEmpty());
         dialog.cmdCancel->click();
     });
     list->subOperate(QStringLiteral("New"));
-    EXPECT_EQ(codes(*list), (QStringList { "01", "3" }));
-    EXPECT_EQ(stored(QStringLiteral("3")), QStringList { QStringLiteral("夜校|-|-|1100|") + gOperator });
+    EXPECT_EQ(codes(*list), (QStringList { "01", "03", "04" }));
+    EXPECT_EQ(stored(QStringLiteral("04")), QStringList { QStringLiteral("夜校|-|-|1100|") + gOperator });
     EXPECT_EQ(column(QStringLiteral("SELECT redr_type_name FROM reader_type WHERE redr_type_code = '01'")),
         QStringList { "类型" });
 }
@@ -250,6 +271,29 @@ TEST_F(ReaderTypeWindowTest, ModifyShowsTheRowAndClosesAfterTheSave)
     list->subOperate(QStringLiteral("Modify"));
     EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
     execute(QStringLiteral("ALTER TABLE reader_type_away RENAME TO reader_type"));
+}
+
+// A code of another shape, stored by another client, still opens and saves: the change addresses
+// the row by its code as read.
+TEST_F(ReaderTypeWindowTest, AStoredCodeOfAnotherShapeIsChangedWhereItIs)
+{
+    addReaderType(QStringLiteral("3"), QStringLiteral("旧类型"));
+    addReaderType(QStringLiteral("03"), QStringLiteral("夜校"));
+    frmReaderType* list = open();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(codes(*list), (QStringList { "03", "3" }));
+    ScriptedMessages messages;
+    PlayNextDialog<frmReaderTypeEdit>([](frmReaderTypeEdit& dialog) {
+        EXPECT_EQ(dialog.txtReaderType[0]->text(), QStringLiteral("3"));
+        type(dialog.txtReaderType[1], QStringLiteral("新名称"));
+        dialog.cmdOk->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    DoubleClickGridCell(*list->spdReaderType, 2, 2);
+    EXPECT_TRUE(messages.arguments().isEmpty());
+    EXPECT_EQ(column(QStringLiteral("SELECT redr_type_code || '=' || redr_type_name FROM reader_type ORDER BY "
+                                    "redr_type_code")),
+        (QStringList { "03=夜校", "3=新名称" }));
 }
 
 TEST_F(ReaderTypeWindowTest, DeleteAsksAndAnEmptiedListDisablesTheRowCommands)

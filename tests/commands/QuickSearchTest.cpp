@@ -5,6 +5,7 @@
 #include "commands/QuickSearchBoxes.h"
 #include "platform/widgets/CommandBar.h"
 #include "shell/WindowRegistry.h"
+#include "support/GridActions.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -51,7 +52,7 @@ protected:
 
 } // namespace
 
-TEST_F(QuickSearchTest, EveryKeyReleasedSwitchesSearchOnExactlyForMoreThanBlanks)
+TEST_F(QuickSearchTest, EveryEditSwitchesSearchOnExactlyForMoreThanBlanks)
 {
     for (const char* moduleKey : { "Press", "Word" }) {
         SCOPED_TRACE(moduleKey);
@@ -66,11 +67,10 @@ TEST_F(QuickSearchTest, EveryKeyReleasedSwitchesSearchOnExactlyForMoreThanBlanks
         QTest::keyClick(box, Qt::Key_Backspace);
         EXPECT_FALSE(searchEnabled());
         EXPECT_EQ(box->text(), QStringLiteral("   "));
-        // Text put in without a key leaves Search as it is until the next key is released.
-        box->insert(QStringLiteral("中华书局"));
-        EXPECT_FALSE(searchEnabled());
-        QTest::keyClick(box, Qt::Key_Shift);
+        // Text put in without a key (an input method's commit) counts at once.
+        CommitFromInputMethod(box, QStringLiteral("中华书局"));
         EXPECT_TRUE(searchEnabled());
+        EXPECT_EQ(box->text(), QStringLiteral("   中华书局"));
     }
 }
 

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -243,6 +244,27 @@ TEST_P(RuleCompWindowTest, RowsAreInsertedDeletedAndMovedWithTheirNumbers)
         EXPECT_FALSE(enabled(QStringLiteral("Down")));
         EXPECT_EQ(gridRules(*window).size(), last - 1);
     }
+}
+
+// The highlight moved in the grid makes its row current as soon as it moves, whatever moved it: an
+// arrow key held down (no key released yet), a move made by the program.
+TEST_P(RuleCompWindowTest, TheHighlightedRowIsCurrentHoweverTheHighlightMoved)
+{
+    for (int k = 1; k <= 3; ++k)
+        addRow(k, QStringLiteral("R1"));
+    frmRule* window = openModule<frmRule>(QStringLiteral("Rule"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->intCurPosi, 1);
+    ClickGridCell(*window->spdRule, 1, 2);
+    QTableView* view = window->spdRule->view();
+    QTest::keyPress(view, Qt::Key_Down);
+    EXPECT_EQ(window->intCurPosi, 2);
+    EXPECT_TRUE(enabled(QStringLiteral("Up")));
+    EXPECT_TRUE(enabled(QStringLiteral("Down")));
+    QTest::keyRelease(view, Qt::Key_Down);
+    window->spdRule->setActiveCell(3, 2);
+    EXPECT_EQ(window->intCurPosi, 3);
+    EXPECT_FALSE(enabled(QStringLiteral("Down")));
 }
 
 TEST_P(RuleCompWindowTest, TheDialogChecksAndStoresTheChosenCodes)

@@ -440,7 +440,7 @@ TEST_P(CampusBackendTest, HostileTextIsRefusedOrStoredAsTyped)
             QString message;
         } refused[] = {
             { dialog.txtCampusName, QStringLiteral("东") + QChar(0) + QStringLiteral("区"),
-                QStringLiteral("E“校区名称”含有控制字符U+0000，不能保存。") },
+                QStringLiteral("E“校区名称”含有NUL字符（U+0000），NUL字符不能保存。") },
             { dialog.txtCampusName, QStringLiteral("东区😀"),
                 QStringLiteral("E“校区名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
             { dialog.txtCampusRemark, QStringLiteral("门") + QChar(0xD83D),

@@ -307,7 +307,7 @@ TEST_F(LocationWindowTest, TextTheLocationTableCannotHoldIsRefused)
     } refused[] = {
         { 1, QStringLiteral("阅览室😀"), QStringLiteral("E“名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。") },
         { 3, QStringLiteral("东路") + QChar(0) + QStringLiteral("1号"),
-            QStringLiteral("E“地址”含有控制字符U+0000，不能保存。") },
+            QStringLiteral("E“地址”含有NUL字符（U+0000），NUL字符不能保存。") },
         { 7, QStringLiteral("Zoë"), QStringLiteral("E“联系人”含有GBK中没有的字符“ë”（U+00EB），不能保存。") },
     };
     for (const auto& c : refused) {
@@ -504,6 +504,24 @@ TEST_F(LocationWindowTest, ABranchIsMadeOnTheRootAndNamedInTheTree)
     finishLabel(QStringLiteral("坏名"));
     EXPECT_EQ(messages.count(), 1);
     EXPECT_EQ(node("T0001")->text(0), QStringLiteral("南区分馆"));
+
+    // a name the table cannot hold is refused before anything is written, and the label stays
+    const struct
+    {
+        QString name;
+        QString message;
+    } unstorable[] = {
+        { QStringLiteral("东区📚分馆"), QStringLiteral("E“虚拟分馆名称”含有GBK中没有的字符“📚”（U+1F4DA），不能保存。") },
+        { QString(61, QChar(0x9986)), QStringLiteral("E“虚拟分馆名称”超过60个字符，不能保存。") },
+    };
+    for (const auto& c : unstorable) {
+        messages.clearShown();
+        click("Modify");
+        finishLabel(c.name);
+        EXPECT_EQ(messages.arguments(), QStringList { c.message });
+        EXPECT_EQ(node("T0001")->text(0), QStringLiteral("南区分馆"));
+        EXPECT_EQ(column("SELECT group_name FROM loca_group WHERE group_id='0001'"), QStringList { "南区分馆" });
+    }
 
     // the branch made by the popup's item, then a location in it
     clickNode("R");

@@ -11,9 +11,11 @@
 #include "support/DialogPlayer.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTabBar>
 
 class OpenCloseWindowTest : public LocationWindowTest
@@ -60,6 +62,17 @@ protected:
     void typeTime(int row, int col, const QString& time)
     {
         TypeIntoGridCell(times(), row, col, time);
+        PressKeyInGrid(Qt::Key_Return);
+    }
+    // Opens the cell's editor with F2 and deletes its text.
+    void emptyTime(int row, int col)
+    {
+        times().setActiveCell(row, col);
+        times().view()->setFocus();
+        QTest::keyClick(times().view(), Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
         PressKeyInGrid(Qt::Key_Return);
     }
     // A click on the closed box toggles it.

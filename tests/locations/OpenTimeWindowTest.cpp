@@ -94,6 +94,38 @@ TEST_F(OpenCloseWindowTest, AnUntickedZeroDayOrAnOpeningAfterItsClosingIsRefused
     EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));
 }
 
+// A time is always "HH:MM": an emptied cell of a day that is not ticked closed is refused, naming
+// the day and the cell, before the other checks (an emptied day is no all-zero day). Days ticked
+// closed are stored as zeros, whatever their cells hold.
+TEST_F(OpenCloseWindowTest, AnEmptiedTimeIsRefusedNamingTheDayAndTheCell)
+{
+    ScriptedMessages messages;
+    openTimes();
+    for (int col : { 2, 3, 5, 6, 8, 9 })
+        emptyTime(1, col);
+    ASSERT_EQ(dayInGrid(1), QStringLiteral("     "));
+    for (int row = 2; row <= 7; ++row)
+        tickClosed(row);
+    click("Save");
+    EXPECT_EQ(messages.texts(), QStringList { "星期一上午开放时间不能为空，请按HH:MM输入时间！" });
+    EXPECT_EQ(times().activeRow(), 1);
+    EXPECT_EQ(times().activeCol(), 2);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM open_time"), QStringList { "0" });
+    EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));
+
+    // Filled again but for the evening's closing: that cell is named.
+    for (int col : { 2, 3, 5, 6, 8 })
+        typeTime(1, col, "08:00");
+    messages.clearShown();
+    click("Save");
+    EXPECT_EQ(messages.texts(), QStringList { "星期一晚上关闭时间不能为空，请按HH:MM输入时间！" });
+    typeTime(1, 9, "20:00");
+    messages.clearShown();
+    click("Save");
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(storedDay("02", "MON"), QStringLiteral("08:00 08:00 08:00 08:00 08:00 20:00"));
+}
+
 TEST_F(OpenCloseWindowTest, ApplyToAllRewritesEveryCirculationLocationOnly)
 {
     storeDay("04", "MON", "09:00 10:00 00:00 00:00 00:00 00:00"); // not a circulation location

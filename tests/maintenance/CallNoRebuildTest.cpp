@@ -5,8 +5,8 @@
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "maintenance/frmRebuiltCallNo.h"
-#include "support/TestProgramFolder.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestProgramFolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -28,7 +29,8 @@ protected:
             return;
         execute("DELETE FROM circ_type_sort");
         execute("DELETE FROM lend_grd");
-        execute("INSERT INTO lend_grd (lend_grd, remark, code_use_flag) VALUES ('01', '普通', '1'), ('02', '特藏', '1')");
+        execute(
+            "INSERT INTO lend_grd (lend_grd, remark, code_use_flag) VALUES ('01', '普通', '1'), ('02', '特藏', '1')");
         execute("INSERT INTO circ_type_sort (cls_id, circ_type_code, class) VALUES "
                 "('01', '10', 'TP,I'), ('01', '20', 'H'), ('02', '30', 'TP')");
         // One call number under two schemes, one whose class no rule covers.
@@ -213,6 +215,37 @@ TEST_P(CallNoRebuildTest, ATypedConditionIsOnlyEverACallNumber)
     QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
     EXPECT_EQ(messages.arguments(), QStringList { "QBM007" }) << "no error: the text selected nothing";
     EXPECT_EQ(stored().filter(" xx yy").size(), 6);
+}
+
+// The prefix is a call number's beginning taken literally on both backends: a backslash, "_" and
+// "%" match only themselves.
+TEST_P(CallNoRebuildTest, APrefixIsTakenLiterally)
+{
+    execute("INSERT INTO call_no_lst (call_no, cls_id, circ_type_code, lend_grd, marc_rec_no) VALUES "
+            "('C\\D/1', '01', 'xx', 'yy', '0000000011'), ('CD/1', '01', 'xx', 'yy', '0000000012'), "
+            "('C_1/1', '01', 'xx', 'yy', '0000000013'), ('C%/1', '01', 'xx', 'yy', '0000000014')");
+    useScheme("01");
+    const struct
+    {
+        const char* typed;
+        const char* changed;
+    } cases[] = { { "c\\", "C\\D/1" }, { "c_", "C_1/1" }, { "c%", "C%/1" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        execute("UPDATE call_no_lst SET circ_type_code = 'xx', lend_grd = 'yy'");
+        tool.show();
+        click(tool.chkCircType);
+        click(tool.optArea[1]);
+        tool.txtStart->setFocus();
+        tool.txtStart->clear();
+        QTest::keyClicks(tool.txtStart, QString::fromLatin1(c.typed));
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
+        EXPECT_EQ(stored().filter(QRegularExpression(QStringLiteral("^C.* 01 00 yy$"))),
+            QStringList { QString::fromLatin1(c.changed) + QStringLiteral(" 01 00 yy") });
+        tool.hide();
+    }
 }
 
 OSTREL_BOTH_BACKENDS(CallNoRebuildTest);

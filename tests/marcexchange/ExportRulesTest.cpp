@@ -48,7 +48,7 @@ TEST_F(ExportRules, EveryRouteGivesItsConditionAndItsFormOfSelect)
             {}, { RecNo(1), RecNo(2) } },
         { "call number of a scheme, upper-cased", QStringLiteral("91"), {}, {}, QStringLiteral("i247"),
             QStringLiteral("01"), kDefaults,
-            QStringLiteral("call_no_lst.call_no LIKE 'I247%' AND call_no_lst.cls_id='01' AND "
+            QStringLiteral("call_no_lst.call_no LIKE 'I247%' ESCAPE '\\' AND call_no_lst.cls_id='01' AND "
                            "call_no_lst.marc_rec_no=marc.marc_rec_no AND ")
                 + kDefaultText,
             QStringLiteral("call_no"), { RecNo(3) } },
@@ -61,19 +61,20 @@ TEST_F(ExportRules, EveryRouteGivesItsConditionAndItsFormOfSelect)
         { "index group with an apostrophe", QStringLiteral("03"), {}, {}, QStringLiteral("o'brien"), {}, kDefaults,
             kDefaultText
                 + QStringLiteral(" AND marc_rec_no IN (SELECT marc_rec_no FROM marc_idx WHERE "
-                                 "marc_idx.marc_idx_grp='03' AND marc_idx.marc_idx_cont LIKE 'O''BRIEN%')"),
+                                 "marc_idx.marc_idx_grp='03' AND marc_idx.marc_idx_cont LIKE 'O''BRIEN%' ESCAPE '\\')"),
             QStringLiteral("marc_idx"), { RecNo(1) } },
         { "index group without the stopword filter", QStringLiteral("03"), {}, {}, QStringLiteral("the history"), {},
             kDefaults,
             kDefaultText
-                + QStringLiteral(" AND marc_rec_no IN (SELECT marc_rec_no FROM marc_idx WHERE "
-                                 "marc_idx.marc_idx_grp='03' AND marc_idx.marc_idx_cont LIKE 'THE HISTORY%')"),
+                + QStringLiteral(
+                    " AND marc_rec_no IN (SELECT marc_rec_no FROM marc_idx WHERE "
+                    "marc_idx.marc_idx_grp='03' AND marc_idx.marc_idx_cont LIKE 'THE HISTORY%' ESCAPE '\\')"),
             QStringLiteral("marc_idx"), {} },
         { "index group with the stopword filter", QStringLiteral("10"), {}, {}, QStringLiteral("the history"), {},
             kDefaults,
             kDefaultText
                 + QStringLiteral(" AND marc_rec_no IN (SELECT marc_rec_no FROM marc_idx WHERE "
-                                 "marc_idx.marc_idx_grp='10' AND marc_idx.marc_idx_cont LIKE 'HISTORY%')"),
+                                 "marc_idx.marc_idx_grp='10' AND marc_idx.marc_idx_cont LIKE 'HISTORY%' ESCAPE '\\')"),
             QStringLiteral("marc_idx"), { RecNo(2) } },
         { "an empty number box matches nothing", {}, {}, {}, {}, {}, emptyLow,
             QStringLiteral("marc.marc_type='C' AND  marc.marc_use_flag='4' AND  marc.marc_rec_no >= NULL AND "

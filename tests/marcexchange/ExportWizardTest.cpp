@@ -300,7 +300,7 @@ TEST_F(ExportWizard, ASearchTextTheIndexCannotHoldKeepsStepTwo)
                     QString message;
                 } refused[] = {
                     { QStringLiteral("I") + QChar(0) + QStringLiteral("25"),
-                        QStringLiteral("E“检索条件”含有控制字符U+0000，不能检索。") },
+                        QStringLiteral("E“检索条件”含有NUL字符（U+0000），NUL字符不能检索。") },
                     { QStringLiteral("I25😀"),
                         QStringLiteral("E“检索条件”含有GBK中没有的字符“😀”（U+1F600），不能检索。") },
                 };
@@ -324,7 +324,7 @@ TEST_F(ExportWizard, ASearchTextTheIndexCannotHoldKeepsStepTwo)
     runWizardFromMenu();
     EXPECT_EQ(player.remaining(), 0);
     EXPECT_TRUE(MarcExchangeParam.SeekCond.startsWith(
-        QStringLiteral("call_no_lst.call_no LIKE 'I''; DROP TABLE MARC; --%' AND ")))
+        QStringLiteral("call_no_lst.call_no LIKE 'I''; DROP TABLE MARC; --%' ESCAPE '\\' AND ")))
         << MarcExchangeParam.SeekCond.toStdString();
 }
 

@@ -281,18 +281,3 @@ TEST_F(DataGridTest, RedrawOffDefersRepaintsButNotTheTexts)
     EXPECT_EQ(grid->rowForeground(2), QColor(255, 0, 0));
     EXPECT_EQ(grid->view()->model()->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
 }
-
-TEST_F(DataGridTest, KeyReleasesAreReportedFromTheGridAndItsEditors)
-{
-    QSignalSpy released(grid.get(), &DataGrid::keyReleased);
-    grid->setActiveCell(1, 2);
-    QTest::keyClick(grid->view(), Qt::Key_Down);
-    ASSERT_EQ(released.count(), 1);
-    EXPECT_EQ(released.last().at(0).toInt(), int(Qt::Key_Down));
-    type(2, 2, QStringLiteral("z"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ShiftModifier);
-    const bool shiftA = std::any_of(released.begin(), released.end(), [](const QList<QVariant>& args) {
-        return args.at(0).toInt() == Qt::Key_A && args.at(1).value<Qt::KeyboardModifiers>() == Qt::ShiftModifier;
-    });
-    EXPECT_TRUE(shiftA) << "the release inside the editor, with its modifier";
-}

@@ -1,6 +1,5 @@
 #include "platform/widgets/LibText.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,7 +106,7 @@ TEST(LibText, AStoredTextIsNeverReshapedByTheMask)
     EXPECT_EQ(box.text(), QStringLiteral("100.05")) << "typing shapes the whole text";
 }
 
-TEST(LibText, StoredTextsShowWholeAndKeysAreReported)
+TEST(LibText, StoredTextsShowWhole)
 {
     LibText box;
     box.setTextMask(QStringLiteral("##"));
@@ -115,12 +114,9 @@ TEST(LibText, StoredTextsShowWholeAndKeysAreReported)
     EXPECT_EQ(box.text(), QStringLiteral("abc"));
     EXPECT_FALSE(box.hasAcceptableInput());
 
-    QSignalSpy released(&box, &LibText::keyReleased);
     box.selectAll();
     QTest::keyClick(&box, Qt::Key_7);
     EXPECT_EQ(box.text(), QStringLiteral("7")) << "typing over it corrects it";
-    ASSERT_EQ(released.count(), 1);
-    EXPECT_EQ(released.first().at(0).toInt(), int(Qt::Key_7));
 
     box.setTextMode(LibText::TextMode::Digits);
     box.setTextMask(QString());

@@ -5,9 +5,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 QPoint GridCellCenter(const DataGrid& grid, int row, int col)
 {
@@ -62,6 +68,52 @@ void PasteText(QWidget* target, const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
     QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+}
+
+bool PasteFromContextMenu(QLineEdit* box, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    bool pasted = false;
+    // The click is made once the menu is up, from a timer: inside the menu's own event loop where it
+    // runs one, or while the test waits below.
+    auto* watch = new QTimer;
+    int tries = 0;
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, &pasted, &tries] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* paste = nullptr;
+        // The entry's text ends with its shortcut, whatever language the rest is in.
+        const QString shortcut = u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+            if (action->objectName() == QLatin1String("edit-paste") || action->text().endsWith(shortcut))
+                paste = action;
+        if (paste && paste->isEnabled()) {
+            watch->stop();
+            pasted = true;
+            const QPoint at = menu->actionGeometry(paste).center();
+            QTest::mouseMove(menu, at);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        } else if (++tries > 200) {
+            watch->stop();
+            if (menu)
+                menu->close();
+        }
+    });
+    watch->start(10);
+    const QPoint at = box->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+    QApplication::sendEvent(box, &event);
+    // A menu shown without an event loop of its own is clicked while the test waits here.
+    QTest::qWaitFor([&] { return pasted || !watch->isActive(); }, 3000);
+    QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 1000);
+    delete watch;
+    return pasted;
+}
+
+void CommitFromInputMethod(QWidget* target, const QString& text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(target, &event);
 }
 
 void EnterText(QWidget* target, const QString& text)

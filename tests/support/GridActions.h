@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class DataGrid;
+class QLineEdit;
 class QWidget;
 
 // Types one character into the widget as a key press and release; a character without a key on
@@ -15,12 +16,18 @@ void TypeText(QWidget* target, const QString& text);
 // Puts the text on the clipboard and pastes it with Ctrl+V, the way text no key gives (a NUL, a lone
 // surrogate) reaches a box.
 void PasteText(QWidget* target, const QString& text);
+// Pastes the text through the box's own context menu, its "Paste" entry clicked with the mouse: no key
+// is pressed or released in the box. False when the menu or its entry did not show.
+bool PasteFromContextMenu(QLineEdit* box, const QString& text);
+// Commits the text into the widget as an input method does when the operator chooses a phrase: one
+// input-method event, no key event.
+void CommitFromInputMethod(QWidget* target, const QString& text);
 // Types the text, or pastes it when it holds a character no key gives (a control character, a lone
 // surrogate): the operator's hands on a box fed with hostile text.
 void EnterText(QWidget* target, const QString& text);
 
 // The operator's hands on a grid, offscreen: clicks and keystrokes as real input events, so the
-// grid's own signals (edited, cellClicked, keyReleased) run as they do for a person.
+// grid's own signals (edited, cellClicked, activeCellChanged) run as they do for a person.
 
 // The centre of a data cell in the view's viewport.
 QPoint GridCellCenter(const DataGrid& grid, int row, int col);

@@ -115,6 +115,8 @@ QStringList ScriptedMessages::texts() const
 short ScriptedMessages::prompt(const MessagePrompt& message)
 {
     m_shown.push_back(message);
+    if (m_whileShown)
+        m_whileShown(message);
     if (message.buttons == PromptButtons::Ok)
         return PromptAnswer::Ok;
     if (m_script.empty())

@@ -43,6 +43,9 @@ public:
     // Unscripted questions are answered by this function instead (a round of every command of the
     // program answers each question as it comes: discard edits, decline everything else).
     void answerUnscriptedWith(Responder responder) { m_unscriptedResponder = std::move(responder); }
+    // Runs the function while each box is up, before it is answered, boxes with an OK button only
+    // included: what the program holds while a box waits (an open transaction, a lock) shows there.
+    void whileShown(std::function<void(const MessagePrompt&)> observer) { m_whileShown = std::move(observer); }
 
     // Every box shown so far, in order.
     const QVector<MessagePrompt>& shown() const { return m_shown; }
@@ -68,6 +71,7 @@ private:
     std::deque<Responder> m_script;
     short m_defaultAnswer = 0;
     Responder m_unscriptedResponder;
+    std::function<void(const MessagePrompt&)> m_whileShown;
     int m_unscriptedInARow = 0;
     MessagePrompter* m_previous = nullptr;
 };

@@ -5,7 +5,6 @@
 #include "platform/grid/GridView.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -20,7 +19,6 @@ DataGrid::DataGrid(QWidget* parent)
     layout->addWidget(m_view);
     setFocusProxy(m_view);
     m_view->setItemDelegate(new GridDelegate(m_model, this, m_view));
-    m_view->installEventFilter(this);
     setMode(GridMode::Normal);
     connectView();
 }
@@ -346,14 +344,4 @@ void DataGrid::setRedraw(bool redraw)
     m_redraw = redraw;
     m_model->setSuspended(!redraw);
     m_view->setUpdatesEnabled(redraw);
-}
-
-bool DataGrid::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyRelease) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat())
-            emit keyReleased(key->key(), key->modifiers());
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -107,10 +107,6 @@ signals:
     void cellClicked(int row, int col);
     void cellDoubleClicked(int row, int col);
     void activeCellChanged(int row, int col, int previousRow, int previousCol);
-    void keyReleased(int key, Qt::KeyboardModifiers modifiers);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateColumn(int col, const std::function<void(GridColumn&)>& change);

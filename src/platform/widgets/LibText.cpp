@@ -36,13 +36,6 @@ void LibText::applyValidator()
     delete old;
 }
 
-void LibText::keyReleaseEvent(QKeyEvent* event)
-{
-    QLineEdit::keyReleaseEvent(event);
-    if (!event->isAutoRepeat())
-        emit keyReleased(event->key(), event->modifiers());
-}
-
 template <class Input> void LibText::asOperator(Input&& input)
 {
     auto* mask = dynamic_cast<MaskValidator*>(const_cast<QValidator*>(validator()));

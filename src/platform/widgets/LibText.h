@@ -8,9 +8,9 @@
 // itself; see MaskValidator) and a text mode (0 any text, 1 digits, 2 a date). The mask only
 // guides typing: the program may put any stored text into the box, which shows it as it is, not
 // reshaped by the mask, so the operator can correct it and an untouched value is written back as
-// it was read. Every released key is reported with its modifiers, which is how
-// the windows notice unsaved changes; text, enabled state, length limit and read-only state are
-// the line edit's own.
+// it was read. A window marks unsaved changes on textEdited, which every change of the operator
+// raises (typed, pasted, dropped, committed by an input method), never on key strokes; text, enabled
+// state, length limit and read-only state are the line edit's own.
 class LibText : public QLineEdit
 {
     Q_OBJECT
@@ -25,12 +25,8 @@ public:
     TextMode textMode() const { return m_mode; }
     void setTextMode(TextMode mode);
 
-signals:
-    void keyReleased(int key, Qt::KeyboardModifiers modifiers);
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override; // its paste
     void dropEvent(QDropEvent* event) override;
