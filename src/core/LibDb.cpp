@@ -378,12 +378,12 @@ short LIB_DB_CallProcArgs(const QString& name, const QVariantList& args)
     return 0;
 }
 
-short LIB_DB_ExecuteArgs(const QString& sql, const QVariantList& args)
+short LIB_DB_ExecuteArgs(const QString& sql, const QVariantList& args, qint64* affected)
 {
     if (!haveDatabase(QStringLiteral("LIB_DB_Execute"), ErrKind::Execute))
         return -1;
     gOraDatabase->LastServerErrReset();
-    if (!gOraDatabase->connection().exec(sql, args)) {
+    if (!gOraDatabase->connection().exec(sql, args, affected)) {
         fail(ErrKind::Execute, QStringLiteral("LIB_DB_Execute"));
         return -1;
     }
@@ -504,6 +504,29 @@ QString SelectedCellText(const QVariant& value)
         --end;
     t.truncate(end);
     return t;
+}
+
+short LIB_DB_SelectAsStored(const QString& sql, ResultShape& result)
+{
+    if (!haveDatabase(QStringLiteral("LIB_DB_Select"), ErrKind::Select))
+        return -1;
+    gOraDatabase->LastServerErrReset();
+    db::RowSet rs;
+    if (!gOraDatabase->connection().query(sql, rs)) {
+        fail(ErrKind::Select, QStringLiteral("LIB_DB_Select"));
+        return -1;
+    }
+    const int fields = int(rs.columns.size());
+    ResultShape shape;
+    shape.reset(int(rs.rows.size()), fields);
+    for (int c = 0; c < fields; ++c) {
+        shape.setCell(c, 0, rs.columns[c].name);
+        shape.setCell(c, 1, rs.columns[c].type);
+        for (int r = 0; r < rs.rows.size(); ++r)
+            shape.setCell(c, r + 2, rs.rows[r][c]);
+    }
+    result = std::move(shape);
+    return 0;
 }
 
 short LIB_DB_SelectRows(const QString& sql, ResultShape& result, const TextCellFilter& textFilter)

@@ -98,8 +98,8 @@ short LIB_DB_CallProc(const QString& call, short mode = 0);
 short LIB_DB_CallProcArgs(const QString& name, const QVariantList& args);
 // One statement with "?" parameters bound to args, in mode 0: for statements run once a row, which
 // stay prepared on the server. gSql is left alone; a failure fills the error record as
-// LIB_DB_Execute does: -1.
-short LIB_DB_ExecuteArgs(const QString& sql, const QVariantList& args);
+// LIB_DB_Execute does: -1. affected, when given, receives the number of rows the statement changed.
+short LIB_DB_ExecuteArgs(const QString& sql, const QVariantList& args, qint64* affected = nullptr);
 // Runs work, a run of statements and procedure calls that need no answer but success, as one unit
 // that the shared server gets in one go rather than a round trip per statement. Inside it a call
 // reports success once sent; a failure on the server comes out of LIB_DB_Batch. Any failure undoes
@@ -134,6 +134,9 @@ using TextCellFilter = std::function<void(QString& cell)>;
 short LIB_DB_SelectRows(const QString& sql, ResultShape& result, const TextCellFilter& textFilter = {});
 // A text cell as the selects above hand it back: NULL as "", trailing blanks cut.
 QString SelectedCellText(const QVariant& value);
+// The same select with its cells exactly as stored: texts with their trailing blanks, NULL as a null
+// value. For keys that address rows, which a trimmed text would miss ("ab1 " is not "ab1").
+short LIB_DB_SelectAsStored(const QString& sql, ResultShape& result);
 
 // The schema probes, run by LIB_DB_Connect.
 bool HasWideMarcData(bool* ok);

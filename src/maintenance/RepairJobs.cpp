@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
+#include "core/ResultShape.h"
 #include "core/SysParams.h"
 #include "marc/FieldEditing.h"
 #include "marc/MarcErrors.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -24,6 +26,53 @@ short refuseRecord(const QString& reason)
 {
     RaiseMarcError(QStringLiteral("RebuildCallNoFields"), reason);
     return -1;
+}
+
+// The selection of a job that changes keys: each key as stored, so the rows it addresses are found.
+short SelectKeysOrReport(const QString& sql, ResultShape& result)
+{
+    gSql = sql;
+    gResult = LIB_DB_SelectAsStored(gSql, result);
+    if (gResult < 0)
+        ShowDbError();
+    return gResult;
+}
+
+// Refuses the key with a reason the walk writes to the log.
+short refuseKey(const QString& source, const QString& reason)
+{
+    RaiseMarcError(source, reason);
+    return -1;
+}
+
+// Whether a row of the table holds the key, read inside the key's transaction: 1 it does, 0 it does
+// not, -1 the select failed (the error record says why).
+short keyTaken(const QString& table, const QString& column, const QString& key)
+{
+    ResultShape found;
+    gSql = QStringLiteral("SELECT count(*) FROM %1 WHERE %2=").arg(table, column) + QuoteSqlText(key);
+    if (LIB_DB_Select(gSql, found) < 0)
+        return -1;
+    return found.number(0, 0) > 0 ? 1 : 0;
+}
+
+// One key's change in a transaction of its own: committed when work gives 0, else rolled back with
+// its failure kept in the error record for the walk's log.
+short changeKey(const QString& source, const std::function<short()>& work)
+{
+    if (LIB_DB_BeginTrans() != 0)
+        return -1;
+    short status = work();
+    if (status == 0)
+        status = LIB_DB_CommitTrans() == 0 ? 0 : -1;
+    if (status != 0) {
+        const ErrorRecord failure = CurrentErrorRecord();
+        LIB_DB_Rollback();
+        RestoreErrorRecord(failure);
+        if (gErrDesc.isEmpty() && CurrentRuntimeError().number == 0)
+            RaiseMarcError(source, QStringLiteral("没有转换"));
+    }
+    return status;
 }
 
 class LineFile
@@ -58,25 +107,25 @@ const QStringList& RepairJobCaptions()
 short UpperCaseReaderIds(const JobRows& rows)
 {
     ResultShape readers;
-    if (SelectOrReport(QStringLiteral("SELECT cert_id FROM reader"), readers) < 0)
+    if (SelectKeysOrReport(QStringLiteral("SELECT cert_id FROM reader"), readers) < 0)
         return -1;
     rows.start(readers.recordCount());
     for (int i = 0; i < readers.recordCount(); ++i) {
-        const QString oldId = readers.text(0, i);
+        const QString oldId = readers.text(0, i); // as stored, trailing blanks and all
         const bool goOn = rows.run(oldId, [&]() -> short {
             const QString newId = oldId.toUpper();
             if (newId == oldId)
                 return 1;
-            if (LIB_DB_BeginTrans() != 0)
-                return -1;
-            if (LIB_DB_CallProc(QStringLiteral(" LT_UPD_reader_key_only ") + QuoteSqlText(oldId) + u','
-                    + QuoteSqlText(newId))
-                != 0) {
-                LIB_DB_Rollback();
-                ShowDbError();
-                return -1;
-            }
-            return LIB_DB_CommitTrans() == 0 ? 0 : -1;
+            return changeKey(QStringLiteral("UpperCaseReaderIds"), [&]() -> short {
+                const short taken = keyTaken(QStringLiteral("reader"), QStringLiteral("cert_id"), newId);
+                if (taken != 0)
+                    return taken < 0
+                        ? -1
+                        : refuseKey(QStringLiteral("UpperCaseReaderIds"),
+                            QStringLiteral("读者证件号“%1”转为大写的“%2”已有读者，没有转换").arg(oldId, newId));
+                return LIB_DB_CallProc(
+                    QStringLiteral(" LT_UPD_reader_key_only ") + QuoteSqlText(oldId) + u',' + QuoteSqlText(newId));
+            });
         });
         if (!goOn)
             break;
@@ -192,26 +241,60 @@ const QString kCopyColumns = QStringLiteral(
     "asord_no,chk_batch_no,price,location,dis_location,fund_src_code,bala_flag,call_no,year,in_date,"
     "book_stat_code,rec_flag_upt_date,attachment,bala_ysno,remark,carrier_code,get_mode_code,vol_peri,"
     "marc_rec_no,resp_wkr");
+const QString kSource = QStringLiteral("UpperCasePropNos");
 
-// The four statements of one copy, in order, stopping at the first that fails.
-bool moveCopy(const QString& oldNo, const QString& newNo, const QString& barCode)
+// One statement of a copy's move, its values bound; expected rows it must change (-1: any number).
+struct MoveStep
 {
-    const QStringList statements {
-        QStringLiteral("INSERT INTO indi_acct (prop_no,bar_code,") + kCopyColumns + QStringLiteral(") SELECT ")
-            + QuoteSqlText(newNo) + QStringLiteral(",'abcdefgh',") + kCopyColumns
-            + QStringLiteral(" FROM indi_acct WHERE prop_no=") + QuoteSqlText(oldNo),
-        QStringLiteral(" UPDATE item SET prop_no=") + QuoteSqlText(newNo) + QStringLiteral("  WHERE prop_no=")
-            + QuoteSqlText(oldNo),
-        QStringLiteral(" DELETE FROM indi_acct WHERE prop_no=") + QuoteSqlText(oldNo),
-        QStringLiteral(" UPDATE indi_acct SET bar_code=") + QuoteSqlText(barCode) + QStringLiteral("  WHERE prop_no=")
-            + QuoteSqlText(newNo),
-    };
-    for (const QString& statement : statements) {
-        gSql = statement;
-        if (LIB_DB_Execute(gSql) != 0)
-            return false;
+    QString sql;
+    QVariantList args;
+    int expected;
+};
+
+// Moves a copy to its new number inside the open transaction: the copy row is written under the new
+// number (without its bar code, which is unique, until the old row is gone), every row that holds the
+// number follows it (items, loans, fines), the old row goes and the new one takes the bar code. The
+// key is addressed as stored; a step that changed a number of rows it should not fails the copy.
+short moveCopy(const QString& oldNo, const QString& newNo)
+{
+    for (const QString& table : { QStringLiteral("indi_acct"), QStringLiteral("item") }) {
+        const short taken = keyTaken(table, QStringLiteral("prop_no"), newNo);
+        if (taken != 0)
+            return taken < 0
+                ? -1
+                : refuseKey(kSource,
+                    QStringLiteral("财产号“%1”转为大写的“%2”已经存在（%3），没有转换").arg(oldNo, newNo, table));
     }
-    return true;
+    ResultShape barCode;
+    gSql = QStringLiteral("SELECT bar_code FROM indi_acct WHERE prop_no=") + QuoteSqlText(oldNo);
+    if (LIB_DB_SelectAsStored(gSql, barCode) < 0)
+        return -1;
+    if (barCode.recordCount() != 1)
+        return refuseKey(kSource, QStringLiteral("财产号“%1”的复本已不存在，没有转换").arg(oldNo));
+    const QList<MoveStep> steps {
+        { QStringLiteral("INSERT INTO indi_acct (prop_no,bar_code,") + kCopyColumns + QStringLiteral(") SELECT ?,NULL,")
+                + kCopyColumns + QStringLiteral(" FROM indi_acct WHERE prop_no=?"),
+            { newNo, oldNo }, 1 },
+        { QStringLiteral("UPDATE item SET prop_no=? WHERE prop_no=?"), { newNo, oldNo }, -1 },
+        { QStringLiteral("UPDATE lend_lst SET prop_no=? WHERE prop_no=?"), { newNo, oldNo }, -1 },
+        { QStringLiteral("UPDATE exceed_fine_lst SET prop_no=? WHERE prop_no=?"), { newNo, oldNo }, -1 },
+        { QStringLiteral("DELETE FROM indi_acct WHERE prop_no=?"), { oldNo }, 1 },
+        { QStringLiteral("UPDATE indi_acct SET bar_code=? WHERE prop_no=?"), { barCode.value(0, 0), newNo }, 1 },
+    };
+    for (const MoveStep& step : steps) {
+        gSql = step.sql;
+        qint64 changed = 0;
+        if (LIB_DB_ExecuteArgs(step.sql, step.args, &changed) != 0)
+            return -1;
+        if (step.expected >= 0 && changed != step.expected)
+            return refuseKey(kSource,
+                QStringLiteral("财产号“%1”：语句改动了%2行而不是%3行，没有转换：%4")
+                    .arg(oldNo)
+                    .arg(changed)
+                    .arg(step.expected)
+                    .arg(step.sql));
+    }
+    return 0;
 }
 
 } // namespace
@@ -229,24 +312,22 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
         return outcome;
     }
     ResultShape copies;
-    if (SelectOrReport(QStringLiteral("SELECT prop_no,bar_code FROM indi_acct WHERE prop_no<>UPPER(prop_no)"), copies) < 0) {
+    if (SelectKeysOrReport(QStringLiteral("SELECT prop_no FROM indi_acct WHERE prop_no<>UPPER(prop_no)"), copies) < 0) {
         outcome.status = -1;
         return outcome;
     }
     rows.start(copies.recordCount());
     for (int i = 0; i < copies.recordCount(); ++i) {
-        const QString oldNo = copies.text(0, i);
+        const QString oldNo = copies.text(0, i); // as stored, trailing blanks and all
         const bool goOn = rows.run(oldNo, [&]() -> short {
             const QString newNo = oldNo.toUpper();
-            if (LIB_DB_BeginTrans() == 0 && moveCopy(oldNo, newNo, copies.text(1, i)) && LIB_DB_CommitTrans() == 0) {
+            if (changeKey(kSource, [&] { return moveCopy(oldNo, newNo); }) == 0) {
                 ++outcome.succeeded;
                 success.writeLine(newNo);
                 return 0;
             }
-            const QString why = gErrSource + gErrDesc;
-            LIB_DB_Rollback();
             ++outcome.failed;
-            failure.writeLine(oldNo + QStringLiteral(": ") + why);
+            failure.writeLine(oldNo + QStringLiteral(": ") + gErrSource + gErrDesc);
             return -1;
         });
         if (!goOn)

@@ -13,8 +13,13 @@
 // The jobs in the order of the window's list, by caption.
 const QStringList& RepairJobCaptions();
 
+// A key change (jobs 0 and 4) addresses the key as stored (trailing blanks and all), moves every row
+// that holds it in one transaction per key, and fails the key, with its reason for the walk to log,
+// when its new form is taken already or its statements did not change the rows they should.
+
 // Job 0: every reader whose certificate id is not in upper case gets it in upper case, through
-// LT_UPD_reader_key_only; a failed call is rolled back and reported, and the job goes on.
+// LT_UPD_reader_key_only (which moves the reader, the loans, the items lent or reserved and the
+// fines); a key that fails is rolled back and the job goes on.
 short UpperCaseReaderIds(const JobRows& rows);
 
 // Job 1: the call-number field of every bibliographic record that has call numbers is written anew
@@ -32,7 +37,8 @@ short SyncItemLendFlags(const JobRows& rows);
 short SyncReaderDebtFlags(const JobRows& rows);
 
 // Job 4: every copy whose property number is not in upper case is moved to the upper-case number
-// (copy row, items, then the old row), logging each in "success.txt" or "fail.txt" in folder.
+// (copy row, items, loans, fines, then the old row), logging each in "success.txt" or "fail.txt" in
+// folder.
 struct PropNoConversion
 {
     short status = 0; // -1 when the selection failed or a log file could not be written

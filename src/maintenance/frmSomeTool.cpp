@@ -87,9 +87,9 @@ void frmSomeTool::runJob(int job)
         m_run->abandon(); // the selection failed, reported
         return;
     }
-    // Record by record the MARC job says how many it could not do; the other jobs keep their rows'
-    // failures in the log, as their own end shows nothing or its summary.
-    m_run->finish(QString(), job == 1 ? QStringLiteral("EBM010") : QString());
+    // The MARC job and the reader-id job say how many they could not do (their failures are in the
+    // log); the property-number job says it in its summary, the flag jobs keep theirs in the log.
+    m_run->finish(QString(), job == 0 || job == 1 ? QStringLiteral("EBM010") : QString());
     if (job == 4)
         MsgBox(PropNoSummary(conversion), PromptButtons::Ok, PromptIcon::Information, ApplicationTitle());
 }

@@ -164,6 +164,29 @@ short DeleteMarcField(MarcRecord& record, QStringView tag)
     return 0;
 }
 
+short DeleteMarcFieldsAt(MarcRecord& record, const std::vector<int>& indexes)
+{
+    std::vector<MarcDirEntry> entries = entriesInUse(record);
+    std::vector<bool> removed(entries.size(), false);
+    bool any = false;
+    for (const int i : indexes) {
+        if (i >= 0 && size_t(i) < entries.size()) {
+            removed[size_t(i)] = true;
+            any = true;
+        }
+    }
+    if (!any)
+        return 0;
+    std::vector<MarcDirEntry> kept;
+    kept.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!removed[i])
+            kept.push_back(entries[i]);
+    relayout(record, std::move(kept));
+    UpdateLeaderLengths(record);
+    return 0;
+}
+
 short ReplaceField001(MarcRecord& record, const QString& value)
 {
     const MarcField field { FixedText<3>(u"001"), QString(), value };

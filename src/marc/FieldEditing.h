@@ -28,6 +28,8 @@ short AddMarcFields(MarcRecord& record, const std::vector<MarcField>& fields);
 short ReplaceMarcField(MarcRecord& record, int index, const MarcField& field);
 // Removes every field with the tag.
 short DeleteMarcField(MarcRecord& record, QStringView tag);
+// Removes the fields at the directory indexes given (any order; an index with no entry is passed over).
+short DeleteMarcFieldsAt(MarcRecord& record, const std::vector<int>& indexes);
 // Orders the fields by tag (code-unit order), fields with the same tag keeping their order.
 short SortMarcFields(MarcRecord& record);
 // Moves the first 001 field to the front (nothing changes when it already is).

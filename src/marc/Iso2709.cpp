@@ -126,8 +126,17 @@ short checkFields(const std::vector<MarcDirEntry>& dir, const MarcData& data, QS
     return 0;
 }
 
+// A record is held as GBK bytes (plain storage) or as text (wide storage), never as UTF-8: the leader
+// never says it is UTF-8, whatever form it came in, so that what the engine writes reads back as it was.
+void clearUtf8Mark(FixedText<24>& leader)
+{
+    if (leader.at(kUtf8Position) == u'a')
+        leader.setAt(kUtf8Position, QChar(u' '));
+}
+
 void store(Head&& head, MarcData&& data, short uflag, MarcRecord& record)
 {
+    clearUtf8Mark(head.leader);
     record.leader = head.leader;
     record.count = short(head.count);
     record.dir = std::move(head.dir);
@@ -274,7 +283,6 @@ short utf8BytesToMarc(QByteArrayView bytes, MarcRecord& record, QString* why)
     }
     if (storeText(std::move(head), dataText, 0, record, why) < 0)
         return -1;
-    record.leader.setAt(kUtf8Position, QChar(u' '));
     UpdateLeaderLengths(record);
     return 0;
 }
@@ -341,7 +349,9 @@ template <typename Out> void appendHead(Out& out, const MarcRecord& record)
         for (int i = 0; i < width; ++i)
             put(digits[i]);
     };
-    for (QChar c : record.leader.view())
+    FixedText<24> leader = record.leader;
+    clearUtf8Mark(leader); // the data written is GBK, whatever a caller set
+    for (QChar c : leader.view())
         put(c.unicode());
     for (int i = 0; i < record.count; ++i) {
         const MarcDirEntry& e = record.dir[i];

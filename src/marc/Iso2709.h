@@ -16,6 +16,10 @@
 //
 // In plain storage mode a text holding a character GBK lacks is refused (why names the field and the
 // character); wide storage keeps it.
+//
+// Leader position 10 "a" says a record's data is UTF-8. A record is held as GBK bytes or as text, never
+// as UTF-8, so every parse (of any form, and of the stored text) leaves that position blank and every
+// writer writes it blank: what the engine writes reads back as it was.
 
 // Parses one record into the leader, directory and data part of record (its attribute fields stay
 // as they are). Returns 0, or -1 without touching the record when the text cannot be read safely:

@@ -15,6 +15,9 @@
 #include "marctools/SubfieldExport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -209,6 +212,42 @@ QString SplitFileName(const QString& chosenFile, int n)
     return chosenFile + u'.' + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
 }
 
+QStringList SplitFilesOnDisk(const QString& chosenFile)
+{
+    const QFileInfo chosen(chosenFile);
+    const QRegularExpression numbered(
+        QStringLiteral("^") + QRegularExpression::escape(chosen.fileName()) + QStringLiteral("\\.[0-9]{3,}$"));
+    QStringList found;
+    const QDir folder = chosen.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (numbered.match(name).hasMatch())
+            found << folder.filePath(name);
+    return found;
+}
+
+bool ExportStandardMarc::removeEarlierSplitFiles(const QString& chosenFile)
+{
+    const QStringList earlier = SplitFilesOnDisk(chosenFile);
+    if (earlier.isEmpty())
+        return true;
+    // Left beside this run's files, they would pass for part of it: a folder import would read them.
+    const QString question = QStringLiteral(
+        "Q输出文件旁有以前分割导出的%1个文件（%2等），留下会与这次导出的文件混在一起。删除这些文件后开始导出吗？")
+                                 .arg(earlier.size())
+                                 .arg(QFileInfo(earlier.first()).fileName());
+    if (ShowMessage(question) == 2)
+        return false;
+    for (const QString& path : earlier) {
+        QFile file(path);
+        if (!file.remove()) {
+            ShowMessage(QStringLiteral("E以前分割导出的文件不能删除，没有导出：\n") + path + QStringLiteral("：")
+                + file.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
 // --- ExportInternalMarc ---
 
 ExportInternalMarc::ExportInternalMarc() = default;
@@ -345,7 +384,9 @@ bool ExportStandardMarc::openFiles(const QString& chosenFile)
     m_perFile = std::max(0, MarcExchangeParam.RecordsPerFile);
     m_index = 0;
     m_nextFile = 0;
-    return m_perFile > 0 || openOrReport(*m_file, chosenFile);
+    if (m_perFile > 0)
+        return removeEarlierSplitFiles(chosenFile);
+    return openOrReport(*m_file, chosenFile);
 }
 
 short ExportStandardMarc::writeRecord(const QString& recno)

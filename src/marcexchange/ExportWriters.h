@@ -56,6 +56,8 @@ std::optional<MarcField> HoldingsSummaryField(const QString& marcType, const Res
 QString LineTextOf(const MarcRecord& record, const QStringList& specs);
 // The n-th file of a split export: the chosen path, "." and n with at least three digits.
 QString SplitFileName(const QString& chosenFile, int n);
+// The split files of the chosen path that exist now, by name.
+QStringList SplitFilesOnDisk(const QString& chosenFile);
 
 // The writer of the internal format (export type 0).
 class ExportInternalMarc : public MarcExportWriter
@@ -86,6 +88,11 @@ public:
     void closeFiles() override;
 
 private:
+    // A split run asks before it removes the split files of an earlier run of the same path (a longer
+    // run leaves files this one would not replace); false, nothing removed, when the operator says no
+    // or one cannot be removed.
+    static bool removeEarlierSplitFiles(const QString& chosenFile);
+
     std::unique_ptr<SubfieldExportFile> m_file;
     QString m_chosenFile;
     int m_perFile = 0;

@@ -113,6 +113,7 @@ public:
 private:
     bool importPiece(const IsoFilePiece& piece, const QString& path);
     short importRecord(const IsoFilePiece& piece, QString* heading);
+    void countCommitted(const QString& recno, bool existed, const RecordHoldings& holdings, const HoldingsCount& count);
     void countFailure(const QString& heading, const QByteArray& bytes);
     void countRecord();
 
@@ -215,14 +216,16 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
         record.kind = 0;
     }
 
+    const RecordHoldings holdings = ReadHoldings(record);
     if (LIB_DB_BeginTrans() < 0)
         return dbFailure();
     short status = 0;
     if (!exists) {
         *heading = kMarcError;
-        // The discard list takes fields from the stored record only: the holdings are read from the
-        // record as it came.
+        // The record is stored without the fields that became its holdings, which the next export
+        // writes anew from them, and without the discard list's fields.
         MarcRecord stored = record;
+        status = DeleteMarcFieldsAt(stored, holdings.usedFields);
         for (const QString& tag : params.DiscardFields)
             if (status == 0 && DeleteMarcField(stored, tag) < 0)
                 status = -1;
@@ -233,9 +236,10 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
         if (status == 0 && RaiseMarcRegister(0, record.recno.toLongLong(), RegisterRaise::AtLeast) < 0)
             status = dbFailure();
     }
+    HoldingsCount count;
     if (status == 0) {
         *heading = kHoldingsError;
-        status = ImportHoldings(record, log, &progress.refusedCallNumbers);
+        status = ImportHoldings(record.recno, holdings, log, &count);
     }
     if (status == 0 && LIB_DB_CommitTrans() < 0)
         status = dbFailure();
@@ -243,8 +247,33 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
         const ErrorRecord failure = CurrentErrorRecord();
         LIB_DB_Rollback();
         RestoreErrorRecord(failure);
+        return status;
     }
+    countCommitted(record.recno, exists, holdings, count);
     return status;
+}
+
+void ImportRun::countCommitted(
+    const QString& recno, bool existed, const RecordHoldings& holdings, const HoldingsCount& count)
+{
+    progress.refusedCallNumbers += count.refusedCallNumbers;
+    progress.refusedCopies += int(holdings.refusedCopies.size());
+    // A new record keeps such a 906 in its text; a record already present is not changed at all.
+    const QString refusedCopy = existed ? QStringLiteral("记录%1的906字段不是复本，没有导入：%2")
+                                        : QStringLiteral("记录%1的906字段不是复本，留在记录中：%2");
+    for (const QString& why : holdings.refusedCopies)
+        log.line(refusedCopy.arg(recno, why));
+    if (!existed) {
+        ++progress.newRecords;
+        return;
+    }
+    ++progress.presentRecords;
+    progress.addedCallNumbers += count.callNumbers;
+    progress.addedCopies += count.copies;
+    log.line(QStringLiteral("记录%1已存在，没有改动；补入索书号%2个、复本%3册")
+                 .arg(recno)
+                 .arg(count.callNumbers)
+                 .arg(count.copies));
 }
 
 void ImportRun::countFailure(const QString& heading, const QByteArray& bytes)
@@ -273,6 +302,20 @@ void ImportRun::countRecord()
 
 } // namespace
 
+QString ImportOutcome(const ImportProgress& p)
+{
+    return QStringLiteral(
+        "新记录%1条，已有记录%2条（补入索书号%3个、复本%4册），出错%5条；拒收馆藏%6项（索书号%7个、复本%8个）")
+        .arg(p.newRecords)
+        .arg(p.presentRecords)
+        .arg(p.addedCallNumbers)
+        .arg(p.addedCopies)
+        .arg(p.errNum)
+        .arg(p.refusedCallNumbers + p.refusedCopies)
+        .arg(p.refusedCallNumbers)
+        .arg(p.refusedCopies);
+}
+
 QString ImportLogPath()
 {
     return MarcImportLog::TmpFolder() + QStringLiteral("Import") + GetSysInfo(1).toString().left(10)
@@ -293,39 +336,58 @@ bool ImportPriceArgument(const QString& text, QString* argument)
     return true;
 }
 
-short ImportHoldings(const MarcRecord& record, MarcImportLog& log, int* refusedCallNumbers)
+RecordHoldings ReadHoldings(const MarcRecord& record)
 {
-    const QString recno = QuoteSqlText(record.recno);
-    ResetMarcCursor();
-    for (QString f = NextMarcField(record, kCallNumberTag); !f.isEmpty(); f = NextMarcField(record, kCallNumberTag)) {
-        const auto subfields = subfieldsOf(f);
-        const QString callNo = firstValue(subfields, u'a');
-        if (callNo.isEmpty())
-            continue;
+    RecordHoldings holdings;
+    for (int i = 0; i < UsedEntries(record); ++i) {
+        const QStringView tag = record.dir[size_t(i)].tag.view();
+        if (tag == kCallNumberTag) {
+            const auto subfields = subfieldsOf(MarcFieldText(record, i));
+            const QString callNo = firstValue(subfields, u'a');
+            if (callNo.isEmpty())
+                continue;
+            holdings.callNumbers << QStringList { callNo, firstValue(subfields, u'b'), firstValue(subfields, u'c'),
+                firstValue(subfields, u'd') };
+            holdings.usedFields.push_back(i);
+        } else if (tag == kCopyTag) {
+            const QStringList v = HoldingsFields::CopyValues(MarcFieldText(record, i));
+            QString price;
+            if (v[PropNo].trimmed().isEmpty()) {
+                holdings.refusedCopies << QStringLiteral("没有财产号");
+            } else if (!ImportPriceArgument(v[Price], &price)) {
+                holdings.refusedCopies << QStringLiteral("财产号%1的价格“%2”不是数字").arg(v[PropNo], v[Price]);
+            } else {
+                holdings.copies << v;
+                holdings.usedFields.push_back(i);
+            }
+        }
+    }
+    return holdings;
+}
+
+short ImportHoldings(const QString& recnoText, const RecordHoldings& holdings, MarcImportLog& log, HoldingsCount* count)
+{
+    const QString recno = QuoteSqlText(recnoText);
+    for (const QStringList& c : holdings.callNumbers) {
         gSql = QStringLiteral("insert_call_no_lst ")
-            + QStringList { QuoteSqlText(callNo), QuoteSqlText(firstValue(subfields, u'b')),
-                  QuoteSqlText(firstValue(subfields, u'c')), QuoteSqlText(firstValue(subfields, u'd')), recno }
+            + QStringList { QuoteSqlText(c[0]), QuoteSqlText(c[1]), QuoteSqlText(c[2]), QuoteSqlText(c[3]), recno }
                   .join(u',')
             + QStringLiteral(",0,0,0,0,0,0");
         if (LIB_DB_CallProc(gSql, 0) < 0) {
             log.line(gErrDesc);
-            ++*refusedCallNumbers;
+            ++count->refusedCallNumbers;
             ClearErrorRecord();
+            continue;
         }
+        ++count->callNumbers;
     }
 
     const QString oper = QuoteSqlText(GetSysInfo(4).toString());
     const QString empty = QStringLiteral("''");
-    ResetMarcCursor();
-    for (QString f = NextMarcField(record, kCopyTag); !f.isEmpty(); f = NextMarcField(record, kCopyTag)) {
-        const QStringList v = HoldingsFields::CopyValues(f);
+    for (const QStringList& v : holdings.copies) {
         const auto q = [&v](CopyPos pos) { return QuoteSqlText(v[pos]); };
         QString price;
-        if (!ImportPriceArgument(v[Price], &price)) {
-            const QString why = QStringLiteral("财产号%1的价格“%2”不是数字").arg(v[PropNo], v[Price]);
-            log.line(why);
-            return refuse(why);
-        }
+        ImportPriceArgument(v[Price], &price); // read as a number by ReadHoldings
         gSql = QStringLiteral("insert_indi_acct ")
             + QStringList { q(PropNo), empty, recno, empty, price, q(Location), empty, empty, q(CallNo), q(Year),
                   q(VolPeri), q(BarCode), q(InDate), q(BookStat), empty, q(Attachment), empty, oper, q(Remark),
@@ -335,6 +397,7 @@ short ImportHoldings(const MarcRecord& record, MarcImportLog& log, int* refusedC
             log.line(gErrDesc);
             return dbFailure();
         }
+        ++count->copies;
         if (v[BarCode].isEmpty())
             continue;
         gSql = QStringLiteral("insert_item ")
@@ -359,18 +422,24 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
         return import.progress;
     }
     import.progress.logPath = ImportLogPath();
+    // The files are listed before the log is opened: the log in the chosen folder is never read.
+    JobInputs inputs;
     QString why;
+    if (!ListImportInputs(params.ImportFile, params.ImportDir, import.progress.logPath, inputs, &why)) {
+        ShowMessage(why);
+        return import.progress;
+    }
     if (!import.log.openAt(import.progress.logPath, &why)) {
         ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
         return import.progress;
     }
+    import.log.passedOver(inputs.passedOver);
     const bool folderRun = params.ImportFile.isEmpty();
-    const QStringList files = ImportFiles(params.ImportFile, params.ImportDir);
 
     run.begin();
     import.progress.startTime = timeOfDay();
     run.startRecords(0, [&import](int, int, const QString&) { import.show(); });
-    for (const QString& path : files) {
+    for (const QString& path : inputs.files) {
         if (folderRun)
             params.ImportFile = path;
         if (!import.importFile(path))
@@ -378,10 +447,11 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     }
     if (folderRun)
         params.ImportFile.clear();
+    import.log.line(ImportOutcome(import.progress));
     import.log.close();
     run.finish(QString(), QString());
     import.show();
-    const bool anyFailed = import.progress.errNum > 0 || import.progress.refusedCallNumbers > 0;
-    ShowMessage(anyFailed ? QStringLiteral("ICM301") : QStringLiteral("ICM300"));
+    // Refused holdings are no failed records: the step and the log count them apart.
+    ShowMessage(import.progress.errNum > 0 ? QStringLiteral("ICM301") : QStringLiteral("ICM300"));
     return import.progress;
 }

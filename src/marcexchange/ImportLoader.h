@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class MarcImportLog;
 class MarcJobRun;
@@ -21,14 +22,25 @@ struct ImportProgress
 {
     QString startTime; // lblStartTime
     QString curTime; // lblCurTime: after the last record
-    int num = 0; // lblNum: records committed
+    int num = 0; // lblNum: records committed, new or already present
     int errNum = 0; // lblErrNum: records, lines and files that failed
     QString speed; // lblSpeed: seconds per record over the last 100, "00.00"; empty until then
     int speedMarks = 0; // how often the speed was set
-    int refusedCallNumbers = 0; // call numbers the server refused (their records went through)
+    int newRecords = 0; // records saved by the run
+    int presentRecords = 0; // records the catalogue held already: only their holdings went in
+    int addedCallNumbers = 0; // holdings added to the records already present
+    int addedCopies = 0;
+    // Holdings refused while their records went through, counted apart from failed records: call
+    // numbers the server refused, and 906 fields that are no copy (kept in the stored record's text).
+    int refusedCallNumbers = 0;
+    int refusedCopies = 0;
     QString logPath;
 };
 using ImportDisplay = std::function<void(const ImportProgress&)>;
+
+// The outcome of a run in one line, as the step and the end of the log give it: new records, records
+// already present with the holdings added to them, failed records, refused holdings.
+QString ImportOutcome(const ImportProgress& progress);
 
 // The log of a run: "Import" + the server date + ".txt" in the TMP folder.
 QString ImportLogPath();
@@ -37,12 +49,34 @@ QString ImportLogPath();
 // text.
 bool ImportPriceArgument(const QString& text, QString* argument);
 
-// Writes the call numbers and copies of a record (its number in recno) inside the caller's
+// The holdings a record carries in its 905 and 906 fields (the layout the internal-format export
+// writes), read before anything is written.
+struct RecordHoldings
+{
+    QList<QStringList> callNumbers; // a 905 with a call number in $a: $a, $b, $c, $d
+    QList<QStringList> copies; // a 906 that is a copy: its values by position (HoldingsFields::CopyValues)
+    QStringList refusedCopies; // why, for each 906 that is no copy: no property number, a price that is no number
+    std::vector<int> usedFields; // the directory entries read as call numbers and copies
+};
+RecordHoldings ReadHoldings(const MarcRecord& record);
+
+// What writing one record's holdings did.
+struct HoldingsCount
+{
+    int callNumbers = 0;
+    int copies = 0;
+    int refusedCallNumbers = 0;
+};
+
+// Writes the call numbers and copies read from a record (its number in recno) inside the caller's
 // transaction: 0, or -1 when a copy failed (its reason written to the log; the caller rolls back). A
-// refused call number is logged and counted in *refusedCallNumbers; it does not fail the record.
-short ImportHoldings(const MarcRecord& record, MarcImportLog& log, int* refusedCallNumbers);
+// refused call number is logged and counted; it does not fail the record.
+short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcImportLog& log, HoldingsCount* count);
 
 // One whole import with the current MarcExchangeParam, inside the click of run's window; display
-// shows the counters as they change. Ends with ICM300, or ICM301 when anything failed; a run with
-// neither a file nor a folder reads nothing and says so. Returns the counters.
+// shows the counters as they change. The files are listed before the log is opened: a log of this run
+// inside the chosen folder is passed over, and a chosen file that is one refuses the run. A new record
+// is stored without the 905 and 906 fields that went into its holdings. Ends with ICM300, or ICM301
+// when a record, line or file failed; a run with neither a file nor a folder reads nothing and says
+// so. Returns the counters.
 ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display = {});

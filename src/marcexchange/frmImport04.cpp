@@ -50,7 +50,13 @@ frmImport04::frmImport04(QWidget* parent)
         grid->addWidget(new QLabel(rows[i].first, counters), i, 0);
         grid->addWidget(rows[i].second, i, 1);
     }
-    grid->setRowStretch(int(rows.size()), 1);
+    // What the records were: new, already present (with the holdings added to them), failed, and the
+    // holdings refused apart from them.
+    lblOutcome = new QLabel(counters);
+    lblOutcome->setObjectName(QStringLiteral("lblOutcome"));
+    lblOutcome->setWordWrap(true);
+    grid->addWidget(lblOutcome, int(rows.size()), 0, 1, 2);
+    grid->setRowStretch(int(rows.size()) + 1, 1);
 
     // The summary lies over the counters; hiding it uncovers them.
     m_pages = new QStackedLayout;
@@ -117,4 +123,5 @@ void frmImport04::showProgress(const ImportProgress& p)
     lblErrNum->setText(QString::number(p.errNum));
     if (!p.speed.isEmpty())
         lblSpeed->setText(p.speed);
+    lblOutcome->setText(ImportOutcome(p));
 }

@@ -33,6 +33,7 @@ public:
     QLabel* lblNum;
     QLabel* lblErrNum;
     QLabel* lblSpeed;
+    QLabel* lblOutcome; // the run's outcome: new, present, failed records and refused holdings
 
 protected:
     void showEvent(QShowEvent* event) override;

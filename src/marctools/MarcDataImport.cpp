@@ -1,6 +1,7 @@
 #include "marctools/MarcDataImport.h"
 
 #include "core/LibDb.h"
+#include "core/LogFile.h"
 #include "core/ResultShape.h"
 #include "core/SysEnvironment.h"
 #include "marc/FieldCursor.h"
@@ -58,17 +59,14 @@ qint64 HighestStoredNumber(short kind)
     return qRound64(rs.text(0, 0).trimmed().toDouble());
 }
 
-QStringList ImportFiles(const QString& file, const QString& folder)
+bool ListImportInputs(
+    const QString& file, const QString& folder, const QString& runLog, JobInputs& inputs, QString* refusal)
 {
-    if (!file.isEmpty())
-        return { file };
-    QStringList files;
-    if (folder.isEmpty())
-        return files; // no choice: never the working folder
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        files << (folder.endsWith(u'/') ? folder + name : folder + u'/' + name);
-    return files;
+    inputs = ListJobInputs(file, folder, { runLog, LogFileName() });
+    if (file.isEmpty() || inputs.passedOver.isEmpty())
+        return true;
+    *refusal = QStringLiteral("E导入文件是本次导入要写入的日志，没有导入：") + file;
+    return false;
 }
 
 QByteArray ImportRecordBytes(QByteArray bytes, bool pinyin)
@@ -189,6 +187,12 @@ void MarcImportLog::line(const QString& text)
 void MarcImportLog::file(const QString& path)
 {
     line(QStringLiteral("MARC 文件：") + path);
+}
+
+void MarcImportLog::passedOver(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        line(QStringLiteral("跳过本次导入写入的文件：") + path);
 }
 
 void MarcImportLog::failure(const QString& head, const QStringList& reasons, const QByteArray& recordBytes)

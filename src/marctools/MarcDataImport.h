@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileJobPaths.h"
 #include "marc/MarcRecord.h"
 
 #include <QByteArray>
@@ -30,8 +31,11 @@ MarcImportStamp ImportStamp(int familyOption, int typeOption, const QString& doc
 // family, -1 when the select failed (the error record says why, nothing is reported).
 qint64 HighestStoredNumber(short kind);
 
-// The files a run reads: the one file, or every plain file of the folder, sorted by name so runs repeat.
-QStringList ImportFiles(const QString& file, const QString& folder);
+// The inputs of an import run, listed before its logs (the run's own, runLog, and the day's log) are
+// opened: a log inside the chosen folder is passed over, never read. False, with the message to show in
+// refusal, when the one chosen file is one of the logs: the run would read what it writes.
+bool ListImportInputs(
+    const QString& file, const QString& folder, const QString& runLog, JobInputs& inputs, QString* refusal);
 
 // The record text as the run parses it: with pinyin, every 0x1F "9" becomes 0x1F "A".
 QByteArray ImportRecordBytes(QByteArray bytes, bool pinyin);
@@ -61,6 +65,8 @@ public:
     // The same for another file of the TMP folder (its folder is made when missing).
     bool openAt(const QString& path, QString* why);
     void file(const QString& path);
+    // The files of the chosen folder that the run writes itself, passed over.
+    void passedOver(const QStringList& paths);
     // A record that was not imported: the head, the reasons, the record's bytes as read, the dashes.
     void failure(const QString& head, const QStringList& reasons, const QByteArray& recordBytes);
     void close();

@@ -81,7 +81,11 @@ bool SubfieldExportFile::writeBytesLine(QByteArrayView bytes, QString* why)
 {
     QByteArray line;
     line.reserve(bytes.size() + 2);
-    line.append(bytes).append("\r\n");
+    line.append(bytes);
+    // A line break inside a value would split the line, and a record with it. A blank keeps every
+    // length: GBK never uses these bytes inside a double-byte character.
+    line.replace('\r', ' ').replace('\n', ' ');
+    line.append("\r\n");
     const bool ok = m_file.write(line) == line.size() && m_file.error() == QFileDevice::NoError;
     if (!ok && why)
         *why = m_file.fileName() + QStringLiteral("：") + m_file.errorString();

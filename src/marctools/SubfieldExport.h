@@ -29,7 +29,8 @@ QString SubfieldRecordLine(const QString& first, const MarcRecord& record, const
 FileDialogRequest SubfieldExportRequest(const QString& title, const QString& previousFile);
 
 // The output file, created or emptied when opened: text lines in GBK, each ended by CR LF (the subfield
-// export and the export wizard's files).
+// export and the export wizard's files). A CR or LF inside a line is written as a blank, so a value
+// never splits its line (a record of the export wizard keeps its lengths: one byte for one).
 class SubfieldExportFile
 {
 public:

@@ -202,20 +202,27 @@ void frmMarcData::cmdImport_Click()
     m_lastNumber = highest;
     m_firstNumber = 0; // the first number a record takes; the register may stand above the highest
 
-    MarcImportLog log;
+    // The files are listed before the log is opened: the log in the chosen folder is never read.
+    JobInputs inputs;
     QString why;
+    if (!ListImportInputs(gImportFile, gImportDir, MarcImportLog::LogPath(), inputs, &why)) {
+        m_run->abandon();
+        ShowMessage(why);
+        return;
+    }
+    MarcImportLog log;
     if (!log.open(&why)) {
         m_run->abandon();
         ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
         return;
     }
-    const QStringList files = ImportFiles(gImportFile, gImportDir);
+    log.passedOver(inputs.passedOver);
     m_elapsed.start();
     m_speedMarkMs = 0;
     lblStartTime->setText(timeOfDay());
     lblOverInfo->clear();
     m_run->startRecords(0, [this](int, int, const QString&) { showCounters(); });
-    for (const QString& path : files) {
+    for (const QString& path : inputs.files) {
         importFile(path, log);
         // Every record after a lost connection would fail the same way.
         if (m_run->connectionLost()) {

@@ -1,5 +1,6 @@
 #include "marctools/frmMarcFileFieldOutput.h"
 
+#include "core/FileJobPaths.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
 #include "marc/Iso2709.h"
@@ -120,8 +121,14 @@ void frmMarcFileFieldOutput::cmdExport_Click()
         endRun();
         return;
     }
-    m_outputFile = answer.fileName;
     const QString source = gImportDir + gImportFile;
+    // Opening the output empties it: the source must not be it, whatever path names it.
+    if (!OutputAmongInputs({ answer.fileName }, { source }).isEmpty()) {
+        endRun();
+        ShowMessage(QStringLiteral("E导出文件就是要读取的MARC文件，没有导出：") + answer.fileName);
+        return;
+    }
+    m_outputFile = answer.fileName;
     IsoFileReader reader(source);
     QString why;
     if (!reader.open(&why)) {

@@ -2,6 +2,8 @@
 
 #include "platform/db/Procedures.h"
 
+#include <QStringList>
+
 namespace server {
 
 namespace {
@@ -17,7 +19,15 @@ bool changeReaderKey(db::ProcContext& ctx)
         return false;
     if (changed == 0)
         return ctx.fail(20001, QStringLiteral("读者证件号%1不存在").arg(oldId));
-    return ctx.db().exec(QStringLiteral("UPDATE exceed_fine_lst SET cert_id = ? WHERE cert_id = ?"), { newId, oldId });
+    // Every row that holds the reader's key moves with it: loans, items lent or reserved, fines.
+    static const QStringList holders { QStringLiteral("UPDATE exceed_fine_lst SET cert_id = ? WHERE cert_id = ?"),
+        QStringLiteral("UPDATE lend_lst SET cert_id = ? WHERE cert_id = ?"),
+        QStringLiteral("UPDATE item SET cert_id = ? WHERE cert_id = ?"),
+        QStringLiteral("UPDATE item SET preg_cert_id = ? WHERE preg_cert_id = ?") };
+    for (const QString& sql : holders)
+        if (!ctx.db().exec(sql, { newId, oldId }))
+            return false;
+    return true;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/FileHelpers.h"
+#include "core/FileJobPaths.h"
 #include "support/TestProgramFolder.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 TEST(FileHelpers, Paths)
 {
@@ -119,4 +122,49 @@ TEST(FileHelpers, ShellAndWait)
     const QString target = folder.filePath(QStringLiteral("made by child; rm -rf"));
     EXPECT_EQ(ShellAndWait(QStringLiteral("touch"), {target}), 0); // the argument is never a shell command
     EXPECT_TRUE(QFile::exists(target));
+}
+
+// A job's files compared as the files they name: the same file by a path with "..", a relative path,
+// a symbolic or a hard link; a file that does not exist yet by its resolved path.
+TEST(FileJobPaths, FilesAreComparedAsTheFilesTheyName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("a.iso"));
+    QFile(file).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("b.iso"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("sub/link.iso"))));
+    std::error_code error;
+    std::filesystem::create_hard_link(QFile::encodeName(file).toStdString(),
+        QFile::encodeName(dir.filePath(QStringLiteral("hard.iso"))).toStdString(), error);
+    ASSERT_FALSE(error);
+    const QString savedCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("sub"))));
+    const struct
+    {
+        QString other;
+        bool same;
+    } cases[] { { file, true }, { dir.filePath(QStringLiteral("sub/../a.iso")), true },
+        { QStringLiteral("../a.iso"), true }, { dir.filePath(QStringLiteral("sub/link.iso")), true },
+        { dir.filePath(QStringLiteral("hard.iso")), true }, { dir.filePath(QStringLiteral("b.iso")), false },
+        { dir.filePath(QStringLiteral("sub")), false }, { QString(), false } };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSameFile(file, c.other), c.same) << c.other.toStdString();
+    EXPECT_TRUE(IsSameFile(dir.filePath(QStringLiteral("new.txt")), QStringLiteral("../sub/../new.txt")));
+    EXPECT_FALSE(IsSameFile(dir.filePath(QStringLiteral("new.txt")), dir.filePath(QStringLiteral("new2.txt"))));
+    QDir::setCurrent(savedCurrent);
+
+    // A folder's files by name, an output among them passed over; the one file that is an output too.
+    const JobInputs inputs = ListJobInputs(QString(), dir.path(), { dir.filePath(QStringLiteral("sub/link.iso")) });
+    EXPECT_EQ(inputs.files, QStringList { dir.filePath(QStringLiteral("b.iso")) });
+    EXPECT_EQ(inputs.passedOver,
+        (QStringList { dir.filePath(QStringLiteral("a.iso")), dir.filePath(QStringLiteral("hard.iso")) }));
+    EXPECT_EQ(ListJobInputs(file, QString(), { dir.filePath(QStringLiteral("sub/../a.iso")) }).passedOver,
+        QStringList { file });
+    EXPECT_TRUE(ListJobInputs(QString(), QString(), {}).files.isEmpty()) << "never the working folder";
+    EXPECT_EQ(
+        OutputAmongInputs({ dir.filePath(QStringLiteral("x")), file }, { dir.filePath(QStringLiteral("hard.iso")) }),
+        file);
+    EXPECT_EQ(OutputAmongInputs({ dir.filePath(QStringLiteral("x")) }, { file }), QString());
 }

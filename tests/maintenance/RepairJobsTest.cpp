@@ -1,11 +1,13 @@
 // The data repair jobs through their window on both backends: each job's rows, its failures, and
 // the Start button that waits for a job to be chosen again.
+#include "maintenance/RepairJobs.h"
 #include "MaintenanceTestSupport.h"
 #include "core/LibDb.h"
 #include "core/SysParams.h"
 #include "maintenance/frmSomeTool.h"
 #include "platform/text/Gbk.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestProgramFolder.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -55,17 +57,32 @@ protected:
 
 } // namespace
 
-TEST_P(RepairJobsTest, ReaderIdsGoUpperCaseWithTheirFines)
+// Every row that holds a reader's id moves with it, in one transaction per reader; an id stored with
+// trailing blanks is addressed as it is; an id whose upper case another reader holds is refused and
+// logged, and the job goes on and says at its end that it left one.
+TEST_P(RepairJobsTest, ReaderIdsGoUpperCaseWithEveryRowThatHoldsThem)
 {
-    execute("INSERT INTO reader (cert_id) VALUES ('ab12'), ('CD34'), ('xy'), ('XY')");
-    execute("INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('ab12', 2, '0'), ('CD34', 1, '0')");
+    execute("INSERT INTO reader (cert_id) VALUES ('ab12'), ('CD34'), ('xy'), ('XY'), ('pq ')");
+    execute("INSERT INTO exceed_fine_lst (cert_id, prop_no, fine_amt, debt_deal_flag) VALUES ('ab12', 'P1', 2, '0'), "
+            "('CD34', 'P3', 1, '0'), ('xy', 'P4', 1, '0')");
+    execute("INSERT INTO lend_lst (prop_no, cert_id, rule_no_f) VALUES ('P1', 'ab12', '0000000001'), "
+            "('P5', 'pq ', '0000000001'), ('P4', 'xy', '0000000001')");
+    execute("INSERT INTO item (prop_no, cert_id, preg_cert_id, book_lend_flag) VALUES ('P1', 'ab12', NULL, '1'), "
+            "('P2', NULL, 'ab12', '0'), ('P5', 'pq ', NULL, '1'), ('P4', 'xy', 'xy', '1')");
     ScriptedMessages messages;
     runJob(0);
-    EXPECT_EQ(column("SELECT cert_id FROM reader ORDER BY cert_id"), (QStringList { "AB12", "CD34", "XY", "xy" }));
-    EXPECT_EQ(column("SELECT cert_id FROM exceed_fine_lst ORDER BY cert_id"), (QStringList { "AB12", "CD34" }));
-    // "xy" would take the key of the reader "XY": refused, reported, and the job went on.
-    ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.last().icon, PromptIcon::Error);
+    EXPECT_EQ(column("SELECT cert_id || '.' FROM reader ORDER BY cert_id"),
+        (QStringList { "AB12.", "CD34.", "PQ .", "XY.", "xy." }));
+    EXPECT_EQ(column("SELECT cert_id FROM exceed_fine_lst ORDER BY prop_no"), (QStringList { "AB12", "CD34", "xy" }));
+    EXPECT_EQ(column("SELECT prop_no || ':' || cert_id || '.' FROM lend_lst ORDER BY prop_no"),
+        (QStringList { "P1:AB12.", "P4:xy.", "P5:PQ ." }));
+    EXPECT_EQ(column("SELECT prop_no || ':' || COALESCE(cert_id, '-') || ':' || COALESCE(preg_cert_id, '-') FROM item "
+                     "ORDER BY prop_no"),
+        (QStringList { "P1:AB12:-", "P2:-:AB12", "P4:xy:xy", "P5:PQ :-" }));
+    // "xy" would take the key of the reader "XY": refused and logged with its reason, nothing of it moved.
+    EXPECT_EQ(messages.codes(), QStringList { "EBM010" });
+    EXPECT_TRUE(messages.texts().value(0).contains("xy")) << messages.texts().value(0).toStdString();
+    EXPECT_EQ(TodaysLogLines().filter(QStringLiteral("已有读者")).size(), 1);
     EXPECT_EQ(tool.lblNum->text(), "0");
     EXPECT_FALSE(tool.cmdStart->isEnabled());
     EXPECT_TRUE(tool.cmdExit->isEnabled());
@@ -75,6 +92,32 @@ TEST_P(RepairJobsTest, ReaderIdsGoUpperCaseWithTheirFines)
     QTest::keyClick(tool.cboSelect, Qt::Key_Down);
     QTest::keyClick(tool.cboSelect, Qt::Key_Up);
     EXPECT_TRUE(tool.cmdStart->isEnabled());
+}
+
+// The columns of the schema that hold a reader id or a property number are the ones the two key
+// changes move: a table added with such a column must join them.
+TEST_P(RepairJobsTest, TheKeyChangesMoveEveryColumnOfTheSchemaThatHoldsTheKey)
+{
+    QStringList readerIds;
+    QStringList propertyNumbers;
+    for (const QString& table : gOraDatabase->connection().tableNames()) {
+        db::RowSet rs;
+        ASSERT_TRUE(gOraDatabase->connection().query(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table), rs));
+        for (const db::Column& c : rs.columns) {
+            const QString column = c.name.toLower();
+            if (column == u"cert_id" || column == u"preg_cert_id")
+                readerIds << table.toLower() + u'.' + column;
+            if (column == u"prop_no")
+                propertyNumbers << table.toLower() + u'.' + column;
+        }
+    }
+    readerIds.sort();
+    propertyNumbers.sort();
+    EXPECT_EQ(readerIds,
+        (QStringList {
+            "exceed_fine_lst.cert_id", "item.cert_id", "item.preg_cert_id", "lend_lst.cert_id", "reader.cert_id" }));
+    EXPECT_EQ(propertyNumbers,
+        (QStringList { "exceed_fine_lst.prop_no", "indi_acct.prop_no", "item.prop_no", "lend_lst.prop_no" }));
 }
 
 TEST_P(RepairJobsTest, TheKeyChangeRefusesAReaderThatIsNotThere)
@@ -111,21 +154,59 @@ TEST_P(RepairJobsTest, PropertyNumbersGoUpperCaseOrAreLoggedAsFailed)
         EXPECT_EQ(tmpFile("success.txt"), "");
         EXPECT_EQ(tmpFile("fail.txt"), "");
     }
+    // "ab1" on loan with a fine, "ab3 " stored with a trailing blank, "ab2" whose upper case the items
+    // hold already, "ab4" without a bar code.
     execute("INSERT INTO indi_acct (prop_no, bar_code, location, price) VALUES ('ab1', 'B1', '01', 12.5), "
-            "('ab2', 'B2', '02', 3)");
-    // The items already hold "AB2": moving the items of "ab2" fails at the second statement.
-    execute("INSERT INTO item (prop_no, bar_code) VALUES ('ab1', 'B1'), ('ab2', 'B2'), ('AB2', 'X')");
+            "('ab2', 'B2', '02', 3), ('ab3 ', 'B3', '03', 4), ('ab4', NULL, '04', 5)");
+    execute("INSERT INTO item (prop_no, bar_code) VALUES ('ab1', 'B1'), ('ab2', 'B2'), ('AB2', 'X'), ('ab3 ', 'B3')");
+    execute("INSERT INTO lend_lst (prop_no, cert_id, rule_no_f) VALUES ('ab1', 'R1', '0000000001'), "
+            "('ab3 ', 'R1', '0000000001')");
+    execute("INSERT INTO exceed_fine_lst (cert_id, prop_no, fine_amt) VALUES ('R1', 'ab1', 1)");
     ScriptedMessages messages;
     tool.hide();
     runJob(4);
-    EXPECT_EQ(messages.texts(), QStringList { "转换成功1条,转换失败1条。" });
-    EXPECT_EQ(column("SELECT prop_no || ' ' || bar_code || ' ' || location FROM indi_acct ORDER BY prop_no"),
-        (QStringList { "AB1 B1 01", "ab2 B2 02" }));
-    EXPECT_EQ(column("SELECT prop_no FROM item ORDER BY prop_no"), (QStringList { "AB1", "AB2", "ab2" }));
-    EXPECT_EQ(tmpFile("success.txt"), "AB1\r\n");
+    EXPECT_EQ(messages.texts(), QStringList { "转换成功3条,转换失败1条。" });
+    EXPECT_EQ(column("SELECT prop_no || '.' || COALESCE(bar_code, '-') || ' ' || location FROM indi_acct "
+                     "ORDER BY prop_no"),
+        (QStringList { "AB1.B1 01", "AB3 .B3 03", "AB4.- 04", "ab2.B2 02" }));
+    EXPECT_EQ(
+        column("SELECT prop_no || '.' FROM item ORDER BY prop_no"), (QStringList { "AB1.", "AB2.", "AB3 .", "ab2." }));
+    EXPECT_EQ(column("SELECT prop_no || '.' FROM lend_lst ORDER BY prop_no"), (QStringList { "AB1.", "AB3 ." }));
+    EXPECT_EQ(column("SELECT prop_no FROM exceed_fine_lst"), QStringList { "AB1" });
+    QStringList converted = tmpFile("success.txt").split("\r\n", Qt::SkipEmptyParts);
+    converted.sort();
+    EXPECT_EQ(converted, (QStringList { "AB1", "AB3 ", "AB4" }));
     const QString failed = tmpFile("fail.txt");
-    EXPECT_TRUE(failed.startsWith("ab2: LIB_DB_Execute")) << failed.toStdString();
+    EXPECT_TRUE(failed.startsWith("ab2: ")) << failed.toStdString();
+    EXPECT_TRUE(failed.contains("AB2")) << failed.toStdString();
     EXPECT_EQ(failed.count("\r\n"), 1);
+}
+
+// A copy gone between the job's selection and its own transaction: the statements would touch no
+// row; the key is counted as failed with the reason, never as converted.
+TEST_P(RepairJobsTest, ACopyWhoseStatementsTouchNothingIsCountedAsFailed)
+{
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1'), ('ab2', 'B2')");
+    QStringList failures;
+    JobRows rows;
+    rows.row = [&](const QString& key, const std::function<short()>& work) {
+        if (key == QLatin1String("ab1"))
+            execute("DELETE FROM indi_acct WHERE prop_no = 'ab1'");
+        if (work() < 0)
+            failures << key + u':' + gErrDesc;
+        ClearErrorRecord();
+        return true;
+    };
+    const QString folder = GetSysInfo(13).toString();
+    const PropNoConversion outcome = UpperCasePropNos(rows, folder);
+    EXPECT_EQ(outcome.succeeded, 1);
+    EXPECT_EQ(outcome.failed, 1);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith("ab1:") && failures[0].contains(QStringLiteral("不存在")))
+        << failures[0].toStdString();
+    EXPECT_EQ(tmpFile("success.txt"), "AB2\r\n");
+    EXPECT_TRUE(tmpFile("fail.txt").startsWith("ab1: ")) << tmpFile("fail.txt").toStdString();
+    EXPECT_EQ(column("SELECT prop_no FROM indi_acct"), QStringList { "AB2" });
 }
 
 OSTREL_BOTH_BACKENDS(RepairJobsTest);

@@ -35,12 +35,12 @@ void expectRoundTrip(const QByteArray& bytes, const std::string& label)
     MarcRecord r;
     QString why;
     ASSERT_EQ(IsoBytesToMarc(bytes, r, &why), 0) << label << ": " << why.toStdString();
-    EXPECT_EQ(MarcToIsoBytes(r), bytes) << label;
+    EXPECT_EQ(MarcToIsoBytes(r), WrittenBack(bytes)) << label;
 
     const QString text = gbk::decode(bytes);
     MarcRecord t;
     ASSERT_EQ(IsoToMarc(text, t, &why), 0) << label << ": " << why.toStdString();
-    EXPECT_EQ(MarcToIso(t), text) << label;
+    EXPECT_EQ(MarcToIso(t), WrittenBack(text)) << label;
 }
 
 } // namespace
@@ -127,7 +127,8 @@ TEST_P(IsoTest, RealRecordsRoundTripOrAreRefused)
             }
             if (!utf8) {
                 ASSERT_EQ(status, 0) << file.toStdString() << ": " << why.toStdString();
-                EXPECT_EQ(MarcToIsoBytes(r), bytes.toByteArray()) << file.toStdString();
+                // Byte for byte, but a GBK record marked as UTF-8 (as a converter left it) is no more.
+                EXPECT_EQ(MarcToIsoBytes(r), WrittenBack(bytes.toByteArray())) << file.toStdString();
                 ++parsed;
                 continue;
             }
@@ -197,6 +198,59 @@ QByteArray utf8Iso(const QList<TestField>& fields, QByteArray leader = "00000nam
     leader.replace(0, 5, QByteArray::number(base + data.size()).rightJustified(5, '0'));
     leader.replace(12, 5, QByteArray::number(base).rightJustified(5, '0'));
     return leader + dir + char(Iso::FieldEnd) + data;
+}
+
+// The "U" form of the fields, laid out here: its base address, lengths and starts count UTF-16 bytes.
+QString uFormIso(const QList<TestField>& fields, QString leader = QStringLiteral("00000cam  2200000 a 4500"))
+{
+    QString dir;
+    QString data;
+    for (const TestField& f : fields) {
+        const QString body = f.body + QChar(Iso::FieldEnd);
+        dir += f.tag
+            + QStringLiteral("%1%2")
+                  .arg(body.size() * 2, 4, 10, QLatin1Char('0'))
+                  .arg(data.size() * 2, 5, 10, QLatin1Char('0'));
+        data += body;
+    }
+    const qsizetype base = 24 + dir.size() + 1;
+    leader.replace(0, 5, QStringLiteral("%1").arg((base + data.size() + 1) * 2, 5, 10, QLatin1Char('0')));
+    leader.replace(12, 5, QStringLiteral("%1").arg(base * 2, 5, 10, QLatin1Char('0')));
+    return u'U' + leader + dir + QChar(Iso::FieldEnd) + data + QChar(Iso::RecordEnd);
+}
+
+// The fields of a record as a test lays them out again.
+QList<TestField> testFields(const MarcRecord& r)
+{
+    QList<TestField> fields;
+    for (const QString& f : FieldList(r))
+        fields << TestField { f.section(u'|', 0, 0), f.section(u'|', 1) };
+    return fields;
+}
+
+// What the engine writes reads back unchanged: the record read from one of the entry forms is written
+// as GBK with leader position 10 blank, and that is read back to the same fields and written again to
+// the same bytes; its text and its stored text read back alike. False when the record was refused.
+bool expectWrittenReadsBack(const MarcRecord& read, const std::string& label)
+{
+    const QByteArray written = MarcToIsoBytes(read);
+    if (written.isEmpty())
+        return false; // refused (a character GBK lacks, in wide storage): nothing written
+    EXPECT_NE(written.at(9), 'a') << label << ": GBK data is never marked as UTF-8";
+    MarcRecord again;
+    QString why;
+    EXPECT_EQ(IsoBytesToMarc(written, again, &why), 0) << label << ": " << why.toStdString();
+    EXPECT_EQ(FieldList(again), FieldList(read)) << label;
+    EXPECT_EQ(MarcToIsoBytes(again), written) << label;
+    const QString text = MarcToIso(read);
+    EXPECT_EQ(gbk::encode(text), written) << label;
+    for (const bool stored : { false, true }) {
+        MarcRecord fromText;
+        EXPECT_EQ(stored ? StoredTextToMarc(text, fromText, &why) : IsoToMarc(text, fromText, &why), 0) << label;
+        EXPECT_EQ(FieldList(fromText), FieldList(read)) << label;
+        EXPECT_EQ(MarcToIso(fromText), text) << label;
+    }
+    return true;
 }
 
 // MARC 21 files from most libraries are UTF-8 (leader position 10 "a"): their Chinese reads as
@@ -403,21 +457,8 @@ TEST_P(IsoTest, UFormRecordsWithChineseSurviveEditing)
         { QStringLiteral("245"),
             QStringLiteral("10") + Sub(u'a', QStringLiteral("中文题名 /")) + Sub(u'c', QStringLiteral("王小明编.")) },
         { QStringLiteral("650"), QStringLiteral(" 0") + Sub(u'a', QStringLiteral("图书馆")) } };
-    QString dir;
-    QString data;
-    for (const TestField& f : fields) {
-        const QString body = f.body + QChar(Iso::FieldEnd);
-        dir += f.tag
-            + QStringLiteral("%1%2")
-                  .arg(body.size() * 2, 4, 10, QLatin1Char('0'))
-                  .arg(data.size() * 2, 5, 10, QLatin1Char('0'));
-        data += body;
-    }
-    const int base = 24 + int(dir.size()) + 1;
-    const QString uForm = QStringLiteral("U%1cam  22%2 a 4500")
-                              .arg((base + data.size() + 1) * 2, 5, 10, QLatin1Char('0'))
-                              .arg(base * 2, 5, 10, QLatin1Char('0'))
-        + dir + QChar(Iso::FieldEnd) + data + QChar(Iso::RecordEnd);
+    const QString uForm = uFormIso(fields);
+    const int base = 24 + 12 * int(fields.size()) + 1;
 
     MarcRecord r = Parsed(uForm);
     EXPECT_EQ(r.uflag, -1);
@@ -543,6 +584,90 @@ TEST(Iso, MarcTypeIndexComparesExactly)
             r.marc_type = letter;
         EXPECT_EQ(GetMarcTypeIndex(r), index) << letter.toStdString();
     }
+}
+
+// Whatever form a record comes in (GBK bytes, UTF-8 bytes, the plain or the "U" text, marked as UTF-8
+// or not), what the engine writes of it reads back unchanged: GBK, leader position 10 blank. GBK data
+// that happens to be valid UTF-8 (茅 is C3 A9, the UTF-8 of é) stays what it was.
+TEST_P(IsoTest, WhatTheEngineWritesReadsBackUnchangedWhateverTheEntryForm)
+{
+    const QStringList values { QStringLiteral("plain ASCII"), QStringLiteral("茅"), QStringLiteral("茅盾 著"),
+        QStringLiteral("é and ü"), QStringLiteral("中文题名 / 王小明编.") };
+    for (const QString& value : values) {
+        const QList<TestField> fields { { QStringLiteral("001"), QStringLiteral("G1") },
+            { QStringLiteral("245"), QStringLiteral("10") + Sub(u'a', value) },
+            { QStringLiteral("650"), QStringLiteral(" 0") + Sub(u'a', value.left(2)) } };
+        for (const QString& leader :
+            { QStringLiteral("00000cam a2200000 a 4500"), QStringLiteral("00000cam  2200000 a 4500") }) {
+            const bool marked = leader.at(9) == u'a';
+            const struct
+            {
+                const char* form;
+                bool isText;
+                QByteArray bytes;
+                QString text;
+                bool keepsValue; // GBK bytes marked as UTF-8 that are valid UTF-8 are read as UTF-8
+            } forms[] = {
+                { "GBK bytes", false, gbk::encode(BuildIso(fields, leader)), {}, !marked },
+                { "UTF-8 bytes", false, utf8Iso(fields, leader.toLatin1()), {}, marked },
+                { "plain text", true, {}, BuildIso(fields, leader), true },
+                { "U text", true, {}, uFormIso(fields, leader), true },
+            };
+            for (const auto& f : forms) {
+                const std::string label
+                    = value.toStdString() + ", " + f.form + ", leader/09 \"" + leader.mid(9, 1).toStdString() + "\"";
+                MarcRecord r;
+                QString why;
+                ASSERT_EQ(f.isText ? IsoToMarc(f.text, r, &why) : IsoBytesToMarc(f.bytes, r, &why), 0)
+                    << label << ": " << why.toStdString();
+                EXPECT_EQ(r.leader.at(9), QChar(u' ')) << label;
+                EXPECT_TRUE(expectWrittenReadsBack(r, label)) << label;
+                if (f.keepsValue)
+                    EXPECT_EQ(MarcFieldText(r, 1), QStringLiteral("10") + Sub(u'a', value)) << label;
+            }
+        }
+    }
+}
+
+// Every shared real record, entered in each form, writes what it reads back.
+TEST_P(IsoTest, EverySharedRecordWrittenInAnyFormReadsBackUnchanged)
+{
+    const QStringList files = SharedMarcFiles(QStringLiteral("gbk")) + SharedMarcFiles(QStringLiteral("real"));
+    if (files.isEmpty())
+        GTEST_SKIP() << "no shared MARC records";
+    int checked = 0;
+    for (const QString& file : files) {
+        const QByteArray content = SharedMarcFile(file);
+        int n = 0;
+        for (QByteArrayView bytes : SplitIsoRecords(content)) {
+            const std::string label = file.toStdString() + " #" + std::to_string(++n);
+            MarcRecord r;
+            if (IsoBytesToMarc(bytes, r) != 0)
+                continue; // refused as unreadable: nothing to write
+            EXPECT_NE(r.leader.at(9), QChar(u'a')) << label;
+            if (!expectWrittenReadsBack(r, label + " (as filed)"))
+                continue;
+            // The same fields entered as text, in the "U" form and as UTF-8, under the record's leader
+            // (a field the text cannot hold, a byte GBK has no character for, is refused there).
+            const QList<TestField> fields = testFields(r);
+            const QString leader = QString::fromLatin1(bytes.first(24));
+            QString utf8Leader = leader;
+            utf8Leader[9] = u'a';
+            MarcRecord fromText;
+            if (IsoToMarc(BuildIso(fields, leader), fromText) == 0)
+                expectWrittenReadsBack(fromText, label + " (text)");
+            MarcRecord fromU;
+            if (IsoToMarc(uFormIso(fields, leader), fromU) == 0)
+                expectWrittenReadsBack(fromU, label + " (U text)");
+            MarcRecord fromUtf8;
+            if (IsoBytesToMarc(utf8Iso(fields, utf8Leader.toLatin1()), fromUtf8) == 0) {
+                EXPECT_EQ(FieldList(fromUtf8), FieldList(r)) << label;
+                expectWrittenReadsBack(fromUtf8, label + " (UTF-8)");
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 700);
 }
 
 OSTREL_BOTH_MODES(IsoTest);

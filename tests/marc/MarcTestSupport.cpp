@@ -89,6 +89,20 @@ QString BuildIso(const QList<TestField>& fields, const QString& leader)
     return head + dir + QChar(Iso::FieldEnd) + data;
 }
 
+QString WrittenBack(QString iso)
+{
+    if (iso.size() > 9 && iso[9] == u'a')
+        iso[9] = u' ';
+    return iso;
+}
+
+QByteArray WrittenBack(QByteArray iso)
+{
+    if (iso.size() > 9 && iso[9] == 'a')
+        iso[9] = ' ';
+    return iso;
+}
+
 QByteArray TestDataFile(const QString& name)
 {
     QFile f(QStringLiteral(OSTREL_TEST_DATA_DIR "/marc/") + name);

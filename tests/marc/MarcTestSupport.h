@@ -65,6 +65,11 @@ struct TestField
 // address computed from the GBK bytes of the fields.
 QString BuildIso(const QList<TestField>& fields, const QString& leader = QStringLiteral("00000nam0 2200000   450 "));
 
+// A record's text or bytes as the engine writes them back: leader position 10 blank where it was "a"
+// (the data the engine holds is never UTF-8).
+QString WrittenBack(QString iso);
+QByteArray WrittenBack(QByteArray iso);
+
 // A file of tests/data/marc, or of the shared folder of real records.
 QByteArray TestDataFile(const QString& name);
 QByteArray SharedMarcFile(const QString& relativePath);

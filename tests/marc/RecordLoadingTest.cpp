@@ -2,10 +2,12 @@
 #include "MarcStoreSupport.h"
 
 #include "core/LibDb.h"
+#include "marc/FieldCursor.h"
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
 #include "marc/RecordLoading.h"
+#include "marc/RecordSaving.h"
 #include "marc/WideStorage.h"
 #include "platform/text/Gbk.h"
 
@@ -103,7 +105,7 @@ TEST_P(RecordLoadingTest, LoadsRecordsOfTheThreeFamilies)
 
     const MarcRecord authority = LoadAuMarc(QStringLiteral("0000000001"));
     EXPECT_EQ(authority.kind, 2);
-    EXPECT_EQ(MarcToIso(authority), auth);
+    EXPECT_EQ(MarcToIso(authority), WrittenBack(auth)) << "the fixture's leader says UTF-8: written back GBK";
     EXPECT_TRUE(reports.isEmpty());
 }
 
@@ -123,6 +125,32 @@ TEST_P(RecordLoadingTest, ChunksJoinAsStored)
     const MarcRecord r = LoadMarc(QStringLiteral("0000000002"));
     EXPECT_EQ(MarcToIso(r), text);
     EXPECT_EQ(FieldList(r), FieldList(Parsed(text)));
+}
+
+// A record saved before UTF-8 files were read as UTF-8 keeps its leader's "a" and the GBK reading of
+// its UTF-8 bytes (é came in as 茅). It loads as the text it holds, and is written back as GBK with
+// the mark gone, so the text reads back as it was, never as UTF-8.
+TEST_P(RecordLoadingTest, AnOldRecordMarkedUtf8LoadsAsItsTextAndIsWrittenBackAsGbk)
+{
+    const QList<TestField> fields { { QStringLiteral("001"), QStringLiteral("0000000004") },
+        { QStringLiteral("245"), QStringLiteral("10") + Sub(u'a', QStringLiteral("Caf茅")) } };
+    store(0, QStringLiteral("0000000004"), { BuildIso(fields, QStringLiteral("00000nam a2200000   4500")) });
+
+    MarcRecord r = LoadMarc(QStringLiteral("0000000004"));
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(MarcFieldText(r, 1), QStringLiteral("10") + Sub(u'a', QStringLiteral("Caf茅")));
+    EXPECT_EQ(r.leader.at(9), QChar(u' '));
+    const QByteArray written = MarcToIsoBytes(r);
+    EXPECT_EQ(written, gbk::encode(BuildIso(fields, QStringLiteral("00000nam  2200000   4500"))));
+    MarcRecord again;
+    ASSERT_EQ(IsoBytesToMarc(written, again), 0);
+    EXPECT_EQ(FieldList(again), FieldList(r));
+
+    ASSERT_EQ(SaveMarc(r, 0), 0) << gErrDesc.toStdString();
+    const std::optional<QString> stored = ReadStoredMarcText(0, QStringLiteral("0000000004"));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->at(9), QChar(u' ')) << "saved with the mark gone";
+    EXPECT_EQ(FieldList(LoadMarc(QStringLiteral("0000000004"))), FieldList(again));
 }
 
 TEST_P(RecordLoadingTest, ARecordThatIsNotThere)

@@ -259,6 +259,39 @@ TEST_P(ExportRun, TheExportClickRunsTheRealWriterOfEachFormat)
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302", "QBM006", "ICM302" }));
 }
 
+// A split export beside the split files of an earlier, longer run of the same name: the Export click
+// asks before they go; refused, the run writes nothing; accepted, only this run's files remain.
+TEST_P(ExportRun, ASplitExportAsksBeforeItRemovesTheFilesOfAnEarlierRun)
+{
+    storeRecordsWithHoldings();
+    SetExportWriterFactory(MakeExportWriter);
+    for (const char* stale : { ".000", ".001", ".002", ".003" }) {
+        QFile f(outFile() + QString::fromLatin1(stale));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier\r\n");
+    }
+    ScriptedMessages messages;
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::Cancel, PromptAnswer::Ok, PromptAnswer::Ok });
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(outFile()).answerSave(outFile());
+    for (int run = 0; run < 2; ++run) {
+        runStep6([&](frmExport06& step) {
+            MarcExchangeParam.ExportType = 1;
+            MarcExchangeParam.RecordsPerFile = 1;
+            step.cmdFinish->click();
+        });
+        if (run == 0) {
+            EXPECT_EQ(SplitFilesOnDisk(outFile()).size(), 4);
+            QFile first(outFile() + QStringLiteral(".000"));
+            ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+            EXPECT_EQ(first.readAll(), QByteArray("earlier\r\n")) << "nothing written";
+        }
+    }
+    EXPECT_EQ(SplitFilesOnDisk(outFile()), (QStringList { outFile() + ".000", outFile() + ".001" }));
+    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "", "QBM006", "", "ICM302" }));
+    EXPECT_TRUE(messages.texts().value(1).contains(QStringLiteral("4个文件")));
+}
+
 // The server ends the session while the first record's call numbers are read: the writer says so and
 // stops the run, the reconnect is offered, the records left out are counted instead of the end
 // message, and the next Export writes them all.

@@ -12,6 +12,7 @@
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
 #include "marc/RecordLoading.h"
+#include "marc/RecordSaving.h"
 #include "marcexchange/ExportRules.h"
 #include "marcexchange/ExportWriters.h"
 #include "marcexchange/HoldingsFields.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -29,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -665,6 +668,22 @@ static QStringList AsCarried(const QStringList& rows, bool propertyNumberFirst)
     return carried;
 }
 
+// The import run over a file or a folder, as the Import button starts it, with step 3's values.
+static ImportProgress ImportHandover(const QString& file, const QString& folder = QString())
+{
+    ExchangeParams& p = MarcExchangeParam;
+    p = ExchangeParams {};
+    p.MarcType = QStringLiteral("U");
+    p.DocTypeCode = QStringLiteral("03");
+    p.LangCode = QStringLiteral("eng");
+    p.CountryCode = QStringLiteral("US");
+    p.UseFlag = QStringLiteral("3");
+    p.ImportFile = file;
+    p.ImportDir = folder;
+    MarcJobRun job(nullptr, {}, nullptr);
+    return ImportMarcFiles(job);
+}
+
 TEST_P(ExportWriters, AnInternalExportImportedIntoAFreshDatabaseGivesBackRecordsAndHoldings)
 {
     selectAll();
@@ -705,18 +724,7 @@ TEST_P(ExportWriters, AnInternalExportImportedIntoAFreshDatabaseGivesBackRecords
     ASSERT_EQ(InitBaseData(), 0) << gErrDesc.toStdString();
     ASSERT_EQ(LoadCodeTables(), 0) << gErrDesc.toStdString();
     ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), 0);
-    ExchangeParams& p = MarcExchangeParam;
-    p = ExchangeParams {};
-    p.MarcType = QStringLiteral("C");
-    p.DocTypeCode = QStringLiteral("06");
-    p.LangCode = QStringLiteral("chi");
-    p.CountryCode = QStringLiteral("CN");
-    p.UseFlag = QStringLiteral("3");
-    p.ImportFile = file;
-    const auto import = [] {
-        MarcJobRun job(nullptr, {}, nullptr);
-        return ImportMarcFiles(job);
-    };
+    const auto import = [&file] { return ImportHandover(file); };
     ImportProgress progress = import();
     EXPECT_EQ(progress.num, 7);
     EXPECT_EQ(progress.errNum, 0);
@@ -730,8 +738,9 @@ TEST_P(ExportWriters, AnInternalExportImportedIntoAFreshDatabaseGivesBackRecords
         const QString recno = NextMarcField(parsed, u"001");
         SCOPED_TRACE(recno.toStdString());
         const MarcRecord imported = LoadMarc(recno);
-        EXPECT_EQ(MarcToIsoBytes(imported), line) << "the stored text is the exported line";
-        EXPECT_EQ(withoutHoldings(FieldList(imported)), storedRecords.value(recno));
+        // The stored text is the exported line without the fields that became holdings.
+        EXPECT_EQ(FieldList(imported), withoutHoldings(FieldList(parsed)));
+        EXPECT_EQ(FieldList(imported), storedRecords.value(recno));
     }
     EXPECT_EQ(AsCarried(rows(callSql), false), storedCallNumbers);
     EXPECT_EQ(AsCarried(rows(copySql), false), storedCopies);
@@ -763,6 +772,251 @@ TEST_P(ExportWriters, AnInternalExportImportedIntoAFreshDatabaseGivesBackRecords
         5)
         << log.join(u'\n').toStdString();
     EXPECT_EQ(log.filter(QStringLiteral("PK_CALL_NO_LST"), Qt::CaseInsensitive).size(), 5);
+}
+
+// A line break inside a value never splits a line, so never a record: a copy's remark, attachment or
+// volume in the internal format, a record's own field in the stream, a value of the line text; each
+// CR or LF becomes a blank, which keeps the record's lengths.
+TEST_P(ExportWriters, ALineBreakInAValueBecomesABlank)
+{
+    ASSERT_TRUE(gOraDatabase->connection().exec(
+        QStringLiteral("UPDATE indi_acct SET remark = ?, attachment = ?, vol_peri = ? WHERE bar_code = 'B001'"),
+        { QStringLiteral("封面破损\n已修补"), QStringLiteral("CD\r"), QStringLiteral("v.1\r\n") }));
+    MarcRecord broken = LoadMarc(r_[2]);
+    ASSERT_EQ(AddMarcField(broken, { QStringLiteral("500"), QStringLiteral("  "), Sub(u'a', "first\r\nsecond") }), 0);
+    ASSERT_EQ(SaveMarc(broken, 0), 0);
+    selectAll();
+    MarcExchangeParam.AllLocations = -1;
+    MarcExchangeParam.Locations = QStringList { QString() };
+    ASSERT_EQ(run(ExportInternalMarc(), out()), QList<short>(7, 0));
+    ASSERT_EQ(Lines(ReadAll(out())).size(), 7);
+    const QStringList copies = withTag(fieldsOf(out()).value(0), QStringLiteral("906"));
+    ASSERT_FALSE(copies.isEmpty());
+    const QStringList values = HoldingsFields::CopyValues(copies[0].mid(4));
+    EXPECT_EQ(values.value(11), QStringLiteral("CD "));
+    EXPECT_EQ(values.value(12), QStringLiteral("封面破损 已修补"));
+    EXPECT_EQ(values.value(8), QStringLiteral("v.1  "));
+    EXPECT_TRUE(withTag(fieldsOf(out()).value(2), QStringLiteral("500"))
+                    .contains(QStringLiteral("500|  ") + Sub(u'a', "first  second")));
+
+    MarcExchangeParam.KeepFields.clear();
+    ASSERT_EQ(run(ExportStandardMarc(), out(QStringLiteral("stream.mrc"))), QList<short>(7, 0));
+    EXPECT_EQ(Lines(ReadAll(out(QStringLiteral("stream.mrc")))).size(), 7);
+    MarcExchangeParam.KeepFields = QStringList { QStringLiteral("001"), QStringLiteral("500a") };
+    ASSERT_EQ(run(ExportStandardMarc(), out(QStringLiteral("lines.txt"))), QList<short>(7, 0));
+    EXPECT_EQ(Lines(ReadAll(out(QStringLiteral("lines.txt")))).value(2), r_[2].toUtf8() + "|first  second");
+}
+
+// A split run beside the files of an earlier, longer run of the same name asks before it removes
+// them; refused, it writes nothing. Files of other names, and ones that are no split file, stay.
+TEST_P(ExportWriters, ASplitRunRemovesTheSplitFilesOfAnEarlierRunAfterAsking)
+{
+    selectAll();
+    MarcExchangeParam.RecordsPerFile = 2;
+    ASSERT_EQ(run(ExportStandardMarc(), out()), QList<short>(7, 0));
+    for (const char* other : { ".bak", ".12", ".x001" })
+        QFile(out() + QString::fromLatin1(other)).open(QIODevice::WriteOnly);
+    QFile(out(QStringLiteral("other.mrc.000"))).open(QIODevice::WriteOnly);
+    const auto split = [this](int n) { return SplitFileName(out(), n); };
+    EXPECT_EQ(SplitFilesOnDisk(out()), (QStringList { split(0), split(1), split(2), split(3) }));
+
+    MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no = ") + QuoteSqlText(r_[6]);
+    messages->clearShown();
+    messages->answer(PromptAnswer::Cancel);
+    EXPECT_EQ(run(ExportStandardMarc(), out()), QList<short> { -9 });
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_TRUE(messages->texts().value(0).contains(QStringLiteral("4个文件")))
+        << messages->texts().value(0).toStdString();
+    EXPECT_EQ(Lines(ReadAll(split(0))).size(), 2) << "nothing written";
+    EXPECT_TRUE(QFile::exists(split(3)));
+
+    messages->answer(PromptAnswer::Ok);
+    EXPECT_EQ(run(ExportStandardMarc(), out()), QList<short> { 0 });
+    EXPECT_EQ(SplitFilesOnDisk(out()), QStringList { split(0) });
+    EXPECT_EQ(Lines(ReadAll(split(0))).size(), 1);
+    for (const char* other : { ".bak", ".12", ".x001" })
+        EXPECT_TRUE(QFile::exists(out() + QString::fromLatin1(other))) << other;
+    EXPECT_TRUE(QFile::exists(out(QStringLiteral("other.mrc.000"))));
+}
+
+// A handover per location imported from the TMP folder it was written to, into a fresh database: the
+// import's log of an earlier run lies in that folder and is passed over, not read; a call number
+// that comes in several files is refused after the first, counted apart from the records, and the run
+// ends clean.
+TEST_P(ExportWriters, AHandoverPerLocationImportedFromTmpEndsCleanWithTheRefusedCallNumbersApart)
+{
+    selectAll();
+    MarcExchangeParam.SplitByLocation = 1;
+    MarcExchangeParam.Locations = QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") };
+    ASSERT_EQ(run(ExportInternalMarc(), out()), (QList<short> { 0, 0, 1, 0, 0, 0, 1 }));
+    QTemporaryDir kept;
+    ASSERT_TRUE(kept.isValid());
+    QStringList names;
+    for (const QString& name : { QStringLiteral("总馆"), QStringLiteral("分馆"), QStringLiteral("C库") }) {
+        names << QFileInfo(locationFile(name)).fileName();
+        ASSERT_TRUE(QFile::copy(locationFile(name), kept.filePath(names.last())));
+    }
+    const QByteArray strayRecord = Lines(ReadAll(locationFile(QStringLiteral("总馆")))).value(0);
+
+    openFreshDatabase();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(InitBaseData(), 0) << gErrDesc.toStdString();
+    ASSERT_EQ(LoadCodeTables(), 0) << gErrDesc.toStdString();
+    for (const QString& name : names)
+        ASSERT_TRUE(QFile::copy(kept.filePath(name), tmp(name)));
+    // An earlier run's log holds the lines of the records it could not import.
+    QFile earlierLog(ImportLogPath());
+    ASSERT_TRUE(earlierLog.open(QIODevice::WriteOnly));
+    earlierLog.write("MARC 转换 Error!\r\n" + strayRecord + "\r\n");
+    earlierLog.close();
+
+    messages->clearShown();
+    const ImportProgress progress = ImportHandover(QString(), GetSysInfo(13).toString());
+    EXPECT_EQ(progress.errNum, 0);
+    EXPECT_EQ(progress.num, 8) << "two records at A, three at B, three at C";
+    EXPECT_EQ(progress.newRecords, 5);
+    EXPECT_EQ(progress.presentRecords, 3);
+    EXPECT_EQ(progress.refusedCallNumbers, 5) << "r0's two call numbers twice more, r1's once more";
+    EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), 8);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst")), 5);
+    QFile log(progress.logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = gbk::decode(log.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.value(0), QStringLiteral("跳过本次导入写入的文件：") + progress.logPath);
+    EXPECT_EQ(lines.filter(QStringLiteral("MARC 文件：")).size(), 3);
+    EXPECT_TRUE(lines.filter(QStringLiteral("转换 Error!")).isEmpty());
+}
+
+// Records and holdings handed from library A to B and on to C: every shared real record the storage
+// takes, some with call numbers and copies, a fifth of those copies without a bar code and price,
+// and the 906 fields other catalogues gave 54 of them. A's export imported into a fresh B and
+// exported again is the same file, line for line; B and then C hold A's holdings, the records keep
+// their own 906 fields in their text (refused as copies, counted apart) and no record fails.
+TEST_P(ExportWriters, AHandoverOfEverySharedRecordComesBackWholeFromLibraryToLibrary)
+{
+    if (SharedMarcFiles(QStringLiteral("gbk")).isEmpty())
+        GTEST_SKIP() << "no shared MARC records";
+    execute(QStringLiteral("DELETE FROM indi_acct"));
+    execute(QStringLiteral("DELETE FROM call_no_lst"));
+    const QStringList numbers = storeSharedRecords({ QStringLiteral("gbk"), QStringLiteral("real") });
+    ASSERT_GT(numbers.size(), 700);
+    int copiesAdded = 0;
+    for (int i = 0; i < numbers.size(); i += 3) {
+        const QString& n = numbers[i];
+        execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id, lend_grd, circ_type_code) "
+                               "VALUES ('%1', 'R%1', '01', 'A', '01')")
+                    .arg(n));
+        addCopy(n,
+            QStringLiteral("'P%1', 'A', 'R%1', 'S%1', '01', 'BK', 12.5, '2000', 'v.1', '2020-01-02', '01', 'CD', "
+                           "'借出'")
+                .arg(n));
+        ++copiesAdded;
+        if (i % 5 == 0) {
+            execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'T%1', '02')")
+                        .arg(n));
+            addCopy(n,
+                QStringLiteral("'2000-Q%1', 'B', 'T%1', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL")
+                    .arg(n));
+            ++copiesAdded;
+        }
+    }
+    selectAll();
+    MarcExchangeParam.AllLocations = -1;
+    MarcExchangeParam.Locations = QStringList { QString() };
+    const QList<short> statuses = run(ExportInternalMarc(), out());
+    QTemporaryDir kept;
+    ASSERT_TRUE(kept.isValid());
+    const QString fromA = kept.filePath(QStringLiteral("a.mrc"));
+    ASSERT_TRUE(QFile::copy(out(), fromA));
+    const QList<QByteArray> linesA = Lines(ReadAll(fromA));
+    // Wide storage keeps characters a GBK file cannot hold: those records are refused by the writer.
+    EXPECT_EQ(int(linesA.size()), statuses.count(0));
+    EXPECT_EQ(statuses.count(0) + statuses.count(-1), numbers.size() + r_.size()) << "with the fixture's records";
+    if (!std::get<1>(GetParam()))
+        EXPECT_EQ(statuses.count(-1), 0);
+    QSet<QString> handed;
+    int all906 = 0;
+    for (const QByteArray& line : linesA) {
+        MarcRecord r;
+        ASSERT_EQ(IsoBytesToMarc(line, r), 0);
+        ResetMarcCursor();
+        handed.insert(NextMarcField(r, u"001"));
+        all906 += int(withTag(FieldList(r), QStringLiteral("906")).size());
+    }
+
+    // The holdings as the file carries them, of the records handed over.
+    const QString callSql
+        = QStringLiteral("SELECT call_no, cls_id, lend_grd, circ_type_code, marc_rec_no FROM call_no_lst");
+    const QString copySql = QStringLiteral(
+        "SELECT prop_no, marc_rec_no, location, call_no, bar_code, book_stat_code, carrier_code, "
+        "ROUND(COALESCE(price, 0) * 100), year, vol_peri, in_date, attachment, get_mode_code, remark FROM indi_acct");
+    const QString itemSql = QStringLiteral("SELECT prop_no, marc_rec_no, location, call_no, bar_code, "
+                                           "book_stat_code, carrier_code, ROUND(COALESCE(price, 0) * 100), year, "
+                                           "vol_peri, in_date, attachment FROM item");
+    const auto handedRows = [&](const QString& sql, int recnoColumn, bool propertyNumberFirst) {
+        QStringList kept = AsCarried(rows(sql), propertyNumberFirst);
+        kept.removeIf(
+            [&](const QString& row) { return !handed.contains(row.section(u'|', recnoColumn, recnoColumn)); });
+        return kept;
+    };
+    const QStringList callNumbersA = handedRows(callSql, 4, false);
+    const QStringList copiesA = handedRows(copySql, 1, true);
+    EXPECT_LE(copiesA.size(), copiesAdded);
+    EXPECT_GT(copiesA.size(), 200);
+    const int own906 = all906 - int(copiesA.size()); // the 906 fields other catalogues gave the records
+    EXPECT_GT(own906, 50);
+    QStringList itemsA;
+    for (const QString& copy : copiesA)
+        if (copy.section(u'|', 4, 4) != QLatin1String("<null>"))
+            itemsA << copy.section(u'|', 0, 11);
+
+    // B, then C: each a fresh database that takes the file of the library before it.
+    QString fromPrevious = fromA;
+    for (const char* library : { "B", "C" }) {
+        SCOPED_TRACE(library);
+        openFreshDatabase();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(InitBaseData(), 0) << gErrDesc.toStdString();
+        ASSERT_EQ(LoadCodeTables(), 0) << gErrDesc.toStdString();
+        messages->clearShown();
+        const ImportProgress progress = ImportHandover(fromPrevious);
+        EXPECT_EQ(progress.errNum, 0);
+        EXPECT_EQ(progress.num, linesA.size());
+        EXPECT_EQ(progress.newRecords, linesA.size());
+        EXPECT_EQ(progress.refusedCopies, own906) << "another catalogue's 906 is no copy";
+        EXPECT_EQ(progress.refusedCallNumbers, 0);
+        EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), linesA.size());
+        EXPECT_EQ(AsCarried(rows(callSql), false), callNumbersA);
+        EXPECT_EQ(AsCarried(rows(copySql), true), copiesA);
+        EXPECT_EQ(AsCarried(rows(itemSql), false), itemsA);
+
+        MarcExchangeParam = ExchangeParams {};
+        selectAll();
+        MarcExchangeParam.AllLocations = -1;
+        MarcExchangeParam.Locations = QStringList { QString() };
+        const QString exported = kept.filePath(QStringLiteral("%1.mrc").arg(QLatin1String(library)));
+        EXPECT_EQ(run(ExportInternalMarc(), exported), QList<short>(linesA.size(), 0));
+        const QList<QByteArray> lines = Lines(ReadAll(exported));
+        ASSERT_EQ(lines.size(), linesA.size());
+        int equal = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i] == linesA[i])
+                ++equal;
+            else
+                ADD_FAILURE() << "line " << i + 1 << " differs: " << lines[i].left(40).toStdString();
+            if (i - equal > 5)
+                break;
+        }
+        EXPECT_EQ(equal, linesA.size());
+        std::cout << "[handover " << StoreName(::testing::TestParamInfo<StoreParam>(GetParam(), 0)) << " A->" << library
+                  << "] records exported " << linesA.size() << ", imported " << progress.newRecords << ", lines equal "
+                  << equal << "; call numbers " << callNumbersA.size() << ", copies " << copiesA.size() << ", items "
+                  << itemsA.size() << ", own 906 kept " << own906 << std::endl;
+        fromPrevious = exported;
+    }
 }
 
 OSTREL_STORE_PARAMS(ExportWriters);

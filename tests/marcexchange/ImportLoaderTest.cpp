@@ -13,11 +13,13 @@
 #include "marc/RecordSaving.h"
 #include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
+#include "marctools/MarcDataImport.h"
 #include "marctools/MarcJobRun.h"
 #include "platform/text/Gbk.h"
 #include "support/TestProgramFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -153,6 +155,7 @@ struct LineCase
     int errNum;
     QString message;
     std::function<void()> check;
+    int refused = 0; // holdings refused while their records went through
 };
 
 TEST_P(ImportLoader, EachLineIsImportedCountedOrRefusedAsItDeserves)
@@ -175,19 +178,37 @@ TEST_P(ImportLoader, EachLineIsImportedCountedOrRefusedAsItDeserves)
                 EXPECT_EQ(rows("SELECT price FROM indi_acct WHERE prop_no = 'P102'"), QStringList { "<null>" });
                 EXPECT_EQ(count("SELECT count(*) FROM item WHERE prop_no = 'P102'"), 0) << "no bar code, no item";
             } },
-        { "price with a currency", lines({ record("0000000103", { copyField(copy("P103", "B103", "CNY25.00")) }) }), 0,
-            1, "ICM301",
+        // A 906 that is no copy (another catalogue's own 906, "y-gencatlg" where the price stands) does
+        // not fail its record: it stays in the stored text, refused as a copy.
+        { "price with a currency",
+            lines(
+                { record("0000000103", { callNoField("K103/1", "01"), copyField(copy("P103", "B103", "CNY25.00")) }) }),
+            1, 0, "ICM300",
             [] {
-                EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no = '0000000103'"), 0) << "rolled back";
                 EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE prop_no = 'P103'"), 0);
-            } },
-        { "price that is a statement",
-            lines({ record("0000000104", { copyField(copy("P104", "B104", "1); drop table marc; --")) }) }), 0, 1,
-            "ICM301",
+                EXPECT_EQ(count("SELECT count(*) FROM call_no_lst WHERE marc_rec_no = '0000000103'"), 1);
+                const QStringList fields = storedFields("0000000103");
+                EXPECT_EQ(fields.filter(QRegularExpression("^906\\|.*CNY25.00")).size(), 1) << "kept in the record";
+                EXPECT_TRUE(fields.filter(QRegularExpression("^905\\|")).isEmpty()) << "became a call number";
+            },
+            1 },
+        { "price that is a statement, and a 906 of another catalogue",
+            lines({ record("0000000104",
+                { copyField(copy("P104", "B104", "1); drop table marc; --")),
+                    copyField({ "7", "cbc", "orignew", "1", "ecip", "19", "y-gencatlg" }, "abcdefg"),
+                    copyField(copy("P104b", "B104b")) }) }),
+            1, 0, "ICM300",
             [] {
                 EXPECT_GT(count("SELECT count(*) FROM marc"), 0) << "the table stays";
-                EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no = '0000000104'"), 0);
-            } },
+                EXPECT_EQ(
+                    rows("SELECT prop_no FROM indi_acct WHERE marc_rec_no = '0000000104'"), QStringList { "P104b" });
+                const QStringList fields = storedFields("0000000104");
+                EXPECT_EQ(fields.filter(QRegularExpression("^906\\|")).size(), 2) << "the two that are no copy";
+                EXPECT_TRUE(fields.filter("P104b").isEmpty()) << "the copy became a copy row";
+            },
+            2 },
+        { "906 without property number", lines({ record("0000000118", { copyField(copy("", "B118")) }) }), 1, 0,
+            "ICM300", [] { EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE bar_code = 'B118'"), 0); }, 1 },
         { "no 001", lines({ record(QString(), { copyField(copy("P105", "B105")) }) }), 0, 1, "ICM301",
             [] { EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE prop_no = 'P105'"), 0); } },
         { "001 of another system", lines({ record("ocm42943498") }), 0, 1, "ICM301",
@@ -228,12 +249,16 @@ TEST_P(ImportLoader, EachLineIsImportedCountedOrRefusedAsItDeserves)
             lines({ record("0000000112",
                 { { QStringLiteral("905"), QStringLiteral("  ") + Sub(u'b', "01") }, callNoField("K2/1", ""),
                     callNoField("K3/1", "01") }) }),
-            1, 0, "ICM301",
+            1, 0, "ICM300",
             [] {
                 EXPECT_EQ(
                     rows("SELECT call_no FROM call_no_lst WHERE marc_rec_no = '0000000112'"), QStringList { "K3/1" })
                     << "no class id is refused, the record and the next call number go on";
-            } },
+                EXPECT_EQ(storedFields("0000000112").filter(QRegularExpression("^905\\|")),
+                    QStringList { "905|  " + Sub(u'b', "01") })
+                    << "the 905 that gave no call number stays";
+            },
+            1 },
         { "three records on one line", record("0000000113") + record("0000000114") + record("0000000115") + "\r\n", 3,
             0, "ICM300",
             [] {
@@ -250,6 +275,7 @@ TEST_P(ImportLoader, EachLineIsImportedCountedOrRefusedAsItDeserves)
         const ImportProgress p = importBytes(c.bytes);
         EXPECT_EQ(p.num, c.num);
         EXPECT_EQ(p.errNum, c.errNum);
+        EXPECT_EQ(p.refusedCallNumbers + p.refusedCopies, c.refused);
         EXPECT_EQ(messages->codes(), QStringList { c.message });
         c.check();
     }
@@ -273,7 +299,8 @@ TEST_P(ImportLoader, TheRegisterStandsAtLeastAtTheHighestNumberImported)
 TEST_P(ImportLoader, TheLogNamesEachFileAndEachFailedRecordWithItsLine)
 {
     writeFile("a.iso", lines({ record("0000000301") }));
-    const QByteArray bad = record("0000000302", { copyField(copy("P302", "B302", "CNY1")) });
+    // The second copy takes the first one's property number: the server refuses it.
+    const QByteArray bad = record("0000000302", { copyField(copy("P302", "B302")), copyField(copy("P302", "B302x")) });
     writeFile("b.iso", lines({ bad, record("abc") }));
     const ImportProgress p = import(QString(), dir.path());
     EXPECT_EQ(p.num, 1);
@@ -283,13 +310,78 @@ TEST_P(ImportLoader, TheLogNamesEachFileAndEachFailedRecordWithItsLine)
     ASSERT_GE(log.size(), 8);
     EXPECT_EQ(log[0], QStringLiteral("MARC 文件：") + dir.filePath("a.iso"));
     EXPECT_EQ(log[1], QStringLiteral("MARC 文件：") + dir.filePath("b.iso"));
-    EXPECT_TRUE(log[2].contains(QStringLiteral("CNY1")));
+    EXPECT_TRUE(log[2].contains(QStringLiteral("ORA-00001"))) << log[2].toStdString();
     EXPECT_EQ(log[3], QStringLiteral("CallNo/Prop/Item 转换 Error!"));
     EXPECT_EQ(log[4], gbk::decode(bad));
     EXPECT_EQ(log[5], QString(26, u'-'));
     EXPECT_EQ(log[6], QStringLiteral("MARC 转换 Error!"));
     EXPECT_TRUE(log[7].contains(QStringLiteral("abc")));
     EXPECT_TRUE(p.logPath.endsWith(QStringLiteral("Import") + GetSysInfo(1).toString().left(10) + ".txt"));
+}
+
+// A record the catalogue holds is passed over, its holdings added: the counters tell it from a new
+// one, the log names it with what it got, and the log ends with the run's outcome.
+TEST_P(ImportLoader, RecordsAlreadyPresentAreCountedApartAndNamedInTheLog)
+{
+    ASSERT_EQ(importBytes(lines({ record("0000000501"), record("0000000502") })).newRecords, 2);
+    const ImportProgress p = importBytes(lines({ record("0000000501", { copyField(copy("P501", "B501")) }),
+        record("0000000502", { callNoField("K502/1", "01"), callNoField("K502/1", "01") }), record("0000000503"),
+        record("abc") }));
+    EXPECT_EQ(p.num, 3);
+    EXPECT_EQ(p.newRecords, 1);
+    EXPECT_EQ(p.presentRecords, 2);
+    EXPECT_EQ(p.addedCopies, 1);
+    EXPECT_EQ(p.addedCallNumbers, 1);
+    EXPECT_EQ(p.refusedCallNumbers, 1) << "the second time the call number came";
+    EXPECT_EQ(p.errNum, 1);
+    const QStringList log = logLines(p);
+    EXPECT_TRUE(log.contains(QStringLiteral("记录0000000501已存在，没有改动；补入索书号0个、复本1册")));
+    EXPECT_TRUE(log.contains(QStringLiteral("记录0000000502已存在，没有改动；补入索书号1个、复本0册")));
+    EXPECT_TRUE(log.filter(QStringLiteral("0000000503")).isEmpty()) << "a new record is not named";
+    EXPECT_EQ(log.value(log.size() - 1), ImportOutcome(p));
+    EXPECT_EQ(ImportOutcome(p),
+        QStringLiteral("新记录1条，已有记录2条（补入索书号1个、复本1册），出错1条；拒收馆藏1项（索书号1个、复本0个）"));
+}
+
+// A run lists its files before it opens its log: the log of an earlier run in the chosen folder is
+// passed over and named, never read (it holds the bytes of failed records, and every line read back
+// and logged again would grow it without end); the log chosen as the one file refuses the run.
+TEST_P(ImportLoader, TheLogInTheChosenFolderIsNeverRead)
+{
+    const QString tmp = MarcImportLog::TmpFolder();
+    QFile first(tmp + QStringLiteral("first.iso"));
+    ASSERT_TRUE(first.open(QIODevice::WriteOnly));
+    first.write(lines({ record("abc"), record("0000000601") }));
+    first.close();
+    const ImportProgress earlier = import(first.fileName());
+    EXPECT_EQ(earlier.errNum, 1);
+    ASSERT_TRUE(first.remove());
+    QFile handover(tmp + QStringLiteral("handover.iso"));
+    ASSERT_TRUE(handover.open(QIODevice::WriteOnly));
+    handover.write(lines({ record("0000000602") }));
+    handover.close();
+
+    const ImportProgress p = import(QString(), tmp);
+    EXPECT_EQ(p.num, 1);
+    EXPECT_EQ(p.errNum, 0);
+    EXPECT_EQ(p.logPath, earlier.logPath);
+    const QStringList log = logLines(p);
+    EXPECT_EQ(log.value(0), QStringLiteral("跳过本次导入写入的文件：") + tmp + QFileInfo(p.logPath).fileName());
+    EXPECT_EQ(
+        log.filter(QStringLiteral("MARC 文件：")), QStringList { QStringLiteral("MARC 文件：") + handover.fileName() });
+    EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
+
+    QFile logFile(p.logPath);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QByteArray logBefore = logFile.readAll();
+    logFile.close();
+    const ImportProgress refused = import(p.logPath);
+    EXPECT_EQ(refused.num + refused.errNum, 0);
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_TRUE(messages->texts().value(0).contains(QStringLiteral("日志")))
+        << messages->texts().value(0).toStdString();
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(logFile.readAll(), logBefore) << "the log is not opened";
 }
 
 TEST_P(ImportLoader, TheSpeedIsShownAfterEachHundredRecordsFailedOnesIncluded)

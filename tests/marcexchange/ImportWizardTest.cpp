@@ -4,8 +4,10 @@
 #include "MarcTestSupport.h"
 
 #include "core/LibDb.h"
+#include "core/SysParams.h"
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
+#include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmImport01.h"
 #include "marcexchange/frmImport02.h"
@@ -47,15 +49,15 @@ void insertTag(QListWidget* list, const QString& tag)
     QTest::keyClick(list, Qt::Key_Insert);
 }
 
-// One record line with a number of the system's and a copy.
-QByteArray recordLine(int n)
+// One record line with a number of the system's and a copy (its numbers end in copy).
+QByteArray recordLine(int n, const QString& copy = QString())
 {
     const QString recno = RecNo(n);
     return gbk::encode(BuildIso({ { QStringLiteral("001"), recno },
                { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名")) },
                { QStringLiteral("906"),
-                   QStringLiteral("  ") + Sub(u'a', "P" + recno) + Sub(u'b', QStringLiteral("A"))
-                       + Sub(u'c', QStringLiteral("I1/1")) + Sub(u'd', "B" + recno) } }))
+                   QStringLiteral("  ") + Sub(u'a', "P" + recno + copy) + Sub(u'b', QStringLiteral("A"))
+                       + Sub(u'c', QStringLiteral("I1/1")) + Sub(u'd', "B" + recno + copy) } }))
         + "\r\n";
 }
 
@@ -252,6 +254,68 @@ TEST_F(ImportWizard, DiscardTagsCancelAndARunWithItsButtonsOff)
     EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM indi_acct ORDER BY prop_no")),
         (QStringList { "P" + RecNo(11), "P" + RecNo(12) }))
         << "the copies are read before 906 is discarded";
+}
+
+// A second run over the TMP folder, where the first run's log lies: the log is passed over, a record
+// the catalogue holds is passed over with its new copy added, and step 4 and the log say which records
+// were new, which were there already and how many failed.
+TEST_F(ImportWizard, RecordsAlreadyPresentAreToldApartFromNewOnes)
+{
+    ScriptedMessages messages;
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
+    writeFile("two.iso", recordLine(21) + recordLine(22));
+    const QString tmp = GetSysInfo(13).toString();
+    QString firstOutcome;
+    QString secondOutcome;
+    WizardPlayer player;
+    player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"), chooseFile(QStringLiteral("two.iso")))
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"),
+            [&](WizardStep& s) {
+                auto& step = as<frmImport04>(s);
+                QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+                firstOutcome = step.lblOutcome->text();
+                QFile again(tmp + QStringLiteral("again.iso"));
+                ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+                again.write(recordLine(21, QStringLiteral("b")) + recordLine(23));
+                again.close();
+                s.cmdBack->click();
+            })
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdBack->click(); })
+        .then(QStringLiteral("frmImport02"),
+            [&](WizardStep& s) {
+                ASSERT_TRUE(as<frmImport02>(s).chooser->setFolder(tmp));
+                s.cmdNext->click();
+            })
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
+            auto& step = as<frmImport04>(s);
+            QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("2"));
+            EXPECT_EQ(step.lblErrNum->text(), QStringLiteral("0"));
+            EXPECT_TRUE(step.lblOutcome->isVisible());
+            secondOutcome = step.lblOutcome->text();
+            step.cmdExit->click();
+        });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(firstOutcome,
+        QStringLiteral("新记录2条，已有记录0条（补入索书号0个、复本0册），出错0条；拒收馆藏0项（索书号0个、复本0个）"));
+    EXPECT_EQ(secondOutcome,
+        QStringLiteral("新记录1条，已有记录1条（补入索书号0个、复本1册），出错0条；拒收馆藏0项（索书号0个、复本0个）"));
+    EXPECT_EQ(messages.codes(), (QStringList { "QCM300", "ICM300", "QCM300", "ICM300" }));
+    EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM indi_acct ORDER BY prop_no")),
+        (QStringList { "P" + RecNo(21), "P" + RecNo(21) + "b", "P" + RecNo(22), "P" + RecNo(23) }));
+    const QString logPath = ImportLogPath();
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = gbk::decode(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines,
+        (QStringList { QStringLiteral("跳过本次导入写入的文件：") + logPath,
+            QStringLiteral("MARC 文件：") + tmp + QStringLiteral("again.iso"),
+            QStringLiteral("记录%1已存在，没有改动；补入索书号0个、复本1册").arg(RecNo(21)), secondOutcome }));
 }
 
 // Real records from other libraries, given numbers of the system's, on both backends: each record

@@ -3,6 +3,7 @@
 #include "MarcToolsFixture.h"
 
 #include "core/CodeTables.h"
+#include "core/FileJobPaths.h"
 #include "core/LibDb.h"
 #include "marc/FieldCursor.h"
 #include "marc/Iso2709.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -307,6 +309,44 @@ TEST_P(MarcDataImport, AFolderRunReadsEveryFileByNameAndAMissingFileIsCounted)
     EXPECT_EQ(w.lblErrNum->text(), "1");
 }
 
+// The run lists its files before it opens its log: the TMP folder, where an earlier run's log.txt
+// holds the bytes of a record it could not save, is imported without reading the log (which, read
+// and logged again line by line, would grow without end); the log chosen as the one file is refused.
+TEST_P(MarcDataImport, TheLogInTheChosenFolderIsNeverRead)
+{
+    const QString tmp = MarcImportLog::TmpFolder();
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    QFile handover(tmp + QStringLiteral("handover.iso"));
+    ASSERT_TRUE(handover.open(QIODevice::WriteOnly));
+    handover.write(titleRecord("一") + "\r\n");
+    handover.close();
+    QFile earlierLog(MarcImportLog::LogPath());
+    ASSERT_TRUE(earlierLog.open(QIODevice::WriteOnly));
+    earlierLog.write("MARC 转换 Error!\r\n" + titleRecord("日志里的记录") + "\r\n");
+    earlierLog.close();
+
+    frmMarcData w;
+    EXPECT_EQ(import(w, tmp, QString()), QStringLiteral("ICM300"));
+    EXPECT_EQ(w.lblTotalNum->text(), "1");
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM marc")), QStringList { "1" });
+    const QStringList log = logFile().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(log,
+        (QStringList { QStringLiteral("跳过本次导入写入的文件：") + MarcImportLog::LogPath(),
+            QStringLiteral("MARC 文件：") + handover.fileName() }));
+
+    const QString before = logFile();
+    pick(w, tmp, QStringLiteral("log.txt"));
+    messages->clearShown();
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    ASSERT_EQ(messages->count(), 2);
+    EXPECT_TRUE(messages->texts().value(1).contains(QStringLiteral("日志")))
+        << messages->texts().value(1).toStdString();
+    EXPECT_EQ(logFile(), before) << "the log is not opened";
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM marc")), QStringList { "1" });
+    EXPECT_TRUE(w.cmdExit->isEnabled() && w.cmdSelectFile->isEnabled());
+}
+
 TEST_P(MarcDataImport, AFailedHighestNumberQueryLeavesTheWindowIdle)
 {
     writeFile("one.iso", titleRecord("一") + "\r\n");
@@ -356,7 +396,7 @@ TEST_P(MarcDataImport, SharedRecordsAreSavedOrCountedAndLoadBackAsParsed)
         const short kind = folder == u"gbk" ? 0 : 1;
         // What the reader finds, in the order of the run.
         QList<QByteArray> pieces;
-        for (const QString& path : ImportFiles(QString(), sharedFolder + folder)) {
+        for (const QString& path : ListJobInputs(QString(), sharedFolder + folder, {}).files) {
             IsoFileReader reader(path);
             ASSERT_TRUE(reader.open(nullptr));
             IsoFilePiece piece;

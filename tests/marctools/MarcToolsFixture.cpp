@@ -52,20 +52,24 @@ QStringList MarcToolsTest::storeFixtures()
     return numbers;
 }
 
-QStringList MarcToolsTest::storeSharedRecords()
+QStringList MarcToolsTest::storeSharedRecords(const QStringList& folders)
 {
     QStringList numbers;
-    for (const QString& file : SharedMarcFiles(QStringLiteral("gbk"))) {
-        const QByteArray bytes = SharedMarcFile(file);
-        for (QByteArrayView iso : SplitIsoRecords(bytes)) {
-            MarcRecord r;
-            if (IsoBytesToMarc(iso, r) < 0)
-                continue;
-            r.kind = 0;
-            r.marc_type = QStringLiteral("U");
-            r.doc_type = QStringLiteral("03");
-            r.lang = QStringLiteral("eng");
-            numbers << store(r);
+    for (const QString& folder : folders) {
+        for (const QString& file : SharedMarcFiles(folder)) {
+            const QByteArray bytes = SharedMarcFile(file);
+            for (QByteArrayView iso : SplitIsoRecords(bytes)) {
+                MarcRecord r;
+                if (IsoBytesToMarc(iso, r) < 0)
+                    continue;
+                r.kind = 0;
+                r.marc_type = QStringLiteral("U");
+                r.doc_type = QStringLiteral("03");
+                r.lang = QStringLiteral("eng");
+                // A MARC-8 record whose bytes are no GBK text is refused by the storage.
+                if (SaveMarc(r, 0) == 0)
+                    numbers << r.recno;
+            }
         }
     }
     reports.clear();

@@ -19,8 +19,9 @@ protected:
 
     // Saves the fixture records; returns the bibliographic numbers.
     QStringList storeFixtures();
-    // Every record of the shared GBK files that parses, stored as USMARC; the numbers in order.
-    QStringList storeSharedRecords();
+    // Every record of the shared files of the folders that parses and that the storage takes, stored as
+    // USMARC; the numbers in order.
+    QStringList storeSharedRecords(const QStringList& folders = { QStringLiteral("gbk") });
     // Saves a record (mode 0) and returns its number; the test fails when it does not save.
     static QString store(MarcRecord record);
     // Replaces a record's stored text with text that is no ISO 2709 record.

@@ -16,12 +16,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <filesystem>
 
 namespace {
 
@@ -220,6 +223,44 @@ TEST_P(SubfieldExport, TheFileToolRefusesAFolderWithAMessage)
     EXPECT_EQ(messages->count(), 2);
     EXPECT_TRUE(messages->texts().last().contains(dir.path()));
     EXPECT_TRUE(w.cmdExport->isEnabled() && w.cmdExit->isEnabled());
+}
+
+// The source chosen again as the output, by any name that reaches it: refused before anything is
+// opened, the source left whole; another file is written as usual.
+TEST_P(SubfieldExport, TheFileToolRefusesItsSourceAsTheOutput)
+{
+    const QByteArray content = readFile(source);
+    source = dir.filePath("src.iso");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OSTREL_TEST_DATA_DIR "/marc/subfields.iso"), source));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    ASSERT_TRUE(QFile::link(source, dir.filePath("link.iso")));
+    std::error_code error;
+    std::filesystem::create_hard_link(
+        QFile::encodeName(source).toStdString(), QFile::encodeName(dir.filePath("hard.iso")).toStdString(), error);
+    ASSERT_FALSE(error) << error.message();
+    frmMarcFileFieldOutput w;
+    pickSource(w);
+    w.txtField->setText("200a");
+    for (const QString& output :
+        { source, dir.filePath("sub/../src.iso"), dir.filePath("link.iso"), dir.filePath("hard.iso") }) {
+        SCOPED_TRACE(output.toStdString());
+        ScriptedFileDialogs dialogs;
+        dialogs.answerSave(output);
+        messages->clearShown();
+        messages->answer(PromptAnswer::Ok);
+        QTest::mouseClick(w.cmdExport, Qt::LeftButton);
+        ASSERT_EQ(messages->count(), 2);
+        EXPECT_TRUE(messages->texts().last().contains(QStringLiteral("就是要读取的MARC文件")))
+            << messages->texts().last().toStdString();
+        EXPECT_EQ(readFile(source), content);
+        EXPECT_TRUE(w.cmdExport->isEnabled() && w.cmdExit->isEnabled());
+    }
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(dir.filePath("out.txt"));
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdExport, Qt::LeftButton);
+    EXPECT_TRUE(readFile(dir.filePath("out.txt")).startsWith("1|MARC200A\r\n"));
+    EXPECT_EQ(readFile(source), content);
 }
 
 OSTREL_STORE_PARAMS(SubfieldExport);

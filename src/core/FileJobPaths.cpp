@@ -1,0 +1,69 @@
+#include "core/FileJobPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The path resolved as far as it exists: the file's own when it exists, else its folder's with the
+// name behind it.
+QString resolvedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName());
+}
+
+std::filesystem::path nativePath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+} // namespace
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    std::error_code error;
+    // Both there: one file, whatever names it (a hard link too).
+    if (std::filesystem::equivalent(nativePath(a), nativePath(b), error) && !error)
+        return true;
+    return resolvedPath(a) == resolvedPath(b);
+}
+
+JobInputs ListJobInputs(const QString& file, const QString& folder, const QStringList& outputs)
+{
+    QStringList listed;
+    if (!file.isEmpty()) {
+        listed << file;
+    } else if (!folder.isEmpty()) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+            listed << (folder.endsWith(u'/') ? folder + name : folder + u'/' + name);
+    }
+    JobInputs inputs;
+    for (const QString& path : listed) {
+        if (OutputAmongInputs(outputs, { path }).isEmpty())
+            inputs.files << path;
+        else
+            inputs.passedOver << path;
+    }
+    return inputs;
+}
+
+QString OutputAmongInputs(const QStringList& outputs, const QStringList& inputs)
+{
+    for (const QString& output : outputs)
+        for (const QString& input : inputs)
+            if (IsSameFile(output, input))
+                return output;
+    return QString();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The files of a job that reads files and writes files (the imports, the file subfield export, the
+// export writers beside their earlier output). The job lists its inputs before it opens any output,
+// never reads a file it writes, and refuses an output that is one of its inputs. Files are compared
+// as the files they name, not as texts: a relative path, "..", a symbolic or a hard link name the same
+// file as its target.
+
+// Whether two paths name one file (also when neither exists yet: the same path once resolved).
+bool IsSameFile(const QString& a, const QString& b);
+
+// The inputs of a run, listed before any output is opened.
+struct JobInputs
+{
+    QStringList files; // to read, in order
+    QStringList passedOver; // inputs that are outputs of the run: never read
+};
+
+// The one file, or every plain file of the folder sorted by name so runs repeat (nothing when both
+// are empty: never the working folder); an input that is one of outputs is passed over.
+JobInputs ListJobInputs(const QString& file, const QString& folder, const QStringList& outputs);
+
+// The first of outputs that is one of inputs; empty when none is.
+QString OutputAmongInputs(const QStringList& outputs, const QStringList& inputs);
