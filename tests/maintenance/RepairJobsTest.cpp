@@ -4,6 +4,7 @@
 #include "core/LibDb.h"
 #include "core/SysParams.h"
 #include "maintenance/frmSomeTool.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 #include "support/ScriptedMessages.h"
 
@@ -126,6 +127,8 @@ TEST_P(RepairJobsTest, PropertyNumbersGoUpperCaseOrAreLoggedAsFailed)
     const QString failed = tmpFile("fail.txt");
     EXPECT_TRUE(failed.startsWith("ab2: LIB_DB_Execute")) << failed.toStdString();
     EXPECT_EQ(failed.count("\r\n"), 1);
+    for (const char* name : { "success.txt", "fail.txt" })
+        EXPECT_FALSE(ReadableByOthers(QDir(GetSysInfo(13).toString()).filePath(QString::fromLatin1(name)))) << name;
 }
 
 OSTREL_BOTH_BACKENDS(RepairJobsTest);
