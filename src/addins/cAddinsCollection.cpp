@@ -6,6 +6,7 @@
 #include "core/OperatorSession.h"
 #include "core/SysEnvironment.h"
 #include "core/SysParams.h"
+#include "platform/db/PgConnection.h"
 #include "shell/ProgramInfo.h"
 
 #include <QCoreApplication>
@@ -119,8 +120,8 @@ QVariant cAddinsCollection::ExpandShortcutArgument(const QString& argument, bool
         return gPaths.value(PathIndex::Program);
     if (is("%B001%"))
         return forProgram || !gOraDatabase ? QVariant() : QVariant::fromValue(gOraDatabase);
-    if (is("%B002%"))
-        return gDbName;
+    if (is("%B002%")) // a password written into the DSN stays inside the program too
+        return forProgram ? db::dsnWithoutPassword(gDbName) : gDbName;
     if (is("%B003%"))
         return gDbUser;
     if (is("%B004%"))

@@ -1,6 +1,7 @@
 #include "commands/BufferExport.h"
 
 #include "commands/PrintBufferGrid.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <QRegularExpression>
@@ -57,7 +58,7 @@ bool WriteBufferExport(const PrintBufferGrid& buffer, const QString& fileName, E
     if (!EncodeExportText(BufferExportText(buffer), encoding, bytes, error))
         return false; // nothing written, the old file stays
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!OpenOwnerOnly(file, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();

@@ -4,6 +4,7 @@
 #include "core/LogFile.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
+#include "platform/db/Connection.h"
 
 namespace {
 
@@ -31,6 +32,21 @@ const ConstraintMessage kUniqueKeys[] = {
     { "PK_CHECK_ACCT", "E验收批次号重复!" },
     { "PK_READER_CERT", "E读者条码号重复!" },
     { "PK_READER", "E读者证件号重复!" },
+};
+
+const struct
+{
+    int code;
+    const char* text;
+} kFaultTexts[] = {
+    { 1017, "数据库拒绝登录：用户名或密码不对。" },
+    { 1237, "数据库文件所在的磁盘已满。" },
+    { 1114, "写数据库文件时磁盘出错。" },
+    { 1115, "读数据库文件时磁盘出错。" },
+    { 1157, "数据库文件打不开（文件或它的文件夹不存在、没有权限，或者不能在它旁边建立 -wal、-shm 文件）。" },
+    { 1578, "数据库文件已损坏。" },
+    { 1122, "这个文件不是数据库文件。" },
+    { 16000, "数据库文件不能写入（文件只读，或者没有写的权限）。" },
 };
 
 const ConstraintMessage kReferencedWords[] = {
@@ -84,6 +100,8 @@ void reportServerError()
         ShowMessage(ReferencedRecordMessage(upper));
     else if (IsLostConnection(gOraCode))
         ReconnectDialogue();
+    else if (db::isStorageError(gOraCode))
+        ShowMessage(StorageFaultMessage(gOraCode, description, gErrKind == ErrKind::Execute)); // no reconnect
     else
         ShowMessage(QStringLiteral("ECM012"));
     log(source, description);
@@ -132,6 +150,23 @@ bool IsLostConnection(int oraCode)
     return oraCode == 28 || oraCode == 1041 || oraCode == 3113 || oraCode == 3114;
 }
 
+QString StorageFaultMessage(int oraCode, const QString& description, bool writing)
+{
+    QString text = QStringLiteral("E") + DatabaseFaultText(oraCode);
+    if (writing)
+        text += QStringLiteral("这次的修改没有保存，已保存的数据不受影响。");
+    return text + u'\r' + description;
+}
+
+QString DatabaseFaultText(int oraCode)
+{
+    for (const auto& f : kFaultTexts) {
+        if (f.code == oraCode)
+            return QString::fromUtf8(f.text);
+    }
+    return QString();
+}
+
 void ReconnectDialogue()
 {
     if (ShowMessage(QStringLiteral("S网络非正常中断，重新连接数据库？")) != PromptAnswer::Ok)
@@ -155,10 +190,18 @@ bool ShowDbError()
     case ErrKind::None:
         unloaded = reportRuntimeError();
         break;
-    case ErrKind::Connect:
-        ShowMessage(QStringLiteral("与数据库连接失败，启动失败！"));
+    case ErrKind::Connect: {
+        // Why, beside it: the administrator mends the set-up by it (a refused password, a full disk,
+        // a file that is no database, a server that does not answer).
+        QString text = QStringLiteral("与数据库连接失败，启动失败！");
+        if (const QString fault = DatabaseFaultText(gOraCode); !fault.isEmpty())
+            text += u'\r' + fault;
+        if (!gErrDesc.isEmpty())
+            text += u'\r' + gErrDesc;
+        ShowMessage(text);
         log(gErrSource, gErrDesc);
         break;
+    }
     case ErrKind::Close:
         ShowMessage(QStringLiteral("关闭数据库出错！系统非正常退出！"));
         log(gErrSource, gErrDesc);

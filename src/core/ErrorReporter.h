@@ -58,6 +58,15 @@ QString ReferencedRecordMessage(const QString& upperDescription);
 // Server errors that mean the connection is gone: 28, 1041, 3113, 3114.
 bool IsLostConnection(int oraCode);
 
+// What happened, in the operator's words, for the server errors that say it plainly: a logon the server
+// refused (1017) and the failures of the database's storage (db::isStorageError: a full disk, a file
+// that cannot be read, written or opened, a damaged file). "" for any other error. The error's own text
+// names the file, or gives the server's words.
+QString DatabaseFaultText(int oraCode);
+// The box for a failure of the database's storage (db::isStorageError), as ShowDbError shows it: what
+// happened, that the change was not stored when a write met it, and the error that names the file.
+QString StorageFaultMessage(int oraCode, const QString& description, bool writing);
+
 // Asks whether to reconnect and reconnects until it succeeds or the operator gives up. The failed
 // statement's status (gResult) is left alone; after a reconnect that failed the program has no
 // database until a later one succeeds.

@@ -205,18 +205,14 @@ short LIB_DB_Connect()
     if (!database) {
         gOraDatabase.reset();
         gOraSession.reset();
-        const qsizetype at = error.indexOf(QLatin1String("ORA-"));
-        const int code = at < 0 ? -1 : error.mid(at + 4, 5).toInt();
-        FillErrorRecord(ErrKind::Connect, code, error, QStringLiteral("LIB_DB_Connect"));
+        FillErrorRecord(ErrKind::Connect, db::oraCodeOf(error), error, QStringLiteral("LIB_DB_Connect"));
         return -1;
     }
     if (!probeSchema(*database)) {
         gOraDatabase.reset();
         gOraSession.reset();
         const QString text = database->LastServerErrText();
-        const qsizetype at = text.indexOf(QLatin1String("ORA-"));
-        FillErrorRecord(
-            ErrKind::Connect, at < 0 ? -1 : text.mid(at + 4, 5).toInt(), text, QStringLiteral("LIB_DB_Connect"));
+        FillErrorRecord(ErrKind::Connect, db::oraCodeOf(text), text, QStringLiteral("LIB_DB_Connect"));
         return -1;
     }
     gOraSession = std::move(session);
@@ -480,15 +476,7 @@ int GetOraErrorCode()
 {
     if (!gOraDatabase)
         return -1;
-    const QString text = gOraDatabase->LastServerErrText();
-    const qsizetype at = text.indexOf(QLatin1String("ORA-"));
-    if (at < 0)
-        return -1;
-    const QString five = text.mid(at + 4, 5);
-    qsizetype digits = 0;
-    while (digits < five.size() && five[digits].isDigit())
-        ++digits;
-    return digits == 0 ? 0 : five.left(digits).toInt();
+    return db::oraCodeOf(gOraDatabase->LastServerErrText());
 }
 
 short LIB_DB_Select(const QString& sql, ResultShape& result)

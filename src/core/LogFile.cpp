@@ -2,6 +2,7 @@
 
 #include "core/LibDb.h"
 #include "core/SysEnvironment.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <QDateTime>
@@ -99,7 +100,7 @@ short LIB_WriteLogFile(const QString&, const QString& text, short)
                         QStringLiteral("LIB_WriteLogFile"));
         return -1;
     }
-    if (!file.open(QIODevice::Append)) {
+    if (!OpenOwnerOnly(file, QIODevice::Append)) {
         FillErrorRecord(ErrKind::LogWrite, kPermissionDenied, file.errorString(), QStringLiteral("LIB_WriteLogFile"));
         return -1;
     }

@@ -2,6 +2,7 @@
 
 #include "core/LibDb.h"
 #include "core/LogFile.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <QCoreApplication>
@@ -132,6 +133,16 @@ QString DatabaseConfigurationProblem()
     return QStringLiteral("配置文件 %1 没有指定数据库（[LIB-DATA] LIB_SERVER 所指小节的 DSN），启动失败！").arg(file);
 }
 
+QString ReadableDatabaseWarning(const QString& databaseFile)
+{
+    if (databaseFile.isEmpty() || !ReadableByOthers(databaseFile))
+        return QString();
+    const QString file = QDir::toNativeSeparators(databaseFile);
+    return QStringLiteral("警告：数据库文件 %1 其他用户也能读取，其中有每个操作员的密码散列。若不是有意共享，"
+                          "请改为只有所有者可读（chmod 600 该文件及它旁边的 -wal、-shm 文件）。")
+        .arg(file);
+}
+
 QString ScramblePassword(const QString& plain)
 {
     QString out;
@@ -170,18 +181,12 @@ bool WriteConfigFile(const QString& programFolder, const QString& sectionName, c
     const QString file = QDir(programFolder).filePath(kConfigName);
     // The file holds the database password: only its owner reads it. A new file is made so before
     // anything is written; the save keeps the permissions of the file it replaces.
-    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!QFileInfo::exists(file)) {
-        QFile blank(file);
-        if (!blank.open(QIODevice::WriteOnly, ownerOnly))
-            return false;
-    }
-    if (!QFile::setPermissions(file, ownerOnly))
+    if (!CreateOwnerOnly(file) || !QFile::setPermissions(file, kOwnerOnly))
         return false;
     PrivateProfile ini(file);
     ini.setValue(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER"), sectionName);
     ini.setValue(sectionName, QStringLiteral("DSN"), asIniValue(dsn));
     ini.setValue(sectionName, QStringLiteral("UID"), asIniValue(user));
     ini.setValue(sectionName, QStringLiteral("PWD"), asIniValue(ScramblePassword(password)));
-    return ini.save() && QFile::setPermissions(file, ownerOnly);
+    return ini.save() && QFile::setPermissions(file, kOwnerOnly);
 }

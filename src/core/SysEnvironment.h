@@ -37,6 +37,11 @@ QString ConfigFilePath();
 // ostrel.ini names one): the file is missing, or it names no database; either says where it was looked for.
 QString DatabaseConfigurationProblem();
 
+// The warning that names the embedded database's file when users other than its owner may read it (it
+// holds every operator's password hash); "" when only its owner may. The file is left as it is: a
+// library may share its folder on purpose.
+QString ReadableDatabaseWarning(const QString& databaseFile);
+
 // The reversible scrambling of the stored database password.
 QString ScramblePassword(const QString& plain);
 QString UnscramblePassword(const QString& scrambled);

@@ -8,6 +8,7 @@
 #include "marc/MarcErrors.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -82,7 +83,7 @@ public:
         : m_file(path)
     {
     }
-    bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    bool open() { return OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate); }
     bool writeLine(const QString& line)
     {
         const QByteArray bytes = gbk::encodeWithNumbers(line) + "\r\n";

@@ -31,6 +31,12 @@ QString ExportRouteFile()
     return GetSysInfo(17).toString() + QStringLiteral("BM_MarcIDX.ini");
 }
 
+int ExportRouteRoom()
+{
+    constexpr int kOwnRoutes = 3; // 01, 91, 94
+    return gIdxParamRows + kOwnRoutes;
+}
+
 QVector<ExportRoute> ReadExportRoutes(const QString& fileName, int maxRoutes)
 {
     QVector<ExportRoute> routes;

@@ -19,6 +19,10 @@ struct ExportRoute
 
 // The route file: BM_MarcIDX.ini in the program's CFG/BM/BaseParam folder.
 QString ExportRouteFile();
+// How many routes step 2 offers at most: one per row of the index parameters (gIdxParamRows), and the
+// three routes of their own (record numbers, call number, cataloguing date) besides, so that a route
+// file naming every index group loses none of them.
+int ExportRouteRoom();
 // Reads the routes of section [导出使用检索途径], keys "001", "002" ... in order, at most maxRoutes.
 // An absent or empty key ends the list; a value without ":" names no route and is passed over.
 QVector<ExportRoute> ReadExportRoutes(const QString& fileName, int maxRoutes);

@@ -80,7 +80,7 @@ frmExport02::frmExport02(QWidget* parent)
     LoadBatchList();
     txtFrom->hide();
     txtTo->hide();
-    ExportRoutes = ReadExportRoutes(ExportRouteFile(), gIdxParamRows);
+    ExportRoutes = ReadExportRoutes(ExportRouteFile(), ExportRouteRoom());
     cboClsID->hide();
     for (int i = 0; i < gClassSchemes.recordCount(); ++i)
         cboClsID->addItem(gClassSchemes.text(1, i));

@@ -9,6 +9,7 @@
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
 #include "marc/RecordSaving.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -171,7 +172,7 @@ bool MarcImportLog::openAt(const QString& path, QString* why)
 {
     m_file.setFileName(path);
     QDir().mkpath(QFileInfo(m_file).absolutePath());
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate))
         return true;
     if (why)
         *why = m_file.fileName() + QStringLiteral("：") + m_file.errorString();

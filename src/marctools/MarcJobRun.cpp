@@ -7,6 +7,7 @@
 #include "core/WindowHelpers.h"
 #include "marc/MarcErrors.h"
 #include "marctools/MarcBatchWork.h"
+#include "platform/db/Connection.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -107,6 +108,7 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
 {
     m_reports.clear();
     m_lostInRecord = false;
+    m_storageFault.clear();
     m_lastRecno = recno;
     short status = -1;
     try {
@@ -136,6 +138,12 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
     }
     if (m_connectionLost)
         return false;
+    if (status < 0 && !m_storageFault.isEmpty()) { // every record after it would fail the same way
+        RestoreDefaultCursor();
+        ShowMessage(m_storageFault);
+        SetWaitCursor();
+        return false;
+    }
     QCoreApplication::processEvents();
     return !m_stopRequested;
 }
@@ -191,6 +199,8 @@ void MarcJobRun::collectReport()
 {
     if (gErrKind != ErrKind::None && IsLostConnection(gOraCode))
         m_lostInRecord = true;
+    if (gErrKind != ErrKind::None && db::isStorageError(gOraCode) && m_storageFault.isEmpty())
+        m_storageFault = StorageFaultMessage(gOraCode, gErrDesc, gErrKind == ErrKind::Execute);
     QString reason = gErrDesc;
     if (reason.isEmpty())
         reason = CurrentRuntimeError().description;

@@ -25,7 +25,8 @@ class QWidget;
 // never reports success when records failed or were left undone. A record that fails because the
 // connection to the database was lost ends the run instead: every record after it would fail the
 // same way. The operator is asked at once whether to reconnect, and the records not reached count
-// as undone.
+// as undone. A record that fails on the database's storage (a full disk, a file that cannot be
+// written) ends the run the same way, with a box that says what happened instead of the question.
 //
 //   MarcJobRun run(this, { cmdStart, cmdExit }, prbProcess);
 //   run.begin();                       // before the selection
@@ -109,6 +110,7 @@ private:
     bool m_stopRequested = false;
     bool m_connectionLost = false;
     bool m_lostInRecord = false; // the record in hand reported a lost connection
+    QString m_storageFault; // the box for a failure of the database's storage the record in hand met
     int m_total = 0;
     int m_done = 0;
     QString m_lastRecno;

@@ -2,6 +2,7 @@
 
 #include "core/SysParams.h"
 #include "marc/FieldCursor.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <cmath>
@@ -64,7 +65,7 @@ bool SubfieldExportFile::open(const QString& path, QString* why)
 {
     m_file.setFileName(path);
     // Unbuffered, so that a write that fails (a full disk) is seen at the line that failed.
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return true;
     if (why)
         *why = path + QStringLiteral("：") + m_file.errorString();

@@ -99,8 +99,17 @@ bool renameKeys(db::Connection& conn)
 // classification scheme (and may stand under two), so the table is keyed by call number and scheme,
 // its columns in the order of the import's insert. A table of the first shape is made again in the
 // present one: its rows are copied, and a row that does not fit the new key (a call number given
-// twice under one scheme, a row without a scheme) stays behind in call_no_lst_prev, which goes only
-// when every row was copied.
+// twice under one scheme, a row without a scheme) stays behind in call_no_lst_prev.
+const KeepAsideStep kCallNumbersKept { "call_no_lst", "call_no_lst_prev",
+    "INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id, lend_grd, circ_type_code, year_circ_times, "
+    "year_read_times, year_preg_times, circ_times, read_times, preg_times) SELECT marc_rec_no, call_no, cls_id, "
+    "lend_grd, circ_type_code, year_circ_times, year_read_times, year_preg_times, circ_times, read_times, preg_times "
+    "FROM call_no_lst_prev WHERE cls_id IS NOT NULL ON CONFLICT DO NOTHING",
+    "c.call_no = p.call_no AND c.cls_id = p.cls_id AND COALESCE(c.marc_rec_no, '') = COALESCE(p.marc_rec_no, '')",
+    "同一分类法下重复的索书号，或没有分类法的索书号" };
+
+// Renames a table of the first shape aside and makes the table in the present one; the rows move at
+// the settling of kCallNumbersKept.
 bool reshapeCallNumbers(db::Connection& conn, const SchemaOptions& options)
 {
     db::RowSet rs;
@@ -108,8 +117,6 @@ bool reshapeCallNumbers(db::Connection& conn, const SchemaOptions& options)
         return false;
     if (rs.columns.isEmpty() || rs.columns[0].name.compare(QLatin1String("call_no"), Qt::CaseInsensitive) != 0)
         return true;
-    const QString columns = QStringLiteral("marc_rec_no, call_no, cls_id, lend_grd, circ_type_code, year_circ_times, "
-                                           "year_read_times, year_preg_times, circ_times, read_times, preg_times");
     const bool pg = conn.backend() == db::Backend::Postgres;
     if (!conn.exec(QStringLiteral("ALTER TABLE call_no_lst RENAME TO call_no_lst_prev"))
         || (pg && !conn.exec(QStringLiteral("ALTER TABLE call_no_lst_prev RENAME CONSTRAINT PK_CALL_NO_LST TO "
@@ -118,30 +125,28 @@ bool reshapeCallNumbers(db::Connection& conn, const SchemaOptions& options)
     for (const char* index : { "CALL_NO_LST_REC", "CALL_NO_LST_CLS", "CALL_NO_LST_NO" })
         if (!conn.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index))))
             return false;
-    if (!conn.execScript(SchemaText(options))
-        || !conn.exec(QStringLiteral("INSERT INTO call_no_lst (%1) SELECT %1 FROM call_no_lst_prev WHERE cls_id IS NOT "
-                                     "NULL ON CONFLICT DO NOTHING")
-                          .arg(columns)))
-        return false;
-    db::RowSet left;
-    if (!conn.query(QStringLiteral("SELECT count(*) FROM call_no_lst_prev p WHERE NOT EXISTS (SELECT 1 FROM call_no_lst "
-                                   "c WHERE c.call_no = p.call_no AND c.cls_id = p.cls_id AND "
-                                   "COALESCE(c.marc_rec_no, '') = COALESCE(p.marc_rec_no, ''))"),
-            left))
-        return false;
-    return left.rows.value(0).value(0).toLongLong() > 0 || conn.exec(QStringLiteral("DROP TABLE call_no_lst_prev"));
+    return conn.execScript(SchemaText(options));
 }
 
-bool build(db::Connection& conn, const SchemaOptions& options, QStringList* createdTables)
+// The steps that keep rows aside, each settled at every build.
+const KeepAsideStep* const kKeepAsideSteps[] = { &kCallNumbersKept };
+
+bool build(db::Connection& conn, const SchemaOptions& options, BuildReport* report)
 {
     const QStringList before = conn.tableNames();
     if (!conn.lastError().isEmpty())
         return false;
     if (!conn.execScript(SchemaText(options)) || !renameKeys(conn) || !reshapeCallNumbers(conn, options))
         return false;
+    for (const KeepAsideStep* step : kKeepAsideSteps) {
+        if (!SettleKeptAsideRows(conn, *step, &report->heldBack))
+            return false;
+    }
     if (conn.backend() == db::Backend::Postgres && !conn.execScript(QString::fromUtf8(kPgFunctionsSql)))
         return false;
-    const QSet<QString> existing(before.cbegin(), before.cend());
+    QSet<QString> existing(before.cbegin(), before.cend());
+    for (const HeldBackRows& held : std::as_const(report->heldBack))
+        existing.insert(held.keptIn.toLower()); // the old table under a new name: nothing was created
     QStringList created;
     for (const QString& t : conn.tableNames()) {
         if (!existing.contains(t))
@@ -151,12 +156,43 @@ bool build(db::Connection& conn, const SchemaOptions& options, QStringList* crea
         if ((block.always || created.contains(block.table)) && !conn.execScript(block.sql))
             return false;
     }
-    if (createdTables)
-        *createdTables = created;
+    report->createdTables = created;
     return true;
 }
 
 } // namespace
+
+QString HeldBackRowsText(const HeldBackRows& held)
+{
+    return QStringLiteral("表 %1 的 %2 行没能移入新的表结构（%3），留在表 %4 中。请在 %4 中改正或删除这些行，"
+                          "然后再运行一次 ostrel-initdb：改正后能移入的行会移过去。")
+        .arg(held.table)
+        .arg(held.rows)
+        .arg(held.reason, held.keptIn);
+}
+
+bool SettleKeptAsideRows(db::Connection& conn, const KeepAsideStep& step, QVector<HeldBackRows>* heldBack)
+{
+    const QString table = QString::fromLatin1(step.table);
+    const QString keptIn = QString::fromLatin1(step.keptIn);
+    const QStringList tables = conn.tableNames();
+    if (!conn.lastError().isEmpty())
+        return false;
+    if (!tables.contains(keptIn.toLower()))
+        return true;
+    // What reached the table is there: the table aside keeps only what did not.
+    db::RowSet left;
+    if (!conn.exec(QString::fromLatin1(step.copyRows))
+        || !conn.exec(QStringLiteral("DELETE FROM %1 AS p WHERE EXISTS (SELECT 1 FROM %2 c WHERE %3)")
+                          .arg(keptIn, table, QString::fromLatin1(step.sameRow)))
+        || !conn.query(QStringLiteral("SELECT count(*) FROM %1").arg(keptIn), left))
+        return false;
+    const qint64 rows = left.rows.value(0).value(0).toLongLong();
+    if (rows == 0)
+        return conn.exec(QStringLiteral("DROP TABLE %1").arg(keptIn));
+    heldBack->append({ table, keptIn, rows, QString::fromUtf8(step.reason) });
+    return true;
+}
 
 QString SchemaText(const SchemaOptions& options)
 {
@@ -168,9 +204,19 @@ QString SchemaText(const SchemaOptions& options)
 
 bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, QStringList* createdTables)
 {
+    BuildReport report;
+    const bool ok = BuildDatabase(conn, options, &report);
+    if (ok && createdTables)
+        *createdTables = report.createdTables;
+    return ok;
+}
+
+bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, BuildReport* report)
+{
+    *report = BuildReport();
     if (!conn.begin())
         return false;
-    if (!build(conn, options, createdTables)) {
+    if (!build(conn, options, report)) {
         const QString error = conn.lastError();
         conn.rollback();
         conn.setLastError(error);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace server {
 
@@ -14,13 +15,51 @@ struct SchemaOptions
     bool wideMarc = false;
 };
 
+// Rows that an upgrade could not bring into a table's new shape (a key the old shape let them break):
+// they stay in a table of their own beside it, for the library to mend or drop.
+struct HeldBackRows
+{
+    QString table; // the table made again in its new shape
+    QString keptIn; // the table that holds the rows held back, and only those
+    qint64 rows = 0;
+    QString reason; // what keeps them out, in the administrator's words
+};
+
+// What a build did.
+struct BuildReport
+{
+    QStringList createdTables;
+    QVector<HeldBackRows> heldBack; // also those held back by an earlier build and still there
+};
+
+// The administrator's line for rows held back: the table, how many rows, where they are and why.
+QString HeldBackRowsText(const HeldBackRows& held);
+
+// An upgrade step that makes a table again in a new shape renames the old one to keptIn and lists
+// itself here. Every build then copies the rows of keptIn that fit into the table (copyRows: an INSERT
+// ... SELECT from keptIn that passes over what the new shape refuses), deletes from keptIn the rows
+// that stand in the table (sameRow: the SQL condition that row p of keptIn stands as row c of the
+// table), drops keptIn once it is empty, and reports the rows still there (HeldBackRows). The library
+// mends them in keptIn or deletes them, and the next build moves what now fits.
+struct KeepAsideStep
+{
+    const char* table;
+    const char* keptIn;
+    const char* copyRows;
+    const char* sameRow;
+    const char* reason;
+};
+bool SettleKeptAsideRows(db::Connection& conn, const KeepAsideStep& step, QVector<HeldBackRows>* heldBack);
+
 // The schema text for the given options.
 QString SchemaText(const SchemaOptions& options);
 
 // Creates the missing tables of the schema (all of them in an empty database) with their
-// starting rows, renames the keys an older version named otherwise, adds the program's own rows
-// that are missing, and installs the server's functions. One transaction: on failure nothing is
-// changed and conn.lastError() says why. createdTables receives the tables this call created.
+// starting rows, renames the keys an older version named otherwise, brings tables of an older shape
+// into the present one, adds the program's own rows that are missing, and installs the server's
+// functions. One transaction: on failure nothing is changed and conn.lastError() says why. report
+// receives the tables this call created and the rows held back by a change of shape.
+bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, BuildReport* report);
 bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, QStringList* createdTables = nullptr);
 
 } // namespace server

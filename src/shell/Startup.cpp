@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "core/SysEnvironment.h"
 #include "core/WindowHelpers.h"
+#include "platform/db/SqliteConnection.h"
 #include "shell/ShellHooks.h"
 #include "shell/frmSysLogo.h"
 
@@ -30,6 +31,16 @@ short readStep(short (*step)())
     return status;
 }
 
+// A database file that others may read is left as the library set it up, and named in the log.
+void logReadableDatabase()
+{
+    auto* embedded = gOraDatabase ? dynamic_cast<db::SqliteConnection*>(&gOraDatabase->connection()) : nullptr;
+    if (!embedded)
+        return;
+    if (const QString warning = ReadableDatabaseWarning(embedded->filePath()); !warning.isEmpty())
+        LIB_WriteLogFile(QStringLiteral("系统初始化"), warning, 0);
+}
+
 // Runs the steps; false when one failed and the program has been ended.
 bool runSteps(frmSysLogo& logo)
 {
@@ -48,6 +59,7 @@ bool runSteps(frmSysLogo& logo)
         ShowDbError();
         return false;
     }
+    logReadableDatabase();
     logo.ShowStatus(QStringLiteral("初始化系统使用的基本数据..."));
     if (readStep(InitBaseData) < 0) {
         ShowMessage(kInitialisationFailed);

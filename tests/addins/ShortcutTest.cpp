@@ -108,13 +108,16 @@ TEST_F(ShortcutTest, ProgramsGetEachArgumentApartAndNoSecret)
 {
     const QString record = program.filePath(QStringLiteral("TMP/args.json"));
     qputenv("OSTREL_RECORD_FILE", record.toUtf8());
+    // A password written into the DSN by hand, in a URI of two hosts, stays inside the program too.
+    gDbName = QStringLiteral("postgresql://lib:s3cr%3Aet%40x@h1:5432,h2:5432/libdb");
     gAddins.ExcuteExtenShortcut(QString(),
-        QStringLiteral("[Program(%1,%A001%,,a b;c,%B004%,%C002%,%C001%,%OBJECT%x)]").arg(RecordArgsProgram()));
+        QStringLiteral("[Program(%1,%A001%,,a b;c,%B004%,%C002%,%C001%,%OBJECT%x,%B002%)]").arg(RecordArgsProgram()));
     const QJsonObject written = waitForRecord(record);
     qunsetenv("OSTREL_RECORD_FILE");
+    gDbName.clear();
     EXPECT_EQ(written.value(QStringLiteral("arguments")).toArray().toVariantList(),
         (QVariantList { gPaths.value(PathIndex::Program), QString(), QString(), QString(), QString(),
-            QStringLiteral("LIB1"), QString() }));
+            QStringLiteral("LIB1"), QString(), QStringLiteral("postgresql://lib@h1:5432,h2:5432/libdb") }));
     EXPECT_EQ(messages.count(), 0);
 
     gAddins.ExcuteExtenShortcut(QString(), QStringLiteral("[Program(%1)]").arg(program.filePath(QStringLiteral("none"))));

@@ -11,6 +11,7 @@
 #include "core/OperatorSession.h"
 #include "core/PasswordHash.h"
 #include "core/SysEnvironment.h"
+#include "platform/db/SqliteFiles.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/HeaderContainer.h"
@@ -246,6 +247,32 @@ TEST_F(BaseCodeWindowTest, SaveSendsEveryRowInOneTransaction)
     EXPECT_EQ(storedName("money_type", "money_name", "money_code", "0001"), QStringLiteral("X"));
     EXPECT_EQ(column("SELECT exchange_rate FROM money_type WHERE money_code = '0002'"), QStringList { "7.25" });
     EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete" }));
+}
+
+// A full disk is said to be one, naming the database file, and the operator is not asked to reconnect:
+// nothing was stored, the rows stay as typed, and the save goes through once there is room again.
+TEST_F(BaseCodeWindowTest, ASaveOnAFullDiskSaysSoAndKeepsTheRows)
+{
+    ScriptedMessages messages;
+    open();
+    showTab(BaseCodeTab::Currencies);
+    rename(BaseCodeTab::Currencies, 1, QStringLiteral("x"));
+    db::FailLogWriteForTest(0, true);
+    click(QStringLiteral("Save"));
+    db::FailLogWriteForTest(-1);
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'\n').toStdString();
+    const QString box = messages.last().text;
+    EXPECT_TRUE(box.startsWith(QStringLiteral("数据库文件所在的磁盘已满。这次的修改没有保存，已保存的数据不受影响。")))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(database.folder().filePath(QStringLiteral("ostrel.db")))) << box.toStdString();
+    EXPECT_EQ(messages.last().buttons, PromptButtons::Ok);
+    EXPECT_EQ(storedName("money_type", "money_name", "money_code", "0001"), QStringLiteral("人民币"));
+    EXPECT_EQ(column("PRAGMA integrity_check"), QStringList { "ok" });
+    EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete", "Save", "Cancel" }));
+
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_EQ(storedName("money_type", "money_name", "money_code", "0001"), QStringLiteral("X"));
 }
 
 TEST_F(BaseCodeWindowTest, CancelAsksBeforeItReloads)

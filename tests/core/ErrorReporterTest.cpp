@@ -233,11 +233,23 @@ TEST(ErrorReporter, EachKindOfFailureHasItsMessageAndLogLines)
         { ErrKind::None, RuntimeErr::Overflow, "ECM205", 1, false },
         { ErrKind::None, RuntimeErr::FormUnloaded, nullptr, 0, true },
         { ErrKind::None, RuntimeErr::TypeMismatch, "ECM206", 1, false },
-        { ErrKind::Connect, 12541, "与数据库连接失败，启动失败！", 1, false },
+        { ErrKind::Connect, 12541, "与数据库连接失败，启动失败！\rORA-12541 描述", 1, false },
+        { ErrKind::Connect, 1017, "与数据库连接失败，启动失败！\r数据库拒绝登录：用户名或密码不对。\rORA-1017 描述", 1,
+            false },
+        { ErrKind::Connect, 1122, "与数据库连接失败，启动失败！\r这个文件不是数据库文件。\rORA-1122 描述", 1, false },
         { ErrKind::Close, 3114, "关闭数据库出错！系统非正常退出！", 1, false },
         { ErrKind::LogWrite, 76, "ECM002", 1, false },
         { ErrKind::Select, 54, "E该记录已经被锁定!", 2, false },
         { ErrKind::Execute, -1, "ECM012", 2, false },
+        // The database's storage: said as it is, and no reconnect offered (a full disk stays full).
+        { ErrKind::Execute, 1237,
+            "E数据库文件所在的磁盘已满。这次的修改没有保存，已保存的数据不受影响。\rORA-1237 描述", 2, false },
+        { ErrKind::Execute, 16000,
+            "E数据库文件不能写入（文件只读，或者没有写的权限）。这次的修改没有保存，已保存的数据不受影响。\rORA-16000 "
+            "描述",
+            2, false },
+        { ErrKind::Select, 1115, "E读数据库文件时磁盘出错。\rORA-1115 描述", 2, false },
+        { ErrKind::Select, 1578, "E数据库文件已损坏。\rORA-1578 描述", 2, false },
     };
     TestProgramFolder folder;
     for (const Case& c : cases) {
@@ -322,7 +334,9 @@ TEST(ErrorReporter, AKilledPostgresSessionIsReconnected)
     EXPECT_NE(static_cast<db::PgConnection&>(gOraDatabase->connection()).backendPid(), pid);
 }
 
-TEST(ErrorReporter, ASpoiledSqliteFileIsReconnectedOnceItIsBack)
+// A file spoiled under the open connection is said to be damaged, with its name: reconnecting to it would
+// find the same file. Once the file is back the next statement reads it.
+TEST(ErrorReporter, ASpoiledSqliteFileIsNamedAndNotReconnected)
 {
     TestDatabase database;
     ASSERT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
@@ -339,16 +353,17 @@ TEST(ErrorReporter, ASpoiledSqliteFileIsReconnectedOnceItIsBack)
     overwrite(QByteArray(good.size(), 'x'));
 
     ScriptedMessages messages;
-    messages.answer(PromptAnswer::Ok).answerWith([&](const MessagePrompt&) {
-        overwrite(good);
-        return PromptAnswer::Ok;
-    });
     ResultShape rs;
     gSql = QStringLiteral("SELECT * FROM circ_rule");
     ASSERT_EQ(LIB_DB_Select(gSql, rs), -1);
-    EXPECT_EQ(gOraCode, 3113) << gErrDesc.toStdString();
+    EXPECT_EQ(gOraCode, 1578) << gErrDesc.toStdString();
     EXPECT_FALSE(ShowDbError());
-    EXPECT_EQ(messages.arguments(), (QStringList { kLostQuestion, kRetryQuestion, kReconnected }));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("数据库文件已损坏。")))
+        << messages.last().text.toStdString();
+    EXPECT_TRUE(messages.last().text.contains(file)) << messages.last().text.toStdString();
+    EXPECT_EQ(messages.last().buttons, PromptButtons::Ok);
+    overwrite(good);
     EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT msg_id FROM msg_mst"), rs), 0) << gErrDesc.toStdString();
     EXPECT_GT(rs.recordCount(), 0);
 }

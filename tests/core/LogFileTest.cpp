@@ -28,6 +28,10 @@ TEST(LogFile, AppendsOneLinePerEntryToTodaysFile)
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(";ORA-00942 表不存在")));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(";SELECT * FROM t WHERE 1")));
     EXPECT_TRUE(lines[2].isEmpty());
+    // The log holds statements, names and reasons: only its owner reads it.
+    EXPECT_EQ(f.permissions()
+            & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+        QFileDevice::Permissions());
 }
 
 TEST(LogFile, AMissingLogFolderIsKind1007)

@@ -5,6 +5,7 @@
 #include "core/LibDb.h"
 #include "core/SysParams.h"
 #include "maintenance/frmSomeTool.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestProgramFolder.h"
@@ -180,6 +181,8 @@ TEST_P(RepairJobsTest, PropertyNumbersGoUpperCaseOrAreLoggedAsFailed)
     EXPECT_TRUE(failed.startsWith("ab2: ")) << failed.toStdString();
     EXPECT_TRUE(failed.contains("AB2")) << failed.toStdString();
     EXPECT_EQ(failed.count("\r\n"), 1);
+    for (const char* name : { "success.txt", "fail.txt" })
+        EXPECT_FALSE(ReadableByOthers(QDir(GetSysInfo(13).toString()).filePath(QString::fromLatin1(name)))) << name;
 }
 
 // A copy gone between the job's selection and its own transaction: the statements would touch no

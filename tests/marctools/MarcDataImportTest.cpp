@@ -12,6 +12,7 @@
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/PathChooser.h"
 #include "support/DialogPlayer.h"
@@ -223,6 +224,7 @@ TEST_P(MarcDataImport, FailuresAreLoggedCountedAndNothingElseIsLost)
     EXPECT_TRUE(log.contains("garbage\x1D"));
     EXPECT_TRUE(log.contains(gbk::decode(refused.left(40))));
     EXPECT_EQ(log.count(QString(37, u'-') + "\r\n"), 2);
+    EXPECT_FALSE(ReadableByOthers(MarcImportLog::LogPath())) << "it holds the records as read";
 }
 
 // A folder of broken files: every good record is saved, every broken piece counted and logged, and

@@ -90,6 +90,29 @@ TEST_F(JobRun, AFailureLeftInTheErrorRecordOrThrownCountsAsTheRecords)
     EXPECT_TRUE(TodaysLogLines().join(u'\n').contains(QStringLiteral("ORA-00001: refused")));
 }
 
+// A full disk fails every record after the first as well: the run ends there, says what happened, and
+// counts the records not reached as undone.
+TEST_F(JobRun, AFullDiskEndsTheRunWithItsOwnBox)
+{
+    MarcJobRun run(&window, { button }, bar);
+    run.begin();
+    run.startRecords(3);
+    EXPECT_TRUE(run.runRecord(recno(1), [] { return short(0); }));
+    EXPECT_FALSE(run.runRecord(recno(2), [] {
+        FillErrorRecord(ErrKind::Execute, 1237,
+            QStringLiteral("ORA-01237: cannot extend the database file /lib/ostrel.db: the disk is full"),
+            QStringLiteral("LIB_DB_Execute"));
+        ReportMarcError();
+        return short(-1);
+    }));
+    EXPECT_EQ(run.finish(), 1);
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("数据库文件所在的磁盘已满。")))
+        << messages.shown()[0].text.toStdString();
+    EXPECT_TRUE(messages.shown()[0].text.contains(QStringLiteral("/lib/ostrel.db")));
+    EXPECT_EQ(messages.arguments().value(1), QStringLiteral("EBM0101条记录（0000000002），另有1条记录"));
+}
+
 TEST_F(JobRun, ACleanRunShowsOnlyItsOwnEndMessage)
 {
     MarcJobRun run(&window, { button }, bar);

@@ -36,8 +36,21 @@ TEST_P(CallNumberTableTest, AnOlderTableTakesTheNewKeyAndKeepsTheRowsThatDoNotFi
     makeOlderTable(*conn,
         QStringLiteral("('A/1', '01', '0000000001', 3), ('A/1', '01', '0000000002', 0), ('B/1', NULL, "
                        "'0000000003', 0), ('A/1', '02', '0000000004', 0)"));
-    ASSERT_TRUE(server::BuildDatabase(*conn, {})) << conn->lastError().toStdString();
-    ASSERT_TRUE(server::BuildDatabase(*conn, {})) << conn->lastError().toStdString(); // once is enough
+    server::BuildReport report;
+    ASSERT_TRUE(server::BuildDatabase(*conn, {}, &report)) << conn->lastError().toStdString();
+    // The rows held back are named: the table, how many, where they are.
+    ASSERT_EQ(report.heldBack.size(), 1);
+    EXPECT_EQ(report.heldBack[0].table, QStringLiteral("call_no_lst"));
+    EXPECT_EQ(report.heldBack[0].keptIn, QStringLiteral("call_no_lst_prev"));
+    EXPECT_EQ(report.heldBack[0].rows, 2);
+    EXPECT_FALSE(report.createdTables.contains(QStringLiteral("call_no_lst_prev"))) << "the old table, renamed";
+    const QString line = server::HeldBackRowsText(report.heldBack[0]);
+    for (const char* part : { "call_no_lst", "2 行", "call_no_lst_prev" })
+        EXPECT_TRUE(line.contains(QString::fromUtf8(part))) << line.toStdString();
+    // A later run names them again until the library has dealt with them.
+    ASSERT_TRUE(server::BuildDatabase(*conn, {}, &report)) << conn->lastError().toStdString();
+    ASSERT_EQ(report.heldBack.size(), 1);
+    EXPECT_EQ(report.heldBack[0].rows, 2);
 
     db::RowSet shape;
     ASSERT_TRUE(conn->query(QStringLiteral("SELECT * FROM call_no_lst WHERE 1 = 0"), shape));
@@ -46,14 +59,28 @@ TEST_P(CallNumberTableTest, AnOlderTableTakesTheNewKeyAndKeepsTheRowsThatDoNotFi
     EXPECT_EQ(column(QStringLiteral("SELECT marc_rec_no || '|' || call_no || '|' || cls_id || '|' || "
                                     "CAST(year_circ_times AS VARCHAR(10)) FROM call_no_lst ORDER BY cls_id")),
         (QStringList { "0000000001|A/1|01|3", "0000000004|A/1|02|0" }));
-    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM call_no_lst_prev")), QStringList { "4" })
-        << "the rows that did not fit stay beside the copied ones";
+    EXPECT_EQ(column(QStringLiteral("SELECT marc_rec_no || '|' || call_no || '|' || COALESCE(cls_id, '-') FROM "
+                                    "call_no_lst_prev ORDER BY marc_rec_no")),
+        (QStringList { "0000000002|A/1|01", "0000000003|B/1|-" }))
+        << "only the rows that did not fit stay aside";
     EXPECT_FALSE(conn->exec(
         QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('0000000009', 'A/1', '01')")));
     EXPECT_EQ(UniqueKeyMessage(conn->lastError().toUpper()), QStringLiteral("E索书号重复!"));
     EXPECT_TRUE(conn->exec(
         QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('0000000001', 'C/1', '01')")))
         << "one record may hold several call numbers";
+
+    // The library gives one row a scheme and deletes the other: the next run moves the one, and the
+    // table aside goes.
+    ASSERT_TRUE(
+        conn->exec(QStringLiteral("UPDATE call_no_lst_prev SET cls_id = '02' WHERE marc_rec_no = '0000000003'")));
+    ASSERT_TRUE(conn->exec(QStringLiteral("DELETE FROM call_no_lst_prev WHERE marc_rec_no = '0000000002'")));
+    ASSERT_TRUE(server::BuildDatabase(*conn, {}, &report)) << conn->lastError().toStdString();
+    EXPECT_TRUE(report.heldBack.isEmpty());
+    EXPECT_FALSE(conn->tableNames().contains(QStringLiteral("call_no_lst_prev")));
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT call_no FROM call_no_lst WHERE marc_rec_no = '0000000003' AND cls_id = '02'")),
+        QStringList { "B/1" });
 }
 
 TEST_P(CallNumberTableTest, AnOlderTableWhoseRowsAllFitIsReplacedWhole)
@@ -61,7 +88,9 @@ TEST_P(CallNumberTableTest, AnOlderTableWhoseRowsAllFitIsReplacedWhole)
     auto conn = database->openConnection();
     ASSERT_TRUE(conn);
     makeOlderTable(*conn, QStringLiteral("('A/1', '01', '0000000001', 1), ('B/1', '02', '0000000001', 2)"));
-    ASSERT_TRUE(server::BuildDatabase(*conn, {})) << conn->lastError().toStdString();
+    server::BuildReport report;
+    ASSERT_TRUE(server::BuildDatabase(*conn, {}, &report)) << conn->lastError().toStdString();
+    EXPECT_TRUE(report.heldBack.isEmpty());
     EXPECT_EQ(column(QStringLiteral("SELECT cls_id || '|' || CAST(year_circ_times AS VARCHAR(10)) FROM call_no_lst "
                                     "ORDER BY cls_id")),
         (QStringList { "01|1", "02|2" }));

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/SysEnvironment.h"
 #include "core/WindowHelpers.h"
+#include "platform/db/Connection.h"
 #include "shell/ShellHooks.h"
 #include "shell/Startup.h"
 #include "shell/frmWaitMsg.h"
@@ -132,14 +133,24 @@ TEST_F(StartupTest, AMissingOrEmptyConfigurationSaysSoAndWhereItWasLookedFor)
 TEST_F(StartupTest, AnUnreachableDatabaseEndsWithTheConnectionFailure)
 {
     // A file that is not there, a server port nobody listens on, a server's socket folder without a server.
-    for (const QString& dsn : { QStringLiteral("missing.db"), QStringLiteral("postgresql://127.0.0.1:1/none"),
-             QStringLiteral("postgresql:///none?host=%2Fno-such-socket-folder") }) {
-        SCOPED_TRACE(dsn.toStdString());
-        writeConfig(dsn);
+    const struct
+    {
+        QString dsn;
+        const char* why;
+    } cases[] = {
+        { QStringLiteral("missing.db"), "ORA-12154" },
+        { QStringLiteral("postgresql://127.0.0.1:1/none"), "ORA-12541" },
+        { QStringLiteral("postgresql:///none?host=%2Fno-such-socket-folder"), "ORA-12541" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dsn.toStdString());
+        writeConfig(c.dsn);
         exits.clear();
         ScriptedMessages messages;
         Main();
-        EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("与数据库连接失败，启动失败！") });
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("与数据库连接失败，启动失败！\r") + c.why))
+            << "the reason beside it: " << messages.last().text.toStdString();
         expectEndedInSplash();
         EXPECT_TRUE(statusDuringMarcStep.isNull());
         DeleteLoginWindows();
@@ -156,10 +167,11 @@ TEST_F(StartupTest, ADamagedDatabaseFileEndsTheStartAndStaysAsItWas)
     {
         const char* what;
         QByteArray bytes; // the file's bytes; a folder of that name when empty
+        const char* says;
     } cases[] = {
-        { "text", QByteArray("this is no database\n").repeated(300) },
-        { "a damaged header", badHeader },
-        { "a folder", QByteArray() },
+        { "text", QByteArray("this is no database\n").repeated(300), "这个文件不是数据库文件。" },
+        { "a damaged header", badHeader, "" },
+        { "a folder", QByteArray(), "数据库文件打不开" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,7 +185,13 @@ TEST_F(StartupTest, ADamagedDatabaseFileEndsTheStartAndStaysAsItWas)
         exits.clear();
         ScriptedMessages messages;
         Main();
-        EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("与数据库连接失败，启动失败！") });
+        // What is wrong with the file, and its name: no reconnect would mend it.
+        ASSERT_EQ(messages.count(), 1);
+        const QString box = messages.last().text;
+        EXPECT_TRUE(box.startsWith(QStringLiteral("与数据库连接失败，启动失败！\r") + QString::fromUtf8(c.says)))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains(path)) << box.toStdString();
+        EXPECT_TRUE(db::isStorageError(gOraCode)) << gOraCode;
         expectEndedInSplash();
         if (c.bytes.isEmpty()) {
             EXPECT_TRUE(QFileInfo(path).isDir());
@@ -188,6 +206,68 @@ TEST_F(StartupTest, ADamagedDatabaseFileEndsTheStartAndStaysAsItWas)
         EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
         DeleteLoginWindows();
     }
+}
+
+// The program writes: a database file it may only read is refused at once, by its name, rather than at
+// every save.
+TEST_F(StartupTest, ADatabaseItMayOnlyReadEndsTheStartAndSaysSo)
+{
+    const QString path = database.folder().filePath(QStringLiteral("ostrel.db"));
+    writeConfig(QStringLiteral("file:%1?mode=ro").arg(path));
+    ScriptedMessages messages;
+    Main();
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().text.startsWith(
+        QStringLiteral("与数据库连接失败，启动失败！\r数据库文件不能写入（文件只读，或者没有写的权限）。\rORA-16000")))
+        << messages.last().text.toStdString();
+    EXPECT_TRUE(messages.last().text.contains(path));
+    expectEndedInSplash();
+}
+
+// A database file that others may read is left as the library set it up, and named in the log.
+TEST_F(StartupTest, ADatabaseFileOthersMayReadIsNamedInTheLog)
+{
+    const QString path = database.folder().filePath(QStringLiteral("ostrel.db"));
+    for (bool shared : { false, true }) {
+        SCOPED_TRACE(shared);
+        const auto mine = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        ASSERT_TRUE(
+            QFile::setPermissions(path, shared ? mine | QFileDevice::ReadGroup | QFileDevice::ReadOther : mine));
+        writeConfig(QStringLiteral("ostrel.db"));
+        QFile::remove(LogFileName());
+        ScriptedMessages messages;
+        Main();
+        EXPECT_EQ(messages.count(), 0);
+        EXPECT_TRUE(exits.empty());
+        const QStringList log = TodaysLogLines().filter(QStringLiteral("警告"));
+        EXPECT_EQ(log.size(), shared ? 1 : 0);
+        if (shared) {
+            EXPECT_TRUE(log[0].contains(QStringLiteral("警告：数据库文件 %1 其他用户也能读取").arg(path)))
+                << log[0].toStdString();
+            EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::ReadOther) << "left as it was";
+        }
+        DeleteLoginWindows();
+    }
+}
+
+// A password the server refuses: ORA-01017 with the server's own words, not a missing listener.
+TEST_F(StartupTest, ARefusedPasswordIsNamedWithTheServersWords)
+{
+    PasswordRole role;
+    if (!role.unusable().isEmpty())
+        GTEST_SKIP() << role.unusable().toStdString();
+    ASSERT_TRUE(WriteConfigFile(database.folder().path(), QStringLiteral("TEST"), role.uri(), role.name(),
+        QStringLiteral("not-") + role.password()));
+    ScriptedMessages messages;
+    Main();
+    ASSERT_EQ(messages.count(), 1);
+    const QString box = messages.last().text;
+    EXPECT_TRUE(
+        box.startsWith(QStringLiteral("与数据库连接失败，启动失败！\r数据库拒绝登录：用户名或密码不对。\rORA-01017")))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QLatin1String("password authentication failed"))) << box.toStdString();
+    EXPECT_FALSE(box.contains(role.password())) << "no password in the box";
+    expectEndedInSplash();
 }
 
 TEST_F(StartupTest, AnUnreadableMessageTableIsReportedBeforeTheInitialisationFailure)

@@ -264,6 +264,54 @@ void TestDatabase::restoreAfterLoss(const QString& table)
     ASSERT_TRUE(conn->exec(QStringLiteral("ALTER TABLE %1_kept RENAME TO %1").arg(table)));
 }
 
+PasswordRole::PasswordRole()
+{
+    if (TestPostgresUri().isEmpty()) {
+        m_unusable = QStringLiteral("OSTREL_TEST_PG is not set");
+        return;
+    }
+    db::ConnectInfo admin;
+    admin.dsn = TestPostgresUri();
+    auto conn = db::Connection::open(admin, &m_unusable);
+    if (!conn)
+        return;
+    const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 16);
+    m_name = QStringLiteral("ostrel_pw_") + suffix;
+    m_password = QStringLiteral("Pw:") + suffix.left(6) + QStringLiteral("@/?");
+    // Test programs run side by side: the group may have been made by another one meanwhile.
+    conn->execScript(QStringLiteral("DO $$ BEGIN CREATE ROLE ostrel_password_users NOLOGIN; "
+                                    "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$"));
+    if (!conn->exec(
+            QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE ostrel_password_users").arg(m_name, m_password))
+        || !conn->execScript(QStringLiteral("CREATE DATABASE %1 OWNER %1").arg(m_name))) {
+        m_unusable = conn->lastError();
+        return;
+    }
+    m_created = true;
+    QUrl url(TestPostgresUri());
+    url.setUserName(m_name);
+    url.setPath(u'/' + m_name);
+    m_uri = url.toString(QUrl::FullyEncoded);
+    db::ConnectInfo without;
+    without.dsn = m_uri;
+    QString refused;
+    if (db::Connection::open(without, &refused))
+        m_unusable = QStringLiteral("the test server lets %1 in without a password").arg(m_name);
+}
+
+PasswordRole::~PasswordRole()
+{
+    if (!m_created)
+        return;
+    db::ConnectInfo admin;
+    admin.dsn = TestPostgresUri();
+    QString error;
+    if (auto conn = db::Connection::open(admin, &error)) {
+        conn->execScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+        conn->execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_name));
+    }
+}
+
 void BackendTest::SetUp()
 {
     if (GetParam() == TestBackend::Postgres && TestPostgresUri().isEmpty())

@@ -82,6 +82,32 @@ private:
     QString m_error;
 };
 
+// A login role of its own on the test server that must give its password, with a database it owns:
+// the test server asks the members of ostrel_password_users for their password and trusts every other
+// role. Unusable (skip the test) without a test server, or on one set up to trust this role anyway.
+class PasswordRole
+{
+public:
+    PasswordRole();
+    ~PasswordRole();
+    PasswordRole(const PasswordRole&) = delete;
+    PasswordRole& operator=(const PasswordRole&) = delete;
+
+    // Why the role cannot serve the test, "" when it can.
+    const QString& unusable() const { return m_unusable; }
+    const QString& name() const { return m_name; }
+    const QString& password() const { return m_password; }
+    // The URI of the role's database, naming the role, without a password.
+    const QString& uri() const { return m_uri; }
+
+private:
+    QString m_name;
+    QString m_password;
+    QString m_uri;
+    QString m_unusable;
+    bool m_created = false;
+};
+
 // A test that runs once per backend; the PostgreSQL run is skipped without a test server.
 class BackendTest : public ::testing::TestWithParam<TestBackend>
 {

@@ -1,13 +1,21 @@
+// The database tool as an administrator runs it: a new folder, a re-run on a folder it made (SQLite or
+// PostgreSQL), passwords in every place they may come from, inputs it must refuse before it writes,
+// a database file it cannot use, and an upgrade that holds rows back.
 #include "InitDb.h"
 
 #include "core/LibDb.h"
 #include "core/PasswordHash.h"
 #include "core/SysEnvironment.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/files/OwnerOnlyFiles.h"
+#include "platform/profile/PrivateProfile.h"
 #include "support/TestDatabase.h"
 #include "support/TestProgramFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -31,6 +39,58 @@ InitDbOptions sqliteOptions(const TestProgramFolder& folder, const QString& root
     return options;
 }
 
+QString iniValue(const TestProgramFolder& folder, const QString& key)
+{
+    const PrivateProfile ini(folder.filePath(QStringLiteral("ostrel.ini")));
+    return ini.value(ini.value(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER")), key);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file below the folder, relative to it.
+QStringList filesIn(const TestProgramFolder& folder)
+{
+    QStringList files;
+    QDirIterator it(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder.path()).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+bool ownerOnly(const QString& path)
+{
+    return !(QFile::permissions(path)
+        & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
+// ostrel-initdb itself, run with the environment given and nothing on its standard input.
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+ToolRun runTool(const QStringList& arguments, const QMap<QString, QString>& environment)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "OSTREL_HOME", "OSTREL_ROOT_PASSWORD", "OSTREL_DB_PASSWORD" })
+        env.remove(QString::fromLatin1(name));
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        env.insert(it.key(), it.value());
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(OSTREL_INITDB_PROGRAM), arguments);
+    tool.closeWriteChannel();
+    EXPECT_TRUE(tool.waitForFinished(120000));
+    return { tool.exitCode(), QString::fromLocal8Bit(tool.readAllStandardOutput()),
+        QString::fromLocal8Bit(tool.readAllStandardError()) };
+}
+
 } // namespace
 
 TEST(InitDb, CreatesTheDatabaseFoldersAndConfiguration)
@@ -46,12 +106,17 @@ TEST(InitDb, CreatesTheDatabaseFoldersAndConfiguration)
     EXPECT_TRUE(result.rootCreated);
     EXPECT_TRUE(result.createdTables.contains(QStringLiteral("lib_worker")));
     EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("LOG"))).exists());
+    EXPECT_TRUE(result.warnings.isEmpty());
 
     ASSERT_EQ(GetSysEnvironment(), 0);
     EXPECT_EQ(gDbName, QStringLiteral("lib.db"));
     ASSERT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
     const QString stored = rootPassword();
     EXPECT_TRUE(VerifyPassword(QStringLiteral("FIRST"), stored));
+    // The file holds every operator's password hash: only its owner reads it, nor its log files.
+    const QString file = folder.filePath(QStringLiteral("lib.db"));
+    for (const QString& f : { file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm") })
+        EXPECT_TRUE(QFile::exists(f) && ownerOnly(f)) << f.toStdString();
     // ROOT is the only operator, with no workstation, right or location of its own.
     for (const char* table : { "lib_worker", "user_comp_lst", "loca_comp_lst", "user_auth_lst", "user_location" }) {
         ResultShape rs;
@@ -69,12 +134,88 @@ TEST(InitDb, CreatesTheDatabaseFoldersAndConfiguration)
     gOraDatabase.reset();
 }
 
-TEST(InitDb, RefusesAnEmptyRootPassword)
+// Every input is checked before anything is written: a run refused for any of them leaves the folder as
+// it was, and an existing database untouched.
+TEST(InitDb, ARefusedInputWritesNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(InitDbOptions&, TestProgramFolder&)> set;
+        const char* says;
+    };
+    const Case cases[] = {
+        { "an empty ROOT password",
+            [](InitDbOptions& o, TestProgramFolder&) { o.rootPassword = QStringLiteral("   "); },
+            "ROOT 的密码不能为空" },
+        { "no ROOT password given when asked",
+            [](InitDbOptions& o, TestProgramFolder&) {
+                o.rootPassword.clear();
+                o.askRootPassword = [] { return QString(); };
+            },
+            "ROOT 的密码不能为空" },
+        { "a URI libpq cannot read",
+            [](InitDbOptions& o, TestProgramFolder&) { o.dsn = QStringLiteral("postgresql://h/db?no_such_option=1"); },
+            "no_such_option" },
+        { "a database file in a folder that is not there",
+            [](InitDbOptions& o, TestProgramFolder&) { o.dsn = QStringLiteral("no-folder/lib.db"); }, "文件夹不存在" },
+        { "another kind of database than ostrel.ini names",
+            [](InitDbOptions&, TestProgramFolder& f) {
+                ASSERT_TRUE(WriteConfigFile(f.path(), QStringLiteral("OSTREL"),
+                    QStringLiteral("postgresql://dbhost/libdb"), QStringLiteral("lib"), QStringLiteral("pw")));
+            },
+            "--change-backend" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestProgramFolder folder;
+        QDir(folder.filePath(QStringLiteral("CFG"))).removeRecursively();
+        InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+        c.set(options, folder);
+        const QStringList before = filesIn(folder);
+        const QByteArray ini = fileBytes(folder.filePath(QStringLiteral("ostrel.ini")));
+        const InitDbResult result = InitializeDatabase(options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.says))) << result.message.toStdString();
+        EXPECT_EQ(filesIn(folder), before);
+        EXPECT_EQ(fileBytes(folder.filePath(QStringLiteral("ostrel.ini"))), ini);
+    }
+
+    // On a database whose ROOT has a password, none is needed.
+    TestProgramFolder folder;
+    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder, QStringLiteral("first"))).ok);
+    const InitDbResult again = InitializeDatabase(sqliteOptions(folder, QString()));
+    EXPECT_TRUE(again.ok) << again.message.toStdString();
+}
+
+// A re-run without --dsn keeps the database ostrel.ini names, whatever kind it is; naming the other kind
+// is refused unless the run is told to change it.
+TEST(InitDb, ARerunKeepsTheDatabaseAndChangesItsKindOnlyWhenTold)
 {
     TestProgramFolder folder;
-    const InitDbResult result = InitializeDatabase(sqliteOptions(folder, QStringLiteral("   ")));
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder, QStringLiteral("first"))).ok);
+    InitDbOptions rerun;
+    rerun.programFolder = folder.path();
+    const InitDbResult kept = InitializeDatabase(rerun);
+    ASSERT_TRUE(kept.ok) << kept.message.toStdString();
+    EXPECT_TRUE(kept.keptDatabase);
+    EXPECT_EQ(iniValue(folder, QStringLiteral("DSN")), QStringLiteral("lib.db"));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ostrel.db"))));
+
+    // A PostgreSQL folder (the server need not answer: the refusal comes first).
+    ASSERT_TRUE(WriteConfigFile(folder.path(), QStringLiteral("OSTREL"), QStringLiteral("postgresql://dbhost/libdb"),
+        QStringLiteral("lib"), QStringLiteral("pw")));
+    rerun.dsn = QStringLiteral("other.db");
+    const InitDbResult refused = InitializeDatabase(rerun);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("postgresql://dbhost/libdb"))) << refused.message.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("other.db"))));
+    rerun.changeBackend = true;
+    rerun.rootPassword = QStringLiteral("first");
+    const InitDbResult changed = InitializeDatabase(rerun);
+    ASSERT_TRUE(changed.ok) << changed.message.toStdString();
+    EXPECT_EQ(iniValue(folder, QStringLiteral("DSN")), QStringLiteral("other.db"));
+    EXPECT_EQ(iniValue(folder, QStringLiteral("UID")), QString());
 }
 
 TEST(InitDb, ARerunWithoutAPasswordKeepsTheStoredOne)
@@ -85,8 +226,7 @@ TEST(InitDb, ARerunWithoutAPasswordKeepsTheStoredOne)
     options.dbPassword = QStringLiteral("Db#secret");
     ASSERT_TRUE(InitializeDatabase(options).ok);
     // Only its owner reads the file that holds the password.
-    EXPECT_FALSE(QFile::permissions(folder.filePath(QStringLiteral("ostrel.ini")))
-        & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    EXPECT_TRUE(ownerOnly(folder.filePath(QStringLiteral("ostrel.ini"))));
     options.dbPassword.clear();
     const InitDbResult again = InitializeDatabase(options);
     ASSERT_TRUE(again.ok) << again.message.toStdString();
@@ -100,58 +240,196 @@ TEST(InitDb, ARerunWithoutAPasswordKeepsTheStoredOne)
     gOraDatabase.reset();
 }
 
-TEST(InitDb, APasswordInsideTheDsnIsMovedToTheScrambledPassword)
+// On a server that asks for passwords: a password anywhere in the URI (several hosts included) goes to
+// PWD and the user to UID; a URI that names the user still takes the password from the caller's source
+// (the environment or the prompt); a refused one is a refused logon with the server's words; a re-run
+// with nothing given keeps the server, the user and the password.
+TEST(InitDb, PostgresPasswordsComeFromTheUriTheCallerOrTheStoredOne)
 {
-    struct Case
+    PasswordRole role;
+    if (!role.unusable().isEmpty())
+        GTEST_SKIP() << role.unusable().toStdString();
+    const QUrl plain(role.uri());
+    const QString hosts = QStringLiteral("%1:%2,%1:%2").arg(plain.host()).arg(plain.port());
+    QUrl withPassword(role.uri());
+    withPassword.setPassword(role.password());
+    const QString multiHost = withPassword.toString(QUrl::FullyEncoded)
+                                  .replace(QStringLiteral("%1:%2").arg(plain.host()).arg(plain.port()), hosts);
+    const QString stored = QStringLiteral("postgresql://%1%2").arg(hosts, plain.path());
+
+    TestProgramFolder folder;
+    InitDbOptions options;
+    options.programFolder = folder.path();
+    options.rootPassword = QStringLiteral("first");
+    int asked = 0;
+    QString answer = QStringLiteral("wrong");
+    options.askDbPassword = [&] {
+        ++asked;
+        return answer;
+    };
+
+    // The user in the URI, the password asked for: a wrong one is refused, and nothing is written.
+    options.dsn = role.uri();
+    InitDbResult result = InitializeDatabase(options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(result.message.startsWith(QStringLiteral("数据库拒绝登录：用户名或密码不对。\nORA-01017")))
+        << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(QLatin1String("password authentication failed")));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+    answer = role.password();
+    result = InitializeDatabase(options);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(iniValue(folder, QStringLiteral("UID")), role.name());
+    EXPECT_EQ(UnscramblePassword(iniValue(folder, QStringLiteral("PWD"))), role.password());
+
+    // The password inside a URI of two hosts: it connects, and nothing shows or stores it in the clear.
+    options.dsn = multiHost;
+    asked = 0;
+    result = InitializeDatabase(options);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(result.dsn, stored);
+    EXPECT_FALSE(fileBytes(folder.filePath(QStringLiteral("ostrel.ini"))).contains(role.password().toUtf8()));
+    EXPECT_FALSE(
+        fileBytes(folder.filePath(QStringLiteral("ostrel.ini"))).contains(QUrl::toPercentEncoding(role.password())));
+    EXPECT_EQ(iniValue(folder, QStringLiteral("DSN")), stored);
+
+    // A re-run naming nothing keeps the server, the user and the password, and asks for nothing.
+    InitDbOptions rerun;
+    rerun.programFolder = folder.path();
+    rerun.askDbPassword = options.askDbPassword;
+    result = InitializeDatabase(rerun);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_TRUE(result.keptDatabase);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(iniValue(folder, QStringLiteral("DSN")), stored);
+    EXPECT_EQ(iniValue(folder, QStringLiteral("UID")), role.name());
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ostrel.db"))));
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    EXPECT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
+    gOraDatabase.reset();
+}
+
+// The tool itself, as the README runs it: the password in the environment with the user in the URI, a
+// re-run with only the folder and ROOT's password that keeps the PostgreSQL database, and an empty ROOT
+// password that is refused before anything is written.
+TEST(InitDbTool, TheEnvironmentGivesThePasswordAndARerunKeepsTheServer)
+{
+    PasswordRole role;
+    if (!role.unusable().isEmpty())
+        GTEST_SKIP() << role.unusable().toStdString();
+    TestProgramFolder folder;
+    const QMap<QString, QString> home { { "OSTREL_HOME", folder.path() }, { "OSTREL_ROOT_PASSWORD", "first" } };
+    QMap<QString, QString> wrong = home;
+    wrong.insert(QStringLiteral("OSTREL_DB_PASSWORD"), QStringLiteral("wrong"));
+    ToolRun run = runTool({ QStringLiteral("--dsn"), role.uri() }, wrong);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("ORA-01017"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QLatin1String("ORA-12541"))) << "a refused password is no missing listener";
+
+    QMap<QString, QString> right = home;
+    right.insert(QStringLiteral("OSTREL_DB_PASSWORD"), role.password());
+    run = runTool({ QStringLiteral("--dsn"), role.uri() }, right);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString dsn = iniValue(folder, QStringLiteral("DSN"));
+    EXPECT_TRUE(dsn.startsWith(QLatin1String("postgresql://"))) << dsn.toStdString();
+
+    run = runTool({}, home);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("沿用 ostrel.ini 中的数据库：") + dsn)) << run.out.toStdString();
+    EXPECT_EQ(iniValue(folder, QStringLiteral("DSN")), dsn);
+    EXPECT_EQ(iniValue(folder, QStringLiteral("UID")), role.name());
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ostrel.db"))));
+}
+
+TEST(InitDbTool, AnEmptyRootPasswordIsRefusedBeforeAnythingIsWritten)
+{
+    TestProgramFolder folder;
+    const QStringList before = filesIn(folder);
+    const ToolRun run = runTool({}, { { "OSTREL_HOME", folder.path() }, { "OSTREL_ROOT_PASSWORD", "" } });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("ROOT 的密码不能为空"))) << run.err.toStdString();
+    EXPECT_EQ(filesIn(folder), before);
+}
+
+// A database the tool cannot use is said to be what it is, with the file's name, as the program says it.
+TEST(InitDb, AFileItCannotUseIsNamedForWhatItIs)
+{
+    TestProgramFolder folder;
+    folder.writeFile(QStringLiteral("text.db"), QByteArray("no database\n").repeated(400));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("dir.db"))));
+    const struct
     {
         const char* dsn;
-        const char* stored;
-        const char* password;
-    } cases[] = {
-        { "postgresql://librarian:s3cr%23t@dbhost:5432/library", "postgresql://librarian@dbhost:5432/library",
-            "s3cr#t" },
-        { "postgresql://dbhost/library?password=pw2&sslmode=disable", "postgresql://dbhost/library?sslmode=disable",
-            "pw2" },
-        { "postgresql://dbhost/library", "postgresql://dbhost/library", "" },
-        { "lib.db", "lib.db", "" },
-    };
-    for (const Case& c : cases) {
+        const char* says;
+    } cases[] = { { "text.db", "这个文件不是数据库文件。\nORA-01122" }, { "dir.db", "数据库文件打不开" } };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.dsn);
-        QString password;
-        EXPECT_EQ(DsnWithoutPassword(QString::fromUtf8(c.dsn), &password), QString::fromUtf8(c.stored));
-        EXPECT_EQ(password, QString::fromUtf8(c.password));
+        InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+        options.dsn = QString::fromLatin1(c.dsn);
+        const InitDbResult result = InitializeDatabase(options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.message.startsWith(QString::fromUtf8(c.says))) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(folder.filePath(QString::fromLatin1(c.dsn))));
+        EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
     }
+}
 
-    // On a server: ostrel.ini gets the DSN without it and the password scrambled.
-    if (TestPostgresUri().isEmpty())
-        return;
-    const auto server = TestDatabase::postgresWithSettings({});
-    ASSERT_TRUE(server->ok()) << server->error().toStdString();
+// A database file that others may read is left as it is, and named.
+TEST(InitDb, ADatabaseFileOthersMayReadIsNamed)
+{
     TestProgramFolder folder;
-    QUrl withPassword(server->connectInfo().dsn);
-    withPassword.setPassword(QStringLiteral("in-the-uri"));
-    InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
-    options.dsn = withPassword.toString(QUrl::FullyEncoded);
-    const InitDbResult result = InitializeDatabase(options);
-    ASSERT_TRUE(result.ok) << result.message.toStdString();
-    EXPECT_FALSE(result.dsn.contains(QLatin1String("in-the-uri")));
-    QFile ini(folder.filePath(QStringLiteral("ostrel.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(ini.readAll().contains("in-the-uri"));
-    ASSERT_EQ(GetSysEnvironment(), 0);
-    EXPECT_EQ(gDbPassword, QStringLiteral("in-the-uri"));
-    EXPECT_EQ(gDbName, result.dsn);
-    gOraDatabase.reset();
+    const InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+    ASSERT_TRUE(InitializeDatabase(options).ok);
+    const QString file = folder.filePath(QStringLiteral("lib.db"));
+    ASSERT_TRUE(QFile::setPermissions(file, kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const InitDbResult again = InitializeDatabase(options);
+    ASSERT_TRUE(again.ok) << again.message.toStdString();
+    ASSERT_EQ(again.warnings.size(), 1);
+    EXPECT_TRUE(again.warnings[0].contains(file)) << again.warnings[0].toStdString();
+    EXPECT_TRUE(ReadableByOthers(file));
+}
+
+// An upgrade that holds rows back names them, and the tool ends with an exit code that says so.
+TEST(InitDbTool, RowsHeldBackByAnUpgradeAreNamedAndEndTheRunWithCodeTwo)
+{
+    TestProgramFolder folder;
+    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder, QStringLiteral("first"))).ok);
+    {
+        db::ConnectInfo info;
+        info.dsn = folder.filePath(QStringLiteral("lib.db"));
+        QString error;
+        auto conn = db::Connection::open(info, &error);
+        ASSERT_TRUE(conn) << error.toStdString();
+        ASSERT_TRUE(conn->execScript(QStringLiteral(
+            "DROP TABLE call_no_lst;"
+            "CREATE TABLE call_no_lst (call_no VARCHAR(40) NOT NULL, cls_id VARCHAR(2), lend_grd VARCHAR(2), "
+            "circ_type_code VARCHAR(2), marc_rec_no VARCHAR(10) NOT NULL, year_circ_times INTEGER DEFAULT 0, "
+            "year_read_times INTEGER DEFAULT 0, year_preg_times INTEGER DEFAULT 0, circ_times INTEGER DEFAULT 0, "
+            "read_times INTEGER DEFAULT 0, preg_times INTEGER DEFAULT 0, CONSTRAINT PK_CALL_NO_LST PRIMARY KEY "
+            "(call_no, marc_rec_no));"
+            "INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES ('A/1', '01', '0000000001'), "
+            "('A/1', '01', '0000000002'), ('B/1', NULL, '0000000003'), ('C/1', '01', '0000000004');")))
+            << conn->lastError().toStdString();
+    }
+    const ToolRun run = runTool({}, { { "OSTREL_HOME", folder.path() } });
+    EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("表 call_no_lst 的 2 行没能移入新的表结构"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("留在表 call_no_lst_prev 中")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("新建表 0 个"))) << run.out.toStdString();
 }
 
 // The program's own files reach the program folder once; a file changed there stays as it is.
 TEST(InitDb, PutsTheProgramsFilesIntoTheFolderWithoutOverwritingThem)
 {
     TestProgramFolder folder;
-    const QString help = folder.filePath(QStringLiteral("CFG/sys/ruleedit.txt"));
-    QFile::remove(help);
+    QDir(folder.filePath(QStringLiteral("CFG"))).removeRecursively();
     const InitDbOptions options = sqliteOptions(folder, QStringLiteral("Secret-1"));
     ASSERT_TRUE(InitializeDatabase(options).ok);
+    const QString help = folder.filePath(QStringLiteral("CFG/sys/ruleedit.txt"));
+    for (const char* file : { "CFG/sys/ruleedit.txt", "CFG/sys/TableOptimize.txt", "CFG/BM/BaseParam/BM_MarcIDX.ini" })
+        EXPECT_TRUE(QFile::exists(folder.filePath(QString::fromLatin1(file)))) << file;
     QFile file(help);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     EXPECT_TRUE(file.readAll().startsWith("00"));

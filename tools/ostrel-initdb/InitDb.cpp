@@ -1,24 +1,131 @@
 #include "InitDb.h"
 
-#include "core/FileHelpers.h"
+#include "core/ErrorReporter.h"
 #include "core/PasswordHash.h"
 #include "core/SysEnvironment.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgConnection.h"
+#include "platform/db/SqliteConnection.h"
 #include "platform/profile/PrivateProfile.h"
-#include "server/DatabaseBuilder.h"
 #include "server/ServerSetup.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
-#include <QUrlQuery>
 
 namespace {
 
-// ROOT exists with a password afterwards; true when this call gave it one.
-bool ensureRoot(db::Connection& conn, const InitDbOptions& options, bool* created, QString* message)
+const QString kDefaultSection = QStringLiteral("OSTREL");
+const QString kDefaultDsn = QStringLiteral("ostrel.db");
+
+// What ostrel.ini holds for the connection, before this run.
+struct StoredConnection
+{
+    QString section;
+    QString dsn;
+    QString user;
+    QString password;
+};
+
+StoredConnection storedConnection(const InitDbOptions& options)
+{
+    const PrivateProfile ini(QDir(options.programFolder).filePath(QStringLiteral("ostrel.ini")));
+    StoredConnection stored;
+    stored.section = options.section;
+    if (stored.section.isEmpty())
+        stored.section = ini.value(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER")).trimmed();
+    if (stored.section.isEmpty())
+        stored.section = kDefaultSection;
+    stored.dsn = ini.value(stored.section, QStringLiteral("DSN")).trimmed();
+    stored.user = ini.value(stored.section, QStringLiteral("UID"));
+    stored.password = UnscramblePassword(ini.value(stored.section, QStringLiteral("PWD")));
+    return stored;
+}
+
+QString kindOf(const QString& dsn)
+{
+    return db::Connection::isPostgresDsn(dsn) ? QStringLiteral("PostgreSQL 数据库") : QStringLiteral("SQLite 文件");
+}
+
+// A failure of the database in the words the program uses for it, with the error that names the file or
+// gives the server's words.
+QString databaseFailure(const QString& error)
+{
+    const QString fault = DatabaseFaultText(db::oraCodeOf(error));
+    return fault.isEmpty() ? error : fault + u'\n' + error;
+}
+
+// The connection this run makes: the database, user and password, each given, found in the URI or kept
+// from ostrel.ini. False, with the reason, when an input does not hold.
+bool chooseConnection(
+    const InitDbOptions& options, const StoredConnection& stored, db::ConnectInfo* info, InitDbResult* result)
+{
+    const QString given = options.dsn.trimmed();
+    const QString dsn = !given.isEmpty() ? given : !stored.dsn.isEmpty() ? stored.dsn : kDefaultDsn;
+    result->keptDatabase = given.isEmpty() && !stored.dsn.isEmpty();
+    const bool postgres = db::Connection::isPostgresDsn(dsn);
+    if (!stored.dsn.isEmpty() && postgres != db::Connection::isPostgresDsn(stored.dsn) && !options.changeBackend) {
+        result->message = QStringLiteral("ostrel.ini 现在使用%1 %2，--dsn 给的是%3 %4。要换用另一种数据库，请加上 "
+                                         "--change-backend；否则不要给 --dsn，沿用原来的数据库。")
+                              .arg(kindOf(stored.dsn), db::dsnWithoutPassword(stored.dsn), kindOf(dsn), given);
+        return false;
+    }
+    const bool sameBackend = !stored.dsn.isEmpty() && postgres == db::Connection::isPostgresDsn(stored.dsn);
+    QString user = options.user;
+    QString password = options.dbPassword;
+    info->dsn = dsn;
+    if (postgres) {
+        // libpq's own reading of the URI: a password anywhere in it goes to PWD, a user to UID.
+        const db::PgUriParts parts = db::splitPgUri(dsn, false);
+        if (!parts.ok) {
+            result->message = QStringLiteral("--dsn 不是 PostgreSQL 能读的连接地址：%1").arg(parts.error);
+            return false;
+        }
+        info->dsn = parts.uri;
+        if (user.isEmpty())
+            user = parts.user;
+        if (!parts.password.isEmpty()) // written on the command line for this run: it stands first
+            password = parts.password;
+    }
+    if (user.isEmpty() && sameBackend)
+        user = stored.user;
+    if (password.isEmpty() && sameBackend)
+        password = stored.password;
+    if (password.isEmpty() && postgres && options.askDbPassword)
+        password = options.askDbPassword();
+    info->user = user;
+    info->password = password;
+    info->baseFolder = options.programFolder;
+    result->dsn = info->dsn;
+    result->user = user;
+    return true;
+}
+
+// Whether ROOT still needs its first password: a database to be made, or one where ROOT has none.
+bool rootNeedsPassword(db::Connection* existing, bool* needs, QString* message)
+{
+    *needs = true;
+    if (!existing)
+        return true;
+    const QStringList tables = existing->tableNames();
+    if (!existing->lastError().isEmpty()) {
+        *message = existing->lastError();
+        return false;
+    }
+    if (!tables.contains(QStringLiteral("lib_worker")))
+        return true;
+    db::RowSet rs;
+    if (!existing->query(QStringLiteral("SELECT password FROM lib_worker WHERE wkr_no = 'ROOT'"), rs)) {
+        *message = existing->lastError();
+        return false;
+    }
+    *needs = rs.rows.isEmpty() || rs.rows[0][0].toString().trimmed().isEmpty();
+    return true;
+}
+
+// ROOT exists with the password given (checked before anything was written) when it had none.
+bool ensureRoot(db::Connection& conn, const QString& rootPassword, bool* created, QString* message)
 {
     db::RowSet rs;
     if (!conn.query(QStringLiteral("SELECT password FROM lib_worker WHERE wkr_no = 'ROOT'"), rs)) {
@@ -28,19 +135,12 @@ bool ensureRoot(db::Connection& conn, const InitDbOptions& options, bool* create
     const bool exists = !rs.rows.isEmpty();
     if (exists && !rs.rows[0][0].toString().trimmed().isEmpty())
         return true;
-    QString rootPassword = options.rootPassword;
-    if (rootPassword.isEmpty() && options.askRootPassword)
-        rootPassword = options.askRootPassword();
-    if (CanonicalPassword(rootPassword).isEmpty()) {
-        *message = QStringLiteral("ROOT 的密码不能为空。");
-        return false;
-    }
     const QString hash = HashPassword(rootPassword);
     const bool ok = exists
-        ? conn.exec(QStringLiteral("UPDATE lib_worker SET password = ? WHERE wkr_no = 'ROOT'"), {hash})
+        ? conn.exec(QStringLiteral("UPDATE lib_worker SET password = ? WHERE wkr_no = 'ROOT'"), { hash })
         : conn.exec(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code1, code2, wkr_flag) "
                                    "VALUES ('ROOT', ?, ?, '6', '1', '1')"),
-                    {hash, QStringLiteral("系统管理员")});
+            { hash, QStringLiteral("系统管理员") });
     if (!ok) {
         *message = conn.lastError();
         return false;
@@ -49,15 +149,9 @@ bool ensureRoot(db::Connection& conn, const InitDbOptions& options, bool* create
     return true;
 }
 
-// The database password ostrel.ini already holds for the section, "" when it holds none.
-QString storedDbPassword(const QString& programFolder, const QString& section)
-{
-    const PrivateProfile ini(QDir(programFolder).filePath(QStringLiteral("ostrel.ini")));
-    return UnscramblePassword(ini.value(section, QStringLiteral("PWD"), QString(), -1));
-}
-
-// Copies the program's own files (the field help of the loan-rule editor ...) into the program
-// folder where they are missing; a file the administrator has changed stays as it is.
+// Copies the program's own files (the field help of the loan-rule editor, the export wizard's search
+// routes, the statistics tool's table groups) into the program folder where they are missing; a file
+// the administrator has changed stays as it is.
 bool installProgramFiles(const QString& programFolder, QString* message)
 {
     const QDir base(QStringLiteral(":/programfiles"));
@@ -77,77 +171,98 @@ bool installProgramFiles(const QString& programFolder, QString* message)
     return true;
 }
 
-} // namespace
-
-QString DsnWithoutPassword(const QString& dsn, QString* password)
+bool createFolders(const QString& programFolder, QString* message)
 {
-    password->clear();
-    if (!db::Connection::isPostgresDsn(dsn))
-        return dsn;
-    QUrl url(dsn.trimmed());
-    if (!url.isValid())
-        return dsn;
-    bool changed = false;
-    if (!url.password().isEmpty()) {
-        *password = url.password();
-        url.setPassword(QString());
-        changed = true;
+    for (const QString& f : BuildProgramPaths(programFolder)) {
+        if (!QDir().mkpath(f)) {
+            *message = QStringLiteral("无法创建文件夹 %1").arg(f);
+            return false;
+        }
     }
-    QUrlQuery query(url);
-    if (query.hasQueryItem(QStringLiteral("password"))) {
-        const QString inQuery = query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
-        if (password->isEmpty())
-            *password = inQuery;
-        query.removeAllQueryItems(QStringLiteral("password"));
-        url.setQuery(query);
-        changed = true;
-    }
-    return changed ? url.toString(QUrl::FullyEncoded) : dsn;
+    return true;
 }
+
+// The embedded database's file, "" for a PostgreSQL database.
+QString sqliteFile(const db::ConnectInfo& info)
+{
+    if (db::Connection::isPostgresDsn(info.dsn) || info.dsn.startsWith(QLatin1String("file:")))
+        return QString();
+    return QDir::cleanPath(QDir(info.baseFolder).absoluteFilePath(info.dsn));
+}
+
+} // namespace
 
 InitDbResult InitializeDatabase(const InitDbOptions& options)
 {
     InitDbResult result;
-    // A password in the DSN would be printed and stored in the clear: it goes to PWD, scrambled.
-    QString dsnPassword;
-    result.dsn = DsnWithoutPassword(options.dsn, &dsnPassword);
-    QString dbPassword = options.dbPassword;
-    if (dbPassword.isEmpty())
-        dbPassword = dsnPassword;
-    if (dbPassword.isEmpty())
-        dbPassword = storedDbPassword(options.programFolder, options.section);
+    const StoredConnection stored = storedConnection(options);
+    db::ConnectInfo info;
+    if (!chooseConnection(options, stored, &info, &result))
+        return result;
     server::InstallServer();
-    const QStringList folders = BuildProgramPaths(options.programFolder);
-    for (const QString& f : folders) {
-        if (!QDir().mkpath(f)) {
-            result.message = QStringLiteral("无法创建文件夹 %1").arg(f);
+
+    // Every input is checked before anything is written: the database must answer (a new SQLite file
+    // is made only once the rest holds), and ROOT's first password must be given when ROOT has none.
+    std::unique_ptr<db::Connection> conn;
+    const QString file = sqliteFile(info);
+    const bool newFile = !file.isEmpty() && !QFileInfo::exists(file);
+    if (newFile && QFileInfo(file).absolutePath() != QDir::cleanPath(QDir(options.programFolder).absolutePath())
+        && !QFileInfo(QFileInfo(file).absolutePath()).isDir()) {
+        result.message = QStringLiteral("数据库文件 %1 的文件夹不存在：没有写入任何东西。").arg(file);
+        return result;
+    }
+    if (!newFile) {
+        QString error;
+        conn = db::Connection::open(info, &error);
+        if (!conn) {
+            result.message = databaseFailure(error);
             return result;
         }
     }
-    if (!installProgramFiles(options.programFolder, &result.message))
+    if (const QString warning = ReadableDatabaseWarning(newFile ? QString() : file); !warning.isEmpty())
+        result.warnings << warning;
+    bool needsRoot = true;
+    if (!rootNeedsPassword(conn.get(), &needsRoot, &result.message)) {
+        result.message = databaseFailure(result.message);
         return result;
+    }
+    QString rootPassword;
+    if (needsRoot) {
+        rootPassword = options.rootPassword;
+        if (rootPassword.isEmpty() && options.askRootPassword)
+            rootPassword = options.askRootPassword();
+        if (CanonicalPassword(rootPassword).isEmpty()) {
+            result.message = QStringLiteral("ROOT 的密码不能为空：没有写入任何东西。");
+            return result;
+        }
+    }
 
-    db::ConnectInfo info;
-    info.dsn = result.dsn;
-    info.user = options.user;
-    info.password = dbPassword;
-    info.baseFolder = options.programFolder;
-    info.createSqlite = true;
-    QString error;
-    auto conn = db::Connection::open(info, &error);
-    if (!conn) {
-        result.message = error;
+    if (!createFolders(options.programFolder, &result.message)
+        || !installProgramFiles(options.programFolder, &result.message))
         return result;
+    if (!conn) {
+        info.createSqlite = true;
+        QString error;
+        conn = db::Connection::open(info, &error);
+        if (!conn) {
+            result.message = databaseFailure(error);
+            return result;
+        }
     }
     server::SchemaOptions schema;
     schema.wideMarc = options.wideMarc;
-    if (!server::BuildDatabase(*conn, schema, &result.createdTables)) {
-        result.message = conn->lastError();
+    server::BuildReport report;
+    if (!server::BuildDatabase(*conn, schema, &report)) {
+        result.message = databaseFailure(conn->lastError());
         return result;
     }
-    if (!ensureRoot(*conn, options, &result.rootCreated, &result.message))
+    result.createdTables = report.createdTables;
+    result.heldBack = report.heldBack;
+    if (!ensureRoot(*conn, rootPassword, &result.rootCreated, &result.message)) {
+        result.message = databaseFailure(result.message);
         return result;
-    if (!WriteConfigFile(options.programFolder, options.section, result.dsn, options.user, dbPassword)) {
+    }
+    if (!WriteConfigFile(options.programFolder, stored.section, info.dsn, info.user, info.password)) {
         result.message = QStringLiteral("无法写入 ostrel.ini");
         return result;
     }

@@ -1,19 +1,31 @@
 #pragma once
 
+#include "server/DatabaseBuilder.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
 struct InitDbOptions
 {
-    QString programFolder;   // where ostrel.ini, the SQLite file and the program's folders go
-    QString dsn;             // "postgresql://..." or a SQLite file (relative to programFolder)
-    QString user;            // PostgreSQL user
-    QString dbPassword; // PostgreSQL password, written scrambled to ostrel.ini; empty keeps the stored one
-    QString rootPassword;    // ROOT's first password; used only when ROOT has none yet
+    QString programFolder; // where ostrel.ini, the SQLite file and the program's folders go
+    // "postgresql://..." or a SQLite file (relative to programFolder); "" keeps the database ostrel.ini
+    // names, or makes ostrel.db when it names none.
+    QString dsn;
+    // PostgreSQL user; "" takes the one the URI names, else keeps the one ostrel.ini holds.
+    QString user;
+    // PostgreSQL password (from the environment), written scrambled to ostrel.ini. One the URI holds
+    // stands before it; without either the stored one is kept, and without that askDbPassword is asked.
+    QString dbPassword;
+    std::function<QString()> askDbPassword;
+    // ostrel.ini names one kind of database (SQLite or PostgreSQL) and dsn the other: refused unless set.
+    bool changeBackend = false;
+    QString rootPassword; // ROOT's first password; used only when ROOT has none yet
     std::function<QString()> askRootPassword; // asked when rootPassword is empty and needed
-    QString section = QStringLiteral("OSTREL");
+    // The section of ostrel.ini for the connection; "" takes the one [LIB-DATA] LIB_SERVER names, else OSTREL.
+    QString section;
     bool wideMarc = false;
 };
 
@@ -21,15 +33,19 @@ struct InitDbResult
 {
     bool ok = false;
     bool rootCreated = false;
+    bool keptDatabase = false; // the run kept the database ostrel.ini named
     QStringList createdTables;
-    QString dsn; // the DSN as ostrel.ini holds it: a password it carried is moved to PWD
-    QString message;         // what went wrong, for the operator
+    // Rows an upgrade could not move into a table's new shape: the run succeeded, yet they wait for the
+    // library.
+    QVector<server::HeldBackRows> heldBack;
+    QString dsn; // the DSN as ostrel.ini holds it: never with a password (nor a user, which goes to UID)
+    QString user;
+    QStringList warnings; // for the administrator, about what was left as it is
+    QString message; // what went wrong, for the operator
 };
 
-// The DSN without a password written into it (user:password@ or a password= parameter); the password,
-// when there was one, goes to *password.
-QString DsnWithoutPassword(const QString& dsn, QString* password);
-
-// Creates (or brings up to date) the database, gives ROOT its first password, creates the
-// program's folders and writes ostrel.ini.
+// Checks every input (the database named, the kind of database, the user, the password, ROOT's
+// first password when ROOT has none), and only then creates (or brings up to date) the database,
+// gives ROOT its first password, creates the program's folders and files and writes ostrel.ini. A run
+// that fails a check writes nothing.
 InitDbResult InitializeDatabase(const InitDbOptions& options);

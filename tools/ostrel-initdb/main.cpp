@@ -48,6 +48,8 @@ QString secret(const char* envName, const char* prompt, bool confirm)
 
 } // namespace
 
+// Exit codes: 0 done, 1 nothing or not everything done (the reason on standard error), 2 done, but an
+// upgrade held rows back that the library must look at.
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
@@ -55,36 +57,52 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Creates the library's database and writes ostrel.ini."));
     parser.addHelpOption();
-    QCommandLineOption home(QStringLiteral("home"), QStringLiteral("Program folder (default: OSTREL_HOME)."),
-                            QStringLiteral("folder"));
+    QCommandLineOption home(
+        QStringLiteral("home"), QStringLiteral("Program folder (default: OSTREL_HOME)."), QStringLiteral("folder"));
     QCommandLineOption dsn(QStringLiteral("dsn"),
-                           QStringLiteral("postgresql:// URI, or a SQLite file relative to the program folder."),
-                           QStringLiteral("dsn"), QStringLiteral("ostrel.db"));
-    QCommandLineOption user(QStringLiteral("user"), QStringLiteral("PostgreSQL user."), QStringLiteral("name"));
+        QStringLiteral("postgresql:// URI, or a SQLite file relative to the program folder (default: the database "
+                       "ostrel.ini names, else ostrel.db)."),
+        QStringLiteral("dsn"));
+    QCommandLineOption user(QStringLiteral("user"),
+        QStringLiteral("PostgreSQL user (default: the one the URI names, else the one ostrel.ini holds)."),
+        QStringLiteral("name"));
+    QCommandLineOption changeBackend(QStringLiteral("change-backend"),
+        QStringLiteral("Let --dsn name another kind of database (SQLite or PostgreSQL) than ostrel.ini does."));
     QCommandLineOption wide(QStringLiteral("wide-marc"), QStringLiteral("Store MARC text in wide columns."));
-    parser.addOptions({home, dsn, user, wide});
+    parser.addOptions({ home, dsn, user, changeBackend, wide });
     parser.process(app);
 
     InitDbOptions options;
     options.programFolder = parser.isSet(home) ? QDir(parser.value(home)).absolutePath() : ProgramFolder();
     options.dsn = parser.value(dsn);
     options.user = parser.value(user);
+    options.changeBackend = parser.isSet(changeBackend);
     options.wideMarc = parser.isSet(wide);
-    QString dsnPassword;
-    DsnWithoutPassword(options.dsn, &dsnPassword);
-    if (options.dsn.startsWith(QLatin1String("postgres"), Qt::CaseInsensitive) && !options.user.isEmpty()
-        && dsnPassword.isEmpty())
-        options.dbPassword = secret("OSTREL_DB_PASSWORD", "数据库密码（留空则保留 ostrel.ini 中已有的）：", false);
+    // The database password: in the URI, in the environment, kept from ostrel.ini, or asked.
+    options.dbPassword = qEnvironmentVariable("OSTREL_DB_PASSWORD");
+    options.askDbPassword = [] { return readSecret("数据库密码（没有密码就直接回车）："); };
     options.rootPassword = qEnvironmentVariable("OSTREL_ROOT_PASSWORD");
     options.askRootPassword = [] { return secret("OSTREL_ROOT_PASSWORD", "ROOT 的初始密码：", true); };
 
     const InitDbResult result = InitializeDatabase(options);
+    for (const QString& warning : result.warnings)
+        std::fprintf(stderr, "ostrel-initdb: %s\n", warning.toLocal8Bit().constData());
     if (!result.ok) {
         std::fprintf(stderr, "ostrel-initdb: %s\n", result.message.toLocal8Bit().constData());
         return 1;
     }
-    std::printf("数据库已就绪：%s（新建表 %d 个%s）\n", result.dsn.toLocal8Bit().constData(),
-        int(result.createdTables.size()), result.rootCreated ? "，已设置 ROOT 密码" : "");
+    QString done
+        = QStringLiteral("%1：%2（")
+              .arg(result.keptDatabase ? QStringLiteral("沿用 ostrel.ini 中的数据库") : QStringLiteral("数据库已就绪"),
+                  result.dsn);
+    if (!result.user.isEmpty())
+        done += QStringLiteral("用户 %1；").arg(result.user);
+    done += QStringLiteral("新建表 %1 个").arg(result.createdTables.size());
+    if (result.rootCreated)
+        done += QStringLiteral("，已设置 ROOT 密码");
+    std::printf("%s）\n", done.toLocal8Bit().constData());
     std::printf("配置文件：%s/ostrel.ini\n", options.programFolder.toLocal8Bit().constData());
-    return 0;
+    for (const server::HeldBackRows& held : result.heldBack)
+        std::fprintf(stderr, "ostrel-initdb: %s\n", server::HeldBackRowsText(held).toLocal8Bit().constData());
+    return result.heldBack.isEmpty() ? 0 : 2;
 }

@@ -207,4 +207,34 @@ QString oraText(int code, const QString& message)
     return QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(message);
 }
 
+int oraCodeOf(const QString& text)
+{
+    const qsizetype at = text.indexOf(QLatin1String("ORA-"));
+    if (at < 0)
+        return -1;
+    // The number at the start of the five characters after it, leading zeros allowed; 0 when they
+    // begin with no digit.
+    const QString five = text.mid(at + 4, 5);
+    qsizetype digits = 0;
+    while (digits < five.size() && five[digits].isDigit())
+        ++digits;
+    return digits == 0 ? 0 : five.left(digits).toInt();
+}
+
+bool isStorageError(int oraCode)
+{
+    switch (oraCode) {
+    case 1114:
+    case 1115:
+    case 1122:
+    case 1157:
+    case 1237:
+    case 1578:
+    case 16000:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace db

@@ -129,5 +129,14 @@ private:
 
 // The text of an Oracle error as "ORA-nnnnn: message".
 QString oraText(int code, const QString& message);
+// The number that the five characters after the first "ORA-" of an error text begin with (0 when they
+// begin with none), -1 when the text holds no "ORA-".
+int oraCodeOf(const QString& text);
+
+// Errors of the database's storage, each naming the file or the server's reason: the disk is full (1237),
+// a read or write failed on the disk (1115, 1114), the file cannot be opened (1157), is damaged (1578),
+// is no database (1122), or cannot be written (16000). None of them means a lost connection: the work
+// that met one was undone, and connecting again changes nothing.
+bool isStorageError(int oraCode);
 
 } // namespace db

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <QRegularExpression>
+#include <QUrl>
 #include <QVarLengthArray>
 
 #include <cstring>
@@ -151,10 +152,36 @@ QString translate(const PGresult* res, const char* connMessage)
             1438, QStringLiteral("value larger than specified precision allowed for this column (%1)").arg(message));
     if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
         return oraText(1017, QStringLiteral("invalid username/password; logon denied (%1)").arg(message));
+    // The server's storage: said as the embedded database says it, never as a lost connection.
+    if (state == QLatin1String("53100"))
+        return oraText(
+            1237, QStringLiteral("cannot extend a database file on the server: the disk is full (%1)").arg(message));
+    if (state == QLatin1String("58030"))
+        return oraText(1114, QStringLiteral("IO error on a database file of the server (%1)").arg(message));
+    if (state == QLatin1String("XX001") || state == QLatin1String("XX002"))
+        return oraText(
+            1578, QStringLiteral("data block corrupted: a database file of the server is damaged (%1)").arg(message));
+    if (state == QLatin1String("25006"))
+        return oraText(
+            16000, QStringLiteral("database open for read-only access: the server takes no writes (%1)").arg(message));
     if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
         || state == QLatin1String("57P03"))
         return oraText(3113, QStringLiteral("end-of-file on communication channel (%1)").arg(message));
     return oraText(20000, message);
+}
+
+// A connect that failed, in Oracle's words: a logon the server refused (a wrong password, none given where
+// one is needed, a user it does not know) is ORA-01017 with the server's own words; any other failure
+// is a server that could not be reached.
+QString connectFailure(const PGconn* conn)
+{
+    const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    static const QRegularExpression refused(
+        QStringLiteral("authentication failed|no password supplied|password authentication|role \\S+ does not exist"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (PQconnectionNeedsPassword(conn) || message.contains(refused))
+        return oraText(1017, QStringLiteral("invalid username/password; logon denied (%1)").arg(message));
+    return oraText(12541, QStringLiteral("TNS:no listener (%1)").arg(message));
 }
 
 bool isFailure(const PGresult* res)
@@ -278,6 +305,109 @@ QString numberPlaceholders(const QString& sql)
     return out;
 }
 
+namespace {
+
+// A host as a URI's authority may hold it: a name or an IPv4 address, or an IPv6 address in brackets;
+// "" for a socket folder or anything else, which only a parameter can carry.
+QString authorityHost(const QString& host)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:.]+(%[A-Za-z0-9_.-]+)?$"));
+    if (name.match(host).hasMatch())
+        return host;
+    if (host.contains(u':') && ipv6.match(host).hasMatch())
+        return u'[' + host + u']';
+    return QString();
+}
+
+QString encoded(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+// The hosts and ports in the URI's authority ("h1:5432,h2:5432"), or "" when they must go as parameters.
+QString authority(const QString& hostList, const QString& portList)
+{
+    if (hostList.isEmpty())
+        return QString();
+    const QStringList hosts = hostList.split(u',');
+    const QStringList ports = portList.isEmpty() ? QStringList() : portList.split(u',');
+    if (ports.size() > 1 && ports.size() != hosts.size())
+        return QString();
+    static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+    QStringList parts;
+    for (qsizetype i = 0; i < hosts.size(); ++i) {
+        const QString host = authorityHost(hosts[i]);
+        if (host.isEmpty())
+            return QString();
+        // One port stands for every host; an empty one is the default port.
+        const QString port = ports.isEmpty() ? QString() : ports.value(ports.size() == 1 ? 0 : i);
+        if (!port.isEmpty() && !number.match(port).hasMatch())
+            return QString();
+        parts << (port.isEmpty() ? host : host + u':' + port);
+    }
+    return parts.join(u',');
+}
+
+} // namespace
+
+PgUriParts splitPgUri(const QString& dsn, bool keepUser)
+{
+    PgUriParts parts;
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(dsn.trimmed().toUtf8().constData(), &error);
+    if (!options) {
+        parts.error = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
+        PQfreemem(error);
+        return parts;
+    }
+    QList<std::pair<QString, QString>> given; // keyword, value, in libpq's order
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (o->val)
+            given.append({ QString::fromUtf8(o->keyword), QString::fromUtf8(o->val) });
+    }
+    PQconninfoFree(options);
+    auto take = [&given](const QString& key) {
+        for (qsizetype i = 0; i < given.size(); ++i) {
+            if (given[i].first == key)
+                return given.takeAt(i).second;
+        }
+        return QString();
+    };
+    parts.password = take(QStringLiteral("password"));
+    parts.user = take(QStringLiteral("user"));
+    const QString database = take(QStringLiteral("dbname"));
+    const QString hosts = take(QStringLiteral("host"));
+    const QString ports = take(QStringLiteral("port"));
+    QString netloc = authority(hosts, ports);
+    QStringList query;
+    if (netloc.isEmpty()) {
+        if (!hosts.isEmpty())
+            query << QStringLiteral("host=") + encoded(hosts);
+        if (!ports.isEmpty())
+            query << QStringLiteral("port=") + encoded(ports);
+    }
+    if (keepUser && !parts.user.isEmpty())
+        netloc.prepend(encoded(parts.user) + u'@');
+    for (const auto& [key, value] : std::as_const(given))
+        query << key + u'=' + encoded(value);
+    parts.uri = QStringLiteral("postgresql://") + netloc;
+    if (!database.isEmpty())
+        parts.uri += u'/' + encoded(database);
+    if (!query.isEmpty())
+        parts.uri += (database.isEmpty() ? QStringLiteral("/?") : QStringLiteral("?")) + query.join(u'&');
+    parts.ok = true;
+    return parts;
+}
+
+QString dsnWithoutPassword(const QString& dsn)
+{
+    if (!Connection::isPostgresDsn(dsn))
+        return dsn;
+    const PgUriParts parts = splitPgUri(dsn, true);
+    return parts.ok ? parts.uri : QString();
+}
+
 PgConnection::PgConnection(pg_conn* conn)
     : m_conn(conn)
 {
@@ -321,13 +451,8 @@ std::unique_ptr<Connection> PgConnection::open(const ConnectInfo& info, QString*
     // expand_dbname = 1: the DSN is a connection URI whose parts the other keys may override.
     PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
     if (PQstatus(conn) != CONNECTION_OK) {
-        const QString msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-        if (error) {
-            if (msg.contains(QLatin1String("password authentication failed")))
-                *error = oraText(1017, QStringLiteral("invalid username/password; logon denied (%1)").arg(msg));
-            else
-                *error = oraText(12541, QStringLiteral("TNS:no listener (%1)").arg(msg));
-        }
+        if (error)
+            *error = connectFailure(conn);
         PQfinish(conn);
         return nullptr;
     }

@@ -87,4 +87,22 @@ private:
 // "?" placeholders outside literals become "$1", "$2" ...
 QString numberPlaceholders(const QString& sql);
 
+// A PostgreSQL connection URI taken apart by libpq's own parser, which knows every form libpq accepts
+// (several hosts, IPv6 addresses, socket folders, percent-encoded parts, parameters).
+struct PgUriParts
+{
+    bool ok = false;
+    QString error; // libpq's reason when the text is no URI it accepts
+    // The same connection as a "postgresql://" URI without the password, and without the user unless
+    // it was asked to keep it.
+    QString uri;
+    QString user; // the user the text named, "" when none
+    QString password; // the password the text held, "" when none
+};
+PgUriParts splitPgUri(const QString& dsn, bool keepUser);
+
+// The DSN as it may be shown or handed to another program: a PostgreSQL URI without its password (""
+// when libpq cannot read it, since it may hold one where no parser sees it), a SQLite file unchanged.
+QString dsnWithoutPassword(const QString& dsn);
+
 } // namespace db

@@ -1,5 +1,6 @@
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/SqliteFiles.h"
+#include "platform/files/OwnerOnlyFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstring>
 
 namespace db {
 namespace {
@@ -157,6 +159,41 @@ std::pair<QString, QString> statementTarget(const QString& sql)
     return { m.captured(1).section(u' ', 0, 0).toUpper(), m.captured(2) };
 }
 
+// The failures of the database file itself: a full disk, a broken disk, a file that cannot be opened or
+// written, a damaged file or one that is not a database. Each in Oracle's words for the same failure
+// of a data file, naming the file, so that the operator learns what happened and where; none of them
+// is a lost connection. "" for any other result code.
+QString storageError(int rc, const QString& file, const QString& message, int systemError)
+{
+    const QString why = systemError != 0
+        ? QStringLiteral("%1; %2").arg(message, QString::fromLocal8Bit(std::strerror(systemError)))
+        : message;
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+        return oraText(
+            1237, QStringLiteral("cannot extend the database file %1: the disk is full (%2)").arg(file, why));
+    case SQLITE_IOERR:
+        if (rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ)
+            return oraText(1115, QStringLiteral("IO error reading the database file %1 (%2)").arg(file, why));
+        return oraText(1114, QStringLiteral("IO error writing the database file %1 (%2)").arg(file, why));
+    case SQLITE_CANTOPEN:
+        return oraText(1157,
+            QStringLiteral("cannot open the database file %1, or its -wal or -shm file beside it (%2)").arg(file, why));
+    case SQLITE_CORRUPT:
+        return oraText(
+            1578, QStringLiteral("data block corrupted: the database file %1 is damaged (%2)").arg(file, why));
+    case SQLITE_NOTADB:
+        return oraText(1122,
+            QStringLiteral("database file failed verification check: %1 is not a database file (%2)").arg(file, why));
+    case SQLITE_READONLY:
+        return oraText(16000,
+            QStringLiteral("database open for read-only access: the database file %1 cannot be written (%2)")
+                .arg(file, why));
+    default:
+        return QString();
+    }
+}
+
 struct ForeignKey
 {
     QString name;
@@ -192,25 +229,42 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
     const bool isUri = path.startsWith(QLatin1String("file:")) || path == QLatin1String(":memory:");
     if (!isUri && QDir::isRelativePath(path))
         path = QDir(info.baseFolder).filePath(path);
-    if (path.isEmpty() || (!isUri && !info.createSqlite && !QFileInfo::exists(path))) {
+    auto fail = [error](const QString& text) {
         if (error)
-            *error = oraText(12154,
-                QStringLiteral("TNS:could not resolve the connect identifier specified (%1)")
-                    .arg(path.isEmpty() ? QStringLiteral("no database named") : path));
+            *error = text;
         return nullptr;
-    }
+    };
+    if (path.isEmpty() || (!isUri && !info.createSqlite && !QFileInfo::exists(path)))
+        return fail(oraText(12154,
+            QStringLiteral("TNS:could not resolve the connect identifier specified (%1)")
+                .arg(path.isEmpty() ? QStringLiteral("no database named") : path)));
+    // The file holds every operator's password hash: a new one is readable by its owner only, and
+    // SQLite gives its -wal and -shm files the database file's permissions.
+    QString why;
+    if (!isUri && info.createSqlite && !CreateOwnerOnly(path, &why))
+        return fail(storageError(SQLITE_CANTOPEN, path, why, 0));
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
     if (info.createSqlite)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, SqliteFileLayer());
     if (rc != SQLITE_OK) {
-        if (error)
-            *error = oraText(12154,
-                QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)")
-                    .arg(path, fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc))));
+        const int extended = handle ? sqlite3_extended_errcode(handle) : rc;
+        const QString message = fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
+        QString text = storageError(extended, path, message, handle ? sqlite3_system_errno(handle) : 0);
+        if (text.isEmpty())
+            text = oraText(12154,
+                QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)").arg(path, message));
         sqlite3_close_v2(handle);
-        return nullptr;
+        return fail(text);
+    }
+    // A file the system lets this user read but not write opens for reading only, and every save
+    // would fail: the program writes, so it says so now.
+    if (sqlite3_db_readonly(handle, "main") == 1) {
+        const QString file = fromUtf8(sqlite3_db_filename(handle, "main"));
+        sqlite3_close_v2(handle);
+        return fail(storageError(
+            SQLITE_READONLY, file.isEmpty() ? path : file, QStringLiteral("the file opened for reading only"), 0));
     }
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, info.lockTimeoutMs);
@@ -228,13 +282,19 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
         && c->execScript(QStringLiteral("PRAGMA wal_autocheckpoint = 10000; PRAGMA journal_size_limit = 67108864;"))
         && c->query(QStringLiteral("SELECT count(*) FROM sqlite_master"), probe);
     if (!ok) {
-        if (error)
-            *error = oraText(12154,
-                QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)")
-                    .arg(path, c->lastError()));
-        return nullptr;
+        // A file that cannot be read or is no database says so; anything else is a database not found.
+        if (isStorageError(oraCodeOf(c->lastError())))
+            return fail(c->lastError());
+        return fail(oraText(12154,
+            QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)")
+                .arg(path, c->lastError())));
     }
     return c;
+}
+
+QString SqliteConnection::filePath() const
+{
+    return fromUtf8(sqlite3_db_filename(m_db, "main"));
 }
 
 // Whether the text after a statement holds nothing more to run: blanks, comments, semicolons. SQLite
@@ -487,7 +547,9 @@ void SqliteConnection::createFunction(const QString& name, int argCount, ScalarF
 void SqliteConnection::failFromSqlite(int rc, const QString& sql)
 {
     const QString message = fromUtf8(sqlite3_errmsg(m_db));
-    setError(translateError(rc, message, sql));
+    const QString storage = storageError(rc, filePath(), message, sqlite3_system_errno(m_db));
+    setError(
+        storage.isEmpty() || message.startsWith(QLatin1String("ORA-")) ? translateError(rc, message, sql) : storage);
 }
 
 QString SqliteConnection::translateError(int rc, const QString& message, const QString& sql)
@@ -518,14 +580,6 @@ QString SqliteConnection::translateError(int rc, const QString& message, const Q
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return oraText(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
-    case SQLITE_IOERR:
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_CANTOPEN:
-    case SQLITE_FULL:
-        return oraText(3113, QStringLiteral("end-of-file on communication channel (%1)").arg(message));
-    case SQLITE_READONLY:
-        return oraText(16000, QStringLiteral("database open for read-only access (%1)").arg(message));
     default:
         break;
     }

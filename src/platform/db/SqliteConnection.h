@@ -26,6 +26,8 @@ public:
     QStringList tableNames() override;
 
     sqlite3* handle() const { return m_db; }
+    // The database file's full path.
+    QString filePath() const;
 
     // A scalar SQL function implemented in C++ (the server's own functions).
     using ScalarFunction = std::function<QVariant(const QVariantList& args, QString* error)>;

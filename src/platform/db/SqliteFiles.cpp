@@ -39,6 +39,7 @@ constexpr int kFrameHeader = 24;
 constexpr int kLogHeader = 32;
 
 std::atomic<int> gWritesBeforeFailure { -1 };
+std::atomic<int> gInjectedFailure { SQLITE_IOERR_WRITE };
 
 enum class Kind
 {
@@ -127,7 +128,7 @@ int writeCollected(ShimFile* f)
     int before = gWritesBeforeFailure.load();
     while (before >= 0 && !gWritesBeforeFailure.compare_exchange_weak(before, before - 1)) { }
     if (before == 0)
-        rc = SQLITE_IOERR_WRITE;
+        rc = gInjectedFailure.load();
     else {
         // The system layer takes less than 128 KB in one write.
         rc = SQLITE_OK;
@@ -559,8 +560,9 @@ const char* SqliteFileLayer()
     return name;
 }
 
-void FailLogWriteForTest(int writesBefore)
+void FailLogWriteForTest(int writesBefore, bool diskFull)
 {
+    gInjectedFailure.store(diskFull ? SQLITE_FULL : SQLITE_IOERR_WRITE);
     gWritesBeforeFailure.store(writesBefore);
 }
 

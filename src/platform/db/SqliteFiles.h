@@ -10,7 +10,8 @@ namespace db {
 const char* SqliteFileLayer();
 
 // For tests: after writesBefore more writes of collected log pages, the next one fails as a broken disk
-// would, leaving the file untouched (once; -1 takes it back).
-void FailLogWriteForTest(int writesBefore);
+// would (or, with diskFull, as a disk with no room left), leaving the file untouched (once; -1 takes it
+// back).
+void FailLogWriteForTest(int writesBefore, bool diskFull = false);
 
 } // namespace db
