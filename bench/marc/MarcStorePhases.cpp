@@ -5,6 +5,7 @@
 #include "MarcStoreFloor.h"
 #include "core/LibDb.h"
 #include "core/OperatorSession.h"
+#include "marc/FieldEditing.h"
 #include "marc/IndexParams.h"
 #include "marc/IndexWriting.h"
 #include "marc/Iso2709.h"
@@ -41,6 +42,11 @@ QString number(int n)
     return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'));
 }
 
+QString sub(char16_t code, const QString& value)
+{
+    return QString(QChar(Iso::SubfieldMark)) + QChar(code) + value;
+}
+
 } // namespace
 
 int BenchRecordCount()
@@ -52,6 +58,38 @@ int BenchRecordCount()
 QByteArray GeneratedRecord(int n)
 {
     return marcsamples::GenerateRecord(kSeed, n);
+}
+
+QByteArray ExportedRecordLine(int n, qint64 number)
+{
+    MarcRecord r;
+    if (IsoBytesToMarc(GeneratedRecord(n), r) < 0)
+        return {};
+    const QString recno = QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0'));
+    // The generated records carry holdings fields of their own; these lines carry the export's.
+    for (const char16_t* tag : { u"001", u"905", u"906" })
+        DeleteMarcField(r, tag);
+    AddMarcField(r, MarcField { FixedText<3>(u"001"), QString(), recno });
+    const int callNumbers = n % 4;
+    const int copies = callNumbers == 0 ? 0 : n % 6;
+    for (int c = 0; c < callNumbers; ++c)
+        AddMarcField(r,
+            MarcField { FixedText<3>(u"905"), QStringLiteral("  "),
+                sub(u'a', QStringLiteral("I%1/%2").arg(n).arg(c)) + sub(u'b', QStringLiteral("01"))
+                    + sub(u'c', QStringLiteral("01")) + sub(u'd', QStringLiteral("02"))
+                    + sub(u'f', QString::number(copies)) });
+    for (int c = 0; c < copies; ++c) {
+        const QString prop = QStringLiteral("P%1-%2").arg(n).arg(c);
+        const QString values[] = { prop, QStringLiteral("A"), QStringLiteral("I%1/0").arg(n),
+            c % 2 ? QString() : QStringLiteral("B") + prop, QStringLiteral("01"), QStringLiteral("01"),
+            QStringLiteral("25.00"), QStringLiteral("2024"), QString(), QStringLiteral("2024-03-01"),
+            QStringLiteral("01"), QString(), QString() };
+        QString body = QStringLiteral("  ");
+        for (int i = 0; i < 13; ++i)
+            body += sub(char16_t(u'a' + i), values[i]);
+        AddMarcField(r, MarcField { FixedText<3>(u"906"), QStringLiteral("  "), body.mid(2) });
+    }
+    return MarcToIsoBytes(r);
 }
 
 bool SaveGeneratedRecords(int count)

@@ -14,6 +14,10 @@
 
 // The ISO 2709 bytes of generated record n (from 0), as the save phase parses it.
 QByteArray GeneratedRecord(int n);
+// Generated record n as the internal export writes it, one line of the import wizard's file: numbered
+// number in 001, with 0-3 call numbers in 905 and 0-5 copies in 906 in place of the generated ones.
+// Empty when the record cannot be written.
+QByteArray ExportedRecordLine(int n, qint64 number);
 // Saves count generated records (CNMARC and USMARC alternately) through SaveMarc, numbered afresh.
 bool SaveGeneratedRecords(int count);
 // Writes the rows the save phase stored once more with the database's own means alone (see
