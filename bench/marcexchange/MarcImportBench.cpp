@@ -4,8 +4,12 @@
 // by step 4 of the wizard offscreen, as the operator's Import click runs it. The imported records take
 // numbers above those of the save phase, so each is new to the catalogue. import_vs_save is the
 // import's time over the save phase's; holdings_rows counts the call-number, copy and item rows.
+// The save and the import alternate over fresh databases, round after round (save, import, save,
+// import ...): import_vs_save is the median of the rounds with its spread (_min, _max), the other
+// figures the last round's.
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
+//   OSTREL_BENCH_ROUNDS=N    how many rounds (default 3)
 #include "MarcStorePhases.h"
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
@@ -71,27 +75,33 @@ long long holdingsRows()
 
 void ImportBesideTheSavePhase(benchmark::State& state)
 {
-    PhaseSession session(state);
-    if (!session.ok())
-        return;
     QTemporaryDir folder;
     gFile = folder.filePath(QStringLiteral("export.mrc"));
     AnswerOkPrompter answers;
     const int count = BenchRecordCount();
+    const int rounds = BenchRounds(3);
+    std::vector<double> ratios;
     for (auto _ : state) {
-        double save = 0, import = 0;
-        if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)
-            || !RunPhase(state, "write_file", count, writeFile)
-            || !RunPhase(state, "import_wizard", count, runImport, &import)) {
-            state.SkipWithError(session.failure("the import reported failed records").c_str());
-            break;
+        for (int round = 0; round < rounds; ++round) {
+            PhaseSession session(state);
+            if (!session.ok())
+                return;
+            double save = 0, import = 0;
+            if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)
+                || (round == 0 && !RunPhase(state, "write_file", count, writeFile))
+                || !RunPhase(state, "import_wizard", count, runImport, &import)) {
+                state.SkipWithError(session.failure("the import reported failed records").c_str());
+                return;
+            }
+            ratios.push_back(import / save);
+            const long long rows = holdingsRows();
+            state.counters["holdings_rows"] = double(rows);
+            state.counters["holdings_rows_per_s"] = import > 0 ? rows / import : 0;
         }
-        state.counters["import_vs_save"] = import / save;
-        const long long rows = holdingsRows();
-        state.counters["holdings_rows"] = double(rows);
-        state.counters["holdings_rows_per_s"] = import > 0 ? rows / import : 0;
     }
+    ReportMedian(state, "import_vs_save", ratios);
     state.counters["records"] = count;
+    state.counters["rounds"] = rounds;
 }
 
 } // namespace
