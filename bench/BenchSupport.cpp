@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 #include <malloc.h>
 
 double PeakMemoryBytes()
@@ -37,6 +39,29 @@ void ResetPeakMemory()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
+}
+
+int BenchRounds(int otherwise)
+{
+    const int n = qEnvironmentVariableIntValue("OSTREL_BENCH_ROUNDS");
+    return n > 0 ? n : otherwise;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+void ReportMedian(benchmark::State& state, const std::string& name, const std::vector<double>& values)
+{
+    state.counters[name] = Median(values);
+    const auto [least, greatest] = std::minmax_element(values.begin(), values.end());
+    state.counters[name + "_min"] = values.empty() ? 0 : *least;
+    state.counters[name + "_max"] = values.empty() ? 0 : *greatest;
 }
 
 struct BenchDatabase::Impl

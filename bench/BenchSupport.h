@@ -7,12 +7,23 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 // The process's peak resident memory in bytes (VmHWM), for the "peak memory" counters.
 double PeakMemoryBytes();
 // Starts the peak over from the memory in use now (the heap giving back what it keeps free), so a
 // benchmark reports its own peak.
 void ResetPeakMemory();
+
+// How many rounds a benchmark that alternates two runs takes (OSTREL_BENCH_ROUNDS, otherwise the given
+// count). A ratio is taken within each round, so that a change of the machine's load between rounds
+// moves both of its runs alike.
+int BenchRounds(int otherwise);
+// The median of figures taken one a round.
+double Median(std::vector<double> values);
+// Sets the counters name (the median of the figures), name_min and name_max (their spread).
+void ReportMedian(benchmark::State& state, const std::string& name, const std::vector<double>& values);
 
 // A program folder with a fresh database (SQLite, or a schema of its own on OSTREL_TEST_PG),
 // connected as the program connects; wideMarc builds the MARC tables for wide storage. ok() is false

@@ -1,22 +1,31 @@
 // The MARC engine over 100,000 generated records (CNMARC and USMARC, GBK text, 20-40 fields, 1-2 KB):
 // parsing, writing and reading every subfield through the cursor, in records per second, with the
-// peak memory of each benchmark (what it holds: the file streamed in blocks, or all texts or records).
+// peak memory of each benchmark (what it holds: the file streamed through the ISO file reader, or all
+// texts or records).
 // compare-yaz runs yaz-marcdump over the same file.
 //
-//   bench_marc --write-sample=FILE   writes the generated file and ends
-//   OSTREL_MARC_SAMPLE=FILE          measures that file (otherwise one is generated first)
+//   bench_marc --write-sample=FILE     writes the generated file and ends
+//   bench_marc --read-subfields=FILE   parses every record of FILE, then reads every subfield once,
+//                                      printing the reading's processor and wall seconds (compare-yaz)
+//   bench_marc --dump-subfields=FILE   reads FILE record by record, parsing each and reading every
+//                                      subfield of it: the whole job of yaz-marcdump -o line
+//   OSTREL_MARC_SAMPLE=FILE            measures that file (otherwise one is generated first)
 #include "BenchSupport.h"
 
 #include "MarcSamples.h"
 #include "core/LibDb.h"
 #include "marc/FieldCursor.h"
 #include "marc/Iso2709.h"
+#include "marc/IsoFile.h"
 #include "platform/text/Gbk.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -24,7 +33,6 @@ namespace {
 
 constexpr int kRecords = 100000;
 constexpr quint32 kSeed = 2009;
-constexpr qint64 kBlock = 4 << 20;
 
 // Every subfield the generator writes, as field references.
 const char* const kReferences[] = { "001", "003", "005", "008", "010a", "010d", "020a", "020c", "040a", "040c", "040d",
@@ -39,27 +47,20 @@ QString samplePath()
     return qEnvironmentVariable("OSTREL_MARC_SAMPLE");
 }
 
-// Hands every record of the sample file to use, reading the file in blocks as an import would.
+// Hands every record of the sample file to use, read as an import reads it (IsoFileReader).
 qint64 forEachRecord(const std::function<bool(QByteArrayView)>& use)
 {
-    QFile f(samplePath());
-    if (!f.open(QIODevice::ReadOnly))
+    IsoFileReader reader(samplePath());
+    if (!reader.open(nullptr))
         return -1;
-    QByteArray pending;
     qint64 count = 0;
-    while (true) {
-        const QByteArray block = f.read(kBlock);
-        pending += block;
-        const qsizetype end = block.isEmpty() ? pending.size() : pending.lastIndexOf(char(Iso::RecordEnd)) + 1;
-        for (QByteArrayView record : SplitIsoRecords(QByteArrayView(pending).first(end))) {
-            if (!use(record))
-                return -1;
-            ++count;
-        }
-        pending.remove(0, end);
-        if (block.isEmpty())
-            return count;
+    IsoFilePiece piece;
+    while (reader.next(piece)) {
+        if (!piece.isRecord || !use(piece.bytes))
+            return -1;
+        ++count;
     }
+    return reader.error().isEmpty() ? count : -1;
 }
 
 std::vector<QString> allTexts()
@@ -142,29 +143,88 @@ void Write(benchmark::State& state)
     finish(state, qint64(records.size()));
 }
 
+std::vector<QString> allReferences()
+{
+    std::vector<QString> refs;
+    for (const char* s : kReferences)
+        refs.push_back(QString::fromLatin1(s));
+    return refs;
+}
+
+// Reads every subfield of a record through the shared cursor; how many values there were.
+qint64 readEverySubfield(const MarcRecord& r, const std::vector<QString>& refs)
+{
+    qint64 values = 0;
+    for (const QString& ref : refs) {
+        ResetMarcCursor();
+        while (!NextSubfieldValue(r, ref).isEmpty())
+            ++values;
+    }
+    return values;
+}
+
+qint64 readEverySubfield(const std::vector<MarcRecord>& records, const std::vector<QString>& refs)
+{
+    qint64 values = 0;
+    for (const MarcRecord& r : records)
+        values += readEverySubfield(r, refs);
+    return values;
+}
+
 // Every subfield of every record (all records held) through the shared cursor, in either mode.
 void ReadSubfields(benchmark::State& state)
 {
     gUnicodeMarc = state.range(0) == 1;
     ResetPeakMemory();
     const std::vector<MarcRecord> records = allRecords();
-    std::vector<QString> refs;
-    for (const char* s : kReferences)
-        refs.push_back(QString::fromLatin1(s));
+    const std::vector<QString> refs = allReferences();
     qint64 values = 0;
-    for (auto _ : state) {
-        values = 0;
-        for (const MarcRecord& r : records) {
-            for (const QString& ref : refs) {
-                ResetMarcCursor();
-                while (!NextSubfieldValue(r, ref).isEmpty())
-                    ++values;
-            }
-        }
-    }
+    for (auto _ : state)
+        values = readEverySubfield(records, refs);
     finish(state, qint64(records.size()));
     state.counters["values_per_record"] = double(values) / double(records.size());
     gUnicodeMarc = false;
+}
+
+double cpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// The whole job of a line dump, as one process: the file read in blocks, each record parsed (plain
+// storage) and every subfield of it read, one record after another.
+int dumpSubfields()
+{
+    const std::vector<QString> refs = allReferences();
+    qint64 values = 0;
+    MarcRecord r;
+    const qint64 records = forEachRecord([&](QByteArrayView bytes) {
+        if (IsoBytesToMarc(bytes, r) < 0)
+            return false;
+        values += readEverySubfield(r, refs);
+        return true;
+    });
+    std::printf("records=%lld values=%lld\n", static_cast<long long>(records), static_cast<long long>(values));
+    return records > 0 ? 0 : 1;
+}
+
+// Every subfield of every record read, the records parsed and held first as ReadSubfields holds them.
+// Prints the reading's own seconds, processor and wall clock.
+int readSubfieldsOnce()
+{
+    const std::vector<MarcRecord> records = allRecords();
+    if (records.empty())
+        return 1;
+    const std::vector<QString> refs = allReferences();
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = cpuSeconds();
+    const qint64 values = readEverySubfield(records, refs);
+    std::printf("records=%zu values=%lld subfields_cpu_s=%.4f subfields_wall_s=%.4f\n", records.size(),
+        static_cast<long long>(values), cpuSeconds() - cpu, wall.nsecsElapsed() / 1e9);
+    return 0;
 }
 
 bool writeSample(const QString& path)
@@ -183,9 +243,19 @@ BENCHMARK(ReadSubfields)->Arg(0)->Arg(1)->ArgName("wide")->Unit(benchmark::kMill
 int main(int argc, char** argv)
 {
     const char* const option = "--write-sample=";
+    const char* const readOption = "--read-subfields=";
+    const char* const dumpOption = "--dump-subfields=";
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], option, std::strlen(option)) == 0)
             return writeSample(QString::fromLocal8Bit(argv[i] + std::strlen(option))) ? 0 : 1;
+        if (std::strncmp(argv[i], readOption, std::strlen(readOption)) == 0) {
+            qputenv("OSTREL_MARC_SAMPLE", argv[i] + std::strlen(readOption));
+            return readSubfieldsOnce();
+        }
+        if (std::strncmp(argv[i], dumpOption, std::strlen(dumpOption)) == 0) {
+            qputenv("OSTREL_MARC_SAMPLE", argv[i] + std::strlen(dumpOption));
+            return dumpSubfields();
+        }
     }
     QTemporaryFile generated;
     if (samplePath().isEmpty()) {

@@ -7,25 +7,49 @@
 // with the database's own means alone (MarcStoreFloor.h): save_to_floor is the save's rate over the
 // floor's, the share of what the database allows that saving reaches.
 //
+// The save and the floor alternate over fresh databases, round after round (save, floor, save, floor
+// ...), so that a change of the machine's load moves both sides of a round's ratio alike:
+// save_to_floor is the median of the rounds, with its spread (_min, _max), and so are both rates.
+// The other figures are the last round's, where the load and re-index phases run. The first and the
+// last slice of each save and floor (save_first_slice_... , save_last_slice_...) show what a save
+// costs as the database grows.
+//
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
+//   OSTREL_BENCH_ROUNDS=N    how many rounds (default 3)
 #include "MarcStorePhases.h"
 
 namespace {
 
 void SaveAndReindex(benchmark::State& state)
 {
-    PhaseSession session(state);
-    if (!session.ok())
-        return;
     const int count = BenchRecordCount();
+    const int rounds = BenchRounds(3);
+    std::vector<double> ratios, saves, floors;
     for (auto _ : state) {
-        double save = 0;
-        if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save) || !RunFloorPhase(state, count, save)
-            || !RunPhase(state, "load", count, LoadStoredRecords)
-            || !RunPhase(state, "reindex", count, ReindexStoredRecords))
-            state.SkipWithError(session.failure().c_str());
+        for (int round = 0; round < rounds; ++round) {
+            PhaseSession session(state);
+            if (!session.ok())
+                return;
+            double save = 0;
+            if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save) || !RunFloorPhase(state, count, save)) {
+                state.SkipWithError(session.failure().c_str());
+                return;
+            }
+            ReportSaveSlices(state);
+            ratios.push_back(state.counters["save_to_floor"]);
+            saves.push_back(state.counters["save_records_per_s"]);
+            floors.push_back(state.counters["floor_records_per_s"]);
+            if (round == rounds - 1
+                && (!RunPhase(state, "load", count, LoadStoredRecords)
+                    || !RunPhase(state, "reindex", count, ReindexStoredRecords)))
+                state.SkipWithError(session.failure().c_str());
+        }
     }
+    ReportMedian(state, "save_to_floor", ratios);
+    ReportMedian(state, "save_records_per_s", saves);
+    ReportMedian(state, "floor_records_per_s", floors);
     state.counters["records"] = count;
+    state.counters["rounds"] = rounds;
 }
 
 } // namespace

@@ -105,8 +105,8 @@ private:
     }
 
     sqlite3* m_db;
-    sqlite3_stmt *m_begin = nullptr, *m_commit = nullptr, *m_number = nullptr, *m_header = nullptr,
-                 *m_data = nullptr, *m_index = nullptr;
+    sqlite3_stmt *m_begin = nullptr, *m_commit = nullptr, *m_number = nullptr, *m_header = nullptr, *m_data = nullptr,
+                 *m_index = nullptr;
 };
 
 // PostgreSQL: statements prepared once; a record's statements go in one pipeline and are answered
@@ -122,8 +122,9 @@ public:
     {
         if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
             PQexitPipelineMode(m_conn);
-        PQclear(PQexec(m_conn, "DEALLOCATE floor_number; DEALLOCATE floor_header; DEALLOCATE floor_data; "
-                               "DEALLOCATE floor_index"));
+        PQclear(PQexec(m_conn,
+            "DEALLOCATE floor_number; DEALLOCATE floor_header; DEALLOCATE floor_data; "
+            "DEALLOCATE floor_index"));
     }
 
     // Empties the tables and prepares the statements for rows of the columns given.
@@ -326,8 +327,10 @@ template <class Floor> bool rewrite(ScratchCopy& scratch, Floor& floor, FloorRun
         timer.start();
         if (!floor.write(rows))
             return false;
-        run.writeSeconds += timer.nsecsElapsed() / 1e9;
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        run.writeSeconds += seconds;
         run.records += int(rows.records.size());
+        run.chunks.append({ int(rows.records.size()), seconds });
         if (!scratch.read(rows))
             return false;
     }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QVector>
 
+#include <utility>
+
 // The floor of the save phase: the very rows the engine stored for the bibliographic records (header
 // with its summary columns, data rows, index rows) written again with nothing but the database's own
 // means: statements prepared once, values bound as they are, a number taken from the register in a
@@ -35,11 +37,13 @@ struct FloorRows
     QVector<FloorRecord> records; // in the order of their numbers
 };
 
-// How a rewrite went: how many records were written, and the seconds spent writing them.
+// How a rewrite went: how many records were written, and the seconds spent writing them; and the same
+// for each chunk in turn, so that the first records can be told from the last.
 struct FloorRun
 {
     int records = 0;
     double writeSeconds = 0;
+    QVector<std::pair<int, double>> chunks;
 };
 
 // Writes the bibliographic records stored through the connection of the program again, record by

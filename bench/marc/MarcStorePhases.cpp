@@ -5,21 +5,29 @@
 #include "MarcStoreFloor.h"
 #include "core/LibDb.h"
 #include "core/OperatorSession.h"
+#include "marc/FieldEditing.h"
 #include "marc/IndexParams.h"
 #include "marc/IndexWriting.h"
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
+#include "platform/db/SqliteConnection.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 
 #include <ctime>
 
+#include <sqlite3.h>
+
 namespace {
 
 constexpr quint32 kSeed = 2009;
+// The records of the first and of the last slice of a save, to tell a save into a nearly empty
+// database from one into a full one (a quarter of a smaller run).
+constexpr int kSliceRecords = 5000;
 
 // Time a phase spends on the benchmark's own work (making up the records it stores), taken off the
 // phase's time: an import or the floor never pays it, so comparisons with them stay fair. Likewise
@@ -41,6 +49,57 @@ QString number(int n)
     return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'));
 }
 
+// Where the save phase stood at one record: its own time and processor time so far, and what the
+// process had read and written (/proc/self/io) and, on SQLite, how many pages the program's
+// connection had to read because its page cache lacked them.
+struct SaveMark
+{
+    qint64 ns = 0;
+    qint64 cpuNs = 0;
+    qint64 readCalls = 0;
+    qint64 writtenBytes = 0;
+    qint64 pageMisses = 0;
+};
+
+// The marks at the start and end of the first slice and of the last slice of the last save phase.
+SaveMark gSaveMarks[4];
+int gSliceRecords = 0;
+
+qint64 ioField(const QByteArray& io, const char* name)
+{
+    for (const QByteArray& line : io.split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(int(qstrlen(name))).trimmed().toLongLong();
+    }
+    return 0;
+}
+
+SaveMark saveMark(const QElapsedTimer& timer)
+{
+    SaveMark m;
+    m.ns = timer.nsecsElapsed() - gUntimedNs;
+    m.cpuNs = processCpuNs() - gUntimedCpuNs;
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (io.open(QIODevice::ReadOnly)) {
+        const QByteArray text = io.readAll();
+        m.readCalls = ioField(text, "syscr:");
+        m.writtenBytes = ioField(text, "wchar:");
+    }
+    if (gOraDatabase) {
+        if (auto* lite = dynamic_cast<db::SqliteConnection*>(&gOraDatabase->connection())) {
+            int misses = 0, highest = 0;
+            sqlite3_db_status(lite->handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+            m.pageMisses = misses;
+        }
+    }
+    return m;
+}
+
+QString sub(char16_t code, const QString& value)
+{
+    return QString(QChar(Iso::SubfieldMark)) + QChar(code) + value;
+}
+
 } // namespace
 
 int BenchRecordCount()
@@ -54,9 +113,49 @@ QByteArray GeneratedRecord(int n)
     return marcsamples::GenerateRecord(kSeed, n);
 }
 
+QByteArray ExportedRecordLine(int n, qint64 number)
+{
+    MarcRecord r;
+    if (IsoBytesToMarc(GeneratedRecord(n), r) < 0)
+        return {};
+    const QString recno = QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0'));
+    // The generated records carry holdings fields of their own; these lines carry the export's.
+    for (const char16_t* tag : { u"001", u"905", u"906" })
+        DeleteMarcField(r, tag);
+    AddMarcField(r, MarcField { FixedText<3>(u"001"), QString(), recno });
+    const int callNumbers = n % 4;
+    const int copies = callNumbers == 0 ? 0 : n % 6;
+    for (int c = 0; c < callNumbers; ++c)
+        AddMarcField(r,
+            MarcField { FixedText<3>(u"905"), QStringLiteral("  "),
+                sub(u'a', QStringLiteral("I%1/%2").arg(n).arg(c)) + sub(u'b', QStringLiteral("01"))
+                    + sub(u'c', QStringLiteral("01")) + sub(u'd', QStringLiteral("02"))
+                    + sub(u'f', QString::number(copies)) });
+    for (int c = 0; c < copies; ++c) {
+        const QString prop = QStringLiteral("P%1-%2").arg(n).arg(c);
+        const QString values[] = { prop, QStringLiteral("A"), QStringLiteral("I%1/0").arg(n),
+            c % 2 ? QString() : QStringLiteral("B") + prop, QStringLiteral("01"), QStringLiteral("01"),
+            QStringLiteral("25.00"), QStringLiteral("2024"), QString(), QStringLiteral("2024-03-01"),
+            QStringLiteral("01"), QString(), QString() };
+        QString body = QStringLiteral("  ");
+        for (int i = 0; i < 13; ++i)
+            body += sub(char16_t(u'a' + i), values[i]);
+        AddMarcField(r, MarcField { FixedText<3>(u"906"), QStringLiteral("  "), body.mid(2) });
+    }
+    return MarcToIsoBytes(r);
+}
+
 bool SaveGeneratedRecords(int count)
 {
+    QElapsedTimer timer;
+    timer.start();
+    gSliceRecords = qMin(kSliceRecords, count / 4);
+    gSaveMarks[0] = saveMark(timer);
     for (int n = 0; n < count; ++n) {
+        if (n == gSliceRecords)
+            gSaveMarks[1] = saveMark(timer);
+        if (n == count - gSliceRecords)
+            gSaveMarks[2] = saveMark(timer);
         QElapsedTimer making;
         making.start();
         const qint64 cpu = processCpuNs();
@@ -75,6 +174,7 @@ bool SaveGeneratedRecords(int count)
         if (SaveMarc(r, 0) < 0)
             return false;
     }
+    gSaveMarks[3] = saveMark(timer);
     return true;
 }
 
@@ -115,12 +215,45 @@ bool RunPhase(
     return ok;
 }
 
+void ReportSaveSlices(benchmark::State& state)
+{
+    const int n = gSliceRecords;
+    if (n <= 0)
+        return;
+    state.counters["slice_records"] = n;
+    const auto report = [&](const char* slice, const SaveMark& from, const SaveMark& to) {
+        const std::string at = std::string("save_") + slice + "_slice_";
+        state.counters[at + "records_per_s"] = to.ns > from.ns ? n / ((to.ns - from.ns) / 1e9) : 0;
+        state.counters[at + "cpu_us_per_record"] = (to.cpuNs - from.cpuNs) / 1e3 / n;
+        state.counters[at + "read_calls_per_record"] = double(to.readCalls - from.readCalls) / n;
+        state.counters[at + "page_misses_per_record"] = double(to.pageMisses - from.pageMisses) / n;
+        state.counters[at + "kb_written_per_record"] = (to.writtenBytes - from.writtenBytes) / 1024.0 / n;
+    };
+    report("first", gSaveMarks[0], gSaveMarks[1]);
+    report("last", gSaveMarks[2], gSaveMarks[3]);
+}
+
 bool RunFloorPhase(benchmark::State& state, int count, double saveSeconds)
 {
     ResetPeakMemory();
     FloorRun run;
     const bool ok = RewriteFloorRows(run) && run.records == count && run.writeSeconds > 0;
     state.counters["floor_records_per_s"] = ok ? count / run.writeSeconds : 0;
+    // The floor's chunks that make up its first and its last slice, as the save's slices.
+    const auto sliceRate = [&](bool last) {
+        int records = 0;
+        double seconds = 0;
+        for (qsizetype k = 0; k < run.chunks.size() && records < gSliceRecords; ++k) {
+            const auto& [chunkRecords, chunkSeconds] = run.chunks[last ? run.chunks.size() - 1 - k : k];
+            records += chunkRecords;
+            seconds += chunkSeconds;
+        }
+        return seconds > 0 ? records / seconds : 0;
+    };
+    if (ok && gSliceRecords > 0) {
+        state.counters["floor_first_slice_records_per_s"] = sliceRate(false);
+        state.counters["floor_last_slice_records_per_s"] = sliceRate(true);
+    }
     state.counters["floor_peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
     state.counters["save_to_floor"] = ok && saveSeconds > 0 ? run.writeSeconds / saveSeconds : 0;
     return ok;

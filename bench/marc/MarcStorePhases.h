@@ -14,6 +14,10 @@
 
 // The ISO 2709 bytes of generated record n (from 0), as the save phase parses it.
 QByteArray GeneratedRecord(int n);
+// Generated record n as the internal export writes it, one line of the import wizard's file: numbered
+// number in 001, with 0-3 call numbers in 905 and 0-5 copies in 906 in place of the generated ones.
+// Empty when the record cannot be written.
+QByteArray ExportedRecordLine(int n, qint64 number);
 // Saves count generated records (CNMARC and USMARC alternately) through SaveMarc, numbered afresh.
 bool SaveGeneratedRecords(int count);
 // Writes the rows the save phase stored once more with the database's own means alone (see
@@ -21,6 +25,12 @@ bool SaveGeneratedRecords(int count);
 // rate over it, and its peak memory as floor_peak_MB; saveSeconds is the save phase's time. The tables
 // hold the same rows afterwards.
 bool RunFloorPhase(benchmark::State& state, int count, double saveSeconds);
+// The first and the last slice of the last save phase (5,000 records, or a quarter of a smaller run):
+// each slice's records per second and processor time per record, and per record the read calls of the
+// process, the pages the program's SQLite connection had to read (its page cache lacking them) and the
+// bytes it wrote, so that a save into a nearly empty database can be told from one into a full one.
+// RunFloorPhase gives the floor's two slices likewise.
+void ReportSaveSlices(benchmark::State& state);
 // Loads records 1 to count.
 bool LoadStoredRecords(int count);
 // Loads and re-indexes records 1 to count (RebuildMarcIndex).

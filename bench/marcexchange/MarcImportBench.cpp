@@ -4,13 +4,15 @@
 // by step 4 of the wizard offscreen, as the operator's Import click runs it. The imported records take
 // numbers above those of the save phase, so each is new to the catalogue. import_vs_save is the
 // import's time over the save phase's; holdings_rows counts the call-number, copy and item rows.
+// The save and the import alternate over fresh databases, round after round (save, import, save,
+// import ...): import_vs_save is the median of the rounds with its spread (_min, _max), the other
+// figures the last round's.
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
+//   OSTREL_BENCH_ROUNDS=N    how many rounds (default 3)
 #include "MarcStorePhases.h"
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
-#include "marc/FieldEditing.h"
-#include "marc/Iso2709.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmImport04.h"
 
@@ -23,51 +25,13 @@ constexpr qint64 kFirstImported = 50000001;
 
 QString gFile;
 
-QString sub(char16_t code, const QString& value)
-{
-    return QString(QChar(0x1F)) + QChar(code) + value;
-}
-
-// Record n as the internal export writes it.
-QByteArray exportedLine(int n)
-{
-    MarcRecord r;
-    if (IsoBytesToMarc(GeneratedRecord(n), r) < 0)
-        return {};
-    const QString recno = QStringLiteral("%1").arg(kFirstImported + n, 10, 10, QLatin1Char('0'));
-    // The generated records carry holdings fields of their own; these lines carry the export's.
-    for (const char16_t* tag : { u"001", u"905", u"906" })
-        DeleteMarcField(r, tag);
-    AddMarcField(r, MarcField { FixedText<3>(u"001"), QString(), recno });
-    const int callNumbers = n % 4;
-    const int copies = callNumbers == 0 ? 0 : n % 6;
-    for (int c = 0; c < callNumbers; ++c)
-        AddMarcField(r,
-            MarcField { FixedText<3>(u"905"), QStringLiteral("  "),
-                sub(u'a', QStringLiteral("I%1/%2").arg(n).arg(c)) + sub(u'b', QStringLiteral("01"))
-                    + sub(u'c', QStringLiteral("01")) + sub(u'd', QStringLiteral("02"))
-                    + sub(u'f', QString::number(copies)) });
-    for (int c = 0; c < copies; ++c) {
-        const QString prop = QStringLiteral("P%1-%2").arg(n).arg(c);
-        const QString values[] = { prop, QStringLiteral("A"), QStringLiteral("I%1/0").arg(n),
-            c % 2 ? QString() : QStringLiteral("B") + prop, QStringLiteral("01"), QStringLiteral("01"),
-            QStringLiteral("25.00"), QStringLiteral("2024"), QString(), QStringLiteral("2024-03-01"),
-            QStringLiteral("01"), QString(), QString() };
-        QString body = QStringLiteral("  ");
-        for (int i = 0; i < 13; ++i)
-            body += sub(char16_t(u'a' + i), values[i]);
-        AddMarcField(r, MarcField { FixedText<3>(u"906"), QStringLiteral("  "), body.mid(2) });
-    }
-    return MarcToIsoBytes(r);
-}
-
 bool writeFile(int count)
 {
     QFile f(gFile);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     for (int n = 0; n < count; ++n) {
-        const QByteArray line = exportedLine(n);
+        const QByteArray line = ExportedRecordLine(n, kFirstImported + n);
         if (line.isEmpty())
             return false;
         f.write(line);
@@ -111,27 +75,33 @@ long long holdingsRows()
 
 void ImportBesideTheSavePhase(benchmark::State& state)
 {
-    PhaseSession session(state);
-    if (!session.ok())
-        return;
     QTemporaryDir folder;
     gFile = folder.filePath(QStringLiteral("export.mrc"));
     AnswerOkPrompter answers;
     const int count = BenchRecordCount();
+    const int rounds = BenchRounds(3);
+    std::vector<double> ratios;
     for (auto _ : state) {
-        double save = 0, import = 0;
-        if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)
-            || !RunPhase(state, "write_file", count, writeFile)
-            || !RunPhase(state, "import_wizard", count, runImport, &import)) {
-            state.SkipWithError(session.failure("the import reported failed records").c_str());
-            break;
+        for (int round = 0; round < rounds; ++round) {
+            PhaseSession session(state);
+            if (!session.ok())
+                return;
+            double save = 0, import = 0;
+            if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)
+                || (round == 0 && !RunPhase(state, "write_file", count, writeFile))
+                || !RunPhase(state, "import_wizard", count, runImport, &import)) {
+                state.SkipWithError(session.failure("the import reported failed records").c_str());
+                return;
+            }
+            ratios.push_back(import / save);
+            const long long rows = holdingsRows();
+            state.counters["holdings_rows"] = double(rows);
+            state.counters["holdings_rows_per_s"] = import > 0 ? rows / import : 0;
         }
-        state.counters["import_vs_save"] = import / save;
-        const long long rows = holdingsRows();
-        state.counters["holdings_rows"] = double(rows);
-        state.counters["holdings_rows_per_s"] = import > 0 ? rows / import : 0;
     }
+    ReportMedian(state, "import_vs_save", ratios);
     state.counters["records"] = count;
+    state.counters["rounds"] = rounds;
 }
 
 } // namespace

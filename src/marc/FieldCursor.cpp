@@ -2,10 +2,22 @@
 
 #include "core/TextHelpers.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 short gFieldCursor = 0;
 short gSubfieldPos = 0;
 
 namespace {
+
+// A tag's first two characters as one number, so that a directory search compares them at once.
+quint32 tagHead(const char16_t* tag)
+{
+    quint32 head;
+    std::memcpy(&head, tag, sizeof head);
+    return head;
+}
 
 // The next field with the tag from the cursor on; the cursor moves to it (hit) or to the end.
 int findField(const MarcRecord& record, QStringView tag)
@@ -17,12 +29,61 @@ int findField(const MarcRecord& record, QStringView tag)
         gFieldCursor = short(qMax<int>(gFieldCursor, bound));
         return -1;
     }
-    const FixedText<3> wanted(tag);
-    for (int i = gFieldCursor; i < bound; ++i, ++gFieldCursor) {
-        if (record.dir[i].tag == wanted)
-            return i;
+    const quint32 head = tagHead(tag.utf16());
+    const char16_t last = tag[2].unicode();
+    const MarcDirEntry* dir = record.dir.data();
+    const auto matches = [&](int i) {
+        const char16_t* t = dir[i].tag.view().utf16();
+        return tagHead(t) == head && t[2] == last;
+    };
+    int i = gFieldCursor;
+    // Four entries a round: most searches run through the whole directory.
+    for (; i + 4 <= bound; i += 4) {
+        if (matches(i) || matches(i + 1) || matches(i + 2) || matches(i + 3))
+            break;
     }
+    for (; i < bound; ++i) {
+        if (matches(i)) {
+            gFieldCursor = short(i);
+            return i;
+        }
+    }
+    gFieldCursor = short(qMax<int>(gFieldCursor, bound));
     return -1;
+}
+
+// The text of directory entry i, which must be in use. The readers walk the same record's fields
+// again for every reference and every subfield: each field is decoded once while the record's data
+// stays as it is, into a buffer that the next record's fields reuse.
+const QString& fieldText(const MarcRecord& record, int i)
+{
+    struct Field
+    {
+        qint32 start = -1;
+        qint32 length = -1;
+        QString text;
+    };
+    struct Record
+    {
+        quint64 version = 0;
+        std::vector<Field> fields;
+    };
+    thread_local Record last;
+    if (last.version != record.data.version()) {
+        for (Field& f : last.fields)
+            f.start = f.length = -1;
+        last.version = record.data.version();
+    }
+    if (last.fields.size() <= size_t(i))
+        last.fields.resize(size_t(i) + 1);
+    Field& f = last.fields[size_t(i)];
+    const MarcDirEntry& e = record.dir[size_t(i)];
+    if (f.start != e.start || f.length != e.length) {
+        record.data.textAt(e.start, qint64(e.length) - 1, f.text);
+        f.start = e.start;
+        f.length = e.length;
+    }
+    return f.text;
 }
 
 } // namespace
@@ -37,23 +98,7 @@ QString MarcFieldText(const MarcRecord& record, int i)
 {
     if (i < 0 || i >= UsedEntries(record))
         return QString();
-    // The readers ask for the same field again and again while they walk its subfields.
-    struct LastField
-    {
-        quint64 version = 0;
-        qint32 start = -1;
-        qint32 length = -1;
-        QString text;
-    };
-    thread_local LastField last;
-    const MarcDirEntry& e = record.dir[i];
-    if (last.version != record.data.version() || last.start != e.start || last.length != e.length) {
-        last.text = record.data.textAt(e.start, qint64(e.length) - 1);
-        last.version = record.data.version();
-        last.start = e.start;
-        last.length = e.length;
-    }
-    return last.text;
+    return fieldText(record, i);
 }
 
 bool IsControlTag(QStringView tag)
@@ -97,18 +142,26 @@ QString NextSubfield(QStringView fieldText, QStringView code)
     if (from >= fieldText.size())
         return QString();
     const QStringView s = fieldText.mid(from);
-    // p: where 0x1F followed by the code begins in s (0-based; the 1-based position is p + 1).
-    qsizetype p = s.indexOf(QChar(Iso::SubfieldMark));
-    while (p >= 0 && !s.mid(p + 1).startsWith(code))
-        p = s.indexOf(QChar(Iso::SubfieldMark), p + 1);
-    if (p < 0)
-        return QString();
-    const QStringView v = s.mid(p + 1 + code.size());
+    const char16_t* at = s.utf16();
+    const char16_t* end = at + s.size();
+    const auto codeFollows = [&](const char16_t* mark) {
+        return end - mark - 1 >= code.size()
+            && std::equal(code.begin(), code.end(), mark + 1, [](QChar a, char16_t b) { return a.unicode() == b; });
+    };
+    // The first 0x1F followed by the code; p is its place in s.
+    const char16_t* mark = at - 1;
+    do {
+        mark = std::find(mark + 1, end, Iso::SubfieldMark);
+        if (mark == end)
+            return QString();
+    } while (!codeFollows(mark));
+    const qsizetype p = mark - at;
+    const QStringView v = s.sliced(p + 1 + code.size());
     gSubfieldPos = short(gSubfieldPos + p + 2);
-    const qsizetype q = v.indexOf(QChar(Iso::SubfieldMark));
-    if (q >= 0) {
+    const qsizetype q = std::find(v.begin(), v.end(), QChar(Iso::SubfieldMark)) - v.begin();
+    if (q < v.size()) {
         gSubfieldPos = short(gSubfieldPos + q);
-        return v.left(q).toString();
+        return v.first(q).toString();
     }
     gSubfieldPos = short(gSubfieldPos + 2);
     return v.toString();
@@ -117,19 +170,22 @@ QString NextSubfield(QStringView fieldText, QStringView code)
 QString NextSubfieldValue(const MarcRecord& record, QStringView ref)
 {
     const QStringView tag = ref.left(3);
+    const bool control = IsControlTag(tag);
+    const QStringView code = ref.mid(3, 1);
     while (true) {
-        const QString f = PeekMarcField(record, tag);
-        if (IsControlTag(tag)) {
+        const int i = findField(record, tag);
+        if (control) {
             gSubfieldPos = 1;
             ++gFieldCursor;
-            return f;
+            return i < 0 ? QString() : fieldText(record, i);
         }
-        const QStringView subfields = QStringView(f).mid(2);
+        // The subfields follow the two indicators.
+        const QStringView subfields = i < 0 ? QStringView() : QStringView(fieldText(record, i)).mid(2);
         if (subfields.isEmpty()) {
             ResetMarcCursor();
             return QString();
         }
-        QString r = NextSubfield(subfields, ref.mid(3, 1));
+        QString r = NextSubfield(subfields, code);
         if (!r.isEmpty())
             return r;
         ++gFieldCursor;

@@ -16,6 +16,7 @@ constexpr int kMaxFieldLength = 9999;
 constexpr int kMaxStart = 99999;
 constexpr qint64 kMaxRecordLength = 99999;
 constexpr int kUtf8Position = 9; // leader position 10: "a" when the data part is UTF-8
+constexpr qsizetype kBaseAddressEnd = 17; // the leader's digits end with the base address
 
 enum class Form
 {
@@ -447,29 +448,25 @@ QByteArray MarcToIsoBytes(const MarcRecord& record)
 bool BeginsIsoRecord(QByteArrayView bytes)
 {
     const qsizetype from = bytes.startsWith('U') ? 1 : 0;
-    if (bytes.size() < from + 5)
+    if (bytes.size() < from + kBaseAddressEnd)
         return false;
-    for (qsizetype i = from; i < from + 5; ++i) {
-        if (bytes[i] < '0' || bytes[i] > '9')
-            return false;
-    }
-    return true;
+    const auto digits = [&](qsizetype first, qsizetype end) {
+        for (qsizetype i = from + first; i < from + end; ++i) {
+            if (bytes[i] < '0' || bytes[i] > '9')
+                return false;
+        }
+        return true;
+    };
+    // The length, then the indicator count, the subfield code length and the base address.
+    return digits(0, 5) && digits(10, kBaseAddressEnd);
 }
 
 namespace {
 
-// Whether bytes begin with a MARC leader: five digits of length, "22" (indicator count and subfield
-// code length) at positions 11 and 12 and five digits of base address after them.
+// Whether bytes begin with a whole leader of the plain form.
 bool BeginsWithLeader(QByteArrayView bytes)
 {
-    if (bytes.size() < kLeaderSize || bytes.startsWith('U') || !BeginsIsoRecord(bytes))
-        return false;
-    if (bytes[10] != '2' || bytes[11] != '2')
-        return false;
-    for (qsizetype i = 12; i < 17; ++i)
-        if (bytes[i] < '0' || bytes[i] > '9')
-            return false;
-    return true;
+    return bytes.size() >= kLeaderSize && !bytes.startsWith('U') && BeginsIsoRecord(bytes);
 }
 
 // Where a record that begins at from ends when it has lost its 0x1D and runs on into the next one:

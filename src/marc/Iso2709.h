@@ -44,9 +44,11 @@ QString MarcToIso(const MarcRecord& record);
 QByteArray MarcToIsoBytes(const MarcRecord& record);
 
 // The records of a file or line, each ended by 0x1D (a last one may lack it). A record begins with
-// the five digits of its length ("U" and five digits in the "U" form); every byte before that is
-// skipped: line breaks, and stray bytes (a DOS end-of-file 0x1A, NULs, blanks) whose number goes to
-// *skipped, when given, so that an import can say how many it passed over. A record that has lost
+// a leader (after the "U" of the "U" form): the five digits of its length and, at positions 11 to 17,
+// the digits of the indicator count, the subfield code length and the base address. Every byte
+// before one is skipped: line breaks, and stray bytes (a DOS end-of-file 0x1A, NULs, blanks, digits
+// that begin no leader) whose number goes to *skipped, when given, so that an import can say how
+// many it passed over. A record that has lost
 // its 0x1D ends where its leader's length says, when a field's 0x1E ends there and the next record's
 // leader follows, so the record after it is neither lost nor glued to it.
 QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes, qsizetype* skipped = nullptr);

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace {
 
 // Bytes that fill a file between records without holding anything.
@@ -15,10 +17,13 @@ bool isFilling(QByteArrayView bytes)
     return true;
 }
 
-// The longest beginning of a record ("U" and five digits) less one: what of a slice's end is kept
-// while passing over bytes that begin no record, so a record whose head straddles two slices is
-// still found.
-constexpr qsizetype kHeadCarry = 5;
+// The longest beginning of a record ("U", the five digits of its length and the leader up to its
+// base address) less one: what of a stretch's end is kept while passing over bytes that begin no
+// record, so a record whose head straddles two slices is still found.
+constexpr qsizetype kHeadCarry = 17;
+
+// How much is read from the file at a time.
+constexpr qsizetype kReadBytes = 64 << 10;
 
 QString tooLongFault()
 {
@@ -46,7 +51,7 @@ bool IsoFileReader::open(QString* why)
         reason = QStringLiteral("文件不存在");
     else if (!info.isFile())
         reason = QStringLiteral("不是文件");
-    else if (!m_file.open(QIODevice::ReadOnly))
+    else if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         reason = m_file.errorString();
     if (why)
         *why = reason;
@@ -61,91 +66,129 @@ bool IsoFileReader::next(IsoFilePiece& piece)
         if (!readSlice())
             return false;
     }
-    piece = m_pending[m_nextPending++];
+    piece = std::move(m_pending[m_nextPending++]);
     return true;
+}
+
+// Reads more of the file into the buffer, moving what is not handed out yet to its front first.
+bool IsoFileReader::fill()
+{
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.constData() + m_begin, size_t(m_filled - m_begin));
+        m_filled -= m_begin;
+        m_scanned -= m_begin;
+        m_begin = 0;
+    }
+    if (m_buffer.size() - m_filled < kReadBytes)
+        m_buffer.resize(m_filled + kReadBytes);
+    const qint64 read = m_file.read(m_buffer.data() + m_filled, m_buffer.size() - m_filled);
+    if (read < 0) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    m_fileEnded = read == 0;
+    m_filled += read;
+    return true;
+}
+
+// The next stretch of the current line, m_buffer's bytes from m_begin to end: up to and with its
+// line break; a slice of a line longer than that without one; or the last bytes of a file that does
+// not end with a line break. False at the end of the file, or when reading failed.
+bool IsoFileReader::nextStretch(qsizetype& end, bool& lineEnds)
+{
+    while (true) {
+        m_scanned = qMax(m_scanned, m_begin);
+        const char* data = m_buffer.constData();
+        if (const void* lineBreak = std::memchr(data + m_scanned, '\n', size_t(m_filled - m_scanned))) {
+            end = static_cast<const char*>(lineBreak) - data + 1;
+            lineEnds = true;
+            return true;
+        }
+        m_scanned = m_filled;
+        if (m_filled - m_begin >= kSliceBytes || (m_fileEnded && m_filled > m_begin)) {
+            end = m_filled;
+            lineEnds = m_fileEnded;
+            return true;
+        }
+        if (m_fileEnded || !fill())
+            return false;
+    }
 }
 
 bool IsoFileReader::readSlice()
 {
     if (!m_file.isOpen() || !m_error.isEmpty())
         return false;
+    qsizetype end = 0;
     bool lineEnds = false;
-    if (m_file.atEnd()) {
-        if (!m_lineOpen)
-            return false;
-        lineEnds = true; // a last line without its line break
-    } else {
-        if (!m_lineOpen) {
-            m_lineOpen = true;
-            ++m_line;
-        }
-        const QByteArray slice = m_file.readLine(kSliceBytes);
-        if (m_file.error() != QFileDevice::NoError) {
-            m_error = m_file.errorString();
-            return false;
-        }
-        lineEnds = slice.endsWith('\n') || m_file.atEnd();
-        m_rest += slice;
+    if (!nextStretch(end, lineEnds))
+        return false;
+    if (!m_lineOpen) {
+        m_lineOpen = true;
+        ++m_line;
     }
+    const char* data = m_buffer.constData();
+    const auto rest = [&] { return QByteArrayView(data + m_begin, end - m_begin); };
 
     if (m_droppingGap) {
-        const QList<QByteArrayView> records = SplitIsoRecords(m_rest);
+        const QList<QByteArrayView> records = SplitIsoRecords(rest());
         if (records.isEmpty()) {
-            m_rest = lineEnds ? QByteArray() : m_rest.right(kHeadCarry);
+            m_begin = lineEnds ? end : qMax(m_begin, end - kHeadCarry);
         } else {
-            m_rest.remove(0, records.first().data() - m_rest.constData());
+            m_begin = records.first().data() - data;
             m_droppingGap = false;
         }
     }
     if (m_dropping) {
-        const qsizetype end = m_rest.indexOf(char(Iso::RecordEnd));
-        if (end < 0) {
-            m_rest.clear();
+        const qsizetype recordEnd = rest().indexOf(char(Iso::RecordEnd));
+        if (recordEnd < 0) {
+            m_begin = end;
         } else {
-            m_rest.remove(0, end + 1);
+            m_begin += recordEnd + 1;
             m_dropping = false;
         }
     }
 
     if (lineEnds) {
-        splitRecords(m_rest);
-        m_rest.clear();
+        splitRecords(rest());
+        m_begin = end;
         m_lineOpen = false;
         m_dropping = false;
         m_droppingGap = false;
         return true;
     }
     // Every record begun before the last 0x1D ends at or before it: those are whole.
-    const qsizetype last = m_rest.lastIndexOf(char(Iso::RecordEnd));
+    const qsizetype last = rest().lastIndexOf(char(Iso::RecordEnd));
     if (last >= 0) {
-        splitRecords(QByteArrayView(m_rest).first(last + 1));
-        m_rest.remove(0, last + 1);
+        splitRecords(rest().first(last + 1));
+        m_begin += last + 1;
     }
-    if (m_rest.size() > kMaxRecordBytes)
-        cutLongRest();
+    if (end - m_begin > kMaxRecordBytes)
+        cutLongRest(rest());
     return true;
 }
 
 // The rest of the line, longer than a record may be and without a 0x1D: a record too long to be
 // one, or a long stretch that begins no record.
-void IsoFileReader::cutLongRest()
+void IsoFileReader::cutLongRest(QByteArrayView rest)
 {
-    const QList<QByteArrayView> records = SplitIsoRecords(m_rest);
+    const QList<QByteArrayView> records = SplitIsoRecords(rest);
     if (records.isEmpty()) {
-        if (!isFilling(QByteArrayView(m_rest).first(m_rest.size() - kHeadCarry)))
-            m_pending.append(IsoFilePiece { m_rest.first(kMaxRecordBytes), false, m_line, QString() });
-        m_rest = m_rest.right(kHeadCarry);
+        if (!isFilling(rest.first(rest.size() - kHeadCarry)))
+            m_pending.append(IsoFilePiece { rest.first(kMaxRecordBytes).toByteArray(), false, m_line, QString() });
+        m_begin += rest.size() - kHeadCarry;
         m_droppingGap = true;
         return;
     }
-    const qsizetype start = records.first().data() - m_rest.constData();
+    const qsizetype start = records.first().data() - rest.data();
     if (start > 0) {
-        splitRecords(QByteArrayView(m_rest).first(start));
-        m_rest.remove(0, start);
+        splitRecords(rest.first(start));
+        m_begin += start;
+        rest = rest.sliced(start);
     }
-    if (m_rest.size() > kMaxRecordBytes) {
-        m_pending.append(IsoFilePiece { m_rest.first(kMaxRecordBytes), false, m_line, tooLongFault() });
-        m_rest.clear();
+    if (rest.size() > kMaxRecordBytes) {
+        m_pending.append(IsoFilePiece { rest.first(kMaxRecordBytes).toByteArray(), false, m_line, tooLongFault() });
+        m_begin += rest.size();
         m_dropping = true;
     }
 }

@@ -11,11 +11,11 @@
 // passed over silently when they are only filling (a DOS end-of-file byte, NULs, blanks); any other
 // such stretch is handed out as a piece that is no record, so the caller can log and count it.
 //
-// The file is read a slice at a time, never whole: a file without line breaks (as other systems
-// write them) or a broken one costs no more memory than its longest record. A "record" longer than
-// ISO 2709's five digits allow is handed out as no record (its first bytes only, fault saying why)
-// and the rest of it, up to its 0x1D or the end of its line, is passed over; so is the rest of a
-// long stretch of bytes that begins no record.
+// The file is read a block at a time into one buffer that is reused, never whole: a file without
+// line breaks (as other systems write them) or a broken one costs no more memory than a slice of a
+// line and its longest record. A "record" longer than ISO 2709's five digits allow is handed out as no
+// record (its first bytes only, fault saying why) and the rest of it, up to its 0x1D or the end of
+// its line, is passed over; so is the rest of a long stretch of bytes that begins no record.
 struct IsoFilePiece
 {
     QByteArray bytes; // as the file holds them
@@ -40,19 +40,27 @@ public:
 
     // The most bytes a record, or a piece handed out, may hold.
     static constexpr qsizetype kMaxRecordBytes = 99999;
-    // How much of a line is read at a time.
-    static constexpr qint64 kSliceBytes = 1 << 20;
+    // How much of a line without a break is worked on at a time.
+    static constexpr qsizetype kSliceBytes = 1 << 20;
 
 private:
     bool readSlice();
+    bool nextStretch(qsizetype& end, bool& lineEnds);
+    bool fill();
     void splitRecords(QByteArrayView bytes);
-    void cutLongRest();
+    void cutLongRest(QByteArrayView rest);
 
     QFile m_file;
     QList<IsoFilePiece> m_pending;
     qsizetype m_nextPending = 0;
     qint64 m_line = 0;
-    QByteArray m_rest; // bytes of the current line after its last 0x1D, not yet handed out
+    // Bytes read and not yet handed out are m_buffer's from m_begin to m_filled: the rest of the
+    // current line after its last 0x1D, and what follows it. No line break lies before m_scanned.
+    QByteArray m_buffer;
+    qsizetype m_begin = 0;
+    qsizetype m_filled = 0;
+    qsizetype m_scanned = 0;
+    bool m_fileEnded = false;
     bool m_lineOpen = false; // the current line's break has not been read yet
     bool m_dropping = false; // passing over the rest of a record too long to be one
     bool m_droppingGap = false; // passing over the rest of a long stretch that begins no record

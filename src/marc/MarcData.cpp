@@ -87,18 +87,32 @@ QString MarcData::textAt(qsizetype start, qsizetype length) const
         const auto [first, last] = index().unitRange(start, start + length);
         return m_text.mid(first, last - first);
     }
-    const qsizetype from = std::clamp<qsizetype>(start, 0, m_bytes.size());
-    const qsizetype to = std::clamp<qsizetype>(start + length, from, m_bytes.size());
-    return gbk::decode(QByteArrayView(m_bytes).sliced(from, to - from));
+    return gbk::decode(bytesAt(start, length));
+}
+
+void MarcData::textAt(qsizetype start, qsizetype length, QString& out) const
+{
+    if (m_wide) {
+        const auto [first, last] = index().unitRange(start, start + length);
+        out.resize(last - first);
+        std::copy_n(m_text.constData() + first, last - first, out.data());
+        return;
+    }
+    gbk::decode(bytesAt(start, length), out);
 }
 
 MarcData MarcData::mid(qsizetype start, qsizetype length) const
 {
     if (m_wide)
         return fromWideText(textAt(start, length));
+    return fromGbk(bytesAt(start, length).toByteArray());
+}
+
+QByteArrayView MarcData::bytesAt(qsizetype start, qsizetype length) const
+{
     const qsizetype from = std::clamp<qsizetype>(start, 0, m_bytes.size());
     const qsizetype to = std::clamp<qsizetype>(start + length, from, m_bytes.size());
-    return fromGbk(m_bytes.sliced(from, to - from));
+    return QByteArrayView(m_bytes).sliced(from, to - from);
 }
 
 bool MarcData::isBoundary(qsizetype bytePos) const

@@ -35,6 +35,8 @@ public:
 
     // The characters that lie wholly inside bytes [start, start + length), clamped to the data part.
     QString textAt(qsizetype start, qsizetype length) const;
+    // The same into out, reusing its buffer when it can (gbk::decode).
+    void textAt(qsizetype start, qsizetype length, QString& out) const;
     // The same slice as a data part of this mode.
     MarcData mid(qsizetype start, qsizetype length) const;
     // Whether a byte position falls between two characters.
@@ -50,6 +52,8 @@ public:
 
 private:
     const gbk::CharIndex& index() const;
+    // Plain mode: bytes [start, start + length), clamped to the data part.
+    QByteArrayView bytesAt(qsizetype start, qsizetype length) const;
     void changed();
 
     bool m_wide = false;

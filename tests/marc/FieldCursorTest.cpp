@@ -2,6 +2,7 @@
 #include "MarcTestSupport.h"
 
 #include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
 
 namespace {
 
@@ -158,6 +159,60 @@ TEST_P(FieldCursorTest, TheCursorIsSharedByAllRecords)
     ResetMarcCursor();
     EXPECT_FALSE(PeekMarcField(r, u"461").isEmpty());
     EXPECT_EQ(gFieldCursor, 3);
+}
+
+// Every tag from every cursor place, in directories of every length around the four entries a
+// search compares at once: the field found and where the cursor stays, as walking the directory entry
+// by entry gives them.
+TEST_P(FieldCursorTest, ASearchFindsTheNextFieldWhateverTheDirectoryLength)
+{
+    const QStringList tags { "001", "200", "701", "200", "461", "701", "702", "200", "905", "701", "999" };
+    for (qsizetype length = 1; length <= tags.size(); ++length) {
+        QList<TestField> fields;
+        for (qsizetype i = 0; i < length; ++i)
+            fields.append({ tags[i],
+                tags[i] == u"001" ? QStringLiteral("N%1").arg(i)
+                                  : QStringLiteral("1 ") + Sub(u'a', QString::number(i)) });
+        const MarcRecord r = Parsed(BuildIso(fields));
+        for (const QString& tag : QStringList { "200", "701", "001", "999", "300", "20", "2000" }) {
+            for (short from = 0; from <= length + 1; ++from) {
+                SCOPED_TRACE(QStringLiteral("%1 fields, %2 from %3").arg(length).arg(tag).arg(from).toStdString());
+                int expected = -1;
+                for (int i = from; i < length && expected < 0; ++i) {
+                    if (tags[i] == tag)
+                        expected = i;
+                }
+                gFieldCursor = from;
+                EXPECT_EQ(PeekMarcField(r, tag), expected < 0 ? QString() : MarcFieldText(r, expected));
+                EXPECT_EQ(gFieldCursor, expected < 0 ? qMax<int>(from, int(length)) : expected);
+            }
+        }
+    }
+}
+
+// The readers keep the texts they were given, and see a record as it is now: after an edit, after
+// another record was read, and after reading a record of more fields and then one of fewer.
+TEST_P(FieldCursorTest, TextsReadStayAndFollowTheRecordAsItChanges)
+{
+    MarcRecord r = cnmarc();
+    const QStringList titles = allValues(r, QStringLiteral("200a"));
+    const QString first = MarcFieldText(r, 1);
+    ReplaceMarcField(
+        r, 1, MarcField { FixedText<3>(u"200"), QStringLiteral("1 "), Sub(u'a', QStringLiteral("新题名")) });
+    EXPECT_EQ(allValues(r, QStringLiteral("200a")), (QStringList { "新题名", "第二题名" }));
+    EXPECT_EQ(titles, (QStringList { "图书馆学", "概论", "第二题名" }));
+    EXPECT_EQ(first, QStringLiteral("1 ") + Sub(u'a', QStringLiteral("图书馆学")) + Sub(u'a', QStringLiteral("概论")));
+
+    const MarcRecord other = Parsed(BuildIso({ { QStringLiteral("001"), QStringLiteral("B") },
+        { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("乙")) } }));
+    const MarcRecord copy = r;
+    EXPECT_EQ(allValues(other, QStringLiteral("200a")), QStringList { "乙" });
+    EXPECT_EQ(allValues(copy, QStringLiteral("200a")), (QStringList { "新题名", "第二题名" }));
+    EXPECT_EQ(allValues(other, QStringLiteral("200a")), QStringList { "乙" });
+    EXPECT_EQ(allValues(r, QStringLiteral("701a")), (QStringList { "王小明", "李华" }));
+    EXPECT_EQ(allValues(other, QStringLiteral("701a")), QStringList());
+    EXPECT_EQ(MarcFieldText(other, 1), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("乙")));
+    EXPECT_EQ(first, QStringLiteral("1 ") + Sub(u'a', QStringLiteral("图书馆学")) + Sub(u'a', QStringLiteral("概论")));
 }
 
 OSTREL_BOTH_MODES(FieldCursorTest);

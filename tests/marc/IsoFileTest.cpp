@@ -114,6 +114,9 @@ TEST_F(IsoFileTest, BrokenFilesReadToTheEndAndLoseNothingAfterAFault)
             { QStringLiteral("RA1@1"), QStringLiteral("N@1"), QStringLiteral("RB2@2") } },
         { "NULs between records", a + QByteArray(2000000, '\0') + b,
             { QStringLiteral("RA1@1"), QStringLiteral("RB2@1") } },
+        { "digits between records", a + "12" + b + "\r\n0" + a,
+            { QStringLiteral("RA1@1"), QStringLiteral("N@1"), QStringLiteral("RB2@1"), QStringLiteral("N@2"),
+                QStringLiteral("RA1@2") } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,6 +128,39 @@ TEST_F(IsoFileTest, BrokenFilesReadToTheEndAndLoseNothingAfterAFault)
             EXPECT_LE(piece.bytes.size(), IsoFileReader::kMaxRecordBytes);
         }
         EXPECT_EQ(got, c.pieces);
+    }
+}
+
+// Digits before a record are no part of it: they are handed out as a piece of their own, bytes as
+// they stand, for the run to count and log, and the record after them reads whole.
+TEST_F(IsoFileTest, DigitsBeforeARecordAreHandedOutOnTheirOwn)
+{
+    const QByteArray a = record(QStringLiteral("A1"));
+    const QByteArray b = record(QStringLiteral("B2"));
+    const ReadResult result = readAll(write(a + "12" + b));
+    ASSERT_EQ(result.pieces.size(), 3);
+    EXPECT_EQ(result.pieces[0].bytes, a);
+    EXPECT_FALSE(result.pieces[1].isRecord);
+    EXPECT_EQ(result.pieces[1].bytes, QByteArray("12"));
+    EXPECT_EQ(NoRecordReason(result.pieces[1]), QStringLiteral("有不是MARC记录的内容"));
+    EXPECT_EQ(result.pieces[2].bytes, b);
+}
+
+// After a stretch of bytes longer than a slice that begins no record, a record whose leader lies
+// across the end of the slice is still found, wherever the end falls in it.
+TEST_F(IsoFileTest, ARecordAfterALongStrayStretchIsFoundWhereverTheSliceEnds)
+{
+    const QByteArray b = record(QStringLiteral("B2"));
+    for (const qsizetype before : { 1, 5, 6, 12, 17, 18, 30 }) {
+        SCOPED_TRACE(before);
+        const QByteArray stray(IsoFileReader::kSliceBytes - before, 'x');
+        const ReadResult result = readAll(write(stray + b));
+        QStringList got;
+        for (const IsoFilePiece& piece : result.pieces)
+            got << summary(piece);
+        EXPECT_EQ(got, (QStringList { QStringLiteral("N@1"), QStringLiteral("RB2@1") }));
+        ASSERT_EQ(result.pieces.size(), 2);
+        EXPECT_EQ(result.pieces[1].bytes, b);
     }
 }
 

@@ -96,22 +96,24 @@ QStringList utf8Fields(QByteArrayView bytes)
 }
 
 // Records written by libraries: GBK and MARC-8 ones are read and written back byte for byte, UTF-8
-// ones read as UTF-8 (and refused in plain storage when they hold a character GBK lacks), except two
-// that no reader can trust (a record far beyond 99999 bytes whose starts overflowed, and one whose
-// leader holds no base address).
+// ones read as UTF-8 (and refused in plain storage when they hold a character GBK lacks), except one
+// that no reader can trust (a record far beyond 99999 bytes whose starts overflowed). The record that
+// five stray digits precede is read once they are passed over.
 TEST_P(IsoTest, RealRecordsRoundTripOrAreRefused)
 {
     const QStringList files = SharedMarcFiles(QStringLiteral("real")) + SharedMarcFiles(QStringLiteral("gbk"));
     if (files.isEmpty())
         GTEST_SKIP() << "the shared MARC files are not there";
-    const QStringList broken { QStringLiteral("real/marc4j-datos-20161010-slice.mrc"),
-        QStringLiteral("real/yaz-marc4.mrc") };
+    const QStringList broken { QStringLiteral("real/marc4j-datos-20161010-slice.mrc") };
     int parsed = 0;
     int decoded = 0;
     int refused = 0;
     for (const QString& file : files) {
         const QByteArray content = SharedMarcFile(file);
-        for (QByteArrayView bytes : SplitIsoRecords(content)) {
+        qsizetype skipped = -1;
+        const QList<QByteArrayView> records = SplitIsoRecords(content, &skipped);
+        EXPECT_EQ(skipped, file == u"real/yaz-marc4.mrc" ? 5 : 0) << file.toStdString();
+        for (QByteArrayView bytes : records) {
             MarcRecord r;
             QString why;
             const bool gbkFile = file.startsWith(QLatin1String("gbk/"));
@@ -494,20 +496,27 @@ TEST_P(IsoTest, TheUFormBaseAddressIsHalved)
 
 TEST(Iso, SplitsRecordsAndSkipsLineBreaks)
 {
-    const QByteArray file("00001A\x1D\r\n00002B\x1D"
-                          "00003C\x1D\n\nU00004D");
+    // Leaders only: what the records hold does not matter to the split.
+    const auto record
+        = [](const char* length, const char* rest) { return QByteArray(length) + "nam  2200025   450 " + rest; };
+    const QByteArray a = record("00001", "A\x1D");
+    const QByteArray b = record("00002", "B\x1D");
+    const QByteArray c = record("00003", "C\x1D");
+    const QByteArray d = record("U00004", "D");
+    const QByteArray file = a + "\r\n" + b + c + "\n\n" + d;
     qsizetype skipped = -1;
     const QList<QByteArrayView> records = SplitIsoRecords(file, &skipped);
     ASSERT_EQ(records.size(), 4);
-    EXPECT_EQ(records[0], QByteArrayView("00001A\x1D"));
-    EXPECT_EQ(records[1], QByteArrayView("00002B\x1D"));
-    EXPECT_EQ(records[2], QByteArrayView("00003C\x1D"));
-    EXPECT_EQ(records[3], QByteArrayView("U00004D"));
+    EXPECT_EQ(records[0], QByteArrayView(a));
+    EXPECT_EQ(records[1], QByteArrayView(b));
+    EXPECT_EQ(records[2], QByteArrayView(c));
+    EXPECT_EQ(records[3], QByteArrayView(d));
     EXPECT_EQ(skipped, 0) << "line breaks between records are no stray bytes";
 }
 
-// Bytes that cannot begin a record (a record begins with five digits) are passed over up to the next
-// record and counted; they never become the head of the record after them.
+// Bytes that cannot begin a record (a record begins with a leader: five digits of length and, at
+// positions 11 to 17, more digits) are passed over up to the next record and counted; they never
+// become the head of the record after them, digits included.
 TEST(Iso, StrayBytesBetweenRecordsAreSkippedAndCounted)
 {
     const QByteArray one = gbk::encode(BuildIso({ { QStringLiteral("001"), QStringLiteral("A1") },
@@ -524,6 +533,9 @@ TEST(Iso, StrayBytesBetweenRecordsAreSkippedAndCounted)
         { "blanks and a line break", QByteArray("  \r\n "), 3 },
         { "a stray record end and text", QByteArray("\x1Dxx\x1E"), 4 },
         { "fewer than five digits", QByteArray("1234 "), 5 },
+        { "two digits", QByteArray("12"), 2 },
+        { "five digits", QByteArray("00914"), 5 },
+        { "digits and a record end", QByteArray("0001234567\x1D"), 11 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

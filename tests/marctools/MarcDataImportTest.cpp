@@ -227,6 +227,26 @@ TEST_P(MarcDataImport, FailuresAreLoggedCountedAndNothingElseIsLost)
     EXPECT_FALSE(ReadableByOthers(MarcImportLog::LogPath())) << "it holds the records as read";
 }
 
+// Digits between two records (as a file joined by hand may hold them) cost neither record: both are
+// saved, and the digits are counted and logged as they stand.
+TEST_P(MarcDataImport, DigitsBetweenRecordsAreCountedAndLoggedAndCostNoRecord)
+{
+    writeFile("digits.iso", titleRecord("甲") + "12" + titleRecord("乙") + "\r\n");
+    frmMarcData w;
+    EXPECT_EQ(import(w, dir.path(), "digits.iso"), QStringLiteral("ICM301"));
+    EXPECT_EQ(w.lblTotalNum->text(), "2");
+    EXPECT_EQ(w.lblErrNum->text(), "1");
+    QStringList titles;
+    for (const QString& number : rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")) {
+        ResetMarcCursor();
+        titles << NextSubfieldValue(load(0, number), u"200a");
+    }
+    EXPECT_EQ(titles, (QStringList { "甲", "乙" }));
+    const QString log = logFile();
+    EXPECT_EQ(log.count(QStringLiteral("MARC 转换 Error!")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("第1行有不是MARC记录的内容\r\n12\r\n"))) << log.toStdString();
+}
+
 // A folder of broken files: every good record is saved, every broken piece counted and logged, and
 // nothing of a broken one is stored.
 TEST_P(MarcDataImport, BrokenFilesSaveTheirGoodRecordsAndCountTheRest)

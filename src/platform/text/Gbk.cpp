@@ -214,6 +214,13 @@ QString describeChar(QStringView text, qsizetype i)
 QString decode(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
+    decode(bytes, out);
+    return out;
+}
+
+void decode(QByteArrayView bytes, QString& out)
+{
+    out.resize(bytes.size());
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
     qsizetype n = 0;
     const PairTable* tables = nullptr;
@@ -239,7 +246,6 @@ QString decode(QByteArrayView bytes)
         }
     }
     out.truncate(n);
-    return out;
 }
 
 bool decodeExact(QByteArrayView bytes, QString& out)

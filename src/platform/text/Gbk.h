@@ -31,6 +31,9 @@ QString describeChar(QStringView text, qsizetype i);
 // byte, at the end of a field for instance) becomes a private-use character, U+F700 plus the byte,
 // that encodes back to the same byte. Decoding and encoding again gives the bytes decoded.
 QString decode(QByteArrayView bytes);
+// The same into out, whose buffer is written over when it is out's own and large enough: a reader that
+// decodes piece after piece allocates nothing once its buffers have grown.
+void decode(QByteArrayView bytes, QString& out);
 // The bytes' text when every byte belongs to a GBK character; false when one begins none (out then
 // holds decode's escapes).
 bool decodeExact(QByteArrayView bytes, QString& out);
