@@ -9,6 +9,7 @@
 #include "core/WindowHelpers.h"
 #include "operators/frmUser.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/LibText.h"
 #include "shell/OperatorLogin.h"
 
@@ -374,10 +375,7 @@ void frmUserEdit::Form_Load()
         failLoad();
         return;
     }
-    txtName[0]->setReadOnly(true);
-    QPalette palette = txtName[0]->palette();
-    palette.setColor(QPalette::Base, QColor(192, 192, 192));
-    txtName[0]->setPalette(palette);
+    SetFieldReadOnly(txtName[0], true);
     const bool root = txtName[0]->text() == kRootOperator;
     applyLocks(LocksAfterLoad(chkSuperUser->isChecked(), root, m_allWorkstations, m_allLocations));
     if (root) {

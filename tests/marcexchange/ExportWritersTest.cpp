@@ -619,7 +619,7 @@ TEST_P(ExportWriters, AFailedWriteEndsTheRunWithAReport)
 TEST_P(ExportWriters, RecordsWrittenByLibrariesAreExportedReadablyInBothFormats)
 {
     if (SharedMarcFiles(QStringLiteral("gbk")).isEmpty())
-        GTEST_SKIP() << "no shared MARC records";
+        GTEST_SKIP() << kNoSharedData;
     const QStringList numbers = storeSharedRecords();
     ASSERT_GT(numbers.size(), 100);
     for (int i = 0; i < numbers.size(); i += 3) {

@@ -3,6 +3,7 @@
 #include "platform/grid/GridDelegate.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
+#include "platform/widgets/ElidedEntryTips.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@ DataGrid::DataGrid(QWidget* parent)
     layout->addWidget(m_view);
     setFocusProxy(m_view);
     m_view->setItemDelegate(new GridDelegate(m_model, this, m_view));
+    ShowElidedEntriesAsTips(m_view);
     m_view->installEventFilter(this);
     setMode(GridMode::Normal);
     connectView();
