@@ -134,7 +134,7 @@ TEST_F(WordWindowTest, TheDialogNumbersLowerCasesAndRetriesATakenSerial)
     PlayNextDialog<frmWordEdit>([&](frmWordEdit& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("拼音词表管理-新增"));
         EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("1"));
-        EXPECT_FALSE(dialog.txtWordEdit[0]->isEnabled());
+        EXPECT_TRUE(dialog.txtWordEdit[0]->isReadOnly());
         TypeText(dialog.txtWordEdit[1], QStringLiteral("DNA分子"));
         TypeText(dialog.txtWordEdit[2], QStringLiteral("DNA Fen Zi"));
         dialog.cmdOk->click();
