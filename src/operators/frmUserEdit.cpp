@@ -10,6 +10,7 @@
 #include "operators/frmUser.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/BrowseMode.h"
+#include "platform/widgets/ElidedEntryTips.h"
 #include "platform/widgets/LibText.h"
 #include "shell/OperatorLogin.h"
 
@@ -22,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -29,6 +31,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -224,6 +227,8 @@ QWidget* frmUserEdit::createRightsFrame()
             if (col != kGrantedCol)
                 sheet->setColumnLocked(col, true);
         }
+        // The remarks fill the sheet's width, long ones elided with their whole text as tool tip.
+        sheet->view()->horizontalHeader()->setSectionResizeMode(kRemarkCol - 1, QHeaderView::Stretch);
         spdAuth[i] = sheet;
         sstAuth->addTab(sheet, kRightTabs[i]);
     }
@@ -264,6 +269,7 @@ QWidget* frmUserEdit::createCheckListFrame(const QString& caption, QListWidget*&
     auto* layout = new QVBoxLayout(frame);
     layout->addWidget(list, 1);
     layout->addLayout(buttons);
+    ElideEntriesToListWidth(list);
     QListWidget* const target = list;
     const bool workstations = suffix == QLatin1String("1");
     const auto rows

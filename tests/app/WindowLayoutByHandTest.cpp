@@ -31,14 +31,22 @@ namespace {
 
 void fillRules(TestDatabase&)
 {
-    const QString rule = QStringLiteral("INSERT INTO circ_rule (rule_no, rule_name, time_unit, norm_term, limt_lend_qty, "
-                                        "max_lend_qty, rule_flag) VALUES ('%1', '%2', 'D', %3, %4, 99, '1')");
-    for (const auto& values : { QStringList { "0000000001", "本科生", "28", "10" },
-             QStringList { "0000000002", "研究生", "60", "30" } })
+    const QString rule
+        = QStringLiteral("INSERT INTO circ_rule (rule_no, rule_name, time_unit, norm_term, limt_lend_qty, "
+                         "max_lend_qty, rule_flag) VALUES ('%1', '%2', 'D', %3, %4, 99, '1')");
+    for (const auto& values :
+        { QStringList { "0000000001", "本科生", "28", "10" }, QStringList { "0000000002", "研究生", "60", "30" } })
         EXPECT_EQ(LIB_DB_Execute(rule.arg(values[0], values[1], values[2], values[3])), 0);
     EXPECT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, "
                                             "redr_type_code_c, r_dep_id, remark) VALUES (1, '0000000001', '', '', '', "
                                             "'', '')")),
+        0);
+    // The workstation of the circulation desk and the location it serves, as a library registers first.
+    EXPECT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO location_lst (location, location_name, location_property) "
+                                            "VALUES ('01', '东区中文图书第一借阅室', '00')")),
+        0);
+    EXPECT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO loca_comp_lst (location, comp_name, comp_ip) VALUES ('01', "
+                                            "'CIRCULATION-DESK-EAST-01', '192.168.10.21')")),
         0);
 }
 
@@ -139,9 +147,10 @@ TEST(WindowLayoutByHand, NoCaptionLabelOrHeaderIsCutAtTheOpeningSize)
     QTest::mouseClick(panel->lstSysTool->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(panel->lstSysTool->viewport(), Qt::LeftButton, {}, at);
 
-    PlayDialogWhenShown<frmThemeManager>([](frmThemeManager& dialog) {
-        EXPECT_EQ(CutTexts(&dialog), QStringList()) << "the theme manager";
-        dialog.reject();
-    });
     ASSERT_TRUE(ChooseMenuCommand(*main->cmdBar, QStringLiteral("mnuToolTheme"), MenuHand::Mouse));
+    auto* themes = main->findChild<frmThemeManager*>();
+    ASSERT_NE(themes, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(themes));
+    EXPECT_EQ(CutTexts(themes), QStringList()) << "the theme manager";
+    themes->close();
 }

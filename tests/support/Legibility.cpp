@@ -5,13 +5,15 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QHelpEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -128,8 +130,7 @@ public:
         option.lineWidth = 1;
         option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
         option.textAlignment = box->alignment();
-        const QRect title
-            = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
         if (title.left() < 0 || title.right() > box->rect().right())
             fault(box, box->title(), QStringLiteral("is narrower than its title"));
     }
@@ -168,10 +169,11 @@ public:
             const int width = textWidth(header->fontMetrics(), caption);
             const bool centred = header->defaultAlignment() & Qt::AlignHCenter;
             const int textEnd = centred ? at + (size + width) / 2 : at + margin + width;
+            // A grid wider than its place scrolls to its further columns; its last one shows whole.
             if (width + 2 * margin > size)
                 fault(view, caption, QStringLiteral("has a column narrower than its header"));
-            else if (textEnd > room)
-                fault(view, caption, QStringLiteral("shows its column header partly"));
+            else if (textEnd > room && lastShownSection(header) == section)
+                fault(view, caption, QStringLiteral("shows its last column header partly"));
         }
     }
 
@@ -188,7 +190,11 @@ public:
             for (int col = 0; col < model->columnCount(root); ++col) {
                 const QModelIndex index = model->index(row, col, root);
                 const QRect cell = view->visualRect(index);
-                if (!cell.isValid() || !area.intersects(cell) || cell.left() < 0)
+                // A cell at the edge of a grid is read by scrolling to it; a list entry reaching
+                // out of its list is cut.
+                if (!cell.isValid() || !area.intersects(cell))
+                    continue;
+                if (!qobject_cast<QListView*>(view) && (cell.left() < area.left() || cell.right() > area.right()))
                     continue;
                 const QString text = index.data().toString();
                 if (text.isEmpty())
@@ -198,16 +204,20 @@ public:
                 option.font = view->font();
                 option.rect = cell;
                 option.decorationSize = view->iconSize();
-                const int need = view->itemDelegateForIndex(index)->sizeHint(option, index).width();
+                static const QStyledItemDelegate plain;
+                const int need = plain.sizeHint(option, index).width();
                 const int room = std::min(cell.right(), area.right()) - cell.left() + 1;
                 if (need <= room)
                     continue;
                 bool number = false;
                 text.trimmed().toDouble(&number);
                 if (number)
-                    fault(view, text, QStringLiteral("cuts a number in row %1").arg(row + 1));
+                    fault(view, text, QStringLiteral("cuts a number in row %1, column %2").arg(row + 1).arg(col + 1));
                 else if (toolTipAt(view, cell.center()) != text)
-                    fault(view, text, QStringLiteral("cuts an entry without a tool tip in row %1").arg(row + 1));
+                    fault(view, text,
+                        QStringLiteral("cuts an entry without a tool tip in row %1, column %2")
+                            .arg(row + 1)
+                            .arg(col + 1));
             }
         }
     }
@@ -233,6 +243,16 @@ public:
     }
 
 private:
+    static int lastShownSection(const QHeaderView* header)
+    {
+        for (int visual = header->count() - 1; visual >= 0; --visual) {
+            const int section = header->logicalIndex(visual);
+            if (!header->isSectionHidden(section) && header->sectionSize(section) > 0)
+                return section;
+        }
+        return -1;
+    }
+
     // The tool tip the view shows when the pointer rests at the place.
     static QString toolTipAt(QAbstractItemView* view, const QPoint& place)
     {

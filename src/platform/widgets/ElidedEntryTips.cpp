@@ -2,7 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QListView>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 namespace {
@@ -38,6 +41,8 @@ protected:
     }
 
 private:
+    // Whether the entry needs more room than the cell gives, measured as a plain delegate lays it
+    // out (the view's own may keep to the cell).
     bool elided(const QModelIndex& index, const QRect& cell) const
     {
         QStyleOptionViewItem option;
@@ -45,14 +50,46 @@ private:
         option.font = m_view->font();
         option.rect = cell;
         option.decorationSize = m_view->iconSize();
-        const QAbstractItemDelegate* delegate = m_view->itemDelegateForIndex(index);
-        return delegate && delegate->sizeHint(option, index).width() > cell.width();
+        static const QStyledItemDelegate plain;
+        return plain.sizeHint(option, index).width() > cell.width();
     }
 
     QAbstractItemView* m_view;
 };
 
+// Lays each entry out no wider than the list's viewport, so the view elides what does not fit.
+class ListWidthDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ListWidthDelegate(QListView* list)
+        : QStyledItemDelegate(list)
+        , m_list(list)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(std::min(size.width(), m_list->viewport()->width()));
+        return size;
+    }
+
+private:
+    QListView* m_list;
+};
+
 } // namespace
+
+void ElideEntriesToListWidth(QListView* list)
+{
+    if (!list)
+        return;
+    list->setItemDelegate(new ListWidthDelegate(list));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideRight);
+    list->setResizeMode(QListView::Adjust);
+    ShowElidedEntriesAsTips(list);
+}
 
 void ShowElidedEntriesAsTips(QAbstractItemView* view)
 {
