@@ -14,6 +14,7 @@
 #include "platform/widgets/TwoListPicker.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
+#include "support/Legibility.h"
 #include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
 #include "support/PickerHands.h"
@@ -297,6 +298,7 @@ TEST_P(GroupRuleWindowTest, AChangeWritesTheLimitOfTheRuleHandedOver)
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("修改-虚拟分馆规则管理"));
         EXPECT_EQ(dialog.cmbGroupId->currentText(), QStringLiteral("西区"));
         EXPECT_TRUE(IsFieldReadOnly(dialog.cmbGroupId));
+        EXPECT_GE(TextContrast(dialog.cmbGroupId), 4.5);
         dialog.cmbGroupId->setFocus();
         QTest::keyClick(dialog.cmbGroupId, Qt::Key_Down);
         EXPECT_EQ(dialog.cmbGroupId->currentText(), QStringLiteral("西区")) << "the branch stays";

@@ -215,6 +215,7 @@ TEST_P(LoanRuleWindowTest, ARuleIsAddedPaddedCopiedAndModified)
     PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
         EXPECT_EQ(editor.windowTitle(), QStringLiteral("借阅规则管理- 修改"));
         EXPECT_TRUE(editor.txtField[0]->isReadOnly());
+        EXPECT_GE(TextContrast(editor.txtField[0]), 4.5);
         EXPECT_TRUE(editor.chkEnabled->isEnabled()) << "no combination or loan uses it";
         EXPECT_FALSE(editor.cmdOk->isEnabled());
         typeAndLeave(editor, 4, QStringLiteral("9"));

@@ -7,6 +7,7 @@
 #include "locations/frmCampus.h"
 #include "locations/frmCampusEdit.h"
 #include "support/DialogPlayer.h"
+#include "support/Legibility.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -268,6 +269,7 @@ TEST_P(CampusBackendTest, NewAndModifyThroughTheDialog)
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("新增-校区管理"));
         EXPECT_EQ(dialog.txtCampusCode->text(), "03");
         EXPECT_TRUE(dialog.txtCampusCode->isReadOnly());
+        EXPECT_GE(TextContrast(dialog.txtCampusCode), 4.5);
         EXPECT_EQ(dialog.cmbTakeLocation->currentText(), QStringLiteral("<不使用>"));
         EXPECT_EQ(dialog.cmbTakeLocation->count(), gLocations.recordCount() + 1);
         // a name of blanks is refused
