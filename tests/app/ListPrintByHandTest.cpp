@@ -118,10 +118,8 @@ TEST(ListPrintByHand, EveryListPrintsEachCellWholeInItsColumn)
         SCOPED_TRACE(list.node);
         ClickSideBarNode(main->*list.tree, QString::fromLatin1(list.node));
         const bool loanRules = qstrcmp(list.node, "CirculateRuleEdit") == 0;
-        // OSTREL_KEEP_PRINT names a PDF file to keep the printed loan-rule list in.
-        const QString keep = loanRules ? qEnvironmentVariable("OSTREL_KEEP_PRINT") : QString();
         QStringList drawn;
-        EXPECT_EQ(printedFaults(keep, &drawn), QStringList());
+        EXPECT_EQ(printedFaults(QString(), &drawn), QStringList());
         EXPECT_FALSE(drawn.isEmpty());
         if (loanRules) {
             for (const char* number : { "28", "10", "60", "30", "0000000001", "0000000002" })
@@ -129,4 +127,28 @@ TEST(ListPrintByHand, EveryListPrintsEachCellWholeInItsColumn)
         }
         main->ActiveChildForm()->close();
     }
+}
+
+// The two rules a new library sets up first, printed as they stand: every term, limit and rule code
+// prints whole (not "8", "0" or ")0001"), and so does every caption of the header.
+TEST(ListPrintByHand, TheLoanRuleListPrintsItsTermsLimitsAndCodesWhole)
+{
+    ProgramByHand program([](TestDatabase&) {
+        const QString rule = QStringLiteral("INSERT INTO circ_rule (rule_no, rule_name, time_unit, norm_term, "
+                                            "limt_lend_qty, max_lend_qty, rule_flag) VALUES ('%1', '%2', 'D', %3, "
+                                            "%4, 10, '1')");
+        run(rule.arg(
+            QStringLiteral("0000000001"), QStringLiteral("本科生"), QStringLiteral("28"), QStringLiteral("10")));
+        run(rule.arg(
+            QStringLiteral("0000000002"), QStringLiteral("研究生"), QStringLiteral("60"), QStringLiteral("30")));
+    });
+    frmMain* main = program.main();
+    ASSERT_NE(main, nullptr);
+    ClickSideBarNode(main->tvRecycleParam, QStringLiteral("CirculateRuleEdit"));
+    // OSTREL_KEEP_PRINT names a PDF file to keep the printed list in.
+    QStringList drawn;
+    EXPECT_EQ(printedFaults(qEnvironmentVariable("OSTREL_KEEP_PRINT"), &drawn), QStringList());
+    for (const char* text : { "0000000001", "0000000002", "28", "10", "60", "30" })
+        EXPECT_TRUE(drawn.contains(QString::fromUtf8(text))) << text;
+    main->ActiveChildForm()->close();
 }
