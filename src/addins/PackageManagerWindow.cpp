@@ -17,6 +17,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
@@ -30,7 +32,8 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, con
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->setGeometry(place);
+    // Never lower than a line of its text.
+    label->setGeometry(place.adjusted(0, 0, 0, std::max(0, label->sizeHint().height() - place.height())));
     return label;
 }
 
@@ -107,7 +110,13 @@ PackageManagerWindow::PackageManagerWindow(QWidget* owner, const QString& captio
     lblGetOther->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
     lblGetOther->setCursor(Qt::PointingHandCursor);
     lblGetOther->adjustSize();
-    lblGetOther->move(5910 / kTwipsPerPixel - lblGetOther->width() / 2, 4230 / kTwipsPerPixel);
+    // The link keeps to the right edge of the panes above it and the tool bar ends before it, so
+    // that neither covers the other's captions.
+    const int panesRight = (1995 + 5250) / kTwipsPerPixel;
+    lblGetOther->move(panesRight - lblGetOther->width(), 4230 / kTwipsPerPixel);
+    QRect bar = tbStandard->geometry();
+    bar.setRight(std::min(bar.right(), lblGetOther->x() - 6));
+    tbStandard->setGeometry(bar);
     lblGetOther->installEventFilter(this);
 
     imgCorner = new QLabel(this);

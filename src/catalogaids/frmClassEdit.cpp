@@ -5,6 +5,7 @@
 #include "core/LibDb.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
+#include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/LibText.h"
 
 #include <QComboBox>
@@ -107,8 +108,9 @@ void frmClassEdit::Form_Load()
         LoadControlSetting(cboCls);
         LoadControlSetting(cboDocType);
     }
+    // The key of a row being modified is shown, readable, but not open to change.
     for (QWidget* key : std::initializer_list<QWidget*> { txtPre, txtClass, cboDocType, cboCls })
-        key->setEnabled(!modify);
+        SetFieldReadOnly(key, modify);
     updateOkButton();
 }
 

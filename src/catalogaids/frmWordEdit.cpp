@@ -8,6 +8,7 @@
 #include "core/StorableText.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
+#include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/LibText.h"
 
 #include <QGridLayout>
@@ -53,8 +54,7 @@ void frmWordEdit::createControls()
         grid->addWidget(box, i, 1);
     }
     // The serial number is never typed.
-    txtWordEdit[0]->setEnabled(false);
-    txtWordEdit[0]->setStyleSheet(QStringLiteral("background-color: palette(button);"));
+    SetFieldReadOnly(txtWordEdit[0], true);
     const OkCancelButtons okCancel = MakeOkCancelButtons(this, QStringLiteral("cmdOk"));
     cmdOk = okCancel.ok;
     cmdCancel = okCancel.cancel;

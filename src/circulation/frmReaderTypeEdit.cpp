@@ -10,6 +10,7 @@
 #include "core/SysParams.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
+#include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/LibText.h"
 
 #include <QCheckBox>
@@ -123,7 +124,7 @@ bool frmReaderTypeEdit::Form_Load()
         if (SelectOrReport(gSql, m_row) != 0)
             return false;
         fillFromRow();
-        txtReaderType[0]->setEnabled(false);
+        SetFieldReadOnly(txtReaderType[0], true);
         setWindowTitle(QStringLiteral("修改-") + kCaption);
     } else {
         chkCheck->setChecked(true);

@@ -3,8 +3,13 @@
 #include "commands/PageLayout.h"
 #include "commands/PrintBufferGrid.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextBoundaryFinder>
+#include <QTextOption>
+
+#include <cmath>
 
 namespace {
 
@@ -13,18 +18,58 @@ constexpr int kParagraphSpacing = 200;
 constexpr int kCellPaddingX = 60;
 constexpr int kCellPaddingY = 30;
 constexpr int kGridLineWidth = 10;
+// A word longer than this many digits may break within itself rather than widen its column.
+constexpr int kLongestUnbrokenWord = 12;
+// Measured widths leave this much over, so that a text measured to fit is laid out on the lines
+// measured, whatever the rounding of the device.
+constexpr int kFitAllowance = 30;
 const QColor kGridLineColor(0x80, 0x80, 0x80);
+
+QStringList textLines(const QString& text)
+{
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines.split(QLatin1Char('\n'));
+}
+
+// The widest piece of the line between two places where it may break (a word, an ideograph),
+// blanks the break leaves at a line's end not counted.
+double widestUnbreakable(const QString& line, const QFontMetricsF& metrics)
+{
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line);
+    double widest = 0;
+    qsizetype start = 0;
+    while (start < line.size()) {
+        qsizetype end = breaks.toNextBoundary();
+        if (end <= start)
+            end = line.size();
+        widest = std::max(widest, metrics.horizontalAdvance(line.mid(start, end - start).trimmed()));
+        start = end;
+    }
+    return widest;
+}
+
+// How a cell's text is laid out: a number stays on one line; text wraps where a line may break, and
+// within a word longer than the cell.
+QTextOption textOption(const PrintBufferGrid& grid, int row, int col, Qt::Alignment alignment)
+{
+    QTextOption option(alignment);
+    const bool number = PrintBufferGrid::IsNumberText(grid.cellText(row, col));
+    option.setWrapMode(number ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
 
 // Draws one list on one painter; lengths in device units, converted from twips by `scale`.
 class ListPainter
 {
 public:
-    ListPainter(QPrinter& printer, QPainter& painter, const GridPrintSetup& setup)
-        : m_printer(printer)
+    ListPainter(const PrintSurface& surface, QPainter& painter, const GridPrintSetup& setup)
+        : m_surface(surface)
         , m_painter(painter)
         , m_setup(setup)
-        , m_scale(printer.resolution() / double(kTwipsPerInch))
-        , m_page(printer.pageLayout().fullRectPixels(printer.resolution()))
+        , m_scale(surface.resolution / double(kTwipsPerInch))
+        , m_page(surface.page)
     {
         m_left = setup.leftMargin * m_scale;
         m_top = setup.topMargin * m_scale;
@@ -41,7 +86,7 @@ public:
         int count = 0;
         for (const QList<int>& rows : pages) {
             if (count > 0)
-                m_printer.newPage();
+                m_surface.newPage();
             drawDecorations(++count);
             double y = count == 1 ? drawParagraph(m_setup.title, m_top, false) : m_top;
             y = drawRows(rows, y);
@@ -49,7 +94,7 @@ public:
                 && y + paragraphHeight(m_setup.closing) > m_bottom) {
                 if (pageDone && !pageDone(count))
                     return abort(count);
-                m_printer.newPage();
+                m_surface.newPage();
                 drawDecorations(++count);
                 y = m_top;
             }
@@ -66,7 +111,8 @@ private:
 
     int abort(int pages)
     {
-        m_printer.abort();
+        if (m_surface.abort)
+            m_surface.abort();
         return pages;
     }
 
@@ -75,9 +121,7 @@ private:
         const PrintBufferGrid* grid = m_setup.grid;
         if (!grid)
             return;
-        for (int col = 0; col < grid->columnCount(); ++col)
-            if (!grid->isColumnHidden(col))
-                m_cols.append(col);
+        m_cols = PrintedColumns(*grid);
         if (m_cols.isEmpty())
             return;
         m_painter.setFont(grid->font());
@@ -99,8 +143,8 @@ private:
         double height = twips(kMinRowHeight);
         for (int col : m_cols) {
             const QRectF cell(0, 0, twips(m_setup.grid->columnWidthTwips(col)), 1e9);
-            const QRectF needed = m_painter.boundingRect(
-                textArea(cell), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), m_setup.grid->cellText(row, col));
+            const QRectF needed = m_painter.boundingRect(textArea(cell), m_setup.grid->cellText(row, col),
+                textOption(*m_setup.grid, row, col, Qt::AlignLeft | Qt::AlignTop));
             height = std::max(height, needed.height() + 2 * twips(kCellPaddingY));
         }
         return height;
@@ -199,10 +243,10 @@ private:
         m_painter.drawRect(cell);
         m_painter.setPen(Qt::black);
         m_painter.drawText(
-            textArea(cell), int(grid.printAlignment(row, col) | Qt::TextWordWrap), grid.cellText(row, col));
+            textArea(cell), grid.cellText(row, col), textOption(grid, row, col, grid.printAlignment(row, col)));
     }
 
-    QPrinter& m_printer;
+    const PrintSurface& m_surface;
     QPainter& m_painter;
     const GridPrintSetup& m_setup;
     double m_scale;
@@ -224,14 +268,63 @@ int PageWidthTwips(const QPrinter& printer)
     return qRound(printer.pageLayout().fullRect(QPageLayout::Millimeter).width() * kTwipsPerInch / 25.4);
 }
 
-int PrintGridDocument(QPrinter& printer, const GridPrintSetup& setup, const std::function<bool(int)>& pageDone)
+QList<int> PrintedColumns(const PrintBufferGrid& grid)
 {
-    printer.setFullPage(true); // the margins are the document's own
+    QList<int> cols;
+    for (int col = 0; col < grid.columnCount(); ++col)
+        if (!grid.isColumnHidden(col) && grid.columnWidthTwips(col) > 0)
+            cols.append(col);
+    return cols;
+}
+
+QVector<ColumnNeed> MeasurePrintedColumns(
+    const PrintBufferGrid& grid, const QList<int>& cols, const QFont& font, QPaintDevice& device)
+{
+    const QFontMetricsF metrics(font, &device);
+    const double twipsPerUnit = kTwipsPerInch / double(device.logicalDpiX());
+    const int room = 2 * kCellPaddingX + kFitAllowance;
+    const double longWord = kLongestUnbrokenWord * metrics.horizontalAdvance(QLatin1Char('0'));
+    QVector<ColumnNeed> needs;
+    for (int col : cols) {
+        double natural = 0;
+        double minimum = 0;
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            if (grid.isRowHidden(row))
+                continue;
+            const QString text = grid.cellText(row, col);
+            const bool number = PrintBufferGrid::IsNumberText(text);
+            for (const QString& line : textLines(text)) {
+                const double width = metrics.horizontalAdvance(line);
+                const double piece = number ? width : std::min(widestUnbreakable(line, metrics), longWord);
+                // A caption reads as well on two lines: the cells' own text comes first.
+                natural = std::max(natural, row == 0 && !number ? std::max(width / 2, piece) : width);
+                minimum = std::max(minimum, piece);
+            }
+        }
+        needs.append({ int(std::ceil(natural * twipsPerUnit)) + room, int(std::ceil(minimum * twipsPerUnit)) + room });
+    }
+    return needs;
+}
+
+int PaintGridDocument(const PrintSurface& surface, const GridPrintSetup& setup, const std::function<bool(int)>& pageDone)
+{
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!surface.device || !painter.begin(surface.device))
         return 0;
-    ListPainter list(printer, painter, setup);
+    ListPainter list(surface, painter, setup);
     const int pages = list.print(pageDone);
     painter.end();
     return pages;
+}
+
+int PrintGridDocument(QPrinter& printer, const GridPrintSetup& setup, const std::function<bool(int)>& pageDone)
+{
+    printer.setFullPage(true); // the margins are the document's own
+    PrintSurface surface;
+    surface.device = &printer;
+    surface.resolution = printer.resolution();
+    surface.page = printer.pageLayout().fullRectPixels(printer.resolution());
+    surface.newPage = [&printer] { printer.newPage(); };
+    surface.abort = [&printer] { printer.abort(); };
+    return PaintGridDocument(surface, setup, pageDone);
 }

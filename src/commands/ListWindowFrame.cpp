@@ -54,6 +54,7 @@ void ListWindowFrame::setColumns(const QStringList& captions, const QList<double
         if (width > 0)
             m_grid->setColumnWidth(col, width);
     }
+    m_grid->widenColumnsToFit();
 }
 
 void ListWindowFrame::fill(const ResultShape& answer, int columns, bool rowNumberColumn)
@@ -69,6 +70,7 @@ void ListWindowFrame::fill(const ResultShape& answer, int columns, bool rowNumbe
             m_grid->setText(k, columns + 1, QString::number(k));
     }
     m_grid->setRedraw(true);
+    m_grid->widenColumnsToFit();
     // A loaded list starts with its first row current, so the row commands have a row to act on.
     if (records > 0)
         m_grid->selectRow(1);

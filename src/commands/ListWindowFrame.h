@@ -27,7 +27,8 @@ public:
     DataGrid* grid() const { return m_grid; }
     HelpPanel* helpPanel() const { return m_help; }
 
-    // The grid's columns: captions and widths in grid units (a width of 0 hides the column).
+    // The grid's columns: captions and widths in grid units (a width of 0 hides the column); a
+    // column narrower than its caption, or than a number filled in, is widened to it.
     void setColumns(const QStringList& captions, const QList<double>& widths);
 
     // Puts record k of the answer into grid row k (from 1), column j taking answer column j - 1

@@ -17,6 +17,25 @@ int PrintableGridWidth(int pageWidth, int leftMargin, int rightMargin);
 // of width 0 or less cannot be scaled: nothing changes and the ratio is 0.
 double ScaleColumnWidths(QVector<int>& widths, int oldWidth, int newWidth);
 
+// What a printed column needs: `natural` shows every cell on a line of its own and the caption on at
+// most two, `minimum` breaks text only where a line may break (or inside a very long word) and never
+// a number.
+struct ColumnNeed
+{
+    int natural = 0;
+    int minimum = 0;
+};
+
+// Widths for the printed columns that add up to `width`. The shares (the widths the columns had on
+// the screen) are scaled to the width when that gives every column its natural width. Otherwise
+// each column gets its natural width and the room left goes by the shares; when the natural widths
+// do not fit, each column gives up room between its natural and its minimum width in proportion to
+// what it can give. When even the minimum widths do not fit, they are the answer (the caller prints
+// smaller first).
+QVector<int> FitColumnWidths(const QVector<ColumnNeed>& needs, const QVector<int>& shares, int width);
+int SumOfNaturalWidths(const QVector<ColumnNeed>& needs);
+int SumOfMinimumWidths(const QVector<ColumnNeed>& needs);
+
 // A page header or footer text split at "|" into its left, centre and right parts, with the page
 // number in place of every "%d". Text after a third "|" stays in the right part.
 struct PageTextParts

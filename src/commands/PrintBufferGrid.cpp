@@ -72,9 +72,14 @@ Qt::Alignment PrintBufferGrid::printAlignment(int row, int col) const
     const Qt::Alignment own = cellAlignment(row, col);
     if (own)
         return own;
+    return (IsNumberText(cellText(row, col)) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+bool PrintBufferGrid::IsNumberText(const QString& text)
+{
     bool number = false;
-    cellText(row, col).trimmed().toDouble(&number);
-    return (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    text.trimmed().toDouble(&number);
+    return number;
 }
 
 QColor PrintBufferGrid::cellBackground(int row, int col) const

@@ -27,6 +27,8 @@ public:
     void setCellAlignment(int row, int col, Qt::Alignment alignment);
     // The alignment the cell prints with: its own, or the general one by its text.
     Qt::Alignment printAlignment(int row, int col) const;
+    // A text that reads as a number (blanks around it aside): it prints on one line, to the right.
+    static bool IsNumberText(const QString& text);
     QColor cellBackground(int row, int col) const;
     void setRowBackground(int row, const QColor& color);
 

@@ -25,6 +25,26 @@ namespace {
 constexpr int kSideMargin = 680;
 constexpr int kButtonPictureSize = 14;
 const QColor kHeaderRowBackground(0xE0, 0xE0, 0xE0);
+// A list too wide for the page prints smaller down to this share of its font before text cells
+// wrap, and smaller still only when even wrapped cells would not fit.
+constexpr double kSmallestUnwrappedFont = 0.8;
+constexpr double kFontStep = 0.9;
+constexpr double kSmallestPointSize = 3.0;
+
+QFont scaledFont(const QFont& font, double scale)
+{
+    QFont scaled = font;
+    if (font.pointSizeF() > 0)
+        scaled.setPointSizeF(font.pointSizeF() * scale);
+    else
+        scaled.setPixelSize(std::max(1, qRound(font.pixelSize() * scale)));
+    return scaled;
+}
+
+bool isUpright(const QPrinter& printer)
+{
+    return printer.pageLayout().orientation() == QPageLayout::Portrait;
+}
 
 } // namespace
 
@@ -142,18 +162,47 @@ GridPrintSetup frmNewPrint::documentSetup() const
     return setup;
 }
 
-bool frmNewPrint::FitGridToPage()
+bool frmNewPrint::FitGridToPage(bool mayTurnPage)
 {
     const int before = vsfBuf->widthTwips();
-    const int width = PrintableGridWidth(PageWidthTwips(m_printer), kSideMargin, kSideMargin);
+    if (before <= 0)
+        return false;
+    if (!m_listFont)
+        m_listFont = vsfBuf->font();
+    const QList<int> cols = PrintedColumns(*vsfBuf);
+    QFont font = *m_listFont;
+    QVector<ColumnNeed> needs = MeasurePrintedColumns(*vsfBuf, cols, font, m_printer);
+    int width = PrintableGridWidth(PageWidthTwips(m_printer), kSideMargin, kSideMargin);
+    if (mayTurnPage && isUpright(m_printer) && SumOfNaturalWidths(needs) > width) {
+        m_printer.setPageOrientation(QPageLayout::Landscape);
+        width = PrintableGridWidth(PageWidthTwips(m_printer), kSideMargin, kSideMargin);
+    }
+    // Smaller print first, within limits; wrapped text cells next; smaller print again only where
+    // the cells would not fit even wrapped, since no cell is ever cut.
+    double scale = 1.0;
+    while (SumOfNaturalWidths(needs) > width && scale * kFontStep >= kSmallestUnwrappedFont) {
+        scale *= kFontStep;
+        font = scaledFont(*m_listFont, scale);
+        needs = MeasurePrintedColumns(*vsfBuf, cols, font, m_printer);
+    }
+    while (SumOfMinimumWidths(needs) > width && font.pointSizeF() * kFontStep >= kSmallestPointSize) {
+        scale *= kFontStep;
+        font = scaledFont(*m_listFont, scale);
+        needs = MeasurePrintedColumns(*vsfBuf, cols, font, m_printer);
+    }
+    QVector<int> shares;
+    for (int col : cols)
+        shares.append(vsfBuf->columnWidthTwips(col));
+    const QVector<int> fitted = FitColumnWidths(needs, shares, width);
+    // Columns that do not print keep their share of the plain scaling.
     QVector<int> widths;
     for (int col = 0; col < vsfBuf->columnCount(); ++col)
         widths.append(vsfBuf->columnWidthTwips(col));
-    const double ratio = ScaleColumnWidths(widths, before, width);
-    if (ratio <= 0)
-        return false;
+    m_fitRatio = ScaleColumnWidths(widths, before, width);
+    for (int i = 0; i < cols.size(); ++i)
+        widths[cols[i]] = fitted[i];
     m_widthBeforeFit = before;
-    m_fitRatio = ratio;
+    vsfBuf->setFont(font);
     vsfBuf->setWidthTwips(width);
     for (int col = 0; col < widths.size(); ++col)
         vsfBuf->setColumnWidthTwips(col, widths[col]);
@@ -192,7 +241,7 @@ void frmNewPrint::showOrPrint()
 void frmNewPrint::PrintAll(
     const QString& strHead, const QString& strFoot, const QString& strDocName, const QString& strAbtMsg)
 {
-    if (!FitGridToPage())
+    if (!FitGridToPage(true))
         return;
     vsp->setZoomMode(QPrintPreviewWidget::CustomZoom);
     vsp->setZoomFactor(1.0);
@@ -203,7 +252,7 @@ void frmNewPrint::PrintAll(
 void frmNewPrint::PrintSel(int Row1, int Col1, int Row2, int Col2, const QString& strHead, const QString& strFoot,
     const QString& strDocName, const QString& strAbtMsg)
 {
-    if (!FitGridToPage())
+    if (!FitGridToPage(true))
         return;
     for (int row = 0; row < vsfBuf->rowCount(); ++row)
         vsfBuf->setRowHidden(row, row < Row1 || row > Row2);
@@ -215,7 +264,7 @@ void frmNewPrint::PrintSel(int Row1, int Col1, int Row2, int Col2, const QString
 
 void frmNewPrint::RefitAndRender()
 {
-    FitGridToPage();
+    FitGridToPage(false);
     RenderPreview();
 }
 

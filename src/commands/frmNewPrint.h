@@ -56,7 +56,10 @@ public:
     void subColAlign(short iCol, short iAlign);
 
     // Fits the whole buffer to the page and shows it (returns when the preview is closed), or with
-    // m_iDrtPrint set prints it at once without showing anything. A document name, when given,
+    // m_iDrtPrint set prints it at once without showing anything. Every printed column is as wide as
+    // its widest cell and its caption need in the print font; a list too wide for an upright page
+    // turns it across, then prints smaller and wraps its text cells, so that no cell is cut and no
+    // number wrapped. A document name, when given,
     // names the print job; an abort message, when given, is the text of the box shown while
     // printing, whose button then reads "确定". A buffer of width 0 prints and shows nothing.
     void PrintAll(const QString& strHead, const QString& strFoot, const QString& strDocName, const QString& strAbtMsg);
@@ -70,7 +73,8 @@ public:
     // drawn again when the operator confirms) and the export of the buffer to a text file.
     void picBtn_Click();
     void ExportGridText();
-    // Fits the buffer to the printer's current page again and draws the preview anew.
+    // Fits the buffer to the printer's current page again (in the orientation the operator chose)
+    // and draws the preview anew.
     void RefitAndRender();
 
     QPrinter& printer() { return m_printer; }
@@ -90,7 +94,7 @@ private:
     void buildToolBar(QToolBar* bar);
     void prepare(const QString& strHead, const QString& strFoot, const QString& strDocName, const QString& strAbtMsg);
     void showOrPrint();
-    bool FitGridToPage();
+    bool FitGridToPage(bool mayTurnPage);
     void RenderPreview();
     void printOnPrinter();
     void printCommand();
@@ -101,6 +105,7 @@ private:
     QString m_abortText;
     QFont m_headerFontAtLoad;
     std::optional<QFont> m_pageFont; // the font of page headers and footers, once a loader chose one
+    std::optional<QFont> m_listFont; // the buffer's font before the first fit, which every fit starts from
     int m_widthBeforeFit = 0;
     double m_fitRatio = 0;
 };

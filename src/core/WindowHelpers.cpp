@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSettings>
 #include <QSpinBox>
 #include <QWidget>
@@ -160,15 +161,112 @@ QPoint CenterFormPosition(int screenWidth, int screenHeight, int windowWidth, in
     return QPoint(left, free > kAboveCentre ? free - kAboveCentre : free);
 }
 
+namespace {
+
+// The window a window opens over: its owner's window, else the program's main window while it is
+// shown; none for the windows of the start-up.
+QWidget* windowToCentreOn(const QWidget* window)
+{
+    if (QWidget* owner = window->parentWidget(); owner && owner->window()->isVisible())
+        return owner->window();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != window && top->inherits("QMainWindow") && top->isVisible())
+            return top;
+    return nullptr;
+}
+
+// The frame the window system will draw around the window: its own once it has one, else the one
+// of the window it opens over.
+QMargins frameMargins(const QWidget* window, const QWidget* reference)
+{
+    const QWidget* framed = window->frameGeometry() != window->geometry() || !reference ? window : reference;
+    const QRect frame = framed->frameGeometry();
+    const QRect inner = framed->geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+        frame.bottom() - inner.bottom());
+}
+
+void placeCentred(QWidget* window, bool atTop)
+{
+    QWidget* reference = windowToCentreOn(window);
+    QScreen* screen = reference ? reference->screen() : window->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QMargins margins = frameMargins(window, reference);
+    const QSize frame = window->size().grownBy(margins);
+    // A window larger than the screen shrinks to it as far as it can.
+    const QSize room = available.size().shrunkBy(margins);
+    if (frame.width() > available.width() || frame.height() > available.height())
+        window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
+    const QSize size = window->size().grownBy(margins);
+    const QRect area = reference ? reference->frameGeometry() : available;
+    const QPoint twips = CenterFormPosition(area.width() * kTwipsPerPixel, area.height() * kTwipsPerPixel,
+        size.width() * kTwipsPerPixel, size.height() * kTwipsPerPixel, false);
+    QPoint place = area.topLeft() + twips / kTwipsPerPixel;
+    if (atTop)
+        place.setY(available.top());
+    // Wholly on the screen: the right and bottom edges first, so that a window larger than the
+    // screen keeps its title bar and its left edge in view.
+    place.setX(std::max(std::min(place.x(), available.right() + 1 - size.width()), available.left()));
+    place.setY(std::max(std::min(place.y(), available.bottom() + 1 - size.height()), available.top()));
+    window->move(place);
+}
+
+// Centres its window once, when the window is first shown and its size is known.
+class CentreOnShow : public QObject
+{
+public:
+    static constexpr const char* kName = "ostrelCentreOnShow";
+
+    CentreOnShow(QWidget* window, bool atTop)
+        : QObject(window)
+        , m_atTop(atTop)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        window->installEventFilter(this);
+    }
+    void setAtTop(bool atTop) { m_atTop = atTop; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            auto* window = static_cast<QWidget*>(parent());
+            window->removeEventFilter(this);
+            placeCentred(window, m_atTop);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    bool m_atTop;
+};
+
+} // namespace
+
 void CenterForm(QWidget* window, short top)
 {
-    if (!window || !window->screen())
+    if (!window || !hasGui())
         return;
-    const QRect screen = window->screen()->geometry();
-    const QSize size = window->frameGeometry().size();
-    const QPoint twips = CenterFormPosition(screen.width() * kTwipsPerPixel, screen.height() * kTwipsPerPixel,
-        size.width() * kTwipsPerPixel, size.height() * kTwipsPerPixel, top != 0);
-    window->move(screen.topLeft() + twips / kTwipsPerPixel);
+    if (window->isVisible()) {
+        placeCentred(window, top != 0);
+        return;
+    }
+    if (QObject* pending = window->findChild<QObject*>(QString::fromLatin1(CentreOnShow::kName), Qt::FindDirectChildrenOnly))
+        static_cast<CentreOnShow*>(pending)->setAtTop(top != 0);
+    else
+        new CentreOnShow(window, top != 0);
+}
+
+void CloseOnEscape(QWidget* window)
+{
+    if (!window)
+        return;
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
 }
 
 bool CloseWindow(QWidget* window)

@@ -33,8 +33,14 @@ public:
 // Where CenterForm puts a window, in twips: centred across, and 270 twips above the centre when
 // the free height allows it (at the top when atTop is set).
 QPoint CenterFormPosition(int screenWidth, int screenHeight, int windowWidth, int windowHeight, bool atTop);
-// Moves the window there on its screen; a non-zero top puts it at the top. Failures are ignored.
+// Centres the window over the window it opens over (its owner's window, else the shown main window,
+// else the screen), by that rule, and keeps it wholly on the screen, shrinking a window larger than
+// the screen as far as it allows; a non-zero top puts it at the top of the screen. A window not yet
+// shown is placed when it is shown, once its size is known. Failures are ignored.
 void CenterForm(QWidget* window, short top = 0);
+
+// The Escape key closes the window (as it closes a dialog), wherever its focus is.
+void CloseOnEscape(QWidget* window);
 
 // Closes the window; when it closed, the caller's reference is cleared. Returns whether it closed.
 bool CloseWindow(QWidget* window);

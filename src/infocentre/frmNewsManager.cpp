@@ -4,6 +4,7 @@
 #include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
 #include "core/SysEnvironment.h"
+#include "core/WindowHelpers.h"
 #include "infocentre/BrowserPane.h"
 #include "infocentre/InetTransfer.h"
 #include "infocentre/XmlFile.h"
@@ -187,6 +188,7 @@ frmNewsManager::frmNewsManager(QWidget* owner)
     connect(m_HttpDownload, &cHttpDownload::StateChanged, this,
         [this](const QString& key, int state, int, int) { onPackageState(key, state); });
     buildWindow();
+    CloseOnEscape(this);
     HideNewsProgress();
     clearView();
     LoadLocalNews();

@@ -9,6 +9,7 @@
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "loanrules/frmGroupRule.h"
+#include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/LibText.h"
 #include "platform/widgets/TwoListPicker.h"
 
@@ -162,7 +163,7 @@ bool frmGroupRuleNew::Form_Load()
     if (modify) {
         txtMaxLendQty->setText(QString::number(m_intMaxLendQty));
         // Only the limit of a stored rule changes: its branch and lists are its key.
-        cmbGroupId->setEnabled(false);
+        SetFieldReadOnly(cmbGroupId, true);
         for (TwoListPicker* picker : pickers)
             picker->setReadOnly(true);
     }

@@ -227,6 +227,7 @@ void frmRule::setGridRows(const QList<RuleCompRow>& rows)
             spdRule->setText(k + 1, kRuleCol + j, rows[k].cells[size_t(j)]);
     }
     spdRule->setRedraw(true);
+    spdRule->widenColumnsToFit();
 }
 
 void frmRule::applyToolbarRule()

@@ -105,6 +105,7 @@ void frmRuleEdit::subRuleEdit()
         }
     }
     spdRuleEdit->setRedraw(true);
+    spdRuleEdit->widenColumnsToFit();
     const bool rows = rules.recordCount() > 0;
     SetButtonEnabled(QStringLiteral("New"), true);
     SetButtonEnabled(QStringLiteral("Copy"), rows);

@@ -9,6 +9,7 @@
 #include "core/WindowHelpers.h"
 #include "loanrules/LoanRuleChecks.h"
 #include "loanrules/frmRuleEdit.h"
+#include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/LibText.h"
 
 #include <QCheckBox>
@@ -283,7 +284,7 @@ void frmRuleEditNew::Form_Load()
         optRenewDay[0]->setChecked(true);
         LoadLoanRule();
         EnableRuleFrames(true);
-        txtField[kCodeField]->setEnabled(false);
+        SetFieldReadOnly(txtField[kCodeField], true);
         // A failed check is reported and leaves the flag free; OK asks again before a save.
         if (RuleInUse(txtField[kCodeField]->text()).value_or(false))
             chkEnabled->setEnabled(false);
@@ -313,8 +314,8 @@ void frmRuleEditNew::MakeReadOnlyView()
 {
     m_readOnly = true;
     for (QGroupBox* frame : fraRule)
-        frame->setEnabled(false);
-    txtField[kNameField]->setEnabled(false);
+        SetFieldsReadOnly(frame, true);
+    SetFieldReadOnly(txtField[kNameField], true);
     cmdOk->hide();
     cmdOk->setDefault(false);
     cmdCancel->setText(QStringLiteral("退出(&Q)"));

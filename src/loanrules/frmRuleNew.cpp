@@ -171,6 +171,7 @@ void frmRuleNew::LoadLoanRuleChoices()
     spdRuleNew->setRedraw(true);
     for (int col = 27; col <= 30; ++col)
         spdRuleNew->setColumnHidden(col, true);
+    spdRuleNew->widenColumnsToFit();
     if (!modify)
         selected = rules.recordCount() > 0 ? 1 : 0;
     if (selected > 0)

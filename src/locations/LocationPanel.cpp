@@ -2,6 +2,7 @@
 
 #include "core/StorableText.h"
 #include "locations/LocationDetails.h"
+#include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
 
@@ -97,7 +98,6 @@ LocationPanel::LocationPanel(QWidget* parent)
     grid->setRowStretch(kBoxes, 1);
     txtLocaField[0]->setValidator(new CodeValidator(txtLocaField[0]));
     txtLocaField[1]->setValidator(new NameValidator(txtLocaField[1]));
-    txtLocaField[8]->setReadOnly(true);
     for (int box = 0; box <= 8; ++box)
         connect(txtLocaField[box], &QLineEdit::textChanged, this, [this] { emit fieldChanged(saveAllowed()); });
     connect(txtLocaField[1], &QLineEdit::textEdited, this, &LocationPanel::nameEdited);
@@ -106,29 +106,19 @@ LocationPanel::LocationPanel(QWidget* parent)
     SetLocationFieldState(0);
 }
 
-void LocationPanel::setBoxColour(int box, bool white)
-{
-    txtLocaField[box]->setStyleSheet(white ? QString() : QStringLiteral("background-color: #C0C0C0"));
-}
-
 void LocationPanel::SetLocationFieldState(short state)
 {
     switch (state) {
     case 0:
-        setEnabled(false);
-        for (int box = 0; box < kBoxes; ++box)
-            setBoxColour(box, false);
+        SetFieldsReadOnly(this, true);
         break;
     case 1:
-        setEnabled(!m_alwaysReadOnly);
-        setBoxColour(0, false);
-        txtLocaField[0]->setReadOnly(true);
-        for (int box = 1; box < kBoxes; ++box)
-            if (box != 8)
-                setBoxColour(box, true);
+        SetFieldsReadOnly(this, m_alwaysReadOnly);
+        SetFieldReadOnly(txtLocaField[0], true);
+        SetFieldReadOnly(txtLocaField[8], true);
         break;
     case 2:
-        setEnabled(false);
+        SetFieldsReadOnly(this, true);
         for (LibText* box : txtLocaField)
             box->clear();
         for (QStringList& codes : m_heldCodes)
@@ -139,21 +129,22 @@ void LocationPanel::SetLocationFieldState(short state)
     }
 }
 
+bool LocationPanel::isEditing() const
+{
+    return !txtLocaField[1]->isReadOnly();
+}
+
 void LocationPanel::openCodeBox()
 {
-    if (m_alwaysReadOnly)
-        return;
-    setBoxColour(0, true);
-    txtLocaField[0]->setReadOnly(false);
+    if (!m_alwaysReadOnly)
+        SetFieldReadOnly(txtLocaField[0], false);
 }
 
 void LocationPanel::setAlwaysReadOnly(bool readOnly)
 {
     m_alwaysReadOnly = readOnly;
-    for (LibText* box : txtLocaField)
-        box->setReadOnly(readOnly || box == txtLocaField[0] || box == txtLocaField[8]);
     if (readOnly)
-        setEnabled(false);
+        SetFieldsReadOnly(this, true);
 }
 
 QString LocationPanel::showLocation(const ResultShape& details, int row)
@@ -223,7 +214,8 @@ bool LocationPanel::textStorable()
 bool LocationPanel::eventFilter(QObject* watched, QEvent* event)
 {
     for (int box = 9; box < kBoxes; ++box) {
-        if (watched != txtLocaField[box])
+        // The lists are chosen only while the location is edited.
+        if (watched != txtLocaField[box] || txtLocaField[box]->isReadOnly())
             continue;
         if (event->type() == QEvent::MouseButtonPress)
             emit listBoxActivated(box);

@@ -30,10 +30,11 @@ public:
     LibText* txtLocaField[kBoxes];
     QLabel* lblField[kBoxes];
 
-    // 0 read-only (frame disabled, boxes grey); 1 editing (frame enabled, box 0 grey and locked,
-    // boxes 1 to 7 and 9 to 11 white); 2 cleared (frame disabled, boxes emptied). Other values
-    // change nothing.
+    // 0 browsing (every box read-only, its text readable); 1 editing (box 0 and box 8 read-only,
+    // the others open); 2 cleared (read-only, boxes emptied). Other values change nothing.
     void SetLocationFieldState(short state);
+    // Whether the boxes are open for an edit.
+    bool isEditing() const;
     // Box 0 white and open for a new code.
     void openCodeBox();
     // Keeps every box read-only whatever the state (the campus editor's view).
@@ -68,8 +69,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void setBoxColour(int box, bool white);
-
     bool m_alwaysReadOnly = false;
     QStringList m_heldCodes[3];
 };

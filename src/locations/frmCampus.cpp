@@ -12,6 +12,7 @@
 #include "locations/LocationPanel.h"
 #include "locations/LocationTree.h"
 #include "locations/frmCampusEdit.h"
+#include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/HeaderContainer.h"
 #include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
@@ -115,7 +116,6 @@ void frmCampus::createControls()
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         txtCampusField[i] = new LibText;
         txtCampusField[i]->setObjectName(QStringLiteral("txtLocaField_%1").arg(12 + i));
-        txtCampusField[i]->setReadOnly(true);
         campusGrid->addWidget(label, i, 0);
         campusGrid->addWidget(txtCampusField[i], i, 1);
     }
@@ -124,6 +124,8 @@ void frmCampus::createControls()
     campusGrid->addWidget(mark, 0, 2);
     campusGrid->setColumnStretch(1, 1);
     campusGrid->setRowStretch(4, 1);
+    // The campus is shown here and edited in its dialog.
+    SetFieldsReadOnly(fraCampus, true);
     picHelp = new HelpPanel;
     picHelp->setObjectName(QStringLiteral("picHelp"));
     hcLocation->setContent(MakeLocationTreePage(lblTitle, trvLoca, { fraList, fraCampus }, picHelp));
@@ -197,11 +199,8 @@ void frmCampus::BuildCampusMenu()
 void frmCampus::SetCampusFieldState(short state)
 {
     fraList->SetLocationFieldState(state);
-    fraCampus->setEnabled(false);
-    for (LibText* box : txtCampusField) {
-        box->setStyleSheet(QStringLiteral("background-color: #C0C0C0"));
+    for (LibText* box : txtCampusField)
         box->clear();
-    }
 }
 
 void frmCampus::ShowCampusHelp()

@@ -9,6 +9,7 @@
 #include "core/StorableText.h"
 #include "core/WindowHelpers.h"
 #include "locations/frmCampus.h"
+#include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/LibText.h"
 
 #include <QComboBox>
@@ -43,7 +44,7 @@ frmCampusEdit::frmCampusEdit(frmCampus& campus, QWidget* parent)
     setModal(true);
     txtCampusCode->setObjectName(QStringLiteral("txtCampusCode"));
     txtCampusCode->setTextMask(QStringLiteral("##"));
-    txtCampusCode->setEnabled(false);
+    SetFieldReadOnly(txtCampusCode, true);
     txtCampusName->setObjectName(QStringLiteral("txtCampusName"));
     txtCampusName->setMaxLength(20);
     txtCampusRemark->setObjectName(QStringLiteral("txtCampusRemark"));

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -49,6 +50,14 @@ QHBoxLayout* MakeButtonRow(const QList<QPushButton*>& buttons)
     for (QPushButton* b : buttons)
         row->addWidget(b);
     return row;
+}
+
+void FixToolWidth(QWidget* window, int twips)
+{
+    const int width = twips / 15;
+    window->setFixedWidth(width);
+    if (QLayout* layout = window->layout(); layout && layout->hasHeightForWidth())
+        window->setMinimumHeight(layout->totalHeightForWidth(width));
 }
 
 void RefuseRunWithoutParams(QPushButton* start)

@@ -49,7 +49,7 @@ frmMarcFieldOutput::frmMarcFieldOutput(QWidget* parent)
     layout->addWidget(fields);
     layout->addLayout(makeCounterRow());
     layout->addLayout(MakeButtonRow({ cmdOK, cmdCancel }));
-    setFixedWidth(4170 / 15);
+    FixToolWidth(this, 4170);
     connect(cmdOK, &QPushButton::clicked, this, &frmMarcFieldOutput::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmMarcFieldOutput::cmdCancel_Click);
     // Exit stays on during a run: closing ends the run after the record in hand, then the window.

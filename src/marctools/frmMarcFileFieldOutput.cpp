@@ -59,7 +59,7 @@ frmMarcFileFieldOutput::frmMarcFileFieldOutput(QWidget* parent)
     layout->addWidget(help);
     layout->addLayout(counter);
     layout->addLayout(MakeButtonRow({ cmdExport, cmdExit }));
-    setFixedWidth(5490 / 15);
+    FixToolWidth(this, 5490);
     connect(cmdOpen, &QPushButton::clicked, this, &frmMarcFileFieldOutput::cmdOpen_Click);
     connect(cmdExport, &QPushButton::clicked, this, &frmMarcFileFieldOutput::cmdExport_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmMarcFileFieldOutput::cmdExit_Click);

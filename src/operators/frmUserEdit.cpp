@@ -9,6 +9,8 @@
 #include "core/WindowHelpers.h"
 #include "operators/frmUser.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/widgets/BrowseMode.h"
+#include "platform/widgets/ElidedEntryTips.h"
 #include "platform/widgets/LibText.h"
 #include "shell/OperatorLogin.h"
 
@@ -21,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -28,6 +31,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -223,6 +227,8 @@ QWidget* frmUserEdit::createRightsFrame()
             if (col != kGrantedCol)
                 sheet->setColumnLocked(col, true);
         }
+        // The remarks fill the sheet's width, long ones elided with their whole text as tool tip.
+        sheet->view()->horizontalHeader()->setSectionResizeMode(kRemarkCol - 1, QHeaderView::Stretch);
         spdAuth[i] = sheet;
         sstAuth->addTab(sheet, kRightTabs[i]);
     }
@@ -263,6 +269,7 @@ QWidget* frmUserEdit::createCheckListFrame(const QString& caption, QListWidget*&
     auto* layout = new QVBoxLayout(frame);
     layout->addWidget(list, 1);
     layout->addLayout(buttons);
+    ElideEntriesToListWidth(list);
     QListWidget* const target = list;
     const bool workstations = suffix == QLatin1String("1");
     const auto rows
@@ -374,10 +381,7 @@ void frmUserEdit::Form_Load()
         failLoad();
         return;
     }
-    txtName[0]->setReadOnly(true);
-    QPalette palette = txtName[0]->palette();
-    palette.setColor(QPalette::Base, QColor(192, 192, 192));
-    txtName[0]->setPalette(palette);
+    SetFieldReadOnly(txtName[0], true);
     const bool root = txtName[0]->text() == kRootOperator;
     applyLocks(LocksAfterLoad(chkSuperUser->isChecked(), root, m_allWorkstations, m_allLocations));
     if (root) {

@@ -355,9 +355,12 @@ void frmSysLogo::keyPressEvent(QKeyEvent* event)
         lblUpdate_Click();
         return;
     }
-    // The window has no Cancel button: Escape does not close it.
-    if (event->key() == Qt::Key_Escape)
+    // Only the About layout closes on Escape: the others have no Cancel button.
+    if (event->key() == Qt::Key_Escape) {
+        if (m_mode == kModeAbout)
+            close();
         return;
+    }
     QDialog::keyPressEvent(event);
 }
 

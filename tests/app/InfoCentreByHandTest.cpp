@@ -6,10 +6,12 @@
 #include "infocentre/frmNewsManager.h"
 #include "platform/widgets/CommandBar.h"
 #include "shell/frmMain.h"
+#include "shell/frmSysLogo.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTest>
 #include <QTextEdit>
@@ -91,4 +93,29 @@ TEST(InfoCentreByHand, TheToolMenuOpensTheMessageManager)
     EXPECT_EQ(program.messages.texts(), QStringList { QStringLiteral("没有设定消息频道！") });
     EXPECT_TRUE(window->picProcess->isHidden());
     window->close();
+}
+
+// Escape closes the message manager and the About window, as it closes every other tool window,
+// wherever the focus stands in them.
+TEST(InfoCentreByHand, EscapeClosesTheMessageManagerAndTheAboutWindow)
+{
+    ProgramByHand program;
+    frmMain* main = program.main();
+    ASSERT_NE(main, nullptr);
+
+    ASSERT_TRUE(ChooseMenuCommand(*main->cmdBar, QStringLiteral("mnuToolNews"), MenuHand::Mouse));
+    QPointer<frmNewsManager> news = main->findChild<frmNewsManager*>();
+    ASSERT_NE(news, nullptr);
+    news->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(news));
+    news->lvTree->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(!news || !news->isVisible());
+
+    ASSERT_TRUE(ChooseMenuCommand(*main->cmdBar, QStringLiteral("mnuHelpAbout"), MenuHand::Mouse));
+    QPointer<frmSysLogo> about = main->findChild<frmSysLogo*>();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : about.data(), Qt::Key_Escape);
+    EXPECT_TRUE(!about || !about->isVisible());
 }

@@ -6,9 +6,11 @@
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/LibText.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
+#include "support/Legibility.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 
@@ -157,8 +159,13 @@ TEST_F(BookNumberMaximaTest, AddModifyAndDeleteFromTheWindow)
     search(QStringLiteral("I2"));
     ASSERT_EQ(window.spdClass->maxRows(), 1);
     PlayNextDialog<frmClassEdit>([](frmClassEdit& dialog) {
-        EXPECT_FALSE(dialog.txtClass->isEnabled());
-        EXPECT_FALSE(dialog.cboDocType->isEnabled());
+        // The key reads at normal contrast and takes no change.
+        for (QWidget* key : std::initializer_list<QWidget*> { dialog.txtClass, dialog.cboDocType }) {
+            EXPECT_TRUE(IsFieldReadOnly(key));
+            EXPECT_GE(TextContrast(key), 4.5);
+        }
+        QTest::keyClicks(dialog.txtClass, QStringLiteral("9"));
+        EXPECT_EQ(dialog.txtClass->text(), QStringLiteral("I247"));
         EXPECT_EQ(dialog.m_strOldMaxNo, QStringLiteral("2"));
         EXPECT_EQ(dialog.txtClass->text(), QStringLiteral("I247"));
         dialog.txtMax->setText(QStringLiteral("30"));

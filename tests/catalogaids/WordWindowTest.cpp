@@ -7,6 +7,7 @@
 #include "platform/widgets/LibText.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
+#include "support/Legibility.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 
@@ -226,7 +227,8 @@ TEST_F(WordWindowTest, TheDialogNumbersLowerCasesAndRetriesATakenSerial)
     PlayNextDialog<frmWordEdit>([&](frmWordEdit& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("拼音词表管理-新增"));
         EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("1"));
-        EXPECT_FALSE(dialog.txtWordEdit[0]->isEnabled());
+        EXPECT_TRUE(dialog.txtWordEdit[0]->isReadOnly());
+        EXPECT_GE(TextContrast(dialog.txtWordEdit[0]), 4.5);
         TypeText(dialog.txtWordEdit[1], QStringLiteral("DNA分子"));
         TypeText(dialog.txtWordEdit[2], QStringLiteral("DNA Fen Zi"));
         dialog.cmdOk->click();

@@ -12,6 +12,7 @@
 #include "platform/widgets/LibText.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
+#include "support/Legibility.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 
@@ -236,7 +237,8 @@ TEST_F(ReaderTypeWindowTest, ModifyShowsTheRowAndClosesAfterTheSave)
     PlayNextDialog<frmReaderTypeEdit>([](frmReaderTypeEdit& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("修改-读者类型管理"));
         EXPECT_EQ(dialog.txtReaderType[0]->text(), QStringLiteral("02"));
-        EXPECT_FALSE(dialog.txtReaderType[0]->isEnabled());
+        EXPECT_TRUE(dialog.txtReaderType[0]->isReadOnly());
+        EXPECT_GE(TextContrast(dialog.txtReaderType[0]), 4.5);
         EXPECT_EQ(dialog.txtReaderType[1]->text(), QStringLiteral("教师"));
         EXPECT_EQ(dialog.txtReaderType[6]->text(), QStringLiteral("备注"));
         EXPECT_TRUE(dialog.chkValidate->isChecked());

@@ -33,6 +33,31 @@ TEST(PageLayout, ColumnsScaleUpAndDownByTheRatioOfTheWidths)
     }
 }
 
+TEST(PageLayout, ColumnsGetWhatTheirCellsNeedBeforeTheirShareOfTheWidth)
+{
+    const struct
+    {
+        const char* what;
+        QVector<ColumnNeed> needs;
+        QVector<int> shares;
+        int width;
+        QVector<int> widths;
+    } cases[] = {
+        { "the screen's widths scaled leave every column room", { { 100, 50 }, { 100, 50 } }, { 1000, 3000 }, 4000,
+            { 1000, 3000 } },
+        { "a column short of its text gets it, the rest goes by the shares", { { 600, 100 }, { 100, 100 } },
+            { 100, 300 }, 1000, { 675, 325 } },
+        { "too wide for the page: text columns wrap in proportion", { { 1000, 200 }, { 1000, 400 } }, { 1, 1 }, 1200,
+            { 542, 658 } },
+        { "a number column keeps its one line", { { 300, 300 }, { 1000, 100 } }, { 1, 1 }, 800, { 300, 500 } },
+        { "not even the wrapped cells fit: the least widths", { { 500, 500 }, { 500, 500 } }, { 1, 1 }, 600,
+            { 500, 500 } },
+        { "no shares: the room left is shared alike", { { 100, 100 }, { 300, 100 } }, { 0, 0 }, 1000, { 400, 600 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitColumnWidths(c.needs, c.shares, c.width), c.widths) << c.what;
+}
+
 TEST(PageLayout, PageTextsSplitIntoThreePartsWithThePageNumber)
 {
     const struct

@@ -8,11 +8,13 @@
 #include "loanrules/frmGroupRule.h"
 #include "loanrules/frmGroupRuleNew.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
 #include "platform/widgets/TwoListPicker.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
+#include "support/Legibility.h"
 #include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
 #include "support/OtherWorkstation.h"
@@ -296,7 +298,11 @@ TEST_P(GroupRuleWindowTest, AChangeWritesTheLimitOfTheRuleHandedOver)
     PlayNextDialog<frmGroupRuleNew>([&](frmGroupRuleNew& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("修改-虚拟分馆规则管理"));
         EXPECT_EQ(dialog.cmbGroupId->currentText(), QStringLiteral("西区"));
-        EXPECT_FALSE(dialog.cmbGroupId->isEnabled());
+        EXPECT_TRUE(IsFieldReadOnly(dialog.cmbGroupId));
+        EXPECT_GE(TextContrast(dialog.cmbGroupId), 4.5);
+        dialog.cmbGroupId->setFocus();
+        QTest::keyClick(dialog.cmbGroupId, Qt::Key_Down);
+        EXPECT_EQ(dialog.cmbGroupId->currentText(), QStringLiteral("西区")) << "the branch stays";
         for (TwoListPicker* picker : dialog.pickers) {
             EXPECT_TRUE(picker->allChecked());
             EXPECT_FALSE(picker->chkAll->isEnabled());

@@ -12,6 +12,7 @@
 #include "platform/widgets/LibText.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
+#include "support/Legibility.h"
 #include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
@@ -213,7 +214,8 @@ TEST_P(LoanRuleWindowTest, ARuleIsAddedPaddedCopiedAndModified)
     // Modify, by a double click: the code stays locked, the change is stored.
     PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
         EXPECT_EQ(editor.windowTitle(), QStringLiteral("借阅规则管理- 修改"));
-        EXPECT_FALSE(editor.txtField[0]->isEnabled());
+        EXPECT_TRUE(editor.txtField[0]->isReadOnly());
+        EXPECT_GE(TextContrast(editor.txtField[0]), 4.5);
         EXPECT_TRUE(editor.chkEnabled->isEnabled()) << "no combination or loan uses it";
         EXPECT_FALSE(editor.cmdOk->isEnabled());
         typeAndLeave(editor, 4, QStringLiteral("9"));
@@ -350,10 +352,16 @@ TEST_P(LoanRuleWindowTest, TheReadOnlyViewCannotSave)
     EXPECT_EQ(view.windowTitle(), QStringLiteral("借阅规则"));
     EXPECT_FALSE(view.cmdOk->isVisibleTo(&view));
     EXPECT_EQ(view.cmdCancel->text(), QStringLiteral("退出(&Q)"));
-    EXPECT_FALSE(view.txtField[0]->isEnabled());
-    EXPECT_FALSE(view.txtField[1]->isEnabled());
-    for (QGroupBox* frame : view.fraRule)
-        EXPECT_FALSE(frame->isEnabled());
+    // The rule reads as it stands: nothing takes input, nothing is greyed out.
+    for (QGroupBox* frame : view.fraRule) {
+        EXPECT_TRUE(frame->isEnabled());
+        for (LibText* field : frame->findChildren<LibText*>())
+            EXPECT_TRUE(field->isReadOnly()) << field->objectName().toStdString();
+    }
+    for (LibText* field : { view.txtField[0], view.txtField[1] }) {
+        EXPECT_TRUE(field->isReadOnly());
+        EXPECT_GE(TextContrast(field), 4.5);
+    }
     EXPECT_EQ(view.txtField[1]->text(), QStringLiteral("甲"));
     view.show();
     QTest::keyClick(&view, Qt::Key_Return);

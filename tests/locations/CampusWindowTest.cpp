@@ -7,6 +7,7 @@
 #include "locations/frmCampus.h"
 #include "locations/frmCampusEdit.h"
 #include "support/DialogPlayer.h"
+#include "support/Legibility.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
@@ -206,7 +207,7 @@ TEST_F(CampusWindowTest, ClicksShowTheNodeAndSetTheCommands)
     EXPECT_EQ(box(0)->text(), "02");
     EXPECT_EQ(box(8)->text(), QStringLiteral("东校区"));
     EXPECT_EQ(box(9)->text(), QStringLiteral("阅览室"));
-    EXPECT_FALSE(campus->fraList->isEnabled());
+    EXPECT_FALSE(campus->fraList->isEditing());
     // an expand empties the panels
     node("T01")->setExpanded(false);
     EXPECT_EQ(box(0)->text(), "");
@@ -268,7 +269,8 @@ TEST_P(CampusBackendTest, NewAndModifyThroughTheDialog)
     PlayNextDialog<frmCampusEdit>([&](frmCampusEdit& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("新增-校区管理"));
         EXPECT_EQ(dialog.txtCampusCode->text(), "03");
-        EXPECT_FALSE(dialog.txtCampusCode->isEnabled());
+        EXPECT_TRUE(dialog.txtCampusCode->isReadOnly());
+        EXPECT_GE(TextContrast(dialog.txtCampusCode), 4.5);
         EXPECT_EQ(dialog.cmbTakeLocation->currentText(), QStringLiteral("<不使用>"));
         EXPECT_EQ(dialog.cmbTakeLocation->count(), gLocations.recordCount() + 1);
         // a name of blanks is refused

@@ -51,7 +51,7 @@ TEST_F(LocationWindowTest, TheTreeListsBranchesThenLocationsWithoutOne)
     EXPECT_TRUE(tree().root()->isExpanded());
     EXPECT_EQ(buttonsOn(), QStringList { "New" });
     EXPECT_EQ(boxes().join(""), "");
-    EXPECT_FALSE(window->fraList->isEnabled());
+    EXPECT_FALSE(window->fraList->isEditing());
     EXPECT_EQ(gLocationDetails.fieldCount(), 15);
     EXPECT_EQ(menus().LocationTeam->count(), 2);
     EXPECT_EQ(menus().LocationTeam->caption(1), QStringLiteral("西区分馆"));
@@ -126,7 +126,7 @@ TEST_F(LocationWindowTest, ALocationShowsItsRowWithItsListsAsNames)
     EXPECT_EQ(boxes(),
         (QStringList { "01", "总馆书库", "", "", "", "", "", "", "总馆", "总馆书库,阅览室", "总馆书库,阅览室", "" }));
     EXPECT_EQ(window->shownLocation(), "01");
-    EXPECT_FALSE(window->fraList->isEnabled());
+    EXPECT_FALSE(window->fraList->isEditing());
     clickNode("T0001");
     EXPECT_EQ(boxes().join(""), "");
     EXPECT_EQ(window->shownLocation(), "");
@@ -188,7 +188,7 @@ TEST_F(LocationWindowTest, ANewLocationIsSavedInItsBranchAndGrantedToTheSystemOp
     open();
     clickNode("T0002");
     click("New");
-    EXPECT_TRUE(window->fraList->isEnabled());
+    EXPECT_TRUE(window->fraList->isEditing());
     EXPECT_FALSE(tree().isEnabled() && window->fraTree->isEnabled());
     EXPECT_FALSE(box(0)->isReadOnly());
     EXPECT_EQ(buttonsOn(), QStringList { "Cancel" });
@@ -216,7 +216,7 @@ TEST_F(LocationWindowTest, ANewLocationIsSavedInItsBranchAndGrantedToTheSystemOp
     EXPECT_EQ(boxes(),
         (QStringList { "05", "新馆", "", "北路1号", "", "", "", "", "主校区", "新馆", "新馆,阅览室", "新馆" }));
     EXPECT_EQ(buttonsOn(), (QStringList { "Modify", "Delete" }));
-    EXPECT_FALSE(window->fraList->isEnabled());
+    EXPECT_FALSE(window->fraList->isEditing());
     EXPECT_TRUE(window->fraTree->isEnabled());
     EXPECT_GE(gLocations.findRow(0, "05"), 0);
     EXPECT_TRUE(messages.arguments().isEmpty());
@@ -370,7 +370,7 @@ TEST_F(LocationWindowTest, CancelAsksAndRestoresTheStoredValues)
     EXPECT_EQ(box(9)->text(), QStringLiteral("总馆书库,阅览室"));
     EXPECT_EQ(buttonsOn(), QStringList {});
     EXPECT_TRUE(window->fraTree->isEnabled());
-    EXPECT_FALSE(window->fraList->isEnabled());
+    EXPECT_FALSE(window->fraList->isEditing());
 
     clickNode("T0001");
     click("New");
@@ -630,7 +630,7 @@ TEST(LocationPanelView, TheCampusEditorsReadOnlyPanelTakesNoInput)
     panel.setAlwaysReadOnly(true);
     panel.SetLocationFieldState(1);
     panel.openCodeBox();
-    EXPECT_FALSE(panel.isEnabled());
+    EXPECT_FALSE(panel.isEditing());
     for (LibText* box : panel.txtLocaField)
         EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
 }

@@ -187,7 +187,7 @@ TEST_P(FieldEditingTest, RealRecordsStayIntactThroughEdits)
 {
     const QStringList files = SharedMarcFiles(QStringLiteral("gbk"));
     if (files.isEmpty())
-        GTEST_SKIP() << "the shared MARC files are not there";
+        GTEST_SKIP() << kNoSharedData;
     for (const QString& file : files) {
         const QByteArray content = SharedMarcFile(file);
         for (QByteArrayView bytes : SplitIsoRecords(content)) {

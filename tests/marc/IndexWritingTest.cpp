@@ -284,6 +284,7 @@ TEST_P(IndexWritingTest, FoldedTermsGetARowOfTheirOwn)
 
 TEST_P(IndexWritingTest, RealRecordsSaveLoadAndReindex)
 {
+    SKIP_WITHOUT_SHARED_MARC("gbk");
     int saved = 0;
     for (const QString& file : SharedMarcFiles(QStringLiteral("gbk"))) {
         const QByteArray contents = SharedMarcFile(file);

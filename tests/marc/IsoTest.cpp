@@ -103,7 +103,7 @@ TEST_P(IsoTest, RealRecordsRoundTripOrAreRefused)
 {
     const QStringList files = SharedMarcFiles(QStringLiteral("real")) + SharedMarcFiles(QStringLiteral("gbk"));
     if (files.isEmpty())
-        GTEST_SKIP() << "the shared MARC files are not there";
+        GTEST_SKIP() << kNoSharedData;
     const QStringList broken { QStringLiteral("real/marc4j-datos-20161010-slice.mrc") };
     int parsed = 0;
     int decoded = 0;
@@ -270,8 +270,12 @@ TEST_P(IsoTest, Utf8RecordsAreReadAsUtf8)
             QStringLiteral("245|10") + Sub(u'a', QStringLiteral("傲慢与偏见 /")) }));
     EXPECT_EQ(r.data.isWide(), GetParam());
     EXPECT_EQ(MarcToIsoBytes(r), gbk::encode(BuildIso(fields, QStringLiteral("00000nam  2200000   4500"))));
+}
 
-    // Records of the shared files, as a library wrote them.
+// Records of the shared files, as a library wrote them.
+TEST_P(IsoTest, RealUtf8RecordsAreReadAsUtf8)
+{
+    SKIP_WITHOUT_SHARED_MARC("real");
     const QByteArray file = SharedMarcFile(QStringLiteral("real/marc4j-pride-and-prejudice-fixed.mrc"));
     QStringList all;
     for (QByteArrayView bytes : SplitIsoRecords(file)) {
@@ -559,7 +563,7 @@ TEST(Iso, RealFilesWithStrayBytesReadWhole)
 {
     const QStringList files = SharedMarcFiles(QStringLiteral("gbk")) + SharedMarcFiles(QStringLiteral("real"));
     if (files.isEmpty())
-        GTEST_SKIP() << "the shared MARC files are not there";
+        GTEST_SKIP() << kNoSharedData;
     QList<QByteArray> records;
     for (const QString& file : files) {
         const QByteArray content = SharedMarcFile(file);
@@ -646,7 +650,7 @@ TEST_P(IsoTest, EverySharedRecordWrittenInAnyFormReadsBackUnchanged)
 {
     const QStringList files = SharedMarcFiles(QStringLiteral("gbk")) + SharedMarcFiles(QStringLiteral("real"));
     if (files.isEmpty())
-        GTEST_SKIP() << "no shared MARC records";
+        GTEST_SKIP() << kNoSharedData;
     int checked = 0;
     for (const QString& file : files) {
         const QByteArray content = SharedMarcFile(file);

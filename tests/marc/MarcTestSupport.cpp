@@ -112,7 +112,7 @@ QByteArray TestDataFile(const QString& name)
 
 QByteArray SharedMarcFile(const QString& relativePath)
 {
-    QFile f(QStringLiteral(OSTREL_SHARED_DATA_DIR "/marc/") + relativePath);
+    QFile f(SharedDataFolder() + QStringLiteral("/marc/") + relativePath);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relativePath.toStdString();
     return f.readAll();
 }
@@ -120,7 +120,9 @@ QByteArray SharedMarcFile(const QString& relativePath)
 QStringList SharedMarcFiles(const QString& folder)
 {
     QStringList out;
-    const QDir dir(QStringLiteral(OSTREL_SHARED_DATA_DIR "/marc/") + folder);
+    if (!HasSharedMarcFiles(folder))
+        return out;
+    const QDir dir(SharedDataFolder() + QStringLiteral("/marc/") + folder);
     for (const QString& name : dir.entryList({ QStringLiteral("*.mrc") }, QDir::Files, QDir::Name))
         out << folder + u'/' + name;
     return out;

@@ -2,6 +2,7 @@
 
 #include "marc/MarcRecord.h"
 #include "support/QtPrinters.h"
+#include "support/SharedData.h"
 
 #include <QByteArray>
 #include <QList>

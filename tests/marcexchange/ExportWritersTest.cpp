@@ -622,7 +622,7 @@ TEST_P(ExportWriters, AFailedWriteEndsTheRunWithAReport)
 TEST_P(ExportWriters, RecordsWrittenByLibrariesAreExportedReadablyInBothFormats)
 {
     if (SharedMarcFiles(QStringLiteral("gbk")).isEmpty())
-        GTEST_SKIP() << "no shared MARC records";
+        GTEST_SKIP() << kNoSharedData;
     const QStringList numbers = storeSharedRecords();
     ASSERT_GT(numbers.size(), 100);
     for (int i = 0; i < numbers.size(); i += 3) {
@@ -897,7 +897,7 @@ TEST_P(ExportWriters, AHandoverPerLocationImportedFromTmpEndsCleanWithTheRefused
 TEST_P(ExportWriters, AHandoverOfEverySharedRecordComesBackWholeFromLibraryToLibrary)
 {
     if (SharedMarcFiles(QStringLiteral("gbk")).isEmpty())
-        GTEST_SKIP() << "no shared MARC records";
+        GTEST_SKIP() << kNoSharedData;
     execute(QStringLiteral("DELETE FROM indi_acct"));
     execute(QStringLiteral("DELETE FROM call_no_lst"));
     const QStringList numbers = storeSharedRecords({ QStringLiteral("gbk"), QStringLiteral("real") });

@@ -333,7 +333,7 @@ TEST_P(RealRecordsImport, EachRecordIsStoredWholeOrCountedAsFailed)
 {
     const QStringList files = SharedMarcFiles(QStringLiteral("gbk")) + SharedMarcFiles(QStringLiteral("real"));
     if (files.isEmpty())
-        GTEST_SKIP() << "no shared MARC records";
+        GTEST_SKIP() << kNoSharedData;
     // One record a line, as the internal export writes them; a record the parser refuses goes in as
     // it came, and a truncated copy of the last good one ends the file.
     QByteArray content;

@@ -4,6 +4,7 @@
 #include "platform/widgets/PathChooser.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,42 @@ TEST_F(FileSel, OKWithoutAFileChoosesTheFolderAndCancelKeepsTheGlobals)
     EXPECT_TRUE(gDialogOK);
     EXPECT_EQ(gImportDir, dir.filePath("sub"));
     EXPECT_EQ(gImportFile, QString());
+}
+
+TEST_F(FileSel, TheListsAndTheChoiceFollowTheKeys)
+{
+    for (const char* folder : { "a", "b" })
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(folder)));
+    QFile file(dir.filePath("b/b.iso"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    frmFileSel box;
+    box.show();
+    ASSERT_TRUE(box.chooser->setFolder(dir.filePath("a")));
+    auto* folders = static_cast<QFileSystemModel*>(box.chooser->Dir1->model());
+    QTRY_VERIFY(folders->index(dir.filePath("b")).isValid() && folders->index(dir.filePath("sub")).isValid());
+    box.chooser->Dir1->setFocus();
+    QTest::keyClick(box.chooser->Dir1, Qt::Key_Down);
+    EXPECT_EQ(box.chooser->folder(), dir.filePath("b"));
+    EXPECT_EQ(box.txtPath->text(), dir.filePath("b"));
+
+    auto* files = static_cast<QFileSystemModel*>(box.chooser->File1->model());
+    QTRY_VERIFY(files->index(dir.filePath("b/b.iso")).isValid());
+    EXPECT_EQ(box.chooser->File1->rootIndex(), files->index(dir.filePath("b")));
+    box.chooser->File1->setFocus();
+    QTest::keyClick(box.chooser->File1, Qt::Key_Down);
+    EXPECT_EQ(box.chooser->selectedFile(), QStringLiteral("b.iso"));
+    EXPECT_EQ(box.txtPath->text(), dir.filePath("b/b.iso"));
+    QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(gImportFile, dir.filePath("b/b.iso"));
+
+    // Back up to the first folder: the list shows it again and the choice is the folder.
+    box.show();
+    box.chooser->Dir1->setFocus();
+    QTest::keyClick(box.chooser->Dir1, Qt::Key_Up);
+    EXPECT_EQ(box.chooser->folder(), dir.filePath("a"));
+    EXPECT_EQ(box.txtPath->text(), dir.filePath("a"));
+    EXPECT_EQ(box.chooser->selectedFile(), QString());
 }
 
 TEST_F(FileSel, ADriveShowsItsRoot)

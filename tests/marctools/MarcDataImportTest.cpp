@@ -411,8 +411,8 @@ TEST_P(MarcDataImport, TheWindowStaysOpenUntilTheRunEnds)
 TEST_P(MarcDataImport, SharedRecordsAreSavedOrCountedAndLoadBackAsParsed)
 {
     if (SharedMarcFiles(QStringLiteral("gbk")).isEmpty())
-        GTEST_SKIP() << "no shared MARC records";
-    const QString sharedFolder = QStringLiteral(OSTREL_SHARED_DATA_DIR "/marc/");
+        GTEST_SKIP() << kNoSharedData;
+    const QString sharedFolder = SharedDataFolder() + QStringLiteral("/marc/");
     for (const QString& folder : { QStringLiteral("gbk"), QStringLiteral("real") }) {
         SCOPED_TRACE(folder.toStdString());
         const short kind = folder == u"gbk" ? 0 : 1;

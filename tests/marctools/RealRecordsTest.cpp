@@ -23,7 +23,7 @@ class RealRecords : public MarcToolsTest
 TEST_P(RealRecords, TheToolsRunOverEveryRecordAndLeaveItsFieldsAsTheyWere)
 {
     if (SharedMarcFiles(QStringLiteral("gbk")).isEmpty())
-        GTEST_SKIP() << "no shared MARC records";
+        GTEST_SKIP() << kNoSharedData;
     const QStringList numbers = storeSharedRecords();
     ASSERT_GT(numbers.size(), 100);
     QList<QStringList> before, indexBefore;
@@ -59,7 +59,7 @@ TEST_P(RealRecords, TheToolsRunOverEveryRecordAndLeaveItsFieldsAsTheyWere)
 TEST_P(RealRecords, AGroupDefinedInTheEditorIndexesTheRecordsAfterARebuild)
 {
     if (SharedMarcFiles(QStringLiteral("gbk")).isEmpty())
-        GTEST_SKIP() << "no shared MARC records";
+        GTEST_SKIP() << kNoSharedData;
     const QStringList numbers = storeSharedRecords();
     ASSERT_GT(numbers.size(), 100);
     {

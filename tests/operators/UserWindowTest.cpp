@@ -15,6 +15,7 @@
 #include "shell/frmMain.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
+#include "support/Legibility.h"
 #include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
 #include "support/OtherWorkstation.h"
@@ -392,6 +393,7 @@ TEST_F(UserWindowTest, LockedGrantsAreWrittenInFullAndTicksAsShown)
         PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("修改-用户管理"));
             EXPECT_TRUE(dialog.txtName[0]->isReadOnly());
+            EXPECT_GE(TextContrast(dialog.txtName[0]), 4.5);
             EXPECT_EQ(dialog.txtName[1]->text(), QString()) << "the stored password is never read";
             EXPECT_FALSE(dialog.sstAuth->isEnabled());
             EXPECT_FALSE(dialog.lstCompLogin->isEnabled());

@@ -177,9 +177,13 @@ TEST_F(LoginWindowTest, F1InTheAboutLayoutRunsThePasswordChangeLink)
     ScriptedMessages messages;
     QTest::keyClick(&window, Qt::Key_F1);
     EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("请输入正确的名称以及口令！") });
-    // Escape does not close the window.
+    // Escape closes the About layout, and only that one: the login has no Cancel to stand for.
+    window.SetMode(QStringLiteral("登录"));
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(window.isVisible());
+    window.SetMode(QStringLiteral("关于"));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(LoginWindowTest, TheAboutWindowClosesWhenItLosesTheFocusButNotForItsReleaseNotes)

@@ -3,8 +3,11 @@
 #include "platform/grid/GridDelegate.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
+#include "platform/widgets/ElidedEntryTips.h"
 
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -19,6 +22,7 @@ DataGrid::DataGrid(QWidget* parent)
     layout->addWidget(m_view);
     setFocusProxy(m_view);
     m_view->setItemDelegate(new GridDelegate(m_model, this, m_view));
+    ShowElidedEntriesAsTips(m_view);
     setMode(GridMode::Normal);
     connectView();
 }
@@ -192,6 +196,34 @@ void DataGrid::setColumnWidth(int col, double units)
         m_view->verticalHeader()->setMaximumWidth(pixels);
     } else if (validColumn(col)) {
         m_view->setColumnWidth(col - 1, pixels);
+    }
+}
+
+void DataGrid::widenColumnsToFit()
+{
+    const QHeaderView* header = m_view->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    QStyleOptionViewItem option;
+    option.initFrom(m_view->viewport());
+    option.font = m_view->font();
+    for (int col = 1; col <= maxCols(); ++col) {
+        if (isColumnHidden(col))
+            continue;
+        int need = 0;
+        for (const QString& line : columnCaption(col).split(QLatin1Char('\n')))
+            need = std::max(need, header->fontMetrics().horizontalAdvance(line) + 2 * margin);
+        for (int row = 1; row <= maxRows(); ++row) {
+            bool number = false;
+            text(row, col).trimmed().toDouble(&number);
+            if (number) {
+                const QModelIndex index = m_model->index(row - 1, col - 1);
+                need = std::max(need, m_view->itemDelegateForIndex(index)->sizeHint(option, index).width());
+            }
+        }
+        // A cell's room is its column less the grid line.
+        need += m_view->showGrid() ? 1 : 0;
+        if (m_view->columnWidth(col - 1) < need)
+            m_view->setColumnWidth(col - 1, need);
     }
 }
 

@@ -60,6 +60,9 @@ public:
     // Widths in grid units (the width of a digit in the grid's font); read back in twips.
     void setColumnWidth(int col, double units);
     int columnWidthTwips(int col) const;
+    // Widens each shown column that is narrower than its caption or than a number in its rows, so
+    // that neither is cut; longer text cells stay elided, their whole text as tool tip.
+    void widenColumnsToFit();
 
     // Locks: a locked cell cannot be edited or ticked. Locking a column covers every row, rows
     // added later too, and drops the cell locks set before in that column; a cell lock then

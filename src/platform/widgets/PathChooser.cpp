@@ -49,8 +49,20 @@ PathChooser::PathChooser(QWidget* parent)
     layout->addLayout(lists);
 
     connect(Drive1, &QComboBox::currentIndexChanged, this, &PathChooser::Drive1_Change);
+    // The file list follows the current folder however it changes: a click, the arrow keys, a
+    // typed name.
+    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+        if (index.isValid() && m_folders->filePath(index) != m_folder)
+            showFolder(m_folders->filePath(index));
+    });
     connect(Dir1, &QTreeView::clicked, this, &PathChooser::Dir1_Change);
     connect(Dir1, &QTreeView::activated, this, &PathChooser::Dir1_Change);
+    // And the choice follows the file selected, by the mouse or by the keys.
+    connect(File1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& index) {
+            if (File1->selectionModel()->isSelected(index))
+                File1_Click(index);
+        });
     connect(File1, &QListView::clicked, this, &PathChooser::File1_Click);
     connect(File1, &QListView::activated, this, &PathChooser::File1_Click);
     setDrive(Drive1->currentText());
