@@ -233,6 +233,7 @@ TEST_F(CampusWindowTest, DeleteRemovesOnlyAnEmptyCampus)
     messages.clearShown();
     execute("UPDATE location_lst SET location_property='02' WHERE location='00'");
     clickNode("T02");
+    messages.answer(PromptAnswer::Ok);
     click("Delete");
     EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", QStringLiteral("该校区已存在馆藏地，不能删除。") }));
     EXPECT_EQ(storedCampus("02").size(), 3);
@@ -443,7 +444,7 @@ TEST_P(CampusBackendTest, ACampusALocationMovesIntoMeanwhileIsNotDeleted)
     EXPECT_NE(node("T02"), nullptr);
 }
 
-// A campus another workstation deletes while a location is dragged into it takes no location: the move
+// A campus another workstation deletes while a location is moved into it takes no location: the move
 // checks under the lock of its write that the campus is still stored, and the tree is read again.
 TEST_P(CampusBackendTest, ACampusDeletedMeanwhileTakesNoLocation)
 {
@@ -453,7 +454,9 @@ TEST_P(CampusBackendTest, ACampusDeletedMeanwhileTakesNoLocation)
     ASSERT_TRUE(other.hold({ "UPDATE location_lst SET location_property='01' WHERE location_property='02'",
         "DELETE FROM campus WHERE campus_code='02'" }))
         << other.lastError().toStdString();
-    EXPECT_TRUE(other.commitWhileProgramWaits([&] { dragTo("L01", nodePoint("T02")); }));
+    clickNode("L01");
+    // the sub-menu's item 西校区, as its action runs it
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { campus->MoveLocationToCampus(3); }));
     EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("校区“西校区”已被其他工作站删除") });
     EXPECT_EQ(storedCampusOf("01"), (QStringList { "00", QStringLiteral("总馆") }));
     EXPECT_EQ(node("T02"), nullptr) << "the tree is read again";

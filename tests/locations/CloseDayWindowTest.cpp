@@ -319,9 +319,10 @@ TEST_F(CloseDayOnServerTest, AnExtensionLostWithTheConnectionIsUndoneWholeAndWor
     EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-03", "P2 2026-10-07", "P3 2026-10-02", "P4 2026-10-09" }));
     EXPECT_EQ(column("SELECT COUNT(*) FROM close_day WHERE close_bgn_day='2026-09-30'"), QStringList { "3" });
 
+    // a period of another begin day (the stored one's is refused now) extends the same loans
     messages.clearShown();
     messages.answer(PromptAnswer::Yes);
-    addPeriod({ "2026-09-30", "2026-10-07", "3", "" });
+    addPeriod({ "2026-10-01", "2026-10-07", "3", "" });
     EXPECT_EQ(messages.arguments(), (QStringList { kExtendQuestion, "ICM002" }));
     EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-10", "P2 2026-10-10", "P3 2026-10-10", "P4 2026-10-09" }));
 }

@@ -584,6 +584,7 @@ TEST_F(LocationWindowTest, OnlyAnEmptyBranchIsDeleted)
     execute("UPDATE location_lst SET group_id='0003' WHERE location='04'");
     clickNode("T0003");
     messages.clearShown();
+    messages.answer(PromptAnswer::Ok);
     click("Delete");
     EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", QStringLiteral("该组已存在馆藏地，不能删除。") }));
     EXPECT_EQ(column("SELECT group_id FROM loca_group WHERE group_id='0003'"), QStringList { "0003" });

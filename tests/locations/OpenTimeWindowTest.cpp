@@ -299,6 +299,8 @@ TEST_P(OpenTimeWorkstationsTest, NoTimesAreStoredForALocationDeletedMeanwhile)
     ScriptedMessages messages;
     openTimes();
     chooseLocation(1); // 总馆书库
+    for (int row = 2; row <= 7; ++row)
+        tickClosed(row);
     typeTime(1, 2, "08:00");
     typeTime(1, 3, "11:30");
     OtherWorkstation other(database);
