@@ -328,20 +328,11 @@ void frmCampus::DeleteCampus()
     }
     if (ShowMessage(QStringLiteral("QCM003")) == 2)
         return;
-    // A location another workstation moved in since the tree was built counts as much as a node;
-    // the locations stay locked against such a move until the campus is gone.
-    const auto check = [&](WriteRefusal& refusal) {
-        return RequireNoRow(
-            QStringLiteral("location_lst"), QStringLiteral("location_property=") + QuoteSqlText(code), inUse, refusal);
-    };
-    const auto writes = [&] {
-        gSql = QStringLiteral("DELETE FROM campus WHERE campus_code= ") + QuoteSqlText(code);
-        return LIB_DB_Execute(gSql, 0);
-    };
     GuardedWrite written;
     {
         BusyPointer busy;
-        written = WriteChecked(check, writes);
+        written = DeleteUnlessLocationsIn(QStringLiteral("location_property"), code,
+            QStringLiteral("DELETE FROM campus WHERE campus_code= ") + QuoteSqlText(code), inUse);
     }
     if (written != GuardedWrite::Written)
         return;

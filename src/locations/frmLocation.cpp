@@ -580,20 +580,11 @@ void frmLocation::DeleteLocationGroup()
     }
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return;
-    // A location another workstation placed in the branch since the tree was built counts as much as
-    // a node; the locations stay locked against such a move until the branch is gone.
-    const auto check = [&](WriteRefusal& refusal) {
-        return RequireNoRow(
-            QStringLiteral("location_lst"), QStringLiteral("group_id=") + QuoteSqlText(id), inUse, refusal);
-    };
-    const auto writes = [&] {
-        gSql = QStringLiteral("DELETE FROM loca_group WHERE group_id= ") + QuoteSqlText(id);
-        return LIB_DB_Execute(gSql, 0);
-    };
     GuardedWrite written;
     {
         BusyPointer busy;
-        written = WriteChecked(check, writes);
+        written = DeleteUnlessLocationsIn(QStringLiteral("group_id"), id,
+            QStringLiteral("DELETE FROM loca_group WHERE group_id= ") + QuoteSqlText(id), inUse);
     }
     if (written != GuardedWrite::Written)
         return;
