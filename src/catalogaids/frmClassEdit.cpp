@@ -2,6 +2,7 @@
 
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
@@ -139,9 +140,30 @@ void frmClassEdit::cmdOK_Click()
 {
     if (!cmdOK->isEnabled())
         return;
-    gSql = SaveCall();
-    if (WriteOrReport([] { return LIB_DB_CallProc(gSql, 0); }) != 0)
-        return;
+    const QString call = SaveCall();
+    const auto writes = [&] {
+        gSql = call;
+        return LIB_DB_CallProc(gSql, 0);
+    };
+    if (gClassEditMode != 1) {
+        if (WriteOrReport(writes) != 0)
+            return;
+    } else {
+        // A change needs its row still stored, under the lock of the write: a row another workstation
+        // deleted meanwhile is told as such, and the list behind the dialog is searched again.
+        const auto check = [&](WriteRefusal& refusal) {
+            return RequireRowStored(QStringLiteral("max_class_serial"),
+                QStringLiteral("doc_type_code=") + QuoteSqlText(gDocTypes.text(0, cboDocType->currentIndex()))
+                    + QStringLiteral(" AND cls_id=") + QuoteSqlText(gClassSchemes.text(0, cboCls->currentIndex()))
+                    + QStringLiteral(" AND cls_no=") + QuoteSqlText(txtClass->text()),
+                QStringLiteral("分类号“%1”的最大号").arg(txtClass->text()), refusal);
+        };
+        const GuardedWrite written = WriteChecked(check, writes);
+        if (written == GuardedWrite::Refused)
+            reject();
+        if (written != GuardedWrite::Written)
+            return;
+    }
     gClassEditMode = 1;
     cmdOK->setEnabled(false);
 }

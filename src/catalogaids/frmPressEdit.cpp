@@ -3,6 +3,7 @@
 #include "catalogaids/CatalogAidRules.h"
 #include "catalogaids/frmPress.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/StorableText.h"
@@ -180,22 +181,47 @@ bool frmPressEdit::requiredValuesGiven()
     return true;
 }
 
-// The code and name as typed, blanks included.
-bool frmPressEdit::alreadyRegistered(bool* failed)
+namespace {
+
+// The key of a publisher, code and name as typed, blanks included.
+QString pressKeyCondition(const QString& code, const QString& name)
 {
-    gSql = QStringLiteral("SELECT press.press_code,press.press_name FROM press WHERE press.press_code=")
-        + QuoteSqlText(txtPress[0]->text()) + QStringLiteral(" AND press.press_name=")
-        + QuoteSqlText(txtPress[1]->text());
-    *failed = SelectOrReport(gSql, gRs) != 0;
-    return !*failed && gRs.recordCount() > 0;
+    return QStringLiteral("press_code=") + QuoteSqlText(code) + QStringLiteral(" AND press_name=") + QuoteSqlText(name);
 }
 
-// Every empty value goes to the procedure as one blank (mode 1).
-bool frmPressEdit::callProcedure()
+} // namespace
+
+// Every empty value goes to the procedure as one blank (mode 1). Under the lock of the write: a new
+// publisher, or a change to another code and name, needs that key free (told as the register tells a
+// duplicate), and a change needs the publisher it read still stored. *gone when it was deleted.
+bool frmPressEdit::callProcedure(bool* gone)
 {
-    gSql = s_Code_DealType == kChange ? UpdatePressCall(values(), s_storedKey.code, s_storedKey.name)
-                                      : InsertPressCall(values());
-    return WriteOrReport([] { return LIB_DB_CallProc(gSql, 1); }) == 0;
+    const bool change = s_Code_DealType == kChange;
+    const QString code = txtPress[0]->text();
+    const QString name = txtPress[1]->text();
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (change) {
+            const QString stored = pressKeyCondition(s_storedKey.code, s_storedKey.name);
+            if (RequireRowStored(QStringLiteral("press"), stored,
+                    QStringLiteral("出版社“%1 %2”").arg(s_storedKey.code, s_storedKey.name), refusal)
+                < 0)
+                return -1;
+            *gone = bool(refusal);
+            if (refusal || (code == s_storedKey.code && name == s_storedKey.name))
+                return 0;
+        }
+        const WriteRefusal registered = [this] {
+            ShowMessage(QStringLiteral("ESC110"));
+            txtPress[0]->setFocus();
+        };
+        return RequireNoRow(QStringLiteral("press"), pressKeyCondition(code, name), registered, refusal);
+    };
+    const QString call
+        = change ? UpdatePressCall(values(), s_storedKey.code, s_storedKey.name) : InsertPressCall(values());
+    return WriteChecked(check, [&] {
+        gSql = call;
+        return LIB_DB_CallProc(gSql, 1);
+    }) == GuardedWrite::Written;
 }
 
 void frmPressEdit::cmdOK_Click()
@@ -204,18 +230,14 @@ void frmPressEdit::cmdOK_Click()
         return;
     {
         BusyPointer busy;
-        if (s_Code_DealType == kNew) {
-            bool failed = false;
-            if (alreadyRegistered(&failed)) {
-                ShowMessage(QStringLiteral("ESC110"));
-                txtPress[0]->setFocus();
-                return;
+        bool gone = false;
+        if (!callProcedure(&gone)) {
+            if (gone) {
+                m_press.Form_Load();
+                reject();
             }
-            if (failed)
-                return;
-        }
-        if (!callProcedure())
             return;
+        }
         m_press.Form_Load();
         m_press.m_strCode = txtPress[0]->text();
     }

@@ -52,8 +52,7 @@ private:
     void fillFromList();
     void cmdOK_Click();
     bool requiredValuesGiven();
-    bool alreadyRegistered(bool* failed);
-    bool callProcedure();
+    bool callProcedure(bool* gone);
     void emptyFields();
 
     frmPress& m_press;

@@ -3,6 +3,7 @@
 #include "catalogaids/CatalogAidRules.h"
 #include "catalogaids/frmWord.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/StorableText.h"
@@ -119,7 +120,7 @@ bool frmWordEdit::entriesStorable()
         && BoxTextStorable(txtWordEdit[2], QStringLiteral("拼音"), lower);
 }
 
-bool frmWordEdit::save()
+bool frmWordEdit::save(bool* gone)
 {
     const QString serial = QuoteSqlText(txtWordEdit[0]->text());
     const QString phrase = QuoteSqlText(StoredFormOf(txtWordEdit[1]->text(), StoredForm::Lower));
@@ -128,6 +129,21 @@ bool frmWordEdit::save()
             + QStringLiteral("WHERE id=") + serial
                              : QStringLiteral("INSERT INTO word_lst(id,zw,py) VALUES(") + serial + QLatin1Char(',')
             + phrase + QLatin1Char(',') + pinyin + QLatin1Char(')');
+    if (m_mode == kChange) {
+        // The update alone would change nothing and report success for a phrase another workstation
+        // deleted meanwhile: under the lock of the write the row must still be stored.
+        const QString update = gSql;
+        const auto check = [&](WriteRefusal& refusal) -> short {
+            const short status = RequireRowStored(QStringLiteral("word_lst"), QStringLiteral("id=") + serial,
+                QStringLiteral("序号为%1的词组").arg(txtWordEdit[0]->text()), refusal);
+            *gone = bool(refusal);
+            return status;
+        };
+        return WriteChecked(check, [&] {
+            gSql = update;
+            return LIB_DB_Execute(gSql, 0);
+        }) == GuardedWrite::Written;
+    }
     LIB_DB_BeginTrans();
     if (LIB_DB_Execute(gSql, 0) != 0) {
         LIB_DB_Rollback();
@@ -151,8 +167,14 @@ void frmWordEdit::cmdOk_Click()
         return;
     {
         BusyPointer busy;
-        if (!save())
+        bool gone = false;
+        if (!save(&gone)) {
+            if (gone) {
+                m_word.SearchWord(m_word.strInputWord);
+                reject();
+            }
             return;
+        }
         if (m_mode == kChange)
             m_word.SearchWord(m_word.strInputWord);
     }

@@ -36,7 +36,7 @@ private:
     bool proposeSerial();
     bool entriesStorable();
     void cmdOk_Click();
-    bool save();
+    bool save(bool* gone);
 
     frmWord& m_word;
     short m_mode = kNew;

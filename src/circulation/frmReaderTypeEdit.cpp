@@ -3,6 +3,7 @@
 #include "basecodes/CodeProposal.h"
 #include "circulation/frmReaderType.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/OperatorSession.h"
@@ -165,10 +166,25 @@ QString frmReaderTypeEdit::procedureCall() const
     return call + QuoteSqlText(gOperator);
 }
 
-bool frmReaderTypeEdit::callProcedure()
+bool frmReaderTypeEdit::callProcedure(bool* gone)
 {
     gSql = procedureCall();
-    return WriteOrReport([] { return LIB_DB_CallProc(gSql, 0); }) == 0;
+    if (m_list.m_intMode != frmReaderType::kModify)
+        return WriteOrReport([] { return LIB_DB_CallProc(gSql, 0); }) == 0;
+    // A change needs the row it read still stored, under the lock of its write: a reader type
+    // another workstation deleted meanwhile is told as such, not as a failed statement.
+    const QString code = m_row.text(0, 0);
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        const short status = RequireRowStored(QStringLiteral("reader_type"),
+            QStringLiteral("redr_type_code=") + QuoteSqlText(code), QStringLiteral("读者类型“%1”").arg(code), refusal);
+        *gone = bool(refusal);
+        return status;
+    };
+    const QString call = gSql;
+    return WriteChecked(check, [&] {
+        gSql = call;
+        return LIB_DB_CallProc(gSql, 0);
+    }) == GuardedWrite::Written;
 }
 
 // The entries as the save sends them: trimmed. A new code is two digits, like every code this
@@ -200,8 +216,14 @@ void frmReaderTypeEdit::cmdOk_Click()
         return;
     {
         BusyPointer busy;
-        if (!callProcedure())
+        bool gone = false;
+        if (!callProcedure(&gone)) {
+            if (gone) {
+                m_list.intReaderType();
+                reject();
+            }
             return;
+        }
         if (m_list.intReaderType() == -1) {
             reject();
             return;

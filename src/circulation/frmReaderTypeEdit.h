@@ -43,7 +43,7 @@ private:
     void cmdOk_Click();
     bool entriesStorable();
     QString procedureCall() const;
-    bool callProcedure();
+    bool callProcedure(bool* gone);
     void readyForNext();
 
     frmReaderType& m_list;

@@ -42,6 +42,29 @@ int LockRowsForCheck(const QString& table, const QString& condition)
     return rows.recordCount();
 }
 
+short RequireRowStored(const QString& table, const QString& condition, const QString& what, WriteRefusal& refusal)
+{
+    const int found = LockRowsForCheck(table, condition);
+    if (found < 0)
+        return -1;
+    if (found == 0)
+        refusal = RefuseWith(DeletedElsewhereMessage(what));
+    return 0;
+}
+
+short RequireNoRow(const QString& table, const QString& condition, const WriteRefusal& whenFound, WriteRefusal& refusal)
+{
+    if (LockTableForCheck(table) < 0)
+        return -1;
+    gSql = QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + condition;
+    ResultShape rows;
+    if (LIB_DB_Select(gSql, rows) < 0)
+        return -1;
+    if (rows.recordCount() > 0)
+        refusal = whenFound;
+    return 0;
+}
+
 WriteRefusal RefuseWith(const QString& message)
 {
     return [message] { ShowMessage(message); };

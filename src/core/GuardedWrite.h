@@ -28,6 +28,17 @@ using WriteRefusal = std::function<void()>;
 // A refusal shown by ShowMessage (a stored message's code or a text with its kind letter).
 WriteRefusal RefuseWith(const QString& message);
 
+// The checks most saves of one row make, for use inside a WriteChecked check: each locks first and
+// then reads, and sets refusal when the write must not go on; -1 when a statement failed, else 0.
+// A Modify: the row the window read (the condition selects it by its key as stored) is still there,
+// and stays until the commit; else refused with DeletedElsewhereMessage(what).
+short RequireRowStored(const QString& table, const QString& condition, const QString& what, WriteRefusal& refusal);
+// A New or Copy (the key it takes), or a Delete (the rows that hold on to what it deletes): no row of
+// the table meets the condition, and none does until the commit, since the table stays locked against
+// other workstations' writes; else refused with whenFound.
+short RequireNoRow(
+    const QString& table, const QString& condition, const WriteRefusal& whenFound, WriteRefusal& refusal);
+
 enum class GuardedWrite
 {
     Written, // checked, written and committed

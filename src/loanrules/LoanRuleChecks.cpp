@@ -19,11 +19,6 @@ std::optional<bool> anyRow(const QString& sql)
 
 } // namespace
 
-std::optional<bool> RuleCodeExists(const QString& code)
-{
-    return anyRow(QStringLiteral("SELECT circ_rule.rule_no FROM circ_rule where rule_no=") + QuoteSqlText(code));
-}
-
 std::optional<bool> RuleUsedInCombinations(const QString& code)
 {
     return anyRow(QStringLiteral("SELECT rule_comp.rule_no FROM rule_comp  where rule_no=") + QuoteSqlText(code)

@@ -4,11 +4,10 @@
 
 #include <optional>
 
-// The questions asked of the database before a loan rule is stored, switched off or deleted. Each
+// The questions asked of the database before a loan rule is switched off or deleted. Each
 // asks for one row at most (the loans table is the library's largest) and answers whether there is
 // one; a failed select is reported and answers nothing, so the caller ends its command rather than
-// overwrite, switch off or delete a rule on the strength of a check that did not run.
-std::optional<bool> RuleCodeExists(const QString& code);
+// switch off or delete a rule on the strength of a check that did not run.
 std::optional<bool> RuleUsedInCombinations(const QString& code);
 std::optional<bool> RuleUsedInLoans(const QString& code);
 // Used by a combination, or else by a loan.

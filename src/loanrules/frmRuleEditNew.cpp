@@ -1,6 +1,7 @@
 #include "loanrules/frmRuleEditNew.h"
 
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/StorableText.h"
@@ -408,33 +409,29 @@ void frmRuleEditNew::cmdOk_Click()
             && !BoxTextStorable(txtField[field], fieldCaption(field).remove(QChar(u'：'))))
             return;
     }
-    const std::optional<bool> exists = RuleCodeExists(code);
-    if (!exists)
-        return; // reported: nothing is stored on the strength of a check that failed
-    if (intDealType == kModify) {
-        // The rule was deleted since the editor opened: storing it would bring it back.
-        if (!*exists) {
-            ShowMessage(QStringLiteral("ELT703"));
+    // Switching off a rule in use is refused before anything is written.
+    if (intDealType == kModify && !chkEnabled->isChecked()) {
+        const std::optional<bool> used = RuleInUse(code);
+        if (!used)
+            return; // reported: nothing is stored on the strength of a check that failed
+        if (*used) {
+            ShowMessage(QStringLiteral("ELT702"));
+            chkEnabled->setChecked(true);
             return;
         }
-        if (!chkEnabled->isChecked()) {
-            const std::optional<bool> used = RuleInUse(code);
-            if (!used)
-                return;
-            if (*used) {
-                ShowMessage(QStringLiteral("ELT702"));
-                chkEnabled->setChecked(true);
-                return;
-            }
-        }
-    } else if (*exists) {
-        ShowMessage(QStringLiteral("ELT700"));
-        return;
     }
+    bool gone = false;
     {
         BusyPointer busy;
-        if (!SaveLoanRule())
+        if (!SaveLoanRule(&gone)) {
+            if (gone) {
+                // deleted by another workstation since the editor opened: the list shows it gone
+                if (m_list)
+                    m_list->subRuleEdit();
+                reject();
+            }
             return;
+        }
         if (intDealType != kModify) {
             intDealType = kModify;
             strRuleNo = code;
@@ -446,19 +443,27 @@ void frmRuleEditNew::cmdOk_Click()
     accept();
 }
 
-bool frmRuleEditNew::SaveLoanRule()
+// The procedure updates the rule of the code, or inserts it when there is none. So, under the lock
+// of the write: a Modify needs the rule it opened still stored (one deleted meanwhile would come back),
+// New and Copy a code no rule has (that rule would be overwritten). *gone when the rule was deleted.
+bool frmRuleEditNew::SaveLoanRule(bool* gone)
 {
-    LIB_DB_BeginTrans();
-    gSql = CircRuleCallText(fieldValues(), GetSysInfo(4).toString());
-    if (LIB_DB_CallProc(gSql, 0) != 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
+    const QString code = txtField[kCodeField]->text();
+    const QString rule = QStringLiteral("rule_no=") + QuoteSqlText(code);
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (intDealType != kModify)
+            return RequireNoRow(QStringLiteral("circ_rule"), rule, RefuseWith(QStringLiteral("ELT700")), refusal);
+        const short status
+            = RequireRowStored(QStringLiteral("circ_rule"), rule, QStringLiteral("借阅规则“%1”").arg(code), refusal);
+        *gone = bool(refusal);
+        return status;
+    };
+    const auto writes = [&] {
+        gSql = CircRuleCallText(fieldValues(), GetSysInfo(4).toString());
+        return LIB_DB_CallProc(gSql, 0);
+    };
+    if (WriteChecked(check, writes) != GuardedWrite::Written)
         return false;
-    }
-    if (LIB_DB_CommitTrans() != 0) {
-        ShowDbError();
-        return false;
-    }
     if (!m_list) {
         gSql = RuleColumnsSelect(QStringLiteral("CIRC_RULE ORDER BY rule_no"));
         if (LIB_DB_Select(gSql, gRuleLists[3]) != 0)
@@ -476,7 +481,8 @@ bool frmRuleEditNew::isChoiceControl(QObject* object) const
 bool frmRuleEditNew::eventFilter(QObject* watched, QEvent* event)
 {
     // Compared as objects: most watched controls are no text boxes.
-    const auto at = std::find_if(txtField.cbegin(), txtField.cend(), [watched](const LibText* box) { return box == watched; });
+    const auto at
+        = std::find_if(txtField.cbegin(), txtField.cend(), [watched](const LibText* box) { return box == watched; });
     const int field = at == txtField.cend() ? -1 : int(at - txtField.cbegin());
     const bool choice = field < 0 && isChoiceControl(watched);
     if (field < 0 && !choice)

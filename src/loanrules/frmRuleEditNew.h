@@ -72,8 +72,8 @@ private:
     void createControls();
     void Form_Load();
     void LoadLoanRule();
-    // True when the rule was stored and committed.
-    bool SaveLoanRule();
+    // True when the rule was stored and committed; *gone when another workstation deleted it.
+    bool SaveLoanRule(bool* gone);
     void LoadRuleHelp();
     void EnableRuleFrames(bool enabled);
     void cmdOk_Click();

@@ -245,3 +245,16 @@ QString ProposeLocationGroupId(const QStringList& ids)
     }
     return QStringLiteral("%1").arg(proposal, 4, 10, QLatin1Char('0'));
 }
+
+GuardedWrite DeleteUnlessLocationsIn(
+    const QString& column, const QString& value, const QString& deleteSql, const WriteRefusal& inUse)
+{
+    const auto check = [&](WriteRefusal& refusal) {
+        return RequireNoRow(
+            QStringLiteral("location_lst"), column + QLatin1Char('=') + QuoteSqlText(value), inUse, refusal);
+    };
+    return WriteChecked(check, [&] {
+        gSql = deleteSql;
+        return LIB_DB_Execute(gSql, 0);
+    });
+}

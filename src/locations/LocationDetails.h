@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
 #include "core/ResultShape.h"
 
 #include <QString>
@@ -104,3 +105,10 @@ QStringList MoveLocationDependentsSql(const QString& from, const QString& to);
 // a gap between neighbours; else their count plus one when no branch has it; else the smallest
 // positive number no branch has. Four digits with leading zeros.
 QString ProposeLocationGroupId(const QStringList& ids);
+
+// Deletes the campus or virtual branch the statement deletes unless a location is in it (column of
+// location_lst equal to value), refused then with inUse. A location another workstation placed there
+// since the tree was built counts too: the check runs under the lock of location_lst, so that none
+// moves in before the commit.
+GuardedWrite DeleteUnlessLocationsIn(
+    const QString& column, const QString& value, const QString& deleteSql, const WriteRefusal& inUse);

@@ -3,6 +3,7 @@
 #include "commands/LocationMenus.h"
 #include "core/CodeLookups.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
@@ -313,41 +314,26 @@ void frmCampus::openCampusDialog(short mode)
     dialog.ShowModal();
 }
 
-// Whether a stored location names the campus; false (reported) when the question failed.
-bool frmCampus::campusHoldsLocations(const QString& code, bool* holds)
-{
-    ResultShape rows;
-    if (SelectOrReport(
-            QStringLiteral(" SELECT location FROM location_lst WHERE location_property=") + QuoteSqlText(code), rows)
-        < 0)
-        return false;
-    *holds = rows.recordCount() > 0;
-    return true;
-}
-
 void frmCampus::DeleteCampus()
 {
     QTreeWidgetItem* node = trvLoca->selectedNode();
     const QString code = LocationTree::code(node);
     if (code == kMainCampus || code == kGiftCode)
         return;
-    // A location another workstation moved in since the tree was built counts as much as a node.
-    bool holds = node->childCount() > 0;
-    if (!holds && !campusHoldsLocations(code, &holds))
-        return;
-    if (holds) {
-        MsgBox(kCampusInUse, PromptButtons::Ok, PromptIcon::Warning, kCaption);
+    const WriteRefusal inUse = [] { MsgBox(kCampusInUse, PromptButtons::Ok, PromptIcon::Warning, kCaption); };
+    if (node->childCount() > 0) {
+        inUse();
         return;
     }
     if (ShowMessage(QStringLiteral("QCM003")) == 2)
         return;
-    BusyPointer busy;
-    const QString sql = QStringLiteral("DELETE FROM campus WHERE campus_code= ") + QuoteSqlText(code);
-    if (WriteOrReport([&] {
-            gSql = sql;
-            return LIB_DB_Execute(gSql, 0);
-        })
-        < 0)
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = DeleteUnlessLocationsIn(QStringLiteral("location_property"), code,
+            QStringLiteral("DELETE FROM campus WHERE campus_code= ") + QuoteSqlText(code), inUse);
+    }
+    if (written != GuardedWrite::Written)
         return;
     delete node;
     trvLoca->selectNode(trvLoca->root());
@@ -392,11 +378,21 @@ void frmCampus::moveToCampus(
     const QString sql = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" location_property=")
         + QuoteSqlText(code) + QStringLiteral(",") + QStringLiteral(" location_dept=") + QuoteSqlText(name)
         + QStringLiteral(" WHERE location=") + QuoteSqlText(LocationTree::code(location));
-    if (WriteOrReport([&] {
-            gSql = sql;
-            return LIB_DB_Execute(gSql, 0);
-        })
-        < 0)
+    // A campus another workstation deleted meanwhile takes no location (the gift pseudo-campus is
+    // never stored); the campus row stays locked against a delete until the move is committed.
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (code == kGiftCode)
+            return 0;
+        return RequireRowStored(QStringLiteral("campus"), QStringLiteral("campus_code=") + QuoteSqlText(code),
+            QStringLiteral("校区“%1”").arg(name), refusal);
+    };
+    const GuardedWrite written = WriteChecked(check, [&] {
+        gSql = sql;
+        return LIB_DB_Execute(gSql, 0);
+    });
+    if (written == GuardedWrite::Refused)
+        intInitForm();
+    if (written != GuardedWrite::Written)
         return;
     if (ReloadLocationCaches() < 0)
         return;

@@ -79,7 +79,6 @@ private:
     void showPopup(QTreeWidgetItem* nodeUnderPointer, const QPoint& globalPos);
     void openCampusDialog(short mode);
     void DeleteCampus();
-    bool campusHoldsLocations(const QString& code, bool* holds);
     void moveToCampus(QTreeWidgetItem* location, const QString& code, const QString& name, QTreeWidgetItem* target);
 
     ResultShape m_varCampus;

@@ -113,11 +113,7 @@ void frmCloseDayEdit::cmdOk_Click()
             ShowMessage(QStringLiteral("E馆藏地不能为空！"));
             return;
         }
-        QStringList calls;
-        for (const QString& code : codes)
-            calls << CloseDayCall(code, input, days);
-        BusyPointer busy;
-        if (WriteOrReport([&] { return CallEach(calls); }) != 0)
+        if (!addPeriods(input, days))
             return;
     }
     if (codes.size() == 1) {
@@ -127,6 +123,38 @@ void frmCloseDayEdit::cmdOk_Click()
     if (m_intMode == 0)
         ExtendLoansTemporarily(input.beginDay, input.endDay, days);
     accept();
+}
+
+// A new period for each selected location, all or none. The procedure would overwrite a period of
+// the same begin day, so under the lock of close_day none of the locations may have one already (a
+// period another workstation stored since the grid was read counts too). False when refused or failed
+// (said so).
+bool frmCloseDayEdit::addPeriods(const CloseDayInput& input, int days)
+{
+    const QList<int> entries = m_window.selectedLocationEntries();
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        for (int entry : entries) {
+            const QString code = m_varloca2.codes.value(entry);
+            const QString message = entries.size() == 1
+                ? QStringLiteral("E该馆藏地已有起始日为%1的闭馆日！").arg(input.beginDay)
+                : QStringLiteral("E馆藏地“%1”已有起始日为%2的闭馆日！")
+                      .arg(m_varloca2.names.value(entry), input.beginDay);
+            if (RequireNoRow(QStringLiteral("close_day"),
+                    QStringLiteral("location=") + QuoteSqlText(code) + QStringLiteral(" AND close_bgn_day=")
+                        + QuoteSqlText(input.beginDay),
+                    RefuseWith(message), refusal)
+                < 0)
+                return -1;
+            if (refusal)
+                break;
+        }
+        return 0;
+    };
+    QStringList calls;
+    for (int entry : entries)
+        calls << CloseDayCall(m_varloca2.codes.value(entry), input, days);
+    BusyPointer busy;
+    return WriteChecked(check, [&] { return CallEach(calls); }) == GuardedWrite::Written;
 }
 
 // The period is rewritten under its new begin day. Under the lock of close_day: the period this

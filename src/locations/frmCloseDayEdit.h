@@ -36,6 +36,7 @@ private:
     // extension days, for an operator with right 4017 who agrees; all or none.
     void ExtendLoansTemporarily(const QString& beginDay, const QString& endDay, int days);
     QStringList selectedCodes() const;
+    bool addPeriods(const CloseDayInput& input, int days);
     bool modifyPeriod(const CloseDayInput& input, int days);
 
     frmOpenClose& m_window;

@@ -573,16 +573,20 @@ void frmLocation::DeleteLocationGroup()
 {
     QTreeWidgetItem* node = trvLoca->selectedNode();
     const QString id = LocationTree::code(node);
-    bool holds = node->childCount() > 0;
-    if (!holds && !branchHoldsLocations(id, &holds))
-        return;
-    if (holds) {
-        MsgBox(kBranchInUse, PromptButtons::Ok, PromptIcon::Warning, windowTitle());
+    const WriteRefusal inUse = [this] { MsgBox(kBranchInUse, PromptButtons::Ok, PromptIcon::Warning, windowTitle()); };
+    if (node->childCount() > 0) {
+        inUse();
         return;
     }
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return;
-    if (!writeAlone(QStringLiteral("DELETE FROM loca_group WHERE group_id= ") + QuoteSqlText(id), false))
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = DeleteUnlessLocationsIn(QStringLiteral("group_id"), id,
+            QStringLiteral("DELETE FROM loca_group WHERE group_id= ") + QuoteSqlText(id), inUse);
+    }
+    if (written != GuardedWrite::Written)
         return;
     delete node;
     QTreeWidgetItem* root = trvLoca->root();
@@ -590,17 +594,6 @@ void frmLocation::DeleteLocationGroup()
     ShowLocationNode(root);
     if (reloadGroups())
         BuildTeamMenu();
-}
-
-// Whether a stored location names the branch (another workstation may have placed one there);
-// false when the check failed (reported).
-bool frmLocation::branchHoldsLocations(const QString& id, bool* holds)
-{
-    const QString sql = QStringLiteral(" SELECT location FROM location_lst WHERE group_id=") + QuoteSqlText(id);
-    if (SelectOrReport(sql, gRs) < 0)
-        return false;
-    *holds = gRs.recordCount() > 0;
-    return true;
 }
 
 void frmLocation::PrintLocations()
@@ -650,7 +643,25 @@ void frmLocation::moveLocation(QTreeWidgetItem* location, const QString& groupId
     const QString update = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" group_id=")
         + (groupId.isEmpty() ? QStringLiteral("NULL") : QuoteSqlText(groupId)) + QStringLiteral(" WHERE location=")
         + QuoteSqlText(LocationTree::code(location));
-    if (!writeAlone(update, false))
+    // A branch another workstation deleted meanwhile takes no location; the branch row stays locked
+    // against a delete until the move is committed.
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (groupId.isEmpty())
+            return 0;
+        return RequireRowStored(QStringLiteral("loca_group"), QStringLiteral("group_id=") + QuoteSqlText(groupId),
+            QStringLiteral("虚拟分馆“%1”").arg(newParent->text(0)), refusal);
+    };
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = WriteChecked(check, [&] {
+            gSql = update;
+            return LIB_DB_Execute(gSql, 0);
+        });
+    }
+    if (written == GuardedWrite::Refused)
+        Form_Load();
+    if (written != GuardedWrite::Written)
         return;
     BusyPointer busy;
     if (ReloadLocationCaches() < 0)

@@ -107,7 +107,6 @@ private:
     void RenameLocationGroup(QTreeWidgetItem* node, const QString& text);
     void DeleteLocationGroup();
     bool reloadGroups();
-    bool branchHoldsLocations(const QString& id, bool* holds);
     void moveLocation(QTreeWidgetItem* location, const QString& groupId, QTreeWidgetItem* newParent);
     void chooseLocationList(int box);
 

@@ -3,6 +3,7 @@
 #include "core/CodeLookups.h"
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
@@ -98,9 +99,11 @@ void frmLocationSort::LoadLocationSort()
         if (SelectOrReport(sql, rows) < 0)
             return;
         QSet<QString> listed;
+        m_stored[b].clear();
         for (int i = 0; i < rows.recordCount(); ++i) {
             const QString code = rows.text(0, i);
             listed.insert(code);
+            m_stored[b] << code;
             picker[b]->addUsed(code, LocationSortEntryText(code));
         }
         for (int i = 0; i < gLocations.recordCount(); ++i) {
@@ -144,11 +147,47 @@ void frmLocationSort::SaveLocationSort()
                     + QuoteSqlText(codes.at(k)) + QStringLiteral(",") + business + QStringLiteral(",")
                     + QuoteSqlText(LocationSortSequence(k, codes.size())) + QStringLiteral(")");
     }
-    BusyPointer busy;
-    if (WriteOrReport([&] { return ExecuteEach(writes); }) < 0)
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = WriteChecked([this](WriteRefusal& refusal) { return checkStoredUnchanged(refusal); },
+            [&] { return ExecuteEach(writes); });
+    }
+    if (written == GuardedWrite::Refused)
+        LoadLocationSort();
+    if (written != GuardedWrite::Written)
         return;
+    for (int b = 0; b < kBusinesses; ++b)
+        m_stored[b] = picker[b]->usedCodes();
     SetButtonEnabled(QStringLiteral("Save"), false);
     SetButtonEnabled(QStringLiteral("Cancel"), false);
+}
+
+// The save rewrites every business's rows, so it would undo what another workstation stored since
+// the load. The table is locked before it is read, so that no other workstation rewrites it between
+// the comparison and the commit (two rewrites at once would leave rows twice).
+short frmLocationSort::checkStoredUnchanged(WriteRefusal& refusal)
+{
+    if (LockTableForCheck(QStringLiteral("location_sort")) < 0)
+        return -1;
+    ResultShape rows;
+    gSql = QStringLiteral(" SELECT oper_type,location FROM location_sort ORDER BY oper_type,sequence");
+    if (LIB_DB_Select(gSql, rows) < 0)
+        return -1;
+    QStringList stored[kBusinesses];
+    for (int i = 0; i < rows.recordCount(); ++i) {
+        bool isBusiness = false;
+        const int b = rows.text(0, i).toInt(&isBusiness);
+        if (isBusiness && b >= 0 && b < kBusinesses && rows.text(0, i) == businessCode(b))
+            stored[b] << rows.text(1, i);
+    }
+    for (int b = 0; b < kBusinesses; ++b) {
+        if (stored[b] != m_stored[b]) {
+            refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("业务馆藏地顺序")));
+            break;
+        }
+    }
+    return 0;
 }
 
 void frmLocationSort::CancelLocationSort()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
 #include "shell/ModuleWindow.h"
 
 #include <QStringList>
@@ -21,7 +22,8 @@ QString LocationSortEntryText(const QString& code);
 // opening-times and closing-days windows offer. "Save" rewrites the lists of all six businesses in
 // one transaction; "Cancel" reads them again.
 //
-// A save is refused after a load that failed on any business: its lists would be incomplete.
+// A save is refused after a load that failed on any business: its lists would be incomplete; and
+// when another workstation changed a business's list since the load (the lists are read again).
 class frmLocationSort : public ModuleWindow
 {
     Q_OBJECT
@@ -51,5 +53,9 @@ private:
     void CancelLocationSort();
     void ShowLocationSortHelp();
 
+    // Refuses the save when a business's stored list is no longer the one loaded.
+    short checkStoredUnchanged(WriteRefusal& refusal);
+
     bool m_loadedAll = false;
+    QStringList m_stored[kBusinesses]; // each business's codes as stored when loaded or saved
 };

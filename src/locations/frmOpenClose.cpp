@@ -1,6 +1,7 @@
 #include "locations/frmOpenClose.h"
 
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
@@ -310,13 +311,33 @@ void frmOpenClose::SaveOpenTime()
     }
     if (locations.isEmpty())
         return;
-    BusyPointer busy;
-    const short saved = WriteOrReport([&] {
-        if (ExecuteEach(OpenTimeDeleteSql(locations)) < 0)
-            return short(-1);
-        return CallEach(OpenTimeSaveCalls(locations, week));
-    });
-    if (saved == 0 && !LoadOpenTime())
+    // The times hang on their location: under the lock of the write each location must still be
+    // stored, or its times would outlive a delete made meanwhile by another workstation.
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        for (const QString& location : locations) {
+            if (RequireRowStored(QStringLiteral("location_lst"), QStringLiteral("location=") + QuoteSqlText(location),
+                    QStringLiteral("馆藏地“%1”").arg(location), refusal)
+                < 0)
+                return -1;
+            if (refusal)
+                break;
+        }
+        return 0;
+    };
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = WriteChecked(check, [&] {
+            if (ExecuteEach(OpenTimeDeleteSql(locations)) < 0)
+                return short(-1);
+            return CallEach(OpenTimeSaveCalls(locations, week));
+        });
+    }
+    if (written == GuardedWrite::Refused) {
+        Form_Load(); // the locations as they are now
+        return;
+    }
+    if (written == GuardedWrite::Written && !LoadOpenTime())
         close();
 }
 

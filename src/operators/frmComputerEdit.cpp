@@ -1,6 +1,7 @@
 #include "operators/frmComputerEdit.h"
 
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/StorableText.h"
@@ -125,10 +126,17 @@ void frmComputerEdit::cmdOK_Click()
     const short mode = m_computer.m_intMode;
     {
         BusyPointer busy;
-        const QString name = TrimBlanks(txtName->text()).toUpper();
+        // A change addresses the workstation by its name as stored, whatever its shape.
+        const QString name = mode == frmComputer::kNew ? TrimBlanks(txtName->text()).toUpper() : txtName->text();
         txtName->setText(name);
-        if (!save(name))
+        bool gone = false;
+        if (!save(name, &gone)) {
+            if (gone) {
+                m_computer.Form_Load();
+                reject();
+            }
             return;
+        }
         m_computer.Form_Load();
         m_computer.m_strName = name;
     }
@@ -142,7 +150,7 @@ void frmComputerEdit::cmdOK_Click()
     txtName->setFocus();
 }
 
-bool frmComputerEdit::save(const QString& name)
+bool frmComputerEdit::save(const QString& name, bool* gone)
 {
     const short mode = m_computer.m_intMode;
     if (mode != frmComputer::kNew && mode != frmComputer::kModify)
@@ -150,6 +158,22 @@ bool frmComputerEdit::save(const QString& name)
     const QString quotedName = QuoteSqlText(name);
     const QString call = QStringLiteral("XT_loca_comp_lst ") + QuoteSqlText(cboLoca->currentData().toString())
         + QStringLiteral(",") + quotedName + QStringLiteral(",") + QuoteSqlText(txtIp->text());
+    if (mode == frmComputer::kModify) {
+        // The procedure inserts a workstation it does not find: one deleted meanwhile must stay deleted.
+        const auto check = [&](WriteRefusal& refusal) -> short {
+            const short status = RequireRowStored(QStringLiteral("loca_comp_lst"),
+                QStringLiteral("comp_name=") + quotedName, QStringLiteral("计算机“%1”").arg(name), refusal);
+            *gone = bool(refusal);
+            return status;
+        };
+        const GuardedWrite written = WriteChecked(check, [&] {
+            gSql = call;
+            return LIB_DB_CallProc(gSql, 0);
+        });
+        if (written == GuardedWrite::FailedClose)
+            reject();
+        return written == GuardedWrite::Written;
+    }
     LIB_DB_BeginTrans();
     if (mode == frmComputer::kNew) {
         // The login finds a workstation whatever the letter case, so no name may be there twice in
@@ -186,12 +210,6 @@ bool frmComputerEdit::save(const QString& name)
                              " AND g.comp_name=")
             + quotedName + QStringLiteral(")");
         if (LIB_DB_Execute(gSql, 0) != 0) {
-            failSave();
-            return false;
-        }
-    } else {
-        gSql = call;
-        if (LIB_DB_CallProc(gSql, 0) != 0) {
             failSave();
             return false;
         }

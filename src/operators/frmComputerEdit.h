@@ -35,8 +35,9 @@ private:
     // Fills the location list and sets caption and name box by the list's mode.
     void Form_Load();
     void cmdOK_Click();
-    // The save of one workstation in its own transaction; false when nothing was saved.
-    bool save(const QString& name);
+    // The save of one workstation in its own transaction; false when nothing was saved, *gone when
+    // the workstation a Modify opened was deleted meanwhile.
+    bool save(const QString& name, bool* gone);
     // Rolls back and reports; the dialog closes when the report asks for it.
     void failSave();
     void normaliseName();

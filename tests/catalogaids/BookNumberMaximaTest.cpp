@@ -12,6 +12,7 @@
 #include "support/GridActions.h"
 #include "support/Legibility.h"
 #include "support/ModuleWindowTest.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -26,6 +27,10 @@ namespace {
 class BookNumberMaximaTest : public ModuleWindowTest
 {
 protected:
+    explicit BookNumberMaximaTest(TestBackend backend = TestBackend::Sqlite)
+        : ModuleWindowTest(backend)
+    {
+    }
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
@@ -63,6 +68,15 @@ protected:
     }
 
     frmClsMan window;
+};
+
+class BookNumberMaximaBackendTest : public BookNumberMaximaTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    BookNumberMaximaBackendTest()
+        : BookNumberMaximaTest(GetParam())
+    {
+    }
 };
 
 } // namespace
@@ -147,11 +161,33 @@ TEST_F(BookNumberMaximaTest, TheRowDialogEnablesOkAddsThenUpdatesAndLocksTheKeys
     EXPECT_TRUE(messages.arguments().isEmpty());
     EXPECT_TRUE(
         column(QStringLiteral("SELECT max_serial FROM max_class_serial WHERE cls_no = 'K81'")) == QStringList { "4" });
-    dialog.txtClass->setText(QStringLiteral("K82")); // the row of K82 is not there: the update fails
+    dialog.txtClass->setText(QStringLiteral("K82")); // the row of K82 is not there: nothing is written
     dialog.cmdOK->click();
-    EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
-    dialog.cmdCancel->click();
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("分类号“K82”的最大号已被其他工作站删除") });
+    EXPECT_TRUE(column(QStringLiteral("SELECT cls_no FROM max_class_serial WHERE cls_no = 'K82'")).isEmpty());
 }
+
+// A change of a maximum another workstation deletes meanwhile writes nothing and says so, decided under
+// the lock of the write; the dialog closes and the list is searched again.
+TEST_P(BookNumberMaximaBackendTest, AChangeOfAMaximumDeletedMeanwhileIsToldAsSuch)
+{
+    ScriptedMessages messages;
+    search(QStringLiteral("I2"));
+    ASSERT_EQ(window.spdClass->maxRows(), 1);
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ "DELETE FROM max_class_serial WHERE cls_no='I247'" })) << other.lastError().toStdString();
+    PlayNextDialog<frmClassEdit>([&](frmClassEdit& dialog) {
+        dialog.txtMax->setText(QStringLiteral("30"));
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOK->click(); }));
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    DoubleClickGridCell(*window.spdClass, 1, 3);
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("分类号“I247”的最大号已被其他工作站删除") });
+    EXPECT_TRUE(column(QStringLiteral("SELECT cls_no FROM max_class_serial WHERE cls_no = 'I247'")).isEmpty());
+    EXPECT_EQ(window.spdClass->maxRows(), 0) << "the list is searched again";
+}
+
+OSTREL_BOTH_BACKENDS(BookNumberMaximaBackendTest);
 
 TEST_F(BookNumberMaximaTest, AddModifyAndDeleteFromTheWindow)
 {

@@ -10,6 +10,7 @@
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
@@ -391,19 +392,56 @@ TEST_F(PressWindowTest, AChangeUpdatesTheRowOfTheOldPair)
         dialog.cmdCancel->click();
     });
     DoubleClickGridCell(*press->spdPress, 2, 1);
-    messages.clearShown();
+}
 
-    // The row changed or deleted at another workstation: the failure is reported, the values stay.
+// Decided under the lock of the write: a new publisher (or a change to another code and name) never
+// takes the pair of one another workstation registers meanwhile, and a change of a publisher another
+// workstation deletes meanwhile is told as such, the dialog closed and the list read again.
+TEST_P(PressBackendTest, APublisherIsNeitherTakenTwiceNorChangedAfterItsDelete)
+{
+    addPublisher(QStringLiteral("7-01"), QStringLiteral("人民出版社"));
+    addPublisher(QStringLiteral("7-02"), QStringLiteral("文学社"));
+    frmPress* press = open();
+    ASSERT_NE(press, nullptr);
+    ScriptedMessages messages;
+    OtherWorkstation other(database);
+    ASSERT_TRUE(
+        other.hold({ "INSERT INTO press (press_code, press_name, press_address) VALUES ('7-05', '新社', '他')" }))
+        << other.lastError().toStdString();
     PlayNextDialog<frmPressEdit>([&](frmPressEdit& dialog) {
-        execute(QStringLiteral("DELETE FROM press WHERE press_code = '7-01'"));
-        fill(dialog, { { 1, QStringLiteral("改名") } });
-        dialog.cmdOK->click();
-        EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
+        fill(dialog, { { 0, QStringLiteral("7-05") }, { 1, QStringLiteral("新社") } }, 0);
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOK->click(); }));
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(dialog.txtPress[1]->text(), QStringLiteral("改名"));
+        EXPECT_TRUE(dialog.focusWidget() == dialog.txtPress[0]);
         dialog.cmdCancel->click();
     });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(messages.arguments(), QStringList { "ESC110" });
+    EXPECT_EQ(stored(QStringLiteral("7-05"), QStringLiteral("press_address")), QStringList { "[他]" });
+
+    // a change onto another publisher's pair
+    messages.clearShown();
     ClickGridCell(*press->spdPress, 1, 1);
+    PlayNextDialog<frmPressEdit>([&](frmPressEdit& dialog) {
+        fill(dialog, { { 0, QStringLiteral("7-02") }, { 1, QStringLiteral("文学社") } });
+        dialog.cmdOK->click();
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.cmdCancel->click();
+    });
     click(QStringLiteral("Modify"));
-    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM press WHERE press_name = '改名'")), QStringList { "0" });
+    EXPECT_EQ(messages.arguments(), QStringList { "ESC110" });
+
+    messages.clearShown();
+    ClickGridCell(*press->spdPress, 1, 1);
+    ASSERT_TRUE(other.hold({ "DELETE FROM press WHERE press_code = '7-01'" })) << other.lastError().toStdString();
+    PlayNextDialog<frmPressEdit>([&](frmPressEdit& dialog) {
+        fill(dialog, { { 1, QStringLiteral("改名") } });
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOK->click(); }));
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    click(QStringLiteral("Modify"));
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("出版社“7-01 人民出版社”已被其他工作站删除") });
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT press_code FROM press ORDER BY press_code")), (QStringList { "7-02", "7-05" }));
+    EXPECT_EQ(codesAndNames(*press), (QStringList { "7-02|文学社", "7-05|新社" })) << "the list is read again";
 }

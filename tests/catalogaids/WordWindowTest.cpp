@@ -9,6 +9,7 @@
 #include "support/GridActions.h"
 #include "support/Legibility.h"
 #include "support/ModuleWindowTest.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -280,4 +281,30 @@ TEST_F(WordWindowTest, TheDialogNumbersLowerCasesAndRetriesATakenSerial)
     DoubleClickGridCell(*word->spdWord, 1, 2);
     EXPECT_EQ(word->spdWord->text(1, 3), QStringLiteral("dna fenzi"));
     EXPECT_EQ(word->spdWord->selectedRows(), QList<int> { 1 });
+}
+
+// A change of a phrase another workstation deletes meanwhile writes nothing and says so, decided
+// under the lock of the write; the dialog closes and the search runs again.
+TEST_P(WordBackendTest, AChangeOfAPhraseDeletedMeanwhileIsToldAsSuch)
+{
+    addWord(QStringLiteral("1"), QStringLiteral("中国"), QStringLiteral("zhong guo"));
+    addWord(QStringLiteral("2"), QStringLiteral("中华"), QStringLiteral("zhong hua"));
+    frmWord* word = open();
+    ASSERT_NE(word, nullptr);
+    search(QStringLiteral("中"));
+    ASSERT_EQ(word->spdWord->maxRows(), 2);
+    const int row = int(phrases(*word).indexOf(QStringLiteral("中国"))) + 1;
+    ScriptedMessages messages;
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ "DELETE FROM word_lst WHERE id='1'" })) << other.lastError().toStdString();
+    PlayNextDialog<frmWordEdit>([&](frmWordEdit& dialog) {
+        dialog.txtWordEdit[2]->clear();
+        TypeText(dialog.txtWordEdit[2], QStringLiteral("zhongguo"));
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOk->click(); }));
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    DoubleClickGridCell(*word->spdWord, row, 2);
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("序号为1的词组已被其他工作站删除") });
+    EXPECT_EQ(column(QStringLiteral("SELECT id FROM word_lst")), QStringList { "2" });
+    EXPECT_EQ(phrases(*word), QStringList { QStringLiteral("中华") }) << "the search runs again";
 }

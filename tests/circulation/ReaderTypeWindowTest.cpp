@@ -14,6 +14,7 @@
 #include "support/GridActions.h"
 #include "support/Legibility.h"
 #include "support/ModuleWindowTest.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
@@ -25,6 +26,10 @@ namespace {
 class ReaderTypeWindowTest : public ModuleWindowTest
 {
 protected:
+    explicit ReaderTypeWindowTest(TestBackend backend = TestBackend::Sqlite)
+        : ModuleWindowTest(backend)
+    {
+    }
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
@@ -64,6 +69,15 @@ protected:
                            "redr_attr_1 || redr_attr_2 || '|' || resp_wkr FROM reader_type "
                            "WHERE redr_type_code = ")
             + QuoteSqlText(code));
+    }
+};
+
+class ReaderTypeWorkstationsTest : public ReaderTypeWindowTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    ReaderTypeWorkstationsTest()
+        : ReaderTypeWindowTest(GetParam())
+    {
     }
 };
 
@@ -342,3 +356,28 @@ TEST_F(ReaderTypeWindowTest, ThePrintNumbersTheRowsAndLeavesTheThirdAttributeOut
     });
     list->subOperate(QStringLiteral("Print"));
 }
+
+// A reader type another workstation deletes while its dialog is open is not changed, and the save
+// says so: decided under the lock of the write, the dialog closes and the list is read again.
+TEST_P(ReaderTypeWorkstationsTest, AReaderTypeDeletedMeanwhileIsToldAsSuch)
+{
+    addReaderType(QStringLiteral("01"));
+    addReaderType(QStringLiteral("02"), QStringLiteral("教师"));
+    frmReaderType* list = open();
+    ASSERT_NE(list, nullptr);
+    ScriptedMessages messages;
+    OtherWorkstation other(database);
+    PlayNextDialog<frmReaderTypeEdit>([&](frmReaderTypeEdit& dialog) {
+        type(dialog.txtReaderType[1], QStringLiteral("教工"));
+        ASSERT_TRUE(other.hold({ "DELETE FROM reader_type WHERE redr_type_code='02'" }))
+            << other.lastError().toStdString();
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOk->click(); }));
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    DoubleClickGridCell(*list->spdReaderType, 2, 2);
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("读者类型“02”已被其他工作站删除") });
+    EXPECT_EQ(column(QStringLiteral("SELECT redr_type_code FROM reader_type")), QStringList { "01" });
+    EXPECT_EQ(codes(*list), QStringList { "01" }) << "the list is read again";
+}
+
+OSTREL_BOTH_BACKENDS(ReaderTypeWorkstationsTest);

@@ -15,6 +15,7 @@
 #include "support/Legibility.h"
 #include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
@@ -343,6 +344,63 @@ TEST_P(LoanRuleWindowTest, ARuleInUseIsNeitherSwitchedOffNorDeleted)
     EXPECT_EQ(gridCodes(*window), (QStringList { "A", "B" }));
 }
 
+// The procedure updates or inserts by the code, so the editor decides under the lock of its write:
+// New and Copy never overwrite a rule another workstation stores meanwhile, and Modify never brings
+// back one another workstation deletes meanwhile.
+TEST_P(LoanRuleWindowTest, ARuleIsNeverOverwrittenNorBroughtBack)
+{
+    addFullRule(QStringLiteral("A"), QStringLiteral("甲"));
+    addFullRule(QStringLiteral("B"), QStringLiteral("乙"));
+    ScriptedMessages messages;
+    frmRuleEdit* window = openFromSideBar();
+    ASSERT_NE(window, nullptr);
+    const auto names
+        = [&] { return column(QStringLiteral("SELECT rule_no || '=' || rule_name FROM circ_rule ORDER BY 1")); };
+    OtherWorkstation other(database);
+
+    ASSERT_TRUE(
+        other.hold({ "INSERT INTO circ_rule (rule_no, rule_name, rule_flag) VALUES ('0000000009', '他', '1')" }))
+        << other.lastError().toStdString();
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        typeAndLeave(editor, 0, QStringLiteral("9"));
+        typeAndLeave(editor, 1, QStringLiteral("新"));
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { editor.cmdOk->click(); }));
+        EXPECT_TRUE(editor.isVisible());
+        editor.cmdCancel->click();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(messages.arguments(), QStringList { "ELT700" });
+
+    // a copy onto a stored code
+    messages.clearShown();
+    ClickGridCell(*window->spdRuleEdit, 1, 1);
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        typeAndLeave(editor, 0, QStringLiteral("B"));
+        typeAndLeave(editor, 1, QStringLiteral("复制"));
+        editor.cmdOk->click();
+        EXPECT_TRUE(editor.isVisible());
+        editor.cmdCancel->click();
+    });
+    click(QStringLiteral("Copy"));
+    EXPECT_EQ(messages.arguments(), QStringList { "ELT700" });
+    EXPECT_EQ(names(), (QStringList { "0000000009=他", "A=甲", "B=乙" }));
+
+    // a modify of a rule deleted meanwhile
+    messages.clearShown();
+    window->subRuleEdit();
+    ASSERT_EQ(gridCodes(*window), (QStringList { "0000000009", "A", "B" }));
+    ASSERT_TRUE(other.hold({ "DELETE FROM circ_rule WHERE rule_no = 'B'" })) << other.lastError().toStdString();
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        typeAndLeave(editor, 3, QStringLiteral("9"));
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { editor.cmdOk->click(); }));
+        EXPECT_FALSE(editor.isVisible());
+    });
+    DoubleClickGridCell(*window->spdRuleEdit, 3, 1);
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("借阅规则“B”已被其他工作站删除") });
+    EXPECT_EQ(names(), (QStringList { "0000000009=他", "A=甲" }));
+    EXPECT_EQ(gridCodes(*window), (QStringList { "0000000009", "A" })) << "the list is read again";
+}
+
 TEST_P(LoanRuleWindowTest, TheReadOnlyViewCannotSave)
 {
     addFullRule(QStringLiteral("A"), QStringLiteral("甲"));
@@ -426,17 +484,4 @@ TEST_F(LoanRuleWindowSqliteTest, NothingIsStoredOrDeletedOnAFailedCheckAndAFaile
     });
     click(QStringLiteral("New"));
     EXPECT_EQ(stored(), (QStringList { "A1", "B1", "C15" }));
-
-    // A rule deleted meanwhile is not brought back by its modify.
-    ClickGridCell(*window->spdRuleEdit, 2, 1);
-    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
-        messages.clearShown();
-        execute(QStringLiteral("DELETE FROM circ_rule WHERE rule_no = 'B'"));
-        TypeText(editor.txtField[3], QStringLiteral("9"));
-        editor.cmdOk->click();
-        EXPECT_EQ(messages.arguments(), QStringList { "ELT703" });
-        editor.cmdCancel->click();
-    });
-    click(QStringLiteral("Modify"));
-    EXPECT_EQ(stored(), (QStringList { "A1", "C15" }));
 }

@@ -229,12 +229,14 @@ TEST_F(CampusWindowTest, DeleteRemovesOnlyAnEmptyCampus)
     EXPECT_EQ(messages.last().title, QStringLiteral("校区管理"));
     EXPECT_EQ(storedCampus("01").size(), 3);
 
-    // a location another workstation moved into the campus since the tree was built
+    // a location another workstation moved into the campus since the tree was built: found once
+    // the operator has confirmed, under the lock of the delete
     messages.clearShown();
     execute("UPDATE location_lst SET location_property='02' WHERE location='00'");
     clickNode("T02");
+    messages.answer(PromptAnswer::Ok);
     click("Delete");
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("该校区已存在馆藏地，不能删除。") });
+    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", QStringLiteral("该校区已存在馆藏地，不能删除。") }));
     EXPECT_EQ(storedCampus("02").size(), 3);
     execute("UPDATE location_lst SET location_property='' WHERE location='00'");
 
@@ -425,6 +427,41 @@ TEST_P(CampusBackendTest, TwoCampusesNeverShareAName)
     EXPECT_EQ(column("SELECT campus_code || '=' || campus_name FROM campus ORDER BY campus_code"),
         (QStringList { "00=总馆", "01=东校区", "02=西校区", "09=南校区" }));
     EXPECT_EQ(messages.arguments().size(), 1);
+}
+
+// A location another workstation moves into the campus while the delete runs keeps the campus: the
+// check waits for that commit and then sees the location.
+TEST_P(CampusBackendTest, ACampusALocationMovesIntoMeanwhileIsNotDeleted)
+{
+    ScriptedMessages messages;
+    openCampus();
+    clickNode("T02");
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ "UPDATE location_lst SET location_property='02' WHERE location='00'" }))
+        << other.lastError().toStdString();
+    messages.answer(PromptAnswer::Ok);
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { click("Delete"); }));
+    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", QStringLiteral("该校区已存在馆藏地，不能删除。") }));
+    EXPECT_EQ(storedCampus("02").size(), 3);
+    EXPECT_NE(node("T02"), nullptr);
+}
+
+// A campus another workstation deletes while a location is moved into it takes no location: the move
+// checks under the lock of its write that the campus is still stored, and the tree is read again.
+TEST_P(CampusBackendTest, ACampusDeletedMeanwhileTakesNoLocation)
+{
+    ScriptedMessages messages;
+    openCampus();
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ "UPDATE location_lst SET location_property='01' WHERE location_property='02'",
+        "DELETE FROM campus WHERE campus_code='02'" }))
+        << other.lastError().toStdString();
+    clickNode("L01");
+    // the sub-menu's item 西校区, as its action runs it
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { campus->MoveLocationToCampus(3); }));
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("校区“西校区”已被其他工作站删除") });
+    EXPECT_EQ(storedCampusOf("01"), (QStringList { "00", QStringLiteral("总馆") }));
+    EXPECT_EQ(node("T02"), nullptr) << "the tree is read again";
 }
 
 // Text the campus table cannot hold is refused, box by box, with nothing written; quotes,

@@ -157,11 +157,26 @@ TEST_F(CloseDayWindowTest, ANewPeriodForAllLocationsIsStoredForEachAndExtendsNot
     EXPECT_EQ(messages.arguments(), QStringList { kExtendQuestion });
     EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-03", "P2 2026-10-07", "P3 2026-10-02", "P4 2026-10-09" }));
 
-    // the same period again with Yes: stored once per location still, and every location's loans moved
+    // the same begin day again is refused, naming the first location that has it: nothing is
+    // overwritten and no loan moved
+    messages.clearShown();
+    PlayNextDialog<frmCloseDayEdit>([&](frmCloseDayEdit& dialog) {
+        enterPeriod(dialog, { "2026-10-01", "2026-10-09", "5", "again" });
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+    });
+    click("New");
+    EXPECT_EQ(messages.texts(),
+        QStringList {
+            QStringLiteral("馆藏地“%1”已有起始日为2026-10-01的闭馆日！").arg(win->lstLocation->item(0)->text()) });
+    EXPECT_EQ(column("SELECT COUNT(*) FROM close_day WHERE close_end_day = '2026-10-07' AND ext_days = 0"),
+        QStringList { "3" });
+
+    // another period with Yes: stored for each location, and every location's loans moved
     messages.clearShown();
     messages.answer(PromptAnswer::Yes);
-    addPeriod({ "2026-10-01", "2026-10-07", "2", "again" });
-    EXPECT_EQ(column("SELECT COUNT(*) FROM close_day"), QStringList { "3" });
+    addPeriod({ "2026-10-02", "2026-10-07", "2", "again" });
+    EXPECT_EQ(column("SELECT COUNT(*) FROM close_day"), QStringList { "6" });
     EXPECT_EQ(messages.arguments(), (QStringList { kExtendQuestion, "ICM002" }));
     EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-09", "P2 2026-10-09", "P3 2026-10-09", "P4 2026-10-09" }));
 }
@@ -304,9 +319,10 @@ TEST_F(CloseDayOnServerTest, AnExtensionLostWithTheConnectionIsUndoneWholeAndWor
     EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-03", "P2 2026-10-07", "P3 2026-10-02", "P4 2026-10-09" }));
     EXPECT_EQ(column("SELECT COUNT(*) FROM close_day WHERE close_bgn_day='2026-09-30'"), QStringList { "3" });
 
+    // a period of another begin day (the stored one's is refused now) extends the same loans
     messages.clearShown();
     messages.answer(PromptAnswer::Yes);
-    addPeriod({ "2026-09-30", "2026-10-07", "3", "" });
+    addPeriod({ "2026-10-01", "2026-10-07", "3", "" });
     EXPECT_EQ(messages.arguments(), (QStringList { kExtendQuestion, "ICM002" }));
     EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-10", "P2 2026-10-10", "P3 2026-10-10", "P4 2026-10-09" }));
 }
@@ -353,6 +369,28 @@ TEST_P(CloseDayWorkstationsTest, AModifyNeitherOverwritesAnotherPeriodNorBringsO
     EXPECT_EQ(messages.texts(), QStringList { "起始日为2026-01-01的闭馆日已被其他工作站删除" });
     EXPECT_EQ(periodsStored(), QStringList { "02 2026-02-01 2026-02-10 2" });
     EXPECT_EQ(GridColumnTexts(periods(), 1), QStringList { "2026-02-01" }) << "the grid is read again";
+}
+
+// A new period never overwrites one of the same begin day, not even one another workstation stores
+// while this one saves: the check waits for its commit, then refuses.
+TEST_P(CloseDayWorkstationsTest, ANewPeriodNeverOverwritesOneOfTheSameBeginDay)
+{
+    storePeriod("02", "2026-02-01", "2026-02-10");
+    ScriptedMessages messages;
+    openPeriods();
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ "INSERT INTO close_day VALUES ('02','2026-03-01','2026-03-09',4,'other')" }))
+        << other.lastError().toStdString();
+    PlayNextDialog<frmCloseDayEdit>([&](frmCloseDayEdit& dialog) {
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] {
+            enterPeriod(dialog, { "2026-03-01", "2026-03-05", "1", "" });
+        }));
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+    });
+    click("New");
+    EXPECT_EQ(messages.texts(), QStringList { "该馆藏地已有起始日为2026-03-01的闭馆日！" });
+    EXPECT_EQ(periodsStored(), (QStringList { "02 2026-02-01 2026-02-10 2", "02 2026-03-01 2026-03-09 4 other" }));
 }
 
 OSTREL_BOTH_BACKENDS(CloseDayWorkstationsTest);

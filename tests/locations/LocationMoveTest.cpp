@@ -9,6 +9,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/SqliteConnection.h"
 #include "support/DialogPlayer.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -113,6 +114,24 @@ TEST_P(LocationMoveBackendTest, TheSubMenuOffersEveryBranchButTheLocationsOwn)
     EXPECT_EQ(storedGroup("04"), "0002");
     EXPECT_EQ(children("T0002"), (QStringList { "L03", "L04" }));
     EXPECT_TRUE(messages.arguments().isEmpty());
+}
+
+// A branch another workstation deletes while a location is moved into it takes no location: the move
+// checks under the lock of its write that the branch is still stored, and the tree is read again.
+TEST_P(LocationMoveBackendTest, ABranchDeletedMeanwhileTakesNoLocation)
+{
+    ScriptedMessages messages;
+    open();
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ "UPDATE location_lst SET group_id=NULL WHERE group_id='0002'",
+        "DELETE FROM loca_group WHERE group_id='0002'" }))
+        << other.lastError().toStdString();
+    clickNode("L01");
+    // the sub-menu's second item, 西区分馆, as its action runs it
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { window->MoveLocationToTeam(1); }));
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("虚拟分馆“西区分馆”已被其他工作站删除") });
+    EXPECT_EQ(storedGroup("01"), "0001");
+    EXPECT_EQ(node("T0002"), nullptr) << "the tree is read again";
 }
 
 OSTREL_BOTH_BACKENDS(LocationMoveBackendTest);

@@ -6,6 +6,7 @@
 #include "locations/frmLocationSort.h"
 #include "platform/db/Connection.h"
 #include "support/MainWindowHands.h"
+#include "support/OtherWorkstation.h"
 #include "support/PickerHands.h"
 #include "support/ScriptedMessages.h"
 
@@ -145,6 +146,36 @@ TEST_P(LocationSortBackendTest, ListsLoadEditAndSaveAllSixBusinesses)
     EXPECT_EQ(picker(3).usedCodes(), (QStringList { "01", "99", "04", "00" }));
     EXPECT_TRUE(picker(5).usedCodes().isEmpty());
     EXPECT_EQ(picker(5).unusedCodes().size(), 5);
+}
+
+// The save rewrites all six lists, so it is refused when another workstation changed one since the
+// load, decided under the lock of the rewrite: a rewrite another workstation has not committed yet is
+// waited for, and neither undone nor doubled. The lists are read again, and a save then goes through.
+TEST_P(LocationSortBackendTest, AListAnotherWorkstationRewroteMeanwhileIsNeitherUndoneNorDoubled)
+{
+    ScriptedMessages messages;
+    openSort();
+    MoveToUsed(picker(0), { entry("01", "总馆书库") });
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ "DELETE FROM location_sort WHERE oper_type='3'",
+        "INSERT INTO location_sort (location, oper_type, sequence) VALUES ('03', '3', '000')" }))
+        << other.lastError().toStdString();
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { click("Save"); }));
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("业务馆藏地顺序已被其他工作站修改") });
+    EXPECT_EQ(storedRows(), (QStringList { "3:03:000", "5:03:000" }));
+    EXPECT_EQ(picker(3).usedCodes(), QStringList { "03" }) << "the lists are read again";
+    EXPECT_TRUE(picker(0).usedCodes().isEmpty());
+
+    messages.clearShown();
+    MoveToUsed(picker(0), { entry("01", "总馆书库") });
+    click("Save");
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(storedRows(), (QStringList { "0:01:000", "3:03:000", "5:03:000" }));
+    // a second save of this window's own lists is no change made elsewhere
+    MoveToUsed(picker(1), { entry("02", "阅览室") });
+    click("Save");
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(storedRows(), (QStringList { "0:01:000", "1:02:000", "3:03:000", "5:03:000" }));
 }
 
 OSTREL_BOTH_BACKENDS(LocationSortBackendTest);

@@ -579,12 +579,14 @@ TEST_F(LocationWindowTest, OnlyAnEmptyBranchIsDeleted)
     EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("该组已存在馆藏地，不能删除。") });
     EXPECT_EQ(messages.last().title, QStringLiteral("馆藏地管理"));
 
-    // a location stored in the branch by another workstation counts too
+    // a location stored in the branch by another workstation counts too, found once the operator
+    // has confirmed, under the lock of the delete
     execute("UPDATE location_lst SET group_id='0003' WHERE location='04'");
     clickNode("T0003");
     messages.clearShown();
+    messages.answer(PromptAnswer::Ok);
     click("Delete");
-    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("该组已存在馆藏地，不能删除。") });
+    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", QStringLiteral("该组已存在馆藏地，不能删除。") }));
     EXPECT_EQ(column("SELECT group_id FROM loca_group WHERE group_id='0003'"), QStringList { "0003" });
 
     execute("UPDATE location_lst SET group_id=NULL WHERE location='04'");

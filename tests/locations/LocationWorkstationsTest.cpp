@@ -189,4 +189,22 @@ TEST_P(LocationWorkstationsTest, ListsKeepTheirCodesFromLoadToSave)
     EXPECT_EQ(messages.texts().size(), 1);
 }
 
+// A location another workstation places in a virtual branch while the branch is deleted keeps the
+// branch: the check waits for that commit and then sees the location.
+TEST_P(LocationWorkstationsTest, ABranchALocationEntersMeanwhileIsNotDeleted)
+{
+    execute("INSERT INTO loca_group (group_id, group_name, use_flag) VALUES ('0003', '空分馆', '1')");
+    ScriptedMessages messages;
+    open();
+    clickNode("T0003");
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ "UPDATE location_lst SET group_id='0003' WHERE location='04'" }))
+        << other.lastError().toStdString();
+    messages.answer(PromptAnswer::Ok);
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { click("Delete"); }));
+    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", QStringLiteral("该组已存在馆藏地，不能删除。") }));
+    EXPECT_EQ(column("SELECT group_id FROM loca_group WHERE group_id='0003'"), QStringList { "0003" });
+    EXPECT_NE(node("T0003"), nullptr);
+}
+
 OSTREL_BOTH_BACKENDS(LocationWorkstationsTest);

@@ -3,6 +3,7 @@
 #include "OpenCloseWindowFixture.h"
 
 #include "support/MainWindowHands.h"
+#include "support/OtherWorkstation.h"
 
 namespace {
 
@@ -277,3 +278,41 @@ TEST_F(OpenTimeOnServerTest, AWeekLostWithTheConnectionKeepsTheStoredWeeksAndIsS
     EXPECT_EQ(storedDay("03", "SAT"), "08:00 12:00 00:00 00:00 00:00 00:00");
     EXPECT_TRUE(buttonsOn().isEmpty());
 }
+
+namespace {
+
+class OpenTimeWorkstationsTest : public OpenCloseWindowTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    OpenTimeWorkstationsTest()
+        : OpenCloseWindowTest(GetParam())
+    {
+    }
+};
+
+} // namespace
+
+// The times hang on their location: a week saved for a location another workstation deletes meanwhile
+// is refused, decided under the lock of the write, and nothing is left behind for its code.
+TEST_P(OpenTimeWorkstationsTest, NoTimesAreStoredForALocationDeletedMeanwhile)
+{
+    ScriptedMessages messages;
+    openTimes();
+    chooseLocation(1); // 总馆书库
+    for (int row = 2; row <= 7; ++row)
+        tickClosed(row);
+    typeTime(1, 2, "08:00");
+    typeTime(1, 3, "11:30");
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ "DELETE FROM location_lst WHERE location='01'" })) << other.lastError().toStdString();
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { click("Save"); }));
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("馆藏地“01”已被其他工作站删除") });
+    EXPECT_EQ(column("SELECT COUNT(*) FROM open_time WHERE location='01'"), QStringList { "0" });
+    QStringList offered;
+    for (int i = 0; i < win->cboLoca1->count(); ++i)
+        offered << win->cboLoca1->itemText(i);
+    EXPECT_FALSE(offered.contains(QStringLiteral("总馆书库"))) << "the locations are read again";
+    EXPECT_TRUE(buttonsOn().isEmpty());
+}
+
+OSTREL_BOTH_BACKENDS(OpenTimeWorkstationsTest);

@@ -14,6 +14,7 @@
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
@@ -26,6 +27,10 @@ namespace {
 class ComputerWindowTest : public ModuleWindowTest
 {
 protected:
+    explicit ComputerWindowTest(TestBackend backend = TestBackend::Sqlite)
+        : ModuleWindowTest(backend)
+    {
+    }
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
@@ -81,6 +86,15 @@ protected:
         dialog.cboLoca->setCurrentIndex(location);
         dialog.txtIp->clear();
         TypeText(dialog.txtIp, ip);
+    }
+};
+
+class ComputerWorkstationsTest : public ComputerWindowTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    ComputerWorkstationsTest()
+        : ComputerWindowTest(GetParam())
+    {
     }
 };
 
@@ -318,3 +332,38 @@ TEST_F(ComputerWindowTest, AnOperatorGrantedThisComputerLogsInFromIt)
     EXPECT_EQ(CheckOperatorLogin(QStringLiteral("L2"), QStringLiteral("plain"), session).status, 0);
     EXPECT_EQ(session.workLocation, QStringLiteral("A01"));
 }
+
+// XT_loca_comp_lst inserts a name it does not find, so Modify checks under the lock of its write that
+// the workstation is still stored: one another workstation deletes meanwhile is not brought back, and
+// a name stored in lower case by another client is changed as it is, never given an upper-case twin.
+TEST_P(ComputerWorkstationsTest, ModifyNeverBringsBackNorTwinsAWorkstation)
+{
+    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+    addLocation(QStringLiteral("B01"), QStringLiteral("外文书库"));
+    addWorkstation(QStringLiteral("PC-A"), QStringLiteral("A01"));
+    addWorkstation(QStringLiteral("pc-b"), QStringLiteral("A01"));
+    frmComputer* computer = open();
+    ASSERT_NE(computer, nullptr);
+    ScriptedMessages messages;
+    PlayNextDialog<frmComputerEdit>([&](frmComputerEdit& dialog) {
+        dialog.cboLoca->setCurrentIndex(1);
+        dialog.cmdOK->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    DoubleClickGridCell(*computer->spdComputer, 2, 1);
+    EXPECT_EQ(registry(), (QStringList { "PC-A|A01|", "pc-b|B01|" }));
+
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ "DELETE FROM loca_comp_lst WHERE comp_name='PC-A'" })) << other.lastError().toStdString();
+    PlayNextDialog<frmComputerEdit>([&](frmComputerEdit& dialog) {
+        dialog.cboLoca->setCurrentIndex(1);
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOK->click(); }));
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    DoubleClickGridCell(*computer->spdComputer, 1, 1);
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("计算机“PC-A”已被其他工作站删除") });
+    EXPECT_EQ(registry(), QStringList { "pc-b|B01|" });
+    EXPECT_EQ(rows(*computer), QStringList { QStringLiteral("pc-b|外文书库|") }) << "the list is read again";
+}
+
+OSTREL_BOTH_BACKENDS(ComputerWorkstationsTest);
