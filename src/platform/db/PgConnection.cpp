@@ -77,10 +77,12 @@ Column columnOf(const PGresult* res, int i)
     return c;
 }
 
-QVariant valueOf(const PGresult* res, int row, int col, Oid type)
+// The cell of a result; a bytea value is unescaped into unescaped, which must outlive the cell.
+CellRef cellOf(const PGresult* res, int row, int col, Oid type, QByteArray& unescaped)
 {
+    CellRef cell;
     if (PQgetisnull(res, row, col))
-        return QVariant();
+        return cell;
     const char* v = PQgetvalue(res, row, col);
     const int len = PQgetlength(res, row, col);
     switch (type) {
@@ -88,23 +90,36 @@ QVariant valueOf(const PGresult* res, int row, int col, Oid type)
     case kInt4:
     case kInt8:
     case kOid:
-        return QVariant(QByteArray::fromRawData(v, len).toLongLong());
+        cell.kind = CellRef::Integer;
+        cell.integer = QByteArray::fromRawData(v, len).toLongLong();
+        break;
     case kBool:
-        return QVariant(qint64(v[0] == 't' ? 1 : 0));
+        cell.kind = CellRef::Integer;
+        cell.integer = v[0] == 't' ? 1 : 0;
+        break;
     case kFloat4:
     case kFloat8:
     case kNumeric:
-        return QVariant(QByteArray::fromRawData(v, len).toDouble());
+        cell.kind = CellRef::Real;
+        cell.real = QByteArray::fromRawData(v, len).toDouble();
+        break;
     case kBytea: {
         size_t n = 0;
         unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
-        QByteArray b(reinterpret_cast<const char*>(raw), qsizetype(n));
+        unescaped = QByteArray(reinterpret_cast<const char*>(raw), qsizetype(n));
         PQfreemem(raw);
-        return QVariant(b);
+        cell.kind = CellRef::Blob;
+        cell.data = unescaped.constData();
+        cell.size = unescaped.size();
+        break;
     }
     default:
-        return QVariant(QString::fromUtf8(v, len));
+        cell.kind = CellRef::Text;
+        cell.data = v;
+        cell.size = len;
+        break;
     }
+    return cell;
 }
 
 // The server's error in Oracle's form, by SQLSTATE.
@@ -656,7 +671,7 @@ bool PgConnection::exec(const QString& sql, const QVariantList& params, qint64* 
     });
 }
 
-bool PgConnection::query(const QString& sql, RowSet& out, const QVariantList& params)
+bool PgConnection::queryRows(const QString& sql, RowSink& sink, const QVariantList& params)
 {
     clearError();
     if (!acceptsText(sql, params, false))
@@ -669,24 +684,24 @@ bool PgConnection::query(const QString& sql, RowSet& out, const QVariantList& pa
             PQclear(res);
             return false;
         }
-        RowSet rs;
         const int cols = PQnfields(res);
         const int rows = PQntuples(res);
-        QVector<Oid> types(cols);
-        rs.columns.reserve(cols);
+        QVector<Column> columns;
+        QVarLengthArray<Oid, 16> types(cols);
+        columns.reserve(cols);
         for (int c = 0; c < cols; ++c) {
-            rs.columns << columnOf(res, c);
+            columns << columnOf(res, c);
             types[c] = PQftype(res, c);
         }
-        rs.rows.reserve(rows);
+        sink.columns(columns, rows);
+        QVarLengthArray<CellRef, 16> cells(cols);
+        QVarLengthArray<QByteArray, 16> unescaped(cols);
         for (int r = 0; r < rows; ++r) {
-            QVector<QVariant> row(cols);
             for (int c = 0; c < cols; ++c)
-                row[c] = valueOf(res, r, c, types[c]);
-            rs.rows.push_back(std::move(row));
+                cells[c] = cellOf(res, r, c, types[c], unescaped[c]);
+            sink.row(cells.data());
         }
         PQclear(res);
-        out = std::move(rs);
         return true;
     });
 }

@@ -29,7 +29,7 @@ public:
 
     Backend backend() const override { return Backend::Postgres; }
     bool exec(const QString& sql, const QVariantList& params = {}, qint64* affected = nullptr) override;
-    bool query(const QString& sql, RowSet& out, const QVariantList& params = {}) override;
+    bool queryRows(const QString& sql, RowSink& sink, const QVariantList& params = {}) override;
     bool execScript(const QString& script) override;
     QStringList tableNames() override;
     bool isBroken() const override;
