@@ -224,9 +224,9 @@ void ResultShape::appendUtf8(int col, const char* data, qsizetype size)
         return;
     }
     // Decoded straight into the buffer: UTF-8 never takes fewer bytes than UTF-16 takes code units. The
-    // decoder is the one fromUtf8 uses, a byte order mark kept and every call on its own.
-    static thread_local QStringDecoder decoder(
-        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    // decoder is the one fromUtf8 uses, every call on its own: a byte order mark at the start of a text
+    // is dropped, as fromUtf8 drops it.
+    static thread_local QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     column.buffer.resize(start + size);
     QChar* const from = column.buffer.data() + start;
     const QChar* const end = decoder.appendToBuffer(from, QByteArrayView(data, size));
@@ -269,10 +269,16 @@ void ResultShape::appendNullNumber(int col)
 void ResultShape::endAppend(int recordCount)
 {
     m_records = recordCount;
+    // The room the columns grew by and did not use is given back, when it is worth a copy.
+    const auto fit = [](auto& container) {
+        constexpr qsizetype kWorthACopy = 4096;
+        if ((container.capacity() - container.size()) * qsizetype(sizeof(container[0])) > kWorthACopy)
+            container.squeeze();
+    };
     for (Column& column : m_columns) {
-        column.buffer.squeeze();
-        column.spans.squeeze();
-        column.numbers.squeeze();
-        column.values.squeeze();
+        fit(column.buffer);
+        fit(column.spans);
+        fit(column.numbers);
+        fit(column.values);
     }
 }

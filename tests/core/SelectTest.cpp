@@ -15,9 +15,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-        ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE sel_t (code VARCHAR(10), qty INTEGER, price NUMERIC(12,2), "
-                                                "day DATE, fixed CHAR(6))")),
-                  0);
+        ASSERT_EQ(
+            LIB_DB_Execute(QStringLiteral("CREATE TABLE sel_t (code VARCHAR(10), qty INTEGER, price NUMERIC(12,2), "
+                                          "day DATE, fixed CHAR(6))")),
+            0);
         ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_t VALUES ('  A  ', 2, 1.25, NULL, 'ab')")), 0);
         ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_t VALUES ('   ', NULL, NULL, NULL, NULL)")), 0);
         ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_t VALUES (NULL, 3, 0, NULL, 'cd')")), 0);
@@ -44,8 +45,8 @@ TEST_P(SelectTest, ValuesConvertByTheColumnType)
     EXPECT_EQ(rs.number(1, twoRow), 2.0);
     EXPECT_EQ(rs.number(2, twoRow), 1.25);
     EXPECT_EQ(rs.text(4, twoRow), QStringLiteral("ab")); // CHAR padding disappears
-    EXPECT_EQ(rs.text(0, nullRow), QString());            // blanks only read as empty
-    EXPECT_EQ(rs.value(1, nullRow), QVariant(0));        // a numeric NULL is 0
+    EXPECT_EQ(rs.text(0, nullRow), QString()); // blanks only read as empty
+    EXPECT_EQ(rs.value(1, nullRow), QVariant(0)); // a numeric NULL is 0
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(rs.value(3, i).isValid()); // a date column stays empty
 }
@@ -81,13 +82,13 @@ TEST_P(SelectTest, ATextFilterSeesEveryNonNullTextCell)
     ResultShape rs;
     QStringList seen;
     ASSERT_EQ(LIB_DB_SelectRows(QStringLiteral("SELECT fixed FROM sel_t ORDER BY fixed"), rs,
-                                [&](QString& cell) {
-                                    seen << cell;
-                                    cell = cell.toUpper();
-                                }),
-              0);
+                  [&](QString& cell) {
+                      seen << cell;
+                      cell = cell.toUpper();
+                  }),
+        0);
     seen.sort();
-    EXPECT_EQ(seen, (QStringList {QStringLiteral("ab"), QStringLiteral("cd")}));
+    EXPECT_EQ(seen, (QStringList { QStringLiteral("ab"), QStringLiteral("cd") }));
     QStringList stored;
     for (int i = 0; i < rs.recordCount(); ++i)
         stored << rs.text(0, i);
@@ -122,9 +123,10 @@ TEST_P(SelectTest, CellsReadTheSameHoweverTheColumnIsHeld)
     EXPECT_EQ(rs.findRow(1, QStringLiteral("c5")), -1);
 
     ResultShape copy = rs;
-    copy.setCell(2, 3, QStringLiteral("新")); // a repeated text changed in one row only
-    copy.setCell(1, 2, 7); // a cell of another kind
-    copy.setCell(0, 3, 2.5);
+    // setCell counts the name and type rows: answer row i is cell row i + 2.
+    copy.setCell(2, 3 + 2, QStringLiteral("新")); // a repeated text changed in one row only
+    copy.setCell(1, 2 + 2, 7); // a cell of another kind
+    copy.setCell(0, 3 + 2, 2.5);
     EXPECT_EQ(copy.text(2, 1), QStringLiteral("图书"));
     EXPECT_EQ(copy.text(2, 3), QStringLiteral("新"));
     EXPECT_EQ(copy.value(1, 2), QVariant(7));
