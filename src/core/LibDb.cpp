@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -340,7 +341,8 @@ short LIB_DB_CallProcArgs(const QString& name, const QVariantList& args)
     call.args.resize(args.size());
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QVariant& v = args[i];
-        const bool emptyText = v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isEmpty();
+        const bool emptyText
+            = v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isEmpty();
         if (!emptyText) // the empty literal is NULL
             call.args[i].value = v;
     }
@@ -633,6 +635,35 @@ private:
     int m_rows = 0;
 };
 
+// Fills one result shape for each answer of a statement run several times.
+class ShapesFiller : public db::RowSink
+{
+public:
+    explicit ShapesFiller(QVector<ResultShape>& shapes)
+        : m_shapes(shapes)
+    {
+    }
+    void columns(const QVector<db::Column>& columns, qsizetype rows) override
+    {
+        finish();
+        m_filler.emplace(m_shapes[m_next++], m_noFilter);
+        m_filler->columns(columns, rows);
+    }
+    void row(const db::CellRef* cells) override { m_filler->row(cells); }
+    void finish()
+    {
+        if (m_filler)
+            m_filler->finish();
+        m_filler.reset();
+    }
+
+private:
+    QVector<ResultShape>& m_shapes;
+    const TextCellFilter m_noFilter;
+    std::optional<ShapeFiller> m_filler;
+    qsizetype m_next = 0;
+};
+
 } // namespace
 
 short LIB_DB_SelectRows(const QString& sql, ResultShape& result, const TextCellFilter& textFilter)
@@ -647,5 +678,20 @@ short LIB_DB_SelectRows(const QString& sql, ResultShape& result, const TextCellF
     }
     filler.finish();
     result = std::move(shape);
+    return 0;
+}
+
+short LIB_DB_SelectEach(const QString& sql, const QVector<QVariantList>& args, QVector<ResultShape>& results)
+{
+    if (!haveDatabase(QStringLiteral("LIB_DB_Select"), ErrKind::Select))
+        return -1;
+    QVector<ResultShape> shapes(args.size());
+    ShapesFiller filler(shapes);
+    if (!gOraDatabase->connection().queryEach(sql, args, filler)) {
+        fail(ErrKind::Select, QStringLiteral("LIB_DB_Select"));
+        return -1;
+    }
+    filler.finish();
+    results = std::move(shapes);
     return 0;
 }

@@ -78,6 +78,15 @@ QVariant CellRef::toVariant() const
 
 RowSink::~RowSink() = default;
 
+bool Connection::queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink)
+{
+    for (const QVariantList& p : params) {
+        if (!queryRows(sql, sink, p))
+            return false;
+    }
+    return true;
+}
+
 bool Connection::query(const QString& sql, RowSet& out, const QVariantList& params)
 {
     RowSetSink sink;

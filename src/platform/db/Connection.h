@@ -106,6 +106,11 @@ public:
     bool query(const QString& sql, RowSet& out, const QVariantList& params = {});
     // The answer handed to sink row by row as it is read. On failure the sink may have seen part of it.
     virtual bool queryRows(const QString& sql, RowSink& sink, const QVariantList& params = {}) = 0;
+    // Runs the statement once for each list of parameters, in order, and hands the answers to sink one
+    // after the other, each begun by its own columns() call: a select run for many records, which the
+    // shared server gets all at once and answers in one round trip. False, with the error set, when one
+    // failed; the sink may have seen the answers before it.
+    virtual bool queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink);
     // Several statements separated by ";", no answers (schema and seed scripts).
     virtual bool execScript(const QString& script) = 0;
     virtual QStringList tableNames() = 0;

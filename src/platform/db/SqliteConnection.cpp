@@ -27,7 +27,8 @@ QString fromUtf8(const char* s)
 bool declStarts(const char* decl, const char* word)
 {
     for (; *word; ++decl, ++word) {
-        if (std::toupper(static_cast<unsigned char>(*decl)) != *word)
+        const char c = *decl >= 'a' && *decl <= 'z' ? char(*decl - 'a' + 'A') : *decl;
+        if (c != *word)
             return false;
     }
     return true;
@@ -224,7 +225,10 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
     // a few hundred kilobytes of pages, and a file created, written and deleted for each of them cost
     // a save more than the rows. Only possible before the library is first used; else it stays as it is.
     static const bool spillSet [[maybe_unused]]
-        = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 * 1024 * 1024) == SQLITE_OK;
+    = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 * 1024 * 1024) == SQLITE_OK;
+    // Nothing reads SQLite's count of the memory it has in use, and keeping it takes a lock of the whole
+    // library at every allocation, many in each statement prepared.
+    static const bool memoryCountOff [[maybe_unused]] = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     QString path = info.dsn.trimmed();
     const bool isUri = path.startsWith(QLatin1String("file:")) || path == QLatin1String(":memory:");
     if (!isUri && QDir::isRelativePath(path))
@@ -330,6 +334,7 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql, bool cache)
         m_cacheIndex.insert(sql, m_cache.begin());
         if (m_cache.size() > kCacheSize) {
             m_cacheIndex.remove(m_cache.back().first);
+            m_knownColumns.remove(m_cache.back().second);
             sqlite3_finalize(m_cache.back().second);
             m_cache.pop_back();
         }
@@ -434,11 +439,7 @@ bool SqliteConnection::queryRows(const QString& sql, RowSink& sink, const QVaria
     if (!st)
         return false;
     const int n = sqlite3_column_count(st);
-    QVector<Column> columns;
-    columns.reserve(n);
-    for (int i = 0; i < n; ++i)
-        columns << columnFromDecl(fromUtf8(sqlite3_column_name(st, i)), sqlite3_column_decltype(st, i));
-    sink.columns(columns, -1);
+    sink.columns(columnsOf(st, cached), -1);
     QVarLengthArray<CellRef, 16> cells(n);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -453,6 +454,24 @@ bool SqliteConnection::queryRows(const QString& sql, RowSink& sink, const QVaria
     }
     release(st, cached);
     return true;
+}
+
+// The selects read inside one read transaction, when none is open: one look at the log for all of them
+// instead of one each, and all of them see the same state of the database.
+bool SqliteConnection::queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink)
+{
+    const bool own = params.size() > 1 && !m_inTransaction && sqlite3_get_autocommit(m_db);
+    if (own && !execControl(QStringLiteral("BEGIN")))
+        return false;
+    bool ok = Connection::queryEach(sql, params, sink);
+    if (own) {
+        const QString error = lastError();
+        if (!execControl(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")) && ok)
+            ok = false;
+        else if (!ok)
+            setError(error);
+    }
+    return ok;
 }
 
 bool SqliteConnection::execScript(const QString& script)
@@ -500,6 +519,22 @@ void SqliteConnection::createFunction(const QString& name, int argCount, ScalarF
     auto* box = new FunctionBox { std::move(fn) };
     sqlite3_create_function_v2(m_db, name.toUtf8().constData(), argCount, SQLITE_UTF8 | SQLITE_DETERMINISTIC, box,
         callFunction, nullptr, nullptr, [](void* p) { delete static_cast<FunctionBox*>(p); });
+}
+
+QVector<Column> SqliteConnection::columnsOf(sqlite3_stmt* st, bool cached)
+{
+    const int n = sqlite3_column_count(st);
+    const int prepared = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    KnownColumns* known = cached ? &m_knownColumns[st] : nullptr;
+    if (known && known->prepared == prepared && known->columns.size() == n)
+        return known->columns;
+    QVector<Column> columns;
+    columns.reserve(n);
+    for (int i = 0; i < n; ++i)
+        columns << columnFromDecl(fromUtf8(sqlite3_column_name(st, i)), sqlite3_column_decltype(st, i));
+    if (known)
+        *known = KnownColumns { columns, prepared };
+    return columns;
 }
 
 void SqliteConnection::failFromSqlite(int rc, const QString& sql)
