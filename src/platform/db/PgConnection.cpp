@@ -567,15 +567,6 @@ bool PgConnection::queue(const QString& sql, const QVariantList& params)
     }
     if (!sendStatement(sql, params, name, prepare, &m_pipelineSteps, &m_stepTexts))
         return sendFailed();
-    // The statements go to the server a few at a time, not all at the batch's end: the server runs
-    // them while the program works out the next ones (a record's index terms), and at the end has
-    // little left to do but answer.
-    constexpr int kSendEvery = 8;
-    if (++m_unsent >= kSendEvery) {
-        m_unsent = 0;
-        if (PQflush(m_conn) != 0)
-            return sendFailed();
-    }
     constexpr int kMostSteps = 500;
     return m_pipelineSteps < kMostSteps || drain();
 }
@@ -586,7 +577,6 @@ bool PgConnection::drain()
 {
     const int steps = std::exchange(m_pipelineSteps, 0);
     m_pipelineOpen = false;
-    m_unsent = 0;
     if (!PQpipelineSync(m_conn))
         return sendFailed();
     int passed = 0;

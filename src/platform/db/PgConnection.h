@@ -84,7 +84,6 @@ private:
     QStringList m_deferred; // transaction control not yet sent, in order
     bool m_lost = false;
     bool m_commitInPipeline = false; // the open pipeline ends with the transaction's COMMIT
-    int m_unsent = 0; // statements of the batch's pipeline still in libpq's buffer
 };
 
 // "?" placeholders outside literals become "$1", "$2" ...
