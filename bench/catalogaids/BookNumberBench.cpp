@@ -3,6 +3,11 @@
 // rebuilt by the window as the operator's Start click runs it, on SQLite and PostgreSQL; and the
 // rule alone over the same call numbers. Call numbers per second and the run's time.
 //
+// On PostgreSQL also over call numbers freshly loaded (fresh:1): stored in bulk in one transaction,
+// the server's statistics of the two tables taken while it was still open, as the automatic analysis
+// takes them during a long load: they say the tables are empty, and plans made from them stay until
+// the next analysis (held off here, so that the case stays what it is).
+//
 //   OSTREL_BENCH_CALLNOS=N   how many call numbers of the pair (default 100,000)
 #include "BenchSupport.h"
 
@@ -10,8 +15,10 @@
 #include "catalogaids/frmCallNoMaxNo.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "platform/db/Connection.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -50,8 +57,8 @@ bool fill(int count)
     for (int i = 0; i < count + others; ++i) {
         const QString recNo = QStringLiteral("%1").arg(i + 1, 10, 10, QLatin1Char('0'));
         const QString docType = i < count ? QStringLiteral("01") : QStringLiteral("02");
-        if (LIB_DB_Execute(QStringLiteral("INSERT INTO marc (marc_rec_no, doc_type_code) VALUES ('%1', '%2')")
-                               .arg(recNo, docType))
+        if (LIB_DB_Execute(
+                QStringLiteral("INSERT INTO marc (marc_rec_no, doc_type_code) VALUES ('%1', '%2')").arg(recNo, docType))
                 < 0
             || LIB_DB_Execute(
                    QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES (%1, '01', '%2')")
@@ -64,6 +71,53 @@ bool fill(int count)
     return LIB_DB_CommitTrans() == 0 && InitBaseData() == 0;
 }
 
+// The call numbers stored in bulk, a thousand rows a statement, with the tables' statistics taken
+// from a second session before the load commits.
+bool freshLoad(int count)
+{
+    if (LIB_DB_Execute(QStringLiteral("ALTER TABLE marc SET (autovacuum_enabled = false)")) < 0
+        || LIB_DB_Execute(QStringLiteral("ALTER TABLE call_no_lst SET (autovacuum_enabled = false)")) < 0)
+        return false;
+    LIB_DB_BeginTrans();
+    const int others = count / 10;
+    QStringList records;
+    QStringList callNumbers;
+    const auto flush = [&] {
+        const bool ok = records.isEmpty()
+            || (LIB_DB_Execute(
+                    QStringLiteral("INSERT INTO marc (marc_rec_no, doc_type_code) VALUES ") + records.join(u','))
+                    == 0
+                && LIB_DB_Execute(QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES ")
+                       + callNumbers.join(u','))
+                    == 0);
+        records.clear();
+        callNumbers.clear();
+        return ok;
+    };
+    for (int i = 0; i < count + others; ++i) {
+        const QString recNo = QStringLiteral("'%1'").arg(i + 1, 10, 10, QLatin1Char('0'));
+        records << QStringLiteral("(%1, '%2')").arg(recNo, i < count ? QStringLiteral("01") : QStringLiteral("02"));
+        callNumbers << QStringLiteral("(%1, '01', %2)").arg(QuoteSqlText(callNumber(i)), recNo);
+        if (records.size() == 1000 && !flush()) {
+            LIB_DB_Rollback();
+            return false;
+        }
+    }
+    if (!flush()) {
+        LIB_DB_Rollback();
+        return false;
+    }
+    db::ConnectInfo info;
+    info.dsn = gDbName;
+    QString error;
+    const auto second = db::Connection::open(info, &error);
+    if (!second || !second->execScript(QStringLiteral("ANALYZE marc; ANALYZE call_no_lst"))) {
+        LIB_DB_Rollback();
+        return false;
+    }
+    return LIB_DB_CommitTrans() == 0 && InitBaseData() == 0;
+}
+
 void GeneratorRun(benchmark::State& state)
 {
     BenchDatabase database(state.range(0) == 1);
@@ -72,7 +126,7 @@ void GeneratorRun(benchmark::State& state)
         return;
     }
     const int count = callNumberCount();
-    if (!fill(count)) {
+    if (!(state.range(1) == 1 ? freshLoad(count) : fill(count))) {
         state.SkipWithError("could not store the call numbers");
         return;
     }
@@ -82,7 +136,18 @@ void GeneratorRun(benchmark::State& state)
     window.Form_Load();
     window.cmbDocType->setCurrentIndex(0);
     window.cmbCls->setCurrentIndex(0);
+    // The read alone as well, which is what the tables' statistics decide.
+    const BookNumberRun run { QStringLiteral("01"), QStringLiteral("01"), u'/', QString(), QString() };
+    double readSeconds = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QMap<QString, QString> maxima;
+        if (!ReadBookNumberMaxima(run, &maxima) || maxima.size() != std::min(count, kClasses)) {
+            state.SkipWithError("the read failed");
+            break;
+        }
+        readSeconds += timer.nsecsElapsed() / 1e9;
         window.cmdStart_Click();
         ResultShape rows;
         if (answers.others != 0 || LIB_DB_Select(QStringLiteral("SELECT COUNT(*) FROM max_class_serial"), rows) < 0
@@ -94,6 +159,7 @@ void GeneratorRun(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["call_numbers"] = count;
     state.counters["classes"] = std::min(count, kClasses);
+    state.counters["read_ms"] = readSeconds * 1e3 / std::max<qint64>(1, state.iterations());
 }
 
 void MaximaRule(benchmark::State& state)
@@ -110,8 +176,13 @@ void MaximaRule(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(GeneratorRun)->Arg(0)->ArgName("postgres")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(GeneratorRun)->Arg(1)->ArgName("postgres")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(GeneratorRun)
+    ->ArgNames({ "postgres", "fresh" })
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 1, 1 })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(MaximaRule)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

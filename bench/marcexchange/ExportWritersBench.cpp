@@ -3,9 +3,12 @@
 // 0-5 copies, then the load phase, the standard stream export (with the CNMARC holdings summary) and
 // the internal export with all locations run over every record. Reported: each phase's records per
 // second, the two exports' times as a multiple of the load phase's, their MB/s, and the rate at which
-// yaz-marcdump (when installed) reads the written stream.
+// yaz-marcdump (when installed) reads the written stream. Load and the two exports run in turn, round
+// after round; the ratios are the median of the rounds' ratios, with the smallest and the largest
+// (_min, _max), the other figures those of the last round.
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
+//   OSTREL_BENCH_ROUNDS=N    how many rounds (default 3)
 #include "MarcStorePhases.h"
 
 #include "core/LibDb.h"
@@ -18,6 +21,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -75,6 +81,7 @@ bool RunWriter(MarcExportWriter&& writer, int)
     ResultShape list;
     if (LIB_DB_Select(writer.recordListSql(), list) < 0)
         return false;
+    writer.setRecordList(list);
     bool ok = true;
     for (int i = 0; i < list.recordCount() && ok; ++i)
         ok = writer.writeRecord(list.text(0, i)) == 0;
@@ -132,6 +139,21 @@ double MegaBytes(const QString& file)
     return QFileInfo(file).size() / (1024.0 * 1024.0);
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The ratio's median over the rounds as name, its smallest and largest as name_min and name_max.
+void ReportRatio(benchmark::State& state, const std::string& name, const std::vector<double>& ratios)
+{
+    state.counters[name] = Median(ratios);
+    state.counters[name + "_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters[name + "_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
 void ExportAfterLoad(benchmark::State& state)
 {
     PhaseSession session(state);
@@ -140,30 +162,45 @@ void ExportAfterLoad(benchmark::State& state)
     QTemporaryDir dir;
     gOutFile = QDir(dir.path()).filePath(QStringLiteral("export.mrc"));
     const int count = BenchRecordCount();
+    // The three phases take turns, round after round, so that a change of the machine's load moves
+    // every phase of a round alike: each round gives its own ratios, reported by their median.
+    const int rounds = std::max(3, qEnvironmentVariableIntValue("OSTREL_BENCH_ROUNDS"));
     for (auto _ : state) {
-        double load = 0;
-        double standard = 0;
-        double internal = 0;
-        if (!RunPhase(state, "save", count, SaveGeneratedRecords) || !AddHoldings(count)
-            || !RunPhase(state, "load", count, LoadStoredRecords, &load)
-            || !RunPhase(state, "standard", count, ExportStandard, &standard)) {
+        if (!RunPhase(state, "save", count, SaveGeneratedRecords) || !AddHoldings(count)) {
             state.SkipWithError(session.failure().c_str());
             break;
         }
-        const double standardMb = MegaBytes(gOutFile);
-        const double yaz = YazSeconds(gOutFile);
-        if (!RunPhase(state, "internal", count, ExportInternalAll, &internal)) {
-            state.SkipWithError(session.failure().c_str());
-            break;
+        std::vector<double> standardRatios, internalRatios;
+        double standardMb = 0;
+        double yaz = -1;
+        for (int round = 0; round < rounds; ++round) {
+            double load = 0;
+            double standard = 0;
+            double internal = 0;
+            if (!RunPhase(state, "load", count, LoadStoredRecords, &load)
+                || !RunPhase(state, "standard", count, ExportStandard, &standard)) {
+                state.SkipWithError(session.failure().c_str());
+                return;
+            }
+            standardMb = MegaBytes(gOutFile);
+            if (round == 0)
+                yaz = YazSeconds(gOutFile);
+            state.counters["standard_MB_per_s"] = standardMb / standard;
+            if (!RunPhase(state, "internal", count, ExportInternalAll, &internal)) {
+                state.SkipWithError(session.failure().c_str());
+                return;
+            }
+            state.counters["internal_MB_per_s"] = MegaBytes(gOutFile) / internal;
+            standardRatios.push_back(standard / load);
+            internalRatios.push_back(internal / load);
         }
-        state.counters["standard_vs_load"] = standard / load;
-        state.counters["internal_vs_load"] = internal / load;
-        state.counters["standard_MB_per_s"] = standardMb / standard;
-        state.counters["internal_MB_per_s"] = MegaBytes(gOutFile) / internal;
+        ReportRatio(state, "standard_vs_load", standardRatios);
+        ReportRatio(state, "internal_vs_load", internalRatios);
         if (yaz > 0)
             state.counters["yaz_read_MB_per_s"] = standardMb / yaz;
     }
     state.counters["records"] = count;
+    state.counters["rounds"] = rounds;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "core/LibDb.h"
 #include "core/StorableText.h"
 
+#include <QSet>
+
 namespace {
 
 bool isDigit(QChar ch)
@@ -90,18 +92,33 @@ QString SkippedClassesMessage(const QStringList& classes)
 
 bool ReadBookNumberMaxima(const BookNumberRun& run, QMap<QString, QString>* maxima)
 {
-    const QString separator = QuoteSqlText(QString(run.separator));
-    gSql = QStringLiteral("SELECT call_no FROM call_no_lst WHERE marc_rec_no in "
-                          "(SELECT marc_rec_no FROM marc WHERE doc_type_code= ")
-        + QuoteSqlText(run.docType) + QStringLiteral(") AND cls_id=") + QuoteSqlText(run.scheme)
-        + QStringLiteral(" AND instr(call_no,") + separator + QStringLiteral(")>1");
+    // The records of the document type and the call numbers of the scheme are read apart and matched
+    // here. A join of the two on the shared server is planned from the tables' statistics, and over
+    // tables just loaded (statistics taken while the load was still being written) it chose a plan
+    // that ran for minutes; each of these reads is one pass over one table, whatever its plan. The
+    // record numbers are selected with a mark behind them, so that they compare whole (the select
+    // cuts trailing blanks).
+    gSql = QStringLiteral("SELECT marc_rec_no || '|' FROM marc WHERE doc_type_code=") + QuoteSqlText(run.docType);
+    ResultShape records;
+    if (LIB_DB_Select(gSql, records) != 0)
+        return false;
+    QSet<QString> ofType;
+    ofType.reserve(records.recordCount());
+    for (int i = 0; i < records.recordCount(); ++i)
+        ofType.insert(records.text(0, i));
+    records = ResultShape();
+    gSql = QStringLiteral("SELECT call_no, marc_rec_no || '|' FROM call_no_lst WHERE cls_id=")
+        + QuoteSqlText(run.scheme) + QStringLiteral(" AND instr(call_no,") + QuoteSqlText(QString(run.separator))
+        + QStringLiteral(")>1");
     ResultShape rows;
     if (LIB_DB_Select(gSql, rows) != 0)
         return false;
     QStringList callNumbers;
     callNumbers.reserve(rows.recordCount());
-    for (int i = 0; i < rows.recordCount(); ++i)
-        callNumbers.append(rows.text(0, i));
+    for (int i = 0; i < rows.recordCount(); ++i) {
+        if (ofType.contains(rows.text(1, i)))
+            callNumbers.append(rows.text(0, i));
+    }
     *maxima = BookNumberMaxima(callNumbers, run.separator, run.prefix, run.postfix);
     return true;
 }

@@ -9,6 +9,10 @@
 #include <QGuiApplication>
 
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 std::shared_ptr<OraSession> gOraSession;
 std::shared_ptr<OraDatabase> gOraDatabase;
@@ -51,30 +55,6 @@ bool haveDatabase(const QString& source, int kind)
 void fail(int kind, const QString& source)
 {
     FillErrorRecord(kind, GetOraErrorCode(), gOraDatabase ? gOraDatabase->LastServerErrText() : QString(), source);
-}
-
-QVariant cellValue(const QVariant& v, int type, const TextCellFilter& filter)
-{
-    switch (type) {
-    case db::FieldType::Text: {
-        if (v.isNull())
-            return QString();
-        QString t = SelectedCellText(v);
-        if (filter)
-            filter(t);
-        return t;
-    }
-    case db::FieldType::Integer:
-    case db::FieldType::Long:
-    case db::FieldType::Double:
-        if (v.isNull())
-            return 0;
-        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-            return v.toDouble();
-        return LeadingNumber(v.toString());
-    default:
-        return QVariant();
-    }
 }
 
 // The database the schema probes read: the one being connected, else the current one.
@@ -357,7 +337,8 @@ short LIB_DB_CallProcArgs(const QString& name, const QVariantList& args)
     call.args.resize(args.size());
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QVariant& v = args[i];
-        const bool emptyText = v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isEmpty();
+        const bool emptyText
+            = v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isEmpty();
         if (!emptyText) // the empty literal is NULL
             call.args[i].value = v;
     }
@@ -517,28 +498,211 @@ short LIB_DB_SelectAsStored(const QString& sql, ResultShape& result)
     return 0;
 }
 
+namespace {
+
+bool isNumericType(int type)
+{
+    return type == db::FieldType::Integer || type == db::FieldType::Long || type == db::FieldType::Double;
+}
+
+// Fills a result shape as the backend reads the answer, without the answer held as values first. Text
+// cells are right-trimmed (NULL as ""), cells of numeric columns doubles (NULL as the integer 0, a
+// text as the number it begins with), cells of any other type empty.
+class ShapeFiller : public db::RowSink
+{
+public:
+    ShapeFiller(ResultShape& shape, const TextCellFilter& filter)
+        : m_shape(shape)
+        , m_filter(filter)
+    {
+    }
+
+    void columns(const QVector<db::Column>& columns, qsizetype) override
+    {
+        m_columns = columns;
+        m_shape.reset(0, int(columns.size()));
+        m_waiting.assign(columns.size(), 0);
+        m_last.assign(columns.size(), Last());
+    }
+
+    void row(const db::CellRef* cells) override
+    {
+        for (int c = 0; c < int(m_columns.size()); ++c)
+            put(c, cells[c]);
+        ++m_rows;
+    }
+
+    void finish()
+    {
+        // A column of expressions that were all NULL stays text.
+        for (int c = 0; c < int(m_columns.size()); ++c) {
+            if (!m_columns[c].typed)
+                settle(c, db::FieldType::Text);
+        }
+        m_shape.endAppend(m_rows);
+        for (int c = 0; c < int(m_columns.size()); ++c) {
+            m_shape.setCell(c, 0, m_columns[c].name);
+            m_shape.setCell(c, 1, m_columns[c].type);
+        }
+    }
+
+private:
+    // The last text put in a column, as the backend gave it (trailing blanks cut).
+    struct Last
+    {
+        std::string bytes;
+        bool set = false;
+    };
+
+    // An expression column takes the type of its first value; the NULLs before it become what a NULL
+    // of that type becomes.
+    void settle(int c, int type)
+    {
+        db::Column& column = m_columns[c];
+        column.type = type;
+        column.typed = true;
+        for (int i = m_waiting[c]; i > 0; --i)
+            putNull(c, type);
+        m_waiting[c] = 0;
+    }
+
+    void putNull(int c, int type)
+    {
+        if (type == db::FieldType::Text) {
+            m_shape.appendNullText(c);
+            m_last[c].set = false;
+        } else if (isNumericType(type)) {
+            m_shape.appendNullNumber(c);
+        }
+    }
+
+    void put(int c, const db::CellRef& v)
+    {
+        db::Column& column = m_columns[c];
+        if (!column.typed) {
+            if (v.kind == db::CellRef::Null) {
+                ++m_waiting[c];
+                return;
+            }
+            settle(c,
+                v.kind == db::CellRef::Integer    ? db::FieldType::Long
+                    : v.kind == db::CellRef::Real ? db::FieldType::Double
+                    : v.kind == db::CellRef::Blob ? db::FieldType::LongBinary
+                                                  : db::FieldType::Text);
+        }
+        if (v.kind == db::CellRef::Null) {
+            putNull(c, column.type);
+            return;
+        }
+        if (column.type == db::FieldType::Text) {
+            putText(c, v);
+        } else if (isNumericType(column.type)) {
+            if (v.kind == db::CellRef::Integer)
+                m_shape.appendNumber(c, double(v.integer));
+            else if (v.kind == db::CellRef::Real)
+                m_shape.appendNumber(c, v.real);
+            else
+                m_shape.appendNumber(c, LeadingNumber(v.toVariant().toString()));
+        }
+    }
+
+    void putText(int c, const db::CellRef& v)
+    {
+        if (v.kind != db::CellRef::Text) {
+            QString t = SelectedCellText(v.toVariant());
+            if (m_filter)
+                m_filter(t);
+            m_shape.appendText(c, t);
+            m_last[c].set = false;
+            return;
+        }
+        // Trailing blanks cut from the bytes: a blank byte is a blank character in UTF-8.
+        qsizetype size = v.size;
+        while (size > 0 && v.data[size - 1] == ' ')
+            --size;
+        Last& last = m_last[c];
+        // A value repeated down the column is held once, unless a filter may make it another.
+        if (!m_filter && last.set && qsizetype(last.bytes.size()) == size
+            && std::memcmp(last.bytes.data(), v.data, size_t(size)) == 0) {
+            m_shape.appendRepeatedText(c);
+            return;
+        }
+        if (m_filter) {
+            QString t = QString::fromUtf8(v.data, size);
+            m_filter(t);
+            m_shape.appendText(c, t);
+            return;
+        }
+        last.bytes.assign(v.data, size_t(size));
+        last.set = true;
+        m_shape.appendUtf8(c, v.data, size);
+    }
+
+    ResultShape& m_shape;
+    const TextCellFilter& m_filter;
+    QVector<db::Column> m_columns;
+    std::vector<int> m_waiting; // NULLs of an expression column not yet typed
+    std::vector<Last> m_last;
+    int m_rows = 0;
+};
+
+// Fills one result shape for each answer of a statement run several times.
+class ShapesFiller : public db::RowSink
+{
+public:
+    explicit ShapesFiller(QVector<ResultShape>& shapes)
+        : m_shapes(shapes)
+    {
+    }
+    void columns(const QVector<db::Column>& columns, qsizetype rows) override
+    {
+        finish();
+        m_filler.emplace(m_shapes[m_next++], m_noFilter);
+        m_filler->columns(columns, rows);
+    }
+    void row(const db::CellRef* cells) override { m_filler->row(cells); }
+    void finish()
+    {
+        if (m_filler)
+            m_filler->finish();
+        m_filler.reset();
+    }
+
+private:
+    QVector<ResultShape>& m_shapes;
+    const TextCellFilter m_noFilter;
+    std::optional<ShapeFiller> m_filler;
+    qsizetype m_next = 0;
+};
+
+} // namespace
+
 short LIB_DB_SelectRows(const QString& sql, ResultShape& result, const TextCellFilter& textFilter)
 {
     if (!haveDatabase(QStringLiteral("LIB_DB_Select"), ErrKind::Select))
         return -1;
-    auto ds = gOraDatabase->CreateDynaset(sql, 0);
-    if (!ds) {
+    ResultShape shape;
+    ShapeFiller filler(shape, textFilter);
+    if (!gOraDatabase->connection().queryRows(sql, filler)) {
         fail(ErrKind::Select, QStringLiteral("LIB_DB_Select"));
         return -1;
     }
-    const db::RowSet& rs = ds->rows();
-    const int records = ds->RecordCount();
-    const int fields = ds->FieldCount();
-    ResultShape shape;
-    shape.reset(records, fields);
-    for (int c = 0; c < fields; ++c) {
-        const int type = rs.columns[c].type;
-        shape.setCell(c, 0, rs.columns[c].name);
-        shape.setCell(c, 1, type);
-        for (int r = 0; r < records; ++r)
-            shape.setCell(c, r + 2, cellValue(rs.rows[r][c], type, textFilter));
-    }
-    ds->Close();
+    filler.finish();
     result = std::move(shape);
+    return 0;
+}
+
+short LIB_DB_SelectEach(const QString& sql, const QVector<QVariantList>& args, QVector<ResultShape>& results)
+{
+    if (!haveDatabase(QStringLiteral("LIB_DB_Select"), ErrKind::Select))
+        return -1;
+    QVector<ResultShape> shapes(args.size());
+    ShapesFiller filler(shapes);
+    if (!gOraDatabase->connection().queryEach(sql, args, filler)) {
+        fail(ErrKind::Select, QStringLiteral("LIB_DB_Select"));
+        return -1;
+    }
+    filler.finish();
+    results = std::move(shapes);
     return 0;
 }

@@ -129,6 +129,11 @@ QString BlankEmptyLiterals(const QString& sql);
 
 // Reads the whole answer of one select into result; on failure result keeps what it held.
 short LIB_DB_Select(const QString& sql, ResultShape& result);
+// LIB_DB_Select of a statement with "?" parameters, run once for each list of values in args, results[i]
+// receiving the answer to args[i]: for a select run once a record, which stays prepared, reads many
+// records in one go (the shared server answers all of them in one round trip) and sees them all in one
+// state of the database. gSql is left alone; on failure results keeps what it held.
+short LIB_DB_SelectEach(const QString& sql, const QVector<QVariantList>& args, QVector<ResultShape>& results);
 // The row reader behind it; textFilter, when given, may rewrite each non-NULL text cell.
 using TextCellFilter = std::function<void(QString& cell)>;
 short LIB_DB_SelectRows(const QString& sql, ResultShape& result, const TextCellFilter& textFilter = {});

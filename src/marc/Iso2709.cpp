@@ -427,8 +427,10 @@ QByteArray MarcToIsoBytes(const MarcRecord& record)
 {
     if (checkWritable(record) < 0)
         return QByteArray();
-    if (const MarcCharFault fault = FindCharGbkLacks(record); fault.found()) {
-        RaiseMarcRefusal(QStringLiteral("MarcToIso"), GbkLacksReason(fault));
+    // Wide data is encoded once, the encoding finding any character GBK lacks on its way.
+    QByteArray body = record.data.isWide() ? QByteArray() : record.data.gbkBytes();
+    if (record.data.isWide() && !gbk::encodeExact(record.data.wideText(), body)) {
+        RaiseMarcRefusal(QStringLiteral("MarcToIso"), GbkLacksReason(FindCharGbkLacks(record)));
         ReportMarcError();
         return QByteArray();
     }
@@ -441,7 +443,7 @@ QByteArray MarcToIsoBytes(const MarcRecord& record)
         appendHead(head, record);
         out = gbk::encode(head);
     }
-    out += record.data.isWide() ? record.data.toGbk() : record.data.gbkBytes();
+    out += body;
     return out;
 }
 

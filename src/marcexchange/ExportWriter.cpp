@@ -15,6 +15,8 @@ ExportWriterFactory& factory()
 
 MarcExportWriter::~MarcExportWriter() = default;
 
+void MarcExportWriter::setRecordList(const ResultShape&) { }
+
 QString MarcExportWriter::recordListSql() const
 {
     return RecordListSql(MarcExchangeParam.JoinKind, MarcExchangeParam.FullCond);

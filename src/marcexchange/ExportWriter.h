@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class ResultShape;
+
 #include <functional>
 #include <memory>
 
@@ -27,6 +29,10 @@ public:
     // The select of the record numbers, one column. By default the form MarcExchangeParam.JoinKind
     // names with FullCond behind WHERE; the internal writer selects a handover batch instead.
     virtual QString recordListSql() const;
+    // The record numbers of the run (column 0 of list) in the order writeRecord will get them, given
+    // once before the first: a writer may read what it needs of many records at once. By default
+    // nothing is done with them.
+    virtual void setRecordList(const ResultShape& list);
     // Loads, completes and writes one record: 0 written, 1 nothing to write, -1 failed (its reasons
     // reported through ReportMarcError; the run logs it, counts it and goes on), kStopRun.
     virtual short writeRecord(const QString& recno) = 0;

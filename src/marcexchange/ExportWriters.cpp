@@ -87,26 +87,6 @@ QString ExportPropertyNumber(const QString& propNo)
     return text.replace(QStringLiteral("2000-"), QStringLiteral("2000"));
 }
 
-QString CallNumberSelect(const QString& recno)
-{
-    // The copies of each call number (of every record) are counted in the same select: one request
-    // per record instead of one more per call number.
-    return QStringLiteral("SELECT %1,(SELECT count(*) FROM indi_acct WHERE indi_acct.call_no=call_no_lst.call_no) "
-                          "FROM call_no_lst WHERE marc_rec_no=%2")
-        .arg(HoldingsFields::ColumnList(HoldingsFields::kCallNumberColumns), QuoteSqlText(recno));
-}
-
-QString CopySelect(const QString& recno)
-{
-    return QStringLiteral("SELECT %1 FROM indi_acct WHERE marc_rec_no=%2 ORDER BY location")
-        .arg(HoldingsFields::ColumnList(HoldingsFields::kCopyColumns), QuoteSqlText(recno));
-}
-
-QString CopyStatusSelect(const QString& recno)
-{
-    return QStringLiteral("SELECT call_no,book_stat_code FROM indi_acct WHERE marc_rec_no=") + QuoteSqlText(recno);
-}
-
 std::vector<MarcField> CopyFields(const ResultShape& copies, const QString* location)
 {
     std::vector<MarcField> fields;
@@ -250,7 +230,14 @@ bool ExportStandardMarc::removeEarlierSplitFiles(const QString& chosenFile)
 
 // --- ExportInternalMarc ---
 
-ExportInternalMarc::ExportInternalMarc() = default;
+ExportInternalMarc::ExportInternalMarc()
+    : m_callNumbers(HoldingsFields::ColumnList(HoldingsFields::kCallNumberColumns)
+            + QStringLiteral(",(SELECT count(*) FROM indi_acct WHERE indi_acct.call_no=call_no_lst.call_no)"),
+        QStringLiteral("call_no_lst"))
+    , m_copies(HoldingsFields::ColumnList(HoldingsFields::kCopyColumns), QStringLiteral("indi_acct"),
+          QStringLiteral(" ORDER BY location"))
+{
+}
 ExportInternalMarc::~ExportInternalMarc() = default;
 
 bool ExportInternalMarc::openFiles(const QString& chosenFile)
@@ -286,6 +273,12 @@ QString ExportInternalMarc::recordListSql() const
         + QuoteSqlText(MarcExchangeParam.MoveBatch);
 }
 
+void ExportInternalMarc::setRecordList(const ResultShape& list)
+{
+    m_callNumbers.setRecordList(list);
+    m_copies.setRecordList(list);
+}
+
 short ExportInternalMarc::writeTo(int file, const MarcRecord& record)
 {
     const QByteArray bytes = MarcToIsoBytes(record);
@@ -305,8 +298,7 @@ short ExportInternalMarc::writeRecord(const QString& recno)
         return -1;
     discardFields(record);
 
-    gSql = CallNumberSelect(recno);
-    if (LIB_DB_Select(gSql, gRs) < 0) {
+    if (!m_callNumbers.read(recno, gRs)) {
         ShowMessage(QStringLiteral("ECM302"));
         return kStopRun;
     }
@@ -327,8 +319,7 @@ short ExportInternalMarc::writeRecord(const QString& recno)
         return writeTo(0, record);
     }
 
-    gSql = CopySelect(recno);
-    if (LIB_DB_Select(gSql, gRs) < 0) {
+    if (!m_copies.read(recno, gRs)) {
         ShowMessage(QStringLiteral("ECM303"));
         return kStopRun;
     }
@@ -372,8 +363,14 @@ void ExportInternalMarc::closeFiles()
 // --- ExportStandardMarc ---
 
 ExportStandardMarc::ExportStandardMarc()
-    : m_file(std::make_unique<SubfieldExportFile>())
+    : m_copyStatus(QStringLiteral("call_no,book_stat_code"), QStringLiteral("indi_acct"))
+    , m_file(std::make_unique<SubfieldExportFile>())
 {
+}
+
+void ExportStandardMarc::setRecordList(const ResultShape& list)
+{
+    m_copyStatus.setRecordList(list);
 }
 
 ExportStandardMarc::~ExportStandardMarc() = default;
@@ -403,8 +400,7 @@ short ExportStandardMarc::writeRecord(const QString& recno)
     if (!loadedOrReported(record, recno, QStringLiteral("ExportStandardMarc")))
         return -1;
     discardFields(record);
-    gSql = CopyStatusSelect(recno);
-    if (LIB_DB_Select(gSql, gRs) < 0) {
+    if (!m_copyStatus.read(recno, gRs)) {
         ShowMessage(QStringLiteral("ECM303"));
         return kStopRun;
     }

@@ -2,6 +2,7 @@
 
 #include "marc/MarcRecord.h"
 #include "marcexchange/ExportWriter.h"
+#include "marcexchange/HoldingsBatch.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,12 +24,7 @@ class SubfieldExportFile;
 // ("2000-2000-A1" gives "20002000A1").
 QString ExportPropertyNumber(const QString& propNo);
 
-// The call numbers of a record, each with the number of copies that carry it (of every record).
-QString CallNumberSelect(const QString& recno);
-QString CopySelect(const QString& recno); // the 906 columns, by location
-QString CopyStatusSelect(const QString& recno); // call_no and book_stat_code
-
-// One 906 per row of a copy select (CopySelect's columns); only the rows at location when it is given.
+// One 906 per row of a copy select (the 906 columns); only the rows at location when it is given.
 std::vector<MarcField> CopyFields(const ResultShape& copies, const QString* location = nullptr);
 // One 906 per copy at a chosen location: the rows in order and, for each, the locations in order.
 std::vector<MarcField> CopyFieldsAt(const ResultShape& copies, const QStringList& locations);
@@ -48,7 +44,7 @@ QStringList LocationFilePaths(
 bool IsUnavailableStatus(const QString& status);
 // The class part and the book-number part of a call number, split at its first "/".
 std::pair<QString, QString> SplitCallNumber(const QString& callNo);
-// The holdings summary field of a standard export from the copy rows (CopyStatusSelect's columns):
+// The holdings summary field of a standard export from the copy rows (call_no, book_stat_code):
 // 905 for marcType "C", 852 for "U"; none for any other type.
 std::optional<MarcField> HoldingsSummaryField(const QString& marcType, const ResultShape& copies);
 // The line text of a record: the first value of each spec, "|" inside a value becoming a blank, the
@@ -67,11 +63,17 @@ public:
     ~ExportInternalMarc() override;
     bool openFiles(const QString& chosenFile) override;
     QString recordListSql() const override;
+    void setRecordList(const ResultShape& list) override;
     short writeRecord(const QString& recno) override;
     void closeFiles() override;
 
 private:
     short writeTo(int file, const MarcRecord& record);
+
+    // The call numbers of a record, each with the number of copies that carry it (of every record),
+    // and its copies (the 906 columns) by location.
+    HoldingsBatch m_callNumbers;
+    HoldingsBatch m_copies;
 
     std::vector<std::unique_ptr<SubfieldExportFile>> m_files;
     bool m_perLocation = false;
@@ -84,6 +86,7 @@ public:
     ExportStandardMarc();
     ~ExportStandardMarc() override;
     bool openFiles(const QString& chosenFile) override;
+    void setRecordList(const ResultShape& list) override;
     short writeRecord(const QString& recno) override;
     void closeFiles() override;
 
@@ -93,6 +96,7 @@ private:
     // or one cannot be removed.
     static bool removeEarlierSplitFiles(const QString& chosenFile);
 
+    HoldingsBatch m_copyStatus; // call_no and book_stat_code of each copy of a record
     std::unique_ptr<SubfieldExportFile> m_file;
     QString m_chosenFile;
     int m_perFile = 0;

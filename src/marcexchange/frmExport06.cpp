@@ -131,6 +131,7 @@ void frmExport06::runExport(MarcExportWriter& writer)
     if (MarcExchangeParam.JoinKind == QLatin1String("marc_idx"))
         DropRepeatedNumbers(ExportRecordList);
 
+    writer.setRecordList(ExportRecordList);
     const int total = ExportRecordList.recordCount();
     lblNum->setText(QString::number(total));
     run.startRecords(total, [this](int done, int count, const QString&) {

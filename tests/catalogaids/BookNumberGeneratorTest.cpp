@@ -23,12 +23,15 @@ protected:
             return;
         ASSERT_TRUE(database->startProgram()) << gErrDesc.toStdString();
         execute(QStringLiteral("INSERT INTO marc (marc_rec_no, doc_type_code) VALUES ('0000000001', '01'), "
-                               "('0000000002', '01'), ('0000000003', '02')"));
+                               "('0000000002', '01'), ('0000000003', '02'), ('000000004', '01')"));
+        // Call numbers of no record of the type count for nothing: one of another type, one without a
+        // record, one without a record number, one whose number differs from a record's by a blank.
         execute(QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES "
                                "('I247/12', '01', '0000000001'), ('I247/9-2', '01', '0000000002'), "
                                "('I247/A07', '01', '0000000002'), ('TP3/5', '01', '0000000001'), "
                                "('/7', '01', '0000000001'), ('K81/44', '02', '0000000001'), "
-                               "('TP3/99', '01', '0000000003')"));
+                               "('TP3/99', '01', '0000000003'), ('I247/60', '01', '0000000009'), "
+                               "('I247/70', '01', NULL), ('I247/80', '01', '000000004 ')"));
         execute(QStringLiteral("INSERT INTO max_class_serial (doc_type_code, cls_id, cls_no, max_serial) VALUES "
                                "('01', '01', 'OLD', '3'), ('01', '01', 'I247', '1'), ('02', '01', 'TP3', '50')"));
         execute(QStringLiteral("UPDATE sys_comm_para SET sys_para_value = '/' WHERE sys_para_code = '20'"));

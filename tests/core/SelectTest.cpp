@@ -15,9 +15,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-        ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE sel_t (code VARCHAR(10), qty INTEGER, price NUMERIC(12,2), "
-                                                "day DATE, fixed CHAR(6))")),
-                  0);
+        ASSERT_EQ(
+            LIB_DB_Execute(QStringLiteral("CREATE TABLE sel_t (code VARCHAR(10), qty INTEGER, price NUMERIC(12,2), "
+                                          "day DATE, fixed CHAR(6))")),
+            0);
         ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_t VALUES ('  A  ', 2, 1.25, NULL, 'ab')")), 0);
         ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_t VALUES ('   ', NULL, NULL, NULL, NULL)")), 0);
         ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_t VALUES (NULL, 3, 0, NULL, 'cd')")), 0);
@@ -44,8 +45,8 @@ TEST_P(SelectTest, ValuesConvertByTheColumnType)
     EXPECT_EQ(rs.number(1, twoRow), 2.0);
     EXPECT_EQ(rs.number(2, twoRow), 1.25);
     EXPECT_EQ(rs.text(4, twoRow), QStringLiteral("ab")); // CHAR padding disappears
-    EXPECT_EQ(rs.text(0, nullRow), QString());            // blanks only read as empty
-    EXPECT_EQ(rs.value(1, nullRow), QVariant(0));        // a numeric NULL is 0
+    EXPECT_EQ(rs.text(0, nullRow), QString()); // blanks only read as empty
+    EXPECT_EQ(rs.value(1, nullRow), QVariant(0)); // a numeric NULL is 0
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(rs.value(3, i).isValid()); // a date column stays empty
 }
@@ -81,17 +82,111 @@ TEST_P(SelectTest, ATextFilterSeesEveryNonNullTextCell)
     ResultShape rs;
     QStringList seen;
     ASSERT_EQ(LIB_DB_SelectRows(QStringLiteral("SELECT fixed FROM sel_t ORDER BY fixed"), rs,
-                                [&](QString& cell) {
-                                    seen << cell;
-                                    cell = cell.toUpper();
-                                }),
-              0);
+                  [&](QString& cell) {
+                      seen << cell;
+                      cell = cell.toUpper();
+                  }),
+        0);
     seen.sort();
-    EXPECT_EQ(seen, (QStringList {QStringLiteral("ab"), QStringLiteral("cd")}));
+    EXPECT_EQ(seen, (QStringList { QStringLiteral("ab"), QStringLiteral("cd") }));
     QStringList stored;
     for (int i = 0; i < rs.recordCount(); ++i)
         stored << rs.text(0, i);
     EXPECT_TRUE(stored.contains(QStringLiteral("AB")));
+}
+
+// A select's answer is held by column; what each cell reads as does not depend on it, not even after
+// a window changes cells or copies the result.
+TEST_P(SelectTest, CellsReadTheSameHoweverTheColumnIsHeld)
+{
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE sel_r (n INTEGER, code VARCHAR(10), label VARCHAR(20))")), 0);
+    for (int n = 1; n <= 4; ++n) {
+        const QString label = n == 4 ? QStringLiteral("NULL") : QStringLiteral("'图书 '");
+        ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_r VALUES (%1, '%2', %3)")
+                                     .arg(n)
+                                     .arg(n == 2 ? QString() : QStringLiteral("c%1").arg(n))
+                                     .arg(label)),
+            0);
+    }
+    ResultShape rs;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT n, code, label FROM sel_r ORDER BY n"), rs), 0);
+    ASSERT_EQ(rs.recordCount(), 4);
+    // The same label down the column, then NULL; an empty code is the empty text.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rs.value(2, i), QVariant(QStringLiteral("图书")));
+    EXPECT_EQ(rs.value(2, 3).typeId(), QMetaType::QString);
+    EXPECT_EQ(rs.text(2, 3), QString());
+    EXPECT_EQ(rs.text(1, 1), QString());
+    EXPECT_EQ(rs.text(0, 2), QStringLiteral("3")); // a number read as text
+    EXPECT_EQ(rs.number(1, 0), 0.0); // a text read as a number
+    EXPECT_EQ(rs.findRow(1, QStringLiteral("c3")), 2);
+    EXPECT_EQ(rs.findRow(1, QStringLiteral("c5")), -1);
+
+    ResultShape copy = rs;
+    // setCell counts the name and type rows: answer row i is cell row i + 2.
+    copy.setCell(2, 3 + 2, QStringLiteral("新")); // a repeated text changed in one row only
+    copy.setCell(1, 2 + 2, 7); // a cell of another kind
+    copy.setCell(0, 3 + 2, 2.5);
+    EXPECT_EQ(copy.text(2, 1), QStringLiteral("图书"));
+    EXPECT_EQ(copy.text(2, 3), QStringLiteral("新"));
+    EXPECT_EQ(copy.value(1, 2), QVariant(7));
+    EXPECT_EQ(copy.text(1, 3), QStringLiteral("c4"));
+    EXPECT_EQ(copy.value(1, 1).typeId(), QMetaType::QString);
+    EXPECT_EQ(copy.number(0, 3), 2.5);
+    EXPECT_EQ(copy.number(0, 0), 1.0);
+    // The original keeps its cells.
+    EXPECT_EQ(rs.text(2, 3), QString());
+    EXPECT_EQ(rs.text(1, 2), QStringLiteral("c3"));
+    EXPECT_EQ(rs.number(0, 3), 4.0);
+    // The spare row and column take values as any cell does.
+    copy.setCell(3, 6, QStringLiteral("spare"));
+    EXPECT_EQ(copy.cell(3, 6).toString(), QStringLiteral("spare"));
+    EXPECT_FALSE(copy.cell(3, 2).isValid());
+}
+
+// An expression has no declared type on SQLite: it takes the type of its first value, and the NULLs
+// before that value read as that type's NULL (0 for a number), as they do on the shared server.
+TEST_P(SelectTest, AnExpressionColumnReadsByTheTypeOfItsValues)
+{
+    ResultShape rs;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT CASE WHEN qty IS NULL THEN NULL ELSE qty * 2 END AS twice, "
+                                           "CASE WHEN qty IS NULL THEN NULL ELSE code END AS code2, "
+                                           "CASE WHEN 1 = 0 THEN code END AS never "
+                                           "FROM sel_t ORDER BY COALESCE(qty, 0)"),
+                  rs),
+        0);
+    ASSERT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.value(0, 0), QVariant(0));
+    EXPECT_EQ(rs.value(0, 1), QVariant(4.0));
+    EXPECT_EQ(rs.value(0, 2), QVariant(6.0));
+    EXPECT_EQ(rs.value(1, 0).typeId(), QMetaType::QString);
+    EXPECT_EQ(rs.text(1, 1), QStringLiteral("  A"));
+    EXPECT_EQ(rs.text(1, 2), QString());
+    EXPECT_EQ(rs.fieldType(2), 10);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rs.value(2, i).typeId(), QMetaType::QString);
+}
+
+// The reader decodes every text as QString::fromUtf8 does, bytes that are no UTF-8 included.
+TEST(ResultShape, TextsAreDecodedAsFromUtf8DecodesThem)
+{
+    const QByteArray texts[] = { QByteArray(""), QByteArray("plain"),
+        QByteArray("\xef\xbb\xbf"
+                   "bom"),
+        QByteArray("中文 text"), QByteArray("\xff\xfe bad"), QByteArray("cut \xe4\xb8"),
+        QByteArray("\xc0\xaf overlong"), QByteArray("\xed\xa0\x80 surrogate"), QByteArray("\xf0\x9f\x98\x80 four"),
+        QByteArray("tail \xe4") };
+    ResultShape rs;
+    rs.reset(0, 1);
+    for (const QByteArray& t : texts)
+        rs.appendUtf8(0, t.constData(), t.size());
+    rs.endAppend(int(std::size(texts)));
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        const QString expected = QString::fromUtf8(texts[i]);
+        EXPECT_EQ(rs.text(0, i), expected) << i;
+        EXPECT_EQ(rs.text(0, i).isNull(), expected.isNull()) << i;
+        EXPECT_EQ(rs.findRow(0, expected), i) << i;
+    }
 }
 
 OSTREL_BOTH_BACKENDS(SelectTest);

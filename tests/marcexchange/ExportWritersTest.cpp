@@ -15,6 +15,7 @@
 #include "marc/RecordSaving.h"
 #include "marcexchange/ExportRules.h"
 #include "marcexchange/ExportWriters.h"
+#include "marcexchange/HoldingsBatch.h"
 #include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
@@ -198,6 +199,7 @@ protected:
         EXPECT_GE(LIB_DB_Select(writer.recordListSql(), list), 0) << gErrDesc.toStdString();
         if (MarcExchangeParam.JoinKind == QLatin1String("marc_idx"))
             DropRepeatedNumbers(list);
+        writer.setRecordList(list);
         for (int i = 0; i < list.recordCount() && i != stopAfter; ++i) {
             statuses << writer.writeRecord(list.text(0, i));
             if (statuses.last() == MarcExportWriter::kStopRun)
@@ -422,6 +424,50 @@ TEST_P(ExportWriters, HandoverBatchListsRecordsAsStoredAndTwiceWhenListedTwice)
     const QList<QStringList> records = fieldsOf(out());
     ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records[0], records[2]);
+}
+
+// The holdings are read ahead a batch of records at a time; each record still gets exactly the rows
+// of its own select, across the batches' edges, when listed twice, and when not listed at all.
+TEST_P(ExportWriters, HoldingsReadAheadGiveEachRecordItsOwnRows)
+{
+    QStringList numbers;
+    for (int i = 0; i < 250; ++i)
+        numbers << QStringLiteral("9%1").arg(i, 9, 10, QLatin1Char('0'));
+    const int batch = HoldingsBatch::kBatchRecords;
+    numbers[batch - 1] = r_[0];
+    numbers[batch] = r_[1];
+    numbers[batch + 1] = r_[0];
+    numbers[230] = r_[5];
+    numbers[231] = r_[3];
+    numbers[249] = r_[1];
+    ResultShape list;
+    list.reset(0, 1);
+    for (const QString& n : std::as_const(numbers))
+        list.appendText(0, n);
+    list.endAppend(int(numbers.size()));
+    const QString order = QStringLiteral(" ORDER BY call_no, book_stat_code");
+    HoldingsBatch copies(QStringLiteral("call_no, book_stat_code"), QStringLiteral("indi_acct"), order);
+    copies.setRecordList(list);
+    const auto rowsText = [](const ResultShape& rows) {
+        QStringList out;
+        for (int i = 0; i < rows.recordCount(); ++i)
+            out << rows.text(0, i) + u'|' + rows.text(1, i);
+        return out;
+    };
+    const auto alone = [&](const QString& recno) {
+        ResultShape rows;
+        EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT call_no, book_stat_code FROM indi_acct WHERE marc_rec_no=")
+                          + QuoteSqlText(recno) + order,
+                      rows),
+            0);
+        return rowsText(rows);
+    };
+    EXPECT_EQ(alone(r_[0]).size(), 3);
+    for (const QString& recno : numbers + QStringList { r_[4], r_[0] }) {
+        ResultShape rows;
+        ASSERT_TRUE(copies.read(recno, rows)) << gErrDesc.toStdString();
+        EXPECT_EQ(rowsText(rows), alone(recno)) << recno.toStdString();
+    }
 }
 
 TEST_P(ExportWriters, LocationNamesFromTheDatabaseStayOneFileInsideTmp)

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -191,14 +192,96 @@ TEST_P(ConnectionTest, ABatchLandsWholeOrNotAtAll)
     EXPECT_EQ(count(QStringLiteral("batch_t")), 1511);
 }
 
+namespace {
+
+// Every answer of a statement run for many values: its rows, each a list of values.
+class AnswersSink : public db::RowSink
+{
+public:
+    void columns(const QVector<db::Column>& columns, qsizetype) override
+    {
+        answers.append(QVector<QVariantList>());
+        width = columns.size();
+    }
+    void row(const db::CellRef* cells) override
+    {
+        QVariantList values;
+        for (qsizetype c = 0; c < width; ++c)
+            values << cells[c].toVariant();
+        answers.last() << values;
+    }
+
+    QVector<QVector<QVariantList>> answers;
+    qsizetype width = 0;
+};
+
+} // namespace
+
+// A select run for many values answers each in turn, outside and inside a transaction, and a run that
+// fails leaves the connection as it found it.
+TEST_P(ConnectionTest, ASelectRunForManyValuesAnswersEachInTurn)
+{
+    run(QStringLiteral("CREATE TABLE each_t (k VARCHAR(10), n INTEGER)"));
+    run(QStringLiteral("INSERT INTO each_t VALUES ('a', 2), ('a', 1), ('c', 3)"));
+    const QString select = QStringLiteral("SELECT n FROM each_t WHERE k=? ORDER BY n");
+    const QVector<QVariantList> keys { { QStringLiteral("a") }, { QStringLiteral("b") }, { QStringLiteral("c") },
+        { QStringLiteral("a") } };
+    const auto numbers = [](const QVector<QVariantList>& rows) {
+        QList<qint64> out;
+        for (const QVariantList& r : rows)
+            out << r.value(0).toLongLong();
+        return out;
+    };
+    for (int pass = 0; pass < 2; ++pass) { // the second time with the statement already prepared
+        AnswersSink sink;
+        ASSERT_TRUE(conn->queryEach(select, keys, sink)) << conn->lastError().toStdString();
+        ASSERT_EQ(sink.answers.size(), 4);
+        EXPECT_EQ(numbers(sink.answers[0]), (QList<qint64> { 1, 2 }));
+        EXPECT_TRUE(sink.answers[1].isEmpty());
+        EXPECT_EQ(numbers(sink.answers[2]), (QList<qint64> { 3 }));
+        EXPECT_EQ(numbers(sink.answers[3]), (QList<qint64> { 1, 2 }));
+    }
+
+    // Inside a transaction it sees the transaction's own rows, and its failure undoes nothing of it.
+    ASSERT_TRUE(conn->begin());
+    run(QStringLiteral("INSERT INTO each_t VALUES ('b', 9)"));
+    AnswersSink inside;
+    ASSERT_TRUE(conn->queryEach(select, keys, inside)) << conn->lastError().toStdString();
+    ASSERT_EQ(inside.answers.size(), 4);
+    EXPECT_EQ(numbers(inside.answers[1]), (QList<qint64> { 9 }));
+    const QString overflow = QStringLiteral("SELECT abs(CAST(? AS BIGINT))");
+    const QVector<QVariantList> values { { 1 }, { std::numeric_limits<qint64>::min() }, { 3 } };
+    AnswersSink failing;
+    EXPECT_FALSE(conn->queryEach(overflow, values, failing));
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-"))) << conn->lastError().toStdString();
+    EXPECT_EQ(count(QStringLiteral("each_t")), 4);
+    ASSERT_TRUE(conn->commit()) << conn->lastError().toStdString();
+
+    // Outside a transaction a failed run leaves none open, and the next statements work.
+    EXPECT_FALSE(conn->queryEach(overflow, values, failing));
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-"))) << conn->lastError().toStdString();
+    EXPECT_FALSE(conn->queryEach(QStringLiteral("SELECT n FROM no_table WHERE k=?"), keys, failing));
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-00942"))) << conn->lastError().toStdString();
+    EXPECT_FALSE(conn->inTransaction());
+    ASSERT_TRUE(conn->begin()) << conn->lastError().toStdString();
+    run(QStringLiteral("INSERT INTO each_t VALUES ('d', 4)"));
+    ASSERT_TRUE(conn->commit()) << conn->lastError().toStdString();
+    AnswersSink after;
+    ASSERT_TRUE(conn->queryEach(select, { { QStringLiteral("d") }, { QStringLiteral("b") } }, after))
+        << conn->lastError().toStdString();
+    ASSERT_EQ(after.answers.size(), 2);
+    EXPECT_EQ(numbers(after.answers[0]), (QList<qint64> { 4 }));
+    EXPECT_EQ(numbers(after.answers[1]), (QList<qint64> { 9 }));
+}
+
 // Bound texts reach the table as they were, one statement at a time and in a batch, whatever the
 // width of their characters and wherever a wide one falls among narrow ones.
 TEST_P(ConnectionTest, BoundTextsArriveWhole)
 {
     run(QStringLiteral("CREATE TABLE bound_t (n INTEGER, a VARCHAR(200), b VARCHAR(200))"));
     const QString pair = QString::fromUcs4(U"\U00020000");
-    const QString texts[] = { QStringLiteral("a"), QStringLiteral("abcd"), QStringLiteral("abcde"),
-        QStringLiteral("é"), QStringLiteral("abcé"), QStringLiteral("abcdefg中"), QStringLiteral("中文abc"),
+    const QString texts[] = { QStringLiteral("a"), QStringLiteral("abcd"), QStringLiteral("abcde"), QStringLiteral("é"),
+        QStringLiteral("abcé"), QStringLiteral("abcdefg中"), QStringLiteral("中文abc"),
         QStringLiteral("ab") + pair + QStringLiteral("cdefgh"), pair, QStringLiteral("x\u00ff\u07ff\u0800\uffefy"),
         QStringLiteral("  blanks  ") };
     const QString insert = QStringLiteral("INSERT INTO bound_t VALUES (?, ?, ?)");

@@ -12,7 +12,89 @@ std::vector<Connection::OpenHook>& hooks()
     return h;
 }
 
+// Collects the answer as a RowSet.
+class RowSetSink : public RowSink
+{
+public:
+    void columns(const QVector<Column>& columns, qsizetype rows) override
+    {
+        m_rows.columns = columns;
+        if (rows > 0)
+            m_rows.rows.reserve(rows);
+    }
+    void row(const CellRef* cells) override
+    {
+        const qsizetype n = m_rows.columns.size();
+        QVector<QVariant> row(n);
+        for (qsizetype i = 0; i < n; ++i)
+            row[i] = cells[i].toVariant();
+        m_rows.rows.push_back(std::move(row));
+    }
+    RowSet take()
+    {
+        // An expression has no declared type: it takes the type of its first value.
+        for (qsizetype i = 0; i < m_rows.columns.size(); ++i) {
+            Column& column = m_rows.columns[i];
+            if (column.typed)
+                continue;
+            for (const auto& row : m_rows.rows) {
+                const QVariant& v = row[i];
+                if (v.isNull())
+                    continue;
+                if (v.typeId() == QMetaType::LongLong)
+                    column.type = FieldType::Long;
+                else if (v.typeId() == QMetaType::Double)
+                    column.type = FieldType::Double;
+                else if (v.typeId() == QMetaType::QByteArray)
+                    column.type = FieldType::LongBinary;
+                break;
+            }
+        }
+        return std::move(m_rows);
+    }
+
+private:
+    RowSet m_rows;
+};
+
 } // namespace
+
+QVariant CellRef::toVariant() const
+{
+    switch (kind) {
+    case Null:
+        return QVariant();
+    case Integer:
+        return QVariant(integer);
+    case Real:
+        return QVariant(real);
+    case Blob:
+        return QVariant(QByteArray(data, size));
+    case Text:
+        break;
+    }
+    return QVariant(QString::fromUtf8(data, size));
+}
+
+RowSink::~RowSink() = default;
+
+bool Connection::queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink)
+{
+    for (const QVariantList& p : params) {
+        if (!queryRows(sql, sink, p))
+            return false;
+    }
+    return true;
+}
+
+bool Connection::query(const QString& sql, RowSet& out, const QVariantList& params)
+{
+    RowSetSink sink;
+    if (!queryRows(sql, sink, params))
+        return false;
+    out = sink.take();
+    return true;
+}
 
 Connection::~Connection() = default;
 

@@ -31,6 +31,9 @@ struct Column
     QString name;
     int type = FieldType::Text;
     int size = 0; // declared size: characters for text, precision for numbers, 0 when none
+    // False for an expression without a declared type (SQLite): its type is then that of the column's
+    // first value that is not NULL, and Text when there is none.
+    bool typed = true;
 };
 
 // A whole answer, read before the call returns. A SQL NULL is a null QVariant.
@@ -38,6 +41,40 @@ struct RowSet
 {
     QVector<Column> columns;
     QVector<QVector<QVariant>> rows;
+};
+
+// One value of an answer as the backend hands it over: valid only during the RowSink call it is given
+// to (text and blob point into the backend's own buffers). Text is UTF-8.
+struct CellRef
+{
+    enum Kind : quint8
+    {
+        Null,
+        Integer,
+        Real,
+        Text,
+        Blob
+    };
+    Kind kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char* data = nullptr; // Text and Blob
+    qsizetype size = 0;
+
+    // The value as query() gives it in a RowSet: NULL as a null QVariant, integers as qint64.
+    QVariant toVariant() const;
+};
+
+// Receives an answer as it is read, without the whole answer held as values first.
+class RowSink
+{
+public:
+    virtual ~RowSink();
+    // The columns, once, before the first row; rows is how many follow when the backend knows it
+    // beforehand, else -1.
+    virtual void columns(const QVector<Column>& columns, qsizetype rows) = 0;
+    // One row: a cell per column.
+    virtual void row(const CellRef* cells) = 0;
 };
 
 struct ConnectInfo
@@ -65,7 +102,15 @@ public:
     virtual Backend backend() const = 0;
 
     virtual bool exec(const QString& sql, const QVariantList& params = {}, qint64* affected = nullptr) = 0;
-    virtual bool query(const QString& sql, RowSet& out, const QVariantList& params = {}) = 0;
+    // The whole answer; on failure out keeps what it held.
+    bool query(const QString& sql, RowSet& out, const QVariantList& params = {});
+    // The answer handed to sink row by row as it is read. On failure the sink may have seen part of it.
+    virtual bool queryRows(const QString& sql, RowSink& sink, const QVariantList& params = {}) = 0;
+    // Runs the statement once for each list of parameters, in order, and hands the answers to sink one
+    // after the other, each begun by its own columns() call: a select run for many records, which the
+    // shared server gets all at once and answers in one round trip. False, with the error set, when one
+    // failed; the sink may have seen the answers before it.
+    virtual bool queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink);
     // Several statements separated by ";", no answers (schema and seed scripts).
     virtual bool execScript(const QString& script) = 0;
     virtual QStringList tableNames() = 0;

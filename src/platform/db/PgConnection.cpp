@@ -78,10 +78,12 @@ Column columnOf(const PGresult* res, int i)
     return c;
 }
 
-QVariant valueOf(const PGresult* res, int row, int col, Oid type)
+// The cell of a result; a bytea value is unescaped into unescaped, which must outlive the cell.
+CellRef cellOf(const PGresult* res, int row, int col, Oid type, QByteArray& unescaped)
 {
+    CellRef cell;
     if (PQgetisnull(res, row, col))
-        return QVariant();
+        return cell;
     const char* v = PQgetvalue(res, row, col);
     const int len = PQgetlength(res, row, col);
     switch (type) {
@@ -89,23 +91,36 @@ QVariant valueOf(const PGresult* res, int row, int col, Oid type)
     case kInt4:
     case kInt8:
     case kOid:
-        return QVariant(QByteArray::fromRawData(v, len).toLongLong());
+        cell.kind = CellRef::Integer;
+        cell.integer = QByteArray::fromRawData(v, len).toLongLong();
+        break;
     case kBool:
-        return QVariant(qint64(v[0] == 't' ? 1 : 0));
+        cell.kind = CellRef::Integer;
+        cell.integer = v[0] == 't' ? 1 : 0;
+        break;
     case kFloat4:
     case kFloat8:
     case kNumeric:
-        return QVariant(QByteArray::fromRawData(v, len).toDouble());
+        cell.kind = CellRef::Real;
+        cell.real = QByteArray::fromRawData(v, len).toDouble();
+        break;
     case kBytea: {
         size_t n = 0;
         unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
-        QByteArray b(reinterpret_cast<const char*>(raw), qsizetype(n));
+        unescaped = QByteArray(reinterpret_cast<const char*>(raw), qsizetype(n));
         PQfreemem(raw);
-        return QVariant(b);
+        cell.kind = CellRef::Blob;
+        cell.data = unescaped.constData();
+        cell.size = unescaped.size();
+        break;
     }
     default:
-        return QVariant(QString::fromUtf8(v, len));
+        cell.kind = CellRef::Text;
+        cell.data = v;
+        cell.size = len;
+        break;
     }
+    return cell;
 }
 
 // The server's error in Oracle's form, by SQLSTATE.
@@ -781,7 +796,31 @@ bool PgConnection::exec(const QString& sql, const QVariantList& params, qint64* 
     });
 }
 
-bool PgConnection::query(const QString& sql, RowSet& out, const QVariantList& params)
+// Hands the rows of an answer to the sink and clears it.
+bool PgConnection::readRows(pg_result* res, RowSink& sink)
+{
+    const int cols = PQnfields(res);
+    const int rows = PQntuples(res);
+    QVector<Column> columns;
+    QVarLengthArray<Oid, 16> types(cols);
+    columns.reserve(cols);
+    for (int c = 0; c < cols; ++c) {
+        columns << columnOf(res, c);
+        types[c] = PQftype(res, c);
+    }
+    sink.columns(columns, rows);
+    QVarLengthArray<CellRef, 16> cells(cols);
+    QVarLengthArray<QByteArray, 16> unescaped(cols);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c)
+            cells[c] = cellOf(res, r, c, types[c], unescaped[c]);
+        sink.row(cells.data());
+    }
+    PQclear(res);
+    return true;
+}
+
+bool PgConnection::queryRows(const QString& sql, RowSink& sink, const QVariantList& params)
 {
     clearError();
     if (!acceptsText(sql, params, false))
@@ -794,25 +833,73 @@ bool PgConnection::query(const QString& sql, RowSet& out, const QVariantList& pa
             PQclear(res);
             return false;
         }
-        RowSet rs;
-        const int cols = PQnfields(res);
-        const int rows = PQntuples(res);
-        QVector<Oid> types(cols);
-        rs.columns.reserve(cols);
-        for (int c = 0; c < cols; ++c) {
-            rs.columns << columnOf(res, c);
-            types[c] = PQftype(res, c);
+        return readRows(res, sink);
+    });
+}
+
+// Every execution goes into one pipeline behind the statement's preparation (when it needs one) and the
+// transaction control held back; the answers are read after one sync. The server skips what follows a
+// failure, whose error is the one kept.
+bool PgConnection::queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink)
+{
+    if (params.size() < 2 || params[0].isEmpty())
+        return Connection::queryEach(sql, params, sink);
+    clearError();
+    for (const QVariantList& p : params) {
+        if (!acceptsText(sql, p, false))
+            return false;
+    }
+    if (!settleBatch())
+        return false;
+    return runWrapped([&] {
+        QByteArray name = m_prepared.value(sql);
+        const bool prepare = name.isEmpty();
+        if (prepare)
+            name = newStatementName();
+        // What could not be sent went with the connection.
+        const auto lost = [this] {
+            setError(oraText(3113,
+                QStringLiteral("end-of-file on communication channel (%1)")
+                    .arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed())));
+            m_lost = true;
+            return false;
+        };
+        if (!PQenterPipelineMode(m_conn))
+            return lost();
+        int steps = 0;
+        bool sent = sendStatement(sql, params[0], name, prepare, &steps);
+        const int firstAnswer = sent ? steps - 1 : steps; // the steps before it are control and preparation
+        for (qsizetype i = 1; sent && i < params.size(); ++i) {
+            const ParamValues values(params[i]);
+            sent = PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0);
+            steps += sent ? 1 : 0;
         }
-        rs.rows.reserve(rows);
-        for (int r = 0; r < rows; ++r) {
-            QVector<QVariant> row(cols);
-            for (int c = 0; c < cols; ++c)
-                row[c] = valueOf(res, r, c, types[c]);
-            rs.rows.push_back(std::move(row));
+        sent = PQpipelineSync(m_conn) && sent;
+        bool ok = true;
+        for (int i = 0; i < steps; ++i) {
+            pg_result* res = PQgetResult(m_conn);
+            if (!res) { // the connection failed: nothing more comes
+                ok = ok && check(nullptr, sql);
+                break;
+            }
+            while (pg_result* more = PQgetResult(m_conn))
+                PQclear(more);
+            if (ok && isFailure(res))
+                ok = check(res, sql);
+            if (ok && i >= firstAnswer)
+                readRows(res, sink);
+            else
+                PQclear(res);
         }
-        PQclear(res);
-        out = std::move(rs);
-        return true;
+        if (pg_result* sync = PQgetResult(m_conn))
+            PQclear(sync);
+        if (!PQexitPipelineMode(m_conn))
+            m_lost = true; // results the connection never gave: it cannot be trusted any more
+        if (ok && !sent)
+            return lost();
+        if (ok && prepare)
+            m_prepared.insert(sql, name);
+        return ok;
     });
 }
 

@@ -29,7 +29,8 @@ public:
 
     Backend backend() const override { return Backend::Postgres; }
     bool exec(const QString& sql, const QVariantList& params = {}, qint64* affected = nullptr) override;
-    bool query(const QString& sql, RowSet& out, const QVariantList& params = {}) override;
+    bool queryRows(const QString& sql, RowSink& sink, const QVariantList& params = {}) override;
+    bool queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink) override;
     bool execScript(const QString& script) override;
     QStringList tableNames() override;
     bool isBroken() const override;
@@ -57,6 +58,7 @@ private:
     bool sendStatement(const QString& sql, const QVariantList& params, const QByteArray& name, bool prepare, int* steps,
         QStringList* stepTexts = nullptr);
     pg_result* readPipeline(int steps, int* passed);
+    bool readRows(pg_result* res, RowSink& sink);
     bool sendDeferred();
     bool finishControl(pg_result* res, const QString& sql);
     bool check(pg_result* res, const QString& sql);

@@ -6,10 +6,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 namespace db {
@@ -22,51 +24,86 @@ QString fromUtf8(const char* s)
     return s ? QString::fromUtf8(s) : QString();
 }
 
-// Type code and declared size from a column's declared type ("VARCHAR(2000)", "NUMERIC(12,2)").
+// Whether the declared type begins with the word given in upper case, in any letter case.
+bool declStarts(const char* decl, const char* word)
+{
+    for (; *word; ++decl, ++word) {
+        const char c = *decl >= 'a' && *decl <= 'z' ? char(*decl - 'a' + 'A') : *decl;
+        if (c != *word)
+            return false;
+    }
+    return true;
+}
+
+// Type code and declared size from a column's declared type ("VARCHAR(2000)", "NUMERIC(12,2)"); read
+// for every column of every select, so without a copy of the text.
 Column columnFromDecl(const QString& name, const char* decl)
 {
     Column c;
     c.name = name;
-    const QString d = fromUtf8(decl).trimmed().toUpper();
-    static const QRegularExpression sizeRx(QStringLiteral("\\(\\s*(\\d+)"));
-    const auto m = sizeRx.match(d);
-    if (m.hasMatch())
-        c.size = m.captured(1).toInt();
-    if (d.startsWith(QLatin1String("SMALLINT")) || d == QLatin1String("BOOLEAN"))
+    c.typed = decl != nullptr;
+    const char* d = decl ? decl : "";
+    while (std::isspace(static_cast<unsigned char>(*d)))
+        ++d;
+    // The number after the first "(" that has one.
+    for (const char* open = std::strchr(d, '('); open; open = std::strchr(open + 1, '(')) {
+        const char* p = open + 1;
+        while (std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        const char* digits = p;
+        qint64 size = 0;
+        for (; std::isdigit(static_cast<unsigned char>(*p)) && size <= INT_MAX; ++p)
+            size = size * 10 + (*p - '0');
+        if (p == digits)
+            continue;
+        c.size = size <= INT_MAX ? int(size) : 0;
+        break;
+    }
+    const auto is = [d](const char* word) { return declStarts(d, word); };
+    qsizetype length = qsizetype(std::strlen(d));
+    while (length > 0 && std::isspace(static_cast<unsigned char>(d[length - 1])))
+        --length;
+    if (is("SMALLINT") || (length == 7 && is("BOOLEAN")))
         c.type = FieldType::Integer;
-    else if (d.startsWith(QLatin1String("INT")) || d.startsWith(QLatin1String("BIGINT")))
+    else if (is("INT") || is("BIGINT"))
         c.type = FieldType::Long;
-    else if (d.startsWith(QLatin1String("NUMERIC")) || d.startsWith(QLatin1String("DECIMAL"))
-        || d.startsWith(QLatin1String("NUMBER")) || d.startsWith(QLatin1String("REAL"))
-        || d.startsWith(QLatin1String("DOUBLE")) || d.startsWith(QLatin1String("FLOAT")))
+    else if (is("NUMERIC") || is("DECIMAL") || is("NUMBER") || is("REAL") || is("DOUBLE") || is("FLOAT"))
         c.type = FieldType::Double;
-    else if (d.startsWith(QLatin1String("DATE")) || d.startsWith(QLatin1String("TIME")))
+    else if (is("DATE") || is("TIME"))
         c.type = FieldType::Date;
-    else if (d.startsWith(QLatin1String("BLOB")) || d.startsWith(QLatin1String("BYTEA")))
+    else if (is("BLOB") || is("BYTEA"))
         c.type = FieldType::LongBinary;
     else
         c.type = FieldType::Text;
     return c;
 }
 
-QVariant valueOf(sqlite3_stmt* st, int i)
+CellRef cellOf(sqlite3_stmt* st, int i)
 {
+    CellRef cell;
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_NULL:
-        return QVariant();
+        break;
     case SQLITE_INTEGER:
-        return QVariant(static_cast<qint64>(sqlite3_column_int64(st, i)));
+        cell.kind = CellRef::Integer;
+        cell.integer = sqlite3_column_int64(st, i);
+        break;
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, i));
-    case SQLITE_BLOB: {
-        const void* p = sqlite3_column_blob(st, i);
-        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, i)));
+        cell.kind = CellRef::Real;
+        cell.real = sqlite3_column_double(st, i);
+        break;
+    case SQLITE_BLOB:
+        cell.kind = CellRef::Blob;
+        cell.data = static_cast<const char*>(sqlite3_column_blob(st, i));
+        cell.size = sqlite3_column_bytes(st, i);
+        break;
+    default:
+        cell.kind = CellRef::Text;
+        cell.data = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        cell.size = sqlite3_column_bytes(st, i);
+        break;
     }
-    default: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, i)));
-    }
-    }
+    return cell;
 }
 
 QVariant valueOf(sqlite3_value* v)
@@ -224,7 +261,10 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
     // a few hundred kilobytes of pages, and a file created, written and deleted for each of them cost
     // a save more than the rows. Only possible before the library is first used; else it stays as it is.
     static const bool spillSet [[maybe_unused]]
-        = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 * 1024 * 1024) == SQLITE_OK;
+    = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 * 1024 * 1024) == SQLITE_OK;
+    // Nothing reads SQLite's count of the memory it has in use, and keeping it takes a lock of the whole
+    // library at every allocation, many in each statement prepared.
+    static const bool memoryCountOff [[maybe_unused]] = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     QString path = info.dsn.trimmed();
     const bool isUri = path.startsWith(QLatin1String("file:")) || path == QLatin1String(":memory:");
     if (!isUri && QDir::isRelativePath(path))
@@ -243,7 +283,9 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
     QString why;
     if (!isUri && info.createSqlite && !CreateOwnerOnly(path, &why))
         return fail(storageError(SQLITE_CANTOPEN, path, why, 0));
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
+    // A connection is used by one thread at a time: without its own mutex, which every call into
+    // SQLite took and gave back (each cell of a select twice), reading an answer costs a fifth less.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (info.createSqlite)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* handle = nullptr;
@@ -351,6 +393,7 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql, bool cache)
         m_cacheIndex.insert(sql, m_cache.begin());
         if (m_cache.size() > kCacheSize) {
             m_cacheIndex.remove(m_cache.back().first);
+            m_knownColumns.remove(m_cache.back().second);
             sqlite3_finalize(m_cache.back().second);
             m_cache.pop_back();
         }
@@ -445,7 +488,7 @@ bool SqliteConnection::exec(const QString& sql, const QVariantList& params, qint
     return true;
 }
 
-bool SqliteConnection::query(const QString& sql, RowSet& out, const QVariantList& params)
+bool SqliteConnection::queryRows(const QString& sql, RowSink& sink, const QVariantList& params)
 {
     clearError();
     if (!acceptsText(sql, params, true))
@@ -454,21 +497,14 @@ bool SqliteConnection::query(const QString& sql, RowSet& out, const QVariantList
     sqlite3_stmt* st = start(sql, params);
     if (!st)
         return false;
-    RowSet rs;
     const int n = sqlite3_column_count(st);
-    rs.columns.reserve(n);
-    QVector<bool> typed(n, false);
-    for (int i = 0; i < n; ++i) {
-        const char* decl = sqlite3_column_decltype(st, i);
-        rs.columns << columnFromDecl(fromUtf8(sqlite3_column_name(st, i)), decl);
-        typed[i] = decl != nullptr;
-    }
+    sink.columns(columnsOf(st, cached), -1);
+    QVarLengthArray<CellRef, 16> cells(n);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i)
-            row[i] = valueOf(st, i);
-        rs.rows.push_back(std::move(row));
+            cells[i] = cellOf(st, i);
+        sink.row(cells.data());
     }
     if (rc != SQLITE_DONE) {
         failFromSqlite(sqlite3_extended_errcode(m_db), sql);
@@ -476,25 +512,25 @@ bool SqliteConnection::query(const QString& sql, RowSet& out, const QVariantList
         return false;
     }
     release(st, cached);
-    // An expression has no declared type: it takes the type of its first value.
-    for (int i = 0; i < n; ++i) {
-        if (typed[i])
-            continue;
-        for (const auto& row : rs.rows) {
-            const QVariant& v = row[i];
-            if (v.isNull())
-                continue;
-            if (v.typeId() == QMetaType::LongLong)
-                rs.columns[i].type = FieldType::Long;
-            else if (v.typeId() == QMetaType::Double)
-                rs.columns[i].type = FieldType::Double;
-            else if (v.typeId() == QMetaType::QByteArray)
-                rs.columns[i].type = FieldType::LongBinary;
-            break;
-        }
-    }
-    out = std::move(rs);
     return true;
+}
+
+// The selects read inside one read transaction, when none is open: one look at the log for all of them
+// instead of one each, and all of them see the same state of the database.
+bool SqliteConnection::queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink)
+{
+    const bool own = params.size() > 1 && !m_inTransaction && sqlite3_get_autocommit(m_db);
+    if (own && !execControl(QStringLiteral("BEGIN")))
+        return false;
+    bool ok = Connection::queryEach(sql, params, sink);
+    if (own) {
+        const QString error = lastError();
+        if (!execControl(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")) && ok)
+            ok = false;
+        else if (!ok)
+            setError(error);
+    }
+    return ok;
 }
 
 bool SqliteConnection::execScript(const QString& script)
@@ -542,6 +578,22 @@ void SqliteConnection::createFunction(const QString& name, int argCount, ScalarF
     auto* box = new FunctionBox { std::move(fn) };
     sqlite3_create_function_v2(m_db, name.toUtf8().constData(), argCount, SQLITE_UTF8 | SQLITE_DETERMINISTIC, box,
         callFunction, nullptr, nullptr, [](void* p) { delete static_cast<FunctionBox*>(p); });
+}
+
+QVector<Column> SqliteConnection::columnsOf(sqlite3_stmt* st, bool cached)
+{
+    const int n = sqlite3_column_count(st);
+    const int prepared = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    KnownColumns* known = cached ? &m_knownColumns[st] : nullptr;
+    if (known && known->prepared == prepared && known->columns.size() == n)
+        return known->columns;
+    QVector<Column> columns;
+    columns.reserve(n);
+    for (int i = 0; i < n; ++i)
+        columns << columnFromDecl(fromUtf8(sqlite3_column_name(st, i)), sqlite3_column_decltype(st, i));
+    if (known)
+        *known = KnownColumns { columns, prepared };
+    return columns;
 }
 
 void SqliteConnection::failFromSqlite(int rc, const QString& sql)

@@ -21,7 +21,8 @@ public:
 
     Backend backend() const override { return Backend::Sqlite; }
     bool exec(const QString& sql, const QVariantList& params = {}, qint64* affected = nullptr) override;
-    bool query(const QString& sql, RowSet& out, const QVariantList& params = {}) override;
+    bool queryRows(const QString& sql, RowSink& sink, const QVariantList& params = {}) override;
+    bool queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink) override;
     bool execScript(const QString& script) override;
     QStringList tableNames() override;
 
@@ -45,6 +46,9 @@ private:
     void release(sqlite3_stmt* stmt, bool cached);
     bool bind(sqlite3_stmt* stmt, const QVariantList& params);
     void failFromSqlite(int rc, const QString& sql);
+    // The columns of a statement's answer; for one kept prepared, worked out once (again after SQLite
+    // prepared it anew for a changed schema).
+    QVector<Column> columnsOf(sqlite3_stmt* st, bool cached);
 
     QString translateError(int rc, const QString& message, const QString& sql);
     QString uniqueConstraintName(const QString& message);
@@ -54,6 +58,12 @@ private:
     // Statements with parameters are kept prepared, most recently used first.
     std::list<std::pair<QString, sqlite3_stmt*>> m_cache;
     QHash<QString, std::list<std::pair<QString, sqlite3_stmt*>>::iterator> m_cacheIndex;
+    struct KnownColumns
+    {
+        QVector<Column> columns;
+        int prepared = -1; // SQLite's count of the statement's new preparations when they were read
+    };
+    QHash<sqlite3_stmt*, KnownColumns> m_knownColumns; // of the statements kept prepared
 };
 
 } // namespace db
