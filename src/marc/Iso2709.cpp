@@ -430,7 +430,18 @@ QByteArray MarcToIsoBytes(const MarcRecord& record)
         appendHead(head, record);
         out = gbk::encode(head);
     }
+    const qsizetype headBytes = out.size();
     out += record.data.isWide() ? record.data.toGbk() : record.data.gbkBytes();
+    // The bytes are GBK. A leader that still says UTF-8 (position 10 "a", kept from a record read as
+    // GBK or entered as text) is kept where the data part is no UTF-8, as a reader then takes it for
+    // GBK; where the GBK bytes happen to be valid UTF-8 a reader would decode them as UTF-8 and read
+    // other characters, so the leader is written as GBK's.
+    if (out.size() > kUtf8Position && out[kUtf8Position] == 'a') {
+        QString text;
+        std::vector<qint32> unitAt;
+        if (decodeUtf8(QByteArrayView(out).sliced(headBytes), text, unitAt))
+            out[kUtf8Position] = ' ';
+    }
     return out;
 }
 
