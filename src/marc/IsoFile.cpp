@@ -79,21 +79,29 @@ bool IsoFileReader::readSlice()
             m_lineOpen = true;
             ++m_line;
         }
-        const QByteArray slice = m_file.readLine(kSliceBytes);
-        if (m_file.error() != QFileDevice::NoError) {
+        // One buffer for every slice: reading a slice into a new array costs an allocation of the
+        // whole slice size per line, which a file of many short lines pays line by line.
+        if (m_slice.isEmpty())
+            m_slice.resize(kSliceBytes + 1);
+        const qint64 read = m_file.readLine(m_slice.data(), m_slice.size());
+        if (read < 0 || m_file.error() != QFileDevice::NoError) {
             m_error = m_file.errorString();
             return false;
         }
-        lineEnds = slice.endsWith('\n') || m_file.atEnd();
-        m_rest += slice;
+        lineEnds = (read > 0 && m_slice[read - 1] == '\n') || m_file.atEnd();
+        m_rest.append(m_slice.constData(), read);
     }
 
     if (m_droppingGap) {
         const QList<QByteArrayView> records = SplitIsoRecords(m_rest);
         if (records.isEmpty()) {
-            m_rest = lineEnds ? QByteArray() : m_rest.right(kHeadCarry);
+            const qsizetype keep = lineEnds ? 0 : qMin(kHeadCarry, m_rest.size());
+            addGap(QByteArrayView(m_rest).first(m_rest.size() - keep));
+            m_rest = m_rest.right(keep);
         } else {
-            m_rest.remove(0, records.first().data() - m_rest.constData());
+            const qsizetype start = records.first().data() - m_rest.constData();
+            addGap(QByteArrayView(m_rest).first(start));
+            m_rest.remove(0, start);
             m_droppingGap = false;
         }
     }
@@ -108,7 +116,7 @@ bool IsoFileReader::readSlice()
     }
 
     if (lineEnds) {
-        splitRecords(m_rest);
+        splitRecords(m_rest, true);
         m_rest.clear();
         m_lineOpen = false;
         m_dropping = false;
@@ -118,7 +126,7 @@ bool IsoFileReader::readSlice()
     // Every record begun before the last 0x1D ends at or before it: those are whole.
     const qsizetype last = m_rest.lastIndexOf(char(Iso::RecordEnd));
     if (last >= 0) {
-        splitRecords(QByteArrayView(m_rest).first(last + 1));
+        splitRecords(QByteArrayView(m_rest).first(last + 1), false);
         m_rest.remove(0, last + 1);
     }
     if (m_rest.size() > kMaxRecordBytes)
@@ -132,36 +140,55 @@ void IsoFileReader::cutLongRest()
 {
     const QList<QByteArrayView> records = SplitIsoRecords(m_rest);
     if (records.isEmpty()) {
-        if (!isFilling(QByteArrayView(m_rest).first(m_rest.size() - kHeadCarry)))
-            m_pending.append(IsoFilePiece { m_rest.first(kMaxRecordBytes), false, m_line, QString() });
+        addGap(QByteArrayView(m_rest).first(m_rest.size() - kHeadCarry));
         m_rest = m_rest.right(kHeadCarry);
         m_droppingGap = true;
         return;
     }
     const qsizetype start = records.first().data() - m_rest.constData();
     if (start > 0) {
-        splitRecords(QByteArrayView(m_rest).first(start));
+        splitRecords(QByteArrayView(m_rest).first(start), false);
         m_rest.remove(0, start);
     }
     if (m_rest.size() > kMaxRecordBytes) {
+        closeGap();
         m_pending.append(IsoFilePiece { m_rest.first(kMaxRecordBytes), false, m_line, tooLongFault() });
         m_rest.clear();
         m_dropping = true;
     }
 }
 
-void IsoFileReader::splitRecords(QByteArrayView line)
+// A stretch between records may be read over several slices: it is handed out once, as the whole
+// line would give it (its first bytes, unless all of it is filling), when the next record or the end
+// of the line closes it.
+void IsoFileReader::addGap(QByteArrayView bytes)
+{
+    if (!m_gapOpen) {
+        if (bytes.isEmpty())
+            return;
+        m_gapOpen = true;
+        m_gapHead.clear();
+        m_gapFilling = true;
+    }
+    m_gapHead.append(bytes.first(qMin(bytes.size(), kMaxRecordBytes - m_gapHead.size())));
+    m_gapFilling = m_gapFilling && isFilling(bytes);
+}
+
+void IsoFileReader::closeGap()
+{
+    if (m_gapOpen && !m_gapFilling)
+        m_pending.append(IsoFilePiece { m_gapHead, false, m_line });
+    m_gapOpen = false;
+    m_gapHead.clear();
+}
+
+void IsoFileReader::splitRecords(QByteArrayView line, bool closesLine)
 {
     qsizetype covered = 0;
-    auto passOver = [&](qsizetype end) {
-        const QByteArrayView gap = line.sliced(covered, end - covered);
-        if (!isFilling(gap))
-            m_pending.append(
-                IsoFilePiece { gap.first(qMin(gap.size(), kMaxRecordBytes)).toByteArray(), false, m_line });
-    };
     for (QByteArrayView record : SplitIsoRecords(line)) {
         const qsizetype start = record.data() - line.data();
-        passOver(start);
+        addGap(line.sliced(covered, start - covered));
+        closeGap();
         QByteArrayView bytes = record;
         // The line break belongs to the line, not to a last record without its 0x1D.
         while (!bytes.isEmpty() && (bytes.back() == '\n' || bytes.back() == '\r'))
@@ -173,5 +200,7 @@ void IsoFileReader::splitRecords(QByteArrayView line)
             m_pending.append(IsoFilePiece { bytes.toByteArray(), true, m_line });
         covered = start + record.size();
     }
-    passOver(line.size());
+    addGap(line.sliced(covered));
+    if (closesLine)
+        closeGap();
 }
