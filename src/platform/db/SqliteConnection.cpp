@@ -187,7 +187,7 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
     // a few hundred kilobytes of pages, and a file created, written and deleted for each of them cost
     // a save more than the rows. Only possible before the library is first used; else it stays as it is.
     static const bool spillSet [[maybe_unused]]
-        = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 * 1024 * 1024) == SQLITE_OK;
+    = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 * 1024 * 1024) == SQLITE_OK;
     QString path = info.dsn.trimmed();
     const bool isUri = path.startsWith(QLatin1String("file:")) || path == QLatin1String(":memory:");
     if (!isUri && QDir::isRelativePath(path))
@@ -593,8 +593,10 @@ QString SqliteConnection::uniqueConstraintName(const QString& message)
 
 QString SqliteConnection::foreignKeyConstraintName(const QString& sql, bool* parentSide)
 {
-    const auto [verb, table] = statementTarget(sql);
+    const auto [verb, target] = statementTarget(sql);
     *parentSide = verb != QLatin1String("INSERT");
+    // A plain name the lookups below can capture (clang 14 cannot capture a structured binding).
+    const auto& table = target;
 
     QVector<ForeignKey> keys;
     RowSet defs;
