@@ -133,9 +133,13 @@ bool IsoFileReader::readSlice()
     if (m_droppingGap) {
         const QList<QByteArrayView> records = SplitIsoRecords(rest());
         if (records.isEmpty()) {
-            m_begin = lineEnds ? end : qMax(m_begin, end - kHeadCarry);
+            const qsizetype passed = lineEnds ? end : qMax(m_begin, end - kHeadCarry);
+            addGap(QByteArrayView(data + m_begin, passed - m_begin));
+            m_begin = passed;
         } else {
-            m_begin = records.first().data() - data;
+            const qsizetype start = records.first().data() - data;
+            addGap(QByteArrayView(data + m_begin, start - m_begin));
+            m_begin = start;
             m_droppingGap = false;
         }
     }
@@ -150,7 +154,7 @@ bool IsoFileReader::readSlice()
     }
 
     if (lineEnds) {
-        splitRecords(rest());
+        splitRecords(rest(), true);
         m_begin = end;
         m_lineOpen = false;
         m_dropping = false;
@@ -160,7 +164,7 @@ bool IsoFileReader::readSlice()
     // Every record begun before the last 0x1D ends at or before it: those are whole.
     const qsizetype last = rest().lastIndexOf(char(Iso::RecordEnd));
     if (last >= 0) {
-        splitRecords(rest().first(last + 1));
+        splitRecords(rest().first(last + 1), false);
         m_begin += last + 1;
     }
     if (end - m_begin > kMaxRecordBytes)
@@ -174,37 +178,56 @@ void IsoFileReader::cutLongRest(QByteArrayView rest)
 {
     const QList<QByteArrayView> records = SplitIsoRecords(rest);
     if (records.isEmpty()) {
-        if (!isFilling(rest.first(rest.size() - kHeadCarry)))
-            m_pending.append(IsoFilePiece { rest.first(kMaxRecordBytes).toByteArray(), false, m_line, QString() });
+        addGap(rest.first(rest.size() - kHeadCarry));
         m_begin += rest.size() - kHeadCarry;
         m_droppingGap = true;
         return;
     }
     const qsizetype start = records.first().data() - rest.data();
     if (start > 0) {
-        splitRecords(rest.first(start));
+        splitRecords(rest.first(start), false);
         m_begin += start;
         rest = rest.sliced(start);
     }
     if (rest.size() > kMaxRecordBytes) {
+        closeGap();
         m_pending.append(IsoFilePiece { rest.first(kMaxRecordBytes).toByteArray(), false, m_line, tooLongFault() });
         m_begin += rest.size();
         m_dropping = true;
     }
 }
 
-void IsoFileReader::splitRecords(QByteArrayView line)
+// A stretch between records may be read over several slices: it is handed out once, as the whole
+// line would give it (its first bytes, unless all of it is filling), when the next record or the end
+// of the line closes it.
+void IsoFileReader::addGap(QByteArrayView bytes)
+{
+    if (!m_gapOpen) {
+        if (bytes.isEmpty())
+            return;
+        m_gapOpen = true;
+        m_gapHead.clear();
+        m_gapFilling = true;
+    }
+    m_gapHead.append(bytes.first(qMin(bytes.size(), kMaxRecordBytes - m_gapHead.size())));
+    m_gapFilling = m_gapFilling && isFilling(bytes);
+}
+
+void IsoFileReader::closeGap()
+{
+    if (m_gapOpen && !m_gapFilling)
+        m_pending.append(IsoFilePiece { m_gapHead, false, m_line });
+    m_gapOpen = false;
+    m_gapHead.clear();
+}
+
+void IsoFileReader::splitRecords(QByteArrayView line, bool closesLine)
 {
     qsizetype covered = 0;
-    auto passOver = [&](qsizetype end) {
-        const QByteArrayView gap = line.sliced(covered, end - covered);
-        if (!isFilling(gap))
-            m_pending.append(
-                IsoFilePiece { gap.first(qMin(gap.size(), kMaxRecordBytes)).toByteArray(), false, m_line });
-    };
     for (QByteArrayView record : SplitIsoRecords(line)) {
         const qsizetype start = record.data() - line.data();
-        passOver(start);
+        addGap(line.sliced(covered, start - covered));
+        closeGap();
         QByteArrayView bytes = record;
         // The line break belongs to the line, not to a last record without its 0x1D.
         while (!bytes.isEmpty() && (bytes.back() == '\n' || bytes.back() == '\r'))
@@ -216,5 +239,7 @@ void IsoFileReader::splitRecords(QByteArrayView line)
             m_pending.append(IsoFilePiece { bytes.toByteArray(), true, m_line });
         covered = start + record.size();
     }
-    passOver(line.size());
+    addGap(line.sliced(covered));
+    if (closesLine)
+        closeGap();
 }

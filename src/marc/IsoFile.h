@@ -47,8 +47,12 @@ private:
     bool readSlice();
     bool nextStretch(qsizetype& end, bool& lineEnds);
     bool fill();
-    void splitRecords(QByteArrayView bytes);
+    // Hands out the records of bytes of the current line and the stretches between them; the stretch
+    // after the last record stays open unless closesLine.
+    void splitRecords(QByteArrayView bytes, bool closesLine);
     void cutLongRest(QByteArrayView rest);
+    void addGap(QByteArrayView bytes);
+    void closeGap();
 
     QFile m_file;
     QList<IsoFilePiece> m_pending;
@@ -64,5 +68,8 @@ private:
     bool m_lineOpen = false; // the current line's break has not been read yet
     bool m_dropping = false; // passing over the rest of a record too long to be one
     bool m_droppingGap = false; // passing over the rest of a long stretch that begins no record
+    bool m_gapOpen = false; // a stretch between records is being read, not handed out yet
+    bool m_gapFilling = true; // the open stretch holds only filling so far
+    QByteArray m_gapHead; // its first bytes, as many as a piece holds
     QString m_error;
 };

@@ -4,6 +4,8 @@
 #include "platform/registry/cRegistry.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -38,7 +40,8 @@ TEST_F(RegistrationTest, RegisteringWritesEveryClassKeyAndTheTypeLibraryVersion)
     } keys[] = {
         { clsid(kRecorder), QString(), QStringLiteral("OstrelTest.Recorder") },
         { clsid(kRecorder, QStringLiteral("\\InprocServer32")), QString(), QFileInfo(file).absoluteFilePath() },
-        { clsid(kRecorder, QStringLiteral("\\InprocServer32")), QStringLiteral("ThreadingModel"), QStringLiteral("Apartment") },
+        { clsid(kRecorder, QStringLiteral("\\InprocServer32")), QStringLiteral("ThreadingModel"),
+            QStringLiteral("Apartment") },
         { clsid(kRecorder, QStringLiteral("\\ProgID")), QString(), QStringLiteral("OstrelTest.Recorder") },
         { clsid(kRecorder, QStringLiteral("\\TypeLib")), QString(), QString::fromLatin1(kTestLibGuid) },
         { QStringLiteral("OstrelTest.Recorder"), QString(), QStringLiteral("OstrelTest.Recorder") },
@@ -55,8 +58,9 @@ TEST_F(RegistrationTest, RegisteringWritesEveryClassKeyAndTheTypeLibraryVersion)
     int count = 0;
     registry.EnumerateSections(names, count);
     EXPECT_EQ(names,
-        (QStringList { QStringLiteral("Implemented Categories"), QStringLiteral("InprocServer32"), QStringLiteral("ProgID"),
-            QStringLiteral("Programmable"), QStringLiteral("TypeLib"), QStringLiteral("VERSION") }));
+        (QStringList { QStringLiteral("Implemented Categories"), QStringLiteral("InprocServer32"),
+            QStringLiteral("ProgID"), QStringLiteral("Programmable"), QStringLiteral("TypeLib"),
+            QStringLiteral("VERSION") }));
     registry.setSectionKey(clsid(kRecorder, QStringLiteral("\\Implemented Categories")));
     registry.EnumerateSections(names, count);
     EXPECT_EQ(names, QStringList { QStringLiteral("{40FC6ED5-2438-11CF-A3DB-080036F12502}") });
@@ -99,6 +103,29 @@ TEST_F(RegistrationTest, FilesWithoutTypeLibraryAreRefusedWithoutWriting)
         EXPECT_EQ(RegisterComServer(file, true), 0) << file.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(registryFolder.filePath(QStringLiteral("classes_root.reg"))));
+}
+
+// A type library that lists a class twice, by name or by GUID, is refused: registered, it could never
+// be unregistered whole (the second listing's keys are gone when its turn comes).
+TEST_F(RegistrationTest, TypeLibrariesListingAClassTwiceAreRefused)
+{
+    const auto meta = [](const char* secondName, const char* secondGuid) {
+        return QJsonDocument::fromJson(
+            QStringLiteral(R"({"IID": "%1", "MetaData": {"typelib": {
+            "guid": "{L}", "name": "Lib", "classes": [{"name": "One", "guid": "{A}"}, {"name": "%2", "guid": "%3"}]}}})")
+                .arg(QLatin1String(OSTREL_COMPONENT_FACTORY_IID), QLatin1String(secondName), QLatin1String(secondGuid))
+                .toUtf8())
+            .object();
+    };
+    TypeLibrary library;
+    QString why;
+    EXPECT_TRUE(TypeLibraryFromMetaData(meta("Two", "{B}"), QStringLiteral("/x.so"), library, &why))
+        << why.toStdString();
+    EXPECT_EQ(library.classes.size(), 2);
+    for (const auto& [name, guid] : { std::pair { "one", "{B}" }, std::pair { "Two", "{a}" } }) {
+        EXPECT_FALSE(TypeLibraryFromMetaData(meta(name, guid), QStringLiteral("/x.so"), library, &why)) << name;
+        EXPECT_TRUE(why.contains(QStringLiteral("重复"))) << why.toStdString();
+    }
 }
 
 TEST_F(RegistrationTest, APathWithChineseCharactersIsStoredWholeAndCreatesItsObjects)

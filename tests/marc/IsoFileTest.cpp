@@ -117,6 +117,11 @@ TEST_F(IsoFileTest, BrokenFilesReadToTheEndAndLoseNothingAfterAFault)
         { "digits between records", a + "12" + b + "\r\n0" + a,
             { QStringLiteral("RA1@1"), QStringLiteral("N@1"), QStringLiteral("RB2@1"), QStringLiteral("N@2"),
                 QStringLiteral("RA1@2") } },
+        // A stretch read over several slices is one stretch, handed out once, whatever it holds.
+        { "terminated junk longer than a slice", a + QByteArray("007TIS\x1E\x1D").repeated(400000) + b,
+            { QStringLiteral("RA1@1"), QStringLiteral("N@1"), QStringLiteral("RB2@1") } },
+        { "NULs over a slice, then junk", a + QByteArray(1500000, '\0') + "junk\x1D" + b,
+            { QStringLiteral("RA1@1"), QStringLiteral("N@1"), QStringLiteral("RB2@1") } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -289,6 +289,27 @@ TEST_P(IsoTest, RealUtf8RecordsAreReadAsUtf8)
         + Sub(u'a', QStringLiteral("傲慢与偏见 /")) + Sub(u'c', QStringLiteral("奧斯丁著 ; 张玲, 张扬译."))));
 }
 
+// A record entered as text keeps its leader, "a" at position 10 included, but the bytes written are
+// GBK: where they happen to be valid UTF-8 ("牛学图" among them) the leader says GBK, or a reader would
+// decode them as UTF-8 and read other characters. (GBK bytes that are no UTF-8 keep the leader: the
+// real records' round trip shows those.)
+TEST_P(IsoTest, BytesWrittenFromAUtf8LeaderAreMarkedGbk)
+{
+    const QList<TestField> fields { { QStringLiteral("001"), QStringLiteral("U2") },
+        { QStringLiteral("245"), QStringLiteral("10") + Sub(u'a', QStringLiteral("牛学图")) } };
+    MarcRecord entered;
+    QString why;
+    ASSERT_EQ(IsoToMarc(BuildIso(fields, QStringLiteral("00000nam a2200000   4500")), entered, &why), 0)
+        << why.toStdString();
+    const QByteArray bytes = MarcToIsoBytes(entered);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(bytes[9], ' ');
+    MarcRecord again;
+    ASSERT_EQ(IsoBytesToMarc(bytes, again, &why), 0) << why.toStdString();
+    EXPECT_EQ(FieldList(again), FieldList(entered));
+    EXPECT_EQ(MarcToIso(entered).at(9), u'a') << "the text form keeps the record as it is";
+}
+
 // What GBK lacks: plain storage refuses the record, naming the field and the character; wide storage
 // keeps it. A directory entry that ends inside a UTF-8 character is refused as any broken record is.
 TEST_P(IsoTest, Utf8CharactersGbkLacksAreRefusedInPlainStorage)

@@ -9,11 +9,11 @@ TEST(Gbk, CountsChineseAsTwoBytesAndAsciiAsOne)
         QString text;
         qsizetype bytes;
     } cases[] = {
-        {QString(), 0},
-        {QStringLiteral("abc"), 3},
-        {QStringLiteral("中文"), 4},
-        {QStringLiteral("图书馆 Library 2009"), 6 + 1 + 7 + 1 + 4},
-        {QStringLiteral("（全角）"), 8},
+        { QString(), 0 },
+        { QStringLiteral("abc"), 3 },
+        { QStringLiteral("中文"), 4 },
+        { QStringLiteral("图书馆 Library 2009"), 6 + 1 + 7 + 1 + 4 },
+        { QStringLiteral("（全角）"), 8 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(gbk::byteLength(c.text), c.bytes) << c.text.toStdString();
@@ -109,4 +109,28 @@ TEST(Gbk, ExactEncodingRefusesWhatGbkLacks)
         EXPECT_EQ(gbk::decode(bytes), text);
     }
     EXPECT_EQ(gbk::encodeWithNumbers(QStringLiteral("a\U0001F600ö中")), QByteArray("a<U+1F600><U+00F6>\xD6\xD0"));
+}
+
+// Byte positions map onto the characters that lie wholly inside them, a character outside the BMP (two
+// code units, one byte as GBK writes it) counting once, wherever it stands: first in the text too.
+TEST(Gbk, ByteRangesMapOntoCharactersAroundSurrogatePairs)
+{
+    const QString smile = QString::fromUtf16(u"\U0001F600");
+    const struct
+    {
+        QString text;
+        qsizetype start, end;
+        std::pair<qsizetype, qsizetype> units;
+    } cases[] = {
+        { smile + QStringLiteral("中a"), 0, 1, { 0, 2 } },
+        { smile + QStringLiteral("中a"), 1, 3, { 2, 3 } },
+        { smile + QStringLiteral("中a"), 0, 4, { 0, 4 } },
+        { smile + smile, 1, 2, { 2, 4 } },
+        { QStringLiteral("中") + smile + QStringLiteral("a"), 2, 3, { 1, 3 } },
+        { QStringLiteral("中") + smile + QStringLiteral("a"), 1, 4, { 1, 4 } },
+    };
+    for (const auto& c : cases) {
+        const gbk::CharIndex index(c.text);
+        EXPECT_EQ(index.unitRange(c.start, c.end), c.units) << c.text.toStdString() << " " << c.start << "-" << c.end;
+    }
 }

@@ -144,12 +144,17 @@ bool ReadTypeLibrary(const QString& path, TypeLibrary& library, QString* why)
         return false;
     }
     const QString file = info.absoluteFilePath();
-    const QJsonObject meta = QPluginLoader(file).metaData();
-    const QJsonObject typelib = meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("typelib")).toObject();
+    return TypeLibraryFromMetaData(QPluginLoader(file).metaData(), file, library, why);
+}
+
+bool TypeLibraryFromMetaData(const QJsonObject& meta, const QString& file, TypeLibrary& library, QString* why)
+{
+    const QJsonObject typelib
+        = meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("typelib")).toObject();
     if (meta.value(QStringLiteral("IID")).toString() != QLatin1String(OSTREL_COMPONENT_FACTORY_IID) || typelib.isEmpty()
         || typelib.value(QStringLiteral("guid")).toString().isEmpty()
         || typelib.value(QStringLiteral("name")).toString().isEmpty()) {
-        setWhy(why, QStringLiteral("文件不是组件库：") + path);
+        setWhy(why, QStringLiteral("文件不是组件库：") + file);
         return false;
     }
     library = TypeLibrary {};
@@ -165,13 +170,22 @@ bool ReadTypeLibrary(const QString& path, TypeLibrary& library, QString* why)
             cls.value(QStringLiteral("major")).toInt(), cls.value(QStringLiteral("minor")).toInt() };
         // A class without a name or GUID could only write keys under the library's own names.
         if (entry.name.isEmpty() || entry.guid.isEmpty() || entry.name.contains(u'\\') || entry.guid.contains(u'\\')) {
-            setWhy(why, QStringLiteral("组件库的类型库不完整：") + path);
+            setWhy(why, QStringLiteral("组件库的类型库不完整：") + file);
             return false;
+        }
+        // A class listed twice would be registered once, and unregistering would find the keys of its
+        // second listing gone and stop there, leaving the library registered for good.
+        for (const TypeLibClass& earlier : std::as_const(library.classes)) {
+            if (earlier.name.compare(entry.name, Qt::CaseInsensitive) == 0
+                || earlier.guid.compare(entry.guid, Qt::CaseInsensitive) == 0) {
+                setWhy(why, QStringLiteral("组件库的类型库重复列出类%1：").arg(entry.name) + file);
+                return false;
+            }
         }
         library.classes.append(entry);
     }
     if (library.guid.contains(u'\\') || library.name.contains(u'\\')) {
-        setWhy(why, QStringLiteral("组件库的类型库不完整：") + path);
+        setWhy(why, QStringLiteral("组件库的类型库不完整：") + file);
         return false;
     }
     return true;
@@ -194,6 +208,11 @@ short RegisterComServer(const QString& path, bool doRegister)
     TypeLibrary library;
     if (!ReadTypeLibrary(path, library))
         return 0;
+    return RegisterTypeLibrary(library, doRegister);
+}
+
+short RegisterTypeLibrary(const TypeLibrary& library, bool doRegister)
+{
     try {
         if (doRegister) {
             registerTypeLib(library);

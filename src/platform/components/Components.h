@@ -2,6 +2,7 @@
 
 #include "platform/components/ComponentInterface.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -34,12 +35,18 @@ struct TypeLibrary
 // Reads the type library of a component library file from its plugin metadata; runs none of the
 // library's code. False, with the reason, for a file that is missing or carries no type library.
 bool ReadTypeLibrary(const QString& path, TypeLibrary& library, QString* why = nullptr);
+// The type library a plugin's metadata (as QPluginLoader::metaData gives it) describes, for the
+// library file given; false, with the reason, when the metadata holds none or an incomplete one.
+bool TypeLibraryFromMetaData(
+    const QJsonObject& meta, const QString& file, TypeLibrary& library, QString* why = nullptr);
 
 // 1 registered, 0 not registered, -1 the check failed (no type library).
 short IsTypeLibRegistered(const QString& path);
 // Registers (or unregisters) the type library and every class of the file: -1 when every step
 // succeeded, 0 at the first failing step (what was done before it stays done).
 short RegisterComServer(const QString& path, bool doRegister);
+// The same for a type library already read.
+short RegisterTypeLibrary(const TypeLibrary& library, bool doRegister);
 
 // Creates an object by program id ("Library.Class") through the registry: "<id>\Clsid" gives the
 // class GUID, "CLSID\<guid>\InprocServer32" the library file. Only a file that carries a type

@@ -699,8 +699,10 @@ QString SqliteConnection::uniqueConstraintName(const QString& message)
 
 QString SqliteConnection::foreignKeyConstraintName(const QString& sql, bool* parentSide)
 {
-    const auto [verb, table] = statementTarget(sql);
+    const auto [verb, target] = statementTarget(sql);
     *parentSide = verb != QLatin1String("INSERT");
+    // A plain name the lookups below can capture (clang 14 cannot capture a structured binding).
+    const auto& table = target;
 
     QVector<ForeignKey> keys;
     RowSet defs;

@@ -295,14 +295,17 @@ CharIndex::CharIndex(QStringView text)
     m_starts.assign(size_t(text.size() * 2 / 64 + 1), 0);
     qint32 bytes = 0;
     qint32 chars = 0;
+    bool paired = false; // a surrogate pair was met: from there on units and characters differ
     for (qsizetype i = 0; i < text.size(); ++chars) {
         const CharSize c = charSizeAt(text, i);
         m_starts[bytes / 64] |= quint64(1) << (bytes % 64);
-        if (c.units == 2 && m_pairUnits.empty()) { // from here on units and characters differ
+        if (c.units == 2 && !paired) {
+            // The map of characters to units begins here, even when the pair is the first character.
+            paired = true;
             for (qint32 k = 0; k < chars; ++k)
                 m_pairUnits.push_back(k);
         }
-        if (!m_pairUnits.empty())
+        if (paired)
             m_pairUnits.push_back(qint32(i));
         bytes += c.bytes;
         i += c.units;

@@ -1,0 +1,175 @@
+#include "FuzzSupport.h"
+
+#include "core/FileDialogs.h"
+#include "core/LibDb.h"
+#include "core/MessagePrompt.h"
+#include "core/OperatorSession.h"
+#include "core/SysEnvironment.h"
+#include "platform/registry/cRegistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QStringList& shownMessages()
+{
+    static QStringList messages;
+    return messages;
+}
+
+QString& fileBoxAnswer()
+{
+    static QString answer;
+    return answer;
+}
+
+// Every box gets its default button; what it said is kept for the target to look at.
+class QuietMessages : public MessagePrompter
+{
+public:
+    short prompt(const MessagePrompt& message) override
+    {
+        shownMessages().append(message.text);
+        return message.defaultAnswer;
+    }
+};
+
+class QuietFileBoxes : public FileDialogPrompter
+{
+public:
+    FileDialogAnswer saveFileName(QWidget*, const FileDialogRequest&) override { return { fileBoxAnswer(), 1 }; }
+    FileDialogAnswer openFileName(QWidget*, const FileDialogRequest&) override { return { fileBoxAnswer(), 1 }; }
+};
+
+// Qt's warnings about the inputs (a broken picture, a bad font size) would flood the fuzzer's output.
+void dropQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "Qt fatal: %s\n", qPrintable(message));
+        std::abort();
+    }
+}
+
+QTemporaryDir* programFolder = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static int argc = 1;
+    static char name[] = "ostrel-fuzz";
+    static char* argv[] = { name, nullptr };
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(dropQtMessages);
+    // Never destroyed: the windows the targets keep for the whole run would outlive it at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    Q_UNUSED(app);
+    QApplication::setApplicationName(QStringLiteral("ostrel-fuzz"));
+
+    programFolder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/ostrel-fuzz-XXXXXX"));
+    if (!programFolder->isValid()) {
+        std::fprintf(stderr, "no temporary program folder\n");
+        std::abort();
+    }
+    // The settings and the registry stay inside the folder, out of the user's own.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, programFolder->filePath(QStringLiteral("settings")));
+    SetRegistryFolder(programFolder->filePath(QStringLiteral("registry")));
+    qputenv("OSTREL_HOME", programFolder->path().toUtf8());
+    gPaths = BuildProgramPaths(programFolder->path());
+    for (const QString& path : std::as_const(gPaths))
+        QDir().mkpath(path);
+    gDbPassword = fuzz::kSecretDbPassword;
+    gOperator = QStringLiteral("FUZZ");
+    gOperatorPwd = fuzz::kSecretOperatorHash;
+
+    static QuietMessages messages;
+    SetMessagePrompter(&messages);
+    static QuietFileBoxes fileBoxes;
+    SetFileDialogPrompter(&fileBoxes);
+    return 0;
+}
+
+namespace fuzz {
+
+QString ProgramFolder()
+{
+    return programFolder->path();
+}
+
+QString FreshFolder(const QString& name)
+{
+    const QString path = ProgramFolder() + u'/' + name;
+    QDir folder(path);
+    if (folder.exists())
+        folder.removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+QString WriteFile(const QString& relativePath, QByteArrayView bytes)
+{
+    const QString path = ProgramFolder() + u'/' + relativePath;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(bytes.data(), bytes.size()) != bytes.size())
+        Fail("file written", __FILE__, __LINE__, path);
+    return path;
+}
+
+QStringList TreeBelow(const QString& folder)
+{
+    QStringList paths;
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(QDir(folder).relativeFilePath(it.next()));
+    paths.sort();
+    return paths;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList TakeMessages()
+{
+    QStringList messages;
+    messages.swap(shownMessages());
+    return messages;
+}
+
+void AnswerFileBoxesWith(const QString& path)
+{
+    fileBoxAnswer() = path;
+}
+
+void Fail(const char* condition, const char* file, int line, const QString& detail)
+{
+    std::fprintf(stderr, "\n%s:%d: invariant failed: %s\n  %s\n", file, line, condition, qPrintable(detail));
+    std::fflush(stderr);
+    std::abort();
+}
+
+quint8 Input::byte()
+{
+    if (m_bytes.isEmpty())
+        return 0;
+    const quint8 b = quint8(m_bytes.front());
+    m_bytes = m_bytes.sliced(1);
+    return b;
+}
+
+} // namespace fuzz

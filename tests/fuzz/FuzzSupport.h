@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+
+// What every fuzz target shares. A target is one function, LLVMFuzzerTestOneInput, that hands the
+// bytes of one input to an entry point of the program that reads outside bytes, and checks what the
+// program promises about them beyond not crashing. It is built two ways from the same source: under
+// libFuzzer by scripts/fuzz, and as an ordinary test program (ReplayMain.cpp) that feeds it every file
+// of its corpus, so an input that once failed fails the test run if it ever fails again.
+//
+// The set-up is done once per process (LLVMFuzzerInitialize): an offscreen application, a program
+// folder of its own below the temporary folder, a registry folder inside it, message boxes and file
+// boxes answered without an operator, and Qt's own warnings kept off the output.
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace fuzz {
+
+// The program folder of this process (gPaths and OSTREL_HOME point at it), without a trailing "/".
+QString ProgramFolder();
+// A folder below the program folder that holds nothing else: emptied (or made) on each call.
+QString FreshFolder(const QString& name);
+// Writes bytes to a file below the program folder, making its folder; the file's full path.
+QString WriteFile(const QString& relativePath, QByteArrayView bytes);
+// Every file and folder below a folder, as paths relative to it, in name order.
+QStringList TreeBelow(const QString& folder);
+// The bytes of a file; empty when it cannot be read.
+QByteArray ReadFile(const QString& path);
+
+// Bytes in hexadecimal, for the messages of failed invariants.
+inline QString Hex(QByteArrayView bytes)
+{
+    return QString::fromLatin1(bytes.toByteArray().toHex(' '));
+}
+
+// The message boxes shown since the last call (their texts), answered with their default button.
+QStringList TakeMessages();
+// The file the next file box answers with ("" cancels it).
+void AnswerFileBoxesWith(const QString& path);
+
+// The sentinel values of the secrets a started program must never be handed.
+inline const QString kSecretDbPassword = QStringLiteral("fuzz-db-secret");
+inline const QString kSecretOperatorHash = QStringLiteral("fuzz-operator-hash");
+
+// An invariant failed: prints what and why, and aborts, so that libFuzzer keeps the input and the
+// replay test fails.
+[[noreturn]] void Fail(const char* condition, const char* file, int line, const QString& detail);
+
+// A small reader of the input for targets that take some choices from it before the rest.
+class Input
+{
+public:
+    Input(const uint8_t* data, size_t size)
+        : m_bytes(reinterpret_cast<const char*>(data), qsizetype(size))
+    {
+    }
+    bool empty() const { return m_bytes.isEmpty(); }
+    // The next byte (0 once the input is used up).
+    quint8 byte();
+    // Everything not taken yet.
+    QByteArrayView rest() const { return m_bytes; }
+
+private:
+    QByteArrayView m_bytes;
+};
+
+} // namespace fuzz
+
+#define FUZZ_CHECK(condition, detail)                                                                                  \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            ::fuzz::Fail(#condition, __FILE__, __LINE__, (detail));                                                    \
+    } while (false)

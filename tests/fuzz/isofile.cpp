@@ -1,0 +1,133 @@
+// The reader of the system's ISO 2709 files (every tool that imports one reads it through this
+// reader): the input is the file. Read a slice at a time, it must hand out exactly what the whole
+// line would give: the records SplitIsoRecords finds on each line (without the line break), the
+// stretches between them that are not mere filling, and in place of anything longer than a record may
+// be, its first bytes as no record.
+//
+// The first byte chooses how the file is made: below 0xF0 the rest is the file as it stands; from
+// 0xF0 up a run of repeated bytes is put into it, long enough to cross the reader's slices and the
+// length a record may have, so that a few kilobytes of input reach what a large file does.
+#include "MarcFuzzing.h"
+
+#include "marc/IsoFile.h"
+
+namespace {
+
+struct Piece
+{
+    QByteArray bytes;
+    bool isRecord = true;
+    qint64 line = 0;
+    bool operator==(const Piece&) const = default;
+};
+
+bool isFilling(QByteArrayView bytes)
+{
+    for (char c : bytes)
+        if (c != '\x1A' && c != '\0' && c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    return true;
+}
+
+// The pieces of one whole line (its line break included), as the reader's promise describes them.
+void expectLine(QByteArrayView line, qint64 number, QList<Piece>& out)
+{
+    constexpr qsizetype max = IsoFileReader::kMaxRecordBytes;
+    qsizetype covered = 0;
+    const auto passOver = [&](qsizetype end) {
+        const QByteArrayView gap = line.sliced(covered, end - covered);
+        if (!isFilling(gap))
+            out.append({ gap.first(qMin(gap.size(), max)).toByteArray(), false, number });
+    };
+    for (QByteArrayView record : SplitIsoRecords(line)) {
+        const qsizetype start = record.data() - line.data();
+        passOver(start);
+        covered = start + record.size();
+        while (!record.isEmpty() && (record.back() == '\n' || record.back() == '\r'))
+            record.chop(1);
+        if (record.size() > max)
+            out.append({ record.first(max).toByteArray(), false, number });
+        else
+            out.append({ record.toByteArray(), true, number });
+    }
+    passOver(line.size());
+}
+
+QList<Piece> expectedPieces(const QByteArray& file)
+{
+    QList<Piece> pieces;
+    qint64 number = 0;
+    for (qsizetype at = 0; at < file.size();) {
+        const qsizetype lf = file.indexOf('\n', at);
+        const qsizetype end = lf < 0 ? file.size() : lf + 1;
+        expectLine(QByteArrayView(file).sliced(at, end - at), ++number, pieces);
+        at = end;
+    }
+    return pieces;
+}
+
+QByteArray makeFile(fuzz::Input& input)
+{
+    const quint8 mode = input.byte();
+    if (mode < 0xF0)
+        return input.rest().toByteArray();
+    // A run of 0 to about 2.1 MB made of a short pattern taken from the input, put at a place the
+    // input gives.
+    const qsizetype length = (qsizetype(mode & 0x0F) << 17) + qsizetype(input.byte()) * 509;
+    const int patternSize = (input.byte() & 7) + 1;
+    const QByteArrayView rest = input.rest();
+    const qsizetype at = rest.isEmpty() ? 0 : qsizetype(mode) * 7919 % (rest.size() + 1);
+    QByteArray pattern = rest.sliced(at).first(qMin<qsizetype>(patternSize, rest.size() - at)).toByteArray();
+    if (pattern.isEmpty())
+        pattern = "0";
+    QByteArray file = rest.first(at).toByteArray();
+    file.reserve(rest.size() + length + patternSize);
+    while (file.size() < at + length)
+        file += pattern;
+    file += rest.sliced(at);
+    return file;
+}
+
+QString describe(const QList<Piece>& pieces, qsizetype i)
+{
+    if (i >= pieces.size())
+        return QStringLiteral("(none)");
+    const Piece& p = pieces[i];
+    return QStringLiteral("line %1 %2 %3 bytes: %4")
+        .arg(p.line)
+        .arg(p.isRecord ? QStringLiteral("record") : QStringLiteral("no record"))
+        .arg(p.bytes.size())
+        .arg(fuzz::Hex(p.bytes.first(qMin<qsizetype>(p.bytes.size(), 40))));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::Input input(data, size);
+    const QByteArray file = makeFile(input);
+    const QString path = fuzz::WriteFile(QStringLiteral("TMP/fuzz.iso"), file);
+
+    IsoFileReader reader(path);
+    QString why;
+    FUZZ_CHECK(reader.open(&why), why);
+    QList<Piece> pieces;
+    IsoFilePiece piece;
+    while (reader.next(piece)) {
+        FUZZ_CHECK(piece.bytes.size() <= IsoFileReader::kMaxRecordBytes, QString::number(piece.bytes.size()));
+        pieces.append({ piece.bytes, piece.isRecord, piece.line });
+    }
+    FUZZ_CHECK(reader.error().isEmpty(), reader.error());
+
+    const QList<Piece> expected = expectedPieces(file);
+    qsizetype first = 0;
+    while (first < pieces.size() && first < expected.size() && pieces[first] == expected[first])
+        ++first;
+    FUZZ_CHECK(pieces.size() == expected.size() && first == pieces.size(),
+        QStringLiteral("%1 pieces, %2 expected; first difference at %3:\n  read     %4\n  expected %5")
+            .arg(pieces.size())
+            .arg(expected.size())
+            .arg(first)
+            .arg(describe(pieces, first), describe(expected, first)));
+    return 0;
+}
