@@ -307,7 +307,7 @@ TEST_P(IsoTest, BytesWrittenFromAUtf8LeaderAreMarkedGbk)
     MarcRecord again;
     ASSERT_EQ(IsoBytesToMarc(bytes, again, &why), 0) << why.toStdString();
     EXPECT_EQ(FieldList(again), FieldList(entered));
-    EXPECT_EQ(MarcToIso(entered).at(9), u'a') << "the text form keeps the record as it is";
+    EXPECT_EQ(MarcToIso(entered).at(9), u' ') << "a record is held as GBK, whatever form it came in";
 }
 
 // What GBK lacks: plain storage refuses the record, naming the field and the character; wide storage
