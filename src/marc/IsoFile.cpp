@@ -216,7 +216,7 @@ void IsoFileReader::addGap(QByteArrayView bytes)
 void IsoFileReader::closeGap()
 {
     if (m_gapOpen && !m_gapFilling)
-        m_pending.append(IsoFilePiece { m_gapHead, false, m_line });
+        m_pending.append(IsoFilePiece { m_gapHead, false, m_line, QString() });
     m_gapOpen = false;
     m_gapHead.clear();
 }
@@ -236,7 +236,7 @@ void IsoFileReader::splitRecords(QByteArrayView line, bool closesLine)
             m_pending.append(
                 IsoFilePiece { bytes.first(kMaxRecordBytes).toByteArray(), false, m_line, tooLongFault() });
         else
-            m_pending.append(IsoFilePiece { bytes.toByteArray(), true, m_line });
+            m_pending.append(IsoFilePiece { bytes.toByteArray(), true, m_line, QString() });
         covered = start + record.size();
     }
     addGap(line.sliced(covered));
