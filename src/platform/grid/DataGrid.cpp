@@ -6,6 +6,7 @@
 #include "platform/widgets/ElidedEntryTips.h"
 
 #include <QHeaderView>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QVBoxLayout>
@@ -212,10 +213,14 @@ void DataGrid::widenColumnsToFit()
         int need = 0;
         for (const QString& line : columnCaption(col).split(QLatin1Char('\n')))
             need = std::max(need, header->fontMetrics().horizontalAdvance(line) + 2 * margin);
+        // A long list repeats its numbers (counts, flags, days): each text is measured once.
+        QSet<QString> measured;
         for (int row = 1; row <= maxRows(); ++row) {
+            const QString cell = text(row, col);
             bool number = false;
-            text(row, col).trimmed().toDouble(&number);
-            if (number) {
+            cell.trimmed().toDouble(&number);
+            if (number && !measured.contains(cell)) {
+                measured.insert(cell);
                 const QModelIndex index = m_model->index(row - 1, col - 1);
                 need = std::max(need, m_view->itemDelegateForIndex(index)->sizeHint(option, index).width());
             }
