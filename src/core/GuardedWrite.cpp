@@ -56,7 +56,9 @@ short RequireNoRow(const QString& table, const QString& condition, const WriteRe
 {
     if (LockTableForCheck(table) < 0)
         return -1;
-    gSql = QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + condition;
+    // One row answers the question, however many there are (the loans, the largest table, among them).
+    gSql
+        = QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + condition + QStringLiteral(" LIMIT 1");
     ResultShape rows;
     if (LIB_DB_Select(gSql, rows) < 0)
         return -1;

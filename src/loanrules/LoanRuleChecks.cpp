@@ -38,3 +38,13 @@ std::optional<bool> RuleInUse(const QString& code)
         return combinations;
     return RuleUsedInLoans(code);
 }
+
+short RequireRuleUnused(const QString& code, const WriteRefusal& whenUsed, WriteRefusal& refusal)
+{
+    const QString quoted = QuoteSqlText(code);
+    if (RequireNoRow(QStringLiteral("rule_comp"), QStringLiteral("rule_no=") + quoted, whenUsed, refusal) < 0)
+        return -1;
+    if (refusal)
+        return 0;
+    return RequireNoRow(QStringLiteral("lend_lst"), QStringLiteral("rule_no_f=") + quoted, whenUsed, refusal);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,3 +14,8 @@ std::optional<bool> RuleUsedInCombinations(const QString& code);
 std::optional<bool> RuleUsedInLoans(const QString& code);
 // Used by a combination, or else by a loan.
 std::optional<bool> RuleInUse(const QString& code);
+
+// The same question inside the transaction of a write that switches the rule off or deletes it: both
+// tables stay locked against other workstations' writes until the commit, so no combination or loan
+// takes the rule up between the check and the write. Refused with whenUsed; -1 when a select failed.
+short RequireRuleUnused(const QString& code, const WriteRefusal& whenUsed, WriteRefusal& refusal);

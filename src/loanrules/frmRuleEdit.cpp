@@ -2,6 +2,7 @@
 
 #include "commands/ListWindowFrame.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
@@ -170,14 +171,15 @@ void frmRuleEdit::DeleteLoanRule()
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return;
     BusyPointer busy;
-    LIB_DB_BeginTrans();
-    gSql = QStringLiteral("DELETE FROM circ_rule WHERE rule_no = ") + QuoteSqlText(code);
-    gResult = LIB_DB_Execute(gSql, 0);
-    if (gResult == 0)
-        gResult = LIB_DB_CommitTrans();
-    else
-        LIB_DB_Rollback();
-    if (gResult != 0 && ShowDbError()) {
+    // Asked again under the lock of the delete: a combination or loan another workstation stored
+    // while the question was open keeps the rule.
+    const auto check
+        = [&](WriteRefusal& refusal) { return RequireRuleUnused(code, RefuseWith(QStringLiteral("ELT701")), refusal); };
+    const GuardedWrite written = WriteChecked(check, [&] {
+        gSql = QStringLiteral("DELETE FROM circ_rule WHERE rule_no = ") + QuoteSqlText(code);
+        return LIB_DB_Execute(gSql, 0);
+    });
+    if (written == GuardedWrite::FailedClose) {
         close();
         return;
     }

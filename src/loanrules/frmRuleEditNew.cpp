@@ -409,17 +409,6 @@ void frmRuleEditNew::cmdOk_Click()
             && !BoxTextStorable(txtField[field], fieldCaption(field).remove(QChar(u'：'))))
             return;
     }
-    // Switching off a rule in use is refused before anything is written.
-    if (intDealType == kModify && !chkEnabled->isChecked()) {
-        const std::optional<bool> used = RuleInUse(code);
-        if (!used)
-            return; // reported: nothing is stored on the strength of a check that failed
-        if (*used) {
-            ShowMessage(QStringLiteral("ELT702"));
-            chkEnabled->setChecked(true);
-            return;
-        }
-    }
     bool gone = false;
     {
         BusyPointer busy;
@@ -446,6 +435,8 @@ void frmRuleEditNew::cmdOk_Click()
 // The procedure updates the rule of the code, or inserts it when there is none. So, under the lock
 // of the write: a Modify needs the rule it opened still stored (one deleted meanwhile would come back),
 // New and Copy a code no rule has (that rule would be overwritten). *gone when the rule was deleted.
+// A Modify that switches the rule off needs it unused by combinations and loans, and keeps them so
+// until the commit: the flag is checked again when one uses it.
 bool frmRuleEditNew::SaveLoanRule(bool* gone)
 {
     const QString code = txtField[kCodeField]->text();
@@ -453,10 +444,16 @@ bool frmRuleEditNew::SaveLoanRule(bool* gone)
     const auto check = [&](WriteRefusal& refusal) -> short {
         if (intDealType != kModify)
             return RequireNoRow(QStringLiteral("circ_rule"), rule, RefuseWith(QStringLiteral("ELT700")), refusal);
-        const short status
-            = RequireRowStored(QStringLiteral("circ_rule"), rule, QStringLiteral("借阅规则“%1”").arg(code), refusal);
+        if (RequireRowStored(QStringLiteral("circ_rule"), rule, QStringLiteral("借阅规则“%1”").arg(code), refusal) < 0)
+            return -1;
         *gone = bool(refusal);
-        return status;
+        if (refusal || chkEnabled->isChecked())
+            return 0;
+        const WriteRefusal inUse = [this] {
+            ShowMessage(QStringLiteral("ELT702"));
+            chkEnabled->setChecked(true);
+        };
+        return RequireRuleUnused(code, inUse, refusal);
     };
     const auto writes = [&] {
         gSql = CircRuleCallText(fieldValues(), GetSysInfo(4).toString());

@@ -344,6 +344,50 @@ TEST_P(LoanRuleWindowTest, ARuleInUseIsNeitherSwitchedOffNorDeleted)
     EXPECT_EQ(gridCodes(*window), (QStringList { "A", "B" }));
 }
 
+// A combination or a loan another workstation stores while a rule is switched off or deleted keeps the
+// rule as it is: the check runs under the lock of the write, so it waits for that commit and sees it.
+TEST_P(LoanRuleWindowTest, ARuleTakenUpMeanwhileIsNeitherSwitchedOffNorDeleted)
+{
+    addFullRule(QStringLiteral("A"), QStringLiteral("甲"));
+    ScriptedMessages messages;
+    frmRuleEdit* window = openFromSideBar();
+    ASSERT_NE(window, nullptr);
+    OtherWorkstation other(database);
+    const QStringList forget { "DELETE FROM rule_comp", "DELETE FROM lend_lst" };
+    for (const char* use : { "INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c) "
+                             "VALUES (1, 'A', '*', '*', '*')",
+             "INSERT INTO lend_lst (prop_no, rule_no_f, lend_location, due_day) "
+             "VALUES ('P1', 'A', '01', '2030-01-01')" }) {
+        SCOPED_TRACE(use);
+        messages.clearShown();
+        ASSERT_TRUE(other.hold({ QString::fromUtf8(use) })) << other.lastError().toStdString();
+        PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+            ASSERT_TRUE(editor.chkEnabled->isEnabled()) << "unused when the editor opened";
+            typeAndLeave(editor, 3, QStringLiteral("31"));
+            editor.chkEnabled->click();
+            ASSERT_FALSE(editor.chkEnabled->isChecked());
+            EXPECT_TRUE(other.commitWhileProgramWaits([&] { editor.cmdOk->click(); }));
+            EXPECT_EQ(messages.arguments(), QStringList { "ELT702" });
+            EXPECT_TRUE(editor.chkEnabled->isChecked());
+            EXPECT_TRUE(editor.isVisible());
+            editor.cmdCancel->click();
+        });
+        ClickGridCell(*window->spdRuleEdit, 1, 1);
+        click(QStringLiteral("Modify"));
+        EXPECT_EQ(column(QStringLiteral("SELECT rule_flag || norm_term FROM circ_rule")), QStringList { "130" });
+
+        ASSERT_TRUE(other.run(forget)) << other.lastError().toStdString();
+        ASSERT_TRUE(other.hold({ QString::fromUtf8(use) })) << other.lastError().toStdString();
+        messages.clearShown();
+        messages.answer(PromptAnswer::Ok);
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { click(QStringLiteral("Delete")); }));
+        EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "ELT701" }));
+        EXPECT_EQ(codes(), QStringList { "A" });
+        EXPECT_EQ(gridCodes(*window), QStringList { "A" });
+        ASSERT_TRUE(other.run(forget)) << other.lastError().toStdString();
+    }
+}
+
 // The procedure updates or inserts by the code, so the editor decides under the lock of its write:
 // New and Copy never overwrite a rule another workstation stores meanwhile, and Modify never brings
 // back one another workstation deletes meanwhile.
