@@ -61,6 +61,15 @@ LocationMenus* locationMenus()
     return main ? LocationMenus::of(*main) : nullptr;
 }
 
+// Inside a save that puts a location under a branch, after the lock of location_lst (every write of
+// this window takes its locks in that order, so two of them never wait for each other): the branch
+// is still stored, and its row stays locked until the commit.
+short requireBranchStored(const QString& groupId, const QString& branchName, WriteRefusal& refusal)
+{
+    return RequireRowStored(QStringLiteral("loca_group"), QStringLiteral("group_id=") + QuoteSqlText(groupId),
+        QStringLiteral("虚拟分馆“%1”").arg(branchName), refusal);
+}
+
 } // namespace
 
 frmLocation::frmLocation(QWidget* parent)
@@ -363,13 +372,22 @@ QString frmLocation::listCodes(int box) const
 }
 
 // What a save checks under the lock of location_lst, so that no other workstation deletes the
-// location or takes its code or name before the commit. The location shown must still be stored.
+// location or takes its code or name before the commit. The location shown must still be stored, and
+// the virtual branch a new location goes under too (its row stays locked until the commit).
 // A code or a name another location holds is refused: a name is checked for a new code, and on a
 // modification when it changed (other windows name locations by their names).
 short frmLocation::checkLocationWrite(const QString& code, const QString& name, WriteRefusal& refusal, bool* gone)
 {
     if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
         return -1;
+    if (m_intMode == 0) {
+        const QTreeWidgetItem* branch = trvLoca->selectedNode();
+        if (requireBranchStored(LocationTree::code(branch), branch->text(0), refusal) < 0)
+            return -1;
+        *gone = bool(refusal);
+        if (refusal)
+            return 0;
+    }
     if (!m_strLocation.isEmpty()) {
         gSql = QStringLiteral(" SELECT location FROM location_lst WHERE location=") + QuoteSqlText(m_strLocation);
         if (LIB_DB_Select(gSql, gRs) < 0)
@@ -648,8 +666,9 @@ void frmLocation::moveLocation(QTreeWidgetItem* location, const QString& groupId
     const auto check = [&](WriteRefusal& refusal) -> short {
         if (groupId.isEmpty())
             return 0;
-        return RequireRowStored(QStringLiteral("loca_group"), QStringLiteral("group_id=") + QuoteSqlText(groupId),
-            QStringLiteral("虚拟分馆“%1”").arg(newParent->text(0)), refusal);
+        if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
+            return -1;
+        return requireBranchStored(groupId, newParent->text(0), refusal);
     };
     GuardedWrite written;
     {

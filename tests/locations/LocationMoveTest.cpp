@@ -213,6 +213,8 @@ TEST_F(LocationMoveTest, AFailedReloadAfterTheMoveKeepsTheMoveAndTheTree)
     execute("CREATE TRIGGER move_kept INSTEAD OF UPDATE ON location_lst BEGIN "
             "UPDATE location_kept SET group_id=NEW.group_id WHERE location=OLD.location; "
             "SELECT ostrel_mark_written(); END");
+    execute("CREATE TRIGGER delete_kept INSTEAD OF DELETE ON location_lst BEGIN "
+            "DELETE FROM location_kept WHERE location=OLD.location; END");
     clickNode("L01");
     EXPECT_EQ(dragTo("L01", nodePoint("T0002")), Picture::End);
     EXPECT_TRUE(written);

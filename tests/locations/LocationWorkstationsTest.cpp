@@ -207,4 +207,27 @@ TEST_P(LocationWorkstationsTest, ABranchALocationEntersMeanwhileIsNotDeleted)
     EXPECT_NE(node("T0003"), nullptr);
 }
 
+// A new location goes under its virtual branch only while the branch is stored: one another
+// workstation deletes meanwhile takes no location, decided under the lock of the save, and the tree
+// is read again.
+TEST_P(LocationWorkstationsTest, ABranchDeletedMeanwhileTakesNoNewLocation)
+{
+    execute("INSERT INTO loca_group (group_id, group_name, use_flag) VALUES ('0003', '南区分馆', '1')");
+    ScriptedMessages messages;
+    open();
+    clickNode("T0003");
+    click("New");
+    type(0, "07");
+    type(1, "新馆");
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ "DELETE FROM loca_group WHERE group_id='0003'" })) << other.lastError().toStdString();
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { click("Save"); }));
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("虚拟分馆“南区分馆”已被其他工作站删除") });
+    EXPECT_TRUE(stored("07").isEmpty());
+    EXPECT_TRUE(column("SELECT location FROM user_location WHERE location='07'").isEmpty());
+    EXPECT_EQ(node("T0003"), nullptr) << "the tree is read again";
+    EXPECT_EQ(node("L07"), nullptr);
+    EXPECT_FALSE(enabled("Save"));
+}
+
 OSTREL_BOTH_BACKENDS(LocationWorkstationsTest);
