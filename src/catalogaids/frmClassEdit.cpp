@@ -136,34 +136,33 @@ QString frmClassEdit::SaveCall() const
         + literals.join(QLatin1Char(','));
 }
 
+// Decided under the lock of the write: a change needs its row still stored (a row another
+// workstation deleted meanwhile is told as such, and the list behind the dialog is searched again),
+// an add a key no row holds (told as a duplicate; the table's key stays the last guard).
 void frmClassEdit::cmdOK_Click()
 {
     if (!cmdOK->isEnabled())
         return;
     const QString call = SaveCall();
-    const auto writes = [&] {
+    const QString row = QStringLiteral("doc_type_code=") + QuoteSqlText(gDocTypes.text(0, cboDocType->currentIndex()))
+        + QStringLiteral(" AND cls_id=") + QuoteSqlText(gClassSchemes.text(0, cboCls->currentIndex()))
+        + QStringLiteral(" AND cls_no=") + QuoteSqlText(txtClass->text());
+    const QString what = QStringLiteral("分类号“%1”的最大号").arg(txtClass->text());
+    const bool add = gClassEditMode != 1;
+    const auto check = [&](WriteRefusal& refusal) {
+        if (add)
+            return RequireNoRow(QStringLiteral("max_class_serial"), row,
+                RefuseWith(QStringLiteral("E") + what + QStringLiteral("已经存在。")), refusal);
+        return RequireRowStored(QStringLiteral("max_class_serial"), row, what, refusal);
+    };
+    const GuardedWrite written = WriteChecked(check, [&] {
         gSql = call;
         return LIB_DB_CallProc(gSql, 0);
-    };
-    if (gClassEditMode != 1) {
-        if (WriteOrReport(writes) != 0)
-            return;
-    } else {
-        // A change needs its row still stored, under the lock of the write: a row another workstation
-        // deleted meanwhile is told as such, and the list behind the dialog is searched again.
-        const auto check = [&](WriteRefusal& refusal) {
-            return RequireRowStored(QStringLiteral("max_class_serial"),
-                QStringLiteral("doc_type_code=") + QuoteSqlText(gDocTypes.text(0, cboDocType->currentIndex()))
-                    + QStringLiteral(" AND cls_id=") + QuoteSqlText(gClassSchemes.text(0, cboCls->currentIndex()))
-                    + QStringLiteral(" AND cls_no=") + QuoteSqlText(txtClass->text()),
-                QStringLiteral("分类号“%1”的最大号").arg(txtClass->text()), refusal);
-        };
-        const GuardedWrite written = WriteChecked(check, writes);
-        if (written == GuardedWrite::Refused)
-            reject();
-        if (written != GuardedWrite::Written)
-            return;
-    }
+    });
+    if (written == GuardedWrite::Refused && !add)
+        reject();
+    if (written != GuardedWrite::Written)
+        return;
     gClassEditMode = 1;
     cmdOK->setEnabled(false);
 }

@@ -120,45 +120,42 @@ bool frmWordEdit::entriesStorable()
         && BoxTextStorable(txtWordEdit[2], QStringLiteral("拼音"), lower);
 }
 
+// Decided under the lock of the write: a change needs the phrase it read still stored (the update
+// alone would change nothing and report success for a phrase another workstation deleted meanwhile),
+// a new phrase a serial number that no other workstation took since the dialog counted it. A taken
+// number is told as such and the next free one offered; the table's key stays the last guard.
 bool frmWordEdit::save(bool* gone)
 {
-    const QString serial = QuoteSqlText(txtWordEdit[0]->text());
+    const QString shownSerial = txtWordEdit[0]->text();
+    const QString serial = QuoteSqlText(shownSerial);
     const QString phrase = QuoteSqlText(StoredFormOf(txtWordEdit[1]->text(), StoredForm::Lower));
     const QString pinyin = QuoteSqlText(StoredFormOf(txtWordEdit[2]->text(), StoredForm::Lower));
-    gSql = m_mode == kChange ? QStringLiteral("UPDATE word_lst SET zw= ") + phrase + QStringLiteral(",py= ") + pinyin
-            + QStringLiteral("WHERE id=") + serial
-                             : QStringLiteral("INSERT INTO word_lst(id,zw,py) VALUES(") + serial + QLatin1Char(',')
-            + phrase + QLatin1Char(',') + pinyin + QLatin1Char(')');
-    if (m_mode == kChange) {
-        // The update alone would change nothing and report success for a phrase another workstation
-        // deleted meanwhile: under the lock of the write the row must still be stored.
-        const QString update = gSql;
-        const auto check = [&](WriteRefusal& refusal) -> short {
-            const short status = RequireRowStored(QStringLiteral("word_lst"), QStringLiteral("id=") + serial,
-                QStringLiteral("序号为%1的词组").arg(txtWordEdit[0]->text()), refusal);
-            *gone = bool(refusal);
-            return status;
-        };
-        return WriteChecked(check, [&] {
-            gSql = update;
-            return LIB_DB_Execute(gSql, 0);
-        }) == GuardedWrite::Written;
-    }
-    LIB_DB_BeginTrans();
-    if (LIB_DB_Execute(gSql, 0) != 0) {
-        LIB_DB_Rollback();
-        const ErrorRecord error = CurrentErrorRecord();
-        ShowDbError();
-        // Another workstation took the number: the next OK may succeed with the next free one.
-        if (m_mode == kNew && serialTaken(error))
-            proposeSerial();
-        return false;
-    }
-    if (LIB_DB_CommitTrans() != 0) {
-        ShowDbError();
-        return false;
-    }
-    return true;
+    const bool change = m_mode == kChange;
+    const QString write = change
+        ? QStringLiteral("UPDATE word_lst SET zw= %1,py= %2WHERE id=%3").arg(phrase, pinyin, serial)
+        : QStringLiteral("INSERT INTO word_lst(id,zw,py) VALUES(%1,%2,%3)").arg(serial, phrase, pinyin);
+    const QString row = QStringLiteral("id=") + serial;
+    bool taken = false;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        const short status = change
+            ? RequireRowStored(
+                QStringLiteral("word_lst"), row, QStringLiteral("序号为%1的词组").arg(shownSerial), refusal)
+            : RequireNoRow(QStringLiteral("word_lst"), row,
+                RefuseWith(StoredElsewhereMessage(QStringLiteral("序号“%1”").arg(shownSerial))), refusal);
+        (change ? *gone : taken) = bool(refusal);
+        return status;
+    };
+    const auto writes = [&] {
+        gSql = write;
+        const short status = LIB_DB_Execute(gSql, 0);
+        if (status < 0 && !change)
+            taken = serialTaken(CurrentErrorRecord());
+        return status;
+    };
+    const bool written = WriteChecked(check, writes) == GuardedWrite::Written;
+    if (taken)
+        proposeSerial();
+    return written;
 }
 
 void frmWordEdit::cmdOk_Click()

@@ -166,21 +166,29 @@ QString frmReaderTypeEdit::procedureCall() const
     return call + QuoteSqlText(gOperator);
 }
 
+// Decided under the lock of the write, so that another workstation's save cannot come between: a
+// change needs the row it read still stored (a reader type deleted meanwhile is told as such, not as
+// a failed statement), a new reader type a code no row holds (told as a duplicate; the table's key
+// stays the last guard).
 bool frmReaderTypeEdit::callProcedure(bool* gone)
 {
-    gSql = procedureCall();
-    if (m_list.m_intMode != frmReaderType::kModify)
-        return WriteOrReport([] { return LIB_DB_CallProc(gSql, 0); }) == 0;
-    // A change needs the row it read still stored, under the lock of its write: a reader type
-    // another workstation deleted meanwhile is told as such, not as a failed statement.
-    const QString code = m_row.text(0, 0);
+    const QString call = procedureCall();
     const auto check = [&](WriteRefusal& refusal) -> short {
+        if (m_list.m_intMode != frmReaderType::kModify) {
+            const QString code = TrimBlanks(txtReaderType[0]->text());
+            const WriteRefusal duplicate = [this, code] {
+                ShowMessage(QStringLiteral("E读者类型“%1”已经存在。").arg(code));
+                txtReaderType[0]->setFocus();
+            };
+            return RequireNoRow(QStringLiteral("reader_type"), QStringLiteral("redr_type_code=") + QuoteSqlText(code),
+                duplicate, refusal);
+        }
+        const QString code = m_row.text(0, 0);
         const short status = RequireRowStored(QStringLiteral("reader_type"),
             QStringLiteral("redr_type_code=") + QuoteSqlText(code), QStringLiteral("读者类型“%1”").arg(code), refusal);
         *gone = bool(refusal);
         return status;
     };
-    const QString call = gSql;
     return WriteChecked(check, [&] {
         gSql = call;
         return LIB_DB_CallProc(gSql, 0);

@@ -187,6 +187,31 @@ TEST_P(BookNumberMaximaBackendTest, AChangeOfAMaximumDeletedMeanwhileIsToldAsSuc
     EXPECT_EQ(window.spdClass->maxRows(), 0) << "the list is searched again";
 }
 
+// Two workstations adding one key: the second is told that the row exists, decided under the lock of
+// its write rather than by the key's error; the first one's maximum stays and the dialog stays in add.
+TEST_P(BookNumberMaximaBackendTest, AnAddOfAKeyStoredMeanwhileIsRefusedAsADuplicate)
+{
+    ScriptedMessages messages;
+    frmClassEdit dialog;
+    gClassEditMode = 0;
+    dialog.Form_Load();
+    dialog.cboDocType->setCurrentIndex(0);
+    dialog.cboCls->setCurrentIndex(0);
+    TypeText(dialog.txtClass, QStringLiteral("K81"));
+    TypeText(dialog.txtMax, QStringLiteral("3"));
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ QStringLiteral("INSERT INTO max_class_serial (doc_type_code, cls_id, cls_no, max_serial) "
+                                            "VALUES (%1, %2, 'K81', '9')")
+                                 .arg(QuoteSqlText(gDocTypes.text(0, 0)), QuoteSqlText(gClassSchemes.text(0, 0))) }))
+        << other.lastError().toStdString();
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOK->click(); }));
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("分类号“K81”的最大号已经存在。") });
+    EXPECT_EQ(gClassEditMode, 0);
+    EXPECT_TRUE(dialog.cmdOK->isEnabled());
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT max_serial FROM max_class_serial WHERE cls_no = 'K81'")), QStringList { "9" });
+}
+
 OSTREL_BOTH_BACKENDS(BookNumberMaximaBackendTest);
 
 TEST_F(BookNumberMaximaTest, AddModifyAndDeleteFromTheWindow)

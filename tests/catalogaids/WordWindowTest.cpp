@@ -241,7 +241,7 @@ TEST_F(WordWindowTest, TheDialogNumbersLowerCasesAndRetriesATakenSerial)
         TypeText(dialog.txtWordEdit[1], QStringLiteral("中国"));
         TypeText(dialog.txtWordEdit[2], QStringLiteral("zhong guo"));
         dialog.cmdOk->click();
-        EXPECT_EQ(messages.arguments(), QStringList { "ECM010" });
+        EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("序号“2”已被其他工作站使用") });
         EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("4"));
         EXPECT_EQ(dialog.txtWordEdit[1]->text(), QStringLiteral("中国"));
         dialog.cmdOk->click();
@@ -281,6 +281,33 @@ TEST_F(WordWindowTest, TheDialogNumbersLowerCasesAndRetriesATakenSerial)
     DoubleClickGridCell(*word->spdWord, 1, 2);
     EXPECT_EQ(word->spdWord->text(1, 3), QStringLiteral("dna fenzi"));
     EXPECT_EQ(word->spdWord->selectedRows(), QList<int> { 1 });
+}
+
+// Two workstations offered one serial number: the second save is told that the number was taken,
+// decided under the lock of its write rather than by the key's error, and is offered the next free
+// one with its phrase kept.
+TEST_P(WordBackendTest, ASerialTakenMeanwhileIsToldAndTheNextOffered)
+{
+    frmWord* word = open();
+    ASSERT_NE(word, nullptr);
+    ScriptedMessages messages;
+    OtherWorkstation other(database);
+    PlayNextDialog<frmWordEdit>([&](frmWordEdit& dialog) {
+        ASSERT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("1"));
+        TypeText(dialog.txtWordEdit[1], QStringLiteral("中国"));
+        TypeText(dialog.txtWordEdit[2], QStringLiteral("zhong guo"));
+        ASSERT_TRUE(other.hold({ "INSERT INTO word_lst (id, zw, py) VALUES ('1', '他', 'ta')" }))
+            << other.lastError().toStdString();
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOk->click(); }));
+        EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("序号“1”已被其他工作站使用") });
+        EXPECT_EQ(dialog.txtWordEdit[0]->text(), QStringLiteral("2"));
+        EXPECT_EQ(dialog.txtWordEdit[1]->text(), QStringLiteral("中国"));
+        dialog.cmdOk->click();
+        dialog.cmdCancel->click();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(column(QStringLiteral("SELECT id || '|' || zw || '|' || py FROM word_lst ORDER BY id")),
+        (QStringList { "1|他|ta", "2|中国|zhong guo" }));
 }
 
 // A change of a phrase another workstation deletes meanwhile writes nothing and says so, decided

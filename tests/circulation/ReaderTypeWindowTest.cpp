@@ -199,11 +199,11 @@ TEST_F(ReaderTypeWindowTest, ADialogSendsTrimmedEntriesAndStaysOpenOnARefusal)
         dialog.txtReaderType[0]->setText(QStringLiteral("  "));
         dialog.cmdOk->click();
         EXPECT_EQ(messages.arguments(), QStringList { "E读者类型代码不能为空！" });
-        // A stored code: the key refuses, reported as a duplicate; the entries stay.
+        // A stored code is refused as a duplicate; the entries stay.
         dialog.txtReaderType[0]->setText(QStringLiteral("01"));
         type(dialog.txtReaderType[1], QStringLiteral("重复"));
         dialog.cmdOk->click();
-        EXPECT_EQ(messages.arguments().value(1), QStringLiteral("ECM010"));
+        EXPECT_EQ(messages.texts().value(1), QStringLiteral("读者类型“01”已经存在。"));
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.txtReaderType[1]->text(), QStringLiteral("重复"));
         // A code is two digits: "3" would stand beside a stored "03" as another reader type. The mask
@@ -378,6 +378,31 @@ TEST_P(ReaderTypeWorkstationsTest, AReaderTypeDeletedMeanwhileIsToldAsSuch)
     EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("读者类型“02”已被其他工作站删除") });
     EXPECT_EQ(column(QStringLiteral("SELECT redr_type_code FROM reader_type")), QStringList { "01" });
     EXPECT_EQ(codes(*list), QStringList { "01" }) << "the list is read again";
+}
+
+// Two workstations adding one code: the second is told that the code exists, decided under the lock
+// of its write rather than by the key's error, and keeps its entries; the first one's row stays.
+TEST_P(ReaderTypeWorkstationsTest, ACodeStoredMeanwhileIsRefusedAsADuplicate)
+{
+    addReaderType(QStringLiteral("01"));
+    frmReaderType* list = open();
+    ASSERT_NE(list, nullptr);
+    ScriptedMessages messages;
+    OtherWorkstation other(database);
+    PlayNextDialog<frmReaderTypeEdit>([&](frmReaderTypeEdit& dialog) {
+        dialog.txtReaderType[0]->setText(QStringLiteral("02"));
+        type(dialog.txtReaderType[1], QStringLiteral("研究生"));
+        ASSERT_TRUE(other.hold({ "INSERT INTO reader_type (redr_type_code, redr_type_name) VALUES ('02', '教师')" }))
+            << other.lastError().toStdString();
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOk->click(); }));
+        EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("读者类型“02”已经存在。") });
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.txtReaderType[1]->text(), QStringLiteral("研究生"));
+        dialog.cmdCancel->click();
+    });
+    list->subOperate(QStringLiteral("New"));
+    EXPECT_EQ(column(QStringLiteral("SELECT redr_type_code || redr_type_name FROM reader_type ORDER BY 1")),
+        (QStringList { "01类型", "02教师" }));
 }
 
 OSTREL_BOTH_BACKENDS(ReaderTypeWorkstationsTest);
