@@ -229,16 +229,13 @@ void frmGroupRuleNew::cmdOK_Click()
     // branch's row first and counts under that lock.
     bool gone = false;
     const auto check = [&](WriteRefusal& refusal) -> short {
-        const int branches
-            = LockRowsForCheck(QStringLiteral("loca_group"), QStringLiteral("group_id=") + QuoteSqlText(groupId));
-        if (branches < 0)
+        if (RequireRowStored(QStringLiteral("loca_group"), QStringLiteral("group_id=") + QuoteSqlText(groupId),
+                QStringLiteral("虚拟分馆“%1”").arg(cmbGroupId->currentText()), refusal)
+            < 0)
             return -1;
-        if (branches == 0) {
-            gone = true;
-            refusal
-                = RefuseWith(DeletedElsewhereMessage(QStringLiteral("虚拟分馆“%1”").arg(cmbGroupId->currentText())));
+        gone = bool(refusal);
+        if (gone)
             return 0;
-        }
         ResultShape count;
         gSql = QStringLiteral(" SELECT count(*) FROM group_rule_comp ") + where;
         if (LIB_DB_Select(gSql, count) != 0)

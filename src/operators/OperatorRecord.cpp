@@ -153,23 +153,14 @@ OperatorSaveResult SaveOperator(const OperatorEntry& entry)
     const QString id = modify ? entry.storedId : typedId;
     const QString quotedId = QuoteSqlText(id);
     bool vanished = false;
+    const QString row = QStringLiteral("wkr_no = ") + quotedId;
     const auto check = [&](WriteRefusal& refusal) -> short {
-        if (modify) {
-            const int found = LockRowsForCheck(QStringLiteral("lib_worker"), QStringLiteral("wkr_no = ") + quotedId);
-            if (found == 0) {
-                vanished = true;
-                refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("用户“%1”").arg(id)));
-            }
-            return found < 0 ? -1 : 0;
-        }
-        if (LockTableForCheck(QStringLiteral("lib_worker")) < 0)
-            return -1;
-        gSql = QStringLiteral("SELECT wkr_no FROM lib_worker WHERE wkr_no = ") + quotedId;
-        if (LIB_DB_Select(gSql, gRs) < 0)
-            return -1;
-        if (gRs.recordCount() > 0)
-            refusal = RefuseWith(QStringLiteral("EXT103"));
-        return 0;
+        if (!modify)
+            return RequireNoRow(QStringLiteral("lib_worker"), row, RefuseWith(QStringLiteral("EXT103")), refusal);
+        const short status
+            = RequireRowStored(QStringLiteral("lib_worker"), row, QStringLiteral("用户“%1”").arg(id), refusal);
+        vanished = bool(refusal);
+        return status;
     };
     const bool keepPassword = modify && password.isEmpty();
     const QString passwordValue = keepPassword ? QStringLiteral("NULL") : QuoteSqlText(HashPassword(password));
