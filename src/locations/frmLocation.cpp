@@ -43,17 +43,6 @@ void setButton(const char* key, bool on)
     ModuleWindow::SetButtonEnabled(QString::fromLatin1(key), on);
 }
 
-// Runs one statement, or one procedure call, in a transaction of its own; a failure is undone and
-// reported. Returns whether it was committed.
-bool writeAlone(const QString& sql, bool isCall)
-{
-    BusyPointer busy;
-    return WriteOrReport([&] {
-        gSql = sql;
-        return isCall ? LIB_DB_CallProc(gSql, 0) : LIB_DB_Execute(gSql, 0);
-    }) == 0;
-}
-
 // The main window's pop-up menus of the tree; nullptr without a main window.
 LocationMenus* locationMenus()
 {
@@ -61,9 +50,9 @@ LocationMenus* locationMenus()
     return main ? LocationMenus::of(*main) : nullptr;
 }
 
-// Inside a save that puts a location under a branch, after the lock of location_lst (every write of
-// this window takes its locks in that order, so two of them never wait for each other): the branch
-// is still stored, and its row stays locked until the commit.
+// Inside a write that needs the branch: it is still stored, and its row stays locked until the
+// commit. A write that also locks location_lst takes that lock first (every write of this window
+// takes the two in that order, so two of them never wait for each other).
 short requireBranchStored(const QString& groupId, const QString& branchName, WriteRefusal& refusal)
 {
     return RequireRowStored(QStringLiteral("loca_group"), QStringLiteral("group_id=") + QuoteSqlText(groupId),
@@ -561,7 +550,23 @@ void frmLocation::NewLocationGroup()
     const QString insert = QStringLiteral(" INSERT INTO loca_group(group_id,group_name,use_flag) VALUES( ")
         + QuoteSqlText(id) + QLatin1Char(',') + QuoteSqlText(name) + QLatin1Char(',')
         + QuoteSqlText(QStringLiteral("1")) + QLatin1Char(')');
-    if (!writeAlone(insert, false))
+    // The id is proposed from the branches this window read: one another workstation made since
+    // takes it, and is kept; the tree is read again, so the next New proposes a free id.
+    const auto check = [&](WriteRefusal& refusal) {
+        return RequireNoRow(QStringLiteral("loca_group"), QStringLiteral("group_id=") + QuoteSqlText(id),
+            RefuseWith(StoredElsewhereMessage(QStringLiteral("虚拟分馆代码“%1”").arg(id))), refusal);
+    };
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = WriteChecked(check, [&] {
+            gSql = insert;
+            return LIB_DB_Execute(gSql, 0);
+        });
+    }
+    if (written == GuardedWrite::Refused)
+        LoadLocationTree();
+    if (written != GuardedWrite::Written)
         return;
     reloadGroups();
     // The node appears once its row is stored.
@@ -579,9 +584,25 @@ void frmLocation::RenameLocationGroup(QTreeWidgetItem* node, const QString& text
         return;
     if (!TextStorable(QStringLiteral("虚拟分馆名称"), text, { kGroupNameLength }))
         return;
+    const QString id = LocationTree::code(node);
     const QString update = QStringLiteral(" UPDATE loca_group SET ") + QStringLiteral(" group_name=")
-        + QuoteSqlText(text) + QStringLiteral(" WHERE group_id=") + QuoteSqlText(LocationTree::code(node));
-    if (!writeAlone(update, false))
+        + QuoteSqlText(text) + QStringLiteral(" WHERE group_id=") + QuoteSqlText(id);
+    // A branch another workstation deleted meanwhile is not reported renamed. The tree is read again
+    // once the label edit has ended, which the reload would take away under it.
+    const QString shownName = node->text(0);
+    const auto check = [&](WriteRefusal& refusal) { return requireBranchStored(id, shownName, refusal); };
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = WriteChecked(check, [&] {
+            gSql = update;
+            return LIB_DB_Execute(gSql, 0);
+        });
+    }
+    if (written == GuardedWrite::Refused)
+        QMetaObject::invokeMethod(
+            this, [this] { LoadLocationTree(); }, Qt::QueuedConnection);
+    if (written != GuardedWrite::Written)
         return;
     node->setText(0, text);
     reloadGroups();

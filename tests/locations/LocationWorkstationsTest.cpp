@@ -230,4 +230,43 @@ TEST_P(LocationWorkstationsTest, ABranchDeletedMeanwhileTakesNoNewLocation)
     EXPECT_FALSE(enabled("Save"));
 }
 
+// A branch another workstation deletes while it is renamed is not reported renamed: the rename checks
+// under the lock of its write that the branch is stored, and the tree is read again.
+TEST_P(LocationWorkstationsTest, ABranchDeletedMeanwhileIsNotRenamed)
+{
+    execute("INSERT INTO loca_group (group_id, group_name, use_flag) VALUES ('0003', '南区分馆', '1')");
+    ScriptedMessages messages;
+    open();
+    clickNode("T0003");
+    click("Modify");
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ "DELETE FROM loca_group WHERE group_id='0003'" })) << other.lastError().toStdString();
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { finishLabel(QStringLiteral("北区")); }));
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("虚拟分馆“南区分馆”已被其他工作站删除") });
+    EXPECT_TRUE(column("SELECT group_id FROM loca_group WHERE group_id='0003'").isEmpty());
+    QCoreApplication::processEvents(); // the label edit ends
+    EXPECT_EQ(node("T0003"), nullptr) << "the tree is read again";
+}
+
+// Two workstations making a branch at once are offered one id: the second is told that the id was
+// taken, the other's branch is kept, and the tree is read again, so the next New offers a free id.
+TEST_P(LocationWorkstationsTest, ABranchIdTakenMeanwhileIsNotOverwritten)
+{
+    ScriptedMessages messages;
+    open();
+    clickNode("R");
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ "INSERT INTO loca_group (group_id, group_name, use_flag) VALUES ('0003', '别处', '1')" }))
+        << other.lastError().toStdString();
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { click("New"); }));
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("虚拟分馆代码“0003”已被其他工作站使用") });
+    EXPECT_EQ(column("SELECT group_name FROM loca_group WHERE group_id='0003'"), QStringList { "别处" });
+    ASSERT_NE(node("T0003"), nullptr) << "the tree is read again";
+    EXPECT_EQ(node("T0003")->text(0), QStringLiteral("别处"));
+    clickNode("R");
+    click("New");
+    EXPECT_EQ(selectedKey(), "T0004");
+    EXPECT_EQ(messages.count(), 1);
+}
+
 OSTREL_BOTH_BACKENDS(LocationWorkstationsTest);
