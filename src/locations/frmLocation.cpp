@@ -50,6 +50,16 @@ LocationMenus* locationMenus()
     return main ? LocationMenus::of(*main) : nullptr;
 }
 
+// One statement under its check, in a transaction of its own, with the busy pointer while it runs.
+GuardedWrite writeStatementChecked(const std::function<short(WriteRefusal&)>& check, const QString& statement)
+{
+    BusyPointer busy;
+    return WriteChecked(check, [&] {
+        gSql = statement;
+        return LIB_DB_Execute(gSql, 0);
+    });
+}
+
 // Inside a write that needs the branch: it is still stored, and its row stays locked until the
 // commit. A write that also locks location_lst takes that lock first (every write of this window
 // takes the two in that order, so two of them never wait for each other).
@@ -556,14 +566,7 @@ void frmLocation::NewLocationGroup()
         return RequireNoRow(QStringLiteral("loca_group"), QStringLiteral("group_id=") + QuoteSqlText(id),
             RefuseWith(StoredElsewhereMessage(QStringLiteral("虚拟分馆代码“%1”").arg(id))), refusal);
     };
-    GuardedWrite written;
-    {
-        BusyPointer busy;
-        written = WriteChecked(check, [&] {
-            gSql = insert;
-            return LIB_DB_Execute(gSql, 0);
-        });
-    }
+    const GuardedWrite written = writeStatementChecked(check, insert);
     if (written == GuardedWrite::Refused)
         LoadLocationTree();
     if (written != GuardedWrite::Written)
@@ -591,14 +594,7 @@ void frmLocation::RenameLocationGroup(QTreeWidgetItem* node, const QString& text
     // once the label edit has ended, which the reload would take away under it.
     const QString shownName = node->text(0);
     const auto check = [&](WriteRefusal& refusal) { return requireBranchStored(id, shownName, refusal); };
-    GuardedWrite written;
-    {
-        BusyPointer busy;
-        written = WriteChecked(check, [&] {
-            gSql = update;
-            return LIB_DB_Execute(gSql, 0);
-        });
-    }
+    const GuardedWrite written = writeStatementChecked(check, update);
     if (written == GuardedWrite::Refused)
         QMetaObject::invokeMethod(
             this, [this] { LoadLocationTree(); }, Qt::QueuedConnection);
@@ -691,14 +687,7 @@ void frmLocation::moveLocation(QTreeWidgetItem* location, const QString& groupId
             return -1;
         return requireBranchStored(groupId, newParent->text(0), refusal);
     };
-    GuardedWrite written;
-    {
-        BusyPointer busy;
-        written = WriteChecked(check, [&] {
-            gSql = update;
-            return LIB_DB_Execute(gSql, 0);
-        });
-    }
+    const GuardedWrite written = writeStatementChecked(check, update);
     if (written == GuardedWrite::Refused)
         Form_Load();
     if (written != GuardedWrite::Written)
