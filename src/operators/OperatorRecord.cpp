@@ -61,6 +61,27 @@ short writeGrants(
     return 0;
 }
 
+// Inside the save's check: every location granted is still stored, and stays until the commit. The
+// table lock is the one a location delete takes before it deletes the location's grants, so either
+// that delete waits and then takes this operator's grant with the others, or this save waits and
+// then finds the location gone; it follows the operator's own row, as no location write locks that.
+short requireLocationsStored(const QStringList& codes, WriteRefusal& refusal)
+{
+    if (codes.isEmpty())
+        return 0;
+    if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
+        return -1;
+    for (const QString& code : codes) {
+        if (RequireRowStored(QStringLiteral("location_lst"), QStringLiteral("location=") + QuoteSqlText(code),
+                QStringLiteral("馆藏地“%1”").arg(code), refusal)
+            < 0)
+            return -1;
+        if (refusal)
+            break;
+    }
+    return 0;
+}
+
 OperatorSaveResult refuse(const QString& message)
 {
     ShowMessage(message);
@@ -154,12 +175,19 @@ OperatorSaveResult SaveOperator(const OperatorEntry& entry)
     const QString quotedId = QuoteSqlText(id);
     bool vanished = false;
     const QString row = QStringLiteral("wkr_no = ") + quotedId;
+    bool grantGone = false;
     const auto check = [&](WriteRefusal& refusal) -> short {
-        if (!modify)
-            return RequireNoRow(QStringLiteral("lib_worker"), row, RefuseWith(QStringLiteral("EXT103")), refusal);
-        const short status
-            = RequireRowStored(QStringLiteral("lib_worker"), row, QStringLiteral("用户“%1”").arg(id), refusal);
-        vanished = bool(refusal);
+        short status = 0;
+        if (!modify) {
+            status = RequireNoRow(QStringLiteral("lib_worker"), row, RefuseWith(QStringLiteral("EXT103")), refusal);
+        } else {
+            status = RequireRowStored(QStringLiteral("lib_worker"), row, QStringLiteral("用户“%1”").arg(id), refusal);
+            vanished = bool(refusal);
+        }
+        if (status < 0 || refusal)
+            return status;
+        status = requireLocationsStored(entry.locations.written(), refusal);
+        grantGone = bool(refusal);
         return status;
     };
     const bool keepPassword = modify && password.isEmpty();
@@ -195,7 +223,9 @@ OperatorSaveResult SaveOperator(const OperatorEntry& entry)
     case GuardedWrite::Written:
         return OperatorSaveResult::Saved;
     case GuardedWrite::Refused:
-        return vanished ? OperatorSaveResult::Vanished : OperatorSaveResult::Refused;
+        if (vanished)
+            return OperatorSaveResult::Vanished;
+        return grantGone ? OperatorSaveResult::GrantGone : OperatorSaveResult::Refused;
     case GuardedWrite::Failed:
         return OperatorSaveResult::Failed;
     case GuardedWrite::FailedClose:

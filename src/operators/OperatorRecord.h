@@ -99,6 +99,7 @@ enum class OperatorSaveResult
     Saved,
     Refused, // a check refused it; the message is shown and nothing written
     Vanished, // Modify of an operator another workstation deleted: said so, nothing written
+    GrantGone, // a location granted was deleted by another workstation: said so, nothing written
     Failed, // the database failed; rolled back and reported
     FailedClose, // as Failed, and the report asks the editor to close
 };
@@ -106,6 +107,6 @@ enum class OperatorSaveResult
 // Checks and saves the operator with its rights, workstations and locations in one transaction.
 // New and Copy save the id trimmed and in upper case, and only when no operator holds it; Modify
 // addresses the row it read by its stored id and never creates one. Both checks run under the lock
-// of the write. The password goes as the hash of its canonical form, or, on Modify with both boxes
-// empty, not at all (the stored value stays).
+// of the write, and so does the check that every location granted is still stored. The password goes as the hash of its
+// canonical form, or, on Modify with both boxes empty, not at all (the stored value stays).
 OperatorSaveResult SaveOperator(const OperatorEntry& entry);

@@ -35,6 +35,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -501,6 +502,30 @@ bool frmUserEdit::loadGrantList(
     return true;
 }
 
+void frmUserEdit::reloadGrantLists()
+{
+    const OperatorEntry shown = entry();
+    const bool allWorkstations = m_allWorkstations;
+    const bool allLocations = m_allLocations;
+    if (!LoadOperatorWorkstations() || !LoadOperatorLocations()) {
+        failLoad();
+        return;
+    }
+    m_allWorkstations = allWorkstations;
+    m_allLocations = allLocations;
+    for (const auto& [list, ticked] :
+        { std::pair { CheckList { lstCompLogin, &m_varWorkstations, 1, kWorkstationFlag }, shown.workstations.ticked },
+            std::pair { CheckList { lstCompLoca, &m_varLocations, 0, kLocationFlag }, shown.locations.ticked } }) {
+        {
+            QSignalBlocker quiet(list.widget);
+            for (int k = 0; k < list.widget->count() && k < list.rows->recordCount(); ++k)
+                list.widget->item(k)->setCheckState(
+                    ticked.contains(list.rows->text(list.keyCol, k)) ? Qt::Checked : Qt::Unchecked);
+        }
+        takeListTicks(list.widget, *list.rows, list.flagCol);
+    }
+}
+
 bool frmUserEdit::LoadWorkGroups()
 {
     ResultShape groups;
@@ -734,6 +759,9 @@ void frmUserEdit::cmdOK_Click()
         reject();
         return;
     }
+    // The lists show the locations as they are now; the operator decides again and presses OK.
+    if (result == OperatorSaveResult::GrantGone)
+        reloadGrantLists();
     if (result != OperatorSaveResult::Saved)
         return;
     const QString id = txtName[0]->text();

@@ -117,6 +117,8 @@ private:
     bool loadGrantList(
         const QString& column, const QString& table, const QStringList& entries, const CheckList& list, bool* all);
     bool LoadRecord();
+    // Reads the workstation and location lists again, keeping the ticks on the rows still listed.
+    void reloadGrantLists();
     // Reports a failed load: OK stays disabled, and the dialog closes when the report asks for it.
     void failLoad();
 

@@ -821,4 +821,73 @@ TEST_P(OperatorWorkstationsTest, ANewOperatorNeverOverwritesOneStoredMeanwhile)
     EXPECT_TRUE(VerifyPassword(QStringLiteral("OTHER"), storedPassword(QStringLiteral("C1"))));
 }
 
+// A location another workstation deleted while the editor was open is granted to nobody: the save,
+// under the lock a location delete takes, finds it gone, writes nothing and shows the lists as they
+// are now, the ticks kept; a delete still open is waited for. A location saved later under the same
+// code is held by no one.
+TEST_P(OperatorWorkstationsTest, ALocationDeletedMeanwhileIsNeverGranted)
+{
+    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+    addLocation(QStringLiteral("A02"), QStringLiteral("外文书库"));
+    addLocation(QStringLiteral("A03"), QStringLiteral("阅览室"));
+    addOperator(QStringLiteral("C1"), QStringLiteral("流通员"), QStringLiteral("4"));
+    grant(QStringLiteral("user_location"), QStringLiteral("location"), QStringLiteral("C1"), QStringLiteral("A01"));
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    ScriptedMessages messages;
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.ok());
+    const auto deleteLocation = [](const char* code) {
+        return QStringList { QStringLiteral("DELETE FROM user_location WHERE location = '%1'").arg(QLatin1String(code)),
+            QStringLiteral("DELETE FROM location_lst WHERE location = '%1'").arg(QLatin1String(code)) };
+    };
+    const auto ticked = [](const QListWidget* list) {
+        QStringList texts;
+        for (int k = 0; k < list->count(); ++k) {
+            if (list->item(k)->checkState() == Qt::Checked)
+                texts << list->item(k)->text();
+        }
+        return texts;
+    };
+    const QString nameOfC1 = QStringLiteral("SELECT wkr_name FROM lib_worker WHERE wkr_no = 'C1'");
+
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        ASSERT_EQ(dialog.lstCompLoca->count(), 3);
+        typeInto(dialog.txtName[4], QStringLiteral("改名"));
+        tickEntry(dialog.lstCompLoca, 1);
+
+        // Deleted and committed before OK.
+        ASSERT_TRUE(other.run(deleteLocation("A02"))) << other.lastError().toStdString();
+        dialog.cmdOK->click();
+        EXPECT_EQ(messages.texts(), QStringList { "馆藏地“A02”已被其他工作站删除" });
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(grants(QStringLiteral("C1")), QStringList { "LA01" });
+        EXPECT_EQ(column(nameOfC1), QStringList { "流通员" });
+        EXPECT_EQ(dialog.lstCompLoca->count(), 2) << "the lists are read again";
+        EXPECT_EQ(ticked(dialog.lstCompLoca), QStringList { "中文书库" });
+
+        // Deleted by a transaction still open when OK is pressed: the save waits for it.
+        messages.clearShown();
+        tickEntry(dialog.lstCompLoca, 1);
+        ASSERT_TRUE(other.hold(deleteLocation("A03"))) << other.lastError().toStdString();
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOK->click(); }));
+        EXPECT_EQ(messages.texts(), QStringList { "馆藏地“A03”已被其他工作站删除" });
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(grants(QStringLiteral("C1")), QStringList { "LA01" });
+        EXPECT_EQ(dialog.lstCompLoca->count(), 1);
+
+        // What is still stored is saved.
+        messages.clearShown();
+        dialog.cmdOK->click();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u' ').toStdString();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("C1")), 1);
+    EXPECT_EQ(column(nameOfC1), QStringList { "改名" });
+    EXPECT_EQ(grants(QStringLiteral("C1")), QStringList { "LA01" });
+    addLocation(QStringLiteral("A02"), QStringLiteral("新书库"));
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT wkr_no FROM user_location WHERE location IN ('A02', 'A03')")), QStringList {});
+}
+
 OSTREL_BOTH_BACKENDS(OperatorWorkstationsTest);
