@@ -515,10 +515,13 @@ void frmLocation::DeleteLocation()
         return;
     {
         // What hangs on the code goes with the location: a location saved later under the same code
-        // starts with no grants, workstations, orders or times of its own.
+        // starts with no grants, workstations, orders or times of its own. The lock comes first, as in
+        // every location write: an operator save granting the location takes it too, so its grant is
+        // either committed before this delete reads the grants, or refused once the location is gone.
         BusyPointer busy;
         const short status = WriteOrReport([&] {
-            if (ExecuteEach(DeleteLocationDependentsSql(code)) < 0)
+            if (LockTableForCheck(QStringLiteral("location_lst")) < 0
+                || ExecuteEach(DeleteLocationDependentsSql(code)) < 0)
                 return short(-1);
             gSql = QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(code);
             return LIB_DB_CallProc(gSql, 0);

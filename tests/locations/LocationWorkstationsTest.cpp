@@ -121,6 +121,28 @@ TEST_P(LocationWorkstationsTest, ADeleteTakesWhatHangsOnTheCode)
     EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
 }
 
+// An operator save granting the location, still open when the delete starts (it holds the lock of the
+// location writes, as the operator editor's save does), is waited for: its grant goes with the
+// location instead of staying behind for a later location of the same code.
+TEST_P(LocationWorkstationsTest, ADeleteWaitsForAGrantBeingSaved)
+{
+    execute("INSERT INTO lib_worker (wkr_no, wkr_name, code1) VALUES ('C1', '流通员', '4')");
+    ScriptedMessages messages;
+    OtherWorkstation other(database);
+    QStringList grantSave;
+    if (GetParam() == TestBackend::Postgres)
+        grantSave << "LOCK TABLE location_lst IN SHARE ROW EXCLUSIVE MODE";
+    grantSave << "INSERT INTO user_location (wkr_no, location) VALUES ('C1', '02')";
+    open();
+    clickNode("L02");
+    ASSERT_TRUE(other.hold(grantSave)) << other.lastError().toStdString();
+    messages.answer(PromptAnswer::Ok);
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { click("Delete"); }));
+    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_TRUE(stored("02").isEmpty());
+    EXPECT_EQ(column("SELECT wkr_no FROM user_location WHERE location='02'"), QStringList {});
+}
+
 // A save that changes the code (a code stored with blanks around it is saved trimmed) moves what hung
 // on the old code to the new one, and is refused when the new code is another location's.
 TEST_P(LocationWorkstationsTest, ANewCodeTakesAlongWhatHungOnTheOldOne)
