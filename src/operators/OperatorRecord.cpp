@@ -61,23 +61,39 @@ short writeGrants(
     return 0;
 }
 
-// Inside the save's check: every location granted is still stored, and stays until the commit. The
-// table lock is the one a location delete takes before it deletes the location's grants, so either
-// that delete waits and then takes this operator's grant with the others, or this save waits and
-// then finds the location gone; it follows the operator's own row, as no location write locks that.
-short requireLocationsStored(const QStringList& codes, WriteRefusal& refusal)
+// Inside the save's check: every location and workstation granted is still stored, and stays until
+// the commit. The table lock is the one a location delete takes before it deletes the grants of the
+// location and of its workstations, and a workstation delete locks its row first: either that delete
+// waits and then takes this operator's grant with the others, or this save waits and then finds the
+// row gone. It follows the operator's own row, as no location or workstation write locks that.
+short requireGrantedRowsStored(const OperatorEntry& entry, WriteRefusal& refusal)
 {
-    if (codes.isEmpty())
+    struct Granted
+    {
+        QStringList keys;
+        QString table;
+        QString column;
+        QString what;
+    };
+    const Granted granted[] = {
+        { entry.locations.written(), QStringLiteral("location_lst"), QStringLiteral("location"),
+            QStringLiteral("馆藏地“%1”") },
+        { entry.workstations.written(), QStringLiteral("loca_comp_lst"), QStringLiteral("comp_name"),
+            QStringLiteral("计算机“%1”") },
+    };
+    if (granted[0].keys.isEmpty() && granted[1].keys.isEmpty())
         return 0;
     if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
         return -1;
-    for (const QString& code : codes) {
-        if (RequireRowStored(QStringLiteral("location_lst"), QStringLiteral("location=") + QuoteSqlText(code),
-                QStringLiteral("馆藏地“%1”").arg(code), refusal)
-            < 0)
-            return -1;
-        if (refusal)
-            break;
+    for (const Granted& kind : granted) {
+        for (const QString& key : kind.keys) {
+            if (RequireRowStored(
+                    kind.table, kind.column + QLatin1Char('=') + QuoteSqlText(key), kind.what.arg(key), refusal)
+                < 0)
+                return -1;
+            if (refusal)
+                return 0;
+        }
     }
     return 0;
 }
@@ -186,7 +202,7 @@ OperatorSaveResult SaveOperator(const OperatorEntry& entry)
         }
         if (status < 0 || refusal)
             return status;
-        status = requireLocationsStored(entry.locations.written(), refusal);
+        status = requireGrantedRowsStored(entry, refusal);
         grantGone = bool(refusal);
         return status;
     };

@@ -99,7 +99,7 @@ enum class OperatorSaveResult
     Saved,
     Refused, // a check refused it; the message is shown and nothing written
     Vanished, // Modify of an operator another workstation deleted: said so, nothing written
-    GrantGone, // a location granted was deleted by another workstation: said so, nothing written
+    GrantGone, // a location or workstation granted was deleted by another workstation: said so, nothing written
     Failed, // the database failed; rolled back and reported
     FailedClose, // as Failed, and the report asks the editor to close
 };

@@ -2,6 +2,7 @@
 
 #include "commands/ListWindowFrame.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
@@ -139,8 +140,13 @@ void frmComputer::DeleteWorkstation()
     BusyPointer busy;
     LIB_DB_BeginTrans();
     const QString name = QuoteSqlText(spdComputer->text(row, kNameCol));
-    gSql = QStringLiteral(" DELETE FROM user_comp_lst WHERE comp_name=") + name;
-    bool done = LIB_DB_Execute(gSql, 0) == 0;
+    // The row is locked before its grants are read: an operator save granting the workstation locks
+    // it too, so its grant is committed before and deleted here, or refused once the row is gone.
+    bool done = LockRowsForCheck(QStringLiteral("loca_comp_lst"), QStringLiteral("comp_name=") + name) >= 0;
+    if (done) {
+        gSql = QStringLiteral(" DELETE FROM user_comp_lst WHERE comp_name=") + name;
+        done = LIB_DB_Execute(gSql, 0) == 0;
+    }
     if (done) {
         gSql = QStringLiteral("DELETE FROM loca_comp_lst WHERE comp_name=") + name;
         done = LIB_DB_Execute(gSql, 0) == 0;

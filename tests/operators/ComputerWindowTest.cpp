@@ -366,4 +366,27 @@ TEST_P(ComputerWorkstationsTest, ModifyNeverBringsBackNorTwinsAWorkstation)
     EXPECT_EQ(rows(*computer), QStringList { QStringLiteral("pc-b|外文书库|") }) << "the list is read again";
 }
 
+// An operator save granting the workstation, still open when the delete starts (it holds the row,
+// as the operator editor's save does), is waited for: its grant goes with the workstation.
+TEST_P(ComputerWorkstationsTest, ADeleteWaitsForAGrantBeingSaved)
+{
+    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+    addWorkstation(QStringLiteral("PC-A"), QStringLiteral("A01"));
+    frmComputer* computer = open();
+    ASSERT_NE(computer, nullptr);
+    ClickGridCell(*computer->spdComputer, 1, 1);
+    ScriptedMessages messages;
+    OtherWorkstation other(database);
+    QStringList grantSave;
+    if (GetParam() == TestBackend::Postgres)
+        grantSave << QStringLiteral("SELECT 1 FROM loca_comp_lst WHERE comp_name='PC-A' FOR UPDATE");
+    grantSave << QStringLiteral("INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('L1', 'PC-A')");
+    ASSERT_TRUE(other.hold(grantSave)) << other.lastError().toStdString();
+    messages.answer(PromptAnswer::Ok);
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { click(QStringLiteral("Delete")); }));
+    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(registry(), QStringList {});
+    EXPECT_EQ(grants(), QStringList {});
+}
+
 OSTREL_BOTH_BACKENDS(ComputerWorkstationsTest);

@@ -890,4 +890,34 @@ TEST_P(OperatorWorkstationsTest, ALocationDeletedMeanwhileIsNeverGranted)
         column(QStringLiteral("SELECT wkr_no FROM user_location WHERE location IN ('A02', 'A03')")), QStringList {});
 }
 
+// A workstation another workstation deleted while the editor was open is granted to nobody either.
+TEST_P(OperatorWorkstationsTest, AWorkstationDeletedMeanwhileIsNeverGranted)
+{
+    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+    addWorkstation(QStringLiteral("PC-1"), QStringLiteral("A01"));
+    addWorkstation(QStringLiteral("PC-2"), QStringLiteral("A01"));
+    addOperator(QStringLiteral("C1"), QStringLiteral("流通员"), QStringLiteral("4"));
+    grant(QStringLiteral("user_comp_lst"), QStringLiteral("comp_name"), QStringLiteral("C1"), QStringLiteral("PC-1"));
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    ScriptedMessages messages;
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.ok());
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        ASSERT_EQ(dialog.lstCompLogin->count(), 2);
+        tickEntry(dialog.lstCompLogin, 1);
+        ASSERT_TRUE(other.hold({ "DELETE FROM user_comp_lst WHERE comp_name = 'PC-2'",
+            "DELETE FROM loca_comp_lst WHERE comp_name = 'PC-2'" }))
+            << other.lastError().toStdString();
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOK->click(); }));
+        EXPECT_EQ(messages.texts(), QStringList { "计算机“PC-2”已被其他工作站删除" });
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.lstCompLogin->count(), 1) << "the lists are read again";
+        EXPECT_EQ(dialog.lstCompLogin->item(0)->checkState(), Qt::Checked);
+        dialog.cmdCancel->click();
+    });
+    DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("C1")), 1);
+    EXPECT_EQ(grants(QStringLiteral("C1")), QStringList { "WPC-1" });
+}
+
 OSTREL_BOTH_BACKENDS(OperatorWorkstationsTest);
