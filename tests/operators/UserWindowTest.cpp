@@ -739,6 +739,13 @@ protected:
     {
         return column(QStringLiteral("SELECT wkr_no || '|' || wkr_name FROM lib_worker ORDER BY 1"));
     }
+    // The location A01 and the circulation operator C1, granted one row of the grant table given.
+    void addClerk(const QString& table, const QString& column, const QString& value)
+    {
+        addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+        addOperator(QStringLiteral("C1"), QStringLiteral("流通员"), QStringLiteral("4"));
+        grant(table, column, QStringLiteral("C1"), value);
+    }
 };
 
 } // namespace
@@ -827,11 +834,9 @@ TEST_P(OperatorWorkstationsTest, ANewOperatorNeverOverwritesOneStoredMeanwhile)
 // code is held by no one.
 TEST_P(OperatorWorkstationsTest, ALocationDeletedMeanwhileIsNeverGranted)
 {
-    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+    addClerk(QStringLiteral("user_location"), QStringLiteral("location"), QStringLiteral("A01"));
     addLocation(QStringLiteral("A02"), QStringLiteral("外文书库"));
     addLocation(QStringLiteral("A03"), QStringLiteral("阅览室"));
-    addOperator(QStringLiteral("C1"), QStringLiteral("流通员"), QStringLiteral("4"));
-    grant(QStringLiteral("user_location"), QStringLiteral("location"), QStringLiteral("C1"), QStringLiteral("A01"));
     frmUser* user = open();
     ASSERT_NE(user, nullptr);
     ScriptedMessages messages;
@@ -893,11 +898,9 @@ TEST_P(OperatorWorkstationsTest, ALocationDeletedMeanwhileIsNeverGranted)
 // A workstation another workstation deleted while the editor was open is granted to nobody either.
 TEST_P(OperatorWorkstationsTest, AWorkstationDeletedMeanwhileIsNeverGranted)
 {
-    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+    addClerk(QStringLiteral("user_comp_lst"), QStringLiteral("comp_name"), QStringLiteral("PC-1"));
     addWorkstation(QStringLiteral("PC-1"), QStringLiteral("A01"));
     addWorkstation(QStringLiteral("PC-2"), QStringLiteral("A01"));
-    addOperator(QStringLiteral("C1"), QStringLiteral("流通员"), QStringLiteral("4"));
-    grant(QStringLiteral("user_comp_lst"), QStringLiteral("comp_name"), QStringLiteral("C1"), QStringLiteral("PC-1"));
     frmUser* user = open();
     ASSERT_NE(user, nullptr);
     ScriptedMessages messages;
