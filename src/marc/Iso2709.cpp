@@ -459,8 +459,10 @@ bool BeginsIsoRecord(QByteArrayView bytes)
         }
         return true;
     };
-    // The length, then the indicator count, the subfield code length and the base address.
-    return digits(0, 5) && digits(10, kBaseAddressEnd);
+    // The length, then the indicator count, the subfield code length and the base address. A record
+    // end between them ends the bytes before the leader does: they only looked like one.
+    return digits(0, 5) && digits(10, kBaseAddressEnd)
+        && !bytes.sliced(from, kBaseAddressEnd).contains(char(Iso::RecordEnd));
 }
 
 namespace {

@@ -45,12 +45,12 @@ QByteArray MarcToIsoBytes(const MarcRecord& record);
 
 // The records of a file or line, each ended by 0x1D (a last one may lack it). A record begins with
 // a leader (after the "U" of the "U" form): the five digits of its length and, at positions 11 to 17,
-// the digits of the indicator count, the subfield code length and the base address. Every byte
-// before one is skipped: line breaks, and stray bytes (a DOS end-of-file 0x1A, NULs, blanks, digits
-// that begin no leader) whose number goes to *skipped, when given, so that an import can say how
-// many it passed over. A record that has lost
-// its 0x1D ends where its leader's length says, when a field's 0x1E ends there and the next record's
-// leader follows, so the record after it is neither lost nor glued to it.
+// the digits of the indicator count, the subfield code length and the base address, with no 0x1D
+// among its first 17 bytes. Every byte before one is skipped: line breaks, and stray bytes (a DOS
+// end-of-file 0x1A, NULs, blanks, digits that begin no leader) whose number goes to *skipped, when
+// given, so that an import can say how many it passed over. A record that has lost its 0x1D ends
+// where its leader's length says, when a field's 0x1E ends there and the next record's leader
+// follows, so the record after it is neither lost nor glued to it.
 QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes, qsizetype* skipped = nullptr);
 // Whether bytes begin as a record does.
 bool BeginsIsoRecord(QByteArrayView bytes);

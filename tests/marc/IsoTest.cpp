@@ -561,6 +561,7 @@ TEST(Iso, StrayBytesBetweenRecordsAreSkippedAndCounted)
         { "two digits", QByteArray("12"), 2 },
         { "five digits", QByteArray("00914"), 5 },
         { "digits and a record end", QByteArray("0001234567\x1D"), 11 },
+        { "a leader's digits with a record end between them", QByteArray("00030") + '\x1D' + "am  2200025", 17 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
