@@ -35,9 +35,11 @@ short IsoBytesToMarc(QByteArrayView gbkBytes, MarcRecord& record, QString* why =
 // The record's stored text as the loaders parse it: as IsoToMarc, but a leading "U" is no form mark.
 short StoredTextToMarc(const QString& text, MarcRecord& record, QString* why = nullptr);
 
-// The record's ISO 2709 text, written as held (nothing is recomputed). A record whose field lengths,
-// starts or total length do not fit the digits of the format is not written: the error is reported
-// (ReportMarcError) and the result is empty.
+// The record's ISO 2709 text, written as held (nothing is recomputed), but for a leader beginning
+// with "U", which only a stored text can bring: its positions 1-5 are written as the record length,
+// or the text would read as the "U" form. A record whose field lengths, starts or total length do
+// not fit the digits of the format is not written: the error is reported (ReportMarcError) and the
+// result is empty.
 QString MarcToIso(const MarcRecord& record);
 // The same as GBK bytes, as files hold it. A record in wide storage holding a character GBK lacks is
 // refused and reported, never written with a replacement; the result is then empty.
