@@ -140,6 +140,19 @@ void MarcData::append(const MarcData& slice)
     changed();
 }
 
+qsizetype MarcData::appendPart(const MarcData& from, qsizetype start, qsizetype length)
+{
+    if (m_wide || from.m_wide) {
+        const MarcData slice = from.mid(start, length);
+        append(slice);
+        return slice.byteSize();
+    }
+    const QByteArrayView bytes = from.bytesAt(start, length);
+    m_bytes.append(bytes);
+    changed();
+    return bytes.size();
+}
+
 bool MarcData::endsWith(char16_t ch) const
 {
     if (m_wide)

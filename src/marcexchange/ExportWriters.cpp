@@ -277,6 +277,7 @@ void ExportInternalMarc::setRecordList(const ResultShape& list)
 {
     m_callNumbers.setRecordList(list);
     m_copies.setRecordList(list);
+    m_records.setRecordList(list);
 }
 
 short ExportInternalMarc::writeTo(int file, const MarcRecord& record)
@@ -293,7 +294,7 @@ short ExportInternalMarc::writeTo(int file, const MarcRecord& record)
 short ExportInternalMarc::writeRecord(const QString& recno)
 {
     const ExchangeParams& p = MarcExchangeParam;
-    MarcRecord record = LoadMarc(recno);
+    MarcRecord record = m_records.load(recno);
     if (!loadedOrReported(record, recno, QStringLiteral("ExportInternalMarc")))
         return -1;
     discardFields(record);
@@ -371,6 +372,7 @@ ExportStandardMarc::ExportStandardMarc()
 void ExportStandardMarc::setRecordList(const ResultShape& list)
 {
     m_copyStatus.setRecordList(list);
+    m_records.setRecordList(list);
 }
 
 ExportStandardMarc::~ExportStandardMarc() = default;
@@ -396,7 +398,7 @@ short ExportStandardMarc::writeRecord(const QString& recno)
     }
     ++m_index;
 
-    MarcRecord record = LoadMarc(recno);
+    MarcRecord record = m_records.load(recno);
     if (!loadedOrReported(record, recno, QStringLiteral("ExportStandardMarc")))
         return -1;
     discardFields(record);
