@@ -83,6 +83,8 @@ void closeOrReport(SubfieldExportFile& file)
 
 QString ExportPropertyNumber(const QString& propNo)
 {
+    if (!propNo.contains(QLatin1StringView("2000-")))
+        return propNo;
     QString text = propNo;
     return text.replace(QStringLiteral("2000-"), QStringLiteral("2000"));
 }

@@ -2,6 +2,8 @@
 
 #include "core/LibDb.h"
 
+#include <QSet>
+
 HoldingsBatch::HoldingsBatch(const QString& columns, const QString& table, const QString& orderBy)
     : m_sql(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table
         + QStringLiteral(" WHERE marc_rec_no=?") + orderBy)
@@ -20,10 +22,13 @@ QStringList RecordListBatches::batchFrom(const QString& recno)
     if (at < 0)
         return { recno };
     QStringList numbers;
+    QSet<QString> taken;
     for (; at < m_list.recordCount() && numbers.size() < kBatchRecords; ++at) {
-        const QString next = m_list.text(0, at);
-        if (!numbers.contains(next))
-            numbers << next;
+        QString next = m_list.text(0, at);
+        if (!taken.contains(next)) {
+            taken.insert(next);
+            numbers << std::move(next);
+        }
     }
     m_next = at;
     return numbers;
