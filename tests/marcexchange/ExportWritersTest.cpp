@@ -489,7 +489,9 @@ TEST_P(ExportWriters, RecordsReadAheadComeOutAsEachLoadsAlone)
         list.appendText(0, n);
     list.endAppend(int(numbers.size()));
     const auto text = [](const MarcRecord& r) {
-        return QStringList { r.recno, r.marc_type, r.doc_type, r.use_flag, r.cata_date, MarcToIso(r) }.join(u'|');
+        return QStringList { r.recno, r.marc_type.text(), r.doc_type.text(), r.use_flag.text(), r.cata_date.text(),
+            MarcToIso(r) }
+            .join(u'|');
     };
     MarcRecordBatch records;
     records.setRecordList(list);
