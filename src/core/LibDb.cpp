@@ -328,6 +328,27 @@ short LIB_DB_CallProc(const QString& call, short mode)
     return 0;
 }
 
+namespace {
+
+// An argument as a procedure gets it: the empty literal is NULL.
+QVariant procArgument(const QVariant& v)
+{
+    const bool emptyText = v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isEmpty();
+    return emptyText ? QVariant() : v;
+}
+
+// The call as it would have been written, for whoever shows a failure with its statement.
+QString callText(const QString& name, const QVariantList& args)
+{
+    QStringList literals;
+    for (const QVariant& v : args)
+        literals << (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ? v.toString()
+                                                                                       : QuoteSqlText(v));
+    return name + u' ' + literals.join(u',');
+}
+
+} // namespace
+
 short LIB_DB_CallProcArgs(const QString& name, const QVariantList& args)
 {
     if (!haveDatabase(QStringLiteral("LIB_DB_CallProc"), ErrKind::Execute))
@@ -335,20 +356,31 @@ short LIB_DB_CallProcArgs(const QString& name, const QVariantList& args)
     db::ProcCallText call;
     call.name = name;
     call.args.resize(args.size());
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QVariant& v = args[i];
-        const bool emptyText
-            = v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isEmpty();
-        if (!emptyText) // the empty literal is NULL
-            call.args[i].value = v;
-    }
+    for (qsizetype i = 0; i < args.size(); ++i)
+        call.args[i].value = procArgument(args[i]);
     if (!gOraDatabase->CallProcedure(call)) {
-        // The call as it would have been written, for whoever shows the failure with its statement.
-        QStringList literals;
-        for (const QVariant& v : args)
-            literals << (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ? v.toString()
-                                                                                           : QuoteSqlText(v));
-        gSql = name + u' ' + literals.join(u',');
+        gSql = callText(name, args);
+        fail(ErrKind::Execute, QStringLiteral("LIB_DB_CallProc"));
+        return -1;
+    }
+    return 0;
+}
+
+short LIB_DB_CallProcRows(const QString& name, const QVector<QVariantList>& rows)
+{
+    if (!haveDatabase(QStringLiteral("LIB_DB_CallProc"), ErrKind::Execute))
+        return -1;
+    QVector<QVariantList> values(rows.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        values[r].reserve(rows[r].size());
+        for (const QVariant& v : rows[r])
+            values[r] << procArgument(v);
+    }
+    if (!gOraDatabase->CallProcedureRows(name, values)) {
+        QStringList calls;
+        for (const QVariantList& row : rows)
+            calls << callText(name, row);
+        gSql = calls.join(u'\n');
         fail(ErrKind::Execute, QStringLiteral("LIB_DB_CallProc"));
         return -1;
     }

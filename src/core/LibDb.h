@@ -96,6 +96,9 @@ short LIB_DB_CallProc(const QString& call, short mode = 0);
 // a row. An empty text goes as NULL, as the empty literal does. A failure fills the error record as
 // LIB_DB_CallProc does and puts the call's text in gSql: -1.
 short LIB_DB_CallProcArgs(const QString& name, const QVariantList& args);
+// LIB_DB_CallProcArgs for each row of arguments, in order, as one unit: the shared server takes the
+// calls of a procedure that writes rows in one statement. On failure gSql holds every call's text: -1.
+short LIB_DB_CallProcRows(const QString& name, const QVector<QVariantList>& rows);
 // One statement with "?" parameters bound to args, in mode 0: for statements run once a row, which
 // stay prepared on the server. gSql is left alone; a failure fills the error record as
 // LIB_DB_Execute does: -1. affected, when given, receives the number of rows the statement changed.

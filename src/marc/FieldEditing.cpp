@@ -30,12 +30,16 @@ void relayout(MarcRecord& record, std::vector<MarcDirEntry> entries, const MarcD
     MarcData data = record.data.sameMode(QStringView());
     qint32 next = 0;
     for (MarcDirEntry& e : entries) {
-        const MarcData slice
-            = firstBytes && &e == &entries.front() ? *firstBytes : record.data.mid(e.start, e.length);
+        qsizetype length = 0;
+        if (firstBytes && &e == &entries.front()) {
+            data.append(*firstBytes);
+            length = firstBytes->byteSize();
+        } else {
+            length = data.appendPart(record.data, e.start, e.length);
+        }
         e.start = next;
-        e.length = qint32(slice.byteSize());
+        e.length = qint32(length);
         next += e.length;
-        data.append(slice);
     }
     data.append(Iso::RecordEnd);
     record.data = std::move(data);

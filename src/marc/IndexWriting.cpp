@@ -30,19 +30,16 @@ template <typename Write> short forEachRow(const MarcRecord& record, StopwordSco
     return 0;
 }
 
-short writeRow(
-    const MarcFamily& family, const QString& recno, const QString& grp, const QString& field, const QString& term)
-{
-    gResult = LIB_DB_CallProcArgs(family.indexRowInsert, { recno, grp, field, term });
-    return gResult;
-}
-
+// The record's index rows, written together.
 short writeEntries(const MarcRecord& record, StopwordScope scope)
 {
-    const MarcFamily& family = GetMarcFamily(record.kind);
-    return forEachRow(record, scope, [&](const MarcIndexEntry& entry, const QString& term) {
-        return writeRow(family, record.recno, entry.grp, entry.field, term);
+    QVector<QVariantList> rows;
+    forEachRow(record, scope, [&](const MarcIndexEntry& entry, const QString& term) -> short {
+        rows.push_back({ record.recno, entry.grp, entry.field, term });
+        return 0;
     });
+    gResult = LIB_DB_CallProcRows(GetMarcFamily(record.kind).indexRowInsert, rows);
+    return gResult;
 }
 
 // An index row's group, field and term as the table holds them: each a text or NULL. The row procedure
@@ -195,10 +192,13 @@ short RebuildMarcIndex(const MarcRecord& record)
             if (LIB_DB_ExecuteArgs(gSql, { record.recno, id }) < 0)
                 return -1;
         }
-        for (const RowCells& row : diff.missing) {
-            if (writeRow(family, record.recno, row.grp, row.field, row.term) < 0)
-                return -1;
-        }
+        QVector<QVariantList> rows;
+        rows.reserve(qsizetype(diff.missing.size()));
+        for (const RowCells& row : diff.missing)
+            rows.push_back({ record.recno, row.grp, row.field, row.term });
+        gResult = LIB_DB_CallProcRows(family.indexRowInsert, rows);
+        if (gResult < 0)
+            return -1;
         return WriteMarcSummary(record);
     });
     if (gResult < 0) {

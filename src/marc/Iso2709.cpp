@@ -352,7 +352,14 @@ template <typename Out> void appendHead(Out& out, const MarcRecord& record)
     };
     FixedText<24> leader = record.leader;
     clearUtf8Mark(leader); // the data written is GBK, whatever a caller set
-    for (QChar c : leader.view())
+    QStringView kept = leader.view();
+    // A stored text's leader may begin with "U" (no form mark there). Written so, every reader would
+    // take the record for the "U" form; positions 1-5 get the record length they stand for instead.
+    if (kept.startsWith(u'U')) {
+        putDigits(int(RecordByteLength(record)), 5);
+        kept = kept.mid(5);
+    }
+    for (QChar c : kept)
         put(c.unicode());
     for (int i = 0; i < record.count; ++i) {
         const MarcDirEntry& e = record.dir[i];
@@ -459,8 +466,10 @@ bool BeginsIsoRecord(QByteArrayView bytes)
         }
         return true;
     };
-    // The length, then the indicator count, the subfield code length and the base address.
-    return digits(0, 5) && digits(10, kBaseAddressEnd);
+    // The length, then the indicator count, the subfield code length and the base address. A record
+    // end between them ends the bytes before the leader does: they only looked like one.
+    return digits(0, 5) && digits(10, kBaseAddressEnd)
+        && !bytes.sliced(from, kBaseAddressEnd).contains(char(Iso::RecordEnd));
 }
 
 namespace {

@@ -35,9 +35,11 @@ short IsoBytesToMarc(QByteArrayView gbkBytes, MarcRecord& record, QString* why =
 // The record's stored text as the loaders parse it: as IsoToMarc, but a leading "U" is no form mark.
 short StoredTextToMarc(const QString& text, MarcRecord& record, QString* why = nullptr);
 
-// The record's ISO 2709 text, written as held (nothing is recomputed). A record whose field lengths,
-// starts or total length do not fit the digits of the format is not written: the error is reported
-// (ReportMarcError) and the result is empty.
+// The record's ISO 2709 text, written as held (nothing is recomputed), but for a leader beginning
+// with "U", which only a stored text can bring: its positions 1-5 are written as the record length,
+// or the text would read as the "U" form. A record whose field lengths, starts or total length do
+// not fit the digits of the format is not written: the error is reported (ReportMarcError) and the
+// result is empty.
 QString MarcToIso(const MarcRecord& record);
 // The same as GBK bytes, as files hold it. A record in wide storage holding a character GBK lacks is
 // refused and reported, never written with a replacement; the result is then empty.
@@ -45,12 +47,12 @@ QByteArray MarcToIsoBytes(const MarcRecord& record);
 
 // The records of a file or line, each ended by 0x1D (a last one may lack it). A record begins with
 // a leader (after the "U" of the "U" form): the five digits of its length and, at positions 11 to 17,
-// the digits of the indicator count, the subfield code length and the base address. Every byte
-// before one is skipped: line breaks, and stray bytes (a DOS end-of-file 0x1A, NULs, blanks, digits
-// that begin no leader) whose number goes to *skipped, when given, so that an import can say how
-// many it passed over. A record that has lost
-// its 0x1D ends where its leader's length says, when a field's 0x1E ends there and the next record's
-// leader follows, so the record after it is neither lost nor glued to it.
+// the digits of the indicator count, the subfield code length and the base address, with no 0x1D
+// among its first 17 bytes. Every byte before one is skipped: line breaks, and stray bytes (a DOS
+// end-of-file 0x1A, NULs, blanks, digits that begin no leader) whose number goes to *skipped, when
+// given, so that an import can say how many it passed over. A record that has lost its 0x1D ends
+// where its leader's length says, when a field's 0x1E ends there and the next record's leader
+// follows, so the record after it is neither lost nor glued to it.
 QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes, qsizetype* skipped = nullptr);
 // Whether bytes begin as a record does.
 bool BeginsIsoRecord(QByteArrayView bytes);

@@ -133,11 +133,40 @@ char16_t MarcData::charBefore(qsizetype bytePos) const
 
 void MarcData::append(const MarcData& slice)
 {
-    if (m_wide)
+    if (m_wide) {
+        // The count of a wide data part is kept across appends: counting it anew walks the whole text.
+        const qsizetype known = slice.m_wide ? m_byteSize : -1;
         m_text += slice.m_wide ? slice.m_text : slice.toText();
-    else
-        m_bytes += slice.m_wide ? slice.toGbk() : slice.m_bytes;
+        changed();
+        if (known >= 0)
+            m_byteSize = known + slice.byteSize();
+        return;
+    }
+    m_bytes += slice.m_wide ? slice.toGbk() : slice.m_bytes;
     changed();
+}
+
+qsizetype MarcData::appendPart(const MarcData& from, qsizetype start, qsizetype length)
+{
+    if (m_wide && from.m_wide) {
+        const auto [first, last] = from.index().unitRange(start, start + length);
+        const QStringView part = QStringView(from.m_text).sliced(first, last - first);
+        const qsizetype bytes = gbk::byteLength(part);
+        const qsizetype known = byteSize();
+        m_text += part;
+        changed();
+        m_byteSize = known + bytes;
+        return bytes;
+    }
+    if (m_wide || from.m_wide) {
+        const MarcData slice = from.mid(start, length);
+        append(slice);
+        return slice.byteSize();
+    }
+    const QByteArrayView bytes = from.bytesAt(start, length);
+    m_bytes.append(bytes);
+    changed();
+    return bytes.size();
 }
 
 bool MarcData::endsWith(char16_t ch) const
@@ -149,18 +178,28 @@ bool MarcData::endsWith(char16_t ch) const
 
 void MarcData::append(char16_t asciiChar)
 {
-    if (m_wide)
+    if (m_wide) {
+        const qsizetype known = asciiChar < 0x80 ? m_byteSize : -1;
         m_text += QChar(asciiChar);
-    else
-        m_bytes += char(asciiChar);
+        changed();
+        if (known >= 0)
+            m_byteSize = known + 1;
+        return;
+    }
+    m_bytes += char(asciiChar);
     changed();
 }
 
 void MarcData::chopLast()
 {
-    if (m_wide)
+    if (m_wide) {
+        const qsizetype known = !m_text.isEmpty() && m_text.back().unicode() < 0x80 ? m_byteSize : -1;
         m_text.chop(1);
-    else
-        m_bytes.chop(1);
+        changed();
+        if (known >= 0)
+            m_byteSize = known - 1;
+        return;
+    }
+    m_bytes.chop(1);
     changed();
 }

@@ -45,6 +45,9 @@ public:
     char16_t charBefore(qsizetype bytePos) const;
 
     void append(const MarcData& slice);
+    // append(from.mid(start, length)) without the slice made first when both are plain; returns the
+    // size of what was appended (byteSize's count).
+    qsizetype appendPart(const MarcData& from, qsizetype start, qsizetype length);
     bool endsWith(char16_t ch) const;
     void append(char16_t asciiChar);
     // Removes the last character (the record terminator).

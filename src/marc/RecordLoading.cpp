@@ -110,37 +110,90 @@ const QString& atOnceSelect(short kind)
     return statements[kind];
 }
 
+// Gathers each answer of the at-once select as it is read: the header's cells as the select of the
+// header gives them (NULL as "", trailing blanks cut) and the chunks joined exactly as stored.
+class AtOnceSink : public db::RowSink
+{
+public:
+    struct Answer
+    {
+        ResultShape header;
+        QString text;
+    };
+
+    void columns(const QVector<db::Column>& columns, qsizetype) override
+    {
+        answers.emplace_back();
+        m_columns = columns.size();
+        m_rows = 0;
+    }
+    void row(const db::CellRef* cells) override
+    {
+        constexpr qsizetype headerFrom = 2;
+        const qsizetype chunksFrom = m_columns - 3;
+        Answer& answer = answers.back();
+        if (m_rows++ == 0 && cells[0].toVariant().toLongLong() == 0) {
+            answer.header.reset(1, int(chunksFrom - headerFrom));
+            for (qsizetype c = headerFrom; c < chunksFrom; ++c)
+                answer.header.setCell(int(c - headerFrom), 2, SelectedCellText(cells[c].toVariant()));
+            return;
+        }
+        for (qsizetype c = chunksFrom; c < m_columns; ++c) {
+            const db::CellRef& cell = cells[c];
+            if (cell.kind == db::CellRef::Text)
+                answer.text += QString::fromUtf8(cell.data, cell.size);
+            else if (cell.kind != db::CellRef::Null)
+                answer.text += cell.toVariant().toString();
+        }
+    }
+
+    std::vector<Answer> answers;
+
+private:
+    qsizetype m_columns = 0;
+    qsizetype m_rows = 0;
+};
+
 // Reads the header and the stored text with one statement, which the shared server answers in one
-// round trip: the header's cells as the select of the header gives them (NULL as "", trailing blanks
-// cut) and the chunks exactly as stored. False when the statement failed; *lost then says whether
-// the connection went with it.
+// round trip. False when the statement failed; *lost then says whether the connection went with it.
 bool readAtOnce(short kind, const QString& recno, ResultShape& header, QString& text, bool* lost)
 {
     if (!gOraDatabase)
         return false;
     db::Connection& c = gOraDatabase->connection();
-    db::RowSet rs;
-    if (!c.query(atOnceSelect(kind), rs, { recno, recno })) {
+    AtOnceSink sink;
+    if (!c.queryRows(atOnceSelect(kind), sink, { recno, recno }) || sink.answers.size() != 1) {
         *lost = c.isBroken();
         return false;
     }
-    constexpr qsizetype headerFrom = 2;
-    const qsizetype chunksFrom = rs.columns.size() - 3;
-    qsizetype first = 0;
-    if (!rs.rows.isEmpty() && rs.rows[0].value(0).toLongLong() == 0) {
-        header.reset(1, int(chunksFrom - headerFrom));
-        for (qsizetype c = headerFrom; c < chunksFrom; ++c)
-            header.setCell(int(c - headerFrom), 2, SelectedCellText(rs.rows[0][c]));
-        first = 1;
-    }
-    for (qsizetype r = first; r < rs.rows.size(); ++r) {
-        for (qsizetype c = chunksFrom; c < rs.columns.size(); ++c) {
-            const QVariant& v = rs.rows[r][c];
-            if (!v.isNull())
-                text += v.toString();
-        }
-    }
+    header = std::move(sink.answers.front().header);
+    text += sink.answers.front().text;
     return true;
+}
+
+// The record from its header and stored text, as the loader of kind makes it.
+MarcRecord recordFrom(short kind, const QString& recno, const ResultShape& header, QString text)
+{
+    const LoaderRules& rules = rulesOf(kind);
+    if (text.isEmpty() && rules.emptyWithoutText)
+        return MarcRecord();
+    if (!text.endsWith(QChar(Iso::RecordEnd)))
+        text += QChar(Iso::RecordEnd);
+
+    MarcRecord record;
+    QString why;
+    if (StoredTextToMarc(text, record, &why) < 0) {
+        RaiseMarcError(rules.name, QStringLiteral("记录%1无法解析：%2").arg(recno, why));
+        gResult = -1;
+        MarcRecord empty = failed(rules.reportOtherFailures);
+        if (rules.keepNumberOnBadText)
+            empty.recno = recno;
+        return empty;
+    }
+    record.kind = kind;
+    record.recno = recno;
+    fillHeader(record, header, rules.readsUseFlags);
+    return record;
 }
 
 MarcRecord loadRecord(short kind, const QString& recno)
@@ -173,25 +226,7 @@ MarcRecord loadRecord(short kind, const QString& recno)
     }
     if (!text)
         return failed(rules.reportOtherFailures);
-    if (text->isEmpty() && rules.emptyWithoutText)
-        return MarcRecord();
-    if (!text->endsWith(QChar(Iso::RecordEnd)))
-        *text += QChar(Iso::RecordEnd);
-
-    MarcRecord record;
-    QString why;
-    if (StoredTextToMarc(*text, record, &why) < 0) {
-        RaiseMarcError(rules.name, QStringLiteral("记录%1无法解析：%2").arg(recno, why));
-        gResult = -1;
-        MarcRecord empty = failed(rules.reportOtherFailures);
-        if (rules.keepNumberOnBadText)
-            empty.recno = recno;
-        return empty;
-    }
-    record.kind = kind;
-    record.recno = recno;
-    fillHeader(record, header, rules.readsUseFlags);
-    return record;
+    return recordFrom(kind, recno, header, std::move(*text));
 }
 
 } // namespace
@@ -214,4 +249,37 @@ MarcRecord LoadAsordMarc(const QString& recno)
 MarcRecord LoadAuMarc(const QString& recno)
 {
     return loadRecord(2, recno);
+}
+
+bool StoredMarcBatch::readAhead(const QStringList& recnos)
+{
+    m_rows.clear();
+    if (!gOraDatabase || recnos.isEmpty())
+        return false;
+    QVector<QVariantList> params;
+    params.reserve(recnos.size());
+    for (const QString& recno : recnos)
+        params.append(QVariantList { recno, recno });
+    AtOnceSink sink;
+    sink.answers.reserve(size_t(recnos.size()));
+    if (!gOraDatabase->connection().queryEach(atOnceSelect(0), params, sink)
+        || sink.answers.size() != size_t(recnos.size()))
+        return false;
+    m_rows.reserve(recnos.size());
+    for (qsizetype i = 0; i < recnos.size(); ++i)
+        m_rows.insert(
+            recnos[i], { std::move(sink.answers[size_t(i)].header), std::move(sink.answers[size_t(i)].text) });
+    return true;
+}
+
+MarcRecord StoredMarcBatch::take(const QString& recno)
+{
+    auto it = m_rows.find(recno);
+    if (it == m_rows.end())
+        return LoadMarc(recno);
+    StoredRows rows = std::move(*it);
+    m_rows.erase(it);
+    gSql = atOnceSelect(0);
+    gResult = 0;
+    return recordFrom(0, recno, rows.header, std::move(rows.text));
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/ResultShape.h"
 #include "marc/MarcRecord.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,3 +24,27 @@ MarcRecord LoadAuMarc(const QString& recno);
 // the chunks exactly as stored, nothing when there are none. Nothing at all when the select failed
 // (gResult -1, the error record filled).
 std::optional<QString> ReadStoredMarcText(short kind, const QString& recno);
+
+// Catalogue records (LoadMarc's family) read ahead for a run that loads them one after the other:
+// one statement, prepared once, run for each number and answered together (one read transaction on
+// SQLite, one round trip on the shared server). A record read ahead is parsed only when it is taken,
+// so its failures are raised where LoadMarc would raise them.
+class StoredMarcBatch
+{
+public:
+    // Reads the stored rows of the numbers now, in place of those held. False when the read failed:
+    // nothing is held, and each record is then loaded on its own.
+    bool readAhead(const QStringList& recnos);
+    bool holds(const QString& recno) const { return m_rows.contains(recno); }
+    // The record as LoadMarc(recno) gives it, from the rows read ahead (which it takes) when they hold
+    // it, else loaded now.
+    MarcRecord take(const QString& recno);
+
+private:
+    struct StoredRows
+    {
+        ResultShape header;
+        QString text;
+    };
+    QHash<QString, StoredRows> m_rows;
+};

@@ -83,6 +83,8 @@ void closeOrReport(SubfieldExportFile& file)
 
 QString ExportPropertyNumber(const QString& propNo)
 {
+    if (!propNo.contains(QLatin1StringView("2000-")))
+        return propNo;
     QString text = propNo;
     return text.replace(QStringLiteral("2000-"), QStringLiteral("2000"));
 }
@@ -277,6 +279,7 @@ void ExportInternalMarc::setRecordList(const ResultShape& list)
 {
     m_callNumbers.setRecordList(list);
     m_copies.setRecordList(list);
+    m_records.setRecordList(list);
 }
 
 short ExportInternalMarc::writeTo(int file, const MarcRecord& record)
@@ -293,7 +296,7 @@ short ExportInternalMarc::writeTo(int file, const MarcRecord& record)
 short ExportInternalMarc::writeRecord(const QString& recno)
 {
     const ExchangeParams& p = MarcExchangeParam;
-    MarcRecord record = LoadMarc(recno);
+    MarcRecord record = m_records.load(recno);
     if (!loadedOrReported(record, recno, QStringLiteral("ExportInternalMarc")))
         return -1;
     discardFields(record);
@@ -371,6 +374,7 @@ ExportStandardMarc::ExportStandardMarc()
 void ExportStandardMarc::setRecordList(const ResultShape& list)
 {
     m_copyStatus.setRecordList(list);
+    m_records.setRecordList(list);
 }
 
 ExportStandardMarc::~ExportStandardMarc() = default;
@@ -396,7 +400,7 @@ short ExportStandardMarc::writeRecord(const QString& recno)
     }
     ++m_index;
 
-    MarcRecord record = LoadMarc(recno);
+    MarcRecord record = m_records.load(recno);
     if (!loadedOrReported(record, recno, QStringLiteral("ExportStandardMarc")))
         return -1;
     discardFields(record);

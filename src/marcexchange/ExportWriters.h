@@ -74,6 +74,7 @@ private:
     // and its copies (the 906 columns) by location.
     HoldingsBatch m_callNumbers;
     HoldingsBatch m_copies;
+    MarcRecordBatch m_records;
 
     std::vector<std::unique_ptr<SubfieldExportFile>> m_files;
     bool m_perLocation = false;
@@ -97,6 +98,7 @@ private:
     static bool removeEarlierSplitFiles(const QString& chosenFile);
 
     HoldingsBatch m_copyStatus; // call_no and book_stat_code of each copy of a record
+    MarcRecordBatch m_records;
     std::unique_ptr<SubfieldExportFile> m_file;
     QString m_chosenFile;
     int m_perFile = 0;

@@ -1,9 +1,28 @@
 #pragma once
 
 #include "core/ResultShape.h"
+#include "marc/RecordLoading.h"
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+
+// The record numbers of a run taken a batch at a time, in the order the run asks for them.
+class RecordListBatches
+{
+public:
+    // The numbers in the order the run asks for them (column 0 of list).
+    void setRecordList(const ResultShape& list);
+    // The batch that begins with recno: the next records of the list from it, each once, at most
+    // kBatchRecords; recno alone when the list does not hold it.
+    QStringList batchFrom(const QString& recno);
+
+    static constexpr int kBatchRecords = 100;
+
+private:
+    ResultShape m_list;
+    int m_next = 0; // where in the list the next batch is expected to begin
+};
 
 // The holdings rows (call numbers, copies) of the records an export writes, read a batch of records
 // at a time: the select of one record, its number bound and its statement prepared once, run for the
@@ -24,13 +43,25 @@ public:
     bool read(const QString& recno, ResultShape& rows);
 
     // How many records a batch holds at most.
-    static constexpr int kBatchRecords = 100;
+    static constexpr int kBatchRecords = RecordListBatches::kBatchRecords;
 
 private:
     bool readBatch(const QString& recno);
 
     QString m_sql;
-    ResultShape m_list;
-    int m_next = 0; // where in the list the next batch is expected to begin
+    RecordListBatches m_batches;
     QHash<QString, ResultShape> m_rowsOf; // the rows of each record of the batch
+};
+
+// The stored records of a run (LoadMarc's), read a batch of the list at a time.
+class MarcRecordBatch
+{
+public:
+    void setRecordList(const ResultShape& list) { m_batches.setRecordList(list); }
+    // The record as LoadMarc(recno) gives it.
+    MarcRecord load(const QString& recno);
+
+private:
+    RecordListBatches m_batches;
+    StoredMarcBatch m_stored;
 };

@@ -145,7 +145,9 @@ bool ImportRun::importFile(const QString& path)
     IsoFilePiece piece;
     while (reader.next(piece)) {
         if (!importPiece(piece, path)) {
-            log.line(QStringLiteral("与数据库的连接中断，导入在%1第%2行停止，以后的记录没有导入。").arg(path).arg(piece.line));
+            log.line(QStringLiteral("与数据库的连接中断，导入在%1第%2行停止，以后的记录没有导入。")
+                         .arg(path)
+                         .arg(piece.line));
             return false;
         }
     }
@@ -204,11 +206,14 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
                 ? QStringLiteral("记录没有记录号（001），没有导入")
                 : QStringLiteral("记录号（001）“%1”不是十位数字，没有导入").arg(record.recno));
 
+    // Bound, the select stays prepared from one record to the next.
     gSql = QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no=") + QuoteSqlText(record.recno);
-    ResultShape found;
-    if (LIB_DB_Select(gSql, found) < 0)
+    QVector<ResultShape> found;
+    if (LIB_DB_SelectEach(
+            QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no=?"), { { record.recno } }, found)
+        < 0)
         return dbFailure();
-    const bool exists = found.recordCount() > 0;
+    const bool exists = found.value(0).recordCount() > 0;
     if (!exists) {
         ResetMarcCursor();
         const QString f005 = NextMarcField(record, u"005");
@@ -365,15 +370,15 @@ RecordHoldings ReadHoldings(const MarcRecord& record)
     return holdings;
 }
 
-short ImportHoldings(const QString& recnoText, const RecordHoldings& holdings, MarcImportLog& log, HoldingsCount* count)
+short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcImportLog& log, HoldingsCount* count)
 {
-    const QString recno = QuoteSqlText(recnoText);
+    // The values go to the procedures as the literals of a written call would: an empty text as NULL,
+    // the price as its number, the zeros as integers.
+    const QVariant zero(qint64(0));
     for (const QStringList& c : holdings.callNumbers) {
-        gSql = QStringLiteral("insert_call_no_lst ")
-            + QStringList { QuoteSqlText(c[0]), QuoteSqlText(c[1]), QuoteSqlText(c[2]), QuoteSqlText(c[3]), recno }
-                  .join(u',')
-            + QStringLiteral(",0,0,0,0,0,0");
-        if (LIB_DB_CallProc(gSql, 0) < 0) {
+        if (LIB_DB_CallProcArgs(QStringLiteral("insert_call_no_lst"),
+                { c[0], c[1], c[2], c[3], recno, zero, zero, zero, zero, zero, zero })
+            < 0) {
             log.line(gErrDesc);
             ++count->refusedCallNumbers;
             ClearErrorRecord();
@@ -381,35 +386,39 @@ short ImportHoldings(const QString& recnoText, const RecordHoldings& holdings, M
         }
         ++count->callNumbers;
     }
+    if (holdings.copies.isEmpty())
+        return 0;
 
-    const QString oper = QuoteSqlText(GetSysInfo(4).toString());
-    const QString empty = QStringLiteral("''");
-    for (const QStringList& v : holdings.copies) {
-        const auto q = [&v](CopyPos pos) { return QuoteSqlText(v[pos]); };
-        QString price;
-        ImportPriceArgument(v[Price], &price); // read as a number by ReadHoldings
-        gSql = QStringLiteral("insert_indi_acct ")
-            + QStringList { q(PropNo), empty, recno, empty, price, q(Location), empty, empty, q(CallNo), q(Year),
-                  q(VolPeri), q(BarCode), q(InDate), q(BookStat), empty, q(Attachment), empty, oper, q(Remark),
-                  q(Carrier), q(GetMode) }
-                  .join(u',');
-        if (LIB_DB_CallProc(gSql, 0) < 0) {
-            log.line(gErrDesc);
-            return dbFailure();
+    // The copies and their items go to the server together: any one that fails fails the record.
+    const QString oper = GetSysInfo(4).toString();
+    const QString empty;
+    const short status = LIB_DB_Batch([&] {
+        for (const QStringList& v : holdings.copies) {
+            QString priceText;
+            ImportPriceArgument(v[Price], &priceText); // read as a number by ReadHoldings
+            const QVariant price = priceText == QLatin1StringView("NULL") ? QVariant() : QVariant(priceText.toDouble());
+            if (LIB_DB_CallProcArgs(QStringLiteral("insert_indi_acct"),
+                    { v[PropNo], empty, recno, empty, price, v[Location], empty, empty, v[CallNo], v[Year], v[VolPeri],
+                        v[BarCode], v[InDate], v[BookStat], empty, v[Attachment], empty, oper, v[Remark], v[Carrier],
+                        v[GetMode] })
+                < 0)
+                return short(-1);
+            if (v[BarCode].isEmpty())
+                continue;
+            if (LIB_DB_CallProcArgs(QStringLiteral("insert_item"),
+                    { v[PropNo], recno, v[Carrier], v[Location], v[CallNo], v[BarCode], v[BookStat],
+                        QStringLiteral("0"), v[Year], v[VolPeri], price, v[InDate], zero, zero, empty, empty, empty,
+                        empty, empty, v[Attachment], empty, oper })
+                < 0)
+                return short(-1);
         }
-        ++count->copies;
-        if (v[BarCode].isEmpty())
-            continue;
-        gSql = QStringLiteral("insert_item ")
-            + QStringList { q(PropNo), recno, q(Carrier), q(Location), q(CallNo), q(BarCode), q(BookStat),
-                  QuoteSqlText(QStringLiteral("0")), q(Year), q(VolPeri), price, q(InDate), QStringLiteral("0"),
-                  QStringLiteral("0"), empty, empty, empty, empty, empty, q(Attachment), empty, oper }
-                  .join(u',');
-        if (LIB_DB_CallProc(gSql, 0) < 0) {
-            log.line(gErrDesc);
-            return dbFailure();
-        }
+        return short(0);
+    });
+    if (status < 0) {
+        log.line(gErrDesc);
+        return dbFailure();
     }
+    count->copies += int(holdings.copies.size());
     return 0;
 }
 

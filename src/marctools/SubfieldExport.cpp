@@ -64,7 +64,9 @@ FileDialogRequest SubfieldExportRequest(const QString& title, const QString& pre
 bool SubfieldExportFile::open(const QString& path, QString* why)
 {
     m_file.setFileName(path);
-    // Unbuffered, so that a write that fails (a full disk) is seen at the line that failed.
+    m_gathered.clear();
+    m_wroteFirst = false;
+    // Unbuffered: the lines are gathered here, and a write that fails is seen when it is made.
     if (OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return true;
     if (why)
@@ -78,27 +80,43 @@ bool SubfieldExportFile::writeLine(const QString& line, QString* why)
     return writeBytesLine(gbk::encodeWithNumbers(line), why);
 }
 
-bool SubfieldExportFile::writeBytesLine(QByteArrayView bytes, QString* why)
+bool SubfieldExportFile::writeGathered(QString* why)
 {
-    QByteArray line;
-    line.reserve(bytes.size() + 2);
-    line.append(bytes);
-    // A line break inside a value would split the line, and a record with it. A blank keeps every
-    // length: GBK never uses these bytes inside a double-byte character.
-    line.replace('\r', ' ').replace('\n', ' ');
-    line.append("\r\n");
-    const bool ok = m_file.write(line) == line.size() && m_file.error() == QFileDevice::NoError;
+    const bool ok = m_file.write(m_gathered) == m_gathered.size() && m_file.error() == QFileDevice::NoError;
+    // Lines that could not be written are not offered again (by close after a failure).
+    m_gathered.clear();
     if (!ok && why)
         *why = m_file.fileName() + QStringLiteral("：") + m_file.errorString();
     return ok;
 }
 
+bool SubfieldExportFile::writeBytesLine(QByteArrayView bytes, QString* why)
+{
+    if (m_gathered.capacity() < kBufferBytes)
+        m_gathered.reserve(kBufferBytes + bytes.size() + 2);
+    const qsizetype from = m_gathered.size();
+    m_gathered.append(bytes);
+    // A line break inside a value would split the line, and a record with it. A blank keeps every
+    // length: GBK never uses these bytes inside a double-byte character.
+    for (auto it = m_gathered.begin() + from; it != m_gathered.end(); ++it)
+        if (*it == '\r' || *it == '\n')
+            *it = ' ';
+    m_gathered.append("\r\n", 2);
+    if (m_wroteFirst && m_gathered.size() < kBufferBytes)
+        return true;
+    m_wroteFirst = true;
+    return writeGathered(why);
+}
+
 bool SubfieldExportFile::close(QString* why)
 {
-    const bool ok = m_file.error() == QFileDevice::NoError && m_file.flush();
-    const QString error = m_file.errorString();
+    QString failure;
+    bool ok = m_gathered.isEmpty() || writeGathered(&failure);
+    ok = ok && m_file.error() == QFileDevice::NoError && m_file.flush();
+    if (failure.isEmpty())
+        failure = m_file.fileName() + QStringLiteral("：") + m_file.errorString();
     m_file.close();
     if (!ok && why)
-        *why = m_file.fileName() + QStringLiteral("：") + error;
+        *why = failure;
     return ok;
 }

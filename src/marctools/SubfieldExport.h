@@ -30,10 +30,15 @@ FileDialogRequest SubfieldExportRequest(const QString& title, const QString& pre
 
 // The output file, created or emptied when opened: text lines in GBK, each ended by CR LF (the subfield
 // export and the export wizard's files). A CR or LF inside a line is written as a blank, so a value
-// never splits its line (a record of the export wizard keeps its lengths: one byte for one).
+// never splits its line (a record of the export wizard keeps its lengths: one byte for one). The first
+// line goes to the file at once, so that a file that takes nothing is found at the first line; later
+// lines are gathered and written kBufferBytes at a time, and a failure is found at the line whose
+// write failed or at close.
 class SubfieldExportFile
 {
 public:
+    static constexpr qsizetype kBufferBytes = 256 * 1024;
+
     bool open(const QString& path, QString* why);
     // False, with why when given, once a write has failed (a full disk, a file gone).
     bool writeLine(const QString& line, QString* why = nullptr);
@@ -45,5 +50,9 @@ public:
     bool close(QString* why);
 
 private:
+    bool writeGathered(QString* why);
+
     QFile m_file;
+    QByteArray m_gathered;
+    bool m_wroteFirst = false;
 };

@@ -96,10 +96,15 @@ void registerRows(const QString& deleteName, const QString& dataName, const QStr
     const QString dataRow = insertStatement(t.data, QStringList { t.recNo, QStringLiteral("data_serial") } + t.chunks);
     registry.add(dataName, 5, [dataRow](db::ProcContext& ctx) { return ctx.db().exec(dataRow, argumentValues(ctx)); });
 
-    const QString indexRow = insertStatement(t.index,
-        { t.recNo, QStringLiteral("marc_idx_grp"), QStringLiteral("marc_idx_field"), QStringLiteral("marc_idx_cont") });
+    const QStringList indexColumns { t.recNo, QStringLiteral("marc_idx_grp"), QStringLiteral("marc_idx_field"),
+        QStringLiteral("marc_idx_cont") };
+    const QString indexRow = insertStatement(t.index, indexColumns);
     registry.add(
         indexName, 4, [indexRow](db::ProcContext& ctx) { return ctx.db().exec(indexRow, argumentValues(ctx)); });
+    // A record's index rows, tens of them, written together.
+    registry.addRows(indexName, [table = t.index, indexColumns](db::Connection& c, const QVector<QVariantList>& rows) {
+        return c.insertTextRows(table, indexColumns, rows);
+    });
 
     // The update locks the register row until the caller's transaction ends (the write lock on the
     // embedded database), so two workstations never get the same number.
@@ -126,8 +131,9 @@ bool wholeNumber(db::ProcContext& ctx, int i, bool emptyIsZero, const char* colu
     if (ctx.isNull(i)) {
         value = qint64(0);
         return emptyIsZero
-            || ctx.fail(1400, QStringLiteral("cannot insert NULL into (\"MARC_IDX_PARA\".\"%1\")")
-                                  .arg(QString::fromLatin1(column).toUpper()));
+            || ctx.fail(1400,
+                QStringLiteral("cannot insert NULL into (\"MARC_IDX_PARA\".\"%1\")")
+                    .arg(QString::fromLatin1(column).toUpper()));
     }
     double number = 0;
     if (!ctx.number(i, number))

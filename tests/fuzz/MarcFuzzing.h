@@ -64,10 +64,13 @@ inline void CheckRoundTrip(const MarcRecord& record, const char* form)
     QString why;
     FUZZ_CHECK(IsoBytesToMarc(bytes, again, &why) == 0,
         QStringLiteral("%1: the bytes written are refused: %2\n  %3").arg(form, why, Hex(bytes)));
-    // The bytes are GBK: where they would pass for UTF-8, their leader no longer says UTF-8.
+    // The bytes are GBK: where they would pass for UTF-8, their leader no longer says UTF-8. A leader
+    // beginning with "U" is written with the record length, or it would read as the "U" form.
     MarcRecord asWritten = record;
     if (asWritten.leader.view()[9] == u'a' && bytes.size() > 9 && bytes[9] == ' ')
         asWritten.leader.setAt(9, QChar(u' '));
+    if (asWritten.leader.at(0) == u'U')
+        SetLeaderNumber(asWritten, kLeaderRecordLength, int(RecordByteLength(record)));
     const QString difference = RecordDifference(asWritten, again);
     FUZZ_CHECK(difference.isEmpty(),
         QStringLiteral("%1: the bytes written read back as another record: %2\n  %3")
@@ -78,7 +81,7 @@ inline void CheckRoundTrip(const MarcRecord& record, const char* form)
     MarcRecord stored;
     FUZZ_CHECK(StoredTextToMarc(text, stored, &why) == 0,
         QStringLiteral("%1: the text written is refused as stored text: %2").arg(form, why));
-    const QString storedDifference = RecordDifference(record, stored);
+    const QString storedDifference = RecordDifference(asWritten, stored);
     FUZZ_CHECK(storedDifference.isEmpty(),
         QStringLiteral("%1: the text written reads back as another record: %2").arg(form, storedDifference));
 }

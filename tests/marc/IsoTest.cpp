@@ -454,6 +454,34 @@ TEST_P(IsoTest, WritesTheDirectoryAsHeld)
     EXPECT_EQ(MarcToIso(r).mid(24, 13), QStringLiteral("245001200345\x1E"));
 }
 
+// A leading "U" of a stored text is no form mark, so a stored leader may begin with it (a damaged
+// length). Written as held, the bytes and the text would read as the "U" form, their base address
+// halved; they are written with the record length in positions 1-5 and read back as the record.
+TEST_P(IsoTest, AStoredLeaderBeginningWithUIsNotWrittenAsTheUForm)
+{
+    const QList<TestField> fields { { QStringLiteral("001"), QStringLiteral("S7") },
+        { QStringLiteral("245"), QStringLiteral("10") + Sub(u'a', QStringLiteral("题名")) } };
+    QString text = BuildIso(fields);
+    text[0] = u'U';
+    MarcRecord stored;
+    QString why;
+    ASSERT_EQ(StoredTextToMarc(text, stored, &why), 0) << why.toStdString();
+    ASSERT_EQ(stored.leader.at(0), QChar(u'U'));
+    const QByteArray bytes = MarcToIsoBytes(stored);
+    const QString written = MarcToIso(stored);
+    EXPECT_EQ(written.left(5), QStringLiteral("%1").arg(bytes.size(), 5, 10, QLatin1Char('0')));
+    EXPECT_EQ(written.mid(5), text.mid(5));
+    MarcRecord fromBytes;
+    ASSERT_EQ(IsoBytesToMarc(bytes, fromBytes, &why), 0) << why.toStdString();
+    MarcRecord fromText;
+    ASSERT_EQ(IsoToMarc(written, fromText, &why), 0) << why.toStdString();
+    for (const MarcRecord* again : { &fromBytes, &fromText }) {
+        EXPECT_EQ(again->uflag, 0);
+        EXPECT_EQ(again->leader.view().mid(5), stored.leader.view().mid(5));
+        EXPECT_EQ(FieldList(*again), FieldList(stored));
+    }
+}
+
 TEST_P(IsoTest, RecordsThatDoNotFitTheDigitsAreNotWritten)
 {
     QStringList reported;
@@ -561,6 +589,7 @@ TEST(Iso, StrayBytesBetweenRecordsAreSkippedAndCounted)
         { "two digits", QByteArray("12"), 2 },
         { "five digits", QByteArray("00914"), 5 },
         { "digits and a record end", QByteArray("0001234567\x1D"), 11 },
+        { "a leader's digits with a record end between them", QByteArray("00030") + '\x1D' + "am  2200025", 17 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

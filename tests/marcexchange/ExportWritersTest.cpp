@@ -470,6 +470,49 @@ TEST_P(ExportWriters, HoldingsReadAheadGiveEachRecordItsOwnRows)
     }
 }
 
+// The records themselves are read ahead a batch at a time too: each comes out as LoadMarc gives it
+// alone, across the batches' edges, when listed twice, when not stored and when not listed; a record
+// changed before its batch is read comes out changed.
+TEST_P(ExportWriters, RecordsReadAheadComeOutAsEachLoadsAlone)
+{
+    const int batch = RecordListBatches::kBatchRecords;
+    QStringList numbers;
+    for (int i = 0; i < 2 * batch + 50; ++i)
+        numbers << r_[i % int(r_.size())];
+    numbers[batch - 1] = r_[1];
+    numbers[batch] = r_[1];
+    numbers[batch + 1] = QStringLiteral("9999999999"); // not stored
+    numbers[2 * batch + 49] = r_[2];
+    ResultShape list;
+    list.reset(0, 1);
+    for (const QString& n : std::as_const(numbers))
+        list.appendText(0, n);
+    list.endAppend(int(numbers.size()));
+    const auto text = [](const MarcRecord& r) {
+        return QStringList { r.recno, r.marc_type.text(), r.doc_type.text(), r.use_flag.text(), r.cata_date.text(),
+            MarcToIso(r) }
+            .join(u'|');
+    };
+    MarcRecordBatch records;
+    records.setRecordList(list);
+    short changedCount = 0;
+    for (int i = 0; i < int(numbers.size()); ++i) {
+        if (i == batch) {
+            // The second batch is read after this change, the first before it.
+            MarcRecord changed = LoadMarc(r_[1]);
+            ASSERT_EQ(AddMarcField(changed, { QStringLiteral("801"), QStringLiteral("  "), Sub(u'a', "CN") }), 0);
+            ASSERT_EQ(SaveMarc(changed, 0), 0);
+            changedCount = changed.count;
+        }
+        const MarcRecord read = records.load(numbers[i]);
+        EXPECT_EQ(text(read), text(LoadMarc(numbers[i]))) << i;
+        EXPECT_EQ(read.count == 0, numbers[i] == QStringLiteral("9999999999")) << i;
+    }
+    EXPECT_EQ(text(records.load(r_[4])), text(LoadMarc(r_[4]))) << "a number the list does not hold";
+    EXPECT_EQ(records.load(r_[1]).count, changedCount) << "listed more than once, read again";
+    EXPECT_EQ(records.load(numbers[batch - 1]).count, changedCount);
+}
+
 TEST_P(ExportWriters, LocationNamesFromTheDatabaseStayOneFileInsideTmp)
 {
     addLocations({ { QStringLiteral("D"), QStringLiteral("../x") }, { QStringLiteral("E"), QStringLiteral("a/b") },

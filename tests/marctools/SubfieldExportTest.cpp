@@ -107,6 +107,37 @@ protected:
     QString source;
 };
 
+// Lines are gathered before they are written: the file holds every line in order, line breaks
+// inside a line made blanks, whether the lines fill the gathering many times over or one line alone
+// is larger than it; a file that takes nothing fails at the first line.
+TEST(SubfieldExportFileLines, EveryLineReachesTheFileInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.txt"));
+    SubfieldExportFile file;
+    ASSERT_TRUE(file.open(path, nullptr));
+    QByteArray expected;
+    const QByteArray huge(SubfieldExportFile::kBufferBytes + 7, 'h');
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray line = i == 9000 ? huge : QByteArray::number(i) + "\r\xC4\xE3\n" + QByteArray(i % 50, 'x');
+        ASSERT_TRUE(file.writeBytesLine(line));
+        QByteArray written = line;
+        expected += written.replace('\r', ' ').replace('\n', ' ') + "\r\n";
+    }
+    ASSERT_TRUE(file.writeLine(QStringLiteral("末行")));
+    expected += QByteArray("\xC4\xA9\xD0\xD0\r\n");
+    QString why;
+    ASSERT_TRUE(file.close(&why)) << why.toStdString();
+    EXPECT_EQ(readFile(path), expected);
+
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        return;
+    SubfieldExportFile full;
+    ASSERT_TRUE(full.open(QStringLiteral("/dev/full"), nullptr));
+    EXPECT_FALSE(full.writeBytesLine("first", &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("/dev/full")));
+}
+
 TEST_P(SubfieldExport, TheDatabaseToolWritesTheGoldenFile)
 {
     storeSource();

@@ -305,6 +305,55 @@ TEST_P(ConnectionTest, BoundTextsArriveWhole)
     }
 }
 
+// Rows inserted together land as they would one statement each: every cell as it was (NULL, empty,
+// quotes, backslashes, braces, commas, the word NULL, wide characters), a row's cells together; inside
+// a batch a row the table refuses fails the whole call and lands none of its rows.
+TEST_P(ConnectionTest, RowsInsertedTogetherLandAsOneStatementEachWould)
+{
+    run(QStringLiteral("CREATE TABLE rows_t (k VARCHAR(4) NOT NULL, a VARCHAR(40), b VARCHAR(4))"));
+    const QString pair = QString::fromUcs4(U"\U00020000");
+    const QVector<QVariantList> rows {
+        { QStringLiteral("01"), QStringLiteral("plain"), QStringLiteral("x") },
+        { QStringLiteral("02"), QVariant(), QString() },
+        { QStringLiteral("03"), QStringLiteral("say \"hi\", {a,b}"), QStringLiteral("NULL") },
+        { QStringLiteral("04"), QStringLiteral("back\\slash\\"), QStringLiteral("\\\"") },
+        { QStringLiteral("05"), QStringLiteral("中文 ") + pair, QStringLiteral(" ") },
+        { QStringLiteral("06"), QStringLiteral("plain"), QStringLiteral("x") }, // a row twice
+    };
+    const QStringList columns { QStringLiteral("k"), QStringLiteral("a"), QStringLiteral("b") };
+    const auto stored = [&] {
+        db::RowSet rs;
+        EXPECT_TRUE(conn->query(QStringLiteral("SELECT k, a, b FROM rows_t ORDER BY k"), rs))
+            << conn->lastError().toStdString();
+        return rs.rows;
+    };
+    for (const QVector<QVariantList>& given : { rows, rows.mid(0, 1) }) {
+        run(QStringLiteral("DELETE FROM rows_t"));
+        ASSERT_TRUE(conn->insertTextRows(QStringLiteral("rows_t"), columns, given)) << conn->lastError().toStdString();
+        const QVector<QVector<QVariant>> got = stored();
+        ASSERT_EQ(got.size(), given.size());
+        for (qsizetype r = 0; r < given.size(); ++r) {
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(got[r][c].isNull(), given[r][c].isNull()) << r << "," << c;
+                EXPECT_EQ(got[r][c].toString(), given[r][c].toString()) << r << "," << c;
+            }
+        }
+    }
+    EXPECT_TRUE(conn->insertTextRows(QStringLiteral("rows_t"), columns, {}));
+    EXPECT_EQ(count(QStringLiteral("rows_t")), 1);
+
+    ASSERT_TRUE(conn->begin());
+    run(QStringLiteral("INSERT INTO rows_t VALUES ('10', 'kept', NULL)"));
+    EXPECT_FALSE(conn->batched([&] {
+        return conn->insertTextRows(QStringLiteral("rows_t"), columns,
+            { { QStringLiteral("11"), QStringLiteral("a"), QStringLiteral("b") },
+                { QVariant(), QStringLiteral("a"), QStringLiteral("b") } });
+    }));
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-"))) << conn->lastError().toStdString();
+    ASSERT_TRUE(conn->commit()) << conn->lastError().toStdString();
+    EXPECT_EQ(count(QStringLiteral("rows_t")), 2);
+}
+
 TEST_P(ConnectionTest, ErrorsComeInOracleFormWithConstraintNames)
 {
     // Tables of the test's own, in place of the schema's item, lend_lst and indi_acct, with

@@ -87,6 +87,21 @@ bool Connection::queryEach(const QString& sql, const QVector<QVariantList>& para
     return true;
 }
 
+bool Connection::insertTextRows(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows)
+{
+    if (rows.isEmpty())
+        return true;
+    QString marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u','), marks);
+    for (const QVariantList& row : rows) {
+        if (!exec(sql, row))
+            return false;
+    }
+    return true;
+}
+
 bool Connection::query(const QString& sql, RowSet& out, const QVariantList& params)
 {
     RowSetSink sink;

@@ -111,6 +111,10 @@ public:
     // shared server gets all at once and answers in one round trip. False, with the error set, when one
     // failed; the sink may have seen the answers before it.
     virtual bool queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink);
+    // Inserts rows of text values (a null QVariant for NULL) into the columns given, which are all of
+    // text types, in order. Here each row is a statement of its own; the shared server takes them all in
+    // one statement, which a record's tens of index rows would otherwise cost each.
+    virtual bool insertTextRows(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows);
     // Several statements separated by ";", no answers (schema and seed scripts).
     virtual bool execScript(const QString& script) = 0;
     virtual QStringList tableNames() = 0;

@@ -4,7 +4,7 @@
 
 void OraParameters::Add(const QString& name, const QVariant& value, int ioType, int serverType)
 {
-    m_params.insert(name.toUpper(), Param {value, ioType, serverType});
+    m_params.insert(name.toUpper(), Param { value, ioType, serverType });
 }
 
 void OraParameters::Remove(const QString& name)
@@ -91,6 +91,12 @@ bool OraDatabase::CallProcedure(const db::ProcCallText& call)
     return db::runProcedure(*m_conn, call, nullptr);
 }
 
+bool OraDatabase::CallProcedureRows(const QString& name, const QVector<QVariantList>& rows)
+{
+    m_conn->clearError();
+    return db::runProcedureRows(*m_conn, name, rows);
+}
+
 std::unique_ptr<OraDynaset> OraDatabase::CreateDynaset(const QString& sql, int)
 {
     db::RowSet rs;
@@ -99,8 +105,8 @@ std::unique_ptr<OraDynaset> OraDatabase::CreateDynaset(const QString& sql, int)
     return std::make_unique<OraDynaset>(std::move(rs));
 }
 
-std::shared_ptr<OraDatabase> OraSession::OpenDatabase(const QString& databaseName, const QString& connect, int,
-                                                      const QString& baseFolder, QString* error)
+std::shared_ptr<OraDatabase> OraSession::OpenDatabase(
+    const QString& databaseName, const QString& connect, int, const QString& baseFolder, QString* error)
 {
     db::ConnectInfo info;
     info.dsn = databaseName;

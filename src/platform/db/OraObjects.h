@@ -84,6 +84,8 @@ public:
     // The procedure call such a block makes, its arguments given as values (no :NAME arguments): no
     // text is written or read. False on failure, as ExecuteSQL.
     bool CallProcedure(const db::ProcCallText& call);
+    // The procedure called once for each row of arguments, as one unit. False on failure, as ExecuteSQL.
+    bool CallProcedureRows(const QString& name, const QVector<QVariantList>& rows);
     // Null on failure.
     std::unique_ptr<OraDynaset> CreateDynaset(const QString& sql, int options = 0);
 
@@ -102,8 +104,8 @@ class OraSession
 {
 public:
     // connect is "user/password" (both may be empty for the embedded database).
-    std::shared_ptr<OraDatabase> OpenDatabase(const QString& databaseName, const QString& connect, int options,
-                                              const QString& baseFolder, QString* error);
+    std::shared_ptr<OraDatabase> OpenDatabase(
+        const QString& databaseName, const QString& connect, int options, const QString& baseFolder, QString* error);
     void BeginTrans();
     // False when the commit failed; the work is then rolled back.
     bool CommitTrans();

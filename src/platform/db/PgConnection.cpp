@@ -837,6 +837,52 @@ bool PgConnection::queryRows(const QString& sql, RowSink& sink, const QVariantLi
     });
 }
 
+namespace {
+
+// A value as an element of an array's text form: NULL bare, anything else quoted, its backslashes and
+// quotes escaped.
+void appendArrayElement(QString& out, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        out += QLatin1String("NULL");
+        return;
+    }
+    const QString text
+        = value.typeId() == QMetaType::QString ? *static_cast<const QString*>(value.constData()) : value.toString();
+    out += u'"';
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    out += u'"';
+}
+
+} // namespace
+
+bool PgConnection::insertTextRows(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows)
+{
+    if (rows.size() < 2)
+        return Connection::insertTextRows(table, columns, rows);
+    QStringList arrays;
+    QVariantList params;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        QString array = QStringLiteral("{");
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            if (r)
+                array += u',';
+            appendArrayElement(array, rows[r].value(c));
+        }
+        params << array + u'}';
+        arrays << QStringLiteral("?::text[]");
+    }
+    // A text array element goes into its column as a value of the column's type would: a value too
+    // long for it is refused alike.
+    return exec(QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+                    .arg(table, columns.join(u','), arrays.join(u',')),
+        params);
+}
+
 // Every execution goes into one pipeline behind the statement's preparation (when it needs one) and the
 // transaction control held back; the answers are read after one sync. The server skips what follows a
 // failure, whose error is the one kept.

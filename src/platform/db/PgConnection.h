@@ -31,6 +31,8 @@ public:
     bool exec(const QString& sql, const QVariantList& params = {}, qint64* affected = nullptr) override;
     bool queryRows(const QString& sql, RowSink& sink, const QVariantList& params = {}) override;
     bool queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink) override;
+    // One statement for all rows: each column's values go as one array, unnested in the rows' order.
+    bool insertTextRows(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows) override;
     bool execScript(const QString& script) override;
     QStringList tableNames() override;
     bool isBroken() const override;

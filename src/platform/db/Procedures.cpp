@@ -60,15 +60,15 @@ std::optional<ProcArg> readArgument(const QString& t, Connection& conn, QString*
     static const QRegularExpression numberRx(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     static const QRegularExpression paramRx(QStringLiteral("^:(\\w+)$"));
     static const QRegularExpression unistrRx(QStringLiteral("^unistr\\s*\\((.*)\\)$"),
-                                             QRegularExpression::CaseInsensitiveOption
-                                                 | QRegularExpression::DotMatchesEverythingOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     ProcArg arg;
     if (t.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
         return arg;
     if (t.startsWith(u'\'')) {
         auto lit = readLiteral(t);
         if (!lit) { // two literals side by side ('O' 'Brien'), or junk after one
-            *error = oraText(6550, QStringLiteral("line 1, column 7:\nPLS-00103: Encountered the symbol \"%1\"").arg(t));
+            *error
+                = oraText(6550, QStringLiteral("line 1, column 7:\nPLS-00103: Encountered the symbol \"%1\"").arg(t));
             return std::nullopt;
         }
         if (!lit->isEmpty()) // Oracle takes the empty literal as NULL
@@ -233,8 +233,15 @@ ProcedureRegistry& ProcedureRegistry::instance()
 void ProcedureRegistry::add(const QString& name, int minArgs, int maxArgs, ProcBody body)
 {
     const QString key = name.toUpper();
-    m_defs.insert(key, ProcedureDef {name, minArgs, maxArgs, std::move(body)});
+    m_defs.insert(key, ProcedureDef { name, minArgs, maxArgs, std::move(body), {} });
     m_keys.insert(name, key);
+}
+
+void ProcedureRegistry::addRows(const QString& name, ProcRowsBody rows)
+{
+    const auto def = m_defs.find(name.toUpper());
+    if (def != m_defs.end())
+        def->rows = std::move(rows);
 }
 
 const ProcedureDef* ProcedureRegistry::find(const QString& name) const
@@ -244,19 +251,58 @@ const ProcedureDef* ProcedureRegistry::find(const QString& name) const
     return it == m_defs.cend() ? nullptr : &it.value();
 }
 
+namespace {
+
+// The procedure of that name, when it exists and takes that many arguments; else null, the server's
+// error raised.
+const ProcedureDef* callable(Connection& conn, const QString& name, qsizetype argCount)
+{
+    const ProcedureDef* def = ProcedureRegistry::instance().find(name);
+    if (!def) {
+        conn.raise(
+            6550, QStringLiteral("line 1, column 7:\nPLS-00201: identifier '%1' must be declared").arg(name.toUpper()));
+        return nullptr;
+    }
+    if (argCount < def->minArgs || argCount > def->maxArgs) {
+        conn.raise(6550,
+            QStringLiteral("line 1, column 7:\nPLS-00306: wrong number or types of arguments in call to '%1'")
+                .arg(name.toUpper()));
+        return nullptr;
+    }
+    return def;
+}
+
+} // namespace
+
+bool runProcedureRows(Connection& conn, const QString& name, const QVector<QVariantList>& rows)
+{
+    if (rows.isEmpty())
+        return true;
+    const ProcedureDef* def = nullptr;
+    for (const QVariantList& row : rows) {
+        if (!(def = callable(conn, name, row.size())))
+            return false;
+    }
+    if (def->rows)
+        return conn.atomically([&] { return def->rows(conn, rows); });
+    return conn.atomically([&] {
+        for (const QVariantList& row : rows) {
+            QVector<ProcArg> args(row.size());
+            for (qsizetype i = 0; i < row.size(); ++i)
+                args[i].value = row[i];
+            ProcContext ctx(conn, args);
+            if (!def->body(ctx))
+                return false;
+        }
+        return true;
+    });
+}
+
 bool runProcedure(Connection& conn, const ProcCallText& call, QMap<QString, QVariant>* outValues)
 {
-    const ProcedureDef* def = ProcedureRegistry::instance().find(call.name);
-    if (!def) {
-        conn.raise(6550, QStringLiteral("line 1, column 7:\nPLS-00201: identifier '%1' must be declared")
-                             .arg(call.name.toUpper()));
+    const ProcedureDef* def = callable(conn, call.name, call.args.size());
+    if (!def)
         return false;
-    }
-    if (call.args.size() < def->minArgs || call.args.size() > def->maxArgs) {
-        conn.raise(6550, QStringLiteral("line 1, column 7:\nPLS-00306: wrong number or types of arguments in call to '%1'")
-                             .arg(call.name.toUpper()));
-        return false;
-    }
     ProcContext ctx(conn, call.args);
     const bool ok = conn.atomically([&] { return def->body(ctx); });
     if (ok && outValues) {

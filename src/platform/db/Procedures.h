@@ -16,8 +16,8 @@ namespace db {
 // One argument of a stored-procedure call: a value, or a bound output parameter (":SVRDATE").
 struct ProcArg
 {
-    QVariant value;     // a null QVariant for NULL (and for '', which the server takes as NULL)
-    QString outParam;   // the parameter's name without the colon, when the argument is one
+    QVariant value; // a null QVariant for NULL (and for '', which the server takes as NULL)
+    QString outParam; // the parameter's name without the colon, when the argument is one
     bool isOut() const { return !outParam.isEmpty(); }
 };
 
@@ -64,6 +64,8 @@ private:
 };
 
 using ProcBody = std::function<bool(ProcContext&)>;
+// A procedure's work for many calls at once, each call's arguments a row (NULL as a null QVariant).
+using ProcRowsBody = std::function<bool(Connection&, const QVector<QVariantList>&)>;
 
 struct ProcedureDef
 {
@@ -71,6 +73,7 @@ struct ProcedureDef
     int minArgs = 0;
     int maxArgs = 0;
     ProcBody body;
+    ProcRowsBody rows; // empty: many calls run the body once each
 };
 
 // The procedures the server holds, by name (compared without regard to case).
@@ -80,6 +83,8 @@ public:
     static ProcedureRegistry& instance();
     void add(const QString& name, int minArgs, int maxArgs, ProcBody body);
     void add(const QString& name, int argCount, ProcBody body) { add(name, argCount, argCount, std::move(body)); }
+    // Gives a procedure added before its work for many calls at once.
+    void addRows(const QString& name, ProcRowsBody rows);
     const ProcedureDef* find(const QString& name) const;
 
 private:
@@ -91,6 +96,10 @@ private:
 
 // Runs a parsed call as one unit; outValues receives the output parameters by name.
 bool runProcedure(Connection& conn, const ProcCallText& call, QMap<QString, QVariant>* outValues);
+
+// Runs the procedure once for each row of arguments, in order, all as one unit: through its work for
+// many calls when it has one.
+bool runProcedureRows(Connection& conn, const QString& name, const QVector<QVariantList>& rows);
 
 // "\4E2D\6587" escapes to text; a backslash written twice is one backslash.
 std::optional<QString> decodeUnistr(const QString& escaped);
