@@ -274,12 +274,14 @@ QString takeMarcNo(short kind, QString* date)
 
 namespace {
 
-// The register's raise for a family, the number bound twice (one "?" for each use).
+// The register's raise for a family, the number bound twice (one "?" for each use). Taken as a
+// 64-bit number, as its literal was, so a ten-digit number compares and fails the same way.
 QString raiseSql(short kind, RegisterRaise how)
 {
     const QString kept
         = how == RegisterRaise::NextAtLeast ? QStringLiteral("marc_number + 1") : QStringLiteral("marc_number");
-    return QStringLiteral("UPDATE %1 SET marc_number = CASE WHEN marc_number >= ? THEN %2 ELSE ? END")
+    return QStringLiteral("UPDATE %1 SET marc_number = CASE WHEN marc_number >= CAST(? AS BIGINT) THEN %2 "
+                          "ELSE CAST(? AS BIGINT) END")
         .arg(GetMarcFamily(kind).numberTable, kept);
 }
 
@@ -290,7 +292,7 @@ qint64 RaiseMarcRegister(short kind, qint64 number, RegisterRaise how)
     const QString table = GetMarcFamily(kind).numberTable;
     const QString sql = raiseSql(kind, how) + QStringLiteral(" RETURNING marc_number");
     // Bound, the statement stays prepared from one record to the next; the text reported names the number.
-    gSql = QString(sql).replace(u'?', QString::number(number));
+    gSql = QString(sql).replace(QStringLiteral("CAST(? AS BIGINT)"), QString::number(number));
     QVector<ResultShape> answers;
     gResult = LIB_DB_SelectEach(sql, { { number, number } }, answers);
     if (gResult < 0)
