@@ -180,7 +180,7 @@ QStringList SplitStoredText(QStringView text)
     return chunks;
 }
 
-short SaveMarc(MarcRecord& record, short mode)
+short SaveMarc(MarcRecord& record, short mode, const QString& date)
 {
     // The database would end the text at a NUL and keep the rest of the record short: refused before
     // a number is taken or a row written, naming where it is so that the cataloguer can remove it.
@@ -191,7 +191,7 @@ short SaveMarc(MarcRecord& record, short mode)
         return -1;
     }
     const bool update = !record.recno.isEmpty() && mode != 1;
-    QString numberedOn; // the server's date, when it came with a new number
+    QString numberedOn = date; // the server's date, when the caller read it or it came with a new number
     if (!update && mode == 0 && numberRecord(record, &numberedOn) < 0)
         return -1;
     const QString text = storedText(record);
@@ -272,19 +272,32 @@ QString takeMarcNo(short kind, QString* date)
 
 } // namespace
 
+namespace {
+
+// The register's raise for a family, the number bound twice (one "?" for each use). Taken as a
+// 64-bit number, as its literal was, so a ten-digit number compares and fails the same way.
+QString raiseSql(short kind, RegisterRaise how)
+{
+    const QString kept
+        = how == RegisterRaise::NextAtLeast ? QStringLiteral("marc_number + 1") : QStringLiteral("marc_number");
+    return QStringLiteral("UPDATE %1 SET marc_number = CASE WHEN marc_number >= CAST(? AS BIGINT) THEN %2 "
+                          "ELSE CAST(? AS BIGINT) END")
+        .arg(GetMarcFamily(kind).numberTable, kept);
+}
+
+} // namespace
+
 qint64 RaiseMarcRegister(short kind, qint64 number, RegisterRaise how)
 {
     const QString table = GetMarcFamily(kind).numberTable;
-    const QString n = QString::number(number);
-    const QString kept
-        = how == RegisterRaise::NextAtLeast ? QStringLiteral("marc_number + 1") : QStringLiteral("marc_number");
-    gSql = QStringLiteral("UPDATE %1 SET marc_number = CASE WHEN marc_number >= %2 THEN %3 ELSE %2 END "
-                          "RETURNING marc_number")
-               .arg(table, n, kept);
-    ResultShape rs;
-    gResult = LIB_DB_Select(gSql, rs);
+    const QString sql = raiseSql(kind, how) + QStringLiteral(" RETURNING marc_number");
+    // Bound, the statement stays prepared from one record to the next; the text reported names the number.
+    gSql = QString(sql).replace(QStringLiteral("CAST(? AS BIGINT)"), QString::number(number));
+    QVector<ResultShape> answers;
+    gResult = LIB_DB_SelectEach(sql, { { number, number } }, answers);
     if (gResult < 0)
         return -1;
+    const ResultShape& rs = answers[0];
     if (rs.recordCount() == 0) {
         FillErrorRecord(ErrKind::Execute, 1403, QStringLiteral("ORA-01403: no data found (%1 holds no row)").arg(table),
             QStringLiteral("RaiseMarcRegister"));
@@ -294,4 +307,15 @@ qint64 RaiseMarcRegister(short kind, qint64 number, RegisterRaise how)
     for (int r = 0; r < rs.recordCount(); ++r)
         value = qMax(value, rs.text(0, r).toLongLong());
     return value;
+}
+
+short RaiseMarcRegisterInBatch(short kind, qint64 number)
+{
+    if (!gOraDatabase || gOraDatabase->connection().backend() != db::Backend::Postgres)
+        return RaiseMarcRegister(kind, number) < 0 ? -1 : 0; // answered at once: nothing waits on it
+    // Divided by the rows raised, the answer fails the statement when the register holds none.
+    const QString sql = QStringLiteral("WITH raised AS (%1 RETURNING 1) SELECT 1 / count(*) FROM raised")
+                            .arg(raiseSql(kind, RegisterRaise::AtLeast));
+    gSql = sql;
+    return LIB_DB_ExecuteArgs(sql, { number, number }) < 0 ? -1 : 0;
 }
