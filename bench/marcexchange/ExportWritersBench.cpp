@@ -9,6 +9,8 @@
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
 //   OSTREL_BENCH_ROUNDS=N    how many rounds (default 3)
+//   OSTREL_BENCH_KEEP=folder the files the exports wrote are kept there (sqlite_standard.mrc,
+//                            postgres_wide_internal.mrc...: the last round), to compare builds
 #include "MarcStorePhases.h"
 
 #include "core/LibDb.h"
@@ -134,6 +136,19 @@ double YazSeconds(const QString& file)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The file just written, copied to OSTREL_BENCH_KEEP when that is set.
+void KeepFile(benchmark::State& state, const char* name)
+{
+    const QString folder = qEnvironmentVariable("OSTREL_BENCH_KEEP");
+    if (folder.isEmpty())
+        return;
+    const QString kept = QDir(folder).filePath(
+        QStringLiteral("%1%2_%3.mrc")
+            .arg(state.range(0) ? "postgres" : "sqlite", state.range(1) ? "_wide" : "", QLatin1StringView(name)));
+    QFile::remove(kept);
+    QFile::copy(gOutFile, kept);
+}
+
 double MegaBytes(const QString& file)
 {
     return QFileInfo(file).size() / (1024.0 * 1024.0);
@@ -182,6 +197,7 @@ void ExportAfterLoad(benchmark::State& state)
                 state.SkipWithError(session.failure().c_str());
                 return;
             }
+            KeepFile(state, "standard");
             standardMb = MegaBytes(gOutFile);
             if (round == 0)
                 yaz = YazSeconds(gOutFile);
@@ -190,6 +206,7 @@ void ExportAfterLoad(benchmark::State& state)
                 state.SkipWithError(session.failure().c_str());
                 return;
             }
+            KeepFile(state, "internal");
             state.counters["internal_MB_per_s"] = MegaBytes(gOutFile) / internal;
             standardRatios.push_back(standard / load);
             internalRatios.push_back(internal / load);

@@ -3,24 +3,48 @@
 #include "core/TextHelpers.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 short gFieldCursor = 0;
 short gSubfieldPos = 0;
 
 namespace {
 
-// A tag's first two characters as one number, so that a directory search compares them at once.
-quint32 tagHead(const char16_t* tag)
+// A directory entry's first eight bytes as one number, with only its tag's three code units kept, so
+// that a search compares a whole tag at once. What follows the tag in the entry is masked off.
+constexpr quint64 kTagBits
+    = std::bit_cast<quint64>(std::array<unsigned char, 8> { 255, 255, 255, 255, 255, 255, 0, 0 });
+static_assert(offsetof(MarcDirEntry, tag) == 0 && sizeof(FixedText<3>) == 6 && sizeof(MarcDirEntry) >= 8);
+
+quint64 tagBits(const MarcDirEntry& entry)
 {
-    quint32 head;
-    std::memcpy(&head, tag, sizeof head);
-    return head;
+    quint64 bits;
+    std::memcpy(&bits, &entry, sizeof bits);
+    return bits & kTagBits;
+}
+
+// A three-character tag's key, as tagBits gives it for an entry that holds the tag.
+quint64 tagKey(QStringView tag)
+{
+    const quint64 u0 = tag[0].unicode();
+    const quint64 u1 = tag[1].unicode();
+    const quint64 u2 = tag[2].unicode();
+    if constexpr (std::endian::native == std::endian::little)
+        return u0 | u1 << 16 | u2 << 32;
+    else
+        return u0 << 48 | u1 << 32 | u2 << 16;
 }
 
 // The next field with the tag from the cursor on; the cursor moves to it (hit) or to the end.
-int findField(const MarcRecord& record, QStringView tag)
+Q_ALWAYS_INLINE int findField(const MarcRecord& record, QStringView tag)
 {
     const int bound = UsedEntries(record);
     if (gFieldCursor < 0)
@@ -29,13 +53,9 @@ int findField(const MarcRecord& record, QStringView tag)
         gFieldCursor = short(qMax<int>(gFieldCursor, bound));
         return -1;
     }
-    const quint32 head = tagHead(tag.utf16());
-    const char16_t last = tag[2].unicode();
+    const quint64 key = tagKey(tag);
     const MarcDirEntry* dir = record.dir.data();
-    const auto matches = [&](int i) {
-        const char16_t* t = dir[i].tag.view().utf16();
-        return tagHead(t) == head && t[2] == last;
-    };
+    const auto matches = [&](int i) { return tagBits(dir[i]) == key; };
     int i = gFieldCursor;
     // Four entries a round: most searches run through the whole directory.
     for (; i + 4 <= bound; i += 4) {
@@ -52,65 +72,79 @@ int findField(const MarcRecord& record, QStringView tag)
     return -1;
 }
 
-// The text of directory entry i, which must be in use. The readers walk the same record's fields
-// again for every reference and every subfield: each field is decoded once while the record's data
-// stays as it is, into a buffer that the next record's fields reuse.
-const QString& fieldText(const MarcRecord& record, int i)
+// A field as the readers keep it: its text, and where its subfield marks stand in it (after the
+// indicators), so that a value is found by looking at the marks only.
+struct CachedField
 {
-    struct Field
-    {
-        qint32 start = -1;
-        qint32 length = -1;
-        QString text;
-    };
+    qint32 start = -1;
+    qint32 length = -1;
+    QString text;
+    std::vector<qint32> marks;
+};
+
+const char16_t* findMark(const char16_t* at, const char16_t* end);
+
+// Directory entry i, which must be in use. The readers walk the same record's fields again for
+// every reference and every subfield: each field is decoded once while the record's data stays as it
+// is, into a buffer that the next record's fields reuse.
+Q_ALWAYS_INLINE const CachedField& cachedField(const MarcRecord& record, int i)
+{
     struct Record
     {
         quint64 version = 0;
-        std::vector<Field> fields;
+        std::vector<CachedField> fields;
     };
     thread_local Record last;
     if (last.version != record.data.version()) {
-        for (Field& f : last.fields)
+        for (CachedField& f : last.fields)
             f.start = f.length = -1;
         last.version = record.data.version();
     }
     if (last.fields.size() <= size_t(i))
         last.fields.resize(size_t(i) + 1);
-    Field& f = last.fields[size_t(i)];
+    CachedField& f = last.fields[size_t(i)];
     const MarcDirEntry& e = record.dir[size_t(i)];
     if (f.start != e.start || f.length != e.length) {
         record.data.textAt(e.start, qint64(e.length) - 1, f.text);
         f.start = e.start;
         f.length = e.length;
+        f.marks.clear();
+        const char16_t* text = QStringView(f.text).utf16();
+        const char16_t* end = text + f.text.size();
+        for (const char16_t* m = findMark(text + qMin<qsizetype>(2, f.text.size()), end); m != end;
+             m = findMark(m + 1, end))
+            f.marks.push_back(qint32(m - text));
     }
-    return f.text;
+    return f;
+}
+
+Q_ALWAYS_INLINE const QString& fieldText(const MarcRecord& record, int i)
+{
+    return cachedField(record, i).text;
+}
+
+// The first subfield mark in [at, end), or end. Field texts are read mark to mark for every value:
+// eight code units are looked at a time where the processor allows.
+const char16_t* findMark(const char16_t* at, const char16_t* end)
+{
+#if defined(__SSE2__)
+    const __m128i mark = _mm_set1_epi16(short(Iso::SubfieldMark));
+    for (; end - at >= 8; at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(units, mark)))
+            return at + std::countr_zero(unsigned(hits)) / 2;
+    }
+#endif
+    return std::find(at, end, Iso::SubfieldMark);
 }
 
 } // namespace
-
-void ResetMarcCursor()
-{
-    gFieldCursor = 0;
-    gSubfieldPos = 1;
-}
 
 QString MarcFieldText(const MarcRecord& record, int i)
 {
     if (i < 0 || i >= UsedEntries(record))
         return QString();
     return fieldText(record, i);
-}
-
-bool IsControlTag(QStringView tag)
-{
-    static constexpr char16_t last[] = u"009";
-    for (qsizetype i = 0; i < 3; ++i) {
-        if (i == tag.size())
-            return true; // a shorter text compares less
-        if (tag[i].unicode() != last[i])
-            return tag[i].unicode() < last[i];
-    }
-    return tag.size() == 3;
 }
 
 bool IsLinkingReference(QStringView ref)
@@ -136,7 +170,10 @@ QString PeekMarcField(const MarcRecord& record, QStringView tag)
     return i < 0 ? QString() : MarcFieldText(record, i);
 }
 
-QString NextSubfield(QStringView fieldText, QStringView code)
+namespace {
+
+// NextSubfield, inlined into the readers that call it for every value.
+Q_ALWAYS_INLINE QString nextSubfield(QStringView fieldText, QStringView code)
 {
     const qsizetype from = qMax<short>(gSubfieldPos, 1) - 1;
     if (from >= fieldText.size())
@@ -151,21 +188,66 @@ QString NextSubfield(QStringView fieldText, QStringView code)
     // The first 0x1F followed by the code; p is its place in s.
     const char16_t* mark = at - 1;
     do {
-        mark = std::find(mark + 1, end, Iso::SubfieldMark);
+        mark = findMark(mark + 1, end);
         if (mark == end)
             return QString();
     } while (!codeFollows(mark));
     const qsizetype p = mark - at;
-    const QStringView v = s.sliced(p + 1 + code.size());
+    const char16_t* value = mark + 1 + code.size();
     gSubfieldPos = short(gSubfieldPos + p + 2);
-    const qsizetype q = std::find(v.begin(), v.end(), QChar(Iso::SubfieldMark)) - v.begin();
-    if (q < v.size()) {
-        gSubfieldPos = short(gSubfieldPos + q);
-        return v.first(q).toString();
+    const char16_t* valueEnd = findMark(value, end);
+    if (valueEnd != end) {
+        gSubfieldPos = short(gSubfieldPos + (valueEnd - value));
+        return QStringView(value, valueEnd).toString();
     }
     gSubfieldPos = short(gSubfieldPos + 2);
-    return v.toString();
+    return QStringView(value, end).toString();
 }
+
+} // namespace
+
+QString NextSubfield(QStringView fieldText, QStringView code)
+{
+    return nextSubfield(fieldText, code);
+}
+
+namespace {
+
+// nextSubfield over the subfields of a cached field (its text after the indicators) for a
+// one-character code, going from mark to mark: the same value, and the same position left behind.
+Q_ALWAYS_INLINE QString nextSubfieldByMarks(const CachedField& field, char16_t code)
+{
+    const qsizetype from = qMax<short>(gSubfieldPos, 1) - 1;
+    const qsizetype size = field.text.size() - 2;
+    if (from >= size)
+        return QString();
+    const char16_t* subfields = QStringView(field.text).utf16() + 2;
+    const qint32* mark = field.marks.data();
+    const qint32* marksEnd = mark + field.marks.size();
+    // Marks count from the field's first character; the subfields begin two later.
+    while (mark != marksEnd && *mark - 2 < from)
+        ++mark;
+    for (;; ++mark) {
+        if (mark == marksEnd || *mark - 2 + 1 >= size)
+            return QString();
+        if (subfields[*mark - 2 + 1] == code)
+            break;
+    }
+    const qsizetype at = *mark - 2;
+    const qsizetype value = at + 2;
+    gSubfieldPos = short(gSubfieldPos + (at - from) + 2);
+    while (mark != marksEnd && *mark - 2 < value)
+        ++mark;
+    if (mark != marksEnd) {
+        const qsizetype valueEnd = *mark - 2;
+        gSubfieldPos = short(gSubfieldPos + (valueEnd - value));
+        return QStringView(subfields + value, subfields + valueEnd).toString();
+    }
+    gSubfieldPos = short(gSubfieldPos + 2);
+    return QStringView(subfields + value, subfields + size).toString();
+}
+
+} // namespace
 
 QString NextSubfieldValue(const MarcRecord& record, QStringView ref)
 {
@@ -180,12 +262,13 @@ QString NextSubfieldValue(const MarcRecord& record, QStringView ref)
             return i < 0 ? QString() : fieldText(record, i);
         }
         // The subfields follow the two indicators.
-        const QStringView subfields = i < 0 ? QStringView() : QStringView(fieldText(record, i)).mid(2);
-        if (subfields.isEmpty()) {
+        const CachedField* field = i < 0 ? nullptr : &cachedField(record, i);
+        if (!field || field->text.size() <= 2) {
             ResetMarcCursor();
             return QString();
         }
-        QString r = NextSubfield(subfields, code);
+        QString r = code.size() == 1 ? nextSubfieldByMarks(*field, code[0].unicode())
+                                     : nextSubfield(QStringView(field->text).mid(2), code);
         if (!r.isEmpty())
             return r;
         ++gFieldCursor;

@@ -16,12 +16,27 @@
 extern short gFieldCursor; // the directory index at which the next field search begins
 extern short gSubfieldPos; // the 1-based position in a field text at which the next subfield search begins
 
-void ResetMarcCursor();
+inline void ResetMarcCursor()
+{
+    gFieldCursor = 0;
+    gSubfieldPos = 1;
+}
 
 // The text of directory entry i without its closing 0x1E: a data field's begins with its indicators.
 QString MarcFieldText(const MarcRecord& record, int i);
-// Whether a tag names a control field (compares as text up to "009").
-bool IsControlTag(QStringView tag);
+// Whether a tag names a control field (compares as text up to "009"). Inline: every subfield read
+// asks it.
+inline bool IsControlTag(QStringView tag)
+{
+    constexpr char16_t last[] = u"009";
+    for (qsizetype i = 0; i < 3; ++i) {
+        if (i == tag.size())
+            return true; // a shorter text compares less
+        if (tag[i].unicode() != last[i])
+            return tag[i].unicode() < last[i];
+    }
+    return tag.size() == 3;
+}
 // Whether a reference has the form of a CNMARC linking reference: eight characters, a tag above 400 and below 500.
 bool IsLinkingReference(QStringView ref);
 

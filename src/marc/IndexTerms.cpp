@@ -125,6 +125,13 @@ private:
     std::array<std::vector<ReferencePlan>, kMarcTypeCount> m_types;
 };
 
+// The plan in force for this thread's derivations.
+DerivationPlan& derivationPlan()
+{
+    thread_local DerivationPlan plan;
+    return plan;
+}
+
 // The number a year value holds (c1998. gives 1998), without trailing zeros; 0 when it holds none.
 QString yearNumber(const QString& term)
 {
@@ -182,7 +189,8 @@ private:
 };
 
 // The entries of one reference; appends them to out.
-void deriveReference(const MarcRecord& record, const ReferencePlan& plan, bool filtered, std::vector<MarcIndexEntry>& out)
+void deriveReference(
+    const MarcRecord& record, const ReferencePlan& plan, bool filtered, std::vector<MarcIndexEntry>& out)
 {
     ValueReader reader(record, plan);
     while (true) {
@@ -237,13 +245,22 @@ QString BuildWordKey(const QString& text, int typeIndex)
 
 std::vector<MarcIndexEntry> DeriveIndexTerms(const MarcRecord& record, StopwordScope scope)
 {
-    thread_local DerivationPlan plan;
+    DerivationPlan& plan = derivationPlan();
     std::vector<MarcIndexEntry> out;
     const int t = GetMarcTypeIndex(record);
     const bool covered = scopeCovers(scope, t);
     for (const ReferencePlan& ref : plan.references(t))
         deriveReference(record, ref, covered && ref.stopwordGroup, out);
     return out;
+}
+
+bool IndexTermsMayRead(const MarcRecord& record, QStringView tag)
+{
+    for (const ReferencePlan& ref : derivationPlan().references(GetMarcTypeIndex(record))) {
+        if (ref.ref.contains(tag))
+            return true;
+    }
+    return false;
 }
 
 namespace {

@@ -36,6 +36,9 @@ QString BuildWordKey(const QString& text, int typeIndex);
 
 // Every index entry of the record, in the order of the groups, their references and the values.
 std::vector<MarcIndexEntry> DeriveIndexTerms(const MarcRecord& record, StopwordScope scope);
+// Whether a reference of the index groups of the record's MARC type may read the field with the tag
+// (any reference that names it counts), so that its terms depend on that field.
+bool IndexTermsMayRead(const MarcRecord& record, QStringView tag);
 
 // Variant characters folded to one form in wide storage mode, so a term written with either is found:
 // each pair replaces every character of its set by the replacement (and the lower-case forms by its

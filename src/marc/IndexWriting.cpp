@@ -33,13 +33,7 @@ template <typename Write> short forEachRow(const MarcRecord& record, StopwordSco
 // The record's index rows, written together.
 short writeEntries(const MarcRecord& record, StopwordScope scope)
 {
-    QVector<QVariantList> rows;
-    forEachRow(record, scope, [&](const MarcIndexEntry& entry, const QString& term) -> short {
-        rows.push_back({ record.recno, entry.grp, entry.field, term });
-        return 0;
-    });
-    gResult = LIB_DB_CallProcRows(GetMarcFamily(record.kind).indexRowInsert, rows);
-    return gResult;
+    return InsertMarcIndexRows(record, MarcIndexRows(record, scope));
 }
 
 // An index row's group, field and term as the table holds them: each a text or NULL. The row procedure
@@ -156,6 +150,24 @@ bool wasLoaded(const MarcRecord& record)
 }
 
 } // namespace
+
+QVector<QVariantList> MarcIndexRows(const MarcRecord& record, StopwordScope scope)
+{
+    QVector<QVariantList> rows;
+    forEachRow(record, scope, [&](const MarcIndexEntry& entry, const QString& term) -> short {
+        rows.push_back({ record.recno, entry.grp, entry.field, term });
+        return 0;
+    });
+    return rows;
+}
+
+short InsertMarcIndexRows(const MarcRecord& record, QVector<QVariantList> rows)
+{
+    for (QVariantList& row : rows)
+        row[0] = record.recno;
+    gResult = LIB_DB_CallProcRows(GetMarcFamily(record.kind).indexRowInsert, rows);
+    return gResult;
+}
 
 // The rows of a record go to the server as one batch: a record has tens of them, and each on its
 // own would wait for its answer.

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "marc/IndexTerms.h"
 #include "marc/MarcRecord.h"
+
+#include <QVariantList>
+#include <QVector>
 
 // Index rows of stored records: one row per index term in the index table of the record's family,
 // each written by the family's index-row procedure.
@@ -9,6 +13,13 @@
 // transaction, the rows as one unit. 0 written; -1 when the database refused a row: none of the rows
 // stays, the error record is filled and nothing reported; the caller rolls the record back.
 short InsertMarcIndex(const MarcRecord& record);
+
+// The rows InsertMarcIndex writes, worked out apart from the writing (a save does it while its number
+// is on the way), each (number, group, field, term) in the order they are written.
+QVector<QVariantList> MarcIndexRows(const MarcRecord& record, StopwordScope scope = StopwordScope::EveryType);
+// Writes rows worked out by MarcIndexRows, each under the record's number as it is now, as one
+// statement of the caller's unit: 0 written, -1 refused (the error record filled, nothing reported).
+short InsertMarcIndexRows(const MarcRecord& record, QVector<QVariantList> rows);
 
 // Re-indexes one stored record in a transaction of its own: deletes its index rows, writes its terms
 // afresh (stopwords filtered only for the bibliographic types) and rewrites its summary columns.

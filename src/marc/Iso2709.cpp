@@ -49,9 +49,20 @@ char16_t unitOf(QChar c)
     return c.unicode();
 }
 
-// The number a group of head characters spells, read as ReadMarcNumber reads it.
+// The number a group of head characters spells, read as ReadMarcNumber reads it. A directory holds
+// two such groups per field, and they are almost always digits only: those are read at once.
 template <typename Ch> int readNumber(const Ch* p, int width)
 {
+    int plain = 0;
+    int k = 0;
+    for (; k < width; ++k) {
+        const char16_t c = unitOf(p[k]);
+        if (c < u'0' || c > u'9')
+            break;
+        plain = plain * 10 + (c - u'0');
+    }
+    if (k == width)
+        return plain;
     char16_t units[8];
     for (int i = 0; i < width; ++i)
         units[i] = unitOf(p[i]);

@@ -70,8 +70,3 @@ void UpdateLeaderLengths(MarcRecord& record)
     SetLeaderNumber(record, kLeaderRecordLength, int(qMin<qint64>(RecordByteLength(record), 99999)));
     SetLeaderNumber(record, kLeaderBaseAddress, kLeaderSize + 1 + kDirEntrySize * record.count);
 }
-
-int UsedEntries(const MarcRecord& record)
-{
-    return int(qMin<qsizetype>(qMax<short>(record.count, 0), qsizetype(record.dir.size())));
-}

@@ -70,5 +70,9 @@ constexpr int kDirEntrySize = 12;
 qint64 RecordByteLength(const MarcRecord& record);
 // Leader positions 1-5 and 13-17 from what the record now holds.
 void UpdateLeaderLengths(MarcRecord& record);
-// The directory entries in use: count, never more than the directory holds.
-int UsedEntries(const MarcRecord& record);
+// The directory entries in use: count, never more than the directory holds. Inline: the field
+// cursor asks for it on every search.
+inline int UsedEntries(const MarcRecord& record)
+{
+    return int(qMin<qsizetype>(qMax<short>(record.count, 0), qsizetype(record.dir.size())));
+}

@@ -114,6 +114,21 @@ QVariant valueArgument(const QString& value, int width)
 
 } // namespace
 
+namespace {
+
+// The references an item reads for a MARC type: the title fields, or a list-display row's list.
+QString itemReferences(int item, int typeIndex)
+{
+    if (item == 0 && typeIndex == 0)
+        return gTitleFieldsCn.join(u',');
+    if (item == 0 && typeIndex == 1)
+        return gTitleFieldsUs.join(u',');
+    const int row = item == 0 ? 1 : listRowOf(item);
+    return row < 0 || row >= gListParams.size() ? QString() : gListParams[row][typeIndex].fields;
+}
+
+} // namespace
+
 QString GetMarcSummaryItem(const MarcRecord& record, int item)
 {
     const int t = GetMarcTypeIndex(record);
@@ -138,16 +153,39 @@ const QString& MarcSummaryStatement(short kind)
     return summaryUpdate(GetMarcFamily(kind));
 }
 
+bool MarcSummaryMayRead(const MarcRecord& record, QStringView tag)
+{
+    if (!gMarcSummary)
+        return false;
+    const int t = GetMarcTypeIndex(record);
+    for (const SummaryColumn& c : columnsOf(GetMarcFamily(record.kind).kind)) {
+        if (itemReferences(c.item, t).contains(tag))
+            return true;
+    }
+    return false;
+}
+
+QVariantList MarcSummaryValues(const MarcRecord& record)
+{
+    QVariantList values;
+    if (!gMarcSummary)
+        return values;
+    for (const SummaryColumn& c : columnsOf(GetMarcFamily(record.kind).kind))
+        values << valueArgument(GetMarcSummaryItem(record, c.item), c.width);
+    return values;
+}
+
 short WriteMarcSummary(const MarcRecord& record)
+{
+    return WriteMarcSummaryValues(record, MarcSummaryValues(record));
+}
+
+short WriteMarcSummaryValues(const MarcRecord& record, QVariantList values)
 {
     if (!gMarcSummary)
         return 0;
-    const MarcFamily& family = GetMarcFamily(record.kind);
-    QVariantList values;
-    for (const SummaryColumn& c : columnsOf(family.kind))
-        values << valueArgument(GetMarcSummaryItem(record, c.item), c.width);
     values << record.recno;
-    gSql = summaryUpdate(family);
+    gSql = summaryUpdate(GetMarcFamily(record.kind));
     gResult = LIB_DB_ExecuteArgs(gSql, values);
     return gResult;
 }

@@ -3,6 +3,7 @@
 #include "marc/MarcRecord.h"
 
 #include <QString>
+#include <QVariantList>
 
 // The summary columns of the record header tables: short texts taken from the record (title, author,
 // publisher, year, ISBN, call number; for authority records heading, see, see also and class number)
@@ -21,6 +22,14 @@ short UpdateMarcSummary(const MarcRecord& record);
 // The same write, for a batch whose failure is reported as a whole: -1 failed, the error record filled
 // and nothing reported.
 short WriteMarcSummary(const MarcRecord& record);
+
+// The values WriteMarcSummary writes, in the order of the columns, worked out apart from the writing
+// (a save does it while its number is on the way); empty when the schema keeps no summary.
+QVariantList MarcSummaryValues(const MarcRecord& record);
+// Writes values worked out by MarcSummaryValues to the header row of the record's number as it is now.
+short WriteMarcSummaryValues(const MarcRecord& record, QVariantList values);
+// Whether an item of the summary may read the field with the tag (any reference that names it counts).
+bool MarcSummaryMayRead(const MarcRecord& record, QStringView tag);
 // The statement WriteMarcSummary runs for a family (kind 0, 1 or 2): a batch that failed on it names it
 // in gSql.
 const QString& MarcSummaryStatement(short kind);

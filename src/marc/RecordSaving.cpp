@@ -47,13 +47,14 @@ QString recordNumber(const QString& number)
     return QStringLiteral("%1").arg(number.toLongLong(), kRecnoDigits, 10, QLatin1Char('0'));
 }
 
-QString takeMarcNo(short kind, QString* date);
+QString takeMarcNo(short kind, QString* date, const std::function<void()>& meanwhile = {});
 
 // Takes the family's next number: the record's number and its one 001 field, first in the directory.
-// *date receives the server's date when it came with the number.
-short numberRecord(MarcRecord& record, QString* date)
+// *date receives the server's date when it came with the number. meanwhile, when the number is
+// asked for in a statement of its own, runs while it is on the way (before the record changes).
+short numberRecord(MarcRecord& record, QString* date, const std::function<void()>& meanwhile)
 {
-    const QString number = takeMarcNo(record.kind, date);
+    const QString number = takeMarcNo(record.kind, date, meanwhile);
     if (number.isEmpty())
         return -1;
     record.recno = recordNumber(number);
@@ -142,7 +143,7 @@ short failed(OwnTransaction& transaction)
 // date for the header's stamp in the same answer (*date, "yyyy-mm-dd"). number stays empty inside a
 // transaction or when the register does not hold its one row (the register procedure then says what
 // is wrong); false when the statement failed, which is reported.
-bool numberAlone(short kind, QString& number, QString* date)
+bool numberAlone(short kind, QString& number, QString* date, const std::function<void()>& meanwhile)
 {
     db::Connection& c = gOraDatabase->connection();
     if (c.inTransaction())
@@ -152,7 +153,9 @@ bool numberAlone(short kind, QString& number, QString* date)
                                        "WHERE (SELECT count(*) FROM %1) = 1 RETURNING marc_number, %2")
                             .arg(GetMarcFamily(kind).numberTable, clock.expression);
     db::RowSet rs;
-    if (!c.query(sql, rs, { 1, clock.format })) {
+    const bool ok
+        = meanwhile ? c.queryMeanwhile(sql, rs, { 1, clock.format }, meanwhile) : c.query(sql, rs, { 1, clock.format });
+    if (!ok) {
         gSql = sql;
         FillErrorRecord(
             ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("GetNewMarcNo"));
@@ -167,6 +170,16 @@ bool numberAlone(short kind, QString& number, QString* date)
     return true;
 }
 
+// What a save writes that does not depend on the record's number, when it was worked out before the
+// number came.
+struct NumberFree
+{
+    bool index = false;
+    QVector<QVariantList> indexRows;
+    bool summary = false;
+    QVariantList summaryValues;
+};
+
 } // namespace
 
 QStringList SplitStoredText(QStringView text)
@@ -180,7 +193,7 @@ QStringList SplitStoredText(QStringView text)
     return chunks;
 }
 
-short SaveMarc(MarcRecord& record, short mode)
+short SaveMarc(MarcRecord& record, short mode, const QString& date)
 {
     // The database would end the text at a NUL and keep the rest of the record short: refused before
     // a number is taken or a row written, naming where it is so that the cataloguer can remove it.
@@ -191,8 +204,19 @@ short SaveMarc(MarcRecord& record, short mode)
         return -1;
     }
     const bool update = !record.recno.isEmpty() && mode != 1;
-    QString numberedOn; // the server's date, when it came with a new number
-    if (!update && mode == 0 && numberRecord(record, &numberedOn) < 0)
+    QString numberedOn = date; // the server's date, when the caller read it or it came with a new number
+    // The index rows and the summary are the record's own unless a parameter reads its number (field
+    // 001) into them: worked out while the number is on the way, they cost no time of its round trip.
+    NumberFree numberFree;
+    const auto deriveMeanwhile = [&] {
+        numberFree.index = !IndexTermsMayRead(record, u"001");
+        if (numberFree.index)
+            numberFree.indexRows = MarcIndexRows(record);
+        numberFree.summary = !MarcSummaryMayRead(record, u"001");
+        if (numberFree.summary)
+            numberFree.summaryValues = MarcSummaryValues(record);
+    };
+    if (!update && mode == 0 && numberRecord(record, &numberedOn, deriveMeanwhile) < 0)
         return -1;
     const QString text = storedText(record);
     if (text.isEmpty())
@@ -214,9 +238,10 @@ short SaveMarc(MarcRecord& record, short mode)
             return -1;
         if (writeDataRows(family, record.recno, SplitStoredText(text)) < 0)
             return -1;
-        if (InsertMarcIndex(record) < 0)
+        if (InsertMarcIndexRows(record, numberFree.index ? std::move(numberFree.indexRows) : MarcIndexRows(record)) < 0)
             return -1;
-        return WriteMarcSummary(record);
+        return WriteMarcSummaryValues(
+            record, numberFree.summary ? std::move(numberFree.summaryValues) : MarcSummaryValues(record));
     };
     gResult = mode == 0 ? LIB_DB_BatchCommit(work) : LIB_DB_Batch(work);
     if (gResult < 0)
@@ -235,7 +260,7 @@ QString GetNewMarcNo(short kind)
 
 namespace {
 
-QString takeMarcNo(short kind, QString* date)
+QString takeMarcNo(short kind, QString* date, const std::function<void()>& meanwhile)
 {
     const QString name = QStringLiteral("MARCNO");
     if (!gOraDatabase) {
@@ -245,7 +270,7 @@ QString takeMarcNo(short kind, QString* date)
         return QString();
     }
     QString number;
-    if (!numberAlone(kind, number, date))
+    if (!numberAlone(kind, number, date, meanwhile))
         return QString(); // the statement failed: reported
     if (!number.isEmpty())
         return number;
@@ -272,19 +297,32 @@ QString takeMarcNo(short kind, QString* date)
 
 } // namespace
 
+namespace {
+
+// The register's raise for a family, the number bound twice (one "?" for each use). Taken as a
+// 64-bit number, as its literal was, so a ten-digit number compares and fails the same way.
+QString raiseSql(short kind, RegisterRaise how)
+{
+    const QString kept
+        = how == RegisterRaise::NextAtLeast ? QStringLiteral("marc_number + 1") : QStringLiteral("marc_number");
+    return QStringLiteral("UPDATE %1 SET marc_number = CASE WHEN marc_number >= CAST(? AS BIGINT) THEN %2 "
+                          "ELSE CAST(? AS BIGINT) END")
+        .arg(GetMarcFamily(kind).numberTable, kept);
+}
+
+} // namespace
+
 qint64 RaiseMarcRegister(short kind, qint64 number, RegisterRaise how)
 {
     const QString table = GetMarcFamily(kind).numberTable;
-    const QString n = QString::number(number);
-    const QString kept
-        = how == RegisterRaise::NextAtLeast ? QStringLiteral("marc_number + 1") : QStringLiteral("marc_number");
-    gSql = QStringLiteral("UPDATE %1 SET marc_number = CASE WHEN marc_number >= %2 THEN %3 ELSE %2 END "
-                          "RETURNING marc_number")
-               .arg(table, n, kept);
-    ResultShape rs;
-    gResult = LIB_DB_Select(gSql, rs);
+    const QString sql = raiseSql(kind, how) + QStringLiteral(" RETURNING marc_number");
+    // Bound, the statement stays prepared from one record to the next; the text reported names the number.
+    gSql = QString(sql).replace(QStringLiteral("CAST(? AS BIGINT)"), QString::number(number));
+    QVector<ResultShape> answers;
+    gResult = LIB_DB_SelectEach(sql, { { number, number } }, answers);
     if (gResult < 0)
         return -1;
+    const ResultShape& rs = answers[0];
     if (rs.recordCount() == 0) {
         FillErrorRecord(ErrKind::Execute, 1403, QStringLiteral("ORA-01403: no data found (%1 holds no row)").arg(table),
             QStringLiteral("RaiseMarcRegister"));
@@ -294,4 +332,15 @@ qint64 RaiseMarcRegister(short kind, qint64 number, RegisterRaise how)
     for (int r = 0; r < rs.recordCount(); ++r)
         value = qMax(value, rs.text(0, r).toLongLong());
     return value;
+}
+
+short RaiseMarcRegisterInBatch(short kind, qint64 number)
+{
+    if (!gOraDatabase || gOraDatabase->connection().backend() != db::Backend::Postgres)
+        return RaiseMarcRegister(kind, number) < 0 ? -1 : 0; // answered at once: nothing waits on it
+    // Divided by the rows raised, the answer fails the statement when the register holds none.
+    const QString sql = QStringLiteral("WITH raised AS (%1 RETURNING 1) SELECT 1 / count(*) FROM raised")
+                            .arg(raiseSql(kind, RegisterRaise::AtLeast));
+    gSql = sql;
+    return LIB_DB_ExecuteArgs(sql, { number, number }) < 0 ? -1 : 0;
 }

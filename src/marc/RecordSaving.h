@@ -17,7 +17,9 @@
 // 0 saved; -1 failed and reported (in mode 0 everything is rolled back; otherwise the caller rolls
 // back). A numbering failure stops the save before anything is written, and so does a record holding
 // U+0000 (reported, naming the field that holds it).
-short SaveMarc(MarcRecord& record, short mode);
+// date, when given, is the server's date ("yyyy-mm-dd") the caller read already for the header's
+// stamp; otherwise the save reads it (or takes it with the new number).
+short SaveMarc(MarcRecord& record, short mode, const QString& date = QString());
 
 // The register's next number of a family (kind 0, 1 or 2) as decimal text, taken in a short
 // transaction of its own; "" when numbering failed (reported).
@@ -35,6 +37,11 @@ enum class RegisterRaise
 // when the statement failed or the family has no register row (the error record says why, nothing
 // is reported).
 qint64 RaiseMarcRegister(short kind, qint64 number, RegisterRaise how = RegisterRaise::AtLeast);
+// Raises the register as RaiseMarcRegister(AtLeast) does, as a statement that needs no answer but
+// success, so that a batch can carry it: on the shared server the statement itself fails when the
+// family has no register row. 0, or -1 when it failed (the error record says why, but not always in
+// RaiseMarcRegister's words: a caller that must tell why raises the register again with that).
+short RaiseMarcRegisterInBatch(short kind, qint64 number);
 
 // A record's stored text cut into data-row chunks: each the longest part of the rest that fits in
 // 2000 GBK bytes without splitting a character, less the blanks that end it (they begin the next

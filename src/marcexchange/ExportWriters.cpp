@@ -44,7 +44,7 @@ void discardFields(MarcRecord& record)
         DeleteMarcField(record, tag);
 }
 
-QStringList copyValues(const ResultShape& copies, int row)
+QStringList copyValues(const HoldingsRows& copies, int row)
 {
     QStringList values;
     for (int c = 0; c < HoldingsFields::kCopyValueCount; ++c)
@@ -89,7 +89,7 @@ QString ExportPropertyNumber(const QString& propNo)
     return text.replace(QStringLiteral("2000-"), QStringLiteral("2000"));
 }
 
-std::vector<MarcField> CopyFields(const ResultShape& copies, const QString* location)
+std::vector<MarcField> CopyFields(const HoldingsRows& copies, const QString* location)
 {
     std::vector<MarcField> fields;
     for (int i = 0; i < copies.recordCount(); ++i)
@@ -98,7 +98,7 @@ std::vector<MarcField> CopyFields(const ResultShape& copies, const QString* loca
     return fields;
 }
 
-std::vector<MarcField> CopyFieldsAt(const ResultShape& copies, const QStringList& locations)
+std::vector<MarcField> CopyFieldsAt(const HoldingsRows& copies, const QStringList& locations)
 {
     std::vector<MarcField> fields;
     for (int i = 0; i < copies.recordCount(); ++i)
@@ -159,7 +159,7 @@ std::pair<QString, QString> SplitCallNumber(const QString& callNo)
     return { callNo.left(slash), callNo.mid(slash + 1) };
 }
 
-std::optional<MarcField> HoldingsSummaryField(const QString& marcType, const ResultShape& copies)
+std::optional<MarcField> HoldingsSummaryField(const QString& marcType, const HoldingsRows& copies)
 {
     const bool cn = marcType == QLatin1String("C");
     if (!cn && marcType != QLatin1String("U"))
@@ -237,7 +237,7 @@ ExportInternalMarc::ExportInternalMarc()
             + QStringLiteral(",(SELECT count(*) FROM indi_acct WHERE indi_acct.call_no=call_no_lst.call_no)"),
         QStringLiteral("call_no_lst"))
     , m_copies(HoldingsFields::ColumnList(HoldingsFields::kCopyColumns), QStringLiteral("indi_acct"),
-          QStringLiteral(" ORDER BY location"))
+          QStringLiteral("location"))
 {
 }
 ExportInternalMarc::~ExportInternalMarc() = default;
@@ -301,18 +301,19 @@ short ExportInternalMarc::writeRecord(const QString& recno)
         return -1;
     discardFields(record);
 
-    if (!m_callNumbers.read(recno, gRs)) {
+    HoldingsRows callRows;
+    if (!m_callNumbers.read(recno, callRows)) {
         ShowMessage(QStringLiteral("ECM302"));
         return kStopRun;
     }
     DeleteMarcField(record, QString(HoldingsFields::kCallNumberTag));
     std::vector<MarcField> callNumbers;
     const int countColumn = int(HoldingsFields::kCallNumberColumns.size());
-    for (int i = 0; i < gRs.recordCount(); ++i) {
+    for (int i = 0; i < callRows.recordCount(); ++i) {
         QStringList values;
         for (int c = 0; c < countColumn; ++c)
-            values << gRs.text(c, i);
-        callNumbers.push_back(HoldingsFields::CallNumberField(values, gRs.text(countColumn, i)));
+            values << callRows.text(c, i);
+        callNumbers.push_back(HoldingsFields::CallNumberField(values, callRows.text(countColumn, i)));
     }
 
     const bool all = p.AllLocations != 0;
@@ -322,7 +323,8 @@ short ExportInternalMarc::writeRecord(const QString& recno)
         return writeTo(0, record);
     }
 
-    if (!m_copies.read(recno, gRs)) {
+    HoldingsRows copyRows;
+    if (!m_copies.read(recno, copyRows)) {
         ShowMessage(QStringLiteral("ECM303"));
         return kStopRun;
     }
@@ -333,7 +335,7 @@ short ExportInternalMarc::writeRecord(const QString& recno)
         return fields;
     };
     if (all || !m_perLocation) {
-        std::vector<MarcField> copies = all ? CopyFields(gRs) : CopyFieldsAt(gRs, p.Locations);
+        std::vector<MarcField> copies = all ? CopyFields(copyRows) : CopyFieldsAt(copyRows, p.Locations);
         if (!all && copies.empty())
             return 1;
         if (AddMarcFields(record, withHoldings(std::move(copies))) < 0)
@@ -343,7 +345,7 @@ short ExportInternalMarc::writeRecord(const QString& recno)
 
     short status = 1;
     for (int f = 0; f < int(p.Locations.size()) && f < int(m_files.size()); ++f) {
-        std::vector<MarcField> copies = CopyFields(gRs, &p.Locations[f]);
+        std::vector<MarcField> copies = CopyFields(copyRows, &p.Locations[f]);
         if (copies.empty())
             continue;
         MarcRecord copy = record;
@@ -404,7 +406,8 @@ short ExportStandardMarc::writeRecord(const QString& recno)
     if (!loadedOrReported(record, recno, QStringLiteral("ExportStandardMarc")))
         return -1;
     discardFields(record);
-    if (!m_copyStatus.read(recno, gRs)) {
+    HoldingsRows copyStatus;
+    if (!m_copyStatus.read(recno, copyStatus)) {
         ShowMessage(QStringLiteral("ECM303"));
         return kStopRun;
     }
@@ -416,7 +419,7 @@ short ExportStandardMarc::writeRecord(const QString& recno)
         return 0;
     }
     if (p.WithHoldings != 0) {
-        if (const std::optional<MarcField> summary = HoldingsSummaryField(p.MarcType, gRs)) {
+        if (const std::optional<MarcField> summary = HoldingsSummaryField(p.MarcType, copyStatus)) {
             DeleteMarcField(record, summary->tag.view());
             if (AddMarcField(record, *summary) < 0)
                 return -1;

@@ -25,9 +25,9 @@ class SubfieldExportFile;
 QString ExportPropertyNumber(const QString& propNo);
 
 // One 906 per row of a copy select (the 906 columns); only the rows at location when it is given.
-std::vector<MarcField> CopyFields(const ResultShape& copies, const QString* location = nullptr);
+std::vector<MarcField> CopyFields(const HoldingsRows& copies, const QString* location = nullptr);
 // One 906 per copy at a chosen location: the rows in order and, for each, the locations in order.
-std::vector<MarcField> CopyFieldsAt(const ResultShape& copies, const QStringList& locations);
+std::vector<MarcField> CopyFieldsAt(const HoldingsRows& copies, const QStringList& locations);
 
 // A name from the database made one plain file-name component: no folder separator or character a
 // file system refuses, no leading "." (no hidden file, never ".."); empty when nothing usable is left.
@@ -46,7 +46,7 @@ bool IsUnavailableStatus(const QString& status);
 std::pair<QString, QString> SplitCallNumber(const QString& callNo);
 // The holdings summary field of a standard export from the copy rows (call_no, book_stat_code):
 // 905 for marcType "C", 852 for "U"; none for any other type.
-std::optional<MarcField> HoldingsSummaryField(const QString& marcType, const ResultShape& copies);
+std::optional<MarcField> HoldingsSummaryField(const QString& marcType, const HoldingsRows& copies);
 // The line text of a record: the first value of each spec, "|" inside a value becoming a blank, the
 // values joined by "|".
 QString LineTextOf(const MarcRecord& record, const QStringList& specs);

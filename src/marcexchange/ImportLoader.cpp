@@ -15,10 +15,14 @@
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/MarcJobRun.h"
+#include "platform/db/Connection.h"
+#include "platform/db/ServerClock.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTime>
+
+#include <optional>
 
 namespace {
 
@@ -93,6 +97,74 @@ short dbFailure()
     return -1;
 }
 
+// Whether the catalogue holds a record, and the server's date ("yyyy-mm-dd") for a new one's header,
+// asked together; bound, the select stays prepared from one record to the next. -1 when it failed
+// (the error record says why).
+short presentAndDate(const QString& recno, bool* exists, QString* date)
+{
+    const db::ServerClockSql clock
+        = db::serverClockSql(gOraDatabase ? gOraDatabase->connection().backend() : db::Backend::Sqlite);
+    gSql = QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no=") + QuoteSqlText(recno);
+    QVector<ResultShape> found;
+    if (LIB_DB_SelectEach(QStringLiteral("SELECT (SELECT count(*) FROM marc WHERE marc_rec_no=?), ") + clock.expression,
+            { { recno, clock.format } }, found)
+        < 0)
+        return -1;
+    *exists = found[0].text(0, 0).toLongLong() > 0;
+    *date = found[0].text(1, 0).left(10);
+    return 0;
+}
+
+// The record as it is stored: without the fields that became its holdings, which the next export
+// writes anew from them, and without the discard list's fields.
+short storedForm(const MarcRecord& record, const RecordHoldings& holdings, MarcRecord* stored)
+{
+    *stored = record;
+    if (DeleteMarcFieldsAt(*stored, holdings.usedFields) < 0)
+        return -1;
+    for (const QString& tag : MarcExchangeParam.DiscardFields)
+        if (DeleteMarcField(*stored, tag) < 0)
+            return -1;
+    return 0;
+}
+
+// The values go to the procedures as the literals of a written call would: an empty text as NULL,
+// the price as its number, the zeros as integers.
+short insertCallNumber(const QString& recno, const QStringList& c)
+{
+    const QVariant zero(qint64(0));
+    return LIB_DB_CallProcArgs(
+        QStringLiteral("insert_call_no_lst"), { c[0], c[1], c[2], c[3], recno, zero, zero, zero, zero, zero, zero });
+}
+
+// The copies and the items of those with a bar code; -1 at the first call that failed.
+short writeCopies(const QString& recno, const QList<QStringList>& copies)
+{
+    const QVariant zero(qint64(0));
+    const QString oper = GetSysInfo(4).toString();
+    const QString empty;
+    for (const QStringList& v : copies) {
+        QString priceText;
+        ImportPriceArgument(v[Price], &priceText); // read as a number by ReadHoldings
+        const QVariant price = priceText == QLatin1StringView("NULL") ? QVariant() : QVariant(priceText.toDouble());
+        if (LIB_DB_CallProcArgs(QStringLiteral("insert_indi_acct"),
+                { v[PropNo], empty, recno, empty, price, v[Location], empty, empty, v[CallNo], v[Year], v[VolPeri],
+                    v[BarCode], v[InDate], v[BookStat], empty, v[Attachment], empty, oper, v[Remark], v[Carrier],
+                    v[GetMode] })
+            < 0)
+            return -1;
+        if (v[BarCode].isEmpty())
+            continue;
+        if (LIB_DB_CallProcArgs(QStringLiteral("insert_item"),
+                { v[PropNo], recno, v[Carrier], v[Location], v[CallNo], v[BarCode], v[BookStat], QStringLiteral("0"),
+                    v[Year], v[VolPeri], price, v[InDate], zero, zero, empty, empty, empty, empty, empty, v[Attachment],
+                    empty, oper })
+            < 0)
+            return -1;
+    }
+    return 0;
+}
+
 // One run: the files, the records of each, the counters and the log.
 class ImportRun
 {
@@ -113,6 +185,14 @@ public:
 private:
     bool importPiece(const IsoFilePiece& piece, const QString& path);
     short importRecord(const IsoFilePiece& piece, QString* heading);
+    // A record and its holdings in one transaction sent at once: 0 committed, -1 failed on a lost
+    // connection (reported), 1 failed otherwise, rolled back with nothing reported or logged.
+    short storeAtOnce(const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date,
+        HoldingsCount* count);
+    // The same, statement by statement: a refused call number is logged and counted and the record
+    // goes on; 0 committed, -1 failed (reported, rolled back).
+    short storeStepByStep(const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date,
+        QString* heading, HoldingsCount* count);
     void countCommitted(const QString& recno, bool existed, const RecordHoldings& holdings, const HoldingsCount& count);
     void countFailure(const QString& heading, const QByteArray& bytes);
     void countRecord();
@@ -206,14 +286,10 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
                 ? QStringLiteral("记录没有记录号（001），没有导入")
                 : QStringLiteral("记录号（001）“%1”不是十位数字，没有导入").arg(record.recno));
 
-    // Bound, the select stays prepared from one record to the next.
-    gSql = QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no=") + QuoteSqlText(record.recno);
-    QVector<ResultShape> found;
-    if (LIB_DB_SelectEach(
-            QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no=?"), { { record.recno } }, found)
-        < 0)
+    bool exists = false;
+    QString date;
+    if (presentAndDate(record.recno, &exists, &date) < 0)
         return dbFailure();
-    const bool exists = found.value(0).recordCount() > 0;
     if (!exists) {
         ResetMarcCursor();
         const QString f005 = NextMarcField(record, u"005");
@@ -222,29 +298,79 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
     }
 
     const RecordHoldings holdings = ReadHoldings(record);
+    HoldingsCount count;
+    short status = storeAtOnce(record, exists, holdings, date, &count);
+    if (status > 0)
+        status = storeStepByStep(record, exists, holdings, date, heading, &count);
+    if (status < 0)
+        return status;
+    countCommitted(record.recno, exists, holdings, count);
+    return status;
+}
+
+short ImportRun::storeAtOnce(
+    const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date, HoldingsCount* count)
+{
+    // Whatever the engine reports here is reported again, in its own words, when the record is stored
+    // step by step; only a lost connection, which ends the run, is reported from here.
+    std::optional<ErrorRecord> silenced;
+    const auto reporter = SetMarcErrorReporter([&silenced] {
+        if (!silenced)
+            silenced = CurrentErrorRecord();
+        ClearRuntimeError();
+        ClearErrorRecord();
+    });
+    MarcRecord stored;
+    short status = LIB_DB_BeginTrans();
+    if (status == 0) {
+        status = LIB_DB_BatchCommit([&]() -> short {
+            if (!exists
+                && (storedForm(record, holdings, &stored) < 0 || SaveMarc(stored, 1, date) < 0
+                    || RaiseMarcRegisterInBatch(0, record.recno.toLongLong()) < 0))
+                return -1;
+            for (const QStringList& c : holdings.callNumbers)
+                if (insertCallNumber(record.recno, c) < 0)
+                    return -1;
+            return writeCopies(record.recno, holdings.copies);
+        });
+    }
+    SetMarcErrorReporter(reporter);
+    if (status == 0) {
+        count->callNumbers = int(holdings.callNumbers.size());
+        count->copies = int(holdings.copies.size());
+        return 0;
+    }
+    const ErrorRecord failure = silenced.value_or(CurrentErrorRecord());
+    LIB_DB_Rollback();
+    if (gOraDatabase && gOraDatabase->connection().isBroken()) {
+        RestoreErrorRecord(failure);
+        return dbFailure();
+    }
+    ClearRuntimeError();
+    ClearErrorRecord();
+    return 1;
+}
+
+short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, const RecordHoldings& holdings,
+    const QString& date, QString* heading, HoldingsCount* count)
+{
     if (LIB_DB_BeginTrans() < 0)
         return dbFailure();
     short status = 0;
     if (!exists) {
         *heading = kMarcError;
-        // The record is stored without the fields that became its holdings, which the next export
-        // writes anew from them, and without the discard list's fields.
-        MarcRecord stored = record;
-        status = DeleteMarcFieldsAt(stored, holdings.usedFields);
-        for (const QString& tag : params.DiscardFields)
-            if (status == 0 && DeleteMarcField(stored, tag) < 0)
-                status = -1;
+        MarcRecord stored;
+        status = storedForm(record, holdings, &stored);
         if (status == 0)
-            status = SaveMarc(stored, 1);
+            status = SaveMarc(stored, 1, date);
         // The register stands at least at the number now taken, or the next record numbered here
         // would collide with it.
         if (status == 0 && RaiseMarcRegister(0, record.recno.toLongLong(), RegisterRaise::AtLeast) < 0)
             status = dbFailure();
     }
-    HoldingsCount count;
     if (status == 0) {
         *heading = kHoldingsError;
-        status = ImportHoldings(record.recno, holdings, log, &count);
+        status = ImportHoldings(record.recno, holdings, log, count);
     }
     if (status == 0 && LIB_DB_CommitTrans() < 0)
         status = dbFailure();
@@ -252,9 +378,7 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
         const ErrorRecord failure = CurrentErrorRecord();
         LIB_DB_Rollback();
         RestoreErrorRecord(failure);
-        return status;
     }
-    countCommitted(record.recno, exists, holdings, count);
     return status;
 }
 
@@ -372,13 +496,8 @@ RecordHoldings ReadHoldings(const MarcRecord& record)
 
 short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcImportLog& log, HoldingsCount* count)
 {
-    // The values go to the procedures as the literals of a written call would: an empty text as NULL,
-    // the price as its number, the zeros as integers.
-    const QVariant zero(qint64(0));
     for (const QStringList& c : holdings.callNumbers) {
-        if (LIB_DB_CallProcArgs(QStringLiteral("insert_call_no_lst"),
-                { c[0], c[1], c[2], c[3], recno, zero, zero, zero, zero, zero, zero })
-            < 0) {
+        if (insertCallNumber(recno, c) < 0) {
             log.line(gErrDesc);
             ++count->refusedCallNumbers;
             ClearErrorRecord();
@@ -390,31 +509,7 @@ short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcI
         return 0;
 
     // The copies and their items go to the server together: any one that fails fails the record.
-    const QString oper = GetSysInfo(4).toString();
-    const QString empty;
-    const short status = LIB_DB_Batch([&] {
-        for (const QStringList& v : holdings.copies) {
-            QString priceText;
-            ImportPriceArgument(v[Price], &priceText); // read as a number by ReadHoldings
-            const QVariant price = priceText == QLatin1StringView("NULL") ? QVariant() : QVariant(priceText.toDouble());
-            if (LIB_DB_CallProcArgs(QStringLiteral("insert_indi_acct"),
-                    { v[PropNo], empty, recno, empty, price, v[Location], empty, empty, v[CallNo], v[Year], v[VolPeri],
-                        v[BarCode], v[InDate], v[BookStat], empty, v[Attachment], empty, oper, v[Remark], v[Carrier],
-                        v[GetMode] })
-                < 0)
-                return short(-1);
-            if (v[BarCode].isEmpty())
-                continue;
-            if (LIB_DB_CallProcArgs(QStringLiteral("insert_item"),
-                    { v[PropNo], recno, v[Carrier], v[Location], v[CallNo], v[BarCode], v[BookStat],
-                        QStringLiteral("0"), v[Year], v[VolPeri], price, v[InDate], zero, zero, empty, empty, empty,
-                        empty, empty, v[Attachment], empty, oper })
-                < 0)
-                return short(-1);
-        }
-        return short(0);
-    });
-    if (status < 0) {
+    if (LIB_DB_Batch([&] { return writeCopies(recno, holdings.copies); }) < 0) {
         log.line(gErrDesc);
         return dbFailure();
     }

@@ -6,6 +6,7 @@
 #include "platform/text/Gbk.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -98,9 +99,13 @@ bool SubfieldExportFile::writeBytesLine(QByteArrayView bytes, QString* why)
     m_gathered.append(bytes);
     // A line break inside a value would split the line, and a record with it. A blank keeps every
     // length: GBK never uses these bytes inside a double-byte character.
-    for (auto it = m_gathered.begin() + from; it != m_gathered.end(); ++it)
-        if (*it == '\r' || *it == '\n')
-            *it = ' ';
+    // Looked for a byte value at a time (a record seldom holds one), not byte by byte.
+    for (const char breakByte : { '\r', '\n' }) {
+        char* const end = m_gathered.data() + m_gathered.size();
+        for (char* at = m_gathered.data() + from;
+             (at = static_cast<char*>(std::memchr(at, breakByte, size_t(end - at)))) != nullptr; ++at)
+            *at = ' ';
+    }
     m_gathered.append("\r\n", 2);
     if (m_wroteFirst && m_gathered.size() < kBufferBytes)
         return true;

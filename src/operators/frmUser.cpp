@@ -2,6 +2,7 @@
 
 #include "commands/ListWindowFrame.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/Messages.h"
@@ -132,17 +133,24 @@ void frmUser::DeleteOperator(const QString& id)
     BusyPointer busy;
     LIB_DB_BeginTrans();
     const QString quoted = QuoteSqlText(id);
+    // The operator's row is locked before the grants are deleted, as the editor's save locks it before
+    // it rewrites them: a save still open is waited for and its new grants go with the operator, where
+    // they would otherwise outlive it and pass to the next operator given the same id.
+    bool done = LockRowsForCheck(QStringLiteral("lib_worker"), QStringLiteral("wkr_no=") + quoted) >= 0;
     for (const char* table : { "user_auth_lst", "user_comp_lst", "user_location", "lib_worker" }) {
+        if (!done)
+            break;
         gSql = QStringLiteral("DELETE FROM %1 WHERE wkr_no=").arg(QLatin1String(table)) + quoted;
-        if (LIB_DB_Execute(gSql, 0) < 0) {
-            const QString failure = gErrDesc;
-            const QString statement = gSql;
-            LIB_DB_Rollback();
-            ClearErrorRecord();
-            LIB_WriteLogFile(kCaption, QStringLiteral("删除用户%1失败：%2；%3").arg(id, failure, statement));
-            ShowMessage(QStringLiteral("ECM003"));
-            return;
-        }
+        done = LIB_DB_Execute(gSql, 0) == 0;
+    }
+    if (!done) {
+        const QString failure = gErrDesc;
+        const QString statement = gSql;
+        LIB_DB_Rollback();
+        ClearErrorRecord();
+        LIB_WriteLogFile(kCaption, QStringLiteral("删除用户%1失败：%2；%3").arg(id, failure, statement));
+        ShowMessage(QStringLiteral("ECM003"));
+        return;
     }
     if (LIB_DB_CommitTrans() < 0) {
         const QString failure = gErrDesc;

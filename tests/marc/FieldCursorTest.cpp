@@ -106,6 +106,27 @@ TEST(FieldCursor, NextSubfieldWalksTheOccurrencesOfACode)
     EXPECT_EQ(gSubfieldPos, 1);
 }
 
+// Values of every length around the eight characters the mark search looks at at once, with the
+// marks at every place in a run: each value whole, and the position left on the mark after it.
+TEST(FieldCursor, NextSubfieldFindsMarksWhateverTheValueLengths)
+{
+    for (int length = 1; length <= 20; ++length) {
+        SCOPED_TRACE(length);
+        const QString first = QString(length, u'x');
+        const QString second = QStringLiteral("中") + QString(length + 3, u'y');
+        const QString field = Sub(u'a', first) + Sub(u'b', QStringLiteral("z")) + Sub(u'a', second);
+        ResetMarcCursor();
+        EXPECT_EQ(NextSubfield(field, u"a"), first);
+        EXPECT_EQ(gSubfieldPos, length + 3);
+        EXPECT_EQ(field[gSubfieldPos - 1], QChar(Iso::SubfieldMark));
+        EXPECT_EQ(NextSubfield(field, u"a"), second);
+        EXPECT_EQ(NextSubfield(field, u"a"), QString());
+        gSubfieldPos = 1;
+        EXPECT_EQ(NextSubfield(field, u"b"), QStringLiteral("z"));
+        EXPECT_EQ(NextSubfield(field, u"c"), QString());
+    }
+}
+
 TEST(FieldCursor, FieldToText)
 {
     EXPECT_EQ(

@@ -8,10 +8,12 @@
 #include "core/SysParams.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
+#include "marc/IndexParams.h"
 #include "marc/IndexTerms.h"
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
+#include "marc/MarcSummary.h"
 #include "marc/RecordSaving.h"
 #include "platform/text/Gbk.h"
 #include "support/ScriptedMessages.h"
@@ -184,6 +186,67 @@ TEST_P(RecordSavingTest, NewNumbersReplaceThe001)
     EXPECT_EQ(std::count_if(fields.begin(), fields.end(), [](const QString& f) { return f.startsWith(u"001|"); }), 1);
     EXPECT_EQ(GetNewMarcNo(2), QStringLiteral("124"));
     EXPECT_EQ(GetNewMarcNo(1), QStringLiteral("1"));
+}
+
+// The index rows and the summary are worked out while the number is on the way, unless a parameter
+// reads field 001 into them: then they hold the new number, never the 001 the record came with.
+TEST_P(RecordSavingTest, IndexRowsAndSummaryReadingThe001HoldTheNewNumber)
+{
+    const MarcGroupTable indexBefore = gIdxParams;
+    const MarcGroupTable listBefore = gListParams;
+    const QString callNumber = QStringLiteral("SELECT m_call_no FROM marc WHERE marc_rec_no = '%1'");
+    for (const bool reads001 : { false, true }) {
+        SCOPED_TRACE(reads001);
+        gIdxParams = indexBefore;
+        gListParams = listBefore;
+        if (reads001) {
+            gIdxParams[0][0].fields += QStringLiteral(",001");
+            gListParams[7][0].fields = QStringLiteral("001");
+        }
+        MarcRecord r = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
+        ReplaceField001(r, QStringLiteral("second"));
+        ASSERT_EQ(SaveMarc(r, 0), 0) << reports.join(u'\n').toStdString();
+        const QStringList stored = indexRows(0, r.recno);
+        EXPECT_EQ(stored, derivedRows(r));
+        EXPECT_EQ(stored.contains(QStringLiteral("01|001|") + r.recno), reads001);
+        EXPECT_FALSE(stored.join(u'\n').contains(QStringLiteral("SECOND")));
+        const QString stored001 = GetMarcSummaryItem(r, 4); // the call number, from the saved record
+        EXPECT_EQ(!stored001.isEmpty() && r.recno.endsWith(stored001), reads001);
+        if (reads001)
+            EXPECT_EQ(rows(callNumber.arg(r.recno)), QStringList { stored001 });
+    }
+    gIdxParams = indexBefore;
+    gListParams = listBefore;
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+// A server lost while the number is on the way fails the save as a failed numbering does: reported
+// once, naming the loss, with nothing of the record stored and the register where it was.
+TEST_P(RecordSavingTest, AServerLostWhileTheNumberIsOutFailsTheSaveOnce)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Postgres)
+        GTEST_SKIP() << "the embedded database has no server to lose";
+    MarcRecord first = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
+    ASSERT_EQ(SaveMarc(first, 0), 0); // the numbering statement is prepared: the next one is sent unanswered
+    ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("marc_number")));
+    QStringList failures;
+    SetMarcErrorReporter([&] {
+        failures << gErrSource + u'|' + gErrDesc;
+        ClearErrorRecord();
+    });
+    MarcRecord second = fixtureRecord("cnmarc.iso", 1, 0, QStringLiteral("C"));
+    const QStringList before = FieldList(second);
+    EXPECT_EQ(SaveMarc(second, 0), -1);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QLatin1String("GetNewMarcNo|ORA-03113"))) << failures[0].toStdString();
+    EXPECT_TRUE(second.recno.isEmpty());
+    EXPECT_EQ(FieldList(second), before);
+    auto other = database->openConnection();
+    ASSERT_TRUE(other);
+    db::RowSet rs;
+    ASSERT_TRUE(other->query(QStringLiteral("SELECT marc_number, (SELECT count(*) FROM marc) FROM marc_number"), rs));
+    EXPECT_EQ(rs.rows.value(0).value(0).toLongLong(), 1);
+    EXPECT_EQ(rs.rows.value(0).value(1).toLongLong(), 1);
 }
 
 TEST_P(RecordSavingTest, ANumberingFailureStopsTheSave)

@@ -427,9 +427,16 @@ TEST_P(ExportWriters, HandoverBatchListsRecordsAsStoredAndTwiceWhenListedTwice)
 }
 
 // The holdings are read ahead a batch of records at a time; each record still gets exactly the rows
-// of its own select, across the batches' edges, when listed twice, and when not listed at all.
+// of its own select, in its order (rows the order leaves equal, and rows without an order, as the
+// record's select alone gives them), across the batches' edges, when listed twice, and when not listed
+// at all.
 TEST_P(ExportWriters, HoldingsReadAheadGiveEachRecordItsOwnRows)
 {
+    // Copies of a record whose order by location leaves rows equal, stored out of their numbers' order.
+    for (const auto& [prop, location] : { std::pair { "T3", "B" }, { "T1", "A" }, { "T2", "B" }, { "T0", "A" } })
+        addCopy(r_[2],
+            QStringLiteral("'%1', '%2', 'X1', 'BT%1', '01', 'BK', 1.5, '2001', NULL, '2020-01-02', '01', NULL, NULL")
+                .arg(QLatin1StringView(prop), QLatin1StringView(location)));
     QStringList numbers;
     for (int i = 0; i < 250; ++i)
         numbers << QStringLiteral("9%1").arg(i, 9, 10, QLatin1Char('0'));
@@ -437,6 +444,7 @@ TEST_P(ExportWriters, HoldingsReadAheadGiveEachRecordItsOwnRows)
     numbers[batch - 1] = r_[0];
     numbers[batch] = r_[1];
     numbers[batch + 1] = r_[0];
+    numbers[batch + 2] = r_[2];
     numbers[230] = r_[5];
     numbers[231] = r_[3];
     numbers[249] = r_[1];
@@ -445,28 +453,46 @@ TEST_P(ExportWriters, HoldingsReadAheadGiveEachRecordItsOwnRows)
     for (const QString& n : std::as_const(numbers))
         list.appendText(0, n);
     list.endAppend(int(numbers.size()));
-    const QString order = QStringLiteral(" ORDER BY call_no, book_stat_code");
-    HoldingsBatch copies(QStringLiteral("call_no, book_stat_code"), QStringLiteral("indi_acct"), order);
-    copies.setRecordList(list);
-    const auto rowsText = [](const ResultShape& rows) {
-        QStringList out;
-        for (int i = 0; i < rows.recordCount(); ++i)
-            out << rows.text(0, i) + u'|' + rows.text(1, i);
-        return out;
+    const struct
+    {
+        QString columns;
+        QString order;
+    } selects[] {
+        { QStringLiteral("call_no, book_stat_code"), QStringLiteral("call_no, book_stat_code") },
+        { QStringLiteral("prop_no, location, price, in_date"), QStringLiteral("location") },
+        { QStringLiteral("prop_no, location"), QString() },
     };
-    const auto alone = [&](const QString& recno) {
-        ResultShape rows;
-        EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT call_no, book_stat_code FROM indi_acct WHERE marc_rec_no=")
-                          + QuoteSqlText(recno) + order,
-                      rows),
-            0);
-        return rowsText(rows);
-    };
-    EXPECT_EQ(alone(r_[0]).size(), 3);
-    for (const QString& recno : numbers + QStringList { r_[4], r_[0] }) {
-        ResultShape rows;
-        ASSERT_TRUE(copies.read(recno, rows)) << gErrDesc.toStdString();
-        EXPECT_EQ(rowsText(rows), alone(recno)) << recno.toStdString();
+    for (const auto& select : selects) {
+        SCOPED_TRACE(select.order.toStdString());
+        HoldingsBatch copies(select.columns, QStringLiteral("indi_acct"), select.order);
+        copies.setRecordList(list);
+        const int columns = int(select.columns.count(u',')) + 1;
+        const auto rowsText = [&](const HoldingsRows& rows) {
+            QStringList out;
+            for (int i = 0; i < rows.recordCount(); ++i) {
+                QStringList cells;
+                for (int c = 0; c < columns; ++c)
+                    cells << rows.text(c, i);
+                out << cells.join(u'|');
+            }
+            return out;
+        };
+        const auto alone = [&](const QString& recno) {
+            ResultShape rows;
+            EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT ") + select.columns
+                              + QStringLiteral(" FROM indi_acct WHERE marc_rec_no=") + QuoteSqlText(recno)
+                              + (select.order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + select.order),
+                          rows),
+                0);
+            return rowsText(rows);
+        };
+        EXPECT_EQ(alone(r_[0]).size(), 3);
+        EXPECT_EQ(alone(r_[2]).size(), 4);
+        for (const QString& recno : numbers + QStringList { r_[4], r_[0], r_[2] }) {
+            HoldingsRows rows;
+            ASSERT_TRUE(copies.read(recno, rows)) << gErrDesc.toStdString();
+            EXPECT_EQ(rowsText(rows), alone(recno)) << recno.toStdString();
+        }
     }
 }
 

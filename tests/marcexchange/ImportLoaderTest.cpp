@@ -319,6 +319,65 @@ TEST_P(ImportLoader, TheLogNamesEachFileAndEachFailedRecordWithItsLine)
     EXPECT_TRUE(p.logPath.endsWith(QStringLiteral("Import") + GetSysInfo(1).toString().left(10) + ".txt"));
 }
 
+// A record and its holdings go to the server at once; when anything of it fails, it is stored again
+// statement by statement, so a refused call number still keeps its record, the record's other
+// holdings and the register's raise, a failed copy still undoes its record whole, each reason is
+// logged once, and the record after it is stored as if nothing had happened.
+TEST_P(ImportLoader, AFailureInTheRecordSentAtOnceEndsAsTheStepByStepStoreWouldEndIt)
+{
+    execute("UPDATE marc_number SET marc_number = 5");
+    const QByteArray refusedCallNo = record("0000000801",
+        { callNoField("K801/1", ""), callNoField("K801/2", "01"), copyField(copy("P801", "B801", "25.00", "K801/2")) });
+    const QByteArray failedCopy = record("0000000900",
+        { callNoField("K900/1", "01"), copyField(copy("P900", "B900")), copyField(copy("P900", "B900x")) });
+    const ImportProgress p = importBytes(lines({ refusedCallNo, failedCopy, record("0000000802") }));
+    EXPECT_EQ(p.num, 2);
+    EXPECT_EQ(p.newRecords, 2);
+    EXPECT_EQ(p.errNum, 1);
+    EXPECT_EQ(p.refusedCallNumbers, 1);
+
+    EXPECT_EQ(rows("SELECT marc_rec_no FROM marc WHERE marc_rec_no IN ('0000000801', '0000000802', '0000000900') "
+                   "ORDER BY marc_rec_no"),
+        (QStringList { "0000000801", "0000000802" }));
+    EXPECT_EQ(rows("SELECT call_no FROM call_no_lst WHERE marc_rec_no = '0000000801'"), QStringList { "K801/2" });
+    EXPECT_EQ(rows("SELECT prop_no FROM item WHERE marc_rec_no = '0000000801'"), QStringList { "P801" });
+    EXPECT_EQ(count("SELECT count(*) FROM call_no_lst WHERE marc_rec_no = '0000000900'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE marc_rec_no = '0000000900'"), 0);
+    EXPECT_EQ(rows("SELECT marc_number FROM marc_number").value(0).toLongLong(), 802)
+        << "raised by the records kept, not by the one undone";
+
+    const QStringList log = logLines(p);
+    ASSERT_EQ(log.size(), 7) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log[0], QStringLiteral("MARC 文件：") + dir.filePath("in.iso"));
+    EXPECT_FALSE(log[1].contains(QStringLiteral("ORA-00001"))) << "the refused call number, once";
+    EXPECT_TRUE(log[2].contains(QStringLiteral("ORA-00001"))) << "the failed copy, once";
+    EXPECT_EQ(log[3], QStringLiteral("CallNo/Prop/Item 转换 Error!"));
+    EXPECT_EQ(log[4], gbk::decode(failedCopy));
+    EXPECT_EQ(log[5], QString(26, u'-'));
+    EXPECT_EQ(log[6], ImportOutcome(p));
+}
+
+// A register without its row fails a new record with the register's own reason, though the record
+// sent at once failed on it in other words first; a record already present never touches it.
+TEST_P(ImportLoader, ARegisterWithoutItsRowFailsNewRecordsWithItsOwnReason)
+{
+    const QString existing = storeFixtures().value(0);
+    ASSERT_FALSE(existing.isEmpty());
+    execute("DELETE FROM marc_number");
+    const ImportProgress p
+        = importBytes(lines({ record("0000000811"), record(existing, { callNoField("K811/1", "01") }) }));
+    EXPECT_EQ(p.errNum, 1);
+    EXPECT_EQ(p.presentRecords, 1);
+    EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no = '0000000811'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM call_no_lst WHERE call_no = 'K811/1'"), 1);
+    const QStringList log = logLines(p);
+    ASSERT_GE(log.size(), 3);
+    EXPECT_EQ(log[1], QStringLiteral("MARC 转换 Error!"));
+    EXPECT_TRUE(log[2].contains(QStringLiteral("ORA-01403"))) << log[2].toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("ORA-01476")).isEmpty() && log.filter(QStringLiteral("zero")).isEmpty())
+        << log.join(u'\n').toStdString();
+}
+
 // A record the catalogue holds is passed over, its holdings added: the counters tell it from a new
 // one, the log names it with what it got, and the log ends with the run's outcome.
 TEST_P(ImportLoader, RecordsAlreadyPresentAreCountedApartAndNamedInTheLog)

@@ -923,4 +923,29 @@ TEST_P(OperatorWorkstationsTest, AWorkstationDeletedMeanwhileIsNeverGranted)
     EXPECT_EQ(grants(QStringLiteral("C1")), QStringList { "WPC-1" });
 }
 
+// An editor's save of the operator, still open when the delete starts (it holds the operator's row and
+// has rewritten the grants), is waited for: the grants it wrote go with the operator, and an operator
+// created later under the same id starts with none.
+TEST_P(OperatorWorkstationsTest, ADeleteTakesTheGrantsOfASaveStillOpen)
+{
+    addClerk(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("6007"));
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    ClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("C1")), 1);
+    ScriptedMessages messages;
+    OtherWorkstation other(database);
+    QStringList save;
+    if (GetParam() == TestBackend::Postgres)
+        save << QStringLiteral("SELECT 1 FROM lib_worker WHERE wkr_no = 'C1' FOR UPDATE");
+    save << QStringLiteral("DELETE FROM user_auth_lst WHERE wkr_no = 'C1'")
+         << QStringLiteral("INSERT INTO user_auth_lst (modu_code, wkr_no) VALUES ('6001', 'C1')")
+         << QStringLiteral("INSERT INTO user_location (location, wkr_no) VALUES ('A01', 'C1')");
+    ASSERT_TRUE(other.hold(save)) << other.lastError().toStdString();
+    messages.answer(PromptAnswer::Ok);
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { click(QStringLiteral("Delete")); }));
+    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(workers(), QStringList {});
+    EXPECT_EQ(grants(QStringLiteral("C1")), QStringList {});
+}
+
 OSTREL_BOTH_BACKENDS(OperatorWorkstationsTest);

@@ -274,6 +274,43 @@ TEST_P(ConnectionTest, ASelectRunForManyValuesAnswersEachInTurn)
     EXPECT_EQ(numbers(after.answers[1]), (QList<qint64> { 9 }));
 }
 
+// Work given to run while a statement is out runs once, whether the statement is answered or fails,
+// and the answer is the one query() gives, inside a transaction too.
+TEST_P(ConnectionTest, WorkMeanwhileRunsOnceWhateverTheAnswer)
+{
+    run(QStringLiteral("CREATE TABLE reg_t (n INTEGER)"));
+    run(QStringLiteral("INSERT INTO reg_t VALUES (1)"));
+    const QString take = QStringLiteral("UPDATE reg_t SET n = n + ? RETURNING n");
+    const QString overflow = QStringLiteral("SELECT abs(CAST(? AS BIGINT))");
+    int runs = 0;
+    const auto meanwhile = [&runs] { ++runs; };
+    db::RowSet rs;
+    for (int pass = 1; pass <= 2; ++pass) { // the second time with the statements already prepared
+        ASSERT_TRUE(conn->queryMeanwhile(take, rs, { 1 }, meanwhile)) << conn->lastError().toStdString();
+        ASSERT_EQ(rs.rows.size(), 1);
+        EXPECT_EQ(rs.rows[0][0].toLongLong(), 1 + pass);
+        ASSERT_TRUE(conn->queryMeanwhile(overflow, rs, { -5 }, meanwhile)) << conn->lastError().toStdString();
+        EXPECT_EQ(rs.rows.value(0).value(0).toLongLong(), 5);
+        EXPECT_FALSE(conn->queryMeanwhile(overflow, rs, { std::numeric_limits<qint64>::min() }, meanwhile));
+        EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-"))) << conn->lastError().toStdString();
+        EXPECT_EQ(runs, 3 * pass);
+    }
+    EXPECT_FALSE(conn->queryMeanwhile(QStringLiteral("SELECT n FROM no_table WHERE n=?"), rs, { 1 }, meanwhile));
+    EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-00942"))) << conn->lastError().toStdString();
+    EXPECT_EQ(runs, 7);
+
+    // Inside a transaction it sees and makes the transaction's own changes; its failure undoes nothing.
+    ASSERT_TRUE(conn->begin());
+    run(QStringLiteral("UPDATE reg_t SET n = 10"));
+    ASSERT_TRUE(conn->queryMeanwhile(take, rs, { 1 }, meanwhile)) << conn->lastError().toStdString();
+    EXPECT_EQ(rs.rows.value(0).value(0).toLongLong(), 11);
+    EXPECT_FALSE(conn->queryMeanwhile(overflow, rs, { std::numeric_limits<qint64>::min() }, meanwhile));
+    ASSERT_TRUE(conn->rollback());
+    ASSERT_TRUE(conn->queryMeanwhile(take, rs, { 1 }, meanwhile)) << conn->lastError().toStdString();
+    EXPECT_EQ(rs.rows.value(0).value(0).toLongLong(), 4);
+    EXPECT_EQ(runs, 10);
+}
+
 // Bound texts reach the table as they were, one statement at a time and in a batch, whatever the
 // width of their characters and wherever a wide one falls among narrow ones.
 TEST_P(ConnectionTest, BoundTextsArriveWhole)
@@ -562,6 +599,50 @@ TEST(PgConnection, ALostConnectionIsReportedAndThenStaysLost)
     EXPECT_TRUE(victim->isBroken());
     EXPECT_FALSE(victim->query(QStringLiteral("SELECT 1"), rs));
     EXPECT_TRUE(victim->lastError().startsWith(QLatin1String("ORA-03114")));
+}
+
+// The shared server gets the statement before the work meanwhile and is read after it: the work can
+// even end the transaction the statement waits for. A connection lost while the statement is out
+// fails it as a loss, and the statement's change is not made.
+TEST(PgConnection, AStatementOutMeanwhileIsAnsweredAfterTheWorkAndALossMeanwhileFailsIt)
+{
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    TestDatabase database(TestBackend::Postgres);
+    ASSERT_TRUE(database.ok()) << database.error().toStdString();
+    db::ConnectInfo info = database.connectInfo();
+    info.lockTimeoutMs = 60000; // a statement that waited for the work would wait long past the test
+    QString error;
+    auto program = db::Connection::open(info, &error);
+    auto other = database.openConnection();
+    auto killer = database.openConnection();
+    ASSERT_TRUE(program && other && killer) << error.toStdString();
+    ASSERT_TRUE(program->execScript(QStringLiteral("CREATE TABLE reg_t (n INTEGER); INSERT INTO reg_t VALUES (1);")));
+    const QString take = QStringLiteral("UPDATE reg_t SET n = n + ? RETURNING n");
+    const auto value = [&] {
+        db::RowSet rs;
+        EXPECT_TRUE(killer->query(QStringLiteral("SELECT n FROM reg_t"), rs));
+        return rs.rows.value(0).value(0).toLongLong();
+    };
+    db::RowSet rs;
+    ASSERT_TRUE(program->queryMeanwhile(take, rs, { 1 }, [] {})); // prepared
+    EXPECT_EQ(rs.rows.value(0).value(0).toLongLong(), 2);
+
+    ASSERT_TRUE(other->begin());
+    ASSERT_TRUE(other->exec(QStringLiteral("UPDATE reg_t SET n = n + 10")));
+    ASSERT_TRUE(program->queryMeanwhile(take, rs, { 1 }, [&] { EXPECT_TRUE(other->commit()); }))
+        << program->lastError().toStdString();
+    EXPECT_EQ(rs.rows.value(0).value(0).toLongLong(), 13);
+
+    ASSERT_TRUE(other->begin());
+    ASSERT_TRUE(other->exec(QStringLiteral("UPDATE reg_t SET n = n + 100")));
+    const int pid = static_cast<db::PgConnection&>(*program).backendPid();
+    EXPECT_FALSE(program->queryMeanwhile(take, rs, { 1 },
+        [&] { EXPECT_TRUE(killer->exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid))); }));
+    EXPECT_TRUE(program->lastError().startsWith(QLatin1String("ORA-03113"))) << program->lastError().toStdString();
+    EXPECT_TRUE(program->isBroken());
+    ASSERT_TRUE(other->rollback());
+    EXPECT_EQ(value(), 13);
 }
 
 // A server that is away without refusing would hold a connect or a statement for hours: the

@@ -61,14 +61,25 @@ TEST(Gbk, DecodingNeverDropsAByte)
     }
     EXPECT_EQ(gbk::decode("\xD6").size(), 1);
     EXPECT_EQ(gbk::decode("\xD6\xD0\xD6").left(1), QStringLiteral("中"));
+    // Runs of ASCII of every length around the sixteen bytes widened at a time, with Chinese, a lone
+    // lead byte and a control byte at every place after them.
+    for (int run = 0; run <= 34; ++run) {
+        SCOPED_TRACE(run);
+        const QByteArray ascii(run, 'a');
+        EXPECT_EQ(gbk::decode(ascii + "\xD6\xD0" + ascii), QString(ascii) + QStringLiteral("中") + QString(ascii));
+        EXPECT_EQ(gbk::decode(ascii + "\xD6"), QString(ascii) + gbk::decode("\xD6"));
+        EXPECT_EQ(gbk::decode(ascii + "\x1F" + ascii + "\x1E"), QString(ascii) + u'\x1F' + QString(ascii) + u'\x1E');
+    }
 
     // Any bytes at all, as a damaged file might hold them.
     quint32 seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
     for (int n = 0; n < 2000; ++n) {
         QByteArray bytes(int(next() % 40), Qt::Uninitialized);
+        // Every other run mostly ASCII, as MARC data is, so that long runs of it meet every other byte.
+        const bool mostlyAscii = n % 2 == 1;
         for (char& b : bytes)
-            b = char((next() >> 16) & 0xFF);
+            b = char(mostlyAscii && next() % 8 != 0 ? (next() >> 16) & 0x7F : (next() >> 16) & 0xFF);
         ASSERT_EQ(gbk::encode(gbk::decode(bytes)), bytes) << bytes.toHex().toStdString();
     }
 }

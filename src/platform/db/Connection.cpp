@@ -111,6 +111,24 @@ bool Connection::query(const QString& sql, RowSet& out, const QVariantList& para
     return true;
 }
 
+bool Connection::queryMeanwhile(
+    const QString& sql, RowSet& out, const QVariantList& params, const std::function<void()>& meanwhile)
+{
+    RowSetSink sink;
+    if (!queryRowsMeanwhile(sql, sink, params, meanwhile))
+        return false;
+    out = sink.take();
+    return true;
+}
+
+bool Connection::queryRowsMeanwhile(
+    const QString& sql, RowSink& sink, const QVariantList& params, const std::function<void()>& meanwhile)
+{
+    const bool ok = queryRows(sql, sink, params);
+    meanwhile();
+    return ok;
+}
+
 Connection::~Connection() = default;
 
 bool Connection::isPostgresDsn(const QString& dsn)

@@ -106,6 +106,16 @@ public:
     bool query(const QString& sql, RowSet& out, const QVariantList& params = {});
     // The answer handed to sink row by row as it is read. On failure the sink may have seen part of it.
     virtual bool queryRows(const QString& sql, RowSink& sink, const QVariantList& params = {}) = 0;
+    // The whole answer, as query() gives it, with meanwhile run once while the statement is out: the
+    // shared server gets the statement first and its answer is read after meanwhile returns, so that
+    // work which does not need the answer costs nothing of the round trip. Here, and inside a
+    // transaction or a batch, the statement runs first and meanwhile after it. meanwhile runs whatever
+    // the answer, and must not use this connection.
+    bool queryMeanwhile(
+        const QString& sql, RowSet& out, const QVariantList& params, const std::function<void()>& meanwhile);
+    // The same, the answer handed to sink as queryRows() hands it.
+    virtual bool queryRowsMeanwhile(
+        const QString& sql, RowSink& sink, const QVariantList& params, const std::function<void()>& meanwhile);
     // Runs the statement once for each list of parameters, in order, and hands the answers to sink one
     // after the other, each begun by its own columns() call: a select run for many records, which the
     // shared server gets all at once and answers in one round trip. False, with the error set, when one

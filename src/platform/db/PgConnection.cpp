@@ -837,6 +837,34 @@ bool PgConnection::queryRows(const QString& sql, RowSink& sink, const QVariantLi
     });
 }
 
+bool PgConnection::queryRowsMeanwhile(
+    const QString& sql, RowSink& sink, const QVariantList& params, const std::function<void()>& meanwhile)
+{
+    // A statement inside a transaction runs behind a savepoint, and one not yet prepared is prepared
+    // in the same round trip: both go the usual way.
+    const QByteArray name = params.isEmpty() ? QByteArray() : m_prepared.value(sql);
+    if (name.isEmpty() || m_inTransaction || m_batching || m_pipelineOpen || !m_deferred.isEmpty() || m_lost)
+        return Connection::queryRowsMeanwhile(sql, sink, params, meanwhile);
+    clearError();
+    if (!acceptsText(sql, params, false)) {
+        meanwhile();
+        return false;
+    }
+    const ParamValues values(params);
+    const bool sent = PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0);
+    meanwhile();
+    if (!sent)
+        return check(nullptr, sql);
+    pg_result* res = PQgetResult(m_conn);
+    while (pg_result* more = PQgetResult(m_conn))
+        PQclear(more);
+    if (!check(res, sql)) {
+        PQclear(res);
+        return false;
+    }
+    return readRows(res, sink);
+}
+
 namespace {
 
 // A value as an element of an array's text form: NULL bare, anything else quoted, its backslashes and

@@ -31,6 +31,10 @@ public:
     bool exec(const QString& sql, const QVariantList& params = {}, qint64* affected = nullptr) override;
     bool queryRows(const QString& sql, RowSink& sink, const QVariantList& params = {}) override;
     bool queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink) override;
+    // Outside a transaction, once the statement is prepared, it is sent without waiting and its answer
+    // read after meanwhile; a lost connection fails it as it fails queryRows().
+    bool queryRowsMeanwhile(
+        const QString& sql, RowSink& sink, const QVariantList& params, const std::function<void()>& meanwhile) override;
     // One statement for all rows: each column's values go as one array, unnested in the rows' order.
     bool insertTextRows(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows) override;
     bool execScript(const QString& script) override;

@@ -7,6 +7,10 @@
 #include <array>
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gbk {
 namespace {
 
@@ -211,6 +215,32 @@ QString describeChar(QStringView text, qsizetype i)
 
 // Both tables cover every byte sequence: a pair the converter reads, a single byte it reads alone, or
 // else one escaped byte (the byte after it is read afresh).
+namespace {
+
+// Widens the run of ASCII at the head of src, up to 16 bytes, into dst: how many bytes it took (at
+// least 1, src[0] being ASCII). All 16 places of dst are written, and 16 bytes of src must be there.
+// MARC data is ASCII between short Chinese runs (tags, codes, digits, call numbers, Latin text).
+qsizetype widenAscii16(const char* src, char16_t* dst)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(bytes, zero));
+    const unsigned high = unsigned(_mm_movemask_epi8(bytes)); // a bit for each byte from 0x80 up
+    return high ? std::countr_zero(high) : 16;
+#else
+    qsizetype k = 0;
+    while (k < 16 && static_cast<unsigned char>(src[k]) < 0x80) {
+        dst[k] = char16_t(static_cast<unsigned char>(src[k]));
+        ++k;
+    }
+    return k;
+#endif
+}
+
+} // namespace
+
 QString decode(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
@@ -222,27 +252,40 @@ void decode(QByteArrayView bytes, QString& out)
 {
     out.resize(bytes.size());
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    const char* src = bytes.data();
+    const qsizetype size = bytes.size();
+    // Each byte gives at most one code unit, so dst never runs ahead of src: n <= i.
     qsizetype n = 0;
+    qsizetype i = 0;
     const PairTable* tables = nullptr;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const int b = static_cast<unsigned char>(bytes[i]);
+    while (i < size) {
+        const int b = static_cast<unsigned char>(src[i]);
         if (b < 0x80) {
-            dst[n++] = char16_t(b);
+            if (size - i >= 16) {
+                const qsizetype run = widenAscii16(src + i, dst + n);
+                n += run;
+                i += run;
+            } else {
+                dst[n++] = char16_t(b);
+                ++i;
+            }
             continue;
         }
         if (!tables)
             tables = &pairTable();
-        const int trail = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        const int trail = i + 1 < size ? static_cast<unsigned char>(src[i + 1]) : 0;
         const char16_t ch = (b >= 0x81 && b <= 0xFE && trail >= 0x40 && trail <= 0xFE)
             ? tables->chars[PairTable::index(b, trail)]
             : 0;
         if (ch != 0) {
             dst[n++] = ch;
-            ++i;
+            i += 2;
         } else if (const char16_t single = tables->singles[b - 0x80]) {
             dst[n++] = single;
+            ++i;
         } else {
             dst[n++] = char16_t(kByteEscape + b);
+            ++i;
         }
     }
     out.truncate(n);
