@@ -30,12 +30,6 @@ template <typename Write> short forEachRow(const MarcRecord& record, StopwordSco
     return 0;
 }
 
-// The record's index rows, written together.
-short writeEntries(const MarcRecord& record, StopwordScope scope)
-{
-    return InsertMarcIndexRows(record, MarcIndexRows(record, scope));
-}
-
 // An index row's group, field and term as the table holds them: each a text or NULL. The row procedure
 // stores an empty value as NULL, so a term written anew compares with the stored rows in that form.
 struct RowCells
@@ -173,7 +167,7 @@ short InsertMarcIndexRows(const MarcRecord& record, QVector<QVariantList> rows)
 // own would wait for its answer.
 short InsertMarcIndex(const MarcRecord& record)
 {
-    return LIB_DB_Batch([&] { return writeEntries(record, StopwordScope::EveryType); });
+    return LIB_DB_Batch([&] { return InsertMarcIndexRows(record, MarcIndexRows(record, StopwordScope::EveryType)); });
 }
 
 short RebuildMarcIndex(const MarcRecord& record)
@@ -197,7 +191,6 @@ short RebuildMarcIndex(const MarcRecord& record)
     }
     // The surplus rows' deletes, the missing rows, the summary and the commit go to the server as one
     // batch, as a save's do; any failure among them rolls the whole record back.
-    const MarcFamily& family = GetMarcFamily(record.kind);
     gResult = LIB_DB_BatchCommit([&]() -> short {
         gSql = storedRowStatements(record.kind).deleteOne;
         for (const QVariant& id : diff.surplus) {
@@ -208,8 +201,7 @@ short RebuildMarcIndex(const MarcRecord& record)
         rows.reserve(qsizetype(diff.missing.size()));
         for (const RowCells& row : diff.missing)
             rows.push_back({ record.recno, row.grp, row.field, row.term });
-        gResult = LIB_DB_CallProcRows(family.indexRowInsert, rows);
-        if (gResult < 0)
+        if (InsertMarcIndexRows(record, std::move(rows)) < 0)
             return -1;
         return WriteMarcSummary(record);
     });

@@ -112,10 +112,6 @@ QVariant valueArgument(const QString& value, int width)
     return cut.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(cut);
 }
 
-} // namespace
-
-namespace {
-
 // The references an item reads for a MARC type: the title fields, or a list-display row's list.
 QString itemReferences(int item, int typeIndex)
 {
