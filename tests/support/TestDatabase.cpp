@@ -7,7 +7,10 @@
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -15,27 +18,45 @@
 
 namespace {
 
-// The SQLite database every test copies, built once per test program and schema variant.
+// The SQLite database every test copies, built once per test program and schema variant. ctest
+// starts a process per test, so the file is kept beside the program, named by the program's own
+// build time: a process uses the one an earlier process of the same build made, and a rebuilt
+// program (other schema, other code) makes its own.
 QString templateFile(const server::SchemaOptions& options, QString* error)
 {
-    static QTemporaryDir dir;
-    const QString file = dir.filePath(options.wideMarc ? QStringLiteral("wide.db") : QStringLiteral("plain.db"));
-    if (QFile::exists(file))
-        return file;
-    db::ConnectInfo info;
-    info.dsn = file;
-    info.createSqlite = true;
-    auto conn = db::Connection::open(info, error);
-    if (!conn)
-        return QString();
-    if (!server::BuildDatabase(*conn, options)) {
-        *error = conn->lastError();
-        conn.reset();
-        QFile::remove(file);
-        return QString();
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    QDir folder(program.absolutePath() + u'/' + program.fileName() + QStringLiteral("-databases"));
+    const QString stamp
+        = QString::number(program.lastModified().toMSecsSinceEpoch()) + u'-' + QString::number(program.size());
+    const QString name = stamp + (options.wideMarc ? QStringLiteral("-wide.db") : QStringLiteral("-plain.db"));
+    if (folder.exists(name))
+        return folder.filePath(name);
+    if (!folder.mkpath(QStringLiteral(".")))
+        *error = QStringLiteral("cannot create %1").arg(folder.path());
+    // Built under a name of this process's own and renamed whole, so another test never copies half a file.
+    const QString building = folder.filePath(name + u'.' + QString::number(QCoreApplication::applicationPid()));
+    {
+        db::ConnectInfo info;
+        info.dsn = building;
+        info.createSqlite = true;
+        auto conn = db::Connection::open(info, error);
+        if (!conn)
+            return QString();
+        if (!server::BuildDatabase(*conn, options)) {
+            *error = conn->lastError();
+            conn.reset();
+            QFile::remove(building);
+            return QString();
+        }
+        conn->execScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
     }
-    conn->execScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
-    return file;
+    if (!QFile::rename(building, folder.filePath(name)))
+        QFile::remove(building); // another test finished the same file first
+    // The files of earlier builds of the program.
+    for (const QString& old : folder.entryList({ QStringLiteral("*.db") }, QDir::Files))
+        if (!old.startsWith(stamp))
+            folder.remove(old);
+    return folder.filePath(name);
 }
 
 QString withSearchPath(const QString& uri, const QString& schema)

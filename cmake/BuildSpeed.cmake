@@ -1,0 +1,174 @@
+# What keeps a build from scratch short on a small machine (two cores): the Qt and standard headers
+# are compiled once per kind of code instead of once per source (precompiled headers), the sources
+# of a target are compiled in batches (unity build), the tests' own code is compiled without
+# optimisation, links use a fast linker, and ccache is used when it is installed.
+#
+# Applied to every target at the end of the top-level CMakeLists.txt (ostrel_speed_up_build), so
+# the folders' own CMakeLists.txt stay as they are: a source that cannot share a batch with the
+# others of its target is named in ostrel_unity_alone below.
+
+option(OSTREL_PCH "Precompile the Qt and standard headers" ON)
+option(OSTREL_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(OSTREL_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+
+# ccache when installed, unless a launcher was chosen already (CMAKE_CXX_COMPILER_LAUNCHER in the
+# environment or the cache). A cache built from another folder is used too when CCACHE_BASEDIR
+# covers both folders; scripts/build sets it to the checkout.
+if(NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT DEFINED ENV{CMAKE_CXX_COMPILER_LAUNCHER})
+    find_program(OSTREL_CCACHE ccache)
+    if(OSTREL_CCACHE)
+        set(CMAKE_CXX_COMPILER_LAUNCHER "${OSTREL_CCACHE}")
+    endif()
+endif()
+
+# lld links the large test programs (every library, AddressSanitizer, debug information) several
+# times faster than the default linker; gold where lld is missing.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" OSTREL_HAVE_LLD)
+if(OSTREL_HAVE_LLD)
+    add_link_options("-fuse-ld=lld")
+else()
+    check_linker_flag(CXX "-fuse-ld=gold" OSTREL_HAVE_GOLD)
+    if(OSTREL_HAVE_GOLD)
+        add_link_options("-fuse-ld=gold")
+    endif()
+endif()
+
+# The headers nearly every source includes: a precompiled header holds only headers of Qt, the
+# standard library and GoogleTest, never one of ours, so a change of our headers never rebuilds it.
+set(OSTREL_PCH_HEADERS
+    <algorithm> <functional> <memory> <optional> <utility> <vector>
+    <QByteArray> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QObject> <QPointer>
+    <QRegularExpression> <QSet> <QString> <QStringList> <QTimer> <QVariant>
+    <QApplication> <QCheckBox> <QComboBox> <QDialog> <QGridLayout> <QHBoxLayout> <QLabel>
+    <QLineEdit> <QPushButton> <QVBoxLayout> <QWidget>
+)
+
+# Sources that define the same file-local name as another source of their target, or that must
+# not see another source's declarations: each is compiled on its own.
+set(ostrel_unity_alone
+    src/basecodes/frmBaseParam.cpp
+    src/catalogaids/frmNewClsComp.cpp
+    src/catalogaids/frmPress.cpp
+    src/catalogaids/frmPressEdit.cpp
+    src/catalogaids/frmWord.cpp
+    src/catalogaids/frmWordEdit.cpp
+    src/circulation/frmCurrent.cpp
+    src/circulation/frmReaderType.cpp
+    src/circulation/frmReaderTypeEdit.cpp
+    src/core/FileDialogs.cpp
+    src/infocentre/frmFeedbackManager.cpp
+    src/loanrules/frmGroupRule.cpp
+    src/loanrules/frmGroupRuleNew.cpp
+    src/loanrules/frmRule.cpp
+    src/loanrules/frmRuleEdit.cpp
+    src/loanrules/frmRuleNew.cpp
+    src/locations/frmCampus.cpp
+    src/locations/frmCampusEdit.cpp
+    src/locations/frmCloseDayEdit.cpp
+    src/locations/frmLocationSort.cpp
+    src/locations/frmOpenClose.cpp
+    src/marctools/MarcDataImport.cpp
+    src/marctools/frmMarcData.cpp
+    src/operators/frmComputer.cpp
+    src/operators/frmUser.cpp
+    src/operators/frmUserEdit.cpp
+    src/server/LoanRuleProcedures.cpp
+    src/shell/frmMain.cpp
+    src/shell/frmMainNavigation.cpp
+    src/shell/frmWaitMsg.cpp
+    tests/app/WindowLayoutByHandTest.cpp
+    tests/commands/AddinMenuMergeTest.cpp
+    tests/marcexchange/ImportWizardTest.cpp
+    tests/marctools/FieldAddDeleteTest.cpp
+    tests/marctools/FieldConversionTest.cpp
+)
+
+function(ostrel_collect_targets dir out)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+        ostrel_collect_targets("${sub}" sub_targets)
+        list(APPEND targets ${sub_targets})
+    endforeach()
+    set(${out} "${targets}" PARENT_SCOPE)
+endfunction()
+
+# The number of the target's own C++ sources (generated ones such as moc's included).
+function(ostrel_cxx_source_count target out)
+    get_target_property(sources ${target} SOURCES)
+    set(n 0)
+    foreach(s IN LISTS sources)
+        if(s MATCHES "\\.(cpp|cxx|cc)$")
+            math(EXPR n "${n} + 1")
+        endif()
+    endforeach()
+    set(${out} ${n} PARENT_SCOPE)
+endfunction()
+
+# Test code: the test programs, their support libraries and the corpus replays of the fuzz targets.
+# The generated MARC samples stay with the program's code, because the benchmarks use them too.
+function(ostrel_is_test_code target out)
+    get_target_property(dir ${target} SOURCE_DIR)
+    set(result OFF)
+    if(NOT OSTREL_FUZZ AND dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)"
+       AND NOT target STREQUAL "ostrel_marcsamples")
+        set(result ON)
+    endif()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(ostrel_speed_up_build)
+    foreach(s IN LISTS ostrel_unity_alone)
+        get_filename_component(d "${PROJECT_SOURCE_DIR}/${s}" DIRECTORY)
+        set_source_files_properties("${PROJECT_SOURCE_DIR}/${s}" DIRECTORY "${d}"
+            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+
+    ostrel_collect_targets("${PROJECT_SOURCE_DIR}" targets)
+    set(program_pch "")
+    set(test_pch "")
+    foreach(t IN LISTS targets)
+        get_target_property(type ${t} TYPE)
+        if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE|MODULE_LIBRARY|SHARED_LIBRARY)$")
+            continue()
+        endif()
+        ostrel_is_test_code(${t} test_code)
+        ostrel_cxx_source_count(${t} n)
+
+        if(test_code)
+            # The tests' own code runs little and is read often: built for the debugger, it compiles
+            # in a fraction of the time. The code under test keeps the build type's optimisation, and
+            # the sanitizers cover both.
+            target_compile_options(${t} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+        endif()
+
+        if(OSTREL_UNITY AND n GREATER 2)
+            set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OSTREL_UNITY_BATCH})
+        endif()
+
+        # One precompiled header for the program's code and one for the test code: their flags differ
+        # (optimisation), and a header precompiled under other flags is refused by the compiler.
+        # Small targets reuse it; the Qt component library loads into the program and keeps its own
+        # flags.
+        if(OSTREL_PCH AND n GREATER 0 AND NOT type STREQUAL "MODULE_LIBRARY")
+            if(test_code)
+                if(test_pch STREQUAL "")
+                    set(test_pch ostrel_testsupport)
+                    target_precompile_headers(ostrel_testsupport PRIVATE ${OSTREL_PCH_HEADERS} <gtest/gtest.h>)
+                endif()
+                if(NOT t STREQUAL test_pch)
+                    target_precompile_headers(${t} REUSE_FROM ${test_pch})
+                endif()
+            else()
+                if(program_pch STREQUAL "")
+                    set(program_pch ostrel_platform)
+                    target_precompile_headers(ostrel_platform PRIVATE ${OSTREL_PCH_HEADERS})
+                endif()
+                if(NOT t STREQUAL program_pch)
+                    target_precompile_headers(${t} REUSE_FROM ${program_pch})
+                endif()
+            endif()
+        endif()
+    endforeach()
+endfunction()
