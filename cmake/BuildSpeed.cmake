@@ -12,8 +12,8 @@ option(OSTREL_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(OSTREL_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
 
 # ccache when installed, unless a launcher was chosen already (CMAKE_CXX_COMPILER_LAUNCHER in the
-# environment or the cache). A cache built from another folder is used too when CCACHE_BASEDIR
-# covers both folders; scripts/build sets it to the checkout.
+# environment or the cache). A cache filled from another checkout serves this one too where
+# ccache's base_dir covers both.
 if(NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT DEFINED ENV{CMAKE_CXX_COMPILER_LAUNCHER})
     find_program(OSTREL_CCACHE ccache)
     if(OSTREL_CCACHE)
@@ -141,10 +141,19 @@ function(ostrel_speed_up_build)
             # in a fraction of the time. The code under test keeps the build type's optimisation, and
             # the sanitizers cover both.
             target_compile_options(${t} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+            # ctest starts a test program once per test: linked at a fixed address, it starts without
+            # relocating its own image (a third of the start-up of an instrumented program). Its code
+            # stays position-independent, as Qt requires, so Qt's functions keep their one address.
+            if(type STREQUAL "EXECUTABLE")
+                target_link_options(${t} PRIVATE -no-pie)
+            endif()
         endif()
 
         if(OSTREL_UNITY AND n GREATER 2)
             set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OSTREL_UNITY_BATCH})
+            # A batch includes its sources as headers, and GCC then takes a test fixture in an
+            # anonymous namespace for a header's type that other files cannot see.
+            target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
         endif()
 
         # One precompiled header for the program's code and one for the test code: their flags differ
