@@ -118,6 +118,20 @@ function(ostrel_is_test_code target out)
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# The precompiled header of the test code, on an empty library of its own: the compiler refuses a
+# precompiled header where a macro it was made with has another value, and Qt's test library gives
+# each test program its own QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR. Made without them, it
+# serves every test program.
+function(ostrel_add_test_pch)
+    set(source "${PROJECT_BINARY_DIR}/ostrel_testpch.cpp")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "// Only the precompiled header of the test code is made from here.\n")
+    add_library(ostrel_testpch STATIC "${source}")
+    set_target_properties(ostrel_testpch PROPERTIES AUTOMOC OFF)
+    target_link_libraries(ostrel_testpch PRIVATE Qt6::Widgets GTest::gtest)
+    target_compile_options(ostrel_testpch PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+    target_precompile_headers(ostrel_testpch PRIVATE ${OSTREL_PCH_HEADERS} <gtest/gtest.h>)
+endfunction()
+
 function(ostrel_speed_up_build)
     foreach(s IN LISTS ostrel_unity_alone)
         get_filename_component(d "${PROJECT_SOURCE_DIR}/${s}" DIRECTORY)
@@ -151,9 +165,11 @@ function(ostrel_speed_up_build)
 
         if(OSTREL_UNITY AND n GREATER 2)
             set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OSTREL_UNITY_BATCH})
-            # A batch includes its sources as headers, and GCC then takes a test fixture in an
-            # anonymous namespace for a header's type that other files cannot see.
-            target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+            if(test_code)
+                # A batch includes its sources as headers, and GCC then takes a test fixture in an
+                # anonymous namespace for a header's type that other files cannot see.
+                target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+            endif()
         endif()
 
         # One precompiled header for the program's code and one for the test code: their flags differ
@@ -163,12 +179,10 @@ function(ostrel_speed_up_build)
         if(OSTREL_PCH AND n GREATER 0 AND NOT type STREQUAL "MODULE_LIBRARY")
             if(test_code)
                 if(test_pch STREQUAL "")
-                    set(test_pch ostrel_testsupport)
-                    target_precompile_headers(ostrel_testsupport PRIVATE ${OSTREL_PCH_HEADERS} <gtest/gtest.h>)
+                    ostrel_add_test_pch()
+                    set(test_pch ostrel_testpch)
                 endif()
-                if(NOT t STREQUAL test_pch)
-                    target_precompile_headers(${t} REUSE_FROM ${test_pch})
-                endif()
+                target_precompile_headers(${t} REUSE_FROM ${test_pch})
             else()
                 if(program_pch STREQUAL "")
                     set(program_pch ostrel_platform)
