@@ -176,7 +176,14 @@ function(ostrel_speed_up_build)
         # (optimisation), and a header precompiled under other flags is refused by the compiler.
         # Small targets reuse it; the Qt component library loads into the program and keeps its own
         # flags.
-        if(OSTREL_PCH AND n GREATER 0 AND NOT type STREQUAL "MODULE_LIBRARY")
+        # A helper program that links Qt's core alone (a test's stand-in for a started program) cannot
+        # include the widget headers the precompiled header holds.
+        get_target_property(links ${t} LINK_LIBRARIES)
+        set(widgets OFF)
+        if(links MATCHES "ostrel_|Qt6::Widgets|GTest::")
+            set(widgets ON)
+        endif()
+        if(OSTREL_PCH AND n GREATER 0 AND NOT type STREQUAL "MODULE_LIBRARY" AND widgets)
             if(test_code)
                 if(test_pch STREQUAL "")
                     ostrel_add_test_pch()
