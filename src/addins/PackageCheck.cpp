@@ -45,11 +45,16 @@ QString existingName(const QString& folder, const QString& name)
 PackagePlan PlanPackage(const cUnzip& listed, const PackageRules& rules)
 {
     const qint32 count = listed.FileCount();
-    if (count > kMaxPackageEntries)
-        return invalid(QStringLiteral("压缩文件中的文件多于%1个").arg(kMaxPackageEntries));
+    if (count > kMaxPackageEntries || listed.DeclaredFileCount() > kMaxPackageEntries)
+        return invalid(cUnzip::TooManyEntriesError(kMaxPackageEntries));
     for (qint32 i = 1; i <= count; ++i)
         if (!listed.FileNameReadable(i))
             return invalid(cUnzip::UnreadableNameError(entryPath(listed, i)));
+    // Judged by the parts the unpacker writes: a top folder "." would be the add-ins or themes folder
+    // itself, and a folder below it would escape every check made by folder name.
+    for (qint32 i = 1; i <= count; ++i)
+        if (!cUnzip::IsSafeEntryPath(entryPath(listed, i)))
+            return invalid(cUnzip::UnsafePathError(entryPath(listed, i)));
 
     PackagePlan plan;
     for (qint32 i = 1; i <= count; ++i) {

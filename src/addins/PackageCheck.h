@@ -50,7 +50,8 @@ struct PackagePlan
 
 // Judges the entries cUnzip listed. A package is one or more top folders, each holding the
 // definition file directly; a definition at the package's root, or only deeper down, makes no
-// package. Refused: more than kMaxPackageEntries entries, a name that cannot be read, a definition
+// package. Refused: more than kMaxPackageEntries entries (listed, or given by the archive's directory
+// when they were too many to list), a name that cannot be read, a path cUnzip::IsSafeEntryPath refuses, a definition
 // file declaring more than kMaxDefinitionBytes, two entries whose paths differ only in letter case,
 // and a top folder that exists in targetFolder already in any letter case: a package never writes
 // into a folder it did not create, so removing it can never take what was there before.

@@ -59,6 +59,7 @@ PackageManagerWindow::PackageManagerWindow(QWidget* owner, const QString& captio
     setWindowTitle(caption);
     setFixedSize(7365 / kTwipsPerPixel, 4605 / kTwipsPerPixel);
     m_unzip = new cUnzip(this);
+    m_unzip->setMaxEntries(kMaxPackageEntries);
 
     tvTree = new QTreeWidget(this);
     tvTree->setObjectName(QStringLiteral("tvTree"));

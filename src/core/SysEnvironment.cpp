@@ -4,6 +4,7 @@
 #include "core/LogFile.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/profile/PrivateProfile.h"
+#include "platform/text/Gbk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +16,6 @@ QStringList gPaths = BuildProgramPaths(QString());
 namespace {
 
 const QString kConfigName = QStringLiteral("ostrel.ini");
-constexpr int kMaxValue = 255;
 
 // The scramble works on the printable characters 33..126 taken as a cycle.
 constexpr int kFirst = 33;
@@ -111,10 +111,12 @@ short GetSysEnvironment()
         LIB_WriteLogFile(caption, text, 0);
         return -1;
     }
-    const QString section = ini.value(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER"), QString(), kMaxValue);
-    gDbName = ini.value(section, QStringLiteral("DSN"), QString(), kMaxValue);
-    gDbUser = ini.value(section, QStringLiteral("UID"), QString(), kMaxValue);
-    gDbPassword = UnscramblePassword(ini.value(section, QStringLiteral("PWD"), QString(), kMaxValue));
+    // Read whole, as the database creator writes them: a connection of several hosts is longer than the
+    // 255 characters a profile string was once cut at.
+    const QString section = ini.value(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER"));
+    gDbName = ini.value(section, QStringLiteral("DSN"));
+    gDbUser = ini.value(section, QStringLiteral("UID"));
+    gDbPassword = UnscramblePassword(ini.value(section, QStringLiteral("PWD")));
     return 0;
 }
 
@@ -175,18 +177,60 @@ QString UnscramblePassword(const QString& scrambled)
     return out;
 }
 
-bool WriteConfigFile(const QString& programFolder, const QString& sectionName, const QString& dsn,
-                     const QString& user, const QString& password)
+QString ConfigFileProblem(const QString& sectionName, const QString& dsn, const QString& user, const QString& password)
 {
+    const QString scrambled = ScramblePassword(password);
+    const struct
+    {
+        QString what;
+        const QString& value;
+        bool secret;
+    } values[] = { { QStringLiteral("小节名"), sectionName, false }, { QStringLiteral("DSN"), dsn, false },
+        { QStringLiteral("用户名"), user, false }, { QStringLiteral("数据库密码"), scrambled, true } };
+    if (sectionName.trimmed().isEmpty() || sectionName.contains(u'[') || sectionName.contains(u']'))
+        return QStringLiteral("ostrel.ini 存不下小节名“%1”。").arg(sectionName);
+    for (const auto& v : values) {
+        // A line break would end the value early and start a line of its own.
+        if (v.value.contains(u'\n') || v.value.contains(u'\r') || v.value.contains(QChar(0)))
+            return QStringLiteral("ostrel.ini 存不下%1：其中有换行符或 NUL 字符。").arg(v.what);
+        const qsizetype missing = gbk::firstMissing(v.value);
+        if (missing < 0)
+            continue;
+        // The password's characters are never shown, not even the one that does not fit.
+        if (v.secret)
+            return QStringLiteral("ostrel.ini 存不下%1：其中有 GBK 中没有的字符。").arg(v.what);
+        return QStringLiteral("ostrel.ini 存不下%1：字符%2在 GBK 中没有。")
+            .arg(v.what, gbk::describeChar(v.value, missing));
+    }
+    return QString();
+}
+
+bool WriteConfigFile(const QString& programFolder, const QString& sectionName, const QString& dsn, const QString& user,
+    const QString& password, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (const QString problem = ConfigFileProblem(sectionName, dsn, user, password); !problem.isEmpty())
+        return fail(problem);
     const QString file = QDir(programFolder).filePath(kConfigName);
+    const bool existed = QFileInfo::exists(file);
     // The file holds the database password: only its owner reads it. A new file is made so before
     // anything is written; the save keeps the permissions of the file it replaces.
-    if (!CreateOwnerOnly(file) || !QFile::setPermissions(file, kOwnerOnly))
-        return false;
+    QString why;
+    if (!CreateOwnerOnly(file, &why) || !QFile::setPermissions(file, kOwnerOnly))
+        return fail(QStringLiteral("无法写入 %1：%2").arg(file, why));
     PrivateProfile ini(file);
     ini.setValue(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER"), sectionName);
     ini.setValue(sectionName, QStringLiteral("DSN"), asIniValue(dsn));
     ini.setValue(sectionName, QStringLiteral("UID"), asIniValue(user));
     ini.setValue(sectionName, QStringLiteral("PWD"), asIniValue(ScramblePassword(password)));
-    return ini.save() && QFile::setPermissions(file, kOwnerOnly);
+    if (ini.save(&why) && QFile::setPermissions(file, kOwnerOnly))
+        return true;
+    // An empty file made here would stand for a configuration that names no database.
+    if (!existed)
+        QFile::remove(file);
+    return fail(why.isEmpty() ? QStringLiteral("无法写入 %1").arg(file) : why);
 }

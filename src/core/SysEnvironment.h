@@ -46,6 +46,12 @@ QString ReadableDatabaseWarning(const QString& databaseFile);
 QString ScramblePassword(const QString& plain);
 QString UnscramblePassword(const QString& scrambled);
 
-// Writes ostrel.ini for a database (the database creator uses it).
-bool WriteConfigFile(const QString& programFolder, const QString& sectionName, const QString& dsn,
-                     const QString& user, const QString& password);
+// Why ostrel.ini cannot hold the connection as given, "" when it can: a line break or NUL in a value, a
+// character GBK lacks (the password's own characters are never named), a section name that is empty or
+// holds a bracket. Reads and writes nothing.
+QString ConfigFileProblem(const QString& sectionName, const QString& dsn, const QString& user, const QString& password);
+// Writes ostrel.ini for a database (the database creator uses it). False, with the reason in *error, when
+// ConfigFileProblem finds one (nothing is written then) or the file cannot be written (a file this call
+// made is taken away again).
+bool WriteConfigFile(const QString& programFolder, const QString& sectionName, const QString& dsn, const QString& user,
+    const QString& password, QString* error = nullptr);

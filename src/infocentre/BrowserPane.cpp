@@ -18,6 +18,7 @@
 #include <QStringDecoder>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,6 +26,7 @@ namespace {
 // A page or a picture larger than kMaxWebPageBytes is not shown: the pane is a reader, not a
 // download tool, and one mistaken address must not fill the memory.
 constexpr qint64 MaxPageBytes = kMaxWebPageBytes;
+// How long a fetch may go without a byte; the whole fetch has its own deadline.
 constexpr int FetchTimeoutMs = 30000;
 constexpr int MaxPicturesPerPage = 100;
 
@@ -171,6 +173,57 @@ bool BrowserPane::IsShownAddress(const QUrl& url)
     return false;
 }
 
+bool BrowserPane::shows(const QUrl& url) const
+{
+    if (!IsShownAddress(url))
+        return false;
+    return !url.isLocalFile() || inLocalFolder(url.toLocalFile());
+}
+
+void BrowserPane::setLocalFolder(const QString& folder)
+{
+    m_localFolder = folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+// Inside the local folder as written, and, for what is there, as the file system resolves it: neither
+// ".." nor a symbolic link leads out.
+bool BrowserPane::inLocalFolder(const QString& path) const
+{
+    if (m_localFolder.isEmpty())
+        return false;
+    const auto inside = [](const QString& file, const QString& folder) {
+        return file.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+    };
+    if (!inside(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), m_localFolder))
+        return false;
+    const QString realFolder = QFileInfo(m_localFolder).canonicalFilePath();
+    const QString realPath = QFileInfo(path).canonicalFilePath();
+    return realPath.isEmpty() || (!realFolder.isEmpty() && inside(realPath, realFolder));
+}
+
+void BrowserPane::bound(QNetworkReply* reply) const
+{
+    // The reason stays the first one given: the abort it causes may report another.
+    const auto stop = [reply](const char* why) {
+        if (!reply->property("stopped").isValid())
+            reply->setProperty("stopped", QByteArray(why));
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::downloadProgress, reply, [stop](qint64 received, qint64 announced) {
+        if (received > MaxPageBytes || announced > MaxPageBytes)
+            stop("tooLarge");
+    });
+    // What arrived, unpacked: a small compressed body may hold a large one.
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, stop] {
+        if (reply->bytesAvailable() > MaxPageBytes)
+            stop("tooLarge");
+    });
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [stop] { stop("timedOut"); });
+    deadline->start(m_fetchDeadlineMs);
+}
+
 bool BrowserPane::navigate(const QString& address)
 {
     const QString trimmed = address.trimmed();
@@ -181,7 +234,7 @@ bool BrowserPane::navigate(const QString& address)
 
 bool BrowserPane::navigate(const QUrl& url)
 {
-    if (!IsShownAddress(url)) {
+    if (!shows(url)) {
         emit refused(url);
         return false;
     }
@@ -265,7 +318,9 @@ void BrowserPane::reportHistory()
 void BrowserPane::onAnchorClicked(const QUrl& link)
 {
     const QUrl target = url().resolved(link);
-    if (IsShownAddress(target))
+    // A web page leads only to the web.
+    const bool fromWeb = !url().isLocalFile();
+    if (shows(target) && !(fromWeb && target.isLocalFile()))
         go(target);
     else
         emit refused(target);
@@ -288,6 +343,11 @@ void BrowserPane::load(const QUrl& url)
 void BrowserPane::loadLocal(const QUrl& url)
 {
     const QString path = url.toLocalFile();
+    // A page of the history may lie in a folder the pane no longer shows.
+    if (!inLocalFolder(path)) {
+        showFailure(url, QStringLiteral("此页不在可显示的文件夹中。"));
+        return;
+    }
     const QFileInfo info(path);
     if (!info.isFile()) {
         showFailure(url, QStringLiteral("找不到文件。"));
@@ -325,12 +385,7 @@ void BrowserPane::fetch(const QUrl& url)
     QNetworkReply* reply = manager()->get(WebRequest(url));
     m_reply = reply;
     m_fetching = url;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > MaxPageBytes) {
-            reply->setProperty("tooLarge", true);
-            reply->abort();
-        }
-    });
+    bound(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { fetchFinished(reply); });
 }
 
@@ -356,8 +411,13 @@ void BrowserPane::fetchFinished(QNetworkReply* reply)
         m_history[m_index] = shown; // a redirect: the page is known by where it was found
         emit urlChanged(shown);
     }
-    if (reply->property("tooLarge").toBool()) {
+    const QByteArray stopped = reply->property("stopped").toByteArray();
+    if (stopped == "tooLarge") {
         showFailure(shown, QStringLiteral("页面过大，无法显示。"));
+        return;
+    }
+    if (stopped == "timedOut") {
+        showFailure(shown, QStringLiteral("页面在 %1 秒内没有传完，已停止。").arg(m_fetchDeadlineMs / 1000.0));
         return;
     }
     const QByteArray body = reply->readAll();
@@ -438,7 +498,7 @@ QVariant BrowserPane::loadResource(int type, const QUrl& name)
             fetchPicture(target);
         return nothing;
     }
-    if (!target.isLocalFile() || !IsShownAddress(target))
+    if (!target.isLocalFile() || !shows(target))
         return nothing;
     QFile file(target.toLocalFile());
     if (QFileInfo(file).size() > MaxPageBytes || !file.open(QIODevice::ReadOnly))
@@ -455,10 +515,7 @@ void BrowserPane::fetchPicture(const QUrl& name)
         return;
     QNetworkReply* reply = manager()->get(WebRequest(name));
     m_pictures.insert(name, reply);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > MaxPageBytes)
-            reply->abort();
-    });
+    bound(reply);
     connect(reply, &QNetworkReply::finished, this, [this, name, reply] { pictureArrived(name, reply); });
 }
 

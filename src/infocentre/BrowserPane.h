@@ -19,6 +19,10 @@ class QTextBrowser;
 // runs a script; a page's scripts and styles are not shown either. Any other scheme (ftp, mailto,
 // javascript, data, qrc, a file on another host ...) is refused: the page and the history stay as
 // they were.
+//
+// Local files come only from the pane's local folder (none until one is set), links resolved: a page
+// of that folder reaches no file outside it, and a web page reaches no local file at all. A web page's
+// fetch is bounded as a whole, in time and in size, however steadily its bytes arrive.
 class BrowserPane : public QWidget
 {
     Q_OBJECT
@@ -31,8 +35,20 @@ public:
     // with refused() raised, when the address is not one the pane shows.
     bool navigate(const QString& address);
     bool navigate(const QUrl& url);
-    // Whether the pane would show the address: file (on this machine), http or https.
+    // Whether the address is of a kind the pane shows: file (on this machine), http or https.
     static bool IsShownAddress(const QUrl& url);
+    // Whether the pane shows the address: an http or https page, or a file in its local folder.
+    bool shows(const QUrl& url) const;
+
+    // The folder whose files (pages, and the pictures and style sheets of its pages) the pane shows;
+    // "" shows no local file.
+    void setLocalFolder(const QString& folder);
+    QString localFolder() const { return m_localFolder; }
+
+    // The most time a web page (or a picture of one) may take to arrive whole; kFetchDeadlineMs unless
+    // a test makes it shorter.
+    static constexpr int kFetchDeadlineMs = 60000;
+    void setFetchDeadline(int ms) { m_fetchDeadlineMs = ms; }
 
     void back();
     void forward();
@@ -77,6 +93,9 @@ private:
     void finish(bool ok);
     void scrollToFragment(const QUrl& url);
     void onAnchorClicked(const QUrl& link);
+    bool inLocalFolder(const QString& path) const;
+    // Bounds a web fetch as a whole: see the class comment.
+    void bound(QNetworkReply* reply) const;
     void reportHistory();
     QVariant loadResource(int type, const QUrl& name);
     QNetworkAccessManager* manager();
@@ -95,5 +114,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     QUrl m_fetching;
     QHash<QUrl, QPointer<QNetworkReply>> m_pictures; // a web page's pictures, by their addresses
+    QString m_localFolder;
+    int m_fetchDeadlineMs = kFetchDeadlineMs;
     std::unique_ptr<QPrinter> m_printer;
 };

@@ -275,6 +275,9 @@ void frmHelp::BuildContents()
     bool found = false;
     const QString package = help::FindHelpPackage(gPaths.value(0) + QStringLiteral("help"), m_strModuleID);
     if (!package.isEmpty()) {
+        // Topics and the pages they link to come from the module's help package, and nowhere else of
+        // this machine.
+        wbHelp->setLocalFolder(package);
         const QDir packageDir(package);
         for (const QString& book : packageDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
             const QString bookFolder = packageDir.filePath(book);

@@ -495,13 +495,16 @@ void frmNewsManager::showRow(QTreeWidgetItem* row)
         showText(record.Content);
     } else if (record.NewsType == QLatin1String("L")) {
         // A link opens only a web address: no local file or other scheme through a message.
+        wbNews->setLocalFolder(QString());
         if (isWebAddress(record.Content))
             showAddress(QUrl(record.Content.trimmed()));
         else
             showText(QString());
     } else if (record.NewsType == QLatin1String("W")) {
-        const QString folder = row->data(0, kFolderRole).toString();
-        showAddress(QUrl::fromLocalFile(NewsStoreFolder() + folder + u'/' + kPageFile));
+        // The message's page reaches its own folder and the web, nothing else of this machine.
+        const QString folder = NewsStoreFolder() + row->data(0, kFolderRole).toString();
+        wbNews->setLocalFolder(folder);
+        showAddress(QUrl::fromLocalFile(folder + u'/' + kPageFile));
     }
 }
 
@@ -691,9 +694,12 @@ void frmNewsManager::ParseCheckResult(const QString& file)
         // An id names a folder: anything but a plain name is no message of ours.
         if (!IsPlainNewsId(record.NewsID))
             continue;
-        // The reply repeats the messages of the last message's day: a stored one is kept as it is.
-        if (rowOf(record.NewsID) || QFileInfo::exists(NewsStoreFolder() + record.NewsID + u'/' + kNewsFile))
+        // The reply repeats the messages of the last message's day: a stored one is kept as it is, but
+        // for its page when that is missing.
+        if (rowOf(record.NewsID) || QFileInfo::exists(NewsStoreFolder() + record.NewsID + u'/' + kNewsFile)) {
+            fetchMissingPage(record.NewsID);
             continue;
+        }
         if (!WriteNewsFile(record))
             continue;
         record.bReaded = false;
@@ -703,6 +709,23 @@ void frmNewsManager::ParseCheckResult(const QString& file)
             m_HttpDownload->AddHttpDownload(record.NewsID, record.LinkUrl.trimmed(),
                 NewsStoreFolder() + record.NewsID + u'/' + kPageFile, kHttpPort, false, m_Timeout);
     }
+}
+
+void frmNewsManager::fetchMissingPage(const QString& newsId)
+{
+    const QTreeWidgetItem* row = rowOf(newsId);
+    const QString folder = NewsStoreFolder() + (row ? row->data(0, kFolderRole).toString() : newsId);
+    NewsRecord stored = FindNewsRecord(newsId);
+    if (stored.NewsID.isEmpty() && !ReadNewsFile(folder + u'/' + kNewsFile, stored))
+        return;
+    const QString page = folder + u'/' + kPageFile;
+    if (stored.NewsType != QLatin1String("W") || !isWebAddress(stored.LinkUrl) || QFileInfo::exists(page))
+        return;
+    for (int n = 1; n <= m_HttpDownload->DownloadListCount(); ++n) {
+        if (m_HttpDownload->item(n).key == newsId)
+            return; // asked for once in this check already
+    }
+    m_HttpDownload->AddHttpDownload(newsId, stored.LinkUrl.trimmed(), page, kHttpPort, false, m_Timeout);
 }
 
 void ShowNewsManager(QWidget* mainWindow)

@@ -132,6 +132,9 @@ private:
     void onPackageState(const QString& key, int state);
     void ProcessCheckResults();
     void ParseCheckResult(const QString& file);
+    // A web-page message stored before whose page is missing (its fetch failed) has its page fetched
+    // again, from the address stored with it, when a check brings the message again.
+    void fetchMissingPage(const QString& newsId);
     QString replyFileOf(const QString& channelKey) const;
 
     // Channel keys of the running check, in the order asked.

@@ -4,6 +4,7 @@
 #include "addins/cThemesCollection.h"
 #include "addins/frmAddinManager.h"
 #include "addins/frmThemeManager.h"
+#include "platform/unzip/cUnzip.h"
 #include "shell/AddinFramework.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ZipBuilder.h"
@@ -233,6 +234,24 @@ TEST_F(ManagerTest, InvalidAndHostilePackagesInstallNothing)
     messages.answer(PromptAnswer::Cancel);
     clickButton(window, "Install");
     EXPECT_EQ(messages.count(), 1);
+}
+
+// A package of more entries than any add-in holds is refused by the count its central directory gives,
+// before a single entry is listed: a million of them would block the window and fill the memory.
+TEST_F(ManagerTest, APackageOfTooManyEntriesIsRefusedBeforeAnyIsListed)
+{
+    QList<RawZipEntry> entries { { QStringLiteral("many/addin.xml"), addinXml("many").toUtf8() } };
+    for (int i = 0; i < kMaxPackageEntries; ++i)
+        entries.append({ QStringLiteral("many/%1").arg(i), QByteArray() });
+    ASSERT_TRUE(WriteRawZip(package(QStringLiteral("many.qpz")), entries));
+    frmAddinManager window;
+    window.show();
+    choose(package(QStringLiteral("many.qpz")));
+    clickButton(window, "Install");
+    EXPECT_EQ(messages.texts().value(1), QStringLiteral("插件文件无效！\n压缩文件中的文件多于10000个"));
+    EXPECT_EQ(window.unzip()->FileCount(), 0);
+    EXPECT_TRUE(QDir(addinsFolder()).isEmpty());
+    EXPECT_TRUE(gAddins.Addins().isEmpty());
 }
 
 TEST_F(ManagerTest, ADuplicateAddinIsReportedAndTheTreeStays)
@@ -491,6 +510,15 @@ const PackageShape kPackageShapes[] = {
         },
         { kInvalidAddin + QStringLiteral("\n压缩文件中的文件多于10000个") }, kAddins, {}, { "many" },
         kAddinsAtNextStart },
+    { "a top folder \".\" holding a definition, a folder of another and a definition deeper down", false,
+        raw({ addinEntry(".", "addin.xml", "fresh"), { QStringLiteral("./victim/evil.txt"), "x" },
+            addinEntry("./zz", "addin.xml", "tool") }),
+        { kInvalidAddin + QStringLiteral("\n压缩文件中的路径无效：./addin.xml") }, kAddins, { "victim/lib.so" },
+        { "addin.xml", "victim/evil.txt", "zz" }, kAddinsAtNextStart },
+    { "backslashes in a name inside the add-in", false,
+        raw({ addinEntry("fresh", "addin.xml", "fresh"), { QStringLiteral("fresh\\lib\\x.txt"), "x" } }), {},
+        kAddins + QStringList { QStringLiteral("fresh") }, { "fresh/lib/x.txt" }, { "fresh\\lib\\x.txt" },
+        { QStringLiteral("fresh"), QStringLiteral("victim"), QStringLiteral("tool") } },
     { "a definition of more than 4 MiB", false, hugeDefinition(QStringLiteral("big/addin.xml")),
         { kInvalidAddin + QStringLiteral("\n定义文件 big/addin.xml 超过 4MB") }, kAddins, {}, { "big" },
         kAddinsAtNextStart },

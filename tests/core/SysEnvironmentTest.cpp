@@ -126,3 +126,58 @@ TEST(SysEnvironment, AMissingOrEmptyConfigurationSaysWhereItWasLookedFor)
     ASSERT_EQ(GetSysEnvironment(), 0);
     EXPECT_EQ(DatabaseConfigurationProblem(), QString());
 }
+
+// A connection of several hosts is longer than the 255 characters a profile string was once cut at.
+TEST(SysEnvironment, TheWholeConnectionIsReadAsItWasWritten)
+{
+    TestProgramFolder folder;
+    QStringList hosts;
+    for (int i = 0; i < 16; ++i)
+        hosts << QStringLiteral("db%1.library.example:5432").arg(i);
+    const QString dsn = QStringLiteral("postgresql://%1/library").arg(hosts.join(u','));
+    const QString password = QStringLiteral("p").repeated(300);
+    ASSERT_TRUE(WriteConfigFile(folder.path(), QStringLiteral("LIB"), dsn, QStringLiteral("lib"), password));
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    EXPECT_EQ(gDbName, dsn);
+    EXPECT_EQ(gDbPassword, password);
+}
+
+// What ostrel.ini cannot hold is refused before the file is touched: no empty file is left behind that
+// would name no database, and one that was there stays as it was. A password's own characters are never
+// shown.
+TEST(SysEnvironment, AValueTheFileCannotHoldWritesNothing)
+{
+    const struct
+    {
+        const char* what;
+        QString dsn;
+        QString user;
+        QString password;
+        const char* says;
+    } cases[] = {
+        { "a password GBK lacks", QStringLiteral("lib.db"), QString(), QStringLiteral("pw\U0001F511x"),
+            "ostrel.ini 存不下数据库密码：其中有 GBK 中没有的字符。" },
+        { "a DSN GBK lacks", QStringLiteral("lib\u00F6.db"), QString(), QString(), "ostrel.ini 存不下DSN：字符" },
+        { "a line break in the user", QStringLiteral("lib.db"), QStringLiteral("lib\r\nPWD=x"), QString(),
+            "ostrel.ini 存不下用户名：其中有换行符或 NUL 字符。" },
+        { "a line break in the password", QStringLiteral("lib.db"), QString(), QStringLiteral("a\nb"),
+            "ostrel.ini 存不下数据库密码：其中有换行符或 NUL 字符。" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestProgramFolder folder;
+        const QString file = folder.filePath(QStringLiteral("ostrel.ini"));
+        QString why;
+        EXPECT_FALSE(WriteConfigFile(folder.path(), QStringLiteral("LIB"), c.dsn, c.user, c.password, &why));
+        EXPECT_TRUE(why.startsWith(QString::fromUtf8(c.says))) << why.toStdString();
+        EXPECT_FALSE(why.contains(QStringLiteral("\U0001F511")));
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(ConfigFileProblem(QStringLiteral("LIB"), c.dsn, c.user, c.password), why);
+
+        folder.writeFile(QStringLiteral("ostrel.ini"), "[LIB-DATA]\r\nLIB_SERVER=LIB\r\n[LIB]\r\nDSN=old.db\r\n");
+        EXPECT_FALSE(WriteConfigFile(folder.path(), QStringLiteral("LIB"), c.dsn, c.user, c.password));
+        QFile kept(file);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("[LIB-DATA]\r\nLIB_SERVER=LIB\r\n[LIB]\r\nDSN=old.db\r\n"));
+    }
+}

@@ -5,6 +5,8 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 
+#include "infocentre/InetTransfer.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        m_pane.setLocalFolder(m_dir.path());
         m_pane.resize(600, 400);
         m_pane.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_pane));
@@ -240,6 +243,53 @@ TEST_F(BrowserPaneTest, PicturesComeOnlyFromBesideALocalPage)
     EXPECT_TRUE(remote.toByteArray().isEmpty());
 }
 
+// The pane shows the files of its local folder and nothing else of this machine: no address, link,
+// picture or page of the history outside it, by "..", by an absolute path or through a symbolic link.
+TEST_F(BrowserPaneTest, LocalFilesComeOnlyFromTheLocalFolder)
+{
+    const QString outside = write(QStringLiteral("secret.htm"), "<p>TOP-SECRET</p>");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(m_dir.filePath(QStringLiteral("secret.png"))));
+    QDir().mkpath(m_dir.filePath(QStringLiteral("page")));
+    ASSERT_TRUE(QFile::link(outside, m_dir.filePath(QStringLiteral("page/link.htm"))));
+    const QString page = write(QStringLiteral("page/index.htm"),
+        "<html><body><p>Own page</p>"
+        "<a href=\"../secret.htm\">up</a> <a href=\""
+            + QUrl::fromLocalFile(outside).toEncoded() + "\">absolute</a> <a href=\"link.htm\">linked</a> "
+            + "<a href=\"file:///etc/passwd\">system</a> <a href=\"next.htm\">next</a>"
+            + "<img src=\"../secret.png\"></body></html>");
+    write(QStringLiteral("page/next.htm"), "<p>Next page</p>");
+    m_pane.setLocalFolder(m_dir.filePath(QStringLiteral("page")));
+    QSignalSpy refused(&m_pane, &BrowserPane::refused);
+
+    EXPECT_FALSE(m_pane.navigate(outside));
+    ASSERT_TRUE(m_pane.navigate(page));
+    for (const char* link : { "up", "absolute", "linked", "system" }) {
+        SCOPED_TRACE(link);
+        clickLink(QString::fromLatin1(link));
+        EXPECT_EQ(m_pane.url(), QUrl::fromLocalFile(page));
+        EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("Own page")));
+    }
+    EXPECT_EQ(refused.size(), 5);
+    EXPECT_TRUE(m_pane.view()
+                    ->document()
+                    ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("../secret.png")))
+                    .value<QPixmap>()
+                    .isNull());
+    clickLink(QStringLiteral("next"));
+    EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("Next page")));
+
+    // A page of the history in a folder no longer shown is not read again.
+    m_pane.setLocalFolder(m_dir.filePath(QStringLiteral("other")));
+    m_pane.back();
+    EXPECT_FALSE(m_pane.pageText().contains(QStringLiteral("Own page")));
+    // Without a local folder no file is shown.
+    m_pane.setLocalFolder(QString());
+    EXPECT_FALSE(m_pane.navigate(page));
+    EXPECT_FALSE(m_pane.pageText().contains(QStringLiteral("TOP-SECRET")));
+}
+
 TEST_F(BrowserPaneTest, PrintsThePageThroughThePrintDialog)
 {
     ASSERT_TRUE(m_pane.navigate(write(QStringLiteral("a.htm"), "<p>Printed page</p>")));
@@ -349,6 +399,43 @@ TEST_F(BrowserPaneWebTest, ServerAnswersThatAreNoPage)
     EXPECT_TRUE(open(QStringLiteral("/old")));
     EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("New place")));
     EXPECT_EQ(m_pane.url(), QUrl(m_server.url(QStringLiteral("/moved-here"))));
+}
+
+// A web page leads to the web only: a link to a local file, even one of the pane's own folder, is refused.
+TEST_F(BrowserPaneWebTest, AWebPageLeadsToNoLocalFile)
+{
+    const QString local = write(QStringLiteral("local.htm"), "<p>Local page</p>");
+    m_server.setBody(QStringLiteral("/page.htm"),
+        "<html><body><p>Web page</p><a href=\"" + QUrl::fromLocalFile(local).toEncoded()
+            + "\">local</a></body></html>");
+    ASSERT_TRUE(open(QStringLiteral("/page.htm")));
+    QSignalSpy refused(&m_pane, &BrowserPane::refused);
+    clickLink(QStringLiteral("local"));
+    EXPECT_EQ(refused.size(), 1);
+    EXPECT_EQ(m_pane.url(), QUrl(m_server.url(QStringLiteral("/page.htm"))));
+    EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("Web page")));
+}
+
+// A page that never stops coming, a byte at a time, is given up at the fetch's deadline, however
+// steadily it arrives; so is one that announces more than the pane shows.
+TEST_F(BrowserPaneWebTest, AWholePageIsBoundedInTimeAndSize)
+{
+    LoopbackHttpServer::Reply trickle;
+    trickle.body = QByteArray(100000, 'x');
+    trickle.trickleMs = 20;
+    m_server.setReply(QStringLiteral("/trickle.htm"), trickle);
+    LoopbackHttpServer::Reply huge;
+    huge.body = "<p>huge</p>";
+    huge.announcedLength = kMaxWebPageBytes + 1;
+    m_server.setReply(QStringLiteral("/huge.htm"), huge);
+    m_pane.setFetchDeadline(500);
+
+    EXPECT_FALSE(open(QStringLiteral("/trickle.htm")));
+    EXPECT_FALSE(m_pane.isLoading());
+    EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("没有传完"))) << m_pane.pageText().toStdString();
+
+    EXPECT_FALSE(open(QStringLiteral("/huge.htm")));
+    EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("页面过大"))) << m_pane.pageText().toStdString();
 }
 
 TEST_F(BrowserPaneWebTest, ANewAddressDropsAFetchThatHangs)

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -498,6 +500,88 @@ TEST_F(NewsCheckTest, TheWebPageOfAMessageIsStoredAsIndexHtm)
     clickRow(0);
     EXPECT_EQ(w.shownAddress(), QUrl::fromLocalFile(store() + QStringLiteral("w1/index.htm")));
     EXPECT_TRUE(w.wbNews->view()->toPlainText().contains(QStringLiteral("新书通报")));
+}
+
+// A page whose fetch failed is fetched again when a later check brings its message again; the message
+// itself stays as it was stored.
+TEST_F(NewsCheckTest, APageThatFailedIsFetchedAgainAtTheNextCheck)
+{
+    LoopbackHttpServer::Reply dropped;
+    dropped.behaviour = LoopbackHttpServer::Behaviour::Drop;
+    server.setReply("/pages/w1.htm", dropped);
+    const auto reply = [this](const QString& subject) {
+        return "<r>"
+            + table(QStringLiteral("w1"), QStringLiteral("W"), QStringLiteral("2024-05-02"), subject,
+                server.url("/pages/w1.htm"))
+            + "</r>";
+    };
+    server.setBody("/c/CheckLastNews.aspx", reply(QStringLiteral("第一次")));
+    setChannels({ { QStringLiteral("C"), server.url("/c/") } });
+    frmNewsManager& w = openWithSettings(QStringLiteral("2024-05-01 14:05"));
+    ASSERT_TRUE(checkAndWait());
+    EXPECT_EQ(rows(), (QStringList { "主题w1" }));
+    EXPECT_FALSE(QFileInfo::exists(store() + QStringLiteral("w1/index.htm")));
+
+    server.setBody("/pages/w1.htm", "<html><body><p>新书通报</p></body></html>");
+    server.setBody("/c/CheckLastNews.aspx", reply(QStringLiteral("第二次")));
+    ASSERT_TRUE(checkAndWait());
+    EXPECT_EQ(rows(), (QStringList { "主题w1" }));
+    QFile page(store() + QStringLiteral("w1/index.htm"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll(), QByteArray("<html><body><p>新书通报</p></body></html>"));
+    NewsRecord stored;
+    ASSERT_TRUE(ReadNewsFile(store() + QStringLiteral("w1/news.xml"), stored));
+    EXPECT_EQ(stored.Content, QStringLiteral("第一次"));
+
+    // Once it is there, a third check asks for it no more.
+    const int asked = server.requestCount();
+    ASSERT_TRUE(checkAndWait());
+    EXPECT_EQ(server.requestCount(), asked + 1); // the channel only
+    clickRow(0);
+    EXPECT_TRUE(w.wbNews->view()->toPlainText().contains(QStringLiteral("新书通报")));
+}
+
+// A web-page message's page reaches its own folder and the web: a link to a file elsewhere on this
+// machine, or to another message's folder, is refused and the page stays.
+TEST_F(NewsManagerTest, AMessagePageReachesOnlyItsOwnFolderAndTheWeb)
+{
+    LoopbackHttpServer server;
+    server.setBody("/more.htm", "<p>网上的下一页</p>");
+    folders.writeFile(QStringLiteral("secret.txt"), "TOP-SECRET");
+    storeNews(QStringLiteral("a1"), newsXml(QStringLiteral("a1"), QStringLiteral("网页"), QStringLiteral("W"), ""));
+    storeNews(QStringLiteral("b2"), newsXml(QStringLiteral("b2"), QStringLiteral("另一条"), QStringLiteral("W"), ""));
+    folders.writeFile(QStringLiteral("InfoCenter/News/b2/index.htm"), "<p>OTHER-MESSAGE</p>");
+    folders.writeFile(QStringLiteral("InfoCenter/News/a1/index.htm"),
+        "<html><body><p>本地网页</p><a href=\"file:///etc/passwd\">system</a> <a href=\""
+            + QUrl::fromLocalFile(folders.filePath(QStringLiteral("secret.txt"))).toEncoded()
+            + "\">program</a> <a href=\"../b2/index.htm\">other</a> <a href=\"part.htm\">own</a> <a href=\""
+            + server.url("/more.htm").toUtf8() + "\">web</a></body></html>");
+    folders.writeFile(QStringLiteral("InfoCenter/News/a1/part.htm"), "<p>第二部分</p>");
+    frmNewsManager& w = open();
+    clickRow(0);
+    const QUrl page = QUrl::fromLocalFile(store() + QStringLiteral("a1/index.htm"));
+    ASSERT_EQ(w.shownAddress(), page);
+    QTextBrowser* view = w.wbNews->view();
+    const auto clickLink = [view](const QString& text) {
+        QTextCursor found = view->document()->find(text);
+        ASSERT_FALSE(found.isNull()) << text.toStdString();
+        QTextCursor inside(view->document());
+        inside.setPosition(found.selectionStart() + 1);
+        view->setTextCursor(inside);
+        view->ensureCursorVisible();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
+    };
+    for (const char* link : { "system", "program", "other" }) {
+        SCOPED_TRACE(link);
+        clickLink(QString::fromLatin1(link));
+        EXPECT_EQ(w.shownAddress(), page);
+        EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("本地网页")));
+    }
+    clickLink(QStringLiteral("own"));
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("第二部分")));
+    w.wbNews->back();
+    clickLink(QStringLiteral("web"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->toPlainText().contains(QStringLiteral("网上的下一页")); }));
 }
 
 TEST_F(NewsCheckTest, AReplyOrAPageBeyondItsLimitIsDroppedAndLogged)

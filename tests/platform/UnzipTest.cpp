@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,18 @@ TEST_F(UnzipTest, HostileArchivesAreRefusedWholeAndWriteNothing)
         { "absolute", [](ZipBuilder& zip) { zip.add(QStringLiteral("/tmp/escaped.txt"), "x"); } },
         { "drive prefix", [](ZipBuilder& zip) { zip.add(QStringLiteral("C:/escaped.txt"), "x"); } },
         { "symbolic link", [](ZipBuilder& zip) { zip.addSymlink(QStringLiteral("a/link"), QStringLiteral("/etc")); } },
+        // Parts that name no file of their own: written, they land in a folder of someone else's.
+        { "a top folder \".\"", [](ZipBuilder& zip) { zip.add(QStringLiteral("./victim/evil.txt"), "x"); } },
+        { "\".\" inside", [](ZipBuilder& zip) { zip.add(QStringLiteral("a/./evil.txt"), "x"); } },
+        { "\".\" after a backslash", [](ZipBuilder& zip) { zip.add(QStringLiteral("a\\.\\evil.txt"), "x"); } },
+        { "an empty part", [](ZipBuilder& zip) { zip.add(QStringLiteral("a//evil.txt"), "x"); } },
+        { "dots only", [](ZipBuilder& zip) { zip.add(QStringLiteral("a/.../evil.txt"), "x"); } },
+        { "a dot and a blank", [](ZipBuilder& zip) { zip.add(QStringLiteral(". /evil.txt"), "x"); } },
+        { "a device name", [](ZipBuilder& zip) { zip.add(QStringLiteral("a/CON"), "x"); } },
+        { "a device name with an extension", [](ZipBuilder& zip) { zip.add(QStringLiteral("a/aux.txt"), "x"); } },
+        { "a numbered device", [](ZipBuilder& zip) { zip.add(QStringLiteral("lpt1/evil.txt"), "x"); } },
+        { "a device with blanks", [](ZipBuilder& zip) { zip.add(QStringLiteral("a/nul .log"), "x"); } },
+        { "a stream name", [](ZipBuilder& zip) { zip.add(QStringLiteral("a/b.txt:hidden"), "x"); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,6 +241,92 @@ TEST_F(UnzipTest, HostileArchivesAreRefusedWholeAndWriteNothing)
         EXPECT_EQ(filesEverywhere(), QStringList { QStringLiteral("pack.zip") });
     }
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/escaped.txt")));
+}
+
+TEST_F(UnzipTest, NamesThatOnlyLookLikeDevicesOrDotsAreTaken)
+{
+    for (const char* path : { "a/.hidden", "a/con2.txt", "a/com10", "a/lpt", "a/console.log", "a/file.", "a/b/",
+             "auxiliary/x.txt", "x..y/z" })
+        EXPECT_TRUE(cUnzip::IsSafeEntryPath(QString::fromLatin1(path))) << path;
+}
+
+// A backslash separates the parts of a name wherever it stands: the file lands where the checks put it,
+// with or without folder names.
+TEST_F(UnzipTest, BackslashesInNamesAreSeparatorsWhenWritten)
+{
+    ZipBuilder zip(archive());
+    zip.add(QStringLiteral("fresh\\lib\\x.txt"), "inside").add(QStringLiteral("fresh/y.txt"), "beside");
+    ASSERT_TRUE(zip.close());
+    unzip.setZipFile(archive());
+    unzip.Directory();
+    ASSERT_EQ(unzip.FileCount(), 2);
+    EXPECT_EQ(unzip.FileDirectory(1), QStringLiteral("fresh\\lib"));
+    unzip.setUnzipFolder(target());
+    unzip.setUseFolderNames(true);
+    EXPECT_TRUE(unzip.Unzip()) << unzip.LastError().toStdString();
+    EXPECT_EQ(read(QStringLiteral("fresh/lib/x.txt")), QByteArray("inside"));
+    QStringList written = filesEverywhere();
+    written.removeAll(QStringLiteral("pack.zip"));
+    EXPECT_EQ(written, (QStringList { QStringLiteral("out/fresh/lib/x.txt"), QStringLiteral("out/fresh/y.txt") }));
+    unzip.RemoveExtracted();
+    EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral("/fresh")));
+
+    unzip.setUseFolderNames(false);
+    EXPECT_TRUE(unzip.Unzip()) << unzip.LastError().toStdString();
+    EXPECT_EQ(read(QStringLiteral("x.txt")), QByteArray("inside"));
+}
+
+// The number of entries comes from the end of the central directory, before any entry is read: an archive
+// of more than MaxEntries is neither listed nor extracted.
+TEST_F(UnzipTest, AnArchiveOfTooManyEntriesIsRefusedByItsDirectorysCount)
+{
+    QList<RawZipEntry> entries;
+    for (int i = 0; i < 11; ++i)
+        entries.append({ QStringLiteral("a/%1.txt").arg(i), "x" });
+    ASSERT_TRUE(WriteRawZip(archive(), entries));
+    EXPECT_EQ(cUnzip::ReadDeclaredEntryCount(archive()), 11);
+    unzip.setMaxEntries(10);
+    unzip.setZipFile(archive());
+    unzip.Directory();
+    EXPECT_EQ(unzip.FileCount(), 0);
+    EXPECT_EQ(unzip.DeclaredFileCount(), 11);
+    unzip.setUnzipFolder(target());
+    unzip.setUseFolderNames(true);
+    EXPECT_FALSE(unzip.Unzip());
+    EXPECT_EQ(unzip.LastError(), QStringLiteral("压缩文件中的文件多于10个"));
+    EXPECT_EQ(filesEverywhere(), QStringList { QStringLiteral("pack.zip") });
+
+    unzip.setMaxEntries(11);
+    unzip.setZipFile(archive());
+    unzip.Directory();
+    EXPECT_EQ(unzip.FileCount(), 11);
+    EXPECT_TRUE(unzip.Unzip()) << unzip.LastError().toStdString();
+
+    // Zip64's count is the one a reader takes when its locator stands before the end record.
+    QFile file(archive());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype end = bytes.lastIndexOf("PK\x05\x06");
+    QByteArray zip64("PK\x06\x06", 4);
+    zip64 += QByteArray::fromHex("2c00000000000000"
+                                 "2d00"
+                                 "2d00"
+                                 "00000000"
+                                 "00000000")
+        + QByteArray::fromHex("0000000001000000") + QByteArray::fromHex("0000000001000000") + QByteArray(16, '\0');
+    QByteArray locator("PK\x06\x07", 4);
+    QByteArray offset(8, '\0');
+    qToLittleEndian<quint64>(quint64(end), offset.data());
+    locator += QByteArray(4, '\0') + offset + QByteArray::fromHex("01000000");
+    bytes.insert(end, zip64 + locator);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    EXPECT_EQ(cUnzip::ReadDeclaredEntryCount(archive()), qint64(1) << 32);
+    unzip.setZipFile(archive());
+    unzip.Directory();
+    EXPECT_EQ(unzip.FileCount(), 0);
+    EXPECT_EQ(cUnzip::ReadDeclaredEntryCount(folder.filePath(QStringLiteral("missing.zip"))), -1);
 }
 
 // Archives no packer of ours writes: refused whole, or cut where they lie, and what was written of

@@ -6,9 +6,11 @@
 #include "core/LibDb.h"
 #include "core/PasswordHash.h"
 #include "core/SysEnvironment.h"
+#include "platform/db/DsnText.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/profile/PrivateProfile.h"
+#include "support/FakePgServer.h"
 #include "support/TestDatabase.h"
 #include "support/TestProgramFolder.h"
 
@@ -159,6 +161,21 @@ TEST(InitDb, ARefusedInputWritesNothing)
             "no_such_option" },
         { "a database file in a folder that is not there",
             [](InitDbOptions& o, TestProgramFolder&) { o.dsn = QStringLiteral("no-folder/lib.db"); }, "文件夹不存在" },
+        // Held up against what ostrel.ini can hold before the database is made, not after.
+        { "a database password with a character GBK lacks",
+            [](InitDbOptions& o, TestProgramFolder&) { o.dbPassword = QStringLiteral("pw\U0001F511"); },
+            "ostrel.ini 存不下数据库密码" },
+        { "a database file name with a character GBK lacks",
+            [](InitDbOptions& o, TestProgramFolder&) { o.dsn = QStringLiteral("lib\u00F6.db"); },
+            "ostrel.ini 存不下DSN" },
+        { "a user with a line break",
+            [](InitDbOptions& o, TestProgramFolder&) { o.user = QStringLiteral("lib\nPWD=x"); }, "换行符" },
+        // Text with "=" is a connection string: one libpq cannot read is refused, never made a file.
+        { "a connection string libpq cannot read",
+            [](InitDbOptions& o, TestProgramFolder&) {
+                o.dsn = QStringLiteral("hots=dbhost dbname=lib password=Geheim99");
+            },
+            "不是 PostgreSQL 能读的连接地址" },
         { "another kind of database than ostrel.ini names",
             [](InitDbOptions&, TestProgramFolder& f) {
                 ASSERT_TRUE(WriteConfigFile(f.path(), QStringLiteral("OSTREL"),
@@ -179,6 +196,7 @@ TEST(InitDb, ARefusedInputWritesNothing)
         EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.says))) << result.message.toStdString();
         EXPECT_EQ(filesIn(folder), before);
         EXPECT_EQ(fileBytes(folder.filePath(QStringLiteral("ostrel.ini"))), ini);
+        EXPECT_FALSE(result.message.contains(QLatin1String("Geheim99"))) << result.message.toStdString();
     }
 
     // On a database whose ROOT has a password, none is needed.
@@ -186,6 +204,140 @@ TEST(InitDb, ARefusedInputWritesNothing)
     ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder, QStringLiteral("first"))).ok);
     const InitDbResult again = InitializeDatabase(sqliteOptions(folder, QString()));
     EXPECT_TRUE(again.ok) << again.message.toStdString();
+}
+
+// libpq's "key=value" string names a server as its URI does: the run connects there (a server that does
+// not listen here), and no file is ever named by the string and its password.
+TEST(InitDb, AKeyValueConnectionStringIsAServerNeverAFile)
+{
+    TestProgramFolder folder;
+    QDir(folder.filePath(QStringLiteral("CFG"))).removeRecursively();
+    const QStringList before = filesIn(folder);
+    InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+    options.dsn = QStringLiteral("host=127.0.0.1 port=1 dbname=libdb user=lib password=Geheim99");
+    const InitDbResult result = InitializeDatabase(options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.message.contains(QLatin1String("ORA-12541"))) << result.message.toStdString();
+    EXPECT_FALSE(result.message.contains(QLatin1String("Geheim99")));
+    EXPECT_EQ(filesIn(folder), before);
+
+    PasswordRole role;
+    if (!role.unusable().isEmpty())
+        GTEST_SKIP() << role.unusable().toStdString();
+    const QUrl uri(role.uri());
+    options.dsn = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password='%5'")
+                      .arg(uri.host())
+                      .arg(uri.port())
+                      .arg(uri.path().mid(1), role.name(), role.password());
+    const InitDbResult made = InitializeDatabase(options);
+    ASSERT_TRUE(made.ok) << made.message.toStdString();
+    const QString dsn = iniValue(folder, QStringLiteral("DSN"));
+    EXPECT_TRUE(db::samePgDatabase(dsn, role.uri())) << dsn.toStdString();
+    EXPECT_EQ(iniValue(folder, QStringLiteral("UID")), role.name());
+    EXPECT_EQ(UnscramblePassword(iniValue(folder, QStringLiteral("PWD"))), role.password());
+    EXPECT_FALSE(fileBytes(folder.filePath(QStringLiteral("ostrel.ini"))).contains(role.password().toUtf8()));
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    EXPECT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
+    gOraDatabase.reset();
+}
+
+// The user and password ostrel.ini holds go only to the database they were stored for: a --dsn naming
+// another database, port or host of the same kind gets neither (its server asked for the password in
+// clear text), and a refused --dsn is shown with its password masked.
+TEST(InitDb, StoredCredentialsGoOnlyToTheirOwnDatabase)
+{
+    FakePgServer server(FakePgServer::Answer::AskPassword);
+    FakePgServer other(FakePgServer::Answer::AskPassword);
+    ASSERT_TRUE(server.listening() && other.listening());
+    const QString stored = server.uri(QStringLiteral("libdb"));
+    const struct
+    {
+        QString dsn;
+        bool sent; // whether the stored password reaches the server
+    } cases[] = {
+        { stored, true },
+        { QString(), true }, // no --dsn: the stored database
+        { QStringLiteral("host=127.0.0.1 port=%1 dbname=libdb").arg(server.port()), true },
+        { server.uri(QStringLiteral("otherdb")), false },
+        { other.uri(QStringLiteral("libdb")), false },
+        { QStringLiteral("postgresql://localhost:%1/libdb").arg(server.port()), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dsn.toStdString());
+        TestProgramFolder folder;
+        ASSERT_TRUE(WriteConfigFile(
+            folder.path(), QStringLiteral("OSTREL"), stored, QStringLiteral("lib"), QStringLiteral("Stored#Secret")));
+        InitDbOptions options;
+        options.programFolder = folder.path();
+        options.dsn = c.dsn;
+        int asked = 0;
+        options.askDbPassword = [&asked] {
+            ++asked;
+            return QString();
+        };
+        const QStringList before = server.passwordsGiven() + other.passwordsGiven();
+        EXPECT_FALSE(InitializeDatabase(options).ok);
+        const QStringList given = server.passwordsGiven() + other.passwordsGiven();
+        EXPECT_EQ(given.size() > before.size() && given.back() == QStringLiteral("Stored#Secret"), c.sent);
+        EXPECT_EQ(asked, c.sent ? 0 : 1);
+    }
+    for (const QString& password : other.passwordsGiven())
+        EXPECT_NE(password, QStringLiteral("Stored#Secret"));
+
+    // A --dsn of the other kind is refused, and shown without its password.
+    TestProgramFolder folder;
+    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder, QStringLiteral("first"))).ok);
+    InitDbOptions rerun;
+    rerun.programFolder = folder.path();
+    rerun.dsn = QStringLiteral("postgresql://lib:Geheim99@dbhost/libdb");
+    const InitDbResult refused = InitializeDatabase(rerun);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("postgresql://lib:***@dbhost/libdb")))
+        << refused.message.toStdString();
+    EXPECT_FALSE(refused.message.contains(QLatin1String("Geheim99")));
+}
+
+// A server that refuses the connect is named for its reason, in the program's words and the server's.
+TEST(InitDb, ARefusingServerIsNamedForItsReason)
+{
+    FakePgServer server(FakePgServer::Answer::Refuse, "3D000", "database \"libdb\" does not exist");
+    TestProgramFolder folder;
+    InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+    options.dsn = server.uri(QStringLiteral("libdb"));
+    const InitDbResult result = InitializeDatabase(options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(
+        result.message.startsWith(QStringLiteral("数据库服务器上没有这个数据库（检查 DSN 中的数据库名）。\nORA-12514")))
+        << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(QLatin1String("database \"libdb\" does not exist")));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+}
+
+// A connection of many hosts is longer than a profile string was once read: the program reads it whole.
+TEST(InitDb, TheProgramReadsTheWholeDsnTheToolWrites)
+{
+    PasswordRole role;
+    if (!role.unusable().isEmpty())
+        GTEST_SKIP() << role.unusable().toStdString();
+    const QUrl plain(role.uri());
+    const QString host = QStringLiteral("%1:%2").arg(plain.host()).arg(plain.port());
+    QStringList hosts;
+    for (int i = 0; i < 16; ++i)
+        hosts << host;
+    QString uri = role.uri();
+    uri.replace(host, hosts.join(u','));
+    ASSERT_GT(uri.size(), 255);
+    TestProgramFolder folder;
+    InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+    options.dsn = uri;
+    options.dbPassword = role.password();
+    const InitDbResult result = InitializeDatabase(options);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    EXPECT_EQ(gDbName, iniValue(folder, QStringLiteral("DSN")));
+    EXPECT_GT(gDbName.size(), 255);
+    EXPECT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
+    gOraDatabase.reset();
 }
 
 // A re-run without --dsn keeps the database ostrel.ini names, whatever kind it is; naming the other kind

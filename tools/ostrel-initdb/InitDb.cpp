@@ -4,6 +4,7 @@
 #include "core/PasswordHash.h"
 #include "core/SysEnvironment.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DsnText.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/profile/PrivateProfile.h"
@@ -56,6 +57,35 @@ QString databaseFailure(const QString& error)
     return fault.isEmpty() ? error : fault + u'\n' + error;
 }
 
+// Whether the DSN may be used at all: a connection string libpq cannot read is refused, whatever it
+// holds, rather than taken for the name of a file to make (it may hold a password); only a file of that
+// name that is there already is taken.
+bool dsnReadable(const QString& dsn, const QString& programFolder, QString* message)
+{
+    QString why;
+    if (db::dsnForm(dsn, &why) != db::DsnForm::UnreadableConnection
+        || QFileInfo(QDir(programFolder).filePath(dsn)).isFile())
+        return true;
+    *message = QStringLiteral("DSN %1 不是 PostgreSQL 能读的连接地址（%2），也不是已有的数据库文件：没有写入任何东西。")
+                   .arg(db::maskedDsn(dsn), why);
+    return false;
+}
+
+// The user and password ostrel.ini holds go only to the database they were stored for: a DSN naming
+// another server, port or database gets neither, and the password goes only with its own user.
+void takeStoredCredentials(const StoredConnection& stored, const QString& dsn, QString* user, QString* password)
+{
+    const bool postgres = db::Connection::isPostgresDsn(dsn);
+    const bool sameDatabase = postgres ? db::samePgDatabase(dsn, stored.dsn)
+                                       : !stored.dsn.isEmpty() && !db::Connection::isPostgresDsn(stored.dsn);
+    if (!sameDatabase)
+        return;
+    if (user->isEmpty())
+        *user = stored.user;
+    if (password->isEmpty() && *user == stored.user)
+        *password = stored.password;
+}
+
 // The connection this run makes: the database, user and password, each given, found in the URI or kept
 // from ostrel.ini. False, with the reason, when an input does not hold.
 bool chooseConnection(
@@ -64,22 +94,25 @@ bool chooseConnection(
     const QString given = options.dsn.trimmed();
     const QString dsn = !given.isEmpty() ? given : !stored.dsn.isEmpty() ? stored.dsn : kDefaultDsn;
     result->keptDatabase = given.isEmpty() && !stored.dsn.isEmpty();
+    if (!dsnReadable(dsn, options.programFolder, &result->message))
+        return false;
     const bool postgres = db::Connection::isPostgresDsn(dsn);
     if (!stored.dsn.isEmpty() && postgres != db::Connection::isPostgresDsn(stored.dsn) && !options.changeBackend) {
         result->message = QStringLiteral("ostrel.ini 现在使用%1 %2，--dsn 给的是%3 %4。要换用另一种数据库，请加上 "
                                          "--change-backend；否则不要给 --dsn，沿用原来的数据库。")
-                              .arg(kindOf(stored.dsn), db::dsnWithoutPassword(stored.dsn), kindOf(dsn), given);
+                              .arg(kindOf(stored.dsn), db::maskedDsn(stored.dsn), kindOf(dsn), db::maskedDsn(given));
         return false;
     }
-    const bool sameBackend = !stored.dsn.isEmpty() && postgres == db::Connection::isPostgresDsn(stored.dsn);
     QString user = options.user;
     QString password = options.dbPassword;
     info->dsn = dsn;
     if (postgres) {
-        // libpq's own reading of the URI: a password anywhere in it goes to PWD, a user to UID.
+        // libpq's own reading of the connection (a URI or a "key=value" string): a password anywhere in it
+        // goes to PWD, a user to UID, and the rest is kept as a URI.
         const db::PgUriParts parts = db::splitPgUri(dsn, false);
         if (!parts.ok) {
-            result->message = QStringLiteral("--dsn 不是 PostgreSQL 能读的连接地址：%1").arg(parts.error);
+            result->message = QStringLiteral("--dsn 不是 PostgreSQL 能读的连接地址：%1")
+                                  .arg(db::maskDsnPasswords(parts.error, dsn));
             return false;
         }
         info->dsn = parts.uri;
@@ -88,10 +121,7 @@ bool chooseConnection(
         if (!parts.password.isEmpty()) // written on the command line for this run: it stands first
             password = parts.password;
     }
-    if (user.isEmpty() && sameBackend)
-        user = stored.user;
-    if (password.isEmpty() && sameBackend)
-        password = stored.password;
+    takeStoredCredentials(stored, dsn, &user, &password);
     if (password.isEmpty() && postgres && options.askDbPassword)
         password = options.askDbPassword();
     info->user = user;
@@ -100,6 +130,16 @@ bool chooseConnection(
     result->dsn = info->dsn;
     result->user = user;
     return true;
+}
+
+// Whether ostrel.ini can hold what this run would write into it, checked before anything is written.
+bool configStorable(const StoredConnection& stored, const db::ConnectInfo& info, QString* message)
+{
+    *message = ConfigFileProblem(stored.section, info.dsn, info.user, info.password);
+    if (message->isEmpty())
+        return true;
+    *message += QStringLiteral("没有写入任何东西。");
+    return false;
 }
 
 // Whether ROOT still needs its first password: a database to be made, or one where ROOT has none.
@@ -197,7 +237,7 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     InitDbResult result;
     const StoredConnection stored = storedConnection(options);
     db::ConnectInfo info;
-    if (!chooseConnection(options, stored, &info, &result))
+    if (!chooseConnection(options, stored, &info, &result) || !configStorable(stored, info, &result.message))
         return result;
     server::InstallServer();
 
@@ -262,10 +302,8 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
         result.message = databaseFailure(result.message);
         return result;
     }
-    if (!WriteConfigFile(options.programFolder, stored.section, info.dsn, info.user, info.password)) {
-        result.message = QStringLiteral("无法写入 ostrel.ini");
+    if (!WriteConfigFile(options.programFolder, stored.section, info.dsn, info.user, info.password, &result.message))
         return result;
-    }
     result.ok = true;
     return result;
 }

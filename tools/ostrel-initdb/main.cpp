@@ -60,8 +60,8 @@ int main(int argc, char* argv[])
     QCommandLineOption home(
         QStringLiteral("home"), QStringLiteral("Program folder (default: OSTREL_HOME)."), QStringLiteral("folder"));
     QCommandLineOption dsn(QStringLiteral("dsn"),
-        QStringLiteral("postgresql:// URI, or a SQLite file relative to the program folder (default: the database "
-                       "ostrel.ini names, else ostrel.db)."),
+        QStringLiteral("PostgreSQL connection (a postgresql:// URI or a key=value string), or a SQLite file relative "
+                       "to the program folder (default: the database ostrel.ini names, else ostrel.db)."),
         QStringLiteral("dsn"));
     QCommandLineOption user(QStringLiteral("user"),
         QStringLiteral("PostgreSQL user (default: the one the URI names, else the one ostrel.ini holds)."),

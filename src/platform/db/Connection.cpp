@@ -1,7 +1,11 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/DsnText.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace db {
 namespace {
@@ -133,15 +137,26 @@ Connection::~Connection() = default;
 
 bool Connection::isPostgresDsn(const QString& dsn)
 {
-    const QString d = dsn.trimmed();
-    return d.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-        || d.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+    return dsnForm(dsn) == DsnForm::PgConnection;
 }
 
 std::unique_ptr<Connection> Connection::open(const ConnectInfo& info, QString* error)
 {
     std::unique_ptr<Connection> c;
-    if (isPostgresDsn(info.dsn))
+    QString why;
+    const DsnForm form = dsnForm(info.dsn, &why);
+    // Text that holds "=" names a file only when a file of that name is there already: never one to
+    // make, nor one to name in a message, since it may be a connection string holding a password.
+    if (form == DsnForm::UnreadableConnection
+        && !QFileInfo(QDir(info.baseFolder).filePath(info.dsn.trimmed())).isFile()) {
+        if (error)
+            *error = oraText(12154,
+                QStringLiteral("TNS:could not resolve the connect identifier specified (the DSN holds \"=\" and is "
+                               "no connection string PostgreSQL reads: %1)")
+                    .arg(why));
+        return nullptr;
+    }
+    if (form == DsnForm::PgConnection)
         c = PgConnection::open(info, error);
     else
         c = SqliteConnection::open(info, error);

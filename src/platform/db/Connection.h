@@ -79,7 +79,7 @@ public:
 
 struct ConnectInfo
 {
-    QString dsn; // "postgresql://..." or a SQLite file path
+    QString dsn; // "postgresql://...", a "key=value" connection string or a SQLite file path (see DsnText.h)
     QString user; // PostgreSQL only
     QString password; // PostgreSQL only
     QString baseFolder; // a relative SQLite path is taken from here
@@ -95,8 +95,10 @@ class Connection
 public:
     virtual ~Connection();
 
-    // Opens a connection; on failure returns null and puts the error text into *error.
+    // Opens a connection; on failure returns null and puts the error text into *error. Text that holds
+    // "=" but is no connection string PostgreSQL reads opens only a SQLite file of that name that exists.
     static std::unique_ptr<Connection> open(const ConnectInfo& info, QString* error);
+    // Whether the DSN names a PostgreSQL connection (dsnForm gives PgConnection).
     static bool isPostgresDsn(const QString& dsn);
 
     virtual Backend backend() const = 0;

@@ -1,5 +1,8 @@
 #include "platform/db/PgConnection.h"
 
+#include "platform/db/DsnText.h"
+#include "platform/db/PgErrorStates.h"
+
 #include <libpq-fe.h>
 
 #include <QRegularExpression>
@@ -127,76 +130,33 @@ CellRef cellOf(const PGresult* res, int row, int col, Oid type, QByteArray& unes
 QString translate(const PGresult* res, const char* connMessage)
 {
     const char* stateP = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    const QString state = stateP ? QString::fromLatin1(stateP) : QString();
     const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const QString message = QString::fromUtf8(primary ? primary : connMessage).trimmed();
     const char* constraintP = res ? PQresultErrorField(res, PG_DIAG_CONSTRAINT_NAME) : nullptr;
-    const QString constraint = QString::fromUtf8(constraintP ? constraintP : "").toUpper();
-
-    if (message.startsWith(QLatin1String("ORA-")))
-        return message; // raised by one of the server's own functions
-    if (state == QLatin1String("23505"))
-        return oraText(1, QStringLiteral("unique constraint (%1) violated").arg(constraint));
-    if (state == QLatin1String("23503")) {
-        if (message.startsWith(QLatin1String("update or delete")))
-            return oraText(
-                2292, QStringLiteral("integrity constraint (%1) violated - child record found").arg(constraint));
-        return oraText(
-            2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(constraint));
-    }
-    if (state == QLatin1String("23502"))
-        return oraText(1400, QStringLiteral("cannot insert NULL into (%1)").arg(message));
-    if (state == QLatin1String("23514"))
-        return oraText(2290, QStringLiteral("check constraint (%1) violated").arg(constraint));
-    if (state == QLatin1String("55P03"))
-        return oraText(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
-    if (state == QLatin1String("40P01"))
-        return oraText(60, QStringLiteral("deadlock detected while waiting for resource"));
-    if (state == QLatin1String("42P01"))
-        return oraText(942, QStringLiteral("table or view does not exist (%1)").arg(message));
-    if (state == QLatin1String("42703") || state == QLatin1String("42883"))
-        return oraText(904, QStringLiteral("invalid identifier (%1)").arg(message));
-    if (state == QLatin1String("42601"))
-        return oraText(900, QStringLiteral("invalid SQL statement (%1)").arg(message));
-    if (state == QLatin1String("22001"))
-        return oraText(12899, QStringLiteral("value too large for column (%1)").arg(message));
-    if (state == QLatin1String("22P02"))
-        return oraText(1722, QStringLiteral("invalid number (%1)").arg(message));
-    if (state == QLatin1String("22003"))
-        return oraText(
-            1438, QStringLiteral("value larger than specified precision allowed for this column (%1)").arg(message));
-    if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
-        return oraText(1017, QStringLiteral("invalid username/password; logon denied (%1)").arg(message));
-    // The server's storage: said as the embedded database says it, never as a lost connection.
-    if (state == QLatin1String("53100"))
-        return oraText(
-            1237, QStringLiteral("cannot extend a database file on the server: the disk is full (%1)").arg(message));
-    if (state == QLatin1String("58030"))
-        return oraText(1114, QStringLiteral("IO error on a database file of the server (%1)").arg(message));
-    if (state == QLatin1String("XX001") || state == QLatin1String("XX002"))
-        return oraText(
-            1578, QStringLiteral("data block corrupted: a database file of the server is damaged (%1)").arg(message));
-    if (state == QLatin1String("25006"))
-        return oraText(
-            16000, QStringLiteral("database open for read-only access: the server takes no writes (%1)").arg(message));
-    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
-        || state == QLatin1String("57P03"))
-        return oraText(3113, QStringLiteral("end-of-file on communication channel (%1)").arg(message));
-    return oraText(20000, message);
+    return PgStatementError(stateP ? QString::fromLatin1(stateP) : QString(),
+        QString::fromUtf8(primary ? primary : connMessage).trimmed(),
+        QString::fromUtf8(constraintP ? constraintP : "").toUpper());
 }
 
-// A connect that failed, in Oracle's words: a logon the server refused (a wrong password, none given where
-// one is needed, a user it does not know) is ORA-01017 with the server's own words; any other failure
-// is a server that could not be reached.
+// Connects as PQconnectdbParams does (each host in turn, each within its own time limit), with libpq told
+// to word errors in full, so that a refusal carries the server's SQLSTATE: the verbosity can be set only
+// on a connection that exists, so the connect is begun, and begun again blocking once it is set.
+PGconn* connectTellingStates(const char* const* keys, const char* const* values)
+{
+    PGconn* conn = PQconnectStartParams(keys, values, 1);
+    if (!conn || PQstatus(conn) == CONNECTION_BAD)
+        return conn;
+    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+    PQreset(conn);
+    PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
+    return conn;
+}
+
+// A connect that failed, in Oracle's words, by the state the server refused it with.
 QString connectFailure(const PGconn* conn)
 {
-    const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    static const QRegularExpression refused(
-        QStringLiteral("authentication failed|no password supplied|password authentication|role \\S+ does not exist"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (PQconnectionNeedsPassword(conn) || message.contains(refused))
-        return oraText(1017, QStringLiteral("invalid username/password; logon denied (%1)").arg(message));
-    return oraText(12541, QStringLiteral("TNS:no listener (%1)").arg(message));
+    QString message = QString::fromUtf8(PQerrorMessage(conn));
+    const QString state = TakeStateFromVerboseMessage(message);
+    return PgConnectError(state, message.trimmed(), PQconnectionNeedsPassword(conn));
 }
 
 bool isFailure(const PGresult* res)
@@ -417,8 +377,11 @@ PgUriParts splitPgUri(const QString& dsn, bool keepUser)
 
 QString dsnWithoutPassword(const QString& dsn)
 {
-    if (!Connection::isPostgresDsn(dsn))
+    const DsnForm form = dsnForm(dsn);
+    if (form == DsnForm::SqliteFile)
         return dsn;
+    if (form == DsnForm::UnreadableConnection)
+        return QString();
     const PgUriParts parts = splitPgUri(dsn, true);
     return parts.ok ? parts.uri : QString();
 }
@@ -463,8 +426,9 @@ std::unique_ptr<Connection> PgConnection::open(const ConnectInfo& info, QString*
     values.push_back(appName.constData());
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    // expand_dbname = 1: the DSN is a connection URI whose parts the other keys may override.
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    // expand_dbname = 1: the DSN is a connection URI or "key=value" string whose parts the other keys may
+    // override.
+    PGconn* conn = connectTellingStates(keys.data(), values.data());
     if (PQstatus(conn) != CONNECTION_OK) {
         if (error)
             *error = connectFailure(conn);

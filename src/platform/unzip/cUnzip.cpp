@@ -82,6 +82,68 @@ bool liesWithin(const QString& path, const QString& root)
     return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
 }
 
+// Whether a part of a path, as Windows reads it (trailing dots and blanks dropped, any extension
+// ignored), is one of the devices it finds in every folder.
+bool isDeviceName(QString part)
+{
+    while (!part.isEmpty() && (part.back() == u'.' || part.back() == u' '))
+        part.chop(1);
+    QString stem = part.section(u'.', 0, 0);
+    while (!stem.isEmpty() && stem.back() == u' ')
+        stem.chop(1);
+    stem = stem.toUpper();
+    static const QStringList devices { QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+        QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$") };
+    if (devices.contains(stem))
+        return true;
+    if (stem.size() != 4 || !(stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))))
+        return false;
+    const QChar number = stem[3];
+    return (number >= u'0' && number <= u'9') || number == u'\u00B9' || number == u'\u00B2' || number == u'\u00B3';
+}
+
+// Whether one part of an entry's path names a file or folder of its own below the unpack folder.
+bool isOwnName(const QString& part)
+{
+    bool onlyDotsAndBlanks = true;
+    for (const QChar c : part)
+        onlyDotsAndBlanks = onlyDotsAndBlanks && (c == u'.' || c == u' ');
+    return !onlyDotsAndBlanks && !part.contains(u':') && !isDeviceName(part);
+}
+
+quint64 littleEndian(const QByteArray& bytes, qsizetype at, int size)
+{
+    quint64 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | quint8(bytes[at + i]);
+    return value;
+}
+
+qint64 asCount(quint64 value)
+{
+    return qint64(qMin<quint64>(value, quint64(std::numeric_limits<qint64>::max())));
+}
+
+// The record layouts of the zip format's central directory end.
+constexpr quint32 kEndSignature = 0x06054b50;
+constexpr qsizetype kEndSize = 22;
+constexpr qsizetype kMaxCommentSize = 0xFFFF;
+constexpr quint32 kZip64LocatorSignature = 0x07064b50;
+constexpr qsizetype kZip64LocatorSize = 20;
+constexpr quint32 kZip64EndSignature = 0x06064b50;
+constexpr qsizetype kZip64EndSize = 56;
+
+// The entry count of the Zip64 end record a locator points to; -1 when it points to none.
+qint64 zip64Count(QFile& file, quint64 recordOffset)
+{
+    if (recordOffset > quint64(file.size()) || !file.seek(qint64(recordOffset)))
+        return -1;
+    const QByteArray record = file.read(kZip64EndSize);
+    if (record.size() != kZip64EndSize || littleEndian(record, 0, 4) != kZip64EndSignature)
+        return -1;
+    return qMax(asCount(littleEndian(record, 24, 8)), asCount(littleEndian(record, 32, 8)));
+}
+
 } // namespace
 
 cUnzip::cUnzip(QObject* parent)
@@ -162,18 +224,18 @@ void cUnzip::setZipFile(const QString& sFile)
     m_entries.clear();
 }
 
+QStringList cUnzip::SplitEntryPath(const QString& path)
+{
+    const qsizetype nul = path.indexOf(QChar(0));
+    QString text = nul < 0 ? path : path.left(nul);
+    return text.replace(u'\\', u'/').split(u'/');
+}
+
 void cUnzip::SplitZipPath(const QString& path, QString& folder, QString& name)
 {
-    QString text = path.left(path.indexOf(QChar(0)) < 0 ? path.size() : path.indexOf(QChar(0)));
-    text.replace(u'/', u'\\');
-    const qsizetype last = text.lastIndexOf(u'\\');
-    if (last < 0) {
-        folder.clear();
-        name = text;
-        return;
-    }
-    folder = text.left(last);
-    name = text.mid(last + 1);
+    QStringList parts = SplitEntryPath(path);
+    name = parts.takeLast();
+    folder = parts.join(u'\\');
 }
 
 QString cUnzip::UnreadableNameError(const QString& name)
@@ -181,26 +243,82 @@ QString cUnzip::UnreadableNameError(const QString& name)
     return QStringLiteral("压缩文件中的文件名无法识别：") + name;
 }
 
+QString cUnzip::UnsafePathError(const QString& name)
+{
+    return QStringLiteral("压缩文件中的路径无效：") + name;
+}
+
+QString cUnzip::TooManyEntriesError(qint64 maxEntries)
+{
+    return QStringLiteral("压缩文件中的文件多于%1个").arg(maxEntries);
+}
+
 bool cUnzip::IsSafeEntryPath(const QString& path)
 {
-    QString text = path;
-    text.replace(u'\\', u'/');
-    if (text.isEmpty() || text.startsWith(u'/') || text.contains(QChar(0)))
+    if (path.contains(QChar(0)))
         return false;
-    if (text.size() >= 2 && text[1] == u':')
-        return false;
-    for (const QString& part : text.split(u'/'))
-        if (part == QLatin1String("..") || part.contains(u':'))
+    QStringList parts = SplitEntryPath(path);
+    if (parts.size() > 1 && parts.back().isEmpty())
+        parts.removeLast();
+    for (const QString& part : std::as_const(parts))
+        if (!isOwnName(part))
             return false;
     return true;
 }
 
+qint64 cUnzip::ReadDeclaredEntryCount(const QString& file)
+{
+    QFile zip(file);
+    if (!zip.open(QIODevice::ReadOnly) || zip.size() < kEndSize)
+        return -1;
+    // The end record stands before a comment of up to 64 KiB, and a Zip64 locator right before it. Every
+    // record found there counts: the largest count is the one a reader may meet.
+    const qint64 tailStart = qMax<qint64>(0, zip.size() - kEndSize - kMaxCommentSize - kZip64LocatorSize);
+    if (!zip.seek(tailStart))
+        return -1;
+    const QByteArray tail = zip.readAll();
+    qint64 count = -1;
+    for (qsizetype at = tail.size() - kEndSize; at >= 0; --at) {
+        if (littleEndian(tail, at, 4) != kEndSignature)
+            continue;
+        count = qMax(count, qMax(asCount(littleEndian(tail, at + 8, 2)), asCount(littleEndian(tail, at + 10, 2))));
+        const qsizetype locator = at - kZip64LocatorSize;
+        if (locator >= 0 && littleEndian(tail, locator, 4) == kZip64LocatorSignature)
+            count = qMax(count, zip64Count(zip, littleEndian(tail, locator + 8, 8)));
+    }
+    return count;
+}
+
+QString cUnzip::targetPath(const QString& entryName) const
+{
+    QStringList parts = SplitEntryPath(entryName);
+    const bool isFolder = parts.size() > 1 && parts.back().isEmpty();
+    if (isFolder)
+        parts.removeLast();
+    if (!m_useFolderNames) {
+        if (isFolder)
+            return QString();
+        parts = QStringList { parts.back() };
+    }
+    QString path = parts.join(u'/');
+    if (m_spaceToUnderscore)
+        path.replace(u' ', u'_');
+    return isFolder ? path + u'/' : path;
+}
+
 void cUnzip::Directory()
 {
+    // A huge archive is refused by the count its directory gives, before libzip reads every entry of it.
+    m_declaredCount = ReadDeclaredEntryCount(m_zipFile);
+    if (tooManyEntries(m_declaredCount))
+        return;
     ZipHandle archive = openArchive(m_zipFile);
     if (!archive)
         return;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    m_declaredCount = qMax(m_declaredCount, qint64(count));
+    if (tooManyEntries(count))
+        return;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
@@ -245,13 +363,21 @@ bool cUnzip::Unzip()
     m_lastError.clear();
     if (m_zipFile.isEmpty())
         return false;
+    if (tooManyEntries(ReadDeclaredEntryCount(m_zipFile))) {
+        m_lastError = TooManyEntriesError(m_maxEntries);
+        return false;
+    }
     ZipHandle archive = openArchive(m_zipFile);
     if (!archive) {
         m_lastError = QStringLiteral("不能打开压缩文件");
         return false;
     }
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    // The whole archive is judged before anything is written.
+    if (tooManyEntries(count)) {
+        m_lastError = TooManyEntriesError(m_maxEntries);
+        return false;
+    }
+    // The whole archive is judged before anything is written, by the paths it would write.
     QSet<QString> paths;
     qint64 declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -260,12 +386,14 @@ bool cUnzip::Unzip()
             m_lastError = UnreadableNameError(path);
             return false;
         }
-        if (!IsSafeEntryPath(path) || isSymbolicLink(archive.get(), zip_uint64_t(i))) {
-            m_lastError = QStringLiteral("压缩文件中的路径无效：") + path;
+        const QString target = targetPath(path);
+        if (!IsSafeEntryPath(path) || (!target.isEmpty() && !IsSafeEntryPath(target))
+            || isSymbolicLink(archive.get(), zip_uint64_t(i))) {
+            m_lastError = UnsafePathError(path);
             return false;
         }
         // A second entry of a path would leave it to the order of the entries which one is kept.
-        const QString key = QString(path).replace(u'\\', u'/');
+        const QString key = SplitEntryPath(path).join(u'/');
         if (paths.contains(key)) {
             m_lastError = QStringLiteral("压缩文件中有重复的文件：") + path;
             return false;
@@ -328,16 +456,13 @@ bool cUnzip::Unzip()
     bool ok = true;
     bool passwordAsked = false;
     for (const zip_uint64_t index : wanted) {
-        QString path;
-        readEntryName(archive.get(), index, path);
+        QString name;
+        readEntryName(archive.get(), index, name);
+        // Written as the parts the checks above judged.
+        const QString path = targetPath(name);
+        if (path.isEmpty())
+            continue;
         const bool isFolder = path.endsWith(u'/');
-        if (!m_useFolderNames) {
-            path = path.mid(path.lastIndexOf(u'/', isFolder ? -2 : -1) + 1);
-            if (isFolder)
-                continue;
-        }
-        if (m_spaceToUnderscore)
-            path.replace(u' ', u'_');
         bool cancel = false;
         emit Cancel(QString(path).replace(u'/', u'\\'), cancel);
         if (cancel) {

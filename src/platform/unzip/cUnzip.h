@@ -11,10 +11,14 @@
 //
 // Entry names are read as UTF-8 when flagged so or valid, else as GBK, else as CP437.
 //
-// Extraction is guarded: a name that cannot be read, an entry whose path climbs out with "..", is absolute or carries a
-// drive prefix, any symbolic link, two entries of the same path, or entries that together declare more than
-// kMaxUnpackedBytes refuse the whole archive before anything is written. An entry that turns out longer than it
-// declared is cut there and fails. An existing file is never replaced and an encrypted entry is never extracted.
+// Entry names are split into their parts at "/" and "\" alike (SplitEntryPath), by the listing, the checks and
+// the unpacker: a name is written as the parts that were checked.
+//
+// Extraction is guarded: a name that cannot be read, an entry with a part that names no file of its own (see
+// IsSafeEntryPath), any symbolic link, two entries of the same path, more entries than MaxEntries, or entries that
+// together declare more than kMaxUnpackedBytes refuse the whole archive before anything is written. An entry that
+// turns out longer than it declared is cut there and fails. An existing file is never replaced and an encrypted entry
+// is never extracted.
 class cUnzip : public QObject
 {
     Q_OBJECT
@@ -44,8 +48,17 @@ public:
     void setConvertCRToCRLF(bool bState) { m_convertCrToCrLf = bState; }
     bool CaseSensitiveFileNames() const { return m_caseSensitive; }
     void setCaseSensitiveFileNames(bool bState) { m_caseSensitive = bState; }
+    // The most entries an archive may have (0: no bound). An archive whose central directory says it
+    // has more is neither listed nor extracted: the count is read from the directory's end record
+    // before any entry is, so a huge archive costs neither time nor memory.
+    qint64 MaxEntries() const { return m_maxEntries; }
+    void setMaxEntries(qint64 count) { m_maxEntries = count; }
 
     qint32 FileCount() const { return qint32(m_entries.size()); }
+    // The number of entries the archive's central directory gives, read by the last Directory (-1 before
+    // one, or for a file with no directory end record); more than FileCount when MaxEntries kept them
+    // from being listed.
+    qint64 DeclaredFileCount() const { return m_declaredCount; }
     QString FileName(qint32 lIndex) const;
     QString FileDirectory(qint32 lIndex) const;
     qint64 FileSize(qint32 lIndex) const;
@@ -69,7 +82,8 @@ public:
     QString UnzipFolder() const { return m_unzipFolder; }
     void setUnzipFolder(const QString& sFolder) { m_unzipFolder = sFolder; }
 
-    // Appends the archive's entries to the file list, each selected. An unreadable archive adds none.
+    // Appends the archive's entries to the file list, each selected. An unreadable archive, or one of more
+    // entries than MaxEntries, adds none.
     void Directory();
     // Extracts the selected entries (all of them when every one or none is selected) into
     // UnzipFolder. True when every entry meant was written or already existed; false for an empty
@@ -92,13 +106,26 @@ public:
     // The zip library's version; dDate is left as passed and sExtraInfo gets any suffix.
     void GetVersion(qint32& lMajor, qint32& lMinor, qint32& lRevision, QDateTime& dDate, QString& sExtraInfo) const;
 
-    // An entry's folder and name from its path in the archive: "/" become "\", the folder is the
-    // text before the last one.
+    // The parts of an entry's path, split at every "/" and "\" (empty parts kept), up to a NUL character.
+    static QStringList SplitEntryPath(const QString& path);
+    // An entry's folder and name from its path in the archive: the parts before the last one joined
+    // with "\", and the last one.
     static void SplitZipPath(const QString& path, QString& folder, QString& name);
-    // Whether an entry path may be written below a folder: no "..", no absolute path, no drive.
+    // Whether an entry path may be written below a folder: every part names a file or folder of its own
+    // there. Refused: an empty part (so no absolute path), ".", ".." or any part of dots and blanks only,
+    // a ":" (a drive prefix or a stream name), a NUL, and a device name of Windows (CON, PRN, AUX, NUL,
+    // COM0-9, LPT0-9, CONIN$, CONOUT$, with or without an extension). A folder entry's one trailing
+    // separator is taken.
     static bool IsSafeEntryPath(const QString& path);
+    // The number of entries the central directory of a zip file gives, read from its end record (the
+    // largest any record at the file's end gives, its Zip64 form included); -1 when the file has none.
+    static qint64 ReadDeclaredEntryCount(const QString& file);
+    // Why an archive is refused for having more than MaxEntries entries.
+    static QString TooManyEntriesError(qint64 maxEntries);
     // Why an archive is refused for an entry name that cannot be read.
     static QString UnreadableNameError(const QString& name);
+    // Why an archive is refused for an entry path IsSafeEntryPath refuses.
+    static QString UnsafePathError(const QString& name);
 
 signals:
     void Cancel(const QString& sMsg, bool& bCancel);
@@ -135,6 +162,14 @@ private:
     bool m_overwriteExisting = false;
     bool m_convertCrToCrLf = false;
     bool m_caseSensitive = false;
+    qint64 m_maxEntries = 0;
+    qint64 m_declaredCount = -1;
+
+    // The path an entry is written to below UnzipFolder, its parts joined with "/" ("" for a folder
+    // entry that is not written): without its folders unless UseFolderNames, blanks as "_" when
+    // SpaceToUnderScore. A folder entry's path ends with "/".
+    QString targetPath(const QString& entryName) const;
+    bool tooManyEntries(qint64 count) const { return m_maxEntries > 0 && count > m_maxEntries; }
 
     QString m_zipFile;
     QString m_unzipFolder;

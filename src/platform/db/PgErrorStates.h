@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// PostgreSQL's errors in Oracle's form, chosen by the error's SQLSTATE through one table: each state gets
+// the Oracle number and words that name its cause, followed by the server's own words, so that the error
+// reporter sends the operator to the cause (a database that does not exist, a server whose connections are
+// all taken) and not to a server that does not run.
+namespace db {
+
+// A statement the server refused: its SQLSTATE, the server's message and the constraint it names ("" when
+// none). A state the table does not know is ORA-20000 with the server's words.
+QString PgStatementError(const QString& state, const QString& message, const QString& constraint);
+
+// A connect that failed. state is the SQLSTATE the server refused it with, "" when no server answered
+// (nothing listens, the host is unknown or away, the time ran out): that is ORA-12541, "no listener". A
+// password the server asked for and was not given is ORA-01017, whatever else was said.
+QString PgConnectError(const QString& state, const QString& message, bool passwordNeeded);
+
+// The SQLSTATE in libpq's messages of a connect made with verbose errors (the last one, when several hosts
+// were tried), "" when none holds one. The messages are left as libpq's default verbosity words them: the
+// state and the server's source location taken out.
+QString TakeStateFromVerboseMessage(QString& message);
+
+} // namespace db
