@@ -201,6 +201,18 @@ void cHttpDownload::onInetState(int state)
     }
 }
 
+cHttpDownload::BodyStep cHttpDownload::openTargetFile()
+{
+    const int run = m_run;
+    // The file is written from its first byte: an older, longer file leaves no tail behind.
+    m_file.setFileName(current()->targetFile);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return BodyStep::Failed;
+    m_fileOpened = true;
+    raise(2, m_contentLength, 0);
+    return run == m_run ? BodyStep::Written : BodyStep::Ended;
+}
+
 cHttpDownload::BodyStep cHttpDownload::writeArrivedBody(bool complete)
 {
     const int run = m_run;
@@ -212,14 +224,9 @@ cHttpDownload::BodyStep cHttpDownload::writeArrivedBody(bool complete)
         if (chunk.isEmpty())
             return BodyStep::Written;
         if (!m_fileOpened) {
-            // The file is written from its first byte: an older, longer file leaves no tail behind.
-            m_file.setFileName(current()->targetFile);
-            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return BodyStep::Failed;
-            m_fileOpened = true;
-            raise(2, m_contentLength, 0);
-            if (run != m_run)
-                return BodyStep::Ended;
+            const BodyStep opened = openTargetFile();
+            if (opened != BodyStep::Written)
+                return opened;
         }
         if (m_file.write(chunk) != chunk.size())
             return BodyStep::Failed;
@@ -238,6 +245,9 @@ void cHttpDownload::readCompletedResponse()
         m_timeoutTimer->stop();
     m_receiving = true;
     BodyStep step = writeArrivedBody(true);
+    // An empty body is a page too: its file is made empty, never left as an earlier download wrote it.
+    if (step == BodyStep::Written && !m_fileOpened)
+        step = openTargetFile();
     if (step == BodyStep::Ended)
         return;
     if (step == BodyStep::Written && m_fileOpened) {

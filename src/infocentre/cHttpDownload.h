@@ -97,6 +97,9 @@ private:
         Ended, // an event handler stopped or restarted the queue
         Failed,
     };
+    // Opens the item's file for its body (state 2); Ended when a handler of the event stopped or
+    // restarted the queue.
+    BodyStep openTargetFile();
     // Writes what arrived of the body to the target file (opened at the first byte): whole chunks
     // while the response comes in, everything once it is complete.
     BodyStep writeArrivedBody(bool complete);

@@ -149,6 +149,23 @@ TEST_F(HttpDownloadTest, EachKindOfResponseGivesItsEvents)
     }
 }
 
+// An empty body is a page too: the item ends well with its file, made empty, so what an earlier
+// download left there is never taken for this one's answer.
+TEST_F(HttpDownloadTest, AnEmptyBodyLeavesAnEmptyFileInPlaceOfAnEarlierOne)
+{
+    QFile earlier(target("page"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier page");
+    earlier.close();
+    LoopbackHttpServer::Reply empty;
+    empty.announcedLength = 0; // "Content-Length: 0"
+    ASSERT_TRUE(downloadOne(QStringLiteral("/empty"), empty, QStringLiteral("page"), false, 0));
+    EXPECT_EQ(events,
+        (std::vector<Event> { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 2, 0, 0 }, { "k", 3, 0, 0 }, { "k", 4, 0, 0 },
+            { "", 8, 0, 0 } }));
+    EXPECT_EQ(written(QStringLiteral("page")), QByteArray());
+}
+
 TEST_F(HttpDownloadTest, EveryDownloadIsBoundInTimeAndSizeAndTheLogSaysWhichLimitStoppedIt)
 {
     // Short limits: a tick of 20 ms (the default limit of 60 ticks is then 1.2 s) and 4096 bytes.
