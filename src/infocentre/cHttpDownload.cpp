@@ -4,6 +4,7 @@
 #include "core/LogFile.h"
 #include "infocentre/InetTransfer.h"
 
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -415,9 +416,10 @@ void cHttpDownload::AsyncHttpDownload(int n)
 
 qint64 cHttpDownload::ContentLengthOf(const QString& header)
 {
-    bool ok = false;
-    const qint64 length = header.trimmed().toLongLong(&ok);
-    return ok && length > 0 ? length : 0;
+    // Digits alone: a value that goes on after its number (a NUL, another number) gives none.
+    static const QRegularExpression digits(QStringLiteral("^\\+?[0-9]{1,18}$"));
+    const QString text = header.trimmed();
+    return digits.match(text).hasMatch() ? text.toLongLong() : 0;
 }
 
 int cHttpDownload::TimeLimitOf(const Item& item)

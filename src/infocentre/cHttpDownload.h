@@ -75,7 +75,8 @@ public:
 
     // Splits an "http://host[:port]/path" address; false when it is none.
     static bool ParseHttpUrl(const QString& url, QString& host, QString& path, int& port);
-    // The length a Content-Length header gives; 0 when it gives no whole number.
+    // The length a Content-Length header gives: its digits (after blanks, a "+" allowed); 0 when it
+    // gives no whole number or one of more than 18 digits.
     static qint64 ContentLengthOf(const QString& header);
     // The ticks an item may take: its own time limit, or kDefaultTimeLimit when that is below 1.
     static int TimeLimitOf(const Item& item);
