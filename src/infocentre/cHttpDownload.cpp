@@ -4,6 +4,7 @@
 #include "core/LogFile.h"
 #include "infocentre/InetTransfer.h"
 
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -201,6 +202,18 @@ void cHttpDownload::onInetState(int state)
     }
 }
 
+cHttpDownload::BodyStep cHttpDownload::openTargetFile()
+{
+    const int run = m_run;
+    // The file is written from its first byte: an older, longer file leaves no tail behind.
+    m_file.setFileName(current()->targetFile);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return BodyStep::Failed;
+    m_fileOpened = true;
+    raise(2, m_contentLength, 0);
+    return run == m_run ? BodyStep::Written : BodyStep::Ended;
+}
+
 cHttpDownload::BodyStep cHttpDownload::writeArrivedBody(bool complete)
 {
     const int run = m_run;
@@ -212,14 +225,9 @@ cHttpDownload::BodyStep cHttpDownload::writeArrivedBody(bool complete)
         if (chunk.isEmpty())
             return BodyStep::Written;
         if (!m_fileOpened) {
-            // The file is written from its first byte: an older, longer file leaves no tail behind.
-            m_file.setFileName(current()->targetFile);
-            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return BodyStep::Failed;
-            m_fileOpened = true;
-            raise(2, m_contentLength, 0);
-            if (run != m_run)
-                return BodyStep::Ended;
+            const BodyStep opened = openTargetFile();
+            if (opened != BodyStep::Written)
+                return opened;
         }
         if (m_file.write(chunk) != chunk.size())
             return BodyStep::Failed;
@@ -238,6 +246,9 @@ void cHttpDownload::readCompletedResponse()
         m_timeoutTimer->stop();
     m_receiving = true;
     BodyStep step = writeArrivedBody(true);
+    // An empty body is a page too: its file is made empty, never left as an earlier download wrote it.
+    if (step == BodyStep::Written && !m_fileOpened)
+        step = openTargetFile();
     if (step == BodyStep::Ended)
         return;
     if (step == BodyStep::Written && m_fileOpened) {
@@ -405,9 +416,10 @@ void cHttpDownload::AsyncHttpDownload(int n)
 
 qint64 cHttpDownload::ContentLengthOf(const QString& header)
 {
-    bool ok = false;
-    const qint64 length = header.trimmed().toLongLong(&ok);
-    return ok && length > 0 ? length : 0;
+    // Digits alone: a value that goes on after its number (a NUL, another number) gives none.
+    static const QRegularExpression digits(QStringLiteral("^\\+?[0-9]{1,18}$"));
+    const QString text = header.trimmed();
+    return digits.match(text).hasMatch() ? text.toLongLong() : 0;
 }
 
 int cHttpDownload::TimeLimitOf(const Item& item)

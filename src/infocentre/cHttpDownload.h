@@ -75,7 +75,8 @@ public:
 
     // Splits an "http://host[:port]/path" address; false when it is none.
     static bool ParseHttpUrl(const QString& url, QString& host, QString& path, int& port);
-    // The length a Content-Length header gives; 0 when it gives no whole number.
+    // The length a Content-Length header gives: its digits (after blanks, a "+" allowed); 0 when it
+    // gives no whole number or one of more than 18 digits.
     static qint64 ContentLengthOf(const QString& header);
     // The ticks an item may take: its own time limit, or kDefaultTimeLimit when that is below 1.
     static int TimeLimitOf(const Item& item);
@@ -97,6 +98,9 @@ private:
         Ended, // an event handler stopped or restarted the queue
         Failed,
     };
+    // Opens the item's file for its body (state 2); Ended when a handler of the event stopped or
+    // restarted the queue.
+    BodyStep openTargetFile();
     // Writes what arrived of the body to the target file (opened at the first byte): whole chunks
     // while the response comes in, everything once it is complete.
     BodyStep writeArrivedBody(bool complete);

@@ -16,7 +16,7 @@ constexpr int kMaxFieldLength = 9999;
 constexpr int kMaxStart = 99999;
 constexpr qint64 kMaxRecordLength = 99999;
 constexpr int kUtf8Position = 9; // leader position 10: "a" when the data part is UTF-8
-constexpr qsizetype kBaseAddressEnd = 17; // the leader's digits end with the base address
+constexpr qsizetype kBaseAddressStart = 12; // leader positions 13-17
 
 enum class Form
 {
@@ -465,46 +465,101 @@ QByteArray MarcToIsoBytes(const MarcRecord& record)
     return out;
 }
 
-bool BeginsIsoRecord(QByteArrayView bytes)
-{
-    const qsizetype from = bytes.startsWith('U') ? 1 : 0;
-    if (bytes.size() < from + kBaseAddressEnd)
-        return false;
-    const auto digits = [&](qsizetype first, qsizetype end) {
-        for (qsizetype i = from + first; i < from + end; ++i) {
-            if (bytes[i] < '0' || bytes[i] > '9')
-                return false;
-        }
-        return true;
-    };
-    // The length, then the indicator count, the subfield code length and the base address. A record
-    // end between them ends the bytes before the leader does: they only looked like one.
-    return digits(0, 5) && digits(10, kBaseAddressEnd)
-        && !bytes.sliced(from, kBaseAddressEnd).contains(char(Iso::RecordEnd));
-}
-
 namespace {
 
-// Whether bytes begin with a whole leader of the plain form.
-bool BeginsWithLeader(QByteArrayView bytes)
+// Whether a byte can stand in a record's head: ASCII, and no record end.
+bool headByte(char c)
 {
-    return bytes.size() >= kLeaderSize && !bytes.startsWith('U') && BeginsIsoRecord(bytes);
+    return static_cast<unsigned char>(c) < 0x80 && c != char(Iso::RecordEnd);
+}
+
+// How many bytes of bytes, from their start, would be a record's head (the "U" of the "U" form, the
+// leader and the directory with its 0x1E) as the parser reads a head: the base address read as it
+// reads it, a directory of whole entries, ended by 0x1E, whose lengths and starts could be a field's.
+// 0 when they begin no head. The head must also
+// hold only head bytes (headByte), which the callers check: a split looks at every place of a long
+// stretch, and scans each byte once for them (HeadScan).
+qsizetype headEnd(QByteArrayView bytes)
+{
+    const bool uForm = bytes.startsWith('U');
+    const qsizetype from = uForm ? 1 : 0;
+    const qsizetype size = bytes.size() - from;
+    if (size <= kLeaderSize)
+        return 0;
+    const char* p = bytes.data() + from;
+    int base = readNumber(p + kBaseAddressStart, 5);
+    if (base > (uForm ? kMaxBaseUForm : kMaxBase))
+        return 0;
+    if (uForm)
+        base = halveToEven(base);
+    if (base <= kLeaderSize || (base - kLeaderSize - 1) % kDirEntrySize != 0 || base > size
+        || p[base - 1] != char(Iso::FieldEnd))
+        return 0;
+    // Every field is at least its 0x1E long, and starts somewhere in the data part.
+    for (const char* e = p + kLeaderSize; e < p + base - 1; e += kDirEntrySize)
+        if (readNumber(e + 3, 4) < 1 || readNumber(e + 7, 5) < 0)
+            return 0;
+    return from + base;
+}
+
+// Whether bytes begin with a record's head: every record the parser accepts does; what follows the
+// head is the parser's to judge.
+bool beginsWithHead(QByteArrayView bytes)
+{
+    const qsizetype end = headEnd(bytes);
+    return end > 0 && std::all_of(bytes.data(), bytes.data() + end, headByte);
+}
+
+// Whether stretches of bytes hold only head bytes, for stretches whose starts only move forward:
+// what was found clear is remembered, so each byte is looked at once.
+class HeadScan
+{
+public:
+    explicit HeadScan(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
+    }
+    bool clear(qsizetype first, qsizetype end)
+    {
+        if (first > m_clearTo)
+            m_clearTo = first;
+        while (m_clearTo < end && headByte(m_bytes[m_clearTo]))
+            ++m_clearTo;
+        return m_clearTo >= end;
+    }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_clearTo = 0; // the bytes from the last start asked for up to here are head bytes
+};
+
+// The record length in a plain leader's first five positions; -1 when they are not five digits.
+qsizetype leaderLength(QByteArrayView bytes)
+{
+    if (bytes.size() < 5 || bytes.startsWith('U'))
+        return -1;
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < 5; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return -1;
+        length = length * 10 + (bytes[i] - '0');
+    }
+    return length;
 }
 
 // Where a record that begins at from ends when it has lost its 0x1D and runs on into the next one:
-// at its leader's length, when that length (less the lost 0x1D) ends on a field's 0x1E and the next
-// record's leader begins right there. end otherwise (the record runs to its 0x1D, or to the end).
-qsizetype DeclaredEnd(QByteArrayView bytes, qsizetype from, qsizetype end)
+// at its leader's length, when that length (less the lost 0x1D) ends on a field's 0x1E and the head of
+// a record of the plain form begins right there. end otherwise (the record runs to its 0x1D, or to the
+// end).
+qsizetype declaredEnd(QByteArrayView bytes, qsizetype from, qsizetype end)
 {
-    if (!BeginsWithLeader(bytes.sliced(from, end - from)))
+    const qsizetype length = leaderLength(bytes.sliced(from, end - from));
+    if (length < 0)
         return end;
-    qsizetype length = 0;
-    for (qsizetype i = from; i < from + 5; ++i)
-        length = length * 10 + (bytes[i] - '0');
     // The length counts the lost 0x1D; a writer that left it out of the count is met as well.
     for (const qsizetype cut : { from + length - 1, from + length }) {
         if (cut > from + kLeaderSize && cut < end && bytes[cut - 1] == char(Iso::FieldEnd)
-            && BeginsWithLeader(bytes.sliced(cut, end - cut)))
+            && leaderLength(bytes.sliced(cut, end - cut)) >= 0 && beginsWithHead(bytes.sliced(cut, end - cut)))
             return cut;
     }
     return end;
@@ -512,20 +567,27 @@ qsizetype DeclaredEnd(QByteArrayView bytes, qsizetype from, qsizetype end)
 
 } // namespace
 
+bool BeginsIsoRecord(QByteArrayView bytes)
+{
+    return beginsWithHead(bytes);
+}
+
 QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes, qsizetype* skipped)
 {
     QList<QByteArrayView> records;
+    HeadScan scan(bytes);
     qsizetype strays = 0;
     qsizetype i = 0;
     while (i < bytes.size()) {
-        if (!BeginsIsoRecord(bytes.sliced(i))) {
+        const qsizetype head = headEnd(bytes.sliced(i));
+        if (head == 0 || !scan.clear(i, i + head)) {
             if (bytes[i] != '\r' && bytes[i] != '\n')
                 ++strays;
             ++i;
             continue;
         }
         qsizetype end = bytes.indexOf(char(Iso::RecordEnd), i);
-        end = DeclaredEnd(bytes, i, end < 0 ? bytes.size() : end + 1);
+        end = declaredEnd(bytes, i, end < 0 ? bytes.size() : end + 1);
         records << bytes.sliced(i, end - i);
         i = end;
     }

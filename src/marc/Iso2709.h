@@ -45,14 +45,18 @@ QString MarcToIso(const MarcRecord& record);
 // refused and reported, never written with a replacement; the result is then empty.
 QByteArray MarcToIsoBytes(const MarcRecord& record);
 
-// The records of a file or line, each ended by 0x1D (a last one may lack it). A record begins with
-// a leader (after the "U" of the "U" form): the five digits of its length and, at positions 11 to 17,
-// the digits of the indicator count, the subfield code length and the base address, with no 0x1D
-// among its first 17 bytes. Every byte before one is skipped: line breaks, and stray bytes (a DOS
-// end-of-file 0x1A, NULs, blanks, digits that begin no leader) whose number goes to *skipped, when
-// given, so that an import can say how many it passed over. A record that has lost its 0x1D ends
-// where its leader's length says, when a field's 0x1E ends there and the next record's leader
-// follows, so the record after it is neither lost nor glued to it.
+// The records of a file or line, cut where each ends with its 0x1D (a last one may lack it). A record
+// begins with a head as the parser reads one (after the "U" of the "U" form): the base address at
+// leader positions 13 to 17 read as the parser reads it, a directory of whole entries ended by 0x1E
+// right before it, ASCII only and no 0x1D up to there; every record the parser accepts begins so,
+// whatever its leader holds elsewhere. Every byte before one is skipped: line breaks, and stray bytes
+// (a DOS end-of-file 0x1A, NULs, blanks, digits or a damaged record that begin no head) whose number
+// goes to *skipped, when given, so that an import can say how many it passed over. A record that has
+// lost its 0x1D ends where its leader's length (five digits) says, when a field's 0x1E ends there and
+// the head of a record of the plain form follows, so the record after it is neither lost nor glued to
+// it.
 QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes, qsizetype* skipped = nullptr);
-// Whether bytes begin as a record does.
+// Whether bytes begin with a record's head, as SplitIsoRecords looks for one.
 bool BeginsIsoRecord(QByteArrayView bytes);
+// The most bytes a record's head takes: its leader and the longest directory a base address allows.
+constexpr qsizetype kMaxIsoHeadBytes = 32766;

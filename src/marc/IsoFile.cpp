@@ -17,10 +17,9 @@ bool isFilling(QByteArrayView bytes)
     return true;
 }
 
-// The longest beginning of a record ("U", the five digits of its length and the leader up to its
-// base address) less one: what of a stretch's end is kept while passing over bytes that begin no
-// record, so a record whose head straddles two slices is still found.
-constexpr qsizetype kHeadCarry = 17;
+// The longest head of a record less one: what of a stretch's end is kept while passing over bytes that
+// begin no record, so a record whose head straddles two slices is still found.
+constexpr qsizetype kHeadCarry = kMaxIsoHeadBytes - 1;
 
 // How much is read from the file at a time.
 constexpr qsizetype kReadBytes = 64 << 10;

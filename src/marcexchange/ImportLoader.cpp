@@ -297,8 +297,10 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
         record.kind = 0;
     }
 
-    const RecordHoldings holdings = ReadHoldings(record);
+    RecordHoldings holdings = ReadHoldings(record);
     HoldingsCount count;
+    if (exists && TakeOutStoredHoldings(record.recno, holdings, &count) < 0)
+        return dbFailure();
     short status = storeAtOnce(record, exists, holdings, date, &count);
     if (status > 0)
         status = storeStepByStep(record, exists, holdings, date, heading, &count);
@@ -399,10 +401,15 @@ void ImportRun::countCommitted(
     ++progress.presentRecords;
     progress.addedCallNumbers += count.callNumbers;
     progress.addedCopies += count.copies;
-    log.line(QStringLiteral("记录%1已存在，没有改动；补入索书号%2个、复本%3册")
-                 .arg(recno)
-                 .arg(count.callNumbers)
-                 .arg(count.copies));
+    progress.presentCallNumbers += count.presentCallNumbers;
+    progress.presentCopies += count.presentCopies;
+    QString line = QStringLiteral("记录%1已存在，没有改动；补入索书号%2个、复本%3册")
+                       .arg(recno)
+                       .arg(count.callNumbers)
+                       .arg(count.copies);
+    if (count.presentCallNumbers + count.presentCopies > 0)
+        line += QStringLiteral("，已有索书号%1个、复本%2册").arg(count.presentCallNumbers).arg(count.presentCopies);
+    log.line(line);
 }
 
 void ImportRun::countFailure(const QString& heading, const QByteArray& bytes)
@@ -433,12 +440,14 @@ void ImportRun::countRecord()
 
 QString ImportOutcome(const ImportProgress& p)
 {
-    return QStringLiteral(
-        "新记录%1条，已有记录%2条（补入索书号%3个、复本%4册），出错%5条；拒收馆藏%6项（索书号%7个、复本%8个）")
+    return QStringLiteral("新记录%1条，已有记录%2条（补入索书号%3个、复本%4册，已有索书号%5个、复本%6册），出错%7条；"
+                          "拒收馆藏%8项（索书号%9个、复本%10个）")
         .arg(p.newRecords)
         .arg(p.presentRecords)
         .arg(p.addedCallNumbers)
         .arg(p.addedCopies)
+        .arg(p.presentCallNumbers)
+        .arg(p.presentCopies)
         .arg(p.errNum)
         .arg(p.refusedCallNumbers + p.refusedCopies)
         .arg(p.refusedCallNumbers)
@@ -492,6 +501,60 @@ RecordHoldings ReadHoldings(const MarcRecord& record)
         }
     }
     return holdings;
+}
+
+short TakeOutStoredHoldings(const QString& recno, RecordHoldings& holdings, HoldingsCount* present)
+{
+    // A value as a select reads it back: the blanks it ends with cut off.
+    const auto asRead = [](QStringList values) {
+        for (QString& v : values)
+            while (v.endsWith(u' '))
+                v.chop(1);
+        return values;
+    };
+    const auto storedRows = [&recno](const QString& sql, QList<QStringList>* stored) {
+        QVector<ResultShape> found;
+        if (LIB_DB_SelectEach(sql, { { recno } }, found) < 0)
+            return false;
+        const ResultShape& rows = found[0];
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            QStringList values;
+            for (int c = 0; c < rows.fieldCount(); ++c)
+                values << rows.text(c, r);
+            *stored << values;
+        }
+        return true;
+    };
+    if (!holdings.callNumbers.isEmpty()) {
+        QList<QStringList> stored;
+        if (!storedRows(QStringLiteral("SELECT call_no, cls_id, lend_grd, circ_type_code FROM call_no_lst "
+                                       "WHERE marc_rec_no=?"),
+                &stored))
+            return -1;
+        present->presentCallNumbers += int(holdings.callNumbers.removeIf(
+            [&](const QStringList& callNumber) { return stored.contains(asRead(callNumber)); }));
+    }
+    if (!holdings.copies.isEmpty()) {
+        // The columns in the order of a copy's values (CopyPos); the price as text, so that NULL stays
+        // apart from 0, and compared as the number the import writes.
+        QList<QStringList> stored;
+        if (!storedRows(QStringLiteral("SELECT prop_no, location, call_no, bar_code, book_stat_code, carrier_code, "
+                                       "COALESCE(CAST(price AS VARCHAR(20)), ''), year, vol_peri, in_date, "
+                                       "get_mode_code, attachment, remark FROM indi_acct WHERE marc_rec_no=?"),
+                &stored))
+            return -1;
+        const auto withPrice = [](QStringList values) {
+            QString price;
+            ImportPriceArgument(values[Price], &price);
+            values[Price] = price;
+            return values;
+        };
+        for (QStringList& values : stored)
+            values = withPrice(values);
+        present->presentCopies += int(holdings.copies.removeIf(
+            [&](const QStringList& copy) { return stored.contains(withPrice(asRead(copy))); }));
+    }
+    return 0;
 }
 
 short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcImportLog& log, HoldingsCount* count)

@@ -30,6 +30,10 @@ struct ImportProgress
     int presentRecords = 0; // records the catalogue held already: only their holdings went in
     int addedCallNumbers = 0; // holdings added to the records already present
     int addedCopies = 0;
+    // Holdings of records already present that the catalogue holds as the file gives them (a file read
+    // again after a run was cut): counted as present, not written again.
+    int presentCallNumbers = 0;
+    int presentCopies = 0;
     // Holdings refused while their records went through, counted apart from failed records: call
     // numbers the server refused, and 906 fields that are no copy (kept in the stored record's text).
     int refusedCallNumbers = 0;
@@ -39,7 +43,8 @@ struct ImportProgress
 using ImportDisplay = std::function<void(const ImportProgress&)>;
 
 // The outcome of a run in one line, as the step and the end of the log give it: new records, records
-// already present with the holdings added to them, failed records, refused holdings.
+// already present with the holdings added to them and those found stored already, failed records,
+// refused holdings.
 QString ImportOutcome(const ImportProgress& progress);
 
 // The log of a run: "Import" + the server date + ".txt" in the TMP folder.
@@ -66,7 +71,16 @@ struct HoldingsCount
     int callNumbers = 0;
     int copies = 0;
     int refusedCallNumbers = 0;
+    int presentCallNumbers = 0; // stored already as the file gives them, and left as they are
+    int presentCopies = 0;
 };
+
+// Takes out of a present record's holdings the call numbers and copies the catalogue holds for it as
+// they are given (every value the import would write, empty as NULL, the price as a number), counting
+// them in present: a file read again after a run was cut adds nothing twice and fails no record for
+// what it stored the first time. A call number or copy stored otherwise stays, for the server to
+// refuse as before. 0, or -1 when a select failed (the error record says why).
+short TakeOutStoredHoldings(const QString& recno, RecordHoldings& holdings, HoldingsCount* present);
 
 // Writes the call numbers and copies read from a record (its number in recno) inside the caller's
 // transaction: 0, or -1 when a copy failed (its reason written to the log; the caller rolls back). A

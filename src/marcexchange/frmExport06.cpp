@@ -24,6 +24,9 @@ namespace {
 
 // The end message of a run that left records out: how many, and which failed.
 const QString kRecordsLeftOut = QStringLiteral("EBM030");
+// The end message of a run that wrote no record: none matched the conditions of steps 2 and 3 (or,
+// with locations chosen, none has a copy there).
+const QString kNothingExported = QStringLiteral("没有符合导出条件的记录，没有导出任何记录。");
 
 } // namespace
 
@@ -138,11 +141,13 @@ void frmExport06::runExport(MarcExportWriter& writer)
         lblNum->setText(done == 0 ? QString::number(count) : QStringLiteral("%1/%2").arg(done).arg(count));
     });
     bool writerStopped = false;
+    int written = 0;
     for (int i = 0; i < total && CancelRequested != -1; ++i) {
         const QString recno = ExportRecordList.text(0, i);
         const bool goOn = run.runRecord(recno, [&] {
             const short result = writer.writeRecord(recno);
             writerStopped = result == MarcExportWriter::kStopRun;
+            written += result == 0 ? 1 : 0;
             return writerStopped ? short(-1) : result;
         });
         if (!goOn || writerStopped)
@@ -150,5 +155,9 @@ void frmExport06::runExport(MarcExportWriter& writer)
     }
     writer.closeFiles();
     const bool stopped = writerStopped || CancelRequested == -1;
-    run.finish(stopped ? QString() : QStringLiteral("ICM302"), kRecordsLeftOut);
+    // A run that wrote no record exported nothing, which is no success to report.
+    const bool nothingWritten = written == 0;
+    const int failed = run.finish(stopped || nothingWritten ? QString() : QStringLiteral("ICM302"), kRecordsLeftOut);
+    if (!stopped && nothingWritten && failed == 0)
+        MsgBox(kNothingExported, PromptButtons::Ok, PromptIcon::Information, run.caption());
 }

@@ -226,8 +226,14 @@ void frmMarcData::cmdImport_Click()
         importFile(path, log);
         // Every record after a lost connection would fail the same way.
         if (m_run->connectionLost()) {
-            // Where to take the import up again: the record lost and every one after it.
-            log.line(QStringLiteral("与数据库的连接中断，导入在%1停止，以后的记录没有导入。").arg(m_lostAt));
+            // Where to take the import up again: the record lost and every one after it. The records
+            // before it are stored under their new numbers: the whole file read again would store them
+            // a second time, as the tool numbers every record it reads.
+            log.line(QStringLiteral("与数据库的连接中断，导入在%1停止，以后的记录没有导入。").arg(m_lostAt)
+                + (m_saved > 0
+                        ? QStringLiteral("此前的%1条记录已经导入，再次导入整个文件会以新的记录号把它们再导入一次。")
+                              .arg(m_saved)
+                        : QString()));
             break;
         }
     }
@@ -283,8 +289,7 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, const QString& path, M
         // Nothing is lost without a word: the bytes go to the log and the failure is counted.
         m_run->runRecord(place, [&]() -> short {
             RaiseMarcError(QStringLiteral("frmMarcData"),
-                place
-                    + (piece.isRecord ? QStringLiteral("的记录不能读取：") + why : NoRecordReason(piece)));
+                place + (piece.isRecord ? QStringLiteral("的记录不能读取：") + why : NoRecordReason(piece)));
             ReportMarcError();
             return -1;
         });

@@ -72,9 +72,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(dropQtMessages);
     // Never destroyed: the windows the targets keep for the whole run would outlive it at exit.
-    static QApplication* app = new QApplication(argc, argv);
-    Q_UNUSED(app);
-    QApplication::setApplicationName(QStringLiteral("ostrel-fuzz"));
+    if (fuzz::TargetApplication() == fuzz::Application::Widgets)
+        new QApplication(argc, argv);
+    else
+        new QCoreApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ostrel-fuzz"));
 
     programFolder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/ostrel-fuzz-XXXXXX"));
     if (!programFolder->isValid()) {
@@ -101,6 +103,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 namespace fuzz {
 
+__attribute__((weak)) Application TargetApplication()
+{
+    return Application::Widgets;
+}
+
 QString ProgramFolder()
 {
     return programFolder->path();
@@ -120,11 +127,16 @@ QString WriteFile(const QString& relativePath, QByteArrayView bytes)
 {
     const QString path = ProgramFolder() + u'/' + relativePath;
     QDir().mkpath(QFileInfo(path).path());
+    RewriteFile(path, bytes);
+    return path;
+}
+
+void RewriteFile(const QString& path, QByteArrayView bytes)
+{
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(bytes.data(), bytes.size()) != bytes.size())
         Fail("file written", __FILE__, __LINE__, path);
-    return path;
 }
 
 QStringList TreeBelow(const QString& folder)

@@ -14,13 +14,25 @@
 // libFuzzer by scripts/fuzz, and as an ordinary test program (ReplayMain.cpp) that feeds it every file
 // of its corpus, so an input that once failed fails the test run if it ever fails again.
 //
-// The set-up is done once per process (LLVMFuzzerInitialize): an offscreen application, a program
-// folder of its own below the temporary folder, a registry folder inside it, message boxes and file
-// boxes answered without an operator, and Qt's own warnings kept off the output.
+// The set-up is done once per process (LLVMFuzzerInitialize), never per input: an offscreen
+// application (or a core one, for a target that needs no more), a program folder of its own below the
+// temporary folder, a registry folder inside it, message boxes and file boxes answered without an
+// operator, and Qt's own warnings kept off the output. A target keeps what it sets up for itself
+// (a window, a scratch file) in statics, made at its first input.
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace fuzz {
+
+// The application object a target's entry point needs. Widgets unless the target defines
+// TargetApplication itself to say it needs less: a widget application costs a worker process its
+// start-up, and libFuzzer's workers start again and again.
+enum class Application
+{
+    Core, // files and text only
+    Widgets // windows, pictures, fonts
+};
+Application TargetApplication();
 
 // The program folder of this process (gPaths and OSTREL_HOME point at it), without a trailing "/".
 QString ProgramFolder();
@@ -28,6 +40,8 @@ QString ProgramFolder();
 QString FreshFolder(const QString& name);
 // Writes bytes to a file below the program folder, making its folder; the file's full path.
 QString WriteFile(const QString& relativePath, QByteArrayView bytes);
+// Writes bytes over a file whose folder exists (a target writing its input to the same file each time).
+void RewriteFile(const QString& path, QByteArrayView bytes);
 // Every file and folder below a folder, as paths relative to it, in name order.
 QStringList TreeBelow(const QString& folder);
 // The bytes of a file; empty when it cannot be read.

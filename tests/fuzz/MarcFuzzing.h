@@ -22,6 +22,36 @@ inline void QuietMarcErrors()
     });
 }
 
+// Whether the leader's length (five digits of the plain form) could end bytes where the head of
+// another record begins: a record that lost its 0x1D and the next one, which the split hands out as
+// two.
+inline bool MayHoldTwoRecords(QByteArrayView bytes)
+{
+    if (bytes.size() < 5 || bytes.startsWith('U'))
+        return false;
+    qint64 length = 0;
+    for (const char c : bytes.first(5)) {
+        if (c < '0' || c > '9')
+            return false;
+        length = length * 10 + (c - '0');
+    }
+    return length + kLeaderSize <= bytes.size();
+}
+
+// Whether the parser accepts bytes as one record, in either storage mode.
+inline bool ParserReadsRecord(QByteArrayView bytes)
+{
+    const bool wide = gUnicodeMarc;
+    bool read = false;
+    for (const bool mode : { false, true }) {
+        gUnicodeMarc = mode;
+        MarcRecord record;
+        read = read || IsoBytesToMarc(bytes, record) == 0;
+    }
+    gUnicodeMarc = wide;
+    return read;
+}
+
 // Leader, directory and data part; where the record came from (uflag) is no part of what it holds.
 inline QString RecordDifference(const MarcRecord& a, const MarcRecord& b)
 {

@@ -2,13 +2,16 @@
 // components, start-up and option shortcuts and extension points, read as the program reads them at
 // start-up (bLoad) and as the add-in manager reads a header. Its shortcut texts are parsed as a run
 // would parse them, never run. A component can only come from inside the add-in's folder, and a
-// program a shortcut starts is never handed the database password or the operator's hash.
+// program a shortcut starts is never handed the database password or the operator's hash. An
+// extension point lies under a path exactly when the path's names begin its own, letter case aside,
+// and the collection hands out exactly the points that lie under the path asked for.
 #include "FuzzSupport.h"
 
 #include "addins/cAddinsCollection.h"
 #include "core/FileHelpers.h"
 #include "shell/AddinFramework.h"
 
+#include <QBuffer>
 #include <QImage>
 
 namespace {
@@ -31,6 +34,51 @@ void checkShortcut(const QString& text)
     }
 }
 
+// Whether the names of given (separated by backslashes) begin those of own, letter case aside.
+bool namesBegin(const QString& own, const QString& given)
+{
+    const QStringList ownNames = own.split(u'\\');
+    const QStringList givenNames = given.split(u'\\');
+    if (givenNames.size() > ownNames.size())
+        return false;
+    for (qsizetype i = 0; i < givenNames.size(); ++i)
+        if (ownNames[i].compare(givenNames[i], Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+// Paths to ask about for an extension point: each beginning of its own path, cut anywhere (a whole
+// name or part of one), and the same in other letter case.
+QStringList pathsAround(const QString& path)
+{
+    QStringList paths;
+    const qsizetype step = qMax<qsizetype>(1, path.size() / 32);
+    for (qsizetype k = 0; k <= path.size(); k += step)
+        paths << path.left(k);
+    paths << path << path.toUpper() << path.toLower() << path + QStringLiteral("\\x");
+    return paths;
+}
+
+void checkExtension(const cExtension& extension)
+{
+    const QString path = extension.Path();
+    for (const QString& given : pathsAround(path))
+        FUZZ_CHECK(ExtensionPathLiesUnder(path, given) == namesBegin(path, given),
+            QStringLiteral("\"%1\" under \"%2\"").arg(path, given));
+    const QStringList names = extension.names();
+    FUZZ_CHECK(names.join(u'\\') == path, path);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        // The name after the first place the name stands at, where one follows.
+        QString next;
+        for (qsizetype j = 0; j + 1 < names.size(); ++j)
+            if (names[j].compare(names[i], Qt::CaseInsensitive) == 0) {
+                next = names[j + 1];
+                break;
+            }
+        FUZZ_CHECK(extension.GetChildPathKey(names[i]) == next, QStringLiteral("%1 after %2").arg(path, names[i]));
+    }
+}
+
 void checkAddin(const cAddin& addin, const QString& folder)
 {
     FUZZ_CHECK(addin.AddinPath == folder, addin.AddinPath);
@@ -42,26 +90,41 @@ void checkAddin(const cAddin& addin, const QString& folder)
     if (addin.AddinOption)
         checkShortcut(addin.AddinOption->ShortCut);
     for (const auto& extension : addin.Extensions()) {
-        const QString path = extension->Path();
-        FUZZ_CHECK(ExtensionPathLiesUnder(path, path), path);
-        const QStringList names = extension->names();
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            FUZZ_CHECK(ExtensionPathLiesUnder(path, QStringList(names.mid(0, i + 1)).join(u'\\')), path);
-            extension->GetChildPathKey(names[i]);
-        }
+        checkExtension(*extension);
         for (const auto& item : extension->Items())
             checkShortcut(item->GetAttributeValue(QStringLiteral("Shortcut")));
     }
+}
+
+// The collection hands out, for a path, exactly the loaded points that lie under it.
+void checkPointsUnder(const QString& path)
+{
+    QList<std::shared_ptr<cExtension>> found;
+    gAddins.GetExtensByPath(path, found);
+    QList<std::shared_ptr<cExtension>> expected;
+    for (const auto& addin : gAddins.Addins())
+        for (const auto& extension : addin->Extensions())
+            if (namesBegin(extension->Path(), path))
+                expected << extension;
+    FUZZ_CHECK(found == expected,
+        QStringLiteral("%1 points under \"%2\", %3 expected").arg(found.size()).arg(path).arg(expected.size()));
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const QByteArray icon = [] {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(2, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+        return png;
+    }();
     const QString addins = fuzz::FreshFolder(QStringLiteral("addins"));
     const QString folder = addins + QStringLiteral("/fuzz");
     fuzz::WriteFile(QStringLiteral("addins/fuzz/addin.xml"), QByteArrayView(data, qsizetype(size)));
-    QImage(2, 2, QImage::Format_RGB32).save(folder + QStringLiteral("/icon.png"));
+    fuzz::WriteFile(QStringLiteral("addins/fuzz/icon.png"), icon);
 
     cAddin header;
     if (header.Initialize(folder + QStringLiteral("/addin.xml"), false) == 0)
@@ -70,10 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // As the program loads it at start-up.
     gAddins.ConfigFile = QStringLiteral("addin.xml");
     gAddins.LoadAddins(addins);
-    for (const auto& addin : gAddins.Addins())
+    QStringList asked { QStringLiteral("%frmMain%\\%MainMenu%") };
+    for (const auto& addin : gAddins.Addins()) {
         checkAddin(*addin, folder);
-    QList<std::shared_ptr<cExtension>> menus;
-    gAddins.GetExtensByPath(QStringLiteral("%frmMain%\\%MainMenu%"), menus);
+        for (const auto& extension : addin->Extensions())
+            if (asked.size() < 16)
+                asked += pathsAround(extension->Path()).mid(0, 4);
+    }
+    for (const QString& path : std::as_const(asked))
+        checkPointsUnder(path);
     gAddins.Clear();
     fuzz::TakeMessages();
     return 0;

@@ -46,6 +46,12 @@ void checkRegistration(const TypeLibrary& library)
 
 } // namespace
 
+// No window is ever made here.
+fuzz::Application fuzz::TargetApplication()
+{
+    return fuzz::Application::Core;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SetRegistryFolder(fuzz::FreshFolder(QStringLiteral("registry")));

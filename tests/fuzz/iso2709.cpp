@@ -1,11 +1,21 @@
-// ISO 2709 bytes as the files of other libraries bring them: split into records as the importers
-// split a line, each record read in plain and in wide storage, written back and read again.
+// ISO 2709 bytes as the files of other libraries bring them: split into records as the importers split
+// a line, each record read in plain and in wide storage, written back and read again, and its fields
+// read through the field cursor as every tool reads them. The split is held to what the parser
+// accepts: a record the parser reads whole is handed out whole, never passed over.
 #include "MarcFuzzing.h"
+
+#include "marc/FieldCursor.h"
+#include "platform/text/Gbk.h"
+
+#include <QSet>
 
 namespace {
 
-// The records lie in order inside the bytes, none overlapping, each beginning as a record does;
-// every byte outside them is counted as skipped unless it is a line break.
+constexpr qsizetype kMostTags = 6; // tags whose fields are read through the cursor, per record
+constexpr qsizetype kMostCodes = 3; // subfield codes read per tag
+
+// The records lie in order inside the bytes, none overlapping, none empty; every byte outside them is
+// counted as skipped unless it is a line break.
 void checkSplit(QByteArrayView bytes, const QList<QByteArrayView>& records, qsizetype skipped)
 {
     qsizetype covered = 0;
@@ -19,7 +29,6 @@ void checkSplit(QByteArrayView bytes, const QList<QByteArrayView>& records, qsiz
         const qsizetype start = record.data() - bytes.data();
         FUZZ_CHECK(start >= covered && start + record.size() <= bytes.size() && !record.isEmpty(),
             QStringLiteral("record at %1, %2 bytes, after %3").arg(start).arg(record.size()).arg(covered));
-        FUZZ_CHECK(BeginsIsoRecord(record), fuzz::Hex(record.first(qMin<qsizetype>(record.size(), 8))));
         countStrays(covered, start);
         covered = start + record.size();
     }
@@ -27,19 +36,188 @@ void checkSplit(QByteArrayView bytes, const QList<QByteArrayView>& records, qsiz
     FUZZ_CHECK(strays == skipped, QStringLiteral("skipped %1, stray bytes %2").arg(skipped).arg(strays));
 }
 
-void readRecord(QByteArrayView bytes)
+// The number of a group of leader digits; -1 when they are not all digits.
+qint64 digitsAt(QByteArrayView bytes, qsizetype at, qsizetype width)
+{
+    if (at + width > bytes.size())
+        return -1;
+    qint64 value = 0;
+    for (qsizetype i = at; i < at + width; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return -1;
+        value = value * 10 + (bytes[i] - '0');
+    }
+    return value;
+}
+
+// The bytes hold one record the parser accepts whole, with no 0x1D but at its end: the split hands
+// out exactly those bytes (or, when its leader's length ends it early, pieces that cover them all),
+// and passes over nothing. Whatever the split's quick look at a record's start is, it accepts this
+// one.
+void checkSplitKeeps(QByteArrayView bytes, const QList<QByteArrayView>& records, qsizetype skipped)
+{
+    const qsizetype recordEnd = bytes.indexOf(char(Iso::RecordEnd));
+    if (recordEnd >= 0 && recordEnd != bytes.size() - 1)
+        return;
+    FUZZ_CHECK(BeginsIsoRecord(bytes),
+        QStringLiteral("a record the parser reads does not begin one: ")
+            + fuzz::Hex(bytes.first(qMin<qsizetype>(bytes.size(), 40))));
+    FUZZ_CHECK(skipped == 0, QStringLiteral("%1 bytes of a record passed over").arg(skipped));
+    qsizetype at = 0;
+    for (const QByteArrayView record : records) {
+        FUZZ_CHECK(record.data() - bytes.data() == at, QStringLiteral("a gap at %1").arg(at));
+        at += record.size();
+    }
+    FUZZ_CHECK(at == bytes.size(), QStringLiteral("the split ends at %1 of %2").arg(at).arg(bytes.size()));
+    if (!fuzz::MayHoldTwoRecords(bytes))
+        FUZZ_CHECK(records.size() == 1, QStringLiteral("one record split into %1").arg(records.size()));
+}
+
+// Whether the bytes are a record written as the format has it: the leader's five digits give its
+// length and the next ones its base address, every directory number is digits, it ends with 0x1D and
+// its leader does not say UTF-8. What the engine writes of it is the same bytes.
+bool wellFormed(QByteArrayView bytes, const MarcRecord& record)
+{
+    if (bytes.startsWith('U') || bytes.size() > 99999 || !bytes.endsWith(char(Iso::RecordEnd)) || bytes.size() < 26
+        || bytes[9] == 'a')
+        return false;
+    const qsizetype base = kLeaderSize + qsizetype(kDirEntrySize) * UsedEntries(record) + 1;
+    if (digitsAt(bytes, 0, 5) != bytes.size() || digitsAt(bytes, 12, 5) != base)
+        return false;
+    for (qsizetype at = kLeaderSize; at + kDirEntrySize < base; at += kDirEntrySize)
+        if (digitsAt(bytes, at + 3, 9) < 0)
+            return false;
+    return true;
+}
+
+// The values the cursor gives for a subfield code over a field text (indicators first), one after
+// another from the field's start: each subfield of the code in turn, up to the first empty one.
+QStringList subfieldValues(QStringView fieldText, QChar code)
+{
+    QStringList values;
+    const QList<QStringView> pieces = fieldText.mid(2).split(QChar(Iso::SubfieldMark));
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        if (pieces[i].isEmpty() || pieces[i].front() != code)
+            continue;
+        if (pieces[i].size() == 1)
+            break;
+        values << pieces[i].mid(1).toString();
+    }
+    return values;
+}
+
+// A record's fields read as the tools read them: each field's text is its bytes as written less the
+// 0x1E, NextMarcField gives a tag's fields in order, NextSubfieldValue a reference's values over them
+// (a control field whole; stopping at a data field that holds no more than its indicators) and
+// NextSubfield the values of one field.
+void checkFieldReading(const MarcRecord& record, const char* form)
+{
+    const int count = UsedEntries(record);
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts << MarcFieldText(record, i);
+    const QByteArray written = MarcToIsoBytes(record);
+    if (!written.isEmpty()) {
+        const qsizetype base = kLeaderSize + qsizetype(kDirEntrySize) * count + 1;
+        for (int i = 0; i < count; ++i) {
+            const MarcDirEntry& e = record.dir[size_t(i)];
+            const QString expected = gbk::decode(written.sliced(base + e.start, e.length - 1));
+            FUZZ_CHECK(texts[i] == expected,
+                QStringLiteral("%1: field %2 (%3) reads \"%4\", its bytes say \"%5\"")
+                    .arg(form)
+                    .arg(i)
+                    .arg(e.tag.text(), texts[i], expected));
+        }
+    }
+
+    QStringList tags;
+    for (int i = 0; i < count && tags.size() < kMostTags; ++i)
+        if (!tags.contains(record.dir[size_t(i)].tag.text()))
+            tags << record.dir[size_t(i)].tag.text();
+    for (const QString& tag : std::as_const(tags)) {
+        QList<int> fields;
+        for (int i = 0; i < count; ++i)
+            if (record.dir[size_t(i)].tag.text() == tag)
+                fields << i;
+        ResetMarcCursor();
+        for (const int i : std::as_const(fields))
+            FUZZ_CHECK(NextMarcField(record, tag) == texts[i], QStringLiteral("%1: NextMarcField %2").arg(form, tag));
+        FUZZ_CHECK(NextMarcField(record, tag).isEmpty(), QStringLiteral("%1: a field too many for %2").arg(form, tag));
+
+        QList<QChar> codes;
+        for (const int i : std::as_const(fields))
+            for (const QStringView piece : QStringView(texts[i]).mid(2).split(QChar(Iso::SubfieldMark)).mid(1))
+                if (!piece.isEmpty() && !codes.contains(piece.front()) && codes.size() < kMostCodes)
+                    codes << piece.front();
+        if (codes.isEmpty())
+            codes << QChar(u'a');
+        for (const QChar code : std::as_const(codes)) {
+            QStringList expected;
+            for (const int i : std::as_const(fields)) {
+                if (IsControlTag(tag)) {
+                    if (texts[i].isEmpty())
+                        break;
+                    expected << texts[i];
+                    continue;
+                }
+                if (texts[i].size() <= 2)
+                    break;
+                expected += subfieldValues(texts[i], code);
+            }
+            QStringList got;
+            ResetMarcCursor();
+            for (QString v = NextSubfieldValue(record, tag + code); !v.isEmpty() && got.size() <= expected.size();
+                 v = NextSubfieldValue(record, tag + code))
+                got << v;
+            FUZZ_CHECK(got == expected,
+                QStringLiteral("%1: %2%3 gives %4 values, the fields hold %5")
+                    .arg(form, tag, code)
+                    .arg(got.size())
+                    .arg(expected.size()));
+            if (IsControlTag(tag))
+                continue;
+            const QStringView subfields = QStringView(texts[fields.first()]).mid(2);
+            const QStringList own = subfieldValues(texts[fields.first()], code);
+            QStringList one;
+            gSubfieldPos = 1;
+            for (QString v = NextSubfield(subfields, QStringView(&code, 1)); !v.isEmpty() && one.size() <= own.size();
+                 v = NextSubfield(subfields, QStringView(&code, 1)))
+                one << v;
+            FUZZ_CHECK(one == own, QStringLiteral("%1: NextSubfield %2 in %3").arg(form, code, tag));
+        }
+    }
+    ResetMarcCursor();
+}
+
+// Reads bytes as one record; true when the parser accepts them.
+bool readRecord(QByteArrayView bytes)
 {
     MarcRecord record;
     QString why;
     if (IsoBytesToMarc(bytes, record, &why) != 0) {
         FUZZ_CHECK(!why.isEmpty(), QStringLiteral("a record refused without a reason"));
-        return;
+        return false;
     }
+    const char* form = gUnicodeMarc ? "wide" : "plain";
     FUZZ_CHECK(size_t(record.count) == record.dir.size(), QStringLiteral("count %1").arg(record.count));
-    fuzz::CheckRoundTrip(record, gUnicodeMarc ? "wide" : "plain");
+    fuzz::CheckRoundTrip(record, form);
+    if (wellFormed(bytes, record)) {
+        const QByteArray written = MarcToIsoBytes(record);
+        FUZZ_CHECK(written == bytes,
+            QStringLiteral("%1: a well-formed record is written otherwise:\n  read    %2\n  written %3")
+                .arg(form, fuzz::Hex(bytes), fuzz::Hex(written)));
+    }
+    checkFieldReading(record, form);
+    return true;
 }
 
 } // namespace
+
+// No window is ever made here.
+fuzz::Application fuzz::TargetApplication()
+{
+    return fuzz::Application::Core;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -49,13 +227,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qsizetype skipped = -1;
     const QList<QByteArrayView> records = SplitIsoRecords(bytes, &skipped);
     checkSplit(bytes, records, skipped);
+    bool parsedWhole = false;
     for (const bool wide : { false, true }) {
         gUnicodeMarc = wide;
-        readRecord(bytes);
+        parsedWhole = readRecord(bytes) || parsedWhole;
         for (const QByteArrayView record : records)
             if (record.size() != bytes.size())
                 readRecord(record);
     }
     gUnicodeMarc = false;
+    if (parsedWhole)
+        checkSplitKeeps(bytes, records, skipped);
     return 0;
 }

@@ -1,8 +1,10 @@
 // The reader of the system's ISO 2709 files (every tool that imports one reads it through this
-// reader): the input is the file. Read a slice at a time, it must hand out exactly what the whole
-// line would give: the records SplitIsoRecords finds on each line (without the line break), the
-// stretches between them that are not mere filling, and in place of anything longer than a record may
-// be, its first bytes as no record.
+// reader): the input is the file. Read a slice at a time, it must hand out what the record format makes
+// of each whole line (without its line break), worked out here byte by byte from the format's own
+// rules, not by the splitter the reader uses: a record runs from a head (BeginsIsoRecord) to its 0x1D,
+// or, when it lost that, to where its leader's length ends it on a field's 0x1E right before the head of
+// the next; the stretches between records that are not mere filling come out as no record, and in
+// place of anything longer than a record may be, its first bytes as no record.
 //
 // The first byte chooses how the file is made: below 0xF0 the rest is the file as it stands; from
 // 0xF0 up a run of repeated bytes is put into it, long enough to cross the reader's slices and the
@@ -10,6 +12,8 @@
 #include "MarcFuzzing.h"
 
 #include "marc/IsoFile.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +33,40 @@ bool isFilling(QByteArrayView bytes)
     return true;
 }
 
+// The record length of a plain leader's first five positions; -1 when they are not five digits.
+qsizetype leaderLength(QByteArrayView bytes)
+{
+    if (bytes.size() < 5 || bytes.startsWith('U'))
+        return -1;
+    qsizetype length = 0;
+    for (const char c : bytes.first(5)) {
+        if (c < '0' || c > '9')
+            return -1;
+        length = length * 10 + (c - '0');
+    }
+    return length;
+}
+
+// Where the record from start ends in line: after its 0x1D, or at the line's end; earlier when its
+// leader's length, counting a lost 0x1D or not, ends it on a 0x1E where another plain record's head
+// begins.
+qsizetype recordEnd(QByteArrayView line, qsizetype start)
+{
+    const qsizetype mark = line.indexOf(char(Iso::RecordEnd), start);
+    const qsizetype end = mark < 0 ? line.size() : mark + 1;
+    const qsizetype length = leaderLength(line.sliced(start));
+    if (length < 0)
+        return end;
+    for (const qsizetype cut : { start + length - 1, start + length }) {
+        if (cut <= start + kLeaderSize || cut >= end || line[cut - 1] != char(Iso::FieldEnd))
+            continue;
+        const QByteArrayView next = line.sliced(cut, end - cut);
+        if (leaderLength(next) >= 0 && BeginsIsoRecord(next))
+            return cut;
+    }
+    return end;
+}
+
 // The pieces of one whole line (its line break included), as the reader's promise describes them.
 void expectLine(QByteArrayView line, qint64 number, QList<Piece>& out)
 {
@@ -39,16 +77,22 @@ void expectLine(QByteArrayView line, qint64 number, QList<Piece>& out)
         if (!isFilling(gap))
             out.append({ gap.first(qMin(gap.size(), max)).toByteArray(), false, number });
     };
-    for (QByteArrayView record : SplitIsoRecords(line)) {
-        const qsizetype start = record.data() - line.data();
-        passOver(start);
-        covered = start + record.size();
+    qsizetype at = 0;
+    while (at < line.size()) {
+        if (!BeginsIsoRecord(line.sliced(at))) {
+            ++at;
+            continue;
+        }
+        const qsizetype end = recordEnd(line, at);
+        passOver(at);
+        QByteArrayView record = line.sliced(at, end - at);
         while (!record.isEmpty() && (record.back() == '\n' || record.back() == '\r'))
             record.chop(1);
         if (record.size() > max)
             out.append({ record.first(max).toByteArray(), false, number });
         else
             out.append({ record.toByteArray(), true, number });
+        covered = at = end;
     }
     passOver(line.size());
 }
@@ -64,6 +108,38 @@ QList<Piece> expectedPieces(const QByteArray& file)
         at = end;
     }
     return pieces;
+}
+
+// Every stretch of a line between two 0x1D (the first from the line's start, the last to its end and
+// without its line break) that the parser reads whole as one record is handed out as a record on its
+// line: the reader passes over no record the parser accepts, whatever the splitter looks for.
+void checkParsedRecordsKept(const QByteArray& file, const QList<Piece>& pieces)
+{
+    qint64 number = 0;
+    for (qsizetype at = 0; at < file.size();) {
+        const qsizetype lf = file.indexOf('\n', at);
+        const qsizetype end = lf < 0 ? file.size() : lf + 1;
+        QByteArrayView line = QByteArrayView(file).sliced(at, end - at);
+        at = end;
+        ++number;
+        while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
+            line.chop(1);
+        for (qsizetype from = 0; from < line.size();) {
+            const qsizetype mark = line.indexOf(char(Iso::RecordEnd), from);
+            const qsizetype to = mark < 0 ? line.size() : mark + 1;
+            const QByteArrayView stretch = line.sliced(from, to - from);
+            from = to;
+            if (stretch.size() > IsoFileReader::kMaxRecordBytes || fuzz::MayHoldTwoRecords(stretch)
+                || !fuzz::ParserReadsRecord(stretch))
+                continue;
+            const bool handedOut = std::any_of(pieces.begin(), pieces.end(),
+                [&](const Piece& p) { return p.isRecord && p.line == number && p.bytes == stretch; });
+            FUZZ_CHECK(handedOut,
+                QStringLiteral("line %1: a record the parser reads is not handed out: %2")
+                    .arg(number)
+                    .arg(fuzz::Hex(stretch.first(qMin<qsizetype>(stretch.size(), 40)))));
+        }
+    }
 }
 
 QByteArray makeFile(fuzz::Input& input)
@@ -102,11 +178,18 @@ QString describe(const QList<Piece>& pieces, qsizetype i)
 
 } // namespace
 
+// No window is ever made here.
+fuzz::Application fuzz::TargetApplication()
+{
+    return fuzz::Application::Core;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Input input(data, size);
     const QByteArray file = makeFile(input);
-    const QString path = fuzz::WriteFile(QStringLiteral("TMP/fuzz.iso"), file);
+    static const QString path = fuzz::WriteFile(QStringLiteral("TMP/fuzz.iso"), QByteArrayView());
+    fuzz::RewriteFile(path, file);
 
     IsoFileReader reader(path);
     QString why;
@@ -119,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(reader.error().isEmpty(), reader.error());
 
+    checkParsedRecordsKept(file, pieces);
     const QList<Piece> expected = expectedPieces(file);
     qsizetype first = 0;
     while (first < pieces.size() && first < expected.size() && pieces[first] == expected[first])

@@ -1,6 +1,6 @@
 // The message store's XML: a channel's reply to a check (ParseCheckReply) and a stored news.xml
-// (ReadNewsFile), both the input. Every message of a reply whose id can name a folder is stored as the
-// check stores it, and reads back from its news.xml as it was.
+// (ReadNewsFile), both the input. Every message of a reply whose id is a plain name (IsPlainNewsId) is
+// stored as the check stores it, none passed over, and reads back from its news.xml as it was.
 #include "FuzzSupport.h"
 
 #include "infocentre/frmNewsManager.h"
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         const QString folder = NewsStoreFolder() + message.NewsID;
         FUZZ_CHECK(QDir::cleanPath(folder).startsWith(QDir::cleanPath(NewsStoreFolder()) + u'/'), folder);
-        if (!manager().WriteNewsFile(message))
-            continue;
+        FUZZ_CHECK(
+            manager().WriteNewsFile(message), QStringLiteral("a message of a plain id is not stored: ") + folder);
         NewsRecord again;
         FUZZ_CHECK(
             ReadNewsFile(folder + QStringLiteral("/news.xml"), again), QStringLiteral("a stored message is no XML"));

@@ -1,8 +1,10 @@
 // Add-in packages (.qpz) and theme packages (.qtz) as the operator installs them: the input is the
 // package, chosen in the add-in manager and in the theme manager and confirmed. Beside it stand an
 // installed add-in and an installed theme. A package refused whole writes nothing; one accepted leaves
-// exactly the folders of the add-ins or themes it added, each of a new name; nothing installed before
-// changes, and nothing is written outside the two folders.
+// exactly the folders of the add-ins or themes it added, each of a new name, holding exactly the files
+// the package holds below them with the bytes it holds (read here with libzip itself); nothing
+// installed before changes, and nothing is written anywhere else in the program folder: the registry
+// stays as it was and the logs only grow.
 #include "FuzzSupport.h"
 #include "ZipFuzzing.h"
 
@@ -11,6 +13,8 @@
 #include "addins/frmAddinManager.h"
 #include "addins/frmThemeManager.h"
 #include "shell/AddinFramework.h"
+
+#include <zip.h>
 
 #include <QAction>
 #include <QDir>
@@ -76,20 +80,119 @@ frmThemeManager& themeManager()
     return *window;
 }
 
-// The program folder but for what a package may touch.
+// The program folder but for the two folders a package may add to, each file with its bytes; the
+// logs apart, as they may grow.
 QStringList elsewhere()
 {
-    QStringList tree = fuzz::TreeBelow(fuzz::ProgramFolder());
-    tree.removeIf([](const QString& p) {
-        return p.startsWith(QLatin1String("addins")) || p.startsWith(QLatin1String("themes"))
-            || p.startsWith(QLatin1String("LOG")) || p.startsWith(QLatin1String("registry"));
-    });
+    QStringList tree;
+    for (const QString& relative : fuzz::TreeBelow(fuzz::ProgramFolder())) {
+        if (relative.startsWith(QLatin1String("addins")) || relative.startsWith(QLatin1String("themes"))
+            || relative.startsWith(QLatin1String("LOG/")))
+            continue;
+        tree << relative + u' ' + QString::fromLatin1(fuzz::ReadFile(fuzz::ProgramFolder() + u'/' + relative).toHex());
+    }
     return tree;
+}
+
+// The logs, each file with its bytes.
+QMap<QString, QByteArray> logs()
+{
+    QMap<QString, QByteArray> files;
+    const QString folder = fuzz::ProgramFolder() + QStringLiteral("/LOG");
+    for (const QString& relative : fuzz::TreeBelow(folder))
+        files.insert(relative, fuzz::ReadFile(folder + u'/' + relative));
+    return files;
+}
+
+void checkLogsOnlyGrew(const QMap<QString, QByteArray>& before)
+{
+    const QMap<QString, QByteArray> after = logs();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        FUZZ_CHECK(after.value(it.key()).startsWith(it.value()), QStringLiteral("a log changed: ") + it.key());
+}
+
+// The files of the package, "\\" as "/", with their bytes, read with libzip alone; empty (and known
+// false) when a name is not plain ASCII, whose reading is the unpacker's to choose, or an entry
+// cannot be read.
+struct PackageFiles
+{
+    bool known = false;
+    QMap<QString, QByteArray> files;
+};
+
+PackageFiles packageFiles(QByteArrayView bytes)
+{
+    PackageFiles result;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!archive) {
+        if (source)
+            zip_source_free(source);
+        return result;
+    }
+    result.known = true;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count && result.known; ++i) {
+        const char* raw = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (!raw || zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || stat.size > (zip_uint64_t(1) << 20)) {
+            result.known = false;
+            break;
+        }
+        const QByteArray name(raw);
+        for (const char c : name)
+            if (c < 0x20 || c > 0x7E)
+                result.known = false;
+        if (!result.known || name.endsWith('/') || name.endsWith('\\'))
+            continue;
+        QByteArray data(qsizetype(stat.size), '\0');
+        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        const bool read = file && zip_fread(file, data.data(), stat.size) == zip_int64_t(stat.size);
+        if (file)
+            zip_fclose(file);
+        if (!read) {
+            result.known = false;
+            break;
+        }
+        result.files.insert(QString::fromLatin1(name).replace(u'\\', u'/'), data);
+    }
+    zip_discard(archive);
+    return result;
+}
+
+// Each folder a package added holds exactly what the package holds below it.
+void checkAddedFolders(
+    const QString& kind, const QString& folder, const QStringList& added, const PackageFiles& package)
+{
+    if (!package.known)
+        return;
+    for (const QString& top : added) {
+        QMap<QString, QByteArray> expected;
+        for (auto it = package.files.cbegin(); it != package.files.cend(); ++it)
+            if (it.key().startsWith(top + u'/'))
+                expected.insert(it.key(), it.value());
+        QMap<QString, QByteArray> written;
+        for (const QString& relative : fuzz::TreeBelow(folder + u'/' + top)) {
+            const QString path = folder + u'/' + top + u'/' + relative;
+            if (QFileInfo(path).isFile())
+                written.insert(top + u'/' + relative, fuzz::ReadFile(path));
+        }
+        FUZZ_CHECK(written == expected,
+            kind
+                + QStringLiteral(": %1 holds %2 files, the package %3 below it")
+                      .arg(top)
+                      .arg(written.size())
+                      .arg(expected.size()));
+    }
 }
 
 template <typename Item>
 void checkInstall(const QString& kind, const QString& folder, const QStringList& presentBefore, const QString& present,
-    const QList<std::shared_ptr<Item>>& installed, QString (*folderOf)(const Item&))
+    const QList<std::shared_ptr<Item>>& installed, QString (*folderOf)(const Item&), const PackageFiles& package)
 {
     FUZZ_CHECK(
         contentsBelow(folder + u'/' + present) == presentBefore, kind + QStringLiteral(": the installed one changed"));
@@ -98,15 +201,19 @@ void checkInstall(const QString& kind, const QString& folder, const QStringList&
     const QStringList expected = foldersOf(installed, folderOf);
     FUZZ_CHECK(added == expected,
         kind + QStringLiteral(": folders left %1, items added in %2").arg(added.join(u' '), expected.join(u' ')));
+    checkAddedFolders(kind, folder, added, package);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString package = fuzz::WriteFile(QStringLiteral("TMP/package.qpz"), QByteArrayView(data, qsizetype(size)));
+    static const QString package = fuzz::WriteFile(QStringLiteral("TMP/package.qpz"), QByteArrayView());
+    const QByteArrayView bytes(data, qsizetype(size));
+    fuzz::RewriteFile(package, bytes);
     if (fuzz::UnpacksTooSlowly(package))
         return 0;
+    const PackageFiles files = packageFiles(bytes);
     const QString addins = fuzz::FreshFolder(QStringLiteral("addins"));
     const QString themes = fuzz::FreshFolder(QStringLiteral("themes"));
     fuzz::WriteFile(QStringLiteral("addins/present/addin.xml"), kPresentAddin);
@@ -119,15 +226,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QStringList presentAddin = contentsBelow(addins + QStringLiteral("/present"));
     const QStringList presentTheme = contentsBelow(themes + QStringLiteral("/qzui.ostrel.sys.present.1"));
     const QStringList outside = elsewhere();
+    const QMap<QString, QByteArray> logsBefore = logs();
 
     fuzz::AnswerFileBoxesWith(package);
     addinManager().button(QStringLiteral("Install"))->trigger();
     checkInstall(QStringLiteral("add-in package"), addins, presentAddin, QStringLiteral("present"), gAddins.Addins(),
-        addinFolder);
+        addinFolder, files);
     themeManager().button(QStringLiteral("Install"))->trigger();
     checkInstall(QStringLiteral("theme package"), themes, presentTheme, QStringLiteral("qzui.ostrel.sys.present.1"),
-        gThemes.Themes(), themeFolder);
+        gThemes.Themes(), themeFolder, files);
     FUZZ_CHECK(elsewhere() == outside, QStringLiteral("a package wrote outside the add-ins and themes folders"));
+    checkLogsOnlyGrew(logsBefore);
 
     gAddins.Clear();
     gThemes.Clear();

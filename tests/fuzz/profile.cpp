@@ -54,6 +54,12 @@ void checkRoutes(const QString& path)
 
 } // namespace
 
+// No window is ever made here.
+fuzz::Application fuzz::TargetApplication()
+{
+    return fuzz::Application::Core;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = fuzz::WriteFile(QStringLiteral("CFG/fuzz.ini"), QByteArrayView(data, qsizetype(size)));

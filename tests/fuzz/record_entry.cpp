@@ -29,6 +29,12 @@ void enter(const QString& text, bool stored)
 
 } // namespace
 
+// No window is ever made here.
+fuzz::Application fuzz::TargetApplication()
+{
+    return fuzz::Application::Core;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = (fuzz::QuietMarcErrors(), true);

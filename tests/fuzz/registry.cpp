@@ -6,6 +6,12 @@
 
 #include <QFile>
 
+// No window is ever made here.
+fuzz::Application fuzz::TargetApplication()
+{
+    return fuzz::Application::Core;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString folder = fuzz::FreshFolder(QStringLiteral("registry"));

@@ -4,6 +4,12 @@
 
 #include "loanrules/LoanRuleRecord.h"
 
+// No window is ever made here.
+fuzz::Application fuzz::TargetApplication()
+{
+    return fuzz::Application::Core;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = fuzz::WriteFile(QStringLiteral("CFG/sys/ruleedit.txt"), QByteArrayView(data, qsizetype(size)));

@@ -1,8 +1,10 @@
 // Zip archives (the add-in and theme packages) through libzip: the input is the archive. Listed,
 // then extracted whole and by a selection into a scratch folder. An archive refused for an entry (a
-// name that cannot be read, a path that leaves the folder, a symbolic link, a path twice) writes
-// nothing; what is written lies inside the folder, is no larger than its entry declares, and is all
-// taken away again by RemoveExtracted.
+// name that cannot be read, a path that leaves the folder or names a drive, a symbolic link, a path
+// twice) writes nothing; what is written lies inside the folder, is no larger than the entry it was
+// written from declares, and is all taken away again by RemoveExtracted. Which names must be refused
+// is judged here from the names themselves, part by part, not by the unpacker's own check; and where a
+// name would land if it were written as it stands is looked at too, outside the program folder.
 #include "FuzzSupport.h"
 #include "ZipFuzzing.h"
 
@@ -19,17 +21,57 @@ QString entryPath(const cUnzip& zip, qint32 i)
     return path.replace(u'\\', u'/');
 }
 
-// Whether the listing alone shows that the archive must be refused before anything is written.
-bool refusedByListing(const cUnzip& zip)
+// Whether an entry's name may be written below a folder, judged part by part, "/" and "\\" alike: no
+// NUL, no empty part (but the one that ends a folder's name), no "." or "..", no drive ("C:").
+bool safeName(const QString& path)
+{
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return false;
+    QStringList parts = QString(path).replace(u'\\', u'/').split(u'/');
+    if (parts.size() > 1 && parts.last().isEmpty())
+        parts.removeLast();
+    for (const QString& part : std::as_const(parts))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") || part.contains(u':'))
+            return false;
+    return true;
+}
+
+// The entry for which the listing alone shows that the archive must be refused before anything is
+// written; "" when there is none.
+QString refusedFor(const cUnzip& zip)
 {
     QSet<QString> paths;
     for (qint32 i = 1; i <= zip.FileCount(); ++i) {
         const QString path = entryPath(zip, i);
-        if (!zip.FileNameReadable(i) || !cUnzip::IsSafeEntryPath(path) || paths.contains(path))
-            return true;
+        if (!zip.FileNameReadable(i) || !safeName(path) || paths.contains(path))
+            return fuzz::Hex(path.toUtf8());
         paths.insert(path);
     }
-    return false;
+    return {};
+}
+
+// Where the entries' names would land if they were written as they stand, outside the folder they are
+// extracted to: none of those may appear.
+QStringList landingsOutside(const cUnzip& zip, const QString& root)
+{
+    QStringList outside;
+    for (qint32 i = 1; i <= zip.FileCount(); ++i) {
+        const QString path = entryPath(zip, i);
+        for (const QString& landing : { QDir::cleanPath(root + u'/' + path), QDir::cleanPath(u'/' + path) }) {
+            if (landing != root && !landing.startsWith(root + u'/') && !outside.contains(landing))
+                outside << landing;
+        }
+    }
+    return outside;
+}
+
+QStringList existing(const QStringList& paths)
+{
+    QStringList found;
+    for (const QString& path : paths)
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            found << path;
+    return found;
 }
 
 void checkListing(const cUnzip& zip)
@@ -49,18 +91,38 @@ void checkListing(const cUnzip& zip)
     }
 }
 
-void extract(cUnzip& zip, const QString& archive, bool useFolderNames)
+// The most the entries a file was written from declare: those whose path, "\\" as "/", is the file's
+// (with folder names) or ends with it as a whole part (without them).
+qint64 declaredFor(const cUnzip& zip, const QString& relative, bool useFolderNames)
 {
-    const QString root = fuzz::FreshFolder(QStringLiteral("unzip"));
+    const QString written = QString(relative).replace(u'\\', u'/');
+    qint64 declared = -1;
+    for (qint32 i = 1; i <= zip.FileCount(); ++i) {
+        const QString path = entryPath(zip, i);
+        if (path.endsWith(u'/'))
+            continue; // a folder
+        if (path == written || (!useFolderNames && path.endsWith(u'/' + written)))
+            declared = qMax(declared, zip.FileUnpackedSize(i));
+    }
+    return declared;
+}
+
+void extract(cUnzip& zip, bool useFolderNames)
+{
+    static const QString root = fuzz::FreshFolder(QStringLiteral("unzip"));
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    const QStringList landings = landingsOutside(zip, root);
+    const QStringList landedBefore = existing(landings);
     const QStringList outside = fuzz::TreeBelow(fuzz::ProgramFolder());
     zip.setUnzipFolder(root);
     zip.setUseFolderNames(useFolderNames);
-    const bool refused = refusedByListing(zip);
+    const QString refused = refusedFor(zip);
     const bool ok = zip.Unzip();
     const QStringList written = fuzz::TreeBelow(root);
-    if (refused)
+    if (!refused.isEmpty())
         FUZZ_CHECK(!ok && written.isEmpty() && zip.ExtractedPaths().isEmpty(),
-            QStringLiteral("a refused archive wrote %1").arg(written.join(u' ')));
+            QStringLiteral("an archive to refuse for the entry %1 wrote %2").arg(refused, written.join(u' ')));
     if (!ok)
         FUZZ_CHECK(!zip.LastError().isEmpty(), QStringLiteral("failed without a reason"));
     const QString realRoot = QFileInfo(root).canonicalFilePath();
@@ -73,10 +135,7 @@ void extract(cUnzip& zip, const QString& archive, bool useFolderNames)
         FUZZ_CHECK(!info.isSymLink(), relative);
         if (!info.isFile())
             continue;
-        qint64 declared = -1;
-        for (qint32 i = 1; i <= zip.FileCount(); ++i)
-            if (relative.endsWith(zip.FileName(i)))
-                declared = qMax(declared, zip.FileUnpackedSize(i));
+        const qint64 declared = declaredFor(zip, relative, useFolderNames);
         FUZZ_CHECK(info.size() <= declared,
             QStringLiteral("%1: %2 bytes, declared %3").arg(relative).arg(info.size()).arg(declared));
     }
@@ -85,27 +144,35 @@ void extract(cUnzip& zip, const QString& archive, bool useFolderNames)
     QStringList before = outside;
     before.removeIf([](const QString& p) { return p.startsWith(QLatin1String("unzip/")); });
     FUZZ_CHECK(after == before, QStringLiteral("written outside the folder"));
+    FUZZ_CHECK(existing(landings) == landedBefore,
+        QStringLiteral("written outside the program folder: ") + existing(landings).join(u' '));
     zip.RemoveExtracted();
     FUZZ_CHECK(fuzz::TreeBelow(root).isEmpty(),
         QStringLiteral("left after RemoveExtracted: ") + fuzz::TreeBelow(root).join(u' '));
-    Q_UNUSED(archive);
 }
 
 } // namespace
 
+// No window is ever made here.
+fuzz::Application fuzz::TargetApplication()
+{
+    return fuzz::Application::Core;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString archive = fuzz::WriteFile(QStringLiteral("TMP/fuzz.zip"), QByteArrayView(data, qsizetype(size)));
+    static const QString archive = fuzz::WriteFile(QStringLiteral("TMP/fuzz.zip"), QByteArrayView());
+    fuzz::RewriteFile(archive, QByteArrayView(data, qsizetype(size)));
     cUnzip zip;
     zip.setZipFile(archive);
     zip.Directory();
     checkListing(zip);
     if (fuzz::UnpacksTooSlowly(archive))
         return 0;
-    extract(zip, archive, true);
+    extract(zip, true);
     // The same archive by a selection, every other entry, without its folders.
     for (qint32 i = 1; i <= zip.FileCount(); ++i)
         zip.setFileSelected(i, i % 2 == 1);
-    extract(zip, archive, false);
+    extract(zip, false);
     return 0;
 }

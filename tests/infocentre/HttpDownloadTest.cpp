@@ -149,6 +149,44 @@ TEST_F(HttpDownloadTest, EachKindOfResponseGivesItsEvents)
     }
 }
 
+// A Content-Length value is a length only when it is digits alone.
+TEST(HttpDownloadLength, AContentLengthIsDigitsAlone)
+{
+    const std::pair<QString, qint64> cases[] = {
+        { QStringLiteral("12"), 12 },
+        { QStringLiteral(" 007 "), 7 },
+        { QStringLiteral("+12"), 12 },
+        { QStringLiteral("0"), 0 },
+        { QStringLiteral(" 642") + QChar(0), 0 },
+        { QStringLiteral("12 34"), 0 },
+        { QStringLiteral("-5"), 0 },
+        { QStringLiteral("1e3"), 0 },
+        { QStringLiteral("0x10"), 0 },
+        { QString(), 0 },
+        { QStringLiteral("99999999999999999999"), 0 },
+        { QStringLiteral("١٢"), 0 },
+    };
+    for (const auto& [header, length] : cases)
+        EXPECT_EQ(cHttpDownload::ContentLengthOf(header), length) << header.toStdString();
+}
+
+// An empty body is a page too: the item ends well with its file, made empty, so what an earlier
+// download left there is never taken for this one's answer.
+TEST_F(HttpDownloadTest, AnEmptyBodyLeavesAnEmptyFileInPlaceOfAnEarlierOne)
+{
+    QFile earlier(target("page"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier page");
+    earlier.close();
+    LoopbackHttpServer::Reply empty;
+    empty.announcedLength = 0; // "Content-Length: 0"
+    ASSERT_TRUE(downloadOne(QStringLiteral("/empty"), empty, QStringLiteral("page"), false, 0));
+    EXPECT_EQ(events,
+        (std::vector<Event> { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 2, 0, 0 }, { "k", 3, 0, 0 }, { "k", 4, 0, 0 },
+            { "", 8, 0, 0 } }));
+    EXPECT_EQ(written(QStringLiteral("page")), QByteArray());
+}
+
 TEST_F(HttpDownloadTest, EveryDownloadIsBoundInTimeAndSizeAndTheLogSaysWhichLimitStoppedIt)
 {
     // Short limits: a tick of 20 ms (the default limit of 60 ticks is then 1.2 s) and 4096 bytes.

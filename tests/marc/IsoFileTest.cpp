@@ -70,8 +70,9 @@ protected:
     QTemporaryDir folder;
 };
 
-// Every broken file reads to an end: what can be a record is handed out as one (and parses or is
-// refused by the parser), the rest as pieces that are no record; nothing after a fault is lost.
+// Every broken file reads to an end: what begins with a record's head is handed out as a record (and
+// parses or is refused by the parser), the rest (a head cut short or lying about its size among it)
+// as pieces that are no record; nothing after a fault is lost.
 TEST_F(IsoFileTest, BrokenFilesReadToTheEndAndLoseNothingAfterAFault)
 {
     const QByteArray a = record(QStringLiteral("A1"));
@@ -95,11 +96,13 @@ TEST_F(IsoFileTest, BrokenFilesReadToTheEndAndLoseNothingAfterAFault)
     } cases[] = {
         { "an empty file", QByteArray(), {} },
         { "only line breaks and filling", QByteArray("\r\n\n\x1A\0 \r\n", 8), {} },
-        { "truncated mid-record", a + "\r\n" + a.first(a.size() / 2),
+        { "truncated in its head", a + "\r\n" + a.first(a.size() / 2),
+            { QStringLiteral("RA1@1"), QStringLiteral("N@2") } },
+        { "truncated after its head", a + "\r\n" + a.first(a.size() - 5),
             { QStringLiteral("RA1@1"), QStringLiteral("R!@2") } },
         { "truncated then another line", a.first(40) + "\r\n" + b + "\r\n",
-            { QStringLiteral("R!@1"), QStringLiteral("RB2@2") } },
-        { "a base address that lies", lyingBase + b, { QStringLiteral("R!@1"), QStringLiteral("RB2@1") } },
+            { QStringLiteral("N@1"), QStringLiteral("RB2@2") } },
+        { "a base address that lies", lyingBase + b, { QStringLiteral("N@1"), QStringLiteral("RB2@1") } },
         { "a directory entry past the end", lyingDirectory + b, { QStringLiteral("R!@1"), QStringLiteral("RB2@1") } },
         { "a record length that lies", lyingLength + b, { QStringLiteral("RA1@1"), QStringLiteral("RB2@1") } },
         { "no record terminator, records one after another", a.chopped(1) + b.chopped(1) + a,
@@ -166,6 +169,30 @@ TEST_F(IsoFileTest, ARecordAfterALongStrayStretchIsFoundWhereverTheSliceEnds)
         EXPECT_EQ(got, (QStringList { QStringLiteral("N@1"), QStringLiteral("RB2@1") }));
         ASSERT_EQ(result.pieces.size(), 2);
         EXPECT_EQ(result.pieces[1].bytes, b);
+    }
+}
+
+// Records whose leaders other systems filled with blanks where the standard has digits (indicator
+// count, subfield code length, a base address written with blanks): the parser reads them, so the
+// reader hands each out whole, between others, on a line of its own, and after a stray stretch longer
+// than a slice wherever the slice ends in its head.
+TEST_F(IsoFileTest, RecordsWithBlanksInTheirLeadersAreHandedOutWhole)
+{
+    const QByteArray a = record(QStringLiteral("A1"));
+    QByteArray odd = record(QStringLiteral("C3"));
+    odd.replace(8, 16, "    " + QByteArray::number(odd.mid(12, 5).toInt()).rightJustified(5, ' ') + "       ");
+    const ReadResult result = readAll(write(a + odd + a + "\r\n" + odd + "\r\n"));
+    QStringList got;
+    for (const IsoFilePiece& piece : result.pieces)
+        got << summary(piece);
+    EXPECT_EQ(got, (QStringList { "RA1@1", "RC3@1", "RA1@1", "RC3@2" }));
+    for (const qsizetype before : { 1, 12, 17, 30, 48, 49, 50 }) {
+        SCOPED_TRACE(before);
+        const QByteArray stray(IsoFileReader::kSliceBytes - before, 'x');
+        const ReadResult late = readAll(write(stray + odd));
+        ASSERT_EQ(late.pieces.size(), 2);
+        EXPECT_FALSE(late.pieces[0].isRecord);
+        EXPECT_EQ(late.pieces[1].bytes, odd);
     }
 }
 

@@ -97,8 +97,9 @@ QStringList utf8Fields(QByteArrayView bytes)
 
 // Records written by libraries: GBK and MARC-8 ones are read and written back byte for byte, UTF-8
 // ones read as UTF-8 (and refused in plain storage when they hold a character GBK lacks), except one
-// that no reader can trust (a record far beyond 99999 bytes whose starts overflowed). The record that
-// five stray digits precede is read once they are passed over.
+// that no reader can trust (a record far beyond 99999 bytes whose directory overflowed its base
+// address: no head, so every byte of it is passed over). The record that five stray digits precede
+// is read once they are passed over.
 TEST_P(IsoTest, RealRecordsRoundTripOrAreRefused)
 {
     const QStringList files = SharedMarcFiles(QStringLiteral("real")) + SharedMarcFiles(QStringLiteral("gbk"));
@@ -112,6 +113,11 @@ TEST_P(IsoTest, RealRecordsRoundTripOrAreRefused)
         const QByteArray content = SharedMarcFile(file);
         qsizetype skipped = -1;
         const QList<QByteArrayView> records = SplitIsoRecords(content, &skipped);
+        if (broken.contains(file)) {
+            EXPECT_TRUE(records.isEmpty()) << file.toStdString();
+            EXPECT_EQ(skipped, content.size() - content.count('\n') - content.count('\r'));
+            continue;
+        }
         EXPECT_EQ(skipped, file == u"real/yaz-marc4.mrc" ? 5 : 0) << file.toStdString();
         for (QByteArrayView bytes : records) {
             MarcRecord r;
@@ -122,11 +128,6 @@ TEST_P(IsoTest, RealRecordsRoundTripOrAreRefused)
             if (!gbkFile && !utf8 && GetParam())
                 continue;
             const short status = IsoBytesToMarc(bytes, r, &why);
-            if (broken.contains(file)) {
-                EXPECT_EQ(status, -1) << file.toStdString();
-                EXPECT_FALSE(why.isEmpty());
-                continue;
-            }
             if (!utf8) {
                 ASSERT_EQ(status, 0) << file.toStdString() << ": " << why.toStdString();
                 // Byte for byte, but a GBK record marked as UTF-8 (as a converter left it) is no more.
@@ -549,13 +550,14 @@ TEST_P(IsoTest, TheUFormBaseAddressIsHalved)
 
 TEST(Iso, SplitsRecordsAndSkipsLineBreaks)
 {
-    // Leaders only: what the records hold does not matter to the split.
-    const auto record
-        = [](const char* length, const char* rest) { return QByteArray(length) + "nam  2200025   450 " + rest; };
-    const QByteArray a = record("00001", "A\x1D");
-    const QByteArray b = record("00002", "B\x1D");
-    const QByteArray c = record("00003", "C\x1D");
-    const QByteArray d = record("U00004", "D");
+    // Heads without a directory: what the records hold past their heads does not matter to the split.
+    const auto record = [](const char* length, const char* base, const char* rest) {
+        return QByteArray(length) + "nam  22" + base + "   450 \x1E" + rest;
+    };
+    const QByteArray a = record("00001", "00025", "A\x1D");
+    const QByteArray b = record("00002", "00025", "B\x1D");
+    const QByteArray c = record("00003", "00025", "C\x1D");
+    const QByteArray d = record("U00004", "00050", "D"); // the "U" form's base address counts UTF-16 bytes
     const QByteArray file = a + "\r\n" + b + c + "\n\n" + d;
     qsizetype skipped = -1;
     const QList<QByteArrayView> records = SplitIsoRecords(file, &skipped);
@@ -606,6 +608,82 @@ TEST(Iso, StrayBytesBetweenRecordsAreSkippedAndCounted)
             EXPECT_EQ(IsoBytesToMarc(bytes, r, &why), 0) << why.toStdString();
         }
     }
+}
+
+// Records whose leaders other systems fill otherwise than the standard (blanks or letters where the
+// standard has digits, a base address written with blanks): the parser reads each of them, so the
+// split hands each out whole, alone in a line and among others.
+QList<std::pair<const char*, QByteArray>> recordsWithOddLeaders()
+{
+    const QByteArray plain = gbk::encode(BuildIso({ { QStringLiteral("001"), QStringLiteral("odd") },
+        { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名")) } }));
+    const auto with = [&plain](qsizetype at, const QByteArray& text) {
+        QByteArray bytes = plain;
+        bytes.replace(at, text.size(), text);
+        return bytes;
+    };
+    const QByteArray base = plain.mid(12, 5);
+    const QByteArray baseBlanks = QByteArray::number(base.toInt()).rightJustified(5, ' ');
+    return {
+        { "blank indicator count and code length, blanks after the base address", with(8, "    " + base + "       ") },
+        { "a base address with leading blanks", with(12, baseBlanks) },
+        { "a base address with a trailing blank", with(12, QByteArray::number(base.toInt()).leftJustified(5, ' ')) },
+        { "a record length of blanks", with(0, "     ") },
+        { "a record length of letters", with(0, "abcde") },
+        { "letters for the indicator count", with(10, "xy") },
+    };
+}
+
+TEST_P(IsoTest, RecordsWithOddLeadersThatTheParserReadsAreSplitWhole)
+{
+    const QByteArray other = gbk::encode(BuildIso({ { QStringLiteral("001"), QStringLiteral("B2") } }));
+    for (const auto& [what, bytes] : recordsWithOddLeaders()) {
+        SCOPED_TRACE(what);
+        MarcRecord r;
+        QString why;
+        ASSERT_EQ(IsoBytesToMarc(bytes, r, &why), 0) << why.toStdString();
+        EXPECT_TRUE(BeginsIsoRecord(bytes));
+        qsizetype skipped = -1;
+        EXPECT_EQ(SplitIsoRecords(bytes, &skipped), QList<QByteArrayView> { bytes });
+        EXPECT_EQ(skipped, 0);
+        const QByteArray file = other + bytes + "\x1A" + bytes + "\r\n" + other;
+        const QList<QByteArrayView> records = SplitIsoRecords(file, &skipped);
+        ASSERT_EQ(records.size(), 4);
+        EXPECT_EQ(records[1], QByteArrayView(bytes));
+        EXPECT_EQ(records[2], QByteArrayView(bytes));
+        EXPECT_EQ(records[3], QByteArrayView(other));
+        EXPECT_EQ(skipped, 1);
+    }
+}
+
+// Every record the parser reads whole, of the hand-written files and the shared real ones (when there
+// are), is what the split makes of it: the split's look at a record's start refuses none of them.
+TEST_P(IsoTest, EveryRecordTheParserReadsOfTheRealAndHandWrittenFilesIsSplitWhole)
+{
+    QList<QByteArray> segments;
+    QStringList files = SharedMarcFiles(QStringLiteral("real")) + SharedMarcFiles(QStringLiteral("gbk"));
+    QList<QByteArray> contents;
+    for (const QString& file : files)
+        contents << SharedMarcFile(file);
+    for (const char* name : { "cnmarc.iso", "usmarc.iso", "authority.iso" })
+        contents << TestDataFile(QString::fromLatin1(name));
+    for (const QByteArray& content : std::as_const(contents))
+        for (const QByteArray& piece : content.split('\x1D'))
+            segments << (piece.trimmed() + '\x1D');
+    for (const auto& odd : recordsWithOddLeaders())
+        segments << odd.second;
+    int read = 0;
+    for (const QByteArray& bytes : std::as_const(segments)) {
+        MarcRecord r;
+        if (IsoBytesToMarc(bytes, r) != 0)
+            continue;
+        ++read;
+        qsizetype skipped = -1;
+        const QList<QByteArrayView> records = SplitIsoRecords(bytes, &skipped);
+        EXPECT_EQ(records, QList<QByteArrayView> { bytes }) << bytes.left(24).toStdString();
+        EXPECT_EQ(skipped, 0);
+    }
+    EXPECT_GE(read, 6 + int(recordsWithOddLeaders().size()));
 }
 
 // Real files joined with the bytes other systems leave between records read whole.

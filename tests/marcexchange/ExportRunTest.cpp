@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,9 +36,10 @@ protected:
     {
     }
 
-    // Walks the standard road with the defaults (the index route "责任者" when byIndex) and plays
+    // Walks the standard road (the index route "责任者" when byIndex; step 3's document type, country
+    // and language "<不定>" unless keepFilters, which leaves the lists as step 3 loads them) and plays
     // step 6.
-    void runStep6(const std::function<void(frmExport06&)>& play, bool byIndex = false)
+    void runStep6(const std::function<void(frmExport06&)>& play, bool byIndex = false, bool keepFilters = false)
     {
         WizardPlayer player;
         player.then(QStringLiteral("frmExport01"), [](WizardStep& s) { s.cmdNext->click(); })
@@ -54,10 +56,11 @@ protected:
                     step.cmdNext->click();
                 })
             .then(QStringLiteral("frmExport03"),
-                [](WizardStep& s) {
+                [keepFilters](WizardStep& s) {
                     auto& step = static_cast<frmExport03&>(s);
-                    for (QComboBox* any : { step.cboDocType, step.cboCountryCode, step.cboLangCode })
-                        any->setCurrentIndex(any->count() - 1); // "<不定>"
+                    if (!keepFilters)
+                        for (QComboBox* any : { step.cboDocType, step.cboCountryCode, step.cboLangCode })
+                            any->setCurrentIndex(any->count() - 1); // "<不定>"
                     s.cmdNext->click();
                 })
             .then(QStringLiteral("frmExport04"), [](WizardStep& s) { s.cmdNext->click(); })
@@ -102,7 +105,7 @@ protected:
     }
 };
 
-TEST_P(ExportRun, TheQuestionAndTheSaveBoxMayStopItAndAnEmptyListEndsWithTheEndMessage)
+TEST_P(ExportRun, TheQuestionAndTheSaveBoxMayStopItAndAnEmptyListSaysNothingWasExported)
 {
     ScriptedMessages messages;
     ScriptedFileDialogs dialogs;
@@ -121,7 +124,8 @@ TEST_P(ExportRun, TheQuestionAndTheSaveBoxMayStopItAndAnEmptyListEndsWithTheEndM
         EXPECT_TRUE(step.cmdBack->isEnabled());
         EXPECT_TRUE(step.cmdExit->isEnabled());
     });
-    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "QBM006", "QBM006", "ICM302" }));
+    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "QBM006", "QBM006", "" }));
+    EXPECT_EQ(messages.texts().value(3), QStringLiteral("没有符合导出条件的记录，没有导出任何记录。"));
     ASSERT_EQ(dialogs.requests().size(), 2);
     EXPECT_EQ(dialogs.requests()[0].title, QStringLiteral("MARC输出文件目录设置"));
     EXPECT_EQ(dialogs.requests()[0].filters, QStringList { QStringLiteral("Marc组文件 (*.mrc)") });
@@ -257,6 +261,34 @@ TEST_P(ExportRun, TheExportClickRunsTheRealWriterOfEachFormat)
         EXPECT_EQ(NextSubfieldValue(first, QStringLiteral("906d")), type == 0 ? QStringLiteral("B0") : QString());
     }
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302", "QBM006", "ICM302" }));
+}
+
+// Step 3's filters as it loads them (a document type, a country and a language) match none of the
+// stored records: each writer says that nothing was exported, never that the export is done.
+TEST_P(ExportRun, TheDefaultFiltersMatchingNoRecordEndWithNothingExportedNotTheEndMessage)
+{
+    storeRecordsWithHoldings();
+    SetExportWriterFactory(MakeExportWriter);
+    ScriptedMessages messages;
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(outFile()).answerSave(outFile());
+    for (qint16 type : { 0, 1 }) {
+        runStep6(
+            [&](frmExport06& step) {
+                MarcExchangeParam.ExportType = type;
+                EXPECT_FALSE(MarcExchangeParam.DocTypeCode.isEmpty()) << "the filters step 3 loads with";
+                EXPECT_FALSE(MarcExchangeParam.CountryCode.isEmpty());
+                EXPECT_FALSE(MarcExchangeParam.LangCode.isEmpty());
+                step.cmdFinish->click();
+                EXPECT_EQ(step.lblNum->text(), QStringLiteral("0"));
+            },
+            false, true);
+        EXPECT_EQ(QFileInfo(outFile()).size(), 0) << type;
+    }
+    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "", "QBM006", "" }));
+    EXPECT_EQ(messages.texts().value(1), QStringLiteral("没有符合导出条件的记录，没有导出任何记录。"));
+    EXPECT_FALSE(messages.codes().contains(QStringLiteral("ICM302")));
 }
 
 // A split export beside the split files of an earlier, longer run of the same name: the Export click

@@ -399,7 +399,75 @@ TEST_P(ImportLoader, RecordsAlreadyPresentAreCountedApartAndNamedInTheLog)
     EXPECT_TRUE(log.filter(QStringLiteral("0000000503")).isEmpty()) << "a new record is not named";
     EXPECT_EQ(log.value(log.size() - 1), ImportOutcome(p));
     EXPECT_EQ(ImportOutcome(p),
-        QStringLiteral("新记录1条，已有记录2条（补入索书号1个、复本1册），出错1条；拒收馆藏1项（索书号1个、复本0个）"));
+        QStringLiteral("新记录1条，已有记录2条（补入索书号1个、复本1册，已有索书号0个、复本0册），出错1条；拒收馆藏1项"
+                       "（索书号1个、复本0个）"));
+}
+
+// A record whose leader another system filled with blanks where the standard has digits (indicator
+// count, subfield code length, a base address written with blanks) is read by the parser, and so
+// imported with its copy between the records around it.
+TEST_P(ImportLoader, ARecordWithBlanksInItsLeaderIsImported)
+{
+    QByteArray odd = record("0000000721", { copyField(copy("P721", "B721")) });
+    odd.replace(8, 16, "    " + QByteArray::number(odd.mid(12, 5).toInt()).rightJustified(5, ' ') + "       ");
+    const ImportProgress p = importBytes(record("0000000720") + odd + record("0000000722") + "\r\n" + odd);
+    EXPECT_EQ(p.errNum, 0) << logLines(p).join(u'\n').toStdString();
+    EXPECT_EQ(p.newRecords, 3);
+    EXPECT_EQ(p.presentRecords, 1);
+    EXPECT_EQ(rows("SELECT marc_rec_no FROM marc WHERE marc_rec_no >= '0000000720' ORDER BY marc_rec_no"),
+        (QStringList { "0000000720", "0000000721", "0000000722" }));
+    EXPECT_EQ(rows("SELECT prop_no FROM indi_acct WHERE marc_rec_no = '0000000721'"), QStringList { "P721" });
+    EXPECT_EQ(messages->codes().value(0), QStringLiteral("ICM300"));
+}
+
+// A file read again after its run was cut: the records stored the first time are present with the
+// call numbers and copies they got, which are counted as present and left as they were; the record the
+// cut left out is stored; the run ends without a failure. A copy stored otherwise than the file gives
+// it, or a call number, still fails or is refused as before.
+TEST_P(ImportLoader, AFileReadAgainAfterACutCountsItsStoredHoldingsAsPresent)
+{
+    const QByteArray first = record("0000000731",
+        { callNoField("K731/1", "01"), copyField(copy("P731", "B731")), copyField(copy("P731b", "", "")),
+            copyField(copy("P731c", "B731c", "19.9", "K731/1")) });
+    const QByteArray second = record("0000000732",
+        { callNoField("K732/1", "01"), callNoField("K732/2", "01"), copyField(copy("P732", "B732", "12")) });
+    const QByteArray third = record("0000000733", { copyField(copy("P733", "B733")) });
+    const ImportProgress cut = importBytes(lines({ first, second }));
+    ASSERT_EQ(cut.newRecords, 2);
+    ASSERT_EQ(cut.errNum, 0);
+    const auto holdings = [] {
+        return rows("SELECT * FROM indi_acct ORDER BY prop_no") + rows("SELECT * FROM item ORDER BY prop_no")
+            + rows("SELECT * FROM call_no_lst ORDER BY call_no");
+    };
+    const QStringList before = holdings();
+
+    const ImportProgress again = importBytes(lines({ first, second, third }));
+    EXPECT_EQ(again.errNum, 0) << logLines(again).join(u'\n').toStdString();
+    EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
+    EXPECT_EQ(again.newRecords, 1);
+    EXPECT_EQ(again.presentRecords, 2);
+    EXPECT_EQ(again.presentCopies, 4);
+    EXPECT_EQ(again.presentCallNumbers, 3);
+    EXPECT_EQ(again.addedCopies + again.addedCallNumbers + again.refusedCallNumbers + again.refusedCopies, 0);
+    QStringList after = holdings();
+    after.removeIf([](const QString& row) { return row.contains(QStringLiteral("0000000733")); });
+    EXPECT_EQ(after, before) << "nothing stored changed";
+    const QStringList log = logLines(again);
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("记录0000000731已存在，没有改动；补入索书号0个、复本0册，已有索书号1个、复本3册")))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.value(log.size() - 1),
+        QStringLiteral("新记录1条，已有记录2条（补入索书号0个、复本0册，已有索书号3个、复本4册），出错0条；"
+                       "拒收馆藏0项（索书号0个、复本0个）"));
+
+    // Stored otherwise: the copy fails its record, the call number is refused, as any other would be.
+    execute("UPDATE indi_acct SET location = 'B' WHERE prop_no = 'P732'");
+    execute("UPDATE call_no_lst SET lend_grd = '09' WHERE call_no = 'K731/1'");
+    const ImportProgress changed = importBytes(lines({ first, second }));
+    EXPECT_EQ(changed.errNum, 1);
+    EXPECT_EQ(changed.refusedCallNumbers, 1);
+    EXPECT_EQ(changed.presentCopies, 3);
+    EXPECT_EQ(messages->codes(), QStringList { "ICM301" });
 }
 
 // A run lists its files before it opens its log: the log of an earlier run in the chosen folder is

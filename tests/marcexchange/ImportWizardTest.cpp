@@ -302,9 +302,11 @@ TEST_F(ImportWizard, RecordsAlreadyPresentAreToldApartFromNewOnes)
     runImportFromMenu();
     EXPECT_EQ(player.remaining(), 0);
     EXPECT_EQ(firstOutcome,
-        QStringLiteral("新记录2条，已有记录0条（补入索书号0个、复本0册），出错0条；拒收馆藏0项（索书号0个、复本0个）"));
+        QStringLiteral("新记录2条，已有记录0条（补入索书号0个、复本0册，已有索书号0个、复本0册），出错0条；拒收馆藏0项"
+                       "（索书号0个、复本0个）"));
     EXPECT_EQ(secondOutcome,
-        QStringLiteral("新记录1条，已有记录1条（补入索书号0个、复本1册），出错0条；拒收馆藏0项（索书号0个、复本0个）"));
+        QStringLiteral("新记录1条，已有记录1条（补入索书号0个、复本1册，已有索书号0个、复本0册），出错0条；拒收馆藏0项"
+                       "（索书号0个、复本0个）"));
     EXPECT_EQ(messages.codes(), (QStringList { "QCM300", "ICM300", "QCM300", "ICM300" }));
     EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM indi_acct ORDER BY prop_no")),
         (QStringList { "P" + RecNo(21), "P" + RecNo(21) + "b", "P" + RecNo(22), "P" + RecNo(23) }));
@@ -389,6 +391,61 @@ TEST_P(RealRecordsImport, EachRecordIsStoredWholeOrCountedAsFailed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RealRecordsImport, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
+    [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });
+
+// The same file imported twice through step 4, as after a run that was cut: the second run finds every
+// record and copy present, as the file gives them, and ends as a clean run, on both backends.
+class ImportAgain : public ImportWizard, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    ImportAgain()
+        : ImportWizard(GetParam())
+    {
+    }
+};
+
+TEST_P(ImportAgain, AFileImportedAgainFindsItsRecordsAndCopiesPresent)
+{
+    ScriptedMessages messages;
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
+    writeFile("two.iso", recordLine(41) + recordLine(42));
+    QStringList outcomes;
+    QStringList errors;
+    const auto run = [&](WizardStep& s) {
+        auto& step = as<frmImport04>(s);
+        QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+        outcomes << step.lblOutcome->text();
+        errors << step.lblErrNum->text();
+    };
+    WizardPlayer player;
+    player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"), chooseFile(QStringLiteral("two.iso")))
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"),
+            [&](WizardStep& s) {
+                run(s);
+                s.cmdBack->click();
+            })
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
+            run(s);
+            as<frmImport04>(s).cmdExit->click();
+        });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(messages.codes(), (QStringList { "QCM300", "ICM300", "QCM300", "ICM300" }));
+    EXPECT_EQ(errors, (QStringList { "0", "0" }));
+    EXPECT_EQ(outcomes.value(1),
+        QStringLiteral("新记录0条，已有记录2条（补入索书号0个、复本0册，已有索书号0个、复本2册），出错0条；"
+                       "拒收馆藏0项（索书号0个、复本0个）"));
+    EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM indi_acct ORDER BY prop_no")),
+        (QStringList { "P" + RecNo(41), "P" + RecNo(42) }));
+    EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM item ORDER BY prop_no")),
+        (QStringList { "P" + RecNo(41), "P" + RecNo(42) }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ImportAgain, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
     [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });
 
 class ImportWizardOnServer : public ImportWizard

@@ -247,6 +247,26 @@ TEST_P(MarcDataImport, DigitsBetweenRecordsAreCountedAndLoggedAndCostNoRecord)
     EXPECT_TRUE(log.contains(QStringLiteral("第1行有不是MARC记录的内容\r\n12\r\n"))) << log.toStdString();
 }
 
+// A record whose leader another system filled with blanks where the standard has digits (indicator
+// count, subfield code length, the base address written with blanks) is read by the parser, and so
+// saved between the records around it, nothing passed over.
+TEST_P(MarcDataImport, ARecordWithBlanksInItsLeaderIsSaved)
+{
+    QByteArray odd = titleRecord("丙");
+    odd.replace(8, 16, "    " + QByteArray::number(odd.mid(12, 5).toInt()).rightJustified(5, ' ') + "       ");
+    writeFile("odd.iso", titleRecord("甲") + odd + titleRecord("乙") + "\r\n" + odd + "\r\n");
+    frmMarcData w;
+    EXPECT_EQ(import(w, dir.path(), "odd.iso"), QStringLiteral("ICM300"));
+    EXPECT_EQ(w.lblTotalNum->text(), "4");
+    EXPECT_EQ(w.lblErrNum->text(), "0");
+    QStringList titles;
+    for (const QString& number : rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")) {
+        ResetMarcCursor();
+        titles << NextSubfieldValue(load(0, number), u"200a");
+    }
+    EXPECT_EQ(titles, (QStringList { "甲", "丙", "乙", "丙" }));
+}
+
 // A folder of broken files: every good record is saved, every broken piece counted and logged, and
 // nothing of a broken one is stored.
 TEST_P(MarcDataImport, BrokenFilesSaveTheirGoodRecordsAndCountTheRest)
@@ -505,7 +525,9 @@ TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
     EXPECT_EQ(registerValue(0), 3) << "the number of the record lost stays used";
     const QString log = logFile();
     EXPECT_TRUE(log.contains(QStringLiteral("MARC 转换 Error! ") + RecNo(3))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("与数据库的连接中断，导入在%1第3行停止，以后的记录没有导入。").arg(path)))
+    EXPECT_TRUE(log.contains(QStringLiteral("与数据库的连接中断，导入在%1第3行停止，以后的记录没有导入。"
+                                            "此前的2条记录已经导入，再次导入整个文件会以新的记录号把它们再导入一次。")
+                                 .arg(path)))
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("四"))) << "the fourth record was never tried";
     EXPECT_TRUE(w.cmdExit->isEnabled() && w.cmdSelectFile->isEnabled());

@@ -10,6 +10,7 @@
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcFieldOutput.h"
 #include "marctools/frmMarcFileFieldOutput.h"
+#include "platform/text/Gbk.h"
 #include "platform/widgets/PathChooser.h"
 #include "support/DialogPlayer.h"
 #include "support/ScriptedFileDialogs.h"
@@ -235,6 +236,37 @@ TEST_P(SubfieldExport, TheFileToolWritesEveryRecordAndCountsTheSkippedOnes)
     QTest::mouseClick(w.cmdExport, Qt::LeftButton);
     EXPECT_EQ(dialogs.requests().last().fileName, out);
     EXPECT_EQ(readFile(out), golden("subfields-file.txt"));
+}
+
+// A record whose leader another system filled with blanks where the standard has digits is read by
+// the parser, and so exported with the records around it.
+TEST_P(SubfieldExport, TheFileToolExportsARecordWithBlanksInItsLeader)
+{
+    const auto titled = [](const QString& title) {
+        return gbk::encode(BuildIso({ { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', title) } }));
+    };
+    QByteArray odd = titled(QStringLiteral("丙"));
+    odd.replace(8, 16, "    " + QByteArray::number(odd.mid(12, 5).toInt()).rightJustified(5, ' ') + "       ");
+    source = dir.filePath("odd.iso");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(titled(QStringLiteral("甲")) + odd + titled(QStringLiteral("乙")) + "\r\n");
+    file.close();
+
+    frmMarcFileFieldOutput w;
+    w.show();
+    pickSource(w);
+    ASSERT_TRUE(w.cmdExport->isEnabled());
+    QTest::keyClicks(w.txtField, "200a");
+    ScriptedFileDialogs dialogs;
+    const QString out = dir.filePath("file.txt");
+    dialogs.answerSave(out);
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdExport, Qt::LeftButton);
+    EXPECT_EQ(w.lblTotal->text(), "3");
+    EXPECT_EQ(messages->codes().size(), 1) << "nothing skipped: " << messages->texts().join(u'|').toStdString();
+    const QStringList lines = gbk::decode(readFile(out)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.mid(1), (QStringList { "1|甲", "2|丙", "3|乙" })) << "after the header line";
 }
 
 TEST_P(SubfieldExport, TheFileToolRefusesAFolderWithAMessage)
