@@ -122,6 +122,18 @@ short RequireRowAsLoaded(const LoadedRow& loaded, const QString& what, WriteRefu
     return 0;
 }
 
+short WriteChangedColumns(const LoadedRow& row, const QStringList& columns, const QVariantList& values)
+{
+    if (columns.isEmpty())
+        return 0;
+    QStringList sets;
+    for (const QString& column : columns)
+        sets << column + QStringLiteral(" = ?");
+    gSql = QStringLiteral("UPDATE ") + row.table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+        + QStringLiteral(" WHERE ") + row.condition;
+    return LIB_DB_ExecuteArgs(gSql, values);
+}
+
 WriteRefusal RefuseWith(const QString& message)
 {
     return [message] { ShowMessage(message); };

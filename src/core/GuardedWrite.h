@@ -71,6 +71,12 @@ bool SameStoredValues(const QVector<QVariant>& a, const QVector<QVariant>& b);
 // -1 when a statement failed, else 0.
 short RequireRowAsLoaded(const LoadedRow& loaded, const QString& what, WriteRefusal& refusal);
 
+// A Modify's write: the columns the operator changed, and only those, into the row the window loaded
+// (its condition), each value bound as it is (a null QVariant writes NULL). Every other column keeps
+// what is stored, whoever stored it. Nothing to write when columns is empty. gSql holds the
+// statement; 0, or -1 with the error record filled.
+short WriteChangedColumns(const LoadedRow& row, const QStringList& columns, const QVariantList& values);
+
 enum class GuardedWrite
 {
     Written, // checked, written and committed
