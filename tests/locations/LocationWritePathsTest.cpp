@@ -51,6 +51,13 @@ void lendAlsoAtPeriodicals(F& f)
     QTest::mouseClick(f.box(9), Qt::LeftButton);
 }
 
+// The text of a node, "" when the tree has no such node.
+QString nodeText(F& f, const char* key)
+{
+    QTreeWidgetItem* item = f.node(QString::fromLatin1(key));
+    return item ? item->text(0) : QString();
+}
+
 void saveAfterOther(F& f)
 {
     f.otherGoesFirst();
@@ -183,7 +190,7 @@ const WritePathCase kCases[] = {
         },
         { "UPDATE location_lst SET location_name='流通书库' WHERE location='04'" }, deleteAfterOther,
         QStringLiteral("馆藏地“流通库”已被其他工作站修改"), { "location_lst", "location_sort" },
-        [](F& f) { EXPECT_EQ(f.node("L04")->text(0), QStringLiteral("流通书库")); } },
+        [](F& f) { EXPECT_EQ(nodeText(f, "L04"), QStringLiteral("流通书库")); } },
 
     // Virtual branches and the moves of locations between them.
     { "BranchRenameChanged", nullptr,
@@ -200,7 +207,7 @@ const WritePathCase kCases[] = {
         QStringLiteral("虚拟分馆“西区分馆”已被其他工作站修改"), { "loca_group" },
         [](F& f) {
             QCoreApplication::processEvents(); // the label edit ends
-            EXPECT_EQ(f.node("T0002")->text(0), QStringLiteral("西馆"));
+            EXPECT_EQ(nodeText(f, "T0002"), QStringLiteral("西馆"));
         } },
     { "BranchDeleteDeleted",
         [](F& f) {
@@ -223,7 +230,7 @@ const WritePathCase kCases[] = {
         },
         { "UPDATE loca_group SET group_name='空' WHERE group_id='0003'" }, deleteAfterOther,
         QStringLiteral("虚拟分馆“空分馆”已被其他工作站修改"), { "loca_group", "group_rule_comp" },
-        [](F& f) { EXPECT_EQ(f.node("T0003")->text(0), QStringLiteral("空")); } },
+        [](F& f) { EXPECT_EQ(nodeText(f, "T0003"), QStringLiteral("空")); } },
     { "BranchMoveLocationDeleted", nullptr,
         [](F& f) {
             f.open();
@@ -342,7 +349,7 @@ const WritePathCase kCases[] = {
         },
         { "UPDATE campus SET campus_name='西区' WHERE campus_code='02'" }, deleteAfterOther,
         QStringLiteral("校区“西校区”已被其他工作站修改"), { "campus" },
-        [](F& f) { EXPECT_EQ(f.node("T02")->text(0), QStringLiteral("西区")); } },
+        [](F& f) { EXPECT_EQ(nodeText(f, "T02"), QStringLiteral("西区")); } },
     { "CampusMoveLocationDeleted", [](F& f) { f.addCampuses(); },
         [](F& f) {
             f.openCampus();
