@@ -67,6 +67,73 @@ short RequireNoRow(const QString& table, const QString& condition, const WriteRe
     return 0;
 }
 
+short LoadRowAsStored(const QString& table, const QString& columns, const QString& condition, LoadedRow& row)
+{
+    row.table = table;
+    row.columns = columns;
+    row.condition = condition;
+    row.found = false;
+    row.values.clear();
+    gSql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ")
+        + condition;
+    ResultShape rows;
+    if (LIB_DB_SelectAsStored(gSql, rows) < 0)
+        return -1;
+    if (rows.recordCount() == 0)
+        return 0;
+    row.found = true;
+    row.values.reserve(rows.fieldCount());
+    for (int c = 0; c < rows.fieldCount(); ++c)
+        row.values.append(rows.value(c, 0));
+    return 0;
+}
+
+bool SameStoredValues(const QVector<QVariant>& a, const QVector<QVariant>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i].isNull() != b[i].isNull())
+            return false;
+        // Both readings come through the same select, so a value that did not change has the same type
+        // and the same text: a number is compared as its text, never through a rounding.
+        if (!a[i].isNull() && (a[i].typeId() != b[i].typeId() || a[i].toString() != b[i].toString()))
+            return false;
+    }
+    return true;
+}
+
+short RequireRowAsLoaded(const LoadedRow& loaded, const QString& what, WriteRefusal& refusal)
+{
+    const int found = LockRowsForCheck(loaded.table, loaded.condition);
+    if (found < 0)
+        return -1;
+    if (found == 0 || !loaded.found) {
+        refusal = RefuseWith(DeletedElsewhereMessage(what));
+        return 0;
+    }
+    LoadedRow now;
+    if (LoadRowAsStored(loaded.table, loaded.columns, loaded.condition, now) < 0)
+        return -1;
+    if (!now.found)
+        refusal = RefuseWith(DeletedElsewhereMessage(what));
+    else if (!SameStoredValues(now.values, loaded.values))
+        refusal = RefuseWith(ChangedElsewhereMessage(what));
+    return 0;
+}
+
+short WriteChangedColumns(const LoadedRow& row, const QStringList& columns, const QVariantList& values)
+{
+    if (columns.isEmpty())
+        return 0;
+    QStringList sets;
+    for (const QString& column : columns)
+        sets << column + QStringLiteral(" = ?");
+    gSql = QStringLiteral("UPDATE ") + row.table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+        + QStringLiteral(" WHERE ") + row.condition;
+    return LIB_DB_ExecuteArgs(gSql, values);
+}
+
 WriteRefusal RefuseWith(const QString& message)
 {
     return [message] { ShowMessage(message); };

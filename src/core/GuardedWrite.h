@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
 
 #include <functional>
 
@@ -38,6 +41,41 @@ short RequireRowStored(const QString& table, const QString& condition, const QSt
 // other workstations' writes; else refused with whenFound.
 short RequireNoRow(
     const QString& table, const QString& condition, const WriteRefusal& whenFound, WriteRefusal& refusal);
+
+// A row as a window loaded it, for a Modify that must not send its values over another workstation's
+// change: the named columns' values exactly as stored (trailing blanks kept, NULL apart from an empty
+// text, numbers as the backend gives them).
+struct LoadedRow
+{
+    QString table;
+    QString columns; // "*" or a column list
+    QString condition; // selects the row by its key as stored (values quoted)
+    bool found = false;
+    QVector<QVariant> values;
+
+    // The value of column i, as stored; a null QVariant for NULL or a row not found.
+    QVariant value(int i) const { return i < values.size() ? values[i] : QVariant(); }
+};
+
+// Reads the row the condition selects (the first, when several do) as it is stored. 0, or -1 with the
+// error record filled.
+short LoadRowAsStored(const QString& table, const QString& columns, const QString& condition, LoadedRow& row);
+
+// Whether two readings of a row hold the same values: NULL equals only NULL, texts compare with their
+// trailing blanks.
+bool SameStoredValues(const QVector<QVariant>& a, const QVector<QVariant>& b);
+
+// A Modify's check: locks the row the window loaded, reads it again and compares. Gone meanwhile:
+// refused with DeletedElsewhereMessage(what); any value different from the load: refused with
+// ChangedElsewhereMessage(what). Either way nothing is written, and the window reads the row again.
+// -1 when a statement failed, else 0.
+short RequireRowAsLoaded(const LoadedRow& loaded, const QString& what, WriteRefusal& refusal);
+
+// A Modify's write: the columns the operator changed, and only those, into the row the window loaded
+// (its condition), each value bound as it is (a null QVariant writes NULL). Every other column keeps
+// what is stored, whoever stored it. Nothing to write when columns is empty. gSql holds the
+// statement; 0, or -1 with the error record filled.
+short WriteChangedColumns(const LoadedRow& row, const QStringList& columns, const QVariantList& values);
 
 enum class GuardedWrite
 {

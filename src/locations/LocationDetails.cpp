@@ -34,15 +34,17 @@ QString LocationTreeDetailsSql()
 
 QString LocationDetailsSql()
 {
+    // With the branch as well: a move or a change compares the whole row the window showed.
     return QStringLiteral("SELECT location,location_name,short_loca_name,location_address,location_tele,"
                           "location_fax,location_email,contact,location_dept, lend_location, ret_location,"
-                          "fine_location,location_property,circ_type FROM location_lst");
+                          "fine_location,location_property,circ_type,group_id FROM location_lst");
 }
 
 short LoadLocationDetails(bool withGroups)
 {
     gSql = withGroups ? LocationTreeDetailsSql() : LocationDetailsSql();
-    return LIB_DB_Select(gSql, gLocationDetails);
+    // Codes address rows and lists name them exactly as stored; a save compares the row it showed.
+    return LIB_DB_SelectAsStored(gSql, gLocationDetails);
 }
 
 short ReloadLocationCaches()
@@ -161,32 +163,6 @@ QString GrantLocationToOperatorsSql(const QString& code)
         + quoted + QStringLiteral(") ");
 }
 
-QString RenameLocationInList(const QString& codes, const QString& from, const QString& to)
-{
-    QStringList parts = codes.split(kListSeparator);
-    for (QString& part : parts) {
-        if (part == from)
-            part = to;
-    }
-    return parts.join(kListSeparator);
-}
-
-QStringList RenameLocationInListsSql(const ResultShape& lists, const QString& from, const QString& to)
-{
-    static const char* const columns[] = { "lend_location", "ret_location", "fine_location" };
-    QStringList statements;
-    for (int row = 0; row < lists.recordCount(); ++row) {
-        for (int list = 0; list < 3; ++list) {
-            const QString stored = lists.text(list + 1, row);
-            const QString renamed = RenameLocationInList(stored, from, to);
-            if (renamed != stored)
-                statements << QStringLiteral("UPDATE location_lst SET %1=").arg(QLatin1String(columns[list]))
-                        + QuoteSqlText(renamed) + QStringLiteral(" WHERE location=") + QuoteSqlText(lists.text(0, row));
-        }
-    }
-    return statements;
-}
-
 namespace {
 
 // The tables whose rows hang on a location's code, by their location column.
@@ -208,19 +184,91 @@ QStringList DeleteLocationDependentsSql(const QString& code)
     return statements;
 }
 
-QStringList MoveLocationDependentsSql(const QString& from, const QString& to)
+namespace {
+
+const char* const kDetailColumns[] = { "location", "location_name", "short_loca_name", "location_address",
+    "location_tele", "location_fax", "location_email", "contact", "location_dept", "lend_location", "ret_location",
+    "fine_location", "location_property", "circ_type", "group_id" };
+
+} // namespace
+
+QString LocationDetailColumns()
 {
-    const QString quotedFrom = QuoteSqlText(from);
-    const QString quotedTo = QuoteSqlText(to);
-    QStringList statements { QStringLiteral("UPDATE loca_comp_lst SET location=") + quotedTo
-        + QStringLiteral(" WHERE location=") + quotedFrom };
-    for (const char* table : kLocationDependents) {
-        const QString name = QLatin1String(table);
-        statements << QStringLiteral("DELETE FROM %1 WHERE location=").arg(name) + quotedTo;
-        statements << QStringLiteral("UPDATE %1 SET location=").arg(name) + quotedTo
-                + QStringLiteral(" WHERE location=") + quotedFrom;
+    QStringList columns;
+    for (const char* column : kDetailColumns)
+        columns << QLatin1String(column);
+    return columns.join(QLatin1Char(','));
+}
+
+QString LocationBoxColumn(int box)
+{
+    return box >= 0 && box <= LocationColumn::FineList ? QLatin1String(kDetailColumns[box]) : QString();
+}
+
+QString LocationCondition(const QString& code)
+{
+    return QStringLiteral("location=") + QuoteSqlText(code);
+}
+
+LoadedRow LocationRowAsShown(const ResultShape& details, int row, const QString& code)
+{
+    LoadedRow shown;
+    shown.table = QStringLiteral("location_lst");
+    shown.columns = LocationDetailColumns();
+    shown.condition = LocationCondition(code);
+    shown.found = row >= 0 && row < details.recordCount();
+    for (int col = 0; shown.found && col < int(std::size(kDetailColumns)); ++col)
+        shown.values.append(details.value(col, row));
+    return shown;
+}
+
+QString RemoveLocationFromList(const QString& codes, const QString& code)
+{
+    QStringList parts = codes.split(kListSeparator);
+    parts.removeAll(code);
+    const QString rest = parts.join(kListSeparator);
+    return rest.isEmpty() ? QStringLiteral(" ") : rest;
+}
+
+short MissingLocations(const QStringList& lists, QStringList& missing)
+{
+    missing.clear();
+    QStringList codes;
+    for (const QString& list : lists) {
+        for (const QString& part : list.split(kListSeparator)) {
+            if (!part.trimmed().isEmpty() && !codes.contains(part))
+                codes << part;
+        }
     }
-    return statements;
+    if (codes.isEmpty())
+        return 0;
+    QStringList quoted;
+    for (const QString& code : codes)
+        quoted << QuoteSqlText(code);
+    ResultShape stored;
+    gSql = QStringLiteral(" SELECT location FROM location_lst WHERE location IN (") + quoted.join(QLatin1Char(','))
+        + QLatin1Char(')');
+    if (LIB_DB_SelectAsStored(gSql, stored) < 0)
+        return -1;
+    for (const QString& code : codes) {
+        if (stored.findRow(0, code) < 0)
+            missing << code;
+    }
+    return 0;
+}
+
+QList<QStringList> RowsAsStored(const ResultShape& rows)
+{
+    QList<QStringList> stored;
+    for (int i = 0; i < rows.recordCount(); ++i) {
+        QStringList row;
+        for (int col = 0; col < rows.fieldCount(); ++col) {
+            const QVariant value = rows.value(col, i);
+            row << (value.isNull() ? QStringLiteral("<NULL>") : QLatin1Char('\'') + value.toString());
+        }
+        stored << row;
+    }
+    return stored;
 }
 
 QString ProposeLocationGroupId(const QStringList& ids)
@@ -246,15 +294,20 @@ QString ProposeLocationGroupId(const QStringList& ids)
     return QStringLiteral("%1").arg(proposal, 4, 10, QLatin1Char('0'));
 }
 
-GuardedWrite DeleteUnlessLocationsIn(
-    const QString& column, const QString& value, const QString& deleteSql, const WriteRefusal& inUse)
+GuardedWrite DeleteUnlessLocationsIn(const QString& column, const QString& value, const LoadedRow& row,
+    const QString& what, const QStringList& deletes, const WriteRefusal& inUse, bool* gone)
 {
-    const auto check = [&](WriteRefusal& refusal) {
-        return RequireNoRow(
-            QStringLiteral("location_lst"), column + QLatin1Char('=') + QuoteSqlText(value), inUse, refusal);
+    *gone = false;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (RequireNoRow(
+                QStringLiteral("location_lst"), column + QLatin1Char('=') + QuoteSqlText(value), inUse, refusal)
+            < 0)
+            return -1;
+        if (refusal)
+            return 0;
+        const short status = RequireRowAsLoaded(row, what, refusal);
+        *gone = bool(refusal);
+        return status;
     };
-    return WriteChecked(check, [&] {
-        gSql = deleteSql;
-        return LIB_DB_Execute(gSql, 0);
-    });
+    return WriteChecked(check, [&] { return ExecuteEach(deletes); });
 }

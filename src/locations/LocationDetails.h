@@ -15,7 +15,8 @@
 //   0 location, 1 location_name, 2 short_loca_name, 3 location_address, 4 location_tele,
 //   5 location_fax, 6 location_email, 7 contact, 8 location_dept (the campus name),
 //   9 lend_location, 10 ret_location, 11 fine_location (codes joined by ","),
-//   12 location_property (the campus code), 13 circ_type, 14 group_id (only after a tree load).
+//   12 location_property (the campus code), 13 circ_type, 14 group_id. Read as stored: codes with
+//   their blanks, NULL apart from an empty text.
 extern ResultShape gLocationDetails;
 
 namespace LocationColumn {
@@ -31,7 +32,7 @@ constexpr int GroupId = 14;
 
 // The statement of a tree load: all fifteen columns, by code.
 QString LocationTreeDetailsSql();
-// The statement of a reload after a change: the first fourteen columns, in the database's order.
+// The statement of a reload after a change: the same columns, in the database's order.
 QString LocationDetailsSql();
 // Reads gLocationDetails with the statement of a tree load (withGroups) or of a reload; a failure
 // is left in the error record, the cache keeps its rows. Returns the status.
@@ -86,29 +87,43 @@ QString LocationSaveCall(const LocationSaveArgs& args);
 // The grant of a new location to every system operator (code1 holds "6") who lacks it.
 QString GrantLocationToOperatorsSql(const QString& code);
 
-// A stored list of codes with every part that is the code `from` made `to`.
-QString RenameLocationInList(const QString& codes, const QString& from, const QString& to);
-// The statements that make every location list naming the code `from` name `to`, from the stored
-// lists (location, lend, return and fine lists by row).
-QStringList RenameLocationInListsSql(const ResultShape& lists, const QString& from, const QString& to);
-
 // What hangs on a location's code and goes with it: the grants of it to operators, the workstations
 // it has (and their grants), its place in the business orders, its opening times and closing days.
-// Holdings, loans and the rows of other clients are not among them.
 // The statements that delete them, run in the transaction that deletes the location.
 QStringList DeleteLocationDependentsSql(const QString& code);
-// The statements that move them from a location's old code to its new one, run in the transaction
-// that changes the code (rows left under the new code by a location deleted before go first).
-QStringList MoveLocationDependentsSql(const QString& from, const QString& to);
+
+// The columns of a location row as the caches hold them (gLocationDetails'), and the column each
+// detail box shows (boxes 0 to 11).
+QString LocationDetailColumns();
+QString LocationBoxColumn(int box);
+// How a location row is addressed: by its code exactly as stored.
+QString LocationCondition(const QString& code);
+// The location of row `row` of the details as the window read it (the details are read as stored):
+// what a Modify, a move or a delete compares under its lock with the row as stored now. A row the
+// details do not hold (-1) is one not found.
+LoadedRow LocationRowAsShown(const ResultShape& details, int row, const QString& code);
+
+// A stored list of codes without the parts that are the code; a list left empty is the blank list
+// " " that the editor stores for no location.
+QString RemoveLocationFromList(const QString& codes, const QString& code);
+// The codes the lists name (codes joined by ",", blank parts passed over) that location_lst lacks,
+// read in the transaction under the lock its caller took. -1 when the read failed.
+short MissingLocations(const QStringList& lists, QStringList& missing);
+
+// The rows of a select read as stored, each value as a text that tells NULL apart from an empty or
+// blank text: for a window that compares a set of rows as it read them with the rows stored under the
+// lock of its save.
+QList<QStringList> RowsAsStored(const ResultShape& rows);
 
 // The id of a new virtual branch from the ids there are, in ascending order: the first number inside
 // a gap between neighbours; else their count plus one when no branch has it; else the smallest
 // positive number no branch has. Four digits with leading zeros.
 QString ProposeLocationGroupId(const QStringList& ids);
 
-// Deletes the campus or virtual branch the statement deletes unless a location is in it (column of
-// location_lst equal to value), refused then with inUse. A location another workstation placed there
-// since the tree was built counts too: the check runs under the lock of location_lst, so that none
-// moves in before the commit.
-GuardedWrite DeleteUnlessLocationsIn(
-    const QString& column, const QString& value, const QString& deleteSql, const WriteRefusal& inUse);
+// Deletes a campus or a virtual branch (the statements, what hangs on it first) unless a location is in
+// it (column of location_lst equal to value), refused then with inUse. Every write of locations,
+// campuses and branches locks location_lst before their own rows: so a location another workstation
+// places there meanwhile counts too, and no two of them wait for each other. The row must still be
+// as the window loaded it (gone or changed: refused, *gone set, the window reads its rows again).
+GuardedWrite DeleteUnlessLocationsIn(const QString& column, const QString& value, const LoadedRow& row,
+    const QString& what, const QStringList& deletes, const WriteRefusal& inUse, bool* gone);

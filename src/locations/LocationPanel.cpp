@@ -1,5 +1,6 @@
 #include "locations/LocationPanel.h"
 
+#include "core/LibDb.h"
 #include "core/StorableText.h"
 #include "locations/LocationDetails.h"
 #include "platform/widgets/BrowseMode.h"
@@ -149,16 +150,20 @@ void LocationPanel::setAlwaysReadOnly(bool readOnly)
 
 QString LocationPanel::showLocation(const ResultShape& details, int row)
 {
+    // The boxes show the values with their trailing blanks cut (a blank field reads as empty); the
+    // window keeps the row as stored for what it compares and addresses.
     for (int box = 0; box <= 8; ++box)
-        txtLocaField[box]->setText(details.text(box, row));
+        txtLocaField[box]->setText(SelectedCellText(details.value(box, row)));
     QString vanishedLists;
     for (int list = 0; list < 3; ++list) {
         const int box = LocationColumn::LendList + list;
         const QString stored = details.text(box, row);
         int vanished = 0;
         m_heldCodes[list].clear();
-        txtLocaField[box]->setText(
-            stored.isEmpty() ? QString() : LocationCodesToNames(details, stored, &vanished, &m_heldCodes[list]));
+        // A blank list (" ", as the editor stores one) names no location.
+        txtLocaField[box]->setText(stored.trimmed().isEmpty()
+                ? QString()
+                : LocationCodesToNames(details, stored, &vanished, &m_heldCodes[list]));
         for (int i = 0; i < vanished; ++i)
             vanishedLists += QString::fromUtf8(kVanishedCaptions[list]);
     }
@@ -198,14 +203,18 @@ bool LocationPanel::saveAllowed() const
     return LocationSaveAllowed(txtLocaField[0]->text(), txtLocaField[1]->text());
 }
 
-// The save stores every box trimmed.
-bool LocationPanel::textStorable()
+// The save stores every box trimmed, each within its column counted in GBK bytes (the box's limit in
+// characters is the column's width, so a stored value of single-byte characters fits it whole).
+bool LocationPanel::textStorable(const QList<int>& boxes)
 {
-    StorableTextRule trimmed;
-    trimmed.form = StoredForm::Trimmed;
-    for (int box = 0; box <= 7; ++box) {
+    for (int box : boxes) {
+        if (box < 0 || box > 7)
+            continue;
+        StorableTextRule rule;
+        rule.form = StoredForm::Trimmed;
+        rule.maxBytes = kBoxDefs[box].maxLength;
         const QString label = QString::fromUtf8(kBoxDefs[box].caption).remove(QChar(u'：')).trimmed();
-        if (!BoxTextStorable(txtLocaField[box], label, trimmed))
+        if (!BoxTextStorable(txtLocaField[box], label, rule))
             return false;
     }
     return true;

@@ -53,9 +53,10 @@ public:
     QStringList texts() const;
     QString text(int box) const;
     bool saveAllowed() const;
-    // False, with the refusal shown and the focus on the box, when a box typed into (0 to 7) holds
-    // text the location table cannot store.
-    bool textStorable();
+    // False, with the refusal shown and the focus on the box, when one of the boxes a save writes
+    // (those from 0 to 7 count) holds text the location table cannot store, or more GBK bytes than
+    // its column.
+    bool textStorable(const QList<int>& boxes);
 
 signals:
     // A box from 0 to 8 changed (also when the program set it).

@@ -93,16 +93,37 @@ QStringList OpenTimeDeleteSql(const QStringList& locations)
     return statements;
 }
 
-QStringList OpenTimeSaveCalls(const QStringList& locations, const QList<WeekdayTimes>& week)
+QStringList OpenTimeSaveCalls(const QStringList& locations, const QList<WeekdayTimes>& week, int firstDay)
 {
     QStringList calls;
-    for (int day = 0; day < week.size() && day < WeekCodes().size(); ++day) {
-        const QStringList times = week[day].closed ? ClosedDayTimes() : week[day].times;
-        const QString rowPart = QuoteSqlText(WeekCodes()[day]) + QLatin1Char(',') + quotedList(times);
+    for (int i = 0; i < week.size() && firstDay + i < WeekCodes().size(); ++i) {
+        const QStringList times = week[i].closed ? ClosedDayTimes() : week[i].times;
+        const QString rowPart = QuoteSqlText(WeekCodes()[firstDay + i]) + QLatin1Char(',') + quotedList(times);
         for (const QString& location : locations)
             calls << QStringLiteral("XT_open_time ") + QuoteSqlText(location) + QLatin1Char(',') + rowPart;
     }
     return calls;
+}
+
+QList<bool> ChangedWeekdays(const QList<WeekdayTimes>& shown, const QList<WeekdayTimes>& now)
+{
+    QList<bool> changed;
+    for (int day = 0; day < now.size(); ++day) {
+        const bool same
+            = day < shown.size() && shown[day].times == now[day].times && shown[day].closed == now[day].closed;
+        changed << !same;
+    }
+    return changed;
+}
+
+QList<WeekdayTimes> WeekdaysToCheck(const QList<WeekdayTimes>& week, const QList<bool>& changed)
+{
+    QList<WeekdayTimes> checked = week;
+    for (int day = 0; day < checked.size(); ++day) {
+        if (!changed.value(day))
+            checked[day] = WeekdayTimes { ClosedDayTimes(), true };
+    }
+    return checked;
 }
 
 QDate ReadCloseDay(const QString& text)
@@ -149,11 +170,59 @@ QString CheckCloseDayInput(CloseDayInput& input, int* days)
     return QString();
 }
 
+QString CheckCloseDayChange(CloseDayInput& input, const CloseDayEdits& edits, int* days)
+{
+    struct Day
+    {
+        QString* text;
+        bool changed;
+        const char* empty;
+        const char* invalid;
+    };
+    const Day both[] = { { &input.beginDay, edits.beginDay, "E闭馆起始日不能为空", "E闭馆起始日不是有效日期" },
+        { &input.endDay, edits.endDay, "E闭馆截至日不能为空", "E闭馆截至日不是有效日期" } };
+    QString normalised[2];
+    for (int i = 0; i < 2; ++i) {
+        if (!both[i].changed && !edits.beginDay && !edits.endDay)
+            continue;
+        if (both[i].changed && both[i].text->trimmed().isEmpty())
+            return QString::fromUtf8(both[i].empty);
+        const QDate date = ReadCloseDay(*both[i].text);
+        if (!date.isValid())
+            return QString::fromUtf8(both[i].invalid);
+        normalised[i] = date.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    if (edits.extDays) {
+        CloseDayInput numberOnly { QStringLiteral("2000-01-01"), QStringLiteral("2000-01-02"), input.extDays, {} };
+        const QString fault = CheckCloseDayInput(numberOnly, days);
+        if (!fault.isEmpty())
+            return fault;
+    }
+    if ((edits.beginDay || edits.endDay) && !CheckCloseDayRange(normalised[0], normalised[1]))
+        return QStringLiteral("ECM201");
+    if (edits.beginDay)
+        input.beginDay = normalised[0];
+    if (edits.endDay)
+        input.endDay = normalised[1];
+    return QString();
+}
+
 QString CloseDayCall(const QString& location, const CloseDayInput& input, int days)
 {
     return QStringLiteral(" XT_close_day ") + QuoteSqlText(location) + QLatin1Char(',') + QuoteSqlText(input.beginDay)
         + QLatin1Char(',') + QuoteSqlText(input.endDay) + QLatin1Char(',') + QString::number(days) + QLatin1Char(',')
         + QuoteSqlText(input.remark);
+}
+
+QString CloseDayColumns()
+{
+    return QStringLiteral("location,close_bgn_day,close_end_day,ext_days,remark");
+}
+
+QString CloseDayCondition(const QString& location, const QString& beginDay)
+{
+    return QStringLiteral("location=") + QuoteSqlText(location) + QStringLiteral(" AND close_bgn_day=")
+        + QuoteSqlText(beginDay);
 }
 
 QString DeleteCloseDaySql(CloseDayDelete form, const QString& location, const QString& beginDay)

@@ -49,12 +49,17 @@ struct OrderFault
 };
 OrderFault CheckOpenTimeOrder(const QList<WeekdayTimes>& week);
 
-// The deletes before a save: of the one location, or, with "apply to all", of every circulation
-// location (the rows of other locations stay).
+// The deletes of the weeks "apply to all" rewrites (the rows of other locations stay).
 QStringList OpenTimeDeleteSql(const QStringList& locations);
 // The XT_open_time calls of a save, weekday by weekday and within a weekday location by location;
-// a day ticked closed is sent as six "00:00".
-QStringList OpenTimeSaveCalls(const QStringList& locations, const QList<WeekdayTimes>& week);
+// a day ticked closed is sent as six "00:00". The week's first day is weekday firstDay (0 Monday).
+QStringList OpenTimeSaveCalls(const QStringList& locations, const QList<WeekdayTimes>& week, int firstDay = 0);
+
+// Which weekdays the operator changed: times or closed box not as the grid showed them after the load.
+QList<bool> ChangedWeekdays(const QList<WeekdayTimes>& shown, const QList<WeekdayTimes>& now);
+// The week as the save's checks see it: a day left as shown counts as closed, so that only the days
+// the save writes are checked.
+QList<WeekdayTimes> WeekdaysToCheck(const QList<WeekdayTimes>& week, const QList<bool>& changed);
 
 // A closing-period input: the day texts as typed, the extension days and the remark.
 struct CloseDayInput
@@ -70,10 +75,29 @@ QDate ReadCloseDay(const QString& text);
 // ("E闭馆起始日不能为空" ... "ECM201"), or "" when it may be saved. On success the two days are
 // rewritten "yyyy-MM-dd" and days holds the extension days.
 QString CheckCloseDayInput(CloseDayInput& input, int* days);
+// The boxes of the closing-period dialog a Modify changed.
+struct CloseDayEdits
+{
+    bool beginDay = false;
+    bool endDay = false;
+    bool extDays = false;
+    bool remark = false;
+    bool any() const { return beginDay || endDay || extDays || remark; }
+};
+// Checks what a Modify changed as CheckCloseDayInput checks a new period, and the order of the two
+// days when either changed: a value left as stored is taken as it stands. "" when it may be saved;
+// then the changed days are rewritten "yyyy-MM-dd" and, when the extension days changed, days holds
+// them.
+QString CheckCloseDayChange(CloseDayInput& input, const CloseDayEdits& edits, int* days);
 // The strict order of a period: the begin text sorts before the end text.
 bool CheckCloseDayRange(const QString& beginDay, const QString& endDay);
 // The XT_close_day call of a checked period for one location; the days enter as a number.
 QString CloseDayCall(const QString& location, const CloseDayInput& input, int days);
+
+// The columns of a closing period as the grid reads it, and how a period is addressed: by its
+// location and begin day exactly as stored.
+QString CloseDayColumns();
+QString CloseDayCondition(const QString& location, const QString& beginDay);
 
 // The three forms of the closing-day delete.
 enum class CloseDayDelete

@@ -78,6 +78,16 @@ QString ProposeCampusCode(const QStringList& storedCodes)
     return QString();
 }
 
+QString CampusColumns()
+{
+    return QStringLiteral("campus_code,campus_name,campus_remark,take_location");
+}
+
+QString CampusCondition(const QString& code)
+{
+    return QStringLiteral("campus_code=") + QuoteSqlText(code);
+}
+
 frmCampus::frmCampus(QWidget* parent)
     : ModuleWindow(CloseHandler::AsksWhenUnsaved, parent)
     , hcLocation(new HeaderContainer(kCaption, this))
@@ -166,9 +176,13 @@ short frmCampus::intInitForm()
     return 0;
 }
 
+// The campuses as stored: a code addresses its row exactly.
 bool frmCampus::loadCampuses()
 {
-    return SelectOrReport(kCampusesSql, m_varCampus) >= 0;
+    if (LIB_DB_SelectAsStored(kCampusesSql, m_varCampus) >= 0)
+        return true;
+    ShowDbError();
+    return false;
 }
 
 void frmCampus::BuildCampusTree()
@@ -232,17 +246,15 @@ void frmCampus::ShowCampusNode(QTreeWidgetItem* node)
 
 void frmCampus::showCampus(const QString& code)
 {
-    ResultShape campus;
-    if (SelectOrReport(QStringLiteral(" SELECT campus_code,campus_name,campus_remark,take_location FROM campus "
-                                      "WHERE campus_code=")
-                + QuoteSqlText(code),
-            campus)
-            < 0
-        || campus.recordCount() == 0)
+    if (LoadRowAsStored(QStringLiteral("campus"), CampusColumns(), CampusCondition(code), m_shownCampus) < 0) {
+        ShowDbError();
+        return;
+    }
+    if (!m_shownCampus.found)
         return;
     for (int i = 0; i < 3; ++i)
-        txtCampusField[i]->setText(campus.text(i, 0));
-    const QString take = campus.text(3, 0);
+        txtCampusField[i]->setText(m_shownCampus.value(i).toString());
+    const QString take = m_shownCampus.value(3).toString();
     txtCampusField[3]->setText(take.isEmpty() ? QString() : GetLocationName(take));
 }
 
@@ -327,12 +339,20 @@ void frmCampus::DeleteCampus()
     }
     if (ShowMessage(QStringLiteral("QCM003")) == 2)
         return;
+    // The campus as its panel showed it (read on the click).
+    LoadedRow shown = m_shownCampus;
+    if (shown.condition != CampusCondition(code))
+        shown = LoadedRow { QStringLiteral("campus"), CampusColumns(), CampusCondition(code), false, {} };
     GuardedWrite written;
+    bool gone = false;
     {
         BusyPointer busy;
-        written = DeleteUnlessLocationsIn(QStringLiteral("location_property"), code,
-            QStringLiteral("DELETE FROM campus WHERE campus_code= ") + QuoteSqlText(code), inUse);
+        written = DeleteUnlessLocationsIn(QStringLiteral("location_property"), code, shown,
+            QStringLiteral("校区“%1”").arg(node->text(0)),
+            { QStringLiteral("DELETE FROM campus WHERE campus_code=") + QuoteSqlText(code) }, inUse, &gone);
     }
+    if (written == GuardedWrite::Refused && gone)
+        intInitForm();
     if (written != GuardedWrite::Written)
         return;
     delete node;
@@ -375,16 +395,27 @@ void frmCampus::moveToCampus(
     if (LocationTree::kind(location) != kLocation || !target)
         return;
     BusyPointer busy;
+    const QString locationCode = LocationTree::code(location);
     const QString sql = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" location_property=")
         + QuoteSqlText(code) + QStringLiteral(",") + QStringLiteral(" location_dept=") + QuoteSqlText(name)
-        + QStringLiteral(" WHERE location=") + QuoteSqlText(LocationTree::code(location));
+        + QStringLiteral(" WHERE location=") + QuoteSqlText(locationCode);
     // A campus another workstation deleted meanwhile takes no location (the gift pseudo-campus is
-    // never stored); the campus row stays locked against a delete until the move is committed.
+    // never stored); the campus row stays locked against a delete until the move is committed. The
+    // lock of location_lst comes first, as in every write of locations and campuses: a delete of the
+    // campus and this move then never wait for each other. The location must still be as shown.
+    const LoadedRow shown
+        = LocationRowAsShown(gLocationDetails, LocationDetailRow(gLocationDetails, locationCode), locationCode);
     const auto check = [&](WriteRefusal& refusal) -> short {
-        if (code == kGiftCode)
+        if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
+            return -1;
+        if (code != kGiftCode
+            && RequireRowStored(
+                   QStringLiteral("campus"), CampusCondition(code), QStringLiteral("校区“%1”").arg(name), refusal)
+                < 0)
+            return -1;
+        if (refusal)
             return 0;
-        return RequireRowStored(QStringLiteral("campus"), QStringLiteral("campus_code=") + QuoteSqlText(code),
-            QStringLiteral("校区“%1”").arg(name), refusal);
+        return RequireRowAsLoaded(shown, QStringLiteral("馆藏地“%1”").arg(location->text(0)), refusal);
     };
     const GuardedWrite written = WriteChecked(check, [&] {
         gSql = sql;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
 #include "core/ResultShape.h"
 #include "shell/ModuleWindow.h"
 
@@ -19,6 +20,11 @@ class QTreeWidgetItem;
 // as its number written with two digits ("7" takes "07"). Empty when every one is taken: the code
 // column holds two characters.
 QString ProposeCampusCode(const QStringList& storedCodes);
+
+// The columns of a campus row as its panel and its dialog read it, and how a campus is addressed: by
+// its code exactly as stored.
+QString CampusColumns();
+QString CampusCondition(const QString& code);
 
 // The campus editor (module key "Campus", right 6001): the library at the root, the fixed
 // pseudo-campus "赠送交换" (code "04") and one node per stored campus under it, and each location
@@ -82,6 +88,7 @@ private:
     void moveToCampus(QTreeWidgetItem* location, const QString& code, const QString& name, QTreeWidgetItem* target);
 
     ResultShape m_varCampus;
+    LoadedRow m_shownCampus; // the campus its panel shows, as read
     QString m_strSelCampus;
     QString m_strLocaCampus;
 };

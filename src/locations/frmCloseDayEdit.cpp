@@ -8,6 +8,7 @@
 #include "core/StorableText.h"
 #include "core/SysParams.h"
 #include "core/WindowHelpers.h"
+#include "locations/LocationDetails.h"
 #include "locations/OpenCloseRules.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/LibText.h"
@@ -20,6 +21,7 @@
 namespace {
 
 const QString kCaption = QStringLiteral("闭馆日");
+constexpr int kRemarkBytes = 100; // close_day.remark
 
 } // namespace
 
@@ -45,7 +47,7 @@ frmCloseDayEdit::frmCloseDayEdit(frmOpenClose& window)
     txtCloseDayEdit[0]->setTextMask(QStringLiteral("####-##-##"));
     txtCloseDayEdit[1]->setTextMask(QStringLiteral("####-##-##"));
     txtCloseDayEdit[2]->setTextMask(QStringLiteral("##"));
-    txtCloseDayEdit[3]->setMaxLength(100);
+    txtCloseDayEdit[3]->setMaxLength(kRemarkBytes);
     const OkCancelButtons okCancel = MakeOkCancelButtons(this, QStringLiteral("cmdOk"));
     cmdOk = okCancel.ok;
     cmdCancel = okCancel.cancel;
@@ -75,11 +77,13 @@ void frmCloseDayEdit::Form_Load()
         return;
     }
     setWindowTitle(kCaption + QStringLiteral("-修改"));
-    const DataGrid& grid = *m_window.spdCloseDay;
-    const int row = grid.activeRow();
-    for (int i = 0; i < 4; ++i)
-        txtCloseDayEdit[i]->setText(grid.text(row, i + 1));
-    m_oldBeginDay = grid.text(row, 1);
+    // The period as the grid read it: its values as stored, which a change compares and keeps.
+    m_loaded = m_window.periodAsShown(m_window.spdCloseDay->activeRow());
+    m_shown.clear();
+    for (int i = 0; i < 4; ++i) {
+        txtCloseDayEdit[i]->setText(m_loaded.value(i + 1).toString());
+        m_shown << txtCloseDayEdit[i]->text();
+    }
 }
 
 QStringList frmCloseDayEdit::selectedCodes() const
@@ -94,19 +98,35 @@ void frmCloseDayEdit::cmdOk_Click()
 {
     CloseDayInput input { txtCloseDayEdit[0]->text(), txtCloseDayEdit[1]->text(), txtCloseDayEdit[2]->text(),
         txtCloseDayEdit[3]->text() };
+    CloseDayEdits edits;
+    if (m_intMode == 1) {
+        edits = CloseDayEdits { input.beginDay != m_shown.value(0), input.endDay != m_shown.value(1),
+            input.extDays != m_shown.value(2), input.remark != m_shown.value(3) };
+        // Nothing changed: nothing to write, whatever is stored.
+        if (!edits.any()) {
+            accept();
+            return;
+        }
+    } else {
+        edits = CloseDayEdits { true, true, true, true };
+    }
     int days = 0;
-    const QString fault = CheckCloseDayInput(input, &days);
+    const QString fault = m_intMode == 1 ? CheckCloseDayChange(input, edits, &days) : CheckCloseDayInput(input, &days);
     if (!fault.isEmpty()) {
         ShowMessage(fault);
         return;
     }
-    if (!BoxTextStorable(txtCloseDayEdit[3], QStringLiteral("说明")))
+    StorableTextRule remark;
+    remark.maxBytes = kRemarkBytes;
+    if (edits.remark && !BoxTextStorable(txtCloseDayEdit[3], QStringLiteral("说明"), remark))
         return;
-    txtCloseDayEdit[0]->setText(input.beginDay);
-    txtCloseDayEdit[1]->setText(input.endDay);
+    if (edits.beginDay)
+        txtCloseDayEdit[0]->setText(input.beginDay);
+    if (edits.endDay)
+        txtCloseDayEdit[1]->setText(input.endDay);
     const QStringList codes = selectedCodes();
     if (m_intMode == 1) {
-        if (!modifyPeriod(input, days))
+        if (!modifyPeriod(input, edits, days))
             return;
     } else {
         if (codes.isEmpty()) {
@@ -125,24 +145,38 @@ void frmCloseDayEdit::cmdOk_Click()
     accept();
 }
 
-// A new period for each selected location, all or none. The procedure would overwrite a period of
-// the same begin day, so under the lock of close_day none of the locations may have one already (a
-// period another workstation stored since the grid was read counts too). False when refused or failed
-// (said so).
+// A new period for each selected location, all or none. Under the lock of location_lst (taken first,
+// as in every write of the locations) each location must still be stored, or the period would hang on
+// a code no location has; and under the lock of close_day none of them may have a period of the same
+// begin day already, which the procedure would overwrite (one another workstation stored since the
+// grid was read counts too). The periods are read back as written, for the extension. False when
+// refused or failed (said so); a location gone closes the dialog with the list read again.
 bool frmCloseDayEdit::addPeriods(const CloseDayInput& input, int days)
 {
     const QList<int> entries = m_window.selectedLocationEntries();
+    bool locationGone = false;
     const auto check = [&](WriteRefusal& refusal) -> short {
+        if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
+            return -1;
+        for (int entry : entries) {
+            const QString code = m_varloca2.codes.value(entry);
+            if (RequireRowStored(QStringLiteral("location_lst"), LocationCondition(code),
+                    QStringLiteral("馆藏地“%1”").arg(m_varloca2.names.value(entry)), refusal)
+                < 0)
+                return -1;
+            if (refusal) {
+                locationGone = true;
+                return 0;
+            }
+        }
         for (int entry : entries) {
             const QString code = m_varloca2.codes.value(entry);
             const QString message = entries.size() == 1
                 ? QStringLiteral("E该馆藏地已有起始日为%1的闭馆日！").arg(input.beginDay)
                 : QStringLiteral("E馆藏地“%1”已有起始日为%2的闭馆日！")
                       .arg(m_varloca2.names.value(entry), input.beginDay);
-            if (RequireNoRow(QStringLiteral("close_day"),
-                    QStringLiteral("location=") + QuoteSqlText(code) + QStringLiteral(" AND close_bgn_day=")
-                        + QuoteSqlText(input.beginDay),
-                    RefuseWith(message), refusal)
+            if (RequireNoRow(
+                    QStringLiteral("close_day"), CloseDayCondition(code, input.beginDay), RefuseWith(message), refusal)
                 < 0)
                 return -1;
             if (refusal)
@@ -153,35 +187,51 @@ bool frmCloseDayEdit::addPeriods(const CloseDayInput& input, int days)
     QStringList calls;
     for (int entry : entries)
         calls << CloseDayCall(m_varloca2.codes.value(entry), input, days);
-    BusyPointer busy;
-    return WriteChecked(check, [&] { return CallEach(calls); }) == GuardedWrite::Written;
+    const auto writes = [&]() -> short {
+        if (CallEach(calls) < 0)
+            return -1;
+        m_added.clear();
+        for (int entry : entries) {
+            LoadedRow period;
+            if (LoadRowAsStored(QStringLiteral("close_day"), CloseDayColumns(),
+                    CloseDayCondition(m_varloca2.codes.value(entry), input.beginDay), period)
+                < 0)
+                return -1;
+            m_added << period;
+        }
+        return 0;
+    };
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = WriteChecked(check, writes);
+    }
+    if (locationGone) {
+        reject();
+        m_window.reloadCloseDayLocations();
+    }
+    return written == GuardedWrite::Written;
 }
 
-// The period is rewritten under its new begin day. Under the lock of close_day: the period this
-// dialog was opened on must still be stored, and a new begin day must not be another period's, whose
-// row the procedure would overwrite. False when refused or failed (said so); a period deleted
-// meanwhile closes the dialog with the grid read again.
-bool frmCloseDayEdit::modifyPeriod(const CloseDayInput& input, int days)
+// The period is changed where the operator changed it, by its key as stored, every other value kept.
+// Under the lock of close_day (after location_lst's): the period this dialog was opened on must still be
+// as read, and a new begin day must not be another period's. False when refused or failed (said so);
+// a period deleted or changed meanwhile closes the dialog with the grid read again.
+bool frmCloseDayEdit::modifyPeriod(const CloseDayInput& input, const CloseDayEdits& edits, int days)
 {
-    const QString location = m_varloca2.codes.value(m_window.currentLocationEntry());
-    const QString where
-        = QStringLiteral(" WHERE location=") + QuoteSqlText(location) + QStringLiteral(" AND close_bgn_day=");
+    const QString location = m_loaded.value(0).toString();
+    const QString oldBeginDay = m_loaded.value(1).toString();
     bool gone = false;
     const auto check = [&](WriteRefusal& refusal) -> short {
-        if (LockTableForCheck(QStringLiteral("close_day")) < 0)
+        if (LockTableForCheck(QStringLiteral("location_lst")) < 0 || LockTableForCheck(QStringLiteral("close_day")) < 0
+            || RequireRowAsLoaded(m_loaded, QStringLiteral("起始日为%1的闭馆日").arg(oldBeginDay), refusal) < 0)
             return -1;
+        gone = bool(refusal);
+        if (gone || !edits.beginDay || input.beginDay == oldBeginDay)
+            return 0;
         ResultShape found;
-        gSql = QStringLiteral(" SELECT close_bgn_day FROM close_day") + where + QuoteSqlText(m_oldBeginDay);
-        if (LIB_DB_Select(gSql, found) < 0)
-            return -1;
-        if (found.recordCount() == 0) {
-            gone = true;
-            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("起始日为%1的闭馆日").arg(m_oldBeginDay)));
-            return 0;
-        }
-        if (input.beginDay == m_oldBeginDay)
-            return 0;
-        gSql = QStringLiteral(" SELECT close_bgn_day FROM close_day") + where + QuoteSqlText(input.beginDay);
+        gSql = QStringLiteral(" SELECT close_bgn_day FROM close_day WHERE ")
+            + CloseDayCondition(location, input.beginDay);
         if (LIB_DB_Select(gSql, found) < 0)
             return -1;
         if (found.recordCount() > 0)
@@ -189,17 +239,28 @@ bool frmCloseDayEdit::modifyPeriod(const CloseDayInput& input, int days)
                 = RefuseWith(QStringLiteral("E该馆藏地已有起始日为%1的闭馆日，不能修改为这一天！").arg(input.beginDay));
         return 0;
     };
-    const auto writes = [&] {
-        gSql = DeleteCloseDaySql(CloseDayDelete::BeginDayOfLocation, location, m_oldBeginDay);
-        if (LIB_DB_Execute(gSql, 0) < 0)
-            return short(-1);
-        gSql = CloseDayCall(location, input, days);
-        return LIB_DB_CallProc(gSql, 0);
-    };
+    QStringList columns;
+    QVariantList values;
+    if (edits.beginDay) {
+        columns << QStringLiteral("close_bgn_day");
+        values << input.beginDay;
+    }
+    if (edits.endDay) {
+        columns << QStringLiteral("close_end_day");
+        values << input.endDay;
+    }
+    if (edits.extDays) {
+        columns << QStringLiteral("ext_days");
+        values << qlonglong(days);
+    }
+    if (edits.remark) {
+        columns << QStringLiteral("remark");
+        values << (input.remark.isEmpty() ? QVariant() : QVariant(input.remark));
+    }
     GuardedWrite written;
     {
         BusyPointer busy;
-        written = WriteChecked(check, writes);
+        written = WriteChecked(check, [&] { return WriteChangedColumns(m_loaded, columns, values); });
     }
     if (gone) {
         m_window.ShowSpread2();
@@ -208,6 +269,9 @@ bool frmCloseDayEdit::modifyPeriod(const CloseDayInput& input, int days)
     return written == GuardedWrite::Written;
 }
 
+// The loans falling due in the periods just stored are extended only while those periods are as they
+// were written: one another workstation changed or deleted meanwhile (with its location, say) extends
+// nothing, and the grid is read again.
 void frmCloseDayEdit::ExtendLoansTemporarily(const QString& beginDay, const QString& endDay, int days)
 {
     if (!CheckRight(QStringLiteral("4017"), 0, true))
@@ -219,12 +283,29 @@ void frmCloseDayEdit::ExtendLoansTemporarily(const QString& beginDay, const QStr
         return;
     const QString dueDay = NewDueDate(ReadCloseDay(endDay), days);
     QStringList calls;
-    for (const QString& code : selectedCodes())
-        calls << LoanExtensionCall(beginDay, endDay, dueDay, code);
+    for (const LoadedRow& period : m_added)
+        calls << LoanExtensionCall(beginDay, endDay, dueDay, period.value(0).toString());
+    bool changed = false;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
+            return -1;
+        for (const LoadedRow& period : m_added) {
+            if (RequireRowAsLoaded(period, QStringLiteral("起始日为%1的闭馆日").arg(beginDay), refusal) < 0)
+                return -1;
+            if (refusal) {
+                changed = true;
+                break;
+            }
+        }
+        return 0;
+    };
+    GuardedWrite written;
     {
         BusyPointer busy;
-        if (WriteOrReport([&] { return CallEach(calls); }) != 0)
-            return;
+        written = WriteChecked(check, [&] { return CallEach(calls); });
     }
-    ShowMessage(QStringLiteral("ICM002"));
+    if (changed)
+        m_window.ShowSpread2();
+    if (written == GuardedWrite::Written)
+        ShowMessage(QStringLiteral("ICM002"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
 #include "locations/frmOpenClose.h"
 
 #include <QDialog>
@@ -8,6 +9,7 @@
 class LibText;
 class QPushButton;
 struct CloseDayInput;
+struct CloseDayEdits;
 
 // The closing-period dialog of the closing-day tab: a new period for every selected location
 // (mode 0), or the period of the grid's active row changed (mode 1). It writes at once; after a new
@@ -37,8 +39,10 @@ private:
     void ExtendLoansTemporarily(const QString& beginDay, const QString& endDay, int days);
     QStringList selectedCodes() const;
     bool addPeriods(const CloseDayInput& input, int days);
-    bool modifyPeriod(const CloseDayInput& input, int days);
+    bool modifyPeriod(const CloseDayInput& input, const CloseDayEdits& edits, int days);
 
     frmOpenClose& m_window;
-    QString m_oldBeginDay;
+    LoadedRow m_loaded; // a change: the period as the grid read it
+    QStringList m_shown; // a change: the four boxes as shown
+    QList<LoadedRow> m_added; // a new period: each location's row as written, for the extension
 };

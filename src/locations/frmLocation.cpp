@@ -9,6 +9,7 @@
 #include "core/StorableText.h"
 #include "core/SysParams.h"
 #include "core/WindowHelpers.h"
+#include "locations/LocationDelete.h"
 #include "locations/LocationDetails.h"
 #include "locations/LocationPanel.h"
 #include "locations/LocationPrint.h"
@@ -159,9 +160,26 @@ void frmLocation::BuildLocationTree()
     trvLoca->addNodes(m_varGroups, gLocationDetails, LocationColumn::GroupId);
 }
 
+// The branches as stored: an id addresses its row, and a rename or a delete compares the row shown.
 bool frmLocation::reloadGroups()
 {
-    return SelectOrReport(kGroupsSql, m_varGroups) >= 0;
+    if (LIB_DB_SelectAsStored(kGroupsSql, m_varGroups) >= 0)
+        return true;
+    ShowDbError();
+    return false;
+}
+
+LoadedRow frmLocation::branchAsShown(const QString& id) const
+{
+    LoadedRow shown;
+    shown.table = QStringLiteral("loca_group");
+    shown.columns = QStringLiteral("group_id,group_name");
+    shown.condition = QStringLiteral("group_id=") + QuoteSqlText(id);
+    const int row = m_varGroups.findRow(0, id);
+    shown.found = row >= 0;
+    if (shown.found)
+        shown.values = { m_varGroups.value(0, row), m_varGroups.value(1, row) };
+    return shown;
 }
 
 void frmLocation::BuildTeamMenu()
@@ -195,6 +213,7 @@ void frmLocation::ShowLocationNode(QTreeWidgetItem* node)
         m_strChangedLists = fraList->showLocation(gLocationDetails, row);
         m_bolListChanged = !m_strChangedLists.isEmpty();
         m_strLocation = gLocationDetails.text(LocationColumn::Code, row);
+        rememberShownLocation(row);
     }
     m_nodCurrent = LocationTree::key(node);
     if (LocationTree::kind(node) == kLocation && m_bolListChanged && !m_repairing)
@@ -225,6 +244,7 @@ void frmLocation::repairLists()
     if (row < 0)
         return;
     QString changed = fraList->showLocation(gLocationDetails, row);
+    rememberShownLocation(row);
     if (changed.isEmpty())
         return;
     changed.chop(1);
@@ -326,8 +346,50 @@ bool frmLocation::refillSelectedLocation()
         return false;
     fraList->showLocation(gLocationDetails, row);
     m_strLocation = gLocationDetails.text(LocationColumn::Code, row);
+    rememberShownLocation(row);
     m_nodCurrent = LocationTree::key(node);
     return true;
+}
+
+void frmLocation::rememberShownLocation(int row)
+{
+    m_shownRow = LocationRowAsShown(gLocationDetails, row, m_strLocation);
+    m_shownBoxes = fraList->texts();
+    for (int list = 0; list < 3; ++list)
+        m_shownHeld[list] = fraList->heldCodes(LocationColumn::LendList + list);
+}
+
+bool frmLocation::boxChanged(int box) const
+{
+    if (fraList->text(box) != m_shownBoxes.value(box))
+        return true;
+    return box >= LocationColumn::LendList && box <= LocationColumn::FineList
+        && fraList->heldCodes(box) != m_shownHeld[box - LocationColumn::LendList];
+}
+
+QList<int> frmLocation::boxesWritten() const
+{
+    QList<int> boxes;
+    for (int box = 0; box < LocationPanel::kBoxes; ++box) {
+        if (box == LocationColumn::Campus)
+            continue; // shown, never sent
+        if (m_intMode == 0) {
+            boxes << box;
+        } else if (m_intMode == 1) {
+            if (box != LocationColumn::Code && boxChanged(box))
+                boxes << box;
+        } else if (box >= LocationColumn::LendList && box <= LocationColumn::FineList
+            && storedListText(box).trimmed() != m_shownRow.value(box).toString().trimmed()) {
+            boxes << box; // the repair writes the lists it cleaned
+        }
+    }
+    return boxes;
+}
+
+// The stored form of list box 9, 10 or 11: its codes, or the blank list.
+QString frmLocation::storedListText(int box) const
+{
+    return fraList->text(box).trimmed().isEmpty() ? QStringLiteral(" ") : listCodes(box);
 }
 
 void frmLocation::SaveLocation()
@@ -335,15 +397,17 @@ void frmLocation::SaveLocation()
     // Only an edit or the repair is saved: in Browsing the mode may still be that of an earlier New.
     if (fraTree->isEnabled() && !m_repairing)
         return;
-    const QString code = fraList->text(0).trimmed();
+    // A location keeps its code as stored; only a new one takes the code typed.
+    const QString code = m_intMode == 0 ? fraList->text(0).trimmed() : m_strLocation;
     const QString name = fraList->text(1).trimmed();
     // A save never writes a row without its code or name, nor removes one on their account.
     if (!LocationSaveAllowed(code, name))
         return;
-    if (!fraList->textStorable())
+    const QList<int> boxes = boxesWritten();
+    if (!fraList->textStorable(boxes))
         return;
     SetWaitCursor();
-    const LocationWrite written = writeLocation(code, name);
+    const LocationWrite written = writeLocation(code, name, boxes);
     if (written == LocationWrite::Gone) {
         // Nothing is left to change: the tree shows the locations as they are now. The repair runs
         // inside the click on the location's node, which the reload would take away under it.
@@ -371,74 +435,85 @@ QString frmLocation::listCodes(int box) const
 }
 
 // What a save checks under the lock of location_lst, so that no other workstation deletes the
-// location or takes its code or name before the commit. The location shown must still be stored, and
-// the virtual branch a new location goes under too (its row stays locked until the commit).
-// A code or a name another location holds is refused: a name is checked for a new code, and on a
-// modification when it changed (other windows name locations by their names).
-short frmLocation::checkLocationWrite(const QString& code, const QString& name, WriteRefusal& refusal, bool* gone)
+// location or takes its code or name before the commit. A change needs the location as it was shown
+// (gone or changed meanwhile: the tree is read again); a new location its virtual branch, whose row
+// stays locked until the commit. A code or a name another location holds is refused: a name is checked
+// for a new code, and on a modification when it changed (other windows name locations by their names).
+// Every location the lists written name must still be stored.
+short frmLocation::checkLocationWrite(
+    const QString& code, const QString& name, const QList<int>& boxes, WriteRefusal& refusal, bool* gone)
 {
     if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
         return -1;
+    short status = 0;
     if (m_intMode == 0) {
         const QTreeWidgetItem* branch = trvLoca->selectedNode();
-        if (requireBranchStored(LocationTree::code(branch), branch->text(0), refusal) < 0)
-            return -1;
-        *gone = bool(refusal);
-        if (refusal)
-            return 0;
+        status = requireBranchStored(LocationTree::code(branch), branch->text(0), refusal);
+    } else {
+        status = RequireRowAsLoaded(m_shownRow, QStringLiteral("馆藏地“%1”").arg(m_strLocation), refusal);
     }
-    if (!m_strLocation.isEmpty()) {
-        gSql = QStringLiteral(" SELECT location FROM location_lst WHERE location=") + QuoteSqlText(m_strLocation);
+    *gone = bool(refusal);
+    if (status < 0 || refusal)
+        return status;
+    QString sql;
+    if (m_intMode == 0) {
+        sql = QStringLiteral(" SELECT location FROM location_lst ") + QStringLiteral(" WHERE (location=")
+            + QuoteSqlText(code) + QStringLiteral(" OR location_name=") + QuoteSqlText(name) + QStringLiteral(")");
+    } else if (boxes.contains(LocationColumn::Name)) {
+        sql = QStringLiteral(" SELECT location FROM location_lst WHERE location_name=") + QuoteSqlText(name)
+            + QStringLiteral(" AND location<>") + QuoteSqlText(code);
+    }
+    if (!sql.isEmpty()) {
+        gSql = sql;
         if (LIB_DB_Select(gSql, gRs) < 0)
             return -1;
-        if (gRs.recordCount() == 0) {
-            *gone = true;
-            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("馆藏地“%1”").arg(m_strLocation)));
+        if (gRs.recordCount() > 0) {
+            refusal = [this] {
+                MsgBox(kDuplicate, PromptButtons::Ok, PromptIcon::Warning, windowTitle());
+                fraList->txtLocaField[m_intMode == 1 ? 1 : 0]->setFocus();
+            };
             return 0;
         }
     }
-    QString sql;
-    if (m_strLocation.isEmpty() || m_strLocation != code) {
-        sql = QStringLiteral(" SELECT location FROM location_lst ") + QStringLiteral(" WHERE (location=")
-            + QuoteSqlText(code) + QStringLiteral(" OR location_name=") + QuoteSqlText(name) + QStringLiteral(")");
-        // A location whose code changes keeps its own name.
-        if (!m_strLocation.isEmpty())
-            sql += QStringLiteral(" AND location<>") + QuoteSqlText(m_strLocation);
-    } else if (m_intMode == 1 && trvLoca->selectedNode() && name != trvLoca->selectedNode()->text(0).trimmed()) {
-        sql = QStringLiteral(" SELECT location FROM location_lst WHERE location_name=") + QuoteSqlText(name)
-            + QStringLiteral(" AND location<>") + QuoteSqlText(code);
-    } else {
-        return 0;
+    QStringList lists;
+    for (int box : boxes) {
+        if (box >= LocationColumn::LendList && box <= LocationColumn::FineList)
+            lists << RemoveLocationFromList(storedListText(box), code);
     }
-    gSql = sql;
-    if (LIB_DB_Select(gSql, gRs) < 0)
+    QStringList missing;
+    if (MissingLocations(lists, missing) < 0)
         return -1;
-    if (gRs.recordCount() > 0) {
-        refusal = [this] {
-            MsgBox(kDuplicate, PromptButtons::Ok, PromptIcon::Warning, windowTitle());
-            fraList->txtLocaField[m_intMode == 1 ? 1 : 0]->setFocus();
-        };
+    if (!missing.isEmpty()) {
+        *gone = true;
+        refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("馆藏地“%1”").arg(missing.first())));
     }
     return 0;
 }
 
-// The checks and writes of a save in one transaction.
-frmLocation::LocationWrite frmLocation::writeLocation(const QString& code, const QString& name)
+// The checks and writes of a save in one transaction. A new location goes through the stored
+// procedure with every box; a change writes the columns of the boxes written and nothing else, so
+// every value another client stored in the others stays as it is.
+frmLocation::LocationWrite frmLocation::writeLocation(const QString& code, const QString& name, const QList<int>& boxes)
 {
     bool gone = false;
-    const auto check = [&](WriteRefusal& refusal) { return checkLocationWrite(code, name, refusal, &gone); };
-    const auto writes = [&]() -> short {
-        // A new code takes along what hung on the old one, and the lists that named it name the new.
-        const bool newCode = !m_strLocation.isEmpty() && m_strLocation != code;
-        if (newCode) {
-            gSql = QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(m_strLocation);
-            if (LIB_DB_CallProc(gSql, 0) < 0 || ExecuteEach(MoveLocationDependentsSql(m_strLocation, code)) < 0)
-                return -1;
-            ResultShape lists;
-            gSql = QStringLiteral(" SELECT location,lend_location,ret_location,fine_location FROM location_lst ");
-            if (LIB_DB_Select(gSql, lists) < 0 || ExecuteEach(RenameLocationInListsSql(lists, m_strLocation, code)) < 0)
-                return -1;
+    const auto check = [&](WriteRefusal& refusal) { return checkLocationWrite(code, name, boxes, refusal, &gone); };
+    const auto writeChange = [&]() -> short {
+        QStringList columns;
+        QVariantList values;
+        for (int box : boxes) {
+            columns << LocationBoxColumn(box);
+            if (box >= LocationColumn::LendList)
+                values << storedListText(box);
+            else
+                values << (fraList->text(box).trimmed().isEmpty() ? QStringLiteral(" ") : fraList->text(box).trimmed());
         }
+        if (columns.isEmpty())
+            return 0;
+        columns << QStringLiteral("resp_wkr");
+        values << GetSysInfo(4).toString();
+        return WriteChangedColumns(m_shownRow, columns, values);
+    };
+    const auto writeNew = [&]() -> short {
         ResultShape campus;
         gSql = QStringLiteral(" SELECT campus_name FROM campus WHERE campus_code='00' ");
         if (LIB_DB_Select(gSql, campus) < 0)
@@ -448,22 +523,23 @@ frmLocation::LocationWrite frmLocation::writeLocation(const QString& code, const
         args.mode = m_intMode;
         args.campusName = campus.recordCount() > 0 ? campus.text(0, 0) : QStringLiteral("总馆");
         args.operatorId = GetSysInfo(4).toString();
-        for (int box = 9; box <= 11; ++box)
-            args.listCodes.append(newCode ? RenameLocationInList(listCodes(box), m_strLocation, code) : listCodes(box));
+        for (int box = LocationColumn::LendList; box <= LocationColumn::FineList; ++box)
+            args.listCodes.append(listCodes(box));
         gSql = LocationSaveCall(args);
         short status = LIB_DB_CallProc(gSql, 0);
-        if (status >= 0 && m_intMode == 0) {
+        if (status >= 0) {
             gSql = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" group_id=")
                 + QuoteSqlText(LocationTree::code(trvLoca->selectedNode())) + QStringLiteral(" WHERE location=")
                 + QuoteSqlText(code);
             status = LIB_DB_Execute(gSql, 0);
-            if (status >= 0) {
-                gSql = GrantLocationToOperatorsSql(code);
-                status = LIB_DB_Execute(gSql, 0);
-            }
+        }
+        if (status >= 0) {
+            gSql = GrantLocationToOperatorsSql(code);
+            status = LIB_DB_Execute(gSql, 0);
         }
         return status;
     };
+    const auto writes = [&]() -> short { return m_intMode == 0 ? writeNew() : writeChange(); };
     switch (WriteChecked(check, writes)) {
     case GuardedWrite::Written:
         return LocationWrite::Written;
@@ -484,7 +560,7 @@ void frmLocation::showSavedLocation(const QString& code)
     if (m_intMode == 0)
         trvLoca->addLocation(selected, code, fraList->text(1).trimmed());
     else if (m_intMode == 1)
-        UpdateLocationNode();
+        UpdateLocationNode(code);
     QTreeWidgetItem* node = trvLoca->node(QStringLiteral("L") + code);
     if (node) {
         trvLoca->selectNode(node);
@@ -495,12 +571,12 @@ void frmLocation::showSavedLocation(const QString& code)
     fraTree->setEnabled(true);
 }
 
-void frmLocation::UpdateLocationNode()
+void frmLocation::UpdateLocationNode(const QString& code)
 {
     QTreeWidgetItem* node = trvLoca->selectedNode();
     if (!node)
         return;
-    node->setData(0, Qt::UserRole, QStringLiteral("L") + fraList->text(0).trimmed());
+    node->setData(0, Qt::UserRole, QStringLiteral("L") + code);
     const QString name = fraList->text(1).trimmed();
     if (name != node->text(0))
         node->setText(0, name);
@@ -513,22 +589,20 @@ void frmLocation::DeleteLocation()
     const QString code = LocationTree::code(node);
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return;
+    const int row = LocationDetailRow(gLocationDetails, code);
+    const QString name = row >= 0 ? gLocationDetails.text(LocationColumn::Name, row) : node->text(0);
+    bool reload = false;
+    GuardedWrite written;
     {
-        // What hangs on the code goes with the location: a location saved later under the same code
-        // starts with no grants, workstations, orders or times of its own. The lock comes first, as in
-        // every location write: an operator save granting the location takes it too, so its grant is
-        // either committed before this delete reads the grants, or refused once the location is gone.
         BusyPointer busy;
-        const short status = WriteOrReport([&] {
-            if (LockTableForCheck(QStringLiteral("location_lst")) < 0
-                || ExecuteEach(DeleteLocationDependentsSql(code)) < 0)
-                return short(-1);
-            gSql = QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(code);
-            return LIB_DB_CallProc(gSql, 0);
-        });
-        if (status != 0)
-            return;
+        written = DeleteHoldingLocation(LocationRowAsShown(gLocationDetails, row, code), code, name, &reload);
     }
+    if (written == GuardedWrite::Refused && reload) {
+        LoadLocationTree();
+        return;
+    }
+    if (written != GuardedWrite::Written)
+        return;
     SetWaitCursor();
     ReloadLocationCaches();
     QTreeWidgetItem* parent = node->parent() ? node->parent() : trvLoca->root();
@@ -593,10 +667,11 @@ void frmLocation::RenameLocationGroup(QTreeWidgetItem* node, const QString& text
     const QString id = LocationTree::code(node);
     const QString update = QStringLiteral(" UPDATE loca_group SET ") + QStringLiteral(" group_name=")
         + QuoteSqlText(text) + QStringLiteral(" WHERE group_id=") + QuoteSqlText(id);
-    // A branch another workstation deleted meanwhile is not reported renamed. The tree is read again
-    // once the label edit has ended, which the reload would take away under it.
-    const QString shownName = node->text(0);
-    const auto check = [&](WriteRefusal& refusal) { return requireBranchStored(id, shownName, refusal); };
+    // A branch another workstation deleted or renamed meanwhile is not renamed over that. The tree is
+    // read again once the label edit has ended, which the reload would take away under it.
+    const LoadedRow shown = branchAsShown(id);
+    const QString what = QStringLiteral("虚拟分馆“%1”").arg(shown.value(1).toString());
+    const auto check = [&](WriteRefusal& refusal) { return RequireRowAsLoaded(shown, what, refusal); };
     const GuardedWrite written = writeStatementChecked(check, update);
     if (written == GuardedWrite::Refused)
         QMetaObject::invokeMethod(
@@ -618,12 +693,22 @@ void frmLocation::DeleteLocationGroup()
     }
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return;
+    // The branch's loan limits go with it: a branch made later under the id starts without limits. Its
+    // row is locked before they are deleted, as a rule save locks it before it writes one, so a rule
+    // saved meanwhile is waited for and goes too.
+    const QString quoted = QuoteSqlText(id);
+    const QStringList deletes { QStringLiteral("DELETE FROM group_rule_comp WHERE r_group_id=") + quoted,
+        QStringLiteral("DELETE FROM loca_group WHERE group_id=") + quoted };
+    const LoadedRow shown = branchAsShown(id);
     GuardedWrite written;
+    bool gone = false;
     {
         BusyPointer busy;
-        written = DeleteUnlessLocationsIn(QStringLiteral("group_id"), id,
-            QStringLiteral("DELETE FROM loca_group WHERE group_id= ") + QuoteSqlText(id), inUse);
+        written = DeleteUnlessLocationsIn(QStringLiteral("group_id"), id, shown,
+            QStringLiteral("虚拟分馆“%1”").arg(shown.value(1).toString()), deletes, inUse, &gone);
     }
+    if (written == GuardedWrite::Refused && gone)
+        LoadLocationTree();
     if (written != GuardedWrite::Written)
         return;
     delete node;
@@ -682,13 +767,17 @@ void frmLocation::moveLocation(QTreeWidgetItem* location, const QString& groupId
         + (groupId.isEmpty() ? QStringLiteral("NULL") : QuoteSqlText(groupId)) + QStringLiteral(" WHERE location=")
         + QuoteSqlText(LocationTree::code(location));
     // A branch another workstation deleted meanwhile takes no location; the branch row stays locked
-    // against a delete until the move is committed.
+    // against a delete until the move is committed. The location must still be as the tree shows it.
+    const QString code = LocationTree::code(location);
+    const LoadedRow shown = LocationRowAsShown(gLocationDetails, LocationDetailRow(gLocationDetails, code), code);
     const auto check = [&](WriteRefusal& refusal) -> short {
-        if (groupId.isEmpty())
-            return 0;
         if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
             return -1;
-        return requireBranchStored(groupId, newParent->text(0), refusal);
+        if (!groupId.isEmpty() && requireBranchStored(groupId, newParent->text(0), refusal) < 0)
+            return -1;
+        if (refusal)
+            return 0;
+        return RequireRowAsLoaded(shown, QStringLiteral("馆藏地“%1”").arg(location->text(0)), refusal);
     };
     const GuardedWrite written = writeStatementChecked(check, update);
     if (written == GuardedWrite::Refused)

@@ -96,10 +96,18 @@ private:
         Gone, // the location was deleted by another workstation: the tree is read again
         Failed, // reported; the edit goes on
     };
-    short checkLocationWrite(const QString& code, const QString& name, WriteRefusal& refusal, bool* gone);
-    LocationWrite writeLocation(const QString& code, const QString& name);
+    short checkLocationWrite(
+        const QString& code, const QString& name, const QList<int>& boxes, WriteRefusal& refusal, bool* gone);
+    LocationWrite writeLocation(const QString& code, const QString& name, const QList<int>& boxes);
     void showSavedLocation(const QString& code);
-    void UpdateLocationNode();
+    void UpdateLocationNode(const QString& code);
+    // The location shown, as the window read it: its row, the boxes and the codes its lists hold.
+    void rememberShownLocation(int row);
+    bool boxChanged(int box) const;
+    // The boxes a save writes: every one of a new location; those the operator changed on a
+    // modification; the lists the repair cleaned.
+    QList<int> boxesWritten() const;
+    QString storedListText(int box) const;
     void DeleteLocation();
     void CancelLocationEdit();
 
@@ -107,6 +115,8 @@ private:
     void RenameLocationGroup(QTreeWidgetItem* node, const QString& text);
     void DeleteLocationGroup();
     bool reloadGroups();
+    // The branch's row as the tree shows it (its id as stored).
+    LoadedRow branchAsShown(const QString& id) const;
     void moveLocation(QTreeWidgetItem* location, const QString& groupId, QTreeWidgetItem* newParent);
     void chooseLocationList(int box);
 
@@ -116,4 +126,7 @@ private:
     QString m_strChangedLists;
     bool m_repairing = false;
     ResultShape m_varGroups;
+    LoadedRow m_shownRow;
+    QStringList m_shownBoxes;
+    QStringList m_shownHeld[3];
 };

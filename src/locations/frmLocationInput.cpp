@@ -1,6 +1,7 @@
 #include "locations/frmLocationInput.h"
 
 #include "core/ErrorReporter.h"
+#include "core/LibDb.h"
 #include "core/WindowHelpers.h"
 #include "locations/LocationDetails.h"
 #include "locations/LocationPanel.h"
@@ -67,7 +68,10 @@ void frmLocationInput::ShowModal()
 void frmLocationInput::LoadLocationChoices()
 {
     picker->clearEntries();
-    m_loaded = SelectOrReport(kNamesSql, m_varLocaNames) >= 0;
+    // Codes as stored: the lists name locations exactly.
+    m_loaded = LIB_DB_SelectAsStored(kNamesSql, m_varLocaNames) >= 0;
+    if (!m_loaded)
+        ShowDbError();
     if (m_loaded) {
         // The box stands for codes: of two locations of one name, only the one it holds is used.
         const QStringList listed = m_location.listCodes(intIndex).split(kSeparator);

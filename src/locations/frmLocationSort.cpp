@@ -8,6 +8,7 @@
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
+#include "locations/LocationDetails.h"
 #include "platform/widgets/HeaderContainer.h"
 #include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/TwoListPicker.h"
@@ -92,18 +93,22 @@ void frmLocationSort::LoadLocationSort()
     for (int b = 0; b < kBusinesses; ++b) {
         picker[b]->clearEntries();
         ResultShape rows;
-        const QString sql = QStringLiteral(" SELECT location FROM location_sort")
+        // As stored: a code addresses its location exactly, and a save compares the rows it read.
+        const QString sql = QStringLiteral(" SELECT location,sequence FROM location_sort")
             + QStringLiteral("  WHERE oper_type =") + QuoteSqlText(businessCode(b))
             + QStringLiteral("  ORDER BY sequence");
         // The rest stays as it was; the save is refused until a load reads all six.
-        if (SelectOrReport(sql, rows) < 0)
+        if (LIB_DB_SelectAsStored(sql, rows) < 0) {
+            ShowDbError();
             return;
+        }
         QSet<QString> listed;
-        m_stored[b].clear();
+        m_stored[b] = RowsAsStored(rows);
+        m_storedCodes[b].clear();
         for (int i = 0; i < rows.recordCount(); ++i) {
-            const QString code = rows.text(0, i);
+            const QString code = rows.value(0, i).toString();
             listed.insert(code);
-            m_stored[b] << code;
+            m_storedCodes[b] << code;
             picker[b]->addUsed(code, LocationSortEntryText(code));
         }
         for (int i = 0; i < gLocations.recordCount(); ++i) {
@@ -137,55 +142,71 @@ void frmLocationSort::SaveLocationSort()
         MsgBox(kIncompleteLoad, PromptButtons::Ok, PromptIcon::Warning, kCaption);
         return;
     }
+    // Only the businesses whose list the operator changed are written; the others keep their rows as
+    // they are stored, whoever stored them.
+    QList<int> changed;
     QStringList writes;
     for (int b = 0; b < kBusinesses; ++b) {
+        const QStringList codes = picker[b]->usedCodes();
+        if (codes == m_storedCodes[b])
+            continue;
+        changed << b;
         const QString business = QuoteSqlText(businessCode(b));
         writes << QStringLiteral("DELETE FROM location_sort WHERE oper_type=") + business;
-        const QStringList codes = picker[b]->usedCodes();
         for (int k = 0; k < codes.size(); ++k)
             writes << QStringLiteral("INSERT INTO location_sort (location,oper_type,sequence) VALUES(")
                     + QuoteSqlText(codes.at(k)) + QStringLiteral(",") + business + QStringLiteral(",")
                     + QuoteSqlText(LocationSortSequence(k, codes.size())) + QStringLiteral(")");
     }
-    GuardedWrite written;
-    {
+    bool reload = false;
+    GuardedWrite written = GuardedWrite::Written;
+    if (!changed.isEmpty()) {
         BusyPointer busy;
-        written = WriteChecked([this](WriteRefusal& refusal) { return checkStoredUnchanged(refusal); },
+        written = WriteChecked([&](WriteRefusal& refusal) { return checkStoredUnchanged(changed, refusal, &reload); },
             [&] { return ExecuteEach(writes); });
     }
-    if (written == GuardedWrite::Refused)
+    if (written == GuardedWrite::Refused && reload)
         LoadLocationSort();
     if (written != GuardedWrite::Written)
         return;
-    for (int b = 0; b < kBusinesses; ++b)
-        m_stored[b] = picker[b]->usedCodes();
-    SetButtonEnabled(QStringLiteral("Save"), false);
-    SetButtonEnabled(QStringLiteral("Cancel"), false);
+    // What was written is read back, so that the next save compares the rows as they are stored.
+    LoadLocationSort();
 }
 
-// The save rewrites every business's rows, so it would undo what another workstation stored since
-// the load. The table is locked before it is read, so that no other workstation rewrites it between
-// the comparison and the commit (two rewrites at once would leave rows twice).
-short frmLocationSort::checkStoredUnchanged(WriteRefusal& refusal)
+// The save rewrites the lists of the businesses it changed, so it would undo what another workstation
+// stored in them since the load, or add a location deleted meanwhile. location_lst is locked first,
+// as every write of the locations does, then this table, before either is read: no other workstation
+// deletes a location listed, or rewrites a list, between the comparison and the commit (two rewrites
+// at once would leave rows twice).
+short frmLocationSort::checkStoredUnchanged(const QList<int>& changed, WriteRefusal& refusal, bool* reload)
 {
-    if (LockTableForCheck(QStringLiteral("location_sort")) < 0)
+    if (LockTableForCheck(QStringLiteral("location_lst")) < 0 || LockTableForCheck(QStringLiteral("location_sort")) < 0)
         return -1;
-    ResultShape rows;
-    gSql = QStringLiteral(" SELECT oper_type,location FROM location_sort ORDER BY oper_type,sequence");
-    if (LIB_DB_Select(gSql, rows) < 0)
-        return -1;
-    QStringList stored[kBusinesses];
-    for (int i = 0; i < rows.recordCount(); ++i) {
-        bool isBusiness = false;
-        const int b = rows.text(0, i).toInt(&isBusiness);
-        if (isBusiness && b >= 0 && b < kBusinesses && rows.text(0, i) == businessCode(b))
-            stored[b] << rows.text(1, i);
-    }
-    for (int b = 0; b < kBusinesses; ++b) {
-        if (stored[b] != m_stored[b]) {
+    QStringList listed;
+    for (int b : changed) {
+        ResultShape rows;
+        gSql = QStringLiteral(" SELECT location,sequence FROM location_sort WHERE oper_type =")
+            + QuoteSqlText(businessCode(b)) + QStringLiteral(" ORDER BY sequence");
+        if (LIB_DB_SelectAsStored(gSql, rows) < 0)
+            return -1;
+        if (RowsAsStored(rows) != m_stored[b]) {
+            *reload = true;
             refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("业务馆藏地顺序")));
-            break;
+            return 0;
         }
+        // The codes this save puts into the list; those it already held stay as another client left them.
+        const QStringList held = m_storedCodes[b];
+        for (const QString& code : picker[b]->usedCodes()) {
+            if (!held.contains(code))
+                listed << code;
+        }
+    }
+    QStringList missing;
+    if (MissingLocations({ listed.join(QLatin1Char(',')) }, missing) < 0)
+        return -1;
+    if (!missing.isEmpty()) {
+        *reload = true;
+        refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("馆藏地“%1”").arg(missing.first())));
     }
     return 0;
 }

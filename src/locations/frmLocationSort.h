@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GuardedWrite.h"
+#include "core/ResultShape.h"
 #include "shell/ModuleWindow.h"
 
 #include <QStringList>
@@ -19,11 +20,12 @@ QString LocationSortEntryText(const QString& code);
 // business (acquisition, cataloguing, holdings, circulation, serials and the public catalogue, codes
 // "0" to "5"), each a two-list picker with the business's locations in order on the left and the
 // other cached locations on the right. The circulation list also decides which locations the
-// opening-times and closing-days windows offer. "Save" rewrites the lists of all six businesses in
-// one transaction; "Cancel" reads them again.
+// opening-times and closing-days windows offer. "Save" rewrites the lists of the businesses the
+// operator changed, in one transaction; "Cancel" reads them again.
 //
 // A save is refused after a load that failed on any business: its lists would be incomplete; and
-// when another workstation changed a business's list since the load (the lists are read again).
+// when another workstation changed the list of a business it writes since the load, or deleted a
+// location it lists (the lists are read again).
 class frmLocationSort : public ModuleWindow
 {
     Q_OBJECT
@@ -53,9 +55,11 @@ private:
     void CancelLocationSort();
     void ShowLocationSortHelp();
 
-    // Refuses the save when a business's stored list is no longer the one loaded.
-    short checkStoredUnchanged(WriteRefusal& refusal);
+    // Refuses the save when the stored list of a business it writes is no longer the one loaded, or
+    // when a location it lists was deleted meanwhile (*reload: the lists are read again).
+    short checkStoredUnchanged(const QList<int>& changed, WriteRefusal& refusal, bool* reload);
 
     bool m_loadedAll = false;
-    QStringList m_stored[kBusinesses]; // each business's codes as stored when loaded or saved
+    QList<QStringList> m_stored[kBusinesses]; // each business's rows (location, sequence) as read (RowsAsStored)
+    QStringList m_storedCodes[kBusinesses]; // and its codes, as stored
 };

@@ -6,6 +6,7 @@
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
+#include "locations/LocationDetails.h"
 #include "locations/OpenCloseRules.h"
 #include "locations/frmCloseDayEdit.h"
 #include "platform/grid/DataGrid.h"
@@ -210,8 +211,11 @@ short frmOpenClose::LoadOpenTimeLocations()
         + QuoteSqlText(QStringLiteral("3")) + QStringLiteral(" AND location_lst.location=location_sort.location ")
         + QStringLiteral(" ORDER BY location_sort.sequence");
     ResultShape locations;
-    if (SelectOrReport(sql, locations) != 0)
+    // The codes as stored: each addresses its location and its times exactly.
+    if (LIB_DB_SelectAsStored(sql, locations) != 0) {
+        ShowDbError();
         return 0;
+    }
     m_openTimeLocations = locations;
     const QSignalBlocker quiet(cboLoca1);
     cboLoca1->clear();
@@ -237,7 +241,9 @@ void frmOpenClose::cboLoca1_Click()
 }
 
 // Every load starts the week over: six "00:00" and the closed box cleared, so a weekday without a
-// stored row never keeps what the location shown before had.
+// stored row never keeps what the location shown before had. The rows are read as stored, and the
+// week as the grid shows them is kept: a save writes the weekdays changed since, and only while the
+// location's rows are still as read.
 bool frmOpenClose::LoadOpenTime()
 {
     BusyPointer busy;
@@ -246,28 +252,38 @@ bool frmOpenClose::LoadOpenTime()
             spdOpenTime->setText(row, col, QStringLiteral("00:00"));
         spdOpenTime->setChecked(row, kClosedColumn, false);
     }
+    m_loadedTimes.clear();
     if (m_shownLocation >= 0 && m_shownLocation < m_openTimeLocations.recordCount()) {
-        const QString sql = QStringLiteral(" SELECT location,week,morn_open_time,morn_close_time,aftn_open_time,"
-                                           "aftn_close_time,even_open_time,even_close_time")
-            + QStringLiteral(" FROM OPEN_TIME WHERE location = ")
-            + QuoteSqlText(m_openTimeLocations.text(0, m_shownLocation));
+        const QString location = m_openTimeLocations.value(0, m_shownLocation).toString();
         ResultShape rows;
-        if (SelectOrReport(sql, rows) != 0)
+        if (readStoredWeek(location, rows) < 0) {
+            ShowDbError();
             return false;
+        }
+        m_loadedTimes = RowsAsStored(rows);
         for (int record = 0; record < rows.recordCount(); ++record) {
-            const int row = int(WeekCodes().indexOf(rows.text(1, record))) + 1;
+            const int row = int(WeekCodes().indexOf(rows.value(0, record).toString())) + 1;
             if (row < 1)
                 continue;
             QStringList times;
             for (int i = 0; i < 6; ++i) {
-                times << rows.text(2 + i, record);
+                times << rows.value(1 + i, record).toString();
                 spdOpenTime->setText(row, kTimeColumns[i], times.last());
             }
             spdOpenTime->setChecked(row, kClosedColumn, IsAllZeroDay(times));
         }
     }
+    m_shownWeek = weekInGrid();
     setSaveAndCancel(false);
     return true;
+}
+
+short frmOpenClose::readStoredWeek(const QString& location, ResultShape& rows) const
+{
+    gSql = QStringLiteral(" SELECT week,morn_open_time,morn_close_time,aftn_open_time,aftn_close_time,"
+                          "even_open_time,even_close_time FROM open_time WHERE location = ")
+        + QuoteSqlText(location) + QStringLiteral(" ORDER BY week");
+    return LIB_DB_SelectAsStored(gSql, rows);
 }
 
 QList<WeekdayTimes> frmOpenClose::weekInGrid() const
@@ -286,58 +302,85 @@ QList<WeekdayTimes> frmOpenClose::weekInGrid() const
 void frmOpenClose::SaveOpenTime()
 {
     const QList<WeekdayTimes> week = weekInGrid();
+    const QList<bool> changed = ChangedWeekdays(m_shownWeek, week);
+    // The checks look at the days this save writes: a day left as shown keeps what is stored, however
+    // another client stored it. "Apply to all" writes the whole week to the other locations.
+    const QList<WeekdayTimes> checked = chkAllLoca1->isChecked() ? week : WeekdaysToCheck(week, changed);
     // An emptied cell would be stored as no time at all, and would slip past the checks below.
-    if (const TimeFault missing = FirstInvalidTime(week); missing.day >= 0) {
+    if (const TimeFault missing = FirstInvalidTime(checked); missing.day >= 0) {
         spdOpenTime->setActiveCell(missing.day + 1, kTimeColumns[missing.time]);
-        MsgBox(InvalidTimeMessage(week, missing), PromptButtons::Ok, PromptIcon::Warning, kCaption);
+        MsgBox(InvalidTimeMessage(checked, missing), PromptButtons::Ok, PromptIcon::Warning, kCaption);
         return;
     }
-    if (FirstUntickedAllZeroDay(week) >= 0) {
+    if (FirstUntickedAllZeroDay(checked) >= 0) {
         MsgBox(
             QStringLiteral("如果不闭馆的话开放时间不能全部为零。"), PromptButtons::Ok, PromptIcon::Warning, kCaption);
         return;
     }
-    if (const OrderFault fault = CheckOpenTimeOrder(week); fault.day >= 0) {
+    if (const OrderFault fault = CheckOpenTimeOrder(checked); fault.day >= 0) {
         spdOpenTime->setActiveCell(fault.day + 1, kTimeColumns[fault.closingTime]);
         ShowMessage(QStringLiteral("ECM202"));
         return;
     }
-    QStringList locations;
-    if (chkAllLoca1->isChecked()) {
-        for (int i = 0; i < m_openTimeLocations.recordCount(); ++i)
-            locations << m_openTimeLocations.text(0, i);
-    } else if (m_shownLocation >= 0 && m_shownLocation < m_openTimeLocations.recordCount()) {
-        locations << m_openTimeLocations.text(0, m_shownLocation);
-    }
-    if (locations.isEmpty())
+    if (m_shownLocation < 0 || m_shownLocation >= m_openTimeLocations.recordCount())
         return;
+    const QString shown = m_openTimeLocations.value(0, m_shownLocation).toString();
+    QStringList others;
+    if (chkAllLoca1->isChecked()) {
+        for (int i = 0; i < m_openTimeLocations.recordCount(); ++i) {
+            if (i != m_shownLocation)
+                others << m_openTimeLocations.value(0, i).toString();
+        }
+    }
+    QStringList calls;
+    for (int day = 0; day < week.size(); ++day) {
+        if (changed.value(day))
+            calls << OpenTimeSaveCalls({ shown }, { week[day] }, day);
+    }
+    calls << OpenTimeSaveCalls(others, week);
+    if (calls.isEmpty()) {
+        setSaveAndCancel(false);
+        return;
+    }
     // The times hang on their location: under the lock of the write each location must still be
-    // stored, or its times would outlive a delete made meanwhile by another workstation.
+    // stored, or its times would outlive a delete made meanwhile by another workstation. The shown
+    // location's week must still be as read.
+    bool locationGone = false;
     const auto check = [&](WriteRefusal& refusal) -> short {
-        for (const QString& location : locations) {
-            if (RequireRowStored(QStringLiteral("location_lst"), QStringLiteral("location=") + QuoteSqlText(location),
+        if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
+            return -1;
+        for (const QString& location : QStringList { shown } + others) {
+            if (RequireRowStored(QStringLiteral("location_lst"), LocationCondition(location),
                     QStringLiteral("馆藏地“%1”").arg(location), refusal)
                 < 0)
                 return -1;
-            if (refusal)
-                break;
+            if (refusal) {
+                locationGone = true;
+                return 0;
+            }
         }
+        ResultShape rows;
+        if (LockTableForCheck(QStringLiteral("open_time")) < 0 || readStoredWeek(shown, rows) < 0)
+            return -1;
+        if (RowsAsStored(rows) != m_loadedTimes)
+            refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("馆藏地“%1”的开放时间").arg(shown)));
         return 0;
     };
     GuardedWrite written;
     {
         BusyPointer busy;
         written = WriteChecked(check, [&] {
-            if (ExecuteEach(OpenTimeDeleteSql(locations)) < 0)
+            if (ExecuteEach(OpenTimeDeleteSql(others)) < 0)
                 return short(-1);
-            return CallEach(OpenTimeSaveCalls(locations, week));
+            return CallEach(calls);
         });
     }
-    if (written == GuardedWrite::Refused) {
-        Form_Load(); // the locations as they are now
+    if (written == GuardedWrite::Refused && locationGone) {
+        Form_Load(); // the locations and their weeks as they are now
         return;
     }
-    if (written == GuardedWrite::Written && !LoadOpenTime())
+    // Saved, or refused over a week changed meanwhile: the grid shows the week as it is now.
+    if (written != GuardedWrite::Failed && written != GuardedWrite::FailedClose && !LoadOpenTime())
         close();
 }
 
@@ -394,24 +437,25 @@ void frmOpenClose::sstOpenClose_Click(short PreviousTab)
 // The circulation locations in the circulation order, with their names.
 short frmOpenClose::LoadCloseDayLocations()
 {
+    // The codes as stored: each addresses its location and its periods exactly.
     ResultShape listed;
-    if (LIB_DB_Select(QStringLiteral(" SELECT location ") + QStringLiteral(" FROM location_sort ")
+    if (LIB_DB_SelectAsStored(QStringLiteral(" SELECT location ") + QStringLiteral(" FROM location_sort ")
                 + QStringLiteral(" WHERE oper_type= ") + QuoteSqlText(QStringLiteral("3"))
                 + QStringLiteral(" ORDER BY sequence"),
             listed)
         != 0)
         return 0;
     ResultShape named;
-    if (LIB_DB_Select(QStringLiteral(" SELECT location, ") + QStringLiteral("        location_name ")
+    if (LIB_DB_SelectAsStored(QStringLiteral(" SELECT location, ") + QStringLiteral("        location_name ")
                 + QStringLiteral(" FROM location_lst "),
             named)
         != 0)
         return 0;
     CloseDayLocations locations;
     for (int i = 0; i < listed.recordCount(); ++i) {
-        const int row = named.findRow(0, listed.text(0, i));
-        locations.codes << (row >= 0 ? named.text(0, row) : QString());
-        locations.names << (row >= 0 ? named.text(1, row) : QString());
+        const int row = named.findRow(0, listed.value(0, i).toString());
+        locations.codes << (row >= 0 ? named.value(0, row).toString() : QString());
+        locations.names << (row >= 0 ? named.value(1, row).toString() : QString());
     }
     m_closeDayLocations = locations;
     m_currentLocation = -1;
@@ -422,6 +466,13 @@ short frmOpenClose::LoadCloseDayLocations()
     chkAllLoca2->setChecked(false);
     spdCloseDay->setMaxRows(0);
     return 0;
+}
+
+void frmOpenClose::reloadCloseDayLocations()
+{
+    LoadCloseDayLocations();
+    if (lstLocation->count() > 0)
+        lstLocation->setCurrentRow(0);
 }
 
 QList<int> frmOpenClose::selectedLocationEntries() const
@@ -451,21 +502,24 @@ bool frmOpenClose::ShowSpread2()
     if (m_currentLocation >= 0 && m_currentLocation < m_closeDayLocations.codes.size())
         code = m_closeDayLocations.codes[m_currentLocation];
     ResultShape rows;
-    const QString sql = QStringLiteral(" SELECT location,close_bgn_day,close_end_day,ext_days,remark ")
+    const QString sql = QStringLiteral(" SELECT ") + CloseDayColumns()
         + QStringLiteral(" FROM close_day WHERE location = ") + QuoteSqlText(code)
         + QStringLiteral(" ORDER BY close_bgn_day");
-    if (SelectOrReport(sql, rows) != 0) {
+    // As stored: a Modify or a delete compares the period it showed, by its key exactly as stored.
+    if (LIB_DB_SelectAsStored(sql, rows) != 0) {
+        ShowDbError();
         if (m_inDialog)
             m_closeAfterDialog = true;
         else
             close();
         return false;
     }
+    m_closeDayRows = rows;
     spdCloseDay->setRedraw(false);
     spdCloseDay->setMaxRows(rows.recordCount());
     for (int record = 0; record < rows.recordCount(); ++record)
         for (int col = 1; col <= 4; ++col)
-            spdCloseDay->setText(record + 1, col, rows.text(col, record));
+            spdCloseDay->setText(record + 1, col, rows.value(col, record).toString());
     spdCloseDay->setRedraw(true);
     const bool periods = rows.recordCount() > 0;
     setModifyAndDelete(periods, periods);
@@ -488,6 +542,20 @@ void frmOpenClose::chkAllLoca2_Click()
         lstLocation->setCurrentRow(0);
 }
 
+LoadedRow frmOpenClose::periodAsShown(int gridRow) const
+{
+    const int record = gridRow - 1;
+    LoadedRow shown;
+    shown.table = QStringLiteral("close_day");
+    shown.columns = CloseDayColumns();
+    shown.condition
+        = CloseDayCondition(m_closeDayRows.value(0, record).toString(), m_closeDayRows.value(1, record).toString());
+    shown.found = record >= 0 && record < m_closeDayRows.recordCount();
+    for (int col = 0; shown.found && col < m_closeDayRows.fieldCount(); ++col)
+        shown.values << m_closeDayRows.value(col, record);
+    return shown;
+}
+
 void frmOpenClose::DeleteCloseDay()
 {
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
@@ -497,20 +565,41 @@ void frmOpenClose::DeleteCloseDay()
         == PromptAnswer::Yes;
     const QList<int> entries = selectedLocationEntries();
     QStringList statements;
+    // The periods the grid shows are deleted as they were read: one another workstation changed or
+    // deleted meanwhile is not deleted over that, and the grid is read again.
+    QList<LoadedRow> shown;
     if (entries.size() == 1) {
-        const QString code = m_currentLocation >= 0 && m_currentLocation < m_closeDayLocations.codes.size()
-            ? m_closeDayLocations.codes[m_currentLocation]
-            : QString();
-        for (int row : spdCloseDay->selectedRows())
-            statements << DeleteCloseDaySql(
-                everywhere ? CloseDayDelete::BeginDayEverywhere : CloseDayDelete::BeginDayOfLocation, code,
-                spdCloseDay->text(row, 1));
+        for (int row : spdCloseDay->selectedRows()) {
+            const LoadedRow period = periodAsShown(row);
+            shown << period;
+            const QString beginDay = QuoteSqlText(period.value(1));
+            statements << (everywhere ? QStringLiteral(" DELETE FROM close_day WHERE close_bgn_day=") + beginDay
+                                      : QStringLiteral(" DELETE FROM close_day WHERE ") + period.condition);
+        }
     } else {
         for (int entry : entries)
             statements << DeleteCloseDaySql(CloseDayDelete::WholeLocation, m_closeDayLocations.codes[entry]);
     }
-    BusyPointer busy;
-    if (WriteOrReport([&] { return ExecuteEach(statements); }) != 0)
+    bool reload = false;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        for (const LoadedRow& period : shown) {
+            if (RequireRowAsLoaded(
+                    period, QStringLiteral("起始日为%1的闭馆日").arg(period.value(1).toString()), refusal)
+                < 0)
+                return -1;
+            if (refusal) {
+                reload = true;
+                break;
+            }
+        }
+        return 0;
+    };
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = WriteChecked(check, [&] { return ExecuteEach(statements); });
+    }
+    if (written != GuardedWrite::Written && !reload)
         return;
     if (entries.size() == 1 && !ShowSpread2())
         return;

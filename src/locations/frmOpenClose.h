@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
 #include "core/ResultShape.h"
+#include "locations/OpenCloseRules.h"
 #include "shell/ModuleWindow.h"
 
 #include <QStringList>
@@ -13,7 +15,6 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QTabWidget;
-struct WeekdayTimes;
 
 // The locations of the closing-day list: entry i of the list is codes[i] and names[i]. A listed
 // code that has no location row stands as an empty entry, with an empty code.
@@ -48,6 +49,10 @@ public:
     const CloseDayLocations& closeDayLocations() const { return m_closeDayLocations; }
     QList<int> selectedLocationEntries() const; // in list order
     int currentLocationEntry() const { return m_currentLocation; }
+    // The period of a grid row (from 1) as the grid read it; a row not read is one not found.
+    LoadedRow periodAsShown(int gridRow) const;
+    // Reads the closing-day list again (after a location vanished), selecting its first entry.
+    void reloadCloseDayLocations();
 
     HeaderContainer* hcOpenClose;
     QTabWidget* sstOpenClose;
@@ -72,6 +77,8 @@ private:
     short LoadOpenTimeLocations();
     void cboLoca1_Click();
     bool LoadOpenTime();
+    // The open_time rows of the location as stored (week and the six times), by weekday code.
+    short readStoredWeek(const QString& location, ResultShape& rows) const;
     QList<WeekdayTimes> weekInGrid() const;
     void SaveOpenTime();
     void CancelOpenTime(short forced);
@@ -88,8 +95,11 @@ private:
 
     ResultShape m_openTimeLocations; // code, name per combo entry
     int m_shownLocation = -1; // the combo entry whose times the grid shows
+    QList<QStringList> m_loadedTimes; // its rows as read (RowsAsStored)
+    QList<WeekdayTimes> m_shownWeek; // the week as the grid showed it after the load
     int m_shownTab = 0;
     CloseDayLocations m_closeDayLocations;
+    ResultShape m_closeDayRows; // the periods the grid shows, as stored
     int m_currentLocation = -1; // the list entry whose periods the grid shows
     bool m_inDialog = false;
     bool m_closeAfterDialog = false;

@@ -8,6 +8,8 @@
 #include "core/PasswordHash.h"
 #include "shell/OperatorLogin.h"
 
+#include <QHash>
+
 #include <functional>
 
 namespace {
@@ -61,12 +63,12 @@ short writeGrants(
     return 0;
 }
 
-// Inside the save's check: every location and workstation granted is still stored, and stays until
-// the commit. The table lock is the one a location delete takes before it deletes the grants of the
-// location and of its workstations, and a workstation delete locks its row first: either that delete
-// waits and then takes this operator's grant with the others, or this save waits and then finds the
-// row gone. It follows the operator's own row, as no location or workstation write locks that.
-short requireGrantedRowsStored(const OperatorEntry& entry, WriteRefusal& refusal)
+// Inside the save's check: every location and workstation the save grants is still stored, and stays
+// until the commit. The table lock is the one a location delete takes before it deletes the grants of
+// the location and of its workstations, and a workstation delete locks its row first: either that
+// delete waits and then takes this operator's grant with the others, or this save waits and then finds
+// the row gone. It follows the operator's own row, as no location or workstation write locks that.
+short requireGrantedRowsStored(const QStringList& locations, const QStringList& workstations, WriteRefusal& refusal)
 {
     struct Granted
     {
@@ -76,10 +78,8 @@ short requireGrantedRowsStored(const OperatorEntry& entry, WriteRefusal& refusal
         QString what;
     };
     const Granted granted[] = {
-        { entry.locations.written(), QStringLiteral("location_lst"), QStringLiteral("location"),
-            QStringLiteral("馆藏地“%1”") },
-        { entry.workstations.written(), QStringLiteral("loca_comp_lst"), QStringLiteral("comp_name"),
-            QStringLiteral("计算机“%1”") },
+        { locations, QStringLiteral("location_lst"), QStringLiteral("location"), QStringLiteral("馆藏地“%1”") },
+        { workstations, QStringLiteral("loca_comp_lst"), QStringLiteral("comp_name"), QStringLiteral("计算机“%1”") },
     };
     if (granted[0].keys.isEmpty() && granted[1].keys.isEmpty())
         return 0;
@@ -104,7 +104,138 @@ OperatorSaveResult refuse(const QString& message)
     return OperatorSaveResult::Refused;
 }
 
+// One kind of grant: its table, the column that names what is granted, and the write of one row.
+struct GrantKind
+{
+    const OperatorGrants* grants;
+    const GrantsAsRead* read;
+    QString table;
+    QString column;
+    QString procedure; // empty: a plain insert
+};
+
+QList<GrantKind> grantKinds(const OperatorEntry& entry)
+{
+    return {
+        { &entry.rights, &entry.rightsRead, QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QString() },
+        { &entry.workstations, &entry.workstationsRead, QStringLiteral("user_comp_lst"), QStringLiteral("comp_name"),
+            QStringLiteral("XT_user_comp_lst") },
+        { &entry.locations, &entry.locationsRead, QStringLiteral("user_location"), QStringLiteral("location"),
+            QStringLiteral("XT_user_location") },
+    };
+}
+
+short grantRow(const GrantKind& kind, const QString& quotedId, const QString& value)
+{
+    if (kind.procedure.isEmpty())
+        return run(QStringLiteral("INSERT INTO ") + kind.table + QStringLiteral(" (") + kind.column
+            + QStringLiteral(",wkr_no) VALUES( ") + QuoteSqlText(value) + QStringLiteral(",") + quotedId
+            + QStringLiteral(")"));
+    return call(kind.procedure + QLatin1Char(' ') + QuoteSqlText(value) + QStringLiteral(",") + quotedId);
+}
+
+// The operator's rows of a grant table as stored, sorted.
+short readGrants(const GrantKind& kind, const QString& quotedId, QStringList& rows)
+{
+    ResultShape stored;
+    gSql = QStringLiteral(" SELECT ") + kind.column + QStringLiteral(" FROM ") + kind.table
+        + QStringLiteral(" WHERE wkr_no = ") + quotedId;
+    if (LIB_DB_SelectAsStored(gSql, stored) < 0)
+        return -1;
+    rows.clear();
+    for (int i = 0; i < stored.recordCount(); ++i)
+        rows << stored.value(0, i).toString();
+    rows.sort();
+    return 0;
+}
+
+const QStringList kRecordColumns { QStringLiteral("wkr_no"), QStringLiteral("wkr_idcard"), QStringLiteral("wkr_name"),
+    QStringLiteral("wkr_sex"), QStringLiteral("wkr_dept"), QStringLiteral("wkr_title"), QStringLiteral("wkr_duty"),
+    QStringLiteral("wkr_addr"), QStringLiteral("wkr_tele"), QStringLiteral("wkr_post"), QStringLiteral("wkr_email"),
+    QStringLiteral("code1"), QStringLiteral("code2"), QStringLiteral("wkr_flag"), QStringLiteral("remark") };
+
+// A text box's value as stored: NULL for an empty box, as the save of a new operator stores it.
+QVariant boxValue(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant flagValue(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 } // namespace
+
+QStringList OperatorGrants::added(const QStringList& stored) const
+{
+    QStringList rows;
+    for (const QString& row : written()) {
+        if (!stored.contains(row) && !rows.contains(row))
+            rows << row;
+    }
+    return rows;
+}
+
+QStringList OperatorGrants::removed(const QStringList& stored) const
+{
+    const QStringList granted = written();
+    QStringList rows;
+    for (const QString& row : stored) {
+        const bool freedAll = row == kAllGranted && !locked;
+        if ((freedAll || (listed.contains(row) && !granted.contains(row))) && !rows.contains(row))
+            rows << row;
+    }
+    return rows;
+}
+
+QString OperatorRecordColumns()
+{
+    return kRecordColumns.join(QStringLiteral(", "));
+}
+
+QString OperatorCondition(const QString& id)
+{
+    return QStringLiteral("wkr_no = ") + QuoteSqlText(id);
+}
+
+QVariant OperatorColumnValue(const OperatorEntry& entry, const QString& column)
+{
+    static const QHash<QString, QString OperatorEntry::*> texts {
+        { QStringLiteral("wkr_idcard"), &OperatorEntry::idCard },
+        { QStringLiteral("wkr_name"), &OperatorEntry::name },
+        { QStringLiteral("wkr_dept"), &OperatorEntry::dept },
+        { QStringLiteral("wkr_title"), &OperatorEntry::title },
+        { QStringLiteral("wkr_duty"), &OperatorEntry::duty },
+        { QStringLiteral("wkr_addr"), &OperatorEntry::address },
+        { QStringLiteral("wkr_tele"), &OperatorEntry::tele },
+        { QStringLiteral("wkr_post"), &OperatorEntry::post },
+        { QStringLiteral("wkr_email"), &OperatorEntry::email },
+        { QStringLiteral("code1"), &OperatorEntry::code1 },
+        { QStringLiteral("remark"), &OperatorEntry::remark },
+    };
+    if (const auto it = texts.constFind(column); it != texts.cend())
+        return boxValue(entry.*(*it));
+    if (column == QLatin1String("wkr_sex"))
+        return entry.male ? QStringLiteral("M") : QStringLiteral("F");
+    if (column == QLatin1String("code2"))
+        return flagValue(entry.privileged);
+    if (column == QLatin1String("wkr_flag"))
+        return flagValue(entry.valid);
+    return QVariant();
+}
+
+QStringList ChangedOperatorColumns(const OperatorEntry& shown, const OperatorEntry& now)
+{
+    QStringList changed;
+    for (const QString& column : kRecordColumns.mid(1)) {
+        const QVariant before = OperatorColumnValue(shown, column);
+        const QVariant after = OperatorColumnValue(now, column);
+        if (before.isNull() != after.isNull() || before.toString() != after.toString())
+            changed << column;
+    }
+    return changed;
+}
 
 QString BusinessTypeCaption(int index)
 {
@@ -179,7 +310,8 @@ OperatorSaveResult SaveOperator(const OperatorEntry& entry)
     const QString password = CanonicalPassword(entry.password);
     if (password != CanonicalPassword(entry.confirmation))
         return refuse(QStringLiteral("E两次输入密码不相同！"));
-    if (entry.name.isEmpty())
+    // A name another client left empty stays so while this save does not write it.
+    if (entry.name.isEmpty() && (!modify || entry.changedColumns.contains(QStringLiteral("wkr_name"))))
         return refuse(QStringLiteral("E姓名不能为空！"));
     // New and Copy create an operator: never ROOT.
     if (!modify && typedId == kRootOperator)
@@ -189,52 +321,87 @@ OperatorSaveResult SaveOperator(const OperatorEntry& entry)
     // lower case); New and Copy the id typed.
     const QString id = modify ? entry.storedId : typedId;
     const QString quotedId = QuoteSqlText(id);
+    const QList<GrantKind> kinds = grantKinds(entry);
     bool vanished = false;
-    const QString row = QStringLiteral("wkr_no = ") + quotedId;
     bool grantGone = false;
     const auto check = [&](WriteRefusal& refusal) -> short {
         short status = 0;
         if (!modify) {
-            status = RequireNoRow(QStringLiteral("lib_worker"), row, RefuseWith(QStringLiteral("EXT103")), refusal);
+            status = RequireNoRow(
+                QStringLiteral("lib_worker"), OperatorCondition(id), RefuseWith(QStringLiteral("EXT103")), refusal);
         } else {
-            status = RequireRowStored(QStringLiteral("lib_worker"), row, QStringLiteral("用户“%1”").arg(id), refusal);
+            status = RequireRowAsLoaded(entry.loaded, QStringLiteral("用户“%1”").arg(id), refusal);
             vanished = bool(refusal);
+            // The grants must be as read too: the save adds and removes rows against that reading.
+            for (const GrantKind& kind : kinds) {
+                QStringList now;
+                if (status < 0 || refusal)
+                    break;
+                status = readGrants(kind, quotedId, now);
+                QStringList read = kind.read->stored;
+                read.sort();
+                if (status == 0 && now != read) {
+                    vanished = true;
+                    refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("用户“%1”的权限").arg(id)));
+                }
+            }
         }
         if (status < 0 || refusal)
             return status;
-        status = requireGrantedRowsStored(entry, refusal);
+        const auto granted = [modify](const OperatorGrants& grants, const GrantsAsRead& read) {
+            return !modify ? grants.written() : read.edited ? grants.added(read.stored) : QStringList();
+        };
+        const QStringList locations = granted(entry.locations, entry.locationsRead);
+        const QStringList workstations = granted(entry.workstations, entry.workstationsRead);
+        status = requireGrantedRowsStored(locations, workstations, refusal);
         grantGone = bool(refusal);
         return status;
     };
     const bool keepPassword = modify && password.isEmpty();
     const QString passwordValue = keepPassword ? QStringLiteral("NULL") : QuoteSqlText(HashPassword(password));
-    const auto writes = [&] {
+    const auto writeNew = [&] {
         return LIB_DB_Batch([&]() -> short {
             const QString worker = workerCall(entry, id, passwordValue);
             gSql = MaskSecrets(worker);
             if (LIB_DB_CallProc(worker, 0) < 0)
                 return -1;
-            if (writeGrants(QStringLiteral("user_auth_lst"), id, entry.rights.written(),
-                    [&](const QString& code) {
-                        return run(QStringLiteral("INSERT INTO user_auth_lst (modu_code,wkr_no) VALUES( ")
-                            + QuoteSqlText(code) + QStringLiteral(",") + quotedId + QStringLiteral(")"));
-                    })
-                < 0)
-                return -1;
-            if (writeGrants(QStringLiteral("user_comp_lst"), id, entry.workstations.written(),
-                    [&](const QString& name) {
-                        return call(
-                            QStringLiteral("XT_user_comp_lst ") + QuoteSqlText(name) + QStringLiteral(",") + quotedId);
-                    })
-                < 0)
-                return -1;
-            return writeGrants(
-                QStringLiteral("user_location"), id, entry.locations.written(), [&](const QString& code) {
-                    return call(
-                        QStringLiteral("XT_user_location ") + QuoteSqlText(code) + QStringLiteral(",") + quotedId);
-                });
+            for (const GrantKind& kind : kinds) {
+                if (writeGrants(kind.table, id, kind.grants->written(),
+                        [&](const QString& value) { return grantRow(kind, quotedId, value); })
+                    < 0)
+                    return -1;
+            }
+            return 0;
         });
     };
+    const auto writeChange = [&]() -> short {
+        QStringList columns = entry.changedColumns;
+        QVariantList values;
+        for (const QString& column : columns)
+            values << OperatorColumnValue(entry, column);
+        if (!keepPassword) {
+            columns << QStringLiteral("password");
+            values << HashPassword(password);
+        }
+        if (WriteChangedColumns(entry.loaded, columns, values) < 0)
+            return -1;
+        for (const GrantKind& kind : kinds) {
+            if (!kind.read->edited)
+                continue;
+            for (const QString& value : kind.grants->removed(kind.read->stored)) {
+                if (run(QStringLiteral("DELETE FROM ") + kind.table + QStringLiteral(" WHERE wkr_no = ") + quotedId
+                        + QStringLiteral(" AND ") + kind.column + QStringLiteral(" = ") + QuoteSqlText(value))
+                    < 0)
+                    return -1;
+            }
+            for (const QString& value : kind.grants->added(kind.read->stored)) {
+                if (grantRow(kind, quotedId, value) < 0)
+                    return -1;
+            }
+        }
+        return 0;
+    };
+    const auto writes = [&]() -> short { return modify ? writeChange() : writeNew(); };
     switch (WriteChecked(check, writes)) {
     case GuardedWrite::Written:
         return OperatorSaveResult::Saved;

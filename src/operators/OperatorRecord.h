@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -63,8 +65,22 @@ struct OperatorGrants
     QStringList listed;
     QStringList ticked;
     bool locked = false;
-    // The rows the save writes: every listed one when locked, else the ticked ones.
+    // The rows the operator grants: every listed one when locked, else the ticked ones.
     QStringList written() const { return locked ? listed : ticked; }
+    // What a Modify changes of the rows as read (stored): the granted rows not stored yet, and the
+    // stored rows the editor lists but no longer grants (and a stored "A", all of its kind, once its
+    // list is freed). Rows the editor does not list (a right no tab shows, a location deleted
+    // meanwhile) are another client's, and stay.
+    QStringList added(const QStringList& stored) const;
+    QStringList removed(const QStringList& stored) const;
+};
+
+// Modify: the rows of one kind of grant as the editor read them, exactly as stored, and whether the
+// operator changed the ticks or the lock since; only then are they written.
+struct GrantsAsRead
+{
+    QStringList stored;
+    bool edited = true;
 };
 
 // What the editor saves: the boxes as the operator left them.
@@ -92,13 +108,29 @@ struct OperatorEntry
     OperatorGrants rights;
     OperatorGrants workstations;
     OperatorGrants locations;
+    GrantsAsRead rightsRead;
+    GrantsAsRead workstationsRead;
+    GrantsAsRead locationsRead;
+    // Modify: the record as the editor read it (every column but the password), and the columns the
+    // operator changed since (ChangedOperatorColumns); only those are written.
+    LoadedRow loaded;
+    QStringList changedColumns;
 };
+
+// The record's columns as the editor reads it, in order, and how an operator's row is addressed: by
+// its id exactly as stored.
+QString OperatorRecordColumns();
+QString OperatorCondition(const QString& id);
+// The columns of lib_worker whose value differs between two readings of the editor's boxes (the
+// password apart), and the value the save stores in one of them.
+QStringList ChangedOperatorColumns(const OperatorEntry& shown, const OperatorEntry& now);
+QVariant OperatorColumnValue(const OperatorEntry& entry, const QString& column);
 
 enum class OperatorSaveResult
 {
     Saved,
     Refused, // a check refused it; the message is shown and nothing written
-    Vanished, // Modify of an operator another workstation deleted: said so, nothing written
+    Vanished, // Modify of an operator another workstation deleted or changed: said so, nothing written
     GrantGone, // a location or workstation granted was deleted by another workstation: said so, nothing written
     Failed, // the database failed; rolled back and reported
     FailedClose, // as Failed, and the report asks the editor to close
@@ -106,7 +138,9 @@ enum class OperatorSaveResult
 
 // Checks and saves the operator with its rights, workstations and locations in one transaction.
 // New and Copy save the id trimmed and in upper case, and only when no operator holds it; Modify
-// addresses the row it read by its stored id and never creates one. Both checks run under the lock
-// of the write, and so does the check that every location granted is still stored. The password goes as the hash of its
+// addresses the row it read by its stored id, never creates one, and writes only while the record and
+// its grants are still as read: the columns the operator changed, and the grants added or removed of
+// the kinds the operator edited. The checks run under the lock of the write, and so does the check
+// that every location and workstation granted is still stored. The password goes as the hash of its
 // canonical form, or, on Modify with both boxes empty, not at all (the stored value stays).
 OperatorSaveResult SaveOperator(const OperatorEntry& entry);

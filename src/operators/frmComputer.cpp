@@ -58,13 +58,14 @@ void frmComputer::subOperate(const QString& key, short)
 void frmComputer::Form_Load()
 {
     BusyPointer busy;
+    // As stored: a name addresses its workstation exactly, and a change compares the row it showed.
     ResultShape rows;
     ResultShape locations;
     gSql = kListSql;
-    gResult = LIB_DB_Select(gSql, rows);
+    gResult = LIB_DB_SelectAsStored(gSql, rows);
     if (gResult == 0) {
         gSql = kLocationSql;
-        gResult = LIB_DB_Select(gSql, locations);
+        gResult = LIB_DB_SelectAsStored(gSql, locations);
     }
     if (gResult != 0) {
         if (ShowDbError())
@@ -73,17 +74,17 @@ void frmComputer::Form_Load()
     }
     m_rows = rows;
     m_varLoca = locations;
+    QStringList locationNames;
     for (int k = 0; k < m_rows.recordCount(); ++k) {
         const int location = m_varLoca.findRow(0, m_rows.text(0, k));
-        // the shape's spare column takes the name
-        m_rows.setCell(3, k + 2, location >= 0 ? m_varLoca.text(1, location) : QString());
+        locationNames << (location >= 0 ? m_varLoca.text(1, location) : QString());
     }
     spdComputer->setRedraw(false);
     spdComputer->setMaxRows(0);
     spdComputer->setMaxRows(m_rows.recordCount());
     for (int k = 0; k < m_rows.recordCount(); ++k) {
         spdComputer->setText(k + 1, kNameCol, m_rows.text(1, k));
-        spdComputer->setText(k + 1, kLocationNameCol, m_rows.text(3, k));
+        spdComputer->setText(k + 1, kLocationNameCol, locationNames[k]);
         spdComputer->setText(k + 1, kIpCol, m_rows.text(2, k));
         spdComputer->setText(k + 1, kLocationCol, m_rows.text(0, k));
     }
@@ -116,6 +117,19 @@ void frmComputer::NewWorkstation()
         spdComputer->clearSelection();
 }
 
+LoadedRow frmComputer::workstationAsShown(int row) const
+{
+    const int record = row - 1;
+    LoadedRow shown;
+    shown.table = QStringLiteral("loca_comp_lst");
+    shown.columns = QStringLiteral("location,comp_name,comp_ip");
+    shown.condition = QStringLiteral("comp_name=") + QuoteSqlText(m_rows.value(1, record));
+    shown.found = record >= 0 && record < m_rows.recordCount();
+    for (int col = 0; shown.found && col < 3; ++col)
+        shown.values << m_rows.value(col, record);
+    return shown;
+}
+
 void frmComputer::ModifyWorkstation(int row)
 {
     if (row < 1 || row > spdComputer->maxRows())
@@ -123,10 +137,7 @@ void frmComputer::ModifyWorkstation(int row)
     spdComputer->selectRow(row);
     m_intMode = kModify;
     frmComputerEdit dialog(*this);
-    dialog.txtName->setText(spdComputer->text(row, kNameCol));
-    // A code missing from the locations leaves the list without a choice: OK then asks for one.
-    dialog.cboLoca->setCurrentIndex(dialog.cboLoca->findData(spdComputer->text(row, kLocationCol)));
-    dialog.txtIp->setText(spdComputer->text(row, kIpCol));
+    dialog.showWorkstation(workstationAsShown(row));
     dialog.ShowModal();
 }
 
@@ -137,32 +148,28 @@ void frmComputer::DeleteWorkstation()
         return;
     if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
         return;
-    BusyPointer busy;
-    LIB_DB_BeginTrans();
-    const QString name = QuoteSqlText(spdComputer->text(row, kNameCol));
-    // The row is locked before its grants are read: an operator save granting the workstation locks
+    // The workstation as the list showed it, by its name as stored: "PC1 " is not "PC1".
+    const LoadedRow shown = workstationAsShown(row);
+    const QString name = QuoteSqlText(shown.value(1));
+    // The row is locked before its grants are deleted: an operator save granting the workstation locks
     // it too, so its grant is committed before and deleted here, or refused once the row is gone.
-    bool done = LockRowsForCheck(QStringLiteral("loca_comp_lst"), QStringLiteral("comp_name=") + name) >= 0;
-    if (done) {
-        gSql = QStringLiteral(" DELETE FROM user_comp_lst WHERE comp_name=") + name;
-        done = LIB_DB_Execute(gSql, 0) == 0;
+    const auto check = [&](WriteRefusal& refusal) {
+        return RequireRowAsLoaded(shown, QStringLiteral("计算机“%1”").arg(shown.value(1).toString()), refusal);
+    };
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = WriteChecked(check, [&] {
+            return ExecuteEach({ QStringLiteral(" DELETE FROM user_comp_lst WHERE comp_name=") + name,
+                QStringLiteral("DELETE FROM loca_comp_lst WHERE comp_name=") + name });
+        });
     }
-    if (done) {
-        gSql = QStringLiteral("DELETE FROM loca_comp_lst WHERE comp_name=") + name;
-        done = LIB_DB_Execute(gSql, 0) == 0;
-    }
-    if (!done) {
-        LIB_DB_Rollback();
-        if (ShowDbError())
-            close();
+    if (written == GuardedWrite::FailedClose) {
+        close();
         return;
     }
-    if (LIB_DB_CommitTrans() != 0) {
-        if (ShowDbError())
-            close();
-        return;
-    }
-    Form_Load();
+    if (written != GuardedWrite::Failed)
+        Form_Load();
 }
 
 void frmComputer::PrintWorkstations()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
 #include "core/ResultShape.h"
 #include "shell/ModuleWindow.h"
 
@@ -38,8 +39,10 @@ public:
     void Form_Load() override;
     // Opens the dialog on the workstation of a grid row.
     void ModifyWorkstation(int row);
-    // Deletes the selected workstation and its grants after QCM003.
+    // Deletes the selected workstation and its grants after QCM003, while it is as the list shows it.
     void DeleteWorkstation();
+    // The workstation of a grid row as the list read it (its name as stored).
+    LoadedRow workstationAsShown(int row) const;
     void ShowWorkstationHelp();
 
     // The dialog's mode, set before it is shown.
@@ -60,5 +63,5 @@ private:
     int selectedRow() const;
 
     ListWindowFrame* m_frame;
-    ResultShape m_rows; // (location, comp_name, comp_ip, location name) by comp_name
+    ResultShape m_rows; // (location, comp_name, comp_ip) by comp_name, as stored
 };

@@ -21,10 +21,9 @@ namespace {
 
 const QString kCaption = QStringLiteral("计算机管理");
 // Host names are longer than the fifteen characters of old computer names; an IPv6 address takes 45.
+// Both are the columns' widths in GBK bytes.
 constexpr int kNameLength = 64;
 constexpr int kIpLength = 45;
-// The server's error for a violated unique key.
-constexpr int kUniqueKeyViolated = 1;
 
 } // namespace
 
@@ -78,10 +77,7 @@ void frmComputerEdit::createControls()
 void frmComputerEdit::Form_Load()
 {
     BusyPointer busy;
-    const ResultShape& locations = m_computer.m_varLoca;
-    for (int k = 0; k < locations.recordCount(); ++k)
-        cboLoca->addItem(locations.text(1, k), locations.text(0, k));
-    cboLoca->setCurrentIndex(-1);
+    fillLocations();
     if (m_computer.m_intMode == frmComputer::kNew)
         setWindowTitle(kCaption + QStringLiteral("-新增"));
     else if (m_computer.m_intMode == frmComputer::kModify)
@@ -92,6 +88,39 @@ void frmComputerEdit::Form_Load()
         palette.setColor(QPalette::Base, QColor(192, 192, 192));
         txtName->setPalette(palette);
     }
+}
+
+// The locations as the list last read them, each with its code as stored; none chosen.
+void frmComputerEdit::fillLocations()
+{
+    cboLoca->clear();
+    const ResultShape& locations = m_computer.m_varLoca;
+    for (int k = 0; k < locations.recordCount(); ++k)
+        cboLoca->addItem(locations.text(1, k), locations.value(0, k).toString());
+    cboLoca->setCurrentIndex(-1);
+}
+
+// A stored location the list does not offer (a code no location has) is shown by its code and kept.
+void frmComputerEdit::chooseLocation(const QVariant& stored)
+{
+    if (stored.isNull())
+        return;
+    int index = cboLoca->findData(stored.toString());
+    if (index < 0) {
+        index = 0;
+        cboLoca->insertItem(index, stored.toString(), stored.toString());
+    }
+    cboLoca->setCurrentIndex(index);
+}
+
+void frmComputerEdit::showWorkstation(const LoadedRow& shown)
+{
+    m_loaded = shown;
+    txtName->setText(shown.value(1).toString());
+    chooseLocation(shown.value(0));
+    txtIp->setText(shown.value(2).toString());
+    m_shownLocation = cboLoca->currentIndex();
+    m_shownIp = txtIp->text();
 }
 
 void frmComputerEdit::ShowModal()
@@ -110,37 +139,71 @@ void frmComputerEdit::normaliseName()
 
 void frmComputerEdit::cmdOK_Click()
 {
-    if (TrimBlanks(txtName->text()).isEmpty()) {
+    const short mode = m_computer.m_intMode;
+    if (mode != frmComputer::kNew && mode != frmComputer::kModify)
+        return;
+    const bool isNew = mode == frmComputer::kNew;
+    // A change writes what the operator changed; a location or an address left as shown stays as stored.
+    const bool locationChanged = isNew || cboLoca->currentIndex() != m_shownLocation;
+    const bool ipChanged = isNew || txtIp->text() != m_shownIp;
+    if (isNew && TrimBlanks(txtName->text()).isEmpty()) {
         ShowMessage(QStringLiteral("E计算机名称不能为空！"));
         return;
     }
-    if (cboLoca->currentIndex() < 0) {
+    if (locationChanged && cboLoca->currentIndex() < 0) {
         ShowMessage(QStringLiteral("E馆藏地不能为空！"));
         return;
     }
     StorableTextRule name;
     name.form = StoredForm::TrimmedUpper;
-    if (!BoxTextStorable(txtName, QStringLiteral("计算机名称"), name)
-        || !BoxTextStorable(txtIp, QStringLiteral("IP 地址")))
+    name.maxBytes = kNameLength;
+    StorableTextRule ip;
+    ip.maxBytes = kIpLength;
+    if ((isNew && !BoxTextStorable(txtName, QStringLiteral("计算机名称"), name))
+        || (ipChanged && !BoxTextStorable(txtIp, QStringLiteral("IP 地址"), ip)))
         return;
-    const short mode = m_computer.m_intMode;
+    if (!isNew && !locationChanged && !ipChanged) {
+        accept();
+        return;
+    }
+    SaveEnd end = SaveEnd::Failed;
+    QString saved;
     {
         BusyPointer busy;
-        // A change addresses the workstation by its name as stored, whatever its shape.
-        const QString name = mode == frmComputer::kNew ? TrimBlanks(txtName->text()).toUpper() : txtName->text();
-        txtName->setText(name);
-        bool gone = false;
-        if (!save(name, &gone)) {
-            if (gone) {
-                m_computer.Form_Load();
-                reject();
-            }
-            return;
+        if (isNew) {
+            saved = TrimBlanks(txtName->text()).toUpper();
+            txtName->setText(saved);
+            end = saveNew(saved);
+        } else {
+            saved = m_loaded.value(1).toString();
+            end = saveChange(locationChanged, ipChanged);
         }
-        m_computer.Form_Load();
-        m_computer.m_strName = name;
     }
-    if (mode != frmComputer::kNew) {
+    switch (end) {
+    case SaveEnd::Saved:
+        break;
+    case SaveEnd::Reload:
+        // Nothing is left to change as shown: the list shows the workstations as they are now.
+        m_computer.Form_Load();
+        reject();
+        return;
+    case SaveEnd::LocationGone:
+        // The locations as they are now; the operator chooses again.
+        m_computer.Form_Load();
+        fillLocations();
+        if (!isNew)
+            chooseLocation(m_loaded.value(0));
+        m_shownLocation = isNew ? -1 : cboLoca->currentIndex();
+        return;
+    case SaveEnd::Close:
+        reject();
+        return;
+    case SaveEnd::Failed:
+        return;
+    }
+    m_computer.Form_Load();
+    m_computer.m_strName = saved;
+    if (!isNew) {
         accept();
         return;
     }
@@ -150,58 +213,55 @@ void frmComputerEdit::cmdOK_Click()
     txtName->setFocus();
 }
 
-bool frmComputerEdit::save(const QString& name, bool* gone)
+// The location chosen must still be stored, under the lock of location_lst that every write of the
+// locations takes first, so that a location delete and this save never wait for each other.
+short frmComputerEdit::requireLocationStored(WriteRefusal& refusal, bool* gone)
 {
-    const short mode = m_computer.m_intMode;
-    if (mode != frmComputer::kNew && mode != frmComputer::kModify)
-        return true;
-    const QString quotedName = QuoteSqlText(name);
-    const QString call = QStringLiteral("XT_loca_comp_lst ") + QuoteSqlText(cboLoca->currentData().toString())
-        + QStringLiteral(",") + quotedName + QStringLiteral(",") + QuoteSqlText(txtIp->text());
-    if (mode == frmComputer::kModify) {
-        // The procedure inserts a workstation it does not find: one deleted meanwhile must stay deleted.
-        const auto check = [&](WriteRefusal& refusal) -> short {
-            const short status = RequireRowStored(QStringLiteral("loca_comp_lst"),
-                QStringLiteral("comp_name=") + quotedName, QStringLiteral("计算机“%1”").arg(name), refusal);
-            *gone = bool(refusal);
-            return status;
-        };
-        const GuardedWrite written = WriteChecked(check, [&] {
-            gSql = call;
-            return LIB_DB_CallProc(gSql, 0);
-        });
-        if (written == GuardedWrite::FailedClose)
-            reject();
-        return written == GuardedWrite::Written;
+    const QString code = cboLoca->currentData().toString();
+    if (RequireRowStored(QStringLiteral("location_lst"), QStringLiteral("location=") + QuoteSqlText(code),
+            QStringLiteral("馆藏地“%1”").arg(cboLoca->currentText()), refusal)
+        < 0)
+        return -1;
+    *gone = bool(refusal);
+    return 0;
+}
+
+frmComputerEdit::SaveEnd frmComputerEdit::endOf(GuardedWrite written, bool locationGone, bool reload)
+{
+    switch (written) {
+    case GuardedWrite::Written:
+        return SaveEnd::Saved;
+    case GuardedWrite::Refused:
+        return locationGone ? SaveEnd::LocationGone : reload ? SaveEnd::Reload : SaveEnd::Failed;
+    case GuardedWrite::FailedClose:
+        return SaveEnd::Close;
+    case GuardedWrite::Failed:
+        break;
     }
-    LIB_DB_BeginTrans();
-    if (mode == frmComputer::kNew) {
-        // The login finds a workstation whatever the letter case, so no name may be there twice in
-        // two cases.
-        gSql = QStringLiteral("SELECT comp_name FROM loca_comp_lst WHERE upper(comp_name)=") + quotedName;
-        gResult = LIB_DB_Select(gSql, gRs);
-        if (gResult != 0) {
-            failSave();
-            return false;
-        }
-        if (gRs.recordCount() > 0) {
-            LIB_DB_CommitTrans();
-            ShowMessage(QStringLiteral("EXT101"));
-            return false;
-        }
-        // Only inserted: a workstation that registered the name meanwhile keeps its row.
-        gSql = call + QStringLiteral(",'1'");
-        if (LIB_DB_CallProc(gSql, 0) != 0) {
-            if (gOraCode != kUniqueKeyViolated) {
-                failSave();
-                return false;
-            }
-            // Another workstation registered the name since the check: told as the check tells it.
-            LIB_DB_Rollback();
-            ClearErrorRecord();
-            ShowMessage(QStringLiteral("EXT101"));
-            return false;
-        }
+    return SaveEnd::Failed;
+}
+
+// A new workstation, granted at once to every system operator in the same transaction. The login
+// finds a workstation whatever the letter case, so no name may be there twice in two cases; the check
+// runs under the lock of the registry, so that a name another workstation registers meanwhile counts.
+frmComputerEdit::SaveEnd frmComputerEdit::saveNew(const QString& name)
+{
+    const QString quotedName = QuoteSqlText(name);
+    bool locationGone = false;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (LockTableForCheck(QStringLiteral("location_lst")) < 0 || requireLocationStored(refusal, &locationGone) < 0)
+            return -1;
+        if (refusal)
+            return 0;
+        return RequireNoRow(QStringLiteral("loca_comp_lst"), QStringLiteral("upper(comp_name)=") + quotedName,
+            RefuseWith(QStringLiteral("EXT101")), refusal);
+    };
+    const auto writes = [&]() -> short {
+        gSql = QStringLiteral("XT_loca_comp_lst ") + QuoteSqlText(cboLoca->currentData().toString())
+            + QStringLiteral(",") + quotedName + QStringLiteral(",") + QuoteSqlText(txtIp->text())
+            + QStringLiteral(",'1'");
+        if (LIB_DB_CallProc(gSql, 0) < 0)
+            return -1;
         // A system operator may hold a grant of the name left from earlier: only the missing ones.
         gSql = QStringLiteral(" INSERT INTO user_comp_lst(wkr_no,comp_name) ") + QStringLiteral(" SELECT wkr_no,")
             + quotedName
@@ -209,21 +269,41 @@ bool frmComputerEdit::save(const QString& name, bool* gone)
                              " AND NOT EXISTS (SELECT 1 FROM user_comp_lst g WHERE g.wkr_no=lib_worker.wkr_no"
                              " AND g.comp_name=")
             + quotedName + QStringLiteral(")");
-        if (LIB_DB_Execute(gSql, 0) != 0) {
-            failSave();
-            return false;
-        }
-    }
-    if (LIB_DB_CommitTrans() != 0) {
-        failSave();
-        return false;
-    }
-    return true;
+        return LIB_DB_Execute(gSql, 0);
+    };
+    const GuardedWrite written = WriteChecked(check, writes);
+    return endOf(written, locationGone, false);
 }
 
-void frmComputerEdit::failSave()
+// A change of the workstation the list showed, by its name as stored: under its row's lock it must
+// still be as shown (the procedure would insert one deleted meanwhile); only what the operator changed
+// is written.
+frmComputerEdit::SaveEnd frmComputerEdit::saveChange(bool locationChanged, bool ipChanged)
 {
-    LIB_DB_Rollback();
-    if (ShowDbError())
-        reject();
+    bool locationGone = false;
+    bool reload = false;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
+            return -1;
+        if (locationChanged && requireLocationStored(refusal, &locationGone) < 0)
+            return -1;
+        if (refusal)
+            return 0;
+        const short status
+            = RequireRowAsLoaded(m_loaded, QStringLiteral("计算机“%1”").arg(m_loaded.value(1).toString()), refusal);
+        reload = bool(refusal);
+        return status;
+    };
+    QStringList columns;
+    QVariantList values;
+    if (locationChanged) {
+        columns << QStringLiteral("location");
+        values << cboLoca->currentData().toString();
+    }
+    if (ipChanged) {
+        columns << QStringLiteral("comp_ip");
+        values << (txtIp->text().isEmpty() ? QVariant() : QVariant(txtIp->text()));
+    }
+    const GuardedWrite written = WriteChecked(check, [&] { return WriteChangedColumns(m_loaded, columns, values); });
+    return endOf(written, locationGone, reload);
 }

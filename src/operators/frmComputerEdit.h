@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
+
 #include <QDialog>
 
 class frmComputer;
@@ -22,6 +24,8 @@ public:
 
     // Shows the dialog modally, the focus in the name box.
     void ShowModal();
+    // A change: the workstation as the list read it, shown in the boxes.
+    void showWorkstation(const LoadedRow& shown);
 
     LibText* txtName;
     QComboBox* cboLoca; // the location names, each with its code as the entry's data
@@ -31,16 +35,28 @@ public:
     QList<QLabel*> lblCompProp; // 0 location, 1 IP address, 2 name
 
 private:
+    enum class SaveEnd
+    {
+        Saved,
+        Failed, // reported or refused; the dialog stays
+        Reload, // the workstation is gone or changed: the list is read again and the dialog closes
+        LocationGone, // the location chosen is gone: the locations are read again
+        Close, // the failure's report asks the dialog to close
+    };
     void createControls();
     // Fills the location list and sets caption and name box by the list's mode.
     void Form_Load();
+    void fillLocations();
+    void chooseLocation(const QVariant& stored);
     void cmdOK_Click();
-    // The save of one workstation in its own transaction; false when nothing was saved, *gone when
-    // the workstation a Modify opened was deleted meanwhile.
-    bool save(const QString& name, bool* gone);
-    // Rolls back and reports; the dialog closes when the report asks for it.
-    void failSave();
+    SaveEnd saveNew(const QString& name);
+    SaveEnd saveChange(bool locationChanged, bool ipChanged);
+    short requireLocationStored(WriteRefusal& refusal, bool* gone);
+    static SaveEnd endOf(GuardedWrite written, bool locationGone, bool reload);
     void normaliseName();
 
     frmComputer& m_computer;
+    LoadedRow m_loaded; // a change: the workstation as read
+    int m_shownLocation = -1;
+    QString m_shownIp;
 };

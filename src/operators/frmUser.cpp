@@ -48,14 +48,16 @@ void frmUser::Form_Load()
 
 void frmUser::subShowUserList()
 {
+    // As stored: an id addresses its operator exactly, and a delete compares the row it showed.
     ResultShape rows;
     gSql = kListSql;
-    gResult = LIB_DB_Select(gSql, rows);
+    gResult = LIB_DB_SelectAsStored(gSql, rows);
     if (gResult != 0) {
         if (ShowDbError())
             close();
         return;
     }
+    m_rows = rows;
     m_frame->fill(rows, 3);
     spdUser->setRedraw(false);
     for (int k = 0; k < rows.recordCount(); ++k)
@@ -110,7 +112,7 @@ void frmUser::ModifyOperator(int row)
         return;
     spdUser->selectRow(row);
     m_intMode = OperatorMode::Modify;
-    m_strUserID = spdUser->text(row, kIdCol);
+    m_strUserID = m_rows.value(0, row - 1).toString();
     frmUserEdit editor(*this);
     editor.ShowModal();
 }
@@ -118,7 +120,7 @@ void frmUser::ModifyOperator(int row)
 QString frmUser::selectedId() const
 {
     const int row = m_frame->selectedRow();
-    return row > 0 ? spdUser->text(row, kIdCol) : QString();
+    return row > 0 ? m_rows.value(0, row - 1).toString() : QString();
 }
 
 void frmUser::DeleteOperator(const QString& id)
@@ -135,8 +137,16 @@ void frmUser::DeleteOperator(const QString& id)
     const QString quoted = QuoteSqlText(id);
     // The operator's row is locked before the grants are deleted, as the editor's save locks it before
     // it rewrites them: a save still open is waited for and its new grants go with the operator, where
-    // they would otherwise outlive it and pass to the next operator given the same id.
-    bool done = LockRowsForCheck(QStringLiteral("lib_worker"), QStringLiteral("wkr_no=") + quoted) >= 0;
+    // they would otherwise outlive it and pass to the next operator given the same id. It must still be
+    // as the list shows it: one another workstation deleted or changed meanwhile is left alone.
+    WriteRefusal refusal;
+    bool done = RequireRowAsLoaded(operatorAsShown(id), QStringLiteral("用户“%1”").arg(id), refusal) >= 0;
+    if (done && refusal) {
+        LIB_DB_Rollback();
+        refusal();
+        subShowUserList();
+        return;
+    }
     for (const char* table : { "user_auth_lst", "user_comp_lst", "user_location", "lib_worker" }) {
         if (!done)
             break;
@@ -160,6 +170,19 @@ void frmUser::DeleteOperator(const QString& id)
         return;
     }
     subShowUserList();
+}
+
+LoadedRow frmUser::operatorAsShown(const QString& id) const
+{
+    LoadedRow shown;
+    shown.table = QStringLiteral("lib_worker");
+    shown.columns = QStringLiteral("wkr_no, wkr_name, remark, wkr_flag");
+    shown.condition = OperatorCondition(id);
+    const int row = m_rows.findRow(0, id);
+    shown.found = row >= 0;
+    for (int col = 0; shown.found && col < 4; ++col)
+        shown.values << m_rows.value(col, row);
+    return shown;
 }
 
 void frmUser::PrintOperators()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
+#include "core/ResultShape.h"
 #include "shell/ModuleWindow.h"
 
 class DataGrid;
@@ -28,7 +30,8 @@ public:
     // Reads the list again and switches the row commands; the editor calls it after every save. A
     // failed select is reported and the grid keeps what it showed.
     void subShowUserList();
-    // Deletes the operator with every grant in one transaction, after QCM003; ROOT is refused.
+    // Deletes the operator with every grant in one transaction, after QCM003, while its row is as the
+    // list shows it; ROOT is refused.
     void DeleteOperator(const QString& id);
     void ShowOperatorHelp();
     // Opens the editor on the operator of a grid row.
@@ -52,6 +55,9 @@ private:
     void PrintOperators();
     // The id of the selected row; empty when none is selected.
     QString selectedId() const;
+    // The operator's row as the list read it (wkr_no, wkr_name, remark, wkr_flag as stored).
+    LoadedRow operatorAsShown(const QString& id) const;
 
     ListWindowFrame* m_frame;
+    ResultShape m_rows;
 };

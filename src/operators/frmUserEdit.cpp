@@ -40,26 +40,24 @@
 namespace {
 
 const QString kCaption = QStringLiteral("用户管理");
-constexpr int kDeptLength = 40; // lib_worker.wkr_dept
+constexpr int kDeptLength = 40; // lib_worker.wkr_dept, in GBK bytes
 
 const QStringList kRightTabs { QStringLiteral("采访"), QStringLiteral("编目"), QStringLiteral("典藏"),
     QStringLiteral("流通"), QStringLiteral("期刊"), QStringLiteral("系统"), QStringLiteral("统计") };
 
-// The personal boxes: number, label and the most characters each takes.
+// The personal boxes: number, label, the column the box shows and its width in GBK bytes, which is
+// also the most characters the box takes (a stored value of single-byte characters fits it whole).
 struct BoxDef
 {
     int index;
     const char* label;
+    const char* column;
     int width;
 };
-const BoxDef kPersonalBoxes[] = { { 1, "密码：", 10 }, { 2, "确认密码：", 10 }, { 3, "身份证号：", 20 },
-    { 4, "姓名：", 10 }, { 6, "职称：", 10 }, { 7, "职位：", 10 }, { 8, "家庭住址：", 25 }, { 9, "电话：", 20 },
-    { 10, "邮编：", 10 }, { 11, "Email：", 50 }, { 14, "说明：", 128 } };
-
-// The operator record as the editor reads it: every column but the password, which it never reads.
-const QString kRecordSql = QStringLiteral("SELECT wkr_no, wkr_idcard, wkr_name, wkr_sex, wkr_dept, wkr_title, wkr_duty,"
-                                          " wkr_addr, wkr_tele, wkr_post, wkr_email, code1, code2, wkr_flag, remark"
-                                          " FROM lib_worker WHERE wkr_no = ");
+const BoxDef kPersonalBoxes[] = { { 1, "密码：", "", 10 }, { 2, "确认密码：", "", 10 },
+    { 3, "身份证号：", "wkr_idcard", 20 }, { 4, "姓名：", "wkr_name", 10 }, { 6, "职称：", "wkr_title", 10 },
+    { 7, "职位：", "wkr_duty", 10 }, { 8, "家庭住址：", "wkr_addr", 50 }, { 9, "电话：", "wkr_tele", 20 },
+    { 10, "邮编：", "wkr_post", 10 }, { 11, "Email：", "wkr_email", 50 }, { 14, "说明：", "remark", 128 } };
 
 bool isTicked(QListWidget* list, int row)
 {
@@ -389,6 +387,8 @@ void frmUserEdit::Form_Load()
         for (QCheckBox* box : { chkUser, chkAdmAuth, chkSuperUser })
             box->setEnabled(false);
     }
+    // What the save compares the boxes with, to write only what the operator changed.
+    m_shown = entry();
 }
 
 void frmUserEdit::failLoad()
@@ -401,9 +401,10 @@ void frmUserEdit::failLoad()
 
 bool frmUserEdit::LoadRightSheets()
 {
+    // Codes as stored: a grant names its right exactly.
     ResultShape codes;
     gSql = QStringLiteral("SELECT modu_code,modu_name,remark FROM modu_attr_lst ORDER BY modu_code");
-    gResult = LIB_DB_Select(gSql, codes);
+    gResult = LIB_DB_SelectAsStored(gSql, codes);
     if (gResult < 0)
         return false;
     for (DataGrid* sheet : spdAuth)
@@ -425,12 +426,15 @@ bool frmUserEdit::LoadRightSheets()
     ResultShape granted;
     gSql = QStringLiteral(" SELECT modu_code FROM user_auth_lst ") + QStringLiteral(" WHERE wkr_no = ")
         + QuoteSqlText(m_sourceId) + QStringLiteral(" ORDER BY modu_code");
-    gResult = LIB_DB_Select(gSql, granted);
+    gResult = LIB_DB_SelectAsStored(gSql, granted);
     if (gResult < 0)
         return false;
     QSet<QString> codesGranted;
-    for (int k = 0; k < granted.recordCount(); ++k)
+    m_storedRights.clear();
+    for (int k = 0; k < granted.recordCount(); ++k) {
         codesGranted.insert(granted.text(0, k));
+        m_storedRights << granted.text(0, k);
+    }
     for (DataGrid* sheet : spdAuth) {
         for (int row = 1; row <= sheet->maxRows(); ++row)
             sheet->setChecked(row, kGrantedCol, codesGranted.contains(sheet->text(row, kCodeCol)));
@@ -448,14 +452,14 @@ bool frmUserEdit::LoadOperatorWorkstations()
                           "   FROM loca_comp_lst,location_lst"
                           "  WHERE location_lst.location = loca_comp_lst.location"
                           "  ORDER BY loca_comp_lst.comp_name");
-    gResult = LIB_DB_Select(gSql, m_varWorkstations);
+    gResult = LIB_DB_SelectAsStored(gSql, m_varWorkstations);
     if (gResult < 0)
         return false;
     QStringList entries;
     for (int k = 0; k < m_varWorkstations.recordCount(); ++k)
         entries << WorkstationEntryText(m_varWorkstations.text(1, k), m_varWorkstations.text(3, k));
     return loadGrantList(QStringLiteral("comp_name"), QStringLiteral("user_comp_lst"), entries,
-        CheckList { lstCompLogin, &m_varWorkstations, 1, kWorkstationFlag }, &m_allWorkstations);
+        CheckList { lstCompLogin, &m_varWorkstations, 1, kWorkstationFlag }, &m_allWorkstations, m_storedWorkstations);
 }
 
 bool frmUserEdit::LoadOperatorLocations()
@@ -465,25 +469,25 @@ bool frmUserEdit::LoadOperatorLocations()
                           "        location_name"
                           "   FROM location_lst"
                           "  ORDER BY location");
-    gResult = LIB_DB_Select(gSql, m_varLocations);
+    gResult = LIB_DB_SelectAsStored(gSql, m_varLocations);
     if (gResult < 0)
         return false;
     QStringList entries;
     for (int k = 0; k < m_varLocations.recordCount(); ++k)
         entries << m_varLocations.text(1, k);
     return loadGrantList(QStringLiteral("location"), QStringLiteral("user_location"), entries,
-        CheckList { lstCompLoca, &m_varLocations, 0, kLocationFlag }, &m_allLocations);
+        CheckList { lstCompLoca, &m_varLocations, 0, kLocationFlag }, &m_allLocations, m_storedLocations);
 }
 
-bool frmUserEdit::loadGrantList(
-    const QString& column, const QString& table, const QStringList& entries, const CheckList& list, bool* all)
+bool frmUserEdit::loadGrantList(const QString& column, const QString& table, const QStringList& entries,
+    const CheckList& list, bool* all, QStringList& granted)
 {
-    QStringList granted;
+    granted.clear();
     if (m_mode != OperatorMode::New) {
         ResultShape rows;
         gSql = QStringLiteral(" SELECT ") + column + QStringLiteral(" FROM ") + table
             + QStringLiteral(" WHERE wkr_no = ") + QuoteSqlText(m_sourceId);
-        gResult = LIB_DB_Select(gSql, rows);
+        gResult = LIB_DB_SelectAsStored(gSql, rows);
         if (gResult < 0)
             return false;
         for (int k = 0; k < rows.recordCount(); ++k)
@@ -530,7 +534,7 @@ bool frmUserEdit::LoadWorkGroups()
 {
     ResultShape groups;
     gSql = QStringLiteral("SELECT wkr_dept FROM lib_worker ORDER BY wkr_dept");
-    gResult = LIB_DB_Select(gSql, groups);
+    gResult = LIB_DB_SelectAsStored(gSql, groups);
     if (gResult < 0)
         return false;
     cmbDept->clear();
@@ -543,28 +547,27 @@ bool frmUserEdit::LoadWorkGroups()
     return true;
 }
 
+// The record as stored: every value is shown as another client may have stored it, and a save
+// compares the row it read and writes only what the operator changed.
 bool frmUserEdit::LoadRecord()
 {
-    ResultShape record;
-    gSql = kRecordSql + QuoteSqlText(m_sourceId);
-    gResult = LIB_DB_Select(gSql, record);
-    if (gResult < 0)
+    if (LoadRowAsStored(QStringLiteral("lib_worker"), OperatorRecordColumns(), OperatorCondition(m_sourceId), m_loaded)
+        < 0)
         return false;
-    if (record.recordCount() == 0) {
+    if (!m_loaded.found) {
         optSex[1]->setChecked(true);
         return true;
     }
-    const auto value = [&](int col) { return record.text(col, 0); };
+    const auto value = [&](int col) { return m_loaded.value(col).toString(); };
     txtName[0]->setText(value(0));
     txtName[3]->setText(value(1));
     txtName[4]->setText(value(2));
     optSex[value(3) == QLatin1String("M") ? 0 : 1]->setChecked(true);
-    for (int i = 0; i < cmbDept->count(); ++i) {
-        if (cmbDept->itemText(i) == value(4)) {
-            cmbDept->setCurrentIndex(i);
-            break;
-        }
-    }
+    // A work group the list does not hold as it stands (one stored with blanks) is shown as stored.
+    const int dept = cmbDept->findText(value(4), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    cmbDept->setCurrentIndex(dept);
+    if (dept < 0)
+        cmbDept->setEditText(value(4));
     for (int i = 6; i <= 11; ++i)
         txtName[i]->setText(value(i - 1));
     DecodeBusinessTypes(value(11));
@@ -713,6 +716,19 @@ OperatorEntry frmUserEdit::entry() const
             entry.locations.ticked << m_varLocations.text(0, k);
     }
     entry.locations.locked = m_locks.locations;
+    entry.rightsRead.stored = m_storedRights;
+    entry.workstationsRead.stored = m_storedWorkstations;
+    entry.locationsRead.stored = m_storedLocations;
+    if (m_mode == OperatorMode::Modify && m_shown) {
+        entry.loaded = m_loaded;
+        entry.changedColumns = ChangedOperatorColumns(*m_shown, entry);
+        const auto edited = [](const OperatorGrants& shown, const OperatorGrants& now) {
+            return shown.ticked != now.ticked || shown.locked != now.locked;
+        };
+        entry.rightsRead.edited = edited(m_shown->rights, entry.rights);
+        entry.workstationsRead.edited = edited(m_shown->workstations, entry.workstations);
+        entry.locationsRead.edited = edited(m_shown->locations, entry.locations);
+    }
     return entry;
 }
 
@@ -720,15 +736,25 @@ OperatorEntry frmUserEdit::entry() const
 // show what was typed into them.
 bool frmUserEdit::personalTextStorable()
 {
-    if (!BoxTextStorable(txtName[0], QStringLiteral("工号")))
+    // A change checks the boxes it writes: a value another client stored stays as it is.
+    const OperatorEntry now = entry();
+    const auto written = [&](const char* column) {
+        return m_mode != OperatorMode::Modify || now.changedColumns.contains(QLatin1String(column));
+    };
+    if (m_mode != OperatorMode::Modify && !BoxTextStorable(txtName[0], QStringLiteral("工号")))
         return false;
     for (const BoxDef& box : kPersonalBoxes) {
-        if (box.index == 1 || box.index == 2)
+        if (box.index == 1 || box.index == 2 || !written(box.column))
             continue;
-        if (!BoxTextStorable(txtName[box.index], QString::fromUtf8(box.label).remove(QChar(u'：'))))
+        StorableTextRule rule;
+        rule.maxBytes = box.width;
+        if (!BoxTextStorable(txtName[box.index], QString::fromUtf8(box.label).remove(QChar(u'：')), rule))
             return false;
     }
-    if (!TextStorable(QStringLiteral("工作小组"), cmbDept->currentText(), { kDeptLength })) {
+    StorableTextRule dept;
+    dept.maxChars = kDeptLength;
+    dept.maxBytes = kDeptLength;
+    if (written("wkr_dept") && !TextStorable(QStringLiteral("工作小组"), cmbDept->currentText(), dept)) {
         cmbDept->setFocus();
         return false;
     }

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <array>
+#include <optional>
 
 class DataGrid;
 class LibText;
@@ -113,9 +114,9 @@ private:
         int flagCol;
     };
     // Fills the list with the entries, ticking the rows the source operator is granted in the
-    // table; *all tells whether a stored "A" grants them all.
-    bool loadGrantList(
-        const QString& column, const QString& table, const QStringList& entries, const CheckList& list, bool* all);
+    // table (granted: its rows as stored); *all tells whether a stored "A" grants them all.
+    bool loadGrantList(const QString& column, const QString& table, const QStringList& entries, const CheckList& list,
+        bool* all, QStringList& granted);
     bool LoadRecord();
     // Reads the workstation and location lists again, keeping the ticks on the rows still listed.
     void reloadGrantLists();
@@ -147,4 +148,10 @@ private:
     AccessLocks m_locks;
     bool m_loadFailed = false;
     bool m_closeAtOnce = false;
+    // Modify: the record and the grants as read, exactly as stored, and the boxes as first shown.
+    LoadedRow m_loaded;
+    QStringList m_storedRights;
+    QStringList m_storedWorkstations;
+    QStringList m_storedLocations;
+    std::optional<OperatorEntry> m_shown;
 };

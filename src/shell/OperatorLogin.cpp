@@ -1,6 +1,7 @@
 #include "shell/OperatorLogin.h"
 
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/Messages.h"
@@ -137,19 +138,42 @@ bool SessionHoldsRight(const OperatorSessionData& session, const QString& code)
     return HoldsRight(session.operatorId, session.rights, code);
 }
 
-short WriteOperatorPassword(const QString& operatorId, const QString& hash)
+PasswordWrite WriteOperatorPassword(const QString& operatorId, const QString& verified, const QString& hash)
 {
-    const QString sql = QStringLiteral(" UPDATE lib_worker SET password=") + QuoteSqlText(hash)
-        + QStringLiteral(" WHERE wkr_no=") + QuoteSqlText(operatorId);
+    const QString row = QStringLiteral("wkr_no=") + QuoteSqlText(operatorId);
+    const auto end = [](PasswordWrite result) {
+        LIB_DB_Rollback();
+        return result;
+    };
+    if (LIB_DB_BeginTrans() < 0)
+        return PasswordWrite::Failed;
+    const int found = LockRowsForCheck(QStringLiteral("lib_worker"), row);
+    if (found < 0)
+        return end(PasswordWrite::Failed);
+    if (found == 0)
+        return end(PasswordWrite::Gone);
+    ResultShape stored;
+    gSql = QStringLiteral("SELECT password, wkr_flag FROM lib_worker WHERE ") + row;
+    if (LIB_DB_Select(gSql, stored) < 0)
+        return end(PasswordWrite::Failed);
+    // Read as the check reads it, so that the same stored value compares equal.
+    if (stored.recordCount() == 0)
+        return end(PasswordWrite::Gone);
+    if (stored.text(0, 0) != verified || stored.text(1, 0) == QLatin1String("0"))
+        return end(PasswordWrite::Changed);
+    const QString sql
+        = QStringLiteral(" UPDATE lib_worker SET password=") + QuoteSqlText(hash) + QStringLiteral(" WHERE ") + row;
     // The shared buffer is what a failure report logs: it never holds the hash.
     gSql = MaskSecrets(sql);
-    if (LIB_DB_BeginTrans() < 0)
-        return -1;
-    if (LIB_DB_Execute(sql, 0) < 0) {
-        LIB_DB_Rollback();
-        return -1;
-    }
-    return LIB_DB_CommitTrans();
+    if (LIB_DB_Execute(sql, 0) < 0)
+        return end(PasswordWrite::Failed);
+    return LIB_DB_CommitTrans() < 0 ? end(PasswordWrite::Failed) : PasswordWrite::Written;
+}
+
+void ShowPasswordWriteRefusal(const QString& operatorId, PasswordWrite written)
+{
+    const QString what = QStringLiteral("用户“%1”").arg(operatorId);
+    ShowMessage(written == PasswordWrite::Gone ? DeletedElsewhereMessage(what) : ChangedElsewhereMessage(what));
 }
 
 void UpgradePlainPassword(OperatorSessionData& session, const QString& typedPassword)
@@ -157,11 +181,12 @@ void UpgradePlainPassword(OperatorSessionData& session, const QString& typedPass
     if (IsPasswordHash(session.password))
         return;
     const QString hash = HashPassword(typedPassword);
-    if (WriteOperatorPassword(session.operatorId, hash) == 0) {
+    const PasswordWrite written = WriteOperatorPassword(session.operatorId, session.password, hash);
+    if (written == PasswordWrite::Written) {
         session.password = hash;
         return;
     }
-    const QString failure = gErrDesc;
+    const QString failure = written == PasswordWrite::Failed ? gErrDesc : QStringLiteral("已被其他工作站删除或修改");
     ClearErrorRecord();
     LIB_WriteLogFile(QStringLiteral("用户登录"),
         QStringLiteral("用户%1的口令未能改存为散列值：%2").arg(session.operatorId, failure));

@@ -61,9 +61,19 @@ LoginCheckResult CheckOperatorLogin(const QString& typedId, const QString& typed
 // nothing.
 bool SessionHoldsRight(const OperatorSessionData& session, const QString& code);
 
-// Stores a new password hash for the operator in its own transaction; a failure is rolled back and
-// left in the error record. Returns 0 or -1.
-short WriteOperatorPassword(const QString& operatorId, const QString& hash);
+enum class PasswordWrite
+{
+    Written,
+    Gone, // another workstation deleted the operator since the check: nothing written
+    Changed, // its password was changed, or the operator disabled, since the check: nothing written
+    Failed, // rolled back; the error record holds the failure
+};
+// Stores a new password hash for the operator in its own transaction, under the lock of the
+// operator's row and only while the row still holds the password the check verified (verified, as the
+// session holds it) and the operator is not disabled.
+PasswordWrite WriteOperatorPassword(const QString& operatorId, const QString& verified, const QString& hash);
+// Tells the operator why the password was not written (Gone or Changed).
+void ShowPasswordWriteRefusal(const QString& operatorId, PasswordWrite written);
 
 // Replaces a plain stored password by the hash of the typed one, once the login has succeeded with
 // it. A failed update is written to the log and leaves the session's stored value as it was.

@@ -477,8 +477,16 @@ bool frmSysLogo::SaveNewPassword()
     if (m_checked.operatorId.isEmpty() || m_checked.operatorId != OperatorIdOf(cboUser->currentText()))
         return false;
     const QString hash = HashPassword(txtNewPwd->text());
-    if (WriteOperatorPassword(m_checked.operatorId, hash) < 0) {
-        ShowDbError();
+    const PasswordWrite written = WriteOperatorPassword(m_checked.operatorId, m_checked.password, hash);
+    if (written != PasswordWrite::Written) {
+        if (written == PasswordWrite::Failed) {
+            ShowDbError();
+            return false;
+        }
+        // The operator checked is gone or changed: the login checks it again.
+        ShowPasswordWriteRefusal(m_checked.operatorId, written);
+        m_checked = OperatorSessionData {};
+        SetMode(kModeLogin);
         return false;
     }
     m_checked.password = hash;

@@ -71,4 +71,63 @@ TEST_P(GuardedWriteTest, LockedRowsAreCountedAndAFailureIsReportedAndRolledBack)
     EXPECT_EQ(column("SELECT count(*) FROM campus WHERE campus_code = '00'"), QStringList { "1" });
 }
 
+// A Modify of campus 09's remark as a dialog makes it: the check compares the row with its load.
+TEST_P(GuardedWriteTest, AModifyWritesOnlyOverTheRowItLoaded)
+{
+    execute(
+        "INSERT INTO campus (campus_code, campus_name, campus_remark, take_location) VALUES ('09', 'a ', NULL, '')");
+    const QString key = QStringLiteral("campus_code = '09'");
+    const auto modify = [&](const LoadedRow& loaded) {
+        return WriteChecked([&](WriteRefusal& refusal) { return RequireRowAsLoaded(loaded, "校区“09”", refusal); },
+            [] {
+                return LIB_DB_Execute(
+                    QStringLiteral("UPDATE campus SET campus_remark = 'new' WHERE campus_code = '09'"));
+            });
+    };
+    const auto load = [&] {
+        LoadedRow row;
+        EXPECT_EQ(LoadRowAsStored("campus", "*", key, row), 0);
+        return row;
+    };
+
+    // What another workstation stores meanwhile, even where a trimmed or NULL-blind reading sees no change.
+    struct Meanwhile
+    {
+        const char* change;
+        const char* message;
+    };
+    const Meanwhile cases[] = {
+        { "UPDATE campus SET campus_name = 'a' WHERE campus_code = '09'", "E校区“09”已被其他工作站修改" },
+        { "UPDATE campus SET campus_remark = '' WHERE campus_code = '09'", "E校区“09”已被其他工作站修改" },
+        { "UPDATE campus SET take_location = NULL WHERE campus_code = '09'", "E校区“09”已被其他工作站修改" },
+        { "DELETE FROM campus WHERE campus_code = '09'", "E校区“09”已被其他工作站删除" },
+    };
+    for (const Meanwhile& c : cases) {
+        SCOPED_TRACE(c.change);
+        execute("DELETE FROM campus WHERE campus_code = '09'");
+        execute("INSERT INTO campus (campus_code, campus_name, campus_remark, take_location) VALUES ('09', 'a ', NULL, "
+                "'')");
+        const LoadedRow loaded = load();
+        ASSERT_TRUE(loaded.found);
+        OtherWorkstation other(*database);
+        ASSERT_TRUE(other.hold({ c.change })) << other.lastError().toStdString();
+        ScriptedMessages messages;
+        GuardedWrite written = GuardedWrite::Written;
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { written = modify(loaded); }));
+        EXPECT_EQ(written, GuardedWrite::Refused);
+        EXPECT_EQ(messages.arguments(), QStringList { QString::fromUtf8(c.message) });
+        EXPECT_TRUE(column("SELECT campus_remark FROM campus WHERE campus_remark = 'new'").isEmpty());
+    }
+
+    // Unchanged since the load: written.
+    execute(
+        "INSERT INTO campus (campus_code, campus_name, campus_remark, take_location) VALUES ('09', 'a ', NULL, '')");
+    const LoadedRow loaded = load();
+    EXPECT_EQ(loaded.value(2), QVariant()) << "a NULL loads as NULL";
+    EXPECT_EQ(loaded.value(1).toString(), QStringLiteral("a ")) << "a trailing blank stays";
+    ScriptedMessages messages;
+    EXPECT_EQ(modify(loaded), GuardedWrite::Written);
+    EXPECT_EQ(column("SELECT campus_remark FROM campus WHERE campus_code = '09'"), QStringList { "new" });
+}
+
 OSTREL_BOTH_BACKENDS(GuardedWriteTest);

@@ -318,7 +318,9 @@ TEST_P(CampusBackendTest, NewAndModifyThroughTheDialog)
     EXPECT_TRUE(messages.arguments().isEmpty());
 }
 
-TEST_F(CampusWindowTest, ARemarkOnlyChangeRewritesTheLocationsCampusName)
+// A change writes what the operator changed: a new remark leaves the locations' campus name as stored,
+// and a pick-up location the list does not offer is shown by its code and kept.
+TEST_F(CampusWindowTest, ARemarkOnlyChangeWritesOnlyTheRemark)
 {
     ScriptedMessages messages;
     execute("UPDATE location_lst SET location_dept='旧名' WHERE location='02'");
@@ -326,14 +328,14 @@ TEST_F(CampusWindowTest, ARemarkOnlyChangeRewritesTheLocationsCampusName)
     openCampus();
     clickNode("T01");
     PlayNextDialog<frmCampusEdit>([&](frmCampusEdit& dialog) {
-        EXPECT_EQ(dialog.cmbTakeLocation->currentText(), QStringLiteral("<不使用>"));
+        EXPECT_EQ(dialog.cmbTakeLocation->currentText(), QStringLiteral("99"));
         dialog.txtCampusRemark->clear();
         TypeText(dialog.txtCampusRemark, QStringLiteral("北门"));
         QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
     });
     click("Modify");
-    EXPECT_EQ(storedCampus("01"), (QStringList { QStringLiteral("东校区"), QStringLiteral("北门"), "(null)" }));
-    EXPECT_EQ(storedCampusOf("02"), (QStringList { "01", QStringLiteral("东校区") }));
+    EXPECT_EQ(storedCampus("01"), (QStringList { QStringLiteral("东校区"), QStringLiteral("北门"), "99" }));
+    EXPECT_EQ(storedCampusOf("02"), (QStringList { "01", QStringLiteral("旧名") }));
 
     // Cancel writes nothing
     PlayNextDialog<frmCampusEdit>([&](frmCampusEdit& dialog) {

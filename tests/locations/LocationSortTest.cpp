@@ -155,7 +155,7 @@ TEST_P(LocationSortBackendTest, AListAnotherWorkstationRewroteMeanwhileIsNeither
 {
     ScriptedMessages messages;
     openSort();
-    MoveToUsed(picker(0), { entry("01", "总馆书库") });
+    MoveToUsed(picker(3), { entry("03", "期刊室") });
     OtherWorkstation other(database);
     ASSERT_TRUE(other.hold({ "DELETE FROM location_sort WHERE oper_type='3'",
         "INSERT INTO location_sort (location, oper_type, sequence) VALUES ('03', '3', '000')" }))
@@ -164,18 +164,20 @@ TEST_P(LocationSortBackendTest, AListAnotherWorkstationRewroteMeanwhileIsNeither
     EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("业务馆藏地顺序已被其他工作站修改") });
     EXPECT_EQ(storedRows(), (QStringList { "3:03:000", "5:03:000" }));
     EXPECT_EQ(picker(3).usedCodes(), QStringList { "03" }) << "the lists are read again";
-    EXPECT_TRUE(picker(0).usedCodes().isEmpty());
 
+    // A list the save does not write may have been rewritten meanwhile: it stays as the other
+    // workstation left it.
     messages.clearShown();
     MoveToUsed(picker(0), { entry("01", "总馆书库") });
+    ASSERT_TRUE(other.run({ "INSERT INTO location_sort (location, oper_type, sequence) VALUES ('04', '3', '001')" }));
     click("Save");
     EXPECT_TRUE(messages.texts().isEmpty());
-    EXPECT_EQ(storedRows(), (QStringList { "0:01:000", "3:03:000", "5:03:000" }));
+    EXPECT_EQ(storedRows(), (QStringList { "0:01:000", "3:03:000", "3:04:001", "5:03:000" }));
     // a second save of this window's own lists is no change made elsewhere
     MoveToUsed(picker(1), { entry("02", "阅览室") });
     click("Save");
     EXPECT_TRUE(messages.texts().isEmpty());
-    EXPECT_EQ(storedRows(), (QStringList { "0:01:000", "1:02:000", "3:03:000", "5:03:000" }));
+    EXPECT_EQ(storedRows(), (QStringList { "0:01:000", "1:02:000", "3:03:000", "3:04:001", "5:03:000" }));
 }
 
 OSTREL_BOTH_BACKENDS(LocationSortBackendTest);
@@ -268,8 +270,8 @@ protected:
     }
 };
 
-// The server ends the session half-way through the six businesses: none of them is rewritten, the
-// edits stay for another Save, which works after the reconnect.
+// The server ends the session half-way through the businesses the save rewrites: none of them is
+// rewritten, the edits stay for another Save, which works after the reconnect.
 TEST_F(LocationSortOnServerTest, ASaveLostHalfWayRewritesNoBusinessAndWorksAfterTheReconnect)
 {
     ScriptedMessages messages;
@@ -277,7 +279,7 @@ TEST_F(LocationSortOnServerTest, ASaveLostHalfWayRewritesNoBusinessAndWorksAfter
     MoveToUsed(picker(0), { entry("01", "总馆书库") });
     MoveToUsed(picker(4), { entry("04", "流通库") });
     const QStringList before = storedRows();
-    ASSERT_TRUE(database.loseProgramConnectionAtWrite(QStringLiteral("location_sort"), 4));
+    ASSERT_TRUE(database.loseProgramConnectionAtWrite(QStringLiteral("location_sort"), 2));
     messages.answer(PromptAnswer::Ok);
     click("Save");
     EXPECT_EQ(messages.arguments(), (QStringList { "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));

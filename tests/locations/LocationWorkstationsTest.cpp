@@ -50,9 +50,9 @@ protected:
                            "WHERE lend_location IN (%1) ORDER BY 1")
                 .arg(in, workstations.join(u',')));
     }
-    // Grants, a workstation and its grant, business orders, times, a closing period, an item and a
-    // loan at the location.
-    void hangOn(const QString& code, const QString& workstation)
+    // Grants, a workstation and its grant, business orders, times, a closing period, and unless told
+    // otherwise an item and a loan at the location.
+    void hangOn(const QString& code, const QString& workstation, bool holdings = true)
     {
         const QString q = QuoteSqlText(code);
         execute(QStringLiteral("INSERT INTO user_location (wkr_no, location) VALUES ('C1', %1)").arg(q));
@@ -63,6 +63,8 @@ protected:
             QStringLiteral("INSERT INTO location_sort (location, oper_type, sequence) VALUES (%1, '3', '000')").arg(q));
         execute(QStringLiteral("INSERT INTO open_time (location, week) VALUES (%1, 'MON')").arg(q));
         execute(QStringLiteral("INSERT INTO close_day (location, close_bgn_day) VALUES (%1, '2026-01-01')").arg(q));
+        if (!holdings)
+            return;
         execute(QStringLiteral("INSERT INTO item (prop_no, location) VALUES ('P%1', %2)").arg(code.trimmed(), q));
         execute(
             QStringLiteral("INSERT INTO lend_lst (prop_no, lend_location) VALUES ('P%1', %2)").arg(code.trimmed(), q));
@@ -93,11 +95,12 @@ TEST_P(LocationWorkstationsTest, ALocationDeletedMeanwhileIsNeverRecreated)
 }
 
 // A delete takes the location's grants, workstations, orders, times and closing days in its
-// transaction; holdings and loans stay. A location saved later under the code starts bare.
+// transaction (a location that holds items or loans is not deleted at all). A location saved later
+// under the code starts bare.
 TEST_P(LocationWorkstationsTest, ADeleteTakesWhatHangsOnTheCode)
 {
     execute("INSERT INTO lib_worker (wkr_no, wkr_name, code1) VALUES ('C1', '流通员', '4')");
-    hangOn("02", "PC-02");
+    hangOn("02", "PC-02", false);
     hangOn("03", "PC-03");
     ScriptedMessages messages;
     open();
@@ -107,9 +110,8 @@ TEST_P(LocationWorkstationsTest, ADeleteTakesWhatHangsOnTheCode)
     EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
     EXPECT_TRUE(stored("02").isEmpty());
     EXPECT_EQ(hanging({ "02", "03" }),
-        (QStringList { "close_day:2026-01-01/03", "item:P02/02", "item:P03/03", "lend_lst:P02/02", "lend_lst:P03/03",
-            "loca_comp_lst:PC-03/03", "location_sort:3/03", "open_time:MON/03", "user_comp_lst:C1/PC-03",
-            "user_location:C1/03" }));
+        (QStringList { "close_day:2026-01-01/03", "item:P03/03", "lend_lst:P03/03", "loca_comp_lst:PC-03/03",
+            "location_sort:3/03", "open_time:MON/03", "user_comp_lst:C1/PC-03", "user_location:C1/03" }));
 
     clickNode("T0001");
     click("New");
@@ -143,16 +145,16 @@ TEST_P(LocationWorkstationsTest, ADeleteWaitsForAGrantBeingSaved)
     EXPECT_EQ(column("SELECT wkr_no FROM user_location WHERE location='02'"), QStringList {});
 }
 
-// A save that changes the code (a code stored with blanks around it is saved trimmed) moves what hung
-// on the old code to the new one, and is refused when the new code is another location's.
-TEST_P(LocationWorkstationsTest, ANewCodeTakesAlongWhatHungOnTheOldOne)
+// A change addresses the location by its code as stored and keeps it: a code another client stored
+// with blanks around it stays so, with everything that hangs on it, and the lists that name it still
+// name it.
+TEST_P(LocationWorkstationsTest, AChangeKeepsACodeStoredWithBlanks)
 {
     execute("INSERT INTO lib_worker (wkr_no, wkr_name, code1) VALUES ('C1', '流通员', '4')");
     addLocation(" 7", "旧库", "'0001'", " 7");
     hangOn(" 7", "PC-7");
-    addLocation(" 8", "旧库二", "'0001'", " 8");
-    hangOn(" 8", "PC-8");
     execute("UPDATE location_lst SET lend_location='01, 7' WHERE location='01'");
+    const QStringList hangingBefore = hanging({ " 7", "7" });
     ScriptedMessages messages;
     open();
     clickNode("L 7");
@@ -160,26 +162,13 @@ TEST_P(LocationWorkstationsTest, ANewCodeTakesAlongWhatHungOnTheOldOne)
     retype(2, "旧");
     click("Save");
     EXPECT_TRUE(messages.arguments().isEmpty()) << messages.texts().join(u' ').toStdString();
-    EXPECT_TRUE(stored(" 7").isEmpty());
-    EXPECT_EQ(stored("7").value(0), QStringLiteral("旧库"));
-    EXPECT_EQ(stored("7").mid(3, 2), (QStringList { "7", "7" })) << "its own lists name it";
-    EXPECT_EQ(stored("01").value(3), QStringLiteral("01,7")) << "and so do the others";
-    EXPECT_EQ(hanging({ " 7", "7" }),
-        (QStringList { "close_day:2026-01-01/7", "item:P7/ 7", "lend_lst:P7/ 7", "loca_comp_lst:PC-7/7",
-            "location_sort:3/7", "open_time:MON/7", "user_comp_lst:C1/PC-7", "user_location:C1/7" }));
-
-    // The new code is another location's: nothing moves.
-    const QStringList before = hanging({ " 8", "8" });
-    clickNode("L 8");
-    click("Modify");
-    retype(2, "旧");
-    OtherWorkstation other(database);
-    ASSERT_TRUE(other.run({ "INSERT INTO location_lst (location, location_name) VALUES ('8', '别处')" }));
-    click("Save");
-    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("代码或者名称已经存在。") });
-    EXPECT_EQ(stored(" 8").value(0), QStringLiteral("旧库二"));
-    EXPECT_EQ(stored("8").value(0), QStringLiteral("别处"));
-    EXPECT_EQ(hanging({ " 8", "8" }), before);
+    EXPECT_TRUE(stored("7").isEmpty());
+    EXPECT_EQ(stored(" 7").value(0), QStringLiteral("旧库"));
+    EXPECT_EQ(stored(" 7").value(1), QStringLiteral("旧"));
+    EXPECT_EQ(stored(" 7").mid(3, 2), (QStringList { " 7", " 7" })) << "its own lists name it as before";
+    EXPECT_EQ(stored("01").value(3), QStringLiteral("01, 7")) << "and so do the others";
+    EXPECT_EQ(hanging({ " 7", "7" }), hangingBefore);
+    EXPECT_EQ(selectedKey(), "L 7");
 }
 
 // Two locations of one name: a list keeps the codes it was shown with. The repair drops only the code

@@ -72,11 +72,12 @@ TEST_F(OpenCloseWindowTest, ASavedWeekStoresATickedDayAsZerosAndKeepsTheOtherLoc
 
 TEST_F(OpenCloseWindowTest, AnUntickedZeroDayOrAnOpeningAfterItsClosingIsRefused)
 {
+    storeDay("02", "TUE", "08:00 12:00 14:00 18:00 00:00 00:00");
     ScriptedMessages messages;
     openTimes();
-    // nothing typed: every day all zero and none ticked
-    typeTime(1, 2, "08:00");
-    typeTime(1, 3, "12:00");
+    // Tuesday emptied to zeros and not ticked; the days left as shown are not written, so not checked
+    for (int col : { 2, 3, 5, 6 })
+        typeTime(2, col, "00:00");
     click("Save");
     ASSERT_EQ(messages.arguments(), QStringList { kAllZeroRefused });
     EXPECT_EQ(messages.last().icon, PromptIcon::Warning);
@@ -91,7 +92,8 @@ TEST_F(OpenCloseWindowTest, AnUntickedZeroDayOrAnOpeningAfterItsClosingIsRefused
     EXPECT_EQ(messages.arguments(), QStringList { "ECM202" });
     EXPECT_EQ(times().activeRow(), 4);
     EXPECT_EQ(times().activeCol(), 6);
-    EXPECT_EQ(column("SELECT COUNT(*) FROM open_time"), QStringList { "0" });
+    EXPECT_EQ(column("SELECT COUNT(*) FROM open_time"), QStringList { "1" });
+    EXPECT_EQ(storedDay("02", "TUE"), "08:00 12:00 14:00 18:00 00:00 00:00");
     EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));
 }
 

@@ -291,17 +291,26 @@ TEST_F(ComputerWindowTest, ModifyChangesLocationAndAddressOfTheLockedName)
     EXPECT_EQ(rows(*computer).first(), QStringLiteral("PC-A|外文书库|"));
     EXPECT_EQ(grants(), QStringList {});
 
-    // A location missing from the locations opens without a choice, and OK asks for one.
+    // A location missing from the locations is shown by its code and kept while the operator leaves it;
+    // another location may be chosen.
     ClickGridCell(*computer->spdComputer, 2, 1);
     PlayNextDialog<frmComputerEdit>([&](frmComputerEdit& dialog) {
-        EXPECT_EQ(dialog.cboLoca->currentIndex(), -1);
+        EXPECT_EQ(dialog.cboLoca->currentText(), QStringLiteral("GONE"));
+        dialog.txtIp->clear();
+        TypeText(dialog.txtIp, QStringLiteral("10.0.0.27"));
         dialog.cmdOK->click();
-        EXPECT_EQ(messages.arguments(), QStringList { "E馆藏地不能为空！" });
-        dialog.cboLoca->setCurrentIndex(0);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    click(QStringLiteral("Modify"));
+    EXPECT_EQ(registry(), (QStringList { "PC-A|B01|", "PC-Z|GONE|10.0.0.27" }));
+    ClickGridCell(*computer->spdComputer, 2, 1);
+    PlayNextDialog<frmComputerEdit>([&](frmComputerEdit& dialog) {
+        dialog.cboLoca->setCurrentIndex(dialog.cboLoca->findText(QStringLiteral("中文书库")));
         dialog.cmdOK->click();
     });
     click(QStringLiteral("Modify"));
-    EXPECT_EQ(registry(), (QStringList { "PC-A|B01|", "PC-Z|A01|10.0.0.26" }));
+    EXPECT_EQ(registry(), (QStringList { "PC-A|B01|", "PC-Z|A01|10.0.0.27" }));
+    EXPECT_TRUE(messages.arguments().isEmpty());
 }
 
 TEST_F(ComputerWindowTest, AnOperatorGrantedThisComputerLogsInFromIt)
@@ -387,6 +396,36 @@ TEST_P(ComputerWorkstationsTest, ADeleteWaitsForAGrantBeingSaved)
     EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
     EXPECT_EQ(registry(), QStringList {});
     EXPECT_EQ(grants(), QStringList {});
+}
+
+// A workstation is addressed by its name as stored: deleting "PC1 ", which another client stored with a
+// trailing blank, deletes it and its grants, never "PC1"; a change of "PC1 " changes only it.
+TEST_P(ComputerWorkstationsTest, ANameWithABlankAddressesItsOwnRow)
+{
+    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+    addLocation(QStringLiteral("B01"), QStringLiteral("外文书库"));
+    addWorkstation(QStringLiteral("PC1"), QStringLiteral("A01"), QStringLiteral("10.0.0.1"));
+    addWorkstation(QStringLiteral("PC1 "), QStringLiteral("A01"), QStringLiteral("10.0.0.2"));
+    grant(QStringLiteral("L1"), QStringLiteral("PC1"));
+    grant(QStringLiteral("L1"), QStringLiteral("PC1 "));
+    frmComputer* computer = open();
+    ASSERT_NE(computer, nullptr);
+    ScriptedMessages messages;
+    const int blank = int(GridColumnTexts(*computer->spdComputer, frmComputer::kIpCol).indexOf("10.0.0.2")) + 1;
+    PlayNextDialog<frmComputerEdit>([&](frmComputerEdit& dialog) {
+        dialog.cboLoca->setCurrentIndex(dialog.cboLoca->findText(QStringLiteral("外文书库")));
+        dialog.cmdOK->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    DoubleClickGridCell(*computer->spdComputer, blank, 1);
+    EXPECT_EQ(registry(), (QStringList { "PC1|A01|10.0.0.1", "PC1 |B01|10.0.0.2" }));
+
+    ClickGridCell(*computer->spdComputer, blank, 1);
+    messages.answer(PromptAnswer::Ok);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(registry(), QStringList { "PC1|A01|10.0.0.1" });
+    EXPECT_EQ(grants(), QStringList { "L1|PC1" });
 }
 
 OSTREL_BOTH_BACKENDS(ComputerWorkstationsTest);

@@ -358,7 +358,7 @@ TEST_F(UserWindowTest, TheBusinessTypePickerHidesOnAnyClickOutsideIt)
     EXPECT_TRUE(played);
 }
 
-TEST_F(UserWindowTest, LockedGrantsAreWrittenInFullAndTicksAsShown)
+TEST_F(UserWindowTest, LockedGrantsAreWrittenInFullAndTicksAsShownWhereTheOperatorChangedThem)
 {
     addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
     addLocation(QStringLiteral("B01"), QStringLiteral("外文书库"));
@@ -375,19 +375,18 @@ TEST_F(UserWindowTest, LockedGrantsAreWrittenInFullAndTicksAsShown)
     grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("C1"), QStringLiteral("4017"));
     grant(QStringLiteral("user_location"), QStringLiteral("location"), QStringLiteral("C1"), QStringLiteral("B01"));
     grant(QStringLiteral("user_location"), QStringLiteral("location"), QStringLiteral("C1"), QStringLiteral("ZZZ"));
-    QStringList everything;
+    QStringList everyRight;
     for (const QString& code : rightCodes()) {
         if (code != QLatin1String("8001")) // no tab shows it
-            everything << QStringLiteral("R") + code;
+            everyRight << QStringLiteral("R") + code;
     }
-    everything << QStringLiteral("LA01") << QStringLiteral("LB01") << QStringLiteral("WPC-1")
-               << QStringLiteral("WPC-2");
-    everything.sort();
+    everyRight.sort();
     frmUser* user = open();
     ASSERT_NE(user, nullptr);
     ScriptedMessages messages;
 
-    // A system operator and ROOT, each saved with two rights ticked, get everything listed.
+    // A system operator and ROOT, each saved with two rights ticked, get every right listed; their
+    // workstations and locations, which the operator left alone, are not written.
     for (const char* id : { "S1", "ROOT" }) {
         SCOPED_TRACE(id);
         PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
@@ -405,12 +404,13 @@ TEST_F(UserWindowTest, LockedGrantsAreWrittenInFullAndTicksAsShown)
             dialog.cmdOK->click();
         });
         DoubleClickGridCell(*user->spdUser, rowOf(*user, QString::fromUtf8(id)), 1);
-        EXPECT_EQ(grants(QString::fromUtf8(id)), everything);
+        EXPECT_EQ(grants(QString::fromUtf8(id)), everyRight);
     }
     EXPECT_EQ(column(QStringLiteral("SELECT code1 FROM lib_worker WHERE wkr_no = 'S1'")), QStringList { "26" });
 
-    // A stored "A" locks its list and is saved as the full list; "全选" ticks one tab; grants of
-    // rights, workstations and locations no longer listed are gone.
+    // A stored "A" locks its list; "全选" ticks one tab. Only the rights are written, and of them only
+    // what the operator changed: the grants of the workstations and locations, and a right no tab
+    // lists, stay as stored.
     execute(QStringLiteral("INSERT INTO modu_attr_lst (modu_code, modu_name) VALUES ('3001', '典藏一'), "
                            "('3002', '典藏二'), ('2001', '编目一')"));
     PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
@@ -429,7 +429,8 @@ TEST_F(UserWindowTest, LockedGrantsAreWrittenInFullAndTicksAsShown)
         dialog.cmdOK->click();
     });
     DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("C1")), 1);
-    EXPECT_EQ(grants(QStringLiteral("C1")), (QStringList { "LB01", "R3001", "R3002", "R4017", "WPC-1", "WPC-2" }));
+    EXPECT_EQ(grants(QStringLiteral("C1")),
+        (QStringList { "LB01", "LZZZ", "R3001", "R3002", "R4017", "R9999", "WA", "WPC-X" }));
 
     // Unticking the system-operator box frees the lists: only the ticks are written.
     PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
@@ -946,6 +947,27 @@ TEST_P(OperatorWorkstationsTest, ADeleteTakesTheGrantsOfASaveStillOpen)
     EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
     EXPECT_EQ(workers(), QStringList {});
     EXPECT_EQ(grants(QStringLiteral("C1")), QStringList {});
+}
+
+// An operator is addressed by its id as stored: deleting "C1 ", which another client stored with a
+// trailing blank, deletes it and its grants, never "C1".
+TEST_P(OperatorWorkstationsTest, ADeleteAddressesTheIdAsStored)
+{
+    addOperator(QStringLiteral("C1"), QStringLiteral("流通员"));
+    addOperator(QStringLiteral("C1 "), QStringLiteral("别处"));
+    grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("C1"), QStringLiteral("6000"));
+    grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("C1 "), QStringLiteral("6001"));
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    ScriptedMessages messages;
+    ClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("C1 ")), 1);
+    messages.answer(PromptAnswer::Ok);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(column(QStringLiteral("SELECT wkr_no || '|' || wkr_name FROM lib_worker WHERE wkr_no LIKE 'C1%'")),
+        QStringList { "C1|流通员" });
+    EXPECT_EQ(grants(QStringLiteral("C1")), QStringList { "R6000" });
+    EXPECT_EQ(grants(QStringLiteral("C1 ")), QStringList {});
 }
 
 OSTREL_BOTH_BACKENDS(OperatorWorkstationsTest);

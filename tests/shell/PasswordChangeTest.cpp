@@ -5,8 +5,12 @@
 #include "core/PasswordHash.h"
 #include "shell/OperatorLogin.h"
 #include "shell/ShellHooks.h"
+#include "support/OtherWorkstation.h"
+#include "support/StoredRows.h"
 
 #include <QTest>
+
+#include <tuple>
 
 namespace {
 
@@ -211,3 +215,93 @@ TEST_F(PasswordChangeTest, F1RunsTheLinkAndEnterInTheConfirmationSaves)
     EXPECT_EQ(window->Mode(), QStringLiteral("登录"));
     EXPECT_EQ(c.txtPwd->text(), QStringLiteral("pw2"));
 }
+
+namespace {
+
+// LIB1, checked by the window, is deleted, given another password or disabled by another workstation
+// before the new password is saved.
+struct PasswordRace
+{
+    const char* name;
+    const char* other;
+    const char* message;
+};
+
+void PrintTo(const PasswordRace& race, std::ostream* os)
+{
+    *os << race.name;
+}
+
+class PasswordChangeRaceTest : public ShellTest,
+                               public ::testing::WithParamInterface<std::tuple<PasswordRace, TestBackend>>
+{
+protected:
+    PasswordChangeRaceTest()
+        : ShellTest(std::get<1>(GetParam()))
+    {
+    }
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        if (IsSkipped())
+            return;
+        startProgram();
+        addOperator(QStringLiteral("LIB1"), QStringLiteral("lib1pw"));
+        grant(QStringLiteral("LIB1"), QStringLiteral("6000"));
+        allowWorkstation(QStringLiteral("LIB1"), GetComputerNameText(), QStringLiteral("A01"));
+        SetMainWindowOpener([] { return true; });
+    }
+    const PasswordRace& race() const { return std::get<0>(GetParam()); }
+    QStringList worker() { return StoredRows(database, QStringLiteral("lib_worker"), QStringLiteral("wkr_no='LIB1'")); }
+};
+
+const PasswordRace kRaces[] = {
+    { "Deleted", "DELETE FROM lib_worker WHERE wkr_no='LIB1'", "用户“LIB1”已被其他工作站删除" },
+    { "PasswordChanged", "UPDATE lib_worker SET password='OTHER' WHERE wkr_no='LIB1'", "用户“LIB1”已被其他工作站修改" },
+    { "Disabled", "UPDATE lib_worker SET wkr_flag='0' WHERE wkr_no='LIB1'", "用户“LIB1”已被其他工作站修改" },
+};
+
+} // namespace
+
+// The password is written only while the operator is stored as the check found it: nothing is written
+// for one deleted meanwhile (the update would find no row and report success), nor over a password or
+// a flag changed meanwhile; the login checks the operator again.
+TEST_P(PasswordChangeRaceTest, APasswordIsWrittenOnlyOverTheOneChecked)
+{
+    auto window = loginWindow(QStringLiteral("lib1"), QStringLiteral("lib1pw"));
+    window->lblUpdate_Click();
+    ASSERT_EQ(window->Mode(), QStringLiteral("修改密码"));
+    LogoControls c(*window);
+    c.txtNewPwd->setText(QStringLiteral("neu"));
+    c.txtPwdConfirm->setText(QStringLiteral("neu"));
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.run({ QString::fromUtf8(race().other) })) << other.lastError().toStdString();
+    const QStringList before = worker();
+    ScriptedMessages messages;
+    window->cmdSave_Click();
+    EXPECT_EQ(messages.texts(), QStringList { QString::fromUtf8(race().message) });
+    EXPECT_EQ(worker(), before);
+    EXPECT_EQ(window->Mode(), QStringLiteral("登录"));
+}
+
+// The login's upgrade of a plain password stored by an older tool writes the hash only over that plain
+// password: one another workstation changed meanwhile stays, and the upgrade is logged as not done.
+TEST_P(PasswordChangeRaceTest, TheUpgradeOfAPlainPasswordWritesOnlyOverIt)
+{
+    execute(QStringLiteral("UPDATE lib_worker SET password='lib1pw' WHERE wkr_no='LIB1'"));
+    OperatorSessionData session;
+    ASSERT_EQ(CheckOperatorLogin(QStringLiteral("LIB1"), QStringLiteral("lib1pw"), session).status, 0);
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.run({ QString::fromUtf8(race().other) })) << other.lastError().toStdString();
+    const QStringList before = worker();
+    UpgradePlainPassword(session, QStringLiteral("lib1pw"));
+    EXPECT_EQ(worker(), before);
+    EXPECT_EQ(session.password, QStringLiteral("lib1pw")) << "the session keeps the value it verified";
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, PasswordChangeRaceTest,
+    ::testing::Combine(::testing::ValuesIn(kRaces), ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres)),
+    [](const ::testing::TestParamInfo<std::tuple<PasswordRace, TestBackend>>& info) {
+        return std::string(std::get<0>(info.param).name)
+            + (std::get<1>(info.param) == TestBackend::Sqlite ? "_Sqlite" : "_Postgres");
+    });

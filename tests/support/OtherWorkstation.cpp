@@ -37,6 +37,11 @@ bool OtherWorkstation::hold(const QStringList& statements)
 
 bool OtherWorkstation::commitWhileProgramWaits(const std::function<void()>& programWork)
 {
+    return commitWhileProgramWaits(programWork, {});
+}
+
+bool OtherWorkstation::commitWhileProgramWaits(const std::function<void()>& programWork, const QStringList& thenRun)
+{
     if (!m_conn)
         return false;
     const int programPid = m_backend == TestBackend::Postgres && gOraDatabase
@@ -59,7 +64,10 @@ bool OtherWorkstation::commitWhileProgramWaits(const std::function<void()>& prog
             }
             std::this_thread::sleep_for(milliseconds(10));
         }
-        committed = m_conn->commit();
+        bool ran = true;
+        for (const QString& sql : thenRun)
+            ran = ran && m_conn->exec(sql);
+        committed = ran ? m_conn->commit() : (m_conn->rollback(), false);
     });
     programWork();
     workDone = true;

@@ -35,6 +35,12 @@ public:
     // embedded database shows no waiter, so there it commits after a short while), or when the work
     // ends without having waited. Returns whether the commit succeeded.
     bool commitWhileProgramWaits(const std::function<void()>& programWork);
+    // The same, and once the program waits, this workstation goes on with its work first: the
+    // statements run in the held transaction, then it commits. Returns whether they all ran and the
+    // commit succeeded. On the shared server a program that took its locks in another order than this
+    // workstation's waits for it while it waits for the program: the server then breaks the deadlock by
+    // failing one of them.
+    bool commitWhileProgramWaits(const std::function<void()>& programWork, const QStringList& thenRun);
 
 private:
     std::unique_ptr<db::Connection> m_conn;
