@@ -57,6 +57,7 @@ constexpr int kNameBytes = 32;
 constexpr int kFieldsBytes = 500;
 constexpr int kTitleBytes = 4;
 constexpr int kModeBytes = 500;
+constexpr int kModeChars = 4; // a mode takes one character a word, four at most
 
 const QString kDefinitions = QStringLiteral("MARC索引定义");
 
@@ -195,7 +196,7 @@ QWidget* frmMarcIndex::shortIndexPage()
     for (int k = 0; k < 2; ++k) {
         lblTitle[k] = new QLabel(labels[k]);
         auto* box = new LibText;
-        box->setMaxLength(4);
+        box->setMaxLength(kModeChars);
         box->setObjectName(QStringLiteral("txtShortIdx%1").arg(k));
         txtShortIdx[k] = box;
         modes->addWidget(lblTitle[k]);
@@ -357,8 +358,12 @@ void frmMarcIndex::loadShortIndex()
                 continue;
             if (kind == 0)
                 ticked.append(ShownGroup(row).code);
-            if (!modeRead[kind])
-                txtShortIdx[kind]->setText(ShownGroup(row).fields);
+            if (!modeRead[kind]) {
+                // A stored mode goes into its box whole, even one longer than the box takes when typed.
+                const QString mode = ShownGroup(row).fields;
+                txtShortIdx[kind]->setMaxLength(std::max(kModeChars, int(mode.size())));
+                txtShortIdx[kind]->setText(mode);
+            }
             modeRead[kind] = true;
         }
     }
