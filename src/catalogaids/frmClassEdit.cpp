@@ -21,11 +21,15 @@
 
 short gClassEditMode = 0;
 
+const QStringList& MaximumColumns()
+{
+    static const QStringList columns { "doc_type_code", "cls_id", "cls_no", "class_prefix", "max_serial" };
+    return columns;
+}
+
 namespace {
 
 const QString kTable = QStringLiteral("max_class_serial");
-const QStringList kColumns { QStringLiteral("doc_type_code"), QStringLiteral("cls_id"), QStringLiteral("cls_no"),
-    QStringLiteral("class_prefix"), QStringLiteral("max_serial") };
 constexpr int kDocType = 0;
 constexpr int kScheme = 1;
 constexpr int kClass = 2;
@@ -140,23 +144,15 @@ void chooseStoredCode(QComboBox* list, const QString& code)
     list->setCurrentIndex(entry);
 }
 
-// A stored text goes into its box whole, even one longer than the box takes when typed.
-void showStored(LibText* box, const QString& text)
-{
-    if (text.size() > box->maxLength())
-        box->setMaxLength(int(text.size()));
-    box->setText(text);
-}
-
 } // namespace
 
 void frmClassEdit::SetRowToChange(const LoadedRow& row)
 {
     chooseStoredCode(cboDocType, row.value(kDocType).toString());
     chooseStoredCode(cboCls, row.value(kScheme).toString());
-    showStored(txtClass, row.value(kClass).toString());
+    ShowStoredText(txtClass, row.value(kClass).toString());
     txtPre->setText(QString()); // the prefix is never shown: it stays as stored
-    showStored(txtMax, row.value(kMax).toString());
+    ShowStoredText(txtMax, row.value(kMax).toString());
     m_strOldMaxNo = row.value(kMax).toString();
     m_loaded = row;
     m_shown = values();
@@ -217,10 +213,10 @@ QString frmClassEdit::SaveCall() const
     return QStringLiteral("INSERT_max_class_serial ") + literals.join(QLatin1Char(','));
 }
 
-QString frmClassEdit::keyCondition(const QStringList& key) const
+QString MaximumKeyCondition(const QStringList& key)
 {
-    return QStringLiteral("doc_type_code=") + QuoteSqlText(key[kDocType]) + QStringLiteral(" AND cls_id=")
-        + QuoteSqlText(key[kScheme]) + QStringLiteral(" AND cls_no=") + QuoteSqlText(key[kClass]);
+    return QStringLiteral("doc_type_code=") + QuoteSqlText(key.value(kDocType)) + QStringLiteral(" AND cls_id=")
+        + QuoteSqlText(key.value(kScheme)) + QStringLiteral(" AND cls_no=") + QuoteSqlText(key.value(kClass));
 }
 
 // Under the lock of the write: a change needs the row as it was read (deleted or changed meanwhile:
@@ -260,7 +256,7 @@ short frmClassEdit::checkSave(WriteRefusal& refusal, bool* reread)
     const bool keyChanged = changed.contains(kDocType) || changed.contains(kScheme) || changed.contains(kClass);
     if (!keyChanged)
         return 0;
-    return RequireNoRow(kTable, keyCondition(now),
+    return RequireNoRow(kTable, MaximumKeyCondition(now),
         RefuseWith(QStringLiteral("E") + what.arg(now[kClass]) + QStringLiteral("已经存在。")), refusal);
 }
 
@@ -278,16 +274,16 @@ short frmClassEdit::writeSave()
     } else if (!changed.isEmpty()) {
         QStringList sets;
         for (const int i : changed)
-            sets.append(kColumns[i] + QLatin1Char('=') + QuoteSqlText(now[i]));
+            sets.append(MaximumColumns()[i] + QLatin1Char('=') + QuoteSqlText(now[i]));
         QStringList storedKey;
         for (int i = 0; i < 3; ++i)
             storedKey.append(m_loaded.value(i).toString());
         gSql = QStringLiteral("UPDATE max_class_serial SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ")
-            + keyCondition(storedKey);
+            + MaximumKeyCondition(storedKey);
         if (LIB_DB_Execute(gSql, 0) < 0)
             return -1;
     }
-    return LoadRowAsStored(kTable, kColumns.join(QLatin1Char(',')), keyCondition(now), m_loaded);
+    return LoadRowAsStored(kTable, MaximumColumns().join(QLatin1Char(',')), MaximumKeyCondition(now), m_loaded);
 }
 
 void frmClassEdit::cmdOK_Click()

@@ -3,6 +3,7 @@
 #include "core/GuardedWrite.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class LibText;
 class QComboBox;
@@ -12,6 +13,12 @@ class QPushButton;
 // The mode of the book-number row dialog: 0 add, 1 modify. The maxima window sets it before it
 // opens the dialog; a successful add switches it to 1.
 extern short gClassEditMode;
+
+// The columns of max_class_serial a row is read with, in this order: the maxima window's search, and
+// the rows a change compares.
+const QStringList& MaximumColumns();
+// The condition that selects the row of the key (document type, scheme, class number) as given.
+QString MaximumKeyCondition(const QStringList& key);
 
 // The book-number row dialog: adds a maximum (document type, scheme, class number, maximum) or
 // changes the maximum of a row. It stays open after a save; after an add it is in modify mode for
@@ -58,7 +65,6 @@ private:
     // The values a save writes: all of an add, the ones the operator changed of a change.
     QList<int> changedValues() const;
     bool entriesStorable();
-    QString keyCondition(const QStringList& key) const;
     short checkSave(WriteRefusal& refusal, bool* reread);
     short writeSave();
 

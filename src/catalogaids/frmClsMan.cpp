@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kColumns = QStringLiteral("doc_type_code,cls_id,cls_no,class_prefix,max_serial");
+const QString kColumns = MaximumColumns().join(QLatin1Char(','));
 
 } // namespace
 
@@ -172,9 +172,7 @@ void frmClsMan::showRowDialog(int row)
 LoadedRow frmClsMan::loadedRow(int row) const
 {
     const int i = row - 1;
-    const QString condition = QStringLiteral("doc_type_code=") + QuoteSqlText(m_found.text(0, i))
-        + QStringLiteral(" AND cls_id=") + QuoteSqlText(m_found.text(1, i)) + QStringLiteral(" AND cls_no=")
-        + QuoteSqlText(m_found.text(2, i));
+    const QString condition = MaximumKeyCondition({ m_found.text(0, i), m_found.text(1, i), m_found.text(2, i) });
     return LoadedRowOf(QStringLiteral("max_class_serial"), kColumns, condition, m_found, i);
 }
 

@@ -1,6 +1,7 @@
 #include "catalogaids/frmNewClsComp.h"
 
 #include "core/CodeTables.h"
+#include "core/LoadedRows.h"
 #include "core/Messages.h"
 #include "core/OperatorSession.h"
 #include "core/StorableText.h"
@@ -15,8 +16,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 QList<TemplateColumn> gTemplateColumns;
 
@@ -118,10 +117,8 @@ void frmNewClsComp::Form_Load()
         spdTmpSetTemplate->setText(1, kSchemeCol, schemes.value(0));
     } else {
         setWindowTitle(kCaption + QStringLiteral("-修改"));
-        // A stored name goes in whole, even one longer than the box takes when typed.
-        const QString name = gTemplateColumns.isEmpty() ? QString() : gTemplateColumns.first().subClassName;
-        txtName->setMaxLength(std::max(kNameBytes, int(name.size())));
-        txtName->setText(name);
+        txtName->setMaxLength(kNameBytes);
+        ShowStoredText(txtName, gTemplateColumns.isEmpty() ? QString() : gTemplateColumns.first().subClassName);
         for (const TemplateColumn& column : std::as_const(gTemplateColumns)) {
             if (TrimBlanks(column.classCodes).isEmpty())
                 continue;

@@ -26,9 +26,7 @@ constexpr int kNameCol = 2;
 constexpr int kValueCols = 14;
 constexpr int kRowCol = 15;
 
-const QString kColumns
-    = QStringLiteral("press_code,press_name,press_address,press_postcode,press_tele,press_fax,"
-                     "press_ftp,url,press_email,cont_address,reg_date,country_code,area_code,remark");
+const QString kColumns = PressColumns().join(QLatin1Char(','));
 // The list is read as stored: the grid shows it as every select reads text, while Modify and Delete
 // address a row by its key as stored (a code typed "7-5053 " is its own row) and compare the row with
 // what the list read.
@@ -189,6 +187,14 @@ void frmPress::DeletePress()
         });
     if (deleted == GuardedWrite::Written || deleted == GuardedWrite::Refused)
         Form_Load();
+}
+
+const QStringList& PressColumns()
+{
+    static const QStringList columns { "press_code", "press_name", "press_address", "press_postcode", "press_tele",
+        "press_fax", "press_ftp", "url", "press_email", "cont_address", "reg_date", "country_code", "area_code",
+        "remark" };
+    return columns;
 }
 
 QString PressKeyCondition(const QString& code, const QString& name)

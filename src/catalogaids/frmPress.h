@@ -16,6 +16,8 @@ struct PressKey
     QString code;
     QString name;
 };
+// The fourteen columns of press in their one order: the list, the dialog's values, the procedures.
+const QStringList& PressColumns();
 // The condition that selects the publisher of this key as stored.
 QString PressKeyCondition(const QString& code, const QString& name);
 // The publisher in the messages of a refused save ("出版社“7-01 人民出版社”").

@@ -53,26 +53,10 @@ const FieldDef kFields[] = {
     { "说    明：", 255 },
 };
 
-const QStringList& pressColumns()
-{
-    static const QStringList columns { "press_code", "press_name", "press_address", "press_postcode", "press_tele",
-        "press_fax", "press_ftp", "url", "press_email", "cont_address", "reg_date", "country_code", "area_code",
-        "remark" };
-    return columns;
-}
-
 // The text box of value i of the fourteen; -1 for the country.
 int boxOfValue(int i)
 {
     return i < kCountryCol ? i : (i == kCountryCol ? -1 : i - 1);
-}
-
-// A stored value goes into its box whole, even one longer than the box takes when typed.
-void showStored(LibText* box, const QString& text)
-{
-    if (text.size() > box->maxLength())
-        box->setMaxLength(int(text.size()));
-    box->setText(text);
 }
 
 } // namespace
@@ -169,7 +153,7 @@ void frmPressEdit::fillFromList()
     for (int i = 0; i < kValueCount; ++i) {
         const QVariant value = s_loaded.value(i);
         if (const int box = boxOfValue(i); box >= 0)
-            showStored(txtPress[box], i < 2 ? value.toString() : SelectedCellText(value));
+            ShowStoredText(txtPress[box], i < 2 ? value.toString() : SelectedCellText(value));
     }
     const QVariant country = s_loaded.value(kCountryCol);
     int entry = -1;
@@ -248,7 +232,7 @@ QString frmPressEdit::updateStatement(const QList<int>& changed) const
     QStringList sets;
     for (const int i : changed)
         sets.append(
-            pressColumns()[i] + QLatin1Char('=') + QuoteSqlText(now[i].isEmpty() ? QStringLiteral(" ") : now[i]));
+            PressColumns()[i] + QLatin1Char('=') + QuoteSqlText(now[i].isEmpty() ? QStringLiteral(" ") : now[i]));
     return QStringLiteral("UPDATE press SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ")
         + PressKeyCondition(s_storedKey.code, s_storedKey.name);
 }

@@ -93,12 +93,8 @@ bool frmWordEdit::Form_Load()
             ShowDbError();
             return false;
         }
-        for (int i = 0; i < 3 && m_loaded.found; ++i) {
-            const QString value = m_loaded.value(i).toString();
-            if (value.size() > txtWordEdit[i]->maxLength())
-                txtWordEdit[i]->setMaxLength(int(value.size()));
-            txtWordEdit[i]->setText(value);
-        }
+        for (int i = 0; i < 3 && m_loaded.found; ++i)
+            ShowStoredText(txtWordEdit[i], m_loaded.value(i).toString());
         for (LibText* box : txtWordEdit)
             m_shown.append(box->text());
         return true;

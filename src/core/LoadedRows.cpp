@@ -3,6 +3,8 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 
+#include <QLineEdit>
+
 short SelectAsStoredOrReport(const QString& sql, ResultShape& result)
 {
     gSql = sql;
@@ -60,4 +62,11 @@ QString StoredValueCondition(const QString& column, const QVariant& value)
 {
     return value.isNull() ? column + QStringLiteral(" IS NULL")
                           : column + QStringLiteral(" = ") + StoredValueLiteral(value);
+}
+
+void ShowStoredText(QLineEdit* box, const QString& text)
+{
+    if (text.size() > box->maxLength())
+        box->setMaxLength(int(text.size()));
+    box->setText(text);
 }

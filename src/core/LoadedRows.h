@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+class QLineEdit;
+
 // Rows a window lists exactly as stored, so that what it shows, what it addresses and what a Modify
 // or a Delete compares under its lock all come from one reading.
 
@@ -26,3 +28,8 @@ LoadedRow LoadedRowOf(
 QString StoredValueLiteral(const QVariant& value);
 // "column = literal", or "column IS NULL" for NULL: a condition that a stored value meets exactly.
 QString StoredValueCondition(const QString& column, const QVariant& value);
+
+// Puts a stored text into its box whole: a box takes as many characters as its column holds when
+// typed into, but a value another client stored may be longer, and a box that cut it would show
+// something other than is stored.
+void ShowStoredText(QLineEdit* box, const QString& text);

@@ -359,10 +359,8 @@ void frmMarcIndex::loadShortIndex()
             if (kind == 0)
                 ticked.append(ShownGroup(row).code);
             if (!modeRead[kind]) {
-                // A stored mode goes into its box whole, even one longer than the box takes when typed.
-                const QString mode = ShownGroup(row).fields;
-                txtShortIdx[kind]->setMaxLength(std::max(kModeChars, int(mode.size())));
-                txtShortIdx[kind]->setText(mode);
+                txtShortIdx[kind]->setMaxLength(kModeChars);
+                ShowStoredText(txtShortIdx[kind], ShownGroup(row).fields);
             }
             modeRead[kind] = true;
         }

@@ -35,6 +35,8 @@ protected:
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
+        if (IsSkipped())
+            return;
         RegisterCatalogAidWindows();
         execute(QStringLiteral(
             "INSERT INTO max_class_serial (doc_type_code, cls_id, cls_no, class_prefix, max_serial) VALUES "
