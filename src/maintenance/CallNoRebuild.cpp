@@ -14,7 +14,7 @@ QString CallNoRebuildSelectSql(const CallNoRebuild& options)
             sql += QStringLiteral(" WHERE call_no>=") + QuoteSqlText(options.start) + QStringLiteral(" AND ")
                 + QStringLiteral("call_no<=") + QuoteSqlText(options.end);
         else
-            sql += QStringLiteral(" WHERE call_no LIKE ") + LikePrefixWildcardPattern(options.start);
+            sql += QStringLiteral(" WHERE call_no LIKE ") + LikePrefixPattern(options.start);
     }
     return sql + QStringLiteral(" ORDER BY call_no");
 }
