@@ -1,5 +1,6 @@
 #include "catalogaids/BookNumberRules.h"
 
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/StorableText.h"
 
@@ -12,7 +13,38 @@ bool isDigit(QChar ch)
     return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
 }
 
+bool hasWildcard(QStringView text)
+{
+    return text.contains(u'%') || text.contains(u'_');
+}
+
 } // namespace
+
+bool LikeMatches(QStringView text, QStringView pattern)
+{
+    // The greedy walk with one way back: on a mismatch, the last "%" takes one more character.
+    qsizetype t = 0;
+    qsizetype p = 0;
+    qsizetype star = -1;
+    qsizetype starText = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == u'%') {
+            star = p++;
+            starText = t;
+        } else if (p < pattern.size() && (pattern[p] == u'_' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'%')
+        ++p;
+    return p == pattern.size();
+}
 
 QString CallNumberClass(const QString& callNo, QChar separator)
 {
@@ -24,7 +56,7 @@ QString BookNumberOf(
     const QString& callNo, const QString& cls, QChar separator, const QString& prefix, const QString& postfix)
 {
     const QString head = cls + separator + prefix;
-    if (!callNo.startsWith(head) || !callNo.endsWith(postfix))
+    if (!LikeMatches(callNo, head + u'%') || (!postfix.isEmpty() && !LikeMatches(callNo, u'%' + postfix)))
         return QString();
     qsizetype pos = head.size();
     while (pos < callNo.size() && !isDigit(callNo[pos]))
@@ -47,20 +79,26 @@ const QString& LargerNumber(const QString& a, const QString& b)
 QMap<QString, QString> BookNumberMaxima(
     const QStringList& callNumbers, QChar separator, const QString& prefix, const QString& postfix)
 {
-    QMap<QString, QString> largest;
+    QMap<QString, QStringList> byClass;
     for (const QString& callNo : callNumbers) {
         const QString cls = CallNumberClass(callNo, separator);
-        if (cls.isEmpty())
-            continue;
-        QString& maximum = largest[cls];
-        if (maximum.isEmpty())
-            maximum = QStringLiteral("0");
-        const QString number = BookNumberOf(callNo, cls, separator, prefix, postfix);
-        if (!number.isEmpty())
-            maximum = LargerNumber(maximum, number);
+        if (!cls.isEmpty())
+            byClass[cls].append(callNo);
     }
-    for (QString& maximum : largest)
-        maximum = prefix + maximum + postfix;
+    QMap<QString, QString> largest;
+    for (auto it = byClass.cbegin(); it != byClass.cend(); ++it) {
+        const QString& cls = it.key();
+        // A class without a wildcard, before a separator that is none, matches only call numbers that
+        // begin with it and the separator: its own.
+        const bool ownOnly = !hasWildcard(cls) && !hasWildcard(QString(separator));
+        QString maximum = QStringLiteral("0");
+        for (const QString& callNo : ownOnly ? it.value() : callNumbers) {
+            const QString number = BookNumberOf(callNo, cls, separator, prefix, postfix);
+            if (!number.isEmpty())
+                maximum = LargerNumber(maximum, number);
+        }
+        largest.insert(cls, prefix + maximum + postfix);
+    }
     return largest;
 }
 
@@ -68,8 +106,12 @@ QStringList TakeUnstorableClasses(QMap<QString, QString>& maxima)
 {
     QStringList skipped;
     for (auto it = maxima.begin(); it != maxima.end();) {
-        if (UnstorableTextReason({}, it.key(), { kClassNoLength }).isEmpty()
-            && UnstorableTextReason({}, it.value(), { kMaxSerialLength }).isEmpty()) {
+        StorableTextRule classRule;
+        classRule.maxBytes = kClassNoLength;
+        StorableTextRule maximumRule;
+        maximumRule.maxBytes = kMaxSerialLength;
+        if (UnstorableTextReason({}, it.key(), classRule).isEmpty()
+            && UnstorableTextReason({}, it.value(), maximumRule).isEmpty()) {
             ++it;
             continue;
         }
@@ -86,7 +128,7 @@ QString SkippedClassesMessage(const QStringList& classes)
     if (classes.size() > kNamed)
         named += QStringLiteral("等");
     return QStringLiteral(
-        "有%1个类号的类号或最大号超过%2个字符（或含有不能保存的字符），未生成最大号：%3。其余类号已生成。")
+        "有%1个类号的类号或最大号超过%2个字节（或含有不能保存的字符），未生成最大号：%3。其余类号已生成。")
         .arg(QString::number(classes.size()), QString::number(kClassNoLength), named);
 }
 
@@ -123,30 +165,81 @@ bool ReadBookNumberMaxima(const BookNumberRun& run, QMap<QString, QString>* maxi
     return true;
 }
 
-short WriteBookNumberMaxima(const BookNumberRun& run, const QMap<QString, QString>& maxima,
-    const std::function<bool(int remaining, const QString& cls)>& goOn)
+namespace {
+
+// The document type and the scheme of the run are still stored (another workstation may have deleted
+// one since the window listed them); locked until the end of the rebuild.
+short requireRunCodes(const BookNumberRun& run, WriteRefusal& refusal)
+{
+    if (RequireRowStored(QStringLiteral("doc_type_code"), QStringLiteral("doc_type_code=") + QuoteSqlText(run.docType),
+            QStringLiteral("文献类型“%1”").arg(run.docType), refusal)
+        < 0)
+        return -1;
+    if (refusal)
+        return 0;
+    return RequireRowStored(QStringLiteral("classifica_code"), QStringLiteral("cls_id=") + QuoteSqlText(run.scheme),
+        QStringLiteral("分类法“%1”").arg(run.scheme), refusal);
+}
+
+short replaceMaxima(const BookNumberRun& run, const QMap<QString, QString>& maxima,
+    const std::function<bool(int remaining, const QString& cls)>& goOn, bool* stopped)
 {
     const QString pair = QuoteSqlText(run.docType) + QLatin1Char(',') + QuoteSqlText(run.scheme);
-    LIB_DB_BeginTrans();
     gSql = QStringLiteral("DELETE FROM max_class_serial WHERE doc_type_code = ") + QuoteSqlText(run.docType)
         + QStringLiteral(" AND cls_id = ") + QuoteSqlText(run.scheme);
-    if (LIB_DB_Execute(gSql, 0) != 0) {
-        LIB_DB_Rollback();
+    if (LIB_DB_Execute(gSql, 0) != 0)
         return -1;
-    }
     int remaining = int(maxima.size());
     for (auto it = maxima.cbegin(); it != maxima.cend(); ++it) {
         if (!goOn(--remaining, it.key())) {
-            LIB_DB_Rollback();
-            return 1;
+            *stopped = true;
+            return 0;
         }
         gSql = QStringLiteral("insert into max_class_serial(doc_type_code,cls_id,cls_no,max_serial,grp_code) values(")
             + pair + QLatin1Char(',') + QuoteSqlText(it.key()) + QLatin1Char(',') + QuoteSqlText(it.value())
             + QStringLiteral(",'01')");
-        if (LIB_DB_Execute(gSql, 0) != 0) {
-            LIB_DB_Rollback();
+        if (LIB_DB_Execute(gSql, 0) != 0)
             return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+BookNumberRebuild RebuildBookNumberMaxima(const BookNumberRun& run,
+    const std::function<bool(int remaining, const QString& cls)>& goOn, QStringList* skipped,
+    std::function<void()>* refusal)
+{
+    LIB_DB_BeginTrans();
+    // The call numbers first, then the maxima: the cataloguing client that hands out a number stores
+    // its call number, so holding the call numbers still holds every number handed out.
+    WriteRefusal refused;
+    QMap<QString, QString> maxima;
+    bool stopped = false;
+    short status = LockTableForCheck(QStringLiteral("call_no_lst"));
+    if (status == 0)
+        status = LockTableForCheck(QStringLiteral("max_class_serial"));
+    if (status == 0)
+        status = requireRunCodes(run, refused);
+    if (status == 0 && !refused) {
+        status = ReadBookNumberMaxima(run, &maxima) ? 0 : -1;
+        if (status == 0) {
+            *skipped = TakeUnstorableClasses(maxima);
+            status = replaceMaxima(run, maxima, goOn, &stopped);
         }
     }
-    return LIB_DB_CommitTrans();
+    if (status == 0 && !refused && !stopped)
+        status = LIB_DB_CommitTrans();
+    if (status < 0 || refused || stopped) {
+        const ErrorRecord failure = CurrentErrorRecord();
+        LIB_DB_Rollback();
+        RestoreErrorRecord(failure);
+    }
+    if (status < 0)
+        return BookNumberRebuild::Failed;
+    if (refused) {
+        *refusal = refused;
+        return BookNumberRebuild::Refused;
+    }
+    return stopped ? BookNumberRebuild::Stopped : BookNumberRebuild::Done;
 }

@@ -13,10 +13,15 @@
 // after at least one character; empty otherwise (the call number is not considered).
 QString CallNumberClass(const QString& callNo, QChar separator);
 
-// The book number of a call number of the class: after class + separator + prefix, leading
-// characters that are no digit are skipped and the run of ASCII digits that follows is the number,
-// without leading zeros ("0" for none). Empty when the call number does not begin with class +
-// separator + prefix or does not end with the postfix.
+// Whether the text matches the pattern as a LIKE does (case counts): "%" stands for any run of
+// characters, "_" for any one; every other character, the backslash included, for itself.
+bool LikeMatches(QStringView text, QStringView pattern);
+
+// The book number of a call number of the class: after as many characters as class + separator +
+// prefix hold, leading characters that are no digit are skipped and the run of ASCII digits that
+// follows is the number, without leading zeros ("0" for none). Empty when the call number is not like
+// class + separator + prefix + "%", or (with a postfix) not like "%" + postfix: "%" and "_" in the
+// class, the prefix or the postfix act as wildcards.
 QString BookNumberOf(
     const QString& callNo, const QString& cls, QChar separator, const QString& prefix, const QString& postfix);
 
@@ -24,11 +29,13 @@ QString BookNumberOf(
 const QString& LargerNumber(const QString& a, const QString& b);
 
 // Every class of the call numbers with its stored maximum: prefix + the largest book number + postfix
-// (prefix + "0" + postfix when no call number of the class matches prefix and postfix).
+// (prefix + "0" + postfix when no call number of the class matches prefix and postfix). A class holding
+// a wildcard takes the book numbers of every call number its pattern matches.
 QMap<QString, QString> BookNumberMaxima(
     const QStringList& callNumbers, QChar separator, const QString& prefix, const QString& postfix);
 
-// The characters max_class_serial holds of a class number (cls_no) and of a stored maximum (max_serial).
+// The bytes max_class_serial holds of a class number (cls_no) and of a stored maximum (max_serial); a
+// Chinese character takes two.
 constexpr int kClassNoLength = 20;
 constexpr int kMaxSerialLength = 20;
 // Takes out of maxima the classes whose class number or stored maximum the table cannot hold (too
@@ -50,8 +57,19 @@ struct BookNumberRun
 // Reads the call numbers of the run's pair and works out every class's maximum; false after a
 // failed select (the error record is filled, nothing is reported).
 bool ReadBookNumberMaxima(const BookNumberRun& run, QMap<QString, QString>* maxima);
-// Replaces the pair's maxima by these in one transaction. `goOn` is asked before each class (it
-// may let the window process its events) and ends the run, with nothing changed, when it says no.
-// -1 after a failure (rolled back, the error record filled, nothing reported); 1 when stopped.
-short WriteBookNumberMaxima(const BookNumberRun& run, const QMap<QString, QString>& maxima,
-    const std::function<bool(int remaining, const QString& cls)>& goOn);
+
+enum class BookNumberRebuild
+{
+    Done,
+    Stopped, // goOn said no: rolled back, nothing changed
+    Refused, // the document type or scheme is gone: rolled back, refusal set
+    Failed, // a statement failed: rolled back, the error record filled, nothing reported
+};
+// Rebuilds the pair's maxima in one transaction: the call numbers are read under the lock the maxima
+// are written under, so a call number another workstation stores meanwhile is either read or waits
+// for the rebuild to end; the pair's rows are then replaced by the maxima of its classes. A class the
+// table cannot hold is left out and named in *skipped. `goOn` is asked before each class (it may let
+// the window process its events) and ends the run, with nothing changed, when it says no.
+BookNumberRebuild RebuildBookNumberMaxima(const BookNumberRun& run,
+    const std::function<bool(int remaining, const QString& cls)>& goOn, QStringList* skipped,
+    std::function<void()>* refusal);

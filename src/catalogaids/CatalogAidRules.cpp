@@ -5,7 +5,6 @@
 #include "core/TypedTextSql.h"
 
 #include <algorithm>
-#include <cmath>
 
 int FindRowStartingWith(const std::function<QString(int row)>& cell, int firstRow, int lastRow, const QString& text)
 {
@@ -25,11 +24,6 @@ QString quotedList(const QStringList& values)
     return quoted.join(QLatin1Char(','));
 }
 
-QString serialText(double number)
-{
-    return QString::number(qint64(std::floor(number)));
-}
-
 } // namespace
 
 QString InsertPressCall(const QStringList& values)
@@ -37,25 +31,49 @@ QString InsertPressCall(const QStringList& values)
     return QStringLiteral(" insert_press ") + quotedList(values);
 }
 
-QString UpdatePressCall(const QStringList& values, const QString& oldCode, const QString& oldName)
-{
-    return QStringLiteral(" update01_press ") + quotedList(values + QStringList { oldCode, oldName });
-}
-
 QString WordSearchSql(const QString& text)
 {
-    return QStringLiteral("SELECT id,zw,py FROM word_lst WHERE zw like ") + LikePrefixPattern(text)
+    return QStringLiteral("SELECT id,zw,py FROM word_lst WHERE zw like ") + LikePrefixWildcardPattern(text)
         + QStringLiteral(" ORDER BY LENGTH(zw) ");
 }
 
-QString NextWordSerial(const QVariant& largestStored)
+QString LargestWordSerialSql()
 {
-    return serialText(largestStored.toDouble() + 1);
+    // A serial is a whole number when nothing is left of it once its digits are stripped; the longest
+    // number without leading zeros is the largest, and of equal lengths the last in order.
+    const QString digits = QStringLiteral("LTRIM(TRIM(id),'0')");
+    return QStringLiteral("SELECT ") + digits + QStringLiteral(" FROM word_lst WHERE TRIM(id)<>'' AND ")
+        + QStringLiteral("LTRIM(TRIM(id),'0123456789')='' ORDER BY LENGTH(") + digits + QStringLiteral(") DESC,")
+        + digits + QStringLiteral(" DESC LIMIT 1");
+}
+
+QString DecimalPlusOne(const QString& digits)
+{
+    QString number = digits;
+    while (number.startsWith(u'0'))
+        number.remove(0, 1);
+    qsizetype i = number.size() - 1;
+    while (i >= 0 && number[i] == u'9')
+        number[i--] = u'0';
+    if (i < 0)
+        number.prepend(u'1');
+    else
+        number[i] = QChar(number[i].unicode() + 1);
+    return number;
+}
+
+QString NextWordSerial(const QString& largestDigits)
+{
+    return DecimalPlusOne(largestDigits);
 }
 
 QString WordSerialAfter(const QString& serial)
 {
-    return serialText(LeadingNumber(TrimBlanks(serial)) + 1);
+    const QString text = TrimBlanks(serial);
+    qsizetype end = 0;
+    while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
+        ++end;
+    return DecimalPlusOne(text.left(end));
 }
 
 QString NextSubClassCode(const QStringList& storedCodes)

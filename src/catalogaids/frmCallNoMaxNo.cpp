@@ -136,22 +136,22 @@ void frmCallNoMaxNo::cmdStart_Click()
     const BookNumberRun run { m_docTypes.text(0, docType), m_schemes.text(0, scheme),
         separator.isEmpty() ? QLatin1Char(' ') : separator.at(0), TrimBlanks(txtPrefix->text().toUpper()),
         TrimBlanks(txtPostfix->text().toUpper()) };
-    QMap<QString, QString> maxima;
-    bool read = false;
+    QStringList skipped;
+    std::function<void()> refusal;
+    BookNumberRebuild rebuilt;
     {
         BusyPointer busy;
-        read = ReadBookNumberMaxima(run, &maxima);
+        rebuilt = RebuildBookNumberMaxima(
+            run, [this](int remaining, const QString& cls) { return showProgress(remaining, cls); }, &skipped,
+            &refusal);
     }
     // A class the table cannot hold would fail the whole run on one backend and be stored cut or
     // whole on another: it is left out and named at the end.
-    const QStringList skipped = read ? TakeUnstorableClasses(maxima) : QStringList();
-    short written = -1;
-    if (read)
-        written = WriteBookNumberMaxima(
-            run, maxima, [this](int remaining, const QString& cls) { return showProgress(remaining, cls); });
-    if (written < 0)
+    if (rebuilt == BookNumberRebuild::Failed)
         ShowDbError();
-    else if (written == 0 && !skipped.isEmpty())
+    else if (rebuilt == BookNumberRebuild::Refused)
+        refusal();
+    else if (rebuilt == BookNumberRebuild::Done && !skipped.isEmpty())
         MsgBox(SkippedClassesMessage(skipped), PromptButtons::Ok, PromptIcon::Warning, windowTitle());
     cmdStart->setEnabled(true);
 }

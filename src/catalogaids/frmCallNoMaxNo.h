@@ -11,9 +11,9 @@ class QLineEdit;
 class QPushButton;
 
 // The book-number maxima generator (tool "frmCallNoMaxNo", no right): rebuilds the maxima of one
-// document type and one scheme from the stored call numbers. The run reads every class's maximum
-// first and then replaces the pair's rows in one transaction, so a failed or abandoned run leaves
-// the old maxima as they were.
+// document type and one scheme from the stored call numbers. The run reads every class's maximum under
+// the lock it replaces the pair's rows under, in one transaction, so a call number stored meanwhile is
+// never lost and a failed or abandoned run leaves the old maxima as they were.
 class frmCallNoMaxNo : public QDialog
 {
     Q_OBJECT

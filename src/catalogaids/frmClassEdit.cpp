@@ -4,6 +4,8 @@
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
+#include "core/StorableText.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "platform/widgets/BrowseMode.h"
@@ -19,7 +21,20 @@
 
 short gClassEditMode = 0;
 
+const QStringList& MaximumColumns()
+{
+    static const QStringList columns { "doc_type_code", "cls_id", "cls_no", "class_prefix", "max_serial" };
+    return columns;
+}
+
 namespace {
+
+const QString kTable = QStringLiteral("max_class_serial");
+constexpr int kDocType = 0;
+constexpr int kScheme = 1;
+constexpr int kClass = 2;
+constexpr int kPrefix = 3;
+constexpr int kMax = 4;
 
 // Leaving the box puts its text in upper case.
 class UpperOnLeave : public QObject
@@ -98,10 +113,10 @@ void frmClassEdit::Form_Load()
 {
     cboDocType->clear();
     for (int i = 0; i < gDocTypes.recordCount(); ++i)
-        cboDocType->addItem(gDocTypes.text(1, i));
+        cboDocType->addItem(gDocTypes.text(1, i), gDocTypes.text(0, i));
     cboCls->clear();
     for (int i = 0; i < gClassSchemes.recordCount(); ++i)
-        cboCls->addItem(gClassSchemes.text(1, i));
+        cboCls->addItem(gClassSchemes.text(1, i), gClassSchemes.text(0, i));
     cboCls->setCurrentIndex(-1);
     cboDocType->setCurrentIndex(-1);
     const bool modify = gClassEditMode == 1;
@@ -115,6 +130,75 @@ void frmClassEdit::Form_Load()
     updateOkButton();
 }
 
+namespace {
+
+// Chooses the entry of the code; a code the list does not offer is shown as it is stored, as an entry
+// of its own.
+void chooseStoredCode(QComboBox* list, const QString& code)
+{
+    int entry = list->findData(code);
+    if (entry < 0) {
+        list->addItem(code, code);
+        entry = list->count() - 1;
+    }
+    list->setCurrentIndex(entry);
+}
+
+} // namespace
+
+void frmClassEdit::SetRowToChange(const LoadedRow& row)
+{
+    chooseStoredCode(cboDocType, row.value(kDocType).toString());
+    chooseStoredCode(cboCls, row.value(kScheme).toString());
+    ShowStoredText(txtClass, row.value(kClass).toString());
+    txtPre->setText(QString()); // the prefix is never shown: it stays as stored
+    ShowStoredText(txtMax, row.value(kMax).toString());
+    m_strOldMaxNo = row.value(kMax).toString();
+    m_loaded = row;
+    m_shown = values();
+}
+
+QStringList frmClassEdit::values() const
+{
+    return { cboDocType->currentData().toString(), cboCls->currentData().toString(), txtClass->text(), txtPre->text(),
+        txtMax->text() };
+}
+
+QList<int> frmClassEdit::changedValues() const
+{
+    const QStringList now = values();
+    QList<int> changed;
+    for (int i = 0; i < now.size(); ++i)
+        if (gClassEditMode != 1 || now[i] != m_shown.value(i))
+            changed.append(i);
+    return changed;
+}
+
+// What the operator typed is checked as it is stored, against its column in bytes (a Chinese
+// character takes two): class number and maximum 20, the prefix 2.
+bool frmClassEdit::entriesStorable()
+{
+    const QList<int> changed = changedValues();
+    const struct
+    {
+        int value;
+        LibText* box;
+        const char* label;
+        int bytes;
+    } boxes[] = {
+        { kClass, txtClass, "分类号", 20 },
+        { kMax, txtMax, "最大号", 20 },
+        { kPrefix, txtPre, "前缀", 2 },
+    };
+    for (const auto& b : boxes) {
+        StorableTextRule rule;
+        rule.maxBytes = b.bytes;
+        if (changed.contains(b.value) && !BoxTextStorable(b.box, QString::fromUtf8(b.label), rule))
+            return false;
+    }
+    return true;
+}
+
 void frmClassEdit::updateOkButton()
 {
     cmdOK->setEnabled(!TrimBlanks(txtClass->text()).isEmpty() && !TrimBlanks(txtMax->text()).isEmpty()
@@ -123,47 +207,102 @@ void frmClassEdit::updateOkButton()
 
 QString frmClassEdit::SaveCall() const
 {
-    QStringList values { gDocTypes.text(0, cboDocType->currentIndex()), gClassSchemes.text(0, cboCls->currentIndex()),
-        txtClass->text(), txtPre->text() };
-    if (gClassEditMode == 1)
-        values.append(m_strOldMaxNo);
-    values.append(txtMax->text());
     QStringList literals;
-    for (const QString& value : values)
+    for (const QString& value : values())
         literals.append(QuoteSqlText(value));
-    return (gClassEditMode == 1 ? QStringLiteral("UPDATE01_max_class_serial ")
-                                : QStringLiteral("INSERT_max_class_serial "))
-        + literals.join(QLatin1Char(','));
+    return QStringLiteral("INSERT_max_class_serial ") + literals.join(QLatin1Char(','));
 }
 
-// Decided under the lock of the write: a change needs its row still stored (a row another
-// workstation deleted meanwhile is told as such, and the list behind the dialog is searched again),
-// an add a key no row holds (told as a duplicate; the table's key stays the last guard).
+QString MaximumKeyCondition(const QStringList& key)
+{
+    return QStringLiteral("doc_type_code=") + QuoteSqlText(key.value(kDocType)) + QStringLiteral(" AND cls_id=")
+        + QuoteSqlText(key.value(kScheme)) + QStringLiteral(" AND cls_no=") + QuoteSqlText(key.value(kClass));
+}
+
+// Under the lock of the write: a change needs the row as it was read (deleted or changed meanwhile:
+// *reread, the window searches again); a key an add or a change takes must be free; a document type or
+// scheme chosen here must still be stored.
+short frmClassEdit::checkSave(WriteRefusal& refusal, bool* reread)
+{
+    const QStringList now = values();
+    const QList<int> changed = changedValues();
+    const QString what = QStringLiteral("分类号“%1”的最大号");
+    if (gClassEditMode == 1) {
+        if (RequireRowAsLoaded(m_loaded, what.arg(m_loaded.value(kClass).toString()), refusal) < 0)
+            return -1;
+        *reread = bool(refusal);
+        if (refusal)
+            return 0;
+    }
+    const struct
+    {
+        int value;
+        const char* table;
+        const char* column;
+        QString named;
+    } references[] = {
+        { kDocType, "doc_type_code", "doc_type_code", QStringLiteral("文献类型“%1”").arg(cboDocType->currentText()) },
+        { kScheme, "classifica_code", "cls_id", QStringLiteral("分类法“%1”").arg(cboCls->currentText()) },
+    };
+    for (const auto& r : references) {
+        if (!changed.contains(r.value))
+            continue;
+        const QString condition = QString::fromLatin1(r.column) + QLatin1Char('=') + QuoteSqlText(now[r.value]);
+        if (RequireRowStored(QString::fromLatin1(r.table), condition, r.named, refusal) < 0)
+            return -1;
+        if (refusal)
+            return 0;
+    }
+    const bool keyChanged = changed.contains(kDocType) || changed.contains(kScheme) || changed.contains(kClass);
+    if (!keyChanged)
+        return 0;
+    return RequireNoRow(kTable, MaximumKeyCondition(now),
+        RefuseWith(QStringLiteral("E") + what.arg(now[kClass]) + QStringLiteral("已经存在。")), refusal);
+}
+
+// An add goes through the insert procedure; a change writes the values the operator changed, and no
+// other, into the row of the key as stored. Either way the row is read back as written, inside the
+// transaction, for the next change.
+short frmClassEdit::writeSave()
+{
+    const QStringList now = values();
+    const QList<int> changed = changedValues();
+    if (gClassEditMode != 1) {
+        gSql = SaveCall();
+        if (LIB_DB_CallProc(gSql, 0) < 0)
+            return -1;
+    } else if (!changed.isEmpty()) {
+        QStringList sets;
+        for (const int i : changed)
+            sets.append(MaximumColumns()[i] + QLatin1Char('=') + QuoteSqlText(now[i]));
+        QStringList storedKey;
+        for (int i = 0; i < 3; ++i)
+            storedKey.append(m_loaded.value(i).toString());
+        gSql = QStringLiteral("UPDATE max_class_serial SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ")
+            + MaximumKeyCondition(storedKey);
+        if (LIB_DB_Execute(gSql, 0) < 0)
+            return -1;
+    }
+    return LoadRowAsStored(kTable, MaximumColumns().join(QLatin1Char(',')), MaximumKeyCondition(now), m_loaded);
+}
+
 void frmClassEdit::cmdOK_Click()
 {
-    if (!cmdOK->isEnabled())
+    if (!cmdOK->isEnabled() || !entriesStorable())
         return;
-    const QString call = SaveCall();
-    const QString row = QStringLiteral("doc_type_code=") + QuoteSqlText(gDocTypes.text(0, cboDocType->currentIndex()))
-        + QStringLiteral(" AND cls_id=") + QuoteSqlText(gClassSchemes.text(0, cboCls->currentIndex()))
-        + QStringLiteral(" AND cls_no=") + QuoteSqlText(txtClass->text());
-    const QString what = QStringLiteral("分类号“%1”的最大号").arg(txtClass->text());
-    const bool add = gClassEditMode != 1;
-    const auto check = [&](WriteRefusal& refusal) {
-        if (add)
-            return RequireNoRow(QStringLiteral("max_class_serial"), row,
-                RefuseWith(QStringLiteral("E") + what + QStringLiteral("已经存在。")), refusal);
-        return RequireRowStored(QStringLiteral("max_class_serial"), row, what, refusal);
-    };
-    const GuardedWrite written = WriteChecked(check, [&] {
-        gSql = call;
-        return LIB_DB_CallProc(gSql, 0);
-    });
-    if (written == GuardedWrite::Refused && !add)
+    bool reread = false;
+    const GuardedWrite written = WriteChecked(
+        [&](WriteRefusal& refusal) { return checkSave(refusal, &reread); }, [this] { return writeSave(); });
+    if (written == GuardedWrite::Refused && reread)
         reject();
     if (written != GuardedWrite::Written)
         return;
+    // The dialog now holds the row just written: as for a change, only its maximum is open.
+    if (gClassEditMode != 1)
+        for (QWidget* key : std::initializer_list<QWidget*> { txtPre, txtClass, cboDocType, cboCls })
+            SetFieldReadOnly(key, true);
     gClassEditMode = 1;
+    m_shown = values();
     cmdOK->setEnabled(false);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
+
 #include <QDialog>
+#include <QStringList>
 
 class LibText;
 class QComboBox;
@@ -11,10 +14,17 @@ class QPushButton;
 // opens the dialog; a successful add switches it to 1.
 extern short gClassEditMode;
 
+// The columns of max_class_serial a row is read with, in this order: the maxima window's search, and
+// the rows a change compares.
+const QStringList& MaximumColumns();
+// The condition that selects the row of the key (document type, scheme, class number) as given.
+QString MaximumKeyCondition(const QStringList& key);
+
 // The book-number row dialog: adds a maximum (document type, scheme, class number, maximum) or
 // changes the maximum of a row. It stays open after a save; after an add it is in modify mode for
-// the row just written. OK stays disabled while the class number or the maximum is blank or either
-// list has no choice.
+// the row just written, its key locked. OK stays disabled while the class number or the maximum is blank or either
+// list has no choice. A change writes what the operator changed into the row of the key as stored,
+// after comparing the row, under its lock, with the row as it was read; every other value is kept.
 class frmClassEdit : public QDialog
 {
     Q_OBJECT
@@ -27,6 +37,9 @@ public:
     void Form_Load();
     // The maximum the row had when the dialog was opened for a change; the old maximum of an update.
     QString m_strOldMaxNo;
+    // For a change: the row as the maxima window read it. Its key (as stored) shows in the lists even
+    // where they do not offer it, and addresses the change.
+    void SetRowToChange(const LoadedRow& row);
 
     QComboBox* cboCls;
     QComboBox* cboDocType;
@@ -37,7 +50,7 @@ public:
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 
-    // The call the OK button sends now.
+    // The call an add sends now.
     QString SaveCall() const;
     void updateOkButton();
 
@@ -47,4 +60,14 @@ protected:
 private:
     void createControls();
     void cmdOK_Click();
+    // The document type, scheme, class number, prefix and maximum, as they stand now.
+    QStringList values() const;
+    // The values a save writes: all of an add, the ones the operator changed of a change.
+    QList<int> changedValues() const;
+    bool entriesStorable();
+    short checkSave(WriteRefusal& refusal, bool* reread);
+    short writeSave();
+
+    LoadedRow m_loaded; // the row being changed, as read; after an add, as written
+    QStringList m_shown; // values() when the row was read or written
 };

@@ -3,7 +3,9 @@
 #include "catalogaids/frmClassEdit.h"
 #include "core/CodeLookups.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
 #include "core/TypedTextSql.h"
@@ -17,6 +19,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+const QString kColumns = MaximumColumns().join(QLatin1Char(','));
+
+} // namespace
 
 frmClsMan::frmClsMan(QWidget* parent)
     : QDialog(parent)
@@ -110,10 +118,12 @@ void frmClsMan::Search()
     if (TrimBlanks(txtClass->text()).isEmpty())
         return;
     txtClass->setText(txtClass->text().toUpper());
-    gSql = QStringLiteral(" SELECT doc_type_code,cls_id,cls_no,class_prefix,max_serial FROM max_class_serial "
-                          " WHERE cls_no LIKE ")
-        + LikePrefixPattern(txtClass->text()) + QStringLiteral(" ORDER BY doc_type_code,cls_id,cls_no,max_serial");
-    if (SelectOrReport(gSql, m_found) != 0)
+    // Read as stored: Modify and Delete address a row by its key as stored ("TP3 " is not "TP3") and
+    // compare it with what the search read.
+    const QString sql = QStringLiteral(" SELECT ") + kColumns + QStringLiteral(" FROM max_class_serial ")
+        + QStringLiteral(" WHERE cls_no LIKE ") + LikePrefixWildcardPattern(txtClass->text())
+        + QStringLiteral(" ORDER BY doc_type_code,cls_id,cls_no,max_serial");
+    if (SelectAsStoredOrReport(sql, m_found) != 0)
         return;
     spdClass->setRedraw(false);
     spdClass->setMaxRows(0);
@@ -121,8 +131,8 @@ void frmClsMan::Search()
     for (int i = 0; i < m_found.recordCount(); ++i) {
         spdClass->setText(i + 1, 1, GetDocTypeName(m_found.text(0, i)));
         spdClass->setText(i + 1, 2, GetClassSchemeName(m_found.text(1, i)));
-        spdClass->setText(i + 1, 3, m_found.text(2, i));
-        spdClass->setText(i + 1, 5, m_found.text(4, i));
+        spdClass->setText(i + 1, 3, SelectedCellText(m_found.value(2, i)));
+        spdClass->setText(i + 1, 5, SelectedCellText(m_found.value(4, i)));
     }
     spdClass->setRedraw(true);
     if (spdClass->maxRows() > 0)
@@ -154,14 +164,16 @@ void frmClsMan::showRowDialog(int row)
     gClassEditMode = 1;
     frmClassEdit dialog(this);
     dialog.Form_Load();
-    dialog.cboDocType->setCurrentIndex(FindDocTypeIndex(m_found.text(0, row - 1)));
-    dialog.cboCls->setCurrentIndex(FindClassSchemeIndex(m_found.text(1, row - 1)));
-    dialog.txtClass->setText(spdClass->text(row, 3));
-    dialog.txtPre->setText(spdClass->text(row, 4));
-    dialog.txtMax->setText(spdClass->text(row, 5));
-    dialog.m_strOldMaxNo = spdClass->text(row, 5);
+    dialog.SetRowToChange(loadedRow(row));
     dialog.exec();
     Search();
+}
+
+LoadedRow frmClsMan::loadedRow(int row) const
+{
+    const int i = row - 1;
+    const QString condition = MaximumKeyCondition({ m_found.text(0, i), m_found.text(1, i), m_found.text(2, i) });
+    return LoadedRowOf(QStringLiteral("max_class_serial"), kColumns, condition, m_found, i);
 }
 
 void frmClsMan::Delete()
@@ -171,9 +183,19 @@ void frmClsMan::Delete()
         return;
     if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
         return;
-    gSql = QStringLiteral("DELETE01_max_class_serial ") + QuoteSqlText(m_found.text(0, row - 1)) + QLatin1Char(',')
-        + QuoteSqlText(m_found.text(1, row - 1)) + QLatin1Char(',') + QuoteSqlText(m_found.text(2, row - 1));
-    if (WriteOrReport([] { return LIB_DB_CallProc(gSql, 0); }) != 0)
-        return;
-    Search();
+    // Decided under the row's lock: a maximum another workstation deleted or changed since the search
+    // read it is not deleted, and the search runs again.
+    const LoadedRow loaded = loadedRow(row);
+    const QString call = QStringLiteral("DELETE01_max_class_serial ") + QuoteSqlText(m_found.text(0, row - 1))
+        + QLatin1Char(',') + QuoteSqlText(m_found.text(1, row - 1)) + QLatin1Char(',')
+        + QuoteSqlText(m_found.text(2, row - 1));
+    const QString what = QStringLiteral("分类号“%1”的最大号").arg(m_found.text(2, row - 1));
+    const GuardedWrite deleted
+        = WriteChecked([&](WriteRefusal& refusal) { return RequireRowAsLoaded(loaded, what, refusal); },
+            [&] {
+                gSql = call;
+                return LIB_DB_CallProc(gSql, 0);
+            });
+    if (deleted == GuardedWrite::Written || deleted == GuardedWrite::Refused)
+        Search();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
+#include "core/ResultShape.h"
 #include "shell/ModuleWindow.h"
 
 class DataGrid;
@@ -11,7 +13,8 @@ class ListWindowFrame;
 // its sub-classes in rows and their class codes under each scheme in columns. A click on a row's
 // heading chooses the sub-class that Modify and Delete act on; New and Modify work through the
 // dialog frmNewClsComp and write at once, each in one transaction, so the window never holds
-// unsaved changes and never refuses to close.
+// unsaved changes and never refuses to close. Modify and Delete address the sub-class by its code as
+// stored and go through only while it is as the window read it.
 class frmNewBook : public ModuleWindow
 {
     Q_OBJECT
@@ -36,15 +39,21 @@ protected:
     void Form_Load() override;
 
 private:
+    bool readTemplate();
     void LoadTemplateGrid();
     void ShowTemplateHelp();
     void ModifyTemplateSub();
     void showStartButtons();
     void addSchemeColumn(const QString& clsId);
-    // The chosen row's sub-class code, empty while none is chosen.
+    // The chosen row's sub-class code as stored, empty while none is chosen.
     QString selectedCode() const;
+    LoadedRow loadedSubClass(const QString& code) const;
+    short requireSubClassAsLoaded(const QString& code, WriteRefusal& refusal) const;
 
     ListWindowFrame* m_frame;
+    ResultShape m_subClasses; // the template's sub-classes, as stored
+    ResultShape m_codes; // their class codes, as stored
+    QStringList m_rowCodes; // the code of each sub-class row (from row 2), as stored
     bool m_hasSubClasses = false;
     int m_selectedRow = 0;
 };

@@ -1,8 +1,10 @@
 #include "catalogaids/frmNewClsComp.h"
 
 #include "core/CodeTables.h"
+#include "core/LoadedRows.h"
 #include "core/Messages.h"
 #include "core/OperatorSession.h"
+#include "core/StorableText.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "platform/grid/DataGrid.h"
@@ -23,6 +25,9 @@ const QString kCaption = QStringLiteral("新书分类模板管理");
 const QString kNewName = QStringLiteral("新建类型");
 constexpr int kSchemeCol = 1;
 constexpr int kCodesCol = 2;
+// The columns the template window writes them into, in bytes (a Chinese character takes two).
+constexpr int kNameBytes = 30;
+constexpr int kCodesBytes = 2000;
 
 } // namespace
 
@@ -40,7 +45,7 @@ void frmNewClsComp::createControls()
 {
     txtName = new LibText;
     txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setMaxLength(30);
+    txtName->setMaxLength(kNameBytes);
     txtName->setText(kNewName);
     auto* nameLabel = new QLabel(QStringLiteral("类型名称："));
     nameLabel->setObjectName(QStringLiteral("lblLabels(0)"));
@@ -112,7 +117,8 @@ void frmNewClsComp::Form_Load()
         spdTmpSetTemplate->setText(1, kSchemeCol, schemes.value(0));
     } else {
         setWindowTitle(kCaption + QStringLiteral("-修改"));
-        txtName->setText(gTemplateColumns.isEmpty() ? QString() : gTemplateColumns.first().subClassName);
+        txtName->setMaxLength(kNameBytes);
+        ShowStoredText(txtName, gTemplateColumns.isEmpty() ? QString() : gTemplateColumns.first().subClassName);
         for (const TemplateColumn& column : std::as_const(gTemplateColumns)) {
             if (TrimBlanks(column.classCodes).isEmpty())
                 continue;
@@ -125,7 +131,8 @@ void frmNewClsComp::Form_Load()
     }
     spdTmpSetTemplate->setActiveCell(1, kSchemeCol);
     m_fillingRows = false;
-    picHelp->setText(QStringLiteral("设定子类对应的分类法和分类代码。\n多个分类代码请用','分隔；分类代码区间使用'-'分隔。"));
+    picHelp->setText(
+        QStringLiteral("设定子类对应的分类法和分类代码。\n多个分类代码请用','分隔；分类代码区间使用'-'分隔。"));
 }
 
 void frmNewClsComp::appendRow()
@@ -165,6 +172,48 @@ void frmNewClsComp::rowLeft(int row, int previousRow)
         ShowMessage(QStringLiteral("E分类代码不能为空!"));
 }
 
+// Whether the template window writes the row: it has class codes, and (for a change) it is not a
+// scheme's codes left as the window showed them.
+bool frmNewClsComp::rowWritten(int row) const
+{
+    const QString scheme = spdTmpSetTemplate->text(row, kSchemeCol);
+    const QString codes = spdTmpSetTemplate->text(row, kCodesCol);
+    if (TrimBlanks(codes).isEmpty())
+        return false;
+    if (m_intOperMode != 1)
+        return true;
+    for (const TemplateColumn& column : std::as_const(gTemplateColumns))
+        if (column.schemeName == scheme && column.classCodes == codes)
+            return false;
+    return true;
+}
+
+// The name and the codes the template window will write are checked as it stores them: the codes
+// upper-cased ("é1" becomes "É1", which GBK lacks), each against its column in bytes.
+bool frmNewClsComp::entriesStorable()
+{
+    const bool nameChanged
+        = m_intOperMode != 1 || gTemplateColumns.isEmpty() || txtName->text() != gTemplateColumns.first().subClassName;
+    StorableTextRule nameRule;
+    nameRule.maxBytes = kNameBytes;
+    if (nameChanged && !BoxTextStorable(txtName, QStringLiteral("类型名称"), nameRule))
+        return false;
+    for (int row = 1; row <= spdTmpSetTemplate->maxRows(); ++row) {
+        if (!rowWritten(row))
+            continue;
+        StorableTextRule codesRule;
+        codesRule.maxBytes = kCodesBytes;
+        const QString reason = UnstorableTextReason(
+            QStringLiteral("第%1行“分类代码”").arg(row), spdTmpSetTemplate->text(row, kCodesCol).toUpper(), codesRule);
+        if (!reason.isEmpty()) {
+            ShowMessage(QStringLiteral("E") + reason);
+            spdTmpSetTemplate->setActiveCell(row, kCodesCol);
+            return false;
+        }
+    }
+    return true;
+}
+
 void frmNewClsComp::accept()
 {
     if (TrimBlanks(txtName->text()).isEmpty()) {
@@ -177,6 +226,8 @@ void frmNewClsComp::accept()
         txtName->selectAll();
         return;
     }
+    if (!entriesStorable())
+        return;
     QDialog::accept();
 }
 

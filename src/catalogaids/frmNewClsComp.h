@@ -57,6 +57,8 @@ private:
     void appendRow();
     void deleteSelectedRow();
     void accept() override;
+    bool rowWritten(int row) const;
+    bool entriesStorable();
     void rowLeft(int row, int previousRow);
 
     int m_selectedRow = 1;

@@ -4,10 +4,11 @@
 #include "catalogaids/frmPressEdit.h"
 #include "commands/ListWindowFrame.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
-#include "core/TypedTextSql.h"
 #include "core/WindowHelpers.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/HeaderContainer.h"
@@ -25,14 +26,11 @@ constexpr int kNameCol = 2;
 constexpr int kValueCols = 14;
 constexpr int kRowCol = 15;
 
-// The key's lengths follow the fourteen values: the grid shows the key cut of trailing blanks, while
-// Modify and Delete must address the row as it is stored (a code typed "7-5053 " is its own row).
-const QString kListSql = QStringLiteral(
-    "SELECT press_code,press_name,press_address,press_postcode,press_tele,press_fax,press_ftp,url,press_email,"
-    "cont_address,reg_date,country_code,area_code,remark,LENGTH(press_code),LENGTH(press_name) FROM press "
-    "ORDER BY press.press_code");
-constexpr int kCodeLengthCol = kValueCols;
-constexpr int kNameLengthCol = kValueCols + 1;
+const QString kColumns = PressColumns().join(QLatin1Char(','));
+// The list is read as stored: the grid shows it as every select reads text, while Modify and Delete
+// address a row by its key as stored (a code typed "7-5053 " is its own row) and compare the row with
+// what the list read.
+const QString kListSql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM press ORDER BY press.press_code");
 
 } // namespace
 
@@ -75,12 +73,12 @@ void frmPress::Form_Load()
     if (frmMain* main = MainForm())
         main->cmbSearchPress->setCurrentIndex(0);
     blnChanged = false;
-    if (SelectOrReport(kListSql, s_varPress) != 0) {
+    if (SelectAsStoredOrReport(kListSql, s_varPress) != 0) {
         close();
         return;
     }
     m_movingByProgram = true;
-    m_frame->fill(s_varPress, kValueCols, true);
+    m_frame->fill(AsSelected(s_varPress), kValueCols, true);
     if (spdPress->maxRows() > 0)
         spdPress->selectRow(1);
     m_movingByProgram = false;
@@ -149,14 +147,21 @@ void frmPress::ModifyPress(int row)
     dialog.s_PressIndex = spdPress->text(row, kRowCol).toInt();
     dialog.s_varPress = s_varPress;
     dialog.s_storedKey = storedKey(row);
+    dialog.s_loaded = loadedRow(row);
     dialog.ShowModal();
 }
 
 PressKey frmPress::storedKey(int row) const
 {
     const int record = spdPress->text(row, kRowCol).toInt() - 1;
-    return { StoredText(s_varPress, kCodeCol - 1, kCodeLengthCol, record),
-        StoredText(s_varPress, kNameCol - 1, kNameLengthCol, record) };
+    return { s_varPress.text(kCodeCol - 1, record), s_varPress.text(kNameCol - 1, record) };
+}
+
+LoadedRow frmPress::loadedRow(int row) const
+{
+    const PressKey key = storedKey(row);
+    return LoadedRowOf(QStringLiteral("press"), kColumns, PressKeyCondition(key.code, key.name), s_varPress,
+        spdPress->text(row, kRowCol).toInt() - 1);
 }
 
 void frmPress::DeletePress()
@@ -167,10 +172,37 @@ void frmPress::DeletePress()
     const int row = spdPress->activeRow();
     if (spdPress->maxRows() == 0 || row < 1)
         return;
+    // Decided under the row's lock: a publisher another workstation deleted or changed since the list
+    // read it is not deleted, and the list is read again.
     const PressKey key = storedKey(row);
-    gSql = QStringLiteral(" DELETE FROM press WHERE press_code= ") + QuoteSqlText(key.code)
-        + QStringLiteral(" AND press_name=") + QuoteSqlText(key.name);
-    if (WriteOrReport([] { return LIB_DB_Execute(gSql, 0); }) != 0)
-        return;
-    Form_Load();
+    const LoadedRow loaded = loadedRow(row);
+    const GuardedWrite deleted = WriteChecked(
+        [&](WriteRefusal& refusal) {
+            return RequireRowAsLoaded(loaded, PressDescription(key.code, key.name), refusal);
+        },
+        [&] {
+            gSql = QStringLiteral(" DELETE FROM press WHERE press_code= ") + QuoteSqlText(key.code)
+                + QStringLiteral(" AND press_name=") + QuoteSqlText(key.name);
+            return LIB_DB_Execute(gSql, 0);
+        });
+    if (deleted == GuardedWrite::Written || deleted == GuardedWrite::Refused)
+        Form_Load();
+}
+
+const QStringList& PressColumns()
+{
+    static const QStringList columns { "press_code", "press_name", "press_address", "press_postcode", "press_tele",
+        "press_fax", "press_ftp", "url", "press_email", "cont_address", "reg_date", "country_code", "area_code",
+        "remark" };
+    return columns;
+}
+
+QString PressKeyCondition(const QString& code, const QString& name)
+{
+    return QStringLiteral("press_code=") + QuoteSqlText(code) + QStringLiteral(" AND press_name=") + QuoteSqlText(name);
+}
+
+QString PressDescription(const QString& code, const QString& name)
+{
+    return QStringLiteral("出版社“%1 %2”").arg(code, name);
 }

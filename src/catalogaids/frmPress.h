@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/QuickSearchBoxes.h"
+#include "core/GuardedWrite.h"
 #include "core/ResultShape.h"
 #include "shell/ModuleWindow.h"
 
@@ -15,6 +16,12 @@ struct PressKey
     QString code;
     QString name;
 };
+// The fourteen columns of press in their one order: the list, the dialog's values, the procedures.
+const QStringList& PressColumns();
+// The condition that selects the publisher of this key as stored.
+QString PressKeyCondition(const QString& code, const QString& name);
+// The publisher in the messages of a refused save ("出版社“7-01 人民出版社”").
+QString PressDescription(const QString& code, const QString& name);
 
 // The publisher register (module key "Press", right 6001): every publisher of the table press in a
 // list, the dialog frmPressEdit to add or change one, the delete of the active row's publisher and
@@ -36,7 +43,8 @@ public:
     // Deletes the active row's publisher after QCM003.
     void DeletePress();
 
-    // The answer of the last list load; grid row k shows record k (cells row k + 1).
+    // The answer of the last list load, every value as stored; grid row k shows record k (cells row
+    // k + 1) as a select reads text.
     ResultShape s_varPress;
     // The code of the publisher saved last.
     QString m_strCode;
@@ -51,6 +59,8 @@ private:
     void ModifyPress(int row);
     void selectSearchHit(int row);
     PressKey storedKey(int row) const;
+    // The row as the list read it, for the compare of a Modify or a Delete.
+    LoadedRow loadedRow(int row) const;
     void focusSearchText();
 
     ListWindowFrame* m_frame;

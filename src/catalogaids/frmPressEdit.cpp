@@ -5,6 +5,7 @@
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/Messages.h"
 #include "core/StorableText.h"
 #include "core/TextHelpers.h"
@@ -26,6 +27,7 @@ namespace {
 const QString kCaption = QStringLiteral("出版社管理");
 constexpr int kDateBox = 10;
 constexpr int kCountryCol = 11; // the country's place among the fourteen values
+constexpr int kValueCount = 14;
 
 struct FieldDef
 {
@@ -33,7 +35,8 @@ struct FieldDef
     int maxLength;
 };
 
-// The thirteen text fields in their order; the country list stands between the date and the area.
+// The thirteen text fields in their order; the country list stands between the date and the area. A
+// box takes as many characters as its column holds bytes: the column counts a Chinese character as two.
 const FieldDef kFields[] = {
     { "出版社代码：", 10 },
     { "出版社名称：", 50 },
@@ -49,6 +52,12 @@ const FieldDef kFields[] = {
     { "地区代码：", 10 },
     { "说    明：", 255 },
 };
+
+// The text box of value i of the fourteen; -1 for the country.
+int boxOfValue(int i)
+{
+    return i < kCountryCol ? i : (i == kCountryCol ? -1 : i - 1);
+}
 
 } // namespace
 
@@ -103,10 +112,9 @@ void frmPressEdit::ShowModal()
     exec();
 }
 
-// The countries in use, ordered by code.
-bool frmPressEdit::Form_Load()
+// The countries in use, ordered by code; each entry holds its code.
+bool frmPressEdit::loadCountries()
 {
-    BusyPointer busy;
     if (SelectOrReport(QStringLiteral("SELECT country_code.country_code,country_code.country_name FROM country_code "
                                       "WHERE country_code.code_use_flag=")
                 + QuoteSqlText(QStringLiteral("1")) + QStringLiteral(" ORDER BY country_code.country_code"),
@@ -115,7 +123,15 @@ bool frmPressEdit::Form_Load()
         return false;
     cmbCountry->clear();
     for (int i = 0; i < m_countries.recordCount(); ++i)
-        cmbCountry->addItem(m_countries.text(1, i));
+        cmbCountry->addItem(m_countries.text(1, i), m_countries.text(0, i));
+    return true;
+}
+
+bool frmPressEdit::Form_Load()
+{
+    BusyPointer busy;
+    if (!loadCountries())
+        return false;
     if (s_Code_DealType == kChange) {
         m_modeWord = QStringLiteral("修改");
         fillFromList();
@@ -123,21 +139,32 @@ bool frmPressEdit::Form_Load()
         m_modeWord = QStringLiteral("新增");
         emptyFields();
     }
+    m_shown = values();
     setWindowTitle(kCaption + QStringLiteral("- ") + m_modeWord);
     return true;
 }
 
+// The publisher as the register read it: the key as stored, with its blanks, the other values as a
+// select reads text (a value left alone is never written back, so the stored one stays byte for byte).
+// A country the list does not offer (none in use by that code, a code in lower case, no country at
+// all) is shown as stored and kept unless another is chosen.
 void frmPressEdit::fillFromList()
 {
-    const int record = s_PressIndex - 1;
-    for (int i = 0; i <= kDateBox; ++i)
-        txtPress[i]->setText(s_varPress.text(i, record));
-    // The key as stored, so that an untouched key is written back as it was.
-    txtPress[0]->setText(s_storedKey.code);
-    txtPress[1]->setText(s_storedKey.name);
-    cmbCountry->setCurrentIndex(m_countries.findRow(0, s_varPress.text(kCountryCol, record)));
-    txtPress[11]->setText(s_varPress.text(12, record));
-    txtPress[12]->setText(s_varPress.text(13, record));
+    for (int i = 0; i < kValueCount; ++i) {
+        const QVariant value = s_loaded.value(i);
+        if (const int box = boxOfValue(i); box >= 0)
+            ShowStoredText(txtPress[box], i < 2 ? value.toString() : SelectedCellText(value));
+    }
+    const QVariant country = s_loaded.value(kCountryCol);
+    int entry = -1;
+    for (int i = 0; i < cmbCountry->count() && entry < 0; ++i)
+        if (!country.isNull() && cmbCountry->itemData(i).toString() == country.toString())
+            entry = i;
+    if (entry < 0 && !country.isNull() && !country.toString().isEmpty()) {
+        cmbCountry->addItem(country.toString(), country.toString());
+        entry = cmbCountry->count() - 1;
+    }
+    cmbCountry->setCurrentIndex(entry);
 }
 
 void frmPressEdit::emptyFields()
@@ -150,77 +177,108 @@ void frmPressEdit::emptyFields()
 QStringList frmPressEdit::values() const
 {
     QStringList list;
-    for (int i = 0; i <= kDateBox; ++i)
-        list.append(txtPress[i]->text());
-    const int country = cmbCountry->currentIndex();
-    list.append(country >= 0 ? m_countries.text(0, country) : QString());
-    list.append(txtPress[11]->text());
-    list.append(txtPress[12]->text());
+    for (int i = 0; i < kValueCount; ++i) {
+        const int box = boxOfValue(i);
+        list.append(box >= 0 ? txtPress[box]->text() : cmbCountry->currentData().toString());
+    }
     return list;
 }
 
+QList<int> frmPressEdit::changedValues() const
+{
+    const QStringList now = values();
+    QList<int> changed;
+    for (int i = 0; i < kValueCount; ++i)
+        if (s_Code_DealType != kChange || now[i] != m_shown.value(i))
+            changed.append(i);
+    return changed;
+}
+
+// What the operator gave is checked, as it is stored; a value left as the register read it is kept,
+// whatever another client stored there.
 bool frmPressEdit::requiredValuesGiven()
 {
-    if (TrimBlanks(txtPress[0]->text()).isEmpty()) {
+    const QList<int> changed = changedValues();
+    if (changed.contains(0) && TrimBlanks(txtPress[0]->text()).isEmpty()) {
         ShowMessage(QStringLiteral("E出版社代码不能为空！"));
         return false;
     }
-    if (TrimBlanks(txtPress[1]->text()).isEmpty()) {
+    if (changed.contains(1) && TrimBlanks(txtPress[1]->text()).isEmpty()) {
         ShowMessage(QStringLiteral("E出版社名称不能为空！"));
         return false;
     }
-    if (cmbCountry->currentIndex() < 0) {
+    if (changed.contains(kCountryCol) && cmbCountry->currentIndex() < 0) {
         ShowMessage(QStringLiteral("E国别代码不能为空"));
         return false;
     }
-    for (int i = 0; i < int(std::size(kFields)); ++i) {
-        const QString label = QString::fromUtf8(kFields[i].label).remove(QChar(u'：')).remove(QLatin1Char(' '));
-        if (!BoxTextStorable(txtPress[i], label))
+    for (const int i : changed) {
+        const int box = boxOfValue(i);
+        if (box < 0)
+            continue;
+        const QString label = QString::fromUtf8(kFields[box].label).remove(QChar(u'：')).remove(QLatin1Char(' '));
+        StorableTextRule rule;
+        rule.maxBytes = kFields[box].maxLength;
+        if (!BoxTextStorable(txtPress[box], label, rule))
             return false;
     }
     return true;
 }
 
-namespace {
-
-// The key of a publisher, code and name as typed, blanks included.
-QString pressKeyCondition(const QString& code, const QString& name)
+// The change writes the values the operator changed, and only those, into the row of the key as
+// stored; an emptied value is stored as one blank, as the register stores every empty value.
+QString frmPressEdit::updateStatement(const QList<int>& changed) const
 {
-    return QStringLiteral("press_code=") + QuoteSqlText(code) + QStringLiteral(" AND press_name=") + QuoteSqlText(name);
+    const QStringList now = values();
+    QStringList sets;
+    for (const int i : changed)
+        sets.append(
+            PressColumns()[i] + QLatin1Char('=') + QuoteSqlText(now[i].isEmpty() ? QStringLiteral(" ") : now[i]));
+    return QStringLiteral("UPDATE press SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ")
+        + PressKeyCondition(s_storedKey.code, s_storedKey.name);
 }
 
-} // namespace
-
-// Every empty value goes to the procedure as one blank (mode 1). Under the lock of the write: a new
-// publisher, or a change to another code and name, needs that key free (told as the register tells a
-// duplicate), and a change needs the publisher it read still stored. *gone when it was deleted.
-bool frmPressEdit::callProcedure(bool* gone)
+// Decided under the lock of the write: a change needs the publisher still as the register read it
+// (deleted or changed meanwhile: *reread, the register is read again); a new publisher, or a change to
+// another code and name, needs that key free (told as the register tells a duplicate); a country
+// chosen here must still be one in use.
+bool frmPressEdit::save(bool* reread, bool* countryGone)
 {
     const bool change = s_Code_DealType == kChange;
     const QString code = txtPress[0]->text();
     const QString name = txtPress[1]->text();
+    const QList<int> changed = changedValues();
+    const QString country = cmbCountry->currentData().toString();
+    const QString countryName = cmbCountry->currentText();
     const auto check = [&](WriteRefusal& refusal) -> short {
         if (change) {
-            const QString stored = pressKeyCondition(s_storedKey.code, s_storedKey.name);
-            if (RequireRowStored(QStringLiteral("press"), stored,
-                    QStringLiteral("出版社“%1 %2”").arg(s_storedKey.code, s_storedKey.name), refusal)
-                < 0)
+            if (RequireRowAsLoaded(s_loaded, PressDescription(s_storedKey.code, s_storedKey.name), refusal) < 0)
                 return -1;
-            *gone = bool(refusal);
-            if (refusal || (code == s_storedKey.code && name == s_storedKey.name))
+            *reread = bool(refusal);
+            if (refusal)
                 return 0;
         }
+        if (changed.contains(kCountryCol)
+            && RequireRowStored(QStringLiteral("country_code"),
+                   QStringLiteral("country_code=") + QuoteSqlText(country) + QStringLiteral(" AND code_use_flag='1'"),
+                   QStringLiteral("国别“%1”").arg(countryName), refusal)
+                < 0)
+            return -1;
+        *countryGone = bool(refusal);
+        if (refusal || (change && code == s_storedKey.code && name == s_storedKey.name))
+            return 0;
         const WriteRefusal registered = [this] {
             ShowMessage(QStringLiteral("ESC110"));
             txtPress[0]->setFocus();
         };
-        return RequireNoRow(QStringLiteral("press"), pressKeyCondition(code, name), registered, refusal);
+        return RequireNoRow(QStringLiteral("press"), PressKeyCondition(code, name), registered, refusal);
     };
-    const QString call
-        = change ? UpdatePressCall(values(), s_storedKey.code, s_storedKey.name) : InsertPressCall(values());
-    return WriteChecked(check, [&] {
-        gSql = call;
-        return LIB_DB_CallProc(gSql, 1);
+    const QString write
+        = change ? (changed.isEmpty() ? QString() : updateStatement(changed)) : InsertPressCall(values());
+    return WriteChecked(check, [&]() -> short {
+        if (write.isEmpty())
+            return 0;
+        gSql = write;
+        return change ? LIB_DB_Execute(gSql, 0) : LIB_DB_CallProc(gSql, 1);
     }) == GuardedWrite::Written;
 }
 
@@ -230,11 +288,16 @@ void frmPressEdit::cmdOK_Click()
         return;
     {
         BusyPointer busy;
-        bool gone = false;
-        if (!callProcedure(&gone)) {
-            if (gone) {
+        bool reread = false;
+        bool countryGone = false;
+        if (!save(&reread, &countryGone)) {
+            if (reread) {
                 m_press.Form_Load();
                 reject();
+            } else if (countryGone) {
+                // The list offers the countries in use now; the operator chooses again.
+                if (!loadCountries())
+                    reject();
             }
             return;
         }
@@ -246,5 +309,6 @@ void frmPressEdit::cmdOK_Click()
         return;
     }
     emptyFields();
+    m_shown = values();
     txtPress[0]->setFocus();
 }

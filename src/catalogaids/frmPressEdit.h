@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogaids/frmPress.h"
+#include "core/GuardedWrite.h"
 #include "core/ResultShape.h"
 
 #include <QDialog>
@@ -12,9 +13,9 @@ class QPushButton;
 
 // The publisher dialog: one publisher of the register added (mode 0, the dialog stays open for the
 // next one) or changed (mode 2, it closes after the save). It checks the required code, name and
-// country, refuses a new publisher whose code and name are registered together (ESC110), writes
-// through insert_press or update01_press, reloads the register's list after every save and hands
-// the saved code back to it. Values are stored as typed, blanks included.
+// country, refuses a new publisher whose code and name are registered together (ESC110), adds through
+// insert_press, changes the values the operator changed and no other, reloads the register's list
+// after every save and hands the saved code back to it. Values are stored as typed, blanks included.
 class frmPressEdit : public QDialog
 {
     Q_OBJECT
@@ -26,12 +27,13 @@ public:
     explicit frmPressEdit(frmPress& press, QWidget* parent = nullptr);
 
     // Set by the register before the dialog is shown: the mode and, for a change, the grid row of the
-    // publisher, a copy of the register's list and the publisher's key as stored, which the change
-    // addresses.
+    // publisher, a copy of the register's list, the publisher's key as stored, which the change
+    // addresses, and its row as the list read it, which the change compares under its lock.
     short s_Code_DealType = kNew;
     int s_PressIndex = 0;
     ResultShape s_varPress;
     PressKey s_storedKey;
+    LoadedRow s_loaded;
 
     // Loads the dialog and shows it modally; a dialog whose countries cannot be read closes at once.
     void ShowModal();
@@ -44,18 +46,23 @@ public:
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 
-    // The fourteen values in the table's column order, as typed.
+    // The fourteen values in the table's column order, as typed (the country as its code).
     QStringList values() const;
 
 private:
     void createControls();
     void fillFromList();
     void cmdOK_Click();
+    // The values a save writes: every one of a new publisher, those the operator changed of another.
+    QList<int> changedValues() const;
     bool requiredValuesGiven();
-    bool callProcedure(bool* gone);
+    QString updateStatement(const QList<int>& changed) const;
+    bool save(bool* reread, bool* countryGone);
+    bool loadCountries();
     void emptyFields();
 
     frmPress& m_press;
     ResultShape m_countries;
     QString m_modeWord;
+    QStringList m_shown; // the values as the dialog showed them when it opened (or was emptied)
 };

@@ -4,7 +4,9 @@
 #include "catalogaids/frmWordEdit.h"
 #include "commands/ListWindowFrame.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
@@ -74,9 +76,10 @@ void frmWord::SearchWord(const QString& text)
         return;
     }
     ResultShape words;
-    if (SelectOrReport(WordSearchSql(text), words) != 0)
+    if (SelectAsStoredOrReport(WordSearchSql(text), words) != 0)
         return;
-    m_frame->fill(words, kColumns);
+    m_found = words;
+    m_frame->fill(AsSelected(m_found), kColumns);
     if (spdWord->maxRows() > 0)
         spdWord->selectRow(1);
     m_frame->updateRowButtons();
@@ -95,12 +98,12 @@ void frmWord::ModifyWord(int row)
         return;
     intMode = frmWordEdit::kChange;
     spdWord->selectRow(row);
-    strSerial = spdWord->text(row, kSerialCol);
+    strSerial = storedSerial(row);
     {
         frmWordEdit dialog(*this);
         dialog.ShowModal();
     }
-    m_frame->selectRowWhere(kSerialCol, strSerial);
+    m_frame->selectRowWhere(kSerialCol, SelectedCellText(strSerial));
 }
 
 void frmWord::DeleteWord()
@@ -111,9 +114,32 @@ void frmWord::DeleteWord()
     const int row = spdWord->activeRow();
     if (row < 1 || row > spdWord->maxRows())
         return;
-    strSerial = spdWord->text(row, kSerialCol);
-    gSql = QStringLiteral(" DELETE FROM word_lst WHERE id= ") + QuoteSqlText(strSerial);
-    if (WriteOrReport([] { return LIB_DB_Execute(gSql, 0); }) != 0)
-        return;
-    SearchWord(strInputWord);
+    // Decided under the row's lock: a phrase another workstation deleted or changed since the search
+    // listed it is not deleted, and the search runs again.
+    strSerial = storedSerial(row);
+    const LoadedRow loaded = LoadedRowOf(
+        QStringLiteral("word_lst"), QStringLiteral("id,zw,py"), WordRowCondition(strSerial), m_found, row - 1);
+    const GuardedWrite deleted = WriteChecked(
+        [&](WriteRefusal& refusal) { return RequireRowAsLoaded(loaded, WordDescription(strSerial), refusal); },
+        [this] {
+            gSql = QStringLiteral(" DELETE FROM word_lst WHERE id= ") + QuoteSqlText(strSerial);
+            return LIB_DB_Execute(gSql, 0);
+        });
+    if (deleted == GuardedWrite::Written || deleted == GuardedWrite::Refused)
+        SearchWord(strInputWord);
+}
+
+QString frmWord::storedSerial(int row) const
+{
+    return m_found.text(kSerialCol - 1, row - 1);
+}
+
+QString WordRowCondition(const QString& serial)
+{
+    return QStringLiteral("id=") + QuoteSqlText(serial);
+}
+
+QString WordDescription(const QString& serial)
+{
+    return QStringLiteral("序号为%1的词组").arg(serial);
 }

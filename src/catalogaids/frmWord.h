@@ -1,11 +1,17 @@
 #pragma once
 
+#include "core/ResultShape.h"
 #include "shell/ModuleWindow.h"
 
 class DataGrid;
 class HeaderContainer;
 class HelpPanel;
 class ListWindowFrame;
+
+// The condition that selects the phrase of this serial number as stored, and the phrase in the
+// messages of a refused save.
+QString WordRowCondition(const QString& serial);
+QString WordDescription(const QString& serial);
 
 // The pinyin word list (module key "Word", right 6001): the phrases of word_lst that begin with the
 // search text of the main window's box, shortest first, never the whole list. The dialog
@@ -25,7 +31,7 @@ public:
     void SearchWord(const QString& text);
 
     short intMode = 0; // the dialog's mode: 0 new phrase, 1 change
-    QString strSerial; // the id of the row changed or deleted
+    QString strSerial; // the id of the row changed or deleted, as stored
     QString strInputWord; // the lower-cased text of the last search that was run
 
     HeaderContainer* hcWord;
@@ -40,6 +46,8 @@ private:
     void ModifyWord(int row);
     void DeleteWord();
     void focusSearchText();
+    QString storedSerial(int row) const;
 
     ListWindowFrame* m_frame;
+    ResultShape m_found; // the rows of the last search, as stored
 };

@@ -5,6 +5,7 @@
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/Messages.h"
 #include "core/StorableText.h"
 #include "core/TextHelpers.h"
@@ -21,6 +22,9 @@
 namespace {
 
 const QString kCaption = QStringLiteral("拼音词表管理");
+// The columns of word_lst, in bytes (a Chinese character takes two): each box takes as many characters.
+constexpr int kSerialBytes = 40;
+const QStringList kColumns { QStringLiteral("id"), QStringLiteral("zw"), QStringLiteral("py") };
 
 // A refused insert whose reason is the serial number another workstation has just taken.
 bool serialTaken(const ErrorRecord& error)
@@ -43,7 +47,7 @@ frmWordEdit::frmWordEdit(frmWord& word, QWidget* parent)
 
 void frmWordEdit::createControls()
 {
-    const QList<QPair<QString, int>> fields { { QStringLiteral("序    号："), 40 },
+    const QList<QPair<QString, int>> fields { { QStringLiteral("序    号："), kSerialBytes },
         { QStringLiteral("汉字词组："), 28 }, { QStringLiteral("拼    音："), 65 } };
     auto* grid = new QGridLayout;
     for (int i = 0; i < fields.size(); ++i) {
@@ -82,70 +86,101 @@ bool frmWordEdit::Form_Load()
     m_mode = m_word.intMode;
     if (m_mode == kChange) {
         setWindowTitle(kCaption + QStringLiteral("-修改"));
-        ResultShape row;
-        if (SelectOrReport(
-                QStringLiteral("SELECT id,zw,py FROM word_lst WHERE id= ") + QuoteSqlText(m_word.strSerial), row)
-            != 0)
+        // The phrase as stored: what the change compares under its lock, and the values it keeps.
+        if (LoadRowAsStored(
+                QStringLiteral("word_lst"), QStringLiteral("id,zw,py"), WordRowCondition(m_word.strSerial), m_loaded)
+            < 0) {
+            ShowDbError();
             return false;
-        if (row.recordCount() > 0) {
-            for (int i = 0; i < 3; ++i)
-                txtWordEdit[i]->setText(row.text(i, 0));
         }
+        for (int i = 0; i < 3 && m_loaded.found; ++i)
+            ShowStoredText(txtWordEdit[i], m_loaded.value(i).toString());
+        for (LibText* box : txtWordEdit)
+            m_shown.append(box->text());
         return true;
     }
     setWindowTitle(kCaption + QStringLiteral("-新增"));
     return proposeSerial();
 }
 
+// The largest serial is worked out on its digits, whatever its length: through a floating-point number
+// a serial beyond 2^53 would come back rounded, and one of twenty digits as a negative number.
 bool frmWordEdit::proposeSerial()
 {
     ResultShape largest;
-    if (SelectOrReport(QStringLiteral("SELECT MAX(TO_NUMBER(id)) FROM word_lst"), largest) != 0)
+    if (SelectOrReport(LargestWordSerialSql(), largest) != 0)
         return false;
-    txtWordEdit[0]->setText(NextWordSerial(largest.value(0, 0)));
+    const QString next = NextWordSerial(largest.text(0, 0));
+    txtWordEdit[0]->setText(next.size() <= kSerialBytes ? next : QString());
     return true;
 }
 
-// Phrase and pinyin are checked as they are stored: lower-cased. A phrase that another workstation
-// deleted before the dialog read it leaves the serial box empty, and nothing is saved under that.
+bool frmWordEdit::changed(int box) const
+{
+    return m_mode != kChange || txtWordEdit[box]->text() != m_shown.value(box);
+}
+
+// Phrase and pinyin are checked as they are stored, lower-cased, against their columns in bytes; what
+// a change leaves as it was is kept, as stored. A phrase that another workstation deleted before the
+// dialog read it leaves the serial box empty, and nothing is saved under that.
 bool frmWordEdit::entriesStorable()
 {
     if (TrimBlanks(txtWordEdit[0]->text()).isEmpty()) {
         ShowMessage(QStringLiteral("E序号为空，不能保存！"));
         return false;
     }
-    StorableTextRule lower;
-    lower.form = StoredForm::Lower;
-    return BoxTextStorable(txtWordEdit[1], QStringLiteral("汉字词组"), lower)
-        && BoxTextStorable(txtWordEdit[2], QStringLiteral("拼音"), lower);
+    const QStringList labels { QStringLiteral("序号"), QStringLiteral("汉字词组"), QStringLiteral("拼音") };
+    const int bytes[] = { kSerialBytes, 28, 65 };
+    for (int box = 1; box < 3; ++box) {
+        StorableTextRule lower;
+        lower.form = StoredForm::Lower;
+        lower.maxBytes = bytes[box];
+        if (changed(box) && !BoxTextStorable(txtWordEdit[box], labels[box], lower))
+            return false;
+    }
+    return true;
 }
 
-// Decided under the lock of the write: a change needs the phrase it read still stored (the update
-// alone would change nothing and report success for a phrase another workstation deleted meanwhile),
-// a new phrase a serial number that no other workstation took since the dialog counted it. A taken
-// number is told as such and the next free one offered; the table's key stays the last guard.
+// The change writes the phrase or the pinyin the operator changed, lower-cased, into the row of the
+// serial as stored; a value left alone is kept as stored.
+QString frmWordEdit::writeStatement() const
+{
+    const auto stored
+        = [this](int box) { return QuoteSqlText(StoredFormOf(txtWordEdit[box]->text(), StoredForm::Lower)); };
+    if (m_mode != kChange)
+        return QStringLiteral("INSERT INTO word_lst(id,zw,py) VALUES(%1,%2,%3)")
+            .arg(QuoteSqlText(txtWordEdit[0]->text()), stored(1), stored(2));
+    QStringList sets;
+    for (int box = 1; box < 3; ++box)
+        if (changed(box))
+            sets.append(kColumns[box] + QStringLiteral("= ") + stored(box));
+    if (sets.isEmpty())
+        return QString();
+    return QStringLiteral("UPDATE word_lst SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ")
+        + WordRowCondition(m_loaded.value(0).toString());
+}
+
+// Decided under the lock of the write: a change needs the phrase as the dialog read it (another
+// workstation's change or delete meanwhile is told, and nothing is written), a new phrase a serial
+// number that no other workstation took since the dialog counted it. A taken number is told as such
+// and the next free one offered; the table's key stays the last guard.
 bool frmWordEdit::save(bool* gone)
 {
     const QString shownSerial = txtWordEdit[0]->text();
-    const QString serial = QuoteSqlText(shownSerial);
-    const QString phrase = QuoteSqlText(StoredFormOf(txtWordEdit[1]->text(), StoredForm::Lower));
-    const QString pinyin = QuoteSqlText(StoredFormOf(txtWordEdit[2]->text(), StoredForm::Lower));
     const bool change = m_mode == kChange;
-    const QString write = change
-        ? QStringLiteral("UPDATE word_lst SET zw= %1,py= %2WHERE id=%3").arg(phrase, pinyin, serial)
-        : QStringLiteral("INSERT INTO word_lst(id,zw,py) VALUES(%1,%2,%3)").arg(serial, phrase, pinyin);
-    const QString row = QStringLiteral("id=") + serial;
+    const QString write = writeStatement();
     bool taken = false;
     const auto check = [&](WriteRefusal& refusal) -> short {
         const short status = change
-            ? RequireRowStored(
-                QStringLiteral("word_lst"), row, QStringLiteral("序号为%1的词组").arg(shownSerial), refusal)
-            : RequireNoRow(QStringLiteral("word_lst"), row,
+            ? RequireRowAsLoaded(m_loaded, WordDescription(m_word.strSerial), refusal)
+            : RequireNoRow(QStringLiteral("word_lst"), WordRowCondition(shownSerial),
                 RefuseWith(StoredElsewhereMessage(QStringLiteral("序号“%1”").arg(shownSerial))), refusal);
         (change ? *gone : taken) = bool(refusal);
         return status;
     };
-    const auto writes = [&] {
+    const auto writes = [&]() -> short {
+        if (write.isEmpty())
+            return 0;
         gSql = write;
         const short status = LIB_DB_Execute(gSql, 0);
         if (status < 0 && !change)
@@ -179,7 +214,8 @@ void frmWordEdit::cmdOk_Click()
         accept();
         return;
     }
-    txtWordEdit[0]->setText(WordSerialAfter(txtWordEdit[0]->text()));
+    const QString next = WordSerialAfter(txtWordEdit[0]->text());
+    txtWordEdit[0]->setText(next.size() <= kSerialBytes ? next : QString());
     txtWordEdit[1]->clear();
     txtWordEdit[2]->clear();
     txtWordEdit[1]->setFocus();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
+
 #include <QDialog>
 
 class frmWord;
@@ -34,10 +36,16 @@ public:
 private:
     void createControls();
     bool proposeSerial();
+    // Whether a save writes the box: every box of a new phrase, the boxes the operator changed of
+    // another.
+    bool changed(int box) const;
     bool entriesStorable();
+    QString writeStatement() const;
     void cmdOk_Click();
     bool save(bool* gone);
 
     frmWord& m_word;
     short m_mode = kNew;
+    LoadedRow m_loaded; // the phrase being changed, as the dialog read it
+    QStringList m_shown; // its boxes as the dialog showed them
 };

@@ -15,6 +15,13 @@ QString LikePrefixPattern(const QString& prefix)
     return QuoteSqlText(escaped + u'%') + QStringLiteral(" ESCAPE '\\'");
 }
 
+QString LikePrefixWildcardPattern(const QString& prefix)
+{
+    QString escaped = prefix;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    return QuoteSqlText(escaped + u'%') + QStringLiteral(" ESCAPE '\\'");
+}
+
 QString StoredText(const ResultShape& rows, int col, int lengthCol, int i)
 {
     const QString read = rows.text(col, i);

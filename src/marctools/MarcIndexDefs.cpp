@@ -1,6 +1,9 @@
 #include "marctools/MarcIndexDefs.h"
 
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
+
+#include <QMap>
 
 #include <algorithm>
 
@@ -31,11 +34,6 @@ QString quoted(int number)
     return QuoteSqlText(QString::number(number));
 }
 
-QString procCall(const QStringList& quotedArguments)
-{
-    return QStringLiteral("insert_marc_idx_para ") + quotedArguments.join(u',');
-}
-
 } // namespace
 
 QString ProposeMarcGroupCode(const QStringList& codes)
@@ -63,47 +61,323 @@ QString ProposeMarcGroupCode(const QStringList& codes)
     return QString();
 }
 
-QStringList MarcIndexParamCalls(const MarcIndexDefs& defs)
+namespace {
+
+enum ParamColumn
 {
-    QStringList calls;
-    for (const MarcShortGroupRow& row : defs.shortGroups)
+    UseCol,
+    TypeCol,
+    GroupCol,
+    NameCol,
+    FlagCol,
+    FieldCol,
+};
+enum TitleColumn
+{
+    TitleTypeCol,
+    SerialCol,
+    TitleFieldCol,
+};
+constexpr int kTypes = kMarcIndexGrids / 2;
+
+// A whole number of a stored value, when it is one.
+bool wholeNumber(const QVariant& value, int& number)
+{
+    if (value.isNull())
+        return false;
+    bool ok = false;
+    number = value.toString().trimmed().toInt(&ok);
+    return ok;
+}
+
+// What the operator typed, as the procedure the Parts name stores it: an empty text is NULL.
+QVariant typedText(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant typedFlag(const QString& cell)
+{
+    return qlonglong(cell == QLatin1String("1") ? 1 : 0);
+}
+
+// The value of a row for comparing readings: its kind and its text, NULL apart.
+QString valueKey(const QVariant& value)
+{
+    if (value.isNull())
+        return QStringLiteral("N");
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QStringLiteral("I") + value.toString();
+    case QMetaType::Double:
+        return QStringLiteral("D") + QString::number(value.toDouble(), 'g', 17);
+    default:
+        return QStringLiteral("S") + value.toString();
+    }
+}
+
+QString rowKey(const StoredDefRow& row)
+{
+    QStringList keys;
+    for (const QVariant& value : row)
+        keys.append(valueKey(value));
+    return keys.join(QChar(0x1F));
+}
+
+QStringList sortedKeys(const QVector<StoredDefRow>& rows)
+{
+    QStringList keys;
+    for (const StoredDefRow& row : rows)
+        keys.append(rowKey(row));
+    keys.sort();
+    return keys;
+}
+
+// The changes that turn the loaded rows into the wanted ones: rows wanted as often as loaded stay.
+TableChanges changesBetween(const QVector<StoredDefRow>& loaded, const QVector<StoredDefRow>& wanted)
+{
+    QMap<QString, int> loadedCount;
+    QMap<QString, StoredDefRow> byKey;
+    for (const StoredDefRow& row : loaded) {
+        ++loadedCount[rowKey(row)];
+        byKey.insert(rowKey(row), row);
+    }
+    QMap<QString, QVector<StoredDefRow>> wantedRows;
+    for (const StoredDefRow& row : wanted)
+        wantedRows[rowKey(row)].append(row);
+    TableChanges changes;
+    for (auto it = loadedCount.cbegin(); it != loadedCount.cend(); ++it) {
+        if (wantedRows.value(it.key()).size() == it.value())
+            continue;
+        // Rows of equal values cannot be told apart: all go, and as many as wanted come back.
+        changes.deleted.append(byKey.value(it.key()));
+        changes.inserted.append(wantedRows.value(it.key()));
+    }
+    for (auto it = wantedRows.cbegin(); it != wantedRows.cend(); ++it)
+        if (!loadedCount.contains(it.key()))
+            changes.inserted.append(it.value());
+    return changes;
+}
+
+// A loaded group row with the operator's changes: what the grid shows differently from the load is
+// written, every other value stays as stored.
+StoredDefRow changedGroup(const StoredDefRow& stored, const MarcGroupRow& now)
+{
+    StoredDefRow row = stored;
+    const MarcGroupRow before = ShownGroup(stored);
+    if (now.code != before.code)
+        row[GroupCol] = typedText(now.code);
+    if (now.name != before.name)
+        row[NameCol] = typedText(now.name);
+    if (now.stopwordFlag != before.stopwordFlag)
+        row[FlagCol] = typedFlag(now.stopwordFlag);
+    if (now.fields != before.fields)
+        row[FieldCol] = typedText(now.fields);
+    return row;
+}
+
+StoredDefRow newGroup(int useType, int marcType, const MarcGroupRow& now)
+{
+    return { qlonglong(useType), qlonglong(marcType), typedText(now.code), typedText(now.name),
+        typedFlag(now.stopwordFlag), typedText(now.fields) };
+}
+
+StoredDefRow shortIndexRow(int useType, const QString& code, const QString& mode)
+{
+    return { qlonglong(useType), qlonglong(0), QVariant(code), QVariant(kShortIndexName), qlonglong(0),
+        typedText(mode) };
+}
+
+// Whether the short-index grid untickes the code (shows it, and ticked nowhere).
+bool untickedNow(const MarcIndexEdits& edits, const QString& code)
+{
+    bool shown = false;
+    for (const MarcShortGroupEdit& row : edits.shortGroups) {
+        if (row.code != code)
+            continue;
+        shown = true;
         if (row.ticked)
-            calls << procCall({ quoted(2), QStringLiteral("'0'"), QuoteSqlText(row.code), QuoteSqlText(kShortIndexName),
-                QStringLiteral("'0'"), QuoteSqlText(defs.shortModes[0]) });
-    calls << procCall({ quoted(3), QStringLiteral("'0'"), QuoteSqlText(kUsModeCode), QuoteSqlText(kShortIndexName),
-        QStringLiteral("'0'"), QuoteSqlText(defs.shortModes[1]) });
-    for (int useType = 0; useType < 2; ++useType) {
-        for (int marcType = 0; marcType < kMarcIndexGrids / 2; ++marcType) {
-            for (const MarcGroupRow& row : defs.groups[4 * useType + marcType]) {
-                if (row.code.isEmpty())
-                    continue;
-                calls << procCall({ quoted(useType), quoted(marcType), QuoteSqlText(row.code), QuoteSqlText(row.name),
-                    QuoteSqlText(row.stopwordFlag), QuoteSqlText(row.fields) });
-            }
+            return false;
+    }
+    return shown;
+}
+
+} // namespace
+
+const QStringList& MarcIndexParamColumns()
+{
+    static const QStringList columns { "use_type", "marc_type_id", "marc_idx_grp", "marc_idx_grp_name", "stopword_flag",
+        "marc_field" };
+    return columns;
+}
+
+const QStringList& TitleFieldColumns()
+{
+    static const QStringList columns { "marc_type_id", "serial", "marc_field" };
+    return columns;
+}
+
+QString MarcIndexParamsSelect()
+{
+    return QStringLiteral("SELECT ") + MarcIndexParamColumns().join(u',')
+        + QStringLiteral(" FROM marc_idx_para ORDER BY use_type,marc_type_id,marc_idx_grp");
+}
+
+QString TitleFieldsSelect()
+{
+    return QStringLiteral("SELECT ") + TitleFieldColumns().join(u',')
+        + QStringLiteral(" FROM title_field ORDER BY marc_type_id,serial");
+}
+
+bool IsGroupRowOf(const StoredDefRow& row, int useType, int marcType)
+{
+    int use = -1;
+    int type = -1;
+    return wholeNumber(row.value(UseCol), use) && use == useType && wholeNumber(row.value(TypeCol), type)
+        && type == marcType;
+}
+
+bool IsShortIndexRow(const StoredDefRow& row, int useType)
+{
+    int use = -1;
+    return wholeNumber(row.value(UseCol), use) && use == useType;
+}
+
+bool IsTitleRowOf(const StoredDefRow& row, int marcType)
+{
+    int type = -1;
+    return wholeNumber(row.value(TitleTypeCol), type) && type == marcType;
+}
+
+QString StoredGroupCode(const StoredDefRow& row)
+{
+    return row.value(GroupCol).toString();
+}
+
+MarcGroupRow ShownGroup(const StoredDefRow& row)
+{
+    const QVariant flag = row.value(FlagCol);
+    return { SelectedCellText(row.value(GroupCol)), SelectedCellText(row.value(NameCol)),
+        !flag.isNull() && flag.toDouble() == 1 ? QStringLiteral("1") : QStringLiteral("0"),
+        SelectedCellText(row.value(FieldCol)) };
+}
+
+QString ShownTitle(const StoredDefRow& row)
+{
+    return SelectedCellText(row.value(TitleFieldCol));
+}
+
+TableChanges MarcIndexParamChanges(const QVector<StoredDefRow>& loaded, const MarcIndexEdits& edits)
+{
+    QVector<const MarcGroupEdit*> editOf(loaded.size(), nullptr);
+    QVector<StoredDefRow> wanted;
+    for (int k = 0; k < kMarcIndexGrids; ++k) {
+        for (const MarcGroupEdit& edit : edits.groups[k]) {
+            if (edit.source >= 0 && edit.source < loaded.size())
+                editOf[edit.source] = &edit;
+            else if (!edit.shown.code.isEmpty())
+                wanted.append(newGroup(k / kTypes, k % kTypes, edit.shown));
         }
     }
-    return calls;
-}
-
-QStringList TitleFieldInserts(const std::array<QStringList, kTitleGrids>& titles)
-{
-    QStringList inserts;
-    for (int marcType = 0; marcType < kTitleGrids; ++marcType) {
-        for (int serial = 1; serial <= titles[marcType].size(); ++serial)
-            inserts << QStringLiteral(" INSERT INTO title_field(marc_type_id,serial,marc_field) VALUES( ") + quoted(marcType)
-                    + u',' + quoted(serial) + u',' + QuoteSqlText(titles[marcType][serial - 1]) + u')';
+    const bool cnModeChanged = edits.shortModes[0] != edits.shortModesAtLoad[0];
+    const bool usModeChanged = edits.shortModes[1] != edits.shortModesAtLoad[1];
+    bool usModeStored = false;
+    for (int i = 0; i < loaded.size(); ++i) {
+        StoredDefRow row = loaded[i];
+        int useType = -1;
+        int marcType = -1;
+        wholeNumber(row.value(UseCol), useType);
+        wholeNumber(row.value(TypeCol), marcType);
+        if ((useType == 0 || useType == 1) && marcType >= 0 && marcType < kTypes) {
+            if (editOf[i])
+                wanted.append(changedGroup(row, editOf[i]->shown));
+            continue; // a group row no grid holds any more was removed there
+        }
+        if (useType == 2) {
+            if (untickedNow(edits, SelectedCellText(row.value(GroupCol))))
+                continue;
+            if (cnModeChanged)
+                row[FieldCol] = typedText(edits.shortModes[0]);
+        } else if (useType == 3) {
+            usModeStored = true;
+            if (usModeChanged)
+                row[FieldCol] = typedText(edits.shortModes[1]);
+        }
+        wanted.append(row);
     }
-    return inserts;
+    for (const MarcShortGroupEdit& row : edits.shortGroups)
+        if (row.ticked && !row.tickedAtLoad)
+            wanted.append(shortIndexRow(2, row.code, edits.shortModes[0]));
+    if (!usModeStored)
+        wanted.append(shortIndexRow(3, kUsModeCode, edits.shortModes[1]));
+    return changesBetween(loaded, wanted);
 }
 
-QString ClearMarcIndexParams()
+TableChanges TitleFieldChanges(const QVector<StoredDefRow>& loaded, const MarcIndexEdits& edits)
 {
-    return QStringLiteral("DELETE FROM marc_idx_para");
+    QVector<const MarcTitleEdit*> editOf(loaded.size(), nullptr);
+    for (const QList<MarcTitleEdit>& grid : edits.titles)
+        for (const MarcTitleEdit& edit : grid)
+            if (edit.source >= 0 && edit.source < loaded.size())
+                editOf[edit.source] = &edit;
+    QVector<StoredDefRow> wanted;
+    std::array<qlonglong, kTitleGrids> lastSerial {};
+    for (int i = 0; i < loaded.size(); ++i) {
+        int marcType = -1;
+        wholeNumber(loaded[i].value(TitleTypeCol), marcType);
+        const bool shown = marcType >= 0 && marcType < kTitleGrids;
+        if (shown && !editOf[i])
+            continue; // removed
+        StoredDefRow row = loaded[i];
+        if (shown) {
+            lastSerial[marcType] = std::max(lastSerial[marcType], row.value(SerialCol).toLongLong());
+            if (editOf[i]->field != ShownTitle(row))
+                row[TitleFieldCol] = QVariant(editOf[i]->field.isNull() ? QStringLiteral("") : editOf[i]->field);
+        }
+        wanted.append(row);
+    }
+    for (int marcType = 0; marcType < kTitleGrids; ++marcType)
+        for (const MarcTitleEdit& edit : edits.titles[marcType])
+            if (edit.source < 0 || edit.source >= loaded.size())
+                wanted.append({ qlonglong(marcType), ++lastSerial[marcType],
+                    QVariant(edit.field.isNull() ? QStringLiteral("") : edit.field) });
+    return changesBetween(loaded, wanted);
 }
 
-QString ClearTitleFields()
+QStringList TableChangeStatements(const QString& table, const QStringList& columns, const TableChanges& changes)
 {
-    return QStringLiteral(" DELETE FROM title_field ");
+    QStringList statements;
+    for (const StoredDefRow& row : changes.deleted) {
+        QStringList conditions;
+        for (int c = 0; c < columns.size(); ++c)
+            conditions.append(StoredValueCondition(columns[c], row.value(c)));
+        statements.append(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ")
+            + conditions.join(QStringLiteral(" AND ")));
+    }
+    for (const StoredDefRow& row : changes.inserted) {
+        QStringList literals;
+        for (int c = 0; c < columns.size(); ++c)
+            literals.append(StoredValueLiteral(row.value(c)));
+        statements.append(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(u',')
+            + QStringLiteral(") VALUES (") + literals.join(u',') + u')');
+    }
+    return statements;
+}
+
+bool SameStoredRows(const QVector<StoredDefRow>& a, const QVector<StoredDefRow>& b)
+{
+    return a.size() == b.size() && sortedKeys(a) == sortedKeys(b);
+}
+
+bool IsMarcGroupRow(const StoredDefRow& row, const QString& code, int marcType)
+{
+    int useType = -1;
+    int type = -1;
+    return row.value(GroupCol).toString() == code && wholeNumber(row.value(TypeCol), type)
+        && (type == marcType || type == marcType + 4) && !(wholeNumber(row.value(UseCol), useType) && useType == 3);
 }
 
 QString MarcGroupRowsCondition(const QString& code, int marcType)

@@ -1,9 +1,12 @@
 #include "marctools/frmMarcIndex.h"
 
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
+#include "core/StorableText.h"
 #include "core/WindowHelpers.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/HeaderContainer.h"
@@ -19,6 +22,8 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,7 +47,39 @@ enum GroupColumn
     NameCol = 2,
     FlagCol = 3,
     FieldsCol = 4,
+    SourceCol = 5, // hidden: the stored row the grid row was loaded from, empty for a row added here
 };
+constexpr int kTitleSourceCol = 2; // hidden, as SourceCol
+
+// The columns in bytes (a Chinese character takes two).
+constexpr int kCodeBytes = 2;
+constexpr int kNameBytes = 32;
+constexpr int kFieldsBytes = 500;
+constexpr int kTitleBytes = 4;
+constexpr int kModeBytes = 500;
+constexpr int kModeChars = 4; // a mode takes one character a word, four at most
+
+const QString kDefinitions = QStringLiteral("MARC索引定义");
+
+QVector<StoredDefRow> rowsOf(const ResultShape& rows)
+{
+    QVector<StoredDefRow> all;
+    all.reserve(rows.recordCount());
+    for (int i = 0; i < rows.recordCount(); ++i) {
+        StoredDefRow row;
+        for (int c = 0; c < rows.fieldCount(); ++c)
+            row.append(rows.value(c, i));
+        all.append(row);
+    }
+    return all;
+}
+
+int sourceOf(const DataGrid* grid, int row, int col)
+{
+    bool ok = false;
+    const int source = grid->text(row, col).toInt(&ok);
+    return ok ? source : -1;
+}
 
 constexpr int kTypes = kMarcIndexGrids / 2;
 // The grid takes about 1 / 1.46 of the page's free height and the help pane 1 / 3.22.
@@ -137,7 +174,8 @@ QWidget* frmMarcIndex::indexPage(int tab)
 void frmMarcIndex::setUpGroupGrid(DataGrid* grid)
 {
     grid->setColumnCaptions({ QStringLiteral("组号"), QStringLiteral("组名称"), QStringLiteral("过滤非用词"),
-        QStringLiteral("MARC子字段") });
+        QStringLiteral("MARC子字段"), QString() });
+    grid->setColumnHidden(SourceCol, true);
     grid->setColumnType(FlagCol, GridCellType::CheckBox);
     grid->setColumnMaxLength(CodeCol, 2);
     grid->setColumnMaxLength(NameCol, 32);
@@ -158,7 +196,7 @@ QWidget* frmMarcIndex::shortIndexPage()
     for (int k = 0; k < 2; ++k) {
         lblTitle[k] = new QLabel(labels[k]);
         auto* box = new LibText;
-        box->setMaxLength(4);
+        box->setMaxLength(kModeChars);
         box->setObjectName(QStringLiteral("txtShortIdx%1").arg(k));
         txtShortIdx[k] = box;
         modes->addWidget(lblTitle[k]);
@@ -170,7 +208,8 @@ QWidget* frmMarcIndex::shortIndexPage()
     auto* inner = new QVBoxLayout(fraShortIdx[1]);
     spdShortIdx = new DataGrid;
     spdShortIdx->setObjectName(QStringLiteral("spdShortIdx"));
-    spdShortIdx->setColumnCaptions({ QStringLiteral("组号"), QStringLiteral("组名称"), QStringLiteral("抽取缩略索引") });
+    spdShortIdx->setColumnCaptions(
+        { QStringLiteral("组号"), QStringLiteral("组名称"), QStringLiteral("抽取缩略索引") });
     spdShortIdx->setColumnType(3, GridCellType::CheckBox);
     spdShortIdx->setColumnMaxLength(1, 2);
     spdShortIdx->setColumnMaxLength(2, 32);
@@ -205,7 +244,8 @@ QWidget* frmMarcIndex::titlePage()
     for (int k = 0; k < kTitleGrids; ++k) {
         spdMarcSimple[k] = new DataGrid;
         spdMarcSimple[k]->setObjectName(QStringLiteral("spdMarcSimple%1").arg(k));
-        spdMarcSimple[k]->setColumnCaptions({ QStringLiteral("MARC题名子字段") });
+        spdMarcSimple[k]->setColumnCaptions({ QStringLiteral("MARC题名子字段"), QString() });
+        spdMarcSimple[k]->setColumnHidden(kTitleSourceCol, true);
         spdMarcSimple[k]->setColumnMaxLength(1, 4);
         spdMarcSimple[k]->setColumnWidth(1, 99.87);
         spdMarcSimple[k]->setVisible(k == 0);
@@ -244,20 +284,29 @@ void frmMarcIndex::Form_Load()
         sstMarcIndex_Click(short(previous));
 }
 
+// Both tables are read once, as stored: the grids show them, and every write compares them.
 bool frmMarcIndex::loadDefinitions()
 {
-    bool loaded = true;
+    ResultShape params;
+    ResultShape titles;
+    bool loaded = false;
     {
         BusyPointer busy;
-        for (int useType = 0; loaded && useType < 2; ++useType)
-            for (int marcType = 0; loaded && marcType < kTypes; ++marcType)
-                loaded = loadGroups(useType, marcType);
-        loaded = loaded && loadShortIndex(0) && loadShortIndex(1) && loadTitles(0) && loadTitles(1);
+        loaded = SelectAsStoredOrReport(MarcIndexParamsSelect(), params) >= 0
+            && SelectAsStoredOrReport(TitleFieldsSelect(), titles) >= 0;
     }
     if (!loaded) {
         closeAfterFailedLoad();
         return false;
     }
+    m_params = rowsOf(params);
+    m_titles = rowsOf(titles);
+    for (int useType = 0; useType < 2; ++useType)
+        for (int marcType = 0; marcType < kTypes; ++marcType)
+            loadGroups(useType, marcType);
+    loadShortIndex();
+    loadTitles(0);
+    loadTitles(1);
     for (int k : { 0, 4 }) {
         optMarcIndex[k]->setChecked(true);
         optMarcIndex_Click(k);
@@ -271,77 +320,79 @@ bool frmMarcIndex::loadDefinitions()
     return true;
 }
 
-bool frmMarcIndex::loadGroups(int useType, int marcType)
+void frmMarcIndex::loadGroups(int useType, int marcType)
 {
-    gSql = QStringLiteral(" SELECT marc_idx_grp,marc_idx_grp_name,stopword_flag,marc_field")
-        + QStringLiteral("   FROM marc_idx_para ") + QStringLiteral("  WHERE marc_type_id=")
-        + QuoteSqlText(QString::number(marcType)) + QStringLiteral("    AND use_type=")
-        + QuoteSqlText(QString::number(useType)) + QStringLiteral("  ORDER BY marc_idx_grp");
-    if (SelectOrReport(gSql, m_rs) < 0)
-        return false;
-    const int rows = m_rs.recordCount();
-    if (useType == 0 && marcType == 0) {
-        spdShortIdx->setRedraw(false);
-        spdShortIdx->setMaxRows(0);
-        spdShortIdx->setMaxRows(rows);
-        for (int i = 0; i < rows; ++i) {
-            spdShortIdx->setText(i + 1, 1, m_rs.text(0, i));
-            spdShortIdx->setText(i + 1, 2, m_rs.text(1, i));
-            spdShortIdx->setChecked(i + 1, 3, false);
-        }
-        spdShortIdx->setRedraw(true);
-    }
+    QList<int> rows;
+    for (int i = 0; i < m_params.size(); ++i)
+        if (IsGroupRowOf(m_params[i], useType, marcType))
+            rows.append(i);
     DataGrid* grid = spdMarcIndex[4 * useType + marcType];
     grid->setRedraw(false);
     grid->setMaxRows(0);
-    grid->setMaxRows(rows);
-    for (int i = 0; i < rows; ++i) {
-        grid->setText(i + 1, CodeCol, m_rs.text(0, i));
-        grid->setText(i + 1, NameCol, m_rs.text(1, i));
-        grid->setChecked(i + 1, FlagCol, m_rs.number(2, i) == 1);
-        grid->setText(i + 1, FieldsCol, m_rs.text(3, i));
+    grid->setMaxRows(int(rows.size()));
+    for (int r = 1; r <= rows.size(); ++r) {
+        const MarcGroupRow shown = ShownGroup(m_params[rows[r - 1]]);
+        grid->setText(r, CodeCol, shown.code);
+        grid->setText(r, NameCol, shown.name);
+        grid->setChecked(r, FlagCol, shown.stopwordFlag == QLatin1String("1"));
+        grid->setText(r, FieldsCol, shown.fields);
+        grid->setText(r, SourceCol, QString::number(rows[r - 1]));
     }
     grid->setRedraw(true);
     if (useType == 0) {
         grid->setColumnLocked(CodeCol, true);
-        LoadedRowCounts[marcType] = rows;
+        LoadedRowCounts[marcType] = int(rows.size());
     }
-    return true;
 }
 
-// kind 0: the CN MARC short-index groups and mode; 1: the US MARC mode.
-bool frmMarcIndex::loadShortIndex(int kind)
+// The CN MARC groups, ticked where a short-index row holds their code; the two modes from the first
+// row of each kind (with no row the box keeps its text).
+void frmMarcIndex::loadShortIndex()
 {
-    gSql = QStringLiteral("SELECT marc_idx_grp,marc_field FROM marc_idx_para WHERE use_type=")
-        + QuoteSqlText(QString::number(kind + 2));
-    if (SelectOrReport(gSql, m_rs) < 0)
-        return false;
-    if (m_rs.recordCount() > 0)
-        txtShortIdx[kind]->setText(m_rs.text(1, 0));
-    if (kind == 0) {
-        QStringList ticked;
-        for (int i = 0; i < m_rs.recordCount(); ++i)
-            ticked << m_rs.text(0, i);
-        for (int row = 1; row <= spdShortIdx->maxRows(); ++row)
-            spdShortIdx->setChecked(row, 3, ticked.contains(spdShortIdx->text(row, 1)));
+    const DataGrid* groups = spdMarcIndex[0];
+    QStringList ticked;
+    std::array<bool, 2> modeRead {};
+    for (const StoredDefRow& row : std::as_const(m_params)) {
+        for (int kind = 0; kind < 2; ++kind) {
+            if (!IsShortIndexRow(row, kind + 2))
+                continue;
+            if (kind == 0)
+                ticked.append(ShownGroup(row).code);
+            if (!modeRead[kind]) {
+                txtShortIdx[kind]->setMaxLength(kModeChars);
+                ShowStoredText(txtShortIdx[kind], ShownGroup(row).fields);
+            }
+            modeRead[kind] = true;
+        }
     }
-    return true;
+    spdShortIdx->setRedraw(false);
+    spdShortIdx->setMaxRows(0);
+    spdShortIdx->setMaxRows(groups->maxRows());
+    m_shortTickedAtLoad.clear();
+    for (int r = 1; r <= groups->maxRows(); ++r) {
+        spdShortIdx->setText(r, 1, groups->text(r, CodeCol));
+        spdShortIdx->setText(r, 2, groups->text(r, NameCol));
+        m_shortTickedAtLoad.append(ticked.contains(groups->text(r, CodeCol)));
+        spdShortIdx->setChecked(r, 3, m_shortTickedAtLoad.last());
+    }
+    spdShortIdx->setRedraw(true);
+    for (int kind = 0; kind < 2; ++kind)
+        m_shortModesAtLoad[kind] = txtShortIdx[kind]->text();
 }
 
-bool frmMarcIndex::loadTitles(int marcType)
+void frmMarcIndex::loadTitles(int marcType)
 {
-    gSql = QStringLiteral("SELECT marc_field FROM title_field WHERE marc_type_id=")
-        + QuoteSqlText(QString::number(marcType)) + QStringLiteral(" ORDER BY serial ");
-    if (SelectOrReport(gSql, m_rs) < 0)
-        return false;
     DataGrid* grid = spdMarcSimple[marcType];
     grid->setRedraw(false);
     grid->setMaxRows(0);
-    grid->setMaxRows(m_rs.recordCount());
-    for (int i = 0; i < m_rs.recordCount(); ++i)
-        grid->setText(i + 1, 1, m_rs.text(0, i));
+    for (int i = 0; i < m_titles.size(); ++i) {
+        if (!IsTitleRowOf(m_titles[i], marcType))
+            continue;
+        const int row = grid->appendRow();
+        grid->setText(row, 1, ShownTitle(m_titles[i]));
+        grid->setText(row, kTitleSourceCol, QString::number(i));
+    }
     grid->setRedraw(true);
-    return true;
 }
 
 // The failure has been reported. The grids no longer show what the operator edited, so the window
@@ -414,7 +465,8 @@ void frmMarcIndex::DeleteMarcIndexRow()
 }
 
 // A group the table holds goes from the table with its list and short-index rows, and the window
-// reloads; a row never stored leaves only the grids, so the other edits stay.
+// reloads; a row never stored leaves only the grids, so the other edits stay. The delete goes through
+// only while the table is as the load read it.
 void frmMarcIndex::DeleteMarcGroupRow()
 {
     const int n = CurrentIndexType;
@@ -422,13 +474,10 @@ void frmMarcIndex::DeleteMarcGroupRow()
     const int row = grid->activeRow();
     if (row < 1 || row > grid->maxRows())
         return;
-    const QString condition = MarcGroupRowsCondition(grid->text(row, CodeCol), n);
-    {
-        BusyPointer busy;
-        if (SelectOrReport(QStringLiteral(" SELECT * FROM marc_idx_para") + condition, gRs) < 0)
-            return;
-    }
-    if (gRs.recordCount() == 0) {
+    const int source = sourceOf(grid, row, SourceCol);
+    const QString code = source >= 0 ? StoredGroupCode(m_params[source]) : grid->text(row, CodeCol);
+    const auto isGroupRow = [&code, n](const StoredDefRow& stored) { return IsMarcGroupRow(stored, code, n); };
+    if (std::none_of(m_params.cbegin(), m_params.cend(), isGroupRow)) {
         removeGroupRow(n, row);
         if (HasUnsavedChanges()) {
             SetButtonEnabled(kSave, true);
@@ -440,23 +489,39 @@ void frmMarcIndex::DeleteMarcGroupRow()
     // The reload drops every pending edit of the window.
     if (HasUnsavedChanges() && ShowMessage(QStringLiteral("WCM001")) == PromptAnswer::Cancel)
         return;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (LockTableForCheck(QStringLiteral("marc_idx_para")) < 0)
+            return -1;
+        ResultShape now;
+        if (LIB_DB_SelectAsStored(MarcIndexParamsSelect(), now) < 0)
+            return -1;
+        const QVector<StoredDefRow> rows = rowsOf(now);
+        if (std::none_of(rows.cbegin(), rows.cend(), isGroupRow))
+            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("索引组“%1”").arg(SelectedCellText(code))));
+        else if (!SameStoredRows(rows, m_params))
+            refusal = RefuseWith(ChangedElsewhereMessage(kDefinitions));
+        return 0;
+    };
+    GuardedWrite deleted;
     {
         BusyPointer busy;
-        if (WriteOrReport([&] {
-                gSql = QStringLiteral(" DELETE FROM marc_idx_para") + condition;
-                return LIB_DB_Execute(gSql, 0);
-            })
-            < 0)
-            return;
+        deleted = WriteChecked(check, [&] {
+            gSql = QStringLiteral(" DELETE FROM marc_idx_para") + MarcGroupRowsCondition(code, n);
+            return LIB_DB_Execute(gSql, 0);
+        });
     }
-    removeGroupRow(n, row);
+    if (deleted != GuardedWrite::Written && deleted != GuardedWrite::Refused)
+        return;
+    if (deleted == GuardedWrite::Written)
+        removeGroupRow(n, row);
     if (!loadDefinitions())
         return;
     updateDeleteButton();
 }
 
-// The title table is written again from both title grids at once, so pending title edits are
-// stored too; Save and Cancel stay as they are.
+// The title rows the operator changed in both title grids are written with the delete, so pending
+// title edits are stored too; Save and Cancel stay as they are. The table is then read again inside
+// the write, so that the next write compares with what this one left.
 void frmMarcIndex::DeleteTitleRow()
 {
     DataGrid* grid = spdMarcSimple[CurrentTitleType];
@@ -464,29 +529,88 @@ void frmMarcIndex::DeleteTitleRow()
     if (row < 1 || row > grid->maxRows())
         return;
     grid->removeRows(row);
-    const QStringList inserts = TitleFieldInserts(definitions().titles);
+    const MarcIndexEdits now = edits();
+    for (int t = 0; t < kTitleGrids; ++t)
+        for (int r = 1; r <= spdMarcSimple[t]->maxRows(); ++r) {
+            const int source = sourceOf(spdMarcSimple[t], r, kTitleSourceCol);
+            const bool written = source < 0 || spdMarcSimple[t]->text(r, 1) != ShownTitle(m_titles[source]);
+            if (written && !cellStorable(spdMarcSimple[t], r, 1, kTitleBytes))
+                return;
+        }
+    const QStringList statements
+        = TableChangeStatements(QStringLiteral("title_field"), TitleFieldColumns(), TitleFieldChanges(m_titles, now));
+    QVector<StoredDefRow> written;
+    GuardedWrite saved;
     {
         BusyPointer busy;
-        WriteOrReport([&] { return ExecuteEach(QStringList { ClearTitleFields() } + inserts); });
+        saved = WriteChecked([this](WriteRefusal& refusal) { return requireTablesAsLoaded(false, true, refusal); },
+            [&]() -> short {
+                ResultShape after;
+                if (ExecuteEach(statements) < 0 || LIB_DB_SelectAsStored(TitleFieldsSelect(), after) < 0)
+                    return -1;
+                written = rowsOf(after);
+                return 0;
+            });
     }
+    if (saved == GuardedWrite::Written)
+        takeWrittenTitles(written);
+    else if (saved == GuardedWrite::Refused && !loadDefinitions())
+        return;
     updateDeleteButton();
 }
 
+// The title grids now stand for the rows the delete left: row i of a grid is the i-th stored row of its
+// type in serial order.
+void frmMarcIndex::takeWrittenTitles(const QVector<StoredDefRow>& written)
+{
+    m_titles = written;
+    for (int t = 0; t < kTitleGrids; ++t) {
+        int row = 0;
+        for (int i = 0; i < m_titles.size(); ++i)
+            if (IsTitleRowOf(m_titles[i], t) && ++row <= spdMarcSimple[t]->maxRows())
+                spdMarcSimple[t]->setText(row, kTitleSourceCol, QString::number(i));
+    }
+}
+
+short frmMarcIndex::requireTablesAsLoaded(bool params, bool titles, WriteRefusal& refusal)
+{
+    if ((params && LockTableForCheck(QStringLiteral("marc_idx_para")) < 0)
+        || (titles && LockTableForCheck(QStringLiteral("title_field")) < 0))
+        return -1;
+    ResultShape now;
+    if (params) {
+        if (LIB_DB_SelectAsStored(MarcIndexParamsSelect(), now) < 0)
+            return -1;
+        if (!SameStoredRows(rowsOf(now), m_params))
+            refusal = RefuseWith(ChangedElsewhereMessage(kDefinitions));
+    }
+    if (titles && !refusal) {
+        if (LIB_DB_SelectAsStored(TitleFieldsSelect(), now) < 0)
+            return -1;
+        if (!SameStoredRows(rowsOf(now), m_titles))
+            refusal = RefuseWith(ChangedElsewhereMessage(kDefinitions));
+    }
+    return 0;
+}
+
+// Save writes what the operator changed on every tab and nothing else, in one transaction, and only
+// while both tables are as the load read them; refused, the window reads them again.
 void frmMarcIndex::SaveMarcIndexDefs()
 {
-    const MarcIndexDefs defs = definitions();
-    const QStringList calls = MarcIndexParamCalls(defs);
-    const QStringList inserts = TitleFieldInserts(defs.titles);
+    const MarcIndexEdits now = edits();
+    if (!editsStorable(now))
+        return;
+    const QStringList statements = TableChangeStatements(QStringLiteral("marc_idx_para"), MarcIndexParamColumns(),
+                                       MarcIndexParamChanges(m_params, now))
+        + TableChangeStatements(QStringLiteral("title_field"), TitleFieldColumns(), TitleFieldChanges(m_titles, now));
+    GuardedWrite saved;
     {
         BusyPointer busy;
-        const short saved = WriteOrReport([&]() -> short {
-            if (ExecuteEach({ ClearMarcIndexParams(), ClearTitleFields() }) < 0 || CallEach(calls) < 0)
-                return -1;
-            return ExecuteEach(inserts);
-        });
-        if (saved < 0)
-            return; // the grids keep the edits, Save and Cancel stay on
+        saved = WriteChecked([this](WriteRefusal& refusal) { return requireTablesAsLoaded(true, true, refusal); },
+            [&] { return ExecuteEach(statements); });
     }
+    if (saved != GuardedWrite::Written && saved != GuardedWrite::Refused)
+        return; // the grids keep the edits, Save and Cancel stay on
     if (!loadDefinitions())
         return;
     updateDeleteButton();
@@ -499,23 +623,108 @@ void frmMarcIndex::CancelMarcIndexEdits()
     loadDefinitions();
 }
 
-MarcIndexDefs frmMarcIndex::definitions() const
+MarcIndexEdits frmMarcIndex::edits() const
 {
-    MarcIndexDefs defs;
+    MarcIndexEdits now;
     for (int k = 0; k < kMarcIndexGrids; ++k) {
         const DataGrid* grid = spdMarcIndex[k];
         for (int row = 1; row <= grid->maxRows(); ++row)
-            defs.groups[k].append({ grid->text(row, CodeCol), grid->text(row, NameCol), grid->text(row, FlagCol),
-                grid->text(row, FieldsCol) });
+            now.groups[k].append({ sourceOf(grid, row, SourceCol),
+                { grid->text(row, CodeCol), grid->text(row, NameCol), grid->text(row, FlagCol),
+                    grid->text(row, FieldsCol) } });
     }
     for (int row = 1; row <= spdShortIdx->maxRows(); ++row)
-        defs.shortGroups.append({ spdShortIdx->text(row, 1), spdShortIdx->isChecked(row, 3) });
-    for (int k = 0; k < 2; ++k)
-        defs.shortModes[k] = txtShortIdx[k]->text();
+        now.shortGroups.append(
+            { spdShortIdx->text(row, 1), spdShortIdx->isChecked(row, 3), m_shortTickedAtLoad.value(row - 1) });
+    for (int k = 0; k < 2; ++k) {
+        now.shortModes[k] = txtShortIdx[k]->text();
+        now.shortModesAtLoad[k] = m_shortModesAtLoad[k];
+    }
     for (int k = 0; k < kTitleGrids; ++k)
         for (int row = 1; row <= spdMarcSimple[k]->maxRows(); ++row)
-            defs.titles[k] << spdMarcSimple[k]->text(row, 1);
-    return defs;
+            now.titles[k].append({ sourceOf(spdMarcSimple[k], row, kTitleSourceCol), spdMarcSimple[k]->text(row, 1) });
+    return now;
+}
+
+// Shows the cell on its tab and under its choice, and makes it the active cell.
+void frmMarcIndex::showCell(DataGrid* grid, int row, int col)
+{
+    for (int k = 0; k < kMarcIndexGrids; ++k) {
+        if (spdMarcIndex[k] != grid)
+            continue;
+        sstMarcIndex->setCurrentIndex(k < kTypes ? IndexTab : ListTab);
+        optMarcIndex[k]->setChecked(true);
+        optMarcIndex_Click(k);
+    }
+    for (int k = 0; k < kTitleGrids; ++k) {
+        if (spdMarcSimple[k] != grid)
+            continue;
+        sstMarcIndex->setCurrentIndex(TitleTab);
+        optMarcSimple[k]->setChecked(true);
+        optMarcSimple_Click(k);
+    }
+    grid->setActiveCell(row, col);
+}
+
+bool frmMarcIndex::cellStorable(DataGrid* grid, int row, int col, int maxBytes)
+{
+    StorableTextRule rule;
+    rule.maxBytes = maxBytes;
+    const QString place = QStringLiteral("第%1行“%2”").arg(QString::number(row), grid->columnCaption(col));
+    const QString reason = UnstorableTextReason(place, grid->text(row, col), rule);
+    if (reason.isEmpty())
+        return true;
+    ShowMessage(QStringLiteral("E") + reason);
+    showCell(grid, row, col);
+    return false;
+}
+
+// Checked: the cells of rows added since the load and the cells the operator changed, the modes when
+// changed; what another client stored and the operator left alone is kept as it is.
+bool frmMarcIndex::editsStorable(const MarcIndexEdits& now)
+{
+    const struct
+    {
+        int col;
+        int bytes;
+    } cells[] = { { CodeCol, kCodeBytes }, { NameCol, kNameBytes }, { FieldsCol, kFieldsBytes } };
+    for (int k = 0; k < kMarcIndexGrids; ++k) {
+        for (int r = 0; r < now.groups[k].size(); ++r) {
+            const MarcGroupEdit& edit = now.groups[k][r];
+            const bool added = edit.source < 0 || edit.source >= m_params.size();
+            const MarcGroupRow before = added ? MarcGroupRow {} : ShownGroup(m_params[edit.source]);
+            const QString nowCells[] = { edit.shown.code, edit.shown.name, QString(), edit.shown.fields };
+            const QString beforeCells[] = { before.code, before.name, QString(), before.fields };
+            for (const auto& c : cells) {
+                const bool written = added || nowCells[c.col - 1] != beforeCells[c.col - 1];
+                if (written && !cellStorable(spdMarcIndex[k], r + 1, c.col, c.bytes))
+                    return false;
+            }
+        }
+    }
+    for (int k = 0; k < kTitleGrids; ++k) {
+        for (int r = 0; r < now.titles[k].size(); ++r) {
+            const MarcTitleEdit& edit = now.titles[k][r];
+            const bool added = edit.source < 0 || edit.source >= m_titles.size();
+            if ((added || edit.field != ShownTitle(m_titles[edit.source]))
+                && !cellStorable(spdMarcSimple[k], r + 1, 1, kTitleBytes))
+                return false;
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (now.shortModes[k] == now.shortModesAtLoad[k])
+            continue;
+        StorableTextRule rule;
+        rule.maxBytes = kModeBytes;
+        rule.maxChars = txtShortIdx[k]->maxLength();
+        const QString label = QStringLiteral("%1缩略索引方式").arg(typeCaptions()[k]);
+        if (UnstorableTextReason(label, now.shortModes[k], rule).isEmpty())
+            continue;
+        sstMarcIndex->setCurrentIndex(ShortIndexTab);
+        BoxTextStorable(txtShortIdx[k], label, rule);
+        return false;
+    }
+    return true;
 }
 
 // ---- tabs, choices and help ----
@@ -605,8 +814,8 @@ void frmMarcIndex::groupEdited(int k, int row, int col)
     if (row > list->maxRows())
         return;
     // A loaded group keeps the field list of its own list-display row.
-    const bool copies = col == CodeCol || col == NameCol || col == FlagCol
-        || (col == FieldsCol && row > LoadedRowCounts[k]);
+    const bool copies
+        = col == CodeCol || col == NameCol || col == FlagCol || (col == FieldsCol && row > LoadedRowCounts[k]);
     if (copies)
         list->setText(row, col, grid->text(row, col));
 }

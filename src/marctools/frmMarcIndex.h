@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
 #include "core/ResultShape.h"
 #include "marctools/MarcIndexDefs.h"
 #include "shell/ModuleWindow.h"
@@ -25,6 +26,10 @@ class QTabWidget;
 // Row i of list grid t + 4 describes the same group as row i of index grid t: the load fills both in
 // code order, New appends to both, a delete removes the same row from both, and a name or code typed
 // in the index grid is copied to the list grid (a field list only for a group added since the load).
+//
+// Several workstations may edit the definitions: every write (Save, a group's delete, a title row's
+// delete) compares, under the tables' lock, the tables with what the load read and is refused when
+// another workstation changed them meanwhile; it then writes only the rows the operator changed.
 class frmMarcIndex : public ModuleWindow
 {
     Q_OBJECT
@@ -41,8 +46,8 @@ public:
     void optMarcIndex_Click(int index);
     void optMarcSimple_Click(int index);
 
-    // What the grids and boxes hold now, as Save writes it.
-    MarcIndexDefs definitions() const;
+    // What the grids and boxes hold now, with what they held at the load, as Save compares it.
+    MarcIndexEdits edits() const;
 
     HeaderContainer* hcMarcIndex;
     QTabWidget* sstMarcIndex;
@@ -70,10 +75,17 @@ private:
 
     // The load and every reload: false when a select failed, which closes the window.
     bool loadDefinitions();
-    bool loadGroups(int useType, int marcType);
-    bool loadShortIndex(int kind);
-    bool loadTitles(int marcType);
+    void loadGroups(int useType, int marcType);
+    void loadShortIndex();
+    void loadTitles(int marcType);
     void closeAfterFailedLoad();
+    // Under the lock of the write, the tables are as the load read them; else refused.
+    short requireTablesAsLoaded(bool params, bool titles, WriteRefusal& refusal);
+    // What a save writes is checked as it is stored; false after the refusal was shown.
+    bool editsStorable(const MarcIndexEdits& now);
+    bool cellStorable(DataGrid* grid, int row, int col, int maxBytes);
+    void showCell(DataGrid* grid, int row, int col);
+    void takeWrittenTitles(const QVector<StoredDefRow>& written);
 
     void AddMarcIndexRow();
     void DeleteMarcIndexRow();
@@ -96,5 +108,8 @@ private:
     int CurrentIndexType = 0;
     int CurrentTitleType = 0;
     std::array<int, kMarcIndexGrids / 2> LoadedRowCounts {};
-    ResultShape m_rs; // the load's own result
+    QVector<StoredDefRow> m_params; // marc_idx_para as the load read it
+    QVector<StoredDefRow> m_titles; // title_field as the load read it (or a title delete wrote it)
+    QVector<bool> m_shortTickedAtLoad;
+    std::array<QString, 2> m_shortModesAtLoad;
 };

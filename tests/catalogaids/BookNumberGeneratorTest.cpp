@@ -2,6 +2,7 @@
 // whole, other pairs stay, and a cancelled or failed run changes nothing.
 #include "catalogaids/frmCallNoMaxNo.h"
 #include "core/LibDb.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 
@@ -99,8 +100,8 @@ TEST_P(BookNumberGeneratorTest, AFailedInsertLeavesTheOldMaxima)
     EXPECT_EQ(messages.count(), 2) << messages.arguments().join(u' ').toStdString();
 }
 
-// A class number longer than its column (20 characters) among valid ones: that class is skipped and
-// named at the end, the others are rebuilt.
+// A class number longer than its column (20 bytes) among valid ones: that class is skipped and named
+// at the end, the others are rebuilt.
 TEST_P(BookNumberGeneratorTest, AClassTheTableCannotHoldIsSkippedAndNamed)
 {
     execute(QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES "
@@ -111,9 +112,56 @@ TEST_P(BookNumberGeneratorTest, AClassTheTableCannotHoldIsSkippedAndNamed)
     EXPECT_EQ(maxima(), (QStringList { "0101|I247|12|01", "0101|TP3|5|01", "0201|TP3|50|-" }));
     ASSERT_EQ(messages.count(), 2) << messages.arguments().join(u' ').toStdString();
     EXPECT_EQ(messages.last().text,
-        QStringLiteral("有1个类号的类号或最大号超过20个字符（或含有不能保存的字符），未生成最大号："
+        QStringLiteral("有1个类号的类号或最大号超过20个字节（或含有不能保存的字符），未生成最大号："
                        "TP311.138-43.2004.XYZ。其余类号已生成。"));
     EXPECT_EQ(messages.last().icon, PromptIcon::Warning);
+}
+
+// A call number another workstation stores while the run waits for its lock is counted: the maximum
+// written is the number it took, so the next number handed out is a new one. The call numbers are read
+// under the lock the maxima are written under.
+TEST_P(BookNumberGeneratorTest, ACallNumberStoredWhileTheRunWaitsIsCounted)
+{
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.hold({ "INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES "
+                             "('I247/13', '01', '0000000001')" }))
+        << other.lastError().toStdString();
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog->cmdStart->click(); }));
+    EXPECT_EQ(maxima(), (QStringList { "0101|I247|13|01", "0101|TP3|5|01", "0201|TP3|50|-" }));
+    EXPECT_EQ(messages.arguments(), QStringList { "QBM008" });
+}
+
+// A run for a document type another workstation deletes meanwhile is refused and changes nothing.
+TEST_P(BookNumberGeneratorTest, ARunForADocumentTypeDeletedMeanwhileIsRefused)
+{
+    const QStringList before = maxima();
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.hold({ "DELETE FROM doc_type_code WHERE doc_type_code = '01'" }))
+        << other.lastError().toStdString();
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog->cmdStart->click(); }));
+    EXPECT_EQ(maxima(), before);
+    EXPECT_EQ(messages.arguments(), (QStringList { "QBM008", "E文献类型“01”已被其他工作站删除" }));
+    EXPECT_TRUE(dialog->cmdStart->isEnabled());
+}
+
+// "%" and "_" in a class or in the prefix act as wildcards of the class's pattern, as the backslash
+// does not.
+TEST_P(BookNumberGeneratorTest, WildcardsInTheCallNumbersPatternsWork)
+{
+    execute(QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES "
+                           "('I2_7/5', '01', '0000000001'), ('I247/B15', '01', '0000000001'), "
+                           "('K8\\1/3', '01', '0000000001'), ('K891/30', '01', '0000000001')"));
+    dialog->txtPrefix->setText(QStringLiteral("_"));
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    dialog->cmdStart->click();
+    EXPECT_EQ(maxima(),
+        (QStringList { "0101|I247|_15|01", "0101|I2_7|_15|01", "0101|K891|_0|01", "0101|K8\\1|_0|01", "0101|TP3|_0|01",
+            "0201|TP3|50|-" }));
 }
 
 OSTREL_BOTH_BACKENDS(BookNumberGeneratorTest);

@@ -14,6 +14,7 @@
 #include "support/ModuleWindowTest.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
+#include "support/StoredRows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +35,8 @@ protected:
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
+        if (IsSkipped())
+            return;
         RegisterCatalogAidWindows();
         execute(QStringLiteral(
             "INSERT INTO max_class_serial (doc_type_code, cls_id, cls_no, class_prefix, max_serial) VALUES "
@@ -104,14 +107,14 @@ TEST_F(BookNumberMaximaTest, TheSearchListsEveryTypeAndSchemeInOrder)
     search(QStringLiteral("X"));
     EXPECT_EQ(window.spdClass->maxRows(), 0);
     EXPECT_FALSE(window.cmdDel->isEnabled());
-    // Every character of the text matches only itself: "_" is no wildcard.
+    // "_" and "%" act as the wildcards they are in a pattern.
     search(QStringLiteral("TP_"));
-    EXPECT_EQ(window.spdClass->maxRows(), 0);
+    EXPECT_EQ(window.spdClass->maxRows(), 5);
 
     execute(QStringLiteral("ALTER TABLE max_class_serial RENAME TO max_class_serial_gone"));
     search(QStringLiteral("I2"));
     EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
-    EXPECT_EQ(window.spdClass->maxRows(), 0);
+    EXPECT_EQ(window.spdClass->maxRows(), 5) << "a failed search keeps the rows";
     EXPECT_TRUE(messages.arguments().size() == 1);
 }
 
@@ -155,16 +158,13 @@ TEST_F(BookNumberMaximaTest, TheRowDialogEnablesOkAddsThenUpdatesAndLocksTheKeys
     EXPECT_FALSE(dialog.cmdOK->isEnabled());
     EXPECT_EQ(gClassEditMode, 1);
     dialog.txtMax->setText(QStringLiteral("4"));
-    EXPECT_EQ(
-        dialog.SaveCall(), QStringLiteral("UPDATE01_max_class_serial '%1','%2','K81','','','4'").arg(docType, scheme));
     dialog.cmdOK->click();
     EXPECT_TRUE(messages.arguments().isEmpty());
     EXPECT_TRUE(
         column(QStringLiteral("SELECT max_serial FROM max_class_serial WHERE cls_no = 'K81'")) == QStringList { "4" });
-    dialog.txtClass->setText(QStringLiteral("K82")); // the row of K82 is not there: nothing is written
-    dialog.cmdOK->click();
-    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("分类号“K82”的最大号已被其他工作站删除") });
-    EXPECT_TRUE(column(QStringLiteral("SELECT cls_no FROM max_class_serial WHERE cls_no = 'K82'")).isEmpty());
+    // The dialog holds the row just written: as for a change, its key takes no change.
+    for (QWidget* key : std::initializer_list<QWidget*> { dialog.txtClass, dialog.cboDocType, dialog.cboCls })
+        EXPECT_TRUE(IsFieldReadOnly(key));
 }
 
 // A change of a maximum another workstation deletes meanwhile writes nothing and says so, decided under
@@ -210,6 +210,61 @@ TEST_P(BookNumberMaximaBackendTest, AnAddOfAKeyStoredMeanwhileIsRefusedAsADuplic
     EXPECT_TRUE(dialog.cmdOK->isEnabled());
     EXPECT_EQ(
         column(QStringLiteral("SELECT max_serial FROM max_class_serial WHERE cls_no = 'K81'")), QStringList { "9" });
+}
+
+// A class number stored with a trailing blank beside its twin without: Modify and Delete address the row
+// as stored, and the twin stays as it was.
+TEST_P(BookNumberMaximaBackendTest, ModifyAndDeleteAddressTheMaximumAsStored)
+{
+    execute(QStringLiteral("INSERT INTO max_class_serial (doc_type_code, cls_id, cls_no, max_serial) VALUES "
+                           "('01', '01', 'K81 ', '4'), ('01', '01', 'K81', '8')"));
+    ScriptedMessages messages(PromptAnswer::Ok);
+    search(QStringLiteral("K81"));
+    ASSERT_EQ(window.spdClass->maxRows(), 2);
+    PlayNextDialog<frmClassEdit>([](frmClassEdit& dialog) {
+        EXPECT_EQ(dialog.txtClass->text(), QStringLiteral("K81 "));
+        dialog.txtMax->clear();
+        TypeText(dialog.txtMax, QStringLiteral("5"));
+        dialog.cmdOK->click();
+        dialog.cmdCancel->click();
+    });
+    DoubleClickGridCell(*window.spdClass, 2, 3);
+    const QString twin = QStringLiteral("'01' | '01' | 'K81' | <NULL> | '8' | <NULL>");
+    EXPECT_EQ(StoredRows(database, "max_class_serial", "cls_no LIKE 'K81%'"),
+        (QStringList { "'01' | '01' | 'K81 ' | <NULL> | '5' | <NULL>", twin }));
+    ClickGridCell(*window.spdClass, 2, 3);
+    window.cmdDel->click();
+    EXPECT_EQ(StoredRows(database, "max_class_serial", "cls_no LIKE 'K81%'"), QStringList { twin });
+    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+}
+
+// The search's text is a prefix in which "%" and "_" act as wildcards, on both backends alike; the
+// backslash matches only itself.
+TEST_P(BookNumberMaximaBackendTest, TheSearchKeepsItsWildcardsAndTakesTheBackslashLiterally)
+{
+    execute(QStringLiteral("INSERT INTO max_class_serial (doc_type_code, cls_id, cls_no, max_serial) VALUES "
+                           "('01', '01', 'C\\D', '1'), ('01', '01', 'CD', '2'), ('01', '01', 'AB', '3')"));
+    const struct
+    {
+        const char* typed;
+        QStringList found;
+    } cases[] = {
+        { "c%", { "C\\D", "CD" } },
+        { "c\\", { "C\\D" } },
+        { "c_d", { "C\\D" } },
+        { "a_", { "AB" } },
+        { "%3", { "TP3", "TP3", "TP3", "TP31", "TP3X" } },
+    };
+    for (const auto& c : cases) {
+        search(QString::fromUtf8(c.typed));
+        QStringList found;
+        for (int row = 1; row <= window.spdClass->maxRows(); ++row)
+            found << window.spdClass->text(row, 3);
+        QStringList expected = c.found;
+        found.sort();
+        expected.sort();
+        EXPECT_EQ(found, expected) << c.typed;
+    }
 }
 
 OSTREL_BOTH_BACKENDS(BookNumberMaximaBackendTest);

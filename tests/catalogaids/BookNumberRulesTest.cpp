@@ -26,6 +26,13 @@ TEST(BookNumberRules, EachClassGetsItsLargestBookNumber)
         { "long runs", { "I247/123456789012345678901234567890", "I247/99999999999999999999999999999", "I247/007" },
             u'/', "", "", { { "I247", "123456789012345678901234567890" } } },
         { "case kept", { "i247/4", "I247/5" }, u'/', "", "", { { "I247", "5" }, { "i247", "4" } } },
+        // "%" and "_" in a class, the prefix or the postfix are wildcards; the backslash is itself
+        { "wildcard class", { "I2_7/5", "I247/9", "I2X7/3" }, u'/', "", "",
+            { { "I247", "9" }, { "I2X7", "3" }, { "I2_7", "9" } } },
+        { "wildcard prefix", { "I247/A7", "I247/B9", "I247/12" }, u'/', "_", "", { { "I247", "_9" } } },
+        { "percent prefix", { "I247/AB7", "I247/9" }, u'/', "%", "", { { "I247", "%7" } } },
+        { "wildcard postfix", { "I247/5X", "I247/7Y", "I247/9" }, u'/', "", "_", { { "I247", "9_" } } },
+        { "backslash", { "I247/\\5", "I247/6" }, u'/', "\\", "", { { "I247", "\\5" } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,4 +49,29 @@ TEST(BookNumberRules, NumbersOfAnyLengthCompareAsNumbers)
     EXPECT_EQ(LargerNumber(QStringLiteral("35"), QStringLiteral("53")), QStringLiteral("53"));
     EXPECT_EQ(BookNumberOf(QStringLiteral("I247/000"), QStringLiteral("I247"), u'/', QString(), QString()),
         QStringLiteral("0"));
+}
+
+TEST(BookNumberRules, LikeMatchesAsAPatternDoes)
+{
+    const struct
+    {
+        const char* text;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        { "I247/12", "I247/%", true },
+        { "I247/12", "I24_/%", true },
+        { "I247/12", "I2%/1_", true },
+        { "I247/12", "I2%/1", false },
+        { "I247", "i247%", false },
+        { "", "%", true },
+        { "", "_", false },
+        { "a%b", "a\\%b", false },
+        { "a\\b", "a\\b", true },
+        { "abcabd", "%abd", true },
+        { "ab", "a%%b%", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LikeMatches(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)), c.matches)
+            << c.text << " like " << c.pattern;
 }

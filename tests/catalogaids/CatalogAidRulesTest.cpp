@@ -36,19 +36,33 @@ TEST(CatalogAidRules, ProcedureCallsQuoteEveryValueAsTyped)
     values[1] = QStringLiteral("O'Reilly");
     EXPECT_EQ(
         InsertPressCall(values), QStringLiteral(" insert_press ' 7-01 ','O''Reilly'") + QString(",''").repeated(12));
-    EXPECT_EQ(UpdatePressCall(values, QStringLiteral("7-01"), QStringLiteral("人民")),
-        QStringLiteral(" update01_press ' 7-01 ','O''Reilly'") + QString(",''").repeated(12)
-            + QStringLiteral(",'7-01','人民'"));
 }
 
-TEST(CatalogAidRules, WordSearchAndSerialNumbers)
+// Serial numbers are worked out on their digits, never through a floating-point number: beyond 2^53
+// one would come back rounded, and one of twenty digits as a negative number.
+TEST(CatalogAidRules, SerialNumbersCountOnTheirDigits)
 {
-    EXPECT_EQ(WordSearchSql(QStringLiteral("zh'a ")),
-        QStringLiteral("SELECT id,zw,py FROM word_lst WHERE zw like 'zh''a %' ESCAPE '\\' ORDER BY LENGTH(zw) "));
-    EXPECT_EQ(NextWordSerial(QVariant()), QStringLiteral("1"));
-    EXPECT_EQ(NextWordSerial(QVariant(0.0)), QStringLiteral("1"));
-    EXPECT_EQ(NextWordSerial(QVariant(41.0)), QStringLiteral("42"));
-    EXPECT_EQ(NextWordSerial(QVariant(QString())), QStringLiteral("1"));
-    EXPECT_EQ(WordSerialAfter(QStringLiteral("99")), QStringLiteral("100"));
+    const struct
+    {
+        const char* largest;
+        const char* next;
+    } cases[] = {
+        { "", "1" },
+        { "0", "1" },
+        { "41", "42" },
+        { "99", "100" },
+        { "007", "8" },
+        { "9007199254740992", "9007199254740993" },
+        { "9007199254740993", "9007199254740994" },
+        { "12345678901234567890", "12345678901234567891" },
+        { "99999999999999999999", "100000000000000000000" },
+        { "9999999999999999999999999999999999999999", "10000000000000000000000000000000000000000" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.largest);
+        EXPECT_EQ(NextWordSerial(QString::fromLatin1(c.largest)), QString::fromLatin1(c.next));
+        EXPECT_EQ(WordSerialAfter(QString::fromLatin1(c.largest)), QString::fromLatin1(c.next));
+    }
+    EXPECT_EQ(WordSerialAfter(QStringLiteral(" 12ab")), QStringLiteral("13"));
     EXPECT_EQ(WordSerialAfter(QString()), QStringLiteral("1"));
 }

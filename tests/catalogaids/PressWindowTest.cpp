@@ -384,11 +384,9 @@ TEST_F(PressWindowTest, AChangeUpdatesTheRowOfTheOldPair)
     EXPECT_TRUE(messages.arguments().isEmpty());
     EXPECT_EQ(codesAndNames(*press), (QStringList { "7-01|人民出版社", "7-02|无国别", "7-09|新名" }));
 
-    // A stored country not in use: none chosen, and none saved until one is.
+    // A stored country not in use is shown as stored.
     PlayNextDialog<frmPressEdit>([&](frmPressEdit& dialog) {
-        EXPECT_EQ(dialog.cmbCountry->currentIndex(), -1);
-        dialog.cmdOK->click();
-        EXPECT_EQ(messages.arguments(), QStringList { "E国别代码不能为空" });
+        EXPECT_EQ(dialog.cmbCountry->currentText(), QStringLiteral("ZZ"));
         dialog.cmdCancel->click();
     });
     DoubleClickGridCell(*press->spdPress, 2, 1);

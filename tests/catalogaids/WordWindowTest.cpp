@@ -72,9 +72,9 @@ protected:
 
 OSTREL_BOTH_BACKENDS(WordBackendTest);
 
-// The search text is a prefix taken literally on both backends: a backslash, "%" and "_" match only
-// themselves.
-TEST_P(WordBackendTest, TheSearchTakesEveryCharacterLiterally)
+// The search text is a prefix in which "%" and "_" act as wildcards, on both backends alike; the
+// backslash, which the two backends read differently in a pattern, matches only itself.
+TEST_P(WordBackendTest, TheSearchKeepsItsWildcardsAndTakesTheBackslashLiterally)
 {
     addWord(QStringLiteral("1"), QStringLiteral("c\\d"), QStringLiteral("c d"));
     addWord(QStringLiteral("2"), QStringLiteral("c\\"), QStringLiteral("c"));
@@ -92,12 +92,19 @@ TEST_P(WordBackendTest, TheSearchTakesEveryCharacterLiterally)
     } cases[] = {
         { QStringLiteral("c\\"), { "c\\", "c\\d" } },
         { QStringLiteral("c\\d"), { "c\\d" } },
-        { QStringLiteral("50%"), { "50%折" } },
-        { QStringLiteral("a_"), { "a_b" } },
+        { QStringLiteral("c%"), { "c\\", "cd", "c\\d" } },
+        { QStringLiteral("c_d"), { "c\\d" } },
+        { QStringLiteral("50%"), { "50%折", "500折" } },
+        { QStringLiteral("a_"), { "a_b", "axb" } },
+        { QStringLiteral("_x"), { "axb" } },
     };
     for (const auto& c : cases) {
         search(c.typed);
-        EXPECT_EQ(phrases(*word), c.found) << c.typed.toStdString();
+        QStringList found = phrases(*word);
+        QStringList expected = c.found;
+        found.sort();
+        expected.sort();
+        EXPECT_EQ(found, expected) << c.typed.toStdString();
     }
 }
 
@@ -123,26 +130,37 @@ TEST_F(WordWindowTest, PastedSearchTextSwitchesSearchOn)
     EXPECT_TRUE(enabled(QStringLiteral("Search")));
 }
 
-// A new phrase whose serial number cannot be worked out (another client stored an id that is no
-// number) is never stored under an empty one: the failure is reported and the dialog does not open.
-TEST_P(WordBackendTest, ANewPhraseWithoutASerialNumberIsNotSaved)
+// New offers the largest serial number plus one, worked out on its digits on both backends: beyond 2^53
+// and at twenty digits (the column holds forty) as well as below. A serial that is no whole number takes
+// no part.
+TEST_P(WordBackendTest, NewOffersTheNextSerialWhateverItsLength)
 {
-    addWord(QStringLiteral("A1"), QStringLiteral("甲"), QStringLiteral("jia"));
+    const struct
+    {
+        QStringList stored;
+        const char* offered;
+    } cases[] = {
+        { {}, "1" },
+        { { "A1", "7" }, "8" },
+        { { "9", "10", "007" }, "11" },
+        { { "9007199254740992", "9007199254740993", "12" }, "9007199254740994" },
+        { { "12345678901234567890", "9999999999999999999" }, "12345678901234567891" },
+    };
     frmWord* word = open();
     ASSERT_NE(word, nullptr);
-    ScriptedMessages messages;
-    bool shown = false;
-    QTimer::singleShot(0, [&shown] {
-        if (auto* dialog = qobject_cast<frmWordEdit*>(QApplication::activeModalWidget())) {
-            shown = true;
-            dialog->reject();
-        }
-    });
-    click(QStringLiteral("New"));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(shown);
-    EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
-    EXPECT_EQ(column(QStringLiteral("SELECT id FROM word_lst")), QStringList { "A1" });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.join(u' ').toStdString());
+        execute(QStringLiteral("DELETE FROM word_lst"));
+        for (int i = 0; i < c.stored.size(); ++i)
+            addWord(c.stored[i], QStringLiteral("词%1").arg(i), QStringLiteral("ci"));
+        QString offered;
+        PlayNextDialog<frmWordEdit>([&offered](frmWordEdit& dialog) {
+            offered = dialog.txtWordEdit[0]->text();
+            dialog.cmdCancel->click();
+        });
+        click(QStringLiteral("New"));
+        EXPECT_EQ(offered, QString::fromLatin1(c.offered));
+    }
 }
 
 TEST_F(WordWindowTest, TheSearchListsThePhrasesThatBeginWithTheTextShortestFirst)
@@ -169,8 +187,8 @@ TEST_F(WordWindowTest, TheSearchListsThePhrasesThatBeginWithTheTextShortestFirst
     } cases[] = {
         { "中华", { "中华", "中华书局", "中华人民共和国" } },
         { "DNA", { "dna分子" } }, // the text is lower-cased
-        { "_NA", {} }, // "_" and "%" stand only for themselves
-        { "中%国", {} },
+        { "_NA", { "dna分子" } }, // "_" and "%" act as wildcards
+        { "中%国", { "中国", "中 国", "中华人民共和国" } },
         { "中 ", { "中 国" } }, // the trailing blank counts
         { "日本", {} },
     };

@@ -1,10 +1,12 @@
 // The rules of the index definition editor without its window: the code New proposes, the rows Save
 // writes, and the procedure that stores one row of the definitions on both backends.
-#include "core/LibDb.h"
 #include "marctools/MarcIndexDefs.h"
+#include "core/LibDb.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 TEST(MarcGroupCode, NewProposesAFreeTwoDigitCode)
 {
@@ -46,39 +48,139 @@ TEST(MarcGroupCode, NewProposesAFreeTwoDigitCode)
     }
 }
 
-TEST(MarcIndexSave, TheCallsFollowTheGridsInTableOrder)
-{
-    MarcIndexDefs defs;
-    defs.groups[0] = { { "01", "题名", "1", "200a,200e" }, { "", "无号", "0", "999a" }, { "02", "", "", "" } };
-    defs.groups[1] = { { "01", "Title", "0", "245a" } };
-    defs.groups[4] = { { "01", "题名", "1", "200a" } };
-    defs.groups[7] = { { "03", "O'Brien", "0", "100a" } };
-    defs.shortGroups = { { "01", true }, { "02", false }, { "05", true } };
-    defs.shortModes = { QStringLiteral("2A11"), QString() };
-    const QStringList expected {
-        "insert_marc_idx_para '2','0','01','特色索引','0','2A11'",
-        "insert_marc_idx_para '2','0','05','特色索引','0','2A11'",
-        "insert_marc_idx_para '3','0','02','特色索引','0',''",
-        "insert_marc_idx_para '0','0','01','题名','1','200a,200e'",
-        "insert_marc_idx_para '0','0','02','','',''",
-        "insert_marc_idx_para '0','1','01','Title','0','245a'",
-        "insert_marc_idx_para '1','0','01','题名','1','200a'",
-        "insert_marc_idx_para '1','3','03','O''Brien','0','100a'",
-    };
-    EXPECT_EQ(MarcIndexParamCalls(defs), expected);
+namespace {
 
-    defs.shortGroups = { { "01", false } };
-    EXPECT_EQ(MarcIndexParamCalls(defs).first(), "insert_marc_idx_para '3','0','02','特色索引','0',''");
+QVariant n(qlonglong value)
+{
+    return value;
+}
+const QVariant kNull;
+
+QString rowText(const StoredDefRow& row)
+{
+    QStringList values;
+    for (const QVariant& value : row)
+        values << (value.isNull() ? QStringLiteral("<NULL>") : value.toString());
+    return values.join(u'|');
 }
 
-TEST(MarcIndexSave, EveryTitleRowIsWrittenWithItsSerial)
+QStringList rowTexts(const QVector<StoredDefRow>& rows)
 {
-    const QStringList expected {
-        " INSERT INTO title_field(marc_type_id,serial,marc_field) VALUES( '0','1','200a')",
-        " INSERT INTO title_field(marc_type_id,serial,marc_field) VALUES( '0','2','')",
-        " INSERT INTO title_field(marc_type_id,serial,marc_field) VALUES( '1','1','24''a')",
+    QStringList texts;
+    for (const StoredDefRow& row : rows)
+        texts << rowText(row);
+    texts.sort();
+    return texts;
+}
+
+// The definitions as another client may have stored them: a name with a trailing blank and a NULL
+// flag, a MARC type no grid shows.
+const QVector<StoredDefRow> kParams {
+    { n(0), n(0), "01", "题名", n(1), "200a" },
+    { n(0), n(0), "02", "Name ", kNull, "510a" },
+    { n(1), n(0), "01", "题名", n(1), "200a" },
+    { n(2), n(0), "01", "特色索引", n(0), "2A11" },
+    { n(3), n(0), "02", "特色索引", n(0), "1111" },
+    { n(0), n(5), "07", "Other type", n(0), "x" },
+    { n(1), n(0), "02", "Name ", kNull, "510a" },
+};
+
+MarcIndexEdits editsAsLoaded()
+{
+    MarcIndexEdits edits;
+    edits.groups[0] = { { 0, ShownGroup(kParams[0]) }, { 1, ShownGroup(kParams[1]) } };
+    edits.groups[4] = { { 2, ShownGroup(kParams[2]) }, { 6, ShownGroup(kParams[6]) } };
+    edits.shortGroups = { { "01", true, true }, { "02", false, false } };
+    edits.shortModes = edits.shortModesAtLoad = { QStringLiteral("2A11"), QStringLiteral("1111") };
+    return edits;
+}
+
+} // namespace
+
+// A Save writes the rows the operator changed and no other; a changed row keeps every value the operator
+// left alone as stored.
+TEST(MarcIndexSave, OnlyTheChangedRowsAreWrittenAndTheirOtherValuesKept)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(MarcIndexEdits&)> edit;
+        QStringList deleted;
+        QStringList inserted;
+    } cases[] = {
+        { "nothing changed", [](MarcIndexEdits&) {}, {}, {} },
+        { "a name", [](MarcIndexEdits& e) { e.groups[0][0].shown.name = "正题名"; }, { "0|0|01|题名|1|200a" },
+            { "0|0|01|正题名|1|200a" } },
+        { "a field list beside a NULL flag and a blank",
+            [](MarcIndexEdits& e) { e.groups[0][1].shown.fields = "600a"; }, { "0|0|02|Name |<NULL>|510a" },
+            { "0|0|02|Name |<NULL>|600a" } },
+        { "a tick", [](MarcIndexEdits& e) { e.groups[0][1].shown.stopwordFlag = "1"; }, { "0|0|02|Name |<NULL>|510a" },
+            { "0|0|02|Name |1|510a" } },
+        { "a short index ticked", [](MarcIndexEdits& e) { e.shortGroups[1].ticked = true; }, {},
+            { "2|0|02|特色索引|0|2A11" } },
+        { "a short index unticked", [](MarcIndexEdits& e) { e.shortGroups[0].ticked = false; },
+            { "2|0|01|特色索引|0|2A11" }, {} },
+        { "the CN MARC mode", [](MarcIndexEdits& e) { e.shortModes[0] = "A"; }, { "2|0|01|特色索引|0|2A11" },
+            { "2|0|01|特色索引|0|A" } },
+        { "the US MARC mode emptied", [](MarcIndexEdits& e) { e.shortModes[1].clear(); }, { "3|0|02|特色索引|0|1111" },
+            { "3|0|02|特色索引|0|<NULL>" } },
+        { "a group added",
+            [](MarcIndexEdits& e) {
+                e.groups[0].append({ -1, { "03", "附注", "1", "300a" } });
+                e.groups[4].append({ -1, { "03", "附注", "0", "" } });
+            },
+            {}, { "0|0|03|附注|1|300a", "1|0|03|附注|0|<NULL>" } },
+        { "a group removed from both grids",
+            [](MarcIndexEdits& e) {
+                e.groups[0].removeLast();
+                e.groups[4].removeLast();
+            },
+            { "0|0|02|Name |<NULL>|510a", "1|0|02|Name |<NULL>|510a" }, {} },
     };
-    EXPECT_EQ(TitleFieldInserts({ QStringList { "200a", "" }, QStringList { "24'a" } }), expected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarcIndexEdits edits = editsAsLoaded();
+        c.edit(edits);
+        const TableChanges changes = MarcIndexParamChanges(kParams, edits);
+        EXPECT_EQ(rowTexts(changes.deleted), c.deleted);
+        EXPECT_EQ(rowTexts(changes.inserted), c.inserted);
+    }
+
+    // Without a US MARC mode row, a Save stores one, as it always did.
+    QVector<StoredDefRow> withoutUsMode = kParams;
+    withoutUsMode.remove(4);
+    MarcIndexEdits edits = editsAsLoaded();
+    edits.groups[4][1].source = 5; // the rows after the one removed move up
+    const TableChanges changes = MarcIndexParamChanges(withoutUsMode, edits);
+    EXPECT_TRUE(changes.deleted.isEmpty());
+    EXPECT_EQ(rowTexts(changes.inserted), QStringList { "3|0|02|特色索引|0|1111" });
+}
+
+TEST(MarcIndexSave, TitleRowsKeepTheirSerialsAndNewOnesFollowTheLast)
+{
+    const QVector<StoredDefRow> titles { { n(0), n(1), "200a" }, { n(0), n(3), "200e" }, { n(1), n(1), "245a" },
+        { n(9), n(1), "zzz" } };
+    MarcIndexEdits edits;
+    edits.titles[0] = { { 0, "200a" }, { 1, "200f" } };
+    edits.titles[1] = { { 2, "245a" }, { -1, "245b" }, { -1, "" } };
+    TableChanges changes = TitleFieldChanges(titles, edits);
+    EXPECT_EQ(rowTexts(changes.deleted), QStringList { "0|3|200e" });
+    EXPECT_EQ(rowTexts(changes.inserted), (QStringList { "0|3|200f", "1|2|245b", "1|3|" }));
+
+    edits.titles[0] = { { 1, "200e" } };
+    edits.titles[1] = { { 2, "245a" } };
+    changes = TitleFieldChanges(titles, edits);
+    EXPECT_EQ(rowTexts(changes.deleted), QStringList { "0|1|200a" }) << "a removed row goes, the others stay";
+    EXPECT_TRUE(changes.inserted.isEmpty());
+}
+
+TEST(MarcIndexSave, ReadingsCompareAsSetsOfRows)
+{
+    const QVector<StoredDefRow> a { { n(0), "a" }, { n(0), "a" }, { n(1), kNull } };
+    EXPECT_TRUE(SameStoredRows(a, { { n(1), kNull }, { n(0), "a" }, { n(0), "a" } }));
+    EXPECT_FALSE(SameStoredRows(a, { { n(1), kNull }, { n(0), "a" } }));
+    EXPECT_FALSE(SameStoredRows(a, { { n(1), "" }, { n(0), "a" }, { n(0), "a" } })) << "NULL is no empty text";
+    EXPECT_FALSE(SameStoredRows(a, { { n(1), kNull }, { n(0), "a " }, { n(0), "a" } }));
 }
 
 TEST(MarcIndexDelete, TheConditionSparesTheUsModeRowAndQuotesTheCode)

@@ -103,7 +103,7 @@ protected:
         return rowsOf(QStringLiteral("SELECT use_type, marc_type_id, marc_idx_grp, marc_idx_grp_name, stopword_flag, "
                                      "COALESCE(marc_field, '') FROM marc_idx_para WHERE %1 "
                                      "ORDER BY use_type, marc_type_id, marc_idx_grp")
-                .arg(condition));
+                          .arg(condition));
     }
 
     // New CN MARC group, named and described, ticked for short indexing, saved; then found again.
@@ -137,7 +137,8 @@ TEST_F(MarcIndexWindowTest, TheSideBarAndTheMenuOpenEachTab)
     EXPECT_EQ(grid(0).maxRows(), 11);
     EXPECT_FALSE(grid(0).isHidden());
     EXPECT_TRUE(grid(1).isHidden());
-    EXPECT_TRUE(w.picHelp[0]->text().startsWith(QStringLiteral("用于定义CNMARC数据提供检索的相关项目（CNMARC子字段）。")))
+    EXPECT_TRUE(
+        w.picHelp[0]->text().startsWith(QStringLiteral("用于定义CNMARC数据提供检索的相关项目（CNMARC子字段）。")))
         << w.picHelp[0]->text().toStdString();
     EXPECT_TRUE(w.picHelp[0]->text().endsWith(QStringLiteral("的“MARC索引重组”操作，对已存在的MARC索引进行重整。")));
 
@@ -166,7 +167,8 @@ TEST_F(MarcIndexWindowTest, TheSideBarAndTheMenuOpenEachTab)
     showTab(3);
     choose(w.optMarcSimple[1]);
     EXPECT_EQ(GridColumnTexts(titles(1), 1), (QStringList { "245a", "245b", "245n", "245p" }));
-    EXPECT_EQ(w.picHelp[3]->text(), QStringLiteral("用于定义USMARC在业务模块中，以列表方式显示USMARC子字段的内容及顺序。"));
+    EXPECT_EQ(
+        w.picHelp[3]->text(), QStringLiteral("用于定义USMARC在业务模块中，以列表方式显示USMARC子字段的内容及顺序。"));
     EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u',').toStdString();
 }
 
@@ -197,7 +199,8 @@ TEST_F(MarcIndexWindowTest, NewWaitsForANameAndMirrorsTheRowIntoTheListGrid)
 
     click(kSave);
     EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u',').toStdString();
-    EXPECT_EQ(stored(QStringLiteral("marc_idx_grp = '12' OR (marc_idx_grp = '01' AND marc_type_id = 0 AND use_type < 2)")),
+    EXPECT_EQ(
+        stored(QStringLiteral("marc_idx_grp = '12' OR (marc_idx_grp = '01' AND marc_type_id = 0 AND use_type < 2)")),
         (QStringList { "0|0|01|题名|1|200a,200e", "0|0|12|附注|1|300a", "1|0|01|题名|1|200a", "1|0|12|附注|1|300a" }));
     EXPECT_EQ(enabledButtons(), (QStringList { kNew, kDelete }));
     EXPECT_EQ(GridColumnTexts(shortGroups(), 1).last(), QStringLiteral("12"));
@@ -319,7 +322,8 @@ void MarcIndexWindowTest::addNameTickAndSave()
 
     ASSERT_TRUE(ChooseMenuCommand(*mainWindow().cmdBar, QStringLiteral("T13"), MenuHand::Keyboard));
     EXPECT_EQ(GridColumnTexts(shortGroups(), 1).last(), QStringLiteral("12"));
-    EXPECT_EQ(GridColumnTexts(shortGroups(), 3), (QStringList { "1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "1" }));
+    EXPECT_EQ(GridColumnTexts(shortGroups(), 3),
+        (QStringList { "1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "1" }));
     EXPECT_EQ(stored(QStringLiteral("marc_idx_grp = '12'")),
         (QStringList { "0|0|12|附注|0|300a,320a", "1|0|12|附注|0|300a,320a", "2|0|12|特色索引|0|2A11" }));
     ASSERT_EQ(LoadMarcIndexParams(), 0);
@@ -507,7 +511,9 @@ TEST_F(MarcIndexWindowTest, AGroupWithALoneRowIsDeleted)
     EXPECT_EQ(grid(1).maxRows(), 11);
 }
 
-TEST_F(MarcIndexWindowTest, ATitleRowDeleteRewritesTheTitleTable)
+// A title row's delete stores the title edits with it; the rows it leaves keep their serials (the order
+// of the title is the serials' order), and the next write starts from what the delete left.
+TEST_F(MarcIndexWindowTest, ATitleRowDeleteStoresTheTitleEditsWithIt)
 {
     ScriptedMessages messages;
     open();
@@ -518,6 +524,13 @@ TEST_F(MarcIndexWindowTest, ATitleRowDeleteRewritesTheTitleTable)
     click(kDelete);
     EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
     EXPECT_EQ(storedTitles(),
-        (QStringList { "0|1|200b", "0|2|200h", "0|3|200i", "1|1|245a", "1|2|245b", "1|3|245n", "1|4|245p" }));
+        (QStringList { "0|1|200b", "0|3|200h", "0|4|200i", "1|1|245a", "1|2|245b", "1|3|245n", "1|4|245p" }));
     EXPECT_EQ(enabledButtons(), (QStringList { kNew, kDelete, kSave, kCancel }));
+
+    type(titles(0), 2, 1, QStringLiteral("200k"));
+    click(kNew);
+    type(titles(0), 4, 1, QStringLiteral("200z"));
+    click(kSave);
+    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(storedTitles().mid(0, 4), (QStringList { "0|1|200b", "0|3|200k", "0|4|200i", "0|5|200z" }));
 }

@@ -21,18 +21,13 @@ QString storedValue(const QVariant& value)
     }
 }
 
-} // namespace
-
-QStringList StoredRows(const TestDatabase& database, const QString& table, const QString& condition)
+QStringList storedRowsOn(db::Connection& connection, const QString& table, const QString& condition)
 {
-    const std::unique_ptr<db::Connection> connection = database.openConnection();
-    if (!connection)
-        return { QStringLiteral("<no connection>") };
     db::RowSet rows;
     const QString sql = QStringLiteral("SELECT * FROM ") + table
         + (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition);
-    if (!connection->query(sql, rows))
-        return { QStringLiteral("<failed: ") + connection->lastError() + QLatin1Char('>') };
+    if (!connection.query(sql, rows))
+        return { QStringLiteral("<failed: ") + connection.lastError() + QLatin1Char('>') };
     QStringList texts;
     texts.reserve(rows.rows.size());
     for (const QVector<QVariant>& row : rows.rows) {
@@ -45,12 +40,32 @@ QStringList StoredRows(const TestDatabase& database, const QString& table, const
     return texts;
 }
 
+} // namespace
+
+QStringList StoredRows(const TestDatabase& database, const QString& table, const QString& condition)
+{
+    const std::unique_ptr<db::Connection> connection = database.openConnection();
+    if (!connection)
+        return { QStringLiteral("<no connection>") };
+    return storedRowsOn(*connection, table, condition);
+}
+
 QStringList StoredTables(const TestDatabase& database, const QStringList& tables)
 {
     QStringList texts;
     for (const QString& table : tables) {
         texts.append(QLatin1Char('[') + table + QLatin1Char(']'));
         texts.append(StoredRows(database, table));
+    }
+    return texts;
+}
+
+QStringList StoredTablesOn(db::Connection& connection, const QStringList& tables)
+{
+    QStringList texts;
+    for (const QString& table : tables) {
+        texts.append(QLatin1Char('[') + table + QLatin1Char(']'));
+        texts.append(storedRowsOn(connection, table, QString()));
     }
     return texts;
 }

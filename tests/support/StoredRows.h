@@ -17,3 +17,6 @@ QStringList StoredRows(const TestDatabase& database, const QString& table, const
 
 // Each of the tables, as StoredRows reads it, one after the other, each begun by a line "[table]".
 QStringList StoredTables(const TestDatabase& database, const QStringList& tables);
+// The same, read on the given connection: another workstation's (OtherWorkstation::connection()) sees
+// the writes it holds uncommitted, so a test knows the tables as they will be once it commits.
+QStringList StoredTablesOn(db::Connection& connection, const QStringList& tables);
