@@ -192,6 +192,7 @@ void frmMarcData::cmdImport_Click()
     m_run->begin();
     m_saved = m_failed = m_speedCount = 0;
     m_lostAt.clear();
+    m_stoppedAt.clear();
     const short kind = stamp().kind;
     const qint64 highest = HighestStoredNumber(kind);
     if (highest < 0) {
@@ -230,6 +231,8 @@ void frmMarcData::cmdImport_Click()
             log.line(QStringLiteral("与数据库的连接中断，导入在%1停止，以后的记录没有导入。").arg(m_lostAt));
             break;
         }
+        if (!log.written())
+            break;
     }
     log.close();
 
@@ -242,12 +245,16 @@ void frmMarcData::cmdImport_Click()
     lblOverInfo->setText(
         QStringLiteral("这次导入的MARC记录号从") + tenDigits(m_firstNumber) + u'-' + tenDigits(m_lastNumber));
     cmdImport->setEnabled(false);
-    ShowMessage(m_failed > 0 || m_run->failed() > 0 ? QStringLiteral("ICM301") : QStringLiteral("ICM300"));
+    ShowMessage(ImportEndMessage(log, m_failed > 0 || m_run->failed() > 0, m_stoppedAt));
 }
 
 void frmMarcData::importFile(const QString& path, MarcImportLog& log)
 {
     log.file(path);
+    if (!log.written()) {
+        m_stoppedAt = QStringLiteral("读%1之前").arg(path);
+        return;
+    }
     IsoFileReader reader(path);
     QString why;
     if (!reader.open(&why)) {
@@ -260,8 +267,12 @@ void frmMarcData::importFile(const QString& path, MarcImportLog& log)
         return;
     }
     IsoFilePiece piece;
-    while (!m_run->connectionLost() && reader.next(piece))
+    while (!m_run->connectionLost() && log.written() && reader.next(piece)) {
         importRecord(piece, path, log);
+        // Failures nobody could find afterwards: the run stops after the record in hand.
+        if (!log.written())
+            m_stoppedAt = QStringLiteral("%1第%2行之后").arg(path).arg(piece.line);
+    }
     if (!reader.error().isEmpty()) {
         m_run->runRecord(path, [&]() -> short {
             RaiseMarcError(QStringLiteral("frmMarcData"),
@@ -283,8 +294,7 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, const QString& path, M
         // Nothing is lost without a word: the bytes go to the log and the failure is counted.
         m_run->runRecord(place, [&]() -> short {
             RaiseMarcError(QStringLiteral("frmMarcData"),
-                place
-                    + (piece.isRecord ? QStringLiteral("的记录不能读取：") + why : NoRecordReason(piece)));
+                place + (piece.isRecord ? QStringLiteral("的记录不能读取：") + why : NoRecordReason(piece)));
             ReportMarcError();
             return -1;
         });
