@@ -194,7 +194,7 @@ public:
     ImportProgress progress;
     MarcImportLog log;
     HoldingWidths widths;
-    QString stoppedAt; // the record after which a log the device did not take stopped the run
+    QString stoppedAt; // where a log the device did not take stopped the run (ImportEndMessage)
 
 private:
     bool importPiece(const IsoFilePiece& piece, const QString& path);
