@@ -38,7 +38,14 @@ bool executeAll(const QStringList& statements)
 // Call numbers spread over three schemes and a class list with prefixes and ranges.
 bool fillCallNumbers(int count)
 {
+    // The rebuild gives a row only codes that are stored.
     QStringList statements { QStringLiteral("DELETE FROM circ_type_sort"),
+        QStringLiteral("DELETE FROM circ_type_code WHERE circ_type_code IN ('10', '20', '30', '40', '50', '60')"),
+        QStringLiteral("INSERT INTO circ_type_code (circ_type_code, circ_type_name, code_use_flag) VALUES "
+                       "('10', 'A', '1'), ('20', 'B', '1'), ('30', 'C', '1'), ('40', 'D', '1'), ('50', 'E', '1'), "
+                       "('60', 'F', '1')"),
+        QStringLiteral("DELETE FROM lend_grd WHERE lend_grd = '01'"),
+        QStringLiteral("INSERT INTO lend_grd (lend_grd, remark, code_use_flag) VALUES ('01', 'A', '1')"),
         QStringLiteral("INSERT INTO circ_type_sort (cls_id, circ_type_code, class) VALUES "
                        "('01', '10', 'A,B,C,D,E,F,G'), ('01', '20', 'H,I,J,K,TP,TQ'), ('01', '30', 'N,O,P,Q,R,S'), "
                        "('02', '40', '100-299,300-399'), ('02', '50', '400-999'), ('03', '60', 'X,Y,Z')") };
@@ -118,7 +125,8 @@ void CallNoFieldRecords(benchmark::State& state)
             state.SkipWithError(session.failure().c_str());
             break;
         }
-        QStringList statements { QStringLiteral("UPDATE sys_comm_para SET sys_para_value = '905d' WHERE sys_para_code = '18'"),
+        QStringList statements { QStringLiteral(
+                                     "UPDATE sys_comm_para SET sys_para_value = '905d' WHERE sys_para_code = '18'"),
             QStringLiteral("UPDATE sys_comm_para SET sys_para_value = '090a' WHERE sys_para_code = '19'"),
             QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) SELECT 'I247/' || marc_rec_no, "
                            "'01', marc_rec_no FROM marc") };

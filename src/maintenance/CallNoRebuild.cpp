@@ -5,6 +5,61 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/TypedTextSql.h"
+#include "marc/MarcErrors.h"
+
+namespace {
+
+const QString kSource = QStringLiteral("RebuildCallNos");
+
+bool onServer()
+{
+    return gOraDatabase && gOraDatabase->connection().backend() == db::Backend::Postgres;
+}
+
+// A code the row is given exists as long as the row's transaction: the shared server holds a key lock
+// on it (so another workstation's delete of the code waits for the commit), the embedded database its
+// write lock.
+QString codeStillStored(const QString& table, const QString& column)
+{
+    return QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 WHERE %2=?%3)")
+        .arg(table, column, onServer() ? QStringLiteral(" FOR KEY SHARE") : QString());
+}
+
+// Whether a select finds a row: 1 it does, 0 it does not, -1 it failed.
+short found(const QString& sql, const QVariantList& args)
+{
+    db::RowSet rs;
+    gOraDatabase->LastServerErrReset();
+    if (!gOraDatabase->connection().query(sql, rs, args)) {
+        FillErrorRecord(ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(), kSource);
+        return -1;
+    }
+    return rs.rows.isEmpty() ? 0 : 1;
+}
+
+// Why the update changed no row: the call number or one of the codes it was to be given is gone.
+short refuseUnchanged(const CallNoRebuild& options, const CallNoRowUpdate& update, const QString& circType)
+{
+    QString why = QStringLiteral("索书号已被删除或改动");
+    if (options.circType) {
+        const short type = found(QStringLiteral("SELECT 1 FROM circ_type_code WHERE circ_type_code=?"), { circType });
+        if (type < 0)
+            return -1; // the select's error is the reason
+        if (type == 0)
+            why = QStringLiteral("流通类型“%1”已被删除").arg(circType);
+    }
+    if (options.lendGrade) {
+        const short grade = found(QStringLiteral("SELECT 1 FROM lend_grd WHERE lend_grd=?"), { options.grade });
+        if (grade < 0)
+            return -1;
+        if (grade == 0)
+            why = QStringLiteral("借阅等级“%1”已被删除").arg(options.grade);
+    }
+    RaiseMarcError(kSource, QStringLiteral("索书号“%1”没有改动：%2").arg(update.callNo, why));
+    return -1;
+}
+
+} // namespace
 
 QString CallNoRebuildSelectSql(const CallNoRebuild& options)
 {
@@ -19,36 +74,71 @@ QString CallNoRebuildSelectSql(const CallNoRebuild& options)
     return sql + QStringLiteral(" ORDER BY call_no");
 }
 
-QString CallNoRebuildUpdateSql(
-    const CallNoRebuild& options, const QString& callNo, const QString& clsId, const QString& circType)
+CallNoRowUpdate CallNoRebuildUpdate(
+    const CallNoRebuild& options, const QString& callNo, const QVariant& clsId, const QString& circType)
 {
-    QString sql = QStringLiteral("UPDATE call_no_lst ");
-    if (options.circType && options.lendGrade)
-        sql += QStringLiteral(" SET circ_type_code=") + QuoteSqlText(circType) + QStringLiteral(",lend_grd=")
-            + QuoteSqlText(options.grade);
-    else if (options.circType)
-        sql += QStringLiteral(" SET circ_type_code=") + QuoteSqlText(circType);
-    else
-        sql += QStringLiteral(" SET lend_grd=") + QuoteSqlText(options.grade);
+    CallNoRowUpdate update;
+    update.callNo = callNo;
+    QStringList sets;
+    QString references;
+    if (options.circType) {
+        sets << QStringLiteral("circ_type_code=?");
+        update.args << circType;
+    }
+    if (options.lendGrade) {
+        sets << QStringLiteral("lend_grd=?");
+        update.args << options.grade;
+    }
     // Rows that share a call number under different schemes each keep the type of their own scheme.
-    const QString scheme = clsId.isEmpty() ? QStringLiteral("(cls_id IS NULL OR cls_id='')")
-                                           : QStringLiteral("cls_id=") + QuoteSqlText(clsId);
-    return sql + QStringLiteral(" WHERE call_no=") + QuoteSqlText(callNo) + QStringLiteral(" AND ") + scheme;
+    update.sql = QStringLiteral("UPDATE call_no_lst SET ") + sets.join(u',') + QStringLiteral(" WHERE call_no=?");
+    update.args << callNo;
+    if (clsId.isNull()) {
+        update.sql += QStringLiteral(" AND cls_id IS NULL");
+    } else {
+        update.sql += QStringLiteral(" AND cls_id=?");
+        update.args << clsId;
+    }
+    if (options.circType) {
+        update.sql += codeStillStored(QStringLiteral("circ_type_code"), QStringLiteral("circ_type_code"));
+        update.args << circType;
+    }
+    if (options.lendGrade) {
+        update.sql += codeStillStored(QStringLiteral("lend_grd"), QStringLiteral("lend_grd"));
+        update.args << options.grade;
+    }
+    return update;
 }
 
 short RebuildCallNos(const CallNoRebuild& options, const JobRows& rows)
 {
     ResultShape selected;
-    if (SelectOrReport(CallNoRebuildSelectSql(options), selected) < 0)
+    gSql = CallNoRebuildSelectSql(options);
+    // The keys as stored: a call number with trailing blanks is its own row, not its trimmed twin's.
+    if (LIB_DB_SelectAsStored(gSql, selected) < 0) {
+        ShowDbError();
         return -1;
+    }
     const CircTypeRules rules(gCircTypeSorts);
     rows.start(selected.recordCount());
     for (int i = 0; i < selected.recordCount(); ++i) {
-        const QString callNo = selected.text(0, i);
-        const QString clsId = selected.text(1, i);
-        const bool goOn = rows.run(callNo, [&] {
-            const QString circType = options.circType ? rules.circTypeOf(clsId, callNo) : QString();
-            return LIB_DB_ExecuteAlone(CallNoRebuildUpdateSql(options, callNo, clsId, circType));
+        const QString callNo = selected.value(0, i).toString();
+        const QVariant clsId = selected.value(1, i);
+        const bool goOn = rows.run(callNo, [&]() -> short {
+            const QString circType = options.circType ? rules.circTypeOf(clsId.toString(), callNo) : QString();
+            const CallNoRowUpdate update = CallNoRebuildUpdate(options, callNo, clsId, circType);
+            if (LIB_DB_BeginTrans() != 0)
+                return -1;
+            gSql = update.sql;
+            qint64 changed = 0;
+            short status = LIB_DB_ExecuteArgs(gSql, update.args, &changed) == 0 ? 0 : -1;
+            if (status == 0 && changed == 0)
+                status = refuseUnchanged(options, update, circType);
+            if (status == 0)
+                return LIB_DB_CommitTrans() == 0 ? 0 : -1;
+            const ErrorRecord failure = CurrentErrorRecord();
+            LIB_DB_Rollback();
+            RestoreErrorRecord(failure);
+            return -1;
         });
         if (!goOn)
             break;

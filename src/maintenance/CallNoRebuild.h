@@ -3,6 +3,7 @@
 #include "maintenance/JobRows.h"
 
 #include <QString>
+#include <QVariantList>
 
 // The circulation-type and loan-grade rebuild of the call numbers, without the window.
 
@@ -19,12 +20,22 @@ struct CallNoRebuild
 
 // The selection of (call_no, cls_id) in call-number order.
 QString CallNoRebuildSelectSql(const CallNoRebuild& options);
-// The update of one row, addressed by its call number and scheme; circType is the derived type.
-QString CallNoRebuildUpdateSql(
-    const CallNoRebuild& options, const QString& callNo, const QString& clsId, const QString& circType);
 
-// Selects the call numbers and updates each in a transaction of its own, the circulation type from
-// gCircTypeSorts as it stands (its rules read once for the run). A row that fails is rolled back and
-// left to the walk (its error stays in the error record); the job goes on. -1 when the selection
-// failed (reported), else 0.
+// The update of one row, addressed by its call number and scheme exactly as stored (a NULL scheme as
+// NULL), with its values bound. It changes the row only while the circulation type and the grade it
+// gives are stored, and holds them stored until the row's commit.
+struct CallNoRowUpdate
+{
+    QString callNo;
+    QString sql;
+    QVariantList args;
+};
+CallNoRowUpdate CallNoRebuildUpdate(
+    const CallNoRebuild& options, const QString& callNo, const QVariant& clsId, const QString& circType);
+
+// Selects the call numbers (each as stored) and updates each in a transaction of its own, the
+// circulation type from gCircTypeSorts as it stands (its rules read once for the run). A row that
+// fails, or that changes nothing because the call number or a code it was to be given was deleted
+// since, is rolled back and left to the walk with its reason in the error record; the job goes on.
+// -1 when the selection failed (reported), else 0.
 short RebuildCallNos(const CallNoRebuild& options, const JobRows& rows);

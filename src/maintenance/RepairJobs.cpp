@@ -1,20 +1,22 @@
 #include "maintenance/RepairJobs.h"
 
+#include "core/ColumnWidths.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
+#include "core/StorableText.h"
 #include "core/SysParams.h"
 #include "marc/FieldEditing.h"
+#include "marc/LockedRecordJob.h"
 #include "marc/MarcErrors.h"
 #include "marc/RecordLoading.h"
-#include "marc/RecordSaving.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -57,9 +59,9 @@ short keyTaken(const QString& table, const QString& column, const QString& key)
     return found.number(0, 0) > 0 ? 1 : 0;
 }
 
-// One key's change in a transaction of its own: committed when work gives 0, else rolled back with
-// its failure kept in the error record for the walk's log.
-short changeKey(const QString& source, const std::function<short()>& work)
+// One row's change (a key and every row that holds it, a flag) in a transaction of its own: committed
+// when work gives 0, else rolled back with its failure kept in the error record for the walk's log.
+short changeRow(const QString& source, const std::function<short()>& work)
 {
     if (LIB_DB_BeginTrans() != 0)
         return -1;
@@ -70,12 +72,35 @@ short changeKey(const QString& source, const std::function<short()>& work)
         const ErrorRecord failure = CurrentErrorRecord();
         LIB_DB_Rollback();
         RestoreErrorRecord(failure);
-        if (gErrDesc.isEmpty() && CurrentRuntimeError().number == 0)
+        if (status < 0 && gErrDesc.isEmpty() && CurrentRuntimeError().number == 0)
             RaiseMarcError(source, QStringLiteral("没有转换"));
     }
     return status;
 }
 
+// Why the upper-case form of a key cannot be stored in its column (a character GBK lacks, more bytes
+// than the column holds), empty when it can: such a key is refused, never stored mangled.
+QString unstorableKey(const QString& place, const QString& newKey, int width)
+{
+    StorableTextRule rule;
+    rule.maxBytes = width;
+    rule.refused = QStringLiteral("没有转换");
+    return UnstorableTextReason(place, newKey, rule);
+}
+
+// The declared width of the key column; -1 when it could not be read (reported).
+int keyWidth(const QString& table, const QString& column)
+{
+    QList<int> widths;
+    if (!ReadDeclaredWidths(table, { column }, &widths)) {
+        ShowDbError();
+        return -1;
+    }
+    return widths.value(0);
+}
+
+// A log of job 4, written line by line straight to its file: a line the device does not take is known
+// at once, while the copy it names is in hand.
 class LineFile
 {
 public:
@@ -83,13 +108,14 @@ public:
         : m_file(path)
     {
     }
-    bool open() { return OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate); }
+    bool open() { return OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered); }
     bool writeLine(const QString& line)
     {
         const QByteArray bytes = gbk::encodeWithNumbers(line) + "\r\n";
         return m_file.write(bytes) == bytes.size();
     }
     QString path() const { return m_file.fileName(); }
+    QString errorString() const { return m_file.errorString(); }
 
 private:
     QFile m_file;
@@ -99,14 +125,18 @@ private:
 
 const QStringList& RepairJobCaptions()
 {
-    static const QStringList captions { QStringLiteral("读者证件号转大写"), QStringLiteral("根据索书号更新MARC的905和090"),
-        QStringLiteral("根据借阅库状态更新流通复本状态"), QStringLiteral("根据超期欠款库内容更新读者欠款标志值"),
-        QStringLiteral("财产号转大写") };
+    static const QStringList captions { QStringLiteral("读者证件号转大写"),
+        QStringLiteral("根据索书号更新MARC的905和090"), QStringLiteral("根据借阅库状态更新流通复本状态"),
+        QStringLiteral("根据超期欠款库内容更新读者欠款标志值"), QStringLiteral("财产号转大写") };
     return captions;
 }
 
 short UpperCaseReaderIds(const JobRows& rows)
 {
+    const QString source = QStringLiteral("UpperCaseReaderIds");
+    const int width = keyWidth(QStringLiteral("reader"), QStringLiteral("cert_id"));
+    if (width < 0)
+        return -1;
     ResultShape readers;
     if (SelectKeysOrReport(QStringLiteral("SELECT cert_id FROM reader"), readers) < 0)
         return -1;
@@ -117,13 +147,20 @@ short UpperCaseReaderIds(const JobRows& rows)
             const QString newId = oldId.toUpper();
             if (newId == oldId)
                 return 1;
-            return changeKey(QStringLiteral("UpperCaseReaderIds"), [&]() -> short {
+            const QString unstorable
+                = unstorableKey(QStringLiteral("读者证件号“%1”的大写形式“%2”").arg(oldId, newId), newId, width);
+            if (!unstorable.isEmpty())
+                return refuseKey(source, unstorable);
+            return changeRow(source, [&]() -> short {
+                // No other workstation stores the new id until the commit.
+                if (LockTableForCheck(QStringLiteral("reader")) < 0)
+                    return -1;
                 const short taken = keyTaken(QStringLiteral("reader"), QStringLiteral("cert_id"), newId);
                 if (taken != 0)
                     return taken < 0
                         ? -1
-                        : refuseKey(QStringLiteral("UpperCaseReaderIds"),
-                            QStringLiteral("读者证件号“%1”转为大写的“%2”已有读者，没有转换").arg(oldId, newId));
+                        : refuseKey(
+                            source, QStringLiteral("读者证件号“%1”转为大写的“%2”已有读者，没有转换").arg(oldId, newId));
                 return LIB_DB_CallProc(
                     QStringLiteral(" LT_UPD_reader_key_only ") + QuoteSqlText(oldId) + u',' + QuoteSqlText(newId));
             });
@@ -147,6 +184,58 @@ MarcField CallNoField(bool cnmarc, const QString& spec, const QString& classPref
     return field;
 }
 
+namespace {
+
+// The record's call numbers, each as stored, read under a lock on their rows: a call number another
+// workstation deletes waits for the record's commit, and one deleted before is not written into the
+// field. -1 when a statement failed (the error record says why).
+short lockedCallNumbers(const QString& recno, QStringList* callNos)
+{
+    const QString condition = QStringLiteral("marc_rec_no=") + QuoteSqlText(recno);
+    if (LockRowsForCheck(QStringLiteral("call_no_lst"), condition) < 0)
+        return -1;
+    ResultShape found;
+    gSql = QStringLiteral("SELECT call_no FROM call_no_lst WHERE ") + condition;
+    if (LIB_DB_SelectAsStored(gSql, found) < 0)
+        return -1;
+    for (int c = 0; c < found.recordCount(); ++c)
+        callNos->append(found.value(0, c).toString());
+    return 0;
+}
+
+// Job 1's work on one record, read and saved under the record's lock.
+short writeCallNoField(const QString& recno, bool* selectionFailed)
+{
+    QStringList callNos;
+    if (lockedCallNumbers(recno, &callNos) < 0) {
+        *selectionFailed = true;
+        return -1;
+    }
+    if (callNos.isEmpty())
+        return 1;
+    MarcRecord record = LoadMarc(recno);
+    // Saving a record the engine could not read would replace it by the call-number fields alone.
+    if (record.count == 0)
+        return refuseRecord(QStringLiteral("记录无法读取，未保存"));
+    const QString type = record.marc_type.text();
+    if (type != QStringLiteral("C") && type != QStringLiteral("U"))
+        return refuseRecord(QStringLiteral("MARC类型“%1”不是CNMARC或USMARC，未保存").arg(type));
+    const bool cnmarc = type == QStringLiteral("C");
+    const int parameter = cnmarc ? 18 : 19;
+    const QString spec = GetSysPara(parameter).toString().trimmed();
+    if (spec.size() < 4)
+        return refuseRecord(QStringLiteral("系统参数%1没有给出索书号字段，未保存").arg(parameter));
+    const QString prefix = cnmarc ? GetSysPara(14).toString() : QString();
+    if (DeleteMarcField(record, spec.left(3)) != 0)
+        return -1;
+    for (const QString& callNo : callNos)
+        if (AddMarcField(record, CallNoField(cnmarc, spec, prefix, callNo)) != 0)
+            return -1;
+    return SaveLockedRecord(record);
+}
+
+} // namespace
+
 short RebuildCallNoFields(const JobRows& rows)
 {
     ResultShape records;
@@ -157,34 +246,11 @@ short RebuildCallNoFields(const JobRows& rows)
     for (int i = 0; i < records.recordCount() && !selectionFailed; ++i) {
         const QString recno = records.text(0, i);
         const bool goOn = rows.run(recno, [&]() -> short {
-            MarcRecord record = LoadMarc(recno);
-            ResultShape callNos;
-            if (SelectOrReport(QStringLiteral("SELECT call_no FROM call_no_lst WHERE marc_rec_no=") + QuoteSqlText(recno),
-                    callNos)
-                < 0) {
-                selectionFailed = true;
-                return -1;
-            }
-            if (callNos.recordCount() == 0)
-                return 1;
-            // Saving a record the engine could not read would replace it by the call-number fields alone.
-            if (record.count == 0)
-                return refuseRecord(QStringLiteral("记录无法读取，未保存"));
-            const QString type = record.marc_type.text();
-            if (type != QStringLiteral("C") && type != QStringLiteral("U"))
-                return refuseRecord(QStringLiteral("MARC类型“%1”不是CNMARC或USMARC，未保存").arg(type));
-            const bool cnmarc = type == QStringLiteral("C");
-            const int parameter = cnmarc ? 18 : 19;
-            const QString spec = GetSysPara(parameter).toString().trimmed();
-            if (spec.size() < 4)
-                return refuseRecord(QStringLiteral("系统参数%1没有给出索书号字段，未保存").arg(parameter));
-            const QString prefix = cnmarc ? GetSysPara(14).toString() : QString();
-            if (DeleteMarcField(record, spec.left(3)) != 0)
-                return -1;
-            for (int c = 0; c < callNos.recordCount(); ++c)
-                if (AddMarcField(record, CallNoField(cnmarc, spec, prefix, callNos.text(0, c))) != 0)
-                    return -1;
-            return SaveMarc(record, 0);
+            const short status
+                = WorkOnLockedRecord(0, recno, [&] { return writeCallNoField(recno, &selectionFailed); });
+            if (selectionFailed)
+                ShowDbError(); // after the record's rollback: the job ends here
+            return status;
         });
         if (!goOn)
             break;
@@ -192,18 +258,75 @@ short RebuildCallNoFields(const JobRows& rows)
     return 0;
 }
 
+namespace {
+
+// Refuses the row with a reason the walk writes to the log.
+short refuseRow(const QString& source, const QString& reason)
+{
+    RaiseMarcError(source, reason);
+    return -1;
+}
+
+// Job 2 on one loan, its copy addressed as the loan stores it. The loan is locked first: a return
+// another workstation makes meanwhile waits for this commit, and a loan returned before leaves the
+// copy's flag alone.
+short markLent(const QString& propNo)
+{
+    const QString source = QStringLiteral("SyncItemLendFlags");
+    const int loans = LockRowsForCheck(QStringLiteral("lend_lst"), QStringLiteral("prop_no=") + QuoteSqlText(propNo));
+    if (loans < 0)
+        return -1;
+    if (loans == 0)
+        return refuseRow(source, QStringLiteral("财产号“%1”的借阅记录已不在借阅库中，流通状态没有改动").arg(propNo));
+    gSql = QStringLiteral("UPDATE item SET book_lend_flag='1' WHERE prop_no=?");
+    qint64 changed = 0;
+    if (LIB_DB_ExecuteArgs(gSql, { propNo }, &changed) != 0)
+        return -1;
+    if (changed == 0)
+        return refuseRow(source, QStringLiteral("财产号“%1”在流通库中没有复本，没有改动").arg(propNo));
+    return 0;
+}
+
+// Job 3 on one reader, addressed as the fines store the id: the reader and the open fines are locked
+// and the sum is taken from them as stored now, in the column's own arithmetic. Fines settled
+// meanwhile leave the reader as a reader without open fines is left.
+short sumDebts(const QString& certId)
+{
+    const QString source = QStringLiteral("SyncReaderDebtFlags");
+    const QString reader = QStringLiteral("cert_id=") + QuoteSqlText(certId);
+    const int readers = LockRowsForCheck(QStringLiteral("reader"), reader);
+    if (readers < 0)
+        return -1;
+    if (readers == 0)
+        return refuseRow(source, QStringLiteral("读者“%1”已不存在，欠款标志没有改动").arg(certId));
+    const int open
+        = LockRowsForCheck(QStringLiteral("exceed_fine_lst"), reader + QStringLiteral(" AND debt_deal_flag='0'"));
+    if (open <= 0)
+        return open < 0 ? -1 : 1;
+    const QString sum
+        = QStringLiteral("(SELECT sum(fine_amt) FROM exceed_fine_lst WHERE cert_id=? AND debt_deal_flag='0')");
+    gSql = QStringLiteral("UPDATE reader SET debt_flag=") + sum + QStringLiteral(" WHERE cert_id=? AND ") + sum
+        + QStringLiteral(" IS NOT NULL");
+    qint64 changed = 0;
+    if (LIB_DB_ExecuteArgs(gSql, { certId, certId, certId }, &changed) != 0)
+        return -1;
+    if (changed == 0)
+        return refuseRow(source, QStringLiteral("读者“%1”的未处理欠款没有金额，欠款标志没有改动").arg(certId));
+    return 0;
+}
+
+} // namespace
+
 short SyncItemLendFlags(const JobRows& rows)
 {
     ResultShape loans;
-    if (SelectOrReport(QStringLiteral("SELECT prop_no FROM lend_lst"), loans) < 0)
+    if (SelectKeysOrReport(QStringLiteral("SELECT prop_no FROM lend_lst"), loans) < 0)
         return -1;
     rows.start(loans.recordCount());
     for (int i = 0; i < loans.recordCount(); ++i) {
-        const QString propNo = loans.text(0, i);
-        if (!rows.run(propNo, [&] {
-                return LIB_DB_ExecuteAlone(
-                    QStringLiteral("UPDATE item SET book_lend_flag='1' WHERE prop_no=") + QuoteSqlText(propNo));
-            }))
+        const QString propNo = loans.text(0, i); // as stored, trailing blanks and all
+        if (!rows.run(propNo,
+                [&] { return changeRow(QStringLiteral("SyncItemLendFlags"), [&] { return markLent(propNo); }); }))
             break;
     }
     return 0;
@@ -212,25 +335,16 @@ short SyncItemLendFlags(const JobRows& rows)
 short SyncReaderDebtFlags(const JobRows& rows)
 {
     ResultShape debts;
-    if (SelectOrReport(QStringLiteral("select cert_id, sum(fine_amt) from exceed_fine_lst where debt_deal_flag='0' "
-                                   "group by cert_id"),
-            debts))
+    if (SelectKeysOrReport(QStringLiteral("select cert_id, sum(fine_amt) from exceed_fine_lst where debt_deal_flag='0' "
+                                          "group by cert_id"),
+            debts)
+        < 0)
         return -1;
     rows.start(debts.recordCount());
     for (int i = 0; i < debts.recordCount(); ++i) {
-        const QString certId = debts.text(0, i);
-        const QVariant sum = debts.value(1, i);
-        if (!rows.run(certId, [&]() -> short {
-                bool isNumber = false;
-                const double amount = sum.toString().toDouble(&isNumber);
-                if (!isNumber || !std::isfinite(amount)) {
-                    RaiseMarcError(QStringLiteral("SyncReaderDebtFlags"),
-                        QStringLiteral("欠款合计“%1”不是数字").arg(sum.toString()));
-                    return -1;
-                }
-                return LIB_DB_ExecuteAlone(QStringLiteral("UPDATE reader SET debt_flag=") + QString::number(amount, 'f', 2)
-                    + QStringLiteral(" WHERE cert_id=") + QuoteSqlText(certId));
-            }))
+        const QString certId = debts.text(0, i); // as stored, trailing blanks and all
+        if (!rows.run(certId,
+                [&] { return changeRow(QStringLiteral("SyncReaderDebtFlags"), [&] { return sumDebts(certId); }); }))
             break;
     }
     return 0;
@@ -238,10 +352,10 @@ short SyncReaderDebtFlags(const JobRows& rows)
 
 namespace {
 
-const QString kCopyColumns = QStringLiteral(
-    "asord_no,chk_batch_no,price,location,dis_location,fund_src_code,bala_flag,call_no,year,in_date,"
-    "book_stat_code,rec_flag_upt_date,attachment,bala_ysno,remark,carrier_code,get_mode_code,vol_peri,"
-    "marc_rec_no,resp_wkr");
+const QString kCopyColumns
+    = QStringLiteral("asord_no,chk_batch_no,price,location,dis_location,fund_src_code,bala_flag,call_no,year,in_date,"
+                     "book_stat_code,rec_flag_upt_date,attachment,bala_ysno,remark,carrier_code,get_mode_code,vol_peri,"
+                     "marc_rec_no,resp_wkr");
 const QString kSource = QStringLiteral("UpperCasePropNos");
 
 // One statement of a copy's move, its values bound; expected rows it must change (-1: any number).
@@ -258,6 +372,11 @@ struct MoveStep
 // key is addressed as stored; a step that changed a number of rows it should not fails the copy.
 short moveCopy(const QString& oldNo, const QString& newNo)
 {
+    // The copies stay as they are until the commit: the row copied under the new number is the row as
+    // stored now, with any change another workstation made before, and nobody stores the new number
+    // meanwhile.
+    if (LockTableForCheck(QStringLiteral("indi_acct")) < 0)
+        return -1;
     for (const QString& table : { QStringLiteral("indi_acct"), QStringLiteral("item") }) {
         const short taken = keyTaken(table, QStringLiteral("prop_no"), newNo);
         if (taken != 0)
@@ -312,23 +431,42 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
         outcome.status = -1;
         return outcome;
     }
+    const int width = keyWidth(QStringLiteral("indi_acct"), QStringLiteral("prop_no"));
+    if (width < 0) {
+        outcome.status = -1;
+        return outcome;
+    }
     ResultShape copies;
     if (SelectKeysOrReport(QStringLiteral("SELECT prop_no FROM indi_acct WHERE prop_no<>UPPER(prop_no)"), copies) < 0) {
         outcome.status = -1;
         return outcome;
     }
+    // A line a log cannot take stops the job: the copy it names is the last one converted or refused.
+    const auto logged = [&](LineFile& log, const QString& line, const QString& what) {
+        if (log.writeLine(line))
+            return true;
+        outcome.status = -1;
+        outcome.logFault = QStringLiteral("日志文件%1不能写入（%2）：%3没有记入日志，作业已停止。")
+                               .arg(QDir::toNativeSeparators(log.path()), log.errorString(), what);
+        return false;
+    };
     rows.start(copies.recordCount());
-    for (int i = 0; i < copies.recordCount(); ++i) {
+    for (int i = 0; i < copies.recordCount() && outcome.logFault.isEmpty(); ++i) {
         const QString oldNo = copies.text(0, i); // as stored, trailing blanks and all
         const bool goOn = rows.run(oldNo, [&]() -> short {
             const QString newNo = oldNo.toUpper();
-            if (changeKey(kSource, [&] { return moveCopy(oldNo, newNo); }) == 0) {
+            const QString unstorable
+                = unstorableKey(QStringLiteral("财产号“%1”的大写形式“%2”").arg(oldNo, newNo), newNo, width);
+            const short status = unstorable.isEmpty() ? changeRow(kSource, [&] { return moveCopy(oldNo, newNo); })
+                                                      : refuseKey(kSource, unstorable);
+            if (status == 0) {
                 ++outcome.succeeded;
-                success.writeLine(newNo);
+                logged(success, newNo, QStringLiteral("财产号“%1”已转换为“%2”，").arg(oldNo, newNo));
                 return 0;
             }
             ++outcome.failed;
-            failure.writeLine(oldNo + QStringLiteral(": ") + gErrSource + gErrDesc);
+            logged(failure, oldNo + QStringLiteral(": ") + gErrSource + gErrDesc,
+                QStringLiteral("财产号“%1”没有转换，").arg(oldNo));
             return -1;
         });
         if (!goOn)
@@ -339,6 +477,7 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
 
 QString PropNoSummary(const PropNoConversion& outcome)
 {
-    return QStringLiteral("转换成功") + QString::number(outcome.succeeded) + QStringLiteral("条,")
+    const QString counts = QStringLiteral("转换成功") + QString::number(outcome.succeeded) + QStringLiteral("条,")
         + QStringLiteral("转换失败") + QString::number(outcome.failed) + QStringLiteral("条。");
+    return outcome.logFault.isEmpty() ? counts : counts + u'\n' + outcome.logFault;
 }

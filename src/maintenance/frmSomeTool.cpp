@@ -91,5 +91,6 @@ void frmSomeTool::runJob(int job)
     // log); the property-number job says it in its summary, the flag jobs keep theirs in the log.
     m_run->finish(QString(), job == 0 || job == 1 ? QStringLiteral("EBM010") : QString());
     if (job == 4)
-        MsgBox(PropNoSummary(conversion), PromptButtons::Ok, PromptIcon::Information, ApplicationTitle());
+        MsgBox(PropNoSummary(conversion), PromptButtons::Ok,
+            conversion.logFault.isEmpty() ? PromptIcon::Information : PromptIcon::Error, ApplicationTitle());
 }

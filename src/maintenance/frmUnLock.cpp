@@ -56,10 +56,14 @@ void frmUnLock::cmdUnLock_Click()
         if (!item->isSelected())
             continue;
         // The statement comes from the item's numbers alone, never from its text.
-        if (KillSession(SessionOfItem(item)) != 0)
-            ShowDbError();
-        else
+        if (KillSession(SessionOfItem(item)) == 0) {
             delete item;
+            return;
+        }
+        ShowDbError();
+        // The session may have ended meanwhile, or another now holds what it held: the list shows the
+        // holders as they are now.
+        cmdSearch_Click();
         return;
     }
 }

@@ -170,28 +170,21 @@ short InsertMarcIndex(const MarcRecord& record)
     return LIB_DB_Batch([&] { return InsertMarcIndexRows(record, MarcIndexRows(record, StopwordScope::EveryType)); });
 }
 
-short RebuildMarcIndex(const MarcRecord& record)
+namespace {
+
+// The re-index of a loaded record inside the open transaction, the commit sent with its writes when
+// the re-index owns the transaction. -1 failed (the caller rolls back).
+short rebuildIndexRows(const MarcRecord& record, bool commit)
 {
-    if (!wasLoaded(record)) {
-        RaiseMarcError(QStringLiteral("RebuildMarcIndex"),
-            QStringLiteral("记录%1没有读出，索引未重组。")
-                .arg(record.recno.isEmpty() ? QStringLiteral("(无记录号)") : record.recno));
-        ReportMarcError();
-        return -1;
-    }
-    OwnTransaction transaction(true);
     // The stored rows are read inside the transaction, so the difference is that of the rows it
     // changes. Afterwards the record holds exactly the rows its terms give, as if all had been
     // deleted and written again.
     IndexDifference diff;
-    if (diffIndexRows(record, StopwordScope::BibliographicTypes, diff) < 0) {
-        gResult = -1;
-        transaction.rollback();
-        return -1;
-    }
-    // The surplus rows' deletes, the missing rows, the summary and the commit go to the server as one
-    // batch, as a save's do; any failure among them rolls the whole record back.
-    gResult = LIB_DB_BatchCommit([&]() -> short {
+    if (diffIndexRows(record, StopwordScope::BibliographicTypes, diff) < 0)
+        return gResult = -1;
+    // The surplus rows' deletes, the missing rows and the summary go to the server as one batch, as a
+    // save's do; any failure among them fails the whole record.
+    const auto writes = [&]() -> short {
         gSql = storedRowStatements(record.kind).deleteOne;
         for (const QVariant& id : diff.surplus) {
             if (LIB_DB_ExecuteArgs(gSql, { record.recno, id }) < 0)
@@ -204,12 +197,41 @@ short RebuildMarcIndex(const MarcRecord& record)
         if (InsertMarcIndexRows(record, std::move(rows)) < 0)
             return -1;
         return WriteMarcSummary(record);
-    });
-    if (gResult < 0) {
+    };
+    gResult = commit ? LIB_DB_BatchCommit(writes) : LIB_DB_Batch(writes);
+    return gResult;
+}
+
+bool refuseUnloaded(const MarcRecord& record)
+{
+    if (wasLoaded(record))
+        return false;
+    RaiseMarcError(QStringLiteral("RebuildMarcIndex"),
+        QStringLiteral("记录%1没有读出，索引未重组。")
+            .arg(record.recno.isEmpty() ? QStringLiteral("(无记录号)") : record.recno));
+    ReportMarcError();
+    return true;
+}
+
+} // namespace
+
+short RebuildMarcIndex(const MarcRecord& record)
+{
+    if (refuseUnloaded(record))
+        return -1;
+    OwnTransaction transaction(true);
+    if (rebuildIndexRows(record, true) < 0) {
         transaction.rollback();
         if (gSql == MarcSummaryStatement(record.kind))
             ReportMarcError(); // the summary's failure is shown, as the summary shows it on its own
         return -1;
     }
     return transaction.commit();
+}
+
+short RebuildMarcIndexInTransaction(const MarcRecord& record)
+{
+    if (refuseUnloaded(record))
+        return -1;
+    return rebuildIndexRows(record, false) < 0 ? -1 : 0;
 }

@@ -27,3 +27,7 @@ short InsertMarcIndexRows(const MarcRecord& record, QVector<QVariantList> rows);
 // summary is reported by the summary; a refused delete or row leaves the error record filled. A record
 // that did not load (no number or no stored text) changes nothing and is reported.
 short RebuildMarcIndex(const MarcRecord& record);
+// The same inside the caller's transaction, which it neither commits nor rolls back: a job that read the
+// record under its lock re-indexes it under that lock. -1 failed, the error record filled (a record that
+// did not load is reported); the caller rolls back.
+short RebuildMarcIndexInTransaction(const MarcRecord& record);

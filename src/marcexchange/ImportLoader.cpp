@@ -9,6 +9,7 @@
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
 #include "marc/IsoFile.h"
+#include "marc/LockedRecordJob.h"
 #include "marc/MarcErrors.h"
 #include "marc/RecordSaving.h"
 #include "marcexchange/HoldingsFields.h"
@@ -165,6 +166,17 @@ short writeCopies(const QString& recno, const QList<QStringList>& copies)
     return 0;
 }
 
+// A record found present keeps its header row locked until the holdings added to it are committed:
+// another workstation's delete of it waits for them, and a record deleted since the check gets none.
+// -1, with the reason raised, when it is gone; -1 as well when the lock failed.
+short requirePresent(const QString& recno)
+{
+    const int locked = LockStoredRecord(0, recno);
+    if (locked == 0)
+        RaiseMarcError(kSource, QStringLiteral("记录%1在检查之后已被删除，馆藏没有导入").arg(recno));
+    return locked > 0 ? 0 : -1;
+}
+
 // One run: the files, the records of each, the counters and the log.
 class ImportRun
 {
@@ -181,6 +193,8 @@ public:
 
     ImportProgress progress;
     MarcImportLog log;
+    HoldingWidths widths;
+    QString stoppedAt; // where a log the device did not take stopped the run (ImportEndMessage)
 
 private:
     bool importPiece(const IsoFilePiece& piece, const QString& path);
@@ -215,6 +229,10 @@ bool ImportRun::importFile(const QString& path)
     if (!m_elapsed.isValid())
         m_elapsed.start();
     log.file(path);
+    if (!log.written()) {
+        stoppedAt = QStringLiteral("读%1之前").arg(path);
+        return false;
+    }
     IsoFileReader reader(path);
     QString why;
     if (!reader.open(&why)) {
@@ -228,6 +246,10 @@ bool ImportRun::importFile(const QString& path)
             log.line(QStringLiteral("与数据库的连接中断，导入在%1第%2行停止，以后的记录没有导入。")
                          .arg(path)
                          .arg(piece.line));
+            return false;
+        }
+        if (!log.written()) {
+            stoppedAt = QStringLiteral("%1第%2行之后").arg(path).arg(piece.line);
             return false;
         }
     }
@@ -297,7 +319,7 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
         record.kind = 0;
     }
 
-    RecordHoldings holdings = ReadHoldings(record);
+    RecordHoldings holdings = ReadHoldings(record, &widths);
     HoldingsCount count;
     if (exists && TakeOutStoredHoldings(record.recno, holdings, &count) < 0)
         return dbFailure();
@@ -324,6 +346,8 @@ short ImportRun::storeAtOnce(
     });
     MarcRecord stored;
     short status = LIB_DB_BeginTrans();
+    if (status == 0 && exists)
+        status = requirePresent(record.recno);
     if (status == 0) {
         status = LIB_DB_BatchCommit([&]() -> short {
             if (!exists
@@ -358,7 +382,7 @@ short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, const Re
 {
     if (LIB_DB_BeginTrans() < 0)
         return dbFailure();
-    short status = 0;
+    short status = exists ? requirePresent(record.recno) : 0;
     if (!exists) {
         *heading = kMarcError;
         MarcRecord stored;
@@ -387,13 +411,15 @@ short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, const Re
 void ImportRun::countCommitted(
     const QString& recno, bool existed, const RecordHoldings& holdings, const HoldingsCount& count)
 {
-    progress.refusedCallNumbers += count.refusedCallNumbers;
+    progress.refusedCallNumbers += count.refusedCallNumbers + int(holdings.refusedCallNumbers.size());
     progress.refusedCopies += int(holdings.refusedCopies.size());
-    // A new record keeps such a 906 in its text; a record already present is not changed at all.
-    const QString refusedCopy = existed ? QStringLiteral("记录%1的906字段不是复本，没有导入：%2")
-                                        : QStringLiteral("记录%1的906字段不是复本，留在记录中：%2");
+    // A new record keeps such a 905 or 906 in its text; a record already present is not changed at all.
+    const QString refused = existed ? QStringLiteral("记录%1的%2字段没有导入：%3")
+                                    : QStringLiteral("记录%1的%2字段没有导入，留在记录中：%3");
+    for (const QString& why : holdings.refusedCallNumbers)
+        log.line(refused.arg(recno, kCallNumberTag, why));
     for (const QString& why : holdings.refusedCopies)
-        log.line(refusedCopy.arg(recno, why));
+        log.line(refused.arg(recno, kCopyTag, why));
     if (!existed) {
         ++progress.newRecords;
         return;
@@ -474,7 +500,7 @@ bool ImportPriceArgument(const QString& text, QString* argument)
     return true;
 }
 
-RecordHoldings ReadHoldings(const MarcRecord& record)
+RecordHoldings ReadHoldings(const MarcRecord& record, const HoldingWidths* widths)
 {
     RecordHoldings holdings;
     for (int i = 0; i < UsedEntries(record); ++i) {
@@ -484,8 +510,13 @@ RecordHoldings ReadHoldings(const MarcRecord& record)
             const QString callNo = firstValue(subfields, u'a');
             if (callNo.isEmpty())
                 continue;
-            holdings.callNumbers << QStringList { callNo, firstValue(subfields, u'b'), firstValue(subfields, u'c'),
+            const QStringList values { callNo, firstValue(subfields, u'b'), firstValue(subfields, u'c'),
                 firstValue(subfields, u'd') };
+            if (const QString why = widths ? UnstorableCallNumber(values, *widths) : QString(); !why.isEmpty()) {
+                holdings.refusedCallNumbers << why;
+                continue;
+            }
+            holdings.callNumbers << values;
             holdings.usedFields.push_back(i);
         } else if (tag == kCopyTag) {
             const QStringList v = HoldingsFields::CopyValues(MarcFieldText(record, i));
@@ -494,6 +525,8 @@ RecordHoldings ReadHoldings(const MarcRecord& record)
                 holdings.refusedCopies << QStringLiteral("没有财产号");
             } else if (!ImportPriceArgument(v[Price], &price)) {
                 holdings.refusedCopies << QStringLiteral("财产号%1的价格“%2”不是数字").arg(v[PropNo], v[Price]);
+            } else if (const QString why = widths ? UnstorableCopy(v, *widths) : QString(); !why.isEmpty()) {
+                holdings.refusedCopies << why;
             } else {
                 holdings.copies << v;
                 holdings.usedFields.push_back(i);
@@ -596,6 +629,10 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
         ShowMessage(why);
         return import.progress;
     }
+    if (!ReadHoldingWidths(&import.widths)) {
+        ShowDbError();
+        return import.progress;
+    }
     if (!import.log.openAt(import.progress.logPath, &why)) {
         ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
         return import.progress;
@@ -619,6 +656,6 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     run.finish(QString(), QString());
     import.show();
     // Refused holdings are no failed records: the step and the log count them apart.
-    ShowMessage(import.progress.errNum > 0 ? QStringLiteral("ICM301") : QStringLiteral("ICM300"));
+    ShowMessage(ImportEndMessage(import.log, import.progress.errNum > 0, import.stoppedAt));
     return import.progress;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "marc/MarcRecord.h"
+#include "marcexchange/HoldingsWidths.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,7 @@ class MarcJobRun;
 // one transaction each, saved when the catalogue does not hold them yet, with the call numbers and
 // copies of their fields 905 and 906 (the layout the internal-format export writes) added to new and
 // stored records alike. Failures are counted, written to the day's log "Import<date>.txt" in the TMP
-// folder, and the run goes on.
+// folder, and the run goes on; a log the device does not take stops the run after the record in hand.
 
 // What the step-4 labels show.
 struct ImportProgress
@@ -60,10 +61,14 @@ struct RecordHoldings
 {
     QList<QStringList> callNumbers; // a 905 with a call number in $a: $a, $b, $c, $d
     QList<QStringList> copies; // a 906 that is a copy: its values by position (HoldingsFields::CopyValues)
-    QStringList refusedCopies; // why, for each 906 that is no copy: no property number, a price that is no number
+    QStringList refusedCopies; // why, for each 906 that is no copy: no property number, a price that is no
+                               // number, a value its column cannot hold
+    QStringList refusedCallNumbers; // why, for each 905 with a value its column cannot hold
     std::vector<int> usedFields; // the directory entries read as call numbers and copies
 };
-RecordHoldings ReadHoldings(const MarcRecord& record);
+// With widths, a call number or copy with a value its column cannot hold is refused on its own: its
+// field stays in the record's text.
+RecordHoldings ReadHoldings(const MarcRecord& record, const HoldingWidths* widths = nullptr);
 
 // What writing one record's holdings did.
 struct HoldingsCount
@@ -92,5 +97,5 @@ short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcI
 // inside the chosen folder is passed over, and a chosen file that is one refuses the run. A new record
 // is stored without the 905 and 906 fields that went into its holdings. Ends with ICM300, or ICM301
 // when a record, line or file failed; a run with neither a file nor a folder reads nothing and says
-// so. Returns the counters.
+// so; a log that could not be written is reported instead of promised. Returns the counters.
 ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display = {});

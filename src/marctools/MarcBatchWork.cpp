@@ -7,10 +7,10 @@
 #include "marc/FieldEditing.h"
 #include "marc/IndexParams.h"
 #include "marc/IndexWriting.h"
+#include "marc/LockedRecordJob.h"
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
 #include "marc/RecordLoading.h"
-#include "marc/RecordSaving.h"
 
 namespace {
 
@@ -141,32 +141,36 @@ bool LoadRecordForJob(short kind, const QString& recno, MarcRecord& record)
 
 short RebuildStoredRecord(short kind, const QString& recno)
 {
-    MarcRecord record;
-    if (!LoadRecordForJob(kind, recno, record))
-        return -1;
-    if (RebuildMarcIndex(record) < 0) {
-        reportPending();
-        return -1;
-    }
-    return 0;
+    return WorkOnLockedRecord(kind, recno, [&]() -> short {
+        MarcRecord record;
+        if (!LoadRecordForJob(kind, recno, record))
+            return -1;
+        if (RebuildMarcIndexInTransaction(record) < 0) {
+            reportPending();
+            return -1;
+        }
+        return 0;
+    });
 }
 
 short EditStoredRecord(const QString& recno, const QStringList& deleteTags, const QStringList& addEntries)
 {
-    MarcRecord record;
-    if (!LoadRecordForJob(0, recno, record))
-        return -1;
-    for (const QString& tag : deleteTags)
-        if (DeleteMarcField(record, tag) < 0)
-            return editFailed(recno, QStringLiteral("删除字段") + tag);
-    for (const QString& entry : addEntries)
-        if (AddMarcField(record, SplitAddEntry(entry)) < 0)
-            return editFailed(recno, QStringLiteral("增加字段") + entry);
-    if (SaveMarc(record, 0) < 0) {
-        reportPending();
-        return -1;
-    }
-    return 0;
+    return WorkOnLockedRecord(0, recno, [&]() -> short {
+        MarcRecord record;
+        if (!LoadRecordForJob(0, recno, record))
+            return -1;
+        for (const QString& tag : deleteTags)
+            if (DeleteMarcField(record, tag) < 0)
+                return editFailed(recno, QStringLiteral("删除字段") + tag);
+        for (const QString& entry : addEntries)
+            if (AddMarcField(record, SplitAddEntry(entry)) < 0)
+                return editFailed(recno, QStringLiteral("增加字段") + entry);
+        if (SaveLockedRecord(record) < 0) {
+            reportPending();
+            return -1;
+        }
+        return 0;
+    });
 }
 
 short ConvertStoredRecord(const QString& recno, const FieldConversion& c)
@@ -176,27 +180,29 @@ short ConvertStoredRecord(const QString& recno, const FieldConversion& c)
         ReportMarcError();
         return -1;
     }
-    MarcRecord record;
-    if (!LoadRecordForJob(0, recno, record))
-        return -1;
-    ResetMarcCursor();
-    bool found = false;
-    for (QString f = NextMarcField(record, c.srcTag); !f.isEmpty(); f = NextMarcField(record, c.srcTag)) {
-        found = true;
-        if (AddMarcField(record, ConvertMarcField(f, c)) < 0)
-            return editFailed(recno, QStringLiteral("增加字段") + c.destTag);
-    }
-    if (!found)
-        return 1;
-    if (DeleteMarcField(record, c.srcTag) < 0)
-        return editFailed(recno, QStringLiteral("删除字段") + c.srcTag);
-    if (SortMarcFields(record) < 0)
-        return editFailed(recno, QStringLiteral("字段排序"));
-    if (SaveMarc(record, 0) < 0) {
-        reportPending();
-        return -1;
-    }
-    return 0;
+    return WorkOnLockedRecord(0, recno, [&]() -> short {
+        MarcRecord record;
+        if (!LoadRecordForJob(0, recno, record))
+            return -1;
+        ResetMarcCursor();
+        bool found = false;
+        for (QString f = NextMarcField(record, c.srcTag); !f.isEmpty(); f = NextMarcField(record, c.srcTag)) {
+            found = true;
+            if (AddMarcField(record, ConvertMarcField(f, c)) < 0)
+                return editFailed(recno, QStringLiteral("增加字段") + c.destTag);
+        }
+        if (!found)
+            return 1;
+        if (DeleteMarcField(record, c.srcTag) < 0)
+            return editFailed(recno, QStringLiteral("删除字段") + c.srcTag);
+        if (SortMarcFields(record) < 0)
+            return editFailed(recno, QStringLiteral("字段排序"));
+        if (SaveLockedRecord(record) < 0) {
+            reportPending();
+            return -1;
+        }
+        return 0;
+    });
 }
 
 bool MarcFailurePending()

@@ -6,9 +6,10 @@
 #include <QStringList>
 
 // The work of the MARC batch tools on one stored record, and the texts they build, without windows.
-// Every change goes the engine's way: loaded by the family's loader, edited by the field editors,
-// stored by SaveMarc in mode 0 (its own transaction) or re-indexed by RebuildMarcIndex. Failures are
-// reported through ReportMarcError, so a run collects them.
+// Every change goes the engine's way, each record in a transaction of its own that locks it first
+// (WorkOnLockedRecord): loaded under that lock by the family's loader, edited by the field editors,
+// stored by SaveLockedRecord or re-indexed by RebuildMarcIndexInTransaction. A record deleted since
+// the run selected it is skipped. Failures are reported through ReportMarcError, so a run collects them.
 
 // A record-number bound as ten digits with leading zeros ("123" gives "0000000123"); a text that is
 // empty or no whole number stays as it is.
@@ -62,13 +63,14 @@ bool IsSelfConversion(const FieldConversion& conversion);
 // does not parse, a failed read): such a record is neither saved nor re-indexed.
 bool LoadRecordForJob(short kind, const QString& recno, MarcRecord& record);
 
-// The record's index rows and summary written afresh. 0 done; -1 failed and rolled back (reported).
+// The record's index rows and summary written afresh. 0 done; -1 failed or no longer stored, rolled
+// back (reported).
 short RebuildStoredRecord(short kind, const QString& recno);
-// Deletes the tags, adds the entries (SplitAddEntry) in list order and saves. 0 saved; -1 failed,
-// nothing of the record written (reported).
+// Deletes the tags, adds the entries (SplitAddEntry) in list order and saves. 0 saved; -1 failed or no
+// longer stored, nothing of the record written (reported).
 short EditStoredRecord(const QString& recno, const QStringList& deleteTags, const QStringList& addEntries);
 // Converts the fields of one bibliographic record, sorts the fields by tag and saves. 0 saved; 1 the
-// record has no source field and is left alone; -1 failed, nothing written (reported).
+// record has no source field and is left alone; -1 failed or no longer stored, nothing written (reported).
 short ConvertStoredRecord(const QString& recno, const FieldConversion& conversion);
 
 // Whether the error record or the run-time error holds a failure that nobody has reported yet.

@@ -171,18 +171,26 @@ bool MarcImportLog::open(QString* why)
 bool MarcImportLog::openAt(const QString& path, QString* why)
 {
     m_file.setFileName(path);
+    m_fault.clear();
     QDir().mkpath(QFileInfo(m_file).absolutePath());
-    if (OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate))
+    if (OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return true;
     if (why)
         *why = m_file.fileName() + QStringLiteral("：") + m_file.errorString();
     return false;
 }
 
+void MarcImportLog::write(const QByteArray& bytes)
+{
+    if (!m_fault.isEmpty())
+        return;
+    if (m_file.write(bytes) != bytes.size())
+        m_fault = QDir::toNativeSeparators(m_file.fileName()) + QStringLiteral("：") + m_file.errorString();
+}
+
 void MarcImportLog::line(const QString& text)
 {
-    m_file.write(gbk::encodeWithNumbers(text));
-    m_file.write("\r\n");
+    write(gbk::encodeWithNumbers(text) + "\r\n");
 }
 
 void MarcImportLog::file(const QString& path)
@@ -208,11 +216,21 @@ void MarcImportLog::failure(const QString& head, const QStringList& reasons, con
 
 void MarcImportLog::bytesLine(const QByteArray& bytes)
 {
-    m_file.write(bytes);
-    m_file.write("\r\n");
+    write(bytes + "\r\n");
 }
 
 void MarcImportLog::close()
 {
     m_file.close();
+}
+
+QString ImportEndMessage(const MarcImportLog& log, bool failures, const QString& stoppedAt)
+{
+    if (log.written())
+        return failures ? QStringLiteral("ICM301") : QStringLiteral("ICM300");
+    if (stoppedAt.isEmpty())
+        return QStringLiteral("E数据导入完成，但导入日志没有写完（%1），日志中的记载不完整。").arg(log.fault());
+    return QStringLiteral("E导入日志不能写入（%1），导入在%2停止，以后的记录没有导入；"
+                          "此前出错的记录没有全部记入日志。")
+        .arg(log.fault(), stoppedAt);
 }

@@ -56,7 +56,10 @@ short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint6
 short RaiseRegisterAfterImport(short kind, qint64 lastNumber);
 
 // "log.txt" in the TMP folder, replaced by each run: the files read and the records not imported,
-// GBK with CR LF. The import wizard keeps its own day's log in the same form (openAt).
+// GBK with CR LF. The import wizard keeps its own day's log in the same form (openAt). Each line goes
+// straight to the file: one the device does not take (a full disk) is known at once, and the run stops
+// after the record in hand rather than go on with failures nobody could find afterwards. After such a
+// line nothing more is written, so the log never has a gap in its middle.
 class MarcImportLog
 {
 public:
@@ -71,6 +74,9 @@ public:
     void failure(const QString& head, const QStringList& reasons, const QByteArray& recordBytes);
     void close();
     QString path() const { return m_file.fileName(); }
+    // Whether every line so far reached the file; fault() says why the first that did not.
+    bool written() const { return m_fault.isEmpty(); }
+    const QString& fault() const { return m_fault; }
     // One line of text; the bytes of a record as read, as one line.
     void line(const QString& text);
     void bytesLine(const QByteArray& bytes);
@@ -80,5 +86,14 @@ public:
     static QString TmpFolder();
 
 private:
+    void write(const QByteArray& bytes);
+
     QFile m_file;
+    QString m_fault;
 };
+
+// The message that ends an import run: ICM300, ICM301 when records failed (their details in the log);
+// but when the log could not be written, an error that names it and says where the run stopped
+// (stoppedAt: "<file>第<n>行之后" after the record in hand, "读<file>之前" before a file; empty when the
+// run had ended), never the promise of a log.
+QString ImportEndMessage(const MarcImportLog& log, bool failures, const QString& stoppedAt);

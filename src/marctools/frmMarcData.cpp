@@ -192,6 +192,7 @@ void frmMarcData::cmdImport_Click()
     m_run->begin();
     m_saved = m_failed = m_speedCount = 0;
     m_lostAt.clear();
+    m_stoppedAt.clear();
     const short kind = stamp().kind;
     const qint64 highest = HighestStoredNumber(kind);
     if (highest < 0) {
@@ -236,6 +237,8 @@ void frmMarcData::cmdImport_Click()
                         : QString()));
             break;
         }
+        if (!log.written())
+            break;
     }
     log.close();
 
@@ -248,12 +251,16 @@ void frmMarcData::cmdImport_Click()
     lblOverInfo->setText(
         QStringLiteral("这次导入的MARC记录号从") + tenDigits(m_firstNumber) + u'-' + tenDigits(m_lastNumber));
     cmdImport->setEnabled(false);
-    ShowMessage(m_failed > 0 || m_run->failed() > 0 ? QStringLiteral("ICM301") : QStringLiteral("ICM300"));
+    ShowMessage(ImportEndMessage(log, m_failed > 0 || m_run->failed() > 0, m_stoppedAt));
 }
 
 void frmMarcData::importFile(const QString& path, MarcImportLog& log)
 {
     log.file(path);
+    if (!log.written()) {
+        m_stoppedAt = QStringLiteral("读%1之前").arg(path);
+        return;
+    }
     IsoFileReader reader(path);
     QString why;
     if (!reader.open(&why)) {
@@ -266,8 +273,12 @@ void frmMarcData::importFile(const QString& path, MarcImportLog& log)
         return;
     }
     IsoFilePiece piece;
-    while (!m_run->connectionLost() && reader.next(piece))
+    while (!m_run->connectionLost() && log.written() && reader.next(piece)) {
         importRecord(piece, path, log);
+        // Failures nobody could find afterwards: the run stops after the record in hand.
+        if (!log.written())
+            m_stoppedAt = QStringLiteral("%1第%2行之后").arg(path).arg(piece.line);
+    }
     if (!reader.error().isEmpty()) {
         m_run->runRecord(path, [&]() -> short {
             RaiseMarcError(QStringLiteral("frmMarcData"),

@@ -64,6 +64,7 @@ private:
     qint64 m_lastNumber = 0;
     qint64 m_firstNumber = 0;
     QString m_lostAt; // the file and line of the record the connection was lost at
+    QString m_stoppedAt; // where a log the device did not take stopped the run (ImportEndMessage)
     int m_saved = 0;
     int m_failed = 0;
     int m_speedCount = 0;

@@ -71,14 +71,17 @@ void registerHeader(
     const QString update = updateStatement(table, args);
     registry.add(
         insertName, count, [insert](db::ProcContext& ctx) { return ctx.db().exec(insert, argumentValues(ctx)); });
-    // A header that is missing is written anew, so saving a record never loses it.
-    registry.add(updateName, count, [insert, update](db::ProcContext& ctx) {
+    // A header that is missing belongs to a record deleted since it was read: the update fails rather
+    // than store the record again under its old number.
+    registry.add(updateName, count, [update, table](db::ProcContext& ctx) {
         QVariantList values = argumentValues(ctx);
         values.append(values.takeFirst());
         qint64 affected = 0;
         if (!ctx.db().exec(update, values, &affected))
             return false;
-        return affected > 0 || ctx.db().exec(insert, argumentValues(ctx));
+        return affected > 0
+            || ctx.fail(
+                1403, QStringLiteral("no data found (%1 holds no record %2)").arg(table, ctx.value(0).toString()));
     });
 }
 

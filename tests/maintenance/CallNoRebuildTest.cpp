@@ -5,6 +5,7 @@
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "maintenance/frmRebuiltCallNo.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestProgramFolder.h"
 
@@ -31,6 +32,10 @@ protected:
         execute("DELETE FROM lend_grd");
         execute(
             "INSERT INTO lend_grd (lend_grd, remark, code_use_flag) VALUES ('01', '普通', '1'), ('02', '特藏', '1')");
+        // The rebuild gives a row only a type that is stored.
+        execute("DELETE FROM circ_type_code WHERE circ_type_code IN ('10', '20', '30')");
+        execute("INSERT INTO circ_type_code (circ_type_code, circ_type_name, code_use_flag) VALUES "
+                "('10', '文学', '1'), ('20', '历史', '1'), ('30', '计算机', '1')");
         execute("INSERT INTO circ_type_sort (cls_id, circ_type_code, class) VALUES "
                 "('01', '10', 'TP,I'), ('01', '20', 'H'), ('02', '30', 'TP')");
         // One call number under two schemes, one whose class no rule covers.
@@ -244,6 +249,76 @@ TEST_P(CallNoRebuildTest, APrefixIsTakenLiterally)
         QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
         EXPECT_EQ(stored().filter(QRegularExpression(QStringLiteral("^C.* 01 00 yy$"))),
             QStringList { QString::fromLatin1(c.changed) + QStringLiteral(" 01 00 yy") });
+        tool.hide();
+    }
+}
+
+// A call number stored with a trailing blank beside its trimmed twin is a row of its own: each gets the
+// type of its class, addressed as stored.
+TEST_P(CallNoRebuildTest, ACallNumberWithATrailingBlankIsARowOfItsOwn)
+{
+    execute("INSERT INTO call_no_lst (call_no, cls_id, circ_type_code, lend_grd, marc_rec_no) VALUES "
+            "('TP3', '01', 'xx', 'yy', '0000000021'), ('TP3 ', '01', 'xx', 'yy', '0000000022')");
+    useScheme("01");
+    tool.show();
+    click(tool.chkCircType);
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
+    EXPECT_EQ(messages.arguments(), QStringList { "QBM007" });
+    EXPECT_EQ(stored().filter(QRegularExpression(QStringLiteral("^TP3 "))),
+        (QStringList { "TP3 01 10 yy", "TP3  01 10 yy" }));
+}
+
+// Another workstation deletes, while the rebuild runs, the call number it selected or the type or
+// grade it gives the row: that row is left as stored, named in the end message and logged with its
+// reason; the other rows are done.
+TEST_P(CallNoRebuildTest, ARowOrACodeDeletedMeanwhileIsLoggedAndNeverCountedAsDone)
+{
+    const struct
+    {
+        const char* what;
+        const char* deletion;
+        const char* reason;
+        QStringList stored; // afterwards
+        const char* failed; // the rows the end message names
+    } cases[] = {
+        { "the call number", "DELETE FROM call_no_lst WHERE call_no = 'H31/3'", "索书号已被删除", { "A1/1 01 00 02" },
+            "1条记录（H31/3）" },
+        { "its type", "DELETE FROM circ_type_code WHERE circ_type_code = '20'", "流通类型“20”已被删除",
+            { "A1/1 01 00 02", "H31/3 01 xx yy" }, "1条记录（H31/3）" },
+        { "the grade both rows get", "DELETE FROM lend_grd WHERE lend_grd = '02'", "借阅等级“02”已被删除",
+            { "A1/1 01 xx yy", "H31/3 01 xx yy" }, "2条记录（A1/1、H31/3）" },
+    };
+    useScheme("01");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute("DELETE FROM call_no_lst WHERE call_no IN ('A1/1', 'I247/2', 'TP311/1', 'TQ1/1')");
+        execute("DELETE FROM call_no_lst WHERE call_no = 'H31/3'");
+        execute("INSERT INTO call_no_lst (call_no, cls_id, circ_type_code, lend_grd, marc_rec_no) VALUES "
+                "('A1/1', '01', 'xx', 'yy', '0000000001'), ('H31/3', '01', 'xx', 'yy', '0000000002')");
+        execute("DELETE FROM circ_type_code WHERE circ_type_code = '20'");
+        execute(
+            "INSERT INTO circ_type_code (circ_type_code, circ_type_name, code_use_flag) VALUES ('20', '历史', '1')");
+        execute("DELETE FROM lend_grd WHERE lend_grd = '02'");
+        execute("INSERT INTO lend_grd (lend_grd, remark, code_use_flag) VALUES ('02', '特藏', '1')");
+        ASSERT_EQ(ReloadCodeTable(CodeTable::LendGrades), 0);
+        tool.show();
+        click(tool.chkCircType);
+        click(tool.chkLendGrd);
+        tool.cboLendGrd->setFocus();
+        QTest::keyClick(tool.cboLendGrd, Qt::Key_Down); // 特藏
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        OtherWorkstation other(*database);
+        ASSERT_TRUE(other.hold({ QString::fromUtf8(c.deletion) })) << other.lastError().toStdString();
+        ASSERT_TRUE(other.commitWhileProgramWaits([&] { QTest::mouseClick(tool.cmdStart, Qt::LeftButton); }));
+        EXPECT_EQ(stored(), c.stored);
+        ASSERT_EQ(messages.count(), 2) << messages.arguments().join('\n').toStdString();
+        EXPECT_TRUE(messages.arguments().last().contains(QString::fromUtf8(c.failed)))
+            << messages.arguments().last().toStdString();
+        const QString log = TodaysLogLines().join('\n');
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.reason))) << log.toStdString();
         tool.hide();
     }
 }

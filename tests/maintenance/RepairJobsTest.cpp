@@ -7,6 +7,7 @@
 #include "maintenance/frmSomeTool.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestProgramFolder.h"
 
@@ -210,6 +211,163 @@ TEST_P(RepairJobsTest, ACopyWhoseStatementsTouchNothingIsCountedAsFailed)
     EXPECT_EQ(tmpFile("success.txt"), "AB2\r\n");
     EXPECT_TRUE(tmpFile("fail.txt").startsWith("ab1: ")) << tmpFile("fail.txt").toStdString();
     EXPECT_EQ(column("SELECT prop_no FROM indi_acct"), QStringList { "AB2" });
+}
+
+// Keys stored with a trailing blank beside their trimmed twins: each job addresses the row it selected
+// as stored, never the twin.
+TEST_P(RepairJobsTest, TheFlagJobsAddressKeysAsStoredBesideTheirTrimmedTwins)
+{
+    execute("INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0'), ('P1 ', '0')");
+    execute("INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1 ', '0000000001')");
+    runJob(2);
+    EXPECT_EQ(column("SELECT prop_no || '.' || book_lend_flag FROM item ORDER BY prop_no"),
+        (QStringList { "P1.0", "P1 .1" }));
+
+    execute("INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 0), ('R1 ', 0)");
+    execute("INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1 ', 2.5, '0')");
+    runJob(3);
+    EXPECT_EQ(column("SELECT cert_id || '.' || CASE WHEN debt_flag = 2.5 THEN 'owes' ELSE 'clear' END FROM reader "
+                     "ORDER BY cert_id"),
+        (QStringList { "R1.clear", "R1 .owes" }));
+}
+
+// A key whose upper-case form GBK cannot encode would be stored mangled, or not at all on the
+// library's other clients: it is refused and logged, never counted as converted.
+TEST_P(RepairJobsTest, AKeyWhoseUpperCaseFormCannotBeStoredIsRefusedAndLogged)
+{
+    execute(QStringLiteral("INSERT INTO reader (cert_id) VALUES ('caf\u00e91'), ('ok1')"));
+    {
+        ScriptedMessages messages;
+        runJob(0);
+        EXPECT_EQ(column("SELECT cert_id FROM reader ORDER BY cert_id"),
+            (QStringList { "OK1", QStringLiteral("caf\u00e91") }));
+        EXPECT_EQ(messages.codes(), QStringList { "EBM010" });
+        EXPECT_TRUE(messages.texts().value(0).contains(QStringLiteral("caf\u00e91")))
+            << messages.texts().value(0).toStdString();
+        EXPECT_EQ(TodaysLogLines().filter(QStringLiteral("GBK")).filter(QStringLiteral("caf\u00e91")).size(), 1)
+            << TodaysLogLines().join('\n').toStdString();
+    }
+    execute(QStringLiteral("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1\u00e9', 'B1'), ('ab2', 'B2')"));
+    execute(QStringLiteral("INSERT INTO item (prop_no, bar_code) VALUES ('ab1\u00e9', 'B1'), ('ab2', 'B2')"));
+    ScriptedMessages messages;
+    tool.hide();
+    runJob(4);
+    EXPECT_EQ(messages.texts(), QStringList { "转换成功1条,转换失败1条。" });
+    EXPECT_EQ(
+        column("SELECT prop_no FROM indi_acct ORDER BY prop_no"), (QStringList { "AB2", QStringLiteral("ab1\u00e9") }));
+    EXPECT_EQ(
+        column("SELECT prop_no FROM item ORDER BY prop_no"), (QStringList { "AB2", QStringLiteral("ab1\u00e9") }));
+    EXPECT_TRUE(tmpFile("fail.txt").startsWith(QStringLiteral("ab1\u00e9: "))) << tmpFile("fail.txt").toStdString();
+    EXPECT_EQ(tmpFile("success.txt"), "AB2\r\n");
+}
+
+// A success log the device does not take (a full disk): the job stops after the copy the line names
+// and says so in its summary, never promising a log it could not write.
+TEST_P(RepairJobsTest, ASuccessLogTheDeviceDoesNotTakeStopsTheJobAndIsReported)
+{
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1'), ('ab2', 'B2'), ('ab3', 'B3')");
+    const QString success = QDir(GetSysInfo(13).toString()).filePath("success.txt");
+    QFile::remove(success);
+    ASSERT_TRUE(QFile::link("/dev/full", success));
+    ScriptedMessages messages;
+    runJob(4);
+    QFile::remove(success);
+    ASSERT_EQ(messages.texts().size(), 1);
+    const QString summary = messages.texts()[0];
+    EXPECT_TRUE(summary.startsWith("转换成功1条,转换失败0条。")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("success.txt") && summary.contains("作业已停止")) << summary.toStdString();
+    EXPECT_EQ(column("SELECT count(*) FROM indi_acct WHERE prop_no = UPPER(prop_no)"), QStringList { "1" })
+        << "the copy the line names is converted, the job stops there";
+}
+
+// Another workstation changes or deletes, between a job's selection and its work on one row, the row
+// the job selected or the row its key would move to: the job works on the rows as stored then, and a
+// row it cannot work on is failed with its reason, never counted as done or written back.
+TEST_P(RepairJobsTest, ARowDeletedChangedOrTakenMeanwhileIsFailedWithItsReasonOrWorkedOnAsStored)
+{
+    const struct
+    {
+        const char* what;
+        int job;
+        QStringList seed;
+        QString key; // the row before whose work the other workstation writes
+        QString meanwhile;
+        QString reason; // of the row's failure; empty when the row is worked on
+        QString query;
+        QStringList expected;
+    } cases[] = {
+        { "job 0: the reader deleted", 0, { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1",
+            "DELETE FROM reader WHERE cert_id = 'ab1'", "ab1", "SELECT cert_id FROM reader", {} },
+        { "job 0: its upper case taken", 0, { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1",
+            "INSERT INTO reader (cert_id) VALUES ('AB1')", "已有读者", "SELECT cert_id FROM reader ORDER BY cert_id",
+            { "AB1", "ab1" } },
+        { "job 2: the loan returned", 2,
+            { "INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0')",
+                "INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1', '0000000001')" },
+            "P1", "DELETE FROM lend_lst WHERE prop_no = 'P1'", "借阅记录已不在", "SELECT book_lend_flag FROM item",
+            { "0" } },
+        { "job 2: the copy deleted", 2,
+            { "INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0')",
+                "INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1', '0000000001')" },
+            "P1", "DELETE FROM item WHERE prop_no = 'P1'", "没有复本", "SELECT prop_no FROM item", {} },
+        { "job 3: the reader deleted", 3,
+            { "INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 0)",
+                "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 2, '0')" },
+            "R1", "DELETE FROM reader WHERE cert_id = 'R1'", "已不存在", "SELECT cert_id FROM reader", {} },
+        { "job 3: a fine added", 3,
+            { "INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 0)",
+                "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 2, '0')" },
+            "R1", "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 3, '0')", "",
+            "SELECT CASE WHEN debt_flag = 5 THEN 'sum of both' ELSE 'other' END FROM reader", { "sum of both" } },
+        { "job 3: the fines settled", 3,
+            { "INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 7)",
+                "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 2, '0')" },
+            "R1", "UPDATE exceed_fine_lst SET debt_deal_flag = '1'", "",
+            "SELECT CASE WHEN debt_flag = 7 THEN 'kept' ELSE 'other' END FROM reader", { "kept" } },
+        { "job 4: its upper case taken", 4, { "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')" }, "ab1",
+            "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('AB1', 'X')", "AB1",
+            "SELECT prop_no || '.' || bar_code FROM indi_acct ORDER BY prop_no", { "AB1.X", "ab1.B1" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : { "reader", "item", "lend_lst", "exceed_fine_lst", "indi_acct" })
+            execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        for (const QString& sql : c.seed)
+            execute(sql);
+        OtherWorkstation other(*database);
+        QStringList failures;
+        JobRows rows;
+        rows.row = [&](const QString& key, const std::function<short()>& work) {
+            if (key == c.key)
+                EXPECT_TRUE(other.run({ c.meanwhile })) << other.lastError().toStdString();
+            if (work() < 0)
+                failures << key + u':' + gErrDesc;
+            ClearErrorRecord();
+            return true;
+        };
+        switch (c.job) {
+        case 0:
+            UpperCaseReaderIds(rows);
+            break;
+        case 2:
+            SyncItemLendFlags(rows);
+            break;
+        case 3:
+            SyncReaderDebtFlags(rows);
+            break;
+        case 4:
+            UpperCasePropNos(rows, GetSysInfo(13).toString());
+            break;
+        }
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(failures.size(), 1);
+            EXPECT_TRUE(failures[0].startsWith(c.key + u':') && failures[0].contains(c.reason))
+                << failures[0].toStdString();
+        }
+        EXPECT_EQ(column(c.query), c.expected);
+    }
 }
 
 OSTREL_BOTH_BACKENDS(RepairJobsTest);

@@ -249,14 +249,12 @@ TEST_F(ServerSessionsTest, TheBlockingSessionIsListedPerHeldLockAndEnded)
     EXPECT_FALSE(holder->exec(QStringLiteral("SELECT 1")));
     EXPECT_EQ(value(*rowWaiter, QStringLiteral("SELECT year_lend_qty FROM reader")), 7);
 
-    // The other item names the session that has ended: the refusal is reported and the item stays.
+    // The other item names the session that has ended meanwhile: the refusal is reported and the list
+    // is read again, the ended session gone from it.
     breaker.lvUnLock->clearSelection();
     items[0]->setSelected(true);
     QTest::mouseClick(breaker.cmdUnLock, Qt::LeftButton);
     EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
-    EXPECT_EQ(itemsOf(breaker, held).size(), 1);
-
-    QTest::mouseClick(breaker.cmdSearch, Qt::LeftButton);
     EXPECT_TRUE(itemsOf(breaker, held).isEmpty());
 }
 

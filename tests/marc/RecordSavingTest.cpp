@@ -149,8 +149,8 @@ TEST_P(RecordSavingTest, SavingAgainRewritesTheRows)
     EXPECT_EQ(count(QStringLiteral("SELECT marc_number FROM marc_number")), 1);
 }
 
-// The update path of each family: its delete, header update and rows. A header that went missing is
-// written anew; the copy-cataloguing columns of the acquisition side are kept.
+// The update path of each family: its delete, header update and rows; the copy-cataloguing columns of
+// the acquisition side are kept.
 TEST_P(RecordSavingTest, EveryFamilyUpdatesItsRows)
 {
     MarcRecord records[] = { fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C")),
@@ -159,7 +159,6 @@ TEST_P(RecordSavingTest, EveryFamilyUpdatesItsRows)
     for (MarcRecord& r : records)
         ASSERT_EQ(SaveMarc(r, 0), 0) << reports.join(u'\n').toStdString();
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE asord_marc SET asord_marc_extra1 = 'ACQ'")), 0);
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DELETE FROM au_marc")), 0);
     for (MarcRecord& r : records) {
         SCOPED_TRACE(r.kind);
         AddMarcField(r, { FixedText<3>(u"680"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) });
@@ -172,6 +171,28 @@ TEST_P(RecordSavingTest, EveryFamilyUpdatesItsRows)
     EXPECT_EQ(rows(QStringLiteral("SELECT asord_marc_extra1, asord_marc_extra2 FROM asord_marc")),
         QStringList { QStringLiteral("ACQ|<null>") });
     EXPECT_EQ(headerOf(2, QStringLiteral("0000000001")).section(u'|', 0, 5), QStringLiteral("u|01|CHI|CN|3|ADM"));
+}
+
+// A record deleted (header, data and index rows) after it was read: saving it again fails, and
+// nothing of it comes back under its old number, in every family.
+TEST_P(RecordSavingTest, ARecordDeletedSinceItWasReadIsNeverStoredAgain)
+{
+    MarcRecord records[] = { fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C")),
+        fixtureRecord("usmarc.iso", 0, 1, QStringLiteral("U")),
+        fixtureRecord("authority.iso", 1, 2, QStringLiteral("u")) };
+    for (MarcRecord& r : records)
+        ASSERT_EQ(SaveMarc(r, 0), 0) << reports.join(u'\n').toStdString();
+    for (MarcRecord& r : records) {
+        SCOPED_TRACE(r.kind);
+        const MarcFamily& f = GetMarcFamily(r.kind);
+        for (const QString& table : { f.indexTable, f.dataTable, f.headerTable })
+            ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DELETE FROM ") + table), 0);
+        reports.clear();
+        AddMarcField(r, { FixedText<3>(u"680"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) });
+        EXPECT_LT(SaveMarc(r, 0), 0);
+        EXPECT_EQ(reports.size(), 1);
+        EXPECT_EQ(storedRows(r.kind), 0);
+    }
 }
 
 TEST_P(RecordSavingTest, NewNumbersReplaceThe001)

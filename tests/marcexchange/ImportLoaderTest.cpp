@@ -16,6 +16,7 @@
 #include "marctools/MarcDataImport.h"
 #include "marctools/MarcJobRun.h"
 #include "platform/text/Gbk.h"
+#include "support/OtherWorkstation.h"
 #include "support/TestProgramFolder.h"
 
 #include <QFile>
@@ -537,6 +538,96 @@ TEST_P(ImportLoader, ARunWithoutAFileOrAFolderReadsNothingAndSaysSo)
     const ImportProgress missing = import(dir.filePath("none.iso"));
     EXPECT_EQ(missing.errNum, 1) << "an unreadable file is counted";
     EXPECT_EQ(messages->codes(), QStringList { "ICM301" });
+}
+
+// A call number or a copy with a value longer than its column (41 characters for a call number of 40,
+// 21 for a property number of 20) is refused on its own and logged, alike on both backends: the record
+// and its other holdings are stored, the refused field stays in the record's text.
+TEST_P(ImportLoader, HoldingsLongerThanTheirColumnsAreRefusedAloneAlikeOnEveryBackend)
+{
+    const QString longCallNo = QStringLiteral("I247/") + QString(36, u'1');
+    const QString longPropNo = QStringLiteral("P") + QString(20, u'7');
+    const ImportProgress p = importBytes(lines({ record("0000000701",
+        { callNoField(longCallNo, "01"), callNoField("K701/1", "01"), copyField(copy(longPropNo, "B701a")),
+            copyField(copy("P701", "B701")) }) }));
+    EXPECT_EQ(p.num, 1);
+    EXPECT_EQ(p.errNum, 0);
+    EXPECT_EQ(p.refusedCallNumbers, 1);
+    EXPECT_EQ(p.refusedCopies, 1);
+    EXPECT_EQ(rows("SELECT call_no FROM call_no_lst WHERE marc_rec_no = '0000000701'"), QStringList { "K701/1" });
+    EXPECT_EQ(rows("SELECT prop_no FROM indi_acct WHERE marc_rec_no = '0000000701'"), QStringList { "P701" });
+    EXPECT_EQ(rows("SELECT prop_no FROM item"), QStringList { "P701" });
+    const QStringList fields = storedFields("0000000701");
+    EXPECT_EQ(fields.filter(longCallNo).size(), 1) << "kept in the record";
+    EXPECT_EQ(fields.filter(longPropNo).size(), 1) << "kept in the record";
+    const QStringList log = logLines(p);
+    EXPECT_EQ(log.filter(longCallNo).size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(longPropNo).size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
+}
+
+// A log the device does not take (a full disk): the run stops where it found out, and the end message
+// says the log could not be written instead of promising it.
+TEST_P(ImportLoader, ALogTheDeviceDoesNotTakeStopsTheRunAndIsReportedNeverPromised)
+{
+    const QString in = writeFile("in.iso", lines({ record("0000000801"), record("0000000802") }));
+    const QString logPath = ImportLogPath();
+    QFile::remove(logPath);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), logPath));
+    const ImportProgress p = import(in);
+    QFile::remove(logPath);
+    EXPECT_EQ(p.num, 0);
+    EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no IN ('0000000801', '0000000802')"), 0);
+    ASSERT_EQ(messages->count(), 1);
+    const QString text = messages->texts().value(0);
+    EXPECT_TRUE(text.contains(QStringLiteral("导入日志不能写入")) && text.contains(in)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("写入日志。"))) << text.toStdString();
+}
+
+// A record found present whose deletion another workstation commits while the import adds holdings to
+// it: the holdings wait for the delete and are refused with the record, which stays deleted.
+TEST_P(ImportLoader, HoldingsOfARecordDeletedMeanwhileAreRefusedAndTheRecordStaysDeleted)
+{
+    ASSERT_EQ(importBytes(lines({ record("0000000901") })).newRecords, 1);
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.hold({ "DELETE FROM marc_idx WHERE marc_rec_no = '0000000901'",
+        "DELETE FROM marc_data WHERE marc_rec_no = '0000000901'",
+        "DELETE FROM marc WHERE marc_rec_no = '0000000901'" }))
+        << other.lastError().toStdString();
+    ImportProgress p;
+    ASSERT_TRUE(other.commitWhileProgramWaits([&] {
+        p = importBytes(lines({ record("0000000901", { callNoField("K901/1", "01"), copyField(copy("P901", "B901")) }),
+            record("0000000902") }));
+    }));
+    EXPECT_EQ(p.newRecords, 1) << "the next record is imported";
+    EXPECT_EQ(p.errNum, 1);
+    for (const char* table : { "marc", "marc_data", "marc_idx", "call_no_lst", "indi_acct" })
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE marc_rec_no = '0000000901'").arg(table)), 0)
+            << table;
+    EXPECT_EQ(count("SELECT count(*) FROM item"), 0);
+    EXPECT_EQ(logLines(p).filter(QStringLiteral("已被删除")).size(), 1) << logLines(p).join(u'\n').toStdString();
+}
+
+// Another workstation stores a record under the number a new record of the file carries while the
+// import saves it: the import's record fails and is logged, and the other workstation's record is
+// left as it stored it.
+TEST_P(ImportLoader, ARecordNumberStoredMeanwhileFailsTheRecordAndKeepsTheOtherOne)
+{
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(
+        other.hold({ "INSERT INTO marc (marc_rec_no, marc_type, cata_oper) VALUES ('0000000951', 'C', 'OTH')" }))
+        << other.lastError().toStdString();
+    ImportProgress p;
+    ASSERT_TRUE(other.commitWhileProgramWaits([&] {
+        p = importBytes(lines({ record("0000000951", { copyField(copy("P951", "B951")) }), record("0000000952") }));
+    }));
+    EXPECT_EQ(p.newRecords, 1) << "the next record is imported";
+    EXPECT_EQ(p.errNum, 1);
+    EXPECT_EQ(rows("SELECT marc_type, cata_oper FROM marc WHERE marc_rec_no = '0000000951'"), QStringList { "C|OTH" });
+    for (const char* table : { "marc_data", "marc_idx", "indi_acct" })
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE marc_rec_no = '0000000951'").arg(table)), 0)
+            << table;
+    EXPECT_FALSE(logLines(p).filter(QStringLiteral("0000000951")).isEmpty()) << logLines(p).join(u'\n').toStdString();
 }
 
 TEST(ImportPrice, OnlyADecimalNumberEntersTheCall)

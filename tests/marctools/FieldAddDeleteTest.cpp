@@ -214,8 +214,9 @@ TEST_P(FieldAddDelete, ALostConnectionStopsTheRunAndCountsTheRecordsNotReached)
     w.show();
     typeIntoNextDialog({ QStringLiteral("999"), QStringLiteral("  "), QStringLiteral("$aBatch") });
     QTest::keyClick(w.lstMarcFieldAdd, Qt::Key_Insert);
-    // Each saved record writes its header row twice: the second record's first write is the third.
-    ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("marc"), 2));
+    // Each saved record writes its header row three times (the save, its summary, the header codes it
+    // keeps as stored): the second record's first write is the fourth.
+    ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("marc"), 3));
     messages->answer({ PromptAnswer::Ok, PromptAnswer::Ok }); // QBM009, the reconnect
     QTest::mouseClick(w.cmdStart, Qt::LeftButton);
     ASSERT_EQ(messages->arguments().mid(0, 3),

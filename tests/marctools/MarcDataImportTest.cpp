@@ -229,6 +229,24 @@ TEST_P(MarcDataImport, FailuresAreLoggedCountedAndNothingElseIsLost)
 
 // Digits between two records (as a file joined by hand may hold them) cost neither record: both are
 // saved, and the digits are counted and logged as they stand.
+// A log the device does not take (a full disk): the run stops where it found out, and the end message
+// says the log could not be written instead of promising it.
+TEST_P(MarcDataImport, ALogTheDeviceDoesNotTakeStopsTheRunAndIsReportedNeverPromised)
+{
+    writeFile("two.iso", titleRecord("甲") + "\r\n" + titleRecord("乙") + "\r\n");
+    QFile::remove(MarcImportLog::LogPath());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), MarcImportLog::LogPath()));
+    frmMarcData w;
+    import(w, dir.path(), "two.iso");
+    QFile::remove(MarcImportLog::LogPath());
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), 0);
+    ASSERT_EQ(messages->count(), 2);
+    const QString text = messages->texts().value(1);
+    EXPECT_TRUE(text.contains(QStringLiteral("导入日志不能写入")) && text.contains(dir.filePath("two.iso")))
+        << text.toStdString();
+    EXPECT_NE(messages->codes().value(1), QStringLiteral("ICM300"));
+}
+
 TEST_P(MarcDataImport, DigitsBetweenRecordsAreCountedAndLoggedAndCostNoRecord)
 {
     writeFile("digits.iso", titleRecord("甲") + "12" + titleRecord("乙") + "\r\n");

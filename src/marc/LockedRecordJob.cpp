@@ -1,0 +1,95 @@
+#include "marc/LockedRecordJob.h"
+
+#include "core/GuardedWrite.h"
+#include "core/LibDb.h"
+#include "marc/MarcErrors.h"
+#include "marc/MarcFamily.h"
+#include "marc/RecordSaving.h"
+
+#include <QStringList>
+
+namespace {
+
+// SaveMarc's mode for a record saved inside the caller's transaction, without numbering.
+constexpr short kInCallersTransaction = 2;
+
+QString recordCondition(const MarcFamily& family, const QString& recno)
+{
+    return family.recNoColumn + QStringLiteral("=") + QuoteSqlText(recno);
+}
+
+// The header columns a save derives from the record's attributes, per family.
+QStringList attributeColumns(short kind)
+{
+    QStringList columns { QStringLiteral("marc_type"), QStringLiteral("doc_type_code"), QStringLiteral("lang_code"),
+        QStringLiteral("country_code") };
+    if (GetMarcFamily(kind).kind != 1)
+        columns << QStringLiteral("marc_use_flag");
+    return columns;
+}
+
+// Rolls the record's transaction back, keeping the failure for the job's log.
+void rollBackKeepingFailure()
+{
+    const ErrorRecord failure = CurrentErrorRecord();
+    LIB_DB_Rollback();
+    RestoreErrorRecord(failure);
+}
+
+} // namespace
+
+int LockStoredRecord(short kind, const QString& recno)
+{
+    const MarcFamily& family = GetMarcFamily(kind);
+    const QString condition = recordCondition(family, recno);
+    const int headers = LockRowsForCheck(family.headerTable, condition);
+    if (headers <= 0)
+        return headers;
+    // Its text as well: a client that rewrites the text without touching the header is waited for,
+    // and the record is then read as that client stored it.
+    return LockRowsForCheck(family.dataTable, condition) < 0 ? -1 : headers;
+}
+
+short WorkOnLockedRecord(short kind, const QString& recno, const std::function<short()>& work)
+{
+    if (LIB_DB_BeginTrans() != 0)
+        return -1;
+    const int locked = LockStoredRecord(kind, recno);
+    if (locked <= 0) {
+        rollBackKeepingFailure();
+        if (locked == 0)
+            RaiseMarcError(QStringLiteral("MARC记录"),
+                QStringLiteral("记录%1在作业选出之后已被删除，跳过，没有写入。").arg(recno));
+        return -1;
+    }
+    short status = work();
+    if (status == 0 && LIB_DB_CommitTrans() != 0)
+        status = -1;
+    if (status != 0)
+        rollBackKeepingFailure();
+    return status;
+}
+
+short SaveLockedRecord(MarcRecord& record)
+{
+    const MarcFamily& family = GetMarcFamily(record.kind);
+    const QStringList columns = attributeColumns(record.kind);
+    LoadedRow stored;
+    if (LoadRowAsStored(family.headerTable, columns.join(u','), recordCondition(family, record.recno), stored) < 0) {
+        ReportMarcError();
+        return -1;
+    }
+    if (SaveMarc(record, kInCallersTransaction) < 0)
+        return -1;
+    if (!stored.found)
+        return 0; // cannot be: the header is locked; the save then wrote its own
+    QVariantList values(stored.values.cbegin(), stored.values.cend());
+    values << record.recno;
+    gSql = QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?")
+               .arg(family.headerTable, columns.join(QStringLiteral("=?,")), family.recNoColumn);
+    if (LIB_DB_ExecuteArgs(gSql, values) < 0) {
+        ReportMarcError();
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,73 @@
+#include "marcexchange/HoldingsWidths.h"
+
+#include "core/ColumnWidths.h"
+#include "core/StorableText.h"
+#include "marcexchange/HoldingsFields.h"
+
+#include <algorithm>
+
+namespace {
+
+template <std::size_t N> QStringList columnNames(const std::array<QLatin1StringView, N>& columns)
+{
+    QStringList names;
+    for (QLatin1StringView c : columns)
+        names << QString(c);
+    return names;
+}
+
+// The first value that does not fit its column, as the refusal's reason.
+QString firstUnstorable(
+    const QString& what, const QStringList& names, const QStringList& values, const QList<int>& widths)
+{
+    for (qsizetype i = 0; i < names.size() && i < values.size(); ++i) {
+        if (widths.value(i) <= 0)
+            continue;
+        StorableTextRule rule;
+        rule.maxBytes = widths.value(i);
+        rule.refused = QStringLiteral("没有导入");
+        const QString reason
+            = UnstorableTextReason(QStringLiteral("%1的%2“%3”").arg(what, names[i], values[i]), values[i], rule);
+        if (!reason.isEmpty())
+            return reason;
+    }
+    return QString();
+}
+
+} // namespace
+
+bool ReadHoldingWidths(HoldingWidths* widths)
+{
+    const QStringList callNumber = columnNames(HoldingsFields::kCallNumberColumns);
+    const QStringList copy = columnNames(HoldingsFields::kCopyColumns);
+    if (!ReadDeclaredWidths(QStringLiteral("call_no_lst"), callNumber, &widths->callNumber)
+        || !ReadDeclaredWidths(QStringLiteral("indi_acct"), copy, &widths->copy))
+        return false;
+    // A copy with a bar code is an item as well: its values go to the item's columns of the same names.
+    static const QStringList notInItem { QStringLiteral("get_mode_code"), QStringLiteral("remark") };
+    QStringList inItem;
+    for (const QString& c : copy)
+        if (!notInItem.contains(c))
+            inItem << c;
+    QList<int> item;
+    if (!ReadDeclaredWidths(QStringLiteral("item"), inItem, &item))
+        return false;
+    for (qsizetype i = 0; i < inItem.size(); ++i) {
+        int& width = widths->copy[copy.indexOf(inItem[i])];
+        if (item[i] > 0)
+            width = width > 0 ? std::min(width, item[i]) : item[i];
+    }
+    return true;
+}
+
+QString UnstorableCallNumber(const QStringList& values, const HoldingWidths& widths)
+{
+    return firstUnstorable(QStringLiteral("索书号“%1”").arg(values.value(0)),
+        columnNames(HoldingsFields::kCallNumberColumns), values, widths.callNumber);
+}
+
+QString UnstorableCopy(const QStringList& values, const HoldingWidths& widths)
+{
+    return firstUnstorable(QStringLiteral("财产号“%1”的复本").arg(values.value(0)),
+        columnNames(HoldingsFields::kCopyColumns), values, widths.copy);
+}
