@@ -95,3 +95,31 @@ short TakeCodeOutOfLists(const QString& table, const ListRows& found, const QStr
     }
     return 0;
 }
+
+short RequireCodesStored(
+    const QString& table, const QString& column, const QStringList& codes, const QString& what, WriteRefusal& refusal)
+{
+    if (codes.isEmpty())
+        return 0;
+    QStringList quoted;
+    for (const QString& code : codes)
+        quoted << QuoteSqlText(code);
+    const QString condition = column + QStringLiteral(" IN (") + quoted.join(u',') + QLatin1Char(')');
+    if (LockRowsForCheck(table, condition) < 0)
+        return -1;
+    ResultShape found;
+    gSql
+        = QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + condition;
+    if (LIB_DB_SelectAsStored(gSql, found) < 0)
+        return -1;
+    QStringList stored;
+    for (int i = 0; i < found.recordCount(); ++i)
+        stored << found.value(0, i).toString();
+    for (const QString& code : codes) {
+        if (!stored.contains(code)) {
+            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("%1“%2”").arg(what, code)));
+            return 0;
+        }
+    }
+    return 0;
+}

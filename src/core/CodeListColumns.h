@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include "core/GuardedWrite.h"
+
 // Code lists: the codes of one kind joined by "," without blanks ("01,03"), or "*" for every code of
 // the kind. The rule combinations and the virtual-branch rules name circulation types, reader types,
 // locations and departments this way. A code deleted from its own table is taken out of the lists
@@ -40,3 +42,9 @@ short ReadListsNaming(const QString& table, const QString& listColumn, const QSt
 // emptied list is stored as NULL (the empty text is NULL to the library's other clients). 0, or -1 with
 // the error record filled.
 short TakeCodeOutOfLists(const QString& table, const ListRows& found, const QString& code);
+
+// A new or changed list may name only codes their table holds: locks the rows of the codes (the
+// table's key column) until the commit and refuses with DeletedElsewhereMessage("what“code”") when one
+// is gone. 0, or -1 with the error record filled.
+short RequireCodesStored(
+    const QString& table, const QString& column, const QStringList& codes, const QString& what, WriteRefusal& refusal);
