@@ -38,9 +38,23 @@ QVariant cellValue(const QString& text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-bool cellsDiffer(const StoredRuleComp& read, const RuleCompRow& now)
+// The value a cell is written with: the value as stored of the row the cells came from, when the cell
+// still shows it; else what it shows.
+QVariant cellToWrite(const QList<StoredRuleComp>& read, const RuleCompSource& source, int j, const QString& text)
 {
-    return RuleCompRowOf(read).cells != now.cells;
+    if (source.cells >= 0 && source.cells < read.size() && RuleCompRowOf(read[source.cells]).cells[size_t(j)] == text)
+        return read[source.cells].value(j + 1);
+    return cellValue(text);
+}
+
+// Whether a grid row writes other values than the row read it is.
+bool rowChanged(const QList<StoredRuleComp>& read, const RuleCompSource& source, const RuleCompRow& now)
+{
+    for (int j = 0; j < kCells; ++j)
+        if (!SameStoredValues(
+                { read[source.row].value(j + 1) }, { cellToWrite(read, source, j, now.cells[size_t(j)]) }))
+            return true;
+    return false;
 }
 
 short countRows(const QString& condition, qint64& count)
@@ -90,16 +104,17 @@ short requireRule(const QString& rule, WriteRefusal& refusal)
     return 0;
 }
 
-short requireReferences(const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const QList<int>& origin,
-    const RuleCompChanges& changes, WriteRefusal& refusal)
+short requireReferences(const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid,
+    const RuleCompSources& origin, const RuleCompChanges& changes, WriteRefusal& refusal)
 {
     QStringList rules;
     QList<QStringList> codes(std::size(kNamedCodes));
     for (int g : changes.inserted + changes.updated) {
-        const int o = origin.value(g, -1);
-        const RuleCompRow before = o >= 0 ? RuleCompRowOf(read[o]) : RuleCompRow();
+        // What the row names anew: against the cells it came from (a row moved up brings its own).
+        const int from = origin.value(g).cells;
+        const RuleCompRow before = from >= 0 ? RuleCompRowOf(read[from]) : RuleCompRow();
         const RuleCompRow& after = grid[g];
-        if ((o < 0 || after.cells[0] != before.cells[0]) && !after.cells[0].isEmpty()
+        if ((from < 0 || after.cells[0] != before.cells[0]) && !after.cells[0].isEmpty()
             && !rules.contains(after.cells[0]))
             rules << after.cells[0];
         for (size_t k = 0; k < std::size(kNamedCodes); ++k) {
@@ -124,7 +139,7 @@ short requireReferences(const QList<StoredRuleComp>& read, const QList<RuleCompR
 
 // The rows the save's statements address or border on are stored as read, and as many rows as read.
 short requireRowsAsRead(
-    const QList<StoredRuleComp>& read, const QList<int>& origin, const RuleCompChanges& changes, bool& same)
+    const QList<StoredRuleComp>& read, const RuleCompSources& origin, const RuleCompChanges& changes, bool& same)
 {
     same = false;
     if (changes.rewrite) {
@@ -143,7 +158,7 @@ short requireRowsAsRead(
         return 0;
     QList<int> rows = changes.deleted;
     for (int g : changes.updated)
-        rows << origin[g];
+        rows << origin[g].row;
     // The numbers move by a range: the rows on either side of its edge must be where they were.
     if (changes.shiftBy != 0) {
         for (qsizetype i = 0; i < read.size(); ++i) {
@@ -167,20 +182,29 @@ short requireRowsAsRead(
     return 0;
 }
 
-QString updateStatement(const StoredRuleComp& read, const RuleCompRow& now)
+QString updateStatement(const QList<StoredRuleComp>& read, const RuleCompSource& source, const RuleCompRow& now)
 {
-    const RuleCompRow before = RuleCompRowOf(read);
+    const StoredRuleComp& row = read[source.row];
     QStringList sets;
     for (int j = 0; j < kCells; ++j) {
-        if (before.cells[size_t(j)] == now.cells[size_t(j)])
+        const QVariant value = cellToWrite(read, source, j, now.cells[size_t(j)]);
+        if (SameStoredValues({ row.value(j + 1) }, { value }))
             continue;
-        const QVariant value = cellValue(now.cells[size_t(j)]);
         sets << RuleCompColumns()[j + 1] + QStringLiteral("=") + StoredValueSql(value);
     }
-    return QStringLiteral("UPDATE rule_comp SET ") + sets.join(u',') + QStringLiteral(" WHERE ") + rowCondition(read);
+    return QStringLiteral("UPDATE rule_comp SET ") + sets.join(u',') + QStringLiteral(" WHERE ") + rowCondition(row);
 }
 
 } // namespace
+
+RuleCompSources RuleCompSourcesOf(qsizetype rows)
+{
+    RuleCompSources sources;
+    sources.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        sources << RuleCompSource { i, i };
+    return sources;
+}
 
 const QStringList& RuleCompColumns()
 {
@@ -217,7 +241,7 @@ short ReadRuleComps(QList<StoredRuleComp>& rows)
 }
 
 RuleCompChanges RuleCompChangesOf(
-    const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const QList<int>& origin)
+    const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const RuleCompSources& origin)
 {
     RuleCompChanges changes;
     bool rising = true;
@@ -226,13 +250,13 @@ RuleCompChanges RuleCompChangesOf(
     QVector<bool> kept(read.size(), false);
     QVector<bool> moved(read.size(), false);
     for (qsizetype g = 0; g < grid.size(); ++g) {
-        const int o = origin.value(g, -1);
+        const int o = origin.value(g).row;
         if (o < 0 || o >= read.size()) {
             changes.inserted << int(g);
             continue;
         }
         kept[o] = true;
-        if (cellsDiffer(read[o], grid[g]))
+        if (rowChanged(read, origin[g], grid[g]))
             changes.updated << int(g);
         const qint64 delta = numberOf(grid[g].no) - storedNo(read[o]);
         if (delta == 0)
@@ -269,8 +293,8 @@ RuleCompChanges RuleCompChangesOf(
     return changes;
 }
 
-short CheckRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const QList<int>& origin,
-    const RuleCompChanges& changes, const QString& caption, WriteRefusal& refusal)
+short CheckRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid,
+    const RuleCompSources& origin, const RuleCompChanges& changes, const QString& caption, WriteRefusal& refusal)
 {
     if (LockTableForCheck(QStringLiteral("rule_comp")) < 0)
         return -1;
@@ -289,18 +313,18 @@ short CheckRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCo
         // A whole rewrite writes every row: what each names is checked where it changed.
         written.updated.clear();
         for (qsizetype g = 0; g < grid.size(); ++g) {
-            const int o = origin.value(g, -1);
+            const int o = origin.value(g).row;
             if (o < 0)
                 written.inserted << int(g);
-            else if (cellsDiffer(read[o], grid[g]))
+            else if (rowChanged(read, origin[g], grid[g]))
                 written.updated << int(g);
         }
     }
     return requireReferences(read, grid, origin, written, refusal);
 }
 
-short WriteRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const QList<int>& origin,
-    const RuleCompChanges& changes)
+short WriteRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid,
+    const RuleCompSources& origin, const RuleCompChanges& changes)
 {
     return LIB_DB_Batch([&]() -> short {
         if (changes.rewrite) {
@@ -318,7 +342,7 @@ short WriteRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCo
         for (int o : changes.deleted)
             statements << QStringLiteral("DELETE FROM rule_comp WHERE ") + rowCondition(read[o]);
         for (int g : changes.updated)
-            statements << updateStatement(read[origin[g]], grid[g]);
+            statements << updateStatement(read, origin[g], grid[g]);
         if (changes.shiftBy != 0)
             statements << QStringLiteral("UPDATE rule_comp SET no = no + %1").arg(changes.shiftBy)
                     + (changes.shiftAbove ? QStringLiteral(" WHERE no > %1").arg(*changes.shiftAbove) : QString());
@@ -334,19 +358,15 @@ short WriteRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCo
 }
 
 QList<StoredRuleComp> RuleCompsAfter(
-    const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const QList<int>& origin)
+    const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const RuleCompSources& origin)
 {
     QList<StoredRuleComp> rows;
     rows.reserve(grid.size());
     for (qsizetype g = 0; g < grid.size(); ++g) {
-        const int o = origin.value(g, -1);
-        const RuleCompRow before = o >= 0 ? RuleCompRowOf(read[o]) : RuleCompRow();
         StoredRuleComp row;
         row << QVariant(numberOf(grid[g].no));
-        for (int j = 0; j < kCells; ++j) {
-            const QString& cell = grid[g].cells[size_t(j)];
-            row << (o >= 0 && cell == before.cells[size_t(j)] ? read[o].value(j + 1) : cellValue(cell));
-        }
+        for (int j = 0; j < kCells; ++j)
+            row << cellToWrite(read, origin.value(g), j, grid[g].cells[size_t(j)]);
         rows << row;
     }
     return rows;

@@ -26,8 +26,20 @@ RuleCompRow RuleCompRowOf(const StoredRuleComp& stored);
 // The rows, in the order of no, as stored. 0, or -1 with the error record filled.
 short ReadRuleComps(QList<StoredRuleComp>& rows);
 
-// What a save changes, from the rows read (read), the grid's rows now (grid) and, for each grid
-// row, the row read it came from (origin, -1 for a new row).
+// Where a grid row came from: the row read that it is (-1 for a new row), and the row read whose
+// cells it shows (Up and Down exchange the cells of two rows; -1 for cells typed in the dialog). A
+// cell written with the text of the row it came from is written with that row's value as stored.
+struct RuleCompSource
+{
+    int row = -1;
+    int cells = -1;
+};
+using RuleCompSources = QList<RuleCompSource>;
+// Each row read, as itself.
+RuleCompSources RuleCompSourcesOf(qsizetype rows);
+
+// What a save changes, from the rows read (read), the grid's rows now (grid) and where each grid row
+// came from (origin).
 struct RuleCompChanges
 {
     QList<int> deleted; // rows read that the grid no longer holds
@@ -39,20 +51,20 @@ struct RuleCompChanges
     bool none() const { return !rewrite && deleted.isEmpty() && updated.isEmpty() && !shiftBy && inserted.isEmpty(); }
 };
 RuleCompChanges RuleCompChangesOf(
-    const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const QList<int>& origin);
+    const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const RuleCompSources& origin);
 
 // Under the lock of rule_comp: the table is as read where the save writes it (every row it deletes
 // or changes, the rows at the edge of the numbers it moves, and as many rows; all of it for a whole
 // rewrite), and what a new or changed row names exists: its loan rule, stored and in use, and the
 // locations, circulation types and departments its lists add. Refused otherwise; -1 when a
 // statement failed. Locks rule_comp first, then the rows named, the order of every delete of them.
-short CheckRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const QList<int>& origin,
-    const RuleCompChanges& changes, const QString& caption, WriteRefusal& refusal);
+short CheckRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid,
+    const RuleCompSources& origin, const RuleCompChanges& changes, const QString& caption, WriteRefusal& refusal);
 // The writes, in the open transaction.
-short WriteRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const QList<int>& origin,
-    const RuleCompChanges& changes);
+short WriteRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid,
+    const RuleCompSources& origin, const RuleCompChanges& changes);
 // The rows the table holds after those writes, as stored.
 QList<StoredRuleComp> RuleCompsAfter(
-    const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const QList<int>& origin);
+    const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const RuleCompSources& origin);
 
 } // namespace loanrules

@@ -25,15 +25,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("规则组合管理");
 
-QList<int> identity(qsizetype count)
-{
-    QList<int> rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        rows << i;
-    return rows;
-}
-
 // The lists the dialog offers, by slot of gRuleLists.
 QString slotSql(int slot)
 {
@@ -156,7 +147,7 @@ bool frmRule::LoadRuleLists()
     for (const StoredRuleComp& row : stored)
         rows << RuleCompRowOf(row);
     m_tableRows = stored;
-    m_origin = identity(stored.size());
+    m_origin = RuleCompSourcesOf(stored.size());
     setGridRows(rows);
     intCurPosi = rows.isEmpty() ? 0 : 1;
     if (intCurPosi > 0)
@@ -227,7 +218,7 @@ void frmRule::NewRule()
 {
     QList<RuleCompRow> rows = gridRows();
     m_editRow = InsertRuleCompRow(rows, intCurPosi);
-    m_origin.insert(m_editRow - 1, -1);
+    m_origin.insert(m_editRow - 1, RuleCompSource());
     setGridRows(rows);
 }
 
@@ -253,6 +244,7 @@ void frmRule::MoveRule(int from, int to)
     QList<RuleCompRow> rows = gridRows();
     if (!MoveRuleCompRow(rows, from, to))
         return;
+    std::swap(m_origin[from - 1].cells, m_origin[to - 1].cells);
     setGridRows(rows);
     selectRowByProgram(to);
     SetButtonEnabled(QStringLiteral("Up"), to > 1);
@@ -285,7 +277,7 @@ bool frmRule::SaveRule()
         return false;
     }
     m_tableRows = RuleCompsAfter(m_tableRows, rows, m_origin);
-    m_origin = identity(m_tableRows.size());
+    m_origin = RuleCompSourcesOf(m_tableRows.size());
     if (spdRule->maxRows() == 0)
         intCurPosi = 0;
     if (intCurPosi > 0)

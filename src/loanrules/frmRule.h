@@ -77,5 +77,5 @@ private:
     // The table as this window last read or wrote it, as stored, and for each grid row the row of it
     // the grid row came from (-1 for a new one).
     QList<loanrules::StoredRuleComp> m_tableRows;
-    QList<int> m_origin;
+    loanrules::RuleCompSources m_origin;
 };

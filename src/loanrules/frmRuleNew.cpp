@@ -222,14 +222,16 @@ QString frmRuleNew::chosenCodes(int pair) const
 
 void frmRuleNew::cmdOk_Click()
 {
+    const bool modify = m_list.m_intMode == frmRule::kModify;
     for (int pair = 0; pair < kDepartments; ++pair) {
         const TwoListPicker* picker = pickers[size_t(pair)];
-        if (!picker->allChecked() && picker->usedCodes().isEmpty()) {
+        // A Modify keeps the stored list of a pair left alone, codes the boxes no longer offer included.
+        const bool kept = modify && !m_pairChanged[size_t(pair)] && !gRuleCompRow[size_t(pair + 1)].isEmpty();
+        if (!kept && !picker->allChecked() && picker->usedCodes().isEmpty()) {
             MsgBox(pairTexts()[size_t(pair)].empty, PromptButtons::Ok, PromptIcon::Warning, windowTitle());
             return;
         }
     }
-    const bool modify = m_list.m_intMode == frmRule::kModify;
     const QList<int> selected = spdRuleNew->selectedRows();
     QString rule;
     if (!selected.isEmpty()) {
