@@ -294,6 +294,10 @@ const std::vector<ContractCase>& contractCases()
             { "QCM003", "E代码“D1”已被其他工作站修改" }, { "department", "rule_comp" },
             [](CirculationContractTest& t, const Meanwhile& m) { deleteCode(t, m, CircCodeTab::Departments, "D1"); },
             codesShow(CircCodeTab::Departments, { "D1|别处" }) },
+        { "DepartmentDeleteDeletedMeanwhile", { "DELETE FROM department" }, { "QCM003", "E代码“D1”已被其他工作站删除" },
+            { "department", "rule_comp" },
+            [](CirculationContractTest& t, const Meanwhile& m) { deleteCode(t, m, CircCodeTab::Departments, "D1"); },
+            codesShow(CircCodeTab::Departments, {}) },
     };
     return cases;
 }

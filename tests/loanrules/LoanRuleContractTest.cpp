@@ -256,6 +256,9 @@ const std::vector<ContractCase>& contractCases()
         { "RuleDeleteChangedMeanwhile", { "UPDATE circ_rule SET rule_name = '别处' WHERE rule_no = 'R2'" },
             { "QCM003", "E借阅规则“R2”已被其他工作站修改" }, { "circ_rule" }, deleteRule,
             ruleListShows({ "R1|规则R1|30", "R2|别处|15" }) },
+        { "RuleDeleteDeletedMeanwhile", { "DELETE FROM circ_rule WHERE rule_no = 'R2'" },
+            { "QCM003", "E借阅规则“R2”已被其他工作站删除" }, { "circ_rule" }, deleteRule,
+            ruleListShows({ "R1|规则R1|30" }) },
         { "RuleDeleteTakenUpMeanwhile",
             { "INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c) VALUES "
               "(3, 'R2', '*', '*', '*')" },
@@ -278,12 +281,33 @@ const std::vector<ContractCase>& contractCases()
         { "CombinationModifyChangedMeanwhile", { "UPDATE rule_comp SET remark = '别处' WHERE no = 2" },
             { kCombinationsChanged }, { "rule_comp" }, modifyCombination,
             combinationsShow({ "1|R1|*|", "2|R1|A|别处" }) },
+        { "CombinationModifyRuleDeletedMeanwhile", { "DELETE FROM circ_rule WHERE rule_no = 'R2'" },
+            { "E借阅规则“R2”已被其他工作站删除" }, { "rule_comp" },
+            [](LoanRuleContractTest& t, const Meanwhile& meanwhile) {
+                auto* window = t.open<frmRule>("Rule");
+                ASSERT_NE(window, nullptr);
+                ClickGridCell(*window->spdRule, 2, 2);
+                PlayNextDialog<frmRuleNew>([&](frmRuleNew& dialog) {
+                    ClickGridCell(*dialog.spdRuleNew, 2, 1); // R2 instead of R1
+                    meanwhile();
+                    dialog.cmdOk->click();
+                });
+                t.press("Modify");
+            },
+            combinationsShow({ "1|R1|*|", "2|R1|A|" }) },
         { "CombinationModifyDeletedMeanwhile", { "DELETE FROM rule_comp WHERE no = 2" }, { kCombinationsChanged },
             { "rule_comp" }, modifyCombination, combinationsShow({ "1|R1|*|" }) },
         { "CombinationDeleteChangedMeanwhile", { "UPDATE rule_comp SET circ_type_code_c = 'B' WHERE no = 2" },
             { "QCM003", kCombinationsChanged }, { "rule_comp" },
             [](LoanRuleContractTest& t, const Meanwhile& m) { listCommand(t, m, "Delete", 2); },
             combinationsShow({ "1|R1|*|", "2|R1|B|" }) },
+        { "CombinationDeleteDeletedMeanwhile", { "DELETE FROM rule_comp WHERE no = 2" },
+            { "QCM003", kCombinationsChanged }, { "rule_comp" },
+            [](LoanRuleContractTest& t, const Meanwhile& m) { listCommand(t, m, "Delete", 2); },
+            combinationsShow({ "1|R1|*|" }) },
+        { "CombinationMoveDeletedMeanwhile", { "DELETE FROM rule_comp WHERE no = 1" }, { kCombinationsChanged },
+            { "rule_comp" }, [](LoanRuleContractTest& t, const Meanwhile& m) { listCommand(t, m, "Up", 2); },
+            combinationsShow({ "2|R1|A|" }) },
         { "CombinationMoveChangedMeanwhile", { "UPDATE rule_comp SET rule_no = 'R2' WHERE no = 1" },
             { kCombinationsChanged }, { "rule_comp" },
             [](LoanRuleContractTest& t, const Meanwhile& m) { listCommand(t, m, "Up", 2); },
