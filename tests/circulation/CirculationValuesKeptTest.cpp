@@ -340,4 +340,20 @@ TEST_P(CirculationValuesKeptTest, ADepartmentIsTakenOutOfTheCombinations)
         (QStringList { "1 | 'D1'", "2 | <NULL>" }));
 }
 
+// A class text is measured in the GBK bytes of its column.
+TEST_P(CirculationValuesKeptTest, AClassTextLongerThanItsColumnIsRefused)
+{
+    frmCircBase* window = openTab(CircCodeTab::ClassRanges);
+    ASSERT_NE(window, nullptr);
+    const QStringList before = StoredRows(database, QStringLiteral("circ_type_sort"));
+    ScriptedMessages messages;
+    window->spdCircSectionCode->setActiveCell(1, 3);
+    TypeIntoGridCell(*window->spdCircSectionCode, 1, 3, QString(128, QChar(u'类')));
+    PressKeyInGrid(Qt::Key_Return);
+    press("Save");
+    EXPECT_EQ(messages.arguments(),
+        QStringList { QStringLiteral("E第1行“流通类型区间分布”超过255个字节（一个汉字占两个字节），不能保存。") });
+    EXPECT_EQ(StoredRows(database, QStringLiteral("circ_type_sort")), before);
+}
+
 OSTREL_BOTH_BACKENDS(CirculationValuesKeptTest);

@@ -186,3 +186,79 @@ INSTANTIATE_TEST_SUITE_P(Editors, LoanRuleValuesKeptTest,
     ::testing::Combine(
         ::testing::Range(0, int(keptCases().size())), ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres)),
     caseName);
+
+namespace {
+
+class LoanRuleBoxesTest : public ModuleWindowTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    LoanRuleBoxesTest()
+        : ModuleWindowTest(GetParam())
+    {
+    }
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        RegisterLoanRuleWindows();
+        execute(QStringLiteral("INSERT INTO circ_rule (rule_no, rule_name, rule_flag) VALUES ('R1', '规则1', '1')"));
+        execute(QStringLiteral("INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c) "
+                               "VALUES (1, 'R1', '*', '*', '*')"));
+    }
+};
+
+} // namespace
+
+// Every box holds its column's whole range, text measured in the column's GBK bytes: what the column
+// cannot hold is refused with a message that names the box, and nothing is written.
+TEST_P(LoanRuleBoxesTest, WhatAColumnCannotHoldIsRefusedNamingTheBox)
+{
+    ASSERT_NE(openModule<frmRuleEdit>(QStringLiteral("RuleEdit")), nullptr);
+    const QStringList before = StoredRows(database, QStringLiteral("circ_rule"));
+    ScriptedMessages messages;
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& dialog) {
+        const struct
+        {
+            int field;
+            QString typed;
+            QString refusal;
+        } refused[] = {
+            { 1, QString(26, QChar(u'规')),
+                QStringLiteral("E“借阅规则名称”超过50个字节（一个汉字占两个字节），不能保存。") },
+            { 8, QStringLiteral("2147483648"),
+                QStringLiteral("E“最大续借次数”超出范围（-2147483648～2147483647），不能保存。") },
+            { 24, QStringLiteral("10000000000"),
+                QStringLiteral("E“技术处理费”超出范围（-9999999999.99～9999999999.99），不能保存。") },
+        };
+        for (const auto& c : refused) {
+            SCOPED_TRACE(c.typed.toStdString());
+            messages.clearShown();
+            dialog.txtField[c.field]->setText(c.typed);
+            EXPECT_EQ(dialog.txtField[c.field]->text(), c.typed) << "the box holds what its column could";
+            dialog.cmdOk->click();
+            EXPECT_EQ(messages.arguments(), QStringList { c.refusal });
+            EXPECT_TRUE(dialog.isVisible());
+            dialog.txtField[c.field]->setText(QString());
+        }
+        dialog.cmdCancel->click();
+    });
+    click(QStringLiteral("Modify"));
+    EXPECT_EQ(StoredRows(database, QStringLiteral("circ_rule")), before);
+
+    // The remark of a combination, in the 255 bytes of its column.
+    const QStringList combinations = StoredRows(database, QStringLiteral("rule_comp"));
+    ASSERT_NE(openModule<frmRule>(QStringLiteral("Rule")), nullptr);
+    messages.clearShown();
+    PlayNextDialog<frmRuleNew>([&](frmRuleNew& dialog) {
+        dialog.txtRemark->setText(QString(128, QChar(u'注')));
+        dialog.cmdOk->click();
+        EXPECT_EQ(messages.arguments(),
+            QStringList { QStringLiteral("E“说明”超过255个字节（一个汉字占两个字节），不能保存。") });
+        dialog.cmdCancel->click();
+    });
+    click(QStringLiteral("Modify"));
+    EXPECT_EQ(StoredRows(database, QStringLiteral("rule_comp")), combinations);
+}
+
+OSTREL_BOTH_BACKENDS(LoanRuleBoxesTest);
