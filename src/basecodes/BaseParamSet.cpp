@@ -421,11 +421,14 @@ QList<BaseParamRow> StoredBaseParams(
     return rows;
 }
 
-std::optional<QString> UnstorableParam(const QList<BaseParamRow>& rows)
+std::optional<QString> UnstorableParam(const QList<BaseParamRow>& rows, const QList<BaseParamRow>& untouched)
 {
     for (const BaseParamRow& row : rows) {
-        const QString reason
-            = UnstorableTextReason(QStringLiteral("“%1”的值").arg(row.description), row.value, { kParamValueLength });
+        if (untouched.contains(row))
+            continue;
+        StorableTextRule rule { kParamValueLength };
+        rule.maxBytes = kParamValueLength;
+        const QString reason = UnstorableTextReason(QStringLiteral("“%1”的值").arg(row.description), row.value, rule);
         if (!reason.isEmpty())
             return reason;
     }

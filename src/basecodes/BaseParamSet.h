@@ -109,10 +109,12 @@ QList<BaseParamRow> StoredBaseParams(
 // separator (14, 22) just under half of it.
 constexpr int kParamValueLength = 500;
 constexpr int kParamPairBoxLength = (kParamValueLength - 1) / 2;
-// The refusal of a set with a value the column cannot hold (longer than the column, a character GBK
-// lacks, a control character), naming the first such parameter and the character; nothing when every
-// value can be stored as it stands. One backend would cut or refuse such a value, another store it.
-std::optional<QString> UnstorableParam(const QList<BaseParamRow>& rows);
+// The refusal of a set with a value the column cannot hold (longer than the column's GBK bytes, a
+// character GBK lacks, a control character), naming the first such parameter and the character;
+// nothing when every value can be stored as it stands. One backend would cut or refuse such a value,
+// another store it. Only the values a save writes are checked: a row whose value is its untouched
+// one (untouched, the rows the load gives) is not written, whatever another client stored in it.
+std::optional<QString> UnstorableParam(const QList<BaseParamRow>& rows, const QList<BaseParamRow>& untouched = {});
 
 // The warning of a lending delay (code 05) above 50000.
 extern const QString kLendDelayTooLarge;

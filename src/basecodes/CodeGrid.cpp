@@ -19,6 +19,8 @@
 namespace {
 
 const QString kRunSource = QStringLiteral("LoadCodeGrid");
+// A rate cell holds the whole range of its column, NUMERIC(12,2).
+constexpr double kRateLargest = 9999999999.99;
 
 // Switches the grid's repainting off for the lifetime of the object.
 class RedrawOff
@@ -94,7 +96,7 @@ void SetUpCodeGrid(DataGrid& grid, const CodeTableDef& def)
             grid.setColumnType(col, GridCellType::CheckBox);
             break;
         case CodeCellKind::Rate:
-            grid.setColumnNumberFormat(col, 2, 0, 99999999.99);
+            grid.setColumnNumberFormat(col, 2, 0, kRateLargest);
             break;
         }
         grid.setColumnWidth(col, columnWidthUnits(grid, column));

@@ -19,7 +19,7 @@ enum class CodeCellKind
 {
     Text, // text of at most maxLength characters
     CheckBox, // "1" ticked (in use), "0" cleared
-    Rate, // a number with two decimals from 0 to 99999999.99
+    Rate, // a number with two decimals from 0 to 9999999999.99, the range of its column
 };
 
 struct CodeColumnDef

@@ -405,7 +405,7 @@ void frmBaseParam::SaveBaseParams()
         return;
     }
     const QList<BaseParamRow> rows = StoredBaseParams(f, m_schemeIds, m_stored);
-    if (const std::optional<QString> refusal = UnstorableParam(rows)) {
+    if (const std::optional<QString> refusal = UnstorableParam(rows, m_untouched)) {
         MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
         return;
     }

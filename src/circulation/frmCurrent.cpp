@@ -178,7 +178,7 @@ void frmCurrent::subOperate(const QString& key, short)
 void frmCurrent::SaveCardParams()
 {
     const QList<BaseParamRow> rows = StoredCardParams(fields(), m_readerTypeCodes, m_stored);
-    if (const std::optional<QString> refusal = UnstorableParam(rows)) {
+    if (const std::optional<QString> refusal = UnstorableParam(rows, m_untouched)) {
         MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
         return;
     }

@@ -319,9 +319,9 @@ TEST_F(BaseParamOnPostgresTest, TypedValuesStopAtTheColumn)
     typedValuesStopAtTheColumn();
 }
 
-// Another program may have stored a longer value where the column lets it: it shows whole, and
-// the set is not saved with it until it is shortened.
-TEST_F(BaseParamWindowTest, AStoredValueLongerThanTheColumnIsShownAndRefusedOnSave)
+// Another program may have stored a longer value where the column lets it: it shows whole, and a save
+// that does not change it leaves it as stored; changed, it is refused until it fits the column.
+TEST_F(BaseParamWindowTest, AStoredValueLongerThanTheColumnIsShownAndKeptUntilChanged)
 {
     const QString longName(kParamValueLength + 100, QChar(0x9986));
     setValue("02", longName);
@@ -330,15 +330,24 @@ TEST_F(BaseParamWindowTest, AStoredValueLongerThanTheColumnIsShownAndRefusedOnSa
     EXPECT_EQ(window->txtBaseParam[2]->text(), longName);
     type(1, QStringLiteral("Central"));
     click(QStringLiteral("Save"));
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u'\n').toStdString();
+    EXPECT_EQ(value("01"), QStringLiteral("Central"));
+    EXPECT_EQ(value("02"), longName) << "kept as stored";
+    EXPECT_FALSE(unsaved());
+
+    window->txtBaseParam[2]->setFocus();
+    window->txtBaseParam[2]->end(false);
+    QTest::keyClick(window->txtBaseParam[2], Qt::Key_Backspace);
+    click(QStringLiteral("Save"));
     ASSERT_EQ(messages.count(), 1);
     EXPECT_TRUE(messages.arguments()[0].contains(BaseParamDescription("02"))) << messages.arguments()[0].toStdString();
     EXPECT_TRUE(messages.arguments()[0].contains(QStringLiteral("500")));
-    EXPECT_EQ(value("01"), QStringLiteral("图书馆")) << "nothing is written";
+    EXPECT_EQ(value("02"), longName) << "nothing is written";
     EXPECT_TRUE(unsaved());
     type(2, QStringLiteral("www"));
     click(QStringLiteral("Save"));
     EXPECT_EQ(messages.count(), 1);
-    EXPECT_EQ(value("01"), QStringLiteral("Central"));
+    EXPECT_EQ(value("02"), QStringLiteral("www"));
 }
 
 // A value the mask would shape differently is shown and written back as stored.

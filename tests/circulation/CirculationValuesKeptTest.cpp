@@ -340,6 +340,28 @@ TEST_P(CirculationValuesKeptTest, ADepartmentIsTakenOutOfTheCombinations)
         (QStringList { "1 | 'D1'", "2 | <NULL>" }));
 }
 
+// A card parameter another client stored with a character GBK lacks blocks no save of another one; a
+// value typed is measured in the column's GBK bytes.
+TEST_P(CirculationValuesKeptTest, ACardParameterSaveChecksWhatItWrites)
+{
+    run(QStringLiteral("UPDATE sys_comm_para SET sys_para_value = 'http://dc😀' WHERE sys_para_code = '25'"));
+    auto* window = open<frmCurrent>("Current");
+    ASSERT_NE(window, nullptr);
+    ScriptedMessages messages;
+    window->txtCurrent[27]->setFocus();
+    typeInto(window->txtCurrent[27], QString(251, QChar(u'馆')));
+    press("Save");
+    EXPECT_EQ(messages.arguments(),
+        QStringList { QStringLiteral("“本馆标识：”的值超过500个字节（一个汉字占两个字节），不能保存。") });
+    typeInto(window->txtCurrent[27], QStringLiteral("L2"));
+    messages.clearShown();
+    press("Save");
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u'\n').toStdString();
+    EXPECT_EQ(values(QStringLiteral("SELECT sys_para_value FROM sys_comm_para WHERE sys_para_code IN ('25', '27') "
+                                    "ORDER BY sys_para_code")),
+        (QStringList { QStringLiteral("http://dc😀"), QStringLiteral("L2") }));
+}
+
 // A class text is measured in the GBK bytes of its column.
 TEST_P(CirculationValuesKeptTest, AClassTextLongerThanItsColumnIsRefused)
 {
