@@ -320,6 +320,29 @@ TEST_P(CirculationContractTest, ASaveAfterAnotherWorkstationsWriteIsRefusedAndWr
     c.reloaded(*this);
 }
 
+// The same cases with the other workstation's write still open when the save begins, committed once
+// the save waits for it: the save reads what it compares under its lock, so it sees the write.
+TEST_P(CirculationContractTest, AWriteCommittedWhileTheSaveWaitsIsRefusedAndWritesNothing)
+{
+    const ContractCase& c = contractCases()[size_t(std::get<0>(GetParam()))];
+    ScriptedMessages messages(PromptAnswer::Ok);
+    OtherWorkstation other(database);
+    QStringList leftByOther;
+    bool held = false;
+    c.run(*this, [&] {
+        ASSERT_TRUE(other.hold(c.elsewhere)) << other.lastError().toStdString();
+        leftByOther = StoredTables(other.connection(), c.tables);
+        messages.clearShown();
+        other.startCommitWhenProgramWaits();
+        held = true;
+    });
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(other.finishCommit()) << other.lastError().toStdString();
+    EXPECT_EQ(messages.arguments(), c.shown);
+    EXPECT_EQ(StoredTables(database, c.tables), leftByOther) << "nothing is written";
+    c.reloaded(*this);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, CirculationContractTest,
     ::testing::Combine(::testing::Range(0, int(contractCases().size())),
         ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres)),

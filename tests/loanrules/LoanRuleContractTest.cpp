@@ -43,6 +43,9 @@ struct ContractCase
     std::function<void(LoanRuleContractTest&, const Meanwhile&)> run;
     // The window shows the rows as they are now.
     std::function<void(LoanRuleContractTest&)> reloaded;
+    // The boxes when the write is still open as the save begins, if others: a check made before the
+    // operator confirms cannot see it yet, the one under the lock does.
+    QStringList shownWhenHeld = {};
 };
 
 const std::vector<ContractCase>& contractCases();
@@ -262,7 +265,8 @@ const std::vector<ContractCase>& contractCases()
         { "RuleDeleteTakenUpMeanwhile",
             { "INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c) VALUES "
               "(3, 'R2', '*', '*', '*')" },
-            { "ELT701" }, { "circ_rule", "rule_comp" }, deleteRule, ruleListShows({ "R1|规则R1|30", "R2|规则R2|15" }) },
+            { "ELT701" }, { "circ_rule", "rule_comp" }, deleteRule, ruleListShows({ "R1|规则R1|30", "R2|规则R2|15" }),
+            { "QCM003", "ELT701" } },
         // The rule combinations: the dialog's New and Modify, the list's Delete, Up and Down.
         { "CombinationNewRuleDeletedMeanwhile", { "DELETE FROM circ_rule WHERE rule_no = 'R2'" },
             { "E借阅规则“R2”已被其他工作站删除" }, { "rule_comp" }, newCombination,
@@ -349,6 +353,29 @@ TEST_P(LoanRuleContractTest, ASaveAfterAnotherWorkstationsWriteIsRefusedAndWrite
         messages.clearShown();
     });
     EXPECT_EQ(messages.arguments(), c.shown);
+    EXPECT_EQ(StoredTables(database, c.tables), leftByOther) << "nothing is written";
+    c.reloaded(*this);
+}
+
+// The same cases with the other workstation's write still open when the save begins, committed once
+// the save waits for it: the save reads what it compares under its lock, so it sees the write.
+TEST_P(LoanRuleContractTest, AWriteCommittedWhileTheSaveWaitsIsRefusedAndWritesNothing)
+{
+    const ContractCase& c = contractCases()[size_t(std::get<0>(GetParam()))];
+    ScriptedMessages messages(PromptAnswer::Ok);
+    OtherWorkstation other(database);
+    QStringList leftByOther;
+    bool held = false;
+    c.run(*this, [&] {
+        ASSERT_TRUE(other.hold(c.elsewhere)) << other.lastError().toStdString();
+        leftByOther = StoredTables(other.connection(), c.tables);
+        messages.clearShown();
+        other.startCommitWhenProgramWaits();
+        held = true;
+    });
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(other.finishCommit()) << other.lastError().toStdString();
+    EXPECT_EQ(messages.arguments(), c.shownWhenHeld.isEmpty() ? c.shown : c.shownWhenHeld);
     EXPECT_EQ(StoredTables(database, c.tables), leftByOther) << "nothing is written";
     c.reloaded(*this);
 }

@@ -35,8 +35,16 @@ public:
     // embedded database shows no waiter, so there it commits after a short while), or when the work
     // ends without having waited. Returns whether the commit succeeded.
     bool commitWhileProgramWaits(const std::function<void()>& programWork);
+    // The same in two steps, for a test whose program work is not one call (the save a window's
+    // script clicks after it let the other workstation write): the commit waits from now on for the
+    // program to wait, and finishCommit, once the work ended, waits for the commit and returns
+    // whether it succeeded.
+    void startCommitWhenProgramWaits();
+    bool finishCommit();
 
 private:
+    struct PendingCommit;
     std::unique_ptr<db::Connection> m_conn;
+    std::unique_ptr<PendingCommit> m_pending;
     TestBackend m_backend;
 };

@@ -28,11 +28,16 @@ QStringList StoredRows(const TestDatabase& database, const QString& table, const
     const std::unique_ptr<db::Connection> connection = database.openConnection();
     if (!connection)
         return { QStringLiteral("<no connection>") };
+    return StoredRows(*connection, table, condition);
+}
+
+QStringList StoredRows(db::Connection& connection, const QString& table, const QString& condition)
+{
     db::RowSet rows;
     const QString sql = QStringLiteral("SELECT * FROM ") + table
         + (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition);
-    if (!connection->query(sql, rows))
-        return { QStringLiteral("<failed: ") + connection->lastError() + QLatin1Char('>') };
+    if (!connection.query(sql, rows))
+        return { QStringLiteral("<failed: ") + connection.lastError() + QLatin1Char('>') };
     QStringList texts;
     texts.reserve(rows.rows.size());
     for (const QVector<QVariant>& row : rows.rows) {
@@ -47,10 +52,18 @@ QStringList StoredRows(const TestDatabase& database, const QString& table, const
 
 QStringList StoredTables(const TestDatabase& database, const QStringList& tables)
 {
+    const std::unique_ptr<db::Connection> connection = database.openConnection();
+    if (!connection)
+        return { QStringLiteral("<no connection>") };
+    return StoredTables(*connection, tables);
+}
+
+QStringList StoredTables(db::Connection& connection, const QStringList& tables)
+{
     QStringList texts;
     for (const QString& table : tables) {
         texts.append(QLatin1Char('[') + table + QLatin1Char(']'));
-        texts.append(StoredRows(database, table));
+        texts.append(StoredRows(connection, table));
     }
     return texts;
 }
