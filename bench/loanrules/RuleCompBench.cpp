@@ -7,10 +7,13 @@
 //   OSTREL_BENCH_ROUNDS=N       clicks of each kind (default 3)
 #include "BenchSupport.h"
 #include "core/LibDb.h"
+#include "core/MessagePrompt.h"
 #include "loanrules/LoanRuleRecord.h"
 #include "loanrules/frmRule.h"
 
 #include <QElapsedTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -49,6 +52,18 @@ bool fillCombinations(int count)
     return LIB_DB_CommitTrans() == 0;
 }
 
+// Answers every box with OK, and names a box that tells of a refusal or a failure on the bench's output.
+class TellingPrompter : public AnswerOkPrompter
+{
+public:
+    short prompt(const MessagePrompt& m) override
+    {
+        if (m.kind != u'Q')
+            fprintf(stderr, "%s\n", qPrintable(m.text));
+        return AnswerOkPrompter::prompt(m);
+    }
+};
+
 double millisecondsOf(const std::function<void()>& click)
 {
     QElapsedTimer timer;
@@ -69,7 +84,7 @@ void RuleCompClicks(benchmark::State& state)
         state.SkipWithError(gErrDesc.toStdString().c_str());
         return;
     }
-    AnswerOkPrompter answers;
+    TellingPrompter answers;
     frmRule window;
     if (!window.load()) {
         state.SkipWithError("the list did not load");
@@ -89,7 +104,7 @@ void RuleCompClicks(benchmark::State& state)
                 window.m_intMode = frmRule::kNew;
                 window.NewRule();
                 ++window.intCurPosi;
-                window.WriteEditedRow({ QStringLiteral("R1"), QStringLiteral("01"), QStringLiteral("*"),
+                window.WriteEditedRow({ QStringLiteral("R1"), QStringLiteral("*"), QStringLiteral("*"),
                     QStringLiteral("*"), QString(), QStringLiteral("新") });
                 window.SaveRule();
             }));

@@ -24,7 +24,11 @@ qint64 numberOf(const QString& no)
 
 qint64 storedNo(const StoredRuleComp& row)
 {
-    return numberOf(StoredNumberText(row.value(0)));
+    // Read for every row of the list, several times a save: a whole number as stored is taken as it is.
+    const QVariant no = row.value(0);
+    if (no.typeId() == QMetaType::LongLong || no.typeId() == QMetaType::Int)
+        return no.toLongLong();
+    return numberOf(StoredNumberText(no));
 }
 
 QString rowCondition(const StoredRuleComp& row)
@@ -42,8 +46,11 @@ QVariant cellValue(const QString& text)
 // still shows it; else what it shows.
 QVariant cellToWrite(const QList<StoredRuleComp>& read, const RuleCompSource& source, int j, const QString& text)
 {
-    if (source.cells >= 0 && source.cells < read.size() && RuleCompRowOf(read[source.cells]).cells[size_t(j)] == text)
-        return read[source.cells].value(j + 1);
+    if (source.cells >= 0 && source.cells < read.size()) {
+        const QVariant stored = read[source.cells].value(j + 1);
+        if (stored.toString() == text)
+            return stored;
+    }
     return cellValue(text);
 }
 

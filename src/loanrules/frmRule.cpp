@@ -167,6 +167,7 @@ void frmRule::ShowRuleHelp()
 QList<RuleCompRow> frmRule::gridRows() const
 {
     QList<RuleCompRow> rows;
+    rows.reserve(spdRule->maxRows());
     for (int row = 1; row <= spdRule->maxRows(); ++row) {
         RuleCompRow r;
         r.no = spdRule->text(row, kNoCol);
