@@ -34,6 +34,8 @@ CodeTableDef classSchemes()
     s.loadSql = QStringLiteral(
         "SELECT cls_id,cls_name,marc_field,remark,code_use_flag FROM classifica_code ORDER BY cls_id ");
     s.cacheAfterWrite = CodeTable::ClassSchemes;
+    // The class ranges of the circulation types are kept per scheme.
+    s.holders = { { QStringLiteral("circ_type_sort"), QStringLiteral("cls_id"), false, false, QString() } };
     s.helpText = QStringLiteral("用于定义图书馆所使用的分类法（包括当前及以往所使用过的）。如中图法、科图法等。");
     s.columns = { CodeTextColumn("cls_id", QStringLiteral("分类法代码"), 2),
         CodeNameColumn("cls_name", QStringLiteral("分类法名称")),

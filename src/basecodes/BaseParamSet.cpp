@@ -1,7 +1,9 @@
 #include "basecodes/BaseParamSet.h"
 
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
+#include "core/ResultShape.h"
 #include "core/StorableText.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
@@ -215,20 +217,100 @@ QString SysParamCondition(const QStringList& codes)
     return QStringLiteral(" WHERE sys_para_code IN (") + quoted.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-bool ReplaceSysParams(const QString& condition, const QList<BaseParamRow>& rows)
+short ReadStoredParams(const QString& condition, StoredParamRows& rows)
 {
-    SetWaitCursor();
-    return WriteOrReport([&] {
-        gSql = QStringLiteral(" DELETE FROM sys_comm_para") + condition;
-        short status = LIB_DB_Execute(gSql, 0);
-        for (int i = 0; status >= 0 && i < rows.size(); ++i) {
-            gSql = QStringLiteral("INSERT INTO sys_comm_para (sys_para_code,sys_para_descr,sys_para_value) VALUES(")
-                + QuoteSqlText(rows[i].code) + QLatin1Char(',') + QuoteSqlText(rows[i].description) + QLatin1Char(',')
-                + QuoteSqlText(rows[i].value) + QLatin1Char(')');
-            status = LIB_DB_Execute(gSql, 0);
+    ResultShape answer;
+    gSql = QStringLiteral("SELECT sys_para_code,sys_para_descr,sys_para_value FROM sys_comm_para") + condition;
+    if (LIB_DB_SelectAsStored(gSql, answer) < 0)
+        return -1;
+    rows.clear();
+    for (int i = 0; i < answer.recordCount(); ++i)
+        rows.insert(answer.value(0, i).toString(), { answer.value(1, i), answer.value(2, i) });
+    return 0;
+}
+
+QMap<QString, QString> StoredParamValues(const StoredParamRows& rows)
+{
+    QMap<QString, QString> values;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        values.insert(it.key(), it.value().value(1).toString());
+    return values;
+}
+
+namespace {
+
+QString paramStatement(const BaseParamRow& row, bool stored)
+{
+    if (stored)
+        return QStringLiteral("UPDATE sys_comm_para SET sys_para_descr=") + QuoteSqlText(row.description)
+            + QStringLiteral(",sys_para_value=") + QuoteSqlText(row.value) + QStringLiteral(" WHERE sys_para_code=")
+            + QuoteSqlText(row.code);
+    return QStringLiteral("INSERT INTO sys_comm_para (sys_para_code,sys_para_descr,sys_para_value) VALUES(")
+        + QuoteSqlText(row.code) + QLatin1Char(',') + QuoteSqlText(row.description) + QLatin1Char(',')
+        + QuoteSqlText(row.value) + QLatin1Char(')');
+}
+
+} // namespace
+
+ParamSave ReplaceSysParams(const QString& condition, const QList<BaseParamRow>& rows,
+    const QList<BaseParamRow>& untouched, StoredParamRows& loaded)
+{
+    QMap<QString, QString> unchangedValues;
+    for (const BaseParamRow& row : untouched)
+        unchangedValues.insert(row.code, row.value);
+    QList<BaseParamRow> changed; // the operator's: refused when changed elsewhere
+    QList<BaseParamRow> missing; // absent at the load and left alone: written only while still absent
+    for (const BaseParamRow& row : rows) {
+        if (row.value != unchangedValues.value(row.code, row.value))
+            changed.append(row);
+        else if (!loaded.contains(row.code))
+            missing.append(row);
+    }
+    QStringList statements;
+    QStringList written;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (LockTableForCheck(QStringLiteral("sys_comm_para")) < 0)
+            return -1;
+        StoredParamRows now;
+        if (ReadStoredParams(condition, now) < 0)
+            return -1;
+        for (const BaseParamRow& row : changed) {
+            if (now.value(row.code) != loaded.value(row.code)) {
+                refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("系统参数“%1”").arg(row.description)));
+                return 0;
+            }
+            statements.append(paramStatement(row, now.contains(row.code)));
+            written.append(row.code);
         }
-        return status;
-    }) == 0;
+        for (const BaseParamRow& row : missing) {
+            if (now.contains(row.code))
+                continue;
+            statements.append(paramStatement(row, false));
+            written.append(row.code);
+        }
+        return 0;
+    };
+    StoredParamRows after;
+    const auto writes = [&]() -> short {
+        if (ExecuteEach(statements) < 0)
+            return -1;
+        return ReadStoredParams(condition, after);
+    };
+    SetWaitCursor();
+    const GuardedWrite result = WriteChecked(check, writes);
+    RestoreDefaultCursor();
+    switch (result) {
+    case GuardedWrite::Written:
+        for (const QString& code : written)
+            loaded.insert(code, after.value(code));
+        return ParamSave::Saved;
+    case GuardedWrite::Refused:
+        return ParamSave::Refused;
+    case GuardedWrite::Failed:
+    case GuardedWrite::FailedClose:
+        break;
+    }
+    return ParamSave::Failed;
 }
 
 const QList<int>& BaseParamTextBoxes()
@@ -339,11 +421,14 @@ QList<BaseParamRow> StoredBaseParams(
     return rows;
 }
 
-std::optional<QString> UnstorableParam(const QList<BaseParamRow>& rows)
+std::optional<QString> UnstorableParam(const QList<BaseParamRow>& rows, const QList<BaseParamRow>& untouched)
 {
     for (const BaseParamRow& row : rows) {
-        const QString reason
-            = UnstorableTextReason(QStringLiteral("“%1”的值").arg(row.description), row.value, { kParamValueLength });
+        if (untouched.contains(row))
+            continue;
+        StorableTextRule rule { kParamValueLength };
+        rule.maxBytes = kParamValueLength;
+        const QString reason = UnstorableTextReason(QStringLiteral("“%1”的值").arg(row.description), row.value, rule);
         if (!reason.isEmpty())
             return reason;
     }

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
 
 #include <optional>
 
@@ -52,10 +54,29 @@ QString BaseParamDescription(const QString& code);
 QString BaseParamCondition();
 // The same condition for any set of codes.
 QString SysParamCondition(const QStringList& codes);
-// Replaces a set's rows in one transaction: one DELETE of the rows the condition admits, then one
-// INSERT per row in order. A failure is rolled back, then reported (ShowDbError): false, and no row
-// of the set changed.
-bool ReplaceSysParams(const QString& condition, const QList<BaseParamRow>& rows);
+// A set's rows as stored, by code: the description and the value exactly as stored (trailing blanks
+// kept, NULL apart from the empty text).
+using StoredParamRows = QMap<QString, QVector<QVariant>>;
+// Reads the rows the condition admits; 0, or -1 with the error record filled (nothing reported).
+short ReadStoredParams(const QString& condition, StoredParamRows& rows);
+// The values as a window shows them: by code, NULL as the empty text.
+QMap<QString, QString> StoredParamValues(const StoredParamRows& rows);
+
+enum class ParamSave
+{
+    Saved,
+    Refused, // a row this save writes was changed elsewhere since the load: shown, nothing written
+    Failed, // reported (ShowDbError), nothing written
+};
+// Saves a window's set in one transaction, writing only what this window changed: the rows whose value
+// differs from the one the window would write untouched (untouched: the rows its load gives), and the
+// rows of the set that were missing at the load (in the form an untouched window writes them). Under
+// the lock of the table every row it writes must still be as loaded (loaded); one another workstation
+// changed, added or deleted meanwhile refuses the save ("系统参数“...”已被其他工作站修改"), and a missing
+// row stored meanwhile is left as the other stored it. Every other row keeps what is stored, byte for
+// byte. After a save loaded holds the rows written as now stored.
+ParamSave ReplaceSysParams(const QString& condition, const QList<BaseParamRow>& rows,
+    const QList<BaseParamRow>& untouched, StoredParamRows& loaded);
 
 // The text boxes every load starts from blank, the tick boxes unticked.
 const QList<int>& BaseParamTextBoxes();
@@ -88,10 +109,12 @@ QList<BaseParamRow> StoredBaseParams(
 // separator (14, 22) just under half of it.
 constexpr int kParamValueLength = 500;
 constexpr int kParamPairBoxLength = (kParamValueLength - 1) / 2;
-// The refusal of a set with a value the column cannot hold (longer than the column, a character GBK
-// lacks, a control character), naming the first such parameter and the character; nothing when every
-// value can be stored as it stands. One backend would cut or refuse such a value, another store it.
-std::optional<QString> UnstorableParam(const QList<BaseParamRow>& rows);
+// The refusal of a set with a value the column cannot hold (longer than the column's GBK bytes, a
+// character GBK lacks, a control character), naming the first such parameter and the character;
+// nothing when every value can be stored as it stands. One backend would cut or refuse such a value,
+// another store it. Only the values a save writes are checked: a row whose value is its untouched
+// one (untouched, the rows the load gives) is not written, whatever another client stored in it.
+std::optional<QString> UnstorableParam(const QList<BaseParamRow>& rows, const QList<BaseParamRow>& untouched = {});
 
 // The warning of a lending delay (code 05) above 50000.
 extern const QString kLendDelayTooLarge;

@@ -1,10 +1,13 @@
 #include "basecodes/CodeGrid.h"
 
 #include "basecodes/CodeProposal.h"
+#include "core/CodeListColumns.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/StorableText.h"
+#include "core/StoredNumbers.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "platform/grid/DataGrid.h"
@@ -16,6 +19,8 @@
 namespace {
 
 const QString kRunSource = QStringLiteral("LoadCodeGrid");
+// A rate cell holds the whole range of its column, NUMERIC(12,2).
+constexpr double kRateLargest = 9999999999.99;
 
 // Switches the grid's repainting off for the lifetime of the object.
 class RedrawOff
@@ -56,21 +61,18 @@ QString cellArgument(const DataGrid& grid, int row, int col)
 
 QString keyCondition(const CodeTableDef& def, const QString& code)
 {
-    return def.table + QStringLiteral(" WHERE ") + def.keyColumn + QStringLiteral(" = ") + QuoteSqlText(code);
+    return def.keyColumn + QStringLiteral(" = ") + QuoteSqlText(code);
 }
 
-// The select before the delete; -1 when it failed (reported), else the rows it found.
-int storedRows(const CodeTableDef& def, const QString& code)
+QString codeWhat(const QString& code)
 {
-    if (SelectOrReport(QStringLiteral("SELECT * FROM ") + keyCondition(def, code), gRs) < 0)
-        return -1;
-    return gRs.recordCount();
+    return QStringLiteral("代码“%1”").arg(code);
 }
 
-bool deleteStoredRow(const CodeTableDef& def, const QString& code)
+// A stored value as its cell shows it.
+QString cellText(const QVariant& stored)
 {
-    gSql = QStringLiteral("DELETE FROM ") + keyCondition(def, code);
-    return WriteOrReport([] { return LIB_DB_Execute(gSql, 0); }) == 0;
+    return stored.typeId() == QMetaType::QString || stored.isNull() ? stored.toString() : StoredNumberText(stored);
 }
 
 } // namespace
@@ -94,7 +96,7 @@ void SetUpCodeGrid(DataGrid& grid, const CodeTableDef& def)
             grid.setColumnType(col, GridCellType::CheckBox);
             break;
         case CodeCellKind::Rate:
-            grid.setColumnNumberFormat(col, 2, 0, 99999999.99);
+            grid.setColumnNumberFormat(col, 2, 0, kRateLargest);
             break;
         }
         grid.setColumnWidth(col, columnWidthUnits(grid, column));
@@ -108,17 +110,26 @@ StoredCodeRow answerRow(const ResultShape& answer, int row, int columns)
 {
     StoredCodeRow cells;
     for (int col = 0; col < columns; ++col)
-        cells.append(answer.value(col, row).toString());
+        cells.append(answer.value(col, row));
     return cells;
 }
 
 } // namespace
 
+QString StoredRowCode(const StoredCodeRow& row)
+{
+    return row.value(0).toString();
+}
+
 CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def, QList<StoredCodeRow>* loaded)
 {
     RedrawOff quiet(grid);
-    if (SelectOrReport(def.loadSql, gRs) < 0)
+    gSql = def.loadSql;
+    gResult = LIB_DB_SelectAsStored(gSql, gRs);
+    if (gResult < 0) {
+        ShowDbError();
         return CodeLoad::QueryFailed;
+    }
     const int cols = grid.maxCols();
     // The answer has one spare column, so it may be one column short of the grid.
     if (gRs.fieldCount() + 1 < cols) {
@@ -133,7 +144,7 @@ CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def, QList<StoredCodeR
     grid.setMaxRows(rows);
     for (int i = 0; i < rows; ++i)
         for (int col = 1; col <= cols; ++col)
-            grid.setText(i + 1, col, gRs.value(col - 1, i).toString());
+            grid.setText(i + 1, col, cellText(gRs.value(col - 1, i)));
     grid.setColumnLocked(1, true);
     if (loaded) {
         loaded->clear();
@@ -147,12 +158,12 @@ short ReadStoredCodeRows(const CodeTableDef& def, int columns, QHash<QString, St
 {
     ResultShape answer;
     gSql = def.loadSql;
-    if (LIB_DB_Select(gSql, answer) < 0)
+    if (LIB_DB_SelectAsStored(gSql, answer) < 0)
         return -1;
     rows.clear();
     for (int i = 0; i < answer.recordCount(); ++i) {
         StoredCodeRow cells = answerRow(answer, i, columns);
-        const QString code = cells.value(0);
+        const QString code = StoredRowCode(cells);
         rows.insert(code, std::move(cells));
     }
     return 0;
@@ -170,9 +181,9 @@ QStringList CodeGridRowTexts(const DataGrid& grid, int row)
     return texts;
 }
 
-bool RequiredCellsFilled(const DataGrid& grid, const QList<int>& requiredColumns)
+bool RequiredCellsFilled(const DataGrid& grid, const QList<int>& rows, const QList<int>& requiredColumns)
 {
-    for (int row = 1; row <= grid.maxRows(); ++row)
+    for (int row : rows)
         for (int col : requiredColumns)
             if (grid.text(row, col).isEmpty())
                 return false;
@@ -218,14 +229,38 @@ QString CodeRowCall(const DataGrid& grid, int row, const QString& procedureText)
     return call;
 }
 
-short CallCodeRows(const DataGrid& grid, const QList<int>& rows, const QString& procedureText)
+QString StoredCodeRowCall(
+    const DataGrid& grid, int row, const QString& procedureText, const StoredCodeRow& stored, const QStringList& shown)
 {
-    for (int row : rows) {
-        gSql = CodeRowCall(grid, row, procedureText);
-        if (LIB_DB_CallProc(gSql, 0) < 0)
-            return -1;
+    const QStringList now = CodeGridRowTexts(grid, row);
+    QString call = procedureText;
+    for (int col = 1; col <= grid.maxCols(); ++col) {
+        const bool kept = col == 1 || now.value(col - 1) == shown.value(col - 1);
+        call += kept ? StoredValueSql(stored.value(col - 1)) + QLatin1Char(',') : cellArgument(grid, row, col);
     }
-    return 0;
+    call.chop(1);
+    return call;
+}
+
+bool CodeCellsStorable(DataGrid& grid, int row, const QStringList& shown, StoredForm form)
+{
+    const QStringList now = CodeGridRowTexts(grid, row);
+    for (int col = 1; col <= grid.maxCols(); ++col) {
+        if (grid.columnType(col) != GridCellType::Text
+            || (!shown.isEmpty() && now.value(col - 1) == shown.value(col - 1)))
+            continue;
+        const QString label = QStringLiteral("第%1行“%2”").arg(QString::number(row), grid.columnCaption(col));
+        StorableTextRule rule;
+        rule.form = form;
+        rule.maxBytes = grid.columnMaxLength(col);
+        const QString reason = UnstorableTextReason(label, grid.text(row, col), rule);
+        if (!reason.isEmpty()) {
+            ShowMessage(QStringLiteral("E") + reason);
+            grid.setActiveCell(row, col);
+            return false;
+        }
+    }
+    return true;
 }
 
 QString StoredCode(const QString& cellText)
@@ -233,42 +268,116 @@ QString StoredCode(const QString& cellText)
     return StoredFormOf(cellText, kCodeCellStored);
 }
 
-int DuplicateCodeRow(const DataGrid& grid)
+int DuplicateCodeRow(const DataGrid& grid, int firstNewRow)
 {
-    QHash<QString, int> firstRow;
+    QHash<QString, int> rowsOf;
     for (int row = 1; row <= grid.maxRows(); ++row) {
         const QString code = StoredCode(grid.text(row, 1));
-        if (code.isEmpty())
-            continue;
-        const int earlier = firstRow.value(code);
-        if (earlier == 0) {
-            firstRow.insert(code, row);
-            continue;
-        }
-        return grid.isCellLocked(row, 1) && !grid.isCellLocked(earlier, 1) ? earlier : row;
+        if (!code.isEmpty())
+            rowsOf.insert(code, rowsOf.value(code) + 1);
+    }
+    for (int row = std::max(1, firstNewRow); row <= grid.maxRows(); ++row) {
+        const QString code = StoredCode(grid.text(row, 1));
+        if (!code.isEmpty() && rowsOf.value(code) > 1)
+            return row;
     }
     return 0;
 }
 
-CodeDelete DeleteCodeRow(DataGrid& grid, const CodeTableDef& def, bool rowIsStored)
+namespace {
+
+// What hangs on the code, read under the locks of the delete: the holders' tables are locked before
+// the code's own row, the order every write of those tables keeps.
+struct HeldCode
+{
+    QList<ListRows> lists; // by holder, for the list holders
+};
+
+short lockHolders(const CodeTableDef& def, const QString& code, HeldCode& held, WriteRefusal& refusal)
+{
+    held.lists.clear();
+    for (const CodeHolder& holder : def.holders) {
+        if (LockTableForCheck(holder.table) < 0)
+            return -1;
+        ListRows rows;
+        if (holder.list && ReadListsNaming(holder.table, holder.column, code, rows) < 0)
+            return -1;
+        held.lists.append(rows);
+        if (const int emptied = holder.list && !holder.listMayEmpty ? rows.onlyNaming(code) : 0; emptied > 0) {
+            refusal = RefuseWith(QStringLiteral("E%1“%2”是%3条%4唯一的%1，不能删除。")
+                                     .arg(def.codeKind(), code, QString::number(emptied), holder.what));
+            return 0;
+        }
+    }
+    return 0;
+}
+
+short deleteHolders(const CodeTableDef& def, const QString& code, const HeldCode& held)
+{
+    for (qsizetype i = 0; i < def.holders.size(); ++i) {
+        const CodeHolder& holder = def.holders[i];
+        if (holder.list) {
+            if (TakeCodeOutOfLists(holder.table, held.lists.value(i), code) < 0)
+                return -1;
+            continue;
+        }
+        gSql = QStringLiteral("DELETE FROM ") + holder.table + QStringLiteral(" WHERE ") + holder.column
+            + QStringLiteral(" = ") + QuoteSqlText(code);
+        if (LIB_DB_Execute(gSql, 0) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+// The delete of a stored row: the row must still be as loaded, under the lock of its table.
+GuardedWrite deleteStoredRow(const CodeTableDef& def, int columns, const StoredCodeRow& stored)
+{
+    const QString code = StoredRowCode(stored);
+    HeldCode held;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (lockHolders(def, code, held, refusal) < 0 || refusal)
+            return refusal ? 0 : -1;
+        if (LockTableForCheck(def.table) < 0)
+            return -1;
+        QHash<QString, StoredCodeRow> now;
+        if (ReadStoredCodeRows(def, columns, now) < 0)
+            return -1;
+        const auto found = now.constFind(code);
+        if (found == now.cend())
+            refusal = RefuseWith(DeletedElsewhereMessage(codeWhat(code)));
+        else if (!SameStoredValues(*found, stored))
+            refusal = RefuseWith(ChangedElsewhereMessage(codeWhat(code)));
+        return 0;
+    };
+    const auto writes = [&]() -> short {
+        if (deleteHolders(def, code, held) < 0)
+            return -1;
+        gSql = QStringLiteral("DELETE FROM ") + def.table + QStringLiteral(" WHERE ") + keyCondition(def, code);
+        return LIB_DB_Execute(gSql, 0);
+    };
+    return WriteChecked(check, writes);
+}
+
+} // namespace
+
+CodeDelete DeleteCodeRow(DataGrid& grid, const CodeTableDef& def, const StoredCodeRow* stored)
 {
     const int row = grid.activeRow();
     if (row < 1 || row > grid.maxRows())
         return CodeDelete::NoRow;
-    const QString code = StoredCode(grid.text(row, 1));
+    const QString code = stored ? StoredRowCode(*stored) : StoredCode(grid.text(row, 1));
     if (def.reservedCodes.contains(code))
         return CodeDelete::NoRow;
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return CodeDelete::Declined;
-    if (rowIsStored) {
+    if (stored) {
         SetWaitCursor();
-        const int stored = storedRows(def, code);
-        if (stored < 0)
-            return CodeDelete::Failed;
-        // No table row, or more than one: nothing is deleted there, and the grid row goes all the same.
-        if (stored == 1 && !deleteStoredRow(def, code))
-            return CodeDelete::Failed;
+        const GuardedWrite deleted = deleteStoredRow(def, grid.maxCols(), *stored);
         RestoreDefaultCursor();
+        if (deleted == GuardedWrite::Refused)
+            return CodeDelete::Refused;
+        if (deleted != GuardedWrite::Written)
+            return CodeDelete::Failed;
     }
     grid.removeRows(row);
     return CodeDelete::Deleted;

@@ -23,3 +23,9 @@ CodeColumnDef CodeCheckColumn(const char* column, const QString& caption)
 {
     return { QString::fromLatin1(column), caption, CodeCellKind::CheckBox, 0, false };
 }
+
+QString CodeTableDef::codeKind() const
+{
+    QString kind = columns.isEmpty() ? caption : columns.first().caption;
+    return kind.remove(QStringLiteral("代码"));
+}

@@ -19,7 +19,7 @@ enum class CodeCellKind
 {
     Text, // text of at most maxLength characters
     CheckBox, // "1" ticked (in use), "0" cleared
-    Rate, // a number with two decimals from 0 to 99999999.99
+    Rate, // a number with two decimals from 0 to 9999999999.99, the range of its column
 };
 
 struct CodeColumnDef
@@ -43,6 +43,20 @@ enum class NewCodeKind
     Typed, // the operator types it into the new row's code cell, which is unlocked until a save
 };
 
+// Another table that names the codes of this one. A code's delete deletes the holder's rows of the
+// code (a key column), or takes the code out of the holder's lists (a list column, CodeListColumns.h),
+// in the delete's transaction: no row is left naming a code no row has.
+struct CodeHolder
+{
+    QString table;
+    QString column;
+    bool list = false;
+    // A list left without any code is refused (the editors of the list never store one empty),
+    // unless it may be empty.
+    bool listMayEmpty = false;
+    QString what; // the holder's rows, for the refusal ("规则组合")
+};
+
 struct CodeTableDef
 {
     QString caption; // the tab's text
@@ -59,10 +73,13 @@ struct CodeTableDef
     bool clickSwitchesDeleteOff = false; // any click in the grid switches "Delete" off
     bool needsClassGroups = false; // served only while the database has class groups (gClassGroup)
     std::optional<CodeTable> cacheAfterWrite; // the code-table cache every Save and Delete reload
+    QList<CodeHolder> holders; // what a Delete takes with the code
     QString helpText;
     QList<CodeColumnDef> columns;
 
     QList<int> requiredColumns() const;
+    // What the codes name, for messages: the code column's caption without "代码" ("流通类型").
+    QString codeKind() const;
     // The procedure text SaveCodeGrid starts every call with: the name with a blank on each side.
     QString procedureText() const { return QLatin1Char(' ') + procedure + QLatin1Char(' '); }
 };

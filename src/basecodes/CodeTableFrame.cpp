@@ -217,17 +217,63 @@ void CodeTableFrame::deleteRow(int tab)
     if (s.keyColumn.isEmpty())
         return;
     // Rows are added at the end, so the rows after the stored ones are new and never saved.
+    Tab& entry = m_tabs[tab];
     const int row = grid(tab)->activeRow();
-    const bool stored = row >= 1 && row <= m_tabs[tab].storedRows;
-    if (DeleteCodeRow(*grid(tab), s, stored) == CodeDelete::Deleted) {
+    const bool stored = row >= 1 && row <= entry.storedRows;
+    switch (DeleteCodeRow(*grid(tab), s, stored ? &entry.loaded[row - 1] : nullptr)) {
+    case CodeDelete::Deleted:
         if (stored) {
-            --m_tabs[tab].storedRows;
-            m_tabs[tab].loaded.removeAt(row - 1);
-            m_tabs[tab].shown.removeAt(row - 1);
+            --entry.storedRows;
+            entry.loaded.removeAt(row - 1);
+            entry.shown.removeAt(row - 1);
         }
         UpdateDeleteButton(tab);
+        break;
+    case CodeDelete::Refused:
+        // The grid shows the table as it is now.
+        ReloadCodeTab(tab, true);
+        UpdateDeleteButton(tab);
+        break;
+    case CodeDelete::NoRow:
+    case CodeDelete::Declined:
+    case CodeDelete::Failed:
+        break;
     }
     refreshCache(tab);
+}
+
+QList<int> CodeTableFrame::changedRows(int tab) const
+{
+    const Tab& entry = m_tabs[tab];
+    const DataGrid& rows = *grid(tab);
+    QList<int> changed;
+    for (int row = 1; row <= rows.maxRows(); ++row) {
+        if (row > entry.storedRows || CodeGridRowTexts(rows, row) != entry.shown.value(row - 1))
+            changed.append(row);
+    }
+    return changed;
+}
+
+// The text the save writes, checked as it is stored: the cells the operator typed into, never a
+// value another client stored and this save only gives back.
+bool CodeTableFrame::cellsStorable(int tab, const QList<int>& rows)
+{
+    const Tab& entry = m_tabs[tab];
+    for (int row : rows) {
+        const QStringList shown = row <= entry.storedRows ? entry.shown.value(row - 1) : QStringList();
+        if (!CodeCellsStorable(*grid(tab), row, shown, kCodeCellStored))
+            return false;
+    }
+    return true;
+}
+
+QString CodeTableFrame::rowCall(int tab, int row) const
+{
+    const Tab& entry = m_tabs[tab];
+    const QString procedure = table(tab)->procedureText();
+    if (row > entry.storedRows)
+        return CodeRowCall(*grid(tab), row, procedure);
+    return StoredCodeRowCall(*grid(tab), row, procedure, entry.loaded[row - 1], entry.shown.value(row - 1));
 }
 
 // A typed code can be corrected until it is stored; after a save that failed it stays open.
@@ -237,40 +283,43 @@ void CodeTableFrame::save(int tab)
         return;
     const CodeTableDef& s = *table(tab);
     DataGrid& rows = *grid(tab);
-    // The save procedures write a row under a code the table holds over that row, so two rows whose
-    // codes are stored alike ("fr" typed beside a stored "FR") would leave one name silently
-    // replaced by the other. Such a grid is refused before anything is written.
-    if (!GridTextStorable(rows, kCodeCellStored)) {
+    Tab& entry = m_tabs[tab];
+    // Only the rows added or changed here are written: the others may have been changed by another
+    // workstation since the load, and writing them back would undo that. The checks look at those
+    // rows only, so a row another client stored as this editor would not (a NULL name, a twin of a
+    // code in another case) never blocks the save of another row.
+    const QList<int> written = changedRows(tab);
+    if (!cellsStorable(tab, written)) {
         // refused and shown: nothing written, the offending cell is active
         refreshCache(tab);
         return;
     }
-    if (const int duplicate = DuplicateCodeRow(rows)) {
+    // The save procedures write a row under a code the table holds over that row, so a new code
+    // stored alike to another row's ("fr" typed beside a stored "FR") would replace that row's name.
+    if (const int duplicate = DuplicateCodeRow(rows, entry.storedRows + 1)) {
         ShowMessage(QStringLiteral("ECM010"));
         rows.setActiveCell(duplicate, 1);
         refreshCache(tab);
         return;
     }
-    // Only the rows added or changed here are written: the others may have been changed by another
-    // workstation since the load, and writing them back would undo that.
-    Tab& entry = m_tabs[tab];
-    QList<int> written;
-    for (int row = 1; row <= rows.maxRows(); ++row) {
-        if (row > entry.storedRows || CodeGridRowTexts(rows, row) != entry.shown.value(row - 1))
-            written.append(row);
-    }
-    QList<QStringList> stored;
+    QStringList calls;
+    for (int row : written)
+        calls.append(rowCall(tab, row));
+    QList<StoredCodeRow> stored;
     SetWaitCursor();
     const auto check = [&](WriteRefusal& refusal) { return checkRowsUnchanged(tab, written, refusal); };
     const auto writes = [&]() -> short {
-        if (CallCodeRows(rows, written, s.procedureText()) < 0)
+        if (CallEach(calls) < 0)
             return -1;
         // The rows as the table now holds them, for the next save's comparison.
-        QHash<QString, QStringList> now;
+        QHash<QString, StoredCodeRow> now;
         if (ReadStoredCodeRows(s, rows.maxCols(), now) < 0)
             return -1;
-        for (int row : written)
-            stored.append(now.value(StoredCode(rows.text(row, 1))));
+        for (int row : written) {
+            const QString code
+                = row <= entry.storedRows ? StoredRowCode(entry.loaded[row - 1]) : StoredCode(rows.text(row, 1));
+            stored.append(now.value(code));
+        }
         return 0;
     };
     switch (WriteChecked(check, writes)) {
@@ -303,7 +352,7 @@ short CodeTableFrame::checkRowsUnchanged(int tab, const QList<int>& rows, std::f
     const Tab& entry = m_tabs[tab];
     if (LockTableForCheck(s.table) < 0)
         return -1;
-    QHash<QString, QStringList> now;
+    QHash<QString, StoredCodeRow> now;
     if (ReadStoredCodeRows(s, shown.maxCols(), now) < 0)
         return -1;
     QSet<QString> storedCodes;
@@ -318,14 +367,14 @@ short CodeTableFrame::checkRowsUnchanged(int tab, const QList<int>& rows, std::f
             }
             continue;
         }
-        const QStringList& loaded = entry.loaded.value(row - 1);
-        const QString code = loaded.value(0);
+        const StoredCodeRow& loaded = entry.loaded[row - 1];
+        const QString code = StoredRowCode(loaded);
         const auto stored = now.constFind(code);
         if (stored == now.cend()) {
             refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("代码“%1”").arg(code)));
             return 0;
         }
-        if (*stored != loaded) {
+        if (!SameStoredValues(*stored, loaded)) {
             refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("代码“%1”").arg(code)));
             return 0;
         }
@@ -335,7 +384,7 @@ short CodeTableFrame::checkRowsUnchanged(int tab, const QList<int>& rows, std::f
 
 // After a save every row of the grid is stored: the rows written are remembered as the table now
 // holds them and as the grid shows them.
-void CodeTableFrame::rememberStoredRows(int tab, const QList<int>& rows, const QList<QStringList>& stored)
+void CodeTableFrame::rememberStoredRows(int tab, const QList<int>& rows, const QList<StoredCodeRow>& stored)
 {
     Tab& entry = m_tabs[tab];
     const DataGrid& shown = *grid(tab);
@@ -360,10 +409,12 @@ void CodeTableFrame::refreshCache(int tab)
         SelectOrReport(CodeTableSql(*s->cacheAfterWrite), CodeTableCache(*s->cacheAfterWrite));
 }
 
+// Save stays off while a row this save would write leaves a required cell empty; a row another
+// client stored with an empty name, and left alone here, is not written and keeps nothing off.
 void CodeTableFrame::markEdited(int tab)
 {
     setSaveAndCancel(true);
-    if (!RequiredCellsFilled(*grid(tab), table(tab)->requiredColumns()))
+    if (!RequiredCellsFilled(*grid(tab), changedRows(tab), table(tab)->requiredColumns()))
         ModuleWindow::SetButtonEnabled(kSave, false);
 }
 

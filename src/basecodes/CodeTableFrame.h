@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basecodes/CodeGrid.h"
 #include "basecodes/CodeTableDef.h"
 
 #include <QList>
@@ -81,7 +82,7 @@ private:
         QPointer<HelpPanel> help;
         std::function<short()> loader;
         int storedRows = 0; // the grid's first rows that the table held at the last load or save
-        QList<QStringList> loaded; // those rows as the table held them (the stored cells)
+        QList<StoredCodeRow> loaded; // those rows as the table held them, every value as stored
         QList<QStringList> shown; // and as the grid showed them then
         std::function<void()> saver; // pages only
     };
@@ -91,8 +92,12 @@ private:
     void newRow(int tab);
     void deleteRow(int tab);
     void save(int tab);
+    // The rows a save writes: the new ones and the stored ones the operator changed.
+    QList<int> changedRows(int tab) const;
+    bool cellsStorable(int tab, const QList<int>& rows);
+    QString rowCall(int tab, int row) const;
     short checkRowsUnchanged(int tab, const QList<int>& rows, std::function<void()>& refusal);
-    void rememberStoredRows(int tab, const QList<int>& rows, const QList<QStringList>& stored);
+    void rememberStoredRows(int tab, const QList<int>& rows, const QList<StoredCodeRow>& stored);
     void refreshCache(int tab);
     void markEdited(int tab);
     void closeWindow();

@@ -354,10 +354,12 @@ void frmBaseParam::Form_Load()
 bool frmBaseParam::loadParams()
 {
     SetWaitCursor();
-    const QString params = QStringLiteral(" SELECT sys_para_code,sys_para_descr,sys_para_value ")
-        + QStringLiteral(" FROM sys_comm_para ") + BaseParamCondition() + QStringLiteral(" ORDER BY sys_para_code");
     const QString schemes = QStringLiteral("SELECT cls_id,cls_name FROM classifica_code ORDER BY cls_id ");
-    if (SelectOrReport(params, m_params) < 0 || SelectOrReport(schemes, m_schemes) < 0) {
+    // The rows as stored: values with their blanks, NULL apart, so that a save can tell what it changed.
+    gResult = ReadStoredParams(BaseParamCondition(), m_loaded);
+    if (gResult < 0)
+        ShowDbError();
+    if (gResult < 0 || SelectOrReport(schemes, m_schemes) < 0) {
         close();
         return false;
     }
@@ -367,10 +369,11 @@ bool frmBaseParam::loadParams()
         m_schemeIds.append(m_schemes.text(0, i));
         cmbSort->addItem(m_schemes.text(1, i));
     }
-    m_stored.clear();
-    for (int i = 0; i < m_params.recordCount(); ++i)
-        m_stored[m_params.text(0, i)] = m_params.text(2, i);
+    m_stored = StoredParamValues(m_loaded);
     showFields(ShowBaseParams(m_stored, m_schemeIds));
+    BaseParamFields untouched = fields();
+    RoundSuspensionDays(untouched);
+    m_untouched = StoredBaseParams(untouched, m_schemeIds, m_stored);
     ShowBaseParamHelp();
     SetButtonEnabled(QStringLiteral("Save"), false);
     SetButtonEnabled(QStringLiteral("Cancel"), false);
@@ -402,15 +405,24 @@ void frmBaseParam::SaveBaseParams()
         return;
     }
     const QList<BaseParamRow> rows = StoredBaseParams(f, m_schemeIds, m_stored);
-    if (const std::optional<QString> refusal = UnstorableParam(rows)) {
+    if (const std::optional<QString> refusal = UnstorableParam(rows, m_untouched)) {
         MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
         return;
     }
-    if (!ReplaceSysParams(BaseParamCondition(), rows))
-        return;
-    SetButtonEnabled(QStringLiteral("Save"), false);
-    SetButtonEnabled(QStringLiteral("Cancel"), false);
-    RestoreDefaultCursor();
+    switch (ReplaceSysParams(BaseParamCondition(), rows, m_untouched, m_loaded)) {
+    case ParamSave::Saved:
+        // What the window shows is stored now: a later save compares with that.
+        m_stored = StoredParamValues(m_loaded);
+        m_untouched = rows;
+        SetButtonEnabled(QStringLiteral("Save"), false);
+        SetButtonEnabled(QStringLiteral("Cancel"), false);
+        break;
+    case ParamSave::Refused:
+        loadParams(); // the values as stored now; the edits are dropped
+        break;
+    case ParamSave::Failed:
+        break;
+    }
 }
 
 void frmBaseParam::CancelBaseParams()

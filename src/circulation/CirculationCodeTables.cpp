@@ -61,6 +61,12 @@ CodeTableDef circTypes()
                                "BY circ_type_code ");
     s.reservedCodes = { QStringLiteral("00"), QStringLiteral("99") };
     s.cacheAfterWrite = CodeTable::CircTypes;
+    // The rule lists name circulation types and never name none; the class ranges are keyed by them.
+    s.holders = { { QStringLiteral("rule_comp"), QStringLiteral("circ_type_code_c"), true, false,
+                      QStringLiteral("规则组合") },
+        { QStringLiteral("group_rule_comp"), QStringLiteral("circ_type_code_r"), true, false,
+            QStringLiteral("虚拟分馆规则") },
+        { QStringLiteral("circ_type_sort"), QStringLiteral("circ_type_code"), false, false, QString() } };
     s.helpText = lines({ QStringLiteral("指图书馆所藏图书在流通、阅览环节的一种分类，用于对读者在借阅过程中的权限控制。"
                                         "如小说、计算机等。"),
         QStringLiteral("注意，流通类型与MARC中所定义的文献类型不同，流通类型的划分可根据各馆的书刊借阅规则来确定。"),
@@ -84,6 +90,8 @@ CodeTableDef departments()
     s.useFlagColumn = 3;
     s.loadSql = QStringLiteral(" SELECT dep_id,dep_name,use_flag FROM department ORDER BY dep_id ");
     s.emptiesGridFirst = true;
+    // A rule combination's department list may name none.
+    s.holders = { { QStringLiteral("rule_comp"), QStringLiteral("r_dep_id"), true, true, QStringLiteral("规则组合") } };
     s.helpText = QStringLiteral("用于定义系别的代码，名称。");
     s.columns = { CodeTextColumn("dep_id", QStringLiteral("系别代码"), 20),
         CodeNameColumn("dep_name", QStringLiteral("系别名称")), CodeCheckColumn("use_flag") };

@@ -2,12 +2,59 @@
 
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
+#include "core/StoredNumbers.h"
 
 namespace {
 
 QString storedForm(const QString& text)
 {
     return StoredFormOf(text, kClassRangeStored);
+}
+
+QString trimmedRight(QString text)
+{
+    while (text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+QString rowCondition(const QString& clsId, const QString& circType)
+{
+    return QStringLiteral("cls_id=") + QuoteSqlText(clsId) + QStringLiteral(" AND circ_type_code=")
+        + QuoteSqlText(circType);
+}
+
+// The row of the type as stored now; none when it has none.
+short readStoredRange(const QString& clsId, const QString& circType, LoadedClassRange& range)
+{
+    ResultShape answer;
+    gSql = QStringLiteral("SELECT circ_type_code, class FROM circ_type_sort WHERE ") + rowCondition(clsId, circType);
+    if (LIB_DB_SelectAsStored(gSql, answer) < 0)
+        return -1;
+    range = answer.recordCount() > 0
+        ? LoadedClassRange(StoredClassRange { answer.value(0, 0).toString(), answer.value(1, 0) })
+        : std::nullopt;
+    return 0;
+}
+
+// The type's code as circ_type_code stores it, locked until the commit; empty when the type is gone.
+short lockStoredType(const QString& circType, QString& stored)
+{
+    const QString condition = QStringLiteral("circ_type_code=") + QuoteSqlText(circType)
+        + QStringLiteral(" OR RTRIM(circ_type_code)=") + QuoteSqlText(circType);
+    stored.clear();
+    if (LockRowsForCheck(QStringLiteral("circ_type_code"), condition) < 0)
+        return -1;
+    ResultShape answer;
+    gSql = QStringLiteral("SELECT circ_type_code FROM circ_type_code WHERE ") + condition;
+    if (LIB_DB_SelectAsStored(gSql, answer) < 0)
+        return -1;
+    for (int i = 0; i < answer.recordCount(); ++i) {
+        const QString code = answer.value(0, i).toString();
+        if (stored.isEmpty() || code == circType)
+            stored = code;
+    }
+    return 0;
 }
 
 } // namespace
@@ -18,44 +65,83 @@ QString ClassRangeSelectSql(const QString& clsId)
         + QStringLiteral(" ORDER BY circ_type_code ");
 }
 
-QStringList StoredClassRanges(const ResultShape& schemeRows)
+QList<LoadedClassRange> ClassRangesOfTypes(const QStringList& circTypes, const ResultShape& schemeRows)
 {
-    QStringList rows;
-    for (int i = 0; i < schemeRows.recordCount(); ++i)
-        rows.append(schemeRows.text(0, i) + QLatin1Char('|') + schemeRows.text(1, i));
-    return rows;
-}
-
-QStringList ClassRangeTexts(const QStringList& circTypes, const ResultShape& schemeRows)
-{
-    QStringList texts;
+    QList<LoadedClassRange> ranges;
     for (const QString& code : circTypes) {
-        QString text;
-        for (int i = 0; i < schemeRows.recordCount(); ++i)
-            if (schemeRows.text(0, i) == code)
-                text = schemeRows.text(1, i);
-        texts.append(text);
+        LoadedClassRange found;
+        for (int i = 0; i < schemeRows.recordCount(); ++i) {
+            const QString stored = schemeRows.value(0, i).toString();
+            if (stored == code || (!found && trimmedRight(stored) == code))
+                found = StoredClassRange { stored, schemeRows.value(1, i) };
+            if (stored == code)
+                break;
+        }
+        ranges.append(found);
     }
-    return texts;
+    return ranges;
 }
 
-QStringList ClassRangeSaveStatements(const QString& clsId, const QList<ClassRangeRow>& rows)
+QString ClassRangeText(const LoadedClassRange& range)
 {
-    if (rows.isEmpty())
-        return {};
-    const QString scheme = QuoteSqlText(clsId);
-    QStringList listed;
-    QStringList inserts;
-    for (const ClassRangeRow& row : rows) {
-        const QString code = QuoteSqlText(storedForm(row.circType));
-        listed.append(code);
-        const QString classText = storedForm(row.classText);
-        if (classText.isEmpty())
+    return range ? range->classText.toString() : QString();
+}
+
+short CheckClassRangeWrites(
+    const QString& clsId, const QString& schemeName, QList<ClassRangeWrite>& writes, WriteRefusal& refusal)
+{
+    if (LockTableForCheck(QStringLiteral("circ_type_sort")) < 0)
+        return -1;
+    if (RequireRowStored(QStringLiteral("classifica_code"), QStringLiteral("cls_id=") + QuoteSqlText(clsId),
+            QStringLiteral("分类法“%1”").arg(schemeName), refusal)
+            < 0
+        || refusal)
+        return refusal ? 0 : -1;
+    const QString ranges = QStringLiteral("分类法“%1”中流通类型“%2”的区间分布");
+    for (ClassRangeWrite& write : writes) {
+        LoadedClassRange now;
+        const QString storedCode = write.loaded ? write.loaded->circType : write.circType;
+        if (readStoredRange(clsId, storedCode, now) < 0)
+            return -1;
+        if (now != write.loaded) {
+            const QString what = ranges.arg(schemeName, write.circType);
+            refusal = RefuseWith(write.loaded ? (now ? ChangedElsewhereMessage(what) : DeletedElsewhereMessage(what))
+                                              : StoredElsewhereMessage(what));
+            return 0;
+        }
+        if (write.loaded || storedForm(write.typed).isEmpty())
             continue;
-        inserts.append(QStringLiteral("INSERT INTO circ_type_sort (cls_id,circ_type_code,class) VALUES(") + scheme
-            + QLatin1Char(',') + code + QLatin1Char(',') + QuoteSqlText(classText) + QLatin1Char(')'));
+        if (lockStoredType(write.circType, write.storedType) < 0)
+            return -1;
+        if (write.storedType.isEmpty()) {
+            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("流通类型“%1”").arg(write.circType)));
+            return 0;
+        }
+        // Stored under a code with trailing blanks, a row may exist under that code too.
+        if (write.storedType != write.circType) {
+            if (readStoredRange(clsId, write.storedType, now) < 0)
+                return -1;
+            if (now) {
+                refusal = RefuseWith(StoredElsewhereMessage(ranges.arg(schemeName, write.circType)));
+                return 0;
+            }
+        }
     }
-    return QStringList { QStringLiteral("DELETE FROM circ_type_sort WHERE cls_id=") + scheme
-        + QStringLiteral(" AND circ_type_code IN (") + listed.join(QLatin1Char(',')) + QLatin1Char(')') }
-    + inserts;
+    return 0;
+}
+
+QString ClassRangeStatement(const QString& clsId, const ClassRangeWrite& write)
+{
+    const QString classText = storedForm(write.typed);
+    if (write.loaded) {
+        const QString where = QStringLiteral(" WHERE ") + rowCondition(clsId, write.loaded->circType);
+        if (classText.isEmpty())
+            return QStringLiteral("DELETE FROM circ_type_sort") + where;
+        return QStringLiteral("UPDATE circ_type_sort SET class=") + QuoteSqlText(classText) + where;
+    }
+    if (classText.isEmpty())
+        return QString();
+    return QStringLiteral("INSERT INTO circ_type_sort (cls_id,circ_type_code,class) VALUES(") + QuoteSqlText(clsId)
+        + QLatin1Char(',') + QuoteSqlText(write.storedType) + QLatin1Char(',') + QuoteSqlText(classText)
+        + QLatin1Char(')');
 }

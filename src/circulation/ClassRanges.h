@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
 #include "core/StorableText.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <optional>
 
 class ResultShape;
 
@@ -12,30 +16,49 @@ class ResultShape;
 // classes that fall under each circulation type, as a text of items separated by ",". The class-range
 // tab of the circulation code editor shows one scheme at a time, one grid row per circulation type in
 // use; these are its rules without the widgets.
+//
+// Other clients store rows under a circulation type's code as it stands in circ_type_code, a lower-case
+// "a1" among them, and class texts with blanks or in lower case: a row is addressed by its code as
+// stored, and only the rows the operator changed are written.
 
-// One grid row: a circulation type's code and the class text typed for it.
-struct ClassRangeRow
+// One scheme's row of a circulation type, as stored.
+struct StoredClassRange
 {
-    QString circType;
-    QString classText;
+    QString circType; // the code exactly as stored
+    QVariant classText; // NULL apart from the empty text
+    bool operator==(const StoredClassRange&) const = default;
 };
+using LoadedClassRange = std::optional<StoredClassRange>; // none: the type has no row for the scheme
 
-// The select of one scheme's rows: circulation type and class text, by circulation type.
+// The select of one scheme's rows: circulation type and class text, by circulation type. Read with
+// LIB_DB_SelectAsStored.
 QString ClassRangeSelectSql(const QString& clsId);
 
-// A scheme's rows as read, one "code|class" text each in the order read: a save compares them with
-// the rows it finds stored, so that it never rewrites ranges another workstation changed meanwhile.
-QStringList StoredClassRanges(const ResultShape& schemeRows);
+// The row of each circulation type (the cache's codes, which have no trailing blanks) among a
+// scheme's rows as stored: the row under exactly its code, else one whose code differs only by
+// trailing blanks. Rows of types not listed are passed over.
+QList<LoadedClassRange> ClassRangesOfTypes(const QStringList& circTypes, const ResultShape& schemeRows);
+// The text a type's row shows: its class text, empty when it has none.
+QString ClassRangeText(const LoadedClassRange& range);
 
-// The class text of each circulation type, from a scheme's rows as ClassRangeSelectSql reads them;
-// empty for a type the scheme has no row of. Rows of types not listed are passed over.
-QStringList ClassRangeTexts(const QStringList& circTypes, const ResultShape& schemeRows);
-
-// How the codes and class texts are stored, and so how they are checked before a save.
+// How the class texts are stored, and so how they are checked before a save.
 constexpr StoredForm kClassRangeStored = StoredForm::TrimmedUpper;
 
-// What a save of one scheme runs, in order, in one transaction: the delete of the scheme's rows of
-// the circulation types listed (rows of types not listed, such as types no longer in use, are
-// kept), then one insert per listed type whose class text is not blank. Codes and texts are stored
-// trimmed and upper-cased. No rows: nothing to run.
-QStringList ClassRangeSaveStatements(const QString& clsId, const QList<ClassRangeRow>& rows);
+// One grid row a save writes: the type's row as loaded and the text the operator typed.
+struct ClassRangeWrite
+{
+    QString circType; // as the grid lists it
+    LoadedClassRange loaded;
+    QString typed;
+    QString storedType; // the type's code as circ_type_code stores it; set by the check for an insert
+};
+
+// Under the lock of circ_type_sort: the scheme is still stored, each row written is still stored as
+// loaded (or still absent), and each type a row is inserted for is still stored. Refused with
+// DeletedElsewhereMessage, ChangedElsewhereMessage or StoredElsewhereMessage; -1 when a statement failed.
+short CheckClassRangeWrites(
+    const QString& clsId, const QString& schemeName, QList<ClassRangeWrite>& writes, WriteRefusal& refusal);
+// What a save runs for one written row, in the open transaction: the stored row updated to the typed
+// text trimmed and upper-cased, or deleted when the text is blank; or a row inserted under the type's
+// code as stored. Nothing for a blank text where no row was stored.
+QString ClassRangeStatement(const QString& clsId, const ClassRangeWrite& write);

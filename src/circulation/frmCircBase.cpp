@@ -1,5 +1,6 @@
 #include "circulation/frmCircBase.h"
 
+#include "basecodes/CodeGrid.h"
 #include "basecodes/CodeTableFrame.h"
 #include "circulation/CirculationCodeTables.h"
 #include "circulation/ClassRanges.h"
@@ -213,63 +214,85 @@ short frmCircBase::LoadClassRanges(int scheme)
     }
     SetWaitCursor();
     ResultShape rows;
-    if (SelectOrReport(ClassRangeSelectSql(gClassSchemes.text(0, scheme)), rows) < 0)
+    gSql = ClassRangeSelectSql(gClassSchemes.text(0, scheme));
+    gResult = LIB_DB_SelectAsStored(gSql, rows);
+    if (gResult < 0) {
+        ShowDbError();
         return 0;
+    }
     QStringList codes;
     for (int row = 1; row <= spdCircSectionCode->maxRows(); ++row)
         codes.append(spdCircSectionCode->text(row, 1));
-    const QStringList texts = ClassRangeTexts(codes, rows);
-    for (int row = 1; row <= texts.size(); ++row)
-        spdCircSectionCode->setText(row, kClassColumn, texts[row - 1]);
-    m_storedRanges = StoredClassRanges(rows);
+    const QList<LoadedClassRange> ranges = ClassRangesOfTypes(codes, rows);
+    for (int row = 1; row <= ranges.size(); ++row)
+        spdCircSectionCode->setText(row, kClassColumn, ClassRangeText(ranges[row - 1]));
+    rememberClassRanges(ranges);
     showScheme(scheme);
     setSaveAndCancel(false);
     RestoreDefaultCursor();
     return 0;
 }
 
-QList<ClassRangeRow> frmCircBase::classRangeRows() const
+void frmCircBase::rememberClassRanges(const QList<LoadedClassRange>& ranges)
 {
-    QList<ClassRangeRow> rows;
+    m_loadedRanges = ranges;
+    m_shownRanges.clear();
     for (int row = 1; row <= spdCircSectionCode->maxRows(); ++row)
-        rows.append({ spdCircSectionCode->text(row, 1), spdCircSectionCode->text(row, kClassColumn) });
-    return rows;
+        m_shownRanges.append(CodeGridRowTexts(*spdCircSectionCode, row));
 }
 
 // The grid keeps the texts as typed; the database holds them trimmed and upper-cased. The save
-// rewrites the scheme's rows, so it is refused when another workstation changed them since the load:
-// compared under the lock of the table, so that none can change them before the commit.
+// writes the rows whose text the operator changed, each checked under the lock of the table against
+// the row it loaded, so that no range another workstation stored meanwhile is undone.
 void frmCircBase::SaveClassRanges(int scheme)
 {
-    if (scheme < 0 || scheme != m_shownScheme || !GridTextStorable(*spdCircSectionCode, kClassRangeStored))
+    if (scheme < 0 || scheme != m_shownScheme)
         return;
+    QList<int> changed;
+    QList<ClassRangeWrite> writes;
+    for (int row = 1; row <= spdCircSectionCode->maxRows(); ++row) {
+        if (CodeGridRowTexts(*spdCircSectionCode, row) == m_shownRanges.value(row - 1))
+            continue;
+        if (!CodeCellsStorable(*spdCircSectionCode, row, m_shownRanges.value(row - 1), kClassRangeStored))
+            return;
+        changed.append(row);
+        writes.append({ spdCircSectionCode->text(row, 1), m_loadedRanges.value(row - 1),
+            spdCircSectionCode->text(row, kClassColumn), QString() });
+    }
     SetWaitCursor();
     const QString clsId = gClassSchemes.text(0, scheme);
-    const QStringList statements = ClassRangeSaveStatements(clsId, classRangeRows());
-    QStringList stored;
-    const auto readStored = [&]() -> short {
+    const QString schemeName = gClassSchemes.text(1, scheme);
+    QList<LoadedClassRange> ranges;
+    const auto check = [&](WriteRefusal& refusal) { return CheckClassRangeWrites(clsId, schemeName, writes, refusal); };
+    const auto writesDone = [&]() -> short {
+        QStringList statements;
+        for (const ClassRangeWrite& write : writes)
+            if (const QString statement = ClassRangeStatement(clsId, write); !statement.isEmpty())
+                statements.append(statement);
+        if (ExecuteEach(statements) < 0)
+            return -1;
         ResultShape rows;
         gSql = ClassRangeSelectSql(clsId);
-        if (LIB_DB_Select(gSql, rows) < 0)
+        if (LIB_DB_SelectAsStored(gSql, rows) < 0)
             return -1;
-        stored = StoredClassRanges(rows);
+        QStringList codes;
+        for (int row = 1; row <= spdCircSectionCode->maxRows(); ++row)
+            codes.append(spdCircSectionCode->text(row, 1));
+        ranges = ClassRangesOfTypes(codes, rows);
         return 0;
     };
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (LockTableForCheck(QStringLiteral("circ_type_sort")) < 0 || readStored() < 0)
-            return -1;
-        if (stored != m_storedRanges)
-            refusal = RefuseWith(ChangedElsewhereMessage(
-                QStringLiteral("分类法“%1”的流通类型区间分布").arg(gClassSchemes.text(1, scheme))));
-        return 0;
-    };
-    const auto writes = [&]() -> short { return ExecuteEach(statements) < 0 ? short(-1) : readStored(); };
-    switch (WriteChecked(check, writes)) {
-    case GuardedWrite::Written:
-        m_storedRanges = stored;
+    switch (WriteChecked(check, writesDone)) {
+    case GuardedWrite::Written: {
+        // The rows not written keep what this window loaded, so that a change another workstation
+        // made to one of them is still seen at the next save.
+        QList<LoadedClassRange> remembered = m_loadedRanges;
+        for (int row : changed)
+            remembered[row - 1] = ranges.value(row - 1);
+        rememberClassRanges(remembered);
         setSaveAndCancel(false);
         RestoreDefaultCursor();
         break;
+    }
     case GuardedWrite::Refused:
         if (LoadClassRanges(scheme) < 0)
             close();

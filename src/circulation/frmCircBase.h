@@ -1,8 +1,11 @@
 #pragma once
 
+#include "circulation/ClassRanges.h"
 #include "shell/ModuleWindow.h"
 
 #include <QList>
+
+#include <optional>
 
 class CodeTableFrame;
 class DataGrid;
@@ -11,7 +14,6 @@ class HelpPanel;
 class QComboBox;
 class QLabel;
 class QTabWidget;
-struct ClassRangeRow;
 
 // The circulation code editor (module key "CircBase", right 6001): lend grades, violation types,
 // circulation types, the class ranges of the circulation types per classification scheme,
@@ -54,10 +56,13 @@ private:
     void SaveClassRanges(int scheme);
     void cmbSortCode_Click();
     void showScheme(int scheme);
-    QList<ClassRangeRow> classRangeRows() const;
+    void rememberClassRanges(const QList<std::optional<StoredClassRange>>& ranges);
 
     CodeTableFrame* m_frame;
     int m_classRangeTab = -1;
     int m_shownScheme = -1; // the scheme whose ranges the grid shows; -1 none
-    QStringList m_storedRanges; // its rows as the table held them at the load or the last save
+    // Its rows as the table held them at the load or the last save, one per grid row, and the grid's
+    // texts then: a save writes the rows whose text the operator changed, and only those.
+    QList<std::optional<StoredClassRange>> m_loadedRanges;
+    QList<QStringList> m_shownRanges;
 };

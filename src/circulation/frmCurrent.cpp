@@ -1,6 +1,7 @@
 #include "circulation/frmCurrent.h"
 
 #include "core/ErrorReporter.h"
+#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
@@ -131,18 +132,21 @@ void frmCurrent::ShowCardParamsHelp()
 bool frmCurrent::LoadCardParams()
 {
     SetWaitCursor();
-    const QString params = QStringLiteral(" SELECT sys_para_code,sys_para_descr,sys_para_value ")
-        + QStringLiteral(" FROM sys_comm_para ") + CardParamCondition() + QStringLiteral(" ORDER BY sys_para_code");
-    if (SelectOrReport(params, m_params) < 0) {
+    // The rows as stored: values with their blanks, NULL apart, so that a save can tell what it changed.
+    StoredParamRows loaded;
+    gResult = ReadStoredParams(CardParamCondition(), loaded);
+    if (gResult < 0) {
+        ShowDbError();
         close();
         return false;
     }
     // Without the reader types the window could show no choice for code 28, and a save would store
     // whatever the empty controls hold over the stored values: it closes as for the parameters.
     ResultShape readerTypes;
-    if (SelectOrReport(QStringLiteral("SELECT redr_type_code,redr_type_name FROM reader_type ORDER BY redr_type_code "),
-            readerTypes)
-        < 0) {
+    gSql = QStringLiteral("SELECT redr_type_code,redr_type_name FROM reader_type ORDER BY redr_type_code ");
+    gResult = LIB_DB_SelectAsStored(gSql, readerTypes);
+    if (gResult < 0) {
+        ShowDbError();
         close();
         return false;
     }
@@ -150,13 +154,13 @@ bool frmCurrent::LoadCardParams()
     m_readerTypeCodes.clear();
     cmbReaderType->clear();
     for (int i = 0; i < m_readerTypes.recordCount(); ++i) {
-        m_readerTypeCodes.append(m_readerTypes.text(0, i));
-        cmbReaderType->addItem(m_readerTypes.text(1, i));
+        m_readerTypeCodes.append(m_readerTypes.value(0, i).toString());
+        cmbReaderType->addItem(m_readerTypes.value(1, i).toString());
     }
-    m_stored.clear();
-    for (int i = 0; i < m_params.recordCount(); ++i)
-        m_stored[m_params.text(0, i)] = m_params.text(2, i);
+    m_loaded = loaded;
+    m_stored = StoredParamValues(m_loaded);
     showFields(ShowCardParams(m_stored, m_readerTypeCodes));
+    m_untouched = StoredCardParams(fields(), m_readerTypeCodes, m_stored);
     SetButtonEnabled(QStringLiteral("Save"), false);
     SetButtonEnabled(QStringLiteral("Cancel"), false);
     RestoreDefaultCursor();
@@ -174,15 +178,23 @@ void frmCurrent::subOperate(const QString& key, short)
 void frmCurrent::SaveCardParams()
 {
     const QList<BaseParamRow> rows = StoredCardParams(fields(), m_readerTypeCodes, m_stored);
-    if (const std::optional<QString> refusal = UnstorableParam(rows)) {
+    if (const std::optional<QString> refusal = UnstorableParam(rows, m_untouched)) {
         MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
         return;
     }
-    if (!ReplaceSysParams(CardParamCondition(), rows))
-        return;
-    SetButtonEnabled(QStringLiteral("Save"), false);
-    SetButtonEnabled(QStringLiteral("Cancel"), false);
-    RestoreDefaultCursor();
+    switch (ReplaceSysParams(CardParamCondition(), rows, m_untouched, m_loaded)) {
+    case ParamSave::Saved:
+        m_stored = StoredParamValues(m_loaded);
+        m_untouched = rows;
+        SetButtonEnabled(QStringLiteral("Save"), false);
+        SetButtonEnabled(QStringLiteral("Cancel"), false);
+        break;
+    case ParamSave::Refused:
+        LoadCardParams(); // the values as stored now; the edits are dropped
+        break;
+    case ParamSave::Failed:
+        break;
+    }
 }
 
 void frmCurrent::CancelCardParams()

@@ -5,8 +5,10 @@
 #include "commands/ListWindowFrame.h"
 #include "commands/frmNewPrint.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/StoredNumbers.h"
 #include "core/SysParams.h"
 #include "core/WindowHelpers.h"
 #include "platform/grid/DataGrid.h"
@@ -22,9 +24,11 @@ constexpr int kDebtCol = 4;
 constexpr int kFirstFlagCol = 8;
 constexpr int kListCols = 11; // the select's twelfth column, redr_attr_3, is never shown
 
-const QString kListSql = QStringLiteral(
-    "SELECT redr_type_code,redr_type_name,max_lend_qty,max_debt_amt,max_preg_qty,max_preg_days,remark,"
-    "code_use_flag,chk_validity_period,redr_attr_1,redr_attr_2,redr_attr_3 FROM reader_type ORDER BY redr_type_code");
+const QString kListColumns
+    = QStringLiteral("redr_type_code,redr_type_name,max_lend_qty,max_debt_amt,max_preg_qty,max_preg_days,remark,"
+                     "code_use_flag,chk_validity_period,redr_attr_1,redr_attr_2,redr_attr_3");
+const QString kListSql
+    = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM reader_type ORDER BY redr_type_code");
 
 } // namespace
 
@@ -77,14 +81,20 @@ void frmReaderType::subOperate(const QString& key, short)
 short frmReaderType::intReaderType()
 {
     BusyPointer busy;
-    if (SelectOrReport(kListSql, m_readerTypes) != 0)
+    // The rows as stored: codes with their blanks address the rows, numbers show in plain digits and
+    // NULL as nothing.
+    gSql = kListSql;
+    ResultShape rows;
+    gResult = LIB_DB_SelectAsStored(gSql, rows);
+    if (gResult != 0) {
+        ShowDbError();
         return 0;
-    m_frame->fill(m_readerTypes, kListCols);
+    }
+    m_readerTypes = rows;
+    m_frame->fill(StoredValuesAsTexts(m_readerTypes), kListCols);
     // The amounts show two decimals whatever the backend answers; a flag ticks for "1" only.
     for (int row = 1; row <= spdReaderType->maxRows(); ++row) {
-        const QString amount = spdReaderType->text(row, kDebtCol);
-        if (!amount.isEmpty())
-            spdReaderType->setText(row, kDebtCol, QString::number(amount.toDouble(), 'f', 2));
+        spdReaderType->setText(row, kDebtCol, StoredNumberText(m_readerTypes.value(kDebtCol - 1, row - 1), 2));
         for (int col = kFirstFlagCol; col <= kListCols; ++col)
             spdReaderType->setChecked(row, col, spdReaderType->text(row, col) == QLatin1String("1"));
     }
@@ -134,11 +144,25 @@ void frmReaderType::DeleteReaderType()
     if (spdReaderType->maxRows() == 0 || row < 1)
         return;
     BusyPointer busy;
-    gSql = QStringLiteral("DELETE FROM reader_type WHERE redr_type_code= ")
-        + QuoteSqlText(spdReaderType->text(row, kCodeCol));
-    if (WriteOrReport([] { return LIB_DB_Execute(gSql, 0); }) != 0)
-        return;
-    intReaderType();
+    // The row as the list read it, addressed by its code as stored ("3 " is not "3"); no check is made
+    // whether readers or rules still use the type, only the database's own constraints refuse.
+    LoadedRow loaded;
+    loaded.table = QStringLiteral("reader_type");
+    loaded.columns = kListColumns;
+    const QVariant code = m_readerTypes.value(0, row - 1);
+    loaded.condition = QStringLiteral("redr_type_code= ") + StoredValueSql(code);
+    loaded.found = true;
+    for (int c = 0; c < m_readerTypes.fieldCount(); ++c)
+        loaded.values.append(m_readerTypes.value(c, row - 1));
+    const auto check = [&](WriteRefusal& refusal) {
+        return RequireRowAsLoaded(loaded, QStringLiteral("读者类型“%1”").arg(code.toString()), refusal);
+    };
+    const GuardedWrite deleted = WriteChecked(check, [&] {
+        gSql = QStringLiteral("DELETE FROM reader_type WHERE ") + loaded.condition;
+        return LIB_DB_Execute(gSql, 0);
+    });
+    if (deleted == GuardedWrite::Written || deleted == GuardedWrite::Refused)
+        intReaderType();
 }
 
 void frmReaderType::PrintReaderTypes()

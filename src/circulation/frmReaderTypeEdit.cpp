@@ -8,6 +8,7 @@
 #include "core/Messages.h"
 #include "core/OperatorSession.h"
 #include "core/StorableText.h"
+#include "core/StoredNumbers.h"
 #include "core/SysParams.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
@@ -27,22 +28,39 @@ namespace {
 
 const QString kCaption = QStringLiteral("读者类型管理");
 
+// A text box's maxLength is its column's width: the characters it can hold, and the GBK bytes the
+// save allows. A number box takes its mask and length from its column's type when the dialog loads.
 struct BoxDef
 {
     const char* label;
     const char* mask;
     int maxLength;
+    const char* numberColumn; // the column of a number box
 };
 
 const BoxDef kBoxes[] = {
-    { "读者类型代码：", "##", 2 },
-    { "读者类型名称：", "", 30 },
-    { "最大借阅册数：", "######", 6 },
-    { "最大欠款额：", "########.##", 10 },
-    { "最大预约(委托)册数：", "######", 6 },
-    { "最大预约(委托)保留天数：", "######", 6 },
-    { "说明：", "", 255 },
+    { "读者类型代码：", "##", 2, nullptr },
+    { "读者类型名称：", "", 30, nullptr },
+    { "最大借阅册数：", "", 0, "max_lend_qty" },
+    { "最大欠款额：", "", 0, "max_debt_amt" },
+    { "最大预约(委托)册数：", "", 0, "max_preg_qty" },
+    { "最大预约(委托)保留天数：", "", 0, "max_preg_days" },
+    { "说明：", "", 255, nullptr },
 };
+
+const QString kColumns = QStringLiteral("redr_type_code,redr_type_name,max_lend_qty,max_debt_amt,max_preg_qty,"
+                                        "max_preg_days,remark,code_use_flag,chk_validity_period,redr_attr_1,"
+                                        "redr_attr_2,redr_attr_3");
+// The select's columns of the four flags.
+constexpr int kUseFlagColumn = 7;
+constexpr int kCheckColumn = 8;
+constexpr int kPregColumn = 9;
+constexpr int kSuggestColumn = 10;
+
+QString boxLabel(int box)
+{
+    return QString::fromUtf8(kBoxes[box].label).remove(QChar(u'：'));
+}
 
 bool IsReaderTypeCode(const QString& code)
 {
@@ -52,6 +70,14 @@ bool IsReaderTypeCode(const QString& code)
 QString flag(const QCheckBox* box)
 {
     return QuoteSqlText(box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+// A stored value as the procedure takes it: every value travels as a text literal, NULL as NULL.
+QString storedArgument(const QVariant& stored)
+{
+    if (stored.isNull())
+        return QStringLiteral("NULL");
+    return QuoteSqlText(stored.typeId() == QMetaType::QString ? stored.toString() : StoredNumberText(stored));
 }
 
 } // namespace
@@ -75,7 +101,8 @@ void frmReaderTypeEdit::createControls()
         box->setObjectName(QStringLiteral("txtReaderType_%1").arg(i));
         if (*kBoxes[i].mask)
             box->setTextMask(QString::fromLatin1(kBoxes[i].mask));
-        box->setMaxLength(kBoxes[i].maxLength);
+        if (kBoxes[i].maxLength > 0)
+            box->setMaxLength(kBoxes[i].maxLength);
         txtReaderType.append(box);
         grid->addWidget(new QLabel(QString::fromUtf8(kBoxes[i].label)), i, 0);
         grid->addWidget(box, i, 1, 1, 2);
@@ -113,17 +140,39 @@ void frmReaderTypeEdit::ShowModal()
     exec();
 }
 
+// Each number box holds its column's whole range: its mask takes as many digits as the column.
+bool frmReaderTypeEdit::readNumberColumns()
+{
+    if (ReadNumberColumns(QStringLiteral("reader_type"), m_numberColumns) < 0) {
+        ShowDbError();
+        return false;
+    }
+    for (int i = 0; i < txtReaderType.size(); ++i) {
+        if (!kBoxes[i].numberColumn)
+            continue;
+        const NumberColumn column = m_numberColumns.value(QString::fromLatin1(kBoxes[i].numberColumn));
+        QString mask(column.integerDigits, u'#');
+        if (column.decimals > 0)
+            mask += u'.' + QString(column.decimals, u'#');
+        txtReaderType[i]->setTextMask(mask);
+        txtReaderType[i]->setMaxLength(column.boxLength());
+    }
+    return true;
+}
+
 bool frmReaderTypeEdit::Form_Load()
 {
     BusyPointer busy;
+    if (!readNumberColumns())
+        return false;
     txtReaderType[0]->setText(m_list.m_strCode);
     if (m_list.m_intMode == frmReaderType::kModify) {
-        gSql = QStringLiteral("SELECT redr_type_code,redr_type_name,max_lend_qty,max_debt_amt,max_preg_qty,"
-                              "max_preg_days,remark,code_use_flag,chk_validity_period,redr_attr_1,redr_attr_2,"
-                              "redr_attr_3 FROM reader_type WHERE redr_type_code= ")
-            + QuoteSqlText(m_list.m_strCode);
-        if (SelectOrReport(gSql, m_row) != 0)
+        if (LoadRowAsStored(QStringLiteral("reader_type"), kColumns,
+                QStringLiteral("redr_type_code= ") + QuoteSqlText(m_list.m_strCode), m_loaded)
+            < 0) {
+            ShowDbError();
             return false;
+        }
         fillFromRow();
         SetFieldReadOnly(txtReaderType[0], true);
         setWindowTitle(QStringLiteral("修改-") + kCaption);
@@ -135,31 +184,56 @@ bool frmReaderTypeEdit::Form_Load()
     return true;
 }
 
-// A reader type deleted meanwhile leaves every box empty, the code box too, so OK is refused.
+// A reader type deleted meanwhile leaves every box empty, the code box too, so OK is refused. Numbers
+// show in plain digits, NULL as an empty box.
 void frmReaderTypeEdit::fillFromRow()
 {
-    const bool found = m_row.recordCount() > 0;
-    for (int i = 0; i < txtReaderType.size(); ++i)
-        txtReaderType[i]->setText(found ? m_row.text(i, 0) : QString());
-    const auto ticked = [this, found](int col) { return found && m_row.text(col, 0) == QLatin1String("1"); };
-    chkValidate->setChecked(ticked(7));
-    chkCheck->setChecked(ticked(8));
-    chkPreg->setChecked(ticked(9));
-    chkSuggest->setChecked(ticked(10));
+    m_shown.clear();
+    for (int i = 0; i < txtReaderType.size(); ++i) {
+        const QVariant value = m_loaded.value(i);
+        txtReaderType[i]->setText(value.typeId() == QMetaType::QString ? value.toString() : StoredNumberText(value));
+        m_shown.append(txtReaderType[i]->text());
+    }
+    const auto ticked = [this](int col) { return m_loaded.value(col).toString() == QLatin1String("1"); };
+    chkValidate->setChecked(ticked(kUseFlagColumn));
+    chkCheck->setChecked(ticked(kCheckColumn));
+    chkPreg->setChecked(ticked(kPregColumn));
+    chkSuggest->setChecked(ticked(kSuggestColumn));
+}
+
+// A change sends a box the operator left as it showed as it is stored; what was typed goes trimmed,
+// a number as the digits the checks read.
+QString frmReaderTypeEdit::boxArgument(int box) const
+{
+    const bool modify = m_list.m_intMode == frmReaderType::kModify;
+    if (modify && txtReaderType[box]->text() == m_shown.value(box))
+        return storedArgument(m_loaded.value(box));
+    if (kBoxes[box].numberColumn)
+        return QuoteSqlText(m_numbers.value(box));
+    return QuoteSqlText(TrimBlanks(txtReaderType[box]->text()));
+}
+
+QString frmReaderTypeEdit::flagArgument(const QCheckBox* box, int column) const
+{
+    const bool modify = m_list.m_intMode == frmReaderType::kModify;
+    const QVariant stored = m_loaded.value(column);
+    if (modify && box->isChecked() == (stored.toString() == QLatin1String("1")))
+        return storedArgument(stored);
+    return flag(box);
 }
 
 QString frmReaderTypeEdit::procedureCall() const
 {
-    const auto box = [this](int i) { return QuoteSqlText(TrimBlanks(txtReaderType[i]->text())); };
     const bool isNew = m_list.m_intMode != frmReaderType::kModify;
     QString call = isNew ? QStringLiteral(" insert_reader_type ") : QStringLiteral(" XT_reader_type ");
     // A change addresses the row by its code as read, whatever its shape (another client may have
     // stored " 3"); a new row by the code typed.
-    call += (isNew ? box(0) : QuoteSqlText(m_row.text(0, 0))) + QLatin1Char(',') + box(1) + QLatin1Char(',')
-        + flag(chkPreg) + QLatin1Char(',') + flag(chkSuggest) + QLatin1Char(',') + QStringLiteral(" NULL,")
-        + flag(chkCheck) + QLatin1Char(',') + box(2) + QLatin1Char(',') + box(3) + QLatin1Char(',') + box(4)
-        + QLatin1Char(',') + box(5) + QLatin1Char(',') + flag(chkValidate) + QLatin1Char(',') + box(6)
-        + QLatin1Char(',');
+    call += (isNew ? QuoteSqlText(TrimBlanks(txtReaderType[0]->text())) : StoredValueSql(m_loaded.value(0)))
+        + QLatin1Char(',') + boxArgument(1) + QLatin1Char(',') + flagArgument(chkPreg, kPregColumn) + QLatin1Char(',')
+        + flagArgument(chkSuggest, kSuggestColumn) + QLatin1Char(',') + QStringLiteral(" NULL,")
+        + flagArgument(chkCheck, kCheckColumn) + QLatin1Char(',') + boxArgument(2) + QLatin1Char(',') + boxArgument(3)
+        + QLatin1Char(',') + boxArgument(4) + QLatin1Char(',') + boxArgument(5) + QLatin1Char(',')
+        + flagArgument(chkValidate, kUseFlagColumn) + QLatin1Char(',') + boxArgument(6) + QLatin1Char(',');
     if (isNew)
         call += QuoteSqlText(GetSysInfo(1).toString()) + QLatin1Char(',') + QuoteSqlText(GetSysInfo(1).toString())
             + QLatin1Char(',');
@@ -170,7 +244,7 @@ QString frmReaderTypeEdit::procedureCall() const
 // change needs the row it read still stored (a reader type deleted meanwhile is told as such, not as
 // a failed statement), a new reader type a code no row holds (told as a duplicate; the table's key
 // stays the last guard).
-bool frmReaderTypeEdit::callProcedure(bool* gone)
+GuardedWrite frmReaderTypeEdit::callProcedure(bool* gone)
 {
     const QString call = procedureCall();
     const auto check = [&](WriteRefusal& refusal) -> short {
@@ -183,36 +257,52 @@ bool frmReaderTypeEdit::callProcedure(bool* gone)
             return RequireNoRow(QStringLiteral("reader_type"), QStringLiteral("redr_type_code=") + QuoteSqlText(code),
                 duplicate, refusal);
         }
-        const QString code = m_row.text(0, 0);
-        const short status = RequireRowStored(QStringLiteral("reader_type"),
-            QStringLiteral("redr_type_code=") + QuoteSqlText(code), QStringLiteral("读者类型“%1”").arg(code), refusal);
-        *gone = bool(refusal);
-        return status;
+        const QString code = m_loaded.value(0).toString();
+        if (LockRowsForCheck(m_loaded.table, m_loaded.condition) == 0) {
+            *gone = true;
+            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("读者类型“%1”").arg(code)));
+            return 0;
+        }
+        return RequireRowAsLoaded(m_loaded, QStringLiteral("读者类型“%1”").arg(code), refusal);
     };
     return WriteChecked(check, [&] {
         gSql = call;
         return LIB_DB_CallProc(gSql, 0);
-    }) == GuardedWrite::Written;
+    });
 }
 
-// The entries as the save sends them: trimmed. A new code is two digits, like every code this
-// dialog proposes, so "3" can never stand beside "03".
+// The entries as the save sends them: trimmed, text within its column's GBK bytes, numbers within
+// their columns. A new code is two digits, like every code this dialog proposes, so "3" can never
+// stand beside "03". A change checks only what the operator changed: a value another client stored
+// goes back as it was.
 bool frmReaderTypeEdit::entriesStorable()
 {
     if (TrimBlanks(txtReaderType[0]->text()).isEmpty()) {
         ShowMessage(QStringLiteral("E读者类型代码不能为空！"));
         return false;
     }
-    if (m_list.m_intMode != frmReaderType::kModify && !IsReaderTypeCode(TrimBlanks(txtReaderType[0]->text()))) {
+    const bool modify = m_list.m_intMode == frmReaderType::kModify;
+    if (!modify && !IsReaderTypeCode(TrimBlanks(txtReaderType[0]->text()))) {
         ShowMessage(QStringLiteral("E读者类型代码必须是两位数字！"));
         txtReaderType[0]->setFocus();
         return false;
     }
-    StorableTextRule trimmed;
-    trimmed.form = StoredForm::Trimmed;
+    m_numbers.clear();
     for (int i = 1; i < txtReaderType.size(); ++i) {
-        const QString label = QString::fromUtf8(kBoxes[i].label).remove(QChar(u'：'));
-        if (!BoxTextStorable(txtReaderType[i], label, trimmed))
+        if (modify && txtReaderType[i]->text() == m_shown.value(i))
+            continue;
+        if (kBoxes[i].numberColumn) {
+            const NumberColumn column = m_numberColumns.value(QString::fromLatin1(kBoxes[i].numberColumn));
+            QString digits;
+            if (!TypedNumberStorable(txtReaderType[i], boxLabel(i), column, &digits))
+                return false;
+            m_numbers.insert(i, digits);
+            continue;
+        }
+        StorableTextRule rule;
+        rule.form = StoredForm::Trimmed;
+        rule.maxBytes = kBoxes[i].maxLength;
+        if (!BoxTextStorable(txtReaderType[i], boxLabel(i), rule))
             return false;
     }
     return true;
@@ -225,11 +315,19 @@ void frmReaderTypeEdit::cmdOk_Click()
     {
         BusyPointer busy;
         bool gone = false;
-        if (!callProcedure(&gone)) {
-            if (gone) {
-                m_list.intReaderType();
+        switch (callProcedure(&gone)) {
+        case GuardedWrite::Written:
+            break;
+        case GuardedWrite::Refused:
+            if (m_list.m_intMode != frmReaderType::kModify)
+                return;
+            // Gone: nothing left to change. Changed: the dialog shows the row as it is now.
+            m_list.intReaderType();
+            if (gone || !Form_Load())
                 reject();
-            }
+            return;
+        case GuardedWrite::Failed:
+        case GuardedWrite::FailedClose:
             return;
         }
         if (m_list.intReaderType() == -1) {

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "core/ResultShape.h"
+#include "core/GuardedWrite.h"
+#include "core/StoredNumbers.h"
+
+#include <QHash>
 
 #include <QDialog>
 
@@ -13,7 +16,12 @@ class QPushButton;
 // the next code after each save) or changed (mode 1; it closes after the save). It writes through
 // insert_reader_type or XT_reader_type, each call its own transaction, reloads the list after every
 // save and hands the saved code back in the list's m_strCode. Entries are sent trimmed, an empty one
-// as ''; only an empty code is refused here, everything else is the database's to refuse.
+// as ''; an empty code, text the columns cannot hold and numbers outside their columns' ranges are
+// refused here, everything else is the database's to refuse.
+//
+// A change sends back, as stored, every value the operator left as it showed (a limit another client
+// set to 2147483647, a NULL, a flag other than "1"), and is refused when the row was changed or
+// deleted by another workstation since the dialog read it.
 class frmReaderTypeEdit : public QDialog
 {
     Q_OBJECT
@@ -39,13 +47,19 @@ public:
 
 private:
     void createControls();
+    bool readNumberColumns();
     void fillFromRow();
     void cmdOk_Click();
     bool entriesStorable();
     QString procedureCall() const;
-    bool callProcedure(bool* gone);
+    QString boxArgument(int box) const;
+    QString flagArgument(const QCheckBox* box, int column) const;
+    GuardedWrite callProcedure(bool* gone);
     void readyForNext();
 
     frmReaderType& m_list;
-    ResultShape m_row;
+    LoadedRow m_loaded; // the row a change opened, as stored
+    QStringList m_shown; // the boxes' texts as the load filled them
+    QHash<int, QString> m_numbers; // the numbers the checks read, by box
+    QHash<QString, NumberColumn> m_numberColumns;
 };

@@ -1,6 +1,7 @@
 #include "loanrules/LoanRuleRecord.h"
 
 #include "core/LibDb.h"
+#include "core/StoredNumbers.h"
 #include "core/SysEnvironment.h"
 #include "core/TextHelpers.h"
 #include "platform/text/Gbk.h"
@@ -48,11 +49,11 @@ FieldKind RuleFieldKind(int field)
     }
 }
 
-int MoneyIntegerDigits(int field)
+QString RuleColumnName(int field)
 {
-    if (field == kFirstFineField)
-        return 5;
-    return field > kFirstFineField && field <= kLastMoneyField ? 3 : 0;
+    static const QStringList columns
+        = RuleColumnsSelect(QString()).mid(int(qstrlen("SELECT "))).chopped(int(qstrlen(" FROM "))).split(u',');
+    return columns.value(field);
 }
 
 QString RuleColumnsSelect(const QString& table)
@@ -104,9 +105,11 @@ bool AcceptWholeNumberChar(QChar ch)
     return isDigit(ch) || ch == kBackspace;
 }
 
-QString FormatMoney(double value)
+QString RuleFieldText(int field, const QVariant& stored)
 {
-    return QString::number(value, 'f', 2);
+    if (stored.typeId() == QMetaType::QString)
+        return stored.toString();
+    return StoredNumberText(stored, RuleFieldKind(field) == FieldKind::Money ? 2 : 0);
 }
 
 QString FormatLeftField(int field, const QString& text)
@@ -114,25 +117,20 @@ QString FormatLeftField(int field, const QString& text)
     const bool code = field == kCodeField;
     if (!code && RuleFieldKind(field) != FieldKind::Money)
         return text;
+    if (!code) {
+        const TypedNumber number = ReadTypedNumber(text, *NumberColumnOfType(QStringLiteral("NUMERIC")));
+        return number.state == TypedNumber::Number ? StoredNumberText(number.digits, 2) : text;
+    }
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return text;
-    if (!code)
-        return FormatMoney(value);
     // Ten digits are all the column holds; a longer number is padded to nothing and stays as typed.
     if (std::fabs(value) >= 1e15)
         return text;
     const qint64 whole = std::llround(value);
     const QString digits = QString::number(whole < 0 ? -whole : whole).rightJustified(10, u'0');
     return whole < 0 ? u'-' + digits : digits;
-}
-
-QString PlainNumber(double value)
-{
-    if (value == 0)
-        return QStringLiteral("0");
-    return QString::number(value, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
 }
 
 QStringList ReadRuleHelp(const QString& path)
@@ -176,24 +174,34 @@ HelpTexts SplitHelpEntry(const QString& entry)
     return { entry.left(colon + 1), entry.mid(colon + 1) };
 }
 
+QString RuleFieldArgument(int field, const QString& value)
+{
+    switch (RuleFieldKind(field)) {
+    case FieldKind::Text:
+    case FieldKind::Code:
+        break;
+    case FieldKind::WholeNumber:
+    case FieldKind::Money: {
+        const TypedNumber number = ReadTypedNumber(value, *NumberColumnOfType(QStringLiteral("NUMERIC")));
+        return number.state == TypedNumber::Number ? number.digits : QStringLiteral("0");
+    }
+    }
+    return QuoteSqlText(value);
+}
+
 QString CircRuleCallText(const RuleFieldValues& values, const QString& operatorId)
 {
-    QStringList arguments;
-    for (int field = 0; field < kRuleFields; ++field) {
-        const QString& value = values[size_t(field)];
-        switch (RuleFieldKind(field)) {
-        case FieldKind::Text:
-        case FieldKind::Code:
-            arguments << QuoteSqlText(value);
-            break;
-        case FieldKind::WholeNumber:
-        case FieldKind::Money:
-            arguments << PlainNumber(LeadingNumber(value));
-            break;
-        }
-    }
-    arguments << QuoteSqlText(operatorId);
-    return QStringLiteral("LT_circ_rule ") + arguments.join(u',');
+    RuleFieldValues arguments;
+    for (int field = 0; field < kRuleFields; ++field)
+        arguments[size_t(field)] = RuleFieldArgument(field, values[size_t(field)]);
+    return CircRuleCall(arguments, operatorId);
+}
+
+QString CircRuleCall(const RuleFieldValues& arguments, const QString& operatorId)
+{
+    QStringList texts(arguments.begin(), arguments.end());
+    texts << QuoteSqlText(operatorId);
+    return QStringLiteral("LT_circ_rule ") + texts.join(u',');
 }
 
 QString TimeUnitText(const QString& stored)

@@ -38,8 +38,8 @@ enum class FieldKind
     Money,
 };
 FieldKind RuleFieldKind(int field);
-// The integer digits a money field takes: 5 for the first fine, 3 for the others; 0 elsewhere.
-int MoneyIntegerDigits(int field);
+// The circ_rule column of a field.
+QString RuleColumnName(int field);
 
 // "SELECT rule_no,...,resp_wkr FROM " + table: the 36 columns in their order.
 QString RuleColumnsSelect(const QString& table);
@@ -62,13 +62,12 @@ MoneyKey FilterDecimalKeyDown(const QString& text, int caret, int key);
 bool AcceptWholeNumberChar(QChar ch);
 
 // The text a field shows once it is left: a numeric code padded to ten digits ("7" becomes
-// "0000000007"), a money field with two decimals ("12" becomes "12.00"); a text that is no number
-// (the empty text, "." and letters among them) stays as it is.
+// "0000000007"), a money field with two decimals ("12" becomes "12.00", the digits kept as typed); a
+// text that is no number (the empty text, "." and letters among them) stays as it is.
 QString FormatLeftField(int field, const QString& text);
-// The stored number shown in a money field: "######0.00".
-QString FormatMoney(double value);
-// A number in plain decimal form without trailing zeros (12.5, 0, 99999.99).
-QString PlainNumber(double value);
+// A stored value as its field shows it: a money amount with at least two decimals ("######0.00"),
+// another number in plain digits, NULL as the empty text, a text as stored.
+QString RuleFieldText(int field, const QVariant& stored);
 
 // The field help of the editor, "CFG/sys/ruleedit.txt" in the program folder: a GBK line per field,
 // "NN" the field's index (0 .. 50), then text up to and including the first "：" (dropped), then
@@ -87,8 +86,14 @@ HelpTexts SplitHelpEntry(const QString& entry);
 // The values of the 33 fields as the procedure takes them: texts as typed, the option pairs and
 // check boxes as their codes ("H"/"D", "1"/"0"), the numbers as typed.
 using RuleFieldValues = std::array<QString, kRuleFields>;
+// A typed value as its argument: a text or code quoted as it stands; a number in the plain digits
+// typed, without a double between (an empty field and "." give 0, as a number the field cannot read).
+QString RuleFieldArgument(int field, const QString& value);
 // "LT_circ_rule " + the 34 arguments: texts quoted, numbers plain and unquoted, the operator last.
 QString CircRuleCallText(const RuleFieldValues& values, const QString& operatorId);
+// The same from the 33 arguments themselves (RuleFieldArgument, or a stored value as StoredValueSql
+// gives it).
+QString CircRuleCall(const RuleFieldValues& arguments, const QString& operatorId);
 
 // The grid texts of the list of rules.
 QString TimeUnitText(const QString& stored); // "小时" for "H", "天" otherwise

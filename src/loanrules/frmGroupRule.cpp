@@ -1,11 +1,14 @@
 #include "loanrules/frmGroupRule.h"
 
 #include "commands/ListWindowFrame.h"
+#include "core/CodeListColumns.h"
 #include "core/CodeLookups.h"
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/StoredNumbers.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "loanrules/RulePrint.h"
@@ -57,13 +60,15 @@ void frmGroupRule::Form_Load()
                           " FROM group_rule_comp,loca_group "
                           " WHERE group_rule_comp.r_group_id=loca_group.group_id "
                           " ORDER BY group_rule_comp.r_group_id ");
-    gResult = LIB_DB_Select(gSql, rules);
+    // As stored: the key texts address the rows, the limits show in plain digits.
+    gResult = LIB_DB_SelectAsStored(gSql, rules);
     if (gResult != 0) {
         if (ShowDbError())
             close();
         return;
     }
-    m_rules = rules;
+    m_stored = rules;
+    m_rules = StoredValuesAsTexts(rules);
     m_frame->fill(m_rules, kGroupIdCol);
     // The row commands act on the first row of a list just loaded (activeRow), so they need no
     // selection: they go with the rows.
@@ -113,35 +118,45 @@ void frmGroupRule::ModifyGroupRule(int row)
     spdGroupRule->selectRow(row);
     frmGroupRuleNew dialog(*this);
     dialog.m_intMode = frmGroupRuleNew::kModify;
-    dialog.m_strGroupId = spdGroupRule->text(row, kGroupIdCol);
-    dialog.m_strRedrTypeCode = spdGroupRule->text(row, kReaderTypesCol);
-    dialog.m_strCircTypeCode = spdGroupRule->text(row, kCircTypesCol);
+    // The key as stored (a NULL list stays a null text), which the dialog reads its rule by.
+    dialog.m_strGroupId = m_stored.value(kGroupIdCol - 1, row - 1).toString();
+    dialog.m_strRedrTypeCode = m_stored.value(kReaderTypesCol - 1, row - 1).toString();
+    dialog.m_strCircTypeCode = m_stored.value(kCircTypesCol - 1, row - 1).toString();
     dialog.m_intMaxLendQty = int(std::lround(LeadingNumber(spdGroupRule->text(row, kLimitCol))));
     dialog.ShowModal();
 }
 
+// The rule deleted is the row the list read, addressed by its texts as stored; one another
+// workstation changed or deleted meanwhile is refused and the list read again.
 void frmGroupRule::DeleteGroupRule()
 {
     const int row = activeRow();
-    if (row < 1)
+    if (row < 1 || row > m_stored.recordCount())
         return;
     BusyPointer busy;
-    LIB_DB_BeginTrans();
-    gSql = QStringLiteral(" DELETE FROM group_rule_comp ") + QStringLiteral(" WHERE r_group_id=")
-        + QuoteSqlText(spdGroupRule->text(row, kGroupIdCol)) + QStringLiteral(" AND redr_type_code_r=")
-        + QuoteSqlText(spdGroupRule->text(row, kReaderTypesCol)) + QStringLiteral(" AND circ_type_code_r=")
-        + QuoteSqlText(spdGroupRule->text(row, kCircTypesCol));
-    gResult = LIB_DB_Execute(gSql, 0);
-    if (gResult == 0)
-        gResult = LIB_DB_CommitTrans();
-    else
-        LIB_DB_Rollback();
-    if (gResult != 0) {
-        if (ShowDbError())
-            close();
+    const QStringList keys { QStringLiteral("r_group_id"), QStringLiteral("redr_type_code_r"),
+        QStringLiteral("circ_type_code_r") };
+    LoadedRow loaded;
+    loaded.table = QStringLiteral("group_rule_comp");
+    loaded.columns = keys.join(u',') + QStringLiteral(",max_lend_qty");
+    loaded.condition = StoredRowCondition(keys,
+        { m_stored.value(kGroupIdCol - 1, row - 1), m_stored.value(kReaderTypesCol - 1, row - 1),
+            m_stored.value(kCircTypesCol - 1, row - 1) });
+    loaded.found = true;
+    loaded.values = { m_stored.value(kGroupIdCol - 1, row - 1), m_stored.value(kReaderTypesCol - 1, row - 1),
+        m_stored.value(kCircTypesCol - 1, row - 1), m_stored.value(kLimitCol - 1, row - 1) };
+    const auto check
+        = [&](WriteRefusal& refusal) { return RequireRowAsLoaded(loaded, QStringLiteral("该规则"), refusal); };
+    const GuardedWrite deleted = WriteChecked(check, [&] {
+        gSql = QStringLiteral(" DELETE FROM group_rule_comp WHERE ") + loaded.condition;
+        return LIB_DB_Execute(gSql, 0);
+    });
+    if (deleted == GuardedWrite::FailedClose) {
+        close();
         return;
     }
-    Form_Load();
+    if (deleted == GuardedWrite::Written || deleted == GuardedWrite::Refused)
+        Form_Load();
 }
 
 void frmGroupRule::PrintGroupRules()

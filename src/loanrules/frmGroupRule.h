@@ -49,5 +49,6 @@ private:
 
     ListWindowFrame* m_frame;
     // The rows of the last load: branch name, the two lists, limit, branch id. The print reads them.
-    ResultShape m_rules;
+    ResultShape m_rules; // as the list shows them
+    ResultShape m_stored; // as stored: the key texts a Modify or Delete addresses its row by
 };

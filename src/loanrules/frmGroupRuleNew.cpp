@@ -1,5 +1,6 @@
 #include "loanrules/frmGroupRuleNew.h"
 
+#include "core/CodeListColumns.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
@@ -75,7 +76,6 @@ void frmGroupRuleNew::createControls()
     txtMaxLendQty = new LibText;
     txtMaxLendQty->setObjectName(QStringLiteral("txtMaxLendQty"));
     txtMaxLendQty->setTextMode(LibText::TextMode::Digits);
-    txtMaxLendQty->setMaxLength(6);
     auto* lblGroup = new QLabel(QStringLiteral("虚拟分馆："));
     lblGroup->setObjectName(QStringLiteral("lblTitle_0"));
     lblGroup->setBuddy(cmbGroupId);
@@ -127,6 +127,26 @@ bool frmGroupRuleNew::Form_Load()
 {
     BusyPointer busy;
     const bool modify = m_intMode == kModify;
+    // The limit box holds the column's whole range.
+    QHash<QString, NumberColumn> numbers;
+    if (ReadNumberColumns(QStringLiteral("group_rule_comp"), numbers) < 0) {
+        ShowDbError();
+        return false;
+    }
+    m_limitColumn = numbers.value(QStringLiteral("max_lend_qty"), *NumberColumnOfType(QStringLiteral("INTEGER")));
+    txtMaxLendQty->setMaxLength(m_limitColumn.boxLength());
+    if (modify) {
+        const QStringList keys { QStringLiteral("r_group_id"), QStringLiteral("redr_type_code_r"),
+            QStringLiteral("circ_type_code_r") };
+        const auto text = [](const QString& value) { return value.isNull() ? QVariant() : QVariant(value); };
+        if (LoadRowAsStored(QStringLiteral("group_rule_comp"), keys.join(u',') + QStringLiteral(",max_lend_qty"),
+                StoredRowCondition(keys, { text(m_strGroupId), text(m_strRedrTypeCode), text(m_strCircTypeCode) }),
+                m_loaded)
+            < 0) {
+            ShowDbError();
+            return false;
+        }
+    }
     // Ordered by id, so that both servers offer the branches in one order.
     ResultShape branches;
     gSql = QStringLiteral(" SELECT group_id,group_name FROM loca_group ORDER BY group_id ");
@@ -161,7 +181,8 @@ bool frmGroupRuleNew::Form_Load()
     loadPicker(kReaderTypes, readerTypes, modify ? m_strRedrTypeCode : QString());
     loadPicker(kCircTypes, circTypes, modify ? m_strCircTypeCode : QString());
     if (modify) {
-        txtMaxLendQty->setText(QString::number(m_intMaxLendQty));
+        txtMaxLendQty->setText(m_loaded.found ? StoredNumberText(m_loaded.value(3)) : QString::number(m_intMaxLendQty));
+        m_shownLimit = txtMaxLendQty->text();
         // Only the limit of a stored rule changes: its branch and lists are its key.
         SetFieldReadOnly(cmbGroupId, true);
         for (TwoListPicker* picker : pickers)
@@ -185,6 +206,16 @@ void frmGroupRuleNew::loadPicker(int tab, const ResultShape& types, const QStrin
     }
     picker->setAllChecked(stored == QLatin1String("*"));
     picker->disableButtons();
+}
+
+std::optional<QString> frmGroupRuleNew::limitValue()
+{
+    if (m_intMode == kModify && m_loaded.found && txtMaxLendQty->text() == m_shownLimit)
+        return StoredValueSql(m_loaded.value(3));
+    QString digits;
+    if (!TypedNumberStorable(txtMaxLendQty, QStringLiteral("最大借阅册数"), m_limitColumn, &digits))
+        return std::nullopt;
+    return digits.isEmpty() ? QStringLiteral("0") : digits; // an empty field saves 0
 }
 
 QString frmGroupRuleNew::chosenCodes(int tab) const
@@ -218,10 +249,13 @@ void frmGroupRuleNew::cmdOK_Click()
     const QString groupId = modify ? m_strGroupId : m_groupIds.value(cmbGroupId->currentIndex());
     const QString readers = modify ? m_strRedrTypeCode : chosenCodes(kReaderTypes);
     const QString circTypes = modify ? m_strCircTypeCode : chosenCodes(kCircTypes);
-    const QString limit = QString::number(std::llround(LeadingNumber(TrimBlanks(txtMaxLendQty->text()))));
-    const QString where = QStringLiteral(" WHERE r_group_id=") + QuoteSqlText(groupId)
-        + QStringLiteral(" AND redr_type_code_r=") + QuoteSqlText(readers) + QStringLiteral(" AND circ_type_code_r=")
-        + QuoteSqlText(circTypes);
+    const std::optional<QString> limit = limitValue();
+    if (!limit)
+        return;
+    const QString where = modify
+        ? QStringLiteral(" WHERE ") + m_loaded.condition
+        : QStringLiteral(" WHERE r_group_id=") + QuoteSqlText(groupId) + QStringLiteral(" AND redr_type_code_r=")
+            + QuoteSqlText(readers) + QStringLiteral(" AND circ_type_code_r=") + QuoteSqlText(circTypes);
 
     BusyPointer busy;
     // Two workstations adding one rule to a branch at once would each count before the other's row is
@@ -236,33 +270,59 @@ void frmGroupRuleNew::cmdOK_Click()
         gone = bool(refusal);
         if (gone)
             return 0;
+        if (modify) {
+            // The rule as the dialog read it: a limit another workstation set meanwhile is not
+            // written over.
+            const int found = m_loaded.found ? LockRowsForCheck(m_loaded.table, m_loaded.condition) : 0;
+            if (found < 0)
+                return -1;
+            if (found == 0) {
+                gone = true;
+                refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("该规则")));
+                return 0;
+            }
+            return RequireRowAsLoaded(m_loaded, QStringLiteral("该规则"), refusal);
+        }
+        if (LockTableForCheck(QStringLiteral("group_rule_comp")) < 0)
+            return -1;
         ResultShape count;
         gSql = QStringLiteral(" SELECT count(*) FROM group_rule_comp ") + where;
         if (LIB_DB_Select(gSql, count) != 0)
             return -1;
-        const bool exists = LeadingNumber(count.text(0, 0)) > 0;
-        if (!modify && exists)
+        if (LeadingNumber(count.text(0, 0)) > 0) {
             refusal = [this] {
                 MsgBox(QStringLiteral("该规则已经存在。"), PromptButtons::Ok, PromptIcon::Warning, windowTitle());
             };
-        if (modify && !exists) {
-            gone = true;
-            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("该规则")));
+            return 0;
         }
-        return 0;
+        // The circulation types the new rule names are still stored, and stay until the commit.
+        return RequireCodesStored(QStringLiteral("circ_type_code"), QStringLiteral("circ_type_code"),
+            CodeListCodes(circTypes), QStringLiteral("流通类型"), refusal);
     };
     const auto write = [&] {
         if (modify)
-            gSql = QStringLiteral(" UPDATE group_rule_comp SET ") + QStringLiteral(" max_lend_qty=") + limit + where;
+            gSql = QStringLiteral(" UPDATE group_rule_comp SET ") + QStringLiteral(" max_lend_qty=") + *limit + where;
         else
             gSql = QStringLiteral(
                        " INSERT INTO group_rule_comp(r_group_id,redr_type_code_r,circ_type_code_r,max_lend_qty) "
                        "VALUES( ")
-                + QuoteSqlText(groupId) + u',' + QuoteSqlText(readers) + u',' + QuoteSqlText(circTypes) + u',' + limit
+                + QuoteSqlText(groupId) + u',' + QuoteSqlText(readers) + u',' + QuoteSqlText(circTypes) + u',' + *limit
                 + u')';
         return LIB_DB_Execute(gSql, 0);
     };
     const GuardedWrite written = WriteChecked(check, write);
+    if (written == GuardedWrite::Refused && modify) {
+        // Gone: nothing to change. Changed: the limit as it is now. The list shows what is stored.
+        m_list.Form_Load();
+        if (gone || !m_loaded.found
+            || LoadRowAsStored(m_loaded.table, m_loaded.columns, m_loaded.condition, m_loaded) < 0 || !m_loaded.found) {
+            reject();
+            return;
+        }
+        txtMaxLendQty->setText(StoredNumberText(m_loaded.value(3)));
+        m_shownLimit = txtMaxLendQty->text();
+        return;
+    }
     if (written == GuardedWrite::Refused && gone) {
         // Nothing to change, and the list shows what is stored now.
         m_list.Form_Load();

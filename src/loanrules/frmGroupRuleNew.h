@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
+#include "core/StoredNumbers.h"
+
 #include <QDialog>
 
 #include <array>
+#include <optional>
 
 class LibText;
 class QComboBox;
@@ -16,7 +20,9 @@ class frmGroupRule;
 // The dialog of one virtual-branch rule: a new rule (branch, reader types, circulation types, each
 // list a set of types or "*" for all of them, and the limit), or the change of an existing rule's
 // limit, everything else shown read-only. The list sets the mode and, for a change, the rule's key
-// and limit before ShowModal; a save reloads the list and closes the dialog.
+// (its texts as stored) and limit before ShowModal; a save reloads the list and closes the dialog. A
+// change reads the rule when the dialog opens and is refused when another workstation changed or
+// deleted it meanwhile; a limit left as it showed goes back as stored, NULL included.
 class frmGroupRuleNew : public QDialog
 {
     Q_OBJECT
@@ -56,7 +62,13 @@ private:
     void loadPicker(int tab, const ResultShape& types, const QString& stored);
     void cmdOK_Click();
     QString chosenCodes(int tab) const;
+    // The limit a save writes: as stored when left as it showed, else the digits typed (empty: 0);
+    // nothing when the typed text is refused (shown).
+    std::optional<QString> limitValue();
 
     frmGroupRule& m_list;
+    LoadedRow m_loaded; // the rule a change opened, as stored
+    QString m_shownLimit;
+    NumberColumn m_limitColumn;
     QStringList m_groupIds; // entry i of cmbGroupId is the branch of id i
 };

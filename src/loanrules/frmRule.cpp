@@ -24,43 +24,6 @@ using namespace loanrules;
 namespace {
 
 const QString kCaption = QStringLiteral("规则组合管理");
-const QString kRowsSql = QStringLiteral(
-    "SELECT no,rule_no,loca_code_c,circ_type_code_c,redr_type_code_c,r_dep_id,remark FROM rule_comp ORDER BY no");
-
-QList<RuleCompRow> answerRows(const ResultShape& answer)
-{
-    QList<RuleCompRow> rows;
-    for (int k = 0; k < answer.recordCount(); ++k) {
-        RuleCompRow row;
-        row.no = answer.text(0, k);
-        for (int j = 0; j < 6; ++j)
-            row.cells[size_t(j)] = answer.text(j + 1, k);
-        rows.append(row);
-    }
-    return rows;
-}
-
-QString trimRight(QString text)
-{
-    while (text.endsWith(u' '))
-        text.chop(1);
-    return text;
-}
-
-// Rows compared as the table holds them: the position as a number, texts without trailing blanks.
-bool sameRows(const QList<RuleCompRow>& a, const QList<RuleCompRow>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int k = 0; k < a.size(); ++k) {
-        if (std::llround(LeadingNumber(a[k].no)) != std::llround(LeadingNumber(b[k].no)))
-            return false;
-        for (size_t j = 0; j < 6; ++j)
-            if (trimRight(a[k].cells[j]) != trimRight(b[k].cells[j]))
-                return false;
-    }
-    return true;
-}
 
 // The lists the dialog offers, by slot of gRuleLists.
 QString slotSql(int slot)
@@ -171,15 +134,20 @@ bool frmRule::LoadRuleLists()
             return false;
         }
     }
-    gSql = kRowsSql;
-    gResult = LIB_DB_Select(gSql, gRs);
+    QList<StoredRuleComp> stored;
+    gResult = ReadRuleComps(stored);
     if (gResult != 0) {
         if (ShowDbError())
             close();
         return false;
     }
-    const QList<RuleCompRow> rows = answerRows(gRs);
-    m_tableRows = rows;
+    // The texts as stored, so that a save addresses each row by what it holds.
+    QList<RuleCompRow> rows;
+    rows.reserve(stored.size());
+    for (const StoredRuleComp& row : stored)
+        rows << RuleCompRowOf(row);
+    m_tableRows = stored;
+    m_origin = RuleCompSourcesOf(stored.size());
     setGridRows(rows);
     intCurPosi = rows.isEmpty() ? 0 : 1;
     if (intCurPosi > 0)
@@ -199,6 +167,7 @@ void frmRule::ShowRuleHelp()
 QList<RuleCompRow> frmRule::gridRows() const
 {
     QList<RuleCompRow> rows;
+    rows.reserve(spdRule->maxRows());
     for (int row = 1; row <= spdRule->maxRows(); ++row) {
         RuleCompRow r;
         r.no = spdRule->text(row, kNoCol);
@@ -250,6 +219,7 @@ void frmRule::NewRule()
 {
     QList<RuleCompRow> rows = gridRows();
     m_editRow = InsertRuleCompRow(rows, intCurPosi);
+    m_origin.insert(m_editRow - 1, RuleCompSource());
     setGridRows(rows);
 }
 
@@ -264,6 +234,8 @@ void frmRule::WriteEditedRow(const std::array<QString, 6>& cells)
 void frmRule::DeleteRule()
 {
     QList<RuleCompRow> rows = gridRows();
+    if (intCurPosi >= 1 && intCurPosi <= m_origin.size())
+        m_origin.removeAt(intCurPosi - 1);
     intCurPosi = short(DeleteRuleCompRow(rows, intCurPosi));
     setGridRows(rows);
 }
@@ -273,6 +245,7 @@ void frmRule::MoveRule(int from, int to)
     QList<RuleCompRow> rows = gridRows();
     if (!MoveRuleCompRow(rows, from, to))
         return;
+    std::swap(m_origin[from - 1].cells, m_origin[to - 1].cells);
     setGridRows(rows);
     selectRowByProgram(to);
     SetButtonEnabled(QStringLiteral("Up"), to > 1);
@@ -283,21 +256,16 @@ bool frmRule::SaveRule()
 {
     BusyPointer busy;
     const QList<RuleCompRow> rows = gridRows();
-    // One DELETE and a call per row, sent to the server as one batch.
-    const auto writes = [&] {
-        return LIB_DB_Batch([&]() -> short {
-            gSql = QStringLiteral("DELETE FROM rule_comp ");
-            if (LIB_DB_Execute(gSql, 0) != 0)
-                return -1;
-            for (const RuleCompRow& row : rows) {
-                gSql = RuleCompCallText(row);
-                if (LIB_DB_CallProc(gSql, 0) != 0)
-                    return -1;
-            }
-            return 0;
-        });
+    const RuleCompChanges changes = RuleCompChangesOf(m_tableRows, rows, m_origin);
+    if (changes.none()) {
+        applyToolbarRule();
+        return true;
+    }
+    const auto check = [&](WriteRefusal& refusal) {
+        return CheckRuleCompChanges(m_tableRows, rows, m_origin, changes, kCaption, refusal);
     };
-    switch (WriteChecked([this](WriteRefusal& refusal) { return checkTableUnchanged(refusal); }, writes)) {
+    const auto writes = [&] { return WriteRuleCompChanges(m_tableRows, rows, m_origin, changes); };
+    switch (WriteChecked(check, writes)) {
     case GuardedWrite::Written:
         break;
     case GuardedWrite::Refused:
@@ -309,32 +277,14 @@ bool frmRule::SaveRule()
     case GuardedWrite::Failed:
         return false;
     }
-    m_tableRows = rows;
+    m_tableRows = RuleCompsAfter(m_tableRows, rows, m_origin);
+    m_origin = RuleCompSourcesOf(m_tableRows.size());
     if (spdRule->maxRows() == 0)
         intCurPosi = 0;
     if (intCurPosi > 0)
         selectRowByProgram(intCurPosi);
     applyToolbarRule();
     return true;
-}
-
-// Rewriting the table from this grid would undo what another workstation stored. The table is
-// locked before it is read, so that no other workstation rewrites it between the comparison and
-// the commit (two rewrites at once would leave every row twice).
-short frmRule::checkTableUnchanged(WriteRefusal& refusal)
-{
-    if (LockTableForCheck(QStringLiteral("rule_comp")) < 0)
-        return -1;
-    ResultShape answer;
-    gSql = kRowsSql;
-    if (LIB_DB_Select(gSql, answer) != 0)
-        return -1;
-    if (!sameRows(answerRows(answer), m_tableRows))
-        refusal = [] {
-            MsgBox(QStringLiteral("规则组合已被其他工作站修改，列表已重新读入。"), PromptButtons::Ok,
-                PromptIcon::Warning, kCaption);
-        };
-    return 0;
 }
 
 void frmRule::ModifyRule(int row)

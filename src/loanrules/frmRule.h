@@ -2,6 +2,7 @@
 
 #include "core/GuardedWrite.h"
 #include "loanrules/LoanRuleRecord.h"
+#include "loanrules/RuleCompWrites.h"
 #include "shell/ModuleWindow.h"
 
 class DataGrid;
@@ -12,9 +13,10 @@ class ListWindowFrame;
 // The rule combinations (module key "Rule", right 6001): the ordered list that binds a loan rule to
 // locations, circulation types, reader types and departments. The circulation clients match the
 // rows from the bottom up, so the order is data: Up and Down move a row. The window knows a row only
-// by its position and rewrites the whole table from its grid in one transaction after every New,
-// Modify, Delete, Up and Down; nothing is ever pending, so it always consents to close. New and
-// modified rows are entered in frmRuleNew.
+// by its position; after every New, Modify, Delete, Up and Down it writes the rows that changed and
+// moves the numbers below in one transaction (RuleCompWrites.h), refused when another workstation
+// changed those rows since the list read them; nothing is ever pending, so it always consents to
+// close. New and modified rows are entered in frmRuleNew.
 class frmRule : public ModuleWindow
 {
     Q_OBJECT
@@ -32,7 +34,8 @@ public:
     // "New", "Modify", "Delete", "Up", "Down" and "Print"; other keys do nothing.
     void subOperate(const QString& key, short index = 0) override;
 
-    // Rewrites rule_comp from the grid; false (reported, the table as before) when it failed.
+    // Writes what the grid changed since the table was read; false (reported, the table as before)
+    // when it failed or was refused.
     bool SaveRule();
     // Inserts an empty row after the current row and makes it the row being edited; the current
     // row stays (the dialog moves it on).
@@ -68,12 +71,11 @@ private:
     void makeCurrent(int row);
     void showDialog();
 
-    // The table as this window last read or wrote it: a save finds it so, or another workstation
-    // has changed it meanwhile (refused).
-    short checkTableUnchanged(WriteRefusal& refusal);
-
     ListWindowFrame* m_frame;
     int m_editRow = 0;
     bool m_movingByProgram = false; // the window moves the highlight, not the operator
-    QList<loanrules::RuleCompRow> m_tableRows;
+    // The table as this window last read or wrote it, as stored, and for each grid row the row of it
+    // the grid row came from (-1 for a new one).
+    QList<loanrules::StoredRuleComp> m_tableRows;
+    loanrules::RuleCompSources m_origin;
 };

@@ -5,6 +5,7 @@
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/StoredNumbers.h"
 #include "core/WindowHelpers.h"
 #include "loanrules/LoanRuleChecks.h"
 #include "loanrules/LoanRuleRecord.h"
@@ -80,14 +81,17 @@ void frmRuleEdit::subOperate(const QString& key, short)
 
 void frmRuleEdit::subRuleEdit()
 {
-    ResultShape rules;
+    ResultShape stored;
     gSql = RuleColumnsSelect(QStringLiteral("circ_rule ORDER BY rule_no"));
-    gResult = LIB_DB_Select(gSql, rules);
+    gResult = LIB_DB_SelectAsStored(gSql, stored);
     if (gResult != 0) {
         if (ShowDbError())
             close();
         return;
     }
+    // Codes and texts as stored, numbers in plain digits, NULL as nothing.
+    m_rules = stored;
+    const ResultShape rules = StoredValuesAsTexts(stored);
     gRuleLists[3] = rules;
     spdRuleEdit->setRedraw(false);
     spdRuleEdit->setMaxRows(0);
@@ -158,9 +162,9 @@ void frmRuleEdit::ModifyLoanRule(int row)
 void frmRuleEdit::DeleteLoanRule()
 {
     const int row = activeRow();
-    if (row < 1)
+    if (row < 1 || row > m_rules.recordCount())
         return;
-    const QString code = spdRuleEdit->text(row, kCodeCol);
+    const QString code = m_rules.value(0, row - 1).toString();
     const std::optional<bool> used = RuleInUse(code);
     if (!used)
         return; // reported: no rule is deleted on the strength of a check that failed
@@ -172,11 +176,21 @@ void frmRuleEdit::DeleteLoanRule()
         return;
     BusyPointer busy;
     // Asked again under the lock of the delete: a combination or loan another workstation stored
-    // while the question was open keeps the rule.
-    const auto check
-        = [&](WriteRefusal& refusal) { return RequireRuleUnused(code, RefuseWith(QStringLiteral("ELT701")), refusal); };
+    // while the question was open keeps the rule. The rule itself is deleted as the list showed it.
+    LoadedRow loaded;
+    loaded.table = QStringLiteral("circ_rule");
+    loaded.columns = RuleColumnsSelect(QString()).mid(7).chopped(6);
+    loaded.condition = QStringLiteral("rule_no = ") + QuoteSqlText(code);
+    loaded.found = true;
+    for (int c = 0; c < m_rules.fieldCount(); ++c)
+        loaded.values.append(m_rules.value(c, row - 1));
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (RequireRuleUnused(code, RefuseWith(QStringLiteral("ELT701")), refusal) < 0)
+            return -1;
+        return refusal ? 0 : RequireRowAsLoaded(loaded, QStringLiteral("借阅规则“%1”").arg(code), refusal);
+    };
     const GuardedWrite written = WriteChecked(check, [&] {
-        gSql = QStringLiteral("DELETE FROM circ_rule WHERE rule_no = ") + QuoteSqlText(code);
+        gSql = QStringLiteral("DELETE FROM circ_rule WHERE ") + loaded.condition;
         return LIB_DB_Execute(gSql, 0);
     });
     if (written == GuardedWrite::FailedClose) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ResultShape.h"
 #include "shell/ModuleWindow.h"
 
 class DataGrid;
@@ -46,4 +47,5 @@ private:
     int activeRow() const;
 
     ListWindowFrame* m_frame;
+    ResultShape m_rules; // the rules as stored: a delete addresses its row by the code as stored
 };

@@ -73,19 +73,26 @@ bool isHiddenField(int field)
         || field == kRenewCalcField || field == kEnabledField;
 }
 
+// A text field's width is its column's: the characters it holds and the GBK bytes a save allows. A
+// number field takes its length from its column's type when the editor loads.
 int maxLength(int field)
 {
     switch (RuleFieldKind(field)) {
     case FieldKind::Money:
-        return field == kFirstFineField ? 10 : 8;
     case FieldKind::WholeNumber:
-        return 9; // the largest whole number an INTEGER column takes has ten digits
+        return 0;
     case FieldKind::Text:
         return field == kNameField ? 50 : 10;
     case FieldKind::Code:
         return 1;
     }
     return 0;
+}
+
+bool isNumberField(int field)
+{
+    const FieldKind kind = RuleFieldKind(field);
+    return kind == FieldKind::WholeNumber || kind == FieldKind::Money;
 }
 
 bool isEnterKey(const QKeyEvent* event)
@@ -114,7 +121,8 @@ void frmRuleEditNew::createControls()
     for (int field = 0; field < kRuleFields; ++field) {
         auto* box = new LibText;
         box->setObjectName(QStringLiteral("txtField_%1").arg(field));
-        box->setMaxLength(maxLength(field));
+        if (maxLength(field) > 0)
+            box->setMaxLength(maxLength(field));
         box->installEventFilter(this);
         connect(box, &QLineEdit::textChanged, this, [this] { cmdOk->setEnabled(true); });
         txtField.append(box);
@@ -268,9 +276,36 @@ void frmRuleEditNew::createControls()
         setTabOrder(order[k - 1], order[k]);
 }
 
+// Each number field holds its column's whole range.
+// Without a database (a view of the editor alone), or when the catalog cannot be read (reported), the
+// schema's own types stand.
+void frmRuleEditNew::readNumberColumns()
+{
+    m_numberColumns.clear();
+    if (gOraDatabase && ReadNumberColumns(QStringLiteral("circ_rule"), m_numberColumns) < 0) {
+        m_numberColumns.clear();
+        if (ShowDbError())
+            reject();
+    }
+    for (int field = 0; field < kRuleFields; ++field)
+        if (isNumberField(field))
+            txtField[field]->setMaxLength(numberColumn(field).boxLength());
+}
+
+NumberColumn frmRuleEditNew::numberColumn(int field) const
+{
+    const auto found = m_numberColumns.constFind(RuleColumnName(field));
+    if (found != m_numberColumns.cend())
+        return *found;
+    // The schema's own types, should the catalog not name the column.
+    return *NumberColumnOfType(
+        RuleFieldKind(field) == FieldKind::Money ? QStringLiteral("NUMERIC(12,2)") : QStringLiteral("INTEGER"));
+}
+
 void frmRuleEditNew::Form_Load()
 {
     BusyPointer busy;
+    readNumberColumns();
     switch (intDealType) {
     case kNew:
         setWindowTitle(kCaption + QStringLiteral("- 新增"));
@@ -301,6 +336,7 @@ void frmRuleEditNew::Form_Load()
     default:
         break;
     }
+    m_shown = fieldValues();
     cmdOk->setEnabled(false);
     LoadRuleHelp();
 }
@@ -331,19 +367,18 @@ void frmRuleEditNew::EnableRuleFrames(bool enabled)
 
 void frmRuleEditNew::LoadLoanRule()
 {
-    ResultShape rule;
-    gSql = RuleColumnsSelect(QStringLiteral("CIRC_RULE ")) + QStringLiteral("  WHERE circ_rule.rule_no=")
-        + QuoteSqlText(strRuleNo) + QStringLiteral(" ORDER BY rule_no");
-    gResult = LIB_DB_Select(gSql, rule);
+    gResult = LoadRowAsStored(QStringLiteral("circ_rule"), RuleColumnsSelect(QString()).mid(7).chopped(6),
+        QStringLiteral("rule_no=") + QuoteSqlText(strRuleNo), m_loaded);
     if (gResult != 0) {
         if (ShowDbError())
             reject();
         return;
     }
-    if (rule.recordCount() == 0)
+    if (!m_loaded.found)
         return;
-    for (int col = 0; col < rule.fieldCount() && col < kRuleFields; ++col) {
-        const QString value = rule.text(col, 0);
+    for (int col = 0; col < kRuleFields; ++col) {
+        const QVariant stored = m_loaded.value(col);
+        const QString value = stored.toString();
         switch (col) {
         case kCodeField:
         case kNameField:
@@ -366,10 +401,7 @@ void frmRuleEditNew::LoadLoanRule()
             optRenewDay[value == QLatin1String("0") ? 0 : 1]->setChecked(true);
             break;
         default:
-            if (RuleFieldKind(col) == FieldKind::Money)
-                txtField[col]->setText(FormatMoney(rule.number(col, 0)));
-            else
-                txtField[col]->setText(value);
+            txtField[col]->setText(RuleFieldText(col, stored));
             break;
         }
     }
@@ -394,6 +426,42 @@ RuleFieldValues frmRuleEditNew::fieldValues() const
     return values;
 }
 
+bool frmRuleEditNew::leftAsLoaded(int field) const
+{
+    if (intDealType == kNew || !m_loaded.found)
+        return false;
+    if (intDealType == kCopy && (field == kCodeField || field == kNameField))
+        return false;
+    return fieldValues()[size_t(field)] == m_shown[size_t(field)];
+}
+
+RuleFieldValues frmRuleEditNew::fieldArguments() const
+{
+    const RuleFieldValues values = fieldValues();
+    RuleFieldValues arguments;
+    for (int field = 0; field < kRuleFields; ++field)
+        arguments[size_t(field)] = leftAsLoaded(field) ? StoredValueSql(m_loaded.value(field))
+                                                       : RuleFieldArgument(field, values[size_t(field)]);
+    return arguments;
+}
+
+// What the operator typed into a number field is a number its column holds; an empty field and a
+// lone "." are saved as 0.
+bool frmRuleEditNew::numbersStorable()
+{
+    for (int field = 0; field < kRuleFields; ++field) {
+        if (!isNumberField(field) || leftAsLoaded(field))
+            continue;
+        const QString text = txtField[field]->text().trimmed();
+        if (text.isEmpty() || text == QLatin1String("."))
+            continue;
+        const QString label = isHiddenField(field) ? RuleColumnName(field) : fieldCaption(field).remove(QChar(u'：'));
+        if (!TypedNumberStorable(txtField[field], label.trimmed(), numberColumn(field), nullptr))
+            return false;
+    }
+    return true;
+}
+
 void frmRuleEditNew::cmdOk_Click()
 {
     if (m_readOnly)
@@ -403,22 +471,43 @@ void frmRuleEditNew::cmdOk_Click()
         ShowMessage(QStringLiteral("ELT703"));
         return;
     }
+    // The text the operator typed is checked in its column's GBK bytes; a value left as stored goes
+    // back as it was.
     for (int field = 0; field < kRuleFields; ++field) {
         const FieldKind kind = RuleFieldKind(field);
-        if ((kind == FieldKind::Text || kind == FieldKind::Code) && !isHiddenField(field)
-            && !BoxTextStorable(txtField[field], fieldCaption(field).remove(QChar(u'：'))))
+        if (kind != FieldKind::Text || isHiddenField(field) || leftAsLoaded(field))
+            continue;
+        StorableTextRule rule;
+        rule.maxBytes = maxLength(field);
+        if (!BoxTextStorable(txtField[field], fieldCaption(field).remove(QChar(u'：')), rule))
             return;
     }
+    if (!numbersStorable())
+        return;
     bool gone = false;
+    bool changed = false;
     {
         BusyPointer busy;
-        if (!SaveLoanRule(&gone)) {
+        switch (SaveLoanRule(&gone, &changed)) {
+        case GuardedWrite::Written:
+            break;
+        case GuardedWrite::Refused:
             if (gone) {
                 // deleted by another workstation since the editor opened: the list shows it gone
                 if (m_list)
                     m_list->subRuleEdit();
                 reject();
+            } else if (changed) {
+                // changed meanwhile: the editor and the list show the rule as it is now
+                if (m_list)
+                    m_list->subRuleEdit();
+                LoadLoanRule();
+                m_shown = fieldValues();
+                cmdOk->setEnabled(false);
             }
+            return;
+        case GuardedWrite::Failed:
+        case GuardedWrite::FailedClose:
             return;
         }
         if (intDealType != kModify) {
@@ -436,37 +525,53 @@ void frmRuleEditNew::cmdOk_Click()
 // of the write: a Modify needs the rule it opened still stored (one deleted meanwhile would come back),
 // New and Copy a code no rule has (that rule would be overwritten). *gone when the rule was deleted.
 // A Modify that switches the rule off needs it unused by combinations and loans, and keeps them so
-// until the commit: the flag is checked again when one uses it.
-bool frmRuleEditNew::SaveLoanRule(bool* gone)
+// until the commit: the flag is checked again when one uses it. Their tables are locked before the
+// rule's row, the order of every write that locks both (a combination's save, a rule's delete).
+GuardedWrite frmRuleEditNew::SaveLoanRule(bool* gone, bool* changed)
 {
     const QString code = txtField[kCodeField]->text();
     const QString rule = QStringLiteral("rule_no=") + QuoteSqlText(code);
+    const QString what = QStringLiteral("借阅规则“%1”").arg(code);
     const auto check = [&](WriteRefusal& refusal) -> short {
         if (intDealType != kModify)
             return RequireNoRow(QStringLiteral("circ_rule"), rule, RefuseWith(QStringLiteral("ELT700")), refusal);
-        if (RequireRowStored(QStringLiteral("circ_rule"), rule, QStringLiteral("借阅规则“%1”").arg(code), refusal) < 0)
+        if (!chkEnabled->isChecked()) {
+            const WriteRefusal inUse = [this] {
+                ShowMessage(QStringLiteral("ELT702"));
+                chkEnabled->setChecked(true);
+            };
+            if (RequireRuleUnused(code, inUse, refusal) < 0)
+                return -1;
+            if (refusal)
+                return 0;
+        }
+        const int found = LockRowsForCheck(QStringLiteral("circ_rule"), rule);
+        if (found < 0)
             return -1;
-        *gone = bool(refusal);
-        if (refusal || chkEnabled->isChecked())
+        if (found == 0 || !m_loaded.found) {
+            *gone = true;
+            refusal = RefuseWith(DeletedElsewhereMessage(what));
             return 0;
-        const WriteRefusal inUse = [this] {
-            ShowMessage(QStringLiteral("ELT702"));
-            chkEnabled->setChecked(true);
-        };
-        return RequireRuleUnused(code, inUse, refusal);
+        }
+        if (RequireRowAsLoaded(m_loaded, what, refusal) < 0)
+            return -1;
+        *changed = bool(refusal);
+        return 0;
     };
+    const RuleFieldValues arguments = fieldArguments();
     const auto writes = [&] {
-        gSql = CircRuleCallText(fieldValues(), GetSysInfo(4).toString());
+        gSql = CircRuleCall(arguments, GetSysInfo(4).toString());
         return LIB_DB_CallProc(gSql, 0);
     };
-    if (WriteChecked(check, writes) != GuardedWrite::Written)
-        return false;
+    const GuardedWrite written = WriteChecked(check, writes);
+    if (written != GuardedWrite::Written)
+        return written;
     if (!m_list) {
         gSql = RuleColumnsSelect(QStringLiteral("CIRC_RULE ORDER BY rule_no"));
         if (LIB_DB_Select(gSql, gRuleLists[3]) != 0)
             ShowDbError(); // the rule is stored
     }
-    return true;
+    return written;
 }
 
 bool frmRuleEditNew::isChoiceControl(QObject* object) const
@@ -540,7 +645,7 @@ bool frmRuleEditNew::filterFieldKey(int field, QKeyEvent* event)
     }
     if (ch.isNull())
         return false;
-    return FilterDecimalKeyPress(text, caret, ch, MoneyIntegerDigits(field)) == MoneyKey::Dropped;
+    return FilterDecimalKeyPress(text, caret, ch, numberColumn(field).integerDigits) == MoneyKey::Dropped;
 }
 
 void frmRuleEditNew::fieldGotFocus(int field)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
+#include "core/StoredNumbers.h"
 #include "loanrules/LoanRuleRecord.h"
+
+#include <QHash>
 
 #include <QDialog>
 #include <QList>
@@ -21,6 +25,10 @@ class QRadioButton;
 // and the hidden fields 14, 16 and 26-29 carry their stored values through a modify or a copy. A
 // save that committed reloads the list of rules and closes the editor; one that failed is reported
 // and leaves the editor open with what was typed.
+//
+// Every value the operator left as it showed goes back as stored: a limit of 2147483647, a NULL, a
+// code the option pairs do not offer. Each number field holds its column's whole range. A Modify is
+// refused when another workstation changed or deleted the rule since the editor read it.
 class frmRuleEditNew : public QDialog
 {
     Q_OBJECT
@@ -64,6 +72,8 @@ public:
 
     // The values the save sends, read from the controls.
     loanrules::RuleFieldValues fieldValues() const;
+    // The save's arguments: a value left as it showed as stored, what was typed as typed.
+    loanrules::RuleFieldValues fieldArguments() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,8 +82,9 @@ private:
     void createControls();
     void Form_Load();
     void LoadLoanRule();
-    // True when the rule was stored and committed; *gone when another workstation deleted it.
-    bool SaveLoanRule(bool* gone);
+    // Written when the rule was stored and committed; *gone when another workstation deleted it,
+    // *changed when it changed it.
+    GuardedWrite SaveLoanRule(bool* gone, bool* changed);
     void LoadRuleHelp();
     void EnableRuleFrames(bool enabled);
     void cmdOk_Click();
@@ -82,7 +93,15 @@ private:
     // A key in a number field: true when the field takes it no further.
     bool filterFieldKey(int field, QKeyEvent* event);
     bool isChoiceControl(QObject* object) const;
+    void readNumberColumns();
+    NumberColumn numberColumn(int field) const;
+    bool numbersStorable();
+    // Whether field's value still shows what the load put there (false for a new rule).
+    bool leftAsLoaded(int field) const;
 
     frmRuleEdit* m_list;
     bool m_readOnly = false;
+    LoadedRow m_loaded; // the rule a Modify or Copy read, as stored
+    loanrules::RuleFieldValues m_shown; // the values the load showed (fieldValues() then)
+    QHash<QString, NumberColumn> m_numberColumns;
 };

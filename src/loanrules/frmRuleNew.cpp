@@ -96,6 +96,8 @@ void frmRuleNew::createControls()
         picker->setNameSuffix(QStringLiteral("_%1").arg(pair));
         picker->setCaptions(QStringLiteral("已使用"), QStringLiteral("未使用"), pairTexts()[size_t(pair)].all);
         pickers[size_t(pair)] = picker;
+        connect(picker, &TwoListPicker::listsChanged, this, [this, pair] { m_pairChanged[size_t(pair)] = true; });
+        connect(picker, &TwoListPicker::allClicked, this, [this, pair] { m_pairChanged[size_t(pair)] = true; });
         sstRule->addTab(picker, pairTexts()[size_t(pair)].tab);
     }
 
@@ -103,7 +105,7 @@ void frmRuleNew::createControls()
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     txtRemark = new QLineEdit;
     txtRemark->setObjectName(QStringLiteral("txtRemark"));
-    txtRemark->setMaxLength(255); // rule_comp.remark
+    txtRemark->setMaxLength(255); // rule_comp.remark, whose width a save checks in GBK bytes
     lblTitle->setBuddy(txtRemark);
     auto* remark = new QHBoxLayout;
     remark->addWidget(lblTitle);
@@ -128,6 +130,7 @@ void frmRuleNew::Form_Load()
     BusyPointer busy;
     LoadLoanRuleChoices();
     LoadCodeListChoices();
+    m_pairChanged = {};
     if (m_list.m_intMode == frmRule::kModify) {
         setWindowTitle(QStringLiteral("修改-") + kCaption);
         txtRemark->setText(gRuleCompRow[5]);
@@ -219,9 +222,12 @@ QString frmRuleNew::chosenCodes(int pair) const
 
 void frmRuleNew::cmdOk_Click()
 {
+    const bool modify = m_list.m_intMode == frmRule::kModify;
     for (int pair = 0; pair < kDepartments; ++pair) {
         const TwoListPicker* picker = pickers[size_t(pair)];
-        if (!picker->allChecked() && picker->usedCodes().isEmpty()) {
+        // A Modify keeps the stored list of a pair left alone, codes the boxes no longer offer included.
+        const bool kept = modify && !m_pairChanged[size_t(pair)] && !gRuleCompRow[size_t(pair + 1)].isEmpty();
+        if (!kept && !picker->allChecked() && picker->usedCodes().isEmpty()) {
             MsgBox(pairTexts()[size_t(pair)].empty, PromptButtons::Ok, PromptIcon::Warning, windowTitle());
             return;
         }
@@ -230,22 +236,29 @@ void frmRuleNew::cmdOk_Click()
     QString rule;
     if (!selected.isEmpty()) {
         rule = spdRuleNew->text(selected.first(), 1);
-    } else if (m_list.m_intMode == frmRule::kModify) {
+        // The stored rule chosen again keeps its code as stored.
+        if (modify && TrimBlanks(gRuleCompRow[0]) == rule)
+            rule = gRuleCompRow[0];
+    } else if (modify) {
         rule = gRuleCompRow[0]; // the stored rule, no longer in use, stays
     } else {
         MsgBox(QStringLiteral("借阅规则不能为空。"), PromptButtons::Ok, PromptIcon::Warning, windowTitle());
         return;
     }
+    const bool remarkKept = modify && txtRemark->text() == gRuleCompRow[5];
     StorableTextRule trimmed;
     trimmed.form = StoredForm::Trimmed;
-    if (!BoxTextStorable(txtRemark, QStringLiteral("说明"), trimmed))
+    trimmed.maxBytes = txtRemark->maxLength();
+    if (!remarkKept && !BoxTextStorable(txtRemark, QStringLiteral("说明"), trimmed))
         return;
     {
         BusyPointer busy;
         gRuleCompRow[0] = rule;
         for (int pair = 0; pair < 4; ++pair)
-            gRuleCompRow[size_t(pair + 1)] = chosenCodes(pair);
-        gRuleCompRow[5] = TrimBlanks(txtRemark->text());
+            if (!modify || m_pairChanged[size_t(pair)])
+                gRuleCompRow[size_t(pair + 1)] = chosenCodes(pair);
+        if (!remarkKept)
+            gRuleCompRow[5] = TrimBlanks(txtRemark->text());
         if (m_list.m_intMode == frmRule::kNew) {
             m_list.NewRule();
             ++m_list.intCurPosi;

@@ -16,7 +16,8 @@ class TwoListPicker;
 // the list opened for modification. The first tab picks the loan rule among the rules in use (a
 // double click shows one read-only); the other four pick the locations, circulation types, reader
 // types and departments, each with a two-list picker whose entries carry their codes. OK hands the
-// row to the list, which writes it into its grid and saves the whole table.
+// row to the list, which writes it into its grid and saves it. A Modify hands back as stored every
+// value the operator left alone: the rule, a list whose pair was not touched, the remark.
 class frmRuleNew : public QDialog
 {
     Q_OBJECT
@@ -52,4 +53,7 @@ private:
     QString chosenCodes(int pair) const;
 
     frmRule& m_list;
+    // The pairs the operator changed since the load: a Modify gives back the stored list of every
+    // other pair as stored (its order, a code no longer offered), never a list rebuilt from the boxes.
+    std::array<bool, 4> m_pairChanged {};
 };

@@ -49,7 +49,7 @@ bool ruleValue(db::ProcContext& ctx, int i, QVariant& value)
         return false;
     if (isMoneyColumn(i))
         value = std::round(number * 100) / 100;
-    else if (std::fabs(number) > 2147483647.0)
+    else if (number < -2147483648.0 || number > 2147483647.0)
         return ctx.fail(1438, QStringLiteral("value larger than specified precision allowed for this column"));
     else
         value = qint64(std::llround(number));

@@ -319,9 +319,9 @@ TEST_F(BaseParamOnPostgresTest, TypedValuesStopAtTheColumn)
     typedValuesStopAtTheColumn();
 }
 
-// Another program may have stored a longer value where the column lets it: it shows whole, and
-// the set is not saved with it until it is shortened.
-TEST_F(BaseParamWindowTest, AStoredValueLongerThanTheColumnIsShownAndRefusedOnSave)
+// Another program may have stored a longer value where the column lets it: it shows whole, and a save
+// that does not change it leaves it as stored; changed, it is refused until it fits the column.
+TEST_F(BaseParamWindowTest, AStoredValueLongerThanTheColumnIsShownAndKeptUntilChanged)
 {
     const QString longName(kParamValueLength + 100, QChar(0x9986));
     setValue("02", longName);
@@ -330,15 +330,24 @@ TEST_F(BaseParamWindowTest, AStoredValueLongerThanTheColumnIsShownAndRefusedOnSa
     EXPECT_EQ(window->txtBaseParam[2]->text(), longName);
     type(1, QStringLiteral("Central"));
     click(QStringLiteral("Save"));
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u'\n').toStdString();
+    EXPECT_EQ(value("01"), QStringLiteral("Central"));
+    EXPECT_EQ(value("02"), longName) << "kept as stored";
+    EXPECT_FALSE(unsaved());
+
+    window->txtBaseParam[2]->setFocus();
+    window->txtBaseParam[2]->end(false);
+    QTest::keyClick(window->txtBaseParam[2], Qt::Key_Backspace);
+    click(QStringLiteral("Save"));
     ASSERT_EQ(messages.count(), 1);
     EXPECT_TRUE(messages.arguments()[0].contains(BaseParamDescription("02"))) << messages.arguments()[0].toStdString();
     EXPECT_TRUE(messages.arguments()[0].contains(QStringLiteral("500")));
-    EXPECT_EQ(value("01"), QStringLiteral("图书馆")) << "nothing is written";
+    EXPECT_EQ(value("02"), longName) << "nothing is written";
     EXPECT_TRUE(unsaved());
     type(2, QStringLiteral("www"));
     click(QStringLiteral("Save"));
     EXPECT_EQ(messages.count(), 1);
-    EXPECT_EQ(value("01"), QStringLiteral("Central"));
+    EXPECT_EQ(value("02"), QStringLiteral("www"));
 }
 
 // A value the mask would shape differently is shown and written back as stored.
@@ -474,7 +483,8 @@ TEST_F(BaseParamWindowTest, NothingIsCutAtTheDefaultSizeOrAt800By560)
             }
         }
         if (mainWindow().mdiClient->horizontalScrollBar()->isVisible()
-            || mainWindow().mdiClient->verticalScrollBar()->isVisible() || !area.contains(QRect(QPoint(), window->size())))
+            || mainWindow().mdiClient->verticalScrollBar()->isVisible()
+            || !area.contains(QRect(QPoint(), window->size())))
             cut << QStringLiteral("the work area scrolls");
         return cut;
     };
@@ -482,8 +492,8 @@ TEST_F(BaseParamWindowTest, NothingIsCutAtTheDefaultSizeOrAt800By560)
         mainWindow().resize(mainWindow().size() + size - workArea->size());
         QCoreApplication::processEvents();
         ASSERT_EQ(workArea->size(), size);
-        EXPECT_TRUE(cutControls().isEmpty()) << size.width() << "x" << size.height() << ": "
-                                             << cutControls().join(u',').toStdString();
+        EXPECT_TRUE(cutControls().isEmpty())
+            << size.width() << "x" << size.height() << ": " << cutControls().join(u',').toStdString();
     }
 }
 
@@ -514,8 +524,10 @@ TEST_F(BaseParamWindowTest, LoadsTheSetAndSavesItAsAWhole)
     EXPECT_EQ(value("01"), QStringLiteral("Central"));
     EXPECT_EQ(value("03"), QStringLiteral("0"));
     EXPECT_EQ(value("33"), QStringLiteral("2;1;1.5"));
-    EXPECT_EQ(column("SELECT sys_para_descr FROM sys_comm_para WHERE sys_para_code = '06'"),
-        QStringList { "借阅提示价格(元)" });
+    // A parameter the save did not change keeps its row as stored, description included.
+    EXPECT_EQ(column("SELECT sys_para_descr FROM sys_comm_para WHERE sys_para_code = '06'"), QStringList { "old" });
+    EXPECT_EQ(
+        column("SELECT sys_para_descr FROM sys_comm_para WHERE sys_para_code = '01'"), QStringList { "图书馆名称" });
     EXPECT_EQ(value("40"), QStringLiteral("x"));
     EXPECT_EQ(value("26"), QString()); // the card parameters are not touched
     EXPECT_EQ(column("SELECT COUNT(*) FROM sys_comm_para WHERE sys_para_code IN ('25','26','27','28','29')"),
@@ -561,13 +573,14 @@ TEST_F(BaseParamWindowTest, ALendingDelayAbove50000IsWarnedAboutAndRefused)
     EXPECT_EQ(value("05"), QStringLiteral("50000"));
 }
 
-TEST_F(BaseParamWindowTest, AFailingInsertLeavesEveryRowAsItWas)
+TEST_F(BaseParamWindowTest, AFailingWriteLeavesEveryRowAsItWas)
 {
-    execute("CREATE TRIGGER refuse_35 BEFORE INSERT ON sys_comm_para WHEN NEW.sys_para_code = '35' "
+    execute("CREATE TRIGGER refuse_03 BEFORE UPDATE ON sys_comm_para WHEN NEW.sys_para_code = '03' "
             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     ScriptedMessages messages;
     open();
     type(1, QStringLiteral("Central"));
+    tick(3);
     click(QStringLiteral("Save"));
     EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
     EXPECT_EQ(value("01"), QStringLiteral("图书馆"));

@@ -93,7 +93,7 @@ public:
     void saveAgainstOther(const std::function<void()>& click)
     {
         ASSERT_TRUE(other->hold(thisCase().other)) << other->lastError().toStdString();
-        expected = StoredTablesOn(other->connection(), kTables);
+        expected = StoredTables(other->connection(), kTables);
         saved = true;
         EXPECT_TRUE(other->commitWhileProgramWaits(click));
     }

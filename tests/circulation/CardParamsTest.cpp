@@ -144,8 +144,8 @@ TEST_P(CardParamsBackendTest, AFailedSaveHoldsNoRowWhileItsBoxIsShown)
     frmCurrent* window = open();
     ASSERT_NE(window, nullptr);
     TypeText(window->txtCurrent[26], QStringLiteral("2"));
-    for (const QString& sql : RefuseRowsSql(GetParam(), QStringLiteral("sys_comm_para"), QStringLiteral("INSERT"),
-             QStringLiteral("NEW.sys_para_code = '29'")))
+    for (const QString& sql : RefuseRowsSql(GetParam(), QStringLiteral("sys_comm_para"), QStringLiteral("UPDATE"),
+             QStringLiteral("NEW.sys_para_code = '26'")))
         execute(sql);
     ScriptedMessages messages;
     auto other = database.openConnection();
@@ -224,26 +224,27 @@ TEST_F(CardParamsWindowTest, TheWindowShowsTheRowsAndSavesTheFiveTogether)
     EXPECT_FALSE(enabled(QStringLiteral("Save")));
     EXPECT_FALSE(enabled(QStringLiteral("Cancel")));
 
-    // A key stroke marks a change; the save writes the five rows, the unreadable 29 as stored.
+    // A key stroke marks a change; the save writes the row changed and the rows missing, and leaves
+    // every other row as stored, the unreadable 29 and the descriptions among them.
     window->txtCurrent[27]->setFocus();
     TypeText(window->txtCurrent[27], QStringLiteral("L1 "));
     EXPECT_TRUE(enabled(QStringLiteral("Save")));
     click(QStringLiteral("Save"));
     EXPECT_FALSE(enabled(QStringLiteral("Cancel")));
     EXPECT_EQ(cardRows(),
-        (QStringList { "25=数据中心地址：=  http://dc", "250=old=keep", "26=通用借书证标识：=", "27=本馆标识：=L1",
-            "28=通用借书证读者类型：=03", "29=网络不通是否外借=N" }));
+        (QStringList { "25=old=  http://dc", "250=old=keep", "26=通用借书证标识：=", "27=本馆标识：=L1", "28=old=03",
+            "29=old=N" }));
 
-    // The check box clicked replaces the unreadable value; a failed insert changes none of the five.
+    // The check box clicked replaces the unreadable value; a failed write changes none of the five.
     window->chkCurrent->click();
     window->cmbReaderType->setCurrentIndex(1);
-    execute(QStringLiteral("CREATE TRIGGER refuse_29 BEFORE INSERT ON sys_comm_para WHEN NEW.sys_para_code = '29' "
+    execute(QStringLiteral("CREATE TRIGGER refuse_29 BEFORE UPDATE ON sys_comm_para WHEN NEW.sys_para_code = '29' "
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     ScriptedMessages messages;
     click(QStringLiteral("Save"));
     EXPECT_EQ(messages.count(), 1);
     EXPECT_TRUE(enabled(QStringLiteral("Cancel")));
-    EXPECT_EQ(cardRows().value(4), QStringLiteral("28=通用借书证读者类型：=03"));
+    EXPECT_EQ(cardRows().value(4), QStringLiteral("28=old=03"));
     execute(QStringLiteral("DROP TRIGGER refuse_29"));
     click(QStringLiteral("Save"));
     EXPECT_EQ(cardRows().mid(4), (QStringList { "28=通用借书证读者类型：=02", "29=网络不通是否外借=1" }));

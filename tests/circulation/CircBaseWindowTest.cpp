@@ -410,10 +410,10 @@ TEST_F(CircBaseWindowTest, AClassTextTheTableCannotHoldIsRefused)
     }
 }
 
-TEST_F(CircBaseWindowTest, AFailedInsertLeavesTheSchemeAsItWas)
+TEST_F(CircBaseWindowTest, AFailedWriteLeavesTheSchemeAsItWas)
 {
     execute(QStringLiteral("INSERT INTO circ_type_sort VALUES ('01', '00', 'A'), ('01', '99', 'B')"));
-    execute(QStringLiteral("CREATE TRIGGER refuse_class BEFORE INSERT ON circ_type_sort WHEN NEW.class = 'BAD' "
+    execute(QStringLiteral("CREATE TRIGGER refuse_class BEFORE UPDATE ON circ_type_sort WHEN NEW.class = 'BAD' "
                            "BEGIN SELECT RAISE(ABORT, 'bad class'); END"));
     ScriptedMessages messages;
     open();
@@ -573,9 +573,9 @@ TEST_P(CircBaseWorkstationsTest, ASaveOverAnotherWorkstationsChangeIsRefused)
     }
 }
 
-// The class ranges keep their rewrite of the scheme's rows, refused when another workstation changed
-// those rows since the load.
-TEST_P(CircBaseWorkstationsTest, AClassRangeSaveOverAnotherWorkstationsChangeIsRefused)
+// A class-range save writes the rows the operator changed: one another workstation changed since the
+// load is refused and read again; a change elsewhere to a row this save does not write is kept.
+TEST_P(CircBaseWorkstationsTest, AClassRangeSaveIsRefusedOnlyOverAChangeToARowItWrites)
 {
     execute(QStringLiteral("INSERT INTO circ_type_sort VALUES ('01', '00', 'A'), ('01', '99', 'B')"));
     ScriptedMessages messages;
@@ -586,14 +586,22 @@ TEST_P(CircBaseWorkstationsTest, AClassRangeSaveOverAnotherWorkstationsChangeIsR
                             "circ_type_code = '99'" }));
     type(ranges(), 1, kClassColumn, QStringLiteral("C"));
     click(QStringLiteral("Save"));
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().first().endsWith(QStringLiteral("的流通类型区间分布已被其他工作站修改")))
-        << messages.texts().first().toStdString();
-    EXPECT_EQ(storedRanges(QStringLiteral("01")), (QStringList { "00=A", "99=B-ELSEWHERE" }));
-    EXPECT_EQ(classTexts(), (QStringList { "A", "B-ELSEWHERE" }));
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(storedRanges(QStringLiteral("01")), (QStringList { "00=C", "99=B-ELSEWHERE" }));
     EXPECT_EQ(enabledButtons(), QStringList());
 
-    // Loaded again, the save goes through and the next one compares with what it stored.
+    ASSERT_TRUE(other.run({ "UPDATE circ_type_sort SET class = 'C-ELSEWHERE' WHERE cls_id = '01' AND "
+                            "circ_type_code = '00'" }));
+    type(ranges(), 1, kClassColumn, QStringLiteral("D"));
+    click(QStringLiteral("Save"));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().endsWith(QStringLiteral("的区间分布已被其他工作站修改")))
+        << messages.texts().first().toStdString();
+    EXPECT_EQ(storedRanges(QStringLiteral("01")), (QStringList { "00=C-ELSEWHERE", "99=B-ELSEWHERE" }));
+    EXPECT_EQ(classTexts(), (QStringList { "C-ELSEWHERE", "B-ELSEWHERE" })) << "the scheme is read again";
+    EXPECT_EQ(enabledButtons(), QStringList());
+
+    // Read again, the save goes through and the next one compares with what it stored.
     type(ranges(), 1, kClassColumn, QStringLiteral("C"));
     click(QStringLiteral("Save"));
     type(ranges(), 2, kClassColumn, QStringLiteral("D"));

@@ -1,38 +1,31 @@
-// The class-range rules without the window: what a save of one scheme runs, and the class texts a
-// scheme's rows give the grid.
+// The class-range rules without the window: which stored row each circulation type of the grid
+// shows, and the text it shows.
 #include "circulation/ClassRanges.h"
 #include "support/ResultShapes.h"
 
 #include <gtest/gtest.h>
 
-TEST(ClassRanges, ASaveReplacesOnlyTheListedTypesOfTheScheme)
+TEST(ClassRanges, EachTypeGetsItsOwnRowAsStored)
 {
-    const QStringList statements = ClassRangeSaveStatements(QStringLiteral("01"),
-        { { QStringLiteral("01"), QStringLiteral("A,B") }, { QStringLiteral("02"), QStringLiteral("TP") },
-            { QStringLiteral("03"), QStringLiteral("   ") }, { QStringLiteral("04"), QString() } });
-    EXPECT_EQ(statements,
-        (QStringList { "DELETE FROM circ_type_sort WHERE cls_id='01' AND circ_type_code IN ('01','02','03','04')",
-            "INSERT INTO circ_type_sort (cls_id,circ_type_code,class) VALUES('01','01','A,B')",
-            "INSERT INTO circ_type_sort (cls_id,circ_type_code,class) VALUES('01','02','TP')" }));
+    const ResultShape rows = MakeResultShape({ "circ_type_code", "class" },
+        { { "01", "A,B" }, { "03", "01-02" }, { "07", "Z" }, { "a1", "tp" }, { "X ", "Q" } }); // 07 is not in the grid
+    const QList<LoadedClassRange> ranges = ClassRangesOfTypes({ "00", "01", "03", "A1", "a1", "X" }, rows);
+    ASSERT_EQ(ranges.size(), 6);
+    QStringList texts;
+    for (const LoadedClassRange& range : ranges)
+        texts << ClassRangeText(range);
+    EXPECT_EQ(texts, (QStringList { "", "A,B", "01-02", "", "tp", "Q" }));
+    EXPECT_FALSE(ranges[0].has_value());
+    EXPECT_FALSE(ranges[3].has_value()) << "A1 is another type than a1";
+    EXPECT_EQ(ranges[4]->circType, QStringLiteral("a1"));
+    EXPECT_EQ(ranges[5]->circType, QStringLiteral("X ")) << "the row is addressed by its code as stored";
+    EXPECT_TRUE(ClassRangesOfTypes({}, rows).isEmpty());
 }
 
-TEST(ClassRanges, TextsAreStoredTrimmedUpperCasedAndQuoted)
+TEST(ClassRanges, ARowUnderExactlyTheTypesCodeComesFirst)
 {
-    const QStringList statements = ClassRangeSaveStatements(
-        QStringLiteral("0'"), { { QStringLiteral(" 5a "), QStringLiteral(" tp, a1 ") }, { "06", "o'x" } });
-    EXPECT_EQ(statements,
-        (QStringList { "DELETE FROM circ_type_sort WHERE cls_id='0''' AND circ_type_code IN ('5A','06')",
-            "INSERT INTO circ_type_sort (cls_id,circ_type_code,class) VALUES('0''','5A','TP, A1')",
-            "INSERT INTO circ_type_sort (cls_id,circ_type_code,class) VALUES('0''','06','O''X')" }));
-    EXPECT_TRUE(ClassRangeSaveStatements(QStringLiteral("01"), {}).isEmpty()); // no types: nothing touched
-    EXPECT_EQ(ClassRangeSelectSql(QStringLiteral("0'")),
-        QStringLiteral("SELECT circ_type_code, class FROM circ_type_sort WHERE cls_id='0''' ORDER BY circ_type_code "));
-}
-
-TEST(ClassRanges, EachTypeGetsTheTextOfItsOwnRow)
-{
-    const ResultShape rows = MakeResultShape(
-        { "circ_type_code", "class" }, { { "01", "A,B" }, { "03", "01-02" }, { "07", "Z" } }); // 07 is not in the grid
-    EXPECT_EQ(ClassRangeTexts({ "00", "01", "03" }, rows), (QStringList { "", "A,B", "01-02" }));
-    EXPECT_EQ(ClassRangeTexts({}, rows), QStringList());
+    const ResultShape rows = MakeResultShape({ "circ_type_code", "class" }, { { "X ", "blank" }, { "X", "exact" } });
+    const QList<LoadedClassRange> ranges = ClassRangesOfTypes({ "X" }, rows);
+    ASSERT_EQ(ranges.size(), 1);
+    EXPECT_EQ(ClassRangeText(ranges[0]), QStringLiteral("exact"));
 }

@@ -265,9 +265,10 @@ TEST_F(ReaderTypeWindowTest, ModifyShowsTheRowAndClosesAfterTheSave)
     });
     DoubleClickGridCell(*list->spdReaderType, 2, 2);
     EXPECT_EQ(list->spdReaderType->text(2, 2), QStringLiteral("教工"));
+    // A flag left as it showed goes back as stored, "Y" included.
     EXPECT_EQ(column(QStringLiteral("SELECT redr_attr_3 || chk_validity_period FROM reader_type WHERE "
                                     "redr_type_code = '02'")),
-        QStringList { "Z0" });
+        QStringList { "ZY" });
 
     // Deleted meanwhile: empty boxes, and OK is refused for the empty code.
     ClickGridCell(*list->spdReaderType, 1, 1);

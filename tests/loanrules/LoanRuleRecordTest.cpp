@@ -49,8 +49,11 @@ TEST(LoanRuleFieldKeys, MoneyFieldsKeepTheirDigitsAndOnePoint)
     const KeyCase cases[] = {
         { 22, "", 0, Qt::Key_1, "1", "1", 1 },
         { 22, "1234", 4, Qt::Key_5, "5", "12345", 5 },
-        { 22, "12345", 5, Qt::Key_6, "6", "12345", 5 }, // five integer digits
-        { 23, "123", 3, Qt::Key_4, "4", "123", 3 }, // three
+        // every money field holds its column's ten integer digits (NUMERIC(12,2)), no more
+        { 22, "12345", 5, Qt::Key_6, "6", "123456", 6 },
+        { 22, "1234567890", 10, Qt::Key_1, "1", "1234567890", 10 },
+        { 23, "123", 3, Qt::Key_4, "4", "1234", 4 },
+        { 24, "1234567890", 10, Qt::Key_4, "4", "1234567890", 10 },
         { 22, "12345", 5, Qt::Key_Backspace, "\b", "1234", 4 },
         { 22, "12345", 5, Qt::Key_Period, ".", "12345.", 6 },
         { 22, "123", 1, Qt::Key_Period, ".", "1.23", 2 },
@@ -59,7 +62,7 @@ TEST(LoanRuleFieldKeys, MoneyFieldsKeepTheirDigitsAndOnePoint)
         { 22, "1.2", 3, Qt::Key_Period, ".", "1.2", 3 }, // one point only
         { 22, "1.2", 3, Qt::Key_4, "4", "1.24", 4 },
         { 22, "1.24", 4, Qt::Key_5, "5", "1.24", 4 }, // two decimals
-        { 22, "12345.6", 2, Qt::Key_7, "7", "12345.6", 2 }, // integer part full
+        { 22, "1234567890.6", 2, Qt::Key_7, "7", "1234567890.6", 2 }, // integer part full
         { 23, "12.5", 1, Qt::Key_9, "9", "192.5", 2 },
         { 22, "1.23", 2, Qt::Key_Backspace, "\b", "1.23", 2 }, // the point between digits stays
         { 22, "1.", 2, Qt::Key_Backspace, "\b", "1", 1 }, // a last point goes

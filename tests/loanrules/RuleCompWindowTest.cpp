@@ -358,7 +358,17 @@ TEST_P(RuleCompWindowTest, ModifyShowsTheCombinationInSlotOrderAndItsRuleReadOnl
         dialog.cmdOk->click();
     });
     click(QStringLiteral("Modify"));
-    EXPECT_EQ(storedRow(1), (QStringList { "R2", "02,03", "*", "3", "", "备注" }));
+    // OK without a change gives every list back as stored, its order and a code the slot no longer
+    // offers included: only a pair the operator changes is written from its boxes.
+    EXPECT_EQ(storedRow(1), (QStringList { "R2", "03,02,04", "*", "3", "", "备注" }));
+    PlayNextDialog<frmRuleNew>([&](frmRuleNew& dialog) {
+        dialog.pickers[0]->lstUse->item(0)->setSelected(true);
+        dialog.pickers[0]->cmdNoUse->setEnabled(true);
+        dialog.pickers[0]->cmdNoUse->click();
+        dialog.cmdOk->click();
+    });
+    click(QStringLiteral("Modify"));
+    EXPECT_EQ(storedRow(1), (QStringList { "R2", "03", "*", "3", "", "备注" }));
 
     // A rule no longer in use: nothing is selected, and OK keeps it.
     ClickGridCell(*window->spdRule, 2, 2);
@@ -451,7 +461,7 @@ TEST_F(RuleCompSqliteTest, AFailedSaveKeepsTheTableAndAnotherWorkstationsChangeI
     ScriptedMessages messages;
     frmRule* window = openFromSideBar();
     ASSERT_NE(window, nullptr);
-    execute(QStringLiteral("CREATE TRIGGER refuse_comp BEFORE INSERT ON rule_comp BEGIN SELECT RAISE(ABORT, "
+    execute(QStringLiteral("CREATE TRIGGER refuse_comp BEFORE UPDATE ON rule_comp BEGIN SELECT RAISE(ABORT, "
                            "'refused'); END"));
     click(QStringLiteral("Down"));
     EXPECT_EQ(messages.count(), 1);

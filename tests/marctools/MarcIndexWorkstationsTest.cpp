@@ -67,7 +67,7 @@ public:
     void writeAgainstOther(const QString& command)
     {
         ASSERT_TRUE(other->hold(thisCase().other)) << other->lastError().toStdString();
-        expected = StoredTablesOn(other->connection(), kTables);
+        expected = StoredTables(other->connection(), kTables);
         saved = true;
         EXPECT_TRUE(other->commitWhileProgramWaits([&] { click(command); }));
     }

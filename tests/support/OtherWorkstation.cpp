@@ -7,6 +7,14 @@
 #include <chrono>
 #include <thread>
 
+// The commit a test started, waiting on its thread for the program to wait.
+struct OtherWorkstation::PendingCommit
+{
+    std::atomic<bool> workDone { false };
+    bool committed = false;
+    std::thread committer;
+};
+
 OtherWorkstation::OtherWorkstation(const TestDatabase& database)
     : m_conn(database.openConnection())
     , m_backend(database.backend())
@@ -15,6 +23,7 @@ OtherWorkstation::OtherWorkstation(const TestDatabase& database)
 
 OtherWorkstation::~OtherWorkstation()
 {
+    finishCommit();
     if (m_conn && m_conn->inTransaction())
         m_conn->rollback();
 }
@@ -44,16 +53,26 @@ bool OtherWorkstation::commitWhileProgramWaits(const std::function<void()>& prog
 {
     if (!m_conn)
         return false;
+    startCommitWhenProgramWaits(thenRun);
+    programWork();
+    return finishCommit();
+}
+
+void OtherWorkstation::startCommitWhenProgramWaits(const QStringList& thenRun)
+{
+    finishCommit();
+    if (!m_conn)
+        return;
     const int programPid = m_backend == TestBackend::Postgres && gOraDatabase
         ? static_cast<db::PgConnection&>(gOraDatabase->connection()).backendPid()
         : 0;
-    std::atomic<bool> workDone { false };
-    bool committed = false;
-    std::thread committer([&] {
+    m_pending = std::make_unique<PendingCommit>();
+    PendingCommit& pending = *m_pending;
+    pending.committer = std::thread([this, &pending, programPid, thenRun] {
         using namespace std::chrono;
         const auto start = steady_clock::now();
         const QString waiting = QStringLiteral("SELECT 1 FROM pg_locks WHERE NOT granted AND pid = %1").arg(programPid);
-        while (!workDone && steady_clock::now() - start < seconds(10)) {
+        while (!pending.workDone && steady_clock::now() - start < seconds(10)) {
             if (programPid == 0) {
                 if (steady_clock::now() - start > milliseconds(300))
                     break;
@@ -67,10 +86,17 @@ bool OtherWorkstation::commitWhileProgramWaits(const std::function<void()>& prog
         bool ran = true;
         for (const QString& sql : thenRun)
             ran = ran && m_conn->exec(sql);
-        committed = ran ? m_conn->commit() : (m_conn->rollback(), false);
+        pending.committed = ran ? m_conn->commit() : (m_conn->rollback(), false);
     });
-    programWork();
-    workDone = true;
-    committer.join();
+}
+
+bool OtherWorkstation::finishCommit()
+{
+    if (!m_pending)
+        return false;
+    m_pending->workDone = true;
+    m_pending->committer.join();
+    const bool committed = m_pending->committed;
+    m_pending.reset();
     return committed;
 }

@@ -41,8 +41,16 @@ public:
     // workstation's waits for it while it waits for the program: the server then breaks the deadlock by
     // failing one of them.
     bool commitWhileProgramWaits(const std::function<void()>& programWork, const QStringList& thenRun);
+    // The same in two steps, for a test whose program work is not one call (the save a window's
+    // script clicks after it let the other workstation write): the commit waits from now on for the
+    // program to wait, and finishCommit, once the work ended, waits for the commit and returns
+    // whether it succeeded.
+    void startCommitWhenProgramWaits(const QStringList& thenRun = {});
+    bool finishCommit();
 
 private:
+    struct PendingCommit;
     std::unique_ptr<db::Connection> m_conn;
+    std::unique_ptr<PendingCommit> m_pending;
     TestBackend m_backend;
 };

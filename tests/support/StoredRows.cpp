@@ -21,7 +21,17 @@ QString storedValue(const QVariant& value)
     }
 }
 
-QStringList storedRowsOn(db::Connection& connection, const QString& table, const QString& condition)
+} // namespace
+
+QStringList StoredRows(const TestDatabase& database, const QString& table, const QString& condition)
+{
+    const std::unique_ptr<db::Connection> connection = database.openConnection();
+    if (!connection)
+        return { QStringLiteral("<no connection>") };
+    return StoredRows(*connection, table, condition);
+}
+
+QStringList StoredRows(db::Connection& connection, const QString& table, const QString& condition)
 {
     db::RowSet rows;
     const QString sql = QStringLiteral("SELECT * FROM ") + table
@@ -40,32 +50,20 @@ QStringList storedRowsOn(db::Connection& connection, const QString& table, const
     return texts;
 }
 
-} // namespace
-
-QStringList StoredRows(const TestDatabase& database, const QString& table, const QString& condition)
+QStringList StoredTables(const TestDatabase& database, const QStringList& tables)
 {
     const std::unique_ptr<db::Connection> connection = database.openConnection();
     if (!connection)
         return { QStringLiteral("<no connection>") };
-    return storedRowsOn(*connection, table, condition);
+    return StoredTables(*connection, tables);
 }
 
-QStringList StoredTables(const TestDatabase& database, const QStringList& tables)
+QStringList StoredTables(db::Connection& connection, const QStringList& tables)
 {
     QStringList texts;
     for (const QString& table : tables) {
         texts.append(QLatin1Char('[') + table + QLatin1Char(']'));
-        texts.append(StoredRows(database, table));
-    }
-    return texts;
-}
-
-QStringList StoredTablesOn(db::Connection& connection, const QStringList& tables)
-{
-    QStringList texts;
-    for (const QString& table : tables) {
-        texts.append(QLatin1Char('[') + table + QLatin1Char(']'));
-        texts.append(storedRowsOn(connection, table, QString()));
+        texts.append(StoredRows(connection, table));
     }
     return texts;
 }

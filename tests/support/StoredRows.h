@@ -17,6 +17,8 @@ QStringList StoredRows(const TestDatabase& database, const QString& table, const
 
 // Each of the tables, as StoredRows reads it, one after the other, each begun by a line "[table]".
 QStringList StoredTables(const TestDatabase& database, const QStringList& tables);
-// The same, read on the given connection: another workstation's (OtherWorkstation::connection()) sees
-// the writes it holds uncommitted, so a test knows the tables as they will be once it commits.
-QStringList StoredTablesOn(db::Connection& connection, const QStringList& tables);
+
+// The same on a connection the test holds, e.g. another workstation's inside the transaction it holds
+// open, which sees its own writes before they are committed.
+QStringList StoredRows(db::Connection& connection, const QString& table, const QString& condition = QString());
+QStringList StoredTables(db::Connection& connection, const QStringList& tables);

@@ -123,6 +123,8 @@ CREATE TABLE IF NOT EXISTS rule_comp (
     remark              VARCHAR(255)
 );
 CREATE INDEX IF NOT EXISTS RULE_COMP_RULE ON rule_comp (rule_no);
+-- A save of the list finds the rows it changes by their position and moves those below it.
+CREATE INDEX IF NOT EXISTS RULE_COMP_NO ON rule_comp (no);
 
 -- Loan limits per virtual branch; the three texts together identify a rule.
 CREATE TABLE IF NOT EXISTS group_rule_comp (
