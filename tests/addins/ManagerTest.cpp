@@ -4,6 +4,7 @@
 #include "addins/cThemesCollection.h"
 #include "addins/frmAddinManager.h"
 #include "addins/frmThemeManager.h"
+#include "platform/db/Connection.h"
 #include "shell/AddinFramework.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ZipBuilder.h"
@@ -233,6 +234,40 @@ TEST_F(ManagerTest, InvalidAndHostilePackagesInstallNothing)
     messages.answer(PromptAnswer::Cancel);
     clickButton(window, "Install");
     EXPECT_EQ(messages.count(), 1);
+}
+
+// The embedded database's files chosen as a package to install: refused with a message that says why,
+// before anything reads them or asks to install.
+TEST_F(ManagerTest, TheDatabasesFilesAreNoPackage)
+{
+    db::ConnectInfo info;
+    info.dsn = QStringLiteral("lib.db");
+    info.baseFolder = program.path();
+    info.createSqlite = true;
+    QString error;
+    const auto conn = db::Connection::open(info, &error);
+    ASSERT_TRUE(conn && conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")))
+        << error.toStdString();
+    const QString db = program.filePath(QStringLiteral("lib.db"));
+    frmAddinManager addins;
+    addins.show();
+    frmThemeManager themes;
+    themes.show();
+    for (PackageManagerWindow* window :
+        { static_cast<PackageManagerWindow*>(&addins), static_cast<PackageManagerWindow*>(&themes) }) {
+        for (const QString& file : { db, program.filePath(QStringLiteral("./lib.db-wal")) }) {
+            SCOPED_TRACE(file.toStdString());
+            messages.clearShown();
+            dialogs.answerOpen(file);
+            clickButton(*window, "Install");
+            ASSERT_EQ(messages.count(), 1);
+            EXPECT_TRUE(messages.last().text.contains(QStringLiteral("数据库"))) << messages.last().text.toStdString();
+        }
+    }
+    EXPECT_TRUE(QDir(addinsFolder()).isEmpty());
+    db::RowSet rows;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT count(*) FROM t"), rows));
+    EXPECT_EQ(rows.rows.value(0).value(0).toInt(), 1);
 }
 
 TEST_F(ManagerTest, ADuplicateAddinIsReportedAndTheTreeStays)

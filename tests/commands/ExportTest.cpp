@@ -10,6 +10,7 @@
 #include "support/TestDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,41 @@ TEST_F(ExportTest, AnExistingFileIsReplacedOnlyAfterTheQuestion)
     }
     EXPECT_EQ(readFile(path).count("\r\n"), 2) << "a new file each time, never appended";
     EXPECT_TRUE(readFile(path).startsWith(QByteArray::fromHex("b4fac2eb")));
+}
+
+// The database's files chosen for the text export or a print to a file: refused with a message that
+// says why; the database keeps its bytes and stays in use.
+TEST_F(ExportTest, NeitherTheExportNorAPrintToAFileWritesTheDatabasesFiles)
+{
+    const QString db = database.sqliteFile();
+    const qint64 size = QFileInfo(db).size();
+    ASSERT_GT(size, 0);
+    for (const QString& file : { db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm") }) {
+        SCOPED_TRACE(file.toStdString());
+        const qint64 before = QFileInfo(file).size();
+        {
+            ScriptedMessages messages;
+            messages.answer(PromptAnswer::Ok); // replace the file that is there
+            ScriptedFileDialogs dialogs;
+            dialogs.answerSave(file, 1);
+            print.ExportGridText();
+            ASSERT_EQ(messages.count(), 2);
+            EXPECT_TRUE(messages.last().text.contains(QStringLiteral("数据库"))) << messages.last().text.toStdString();
+        }
+        {
+            ScriptedMessages messages;
+            print.printer().setOutputFormat(QPrinter::PdfFormat);
+            print.printer().setOutputFileName(file);
+            print.m_iDrtPrint = 1;
+            print.PrintAll(QStringLiteral("|列表"), QString(), QString(), QString());
+            ASSERT_EQ(messages.count(), 1);
+            EXPECT_TRUE(messages.last().text.contains(QStringLiteral("数据库"))) << messages.last().text.toStdString();
+        }
+        EXPECT_EQ(QFileInfo(file).size(), before);
+    }
+    db::RowSet rows;
+    ASSERT_TRUE(database.openConnection()->query(QStringLiteral("PRAGMA integrity_check"), rows));
+    EXPECT_EQ(rows.rows.value(0).value(0).toString(), QStringLiteral("ok"));
 }
 
 TEST_F(ExportTest, ACancelledBoxWritesNothingAndSaysNothing)

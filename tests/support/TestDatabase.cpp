@@ -7,6 +7,7 @@
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -159,6 +160,13 @@ db::ConnectInfo TestDatabase::connectInfo() const
     info.baseFolder = m_folder.path();
     info.lockTimeoutMs = 300;
     return info;
+}
+
+QString TestDatabase::sqliteFile() const
+{
+    if (m_backend != TestBackend::Sqlite)
+        return QString();
+    return QDir(m_folder.path()).absoluteFilePath(m_dsn);
 }
 
 std::unique_ptr<db::Connection> TestDatabase::openConnection() const
