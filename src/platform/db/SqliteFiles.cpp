@@ -31,7 +31,11 @@
 //   plain storage: 363 records/s and 741-845 us of processor time a record, against 254 records/s and
 //                  1,027-1,090 us through SQLite's own layer;
 //   wide storage:  318-331 records/s and 792-821 us, against 205-235 records/s and 1,025-1,102 us.
-// About a third more records a second and a quarter less processor time, in both modes: kept. Left out
+// Again with the log copied from a thread of its own (SqliteCheckpoints.h), load average 20 to 28:
+//   plain storage: 445-469 records/s and 784-847 us, against 348-382 records/s and 931-1,040 us;
+//   wide storage:  446-478 records/s and 797-827 us, against 377-389 records/s and 905-1,023 us.
+// A fifth to a third more records a second and a sixth to a quarter less processor time, in both
+// modes: kept. Left out
 // with OSTREL_SQLITE_UNIX_FILES=1 (SqliteFiles.h), which scripts/test runs the database tests with once.
 
 namespace db {
