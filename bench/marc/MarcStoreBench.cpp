@@ -12,10 +12,12 @@
 // save_to_floor is the median of the rounds, with its spread (_min, _max), and so are both rates.
 // The other figures are the last round's, where the load and re-index phases run. The first and the
 // last slice of each save and floor (save_first_slice_... , save_last_slice_...) show what a save
-// costs as the database grows.
+// costs as the database grows, and save_last_to_first_time (the median of the rounds, with its spread;
+// _cpu the last round's) how much more a record among the last costs than one among the first.
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
 //   OSTREL_BENCH_ROUNDS=N    how many rounds (default 3)
+//   OSTREL_BENCH_SAVE_ONLY=1 the save phase alone, round after round (no floor, load or re-index)
 #include "MarcStorePhases.h"
 
 namespace {
@@ -24,20 +26,25 @@ void SaveAndReindex(benchmark::State& state)
 {
     const int count = BenchRecordCount();
     const int rounds = BenchRounds(3);
-    std::vector<double> ratios, saves, floors;
+    const bool saveOnly = qEnvironmentVariableIntValue("OSTREL_BENCH_SAVE_ONLY") == 1;
+    std::vector<double> ratios, saves, floors, growth;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             PhaseSession session(state);
             if (!session.ok())
                 return;
             double save = 0;
-            if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save) || !RunFloorPhase(state, count, save)) {
+            if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)
+                || (!saveOnly && !RunFloorPhase(state, count, save))) {
                 state.SkipWithError(session.failure().c_str());
                 return;
             }
             ReportSaveSlices(state);
-            ratios.push_back(state.counters["save_to_floor"]);
             saves.push_back(state.counters["save_records_per_s"]);
+            growth.push_back(state.counters["save_last_to_first_time"]);
+            if (saveOnly)
+                continue;
+            ratios.push_back(state.counters["save_to_floor"]);
             floors.push_back(state.counters["floor_records_per_s"]);
             if (round == rounds - 1
                 && (!RunPhase(state, "load", count, LoadStoredRecords)
@@ -45,9 +52,12 @@ void SaveAndReindex(benchmark::State& state)
                 state.SkipWithError(session.failure().c_str());
         }
     }
-    ReportMedian(state, "save_to_floor", ratios);
     ReportMedian(state, "save_records_per_s", saves);
-    ReportMedian(state, "floor_records_per_s", floors);
+    ReportMedian(state, "save_last_to_first_time", growth);
+    if (!saveOnly) {
+        ReportMedian(state, "save_to_floor", ratios);
+        ReportMedian(state, "floor_records_per_s", floors);
+    }
     state.counters["records"] = count;
     state.counters["rounds"] = rounds;
 }

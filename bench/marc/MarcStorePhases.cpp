@@ -34,6 +34,7 @@ constexpr int kSliceRecords = 5000;
 // the processor time it takes.
 qint64 gUntimedNs = 0;
 qint64 gUntimedCpuNs = 0;
+qint64 gUntimedThreadCpuNs = 0;
 
 // The processor time this process has used, in nanoseconds: what the program itself spends on a
 // record, which the server's and the machine's load leave alone, unlike the rates.
@@ -41,6 +42,15 @@ qint64 processCpuNs()
 {
     timespec t {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The same for the saving thread alone (without the database's own threads, such as the one that
+// copies the log into the database): what the saving waits for on a machine with a core to spare.
+qint64 threadCpuNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
@@ -56,9 +66,12 @@ struct SaveMark
 {
     qint64 ns = 0;
     qint64 cpuNs = 0;
+    qint64 threadCpuNs = 0;
     qint64 readCalls = 0;
     qint64 writtenBytes = 0;
     qint64 pageMisses = 0;
+    qint64 logPages = 0; // pages the connection appended to the log
+    int pageSize = 0;
 };
 
 // The marks at the start and end of the first slice and of the last slice of the last save phase.
@@ -79,6 +92,7 @@ SaveMark saveMark(const QElapsedTimer& timer)
     SaveMark m;
     m.ns = timer.nsecsElapsed() - gUntimedNs;
     m.cpuNs = processCpuNs() - gUntimedCpuNs;
+    m.threadCpuNs = threadCpuNs() - gUntimedThreadCpuNs;
     QFile io(QStringLiteral("/proc/self/io"));
     if (io.open(QIODevice::ReadOnly)) {
         const QByteArray text = io.readAll();
@@ -87,9 +101,14 @@ SaveMark saveMark(const QElapsedTimer& timer)
     }
     if (gOraDatabase) {
         if (auto* lite = dynamic_cast<db::SqliteConnection*>(&gOraDatabase->connection())) {
-            int misses = 0, highest = 0;
+            int misses = 0, written = 0, highest = 0;
             sqlite3_db_status(lite->handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+            sqlite3_db_status(lite->handle(), SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 0);
             m.pageMisses = misses;
+            m.logPages = written;
+            db::RowSet size;
+            if (lite->query(QStringLiteral("PRAGMA page_size"), size))
+                m.pageSize = size.rows.value(0).value(0).toInt();
         }
     }
     return m;
@@ -159,8 +178,10 @@ bool SaveGeneratedRecords(int count)
         QElapsedTimer making;
         making.start();
         const qint64 cpu = processCpuNs();
+        const qint64 threadCpu = threadCpuNs();
         const QByteArray bytes = GeneratedRecord(n);
         gUntimedCpuNs += processCpuNs() - cpu;
+        gUntimedThreadCpuNs += threadCpuNs() - threadCpu;
         gUntimedNs += making.nsecsElapsed();
         MarcRecord r;
         if (IsoBytesToMarc(bytes, r) < 0)
@@ -202,6 +223,7 @@ bool RunPhase(
     ResetPeakMemory();
     gUntimedNs = 0;
     gUntimedCpuNs = 0;
+    gUntimedThreadCpuNs = 0;
     QElapsedTimer timer;
     timer.start();
     const qint64 cpu = processCpuNs();
@@ -225,12 +247,30 @@ void ReportSaveSlices(benchmark::State& state)
         const std::string at = std::string("save_") + slice + "_slice_";
         state.counters[at + "records_per_s"] = to.ns > from.ns ? n / ((to.ns - from.ns) / 1e9) : 0;
         state.counters[at + "cpu_us_per_record"] = (to.cpuNs - from.cpuNs) / 1e3 / n;
+        state.counters[at + "thread_cpu_us_per_record"] = (to.threadCpuNs - from.threadCpuNs) / 1e3 / n;
         state.counters[at + "read_calls_per_record"] = double(to.readCalls - from.readCalls) / n;
         state.counters[at + "page_misses_per_record"] = double(to.pageMisses - from.pageMisses) / n;
         state.counters[at + "kb_written_per_record"] = (to.writtenBytes - from.writtenBytes) / 1024.0 / n;
+        // Where the bytes go on SQLite: the log's pages (each with its frame header), and the rest,
+        // the checkpoints' copies of pages into the database file.
+        if (to.pageSize > 0) {
+            const double logPages = double(to.logPages - from.logPages) / n;
+            state.counters[at + "log_pages_per_record"] = logPages;
+            state.counters[at + "checkpoint_kb_per_record"]
+                = ((to.writtenBytes - from.writtenBytes) / double(n) - logPages * (to.pageSize + 24)) / 1024.0;
+        }
     };
     report("first", gSaveMarks[0], gSaveMarks[1]);
     report("last", gSaveMarks[2], gSaveMarks[3]);
+    // How much more a record among the last costs than one among the first: wall time and processor
+    // time.
+    const SaveMark* m = gSaveMarks;
+    if (m[1].ns > m[0].ns && m[1].cpuNs > m[0].cpuNs) {
+        state.counters["save_last_to_first_time"] = double(m[3].ns - m[2].ns) / double(m[1].ns - m[0].ns);
+        state.counters["save_last_to_first_cpu"] = double(m[3].cpuNs - m[2].cpuNs) / double(m[1].cpuNs - m[0].cpuNs);
+        state.counters["save_last_to_first_thread_cpu"]
+            = double(m[3].threadCpuNs - m[2].threadCpuNs) / double(m[1].threadCpuNs - m[0].threadCpuNs);
+    }
 }
 
 bool RunFloorPhase(benchmark::State& state, int count, double saveSeconds)

@@ -28,7 +28,10 @@ bool RunFloorPhase(benchmark::State& state, int count, double saveSeconds);
 // The first and the last slice of the last save phase (5,000 records, or a quarter of a smaller run):
 // each slice's records per second and processor time per record, and per record the read calls of the
 // process, the pages the program's SQLite connection had to read (its page cache lacking them) and the
-// bytes it wrote, so that a save into a nearly empty database can be told from one into a full one.
+// bytes it wrote (on SQLite: the pages it appended to the log, and the rest, the checkpoints' copies),
+// so that a save into a nearly empty database can be told from one into a full one; and the ratios of
+// the last slice's time and processor time to the first's (save_last_to_first_time, _cpu, and
+// _thread_cpu for the saving thread alone).
 // RunFloorPhase gives the floor's two slices likewise.
 void ReportSaveSlices(benchmark::State& state);
 // Loads records 1 to count.

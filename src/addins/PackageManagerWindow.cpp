@@ -3,6 +3,7 @@
 #include "commands/MenuDispatch.h"
 #include "core/ErrorReporter.h"
 #include "core/FileHelpers.h"
+#include "core/FileJobPaths.h"
 #include "core/MessagePrompt.h"
 #include "core/WindowHelpers.h"
 #include "platform/unzip/cUnzip.h"
@@ -246,6 +247,10 @@ QString PackageManagerWindow::choosePackage(const QString& title, const QString&
     const QString file = ChooseFile(this, title, filter, QString());
     if (file.isEmpty())
         return {};
+    if (!DatabaseFileAmong({ file }).isEmpty()) {
+        showInvalidPackage(DatabaseFileReason(file));
+        return {};
+    }
     if (MsgBox(question.arg(file), PromptButtons::OkCancel, PromptIcon::Question, QStringLiteral("确定"))
         != PromptAnswer::Ok)
         return {};

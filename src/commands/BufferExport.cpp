@@ -1,6 +1,7 @@
 #include "commands/BufferExport.h"
 
 #include "commands/PrintBufferGrid.h"
+#include "core/FileJobPaths.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 
@@ -54,6 +55,11 @@ bool EncodeExportText(const QString& text, ExportEncoding encoding, QByteArray& 
 
 bool WriteBufferExport(const PrintBufferGrid& buffer, const QString& fileName, ExportEncoding encoding, QString* error)
 {
+    if (!DatabaseFileAmong({ fileName }).isEmpty()) {
+        if (error)
+            *error = DatabaseFileReason(fileName);
+        return false; // the database stays as it was
+    }
     QByteArray bytes;
     if (!EncodeExportText(BufferExportText(buffer), encoding, bytes, error))
         return false; // nothing written, the old file stays

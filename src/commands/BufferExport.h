@@ -20,6 +20,7 @@ QString BufferExportText(const PrintBufferGrid& buffer);
 // encoding is GBK and GBK lacks a character of the text (never written as "?").
 bool EncodeExportText(const QString& text, ExportEncoding encoding, QByteArray& bytes, QString* error);
 
-// Writes the buffer into a new file of that name, replacing any file there. On failure nothing of
-// the new text is left behind, the old file stays, and error tells why.
+// Writes the buffer into a new file of that name, replacing any file there (never one of the
+// database's files). On failure nothing of the new text is left behind, the old file stays, and error
+// tells why.
 bool WriteBufferExport(const PrintBufferGrid& buffer, const QString& fileName, ExportEncoding encoding, QString* error);

@@ -4,6 +4,7 @@
 #include "commands/PageLayout.h"
 #include "commands/PrintBufferGrid.h"
 #include "core/FileDialogs.h"
+#include "core/FileJobPaths.h"
 #include "core/Messages.h"
 #include "core/SysParams.h"
 #include "platform/grid/DataGrid.h"
@@ -286,6 +287,11 @@ void frmNewPrint::printCommand()
 
 void frmNewPrint::printOnPrinter()
 {
+    // A print to a file chosen in the print box: never over the database.
+    if (const QString file = m_printer.outputFileName(); !DatabaseFileAmong({ file }).isEmpty()) {
+        ShowMessage(QStringLiteral("E没有打印：") + DatabaseFileReason(file));
+        return;
+    }
     const bool own = !m_abortText.isEmpty();
     QProgressDialog progress(own ? m_abortText : QStringLiteral("正在打印..."),
         own ? QStringLiteral("确定") : QStringLiteral("取消"), 0, 0, this);

@@ -1,37 +1,31 @@
 #include "core/FileDialogs.h"
+#include "platform/widgets/FileListIcons.h"
 
 #include <QFileDialog>
 
 namespace {
+
+FileDialogAnswer answerOf(QFileDialog& box, const FileDialogRequest& request)
+{
+    FileDialogAnswer answer;
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return answer;
+    answer.fileName = box.selectedFiles().constFirst();
+    answer.filterIndex = int(request.filters.indexOf(box.selectedNameFilter())) + 1;
+    return answer;
+}
 
 class QtFileDialogPrompter : public FileDialogPrompter
 {
 public:
     FileDialogAnswer saveFileName(QWidget* parent, const FileDialogRequest& request) override
     {
-        QFileDialog box(parent, request.title, request.folder, request.filters.join(QStringLiteral(";;")));
-        box.setAcceptMode(QFileDialog::AcceptSave);
-        box.setOption(QFileDialog::DontConfirmOverwrite);
-        box.setDefaultSuffix(request.defaultSuffix);
-        if (!request.fileName.isEmpty())
-            box.selectFile(request.fileName);
-        FileDialogAnswer answer;
-        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
-            return answer;
-        answer.fileName = box.selectedFiles().constFirst();
-        answer.filterIndex = int(request.filters.indexOf(box.selectedNameFilter())) + 1;
-        return answer;
+        return answerOf(*NewFileDialog(parent, request, true), request);
     }
 
     FileDialogAnswer openFileName(QWidget* parent, const FileDialogRequest& request) override
     {
-        QString selected = request.filters.value(0);
-        FileDialogAnswer answer;
-        answer.fileName = QFileDialog::getOpenFileName(
-            parent, request.title, request.folder, request.filters.join(QStringLiteral(";;")), &selected);
-        if (!answer.fileName.isEmpty())
-            answer.filterIndex = int(request.filters.indexOf(selected)) + 1;
-        return answer;
+        return answerOf(*NewFileDialog(parent, request, false), request);
     }
 };
 
@@ -68,4 +62,24 @@ FileDialogAnswer AskOpenFileName(QWidget* parent, const FileDialogRequest& reque
 {
     FileDialogPrompter* prompter = currentPrompter();
     return (prompter ? prompter : &realDialogs())->openFileName(parent, request);
+}
+
+std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogRequest& request, bool save)
+{
+    auto box = std::make_unique<QFileDialog>(parent, request.title, request.folder);
+    // Both before the box lists its folder: the option builds Qt's widgets, whose lists then take
+    // their icons and types from the names.
+    box->setOption(QFileDialog::DontUseNativeDialog);
+    box->setIconProvider(NameOnlyFileIcons());
+    box->setNameFilters(request.filters);
+    if (save) {
+        box->setAcceptMode(QFileDialog::AcceptSave);
+        box->setOption(QFileDialog::DontConfirmOverwrite);
+        box->setDefaultSuffix(request.defaultSuffix);
+    } else {
+        box->setFileMode(QFileDialog::ExistingFile);
+    }
+    if (!request.fileName.isEmpty())
+        box->selectFile(request.fileName);
+    return box;
 }

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QFileDialog;
 class QWidget;
 
 // The boxes that ask the operator for a file name go through one hook, as the message boxes do:
@@ -41,3 +44,8 @@ FileDialogAnswer AskSaveFileName(QWidget* parent, const FileDialogRequest& reque
 
 // Asks for the name of an existing file to read.
 FileDialogAnswer AskOpenFileName(QWidget* parent, const FileDialogRequest& request);
+
+// The Qt file box the real prompter shows (for saving or for opening), set up from the request: Qt's
+// own widgets, never a desktop's box, and icons and types told by file names alone, so that listing a
+// folder reads none of its files (the database's among them).
+std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogRequest& request, bool save);

@@ -1,4 +1,5 @@
 #include "core/FileJobPaths.h"
+#include "platform/db/SqliteConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,22 @@ bool IsSameFile(const QString& a, const QString& b)
     return resolvedPath(a) == resolvedPath(b);
 }
 
+QString DatabaseFileAmong(const QStringList& paths)
+{
+    const QStringList databaseFiles = db::SqliteConnection::openDatabaseFiles();
+    for (const QString& path : paths)
+        for (const QString& file : databaseFiles)
+            if (IsSameFile(path, file))
+                return path;
+    return QString();
+}
+
+QString DatabaseFileReason(const QString& path)
+{
+    return QStringLiteral("%1 是程序正在使用的数据库的文件（数据库文件或它旁边的 -wal、-shm 文件），不能拿来读写")
+        .arg(path);
+}
+
 JobInputs ListJobInputs(const QString& file, const QString& folder, const QStringList& outputs)
 {
     QStringList listed;
@@ -51,7 +68,9 @@ JobInputs ListJobInputs(const QString& file, const QString& folder, const QStrin
     }
     JobInputs inputs;
     for (const QString& path : listed) {
-        if (OutputAmongInputs(outputs, { path }).isEmpty())
+        if (!DatabaseFileAmong({ path }).isEmpty())
+            inputs.databaseFiles << path;
+        else if (OutputAmongInputs(outputs, { path }).isEmpty())
             inputs.files << path;
         else
             inputs.passedOver << path;

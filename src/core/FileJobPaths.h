@@ -12,15 +12,25 @@
 // Whether two paths name one file (also when neither exists yet: the same path once resolved).
 bool IsSameFile(const QString& a, const QString& b);
 
+// The embedded database's own files (of every database open in this process: the database file, its
+// -wal and its -shm) are no file job's input or output, whatever path names them: written, the
+// catalogue is gone; read, they are no records, and a read by anything but SQLite costs SQLite its
+// locks. The first of paths that names one of them; "" when none does.
+QString DatabaseFileAmong(const QStringList& paths);
+// Why a job leaves the file alone, for its message.
+QString DatabaseFileReason(const QString& path);
+
 // The inputs of a run, listed before any output is opened.
 struct JobInputs
 {
     QStringList files; // to read, in order
     QStringList passedOver; // inputs that are outputs of the run: never read
+    QStringList databaseFiles; // inputs that are the database's files: never read
 };
 
 // The one file, or every plain file of the folder sorted by name so runs repeat (nothing when both
-// are empty: never the working folder); an input that is one of outputs is passed over.
+// are empty: never the working folder); an input that is one of outputs or one of the database's
+// files is passed over.
 JobInputs ListJobInputs(const QString& file, const QString& folder, const QStringList& outputs);
 
 // The first of outputs that is one of inputs; empty when none is.

@@ -1,5 +1,7 @@
 #include "infocentre/BrowserPane.h"
 
+#include "core/FileJobPaths.h"
+#include "core/Messages.h"
 #include "infocentre/InetTransfer.h"
 #include "platform/text/Gbk.h"
 
@@ -563,6 +565,11 @@ bool BrowserPane::printWithDialog()
     QPrintDialog dialog(printer(), this);
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    // A print to a file chosen in the print box: never over the database.
+    if (const QString file = printer()->outputFileName(); !DatabaseFileAmong({ file }).isEmpty()) {
+        ShowMessage(QStringLiteral("E没有打印：") + DatabaseFileReason(file));
+        return false;
+    }
     print(printer());
     return true;
 }

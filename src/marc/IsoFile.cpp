@@ -1,5 +1,6 @@
 #include "marc/IsoFile.h"
 
+#include "core/FileJobPaths.h"
 #include "marc/Iso2709.h"
 
 #include <QFileInfo>
@@ -50,6 +51,8 @@ bool IsoFileReader::open(QString* why)
         reason = QStringLiteral("文件不存在");
     else if (!info.isFile())
         reason = QStringLiteral("不是文件");
+    else if (!DatabaseFileAmong({ m_file.fileName() }).isEmpty())
+        reason = DatabaseFileReason(m_file.fileName());
     else if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         reason = m_file.errorString();
     if (why)

@@ -32,7 +32,8 @@ class IsoFileReader
 public:
     explicit IsoFileReader(const QString& path);
 
-    // False, with why, when the path names no readable plain file (a folder, a missing file ...).
+    // False, with why, when the path names no readable plain file (a folder, a missing file ...) or one
+    // of the database's files, which it never opens.
     bool open(QString* why);
     // The next piece; false at the end of the file or when reading failed (error() then says why).
     bool next(IsoFilePiece& piece);

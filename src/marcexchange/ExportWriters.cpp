@@ -1,6 +1,7 @@
 #include "marcexchange/ExportWriters.h"
 
 #include "core/CodeLookups.h"
+#include "core/FileJobPaths.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/ResultShape.h"
@@ -212,6 +213,10 @@ bool ExportStandardMarc::removeEarlierSplitFiles(const QString& chosenFile)
     const QStringList earlier = SplitFilesOnDisk(chosenFile);
     if (earlier.isEmpty())
         return true;
+    if (const QString database = DatabaseFileAmong(earlier); !database.isEmpty()) {
+        ShowMessage(QStringLiteral("E以前分割导出的文件中有数据库的文件，没有导出：\n") + DatabaseFileReason(database));
+        return false;
+    }
     // Left beside this run's files, they would pass for part of it: a folder import would read them.
     const QString question = QStringLiteral(
         "Q输出文件旁有以前分割导出的%1个文件（%2等），留下会与这次导出的文件混在一起。删除这些文件后开始导出吗？")

@@ -637,7 +637,7 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
         ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
         return import.progress;
     }
-    import.log.passedOver(inputs.passedOver);
+    import.log.passedOver(inputs);
     const bool folderRun = params.ImportFile.isEmpty();
 
     run.begin();

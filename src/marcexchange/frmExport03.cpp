@@ -3,6 +3,7 @@
 #include "core/CodeTables.h"
 #include "core/FileDialogs.h"
 #include "core/FileHelpers.h"
+#include "core/FileJobPaths.h"
 #include "core/Messages.h"
 #include "core/ResultShape.h"
 #include "core/SysParams.h"
@@ -51,7 +52,7 @@ LibText* numberBox(const QString& text, QWidget* parent)
 QStringList ReadKeepFieldTemplate(const QString& fileName, bool* readable)
 {
     QFile file(fileName);
-    const bool open = file.open(QIODevice::ReadOnly);
+    const bool open = DatabaseFileAmong({ fileName }).isEmpty() && file.open(QIODevice::ReadOnly);
     if (readable)
         *readable = open;
     if (!open)
@@ -68,6 +69,11 @@ QStringList ReadKeepFieldTemplate(const QString& fileName, bool* readable)
 
 bool WriteKeepFieldTemplate(const QString& fileName, const QStringList& specs, QString* error)
 {
+    if (!DatabaseFileAmong({ fileName }).isEmpty()) {
+        if (error)
+            *error = DatabaseFileReason(fileName);
+        return false;
+    }
     QByteArray bytes;
     const QString line = specs.join(u',');
     qsizetype missingAt = -1;
@@ -184,7 +190,8 @@ void frmExport03::cmdOpen_Click()
     bool readable = false;
     const QStringList specs = ReadKeepFieldTemplate(fileName, &readable);
     if (!readable) {
-        ShowMessage(QStringLiteral("E不能读取文件：") + fileName);
+        const bool database = !DatabaseFileAmong({ fileName }).isEmpty();
+        ShowMessage(QStringLiteral("E不能读取文件：") + (database ? DatabaseFileReason(fileName) : fileName));
         return;
     }
     lstUseMarcField->clear();

@@ -48,6 +48,7 @@ private:
     void fieldListKey(QListWidget* list, int key);
 };
 
-// The keep-field template: the specs of the first line, split at ","; the line as written.
+// The keep-field template: the specs of the first line, split at ","; the line as written. Neither
+// reads nor writes one of the database's files (not readable, and the error says why).
 QStringList ReadKeepFieldTemplate(const QString& fileName, bool* readable = nullptr);
 bool WriteKeepFieldTemplate(const QString& fileName, const QStringList& specs, QString* error = nullptr);

@@ -63,7 +63,16 @@ qint64 HighestStoredNumber(short kind)
 bool ListImportInputs(
     const QString& file, const QString& folder, const QString& runLog, JobInputs& inputs, QString* refusal)
 {
-    inputs = ListJobInputs(file, folder, { runLog, LogFileName() });
+    const QStringList logs { runLog, LogFileName() };
+    if (const QString log = DatabaseFileAmong(logs); !log.isEmpty()) {
+        *refusal = QStringLiteral("E导入日志不能写入，没有导入：") + DatabaseFileReason(log);
+        return false;
+    }
+    inputs = ListJobInputs(file, folder, logs);
+    if (!file.isEmpty() && !inputs.databaseFiles.isEmpty()) {
+        *refusal = QStringLiteral("E导入文件不能读取，没有导入：") + DatabaseFileReason(file);
+        return false;
+    }
     if (file.isEmpty() || inputs.passedOver.isEmpty())
         return true;
     *refusal = QStringLiteral("E导入文件是本次导入要写入的日志，没有导入：") + file;
@@ -198,10 +207,12 @@ void MarcImportLog::file(const QString& path)
     line(QStringLiteral("MARC 文件：") + path);
 }
 
-void MarcImportLog::passedOver(const QStringList& paths)
+void MarcImportLog::passedOver(const JobInputs& inputs)
 {
-    for (const QString& path : paths)
+    for (const QString& path : inputs.passedOver)
         line(QStringLiteral("跳过本次导入写入的文件：") + path);
+    for (const QString& path : inputs.databaseFiles)
+        line(QStringLiteral("跳过数据库的文件：") + DatabaseFileReason(path));
 }
 
 void MarcImportLog::failure(const QString& head, const QStringList& reasons, const QByteArray& recordBytes)

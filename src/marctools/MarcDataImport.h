@@ -32,8 +32,9 @@ MarcImportStamp ImportStamp(int familyOption, int typeOption, const QString& doc
 qint64 HighestStoredNumber(short kind);
 
 // The inputs of an import run, listed before its logs (the run's own, runLog, and the day's log) are
-// opened: a log inside the chosen folder is passed over, never read. False, with the message to show in
-// refusal, when the one chosen file is one of the logs: the run would read what it writes.
+// opened: a log or a file of the database inside the chosen folder is passed over, never read. False,
+// with the message to show in refusal, when the one chosen file is one of the logs (the run would read
+// what it writes) or one of the database's files, or when a log is one of the database's files.
 bool ListImportInputs(
     const QString& file, const QString& folder, const QString& runLog, JobInputs& inputs, QString* refusal);
 
@@ -68,8 +69,8 @@ public:
     // The same for another file of the TMP folder (its folder is made when missing).
     bool openAt(const QString& path, QString* why);
     void file(const QString& path);
-    // The files of the chosen folder that the run writes itself, passed over.
-    void passedOver(const QStringList& paths);
+    // The files of the chosen folder passed over: those the run writes itself, and the database's.
+    void passedOver(const JobInputs& inputs);
     // A record that was not imported: the head, the reasons, the record's bytes as read, the dashes.
     void failure(const QString& head, const QStringList& reasons, const QByteArray& recordBytes);
     void close();

@@ -1,5 +1,6 @@
 #include "marctools/SubfieldExport.h"
 
+#include "core/FileJobPaths.h"
 #include "core/SysParams.h"
 #include "marc/FieldCursor.h"
 #include "platform/files/OwnerOnlyFiles.h"
@@ -67,6 +68,11 @@ bool SubfieldExportFile::open(const QString& path, QString* why)
     m_file.setFileName(path);
     m_gathered.clear();
     m_wroteFirst = false;
+    if (!DatabaseFileAmong({ path }).isEmpty()) {
+        if (why)
+            *why = DatabaseFileReason(path);
+        return false;
+    }
     // Unbuffered: the lines are gathered here, and a write that fails is seen when it is made.
     if (OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return true;

@@ -39,6 +39,8 @@ class SubfieldExportFile
 public:
     static constexpr qsizetype kBufferBytes = 256 * 1024;
 
+    // False, with why, when the file cannot be opened for writing or is one of the database's files
+    // (which it leaves untouched).
     bool open(const QString& path, QString* why);
     // False, with why when given, once a write has failed (a full disk, a file gone).
     bool writeLine(const QString& line, QString* why = nullptr);

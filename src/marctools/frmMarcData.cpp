@@ -217,7 +217,7 @@ void frmMarcData::cmdImport_Click()
         ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
         return;
     }
-    log.passedOver(inputs.passedOver);
+    log.passedOver(inputs);
     m_elapsed.start();
     m_speedMarkMs = 0;
     lblStartTime->setText(timeOfDay());

@@ -5,14 +5,20 @@
 #include "addins/frmAddinManager.h"
 #include "addins/frmThemeManager.h"
 #include "platform/unzip/cUnzip.h"
+#include "core/FileDialogs.h"
+#include "platform/db/Connection.h"
 #include "shell/AddinFramework.h"
+#include "support/DialogPlayer.h"
+#include "support/FileProbes.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ZipBuilder.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QTest>
 #include <QToolBar>
@@ -252,6 +258,88 @@ TEST_F(ManagerTest, APackageOfTooManyEntriesIsRefusedBeforeAnyIsListed)
     EXPECT_EQ(window.unzip()->FileCount(), 0);
     EXPECT_TRUE(QDir(addinsFolder()).isEmpty());
     EXPECT_TRUE(gAddins.Addins().isEmpty());
+}
+
+// The embedded database's files chosen as a package to install: refused with a message that says why,
+// before anything reads them or asks to install.
+TEST_F(ManagerTest, TheDatabasesFilesAreNoPackage)
+{
+    db::ConnectInfo info;
+    info.dsn = QStringLiteral("lib.db");
+    info.baseFolder = program.path();
+    info.createSqlite = true;
+    QString error;
+    const auto conn = db::Connection::open(info, &error);
+    ASSERT_TRUE(conn && conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")))
+        << error.toStdString();
+    const QString db = program.filePath(QStringLiteral("lib.db"));
+    frmAddinManager addins;
+    addins.show();
+    frmThemeManager themes;
+    themes.show();
+    for (PackageManagerWindow* window :
+        { static_cast<PackageManagerWindow*>(&addins), static_cast<PackageManagerWindow*>(&themes) }) {
+        for (const QString& file : { db, program.filePath(QStringLiteral("./lib.db-wal")) }) {
+            SCOPED_TRACE(file.toStdString());
+            messages.clearShown();
+            dialogs.answerOpen(file);
+            clickButton(*window, "Install");
+            ASSERT_EQ(messages.count(), 1);
+            EXPECT_TRUE(messages.last().text.contains(QStringLiteral("数据库"))) << messages.last().text.toStdString();
+        }
+    }
+    EXPECT_TRUE(QDir(addinsFolder()).isEmpty());
+    db::RowSet rows;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT count(*) FROM t"), rows));
+    EXPECT_EQ(rows.rows.value(0).value(0).toInt(), 1);
+}
+
+// The theme manager's install box, Qt's own file box, on the folder of the embedded database: listing
+// the folder opens none of the database's files, and another program still finds the database in use.
+TEST_F(ManagerTest, TheInstallBoxOnTheDatabasesFolderLeavesTheDatabaseAlone)
+{
+    db::ConnectInfo info;
+    info.dsn = QStringLiteral("lib.db");
+    info.baseFolder = program.path();
+    info.createSqlite = true;
+    QString error;
+    const auto conn = db::Connection::open(info, &error);
+    ASSERT_TRUE(conn && conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")))
+        << error.toStdString();
+    const QString db = QFileInfo(program.filePath(QStringLiteral("lib.db"))).absoluteFilePath();
+    const QStringList files { db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm") };
+    for (const QString& file : files)
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    FileOpenWatch watch(files);
+    ASSERT_TRUE(watch.ok());
+
+    FileDialogPrompter* scripted = SetFileDialogPrompter(nullptr);
+    bool shown = false;
+    PlayNextDialog<QFileDialog>([&](QFileDialog& box) {
+        shown = true;
+        box.setDirectory(QFileInfo(db).absolutePath());
+        auto* model = box.findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        for (const QString& file : files)
+            QTRY_VERIFY(model->index(file).isValid() && !model->type(model->index(file)).isEmpty());
+        for (const QString& file : files)
+            model->data(model->index(file), Qt::DecorationRole);
+        box.grab(); // drawn: every visible row's icon asked for
+        QCoreApplication::processEvents();
+        EXPECT_EQ(watch.opened(), QStringList());
+        for (const QString& file : { db, db + QStringLiteral("-shm") })
+            EXPECT_EQ(LockSeenByOtherProgram(file), OtherProgramSees::ReadLock) << file.toStdString();
+        box.reject();
+    });
+    frmThemeManager themes;
+    themes.show();
+    clickButton(themes, "Install");
+    SetFileDialogPrompter(scripted);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(messages.count(), 0);
+    db::RowSet rows;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT count(*) FROM t"), rows));
+    EXPECT_EQ(rows.rows.value(0).value(0).toInt(), 1);
 }
 
 TEST_F(ManagerTest, ADuplicateAddinIsReportedAndTheTreeStays)

@@ -253,6 +253,8 @@ TEST_F(BaseCodeWindowTest, SaveSendsEveryRowInOneTransaction)
 // nothing was stored, the rows stay as typed, and the save goes through once there is room again.
 TEST_F(BaseCodeWindowTest, ASaveOnAFullDiskSaysSoAndKeepsTheRows)
 {
+    if (!db::SqliteFileLayerInUse())
+        GTEST_SKIP() << "the full disk is played by the program's own file layer, left out in this run";
     ScriptedMessages messages;
     open();
     showTab(BaseCodeTab::Currencies);

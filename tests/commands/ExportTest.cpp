@@ -4,13 +4,23 @@
 #include "commands/frmNewPrint.h"
 #include "core/SysEnvironment.h"
 #include "platform/grid/DataGrid.h"
+#include "support/DialogPlayer.h"
+#include "support/FileProbes.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QPrintDialog>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +124,84 @@ TEST_F(ExportTest, AnExistingFileIsReplacedOnlyAfterTheQuestion)
     }
     EXPECT_EQ(readFile(path).count("\r\n"), 2) << "a new file each time, never appended";
     EXPECT_TRUE(readFile(path).startsWith(QByteArray::fromHex("b4fac2eb")));
+}
+
+// The database's files chosen for the text export or a print to a file: refused with a message that
+// says why; the database keeps its bytes and stays in use.
+TEST_F(ExportTest, NeitherTheExportNorAPrintToAFileWritesTheDatabasesFiles)
+{
+    const QString db = database.sqliteFile();
+    const qint64 size = QFileInfo(db).size();
+    ASSERT_GT(size, 0);
+    for (const QString& file : { db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm") }) {
+        SCOPED_TRACE(file.toStdString());
+        const qint64 before = QFileInfo(file).size();
+        {
+            ScriptedMessages messages;
+            messages.answer(PromptAnswer::Ok); // replace the file that is there
+            ScriptedFileDialogs dialogs;
+            dialogs.answerSave(file, 1);
+            print.ExportGridText();
+            ASSERT_EQ(messages.count(), 2);
+            EXPECT_TRUE(messages.last().text.contains(QStringLiteral("数据库"))) << messages.last().text.toStdString();
+        }
+        {
+            ScriptedMessages messages;
+            print.printer().setOutputFormat(QPrinter::PdfFormat);
+            print.printer().setOutputFileName(file);
+            print.m_iDrtPrint = 1;
+            print.PrintAll(QStringLiteral("|列表"), QString(), QString(), QString());
+            ASSERT_EQ(messages.count(), 1);
+            EXPECT_TRUE(messages.last().text.contains(QStringLiteral("数据库"))) << messages.last().text.toStdString();
+        }
+        EXPECT_EQ(QFileInfo(file).size(), before);
+    }
+    db::RowSet rows;
+    ASSERT_TRUE(database.openConnection()->query(QStringLiteral("PRAGMA integrity_check"), rows));
+    EXPECT_EQ(rows.rows.value(0).value(0).toString(), QStringLiteral("ok"));
+}
+
+// The print box's own file box (print to a file, its "..." button) shown on the database's folder: it is
+// Qt's, and reads what it lists, but another program still finds the database in use afterwards.
+TEST_F(ExportTest, ThePrintBoxsFileBoxOnTheDatabasesFolderKeepsTheDatabaseInUse)
+{
+    const QString db = QFileInfo(database.sqliteFile()).absoluteFilePath();
+    const QStringList files { db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm") };
+    for (const QString& file : files)
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    print.printer().setOutputFormat(QPrinter::PdfFormat);
+    print.printer().setOutputFileName(database.folder().filePath(QStringLiteral("list.pdf")));
+    print.show();
+    bool listed = false;
+    PlayNextDialog<QPrintDialog>([&](QPrintDialog& box) {
+        auto* browse = box.findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+        ASSERT_NE(browse, nullptr);
+        ASSERT_TRUE(browse->isEnabled());
+        PlayNextDialog<QFileDialog>([&](QFileDialog& fileBox) {
+            fileBox.setDirectory(QFileInfo(db).absolutePath());
+            auto* model = fileBox.findChild<QFileSystemModel*>();
+            ASSERT_NE(model, nullptr);
+            for (const QString& file : files)
+                QTRY_VERIFY(model->index(file).isValid() && !model->type(model->index(file)).isEmpty());
+            for (const QString& file : files)
+                model->data(model->index(file), Qt::DecorationRole);
+            fileBox.grab();
+            QCoreApplication::processEvents();
+            listed = true;
+            fileBox.reject();
+        });
+        browse->click();
+        box.reject();
+    });
+    QAction* printAction = nullptr;
+    for (QAction* action : print.findChild<QToolBar*>()->actions())
+        if (action->text() == QStringLiteral("打印"))
+            printAction = action;
+    ASSERT_NE(printAction, nullptr);
+    QTest::mouseClick(print.findChild<QToolBar*>()->widgetForAction(printAction), Qt::LeftButton);
+    EXPECT_TRUE(listed);
+    for (const QString& file : { db, db + QStringLiteral("-shm") })
+        EXPECT_EQ(LockSeenByOtherProgram(file), OtherProgramSees::ReadLock) << file.toStdString();
 }
 
 TEST_F(ExportTest, ACancelledBoxWritesNothingAndSaysNothing)

@@ -111,6 +111,8 @@ TEST_P(EmbeddedLogTest, AnotherConnectionSeesEverySavedRecordWhole)
 
 TEST_P(EmbeddedLogTest, AFailedLogWriteFailsTheSaveAndKeepsTheDatabase)
 {
+    if (!db::SqliteFileLayerInUse())
+        GTEST_SKIP() << "the broken disk is played by the program's own file layer, left out in this run";
     MarcRecord first = sample(0);
     ASSERT_EQ(SaveMarc(first, 0), 0);
     const QStringList before = stored(reader);

@@ -291,6 +291,37 @@ TEST_P(ExportRun, TheDefaultFiltersMatchingNoRecordEndWithNothingExportedNotTheE
     EXPECT_FALSE(messages.codes().contains(QStringLiteral("ICM302")));
 }
 
+// The database's files chosen as the output, by any path that names them: each format refuses them
+// before it opens anything, says why, and the catalogue stays whole.
+TEST_P(ExportRun, TheDatabasesFilesAreNoOutputOfEitherFormat)
+{
+    const QString db = database.sqliteFile();
+    if (db.isEmpty())
+        GTEST_SKIP() << "the shared server's database is no file here";
+    storeRecordsWithHoldings();
+    SetExportWriterFactory(MakeExportWriter);
+    const QStringList outputs { db, QFileInfo(db).absolutePath() + QStringLiteral("/./") + QFileInfo(db).fileName(),
+        db + QStringLiteral("-wal") };
+    for (qint16 type : { 0, 1 }) {
+        for (const QString& output : outputs) {
+            SCOPED_TRACE(output.toStdString());
+            ScriptedMessages messages;
+            messages.answer(PromptAnswer::Ok);
+            ScriptedFileDialogs dialogs;
+            dialogs.answerSave(output);
+            runStep6([&](frmExport06& step) {
+                MarcExchangeParam.ExportType = type;
+                step.cmdFinish->click();
+            });
+            ASSERT_EQ(messages.texts().size(), 2);
+            EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("数据库")))
+                << messages.texts().last().toStdString();
+            EXPECT_GT(QFileInfo(db).size(), 0);
+            EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM marc")), QStringList { "2" });
+        }
+    }
+}
+
 // A split export beside the split files of an earlier, longer run of the same name: the Export click
 // asks before they go; refused, the run writes nothing; accepted, only this run's files remain.
 TEST_P(ExportRun, ASplitExportAsksBeforeItRemovesTheFilesOfAnEarlierRun)

@@ -407,6 +407,44 @@ TEST_P(MarcDataImport, TheLogInTheChosenFolderIsNeverRead)
     EXPECT_TRUE(w.cmdExit->isEnabled() && w.cmdSelectFile->isEnabled());
 }
 
+// A run over the program folder, where the database lies: the database's files are passed over and
+// named in the log, never read as records; the database chosen as the one file is refused.
+TEST_P(MarcDataImport, TheDatabasesFilesAreNeverReadAsRecords)
+{
+    const QString db = database->sqliteFile();
+    if (db.isEmpty())
+        GTEST_SKIP() << "the shared server's database is no file here";
+    const QString folder = QFileInfo(db).absolutePath();
+    QFile records(folder + QStringLiteral("/records.iso"));
+    ASSERT_TRUE(records.open(QIODevice::WriteOnly));
+    records.write(titleRecord("一") + "\r\n");
+    records.close();
+    const QStringList databaseFiles { db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm") };
+    for (const QString& file : databaseFiles)
+        ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+
+    frmMarcData w;
+    import(w, folder, QString());
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM marc")), QStringList { "1" });
+    const QString log = logFile();
+    for (const QString& file : databaseFiles) {
+        EXPECT_TRUE(log.contains(QStringLiteral("跳过数据库的文件：") + file)) << file.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("MARC 文件：") + file)) << file.toStdString();
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("MARC 文件：") + records.fileName()));
+
+    const QString before = logFile();
+    pick(w, folder, QFileInfo(db).fileName());
+    messages->clearShown();
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    ASSERT_EQ(messages->count(), 2);
+    EXPECT_TRUE(messages->texts().value(1).contains(QStringLiteral("数据库")))
+        << messages->texts().value(1).toStdString();
+    EXPECT_EQ(logFile(), before) << "the log is not opened";
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM marc")), QStringList { "1" });
+}
+
 TEST_P(MarcDataImport, AFailedHighestNumberQueryLeavesTheWindowIdle)
 {
     writeFile("one.iso", titleRecord("一") + "\r\n");

@@ -326,6 +326,60 @@ TEST_P(SubfieldExport, TheFileToolRefusesItsSourceAsTheOutput)
     EXPECT_EQ(readFile(source), content);
 }
 
+// The database's files are neither tool's output nor the file tool's source, by any path that names
+// them: refused with a message that says why, the database left whole.
+TEST_P(SubfieldExport, TheDatabasesFilesAreNeitherToolsOutputNorSource)
+{
+    const QString db = database->sqliteFile();
+    if (db.isEmpty())
+        GTEST_SKIP() << "the shared server's database is no file here";
+    storeSource();
+    const QStringList outputs { db, QFileInfo(db).absolutePath() + QStringLiteral("/./") + QFileInfo(db).fileName(),
+        db + QStringLiteral("-wal"), db + QStringLiteral("-shm") };
+    const auto expectRefused = [&](const QString& words) {
+        ASSERT_EQ(messages->count(), 2);
+        EXPECT_TRUE(messages->texts().last().contains(words)) << messages->texts().last().toStdString();
+        EXPECT_TRUE(messages->texts().last().contains(QStringLiteral("数据库")))
+            << messages->texts().last().toStdString();
+        for (const QString& file : { db, db + QStringLiteral("-wal") })
+            EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM marc")), QStringList { "4" });
+    };
+    frmMarcFieldOutput tool;
+    tool.txtField->setText("200a");
+    frmMarcFileFieldOutput fileTool;
+    pickSource(fileTool);
+    fileTool.txtField->setText("200a");
+    for (const QString& output : outputs) {
+        SCOPED_TRACE(output.toStdString());
+        for (QPushButton* run : { tool.cmdOK, fileTool.cmdExport }) {
+            ScriptedFileDialogs dialogs;
+            dialogs.answerSave(output);
+            messages->clearShown();
+            messages->answer(PromptAnswer::Ok);
+            QTest::mouseClick(run, Qt::LeftButton);
+            expectRefused(QStringLiteral("导出文件不能打开"));
+        }
+    }
+
+    // The database picked as the file tool's source.
+    frmMarcFileFieldOutput reader;
+    PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
+        ASSERT_TRUE(box.chooser->setFolder(QFileInfo(db).absolutePath()));
+        ASSERT_TRUE(box.chooser->selectFile(QFileInfo(db).fileName()));
+        QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(reader.cmdOpen, Qt::LeftButton);
+    reader.txtField->setText("200a");
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(dir.filePath("out.txt"));
+    messages->clearShown();
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(reader.cmdExport, Qt::LeftButton);
+    expectRefused(QStringLiteral("MARC文件不能读取"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.txt")));
+}
+
 OSTREL_STORE_PARAMS(SubfieldExport);
 
 } // namespace

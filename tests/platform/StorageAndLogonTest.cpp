@@ -127,6 +127,8 @@ TEST(SqliteStorage, FailuresOfTheFileSayWhatHappenedAndNameTheFile)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
+        if (k.code == 1114 && !db::SqliteFileLayerInUse())
+            continue; // the broken disk is played by the program's own file layer, left out in this run
         QString error;
         auto conn = openSqlite(path, QString(), false, &error);
         ASSERT_TRUE(conn) << error.toStdString();

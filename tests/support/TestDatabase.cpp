@@ -182,6 +182,13 @@ db::ConnectInfo TestDatabase::connectInfo() const
     return info;
 }
 
+QString TestDatabase::sqliteFile() const
+{
+    if (m_backend != TestBackend::Sqlite)
+        return QString();
+    return QDir(m_folder.path()).absoluteFilePath(m_dsn);
+}
+
 std::unique_ptr<db::Connection> TestDatabase::openConnection() const
 {
     QString error;

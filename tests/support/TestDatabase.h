@@ -40,6 +40,8 @@ public:
     const TestProgramFolder& folder() const { return m_folder; }
 
     db::ConnectInfo connectInfo() const;
+    // The SQLite database's file, its full path; "" on PostgreSQL.
+    QString sqliteFile() const;
     // A connection of the test's own, beside the program's.
     std::unique_ptr<db::Connection> openConnection() const;
     // Writes ostrel.ini for this database, reads it and connects the program (LIB_DB_Connect).

@@ -230,6 +230,40 @@ QString sqliteFile(const db::ConnectInfo& info)
     return QDir::cleanPath(QDir(info.baseFolder).absoluteFilePath(info.dsn));
 }
 
+// A re-run whose ostrel.ini names a SQLite file that is not there: the library's database has gone
+// (moved, deleted, a disk not mounted), and an empty one in its place would pass for it. Refused unless
+// the administrator asks for a new one.
+bool missingDatabaseRefused(const InitDbOptions& options, const InitDbResult& result, const QString& file)
+{
+    return result.keptDatabase && !options.newDatabase && !file.isEmpty() && !QFileInfo::exists(file);
+}
+
+QString missingDatabaseText(const QString& file)
+{
+    return QStringLiteral("ostrel.ini 指定的数据库文件 %1 不存在：没有写入任何东西。数据库文件如果是被移走了，"
+                          "请把它放回去；确实要在这里新建一个空的数据库，请加上 --new-database。")
+        .arg(file);
+}
+
+// Waits, as long as the run waits for a lock, until no other program is writing in the SQLite database
+// (a write begun before its own would make its first write fail at once), and says so when one still
+// is. The database file names the file.
+bool otherWriterGone(db::Connection& conn, const QString& file, int waitMs, QString* message)
+{
+    if (file.isEmpty() || conn.execScript(QStringLiteral("BEGIN IMMEDIATE; COMMIT;")))
+        return true;
+    const QString error = conn.lastError();
+    conn.execScript(QStringLiteral("ROLLBACK;"));
+    *message = db::oraCodeOf(error) == 54
+        ? QStringLiteral("数据库文件 %1 正被另一个程序使用（它正在写入），等了 %2 秒仍没有放开：没有写入任何东西。"
+                         "请先关闭使用这个数据库的程序。\n%3")
+              .arg(file)
+              .arg(waitMs / 1000.0, 0, 'g', 3)
+              .arg(error)
+        : databaseFailure(error);
+    return false;
+}
+
 } // namespace
 
 InitDbResult InitializeDatabase(const InitDbOptions& options)
@@ -239,6 +273,7 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     db::ConnectInfo info;
     if (!chooseConnection(options, stored, &info, &result) || !configStorable(stored, info, &result.message))
         return result;
+    info.lockTimeoutMs = options.lockWaitMs;
     server::InstallServer();
 
     // Every input is checked before anything is written: the database must answer (a new SQLite file
@@ -246,6 +281,10 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     std::unique_ptr<db::Connection> conn;
     const QString file = sqliteFile(info);
     const bool newFile = !file.isEmpty() && !QFileInfo::exists(file);
+    if (missingDatabaseRefused(options, result, file)) {
+        result.message = missingDatabaseText(file);
+        return result;
+    }
     if (newFile && QFileInfo(file).absolutePath() != QDir::cleanPath(QDir(options.programFolder).absolutePath())
         && !QFileInfo(QFileInfo(file).absolutePath()).isDir()) {
         result.message = QStringLiteral("数据库文件 %1 的文件夹不存在：没有写入任何东西。").arg(file);
@@ -258,6 +297,8 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
             result.message = databaseFailure(error);
             return result;
         }
+        if (!otherWriterGone(*conn, file, info.lockTimeoutMs, &result.message))
+            return result;
     }
     if (const QString warning = ReadableDatabaseWarning(newFile ? QString() : file); !warning.isEmpty())
         result.warnings << warning;

@@ -27,6 +27,12 @@ struct InitDbOptions
     // The section of ostrel.ini for the connection; "" takes the one [LIB-DATA] LIB_SERVER names, else OSTREL.
     QString section;
     bool wideMarc = false;
+    // A SQLite file that ostrel.ini names and that is gone is made anew, empty, only when set; else the
+    // run is refused, naming the file.
+    bool newDatabase = false;
+    // How long the run waits for a SQLite database another program holds (keeps to itself, or writes
+    // in) before it gives up, naming the file.
+    int lockWaitMs = 15000;
 };
 
 struct InitDbResult

@@ -69,7 +69,9 @@ int main(int argc, char* argv[])
     QCommandLineOption changeBackend(QStringLiteral("change-backend"),
         QStringLiteral("Let --dsn name another kind of database (SQLite or PostgreSQL) than ostrel.ini does."));
     QCommandLineOption wide(QStringLiteral("wide-marc"), QStringLiteral("Store MARC text in wide columns."));
-    parser.addOptions({ home, dsn, user, changeBackend, wide });
+    QCommandLineOption newDatabase(QStringLiteral("new-database"),
+        QStringLiteral("Make a new, empty SQLite database when the file ostrel.ini names is missing."));
+    parser.addOptions({ home, dsn, user, changeBackend, wide, newDatabase });
     parser.process(app);
 
     InitDbOptions options;
@@ -78,6 +80,7 @@ int main(int argc, char* argv[])
     options.user = parser.value(user);
     options.changeBackend = parser.isSet(changeBackend);
     options.wideMarc = parser.isSet(wide);
+    options.newDatabase = parser.isSet(newDatabase);
     // The database password: in the URI, in the environment, kept from ostrel.ini, or asked.
     options.dbPassword = qEnvironmentVariable("OSTREL_DB_PASSWORD");
     options.askDbPassword = [] { return readSecret("数据库密码（没有密码就直接回车）："); };

@@ -1,5 +1,7 @@
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/SqliteCheckpoints.h"
 #include "platform/db/SqliteFiles.h"
+#include "platform/db/SqliteLocks.h"
 #include "platform/files/OwnerOnlyFiles.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 namespace db {
 namespace {
@@ -231,6 +234,20 @@ QString storageError(int rc, const QString& file, const QString& message, int sy
     }
 }
 
+std::mutex gOpenFilesLock;
+QStringList gOpenFiles; // a database file once for each connection that has it open
+
+// Another program holds the database (it keeps it to itself, or rebuilds its log) past the wait a
+// connection gives it: in Oracle's words for a database another instance has mounted.
+QString inUseByAnotherProgram(const QString& file, int waitedMs)
+{
+    return oraText(1102,
+        QStringLiteral("cannot mount database in EXCLUSIVE mode: the database file %1 is in use by another program "
+                       "(waited %2 s)")
+            .arg(file)
+            .arg(waitedMs / 1000.0, 0, 'g', 3));
+}
+
 struct ForeignKey
 {
     QString name;
@@ -244,14 +261,36 @@ struct ForeignKey
 
 SqliteConnection::SqliteConnection(sqlite3* db)
     : m_db(db)
+    , m_file(filePath())
 {
+    if (m_file.isEmpty())
+        return;
+    std::lock_guard<std::mutex> hold(gOpenFilesLock);
+    gOpenFiles << m_file;
 }
 
 SqliteConnection::~SqliteConnection()
 {
+    m_checkpoints.reset(); // its connection closed first: this one is the last, and cleans up the log
     for (auto& [sql, st] : m_cache)
         sqlite3_finalize(st);
     sqlite3_close_v2(m_db);
+    if (m_file.isEmpty())
+        return;
+    std::lock_guard<std::mutex> hold(gOpenFilesLock);
+    gOpenFiles.removeOne(m_file);
+}
+
+QStringList SqliteConnection::openDatabaseFiles()
+{
+    std::lock_guard<std::mutex> hold(gOpenFilesLock);
+    QStringList files;
+    for (const QString& file : gOpenFiles) {
+        for (const QString& path : { file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm") })
+            if (!files.contains(path))
+                files << path;
+    }
+    return files;
 }
 
 std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QString* error)
@@ -265,6 +304,8 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
     // Nothing reads SQLite's count of the memory it has in use, and keeping it takes a lock of the whole
     // library at every allocation, many in each statement prepared.
     static const bool memoryCountOff [[maybe_unused]] = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    // Before the first file is opened: no close elsewhere in the process drops SQLite's locks.
+    static const bool locksKept [[maybe_unused]] = KeepSqliteLocksThroughCloses();
     QString path = info.dsn.trimmed();
     const bool isUri = path.startsWith(QLatin1String("file:")) || path == QLatin1String(":memory:");
     if (!isUri && QDir::isRelativePath(path))
@@ -315,18 +356,19 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
     const bool ok = c->execScript(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;"))
         && c->query(QStringLiteral("PRAGMA journal_mode = WAL"), probe)
         && c->execScript(QStringLiteral("PRAGMA synchronous = NORMAL;"))
-        // A checkpoint copies the log into the database and waits for the disk twice. The default
-        // (every 1,000 pages, 4 MB) comes every few tens of records when records are saved one
-        // transaction each, and their index pages, written again and again, are copied each time:
-        // every 10,000 pages (40 MB) halves the cost of a save and rewrites a page once where it
-        // was rewritten many times. A log grown past 64 MB (a reader held a checkpoint back) is cut
-        // back to that size afterwards. Neither touches what a commit guarantees.
-        && c->execScript(QStringLiteral("PRAGMA wal_autocheckpoint = 10000; PRAGMA journal_size_limit = 67108864;"))
+        // The log is copied into the database from a thread of its own (SqliteCheckpoints.h), and
+        // stays near 4 MB. A log grown past 8 MB (a reader held the copy back) is cut back to that
+        // size once it begins anew. Neither touches what a commit guarantees.
+        && c->execScript(QStringLiteral("PRAGMA journal_size_limit = 8388608;"))
         && c->query(QStringLiteral("SELECT count(*) FROM sqlite_master"), probe);
+    if (ok && !c->m_file.isEmpty())
+        c->m_checkpoints = std::make_unique<SqliteCheckpoints>(handle, c->m_file.toStdString(), SqliteFileLayer());
     if (!ok) {
         // A file that cannot be read or is no database says so; anything else is a database not found.
         if (isStorageError(oraCodeOf(c->lastError())))
             return fail(c->lastError());
+        if ((sqlite3_extended_errcode(handle) & 0xff) == SQLITE_BUSY)
+            return fail(inUseByAnotherProgram(path, info.lockTimeoutMs));
         return fail(oraText(12154,
             QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)")
                 .arg(path, c->lastError())));
@@ -630,6 +672,11 @@ QString SqliteConnection::translateError(int rc, const QString& message, const Q
     }
     switch (rc & 0xff) {
     case SQLITE_BUSY:
+        return oraText(54,
+            QStringLiteral(
+                "resource busy and acquire with NOWAIT specified or timeout expired: the database file %1 is "
+                "in use by another program or workstation")
+                .arg(filePath()));
     case SQLITE_LOCKED:
         return oraText(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
     default:

@@ -5,11 +5,14 @@
 #include <QHash>
 
 #include <list>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace db {
+
+class SqliteCheckpoints;
 
 // The embedded database: one SQLite file. Errors are put in Oracle's form, constraint names
 // included, which SQLite itself does not report: they are recovered from the schema.
@@ -29,6 +32,9 @@ public:
     sqlite3* handle() const { return m_db; }
     // The database file's full path.
     QString filePath() const;
+    // The files of every embedded database open in this process: each database file, its -wal and its
+    // -shm (the paths SQLite opened them by).
+    static QStringList openDatabaseFiles();
 
     // A scalar SQL function implemented in C++ (the server's own functions).
     using ScalarFunction = std::function<QVariant(const QVariantList& args, QString* error)>;
@@ -55,6 +61,8 @@ private:
     QString foreignKeyConstraintName(const QString& sql, bool* parentSide);
 
     sqlite3* m_db = nullptr;
+    QString m_file; // the database file, while it is counted among the open ones; "" in memory
+    std::unique_ptr<SqliteCheckpoints> m_checkpoints; // copies the log into the file (not in memory)
     // Statements with parameters are kept prepared, most recently used first.
     std::list<std::pair<QString, sqlite3_stmt*>> m_cache;
     QHash<QString, std::list<std::pair<QString, sqlite3_stmt*>>::iterator> m_cacheIndex;

@@ -25,6 +25,18 @@
 // that fails fails the SQLite call that caused it (the commit's last write), and SQLite rolls the
 // transaction back. Pages not yet written when the program dies belong to a transaction that was never
 // made visible, exactly as if SQLite had been stopped halfway through its own writes.
+//
+// What it gains (bench_marc_store, the save phase alone, 20,000 records, two rounds each, this layer and
+// SQLite's own unix layer by turns; a shared machine with a load average of 37 to 43 on 8 cores):
+//   plain storage: 363 records/s and 741-845 us of processor time a record, against 254 records/s and
+//                  1,027-1,090 us through SQLite's own layer;
+//   wide storage:  318-331 records/s and 792-821 us, against 205-235 records/s and 1,025-1,102 us.
+// Again with the log copied from a thread of its own (SqliteCheckpoints.h), load average 20 to 28:
+//   plain storage: 445-469 records/s and 784-847 us, against 348-382 records/s and 931-1,040 us;
+//   wide storage:  446-478 records/s and 797-827 us, against 377-389 records/s and 905-1,023 us.
+// A fifth to a third more records a second and a sixth to a quarter less processor time, in both
+// modes: kept. Left out
+// with OSTREL_SQLITE_UNIX_FILES=1 (SqliteFiles.h), which scripts/test runs the database tests with once.
 
 namespace db {
 namespace {
@@ -552,12 +564,23 @@ const char* registerLayer()
     return sqlite3_vfs_register(&gLayer, 0) == SQLITE_OK ? gLayer.zName : nullptr;
 }
 
+bool leftOut()
+{
+    const char* value = std::getenv("OSTREL_SQLITE_UNIX_FILES");
+    return value && std::strcmp(value, "1") == 0;
+}
+
 } // namespace
 
 const char* SqliteFileLayer()
 {
-    static const char* const name = registerLayer();
+    static const char* const name = leftOut() ? nullptr : registerLayer();
     return name;
+}
+
+bool SqliteFileLayerInUse()
+{
+    return SqliteFileLayer() != nullptr;
 }
 
 void FailLogWriteForTest(int writesBefore, bool diskFull)

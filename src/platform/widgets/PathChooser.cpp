@@ -1,4 +1,5 @@
 #include "platform/widgets/PathChooser.h"
+#include "platform/widgets/FileListIcons.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -20,6 +21,9 @@ PathChooser::PathChooser(QWidget* parent)
     , m_folders(new QFileSystemModel(this))
     , m_files(new QFileSystemModel(this))
 {
+    // Before either list reads a folder: their icons and types come from the names alone.
+    m_folders->setIconProvider(NameOnlyFileIcons());
+    m_files->setIconProvider(NameOnlyFileIcons());
     Drive1->setObjectName(QStringLiteral("Drive1"));
     Dir1->setObjectName(QStringLiteral("Dir1"));
     File1->setObjectName(QStringLiteral("File1"));

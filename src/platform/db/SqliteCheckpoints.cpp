@@ -1,0 +1,104 @@
+#include "platform/db/SqliteCheckpoints.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+namespace db {
+
+SqliteCheckpoints::SqliteCheckpoints(sqlite3* connection, std::string file, const char* layer)
+    : m_connection(connection)
+    , m_file(std::move(file))
+    , m_layer(layer)
+{
+    sqlite3_wal_hook(m_connection, &SqliteCheckpoints::committed, this);
+}
+
+SqliteCheckpoints::~SqliteCheckpoints()
+{
+    sqlite3_wal_hook(m_connection, nullptr, nullptr);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+// After each commit, on the saving connection: logPages is the number of pages the log holds.
+int SqliteCheckpoints::committed(void* self, sqlite3* connection, const char* schema, int logPages)
+{
+    auto* checkpoints = static_cast<SqliteCheckpoints*>(self);
+    if (logPages >= kLimitPages) {
+        checkpoints->waitForThread();
+        sqlite3_wal_checkpoint_v2(connection, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } else if (logPages >= kStartPages) {
+        checkpoints->ask();
+    }
+    return SQLITE_OK; // a copy that could not be made now is made later: never the commit's failure
+}
+
+void SqliteCheckpoints::ask()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_asked = true;
+        if (!m_thread.joinable() && !m_stopping)
+            m_thread = std::thread(&SqliteCheckpoints::run, this);
+    }
+    m_wake.notify_one();
+}
+
+void SqliteCheckpoints::waitForThread()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_asked = false;
+    m_idle.wait_for(hold, std::chrono::seconds(5), [this] { return !m_copying; });
+}
+
+void SqliteCheckpoints::run()
+{
+    sqlite3* own = nullptr;
+    if (sqlite3_open_v2(m_file.c_str(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, m_layer) != SQLITE_OK) {
+        sqlite3_close_v2(own);
+        own = nullptr;
+    }
+    while (true) {
+        {
+            std::unique_lock<std::mutex> hold(m_lock);
+            m_wake.wait(hold, [this] { return m_asked || m_stopping; });
+            if (m_stopping)
+                break;
+            m_asked = false;
+            m_copying = own != nullptr; // without a connection the saving one copies, at kLimitPages
+        }
+        if (own)
+            copyLog(own);
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_copying = false;
+        }
+        m_idle.notify_all();
+    }
+    sqlite3_close_v2(own);
+}
+
+// Copies what the log holds; again while the saves went on meanwhile, so that the copy catches up and
+// the next save begins the log anew (a few rounds at most: each has less to copy).
+void SqliteCheckpoints::copyLog(sqlite3* own)
+{
+    for (int round = 0; round < 4; ++round) {
+        int logPages = 0;
+        int copied = 0;
+        if (sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied) != SQLITE_OK)
+            return; // busy (another checkpoint, or the log begun anew) or failed: the next commit asks again
+        if (copied >= logPages)
+            return;
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_stopping)
+            return;
+    }
+}
+
+} // namespace db

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct sqlite3;
+
+namespace db {
+
+// Copies an embedded database's log into the database file (a checkpoint) from a thread of its own,
+// with a connection of its own, so that the connection that saves never waits for it.
+//
+// A checkpoint copies every page the log holds since the last one into the database and waits for the
+// disk twice. Done by the saving connection every thousand pages, as SQLite does by itself, it costs a
+// record saved into a large catalogue three times what it costs in an empty one: the pages a record
+// changes are scattered over the term index, and the larger the index, the fewer of them a later
+// record changes again before the copy. Here the saving connection only asks for the copy once its
+// log holds kStartPages pages; the log begins again from its start as soon as the copy has caught up,
+// so it stays near that size. Should the thread fall behind, the saving connection waits for its copy
+// to end once the log holds kLimitPages pages and copies the rest itself, as SQLite would have: the log
+// never grows past that while nothing else reads the database.
+class SqliteCheckpoints
+{
+public:
+    static constexpr int kStartPages = 1000;
+    static constexpr int kLimitPages = 2000;
+
+    // Watches the connection's commits (its WAL hook): the connection's own automatic checkpoints are
+    // replaced. file and layer: the database file and the file layer the connection opened it through.
+    SqliteCheckpoints(sqlite3* connection, std::string file, const char* layer);
+    // Stops the thread and closes its connection, leaving the watched connection the last one.
+    ~SqliteCheckpoints();
+    SqliteCheckpoints(const SqliteCheckpoints&) = delete;
+    SqliteCheckpoints& operator=(const SqliteCheckpoints&) = delete;
+
+private:
+    static int committed(void* self, sqlite3* connection, const char* schema, int logPages);
+    void ask();
+    // Waits (a few seconds at most) until the thread is not copying, and asks it for nothing more.
+    void waitForThread();
+    void run();
+    void copyLog(sqlite3* own);
+
+    sqlite3* m_connection;
+    std::string m_file;
+    const char* m_layer;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    bool m_asked = false;
+    bool m_copying = false;
+    bool m_stopping = false;
+    std::thread m_thread; // started at the first request
+};
+
+} // namespace db

@@ -1,0 +1,144 @@
+// The embedded database's files while the program has it open: another program must find it in use
+// however often something else in the process opens and closes its files, and free once SQLite itself
+// has closed it; its log stays small however many transactions are committed.
+#include "platform/db/Connection.h"
+#include "platform/db/SqliteConnection.h"
+#include "support/FileProbes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+class DatabaseLocks : public ::testing::Test
+{
+protected:
+    std::unique_ptr<db::Connection> connect()
+    {
+        db::ConnectInfo info;
+        info.dsn = QStringLiteral("locks.db");
+        info.baseFolder = dir.path();
+        info.createSqlite = true;
+        info.lockTimeoutMs = 200;
+        QString error;
+        auto conn = db::Connection::open(info, &error);
+        EXPECT_TRUE(conn) << error.toStdString();
+        return conn;
+    }
+    QString file(const char* suffix = "") const { return dir.filePath(QStringLiteral("locks.db")) + suffix; }
+    // What another program finds on the database file and its -shm.
+    std::pair<OtherProgramSees, OtherProgramSees> seen() const
+    {
+        return { LockSeenByOtherProgram(file()), LockSeenByOtherProgram(file("-shm")) };
+    }
+
+    QTemporaryDir dir;
+};
+
+const std::pair<OtherProgramSees, OtherProgramSees> kInUse { OtherProgramSees::ReadLock, OtherProgramSees::ReadLock };
+
+} // namespace
+
+TEST_F(DatabaseLocks, FilesOpenedAndClosedElsewhereInTheProcessLeaveTheDatabaseInUse)
+{
+    auto conn = connect();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")));
+    ASSERT_EQ(seen(), kInUse);
+    // What a file list does to tell a file's type, a print box to try its output, a job to read a
+    // file the operator picked.
+    for (const QString& path : { file(), file("-wal"), file("-shm") }) {
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly)) << path.toStdString();
+        other.read(512);
+        other.close();
+        EXPECT_EQ(seen(), kInUse) << "after a close of " << path.toStdString();
+    }
+    EXPECT_TRUE(conn->exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+    db::RowSet rows;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT count(*) FROM t"), rows));
+    EXPECT_EQ(rows.rows.value(0).value(0).toInt(), 2);
+    EXPECT_EQ(seen(), kInUse);
+}
+
+TEST_F(DatabaseLocks, SqliteClosingItsLastConnectionFreesTheDatabase)
+{
+    auto first = connect();
+    auto second = connect();
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")));
+    db::RowSet rows;
+    ASSERT_TRUE(second->query(QStringLiteral("SELECT count(*) FROM t"), rows));
+    // One connection closing leaves the other's locks.
+    first.reset();
+    EXPECT_EQ(seen(), kInUse);
+    ASSERT_TRUE(second->exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+    EXPECT_TRUE(db::SqliteConnection::openDatabaseFiles().contains(file("-wal")));
+    // The last one copies the log into the database and removes it, as SQLite does for a database
+    // nobody else uses, and lets go of every lock.
+    second.reset();
+    EXPECT_FALSE(QFile::exists(file("-wal")));
+    EXPECT_EQ(LockSeenByOtherProgram(file()), OtherProgramSees::NoLock);
+    EXPECT_TRUE(db::SqliteConnection::openDatabaseFiles().isEmpty());
+    auto again = connect();
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->query(QStringLiteral("SELECT count(*) FROM t"), rows));
+    EXPECT_EQ(rows.rows.value(0).value(0).toInt(), 2);
+}
+
+// Many small transactions, as a bulk job commits one record after the other, faster than the log can be
+// copied into the database: the log begins again every thousand pages or so, two thousand at most
+// (8 MB), and never grows to tens of megabytes beside a small database (on a small disk the saving
+// would stop).
+TEST_F(DatabaseLocks, TheLogStaysSmallWhileTransactionsAreCommitted)
+{
+    auto conn = connect();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER, v BLOB); CREATE INDEX t_v ON t (v);")));
+    qint64 largest = 0;
+    for (int n = 0; n < 6000; ++n) {
+        ASSERT_TRUE(conn->exec(QStringLiteral("INSERT INTO t VALUES (?, randomblob(2000))"), { n }))
+            << conn->lastError().toStdString();
+        largest = std::max(largest, QFileInfo(file("-wal")).size());
+    }
+    EXPECT_LT(largest, 9 * 1024 * 1024) << "the log grew to " << largest << " bytes";
+    db::RowSet rows;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT count(*) FROM t"), rows));
+    EXPECT_EQ(rows.rows.value(0).value(0).toInt(), 6000);
+}
+
+// Another program holding the database: one that keeps it to itself stops a connect after the wait,
+// and one in the middle of writing stops a write after it; both say the file is in use and name it.
+TEST_F(DatabaseLocks, ADatabaseHeldByAnotherProgramIsNamedAfterTheWait)
+{
+    auto writer = connect();
+    auto other = connect();
+    ASSERT_TRUE(writer && other);
+    ASSERT_TRUE(writer->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")));
+    ASSERT_TRUE(writer->begin());
+    ASSERT_TRUE(writer->exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+    EXPECT_FALSE(other->exec(QStringLiteral("INSERT INTO t VALUES (3)")));
+    EXPECT_EQ(db::oraCodeOf(other->lastError()), 54) << other->lastError().toStdString();
+    EXPECT_TRUE(other->lastError().contains(file())) << other->lastError().toStdString();
+    ASSERT_TRUE(writer->rollback());
+    other.reset();
+
+    ASSERT_TRUE(writer->execScript(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE; "
+                                                  "INSERT INTO t VALUES (4); COMMIT;")));
+    db::ConnectInfo info;
+    info.dsn = QStringLiteral("locks.db");
+    info.baseFolder = dir.path();
+    info.lockTimeoutMs = 200;
+    QString error;
+    EXPECT_EQ(db::Connection::open(info, &error), nullptr);
+    EXPECT_EQ(db::oraCodeOf(error), 1102) << error.toStdString();
+    EXPECT_TRUE(error.contains(file())) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("in use by another program (waited 0.2 s)"))) << error.toStdString();
+}
