@@ -68,8 +68,10 @@ set(ostrel_unity_alone
     src/locations/frmCloseDayEdit.cpp
     src/locations/frmLocationSort.cpp
     src/locations/frmOpenClose.cpp
+    src/maintenance/RepairJobs.cpp
     src/marctools/MarcDataImport.cpp
     src/marctools/frmMarcData.cpp
+    src/marctools/frmMarcIndex.cpp
     src/operators/frmComputer.cpp
     src/operators/frmUser.cpp
     src/operators/frmUserEdit.cpp
@@ -78,7 +80,12 @@ set(ostrel_unity_alone
     src/shell/frmMainNavigation.cpp
     src/shell/frmWaitMsg.cpp
     tests/app/WindowLayoutByHandTest.cpp
+    tests/basecodes/BaseCodeValuesKeptTest.cpp
+    tests/catalogaids/CatalogAidStoredValuesTest.cpp
+    tests/circulation/CirculationValuesKeptTest.cpp
     tests/commands/AddinMenuMergeTest.cpp
+    tests/loanrules/LoanRuleValuesKeptTest.cpp
+    tests/locations/EditorsKeepStoredValuesTest.cpp
     tests/marcexchange/ImportWizardTest.cpp
     tests/marctools/FieldAddDeleteTest.cpp
     tests/marctools/FieldConversionTest.cpp
