@@ -864,13 +864,13 @@ TEST_P(ExportWriters, AnInternalExportImportedIntoAFreshDatabaseGivesBackRecords
     EXPECT_EQ(rows(QStringLiteral("SELECT DISTINCT book_lend_flag, year_circ_times, circ_times FROM item")),
         QStringList { "0|0|0" });
 
-    // The same file again: each record with copies fails on its first one and is rolled back whole;
-    // the two without holdings go through, as they change nothing.
+    // The same file again: every record and every holding is there as the file gives it, so each record
+    // is counted as present, nothing fails and nothing is written twice.
     messages->clearShown();
     progress = import();
-    EXPECT_EQ(progress.num, 2);
-    EXPECT_EQ(progress.errNum, 5);
-    EXPECT_EQ(messages->codes(), QStringList { "ICM301" });
+    EXPECT_EQ(progress.num, 7);
+    EXPECT_EQ(progress.errNum, 0);
+    EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), 7);
     EXPECT_EQ(AsCarried(rows(callSql), false), storedCallNumbers);
     EXPECT_EQ(AsCarried(rows(copySql), false), storedCopies);
@@ -879,14 +879,8 @@ TEST_P(ExportWriters, AnInternalExportImportedIntoAFreshDatabaseGivesBackRecords
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     const QStringList log = gbk::decode(logFile.readAll()).split(QStringLiteral("\r\n"));
     EXPECT_EQ(log.value(0), QStringLiteral("MARC 文件：") + file);
-    EXPECT_EQ(log.count(QStringLiteral("CallNo/Prop/Item 转换 Error!")), 5);
-    // A copy stands twice under its property number and its bar code; the server names either.
-    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("ORA-00001.*(PK_INDI_ACCT|INDI_BARCODE_IDX)"),
-                             QRegularExpression::CaseInsensitiveOption))
-                  .size(),
-        5)
-        << log.join(u'\n').toStdString();
-    EXPECT_EQ(log.filter(QStringLiteral("PK_CALL_NO_LST"), Qt::CaseInsensitive).size(), 5);
+    EXPECT_EQ(log.filter(QStringLiteral("已存在，没有改动")).size(), 7) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("ORA-|Error!"))).size(), 0) << log.join(u'\n').toStdString();
 }
 
 // A line break inside a value never splits a line, so never a record: a copy's remark, attachment or
@@ -956,9 +950,9 @@ TEST_P(ExportWriters, ASplitRunRemovesTheSplitFilesOfAnEarlierRunAfterAsking)
 
 // A handover per location imported from the TMP folder it was written to, into a fresh database: the
 // import's log of an earlier run lies in that folder and is passed over, not read; a call number
-// that comes in several files is refused after the first, counted apart from the records, and the run
-// ends clean.
-TEST_P(ExportWriters, AHandoverPerLocationImportedFromTmpEndsCleanWithTheRefusedCallNumbersApart)
+// that comes in several files, the same each time, is stored from the first and counted as present
+// after it, and the run ends clean.
+TEST_P(ExportWriters, AHandoverPerLocationImportedFromTmpEndsCleanWithTheCallNumbersStoredAlreadyCountedAsPresent)
 {
     selectAll();
     MarcExchangeParam.SplitByLocation = 1;
@@ -991,7 +985,8 @@ TEST_P(ExportWriters, AHandoverPerLocationImportedFromTmpEndsCleanWithTheRefused
     EXPECT_EQ(progress.num, 8) << "two records at A, three at B, three at C";
     EXPECT_EQ(progress.newRecords, 5);
     EXPECT_EQ(progress.presentRecords, 3);
-    EXPECT_EQ(progress.refusedCallNumbers, 5) << "r0's two call numbers twice more, r1's once more";
+    EXPECT_EQ(progress.presentCallNumbers, 5) << "r0's two call numbers twice more, r1's once more";
+    EXPECT_EQ(progress.refusedCallNumbers, 0);
     EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), 5);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), 8);
