@@ -11,6 +11,7 @@
 #include "core/LibDb.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/LibText.h"
+#include "support/ContractCases.h"
 #include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
 #include "support/OtherWorkstation.h"
@@ -26,19 +27,9 @@
 namespace {
 
 class BaseCodeContractTest;
-using Meanwhile = std::function<void()>;
+using PathCase = ContractCase<BaseCodeContractTest>;
 
-struct ContractCase
-{
-    const char* name;
-    QStringList elsewhere; // another workstation's statements, committed between the edit and the save
-    QStringList shown; // the boxes the save shows
-    QStringList tables; // left as the other workstation left them
-    std::function<void(BaseCodeContractTest&, const Meanwhile&)> run;
-    std::function<void(BaseCodeContractTest&)> reloaded;
-};
-
-const std::vector<ContractCase>& contractCases();
+const std::vector<PathCase>& contractCases();
 
 class BaseCodeContractTest : public ModuleWindowTest, public ::testing::WithParamInterface<std::tuple<int, TestBackend>>
 {
@@ -73,8 +64,7 @@ public:
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, TestBackend>>& info)
 {
-    return std::string(contractCases()[size_t(std::get<0>(info.param))].name)
-        + (std::get<1>(info.param) == TestBackend::Sqlite ? "_Sqlite" : "_Postgres");
+    return CaseOnBackendName(contractCases()[size_t(std::get<0>(info.param))].name, std::get<1>(info.param));
 }
 
 int rowOf(DataGrid& grid, const QString& code)
@@ -159,9 +149,9 @@ std::function<void(BaseCodeContractTest&)> paramShows(int box, const QString& va
     };
 }
 
-const std::vector<ContractCase>& contractCases()
+const std::vector<PathCase>& contractCases()
 {
-    static const std::vector<ContractCase> cases = {
+    static const std::vector<PathCase> cases = {
         { "CodeSaveChangedMeanwhile", { "UPDATE doc_type_code SET doc_type_prop = '1' WHERE doc_type_code = '01'" },
             { "E代码“01”已被其他工作站修改" }, { "doc_type_code" },
             [](BaseCodeContractTest& t, const Meanwhile& m) { renameCode(t, m, BaseCodeTab::DocTypes, "01"); },
@@ -213,41 +203,15 @@ const std::vector<ContractCase>& contractCases()
 
 TEST_P(BaseCodeContractTest, ASaveAfterAnotherWorkstationsWriteIsRefusedAndWritesNothing)
 {
-    const ContractCase& c = contractCases()[size_t(std::get<0>(GetParam()))];
-    ScriptedMessages messages(PromptAnswer::Ok);
-    OtherWorkstation other(database);
-    QStringList leftByOther;
-    c.run(*this, [&] {
-        ASSERT_TRUE(other.run(c.elsewhere)) << other.lastError().toStdString();
-        leftByOther = StoredTables(database, c.tables);
-        messages.clearShown();
-    });
-    EXPECT_EQ(messages.arguments(), c.shown);
-    EXPECT_EQ(StoredTables(database, c.tables), leftByOther) << "nothing is written";
-    c.reloaded(*this);
+    RunCommittedMeanwhile<BaseCodeContractTest>(*this, database, contractCases()[size_t(std::get<0>(GetParam()))]);
 }
 
 // The same cases with the other workstation's write still open when the save begins, committed once
 // the save waits for it: the save reads what it compares under its lock, so it sees the write.
 TEST_P(BaseCodeContractTest, AWriteCommittedWhileTheSaveWaitsIsRefusedAndWritesNothing)
 {
-    const ContractCase& c = contractCases()[size_t(std::get<0>(GetParam()))];
-    ScriptedMessages messages(PromptAnswer::Ok);
-    OtherWorkstation other(database);
-    QStringList leftByOther;
-    bool held = false;
-    c.run(*this, [&] {
-        ASSERT_TRUE(other.hold(c.elsewhere)) << other.lastError().toStdString();
-        leftByOther = StoredTables(other.connection(), c.tables);
-        messages.clearShown();
-        other.startCommitWhenProgramWaits();
-        held = true;
-    });
-    ASSERT_TRUE(held);
-    EXPECT_TRUE(other.finishCommit()) << other.lastError().toStdString();
-    EXPECT_EQ(messages.arguments(), c.shown);
-    EXPECT_EQ(StoredTables(database, c.tables), leftByOther) << "nothing is written";
-    c.reloaded(*this);
+    RunCommittedWhileTheSaveWaits<BaseCodeContractTest>(
+        *this, database, contractCases()[size_t(std::get<0>(GetParam()))]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, BaseCodeContractTest,

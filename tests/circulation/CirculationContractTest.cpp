@@ -15,6 +15,7 @@
 #include "core/LibDb.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/LibText.h"
+#include "support/ContractCases.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
@@ -32,19 +33,9 @@
 namespace {
 
 class CirculationContractTest;
-using Meanwhile = std::function<void()>;
+using PathCase = ContractCase<CirculationContractTest>;
 
-struct ContractCase
-{
-    const char* name;
-    QStringList elsewhere; // another workstation's statements, committed between the edit and the save
-    QStringList shown; // the boxes the save shows
-    QStringList tables; // left as the other workstation left them
-    std::function<void(CirculationContractTest&, const Meanwhile&)> run;
-    std::function<void(CirculationContractTest&)> reloaded;
-};
-
-const std::vector<ContractCase>& contractCases();
+const std::vector<PathCase>& contractCases();
 
 class CirculationContractTest : public ModuleWindowTest,
                                 public ::testing::WithParamInterface<std::tuple<int, TestBackend>>
@@ -88,8 +79,7 @@ public:
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, TestBackend>>& info)
 {
-    return std::string(contractCases()[size_t(std::get<0>(info.param))].name)
-        + (std::get<1>(info.param) == TestBackend::Sqlite ? "_Sqlite" : "_Postgres");
+    return CaseOnBackendName(contractCases()[size_t(std::get<0>(info.param))].name, std::get<1>(info.param));
 }
 
 void typeInto(LibText* box, const QString& text)
@@ -222,9 +212,9 @@ std::function<void(CirculationContractTest&)> codesShow(CircCodeTab tab, const Q
 
 const QString kRanges = QStringLiteral("分类法“中国图书馆分类法”中流通类型“%1”的区间分布");
 
-const std::vector<ContractCase>& contractCases()
+const std::vector<PathCase>& contractCases()
 {
-    static const std::vector<ContractCase> cases = {
+    static const std::vector<PathCase> cases = {
         // The reader-type dialog: New and Modify; the list's Delete.
         { "ReaderTypeNewKeyTakenMeanwhile",
             { "INSERT INTO reader_type (redr_type_code, redr_type_name) VALUES ('02', '教师')" },
@@ -306,41 +296,15 @@ const std::vector<ContractCase>& contractCases()
 
 TEST_P(CirculationContractTest, ASaveAfterAnotherWorkstationsWriteIsRefusedAndWritesNothing)
 {
-    const ContractCase& c = contractCases()[size_t(std::get<0>(GetParam()))];
-    ScriptedMessages messages(PromptAnswer::Ok);
-    OtherWorkstation other(database);
-    QStringList leftByOther;
-    c.run(*this, [&] {
-        ASSERT_TRUE(other.run(c.elsewhere)) << other.lastError().toStdString();
-        leftByOther = StoredTables(database, c.tables);
-        messages.clearShown();
-    });
-    EXPECT_EQ(messages.arguments(), c.shown);
-    EXPECT_EQ(StoredTables(database, c.tables), leftByOther) << "nothing is written";
-    c.reloaded(*this);
+    RunCommittedMeanwhile<CirculationContractTest>(*this, database, contractCases()[size_t(std::get<0>(GetParam()))]);
 }
 
 // The same cases with the other workstation's write still open when the save begins, committed once
 // the save waits for it: the save reads what it compares under its lock, so it sees the write.
 TEST_P(CirculationContractTest, AWriteCommittedWhileTheSaveWaitsIsRefusedAndWritesNothing)
 {
-    const ContractCase& c = contractCases()[size_t(std::get<0>(GetParam()))];
-    ScriptedMessages messages(PromptAnswer::Ok);
-    OtherWorkstation other(database);
-    QStringList leftByOther;
-    bool held = false;
-    c.run(*this, [&] {
-        ASSERT_TRUE(other.hold(c.elsewhere)) << other.lastError().toStdString();
-        leftByOther = StoredTables(other.connection(), c.tables);
-        messages.clearShown();
-        other.startCommitWhenProgramWaits();
-        held = true;
-    });
-    ASSERT_TRUE(held);
-    EXPECT_TRUE(other.finishCommit()) << other.lastError().toStdString();
-    EXPECT_EQ(messages.arguments(), c.shown);
-    EXPECT_EQ(StoredTables(database, c.tables), leftByOther) << "nothing is written";
-    c.reloaded(*this);
+    RunCommittedWhileTheSaveWaits<CirculationContractTest>(
+        *this, database, contractCases()[size_t(std::get<0>(GetParam()))]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, CirculationContractTest,

@@ -195,8 +195,7 @@ const std::vector<KeptCase>& keptCases()
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, TestBackend>>& info)
 {
-    return std::string(keptCases()[size_t(std::get<0>(info.param))].name)
-        + (std::get<1>(info.param) == TestBackend::Sqlite ? "_Sqlite" : "_Postgres");
+    return CaseOnBackendName(keptCases()[size_t(std::get<0>(info.param))].name, std::get<1>(info.param));
 }
 
 } // namespace

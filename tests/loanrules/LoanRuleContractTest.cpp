@@ -14,6 +14,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/LibText.h"
 #include "platform/widgets/TwoListPicker.h"
+#include "support/ContractCases.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
@@ -31,24 +32,9 @@
 namespace {
 
 class LoanRuleContractTest;
-using Meanwhile = std::function<void()>;
+using PathCase = ContractCase<LoanRuleContractTest>;
 
-struct ContractCase
-{
-    const char* name;
-    QStringList elsewhere; // another workstation's statements, committed between the edit and the save
-    QStringList shown; // the boxes the save shows (ShowMessage's argument, a plain box's text)
-    QStringList tables; // left as the other workstation left them
-    // Opens the window, makes the edit, lets the other workstation write (meanwhile), saves.
-    std::function<void(LoanRuleContractTest&, const Meanwhile&)> run;
-    // The window shows the rows as they are now.
-    std::function<void(LoanRuleContractTest&)> reloaded;
-    // The boxes when the write is still open as the save begins, if others: a check made before the
-    // operator confirms cannot see it yet, the one under the lock does.
-    QStringList shownWhenHeld = {};
-};
-
-const std::vector<ContractCase>& contractCases();
+const std::vector<PathCase>& contractCases();
 
 class LoanRuleContractTest : public ModuleWindowTest, public ::testing::WithParamInterface<std::tuple<int, TestBackend>>
 {
@@ -91,8 +77,7 @@ public:
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, TestBackend>>& info)
 {
-    return std::string(contractCases()[size_t(std::get<0>(info.param))].name)
-        + (std::get<1>(info.param) == TestBackend::Sqlite ? "_Sqlite" : "_Postgres");
+    return CaseOnBackendName(contractCases()[size_t(std::get<0>(info.param))].name, std::get<1>(info.param));
 }
 
 // The loan-rule editor over the list: opens the rule of the list's first row, types into the name,
@@ -239,9 +224,9 @@ std::function<void(LoanRuleContractTest&)> groupRulesShow(const QStringList& row
 
 const QString kCombinationsChanged = QStringLiteral("规则组合已被其他工作站修改，列表已重新读入。");
 
-const std::vector<ContractCase>& contractCases()
+const std::vector<PathCase>& contractCases()
 {
-    static const std::vector<ContractCase> cases = {
+    static const std::vector<PathCase> cases = {
         // The loan-rule editor: Modify, New, Copy; the list's Delete.
         { "RuleModifyDeletedMeanwhile", { "DELETE FROM circ_rule WHERE rule_no = 'R1'" },
             { "E借阅规则“R1”已被其他工作站删除" }, { "circ_rule" }, modifyRule, ruleListShows({ "R2|规则R2|15" }) },
@@ -343,41 +328,15 @@ const std::vector<ContractCase>& contractCases()
 
 TEST_P(LoanRuleContractTest, ASaveAfterAnotherWorkstationsWriteIsRefusedAndWritesNothing)
 {
-    const ContractCase& c = contractCases()[size_t(std::get<0>(GetParam()))];
-    ScriptedMessages messages(PromptAnswer::Ok);
-    OtherWorkstation other(database);
-    QStringList leftByOther;
-    c.run(*this, [&] {
-        ASSERT_TRUE(other.run(c.elsewhere)) << other.lastError().toStdString();
-        leftByOther = StoredTables(database, c.tables);
-        messages.clearShown();
-    });
-    EXPECT_EQ(messages.arguments(), c.shown);
-    EXPECT_EQ(StoredTables(database, c.tables), leftByOther) << "nothing is written";
-    c.reloaded(*this);
+    RunCommittedMeanwhile<LoanRuleContractTest>(*this, database, contractCases()[size_t(std::get<0>(GetParam()))]);
 }
 
 // The same cases with the other workstation's write still open when the save begins, committed once
 // the save waits for it: the save reads what it compares under its lock, so it sees the write.
 TEST_P(LoanRuleContractTest, AWriteCommittedWhileTheSaveWaitsIsRefusedAndWritesNothing)
 {
-    const ContractCase& c = contractCases()[size_t(std::get<0>(GetParam()))];
-    ScriptedMessages messages(PromptAnswer::Ok);
-    OtherWorkstation other(database);
-    QStringList leftByOther;
-    bool held = false;
-    c.run(*this, [&] {
-        ASSERT_TRUE(other.hold(c.elsewhere)) << other.lastError().toStdString();
-        leftByOther = StoredTables(other.connection(), c.tables);
-        messages.clearShown();
-        other.startCommitWhenProgramWaits();
-        held = true;
-    });
-    ASSERT_TRUE(held);
-    EXPECT_TRUE(other.finishCommit()) << other.lastError().toStdString();
-    EXPECT_EQ(messages.arguments(), c.shownWhenHeld.isEmpty() ? c.shown : c.shownWhenHeld);
-    EXPECT_EQ(StoredTables(database, c.tables), leftByOther) << "nothing is written";
-    c.reloaded(*this);
+    RunCommittedWhileTheSaveWaits<LoanRuleContractTest>(
+        *this, database, contractCases()[size_t(std::get<0>(GetParam()))]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, LoanRuleContractTest,

@@ -86,6 +86,5 @@ INSTANTIATE_TEST_SUITE_P(Writes, CampusLockOrderTest,
     ::testing::Combine(
         ::testing::Values("Move", "Rename"), ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres)),
     [](const ::testing::TestParamInfo<std::tuple<const char*, TestBackend>>& info) {
-        return std::string(std::get<0>(info.param))
-            + (std::get<1>(info.param) == TestBackend::Sqlite ? "_Sqlite" : "_Postgres");
+        return CaseOnBackendName(std::get<0>(info.param), std::get<1>(info.param));
     });

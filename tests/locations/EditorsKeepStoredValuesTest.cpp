@@ -283,8 +283,7 @@ TEST_P(KeptValuesTest, AllButTheChangedFieldComeBackAsStored)
 INSTANTIATE_TEST_SUITE_P(Editors, KeptValuesTest,
     ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres)),
     [](const ::testing::TestParamInfo<std::tuple<KeptValuesCase, TestBackend>>& info) {
-        return std::string(std::get<0>(info.param).name)
-            + (std::get<1>(info.param) == TestBackend::Sqlite ? "_Sqlite" : "_Postgres");
+        return CaseOnBackendName(std::get<0>(info.param).name, std::get<1>(info.param));
     });
 
 namespace {

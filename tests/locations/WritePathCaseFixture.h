@@ -152,6 +152,5 @@ public:
 
 inline std::string WritePathCaseName(const ::testing::TestParamInfo<std::tuple<WritePathCase, TestBackend>>& info)
 {
-    return std::string(std::get<0>(info.param).name)
-        + (std::get<1>(info.param) == TestBackend::Sqlite ? "_Sqlite" : "_Postgres");
+    return CaseOnBackendName(std::get<0>(info.param).name, std::get<1>(info.param));
 }

@@ -145,8 +145,7 @@ public:
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<OperatorWritePathCase, TestBackend>>& info)
 {
-    return std::string(std::get<0>(info.param).name)
-        + (std::get<1>(info.param) == TestBackend::Sqlite ? "_Sqlite" : "_Postgres");
+    return CaseOnBackendName(std::get<0>(info.param).name, std::get<1>(info.param));
 }
 
 void typeNewWorkstation(frmComputerEdit& dialog)

@@ -302,6 +302,5 @@ TEST_P(PasswordChangeRaceTest, TheUpgradeOfAPlainPasswordWritesOnlyOverIt)
 INSTANTIATE_TEST_SUITE_P(Races, PasswordChangeRaceTest,
     ::testing::Combine(::testing::ValuesIn(kRaces), ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres)),
     [](const ::testing::TestParamInfo<std::tuple<PasswordRace, TestBackend>>& info) {
-        return std::string(std::get<0>(info.param).name)
-            + (std::get<1>(info.param) == TestBackend::Sqlite ? "_Sqlite" : "_Postgres");
+        return CaseOnBackendName(std::get<0>(info.param).name, std::get<1>(info.param));
     });

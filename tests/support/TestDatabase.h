@@ -138,6 +138,11 @@ protected:
 };
 
 std::string BackendName(const ::testing::TestParamInfo<TestBackend>& info);
+// A case's test name on one backend: "<case>_Sqlite" or "<case>_Postgres".
+inline std::string CaseOnBackendName(const char* name, TestBackend backend)
+{
+    return std::string(name) + (backend == TestBackend::Sqlite ? "_Sqlite" : "_Postgres");
+}
 
 #define OSTREL_BOTH_BACKENDS(Suite)                                                                                    \
     INSTANTIATE_TEST_SUITE_P(                                                                                          \
