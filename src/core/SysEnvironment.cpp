@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+QString gDbName;
+QString gDbUser;
+QString gDbPassword;
 QStringList gPaths = BuildProgramPaths(QString());
 
 namespace {
@@ -73,7 +76,7 @@ QString asIniValue(const QString& value)
 QString ProgramFolder()
 {
     const QString home = qEnvironmentVariable("OSTREL_HOME");
-    QString folder = !home.isEmpty() ? home
+    QString folder = !home.isEmpty()   ? home
         : QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                        : QDir::currentPath();
     folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
@@ -86,17 +89,10 @@ QStringList BuildProgramPaths(const QString& programFolder)
     if (!root.endsWith(u'/'))
         root += u'/';
     const QString cfg = root + QStringLiteral("CFG/");
-    return {root,
-            root + QStringLiteral("BIN/"),
-            root + QStringLiteral("DOC/"),
-            cfg,
-            root + QStringLiteral("LOG/"),
-            root + QStringLiteral("TMP/"),
-            root + QStringLiteral("DAT/"),
-            cfg + QStringLiteral("BM/BaseParam/"),
-            cfg + QStringLiteral("BM/CardParam/"),
-            cfg + QStringLiteral("BM/Template/"),
-            cfg + QStringLiteral("BM/Z3950/")};
+    return { root, root + QStringLiteral("BIN/"), root + QStringLiteral("DOC/"), cfg, root + QStringLiteral("LOG/"),
+        root + QStringLiteral("TMP/"), root + QStringLiteral("DAT/"), cfg + QStringLiteral("BM/BaseParam/"),
+        cfg + QStringLiteral("BM/CardParam/"), cfg + QStringLiteral("BM/Template/"),
+        cfg + QStringLiteral("BM/Z3950/") };
 }
 
 short GetSysEnvironment()
@@ -175,8 +171,8 @@ QString UnscramblePassword(const QString& scrambled)
     return out;
 }
 
-bool WriteConfigFile(const QString& programFolder, const QString& sectionName, const QString& dsn,
-                     const QString& user, const QString& password)
+bool WriteConfigFile(const QString& programFolder, const QString& sectionName, const QString& dsn, const QString& user,
+    const QString& password)
 {
     const QString file = QDir(programFolder).filePath(kConfigName);
     // The file holds the database password: only its owner reads it. A new file is made so before
