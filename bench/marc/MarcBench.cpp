@@ -2,17 +2,16 @@
 // parsing, writing and reading every subfield through the cursor, in records per second, with the
 // peak memory of each benchmark (what it holds: the file streamed through the ISO file reader, or all
 // texts or records).
-// compare-yaz runs yaz-marcdump over the same file.
+// compare-yaz runs yaz-marcdump over the same file, beside this program and bench_marc_dump.
 //
 //   bench_marc --write-sample=FILE     writes the generated file and ends
 //   bench_marc --read-subfields=FILE   parses every record of FILE, then reads every subfield once,
 //                                      printing the reading's processor and wall seconds (compare-yaz)
-//   bench_marc --dump-subfields=FILE   reads FILE record by record, parsing each and reading every
-//                                      subfield of it: the whole job of yaz-marcdump -o line
 //   OSTREL_MARC_SAMPLE=FILE            measures that file (otherwise one is generated first)
 #include "BenchSupport.h"
 
 #include "MarcSamples.h"
+#include "SubfieldReading.h"
 #include "core/LibDb.h"
 #include "marc/FieldCursor.h"
 #include "marc/Iso2709.h"
@@ -33,14 +32,6 @@ namespace {
 
 constexpr int kRecords = 100000;
 constexpr quint32 kSeed = 2009;
-
-// Every subfield the generator writes, as field references.
-const char* const kReferences[] = { "001", "003", "005", "008", "010a", "010d", "020a", "020c", "040a", "040c", "040d",
-    "050a", "050b", "100a", "1006", "101a", "102a", "102b", "105a", "106a", "200a", "200A", "200e", "200f", "210a",
-    "210c", "210d", "215a", "215d", "225a", "245a", "245c", "2456", "260a", "260b", "260c", "300a", "300c", "320a",
-    "330a", "4611", "490a", "500a", "504a", "520a", "546a", "606a", "606x", "606y", "650a", "650x", "650z", "690a",
-    "690v", "700a", "700e", "701a", "701A", "7014", "702a", "7024", "801a", "801b", "801c", "880a", "8806", "905a",
-    "905b", "905f" };
 
 QString samplePath()
 {
@@ -143,31 +134,11 @@ void Write(benchmark::State& state)
     finish(state, qint64(records.size()));
 }
 
-std::vector<QString> allReferences()
-{
-    std::vector<QString> refs;
-    for (const char* s : kReferences)
-        refs.push_back(QString::fromLatin1(s));
-    return refs;
-}
-
-// Reads every subfield of a record through the shared cursor; how many values there were.
-qint64 readEverySubfield(const MarcRecord& r, const std::vector<QString>& refs)
-{
-    qint64 values = 0;
-    for (const QString& ref : refs) {
-        ResetMarcCursor();
-        while (!NextSubfieldValue(r, ref).isEmpty())
-            ++values;
-    }
-    return values;
-}
-
 qint64 readEverySubfield(const std::vector<MarcRecord>& records, const std::vector<QString>& refs)
 {
     qint64 values = 0;
     for (const MarcRecord& r : records)
-        values += readEverySubfield(r, refs);
+        values += ReadEverySubfield(r, refs);
     return values;
 }
 
@@ -177,7 +148,7 @@ void ReadSubfields(benchmark::State& state)
     gUnicodeMarc = state.range(0) == 1;
     ResetPeakMemory();
     const std::vector<MarcRecord> records = allRecords();
-    const std::vector<QString> refs = allReferences();
+    const std::vector<QString> refs = GeneratedSubfieldReferences();
     qint64 values = 0;
     for (auto _ : state)
         values = readEverySubfield(records, refs);
@@ -193,23 +164,6 @@ double cpuSeconds()
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-// The whole job of a line dump, as one process: the file read in blocks, each record parsed (plain
-// storage) and every subfield of it read, one record after another.
-int dumpSubfields()
-{
-    const std::vector<QString> refs = allReferences();
-    qint64 values = 0;
-    MarcRecord r;
-    const qint64 records = forEachRecord([&](QByteArrayView bytes) {
-        if (IsoBytesToMarc(bytes, r) < 0)
-            return false;
-        values += readEverySubfield(r, refs);
-        return true;
-    });
-    std::printf("records=%lld values=%lld\n", static_cast<long long>(records), static_cast<long long>(values));
-    return records > 0 ? 0 : 1;
-}
-
 // Every subfield of every record read, the records parsed and held first as ReadSubfields holds them.
 // Prints the reading's own seconds, processor and wall clock.
 int readSubfieldsOnce()
@@ -217,7 +171,7 @@ int readSubfieldsOnce()
     const std::vector<MarcRecord> records = allRecords();
     if (records.empty())
         return 1;
-    const std::vector<QString> refs = allReferences();
+    const std::vector<QString> refs = GeneratedSubfieldReferences();
     QElapsedTimer wall;
     wall.start();
     const double cpu = cpuSeconds();
@@ -244,17 +198,12 @@ int main(int argc, char** argv)
 {
     const char* const option = "--write-sample=";
     const char* const readOption = "--read-subfields=";
-    const char* const dumpOption = "--dump-subfields=";
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], option, std::strlen(option)) == 0)
             return writeSample(QString::fromLocal8Bit(argv[i] + std::strlen(option))) ? 0 : 1;
         if (std::strncmp(argv[i], readOption, std::strlen(readOption)) == 0) {
             qputenv("OSTREL_MARC_SAMPLE", argv[i] + std::strlen(readOption));
             return readSubfieldsOnce();
-        }
-        if (std::strncmp(argv[i], dumpOption, std::strlen(dumpOption)) == 0) {
-            qputenv("OSTREL_MARC_SAMPLE", argv[i] + std::strlen(dumpOption));
-            return dumpSubfields();
         }
     }
     QTemporaryFile generated;

@@ -8,12 +8,6 @@
 
 namespace {
 
-RuntimeError& runtimeError()
-{
-    static RuntimeError e;
-    return e;
-}
-
 struct ConstraintMessage
 {
     const char* name;
@@ -70,7 +64,7 @@ void log(const QString& caption, const QString& text)
 
 bool reportRuntimeError()
 {
-    const RuntimeError& e = runtimeError();
+    const RuntimeError& e = CurrentRuntimeError();
     switch (e.number) {
     case RuntimeErr::FormUnloaded:
         return true;
@@ -116,21 +110,6 @@ void reportServerError()
 }
 
 } // namespace
-
-void SetRuntimeError(int number, const QString& description, const QString& source)
-{
-    runtimeError() = RuntimeError { number, description, source };
-}
-
-const RuntimeError& CurrentRuntimeError()
-{
-    return runtimeError();
-}
-
-void ClearRuntimeError()
-{
-    runtimeError() = RuntimeError();
-}
 
 QString UniqueKeyMessage(const QString& upperDescription)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ErrorRecord.h"
 #include "core/ResultShape.h"
 
 #include <QString>
@@ -10,30 +11,6 @@
 // recorded, the run-time error being handled) into a message for the operator, offers to reconnect
 // when the connection was lost, writes the failure to the daily log and clears the record but
 // gOraCode.
-
-// Run-time error numbers the reporter and its callers know.
-namespace RuntimeErr {
-constexpr int InvalidCall = 5; // an invalid argument to a built-in operation
-constexpr int Overflow = 6; // an arithmetic overflow
-constexpr int TypeMismatch = 13; // a text that should have been a number
-constexpr int Internal = 51; // an unexpected failure inside the program
-constexpr int ObjectNotSet = 91; // no database session
-constexpr int FormUnloaded = 364; // a window that disappeared while it was loading
-constexpr int Automation = 440; // an error raised by the database interface
-constexpr int Refused = 1001; // data refused for a reason the operator can mend: the description is shown
-} // namespace RuntimeErr
-
-// The run-time error being handled: an error path that met no database failure sets it before it
-// calls ShowDbError.
-struct RuntimeError
-{
-    int number = 0;
-    QString description;
-    QString source;
-};
-void SetRuntimeError(int number, const QString& description, const QString& source);
-const RuntimeError& CurrentRuntimeError();
-void ClearRuntimeError();
 
 // Reports and clears. True only for run-time error 364, which is neither shown nor logged.
 bool ShowDbError();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -16,24 +17,10 @@
 
 std::shared_ptr<OraSession> gOraSession;
 std::shared_ptr<OraDatabase> gOraDatabase;
-QString gDbName;
-QString gDbUser;
-QString gDbPassword;
 
 QString gSql;
 short gResult = 0;
 ResultShape gRs;
-
-bool gUnicodeMarc = false;
-bool gMarcSummary = false;
-short gIdxContLen = 30;
-bool gClassGroup = false;
-
-int gErrKind = ErrKind::None;
-int gOraCode = -1;
-QString gErrText;
-QString gErrDesc;
-QString gErrSource;
 
 namespace {
 
@@ -73,43 +60,6 @@ bool probe(const QString& sql, const std::function<void(OraDynaset&)>& read)
 }
 
 } // namespace
-
-void SystemBeep()
-{
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QApplication::beep();
-}
-
-void FillErrorRecord(int kind, int oraCode, const QString& description, const QString& source)
-{
-    SystemBeep();
-    gErrKind = kind;
-    gOraCode = oraCode;
-    gErrDesc = description;
-    gErrSource = source;
-}
-
-void ClearErrorRecord()
-{
-    gErrKind = ErrKind::None;
-    gErrText.clear();
-    gErrDesc.clear();
-    gErrSource.clear();
-}
-
-ErrorRecord CurrentErrorRecord()
-{
-    return ErrorRecord { gErrKind, gOraCode, gErrText, gErrDesc, gErrSource };
-}
-
-void RestoreErrorRecord(const ErrorRecord& record)
-{
-    gErrKind = record.kind;
-    gOraCode = record.oraCode;
-    gErrText = record.text;
-    gErrDesc = record.description;
-    gErrSource = record.source;
-}
 
 bool HasWideMarcData(bool* ok)
 {
@@ -330,11 +280,15 @@ short LIB_DB_CallProc(const QString& call, short mode)
 
 namespace {
 
+bool isEmptyText(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isEmpty();
+}
+
 // An argument as a procedure gets it: the empty literal is NULL.
 QVariant procArgument(const QVariant& v)
 {
-    const bool emptyText = v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isEmpty();
-    return emptyText ? QVariant() : v;
+    return isEmptyText(v) ? QVariant() : v;
 }
 
 // The call as it would have been written, for whoever shows a failure with its statement.
@@ -370,13 +324,19 @@ short LIB_DB_CallProcRows(const QString& name, const QVector<QVariantList>& rows
 {
     if (!haveDatabase(QStringLiteral("LIB_DB_CallProc"), ErrKind::Execute))
         return -1;
-    QVector<QVariantList> values(rows.size());
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        values[r].reserve(rows[r].size());
-        for (const QVariant& v : rows[r])
-            values[r] << procArgument(v);
+    // Rows without an empty text go as they are: a record's index rows have none, and tens of them.
+    const auto holdsEmptyText
+        = [](const QVariantList& row) { return std::any_of(row.begin(), row.end(), isEmptyText); };
+    QVector<QVariantList> values;
+    if (std::any_of(rows.begin(), rows.end(), holdsEmptyText)) {
+        values.resize(rows.size());
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            values[r].reserve(rows[r].size());
+            for (const QVariant& v : rows[r])
+                values[r] << procArgument(v);
+        }
     }
-    if (!gOraDatabase->CallProcedureRows(name, values)) {
+    if (!gOraDatabase->CallProcedureRows(name, values.isEmpty() ? rows : values)) {
         QStringList calls;
         for (const QVariantList& row : rows)
             calls << callText(name, row);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/ErrorRecord.h"
 #include "core/ResultShape.h"
+#include "core/SchemaFeatures.h"
 #include "platform/db/OraObjects.h"
 
 #include <QString>
@@ -25,47 +27,6 @@ extern QString gDbPassword;
 extern QString gSql;
 extern short gResult;
 extern ResultShape gRs;
-
-// What the schema offers, found at every connect.
-extern bool gUnicodeMarc; // MARC data columns are wide
-extern bool gMarcSummary; // the MARC header tables have summary columns
-extern short gIdxContLen; // length of an index term, 30 or 60
-extern bool gClassGroup; // class groups exist
-
-// The error record, in this order.
-namespace ErrKind {
-constexpr int None = 0;
-constexpr int Connect = 1001;
-constexpr int Close = 1002;
-constexpr int Select = 1003;
-constexpr int Execute = 1005;
-constexpr int LogWrite = 1007;
-} // namespace ErrKind
-extern int gErrKind;
-extern int gOraCode;
-extern QString gErrText;
-extern QString gErrDesc;
-extern QString gErrSource;
-
-// Fills the error record as a failing procedure does (and sounds the beep).
-void FillErrorRecord(int kind, int oraCode, const QString& description, const QString& source);
-// Clears the record but gOraCode, as the error reporter does after reporting.
-void ClearErrorRecord();
-
-// A copy of the record, for code that must write the log without losing the failure it logs
-// (a failed log write fills the record too).
-struct ErrorRecord
-{
-    int kind = ErrKind::None;
-    int oraCode = -1;
-    QString text;
-    QString description;
-    QString source;
-};
-ErrorRecord CurrentErrorRecord();
-void RestoreErrorRecord(const ErrorRecord& record);
-
-void SystemBeep();
 
 short LIB_DB_Connect();
 short LIB_DB_Close();

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+QString gDbName;
+QString gDbUser;
+QString gDbPassword;
 QStringList gPaths = BuildProgramPaths(QString());
 
 namespace {

@@ -7,6 +7,17 @@ int FitCharsToBytes(QStringView text, int limit)
     qint64 sum = 0;
     qsizetype taken = -1; // code units taken
     for (qsizetype i = 0; i < text.size();) {
+        // A run of ASCII goes at once, the limit falling inside it or after it.
+        if (const qsizetype run = gbk::asciiRun(text, i); run > 0) {
+            const qint64 room = limit - sum;
+            if (run >= room) {
+                taken = i + qMax<qint64>(room, 0);
+                break;
+            }
+            sum += run;
+            i += run;
+            continue;
+        }
         const gbk::CharSize c = gbk::charSizeAt(text, i);
         sum += c.bytes;
         if (sum == limit) {

@@ -58,10 +58,27 @@ Q_ALWAYS_INLINE int findField(const MarcRecord& record, QStringView tag)
     const auto matches = [&](int i) { return tagBits(dir[i]) == key; };
     int i = gFieldCursor;
     // Four entries a round: most searches run through the whole directory.
+#if defined(__SSE2__)
+    const __m128i keys = _mm_set1_epi64x(qint64(key));
+    const __m128i tagMask = _mm_set1_epi64x(qint64(kTagBits));
+    // The first eight bytes of two entries side by side, their tags compared at once: an entry's tag
+    // matches where both halves of its lane compare equal, and its lane is then all ones.
+    const auto pairMatches = [&](int at) {
+        const __m128i two = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dir + at)),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dir + at + 1)));
+        const __m128i halves = _mm_cmpeq_epi32(_mm_and_si128(two, tagMask), keys);
+        return _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+    };
+    for (; i + 4 <= bound; i += 4) {
+        if (_mm_movemask_epi8(_mm_or_si128(pairMatches(i), pairMatches(i + 2))))
+            break;
+    }
+#else
     for (; i + 4 <= bound; i += 4) {
         if (matches(i) || matches(i + 1) || matches(i + 2) || matches(i + 3))
             break;
     }
+#endif
     for (; i < bound; ++i) {
         if (matches(i)) {
             gFieldCursor = short(i);

@@ -115,20 +115,15 @@ QByteArrayView MarcData::bytesAt(qsizetype start, qsizetype length) const
     return QByteArrayView(m_bytes).sliced(from, to - from);
 }
 
-bool MarcData::isBoundary(qsizetype bytePos) const
+bool MarcData::wideIsBoundary(qsizetype bytePos) const
 {
-    if (m_wide)
-        return index().isBoundary(bytePos);
-    return bytePos >= 0 && bytePos <= m_bytes.size();
+    return index().isBoundary(bytePos);
 }
 
-char16_t MarcData::charBefore(qsizetype bytePos) const
+char16_t MarcData::wideCharBefore(qsizetype bytePos) const
 {
-    if (m_wide) {
-        const auto [first, last] = index().unitRange(0, bytePos);
-        return last > first ? m_text[last - 1].unicode() : 0;
-    }
-    return bytePos > 0 && bytePos <= m_bytes.size() ? static_cast<unsigned char>(m_bytes[bytePos - 1]) : 0;
+    const auto [first, last] = index().unitRange(0, bytePos);
+    return last > first ? m_text[last - 1].unicode() : 0;
 }
 
 void MarcData::append(const MarcData& slice)

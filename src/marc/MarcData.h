@@ -39,10 +39,19 @@ public:
     void textAt(qsizetype start, qsizetype length, QString& out) const;
     // The same slice as a data part of this mode.
     MarcData mid(qsizetype start, qsizetype length) const;
-    // Whether a byte position falls between two characters.
-    bool isBoundary(qsizetype bytePos) const;
+    // Whether a byte position falls between two characters. Plain data answers here: every record's
+    // every field asks it twice.
+    bool isBoundary(qsizetype bytePos) const
+    {
+        return m_wide ? wideIsBoundary(bytePos) : bytePos >= 0 && bytePos <= m_bytes.size();
+    }
     // The last character of the bytes before bytePos (0 when there is none).
-    char16_t charBefore(qsizetype bytePos) const;
+    char16_t charBefore(qsizetype bytePos) const
+    {
+        if (m_wide)
+            return wideCharBefore(bytePos);
+        return bytePos > 0 && bytePos <= m_bytes.size() ? static_cast<unsigned char>(m_bytes[bytePos - 1]) : 0;
+    }
 
     void append(const MarcData& slice);
     // append(from.mid(start, length)) without the slice made first when both are plain; returns the
@@ -54,6 +63,8 @@ public:
     void chopLast();
 
 private:
+    bool wideIsBoundary(qsizetype bytePos) const;
+    char16_t wideCharBefore(qsizetype bytePos) const;
     const gbk::CharIndex& index() const;
     // Plain mode: bytes [start, start + length), clamped to the data part.
     QByteArrayView bytesAt(qsizetype start, qsizetype length) const;

@@ -161,6 +161,14 @@ bool MarcSummaryMayRead(const MarcRecord& record, QStringView tag)
     return false;
 }
 
+QStringList MarcSummaryColumnNames(short kind)
+{
+    QStringList names;
+    for (const SummaryColumn& c : columnsOf(GetMarcFamily(kind).kind))
+        names << QLatin1String(c.name);
+    return names;
+}
+
 QVariantList MarcSummaryValues(const MarcRecord& record)
 {
     QVariantList values;

@@ -26,6 +26,8 @@ short WriteMarcSummary(const MarcRecord& record);
 // The values WriteMarcSummary writes, in the order of the columns, worked out apart from the writing
 // (a save does it while its number is on the way); empty when the schema keeps no summary.
 QVariantList MarcSummaryValues(const MarcRecord& record);
+// The summary columns of a family (kind 0, 1 or 2) in the order of MarcSummaryValues.
+QStringList MarcSummaryColumnNames(short kind);
 // Writes values worked out by MarcSummaryValues to the header row of the record's number as it is now.
 short WriteMarcSummaryValues(const MarcRecord& record, QVariantList values);
 // Whether an item of the summary may read the field with the tag (any reference that names it counts).

@@ -15,6 +15,7 @@
 #include "marc/WideStorage.h"
 #include "platform/db/ServerClock.h"
 #include "platform/text/Gbk.h"
+#include "server/MarcProcedures.h"
 
 namespace {
 
@@ -91,30 +92,77 @@ QString fixedArgument(QStringView value)
     return text;
 }
 
-// The header procedure's arguments in the family's order. Every value goes as it is, bound: an empty
-// one is NULL to the procedure, as its empty literal was.
+// A header argument as the procedure takes it: an empty value is NULL, as its empty literal was.
+QVariant headerValue(const QString& value)
+{
+    return value.isEmpty() ? QVariant() : QVariant(value);
+}
+
+// The header procedure's arguments in the family's order. Every value goes as it is, bound.
 QVariantList headerArguments(const MarcRecord& r, const SaveStamp& stamp)
 {
-    const QString no = r.recno;
-    const QString doc = fixedArgument(r.doc_type.view());
-    const QString flag = fixedArgument(r.use_flag.view());
-    const QString type = fixedArgument(r.marc_type.view());
-    const QString lang = fixedArgument(r.lang.text().toUpper());
-    const QString country = fixedArgument(r.country.text().toUpper());
+    const QVariant no = headerValue(r.recno);
+    const QVariant doc = headerValue(fixedArgument(r.doc_type.view()));
+    const QVariant flag = headerValue(fixedArgument(r.use_flag.view()));
+    const QVariant type = headerValue(fixedArgument(r.marc_type.view()));
+    const QVariant lang = headerValue(fixedArgument(r.lang.text().toUpper()));
+    const QVariant country = headerValue(fixedArgument(r.country.text().toUpper()));
+    const QVariant oper = headerValue(stamp.oper);
+    const QVariant date = headerValue(stamp.date);
     switch (GetMarcFamily(r.kind).kind) {
     case 1:
         // The two acquisition columns: NULL, which an update leaves as they are and an insert leaves empty.
         return { no, doc, lang, country, type, QVariant(), QVariant() };
     case 2:
-        return { no, doc, flag, type, lang, country, stamp.oper, stamp.date };
+        return { no, doc, flag, type, lang, country, oper, date };
     default:
-        return { no, doc, flag, type, stamp.oper, stamp.date, lang, country };
+        return { no, doc, flag, type, oper, date, lang, country };
     }
 }
 
 short callProc(const QString& name, const QVariantList& args)
 {
     gResult = LIB_DB_CallProcArgs(name, args);
+    return gResult;
+}
+
+// The statements of the family's header procedures with the summary's columns after their own.
+struct HeaderWithSummary
+{
+    QString insert;
+    QString update;
+};
+
+const HeaderWithSummary& headerWithSummary(const MarcFamily& family)
+{
+    static const auto make = [](short kind) {
+        const QString& table = GetMarcFamily(kind).headerTable;
+        const QStringList summary = MarcSummaryColumnNames(kind);
+        return HeaderWithSummary { server::MarcHeaderInsert(table, summary), server::MarcHeaderUpdate(table, summary) };
+    };
+    static const HeaderWithSummary statements[] = { make(0), make(1), make(2) };
+    return statements[family.kind];
+}
+
+// Writes the header row. Where the schema keeps a summary, the row is written once with it, by the
+// statements of the family's header procedures with the summary's columns added, instead of written
+// by the procedure and then updated again; as the update procedure does, an update that finds no
+// header row writes it anew.
+short writeHeader(const MarcFamily& family, bool update, const QVariantList& header, const QVariantList& summary)
+{
+    if (!gMarcSummary)
+        return callProc(update ? family.headerUpdate : family.headerInsert, header);
+    const HeaderWithSummary& statements = headerWithSummary(family);
+    if (update) {
+        QVariantList values = header.mid(1) + summary;
+        values << header.first();
+        qint64 affected = 0;
+        gSql = statements.update;
+        if ((gResult = LIB_DB_ExecuteArgs(gSql, values, &affected)) < 0 || affected > 0)
+            return gResult;
+    }
+    gSql = statements.insert;
+    gResult = LIB_DB_ExecuteArgs(gSql, header + summary);
     return gResult;
 }
 
@@ -229,19 +277,18 @@ short SaveMarc(MarcRecord& record, short mode, const QString& date)
     const SaveStamp stamp { GetSysInfo(4).toString(), numberedOn.isEmpty() ? GetSysInfo(1).toString() : numberedOn };
     if (stamp.date.isEmpty())
         return -1; // the date could not be read: reported; the transaction rolls back
-    // Header, data rows, index rows and summary go to the server as one batch, answered together;
+    // Header with its summary, data rows and index rows go to the server as one batch, answered together;
     // when the save owns the transaction, its commit goes with them.
     const auto work = [&]() -> short {
         if (update && callProc(family.deleteBeforeUpdate, { record.recno }) < 0)
             return -1;
-        if (callProc(update ? family.headerUpdate : family.headerInsert, headerArguments(record, stamp)) < 0)
+        const QVariantList summary
+            = numberFree.summary ? std::move(numberFree.summaryValues) : MarcSummaryValues(record);
+        if (writeHeader(family, update, headerArguments(record, stamp), summary) < 0)
             return -1;
         if (writeDataRows(family, record.recno, SplitStoredText(text)) < 0)
             return -1;
-        if (InsertMarcIndexRows(record, numberFree.index ? std::move(numberFree.indexRows) : MarcIndexRows(record)) < 0)
-            return -1;
-        return WriteMarcSummaryValues(
-            record, numberFree.summary ? std::move(numberFree.summaryValues) : MarcSummaryValues(record));
+        return InsertMarcIndexRows(record, numberFree.index ? std::move(numberFree.indexRows) : MarcIndexRows(record));
     };
     gResult = mode == 0 ? LIB_DB_BatchCommit(work) : LIB_DB_Batch(work);
     if (gResult < 0)

@@ -5,9 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-// Storing a record of any of the three families: its header row through the family's procedures,
-// its ISO 2709 text cut into chunks of at most 2000 GBK bytes, three chunks to a data row, then its
-// index rows and summary columns. A new record first takes the next number of its family's register.
+// Storing a record of any of the three families: its header row through the family's procedures (with
+// its summary columns in the same row where the schema has them), its ISO 2709 text cut into chunks of
+// at most 2000 GBK bytes, three chunks to a data row, then its index rows. A new record first takes the
+// next number of its family's register.
 
 // Saves the record, which keeps the number, the 001 field and the leader that saving gives it.
 // mode 0: a transaction of its own; a record without a number is numbered and inserted, one with a

@@ -20,9 +20,9 @@
 #include "platform/db/ServerClock.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QTime>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -79,8 +79,7 @@ QString firstValue(const QList<std::pair<QChar, QString>>& subfields, char16_t c
 
 bool isTenDigits(const QString& text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{10}$"));
-    return digits.match(text).hasMatch();
+    return text.size() == 10 && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // Raises a failure of the record in hand that is no database status, for the run to collect.
@@ -486,15 +485,38 @@ QString ImportLogPath()
         + QStringLiteral(".txt");
 }
 
+namespace {
+
+// Whether a text is a plain decimal number: a sign or none, ASCII digits with one point among or
+// before them, at least one digit. Every copy's price is read through it, twice.
+bool isPlainDecimal(QStringView t)
+{
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    qsizetype whole = 0;
+    for (; i < t.size() && digit(t[i]); ++i)
+        ++whole;
+    const bool point = i < t.size() && t[i] == u'.';
+    if (point)
+        ++i;
+    qsizetype fraction = 0;
+    for (; i < t.size() && digit(t[i]); ++i)
+        ++fraction;
+    return i == t.size() && (whole > 0 || (point && fraction > 0));
+}
+
+} // namespace
+
 bool ImportPriceArgument(const QString& text, QString* argument)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)$"));
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         *argument = QStringLiteral("NULL");
         return true;
     }
-    if (!decimal.match(t).hasMatch())
+    if (!isPlainDecimal(t))
         return false;
     *argument = QString::number(t.toDouble(), 'f', 2);
     return true;

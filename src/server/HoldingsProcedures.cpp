@@ -57,6 +57,7 @@ template <size_t N> QString insertSql(const char* table, const ColumnArg (&colum
 template <size_t N> bool insertRow(db::ProcContext& ctx, const QString& sql, const ColumnArg (&columns)[N])
 {
     QVariantList params;
+    params.reserve(qsizetype(N));
     for (const ColumnArg& c : columns) {
         if (ctx.isNull(c.arg)) {
             params.append(QVariant());
@@ -64,6 +65,12 @@ template <size_t N> bool insertRow(db::ProcContext& ctx, const QString& sql, con
         }
         if (c.kind == Arg::Text) {
             params.append(ctx.text(c.arg));
+            continue;
+        }
+        // A whole number goes as it is: the server reads the same number from its text as from the
+        // double's (the zeros of every call number and item).
+        if (const std::optional<qint64> whole = ctx.exactWhole(c.arg)) {
+            params.append(*whole);
             continue;
         }
         double number = 0;

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <array>
+
 #include <cmath>
 
 namespace server {
@@ -17,15 +19,6 @@ struct FamilyTables
     QStringList chunks;
     QString index;
     QString number;
-};
-
-// A header procedure's arguments: the header columns in the order the procedure takes them, the
-// record number first. Columns listed in keepWhenNull keep their stored value when an update passes
-// NULL for them (the acquisition side fills them; this program never does).
-struct HeaderArguments
-{
-    QStringList columns;
-    QStringList keepWhenNull;
 };
 
 QString placeholders(qsizetype count)
@@ -51,29 +44,81 @@ QString insertStatement(const QString& table, const QStringList& columns)
         .arg(table, columns.join(u','), placeholders(columns.size()));
 }
 
-// UPDATE of every column but the record number, which comes last among the parameters.
-QString updateStatement(const QString& table, const HeaderArguments& args)
+// A header procedure's arguments: the header columns in the order the procedure takes them, the
+// record number first. Columns listed in keepWhenNull keep their stored value when an update passes
+// NULL for them (the acquisition side fills them; this program never does).
+struct HeaderArguments
+{
+    QString insertName;
+    QString updateName;
+    QString table;
+    QStringList columns;
+    QStringList keepWhenNull;
+};
+
+const std::array<HeaderArguments, 3>& headerProcedures()
+{
+    static const std::array<HeaderArguments, 3> headers = [] {
+        const QStringList stamp { QStringLiteral("cata_oper"), QStringLiteral("cata_date") };
+        const QStringList extras { QStringLiteral("asord_marc_extra1"), QStringLiteral("asord_marc_extra2") };
+        return std::array<HeaderArguments, 3> {
+            HeaderArguments { QStringLiteral("Insert_Marc"), QStringLiteral("Update01_Marc"), QStringLiteral("marc"),
+                QStringList { QStringLiteral("marc_rec_no"), QStringLiteral("doc_type_code"),
+                    QStringLiteral("marc_use_flag"), QStringLiteral("marc_type") }
+                    + stamp + QStringList { QStringLiteral("lang_code"), QStringLiteral("country_code") },
+                {} },
+            HeaderArguments { QStringLiteral("Insert_Asord_Marc"), QStringLiteral("Update01_Asord_Marc"),
+                QStringLiteral("asord_marc"),
+                QStringList { QStringLiteral("asord_marc_rec_no"), QStringLiteral("doc_type_code"),
+                    QStringLiteral("lang_code"), QStringLiteral("country_code"), QStringLiteral("marc_type") }
+                    + extras,
+                extras },
+            HeaderArguments { QStringLiteral("Insert_AU_Marc"), QStringLiteral("Update01_AU_Marc"),
+                QStringLiteral("au_marc"),
+                QStringList { QStringLiteral("au_marc_rec_no"), QStringLiteral("doc_type_code"),
+                    QStringLiteral("marc_use_flag"), QStringLiteral("marc_type"), QStringLiteral("lang_code"),
+                    QStringLiteral("country_code") }
+                    + stamp,
+                {} },
+        };
+    }();
+    return headers;
+}
+
+const HeaderArguments* headerOf(const QString& table)
+{
+    for (const HeaderArguments& h : headerProcedures()) {
+        if (h.table == table)
+            return &h;
+    }
+    return nullptr;
+}
+
+// UPDATE of every column but the record number, and then of the further columns, the record number
+// last among the parameters.
+QString updateStatement(const HeaderArguments& args, const QStringList& more)
 {
     QStringList sets;
     for (qsizetype i = 1; i < args.columns.size(); ++i) {
         const QString& c = args.columns[i];
         sets << (args.keepWhenNull.contains(c) ? QStringLiteral("%1=COALESCE(?,%1)").arg(c) : c + QStringLiteral("=?"));
     }
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(table, sets.join(u','), args.columns.first());
+    for (const QString& c : more)
+        sets << c + QStringLiteral("=?");
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(args.table, sets.join(u','), args.columns.first());
 }
 
-void registerHeader(
-    const QString& insertName, const QString& updateName, const QString& table, const HeaderArguments& args)
+void registerHeader(const HeaderArguments& args)
 {
     auto& registry = db::ProcedureRegistry::instance();
     const int count = int(args.columns.size());
-    const QString insert = insertStatement(table, args.columns);
-    const QString update = updateStatement(table, args);
+    const QString insert = insertStatement(args.table, args.columns);
+    const QString update = updateStatement(args, {});
     registry.add(
-        insertName, count, [insert](db::ProcContext& ctx) { return ctx.db().exec(insert, argumentValues(ctx)); });
+        args.insertName, count, [insert](db::ProcContext& ctx) { return ctx.db().exec(insert, argumentValues(ctx)); });
     // A header that is missing belongs to a record deleted since it was read: the update fails rather
     // than store the record again under its old number.
-    registry.add(updateName, count, [update, table](db::ProcContext& ctx) {
+    registry.add(args.updateName, count, [update, table = args.table](db::ProcContext& ctx) {
         QVariantList values = argumentValues(ctx);
         values.append(values.takeFirst());
         qint64 affected = 0;
@@ -166,12 +211,10 @@ void RegisterMarcProcedures()
 {
     db::ProcedureRegistry::instance().add(QStringLiteral("insert_marc_idx_para"), 6, insertMarcIdxPara);
 
+    for (const HeaderArguments& header : headerProcedures())
+        registerHeader(header);
+
     const QString recNo = QStringLiteral("marc_rec_no");
-    registerHeader(QStringLiteral("Insert_Marc"), QStringLiteral("Update01_Marc"), QStringLiteral("marc"),
-        { { recNo, QStringLiteral("doc_type_code"), QStringLiteral("marc_use_flag"), QStringLiteral("marc_type"),
-              QStringLiteral("cata_oper"), QStringLiteral("cata_date"), QStringLiteral("lang_code"),
-              QStringLiteral("country_code") },
-            {} });
     registerRows(QStringLiteral("BM_DeleteMarc"), QStringLiteral("insert_marc_data"), QStringLiteral("INSERT_MARC_IDX"),
         QStringLiteral("SP_reg_marc_number"),
         { recNo, QStringLiteral("marc_data"),
@@ -179,13 +222,6 @@ void RegisterMarcProcedures()
             QStringLiteral("marc_idx"), QStringLiteral("marc_number") });
 
     const QString asordNo = QStringLiteral("asord_marc_rec_no");
-    const QStringList extras { QStringLiteral("asord_marc_extra1"), QStringLiteral("asord_marc_extra2") };
-    registerHeader(QStringLiteral("Insert_Asord_Marc"), QStringLiteral("Update01_Asord_Marc"),
-        QStringLiteral("asord_marc"),
-        { QStringList { asordNo, QStringLiteral("doc_type_code"), QStringLiteral("lang_code"),
-              QStringLiteral("country_code"), QStringLiteral("marc_type") }
-                + extras,
-            extras });
     registerRows(QStringLiteral("BM_DeleteAsordMarc"), QStringLiteral("insert_asord_marc_data"),
         QStringLiteral("INSERT_asord_MARC_IDX"), QStringLiteral("SP_reg_asord_marc_number"),
         { asordNo, QStringLiteral("asord_marc_data"),
@@ -193,16 +229,23 @@ void RegisterMarcProcedures()
             QStringLiteral("asord_marc_idx"), QStringLiteral("asord_marc_number") });
 
     const QString auNo = QStringLiteral("au_marc_rec_no");
-    registerHeader(QStringLiteral("Insert_AU_Marc"), QStringLiteral("Update01_AU_Marc"), QStringLiteral("au_marc"),
-        { { auNo, QStringLiteral("doc_type_code"), QStringLiteral("marc_use_flag"), QStringLiteral("marc_type"),
-              QStringLiteral("lang_code"), QStringLiteral("country_code"), QStringLiteral("cata_oper"),
-              QStringLiteral("cata_date") },
-            {} });
     registerRows(QStringLiteral("BM_DeleteAUMarc"), QStringLiteral("insert_AU_marc_data"),
         QStringLiteral("INSERT_AU_MARC_IDX"), QStringLiteral("SP_reg_au_marc_number"),
         { auNo, QStringLiteral("au_marc_data"),
             { QStringLiteral("au_marc_01"), QStringLiteral("au_marc_02"), QStringLiteral("au_marc_03") },
             QStringLiteral("au_marc_idx"), QStringLiteral("au_marc_number") });
+}
+
+QString MarcHeaderInsert(const QString& table, const QStringList& more)
+{
+    const HeaderArguments* header = headerOf(table);
+    return header ? insertStatement(table, header->columns + more) : QString();
+}
+
+QString MarcHeaderUpdate(const QString& table, const QStringList& more)
+{
+    const HeaderArguments* header = headerOf(table);
+    return header ? updateStatement(*header, more) : QString();
 }
 
 } // namespace server

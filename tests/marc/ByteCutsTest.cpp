@@ -27,6 +27,48 @@ TEST(ByteCuts, FitCharsToBytes)
         EXPECT_EQ(FitCharsToBytes(c.text, c.limit), c.expected) << c.text.toStdString() << " / " << c.limit;
 }
 
+// Long texts whose ASCII runs, of every length around the units looked at together, meet Chinese,
+// blanks, surrogate pairs and characters GBK lacks at every place; each cut and count is the one a walk
+// character by character gives.
+TEST(ByteCuts, RunsOfAsciiCutAndCountAsCharacterByCharacter)
+{
+    const auto walkedFit = [](QStringView text, int limit) {
+        qint64 sum = 0;
+        for (qsizetype i = 0; i < text.size();) {
+            const gbk::CharSize c = gbk::charSizeAt(text, i);
+            sum += c.bytes;
+            qsizetype taken = sum == limit ? i + c.units : sum > limit ? i : -1;
+            if (taken >= 0) {
+                while (taken > 0 && text[taken - 1] == u' ')
+                    --taken;
+                return int(taken);
+            }
+            i += c.units;
+        }
+        return int(text.size() + 1);
+    };
+    const auto walkedBytes = [](QStringView text) {
+        qsizetype n = 0;
+        for (qsizetype i = 0; i < text.size(); i += gbk::charSizeAt(text, i).units)
+            n += gbk::charSizeAt(text, i).bytes;
+        return n;
+    };
+    const QString others[] = { QStringLiteral("中"), QStringLiteral(" "), QString::fromUcs4(U"\U00020000"),
+        QStringLiteral("ö"), QStringLiteral("\x7F"), QString(QChar(0xF7D6)) };
+    quint32 seed = 2009;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int n = 0; n < 400; ++n) {
+        QString text;
+        while (text.size() < 60) {
+            text += QString(int(next() % 20), QChar(u'a' + int(next() % 26)));
+            text += others[next() % std::size(others)];
+        }
+        ASSERT_EQ(gbk::byteLength(text), walkedBytes(text)) << text.toStdString();
+        for (int limit = -1; limit <= walkedBytes(text) + 2; ++limit)
+            ASSERT_EQ(FitCharsToBytes(text, limit), walkedFit(text, limit)) << text.toStdString() << " / " << limit;
+    }
+}
+
 TEST(ByteCuts, MidByBytes)
 {
     const QString text = QStringLiteral("中文abc");

@@ -54,6 +54,16 @@ protected:
     }
 };
 
+// The directory index of the first field with the tag, -1 when there is none.
+int fieldIndex(const MarcRecord& r, const char* tag)
+{
+    for (int i = 0; i < r.count; ++i) {
+        if (r.dir[i].tag.text() == QLatin1String(tag))
+            return i;
+    }
+    return -1;
+}
+
 // A text of count single-byte characters.
 QString letters(int count)
 {
@@ -193,6 +203,89 @@ TEST_P(RecordSavingTest, ARecordDeletedSinceItWasReadIsNeverStoredAgain)
         EXPECT_EQ(reports.size(), 1);
         EXPECT_EQ(storedRows(r.kind), 0);
     }
+}
+
+// The summary is written with the header row, in a new record's insert and in an update: the row holds
+// what the summary's own update writes over it, values cut to their columns, a value cut to nothing as
+// an empty text and a missing one as NULL.
+TEST_P(RecordSavingTest, TheHeaderRowHoldsTheSummaryItsUpdateWrites)
+{
+    const auto header = [](short kind, const QString& recno) {
+        const MarcFamily& f = GetMarcFamily(kind);
+        return rows(QStringLiteral("SELECT * FROM %1 WHERE %2 = '%3'").arg(f.headerTable, f.recNoColumn, recno));
+    };
+    // The row after the summary's update has written every summary column over other values.
+    const auto rewritten = [&](const MarcRecord& r) {
+        const MarcFamily& f = GetMarcFamily(r.kind);
+        QStringList sets;
+        for (const QString& column : MarcSummaryColumnNames(r.kind))
+            sets << column + QStringLiteral(" = 'x'");
+        EXPECT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = '%4'")
+                                     .arg(f.headerTable, sets.join(u','), f.recNoColumn, r.recno)),
+            0);
+        EXPECT_EQ(UpdateMarcSummary(r), 0);
+        return header(r.kind, r.recno);
+    };
+    const QString titles[] = { QString(120, u' '), QStringLiteral("T") + QString(60, QChar(u'书')),
+        QStringLiteral("O'Brien's \"atlas\"") };
+    QList<MarcRecord> records;
+    for (const QString& t : titles) {
+        MarcRecord r = fixtureRecord("cnmarc.iso", 1, 0, QStringLiteral("C"));
+        const QString body = QStringLiteral("1 ") + Sub(u'a', t);
+        EXPECT_EQ(ReplaceMarcField(r, fieldIndex(r, "200"), { FixedText<3>(u"200"), body.left(2), body.mid(2) }), 0);
+        records << r;
+    }
+    records << fixtureRecord("usmarc.iso", 0, 1, QStringLiteral("U"))
+            << fixtureRecord("authority.iso", 1, 2, QStringLiteral("u"));
+    ASSERT_TRUE(gMarcSummary);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        MarcRecord& r = records[i];
+        ASSERT_EQ(SaveMarc(r, 0), 0) << reports.join(u'\n').toStdString();
+        const QStringList inserted = header(r.kind, r.recno);
+        ASSERT_EQ(inserted.size(), 1);
+        EXPECT_EQ(inserted, rewritten(r));
+
+        AddMarcField(r, { FixedText<3>(u"701"), QStringLiteral(" 0"), Sub(u'a', QStringLiteral("增补者")) });
+        ASSERT_EQ(SaveMarc(r, 0), 0) << reports.join(u'\n').toStdString();
+        EXPECT_EQ(header(r.kind, r.recno), rewritten(r));
+    }
+    // The first title, all blanks, was cut to nothing: an empty text, not NULL.
+    EXPECT_EQ(
+        rows(
+            QStringLiteral("SELECT m_title IS NULL, m_title FROM marc WHERE marc_rec_no = '%1'").arg(records[0].recno)),
+        QStringList { QStringLiteral("0|") });
+    EXPECT_EQ(rows(QStringLiteral("SELECT m_title FROM marc WHERE marc_rec_no = '%1'").arg(records[1].recno)),
+        QStringList { QStringLiteral("T") + QString(49, QChar(u'书')) });
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+// A schema whose header tables keep no summary: the header procedures alone write the row.
+TEST_P(RecordSavingTest, HeadersWithoutSummaryColumnsAreWrittenByTheirProcedures)
+{
+    for (short kind : { 0, 1, 2 }) {
+        for (const QString& column : MarcSummaryColumnNames(kind))
+            ASSERT_EQ(LIB_DB_Execute(
+                          QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(GetMarcFamily(kind).headerTable, column)),
+                0);
+    }
+    ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+    ASSERT_FALSE(gMarcSummary);
+    const QString today = GetSysInfo(1).toString();
+    MarcRecord records[] = { fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C")),
+        fixtureRecord("usmarc.iso", 0, 1, QStringLiteral("U")),
+        fixtureRecord("authority.iso", 1, 2, QStringLiteral("u")) };
+    for (MarcRecord& r : records) {
+        SCOPED_TRACE(r.kind);
+        ASSERT_EQ(SaveMarc(r, 0), 0) << reports.join(u'\n').toStdString();
+        r.lang = QStringLiteral("eng");
+        ASSERT_EQ(SaveMarc(r, 0), 0) << reports.join(u'\n').toStdString();
+        EXPECT_EQ(FieldList(load(r.kind, r.recno)), FieldList(r));
+        EXPECT_EQ(headerOf(r.kind, r.recno),
+            r.kind == 1 ? QStringLiteral("U|01|ENG|CN")
+                        : r.marc_type.text() + QStringLiteral("|01|ENG|CN|3|ADM|") + today);
+    }
+    EXPECT_TRUE(reports.isEmpty());
 }
 
 TEST_P(RecordSavingTest, NewNumbersReplaceThe001)
@@ -354,16 +447,6 @@ TEST_P(RecordSavingTest, ARecordTooLongForTheFormatIsRefused)
     const QString text = gbk::decode(log.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("字段330的长度10005超出ISO 2709的4位数字"))) << text.toStdString();
     EXPECT_EQ(storedRows(0), 0);
-}
-
-// The directory index of the first field with the tag, -1 when there is none.
-int fieldIndex(const MarcRecord& r, const char* tag)
-{
-    for (int i = 0; i < r.count; ++i) {
-        if (r.dir[i].tag.text() == QLatin1String(tag))
-            return i;
-    }
-    return -1;
 }
 
 // A NUL would cut the stored text short: the save is refused before a number is taken or a row is

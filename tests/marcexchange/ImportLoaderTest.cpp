@@ -633,13 +633,15 @@ TEST_P(ImportLoader, ARecordNumberStoredMeanwhileFailsTheRecordAndKeepsTheOtherO
 TEST(ImportPrice, OnlyADecimalNumberEntersTheCall)
 {
     const QList<std::pair<QString, QString>> good { { "25.00", "25.00" }, { "", "NULL" }, { " 7 ", "7.00" },
-        { ".5", "0.50" } };
+        { ".5", "0.50" }, { "+3", "3.00" }, { "-2.", "-2.00" }, { "+.5", "0.50" }, { "\t8\n", "8.00" },
+        { "12.346", "12.35" } };
     for (const auto& [text, argument] : good) {
         QString out;
         EXPECT_TRUE(ImportPriceArgument(text, &out)) << text.toStdString();
         EXPECT_EQ(out, argument);
     }
-    for (const QString text : { "CNY25.00", "1); drop table marc; --", "1e5", "25,00", "NaN" }) {
+    for (const QString text : { "CNY25.00", "1); drop table marc; --", "1e5", "25,00", "NaN", ".", "+", "-.", "1.2.3",
+             "+-1", "１２", "1 2", "0x10" }) {
         QString out;
         EXPECT_FALSE(ImportPriceArgument(text, &out)) << text.toStdString();
     }

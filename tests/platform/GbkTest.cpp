@@ -1,5 +1,7 @@
 #include "platform/text/Gbk.h"
 
+#include <QStringDecoder>
+
 #include <gtest/gtest.h>
 
 TEST(Gbk, CountsChineseAsTwoBytesAndAsciiAsOne)
@@ -82,6 +84,29 @@ TEST(Gbk, DecodingNeverDropsAByte)
             b = char(mostlyAscii && next() % 8 != 0 ? (next() >> 16) & 0x7F : (next() >> 16) & 0xFF);
         ASSERT_EQ(gbk::encode(gbk::decode(bytes)), bytes) << bytes.toHex().toStdString();
     }
+}
+
+// Every two bytes read as the converter reads them alone: the one character it gives them, or else the
+// first byte read on its own and the second afresh.
+TEST(Gbk, EveryPairReadsAsTheConverterReadsItAlone)
+{
+    QStringDecoder converter("GBK");
+    ASSERT_TRUE(converter.isValid());
+    int pairs = 0;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            const char bytes[2] = { char(lead), char(trail) };
+            converter.resetState();
+            const QString alone = converter.decode(QByteArrayView(bytes, 2));
+            const bool pair = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F
+                && alone.size() == 1 && alone[0] != QChar::ReplacementCharacter;
+            pairs += pair ? 1 : 0;
+            const QString expected
+                = pair ? alone : gbk::decode(QByteArrayView(bytes, 1)) + gbk::decode(QByteArrayView(bytes + 1, 1));
+            ASSERT_EQ(gbk::decode(QByteArrayView(bytes, 2)), expected) << lead << " " << trail;
+        }
+    }
+    EXPECT_GT(pairs, 20000);
 }
 
 // Text on its way to a file is refused where GBK lacks a character, and the refusal says which.

@@ -9,7 +9,13 @@
 #include <QUrl>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace db {
 namespace {
@@ -223,7 +229,18 @@ private:
         const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
         const char16_t* const end = in + text.size();
         while (in != end) {
-            // A run of ASCII, which most values are, goes four characters at a time.
+#if defined(__SSE2__)
+            // A run of ASCII, which most values are, goes eight characters at a time.
+            const __m128i high = _mm_set1_epi16(short(0xFF80));
+            while (end - in >= 8) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) != 0xFFFF)
+                    break;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+                out += 8;
+                in += 8;
+            }
+#endif
             while (end - in >= 4) {
                 quint64 four;
                 std::memcpy(&four, in, sizeof four);
@@ -831,23 +848,54 @@ bool PgConnection::queryRowsMeanwhile(
 
 namespace {
 
-// A value as an element of an array's text form: NULL bare, anything else quoted, its backslashes and
-// quotes escaped.
-void appendArrayElement(QString& out, const QVariant& value)
+// The texts of a column's values as the elements of an array's text form, "{a,b}": NULL bare, anything
+// else quoted, its backslashes and quotes escaped. Written straight into one buffer: a save writes
+// tens of index rows, each a handful of short texts.
+QString arrayText(const QVector<QVariantList>& rows, qsizetype column)
 {
-    if (!value.isValid() || value.isNull()) {
-        out += QLatin1String("NULL");
-        return;
+    // Each element's text as it goes: the value's own, or its conversion; nullptr for NULL.
+    std::vector<QString> converted;
+    QVarLengthArray<const QString*, 64> texts(rows.size());
+    qsizetype room = 2;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QVariantList& row = rows[r];
+        const QVariant* value = column < row.size() ? &row[column] : nullptr;
+        const QString* text = nullptr;
+        if (value && value->isValid() && !value->isNull()) {
+            text = heldText(*value);
+            if (!text) {
+                converted.reserve(size_t(rows.size())); // never grows again: the pointers stay
+                converted.push_back(value->toString());
+                text = &converted.back();
+            }
+        }
+        texts[r] = text;
+        room += text ? 2 * text->size() + 3 : 5;
     }
-    const QString text
-        = value.typeId() == QMetaType::QString ? *static_cast<const QString*>(value.constData()) : value.toString();
-    out += u'"';
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\')
-            out += u'\\';
-        out += c;
+    QString array(room, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(array.data());
+    char16_t* const begin = out;
+    *out++ = u'{';
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (r)
+            *out++ = u',';
+        const QString* text = texts[r];
+        if (!text) {
+            for (const char16_t c : { u'N', u'U', u'L', u'L' })
+                *out++ = c;
+            continue;
+        }
+        *out++ = u'"';
+        for (const QChar c : *text) {
+            if (c == u'"' || c == u'\\')
+                *out++ = u'\\';
+            *out++ = c.unicode();
+        }
+        *out++ = u'"';
     }
-    out += u'"';
+    *out++ = u'}';
+    array.truncate(out - begin);
+    return array;
 }
 
 } // namespace
@@ -856,23 +904,23 @@ bool PgConnection::insertTextRows(const QString& table, const QStringList& colum
 {
     if (rows.size() < 2)
         return Connection::insertTextRows(table, columns, rows);
-    QStringList arrays;
-    QVariantList params;
-    for (qsizetype c = 0; c < columns.size(); ++c) {
-        QString array = QStringLiteral("{");
-        for (qsizetype r = 0; r < rows.size(); ++r) {
-            if (r)
-                array += u',';
-            appendArrayElement(array, rows[r].value(c));
-        }
-        params << array + u'}';
-        arrays << QStringLiteral("?::text[]");
+    // A save writes the same table's rows every time: its statement is made once.
+    if (table != m_rowsTable || columns != m_rowsColumns) {
+        QStringList arrays;
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            arrays << QStringLiteral("?::text[]");
+        m_rowsSql = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+                        .arg(table, columns.join(u','), arrays.join(u','));
+        m_rowsTable = table;
+        m_rowsColumns = columns;
     }
+    QVariantList params;
+    params.reserve(columns.size());
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        params << arrayText(rows, c);
     // A text array element goes into its column as a value of the column's type would: a value too
     // long for it is refused alike.
-    return exec(QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
-                    .arg(table, columns.join(u','), arrays.join(u',')),
-        params);
+    return exec(m_rowsSql, params);
 }
 
 // Every execution goes into one pipeline behind the statement's preparation (when it needs one) and the

@@ -90,6 +90,10 @@ private:
     QStringList m_deferred; // transaction control not yet sent, in order
     bool m_lost = false;
     bool m_commitInPipeline = false; // the open pipeline ends with the transaction's COMMIT
+    // The statement insertTextRows made last, and the table and columns it was made for.
+    QString m_rowsTable;
+    QStringList m_rowsColumns;
+    QString m_rowsSql;
 };
 
 // "?" placeholders outside literals become "$1", "$2" ...

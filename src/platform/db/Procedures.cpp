@@ -211,8 +211,30 @@ void ProcContext::setOut(int i, const QVariant& v)
     m_out[i] = v;
 }
 
+std::optional<qint64> ProcContext::exactWhole(int i) const
+{
+    constexpr qint64 kExact = qint64(1) << 53;
+    const QVariant& v = value(i);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        const qint64 n = v.toLongLong();
+        if (n > -kExact && n < kExact)
+            return n;
+        break;
+    }
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 bool ProcContext::number(int i, double& out)
 {
+    if (const std::optional<qint64> whole = exactWhole(i)) {
+        out = double(*whole);
+        return true;
+    }
     bool ok = false;
     out = text(i).trimmed().toDouble(&ok);
     return (ok && std::isfinite(out)) || fail(1722, QStringLiteral("invalid number"));
@@ -278,10 +300,13 @@ bool runProcedureRows(Connection& conn, const QString& name, const QVector<QVari
 {
     if (rows.isEmpty())
         return true;
+    // Rows mostly have as many arguments each: the name is looked up once for a count.
     const ProcedureDef* def = nullptr;
+    qsizetype checked = -1;
     for (const QVariantList& row : rows) {
-        if (!(def = callable(conn, name, row.size())))
+        if (row.size() != checked && !(def = callable(conn, name, row.size())))
             return false;
+        checked = row.size();
     }
     if (def->rows)
         return conn.atomically([&] { return def->rows(conn, rows); });

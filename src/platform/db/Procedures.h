@@ -54,6 +54,9 @@ public:
     // Argument i read as a number, as the server reads a text given for a numeric column: false,
     // with "invalid number" raised, when it is none (or no finite one).
     bool number(int i, double& out);
+    // Argument i when it was given as a whole number that a double holds exactly, whose text a server
+    // reads as number() reads it: the value itself, with no text made and read again.
+    std::optional<qint64> exactWhole(int i) const;
     // Raises an application error and returns false, for "return ctx.fail(...)".
     bool fail(int oraCode, const QString& message);
 

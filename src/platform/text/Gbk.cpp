@@ -1,5 +1,6 @@
 #include "platform/text/Gbk.h"
 
+#include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -52,19 +53,42 @@ struct PairTable
 {
     PairTable()
     {
+        // A lead byte's pairs are read in one call, a line feed after each: a line feed is no trail
+        // byte, so the converter never takes it into a pair and reads each pair as it reads the pair
+        // alone. The table is made at the first decoding of a process; a call a pair made it cost more
+        // than a whole file of records.
+        constexpr int kTrails = 0xFE - 0x40 + 1;
+        QByteArray row(3 * kTrails, '\n');
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                const char pair[2] = { char(lead), char(trail) };
-                const QString s = converterDecode(QByteArrayView(pair, 2));
-                if (trail != 0x7F && s.size() == 1 && s[0] != QChar::ReplacementCharacter)
-                    chars[index(lead, trail)] = s[0].unicode();
+            for (int t = 0; t < kTrails; ++t) {
+                row[3 * t] = char(lead);
+                row[3 * t + 1] = char(0x40 + t);
             }
+            const QString read = converterDecode(row);
+            const QList<QStringView> pairs = QStringView(read).split(u'\n');
+            for (int t = 0; t < kTrails && pairs.size() == kTrails + 1; ++t) {
+                const QStringView s = pairs[t];
+                if (0x40 + t != 0x7F && s.size() == 1 && s[0] != QChar::ReplacementCharacter)
+                    chars[index(lead, 0x40 + t)] = s[0].unicode();
+            }
+            if (pairs.size() != kTrails + 1)
+                readPairsAlone(lead);
         }
         for (int b = 0x80; b <= 0xFF; ++b) {
             const char single = char(b);
             const QString s = converterDecode(QByteArrayView(&single, 1));
             if (s.size() == 1 && s[0] != QChar::ReplacementCharacter)
                 singles[b - 0x80] = s[0].unicode();
+        }
+    }
+    // The pairs of a lead byte, each read in a call of its own.
+    void readPairsAlone(int lead)
+    {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const char pair[2] = { char(lead), char(trail) };
+            const QString s = converterDecode(QByteArrayView(pair, 2));
+            chars[index(lead, trail)]
+                = trail != 0x7F && s.size() == 1 && s[0] != QChar::ReplacementCharacter ? s[0].unicode() : 0;
         }
     }
     static int index(int lead, int trail) { return (lead - 0x81) * 191 + (trail - 0x40); }
@@ -265,10 +289,12 @@ void decode(QByteArrayView bytes, QString& out)
                 const qsizetype run = widenAscii16(src + i, dst + n);
                 n += run;
                 i += run;
-            } else {
-                dst[n++] = char16_t(b);
-                ++i;
+                continue;
             }
+            // The end of a field, shorter than sixteen bytes: ASCII as far as it goes.
+            do {
+                dst[n++] = char16_t(static_cast<unsigned char>(src[i++]));
+            } while (i < size && static_cast<unsigned char>(src[i]) < 0x80);
             continue;
         }
         if (!tables)
@@ -308,10 +334,35 @@ int charByteLength(char16_t ch)
     return e & kMissing ? 1 : qMax(int((e >> 16) & 0x3) - 1, 1);
 }
 
+qsizetype asciiRun(QStringView text, qsizetype i)
+{
+    const char16_t* const begin = text.utf16() + i;
+    const char16_t* const end = text.utf16() + text.size();
+    const char16_t* at = begin;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - at >= 8; at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const unsigned ascii = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero)));
+        if (ascii != 0xFFFF)
+            return (at - begin) + std::countr_one(ascii) / 2;
+    }
+#endif
+    while (at != end && *at < 0x80)
+        ++at;
+    return at - begin;
+}
+
 qsizetype byteLength(QStringView text)
 {
     qsizetype n = 0;
     for (qsizetype i = 0; i < text.size();) {
+        const qsizetype run = asciiRun(text, i);
+        n += run;
+        i += run;
+        if (i == text.size())
+            break;
         const CharSize c = charSizeAt(text, i);
         n += c.bytes;
         i += c.units;

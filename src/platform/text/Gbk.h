@@ -41,6 +41,9 @@ bool decodeExact(QByteArrayView bytes, QString& out);
 // Bytes the text takes in GBK: 2 for a Chinese character, 1 for ASCII (and for a character GBK
 // lacks, which counts as the one byte "?" would take).
 qsizetype byteLength(QStringView text);
+// How many code units from i on are ASCII, one byte each: counts that walk a text character by
+// character pass over such a run at once (MARC text is mostly ASCII between short Chinese runs).
+qsizetype asciiRun(QStringView text, qsizetype i);
 int charByteLength(char16_t ch);
 
 // One character of a text as GBK counts it: a surrogate pair is one character of one byte (GBK has
