@@ -109,8 +109,7 @@ QString selectSql(const CacheStep& s)
 
 short load(CodeTable table)
 {
-    gSql = CodeTableSql(table);
-    gResult = LIB_DB_Select(gSql, CodeTableCache(table));
+    gResult = LIB_DB_Select(CodeTableSql(table), CodeTableCache(table));
     if (gResult >= 0 && table == CodeTable::CircTypeSorts)
         ForgetReportedClassRanges();
     return gResult;
@@ -122,7 +121,7 @@ void logFailure()
 {
     const ErrorRecord record = CurrentErrorRecord();
     LIB_WriteLogFile(record.source, record.description);
-    LIB_WriteLogFile(QStringLiteral("SQL语法:"), gSql);
+    LIB_WriteLogFile(QStringLiteral("SQL语法:"), record.statement);
     RestoreErrorRecord(record);
 }
 
@@ -171,8 +170,7 @@ short LoadStatTypeDetail(const QString& statTypeCode)
             gStatSubCodes)
         < 0)
         return -1;
-    if (SelectOrReport(
-            QStringLiteral("SELECT DISTINCT cls_id FROM stat_cls_comp WHERE stat_type_code=") + code
+    if (SelectOrReport(QStringLiteral("SELECT DISTINCT cls_id FROM stat_cls_comp WHERE stat_type_code=") + code
                 + QStringLiteral(" ORDER BY cls_id"),
             gStatClsIds)
         < 0)

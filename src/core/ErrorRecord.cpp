@@ -7,6 +7,7 @@ int gOraCode = -1;
 QString gErrText;
 QString gErrDesc;
 QString gErrSource;
+QString gErrSql;
 
 namespace {
 
@@ -24,13 +25,14 @@ void SystemBeep()
         QApplication::beep();
 }
 
-void FillErrorRecord(int kind, int oraCode, const QString& description, const QString& source)
+void FillErrorRecord(int kind, int oraCode, const QString& description, const QString& source, const QString& statement)
 {
     SystemBeep();
     gErrKind = kind;
     gOraCode = oraCode;
     gErrDesc = description;
     gErrSource = source;
+    gErrSql = statement;
 }
 
 void ClearErrorRecord()
@@ -39,11 +41,12 @@ void ClearErrorRecord()
     gErrText.clear();
     gErrDesc.clear();
     gErrSource.clear();
+    gErrSql.clear();
 }
 
 ErrorRecord CurrentErrorRecord()
 {
-    return ErrorRecord { gErrKind, gOraCode, gErrText, gErrDesc, gErrSource };
+    return ErrorRecord { gErrKind, gOraCode, gErrText, gErrDesc, gErrSource, gErrSql };
 }
 
 void RestoreErrorRecord(const ErrorRecord& record)
@@ -53,6 +56,7 @@ void RestoreErrorRecord(const ErrorRecord& record)
     gErrText = record.text;
     gErrDesc = record.description;
     gErrSource = record.source;
+    gErrSql = record.statement;
 }
 
 void SetRuntimeError(int number, const QString& description, const QString& source)

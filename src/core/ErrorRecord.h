@@ -20,9 +20,12 @@ extern int gOraCode;
 extern QString gErrText;
 extern QString gErrDesc;
 extern QString gErrSource;
+// The statement, call or calls that failed, as the database layer ran them (secrets masked), for the log.
+extern QString gErrSql;
 
-// Fills the error record as a failing procedure does (and sounds the beep).
-void FillErrorRecord(int kind, int oraCode, const QString& description, const QString& source);
+// Fills the error record as a failing procedure does (and sounds the beep); statement is what failed.
+void FillErrorRecord(
+    int kind, int oraCode, const QString& description, const QString& source, const QString& statement = {});
 // Clears the record but gOraCode, as the error reporter does after reporting.
 void ClearErrorRecord();
 
@@ -35,6 +38,7 @@ struct ErrorRecord
     QString text;
     QString description;
     QString source;
+    QString statement;
 };
 ErrorRecord CurrentErrorRecord();
 void RestoreErrorRecord(const ErrorRecord& record);

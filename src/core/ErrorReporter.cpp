@@ -86,12 +86,12 @@ bool reportRuntimeError()
 }
 
 // A failed select, statement or call. The log gets the failure as it was recorded and the
-// statement that failed, also when a reconnect has since overwritten the record and gSql.
+// statement that failed, also when a reconnect has since overwritten the record.
 void reportServerError()
 {
     const QString description = gErrDesc;
     const QString source = gErrSource;
-    const QString failedSql = gSql;
+    const QString failedSql = gErrSql;
     const QString upper = description.toUpper();
     if (gOraCode == 1)
         ShowMessage(UniqueKeyMessage(upper));
@@ -208,8 +208,7 @@ bool ShowDbError()
 
 short SelectOrReport(const QString& sql, ResultShape& result)
 {
-    gSql = sql;
-    const short status = LIB_DB_Select(gSql, result);
+    const short status = LIB_DB_Select(sql, result);
     gResult = status;
     if (status < 0)
         ShowDbError();

@@ -15,7 +15,7 @@
 // Reports and clears. True only for run-time error 364, which is neither shown nor logged.
 bool ShowDbError();
 
-// Puts the select into gSql and reads it into result (status into gResult); a failure is reported.
+// Reads the select into result (status into gResult); a failure is reported.
 // Returns the status.
 short SelectOrReport(const QString& sql, ResultShape& result);
 

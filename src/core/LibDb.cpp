@@ -1,5 +1,6 @@
 #include "core/LibDb.h"
 
+#include "core/LogFile.h"
 #include "core/SysEnvironment.h"
 #include "core/TextHelpers.h"
 #include "platform/db/PgConnection.h"
@@ -39,21 +40,26 @@ bool haveDatabase(const QString& source, int kind)
     return false;
 }
 
-void fail(int kind, const QString& source)
+// The record keeps the statement with its passwords and hashes masked: it is there to be logged.
+void fail(int kind, const QString& source, const QString& statement)
 {
-    FillErrorRecord(kind, GetOraErrorCode(), gOraDatabase ? gOraDatabase->LastServerErrText() : QString(), source);
+    FillErrorRecord(kind, GetOraErrorCode(), gOraDatabase ? gOraDatabase->LastServerErrText() : QString(), source,
+        MaskSecrets(statement));
 }
 
 // The database the schema probes read: the one being connected, else the current one.
 OraDatabase* probedDatabase = nullptr;
+// The probe that failed, for the connect's error record.
+QString failedProbe;
 
 bool probe(const QString& sql, const std::function<void(OraDynaset&)>& read)
 {
     OraDatabase* database = probedDatabase ? probedDatabase : gOraDatabase.get();
-    gSql = sql;
-    auto ds = database->CreateDynaset(gSql, 0);
-    if (!ds)
+    auto ds = database->CreateDynaset(sql, 0);
+    if (!ds) {
+        failedProbe = sql;
         return false;
+    }
     read(*ds);
     ds->Close();
     return true;
@@ -142,7 +148,7 @@ short LIB_DB_Connect()
         gOraDatabase.reset();
         gOraSession.reset();
         const QString text = database->LastServerErrText();
-        FillErrorRecord(ErrKind::Connect, db::oraCodeOf(text), text, QStringLiteral("LIB_DB_Connect"));
+        FillErrorRecord(ErrKind::Connect, db::oraCodeOf(text), text, QStringLiteral("LIB_DB_Connect"), failedProbe);
         return -1;
     }
     gOraSession = std::move(session);
@@ -185,7 +191,7 @@ short LIB_DB_CommitTrans()
         return -1;
     if (gOraSession->CommitTrans())
         return 0;
-    fail(ErrKind::Execute, QStringLiteral("LIB_DB_CommitTrans"));
+    fail(ErrKind::Execute, QStringLiteral("LIB_DB_CommitTrans"), QStringLiteral("COMMIT"));
     return -1;
 }
 
@@ -238,7 +244,7 @@ short LIB_DB_Execute(const QString& sql, short mode)
     if (mode == 1)
         text = BlankEmptyLiterals(text);
     if (!gOraDatabase->ExecuteSQL(text)) {
-        fail(ErrKind::Execute, QStringLiteral("LIB_DB_Execute"));
+        fail(ErrKind::Execute, QStringLiteral("LIB_DB_Execute"), text);
         return -1;
     }
     return 0;
@@ -248,8 +254,7 @@ short LIB_DB_ExecuteAlone(const QString& sql)
 {
     if (LIB_DB_BeginTrans() != 0)
         return -1;
-    gSql = sql;
-    if (LIB_DB_Execute(gSql) != 0) {
+    if (LIB_DB_Execute(sql) != 0) {
         LIB_DB_Rollback();
         return -1;
     }
@@ -272,7 +277,7 @@ short LIB_DB_CallProc(const QString& call, short mode)
     if (mode == 1)
         body = BlankEmptyLiterals(body);
     if (!gOraDatabase->ExecuteSQL(QStringLiteral("Begin ") + body + QStringLiteral("; end;"))) {
-        fail(ErrKind::Execute, QStringLiteral("LIB_DB_CallProc"));
+        fail(ErrKind::Execute, QStringLiteral("LIB_DB_CallProc"), text);
         return -1;
     }
     return 0;
@@ -313,8 +318,7 @@ short LIB_DB_CallProcArgs(const QString& name, const QVariantList& args)
     for (qsizetype i = 0; i < args.size(); ++i)
         call.args[i].value = procArgument(args[i]);
     if (!gOraDatabase->CallProcedure(call)) {
-        gSql = callText(name, args);
-        fail(ErrKind::Execute, QStringLiteral("LIB_DB_CallProc"));
+        fail(ErrKind::Execute, QStringLiteral("LIB_DB_CallProc"), callText(name, args));
         return -1;
     }
     return 0;
@@ -340,8 +344,7 @@ short LIB_DB_CallProcRows(const QString& name, const QVector<QVariantList>& rows
         QStringList calls;
         for (const QVariantList& row : rows)
             calls << callText(name, row);
-        gSql = calls.join(u'\n');
-        fail(ErrKind::Execute, QStringLiteral("LIB_DB_CallProc"));
+        fail(ErrKind::Execute, QStringLiteral("LIB_DB_CallProc"), calls.join(u'\n'));
         return -1;
     }
     return 0;
@@ -353,7 +356,7 @@ short LIB_DB_ExecuteArgs(const QString& sql, const QVariantList& args, qint64* a
         return -1;
     gOraDatabase->LastServerErrReset();
     if (!gOraDatabase->connection().exec(sql, args, affected)) {
-        fail(ErrKind::Execute, QStringLiteral("LIB_DB_Execute"));
+        fail(ErrKind::Execute, QStringLiteral("LIB_DB_Execute"), sql);
         return -1;
     }
     return 0;
@@ -364,8 +367,7 @@ namespace {
 short runEach(const QStringList& texts, short (*run)(const QString&, short))
 {
     for (const QString& text : texts) {
-        gSql = text;
-        if (run(gSql, 0) < 0)
+        if (run(text, 0) < 0)
             return -1;
     }
     return 0;
@@ -397,12 +399,12 @@ short runBatch(const QString& caller, const std::function<short()>& work, bool c
     db::Connection& c = gOraDatabase->connection();
     if (commit ? c.batchedCommit(body) : c.batched(body))
         return 0;
-    // The statement the server refused, when its answer said so (perhaps only to a later call).
-    if (const auto* pg = dynamic_cast<const db::PgConnection*>(&c); pg && !pg->failedBatchStatement().isEmpty())
-        gSql = pg->failedBatchStatement();
-    // A call that failed at once filled the record itself; the server's answers fail here.
-    if (status >= 0)
-        fail(ErrKind::Execute, caller);
+    // A call that failed at once filled the record itself; the server's answers fail here, with the
+    // statement the server refused when its answer said so (perhaps only to a later call).
+    if (status >= 0) {
+        const auto* pg = dynamic_cast<const db::PgConnection*>(&c);
+        fail(ErrKind::Execute, caller, pg ? pg->failedBatchStatement() : QString());
+    }
     return -1;
 }
 
@@ -474,7 +476,7 @@ short LIB_DB_SelectAsStored(const QString& sql, ResultShape& result)
     gOraDatabase->LastServerErrReset();
     db::RowSet rs;
     if (!gOraDatabase->connection().query(sql, rs)) {
-        fail(ErrKind::Select, QStringLiteral("LIB_DB_Select"));
+        fail(ErrKind::Select, QStringLiteral("LIB_DB_Select"), sql);
         return -1;
     }
     const int fields = int(rs.columns.size());
@@ -676,7 +678,7 @@ short LIB_DB_SelectRows(const QString& sql, ResultShape& result, const TextCellF
     ResultShape shape;
     ShapeFiller filler(shape, textFilter);
     if (!gOraDatabase->connection().queryRows(sql, filler)) {
-        fail(ErrKind::Select, QStringLiteral("LIB_DB_Select"));
+        fail(ErrKind::Select, QStringLiteral("LIB_DB_Select"), sql);
         return -1;
     }
     filler.finish();
@@ -691,7 +693,7 @@ short LIB_DB_SelectEach(const QString& sql, const QVector<QVariantList>& args, Q
     QVector<ResultShape> shapes(args.size());
     ShapesFiller filler(shapes);
     if (!gOraDatabase->connection().queryEach(sql, args, filler)) {
-        fail(ErrKind::Select, QStringLiteral("LIB_DB_Select"));
+        fail(ErrKind::Select, QStringLiteral("LIB_DB_Select"), sql);
         return -1;
     }
     filler.finish();

@@ -47,7 +47,7 @@ short LIB_DB_Rollback();
 
 // mode 1 sends every empty literal ('') as a literal of one blank.
 short LIB_DB_Execute(const QString& sql, short mode = 0);
-// One statement (put into gSql) in a transaction of its own, for jobs that change row after row:
+// One statement in a transaction of its own, for jobs that change row after row:
 // a failure is rolled back without a word and left in the error record for the job's log. 0 or -1.
 short LIB_DB_ExecuteAlone(const QString& sql);
 // call is "NAME args" (XT_circ_type_code 'A1','Name'); sent as "Begin NAME(args); end;".
@@ -55,13 +55,13 @@ short LIB_DB_CallProc(const QString& call, short mode = 0);
 // The call LIB_DB_CallProc makes of "NAME args" (mode 0), the arguments given as values instead of
 // literals, so that no statement text is written and read again: bulk writers call a procedure once
 // a row. An empty text goes as NULL, as the empty literal does. A failure fills the error record as
-// LIB_DB_CallProc does and puts the call's text in gSql: -1.
+// LIB_DB_CallProc does, with the call's text: -1.
 short LIB_DB_CallProcArgs(const QString& name, const QVariantList& args);
 // LIB_DB_CallProcArgs for each row of arguments, in order, as one unit: the shared server takes the
-// calls of a procedure that writes rows in one statement. On failure gSql holds every call's text: -1.
+// calls of a procedure that writes rows in one statement. On failure the record holds every call's text: -1.
 short LIB_DB_CallProcRows(const QString& name, const QVector<QVariantList>& rows);
 // One statement with "?" parameters bound to args, in mode 0: for statements run once a row, which
-// stay prepared on the server. gSql is left alone; a failure fills the error record as
+// stay prepared on the server. A failure fills the error record as
 // LIB_DB_Execute does: -1. affected, when given, receives the number of rows the statement changed.
 short LIB_DB_ExecuteArgs(const QString& sql, const QVariantList& args, qint64* affected = nullptr);
 // Runs work, a run of statements and procedure calls that need no answer but success, as one unit
@@ -72,8 +72,8 @@ short LIB_DB_Batch(const std::function<short()>& work);
 // LIB_DB_Batch as the last work of the open transaction, which it commits: the shared server gets the
 // commit with the batch. Any failure, the commit's included, rolls the whole transaction back: -1.
 short LIB_DB_BatchCommit(const std::function<short()>& work);
-// Runs the statements (LIB_DB_Execute) or procedure calls (LIB_DB_CallProc) in order, in mode 0, each
-// in gSql while it runs so that a failure is logged with it; stops at the first failure: 0 or -1.
+// Runs the statements (LIB_DB_Execute) or procedure calls (LIB_DB_CallProc) in order, in mode 0; stops
+// at the first failure, which the error record names: 0 or -1.
 short ExecuteEach(const QStringList& statements);
 short CallEach(const QStringList& calls);
 
@@ -96,7 +96,7 @@ short LIB_DB_Select(const QString& sql, ResultShape& result);
 // LIB_DB_Select of a statement with "?" parameters, run once for each list of values in args, results[i]
 // receiving the answer to args[i]: for a select run once a record, which stays prepared, reads many
 // records in one go (the shared server answers all of them in one round trip) and sees them all in one
-// state of the database. gSql is left alone; on failure results keeps what it held.
+// state of the database. On failure results keeps what it held.
 short LIB_DB_SelectEach(const QString& sql, const QVector<QVariantList>& args, QVector<ResultShape>& results);
 // The row reader behind it; textFilter, when given, may rewrite each non-NULL text cell.
 using TextCellFilter = std::function<void(QString& cell)>;

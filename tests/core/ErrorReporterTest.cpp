@@ -99,12 +99,12 @@ TEST_P(ReporterBackendTest, TheServersOwnErrorsChooseTheMessage)
         SCOPED_TRACE(c.sql);
         ScriptedMessages messages;
         QFile::remove(LogFileName());
-        gSql = QString::fromUtf8(c.sql);
-        ASSERT_EQ(LIB_DB_Execute(gSql), -1);
+        const QString sql = QString::fromUtf8(c.sql);
+        ASSERT_EQ(LIB_DB_Execute(sql), -1);
         const QString description = gErrDesc;
         EXPECT_FALSE(ShowDbError());
         EXPECT_EQ(messages.arguments(), QStringList { QString::fromUtf8(c.message) });
-        EXPECT_EQ(logTexts(), (QStringList { description, gSql }));
+        EXPECT_EQ(logTexts(), (QStringList { description, sql }));
         expectRecordCleared(c.oraCode);
     }
 }
@@ -113,8 +113,7 @@ TEST_P(ReporterBackendTest, ASelectOnAMissingTableGivesEcm012AndTwoLogLines)
 {
     ScriptedMessages messages;
     ResultShape rs;
-    gSql = QStringLiteral("SELECT * FROM no_such_table");
-    ASSERT_EQ(LIB_DB_Select(gSql, rs), -1);
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT * FROM no_such_table"), rs), -1);
     EXPECT_FALSE(ShowDbError());
     EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
     const QStringList log = logTexts();
@@ -129,9 +128,8 @@ TEST_P(ReporterBackendTest, CancelAtTheFirstQuestionKeepsTheSessionAndLogsTheFai
     ScriptedMessages messages;
     messages.answer(PromptAnswer::Cancel);
     const auto session = gOraDatabase;
-    gSql = QStringLiteral("SELECT 1");
     FillErrorRecord(ErrKind::Select, 3113, QStringLiteral("ORA-03113: end-of-file on communication channel"),
-        QStringLiteral("LIB_DB_Select"));
+        QStringLiteral("LIB_DB_Select"), QStringLiteral("SELECT 1"));
     EXPECT_FALSE(ShowDbError());
     EXPECT_EQ(messages.arguments(), QStringList { kLostQuestion });
     EXPECT_EQ(gOraDatabase, session);
@@ -154,8 +152,7 @@ TEST_P(ReporterBackendTest, AfterAReconnectThatFailedNothingIsReportedAsDone)
         })
         .answer(PromptAnswer::Cancel);
     ResultShape rs;
-    gSql = QStringLiteral("SELECT cert_id FROM t_reader");
-    ASSERT_EQ(LIB_DB_Select(gSql, rs), -1);
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT cert_id FROM t_reader"), rs), -1);
     EXPECT_EQ(gOraCode, 3113);
     EXPECT_FALSE(ShowDbError());
     EXPECT_EQ(messages.arguments(), (QStringList { kLostQuestion, kRetryQuestion }));
@@ -321,8 +318,7 @@ TEST(ErrorReporter, AKilledPostgresSessionIsReconnected)
     ScriptedMessages messages;
     messages.answer(PromptAnswer::Ok);
     ResultShape rs;
-    gSql = QStringLiteral("SELECT msg_id FROM msg_mst");
-    ASSERT_EQ(LIB_DB_Select(gSql, rs), -1);
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT msg_id FROM msg_mst"), rs), -1);
     EXPECT_EQ(gOraCode, 3113);
     EXPECT_FALSE(ShowDbError());
     EXPECT_EQ(messages.arguments(), (QStringList { kLostQuestion, kReconnected }));
@@ -354,8 +350,7 @@ TEST(ErrorReporter, ASpoiledSqliteFileIsNamedAndNotReconnected)
 
     ScriptedMessages messages;
     ResultShape rs;
-    gSql = QStringLiteral("SELECT * FROM circ_rule");
-    ASSERT_EQ(LIB_DB_Select(gSql, rs), -1);
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT * FROM circ_rule"), rs), -1);
     EXPECT_EQ(gOraCode, 1578) << gErrDesc.toStdString();
     EXPECT_FALSE(ShowDbError());
     ASSERT_EQ(messages.count(), 1);

@@ -14,7 +14,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-        ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE lib_t (a VARCHAR(20), CONSTRAINT PK_LIB_T PRIMARY KEY (a))")), 0);
+        ASSERT_EQ(
+            LIB_DB_Execute(QStringLiteral("CREATE TABLE lib_t (a VARCHAR(20), CONSTRAINT PK_LIB_T PRIMARY KEY (a))")),
+            0);
         ClearErrorRecord();
     }
 
@@ -62,10 +64,16 @@ TEST_P(LibDbTest, FailuresFillTheErrorRecord)
         int oraCode;
         const char* source;
     } cases[] = {
-        {[] { return LIB_DB_Execute(QStringLiteral("INSERT INTO nowhere VALUES (1)")); }, ErrKind::Execute, 942, "LIB_DB_Execute"},
-        {[] { return LIB_DB_CallProc(QStringLiteral("NO_SUCH_PROC 'a'")); }, ErrKind::Execute, 6550, "LIB_DB_CallProc"},
-        {[] { return LIB_DB_CallProc(QStringLiteral("NOBLANK")); }, ErrKind::Execute, -1, "LIB_DB_CallProc"},
-        {[] { ResultShape r; return LIB_DB_Select(QStringLiteral("SELECT * FROM nowhere"), r); }, ErrKind::Select, 942, "LIB_DB_Select"},
+        { [] { return LIB_DB_Execute(QStringLiteral("INSERT INTO nowhere VALUES (1)")); }, ErrKind::Execute, 942,
+            "LIB_DB_Execute" },
+        { [] { return LIB_DB_CallProc(QStringLiteral("NO_SUCH_PROC 'a'")); }, ErrKind::Execute, 6550,
+            "LIB_DB_CallProc" },
+        { [] { return LIB_DB_CallProc(QStringLiteral("NOBLANK")); }, ErrKind::Execute, -1, "LIB_DB_CallProc" },
+        { [] {
+             ResultShape r;
+             return LIB_DB_Select(QStringLiteral("SELECT * FROM nowhere"), r);
+         },
+            ErrKind::Select, 942, "LIB_DB_Select" },
     };
     for (const auto& c : cases) {
         ClearErrorRecord();
@@ -112,7 +120,7 @@ TEST_P(LibDbTest, CallProcArgsBindsTheValuesAndReportsAFailure)
     EXPECT_EQ(LIB_DB_CallProcArgs(name, { QString(), QStringLiteral("x"), QString(), QString() }), -1);
     EXPECT_EQ(gErrKind, ErrKind::Execute);
     EXPECT_EQ(gOraCode, 1400);
-    EXPECT_TRUE(gSql.contains(name)) << gSql.toStdString();
+    EXPECT_TRUE(gErrSql.contains(name)) << gErrSql.toStdString();
 }
 
 TEST_P(LibDbTest, ABatchThatEndsTheTransactionCommitsItOrRollsItAllBack)
@@ -169,7 +177,7 @@ TEST_P(LibDbTest, TransactionsRollBackAndAFailedCommitIsReported)
 
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE lib_child (a VARCHAR(20), CONSTRAINT FK_CHILD_REFERENCE_LIB "
                                             "FOREIGN KEY (a) REFERENCES lib_t (a) DEFERRABLE INITIALLY DEFERRED)")),
-              0);
+        0);
     LIB_DB_BeginTrans();
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_t VALUES ('kept?')")), 0);
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_child VALUES ('orphan')")), 0);
@@ -206,12 +214,12 @@ TEST(LibDb, BlankEmptyLiterals)
         QString in;
         QString out;
     } cases[] = {
-        {QStringLiteral("UPDATE t SET a=''"), QStringLiteral("UPDATE t SET a=' '")},
-        {QStringLiteral("X 'O''Brien', ''"), QStringLiteral("X 'O''Brien', ' '")},
-        {QStringLiteral("''''"), QStringLiteral("''''")},
-        {QStringLiteral("'', '','a'"), QStringLiteral("' ', ' ','a'")},
-        {QStringLiteral("'unterminated"), QStringLiteral("'unterminated")},
-        {QStringLiteral("no literals"), QStringLiteral("no literals")},
+        { QStringLiteral("UPDATE t SET a=''"), QStringLiteral("UPDATE t SET a=' '") },
+        { QStringLiteral("X 'O''Brien', ''"), QStringLiteral("X 'O''Brien', ' '") },
+        { QStringLiteral("''''"), QStringLiteral("''''") },
+        { QStringLiteral("'', '','a'"), QStringLiteral("' ', ' ','a'") },
+        { QStringLiteral("'unterminated"), QStringLiteral("'unterminated") },
+        { QStringLiteral("no literals"), QStringLiteral("no literals") },
     };
     for (const auto& c : cases)
         EXPECT_EQ(BlankEmptyLiterals(c.in), c.out) << c.in.toStdString();
@@ -239,11 +247,5 @@ TEST(LibDb, ConnectFailsWhenAProbeTableIsMissing)
     EXPECT_FALSE(database.connectProgram());
     EXPECT_EQ(gErrKind, ErrKind::Connect);
     EXPECT_EQ(gOraCode, 942);
-}
-
-TEST(LibDb, AfterConnectTheBufferHoldsTheLastProbe)
-{
-    TestDatabase database;
-    ASSERT_TRUE(database.connectProgram());
-    EXPECT_EQ(gSql, QStringLiteral("select * from max_class_serial limit 1"));
+    EXPECT_EQ(gErrSql, QStringLiteral("select * from max_class_serial limit 1")); // the probe that failed
 }

@@ -112,7 +112,7 @@ TEST_P(IndexWritingTest, AReindexRefusedPartWayLeavesTheRecordAsItWas)
     const struct
     {
         RefuseWhen when;
-        QString refused; // what gSql names
+        QString refused; // what the error record names
     } cases[] = {
         { RefuseWhen::AtOnce, QStringLiteral("au_marc_idx") },
         { RefuseWhen::AtCommit, QStringLiteral("COMMIT") },
@@ -133,7 +133,7 @@ TEST_P(IndexWritingTest, AReindexRefusedPartWayLeavesTheRecordAsItWas)
         EXPECT_EQ(RebuildMarcIndex(loaded), -1);
         EXPECT_EQ(gErrKind, ErrKind::Execute);
         EXPECT_TRUE(gErrDesc.contains(QStringLiteral("refused"))) << gErrDesc.toStdString();
-        EXPECT_TRUE(gSql.contains(c.refused, Qt::CaseInsensitive)) << gSql.toStdString();
+        EXPECT_TRUE(gErrSql.contains(c.refused, Qt::CaseInsensitive)) << gErrSql.toStdString();
         EXPECT_TRUE(reports.isEmpty());
         EXPECT_EQ(indexRows(2, r.recno), before);
         EXPECT_EQ(summary(), QStringLiteral("kept"));

@@ -601,7 +601,7 @@ TEST_F(UserWindowTest, PasswordsAreStoredAsHashesOnly)
     EXPECT_EQ(CheckOperatorLogin(QStringLiteral("OLD"), QStringLiteral("legacy"), session).status, -1);
     EXPECT_EQ(messages.arguments().last(), QStringLiteral("ECM502"));
 
-    // A save that fails leaves no trace of the password: not stored, not in gSql, not in the log.
+    // A save that fails leaves no trace of the password: not stored, not in the error record, not in the log.
     execute(QStringLiteral("CREATE TRIGGER refuse_location BEFORE INSERT ON user_location "
                            "BEGIN SELECT RAISE(ABORT, 'location refused'); END"));
     messages.clearShown();
@@ -616,8 +616,8 @@ TEST_F(UserWindowTest, PasswordsAreStoredAsHashesOnly)
     });
     click(QStringLiteral("New"));
     EXPECT_EQ(column(QStringLiteral("SELECT wkr_no FROM lib_worker WHERE wkr_no = 'NEW'")), QStringList {});
-    EXPECT_FALSE(gSql.contains(QStringLiteral("KLARTEXT"), Qt::CaseInsensitive)) << gSql.toStdString();
-    EXPECT_FALSE(gSql.contains(QStringLiteral("pbkdf2"))) << gSql.toStdString();
+    EXPECT_FALSE(gErrSql.contains(QStringLiteral("KLARTEXT"), Qt::CaseInsensitive)) << gErrSql.toStdString();
+    EXPECT_FALSE(gErrSql.contains(QStringLiteral("pbkdf2"))) << gErrSql.toStdString();
     QFile log(LogFileName());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray logged = log.readAll();

@@ -177,7 +177,7 @@ TEST_F(PasswordChangeTest, AFailedUpdateIsReportedAndRolledBack)
     const QString log = TodaysLogLines().join(u'\n');
     EXPECT_TRUE(log.contains(QLatin1String("UPDATE lib_worker SET password='******' WHERE wkr_no='LIB1'")))
         << log.toStdString();
-    for (const QString& text : { log, gSql, messages.texts().join(u'\n') }) {
+    for (const QString& text : { log, gErrSql, messages.texts().join(u'\n') }) {
         EXPECT_FALSE(text.contains(QLatin1String("pbkdf2"), Qt::CaseInsensitive)) << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1String("secret"), Qt::CaseInsensitive)) << text.toStdString();
     }
