@@ -215,10 +215,17 @@ private:
     QElapsedTimer m_elapsed;
     qint64 m_speedMarkMs = 0;
     int m_speedCount = 0;
+    bool m_counted = false; // a record was counted since the counters were last shown
 };
 
 void ImportRun::show()
 {
+    // The clock is read when the counters are shown, not for every record: reading the local time
+    // looks at the time zone file each time, a twentieth of an import's work.
+    if (m_counted) {
+        progress.curTime = timeOfDay();
+        m_counted = false;
+    }
     if (m_display)
         m_display(progress);
 }
@@ -458,7 +465,7 @@ void ImportRun::countRecord()
         m_speedMarkMs = now;
         m_speedCount = 0;
     }
-    progress.curTime = timeOfDay();
+    m_counted = true;
 }
 
 } // namespace

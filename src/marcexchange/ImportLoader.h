@@ -22,7 +22,7 @@ class MarcJobRun;
 struct ImportProgress
 {
     QString startTime; // lblStartTime
-    QString curTime; // lblCurTime: after the last record
+    QString curTime; // lblCurTime: when shown after a record was counted
     int num = 0; // lblNum: records committed, new or already present
     int errNum = 0; // lblErrNum: records, lines and files that failed
     QString speed; // lblSpeed: seconds per record over the last 100, "00.00"; empty until then

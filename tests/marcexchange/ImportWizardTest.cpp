@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 
 namespace {
@@ -239,6 +240,8 @@ TEST_F(ImportWizard, DiscardTagsCancelAndARunWithItsButtonsOff)
             EXPECT_FALSE(step.txtInfo->isVisible());
             EXPECT_EQ(step.lblNum->text(), QStringLiteral("2"));
             EXPECT_EQ(step.lblErrNum->text(), QStringLiteral("0"));
+            EXPECT_TRUE(QTime::fromString(step.lblCurTime->text(), QStringLiteral("hh:mm:ss")).isValid())
+                << "the time of the last record counted is shown";
             EXPECT_FALSE(step.cmdFinish->isEnabled()) << "off until step 3 prepares another run";
             EXPECT_TRUE(step.cmdBack->isEnabled() && step.cmdExit->isEnabled());
             step.cmdExit->click();
