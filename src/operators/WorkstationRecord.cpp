@@ -70,7 +70,8 @@ WorkstationSaveResult SaveNewWorkstation(const WorkstationEntry& entry)
             return -1;
         return GrantToSystemOperators(SystemOperatorGrant::Workstation, entry.name);
     };
-    return resultOf(WriteChecked(check, writes), locationGone, false);
+    const GuardedWrite written = WriteChecked(check, writes);
+    return resultOf(written, locationGone, false);
 }
 
 WorkstationSaveResult SaveWorkstationChange(const WorkstationEntry& entry)
@@ -99,8 +100,9 @@ WorkstationSaveResult SaveWorkstationChange(const WorkstationEntry& entry)
         columns << QStringLiteral("comp_ip");
         values << (entry.ip.isEmpty() ? QVariant() : QVariant(entry.ip));
     }
-    return resultOf(WriteChecked(check, [&] { return WriteChangedColumns(entry.loaded, columns, values); }),
-        locationGone, vanished);
+    const GuardedWrite written
+        = WriteChecked(check, [&] { return WriteChangedColumns(entry.loaded, columns, values); });
+    return resultOf(written, locationGone, vanished);
 }
 
 GuardedWrite DeleteWorkstationAsShown(const LoadedRow& shown)

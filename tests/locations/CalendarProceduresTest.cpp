@@ -12,13 +12,14 @@ class CalendarProceduresTest : public ConnectedBackendTest
 {
 };
 
-WeekdayTimes day(const char* times, bool closed = false)
+WeekdayTimes storedDay(const char* times, bool closed = false)
 {
     return { QString::fromLatin1(times).split(QLatin1Char(' ')), closed };
 }
 
-const QString kTimes = QStringLiteral("morn_open_time,morn_close_time,aftn_open_time,aftn_close_time,even_open_time,"
-                                      "even_close_time");
+const QString kOpenTimeColumns
+    = QStringLiteral("morn_open_time,morn_close_time,aftn_open_time,aftn_close_time,even_open_time,"
+                     "even_close_time");
 
 } // namespace
 
@@ -49,19 +50,19 @@ TEST_P(CalendarProceduresTest, APeriodSavedAgainUnderItsBeginDayIsRewritten)
 
 TEST_P(CalendarProceduresTest, AWeekSavedForSeveralLocationsStoresEachDayAndAClosedDayAsZeros)
 {
-    QList<WeekdayTimes> week(7, day("08:00 11:30 13:30 17:30 00:00 00:00"));
-    week[0] = day("08:00 11:30 13:30 17:30 00:00 00:00", true);
-    week[1] = day("08:00 11:30 13:30 17:30 18:00 21:00");
+    QList<WeekdayTimes> week(7, storedDay("08:00 11:30 13:30 17:30 00:00 00:00"));
+    week[0] = storedDay("08:00 11:30 13:30 17:30 00:00 00:00", true);
+    week[1] = storedDay("08:00 11:30 13:30 17:30 18:00 21:00");
     execute("INSERT INTO open_time (location, week, morn_open_time) VALUES ('02', 'MON', '07:00')");
     ASSERT_EQ(CallEach(OpenTimeSaveCalls({ "02", "01", "O'K" }, week)), 0) << gErrDesc.toStdString();
     EXPECT_EQ(column("SELECT COUNT(*) FROM open_time"), QStringList { "21" });
     const QStringList zeros(6, QStringLiteral("00:00"));
     for (const char* location : { "02", "O''K" })
         EXPECT_EQ(row(QStringLiteral("SELECT %1 FROM open_time WHERE location='%2' AND week='MON'")
-                          .arg(kTimes, QLatin1String(location))),
+                          .arg(kOpenTimeColumns, QLatin1String(location))),
             zeros)
             << location;
-    EXPECT_EQ(row(QStringLiteral("SELECT %1 FROM open_time WHERE location='01' AND week='TUE'").arg(kTimes)),
+    EXPECT_EQ(row(QStringLiteral("SELECT %1 FROM open_time WHERE location='01' AND week='TUE'").arg(kOpenTimeColumns)),
         (QStringList { "08:00", "11:30", "13:30", "17:30", "18:00", "21:00" }));
     EXPECT_EQ(column("SELECT DISTINCT week FROM open_time WHERE location='O''K' ORDER BY week"),
         (QStringList { "FRI", "MON", "SAT", "SUN", "THU", "TUE", "WED" }));
