@@ -15,8 +15,9 @@ QString namesCode(const QString& column, const QString& code)
 qint64 countRows(const QString& table, const QString& condition)
 {
     ResultShape count;
-    gSql = QStringLiteral(" SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + condition;
-    if (LIB_DB_SelectAsStored(gSql, count) < 0)
+    if (LIB_DB_SelectAsStored(
+            QStringLiteral(" SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + condition, count)
+        < 0)
         return -1;
     return count.value(0, 0).toLongLong();
 }
@@ -50,8 +51,9 @@ short readHolders(const QString& code, LocationHolders& holders)
     if (LockTableForCheck(QStringLiteral("rule_comp")) < 0)
         return -1;
     ResultShape lists;
-    gSql = QStringLiteral(" SELECT loca_code_c FROM rule_comp WHERE ") + namesCode(QStringLiteral("loca_code_c"), code);
-    if (LIB_DB_SelectAsStored(gSql, lists) < 0)
+    const QString sql
+        = QStringLiteral(" SELECT loca_code_c FROM rule_comp WHERE ") + namesCode(QStringLiteral("loca_code_c"), code);
+    if (LIB_DB_SelectAsStored(sql, lists) < 0)
         return -1;
     for (int i = 0; i < lists.recordCount(); ++i) {
         if (RemoveLocationFromList(lists.value(0, i).toString(), code).trimmed().isEmpty())
@@ -65,16 +67,15 @@ short readHolders(const QString& code, LocationHolders& holders)
 short removeFromLists(const QString& table, const QString& keyColumn, const QString& listColumn, const QString& code)
 {
     ResultShape rows;
-    gSql = QStringLiteral(" SELECT ") + keyColumn + QLatin1Char(',') + listColumn + QStringLiteral(" FROM ") + table
-        + QStringLiteral(" WHERE ") + namesCode(listColumn, code);
-    if (LIB_DB_SelectAsStored(gSql, rows) < 0)
+    const QString sql = QStringLiteral(" SELECT ") + keyColumn + QLatin1Char(',') + listColumn
+        + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + namesCode(listColumn, code);
+    if (LIB_DB_SelectAsStored(sql, rows) < 0)
         return -1;
     const QString update = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + listColumn
         + QStringLiteral(" = ? WHERE ") + keyColumn + QStringLiteral(" = ? AND ") + listColumn + QStringLiteral(" = ?");
     for (int i = 0; i < rows.recordCount(); ++i) {
         const QString list = rows.value(1, i).toString();
-        gSql = update;
-        if (LIB_DB_ExecuteArgs(gSql, { RemoveLocationFromList(list, code), rows.value(0, i), list }) < 0)
+        if (LIB_DB_ExecuteArgs(update, { RemoveLocationFromList(list, code), rows.value(0, i), list }) < 0)
             return -1;
     }
     return 0;
@@ -123,11 +124,11 @@ GuardedWrite DeleteHoldingLocation(const LoadedRow& shown, const QString& code, 
         }
         if (removeFromLists(QStringLiteral("rule_comp"), QStringLiteral("no"), QStringLiteral("loca_code_c"), code) < 0)
             return -1;
-        gSql = QStringLiteral(" UPDATE campus SET take_location=NULL WHERE take_location=") + QuoteSqlText(code);
-        if (LIB_DB_Execute(gSql, 0) < 0)
+        if (LIB_DB_Execute(
+                QStringLiteral(" UPDATE campus SET take_location=NULL WHERE take_location=") + QuoteSqlText(code), 0)
+            < 0)
             return -1;
-        gSql = QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(code);
-        return LIB_DB_CallProc(gSql, 0);
+        return LIB_DB_CallProc(QStringLiteral("LT_DEL01_location_lst ") + QuoteSqlText(code), 0);
     };
     return WriteChecked(check, writes);
 }

@@ -42,9 +42,8 @@ QString LocationDetailsSql()
 
 short LoadLocationDetails(bool withGroups)
 {
-    gSql = withGroups ? LocationTreeDetailsSql() : LocationDetailsSql();
     // Codes address rows and lists name them exactly as stored; a save compares the row it showed.
-    return LIB_DB_SelectAsStored(gSql, gLocationDetails);
+    return LIB_DB_SelectAsStored(withGroups ? LocationTreeDetailsSql() : LocationDetailsSql(), gLocationDetails);
 }
 
 short ReloadLocationCaches()
@@ -81,9 +80,9 @@ QString LocationNamesToCodes(const ResultShape& details, const QString& names, s
     const QString& nameBox, const QString& storedName, const QStringList& held)
 {
     QString ownName;
-    if (mode == 0)
+    if (mode == LocationMode::New)
         ownName = nameBox.trimmed();
-    else if (mode == 1)
+    else if (mode == LocationMode::Modify)
         ownName = storedName.trimmed();
     QList<bool> taken(held.size(), false);
     const auto heldCodeNamed = [&](const QString& name) {
@@ -137,7 +136,7 @@ bool LocationNameEditAllowed(const QString& before, const QString& after)
 
 QString LocationSaveCall(const LocationSaveArgs& args)
 {
-    const bool isNew = args.mode == 0;
+    const bool isNew = args.mode == LocationMode::New;
     QStringList arguments;
     for (int box = 0; box <= 7; ++box)
         arguments.append(fieldArgument(args.boxes.value(box)));
@@ -151,16 +150,6 @@ QString LocationSaveCall(const LocationSaveArgs& args)
     arguments.append(QStringLiteral("NULL,NULL,NULL"));
     arguments.append(QuoteSqlText(args.operatorId));
     return QStringLiteral(" XT_location_lst ") + arguments.join(QLatin1Char(','));
-}
-
-QString GrantLocationToOperatorsSql(const QString& code)
-{
-    const QString quoted = QuoteSqlText(code);
-    return QStringLiteral(" INSERT INTO user_location(wkr_no,location) ") + QStringLiteral(" SELECT wkr_no,") + quoted
-        + QStringLiteral(" FROM lib_worker WHERE instr(code1,'6')>0 ")
-        + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM user_location held WHERE held.wkr_no=lib_worker.wkr_no"
-                         " AND held.location=")
-        + quoted + QStringLiteral(") ");
 }
 
 namespace {
@@ -246,9 +235,9 @@ short MissingLocations(const QStringList& lists, QStringList& missing)
     for (const QString& code : codes)
         quoted << QuoteSqlText(code);
     ResultShape stored;
-    gSql = QStringLiteral(" SELECT location FROM location_lst WHERE location IN (") + quoted.join(QLatin1Char(','))
-        + QLatin1Char(')');
-    if (LIB_DB_SelectAsStored(gSql, stored) < 0)
+    const QString sql = QStringLiteral(" SELECT location FROM location_lst WHERE location IN (")
+        + quoted.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (LIB_DB_SelectAsStored(sql, stored) < 0)
         return -1;
     for (const QString& code : codes) {
         if (stored.findRow(0, code) < 0)

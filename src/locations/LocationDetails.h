@@ -54,8 +54,8 @@ QString LocationCodesToNames(
 // part converts). Locations may share a name, so a list keeps the codes
 // it was shown or chosen with (held): each part, exactly as written, takes the first held code not
 // yet taken whose location bears that name; else the location's own code when it is the location's
-// own name (mode 0, a new location: the trimmed name box; mode 1, a modification: the location's
-// stored name as the tree shows it; mode -1, the repair: no own name); else the code of the one
+// own name (LocationMode::New: the trimmed name box; Modify: the location's stored name as the tree
+// shows it; Repair: no own name); else the code of the one
 // location of that name. A part that no location names, or that several locations name and no held
 // code settles, gives nothing: a name is never turned into a code by guessing.
 QString LocationNamesToCodes(const ResultShape& details, const QString& names, short mode, const QString& codeBox,
@@ -71,6 +71,13 @@ constexpr int kLocationNameBytes = 50;
 // the lists that name locations).
 bool LocationNameEditAllowed(const QString& before, const QString& after);
 
+// The location editor's modes.
+namespace LocationMode {
+constexpr short New = 0;
+constexpr short Modify = 1;
+constexpr short Repair = -1; // the lists of a location named one no longer stored: the save writes them cleaned
+} // namespace LocationMode
+
 // What a save of the detail boxes sends, as the stored procedure's call text:
 // " XT_location_lst " and its eighteen arguments. boxes are the twelve box texts; listCodes the
 // converted lists of boxes 9 to 11 (used where the box is not blank).
@@ -78,14 +85,11 @@ struct LocationSaveArgs
 {
     QStringList boxes; // twelve texts
     QStringList listCodes; // three stored lists
-    short mode = 0; // 0 new, 1 modify, -1 repair
+    short mode = LocationMode::New;
     QString campusName; // the name of campus "00" (only a new location sends it)
     QString operatorId;
 };
 QString LocationSaveCall(const LocationSaveArgs& args);
-
-// The grant of a new location to every system operator (code1 holds "6") who lacks it.
-QString GrantLocationToOperatorsSql(const QString& code);
 
 // What hangs on a location's code and goes with it: the grants of it to operators, the workstations
 // it has (and their grants), its place in the business orders, its opening times and closing days.

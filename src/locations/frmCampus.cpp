@@ -78,16 +78,6 @@ QString ProposeCampusCode(const QStringList& storedCodes)
     return QString();
 }
 
-QString CampusColumns()
-{
-    return QStringLiteral("campus_code,campus_name,campus_remark,take_location");
-}
-
-QString CampusCondition(const QString& code)
-{
-    return QStringLiteral("campus_code=") + QuoteSqlText(code);
-}
-
 frmCampus::frmCampus(QWidget* parent)
     : ModuleWindow(CloseHandler::AsksWhenUnsaved, parent)
     , hcLocation(new HeaderContainer(kCaption, this))
@@ -246,15 +236,19 @@ void frmCampus::ShowCampusNode(QTreeWidgetItem* node)
 
 void frmCampus::showCampus(const QString& code)
 {
-    if (LoadRowAsStored(QStringLiteral("campus"), CampusColumns(), CampusCondition(code), m_shownCampus) < 0) {
+    StoredCampus campus;
+    const short status = LoadCampus(code, campus);
+    m_shownCampus = campus.row;
+    if (status < 0) {
         ShowDbError();
         return;
     }
-    if (!m_shownCampus.found)
+    if (!campus.found)
         return;
-    for (int i = 0; i < 3; ++i)
-        txtCampusField[i]->setText(m_shownCampus.value(i).toString());
-    const QString take = m_shownCampus.value(3).toString();
+    txtCampusField[0]->setText(campus.code);
+    txtCampusField[1]->setText(campus.name);
+    txtCampusField[2]->setText(campus.remark);
+    const QString take = campus.takeLocation.toString();
     txtCampusField[3]->setText(take.isEmpty() ? QString() : GetLocationName(take));
 }
 
@@ -286,9 +280,9 @@ void frmCampus::subOperate(const QString& key, short index)
 {
     const QChar kind = LocationTree::kind(trvLoca->selectedNode());
     if (key == QLatin1String("New") && kind == kRoot)
-        openCampusDialog(0);
+        openCampusDialog(CampusMode::New);
     else if (key == QLatin1String("Modify") && kind == kCampus && m_strSelCampus != kGiftCode)
-        openCampusDialog(1);
+        openCampusDialog(CampusMode::Modify);
     else if (key == QLatin1String("Delete") && kind == kCampus)
         DeleteCampus();
     else if (key == QLatin1String("MoveTo") && kind == kLocation)
@@ -308,7 +302,7 @@ QString frmCampus::GetNewCampusCode() const
 void frmCampus::openCampusDialog(short mode)
 {
     QString code;
-    if (mode == 0) {
+    if (mode == CampusMode::New) {
         code = GetNewCampusCode();
         // Every two-digit code is taken: there is no campus to propose.
         if (code.isEmpty())
@@ -321,7 +315,7 @@ void frmCampus::openCampusDialog(short mode)
     dialog.m_strCampusCode = code;
     if (!dialog.Form_Load())
         return;
-    if (mode == 0)
+    if (mode == CampusMode::New)
         dialog.txtCampusCode->setText(code);
     dialog.ShowModal();
 }
@@ -337,7 +331,7 @@ void frmCampus::DeleteCampus()
         inUse();
         return;
     }
-    if (ShowMessage(QStringLiteral("QCM003")) == 2)
+    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return;
     // The campus as its panel showed it (read on the click).
     LoadedRow shown = m_shownCampus;
@@ -417,10 +411,7 @@ void frmCampus::moveToCampus(
             return 0;
         return RequireRowAsLoaded(shown, QStringLiteral("馆藏地“%1”").arg(location->text(0)), refusal);
     };
-    const GuardedWrite written = WriteChecked(check, [&] {
-        gSql = sql;
-        return LIB_DB_Execute(gSql, 0);
-    });
+    const GuardedWrite written = WriteChecked(check, [&] { return LIB_DB_Execute(sql, 0); });
     if (written == GuardedWrite::Refused)
         intInitForm();
     if (written != GuardedWrite::Written)

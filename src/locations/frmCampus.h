@@ -2,6 +2,7 @@
 
 #include "core/GuardedWrite.h"
 #include "core/ResultShape.h"
+#include "locations/CampusRecord.h"
 #include "shell/ModuleWindow.h"
 
 #include <QStringList>
@@ -20,11 +21,6 @@ class QTreeWidgetItem;
 // as its number written with two digits ("7" takes "07"). Empty when every one is taken: the code
 // column holds two characters.
 QString ProposeCampusCode(const QStringList& storedCodes);
-
-// The columns of a campus row as its panel and its dialog read it, and how a campus is addressed: by
-// its code exactly as stored.
-QString CampusColumns();
-QString CampusCondition(const QString& code);
 
 // The campus editor (module key "Campus", right 6001): the library at the root, the fixed
 // pseudo-campus "赠送交换" (code "04") and one node per stored campus under it, and each location

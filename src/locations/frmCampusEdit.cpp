@@ -73,22 +73,25 @@ frmCampusEdit::frmCampusEdit(frmCampus& campus, QWidget* parent)
 bool frmCampusEdit::Form_Load()
 {
     fillTakeLocations();
-    setWindowTitle((m_intMode == 0 ? QStringLiteral("新增") : QStringLiteral("修改")) + QStringLiteral("-") + kCaption);
-    if (m_intMode == 1) {
+    setWindowTitle((m_intMode == CampusMode::New ? QStringLiteral("新增") : QStringLiteral("修改"))
+        + QStringLiteral("-") + kCaption);
+    if (m_intMode == CampusMode::Modify) {
         // Only a campus that was read can be changed: the save compares the row it read.
-        if (LoadRowAsStored(QStringLiteral("campus"), CampusColumns(), CampusCondition(m_strCampusCode), m_loaded)
-            < 0) {
+        StoredCampus campus;
+        const short status = LoadCampus(m_strCampusCode, campus);
+        m_loaded = campus.row;
+        if (status < 0) {
             ShowDbError();
             return false;
         }
-        if (!m_loaded.found) {
+        if (!campus.found) {
             campusVanished();
             return false;
         }
-        txtCampusCode->setText(m_loaded.value(0).toString());
-        txtCampusName->setText(m_loaded.value(1).toString());
-        txtCampusRemark->setText(m_loaded.value(2).toString());
-        showTakeLocation(m_loaded.value(3));
+        txtCampusCode->setText(campus.code);
+        txtCampusName->setText(campus.name);
+        txtCampusRemark->setText(campus.remark);
+        showTakeLocation(campus.takeLocation);
     }
     if (cmbTakeLocation->currentIndex() < 0)
         cmbTakeLocation->setCurrentIndex(cmbTakeLocation->count() - 1);
@@ -147,32 +150,37 @@ void frmCampusEdit::cmdOK_Click()
         ShowMessage(QStringLiteral("E校区名称不能为空！"));
         return;
     }
-    const bool isNew = m_intMode == 0;
-    CampusChange change;
-    change.name = isNew || txtCampusName->text() != m_shownName;
-    change.remark = isNew || txtCampusRemark->text() != m_shownRemark;
-    change.take = isNew || cmbTakeLocation->currentIndex() != m_shownTake;
+    const bool isNew = m_intMode == CampusMode::New;
+    CampusEntry entry;
+    entry.mode = m_intMode;
+    entry.nameChanged = isNew || txtCampusName->text() != m_shownName;
+    entry.remarkChanged = isNew || txtCampusRemark->text() != m_shownRemark;
+    entry.takeChanged = isNew || cmbTakeLocation->currentIndex() != m_shownTake;
     StorableTextRule nameRule;
     nameRule.form = StoredForm::Trimmed;
     nameRule.maxBytes = kNameBytes;
     StorableTextRule remarkRule = nameRule;
     remarkRule.maxBytes = kRemarkBytes;
-    if ((change.name && !BoxTextStorable(txtCampusName, QStringLiteral("校区名称"), nameRule))
-        || (change.remark && !BoxTextStorable(txtCampusRemark, QStringLiteral("校区说明"), remarkRule)))
+    if ((entry.nameChanged && !BoxTextStorable(txtCampusName, QStringLiteral("校区名称"), nameRule))
+        || (entry.remarkChanged && !BoxTextStorable(txtCampusRemark, QStringLiteral("校区说明"), remarkRule)))
         return;
-    const QString code = isNew ? txtCampusCode->text().trimmed() : m_strCampusCode;
-    CampusRefusal refused = CampusRefusal::None;
-    bool written = false;
+    entry.code = isNew ? txtCampusCode->text().trimmed() : m_strCampusCode;
+    entry.name = name;
+    entry.remark = storedText(txtCampusRemark->text());
+    entry.takeLocation = takeLocationCode();
+    entry.takeLocationName = cmbTakeLocation->currentText();
+    entry.loaded = m_loaded;
+    CampusSaveResult saved;
     {
         BusyPointer busy;
-        written = writeCampus(code, change, &refused);
+        saved = SaveCampus(entry);
     }
-    if (refused == CampusRefusal::Reload) {
+    if (saved == CampusSaveResult::Vanished) {
         reject();
         campusVanished();
         return;
     }
-    if (refused == CampusRefusal::LocationGone) {
+    if (saved == CampusSaveResult::LocationGone) {
         // The pick-up list shows the locations as they are now; the operator chooses again.
         ReloadCodeTable(CodeTable::Locations);
         const QVariant stored = m_loaded.value(3);
@@ -183,94 +191,8 @@ void frmCampusEdit::cmdOK_Click()
         m_shownTake = cmbTakeLocation->currentIndex();
         return;
     }
-    if (!written)
+    if (saved != CampusSaveResult::Saved)
         return;
     m_campus.intInitForm();
     accept();
-}
-
-// The writes of OK in one transaction; false after a failure (reported) or a refusal (said so, and
-// *refused says what the dialog does next) with nothing written. The lock of location_lst comes first,
-// as in every write of locations and campuses, then the campus table's, so that no other workstation
-// takes the code or the name, deletes or changes the campus, or deletes its pick-up location before
-// the commit: locations name their campus by its name, and two campuses of one name would leave them
-// ambiguous. A change writes only what the operator changed: the name goes to the campus's locations
-// too.
-bool frmCampusEdit::writeCampus(const QString& code, const CampusChange& change, CampusRefusal* refused)
-{
-    const QString name = txtCampusName->text().trimmed();
-    const QVariant remark = storedText(txtCampusRemark->text());
-    const QVariant take = takeLocationCode();
-    const bool isNew = m_intMode == 0;
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (LockTableForCheck(QStringLiteral("location_lst")) < 0 || LockTableForCheck(QStringLiteral("campus")) < 0)
-            return -1;
-        if (isNew) {
-            ResultShape found;
-            gSql = QStringLiteral(" SELECT campus_code FROM campus WHERE ") + CampusCondition(code);
-            if (LIB_DB_SelectAsStored(gSql, found) < 0)
-                return -1;
-            if (found.recordCount() > 0) {
-                refusal = RefuseWith(QStringLiteral("E校区代码已经存在！"));
-                return 0;
-            }
-        } else {
-            if (RequireRowAsLoaded(m_loaded, QStringLiteral("校区“%1”").arg(code), refusal) < 0)
-                return -1;
-            if (refusal) {
-                *refused = CampusRefusal::Reload;
-                return 0;
-            }
-        }
-        if (change.name) {
-            ResultShape found;
-            gSql = QStringLiteral(" SELECT campus_code FROM campus WHERE campus_name=") + QuoteSqlText(name)
-                + QStringLiteral(" AND campus_code<>") + QuoteSqlText(code);
-            if (LIB_DB_Select(gSql, found) < 0)
-                return -1;
-            if (found.recordCount() > 0) {
-                refusal = RefuseWith(QStringLiteral("E校区名称已经存在！"));
-                return 0;
-            }
-        }
-        if (change.take && !take.isNull()) {
-            const QString location = take.toString();
-            if (RequireRowStored(QStringLiteral("location_lst"), LocationCondition(location),
-                    QStringLiteral("馆藏地“%1”").arg(cmbTakeLocation->currentText()), refusal)
-                < 0)
-                return -1;
-            if (refusal)
-                *refused = CampusRefusal::LocationGone;
-        }
-        return 0;
-    };
-    const auto writes = [&]() -> short {
-        if (isNew) {
-            gSql = QStringLiteral(
-                "INSERT INTO campus (campus_code, campus_name, campus_remark, take_location) VALUES (?, ?, ?, ?)");
-            return LIB_DB_ExecuteArgs(gSql, { code, name, remark, take });
-        }
-        QStringList columns;
-        QVariantList values;
-        if (change.name) {
-            columns << QStringLiteral("campus_name");
-            values << name;
-        }
-        if (change.remark) {
-            columns << QStringLiteral("campus_remark");
-            values << remark;
-        }
-        if (change.take) {
-            columns << QStringLiteral("take_location");
-            values << take;
-        }
-        if (WriteChangedColumns(m_loaded, columns, values) < 0)
-            return -1;
-        if (!change.name)
-            return 0;
-        gSql = QStringLiteral(" UPDATE location_lst SET location_dept=") + QuoteSqlText(name)
-            + QStringLiteral(" WHERE location_property=") + QuoteSqlText(code);
-        return LIB_DB_Execute(gSql, 0);
-    };
-    return WriteChecked(check, writes) == GuardedWrite::Written;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GuardedWrite.h"
+#include "locations/CampusRecord.h"
 
 #include <QDialog>
 
@@ -9,15 +10,15 @@ class LibText;
 class QComboBox;
 class QPushButton;
 
-// The campus dialog of the campus editor: a new campus (mode 0, the code proposed by the editor) or
-// the change of one (mode 1). The code is never edited; the name takes at most 20 characters, the
+// The campus dialog of the campus editor: a new campus (CampusMode::New, the code proposed by the editor) or
+// the change of one (Modify). The code is never edited; the name takes at most 20 characters, the
 // remark 100, and the pick-up location is one of the cached locations or "<不使用>" (stored as
 // NULL; a stored one the list lacks is shown by its code and kept). OK writes the campus, and on a
 // change what the operator changed, giving every location of the campus its new name, in one
 // transaction, then has the editor reload its tree and closes.
 //
 //   frmCampusEdit dialog(campus);
-//   dialog.m_intMode = 1;
+//   dialog.m_intMode = CampusMode::Modify;
 //   dialog.m_strCampusCode = "01";
 //   if (dialog.Form_Load())
 //       dialog.ShowModal();
@@ -28,7 +29,7 @@ class frmCampusEdit : public QDialog
 public:
     explicit frmCampusEdit(frmCampus& campus, QWidget* parent = nullptr);
 
-    short m_intMode = 0; // 0 new, 1 change
+    short m_intMode = CampusMode::New;
     QString m_strCampusCode; // the campus to change
 
     LibText* txtCampusCode;
@@ -45,25 +46,11 @@ public:
     void ShowModal();
 
 private:
-    // What OK writes: a new campus everything, a change what the operator changed.
-    struct CampusChange
-    {
-        bool name = false;
-        bool remark = false;
-        bool take = false;
-    };
-    enum class CampusRefusal
-    {
-        None,
-        Reload, // the campus is gone or changed: the dialog closes and the editor reads its tree again
-        LocationGone, // the pick-up location is gone: the list is read again
-    };
     void cmdOK_Click();
     void fillTakeLocations();
     void showTakeLocation(const QVariant& stored);
     // The code of the pick-up location chosen; NULL for none.
     QVariant takeLocationCode() const;
-    bool writeCampus(const QString& code, const CampusChange& change, CampusRefusal* refused);
     void campusVanished();
 
     frmCampus& m_campus;

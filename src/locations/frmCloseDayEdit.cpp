@@ -70,7 +70,7 @@ void frmCloseDayEdit::ShowModal()
 
 void frmCloseDayEdit::Form_Load()
 {
-    if (m_intMode == 0) {
+    if (m_intMode == CloseDayMode::New) {
         setWindowTitle(kCaption + QStringLiteral("-新增"));
         for (LibText* box : txtCloseDayEdit)
             box->clear();
@@ -99,7 +99,7 @@ void frmCloseDayEdit::cmdOk_Click()
     CloseDayInput input { txtCloseDayEdit[0]->text(), txtCloseDayEdit[1]->text(), txtCloseDayEdit[2]->text(),
         txtCloseDayEdit[3]->text() };
     CloseDayEdits edits;
-    if (m_intMode == 1) {
+    if (m_intMode == CloseDayMode::Modify) {
         edits = CloseDayEdits { input.beginDay != m_shown.value(0), input.endDay != m_shown.value(1),
             input.extDays != m_shown.value(2), input.remark != m_shown.value(3) };
         // Nothing changed: nothing to write, whatever is stored.
@@ -111,7 +111,8 @@ void frmCloseDayEdit::cmdOk_Click()
         edits = CloseDayEdits { true, true, true, true };
     }
     int days = 0;
-    const QString fault = m_intMode == 1 ? CheckCloseDayChange(input, edits, &days) : CheckCloseDayInput(input, &days);
+    const QString fault = m_intMode == CloseDayMode::Modify ? CheckCloseDayChange(input, edits, &days)
+                                                            : CheckCloseDayInput(input, &days);
     if (!fault.isEmpty()) {
         ShowMessage(fault);
         return;
@@ -125,7 +126,7 @@ void frmCloseDayEdit::cmdOk_Click()
     if (edits.endDay)
         txtCloseDayEdit[1]->setText(input.endDay);
     const QStringList codes = selectedCodes();
-    if (m_intMode == 1) {
+    if (m_intMode == CloseDayMode::Modify) {
         if (!modifyPeriod(input, edits, days))
             return;
     } else {
@@ -140,7 +141,7 @@ void frmCloseDayEdit::cmdOk_Click()
         m_window.ShowSpread2();
         m_window.m_strBeginDay = input.beginDay;
     }
-    if (m_intMode == 0)
+    if (m_intMode == CloseDayMode::New)
         ExtendLoansTemporarily(input.beginDay, input.endDay, days);
     accept();
 }
@@ -230,9 +231,10 @@ bool frmCloseDayEdit::modifyPeriod(const CloseDayInput& input, const CloseDayEdi
         if (gone || !edits.beginDay || input.beginDay == oldBeginDay)
             return 0;
         ResultShape found;
-        gSql = QStringLiteral(" SELECT close_bgn_day FROM close_day WHERE ")
-            + CloseDayCondition(location, input.beginDay);
-        if (LIB_DB_Select(gSql, found) < 0)
+        if (LIB_DB_Select(QStringLiteral(" SELECT close_bgn_day FROM close_day WHERE ")
+                    + CloseDayCondition(location, input.beginDay),
+                found)
+            < 0)
             return -1;
         if (found.recordCount() > 0)
             refusal

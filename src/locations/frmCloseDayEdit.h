@@ -12,8 +12,13 @@ struct CloseDayInput;
 struct CloseDayEdits;
 
 // The closing-period dialog of the closing-day tab: a new period for every selected location
-// (mode 0), or the period of the grid's active row changed (mode 1). It writes at once; after a new
+// (CloseDayMode::New), or the period of the grid's active row changed (Modify). It writes at once; after a new
 // period it offers the temporary extension of the loans falling due in it.
+namespace CloseDayMode {
+constexpr short New = 0;
+constexpr short Modify = 1;
+} // namespace CloseDayMode
+
 class frmCloseDayEdit : public QDialog
 {
     Q_OBJECT
@@ -21,7 +26,7 @@ class frmCloseDayEdit : public QDialog
 public:
     explicit frmCloseDayEdit(frmOpenClose& window);
 
-    short m_intMode = 0; // 0 new, 1 modify
+    short m_intMode = CloseDayMode::New;
     CloseDayLocations m_varloca2; // a copy of the window's list
 
     // Loads the dialog and shows it modally.

@@ -13,6 +13,7 @@
 #include "locations/LocationDetails.h"
 #include "locations/LocationPanel.h"
 #include "locations/LocationPrint.h"
+#include "locations/LocationRecord.h"
 #include "locations/LocationTree.h"
 #include "locations/frmLocationInput.h"
 #include "platform/grid/DataGrid.h"
@@ -33,7 +34,6 @@ const QString kCaption = QStringLiteral("馆藏地管理");
 const QString kDuplicate = QStringLiteral("代码或者名称已经存在。");
 const QString kBranchInUse = QStringLiteral("该组已存在馆藏地，不能删除。");
 constexpr int kGroupNameLength = 60; // loca_group.group_name
-const QString kGroupsSql = QStringLiteral(" SELECT group_id,group_name FROM loca_group ORDER BY group_id ");
 
 const QChar kRoot = QLatin1Char('R');
 const QChar kBranch = QLatin1Char('T');
@@ -49,25 +49,6 @@ LocationMenus* locationMenus()
 {
     frmMain* main = MainForm();
     return main ? LocationMenus::of(*main) : nullptr;
-}
-
-// One statement under its check, in a transaction of its own, with the busy pointer while it runs.
-GuardedWrite writeStatementChecked(const std::function<short(WriteRefusal&)>& check, const QString& statement)
-{
-    BusyPointer busy;
-    return WriteChecked(check, [&] {
-        gSql = statement;
-        return LIB_DB_Execute(gSql, 0);
-    });
-}
-
-// Inside a write that needs the branch: it is still stored, and its row stays locked until the
-// commit. A write that also locks location_lst takes that lock first (every write of this window
-// takes the two in that order, so two of them never wait for each other).
-short requireBranchStored(const QString& groupId, const QString& branchName, WriteRefusal& refusal)
-{
-    return RequireRowStored(QStringLiteral("loca_group"), QStringLiteral("group_id=") + QuoteSqlText(groupId),
-        QStringLiteral("虚拟分馆“%1”").arg(branchName), refusal);
 }
 
 } // namespace
@@ -92,7 +73,7 @@ frmLocation::frmLocation(QWidget* parent)
     connect(fraList, &LocationPanel::fieldChanged, this, [](bool allowed) { setButton("Save", allowed); });
     // A new location lends, returns and fines at itself until the operator names other lists.
     connect(fraList, &LocationPanel::nameEdited, this, [this](const QString& name) {
-        if (m_intMode == 0)
+        if (m_intMode == LocationMode::New)
             for (int box = 9; box <= 11; ++box)
                 fraList->setList(box, {}, name);
     });
@@ -163,7 +144,7 @@ void frmLocation::BuildLocationTree()
 // The branches as stored: an id addresses its row, and a rename or a delete compares the row shown.
 bool frmLocation::reloadGroups()
 {
-    if (LIB_DB_SelectAsStored(kGroupsSql, m_varGroups) >= 0)
+    if (LoadLocationBranches(m_varGroups) >= 0)
         return true;
     ShowDbError();
     return false;
@@ -249,7 +230,7 @@ void frmLocation::repairLists()
         return;
     changed.chop(1);
     MsgBox(QStringLiteral("该馆藏地的") + changed + QStringLiteral("发生了变化，请点击确定更改！"));
-    m_intMode = -1;
+    m_intMode = LocationMode::Repair;
     m_repairing = true;
     SaveLocation();
     m_repairing = false;
@@ -281,7 +262,7 @@ void frmLocation::subOperate(const QString& key, short index)
 {
     const QChar kind = LocationTree::kind(trvLoca->selectedNode());
     if (key == QLatin1String("New")) {
-        m_intMode = 0;
+        m_intMode = LocationMode::New;
         if (kind == kRoot)
             NewLocationGroup();
         else if (kind == kBranch) {
@@ -289,7 +270,7 @@ void frmLocation::subOperate(const QString& key, short index)
             fraList->txtLocaField[0]->setFocus();
         }
     } else if (key == QLatin1String("Modify")) {
-        m_intMode = 1;
+        m_intMode = LocationMode::Modify;
         if (kind == kBranch)
             trvLoca->editLabel(trvLoca->selectedNode());
         else if (kind == kLocation && refillSelectedLocation()) {
@@ -373,9 +354,9 @@ QList<int> frmLocation::boxesWritten() const
     for (int box = 0; box < LocationPanel::kBoxes; ++box) {
         if (box == LocationColumn::Campus)
             continue; // shown, never sent
-        if (m_intMode == 0) {
+        if (m_intMode == LocationMode::New) {
             boxes << box;
-        } else if (m_intMode == 1) {
+        } else if (m_intMode == LocationMode::Modify) {
             if (box != LocationColumn::Code && boxChanged(box))
                 boxes << box;
         } else if (box >= LocationColumn::LendList && box <= LocationColumn::FineList
@@ -398,7 +379,7 @@ void frmLocation::SaveLocation()
     if (fraTree->isEnabled() && !m_repairing)
         return;
     // A location keeps its code as stored; only a new one takes the code typed.
-    const QString code = m_intMode == 0 ? fraList->text(0).trimmed() : m_strLocation;
+    const QString code = m_intMode == LocationMode::New ? fraList->text(0).trimmed() : m_strLocation;
     const QString name = fraList->text(1).trimmed();
     // A save never writes a row without its code or name, nor removes one on their account.
     if (!LocationSaveAllowed(code, name))
@@ -407,8 +388,8 @@ void frmLocation::SaveLocation()
     if (!fraList->textStorable(boxes))
         return;
     SetWaitCursor();
-    const LocationWrite written = writeLocation(code, name, boxes);
-    if (written == LocationWrite::Gone) {
+    const LocationSaveResult saved = SaveLocationEntry(entryToSave(code, name, boxes));
+    if (saved == LocationSaveResult::Gone) {
         // Nothing is left to change: the tree shows the locations as they are now. The repair runs
         // inside the click on the location's node, which the reload would take away under it.
         if (m_repairing)
@@ -418,7 +399,11 @@ void frmLocation::SaveLocation()
             LoadLocationTree();
         return;
     }
-    if (written != LocationWrite::Written) {
+    if (saved == LocationSaveResult::Duplicate) {
+        MsgBox(kDuplicate, PromptButtons::Ok, PromptIcon::Warning, windowTitle());
+        fraList->txtLocaField[m_intMode == LocationMode::Modify ? 1 : 0]->setFocus();
+    }
+    if (saved != LocationSaveResult::Saved) {
         RestoreDefaultCursor();
         return;
     }
@@ -434,122 +419,39 @@ QString frmLocation::listCodes(int box) const
         fraList->text(1), storedName, fraList->heldCodes(box));
 }
 
-// What a save checks under the lock of location_lst, so that no other workstation deletes the
-// location or takes its code or name before the commit. A change needs the location as it was shown
-// (gone or changed meanwhile: the tree is read again); a new location its virtual branch, whose row
-// stays locked until the commit. A code or a name another location holds is refused: a name is checked
-// for a new code, and on a modification when it changed (other windows name locations by their names).
-// Every location the lists written name must still be stored.
-short frmLocation::checkLocationWrite(
-    const QString& code, const QString& name, const QList<int>& boxes, WriteRefusal& refusal, bool* gone)
+// What the save writes: a new location every box through the stored procedure, under the branch
+// selected; a change or the repair the boxes written, and nothing else.
+LocationEntry frmLocation::entryToSave(const QString& code, const QString& name, const QList<int>& boxes) const
 {
-    if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
-        return -1;
-    short status = 0;
-    if (m_intMode == 0) {
+    LocationEntry entry;
+    entry.mode = m_intMode;
+    entry.code = code;
+    entry.name = name;
+    entry.args.operatorId = GetSysInfo(4).toString();
+    if (m_intMode == LocationMode::New) {
         const QTreeWidgetItem* branch = trvLoca->selectedNode();
-        status = requireBranchStored(LocationTree::code(branch), branch->text(0), refusal);
+        entry.branchId = LocationTree::code(branch);
+        entry.branchName = branch->text(0);
+        entry.args.boxes = fraList->texts();
+        for (int box = LocationColumn::LendList; box <= LocationColumn::FineList; ++box)
+            entry.args.listCodes.append(listCodes(box));
     } else {
-        status = RequireRowAsLoaded(m_shownRow, QStringLiteral("馆藏地“%1”").arg(m_strLocation), refusal);
-    }
-    *gone = bool(refusal);
-    if (status < 0 || refusal)
-        return status;
-    QString sql;
-    if (m_intMode == 0) {
-        sql = QStringLiteral(" SELECT location FROM location_lst ") + QStringLiteral(" WHERE (location=")
-            + QuoteSqlText(code) + QStringLiteral(" OR location_name=") + QuoteSqlText(name) + QStringLiteral(")");
-    } else if (boxes.contains(LocationColumn::Name)) {
-        sql = QStringLiteral(" SELECT location FROM location_lst WHERE location_name=") + QuoteSqlText(name)
-            + QStringLiteral(" AND location<>") + QuoteSqlText(code);
-    }
-    if (!sql.isEmpty()) {
-        gSql = sql;
-        if (LIB_DB_Select(gSql, gRs) < 0)
-            return -1;
-        if (gRs.recordCount() > 0) {
-            refusal = [this] {
-                MsgBox(kDuplicate, PromptButtons::Ok, PromptIcon::Warning, windowTitle());
-                fraList->txtLocaField[m_intMode == 1 ? 1 : 0]->setFocus();
-            };
-            return 0;
+        entry.shown = m_shownRow;
+        entry.nameWritten = boxes.contains(LocationColumn::Name);
+        for (int box : boxes) {
+            entry.columns << LocationBoxColumn(box);
+            const QString text = fraList->text(box).trimmed();
+            if (box >= LocationColumn::LendList)
+                entry.values << storedListText(box);
+            else
+                entry.values << (text.isEmpty() ? QStringLiteral(" ") : text);
         }
     }
-    QStringList lists;
     for (int box : boxes) {
         if (box >= LocationColumn::LendList && box <= LocationColumn::FineList)
-            lists << RemoveLocationFromList(storedListText(box), code);
+            entry.lists << RemoveLocationFromList(storedListText(box), code);
     }
-    QStringList missing;
-    if (MissingLocations(lists, missing) < 0)
-        return -1;
-    if (!missing.isEmpty()) {
-        *gone = true;
-        refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("馆藏地“%1”").arg(missing.first())));
-    }
-    return 0;
-}
-
-// The checks and writes of a save in one transaction. A new location goes through the stored
-// procedure with every box; a change writes the columns of the boxes written and nothing else, so
-// every value another client stored in the others stays as it is.
-frmLocation::LocationWrite frmLocation::writeLocation(const QString& code, const QString& name, const QList<int>& boxes)
-{
-    bool gone = false;
-    const auto check = [&](WriteRefusal& refusal) { return checkLocationWrite(code, name, boxes, refusal, &gone); };
-    const auto writeChange = [&]() -> short {
-        QStringList columns;
-        QVariantList values;
-        for (int box : boxes) {
-            columns << LocationBoxColumn(box);
-            if (box >= LocationColumn::LendList)
-                values << storedListText(box);
-            else
-                values << (fraList->text(box).trimmed().isEmpty() ? QStringLiteral(" ") : fraList->text(box).trimmed());
-        }
-        if (columns.isEmpty())
-            return 0;
-        columns << QStringLiteral("resp_wkr");
-        values << GetSysInfo(4).toString();
-        return WriteChangedColumns(m_shownRow, columns, values);
-    };
-    const auto writeNew = [&]() -> short {
-        ResultShape campus;
-        gSql = QStringLiteral(" SELECT campus_name FROM campus WHERE campus_code='00' ");
-        if (LIB_DB_Select(gSql, campus) < 0)
-            return -1;
-        LocationSaveArgs args;
-        args.boxes = fraList->texts();
-        args.mode = m_intMode;
-        args.campusName = campus.recordCount() > 0 ? campus.text(0, 0) : QStringLiteral("总馆");
-        args.operatorId = GetSysInfo(4).toString();
-        for (int box = LocationColumn::LendList; box <= LocationColumn::FineList; ++box)
-            args.listCodes.append(listCodes(box));
-        gSql = LocationSaveCall(args);
-        short status = LIB_DB_CallProc(gSql, 0);
-        if (status >= 0) {
-            gSql = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" group_id=")
-                + QuoteSqlText(LocationTree::code(trvLoca->selectedNode())) + QStringLiteral(" WHERE location=")
-                + QuoteSqlText(code);
-            status = LIB_DB_Execute(gSql, 0);
-        }
-        if (status >= 0) {
-            gSql = GrantLocationToOperatorsSql(code);
-            status = LIB_DB_Execute(gSql, 0);
-        }
-        return status;
-    };
-    const auto writes = [&]() -> short { return m_intMode == 0 ? writeNew() : writeChange(); };
-    switch (WriteChecked(check, writes)) {
-    case GuardedWrite::Written:
-        return LocationWrite::Written;
-    case GuardedWrite::Refused:
-        return gone ? LocationWrite::Gone : LocationWrite::Refused;
-    case GuardedWrite::FailedClose:
-    case GuardedWrite::Failed:
-        break;
-    }
-    return LocationWrite::Failed;
+    return entry;
 }
 
 // After a committed save the edit ends and the tree follows, even when the caches could not be read
@@ -557,9 +459,9 @@ frmLocation::LocationWrite frmLocation::writeLocation(const QString& code, const
 void frmLocation::showSavedLocation(const QString& code)
 {
     QTreeWidgetItem* selected = trvLoca->selectedNode();
-    if (m_intMode == 0)
+    if (m_intMode == LocationMode::New)
         trvLoca->addLocation(selected, code, fraList->text(1).trimmed());
-    else if (m_intMode == 1)
+    else if (m_intMode == LocationMode::Modify)
         UpdateLocationNode(code);
     QTreeWidgetItem* node = trvLoca->node(QStringLiteral("L") + code);
     if (node) {
@@ -620,7 +522,7 @@ void frmLocation::CancelLocationEdit()
     if (row >= 0)
         fraList->showLocation(gLocationDetails, row);
     fraList->SetLocationFieldState(0);
-    if (m_intMode == 0)
+    if (m_intMode == LocationMode::New)
         fraList->SetLocationFieldState(2);
     fraTree->setEnabled(true);
     setButton("Save", false);
@@ -634,16 +536,13 @@ void frmLocation::NewLocationGroup()
         ids.append(m_varGroups.text(0, i));
     const QString id = ProposeLocationGroupId(ids);
     const QString name = QStringLiteral("新增组") + id;
-    const QString insert = QStringLiteral(" INSERT INTO loca_group(group_id,group_name,use_flag) VALUES( ")
-        + QuoteSqlText(id) + QLatin1Char(',') + QuoteSqlText(name) + QLatin1Char(',')
-        + QuoteSqlText(QStringLiteral("1")) + QLatin1Char(')');
     // The id is proposed from the branches this window read: one another workstation made since
     // takes it, and is kept; the tree is read again, so the next New proposes a free id.
-    const auto check = [&](WriteRefusal& refusal) {
-        return RequireNoRow(QStringLiteral("loca_group"), QStringLiteral("group_id=") + QuoteSqlText(id),
-            RefuseWith(StoredElsewhereMessage(QStringLiteral("虚拟分馆代码“%1”").arg(id))), refusal);
-    };
-    const GuardedWrite written = writeStatementChecked(check, insert);
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = NewLocationBranch(id, name);
+    }
     if (written == GuardedWrite::Refused)
         LoadLocationTree();
     if (written != GuardedWrite::Written)
@@ -665,14 +564,13 @@ void frmLocation::RenameLocationGroup(QTreeWidgetItem* node, const QString& text
     if (!TextStorable(QStringLiteral("虚拟分馆名称"), text, { kGroupNameLength }))
         return;
     const QString id = LocationTree::code(node);
-    const QString update = QStringLiteral(" UPDATE loca_group SET ") + QStringLiteral(" group_name=")
-        + QuoteSqlText(text) + QStringLiteral(" WHERE group_id=") + QuoteSqlText(id);
     // A branch another workstation deleted or renamed meanwhile is not renamed over that. The tree is
     // read again once the label edit has ended, which the reload would take away under it.
-    const LoadedRow shown = branchAsShown(id);
-    const QString what = QStringLiteral("虚拟分馆“%1”").arg(shown.value(1).toString());
-    const auto check = [&](WriteRefusal& refusal) { return RequireRowAsLoaded(shown, what, refusal); };
-    const GuardedWrite written = writeStatementChecked(check, update);
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = RenameLocationBranch(branchAsShown(id), text);
+    }
     if (written == GuardedWrite::Refused)
         QMetaObject::invokeMethod(
             this, [this] { LoadLocationTree(); }, Qt::QueuedConnection);
@@ -693,19 +591,11 @@ void frmLocation::DeleteLocationGroup()
     }
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return;
-    // The branch's loan limits go with it: a branch made later under the id starts without limits. Its
-    // row is locked before they are deleted, as a rule save locks it before it writes one, so a rule
-    // saved meanwhile is waited for and goes too.
-    const QString quoted = QuoteSqlText(id);
-    const QStringList deletes { QStringLiteral("DELETE FROM group_rule_comp WHERE r_group_id=") + quoted,
-        QStringLiteral("DELETE FROM loca_group WHERE group_id=") + quoted };
-    const LoadedRow shown = branchAsShown(id);
     GuardedWrite written;
     bool gone = false;
     {
         BusyPointer busy;
-        written = DeleteUnlessLocationsIn(QStringLiteral("group_id"), id, shown,
-            QStringLiteral("虚拟分馆“%1”").arg(shown.value(1).toString()), deletes, inUse, &gone);
+        written = DeleteLocationBranch(id, branchAsShown(id), inUse, &gone);
     }
     if (written == GuardedWrite::Refused && gone)
         LoadLocationTree();
@@ -763,23 +653,16 @@ void frmLocation::moveLocation(QTreeWidgetItem* location, const QString& groupId
 {
     if (LocationTree::kind(location) != kLocation || !newParent)
         return;
-    const QString update = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" group_id=")
-        + (groupId.isEmpty() ? QStringLiteral("NULL") : QuoteSqlText(groupId)) + QStringLiteral(" WHERE location=")
-        + QuoteSqlText(LocationTree::code(location));
     // A branch another workstation deleted meanwhile takes no location; the branch row stays locked
     // against a delete until the move is committed. The location must still be as the tree shows it.
     const QString code = LocationTree::code(location);
-    const LoadedRow shown = LocationRowAsShown(gLocationDetails, LocationDetailRow(gLocationDetails, code), code);
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
-            return -1;
-        if (!groupId.isEmpty() && requireBranchStored(groupId, newParent->text(0), refusal) < 0)
-            return -1;
-        if (refusal)
-            return 0;
-        return RequireRowAsLoaded(shown, QStringLiteral("馆藏地“%1”").arg(location->text(0)), refusal);
-    };
-    const GuardedWrite written = writeStatementChecked(check, update);
+    GuardedWrite written;
+    {
+        BusyPointer busy;
+        written = MoveLocationToBranch(
+            LocationRowAsShown(gLocationDetails, LocationDetailRow(gLocationDetails, code), code), location->text(0),
+            groupId, newParent->text(0));
+    }
     if (written == GuardedWrite::Refused)
         Form_Load();
     if (written != GuardedWrite::Written)

@@ -2,6 +2,8 @@
 
 #include "core/GuardedWrite.h"
 #include "core/ResultShape.h"
+#include "locations/LocationDetails.h"
+#include "locations/LocationRecord.h"
 #include "shell/ModuleWindow.h"
 
 class DataGrid;
@@ -38,9 +40,8 @@ public:
     // and "Team" (index: the item of the branch sub-menu) are the printout's and the moves'.
     void subOperate(const QString& key, short index = 0) override;
 
-    // 0 a new location, 1 a modification, -1 the repair of a location whose lists named a vanished
-    // location.
-    short m_intMode = 0;
+    // LocationMode: New, Modify, or Repair of a location whose lists named a vanished location.
+    short m_intMode = LocationMode::New;
 
     HeaderContainer* hcLocation;
     QLabel* lblTitle[2];
@@ -89,16 +90,7 @@ private:
     void BeginModifyLocation();
     bool refillSelectedLocation();
     void SaveLocation();
-    enum class LocationWrite
-    {
-        Written,
-        Refused, // a duplicate: the edit goes on
-        Gone, // the location was deleted by another workstation: the tree is read again
-        Failed, // reported; the edit goes on
-    };
-    short checkLocationWrite(
-        const QString& code, const QString& name, const QList<int>& boxes, WriteRefusal& refusal, bool* gone);
-    LocationWrite writeLocation(const QString& code, const QString& name, const QList<int>& boxes);
+    LocationEntry entryToSave(const QString& code, const QString& name, const QList<int>& boxes) const;
     void showSavedLocation(const QString& code);
     void UpdateLocationNode(const QString& code);
     // The location shown, as the window read it: its row, the boxes and the codes its lists hold.

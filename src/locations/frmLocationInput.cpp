@@ -84,7 +84,7 @@ void frmLocationInput::LoadLocationChoices()
                 picker->addUnused(code, name);
         }
         // A new location lends, returns and fines at itself: its name is not stored yet.
-        if (m_location.m_intMode == 0)
+        if (m_location.m_intMode == LocationMode::New)
             picker->addUsed(m_location.fraList->text(0), m_location.fraList->text(1));
     }
     picker->disableButtons();

@@ -185,9 +185,9 @@ short frmLocationSort::checkStoredUnchanged(const QList<int>& changed, WriteRefu
     QStringList listed;
     for (int b : changed) {
         ResultShape rows;
-        gSql = QStringLiteral(" SELECT location,sequence FROM location_sort WHERE oper_type =")
+        const QString sql = QStringLiteral(" SELECT location,sequence FROM location_sort WHERE oper_type =")
             + QuoteSqlText(businessCode(b)) + QStringLiteral(" ORDER BY sequence");
-        if (LIB_DB_SelectAsStored(gSql, rows) < 0)
+        if (LIB_DB_SelectAsStored(sql, rows) < 0)
             return -1;
         if (RowsAsStored(rows) != m_stored[b]) {
             *reload = true;
@@ -213,7 +213,7 @@ short frmLocationSort::checkStoredUnchanged(const QList<int>& changed, WriteRefu
 
 void frmLocationSort::CancelLocationSort()
 {
-    if (ShowMessage(QStringLiteral("WCM001")) == 2)
+    if (ShowMessage(QStringLiteral("WCM001")) == PromptAnswer::Cancel)
         return;
     LoadLocationSort();
 }

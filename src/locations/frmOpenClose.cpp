@@ -280,10 +280,11 @@ bool frmOpenClose::LoadOpenTime()
 
 short frmOpenClose::readStoredWeek(const QString& location, ResultShape& rows) const
 {
-    gSql = QStringLiteral(" SELECT week,morn_open_time,morn_close_time,aftn_open_time,aftn_close_time,"
-                          "even_open_time,even_close_time FROM open_time WHERE location = ")
-        + QuoteSqlText(location) + QStringLiteral(" ORDER BY week");
-    return LIB_DB_SelectAsStored(gSql, rows);
+    return LIB_DB_SelectAsStored(QStringLiteral(" SELECT week,morn_open_time,morn_close_time,aftn_open_time,"
+                                                "aftn_close_time,even_open_time,even_close_time FROM open_time "
+                                                "WHERE location = ")
+            + QuoteSqlText(location) + QStringLiteral(" ORDER BY week"),
+        rows);
 }
 
 QList<WeekdayTimes> frmOpenClose::weekInGrid() const
@@ -626,7 +627,7 @@ void frmOpenClose::spdCloseDay_DblClick(int col, int row)
     if (row == 0 || spdCloseDay->activeRow() < 1)
         return;
     runCloseDayDialog([this](frmCloseDayEdit& dialog) {
-        dialog.m_intMode = 1;
+        dialog.m_intMode = CloseDayMode::Modify;
         dialog.m_varloca2 = m_closeDayLocations;
     });
 }
@@ -634,7 +635,7 @@ void frmOpenClose::spdCloseDay_DblClick(int col, int row)
 void frmOpenClose::NewCloseDay()
 {
     runCloseDayDialog([this](frmCloseDayEdit& dialog) {
-        dialog.m_intMode = 0;
+        dialog.m_intMode = CloseDayMode::New;
         dialog.m_varloca2 = m_closeDayLocations;
     });
     if (!isOpen())

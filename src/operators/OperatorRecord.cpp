@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -40,13 +41,11 @@ QString workerCall(const OperatorEntry& entry, const QString& id, const QString&
 
 short run(const QString& sql)
 {
-    gSql = sql;
     return LIB_DB_Execute(sql, 0);
 }
 
 short call(const QString& text)
 {
-    gSql = text;
     return LIB_DB_CallProc(text, 0);
 }
 
@@ -135,12 +134,13 @@ short grantRow(const GrantKind& kind, const QString& quotedId, const QString& va
 }
 
 // The operator's rows of a grant table as stored, sorted.
-short readGrants(const GrantKind& kind, const QString& quotedId, QStringList& rows)
+short readGrants(const QString& table, const QString& column, const QString& quotedId, QStringList& rows)
 {
     ResultShape stored;
-    gSql = QStringLiteral(" SELECT ") + kind.column + QStringLiteral(" FROM ") + kind.table
-        + QStringLiteral(" WHERE wkr_no = ") + quotedId;
-    if (LIB_DB_SelectAsStored(gSql, stored) < 0)
+    if (LIB_DB_SelectAsStored(QStringLiteral(" SELECT ") + column + QStringLiteral(" FROM ") + table
+                + QStringLiteral(" WHERE wkr_no = ") + quotedId,
+            stored)
+        < 0)
         return -1;
     rows.clear();
     for (int i = 0; i < stored.recordCount(); ++i)
@@ -337,7 +337,7 @@ OperatorSaveResult SaveOperator(const OperatorEntry& entry)
                 QStringList now;
                 if (status < 0 || refusal)
                     break;
-                status = readGrants(kind, quotedId, now);
+                status = readGrants(kind.table, kind.column, quotedId, now);
                 QStringList read = kind.read->stored;
                 read.sort();
                 if (status == 0 && now != read) {
@@ -361,9 +361,7 @@ OperatorSaveResult SaveOperator(const OperatorEntry& entry)
     const QString passwordValue = keepPassword ? QStringLiteral("NULL") : QuoteSqlText(HashPassword(password));
     const auto writeNew = [&] {
         return LIB_DB_Batch([&]() -> short {
-            const QString worker = workerCall(entry, id, passwordValue);
-            gSql = MaskSecrets(worker);
-            if (LIB_DB_CallProc(worker, 0) < 0)
+            if (LIB_DB_CallProc(workerCall(entry, id, passwordValue), 0) < 0)
                 return -1;
             for (const GrantKind& kind : kinds) {
                 if (writeGrants(kind.table, id, kind.grants->written(),
@@ -415,4 +413,103 @@ OperatorSaveResult SaveOperator(const OperatorEntry& entry)
         break;
     }
     return OperatorSaveResult::FailedClose;
+}
+
+short LoadOperator(const QString& id, StoredOperator& record)
+{
+    record = StoredOperator {};
+    if (LoadRowAsStored(QStringLiteral("lib_worker"), OperatorRecordColumns(), OperatorCondition(id), record.row) < 0)
+        return -1;
+    record.found = record.row.found;
+    QString* const fields[] = { &record.id, &record.idCard, &record.name, &record.sex, &record.dept, &record.title,
+        &record.duty, &record.address, &record.tele, &record.post, &record.email, &record.code1, &record.code2,
+        &record.flag, &record.remark };
+    static_assert(std::size(fields) == 15);
+    for (int col = 0; col < kRecordColumns.size(); ++col)
+        *fields[col] = record.row.value(col).toString();
+    return 0;
+}
+
+short LoadOperatorGrants(OperatorGrantTable table, const QString& id, QStringList& rows)
+{
+    switch (table) {
+    case OperatorGrantTable::Rights:
+        return readGrants(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QuoteSqlText(id), rows);
+    case OperatorGrantTable::Workstations:
+        return readGrants(QStringLiteral("user_comp_lst"), QStringLiteral("comp_name"), QuoteSqlText(id), rows);
+    case OperatorGrantTable::Locations:
+        break;
+    }
+    return readGrants(QStringLiteral("user_location"), QStringLiteral("location"), QuoteSqlText(id), rows);
+}
+
+// Codes and names as stored: a grant names its right, workstation or location exactly.
+short LoadRightChoices(ResultShape& rights)
+{
+    return LIB_DB_SelectAsStored(
+        QStringLiteral("SELECT modu_code,modu_name,remark FROM modu_attr_lst ORDER BY modu_code"), rights);
+}
+
+short LoadWorkstationChoices(ResultShape& workstations)
+{
+    return LIB_DB_SelectAsStored(QStringLiteral(" SELECT loca_comp_lst.location,"
+                                                "        loca_comp_lst.comp_name,"
+                                                "        loca_comp_lst.comp_ip,"
+                                                "        location_lst.location_name"
+                                                "   FROM loca_comp_lst,location_lst"
+                                                "  WHERE location_lst.location = loca_comp_lst.location"
+                                                "  ORDER BY loca_comp_lst.comp_name"),
+        workstations);
+}
+
+short LoadLocationChoices(ResultShape& locations)
+{
+    return LIB_DB_SelectAsStored(
+        QStringLiteral(" SELECT location, location_name FROM location_lst ORDER BY location"), locations);
+}
+
+short LoadOperatorWorkGroups(QStringList& groups)
+{
+    ResultShape rows;
+    if (LIB_DB_SelectAsStored(QStringLiteral("SELECT wkr_dept FROM lib_worker ORDER BY wkr_dept"), rows) < 0)
+        return -1;
+    groups.clear();
+    groups << (rows.recordCount() > 0 ? rows.text(0, 0) : QString());
+    for (int k = 1; k < rows.recordCount(); ++k) {
+        if (rows.text(0, k) != rows.text(0, k - 1))
+            groups << rows.text(0, k);
+    }
+    return 0;
+}
+
+OperatorDeleteResult DeleteOperatorAsShown(const LoadedRow& shown, const QString& id, QString* failure)
+{
+    // The list's report of a failure is its own (ECM003 and the log), so the transaction is written out
+    // here rather than through WriteChecked, which reports through ShowDbError.
+    LIB_DB_BeginTrans();
+    WriteRefusal refusal;
+    bool done = RequireRowAsLoaded(shown, QStringLiteral("用户“%1”").arg(id), refusal) >= 0;
+    if (done && refusal) {
+        LIB_DB_Rollback();
+        refusal();
+        return OperatorDeleteResult::Vanished;
+    }
+    const QString quoted = QuoteSqlText(id);
+    for (const char* table : { "user_auth_lst", "user_comp_lst", "user_location", "lib_worker" }) {
+        if (!done)
+            break;
+        done = run(QStringLiteral("DELETE FROM %1 WHERE wkr_no=").arg(QLatin1String(table)) + quoted) == 0;
+    }
+    if (!done) {
+        *failure = gErrDesc + QStringLiteral("；") + gErrSql;
+        LIB_DB_Rollback();
+        ClearErrorRecord();
+        return OperatorDeleteResult::Failed;
+    }
+    if (LIB_DB_CommitTrans() < 0) {
+        *failure = gErrDesc;
+        ClearErrorRecord();
+        return OperatorDeleteResult::Failed;
+    }
+    return OperatorDeleteResult::Deleted;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GuardedWrite.h"
+#include "core/ResultShape.h"
 
 #include <QString>
 #include <QStringList>
@@ -135,6 +136,66 @@ enum class OperatorSaveResult
     Failed, // the database failed; rolled back and reported
     FailedClose, // as Failed, and the report asks the editor to close
 };
+
+// ---- loading: what the editor reads before it shows anything
+
+// An operator's record as stored, each column by its name, and the row itself exactly as stored, which a
+// Modify's save compares and addresses. found is false when no operator holds the id.
+struct StoredOperator
+{
+    bool found = false;
+    QString id;
+    QString idCard;
+    QString name;
+    QString sex; // "M" or "F"
+    QString dept;
+    QString title;
+    QString duty;
+    QString address;
+    QString tele;
+    QString post;
+    QString email;
+    QString code1; // the business types (DecodeBusinessTypes)
+    QString code2; // "1": the operator may change the system's parameters
+    QString flag; // "1" valid, "0" not; anything else as the editor's default
+    QString remark;
+    LoadedRow row;
+};
+// 0, or -1 with the error record filled.
+short LoadOperator(const QString& id, StoredOperator& record);
+
+// The grant tables of an operator.
+enum class OperatorGrantTable
+{
+    Rights, // user_auth_lst: right codes
+    Workstations, // user_comp_lst: computer names
+    Locations, // user_location: location codes
+};
+// The operator's grants of one table exactly as stored, sorted. 0, or -1 with the error record filled.
+short LoadOperatorGrants(OperatorGrantTable table, const QString& id, QStringList& rows);
+
+// What the editor offers, each as stored and in its order: every right (code, name, remark), every
+// workstation (location, computer name, IP, its location's name) and every location (code, name).
+// 0, or -1 with the error record filled.
+short LoadRightChoices(ResultShape& rights);
+short LoadWorkstationChoices(ResultShape& workstations);
+short LoadLocationChoices(ResultShape& locations);
+// The work groups the operators are in, in order, each once; the first one even when it is empty.
+short LoadOperatorWorkGroups(QStringList& groups);
+
+enum class OperatorDeleteResult
+{
+    Deleted,
+    Vanished, // another workstation deleted or changed the operator meanwhile: said so, nothing deleted
+    Failed, // rolled back; the error record is cleared and *failure holds the cause for the log
+};
+// Deletes the operator as the list showed it (its row as shown) with its rights, workstations and
+// locations in one transaction. The operator's row is locked before the grants are deleted, as the
+// editor's save locks it before it rewrites them: a save still open is waited for and its new grants go
+// with the operator, where they would otherwise outlive it and pass to the next operator given the same
+// id. A failure is not reported here: the list says ECM003 and logs *failure (the database's description
+// and, when a statement failed, that statement).
+OperatorDeleteResult DeleteOperatorAsShown(const LoadedRow& shown, const QString& id, QString* failure);
 
 // Checks and saves the operator with its rights, workstations and locations in one transaction.
 // New and Copy save the id trimmed and in upper case, and only when no operator holds it; Modify

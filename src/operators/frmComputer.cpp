@@ -6,6 +6,7 @@
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
+#include "operators/WorkstationRecord.h"
 #include "operators/frmComputerEdit.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/HeaderContainer.h"
@@ -17,15 +18,6 @@
 namespace {
 
 const QString kCaption = QStringLiteral("计算机管理");
-
-const QString kListSql = QStringLiteral(" SELECT loca_comp_lst.location,"
-                                        "        loca_comp_lst.comp_name,"
-                                        "        loca_comp_lst.comp_ip "
-                                        "   FROM loca_comp_lst "
-                                        " ORDER BY comp_name");
-
-// Ordered by code, so that the dialog's list and the codes read after a reload keep one order.
-const QString kLocationSql = QStringLiteral(" SELECT location,location_name FROM location_lst ORDER BY location");
 
 } // namespace
 
@@ -61,12 +53,9 @@ void frmComputer::Form_Load()
     // As stored: a name addresses its workstation exactly, and a change compares the row it showed.
     ResultShape rows;
     ResultShape locations;
-    gSql = kListSql;
-    gResult = LIB_DB_SelectAsStored(gSql, rows);
-    if (gResult == 0) {
-        gSql = kLocationSql;
-        gResult = LIB_DB_SelectAsStored(gSql, locations);
-    }
+    gResult = LoadWorkstationList(rows);
+    if (gResult == 0)
+        gResult = LoadWorkstationLocations(locations);
     if (gResult != 0) {
         if (ShowDbError())
             close();
@@ -148,21 +137,11 @@ void frmComputer::DeleteWorkstation()
         return;
     if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
         return;
-    // The workstation as the list showed it, by its name as stored: "PC1 " is not "PC1".
-    const LoadedRow shown = workstationAsShown(row);
-    const QString name = QuoteSqlText(shown.value(1));
-    // The row is locked before its grants are deleted: an operator save granting the workstation locks
-    // it too, so its grant is committed before and deleted here, or refused once the row is gone.
-    const auto check = [&](WriteRefusal& refusal) {
-        return RequireRowAsLoaded(shown, QStringLiteral("计算机“%1”").arg(shown.value(1).toString()), refusal);
-    };
     GuardedWrite written;
     {
         BusyPointer busy;
-        written = WriteChecked(check, [&] {
-            return ExecuteEach({ QStringLiteral(" DELETE FROM user_comp_lst WHERE comp_name=") + name,
-                QStringLiteral("DELETE FROM loca_comp_lst WHERE comp_name=") + name });
-        });
+        // The workstation as the list showed it, by its name as stored: "PC1 " is not "PC1".
+        written = DeleteWorkstationAsShown(workstationAsShown(row));
     }
     if (written == GuardedWrite::FailedClose) {
         close();

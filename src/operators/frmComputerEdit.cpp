@@ -166,6 +166,13 @@ void frmComputerEdit::cmdOK_Click()
         accept();
         return;
     }
+    WorkstationEntry entry;
+    entry.location = cboLoca->currentData().toString();
+    entry.locationName = cboLoca->currentText();
+    entry.ip = txtIp->text();
+    entry.locationChanged = locationChanged;
+    entry.ipChanged = ipChanged;
+    entry.loaded = m_loaded;
     SaveEnd end = SaveEnd::Failed;
     QString saved;
     {
@@ -173,10 +180,11 @@ void frmComputerEdit::cmdOK_Click()
         if (isNew) {
             saved = TrimBlanks(txtName->text()).toUpper();
             txtName->setText(saved);
-            end = saveNew(saved);
+            entry.name = saved;
+            end = endOf(SaveNewWorkstation(entry));
         } else {
             saved = m_loaded.value(1).toString();
-            end = saveChange(locationChanged, ipChanged);
+            end = endOf(SaveWorkstationChange(entry));
         }
     }
     switch (end) {
@@ -213,97 +221,20 @@ void frmComputerEdit::cmdOK_Click()
     txtName->setFocus();
 }
 
-// The location chosen must still be stored, under the lock of location_lst that every write of the
-// locations takes first, so that a location delete and this save never wait for each other.
-short frmComputerEdit::requireLocationStored(WriteRefusal& refusal, bool* gone)
+frmComputerEdit::SaveEnd frmComputerEdit::endOf(WorkstationSaveResult result)
 {
-    const QString code = cboLoca->currentData().toString();
-    if (RequireRowStored(QStringLiteral("location_lst"), QStringLiteral("location=") + QuoteSqlText(code),
-            QStringLiteral("馆藏地“%1”").arg(cboLoca->currentText()), refusal)
-        < 0)
-        return -1;
-    *gone = bool(refusal);
-    return 0;
-}
-
-frmComputerEdit::SaveEnd frmComputerEdit::endOf(GuardedWrite written, bool locationGone, bool reload)
-{
-    switch (written) {
-    case GuardedWrite::Written:
+    switch (result) {
+    case WorkstationSaveResult::Saved:
         return SaveEnd::Saved;
-    case GuardedWrite::Refused:
-        return locationGone ? SaveEnd::LocationGone : reload ? SaveEnd::Reload : SaveEnd::Failed;
-    case GuardedWrite::FailedClose:
+    case WorkstationSaveResult::Vanished:
+        return SaveEnd::Reload;
+    case WorkstationSaveResult::LocationGone:
+        return SaveEnd::LocationGone;
+    case WorkstationSaveResult::FailedClose:
         return SaveEnd::Close;
-    case GuardedWrite::Failed:
+    case WorkstationSaveResult::Refused:
+    case WorkstationSaveResult::Failed:
         break;
     }
     return SaveEnd::Failed;
-}
-
-// A new workstation, granted at once to every system operator in the same transaction. The login
-// finds a workstation whatever the letter case, so no name may be there twice in two cases; the check
-// runs under the lock of the registry, so that a name another workstation registers meanwhile counts.
-frmComputerEdit::SaveEnd frmComputerEdit::saveNew(const QString& name)
-{
-    const QString quotedName = QuoteSqlText(name);
-    bool locationGone = false;
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (LockTableForCheck(QStringLiteral("location_lst")) < 0 || requireLocationStored(refusal, &locationGone) < 0)
-            return -1;
-        if (refusal)
-            return 0;
-        return RequireNoRow(QStringLiteral("loca_comp_lst"), QStringLiteral("upper(comp_name)=") + quotedName,
-            RefuseWith(QStringLiteral("EXT101")), refusal);
-    };
-    const auto writes = [&]() -> short {
-        gSql = QStringLiteral("XT_loca_comp_lst ") + QuoteSqlText(cboLoca->currentData().toString())
-            + QStringLiteral(",") + quotedName + QStringLiteral(",") + QuoteSqlText(txtIp->text())
-            + QStringLiteral(",'1'");
-        if (LIB_DB_CallProc(gSql, 0) < 0)
-            return -1;
-        // A system operator may hold a grant of the name left from earlier: only the missing ones.
-        gSql = QStringLiteral(" INSERT INTO user_comp_lst(wkr_no,comp_name) ") + QStringLiteral(" SELECT wkr_no,")
-            + quotedName
-            + QStringLiteral(" FROM lib_worker WHERE instr(code1,'6')>0 "
-                             " AND NOT EXISTS (SELECT 1 FROM user_comp_lst g WHERE g.wkr_no=lib_worker.wkr_no"
-                             " AND g.comp_name=")
-            + quotedName + QStringLiteral(")");
-        return LIB_DB_Execute(gSql, 0);
-    };
-    const GuardedWrite written = WriteChecked(check, writes);
-    return endOf(written, locationGone, false);
-}
-
-// A change of the workstation the list showed, by its name as stored: under its row's lock it must
-// still be as shown (the procedure would insert one deleted meanwhile); only what the operator changed
-// is written.
-frmComputerEdit::SaveEnd frmComputerEdit::saveChange(bool locationChanged, bool ipChanged)
-{
-    bool locationGone = false;
-    bool reload = false;
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
-            return -1;
-        if (locationChanged && requireLocationStored(refusal, &locationGone) < 0)
-            return -1;
-        if (refusal)
-            return 0;
-        const short status
-            = RequireRowAsLoaded(m_loaded, QStringLiteral("计算机“%1”").arg(m_loaded.value(1).toString()), refusal);
-        reload = bool(refusal);
-        return status;
-    };
-    QStringList columns;
-    QVariantList values;
-    if (locationChanged) {
-        columns << QStringLiteral("location");
-        values << cboLoca->currentData().toString();
-    }
-    if (ipChanged) {
-        columns << QStringLiteral("comp_ip");
-        values << (txtIp->text().isEmpty() ? QVariant() : QVariant(txtIp->text()));
-    }
-    const GuardedWrite written = WriteChecked(check, [&] { return WriteChangedColumns(m_loaded, columns, values); });
-    return endOf(written, locationGone, reload);
 }

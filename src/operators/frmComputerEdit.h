@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GuardedWrite.h"
+#include "operators/WorkstationRecord.h"
 
 #include <QDialog>
 
@@ -49,10 +50,7 @@ private:
     void fillLocations();
     void chooseLocation(const QVariant& stored);
     void cmdOK_Click();
-    SaveEnd saveNew(const QString& name);
-    SaveEnd saveChange(bool locationChanged, bool ipChanged);
-    short requireLocationStored(WriteRefusal& refusal, bool* gone);
-    static SaveEnd endOf(GuardedWrite written, bool locationGone, bool reload);
+    static SaveEnd endOf(WorkstationSaveResult result);
     void normaliseName();
 
     frmComputer& m_computer;

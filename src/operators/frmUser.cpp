@@ -50,8 +50,7 @@ void frmUser::subShowUserList()
 {
     // As stored: an id addresses its operator exactly, and a delete compares the row it showed.
     ResultShape rows;
-    gSql = kListSql;
-    gResult = LIB_DB_SelectAsStored(gSql, rows);
+    gResult = LIB_DB_SelectAsStored(kListSql, rows);
     if (gResult != 0) {
         if (ShowDbError())
             close();
@@ -132,39 +131,15 @@ void frmUser::DeleteOperator(const QString& id)
     }
     if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
         return;
-    BusyPointer busy;
-    LIB_DB_BeginTrans();
-    const QString quoted = QuoteSqlText(id);
-    // The operator's row is locked before the grants are deleted, as the editor's save locks it before
-    // it rewrites them: a save still open is waited for and its new grants go with the operator, where
-    // they would otherwise outlive it and pass to the next operator given the same id. It must still be
-    // as the list shows it: one another workstation deleted or changed meanwhile is left alone.
-    WriteRefusal refusal;
-    bool done = RequireRowAsLoaded(operatorAsShown(id), QStringLiteral("用户“%1”").arg(id), refusal) >= 0;
-    if (done && refusal) {
-        LIB_DB_Rollback();
-        refusal();
-        subShowUserList();
-        return;
+    QString failure;
+    OperatorDeleteResult deleted;
+    {
+        BusyPointer busy;
+        // It must still be as the list shows it: one another workstation deleted or changed meanwhile is
+        // left alone.
+        deleted = DeleteOperatorAsShown(operatorAsShown(id), id, &failure);
     }
-    for (const char* table : { "user_auth_lst", "user_comp_lst", "user_location", "lib_worker" }) {
-        if (!done)
-            break;
-        gSql = QStringLiteral("DELETE FROM %1 WHERE wkr_no=").arg(QLatin1String(table)) + quoted;
-        done = LIB_DB_Execute(gSql, 0) == 0;
-    }
-    if (!done) {
-        const QString failure = gErrDesc;
-        const QString statement = gSql;
-        LIB_DB_Rollback();
-        ClearErrorRecord();
-        LIB_WriteLogFile(kCaption, QStringLiteral("删除用户%1失败：%2；%3").arg(id, failure, statement));
-        ShowMessage(QStringLiteral("ECM003"));
-        return;
-    }
-    if (LIB_DB_CommitTrans() < 0) {
-        const QString failure = gErrDesc;
-        ClearErrorRecord();
+    if (deleted == OperatorDeleteResult::Failed) {
         LIB_WriteLogFile(kCaption, QStringLiteral("删除用户%1失败：%2").arg(id, failure));
         ShowMessage(QStringLiteral("ECM003"));
         return;

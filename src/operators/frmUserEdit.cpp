@@ -271,12 +271,10 @@ QWidget* frmUserEdit::createCheckListFrame(const QString& caption, QListWidget*&
     ElideEntriesToListWidth(list);
     QListWidget* const target = list;
     const bool workstations = suffix == QLatin1String("1");
-    const auto rows
-        = [this, workstations]() -> ResultShape& { return workstations ? m_varWorkstations : m_varLocations; };
-    const int flag = workstations ? kWorkstationFlag : kLocationFlag;
-    connect(selectAll, &QPushButton::clicked, this, [=, this] { tickList(target, rows(), flag, true); });
-    connect(unselectAll, &QPushButton::clicked, this, [=, this] { tickList(target, rows(), flag, false); });
-    connect(list, &QListWidget::itemChanged, this, [=, this] { takeListTicks(target, rows(), flag); });
+    QVector<bool>* const ticks = workstations ? &m_workstationTicks : &m_locationTicks;
+    connect(selectAll, &QPushButton::clicked, this, [=, this] { tickList(target, *ticks, true); });
+    connect(unselectAll, &QPushButton::clicked, this, [=, this] { tickList(target, *ticks, false); });
+    connect(list, &QListWidget::itemChanged, this, [=, this] { takeListTicks(target, *ticks); });
     return frame;
 }
 
@@ -403,9 +401,7 @@ bool frmUserEdit::LoadRightSheets()
 {
     // Codes as stored: a grant names its right exactly.
     ResultShape codes;
-    gSql = QStringLiteral("SELECT modu_code,modu_name,remark FROM modu_attr_lst ORDER BY modu_code");
-    gResult = LIB_DB_SelectAsStored(gSql, codes);
-    if (gResult < 0)
+    if (LoadRightChoices(codes) < 0)
         return false;
     for (DataGrid* sheet : spdAuth)
         sheet->setMaxRows(0);
@@ -423,18 +419,9 @@ bool frmUserEdit::LoadRightSheets()
     }
     if (m_mode == OperatorMode::New)
         return true;
-    ResultShape granted;
-    gSql = QStringLiteral(" SELECT modu_code FROM user_auth_lst ") + QStringLiteral(" WHERE wkr_no = ")
-        + QuoteSqlText(m_sourceId) + QStringLiteral(" ORDER BY modu_code");
-    gResult = LIB_DB_SelectAsStored(gSql, granted);
-    if (gResult < 0)
+    if (LoadOperatorGrants(OperatorGrantTable::Rights, m_sourceId, m_storedRights) < 0)
         return false;
-    QSet<QString> codesGranted;
-    m_storedRights.clear();
-    for (int k = 0; k < granted.recordCount(); ++k) {
-        codesGranted.insert(granted.text(0, k));
-        m_storedRights << granted.text(0, k);
-    }
+    const QSet<QString> codesGranted(m_storedRights.begin(), m_storedRights.end());
     for (DataGrid* sheet : spdAuth) {
         for (int row = 1; row <= sheet->maxRows(); ++row)
             sheet->setChecked(row, kGrantedCol, codesGranted.contains(sheet->text(row, kCodeCol)));
@@ -445,53 +432,36 @@ bool frmUserEdit::LoadRightSheets()
 bool frmUserEdit::LoadOperatorWorkstations()
 {
     lstCompLogin->clear();
-    gSql = QStringLiteral(" SELECT loca_comp_lst.location,"
-                          "        loca_comp_lst.comp_name,"
-                          "        loca_comp_lst.comp_ip,"
-                          "        location_lst.location_name"
-                          "   FROM loca_comp_lst,location_lst"
-                          "  WHERE location_lst.location = loca_comp_lst.location"
-                          "  ORDER BY loca_comp_lst.comp_name");
-    gResult = LIB_DB_SelectAsStored(gSql, m_varWorkstations);
-    if (gResult < 0)
+    if (LoadWorkstationChoices(m_varWorkstations) < 0)
         return false;
     QStringList entries;
     for (int k = 0; k < m_varWorkstations.recordCount(); ++k)
         entries << WorkstationEntryText(m_varWorkstations.text(1, k), m_varWorkstations.text(3, k));
-    return loadGrantList(QStringLiteral("comp_name"), QStringLiteral("user_comp_lst"), entries,
-        CheckList { lstCompLogin, &m_varWorkstations, 1, kWorkstationFlag }, &m_allWorkstations, m_storedWorkstations);
+    return loadGrantList(OperatorGrantTable::Workstations, entries,
+        CheckList { lstCompLogin, &m_varWorkstations, 1, &m_workstationTicks }, &m_allWorkstations,
+        m_storedWorkstations);
 }
 
 bool frmUserEdit::LoadOperatorLocations()
 {
     lstCompLoca->clear();
-    gSql = QStringLiteral(" SELECT location,"
-                          "        location_name"
-                          "   FROM location_lst"
-                          "  ORDER BY location");
-    gResult = LIB_DB_SelectAsStored(gSql, m_varLocations);
-    if (gResult < 0)
+    if (LoadLocationChoices(m_varLocations) < 0)
         return false;
     QStringList entries;
     for (int k = 0; k < m_varLocations.recordCount(); ++k)
         entries << m_varLocations.text(1, k);
-    return loadGrantList(QStringLiteral("location"), QStringLiteral("user_location"), entries,
-        CheckList { lstCompLoca, &m_varLocations, 0, kLocationFlag }, &m_allLocations, m_storedLocations);
+    return loadGrantList(OperatorGrantTable::Locations, entries,
+        CheckList { lstCompLoca, &m_varLocations, 0, &m_locationTicks }, &m_allLocations, m_storedLocations);
 }
 
-bool frmUserEdit::loadGrantList(const QString& column, const QString& table, const QStringList& entries,
-    const CheckList& list, bool* all, QStringList& granted)
+bool frmUserEdit::loadGrantList(
+    OperatorGrantTable table, const QStringList& entries, const CheckList& list, bool* all, QStringList& granted)
 {
     granted.clear();
+    list.ticks->fill(false, list.rows->recordCount());
     if (m_mode != OperatorMode::New) {
-        ResultShape rows;
-        gSql = QStringLiteral(" SELECT ") + column + QStringLiteral(" FROM ") + table
-            + QStringLiteral(" WHERE wkr_no = ") + QuoteSqlText(m_sourceId);
-        gResult = LIB_DB_SelectAsStored(gSql, rows);
-        if (gResult < 0)
+        if (LoadOperatorGrants(table, m_sourceId, granted) < 0)
             return false;
-        for (int k = 0; k < rows.recordCount(); ++k)
-            granted << rows.text(0, k);
         *all = granted.contains(kAllGranted);
     }
     QSignalBlocker quiet(list.widget);
@@ -501,7 +471,7 @@ bool frmUserEdit::loadGrantList(const QString& column, const QString& table, con
         auto* item = new QListWidgetItem(entries[k], list.widget);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-        rows.setCell(list.flagCol, k + 2, ticked ? 1 : 0);
+        (*list.ticks)[k] = ticked;
     }
     return true;
 }
@@ -518,31 +488,26 @@ void frmUserEdit::reloadGrantLists()
     m_allWorkstations = allWorkstations;
     m_allLocations = allLocations;
     for (const auto& [list, ticked] :
-        { std::pair { CheckList { lstCompLogin, &m_varWorkstations, 1, kWorkstationFlag }, shown.workstations.ticked },
-            std::pair { CheckList { lstCompLoca, &m_varLocations, 0, kLocationFlag }, shown.locations.ticked } }) {
+        { std::pair {
+              CheckList { lstCompLogin, &m_varWorkstations, 1, &m_workstationTicks }, shown.workstations.ticked },
+            std::pair { CheckList { lstCompLoca, &m_varLocations, 0, &m_locationTicks }, shown.locations.ticked } }) {
         {
             QSignalBlocker quiet(list.widget);
             for (int k = 0; k < list.widget->count() && k < list.rows->recordCount(); ++k)
                 list.widget->item(k)->setCheckState(
                     ticked.contains(list.rows->text(list.keyCol, k)) ? Qt::Checked : Qt::Unchecked);
         }
-        takeListTicks(list.widget, *list.rows, list.flagCol);
+        takeListTicks(list.widget, *list.ticks);
     }
 }
 
 bool frmUserEdit::LoadWorkGroups()
 {
-    ResultShape groups;
-    gSql = QStringLiteral("SELECT wkr_dept FROM lib_worker ORDER BY wkr_dept");
-    gResult = LIB_DB_SelectAsStored(gSql, groups);
-    if (gResult < 0)
+    QStringList groups;
+    if (LoadOperatorWorkGroups(groups) < 0)
         return false;
     cmbDept->clear();
-    cmbDept->addItem(groups.recordCount() > 0 ? groups.text(0, 0) : QString());
-    for (int k = 1; k < groups.recordCount(); ++k) {
-        if (groups.text(0, k) != groups.text(0, k - 1))
-            cmbDept->addItem(groups.text(0, k));
-    }
+    cmbDept->addItems(groups);
     cmbDept->setCurrentIndex(-1);
     return true;
 }
@@ -551,32 +516,37 @@ bool frmUserEdit::LoadWorkGroups()
 // compares the row it read and writes only what the operator changed.
 bool frmUserEdit::LoadRecord()
 {
-    if (LoadRowAsStored(QStringLiteral("lib_worker"), OperatorRecordColumns(), OperatorCondition(m_sourceId), m_loaded)
-        < 0)
+    StoredOperator record;
+    const short status = LoadOperator(m_sourceId, record);
+    m_loaded = record.row;
+    if (status < 0)
         return false;
-    if (!m_loaded.found) {
+    if (!record.found) {
         optSex[1]->setChecked(true);
         return true;
     }
-    const auto value = [&](int col) { return m_loaded.value(col).toString(); };
-    txtName[0]->setText(value(0));
-    txtName[3]->setText(value(1));
-    txtName[4]->setText(value(2));
-    optSex[value(3) == QLatin1String("M") ? 0 : 1]->setChecked(true);
+    txtName[0]->setText(record.id);
+    txtName[3]->setText(record.idCard);
+    txtName[4]->setText(record.name);
+    optSex[record.sex == QLatin1String("M") ? 0 : 1]->setChecked(true);
     // A work group the list does not hold as it stands (one stored with blanks) is shown as stored.
-    const int dept = cmbDept->findText(value(4), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int dept = cmbDept->findText(record.dept, Qt::MatchExactly | Qt::MatchCaseSensitive);
     cmbDept->setCurrentIndex(dept);
     if (dept < 0)
-        cmbDept->setEditText(value(4));
-    for (int i = 6; i <= 11; ++i)
-        txtName[i]->setText(value(i - 1));
-    DecodeBusinessTypes(value(11));
-    chkAdmAuth->setChecked(value(12) == QLatin1String("1"));
-    if (value(13) == QLatin1String("0"))
+        cmbDept->setEditText(record.dept);
+    txtName[6]->setText(record.title);
+    txtName[7]->setText(record.duty);
+    txtName[8]->setText(record.address);
+    txtName[9]->setText(record.tele);
+    txtName[10]->setText(record.post);
+    txtName[11]->setText(record.email);
+    DecodeBusinessTypes(record.code1);
+    chkAdmAuth->setChecked(record.code2 == QLatin1String("1"));
+    if (record.flag == QLatin1String("0"))
         chkUser->setChecked(false);
-    else if (value(13) == QLatin1String("1"))
+    else if (record.flag == QLatin1String("1"))
         chkUser->setChecked(true);
-    txtName[14]->setText(value(14));
+    txtName[14]->setText(record.remark);
     return true;
 }
 
@@ -650,20 +620,20 @@ void frmUserEdit::tickSheet(bool ticked)
         sheet->setChecked(row, kGrantedCol, ticked);
 }
 
-void frmUserEdit::tickList(QListWidget* list, ResultShape& rows, int flagCol, bool ticked)
+void frmUserEdit::tickList(QListWidget* list, QVector<bool>& ticks, bool ticked)
 {
     {
         QSignalBlocker quiet(list);
         for (int k = 0; k < list->count(); ++k)
             list->item(k)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     }
-    takeListTicks(list, rows, flagCol);
+    takeListTicks(list, ticks);
 }
 
-void frmUserEdit::takeListTicks(QListWidget* list, ResultShape& rows, int flagCol)
+void frmUserEdit::takeListTicks(QListWidget* list, QVector<bool>& ticks)
 {
-    for (int k = 0; k < list->count() && k < rows.recordCount(); ++k)
-        rows.setCell(flagCol, k + 2, isTicked(list, k) ? 1 : 0);
+    for (int k = 0; k < list->count() && k < ticks.size(); ++k)
+        ticks[k] = isTicked(list, k);
 }
 
 // ---- save
@@ -706,13 +676,13 @@ OperatorEntry frmUserEdit::entry() const
     entry.rights.locked = m_locks.rights;
     for (int k = 0; k < m_varWorkstations.recordCount(); ++k) {
         entry.workstations.listed << m_varWorkstations.text(1, k);
-        if (m_varWorkstations.cell(kWorkstationFlag, k + 2).toInt() == 1)
+        if (m_workstationTicks.value(k))
             entry.workstations.ticked << m_varWorkstations.text(1, k);
     }
     entry.workstations.locked = m_locks.workstations;
     for (int k = 0; k < m_varLocations.recordCount(); ++k) {
         entry.locations.listed << m_varLocations.text(0, k);
-        if (m_varLocations.cell(kLocationFlag, k + 2).toInt() == 1)
+        if (m_locationTicks.value(k))
             entry.locations.ticked << m_varLocations.text(0, k);
     }
     entry.locations.locked = m_locks.locations;

@@ -37,9 +37,6 @@ public:
     static constexpr int kCodeCol = 2;
     static constexpr int kNameCol = 3;
     static constexpr int kRemarkCol = 4;
-    // The tick flags' columns of the kept workstations and locations.
-    static constexpr int kWorkstationFlag = 4;
-    static constexpr int kLocationFlag = 2;
 
     explicit frmUserEdit(frmUser& list, QWidget* parent = nullptr);
 
@@ -72,10 +69,12 @@ public:
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 
-    // (location, comp_name, comp_ip, location_name) by computer name, the tick flag after them.
+    // (location, comp_name, comp_ip, location_name) by computer name, and whether each is ticked.
     ResultShape m_varWorkstations;
-    // (location, location_name) by code, the tick flag after them.
+    QVector<bool> m_workstationTicks;
+    // (location, location_name) by code, and whether each is ticked.
     ResultShape m_varLocations;
+    QVector<bool> m_locationTicks;
 
     // The locks on the rights, workstations and locations as they stand.
     AccessLocks locks() const { return m_locks; }
@@ -111,12 +110,12 @@ private:
         QListWidget* widget;
         ResultShape* rows;
         int keyCol;
-        int flagCol;
+        QVector<bool>* ticks;
     };
     // Fills the list with the entries, ticking the rows the source operator is granted in the
     // table (granted: its rows as stored); *all tells whether a stored "A" grants them all.
-    bool loadGrantList(const QString& column, const QString& table, const QStringList& entries, const CheckList& list,
-        bool* all, QStringList& granted);
+    bool loadGrantList(
+        OperatorGrantTable table, const QStringList& entries, const CheckList& list, bool* all, QStringList& granted);
     bool LoadRecord();
     // Reads the workstation and location lists again, keeping the ticks on the rows still listed.
     void reloadGrantLists();
@@ -137,8 +136,8 @@ private:
     void normaliseBox(int index);
 
     void tickSheet(bool ticked);
-    void tickList(QListWidget* list, ResultShape& rows, int flagCol, bool ticked);
-    void takeListTicks(QListWidget* list, ResultShape& rows, int flagCol);
+    void tickList(QListWidget* list, QVector<bool>& ticks, bool ticked);
+    void takeListTicks(QListWidget* list, QVector<bool>& ticks);
 
     frmUser& m_list;
     short m_mode;

@@ -1,6 +1,7 @@
 // The procedures of the opening times, the closing periods and the extension of loans, on both
 // backends.
 #include "core/LibDb.h"
+#include "locations/OpenCloseRules.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,15 @@ namespace {
 class CalendarProceduresTest : public ConnectedBackendTest
 {
 };
+
+WeekdayTimes storedDay(const char* times, bool closed = false)
+{
+    return { QString::fromLatin1(times).split(QLatin1Char(' ')), closed };
+}
+
+const QString kOpenTimeColumns
+    = QStringLiteral("morn_open_time,morn_close_time,aftn_open_time,aftn_close_time,even_open_time,"
+                     "even_close_time");
 
 } // namespace
 
@@ -36,6 +46,58 @@ TEST_P(CalendarProceduresTest, APeriodSavedAgainUnderItsBeginDayIsRewritten)
         (QStringList { "2026-10-08", "5", "It's closed" }));
     EXPECT_EQ(column("SELECT COUNT(*) FROM close_day"), QStringList { "2" });
     EXPECT_EQ(row("SELECT COALESCE(remark,'-') FROM close_day WHERE location='02'"), QStringList { "-" });
+}
+
+TEST_P(CalendarProceduresTest, AWeekSavedForSeveralLocationsStoresEachDayAndAClosedDayAsZeros)
+{
+    QList<WeekdayTimes> week(7, storedDay("08:00 11:30 13:30 17:30 00:00 00:00"));
+    week[0] = storedDay("08:00 11:30 13:30 17:30 00:00 00:00", true);
+    week[1] = storedDay("08:00 11:30 13:30 17:30 18:00 21:00");
+    execute("INSERT INTO open_time (location, week, morn_open_time) VALUES ('02', 'MON', '07:00')");
+    ASSERT_EQ(CallEach(OpenTimeSaveCalls({ "02", "01", "O'K" }, week)), 0) << gErrDesc.toStdString();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM open_time"), QStringList { "21" });
+    const QStringList zeros(6, QStringLiteral("00:00"));
+    for (const char* location : { "02", "O''K" })
+        EXPECT_EQ(row(QStringLiteral("SELECT %1 FROM open_time WHERE location='%2' AND week='MON'")
+                          .arg(kOpenTimeColumns, QLatin1String(location))),
+            zeros)
+            << location;
+    EXPECT_EQ(row(QStringLiteral("SELECT %1 FROM open_time WHERE location='01' AND week='TUE'").arg(kOpenTimeColumns)),
+        (QStringList { "08:00", "11:30", "13:30", "17:30", "18:00", "21:00" }));
+    EXPECT_EQ(column("SELECT DISTINCT week FROM open_time WHERE location='O''K' ORDER BY week"),
+        (QStringList { "FRI", "MON", "SAT", "SUN", "THU", "TUE", "WED" }));
+
+    // A save for several locations first takes the times of the others away.
+    ASSERT_EQ(ExecuteEach(OpenTimeDeleteSql({ "02", "01" })), 0) << gErrDesc.toStdString();
+    EXPECT_EQ(column("SELECT DISTINCT location FROM open_time"), QStringList { "O'K" });
+}
+
+TEST_P(CalendarProceduresTest, APeriodIsStoredWithItsQuotedRemarkAndDeletedInItsThreeForms)
+{
+    const CloseDayInput input { "2026-10-01", "2026-10-07", "03", "国庆'节" };
+    const CloseDayInput noRemark { "2026-10-01", "2026-10-07", "0", "" };
+    const CloseDayInput later { "2026-11-01", "2026-11-03", "1", "" };
+    ASSERT_EQ(CallEach({ CloseDayCall("01", input, 3), CloseDayCall("0'1", noRemark, 0), CloseDayCall("0'1", later, 1),
+                  CloseDayCall("02", input, 3), CloseDayCall("02", later, 1) }),
+        0)
+        << gErrDesc.toStdString();
+    EXPECT_EQ(row("SELECT close_end_day,ext_days,remark FROM close_day WHERE location='01'"),
+        (QStringList { "2026-10-07", "3", "国庆'节" }));
+    EXPECT_EQ(row("SELECT ext_days,COALESCE(remark,'-') FROM close_day WHERE location='0''1' AND "
+                  "close_bgn_day='2026-10-01'"),
+        (QStringList { "0", "-" }));
+    const auto periods = [this] {
+        QStringList stored = column("SELECT location || ' ' || close_bgn_day FROM close_day");
+        stored.sort();
+        return stored;
+    };
+
+    ASSERT_EQ(LIB_DB_Execute(DeleteCloseDaySql(CloseDayDelete::BeginDayOfLocation, "0'1", "2026-10-01")), 0);
+    EXPECT_EQ(periods(), (QStringList { "0'1 2026-11-01", "01 2026-10-01", "02 2026-10-01", "02 2026-11-01" }));
+    ASSERT_EQ(LIB_DB_Execute(DeleteCloseDaySql(CloseDayDelete::BeginDayEverywhere, "01", "2026-10-01")), 0);
+    EXPECT_EQ(periods(), (QStringList { "0'1 2026-11-01", "02 2026-11-01" }));
+    ASSERT_EQ(LIB_DB_Execute(DeleteCloseDaySql(CloseDayDelete::WholeLocation, "0'1")), 0);
+    EXPECT_EQ(periods(), QStringList { "02 2026-11-01" });
 }
 
 TEST_P(CalendarProceduresTest, APeriodWithoutAWholeNumberOfDaysOrALocationIsRefused)

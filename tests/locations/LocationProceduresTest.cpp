@@ -1,6 +1,7 @@
 // The location editor's stored procedures and its grant to the system operators, on both backends.
 #include "core/LibDb.h"
 #include "locations/LocationDetails.h"
+#include "operators/SystemOperatorGrants.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST_P(LocationProceduresTest, DeleteRemovesOnlyTheGivenCode)
     EXPECT_EQ(call("LT_DEL01_location_lst 'ZZ'"), 0);
 }
 
-TEST_P(LocationProceduresTest, TheGrantReachesEverySystemOperatorWhoLacksTheLocation)
+TEST_P(LocationProceduresTest, TheGrantReachesEverySystemOperatorWhoLacksTheLocationOrWorkstation)
 {
     execute("INSERT INTO lib_worker (wkr_no, wkr_name, code1) VALUES ('0001', 'A', '46')");
     execute("INSERT INTO lib_worker (wkr_no, wkr_name, code1) VALUES ('0002', 'B', '4')");
@@ -59,8 +60,12 @@ TEST_P(LocationProceduresTest, TheGrantReachesEverySystemOperatorWhoLacksTheLoca
     execute("INSERT INTO lib_worker (wkr_no, wkr_name, code1) VALUES ('0004', 'D', '6')");
     // a row left over from an earlier location of the same code
     execute("INSERT INTO user_location (wkr_no, location) VALUES ('0004', '05')");
-    ASSERT_EQ(LIB_DB_Execute(GrantLocationToOperatorsSql("05")), 0) << gErrDesc.toStdString();
+    execute("INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('0001', 'PC5')");
+    ASSERT_EQ(GrantToSystemOperators(SystemOperatorGrant::Location, "05"), 0) << gErrDesc.toStdString();
+    ASSERT_EQ(GrantToSystemOperators(SystemOperatorGrant::Workstation, "PC5"), 0) << gErrDesc.toStdString();
     EXPECT_EQ(column("SELECT wkr_no FROM user_location WHERE location='05' ORDER BY wkr_no"),
+        (QStringList { "0001", "0004" }));
+    EXPECT_EQ(column("SELECT wkr_no FROM user_comp_lst WHERE comp_name='PC5' ORDER BY wkr_no"),
         (QStringList { "0001", "0004" }));
 }
 

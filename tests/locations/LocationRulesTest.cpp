@@ -61,18 +61,18 @@ TEST(LocationLists, NamesAreStoredAsCodes)
         const char* names;
         const char* codes;
     } cases[] = {
-        { 1, "总馆书库,阅览室", "01,02" },
-        { 1, "阅览室,阅览室", "02,02" },
-        { 1, "阅览室,无此地,期刊室", "02,03" }, // an unknown name is dropped alone
-        { 1, "无此地", "" },
-        // mode 0: the new location's own name (the name box, trimmed) gives the code box
-        { 0, "新馆", "05" },
-        { 0, "新馆,阅览室", "05,02" },
-        // mode 1: the stored name of the location being modified gives its code
-        { 1, "旧名,期刊室", "05,03" },
-        { 1, "新馆", "" },
+        { LocationMode::Modify, "总馆书库,阅览室", "01,02" },
+        { LocationMode::Modify, "阅览室,阅览室", "02,02" },
+        { LocationMode::Modify, "阅览室,无此地,期刊室", "02,03" }, // an unknown name is dropped alone
+        { LocationMode::Modify, "无此地", "" },
+        // a new location: its location's own name (the name box, trimmed) gives the code box
+        { LocationMode::New, "新馆", "05" },
+        { LocationMode::New, "新馆,阅览室", "05,02" },
+        // a modification: the stored name of the location being modified gives its code
+        { LocationMode::Modify, "旧名,期刊室", "05,03" },
+        { LocationMode::Modify, "新馆", "" },
         // the repair knows no own name
-        { -1, "新馆,旧名,阅览室", "02" },
+        { LocationMode::Repair, "新馆,旧名,阅览室", "02" },
     };
     const ResultShape cache = details();
     for (const auto& c : cases) {
@@ -114,16 +114,16 @@ TEST(LocationSave, TheCallHasEighteenArgumentsInEveryMode)
     args.listCodes = { "05", "", "" };
     args.campusName = QStringLiteral("总馆");
     args.operatorId = QStringLiteral("ROOT");
-    args.mode = 0;
+    args.mode = LocationMode::New;
     EXPECT_EQ(LocationSaveCall(args),
         QStringLiteral(" XT_location_lst '05','新馆',' ',' ',' ',' ',' ',' ','总馆',"
                        "'05',' ','','00','0',NULL,NULL,NULL,'ROOT'"));
-    args.mode = 1;
+    args.mode = LocationMode::Modify;
     EXPECT_EQ(LocationSaveCall(args),
         QStringLiteral(" XT_location_lst '05','新馆',' ',' ',' ',' ',' ',' ','',"
                        "'05',' ','','','0',NULL,NULL,NULL,'ROOT'"));
     args.campusName = QStringLiteral("O'Hare");
-    args.mode = 0;
+    args.mode = LocationMode::New;
     EXPECT_TRUE(LocationSaveCall(args).contains(QStringLiteral("'O''Hare'")));
 }
 

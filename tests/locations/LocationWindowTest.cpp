@@ -143,17 +143,17 @@ TEST_F(LocationWindowTest, CommandsActByKeyAndNodeKind)
         bool editing; // "Cancel" on
         int branches; // loca_group rows afterwards
     } cases[] = {
-        { "L01", "New", 0, false, 2 },
-        { "R", "Modify", 1, false, 2 },
+        { "L01", "New", LocationMode::New, false, 2 },
+        { "R", "Modify", LocationMode::Modify, false, 2 },
         { "R", "Delete", 7, false, 2 },
-        { "T0001", "New", 0, true, 2 },
-        { "L01", "Modify", 1, true, 2 },
+        { "T0001", "New", LocationMode::New, true, 2 },
+        { "L01", "Modify", LocationMode::Modify, true, 2 },
         { "L01", "MoveTo", 7, false, 2 },
         { "L01", "Team", 7, false, 2 },
         { "L01", "Nothing", 7, false, 2 },
         { "L01", "Save", 7, false, 2 }, // nothing is being edited
         { "L01", "Cancel", 7, false, 2 },
-        { "R", "New", 0, false, 3 },
+        { "R", "New", LocationMode::New, false, 3 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.node) + " " + c.key);
@@ -435,7 +435,7 @@ TEST_F(LocationWindowTest, AListNamingAVanishedLocationIsRepairedOnItsClick)
     EXPECT_EQ(box(10)->text(), QStringLiteral("总馆书库,新书库"));
     EXPECT_EQ(selectedKey(), "L01");
     EXPECT_EQ(buttonsOn(), (QStringList { "Modify", "Delete" }));
-    EXPECT_EQ(window->m_intMode, -1);
+    EXPECT_EQ(window->m_intMode, LocationMode::Repair);
 
     // a code unknown when the cache was read but stored since is kept, and nothing is written
     addLocation("YY", "新书库二", "NULL", "YY");

@@ -58,21 +58,6 @@ TEST(OpenTimeRules, OnlyAnUntickedDayOfSixZeroTimesIsRefused)
     EXPECT_FALSE(IsAllZeroDay(day("00:00 00:00 00:00 00:00 00:00 00:01").times));
 }
 
-TEST(OpenTimeRules, ASaveForSeveralLocationsCallsWeekdayByWeekdayAndSendsAClosedDayAsZeros)
-{
-    QList<WeekdayTimes> week = openWeek();
-    week[0] = day("08:00 11:30 13:30 17:30 00:00 00:00", true);
-    week[1] = day("08:00 11:30 13:30 17:30 18:00 21:00");
-    const QStringList calls = OpenTimeSaveCalls({ "02", "01", "O'K" }, week);
-    ASSERT_EQ(calls.size(), 21);
-    EXPECT_EQ(calls[0], "XT_open_time '02','MON','00:00','00:00','00:00','00:00','00:00','00:00'");
-    EXPECT_EQ(calls[2], "XT_open_time 'O''K','MON','00:00','00:00','00:00','00:00','00:00','00:00'");
-    EXPECT_EQ(calls[4], "XT_open_time '01','TUE','08:00','11:30','13:30','17:30','18:00','21:00'");
-    EXPECT_TRUE(calls[20].startsWith("XT_open_time 'O''K','SUN',"));
-    EXPECT_EQ(OpenTimeDeleteSql({ "02", "01" }),
-        (QStringList { "DELETE FROM open_time WHERE location='02'", "DELETE FROM open_time WHERE location='01'" }));
-}
-
 TEST(CloseDayRules, TheDialogsChecksComeInTheirOrder)
 {
     struct Case
@@ -111,19 +96,6 @@ TEST(CloseDayRules, TheDialogsChecksComeInTheirOrder)
     EXPECT_EQ(input.beginDay, "2026-09-30");
     EXPECT_EQ(input.endDay, "2026-10-03");
     EXPECT_EQ(days, 7);
-}
-
-TEST(CloseDayRules, TheCallQuotesTheTextsAndSendsTheDaysAsANumber)
-{
-    const CloseDayInput input { "2026-10-01", "2026-10-07", "03", "国庆'节" };
-    EXPECT_EQ(CloseDayCall("01", input, 3), " XT_close_day '01','2026-10-01','2026-10-07',3,'国庆''节'");
-    const CloseDayInput noRemark { "2026-10-01", "2026-10-07", "0", "" };
-    EXPECT_EQ(CloseDayCall("01", noRemark, 0), " XT_close_day '01','2026-10-01','2026-10-07',0,''");
-    EXPECT_EQ(DeleteCloseDaySql(CloseDayDelete::BeginDayEverywhere, "01", "2026-10-01"),
-        " DELETE FROM close_day WHERE close_bgn_day= '2026-10-01'");
-    EXPECT_EQ(DeleteCloseDaySql(CloseDayDelete::BeginDayOfLocation, "0'1", "2026-10-01"),
-        " DELETE FROM close_day WHERE location= '0''1' AND close_bgn_day= '2026-10-01'");
-    EXPECT_EQ(DeleteCloseDaySql(CloseDayDelete::WholeLocation, "01"), " DELETE FROM close_day WHERE location= '01'");
 }
 
 TEST(LoanExtensionRules, TheNewDueDateCarriesOverMonthAndYearEnds)
