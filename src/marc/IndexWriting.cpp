@@ -107,16 +107,14 @@ short diffIndexRows(const MarcRecord& record, StopwordScope scope, IndexDifferen
     // fails at once when another workstation has committed since, instead of waiting for its turn as
     // a first write does. The claim takes the write lock, waiting as long as a write waits.
     if (!statements.claim.isEmpty()) {
-        gSql = statements.claim;
-        if (LIB_DB_ExecuteArgs(gSql, { record.recno }) < 0)
+        if (LIB_DB_ExecuteArgs(statements.claim, { record.recno }) < 0)
             return -1;
     }
-    gSql = statements.read;
     db::RowSet rs;
     gOraDatabase->LastServerErrReset();
-    if (!gOraDatabase->connection().query(gSql, rs, { record.recno })) {
-        FillErrorRecord(
-            ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("LIB_DB_Execute"));
+    if (!gOraDatabase->connection().query(statements.read, rs, { record.recno })) {
+        FillErrorRecord(ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(),
+            QStringLiteral("LIB_DB_Execute"), statements.read);
         return -1;
     }
     QHash<RowCells, std::vector<QVariant>> stored;
@@ -173,9 +171,11 @@ short InsertMarcIndex(const MarcRecord& record)
 namespace {
 
 // The re-index of a loaded record inside the open transaction, the commit sent with its writes when
-// the re-index owns the transaction. -1 failed (the caller rolls back).
-short rebuildIndexRows(const MarcRecord& record, bool commit)
+// the re-index owns the transaction. -1 failed (the caller rolls back); summaryFailed tells whether it
+// was the summary's write that failed.
+short rebuildIndexRows(const MarcRecord& record, bool commit, bool& summaryFailed)
 {
+    summaryFailed = false;
     // The stored rows are read inside the transaction, so the difference is that of the rows it
     // changes. Afterwards the record holds exactly the rows its terms give, as if all had been
     // deleted and written again.
@@ -185,9 +185,9 @@ short rebuildIndexRows(const MarcRecord& record, bool commit)
     // The surplus rows' deletes, the missing rows and the summary go to the server as one batch, as a
     // save's do; any failure among them fails the whole record.
     const auto writes = [&]() -> short {
-        gSql = storedRowStatements(record.kind).deleteOne;
+        const QString& deleteOne = storedRowStatements(record.kind).deleteOne;
         for (const QVariant& id : diff.surplus) {
-            if (LIB_DB_ExecuteArgs(gSql, { record.recno, id }) < 0)
+            if (LIB_DB_ExecuteArgs(deleteOne, { record.recno, id }) < 0)
                 return -1;
         }
         QVector<QVariantList> rows;
@@ -196,7 +196,8 @@ short rebuildIndexRows(const MarcRecord& record, bool commit)
             rows.push_back({ record.recno, row.grp, row.field, row.term });
         if (InsertMarcIndexRows(record, std::move(rows)) < 0)
             return -1;
-        return WriteMarcSummary(record);
+        summaryFailed = WriteMarcSummary(record) < 0;
+        return summaryFailed ? -1 : 0;
     };
     gResult = commit ? LIB_DB_BatchCommit(writes) : LIB_DB_Batch(writes);
     return gResult;
@@ -220,9 +221,10 @@ short RebuildMarcIndex(const MarcRecord& record)
     if (refuseUnloaded(record))
         return -1;
     OwnTransaction transaction(true);
-    if (rebuildIndexRows(record, true) < 0) {
+    bool summaryFailed = false;
+    if (rebuildIndexRows(record, true, summaryFailed) < 0) {
         transaction.rollback();
-        if (gSql == MarcSummaryStatement(record.kind))
+        if (summaryFailed)
             ReportMarcError(); // the summary's failure is shown, as the summary shows it on its own
         return -1;
     }
@@ -233,5 +235,6 @@ short RebuildMarcIndexInTransaction(const MarcRecord& record)
 {
     if (refuseUnloaded(record))
         return -1;
-    return rebuildIndexRows(record, false) < 0 ? -1 : 0;
+    bool summaryFailed = false;
+    return rebuildIndexRows(record, false, summaryFailed) < 0 ? -1 : 0;
 }

@@ -144,11 +144,6 @@ short UpdateMarcSummary(const MarcRecord& record)
     return 0;
 }
 
-const QString& MarcSummaryStatement(short kind)
-{
-    return summaryUpdate(GetMarcFamily(kind));
-}
-
 bool MarcSummaryMayRead(const MarcRecord& record, QStringView tag)
 {
     if (!gMarcSummary)
@@ -189,7 +184,6 @@ short WriteMarcSummaryValues(const MarcRecord& record, QVariantList values)
     if (!gMarcSummary)
         return 0;
     values << record.recno;
-    gSql = summaryUpdate(GetMarcFamily(record.kind));
-    gResult = LIB_DB_ExecuteArgs(gSql, values);
+    gResult = LIB_DB_ExecuteArgs(summaryUpdate(GetMarcFamily(record.kind)), values);
     return gResult;
 }
