@@ -171,11 +171,9 @@ short InsertMarcIndex(const MarcRecord& record)
 namespace {
 
 // The re-index of a loaded record inside the open transaction, the commit sent with its writes when
-// the re-index owns the transaction. -1 failed (the caller rolls back); summaryFailed tells whether it
-// was the summary's write that failed.
-short rebuildIndexRows(const MarcRecord& record, bool commit, bool& summaryFailed)
+// the re-index owns the transaction. -1 failed (the caller rolls back).
+short rebuildIndexRows(const MarcRecord& record, bool commit)
 {
-    summaryFailed = false;
     // The stored rows are read inside the transaction, so the difference is that of the rows it
     // changes. Afterwards the record holds exactly the rows its terms give, as if all had been
     // deleted and written again.
@@ -196,8 +194,7 @@ short rebuildIndexRows(const MarcRecord& record, bool commit, bool& summaryFaile
             rows.push_back({ record.recno, row.grp, row.field, row.term });
         if (InsertMarcIndexRows(record, std::move(rows)) < 0)
             return -1;
-        summaryFailed = WriteMarcSummary(record) < 0;
-        return summaryFailed ? -1 : 0;
+        return WriteMarcSummary(record);
     };
     gResult = commit ? LIB_DB_BatchCommit(writes) : LIB_DB_Batch(writes);
     return gResult;
@@ -221,10 +218,9 @@ short RebuildMarcIndex(const MarcRecord& record)
     if (refuseUnloaded(record))
         return -1;
     OwnTransaction transaction(true);
-    bool summaryFailed = false;
-    if (rebuildIndexRows(record, true, summaryFailed) < 0) {
+    if (rebuildIndexRows(record, true) < 0) {
         transaction.rollback();
-        if (summaryFailed)
+        if (gErrSql == MarcSummaryStatement(record.kind))
             ReportMarcError(); // the summary's failure is shown, as the summary shows it on its own
         return -1;
     }
@@ -235,6 +231,5 @@ short RebuildMarcIndexInTransaction(const MarcRecord& record)
 {
     if (refuseUnloaded(record))
         return -1;
-    bool summaryFailed = false;
-    return rebuildIndexRows(record, false, summaryFailed) < 0 ? -1 : 0;
+    return rebuildIndexRows(record, false) < 0 ? -1 : 0;
 }

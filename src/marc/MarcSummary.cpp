@@ -144,6 +144,11 @@ short UpdateMarcSummary(const MarcRecord& record)
     return 0;
 }
 
+const QString& MarcSummaryStatement(short kind)
+{
+    return summaryUpdate(GetMarcFamily(kind));
+}
+
 bool MarcSummaryMayRead(const MarcRecord& record, QStringView tag)
 {
     if (!gMarcSummary)
