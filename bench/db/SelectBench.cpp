@@ -36,11 +36,12 @@ bool fill()
                                   "price NUMERIC(12,2), day VARCHAR(10))"));
     LIB_DB_BeginTrans();
     for (int i = 0; i < kRows; ++i) {
-        gSql = QStringLiteral("INSERT INTO bench_rows VALUES ('%1', '图书馆藏书 %1', %2, %3.25, '2026-12-12')")
-                   .arg(i, 6, 10, QLatin1Char('0'))
-                   .arg(i % 97)
-                   .arg(i % 1000);
-        if (LIB_DB_Execute(gSql) < 0)
+        const QString sql
+            = QStringLiteral("INSERT INTO bench_rows VALUES ('%1', '图书馆藏书 %1', %2, %3.25, '2026-12-12')")
+                  .arg(i, 6, 10, QLatin1Char('0'))
+                  .arg(i % 97)
+                  .arg(i % 1000);
+        if (LIB_DB_Execute(sql) < 0)
             return false;
     }
     return LIB_DB_CommitTrans() == 0;

@@ -63,8 +63,7 @@ short ReadListsNaming(const QString& table, const QString& listColumn, const QSt
         ? QString()
         : QStringLiteral(" WHERE ") + listColumn + QStringLiteral(" LIKE ") + QuoteSqlText(u'%' + code + u'%');
     ResultShape answer;
-    gSql = QStringLiteral("SELECT * FROM ") + table + narrowing;
-    if (LIB_DB_SelectAsStored(gSql, answer) < 0)
+    if (LIB_DB_SelectAsStored(QStringLiteral("SELECT * FROM ") + table + narrowing, answer) < 0)
         return -1;
     for (int c = 0; c < answer.fieldCount(); ++c) {
         found.columns << answer.fieldName(c).toLower();
@@ -87,10 +86,11 @@ short TakeCodeOutOfLists(const QString& table, const ListRows& found, const QStr
 {
     for (const QVector<QVariant>& row : found.rows) {
         const QString list = CodeListWithout(row[found.listColumn].toString(), code);
-        gSql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + found.columns[found.listColumn]
-            + QStringLiteral(" = ") + (list.isEmpty() ? QStringLiteral("NULL") : QuoteSqlText(list))
-            + QStringLiteral(" WHERE ") + StoredRowCondition(found.columns, row);
-        if (LIB_DB_Execute(gSql, 0) < 0)
+        const QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
+            + found.columns[found.listColumn] + QStringLiteral(" = ")
+            + (list.isEmpty() ? QStringLiteral("NULL") : QuoteSqlText(list)) + QStringLiteral(" WHERE ")
+            + StoredRowCondition(found.columns, row);
+        if (LIB_DB_Execute(sql, 0) < 0)
             return -1;
     }
     return 0;
@@ -108,9 +108,9 @@ short RequireCodesStored(
     if (LockRowsForCheck(table, condition) < 0)
         return -1;
     ResultShape found;
-    gSql
+    const QString sql
         = QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + condition;
-    if (LIB_DB_SelectAsStored(gSql, found) < 0)
+    if (LIB_DB_SelectAsStored(sql, found) < 0)
         return -1;
     QStringList stored;
     for (int i = 0; i < found.recordCount(); ++i)

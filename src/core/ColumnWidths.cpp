@@ -5,12 +5,12 @@
 bool ReadDeclaredWidths(const QString& table, const QStringList& columns, QList<int>* widths)
 {
     widths->clear();
-    gSql = QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(columns.join(u','), table);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(columns.join(u','), table);
     db::RowSet rs;
     gOraDatabase->LastServerErrReset();
-    if (!gOraDatabase->connection().query(gSql, rs)) {
+    if (!gOraDatabase->connection().query(sql, rs)) {
         FillErrorRecord(ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(),
-            QStringLiteral("ReadDeclaredWidths"));
+            QStringLiteral("ReadDeclaredWidths"), sql);
         return false;
     }
     for (const db::Column& c : rs.columns)

@@ -1,5 +1,6 @@
 #include "core/ErrorReporter.h"
 
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/Messages.h"
@@ -217,16 +218,7 @@ short SelectOrReport(const QString& sql, ResultShape& result)
 
 short WriteOrReport(const std::function<short()>& writes)
 {
-    LIB_DB_BeginTrans();
-    gResult = writes();
-    if (gResult >= 0)
-        gResult = LIB_DB_CommitTrans();
-    if (gResult < 0) {
-        LIB_DB_Rollback();
-        ShowDbError();
-        return -1;
-    }
-    return 0;
+    return WriteChecked({}, writes) == GuardedWrite::Written ? 0 : -1;
 }
 
 bool ReportRuntimeError(int number, const QString& description, const QString& source)

@@ -19,9 +19,8 @@ bool ShowDbError();
 // Returns the status.
 short SelectOrReport(const QString& sql, ResultShape& result);
 
-// Runs the writes (statements and procedure calls; a negative status stops them) in one transaction
-// and commits; when a write or the commit fails, everything is rolled back and the failure reported.
-// Returns 0, or -1 after a failure.
+// WriteChecked with no check, as a status: the writes (statements and procedure calls; a negative
+// status stops them) in one transaction, committed, or rolled back and reported. 0, or -1 after a failure.
 short WriteOrReport(const std::function<short()>& writes);
 
 // Sets the run-time error and reports it.

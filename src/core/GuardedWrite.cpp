@@ -15,8 +15,7 @@ bool onServer()
 // waiting as long as any write waits for another workstation's commit.
 short claimWriteLock(const QString& table)
 {
-    gSql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE 1 = 0");
-    return LIB_DB_Execute(gSql, 0);
+    return LIB_DB_Execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE 1 = 0"), 0);
 }
 
 } // namespace
@@ -25,8 +24,7 @@ short LockTableForCheck(const QString& table)
 {
     if (!onServer())
         return claimWriteLock(table);
-    gSql = QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE");
-    return LIB_DB_Execute(gSql, 0);
+    return LIB_DB_Execute(QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"), 0);
 }
 
 int LockRowsForCheck(const QString& table, const QString& condition)
@@ -34,10 +32,10 @@ int LockRowsForCheck(const QString& table, const QString& condition)
     const bool server = onServer();
     if (!server && claimWriteLock(table) < 0)
         return -1;
-    gSql = QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + condition
+    const QString sql = QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + condition
         + (server ? QStringLiteral(" FOR UPDATE") : QString());
     ResultShape rows;
-    if (LIB_DB_Select(gSql, rows) < 0)
+    if (LIB_DB_Select(sql, rows) < 0)
         return -1;
     return rows.recordCount();
 }
@@ -57,10 +55,10 @@ short RequireNoRow(const QString& table, const QString& condition, const WriteRe
     if (LockTableForCheck(table) < 0)
         return -1;
     // One row answers the question, however many there are (the loans, the largest table, among them).
-    gSql
+    const QString sql
         = QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + condition + QStringLiteral(" LIMIT 1");
     ResultShape rows;
-    if (LIB_DB_Select(gSql, rows) < 0)
+    if (LIB_DB_Select(sql, rows) < 0)
         return -1;
     if (rows.recordCount() > 0)
         refusal = whenFound;
@@ -74,10 +72,10 @@ short LoadRowAsStored(const QString& table, const QString& columns, const QStrin
     row.condition = condition;
     row.found = false;
     row.values.clear();
-    gSql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ")
-        + condition;
+    const QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table
+        + QStringLiteral(" WHERE ") + condition;
     ResultShape rows;
-    if (LIB_DB_SelectAsStored(gSql, rows) < 0)
+    if (LIB_DB_SelectAsStored(sql, rows) < 0)
         return -1;
     if (rows.recordCount() == 0)
         return 0;
@@ -129,9 +127,9 @@ short WriteChangedColumns(const LoadedRow& row, const QStringList& columns, cons
     QStringList sets;
     for (const QString& column : columns)
         sets << column + QStringLiteral(" = ?");
-    gSql = QStringLiteral("UPDATE ") + row.table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-        + QStringLiteral(" WHERE ") + row.condition;
-    return LIB_DB_ExecuteArgs(gSql, values);
+    const QString sql = QStringLiteral("UPDATE ") + row.table + QStringLiteral(" SET ")
+        + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + row.condition;
+    return LIB_DB_ExecuteArgs(sql, values);
 }
 
 WriteRefusal RefuseWith(const QString& message)
@@ -144,7 +142,7 @@ GuardedWrite WriteChecked(
 {
     LIB_DB_BeginTrans();
     WriteRefusal refusal;
-    gResult = check(refusal);
+    gResult = check ? check(refusal) : 0;
     if (gResult >= 0 && refusal) {
         LIB_DB_Rollback();
         refusal();

@@ -73,8 +73,8 @@ short RequireRowAsLoaded(const LoadedRow& loaded, const QString& what, WriteRefu
 
 // A Modify's write: the columns the operator changed, and only those, into the row the window loaded
 // (its condition), each value bound as it is (a null QVariant writes NULL). Every other column keeps
-// what is stored, whoever stored it. Nothing to write when columns is empty. gSql holds the
-// statement; 0, or -1 with the error record filled.
+// what is stored, whoever stored it. Nothing to write when columns is empty. 0, or -1 with the
+// error record filled.
 short WriteChangedColumns(const LoadedRow& row, const QStringList& columns, const QVariantList& values);
 
 enum class GuardedWrite
@@ -85,9 +85,12 @@ enum class GuardedWrite
     FailedClose, // as Failed, and the report asks the window to close
 };
 
-// Runs the check and then the writes in one transaction and commits. The check takes its locks
-// first (LockTableForCheck, LockRowsForCheck), then reads; it returns -1 after a failed statement,
-// or 0, setting refusal to refuse the write. No box is shown while the transaction is open.
+// The program's one write skeleton: runs the check and then the writes in one transaction and
+// commits; when a statement or the commit fails, everything is rolled back and the failure reported
+// (ShowDbError) once the transaction is closed. The check takes its locks first (LockTableForCheck,
+// LockRowsForCheck), then reads; it returns -1 after a failed statement, or 0, setting refusal to
+// refuse the write. An empty check is a write that nothing guards. No box is shown while the
+// transaction is open.
 GuardedWrite WriteChecked(
     const std::function<short(WriteRefusal& refusal)>& check, const std::function<short()>& writes);
 

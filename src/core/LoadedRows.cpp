@@ -7,8 +7,7 @@
 
 short SelectAsStoredOrReport(const QString& sql, ResultShape& result)
 {
-    gSql = sql;
-    const short status = LIB_DB_SelectAsStored(gSql, result);
+    const short status = LIB_DB_SelectAsStored(sql, result);
     gResult = status;
     if (status < 0)
         ShowDbError();

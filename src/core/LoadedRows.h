@@ -11,7 +11,7 @@ class QLineEdit;
 // Rows a window lists exactly as stored, so that what it shows, what it addresses and what a Modify
 // or a Delete compares under its lock all come from one reading.
 
-// LIB_DB_SelectAsStored, with the select in gSql (status in gResult); a failure is reported.
+// LIB_DB_SelectAsStored (status in gResult); a failure is reported.
 short SelectAsStoredOrReport(const QString& sql, ResultShape& result);
 
 // The answer as LIB_DB_Select would have given it, for a list to show: texts without their trailing

@@ -127,14 +127,14 @@ short ReadNumberColumns(const QString& table, QHash<QString, NumberColumn>& colu
 {
     ResultShape answer;
     // The declared type as the schema wrote it; the shared server gives the standard's parts of it.
-    gSql = onServer()
+    const QString sql = onServer()
         ? QStringLiteral("SELECT column_name, upper(data_type) || CASE WHEN numeric_scale IS NOT NULL AND "
                          "data_type = 'numeric' THEN '(' || numeric_precision || ',' || numeric_scale || "
                          "')' ELSE '' END FROM information_schema.columns WHERE table_schema = "
                          "current_schema() AND table_name = ")
             + QuoteSqlText(table.toLower())
         : QStringLiteral("SELECT name, type FROM pragma_table_info(") + QuoteSqlText(table) + u')';
-    if (LIB_DB_Select(gSql, answer) < 0)
+    if (LIB_DB_Select(sql, answer) < 0)
         return -1;
     columns.clear();
     for (int i = 0; i < answer.recordCount(); ++i) {

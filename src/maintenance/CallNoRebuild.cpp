@@ -2,8 +2,8 @@
 
 #include "core/CodeLookups.h"
 #include "core/CodeTables.h"
-#include "core/ErrorReporter.h"
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/TypedTextSql.h"
 #include "marc/MarcErrors.h"
 
@@ -112,12 +112,9 @@ CallNoRowUpdate CallNoRebuildUpdate(
 short RebuildCallNos(const CallNoRebuild& options, const JobRows& rows)
 {
     ResultShape selected;
-    gSql = CallNoRebuildSelectSql(options);
     // The keys as stored: a call number with trailing blanks is its own row, not its trimmed twin's.
-    if (LIB_DB_SelectAsStored(gSql, selected) < 0) {
-        ShowDbError();
+    if (SelectAsStoredOrReport(CallNoRebuildSelectSql(options), selected) < 0)
         return -1;
-    }
     const CircTypeRules rules(gCircTypeSorts);
     rows.start(selected.recordCount());
     for (int i = 0; i < selected.recordCount(); ++i) {
@@ -128,9 +125,8 @@ short RebuildCallNos(const CallNoRebuild& options, const JobRows& rows)
             const CallNoRowUpdate update = CallNoRebuildUpdate(options, callNo, clsId, circType);
             if (LIB_DB_BeginTrans() != 0)
                 return -1;
-            gSql = update.sql;
             qint64 changed = 0;
-            short status = LIB_DB_ExecuteArgs(gSql, update.args, &changed) == 0 ? 0 : -1;
+            short status = LIB_DB_ExecuteArgs(update.sql, update.args, &changed) == 0 ? 0 : -1;
             if (status == 0 && changed == 0)
                 status = refuseUnchanged(options, update, circType);
             if (status == 0)

@@ -22,8 +22,7 @@ short ResetYearlyCounters(const QList<bool>& ticked)
     for (int i = 0; i < counters.size(); ++i) {
         if (!ticked.value(i))
             continue;
-        gSql = counters[i].sql;
-        if (LIB_DB_Execute(gSql) != 0) {
+        if (LIB_DB_Execute(counters[i].sql) != 0) {
             LIB_DB_Rollback();
             return -1;
         }

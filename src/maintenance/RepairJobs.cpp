@@ -4,6 +4,7 @@
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/ResultShape.h"
 #include "core/StorableText.h"
 #include "core/SysParams.h"
@@ -31,16 +32,6 @@ short refuseRecord(const QString& reason)
     return -1;
 }
 
-// The selection of a job that changes keys: each key as stored, so the rows it addresses are found.
-short SelectKeysOrReport(const QString& sql, ResultShape& result)
-{
-    gSql = sql;
-    gResult = LIB_DB_SelectAsStored(gSql, result);
-    if (gResult < 0)
-        ShowDbError();
-    return gResult;
-}
-
 // Refuses the key with a reason the walk writes to the log.
 short refuseKey(const QString& source, const QString& reason)
 {
@@ -53,8 +44,8 @@ short refuseKey(const QString& source, const QString& reason)
 short keyTaken(const QString& table, const QString& column, const QString& key)
 {
     ResultShape found;
-    gSql = QStringLiteral("SELECT count(*) FROM %1 WHERE %2=").arg(table, column) + QuoteSqlText(key);
-    if (LIB_DB_Select(gSql, found) < 0)
+    if (LIB_DB_Select(QStringLiteral("SELECT count(*) FROM %1 WHERE %2=").arg(table, column) + QuoteSqlText(key), found)
+        < 0)
         return -1;
     return found.number(0, 0) > 0 ? 1 : 0;
 }
@@ -138,7 +129,7 @@ short UpperCaseReaderIds(const JobRows& rows)
     if (width < 0)
         return -1;
     ResultShape readers;
-    if (SelectKeysOrReport(QStringLiteral("SELECT cert_id FROM reader"), readers) < 0)
+    if (SelectAsStoredOrReport(QStringLiteral("SELECT cert_id FROM reader"), readers) < 0)
         return -1;
     rows.start(readers.recordCount());
     for (int i = 0; i < readers.recordCount(); ++i) {
@@ -195,8 +186,7 @@ short lockedCallNumbers(const QString& recno, QStringList* callNos)
     if (LockRowsForCheck(QStringLiteral("call_no_lst"), condition) < 0)
         return -1;
     ResultShape found;
-    gSql = QStringLiteral("SELECT call_no FROM call_no_lst WHERE ") + condition;
-    if (LIB_DB_SelectAsStored(gSql, found) < 0)
+    if (LIB_DB_SelectAsStored(QStringLiteral("SELECT call_no FROM call_no_lst WHERE ") + condition, found) < 0)
         return -1;
     for (int c = 0; c < found.recordCount(); ++c)
         callNos->append(found.value(0, c).toString());
@@ -278,9 +268,9 @@ short markLent(const QString& propNo)
         return -1;
     if (loans == 0)
         return refuseRow(source, QStringLiteral("财产号“%1”的借阅记录已不在借阅库中，流通状态没有改动").arg(propNo));
-    gSql = QStringLiteral("UPDATE item SET book_lend_flag='1' WHERE prop_no=?");
     qint64 changed = 0;
-    if (LIB_DB_ExecuteArgs(gSql, { propNo }, &changed) != 0)
+    if (LIB_DB_ExecuteArgs(QStringLiteral("UPDATE item SET book_lend_flag='1' WHERE prop_no=?"), { propNo }, &changed)
+        != 0)
         return -1;
     if (changed == 0)
         return refuseRow(source, QStringLiteral("财产号“%1”在流通库中没有复本，没有改动").arg(propNo));
@@ -305,10 +295,10 @@ short sumDebts(const QString& certId)
         return open < 0 ? -1 : 1;
     const QString sum
         = QStringLiteral("(SELECT sum(fine_amt) FROM exceed_fine_lst WHERE cert_id=? AND debt_deal_flag='0')");
-    gSql = QStringLiteral("UPDATE reader SET debt_flag=") + sum + QStringLiteral(" WHERE cert_id=? AND ") + sum
-        + QStringLiteral(" IS NOT NULL");
+    const QString sql = QStringLiteral("UPDATE reader SET debt_flag=") + sum + QStringLiteral(" WHERE cert_id=? AND ")
+        + sum + QStringLiteral(" IS NOT NULL");
     qint64 changed = 0;
-    if (LIB_DB_ExecuteArgs(gSql, { certId, certId, certId }, &changed) != 0)
+    if (LIB_DB_ExecuteArgs(sql, { certId, certId, certId }, &changed) != 0)
         return -1;
     if (changed == 0)
         return refuseRow(source, QStringLiteral("读者“%1”的未处理欠款没有金额，欠款标志没有改动").arg(certId));
@@ -320,7 +310,7 @@ short sumDebts(const QString& certId)
 short SyncItemLendFlags(const JobRows& rows)
 {
     ResultShape loans;
-    if (SelectKeysOrReport(QStringLiteral("SELECT prop_no FROM lend_lst"), loans) < 0)
+    if (SelectAsStoredOrReport(QStringLiteral("SELECT prop_no FROM lend_lst"), loans) < 0)
         return -1;
     rows.start(loans.recordCount());
     for (int i = 0; i < loans.recordCount(); ++i) {
@@ -335,8 +325,9 @@ short SyncItemLendFlags(const JobRows& rows)
 short SyncReaderDebtFlags(const JobRows& rows)
 {
     ResultShape debts;
-    if (SelectKeysOrReport(QStringLiteral("select cert_id, sum(fine_amt) from exceed_fine_lst where debt_deal_flag='0' "
-                                          "group by cert_id"),
+    if (SelectAsStoredOrReport(
+            QStringLiteral("select cert_id, sum(fine_amt) from exceed_fine_lst where debt_deal_flag='0' "
+                           "group by cert_id"),
             debts)
         < 0)
         return -1;
@@ -386,8 +377,9 @@ short moveCopy(const QString& oldNo, const QString& newNo)
                     QStringLiteral("财产号“%1”转为大写的“%2”已经存在（%3），没有转换").arg(oldNo, newNo, table));
     }
     ResultShape barCode;
-    gSql = QStringLiteral("SELECT bar_code FROM indi_acct WHERE prop_no=") + QuoteSqlText(oldNo);
-    if (LIB_DB_SelectAsStored(gSql, barCode) < 0)
+    if (LIB_DB_SelectAsStored(
+            QStringLiteral("SELECT bar_code FROM indi_acct WHERE prop_no=") + QuoteSqlText(oldNo), barCode)
+        < 0)
         return -1;
     if (barCode.recordCount() != 1)
         return refuseKey(kSource, QStringLiteral("财产号“%1”的复本已不存在，没有转换").arg(oldNo));
@@ -402,7 +394,6 @@ short moveCopy(const QString& oldNo, const QString& newNo)
         { QStringLiteral("UPDATE indi_acct SET bar_code=? WHERE prop_no=?"), { barCode.value(0, 0), newNo }, 1 },
     };
     for (const MoveStep& step : steps) {
-        gSql = step.sql;
         qint64 changed = 0;
         if (LIB_DB_ExecuteArgs(step.sql, step.args, &changed) != 0)
             return -1;
@@ -437,7 +428,8 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
         return outcome;
     }
     ResultShape copies;
-    if (SelectKeysOrReport(QStringLiteral("SELECT prop_no FROM indi_acct WHERE prop_no<>UPPER(prop_no)"), copies) < 0) {
+    if (SelectAsStoredOrReport(QStringLiteral("SELECT prop_no FROM indi_acct WHERE prop_no<>UPPER(prop_no)"), copies)
+        < 0) {
         outcome.status = -1;
         return outcome;
     }

@@ -45,8 +45,7 @@ QString LockHolderSql()
 short FindLockHolders(QList<SessionId>* holders)
 {
     ResultShape result;
-    gSql = LockHolderSql();
-    if (LIB_DB_Select(gSql, result) != 0)
+    if (LIB_DB_Select(LockHolderSql(), result) != 0)
         return -1;
     holders->clear();
     for (int i = 0; i < result.recordCount(); ++i)

@@ -85,8 +85,7 @@ short AnalyzeTable(const QString& name)
         return -1;
     if (LIB_DB_BeginTrans() != 0)
         return -1;
-    gSql = QStringLiteral("ANALYZE ") + name;
-    if (LIB_DB_Execute(gSql) != 0) {
+    if (LIB_DB_Execute(QStringLiteral("ANALYZE ") + name) != 0) {
         LIB_DB_Rollback();
         return -1;
     }

@@ -69,8 +69,9 @@ short loadGroups(int useType, int marcType, MarcGroupTable& table)
 
 short loadTitleFields(int marcType, QStringList& refs)
 {
-    gSql = QStringLiteral("SELECT marc_field FROM title_field WHERE marc_type_id='%1' ORDER BY serial").arg(marcType);
-    if (LIB_DB_Select(gSql, gRs) < 0)
+    const QString sql
+        = QStringLiteral("SELECT marc_field FROM title_field WHERE marc_type_id='%1' ORDER BY serial").arg(marcType);
+    if (LIB_DB_Select(sql, gRs) < 0)
         return -1;
     for (int i = 0; i < gRs.recordCount(); ++i)
         refs << gRs.text(0, i);
@@ -95,8 +96,8 @@ short loadShortIndex(int useType)
 // -1 for a failed select, -2 for too few rows.
 short loadStopwords()
 {
-    gSql = QStringLiteral("SELECT stopword_cont, stopword_type FROM stopword ORDER BY stopword_type");
-    if (LIB_DB_Select(gSql, gRs) < 0)
+    if (LIB_DB_Select(QStringLiteral("SELECT stopword_cont, stopword_type FROM stopword ORDER BY stopword_type"), gRs)
+        < 0)
         return -1;
     if (gRs.recordCount() < kRequiredStopwordRows)
         return -2;

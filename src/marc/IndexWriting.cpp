@@ -107,16 +107,14 @@ short diffIndexRows(const MarcRecord& record, StopwordScope scope, IndexDifferen
     // fails at once when another workstation has committed since, instead of waiting for its turn as
     // a first write does. The claim takes the write lock, waiting as long as a write waits.
     if (!statements.claim.isEmpty()) {
-        gSql = statements.claim;
-        if (LIB_DB_ExecuteArgs(gSql, { record.recno }) < 0)
+        if (LIB_DB_ExecuteArgs(statements.claim, { record.recno }) < 0)
             return -1;
     }
-    gSql = statements.read;
     db::RowSet rs;
     gOraDatabase->LastServerErrReset();
-    if (!gOraDatabase->connection().query(gSql, rs, { record.recno })) {
-        FillErrorRecord(
-            ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("LIB_DB_Execute"));
+    if (!gOraDatabase->connection().query(statements.read, rs, { record.recno })) {
+        FillErrorRecord(ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(),
+            QStringLiteral("LIB_DB_Execute"), statements.read);
         return -1;
     }
     QHash<RowCells, std::vector<QVariant>> stored;
@@ -185,9 +183,9 @@ short rebuildIndexRows(const MarcRecord& record, bool commit)
     // The surplus rows' deletes, the missing rows and the summary go to the server as one batch, as a
     // save's do; any failure among them fails the whole record.
     const auto writes = [&]() -> short {
-        gSql = storedRowStatements(record.kind).deleteOne;
+        const QString& deleteOne = storedRowStatements(record.kind).deleteOne;
         for (const QVariant& id : diff.surplus) {
-            if (LIB_DB_ExecuteArgs(gSql, { record.recno, id }) < 0)
+            if (LIB_DB_ExecuteArgs(deleteOne, { record.recno, id }) < 0)
                 return -1;
         }
         QVector<QVariantList> rows;
@@ -222,7 +220,7 @@ short RebuildMarcIndex(const MarcRecord& record)
     OwnTransaction transaction(true);
     if (rebuildIndexRows(record, true) < 0) {
         transaction.rollback();
-        if (gSql == MarcSummaryStatement(record.kind))
+        if (gErrSql == MarcSummaryStatement(record.kind))
             ReportMarcError(); // the summary's failure is shown, as the summary shows it on its own
         return -1;
     }

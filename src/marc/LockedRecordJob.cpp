@@ -85,9 +85,9 @@ short SaveLockedRecord(MarcRecord& record)
         return 0; // cannot be: the header is locked; the save then wrote its own
     QVariantList values(stored.values.cbegin(), stored.values.cend());
     values << record.recno;
-    gSql = QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?")
-               .arg(family.headerTable, columns.join(QStringLiteral("=?,")), family.recNoColumn);
-    if (LIB_DB_ExecuteArgs(gSql, values) < 0) {
+    const QString sql = QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?")
+                            .arg(family.headerTable, columns.join(QStringLiteral("=?,")), family.recNoColumn);
+    if (LIB_DB_ExecuteArgs(sql, values) < 0) {
         ReportMarcError();
         return -1;
     }

@@ -189,7 +189,6 @@ short WriteMarcSummaryValues(const MarcRecord& record, QVariantList values)
     if (!gMarcSummary)
         return 0;
     values << record.recno;
-    gSql = summaryUpdate(GetMarcFamily(record.kind));
-    gResult = LIB_DB_ExecuteArgs(gSql, values);
+    gResult = LIB_DB_ExecuteArgs(summaryUpdate(GetMarcFamily(record.kind)), values);
     return gResult;
 }

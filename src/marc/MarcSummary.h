@@ -32,6 +32,6 @@ QStringList MarcSummaryColumnNames(short kind);
 short WriteMarcSummaryValues(const MarcRecord& record, QVariantList values);
 // Whether an item of the summary may read the field with the tag (any reference that names it counts).
 bool MarcSummaryMayRead(const MarcRecord& record, QStringView tag);
-// The statement WriteMarcSummary runs for a family (kind 0, 1 or 2): a batch that failed on it names it
-// in gSql.
+// The statement WriteMarcSummary runs for a family (kind 0, 1 or 2): the error record of a batch that
+// failed on it names it, also when the shared server refused it only at the batch's end.
 const QString& MarcSummaryStatement(short kind);

@@ -47,13 +47,13 @@ const LoaderRules& rulesOf(short kind)
 // characters, only at many times the cost (the server walks every character of every slice).
 std::optional<QString> readStoredText(const MarcFamily& family, const QString& recno, const QString& source)
 {
-    gSql = QStringLiteral("SELECT ") + family.chunkColumns[0] + u',' + family.chunkColumns[1] + u','
+    const QString sql = QStringLiteral("SELECT ") + family.chunkColumns[0] + u',' + family.chunkColumns[1] + u','
         + family.chunkColumns[2] + QStringLiteral(" FROM ") + family.dataTable + QStringLiteral(" WHERE ")
         + family.recNoColumn + QStringLiteral("=") + QuoteSqlText(recno) + QStringLiteral(" ORDER BY data_serial");
-    auto ds = gOraDatabase ? gOraDatabase->CreateDynaset(gSql, 0) : nullptr;
+    auto ds = gOraDatabase ? gOraDatabase->CreateDynaset(sql, 0) : nullptr;
     if (!ds) {
         FillErrorRecord(ErrKind::Select, GetOraErrorCode(),
-            gOraDatabase ? gOraDatabase->LastServerErrText() : QStringLiteral("ORA-03114: not connected"), source);
+            gOraDatabase ? gOraDatabase->LastServerErrText() : QStringLiteral("ORA-03114: not connected"), source, sql);
         gResult = -1;
         return std::nullopt;
     }
@@ -204,22 +204,21 @@ MarcRecord loadRecord(short kind, const QString& recno)
     std::optional<QString> text;
     bool lost = false;
     if (QString both; readAtOnce(kind, recno, header, both, &lost)) {
-        gSql = atOnceSelect(kind);
         gResult = 0;
         text = std::move(both);
     } else {
         // Header and data read apart, for the failure to name the statement that failed; a lost
         // connection fails as the header's select, the first read, would have.
         header = ResultShape();
-        gSql = rules.headerColumns + QStringLiteral(" FROM ") + family.headerTable + QStringLiteral(" WHERE ")
-            + family.recNoColumn + QStringLiteral("=") + QuoteSqlText(recno);
+        const QString sql = rules.headerColumns + QStringLiteral(" FROM ") + family.headerTable
+            + QStringLiteral(" WHERE ") + family.recNoColumn + QStringLiteral("=") + QuoteSqlText(recno);
         if (lost) {
-            FillErrorRecord(
-                ErrKind::Select, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("LIB_DB_Select"));
+            FillErrorRecord(ErrKind::Select, GetOraErrorCode(), gOraDatabase->LastServerErrText(),
+                QStringLiteral("LIB_DB_Select"), sql);
             gResult = -1;
             return failed(rules.reportHeaderFailure);
         }
-        gResult = LIB_DB_Select(gSql, header);
+        gResult = LIB_DB_Select(sql, header);
         if (gResult < 0)
             return failed(rules.reportHeaderFailure);
         text = readStoredText(family, recno, rules.name);
@@ -279,7 +278,6 @@ MarcRecord StoredMarcBatch::take(const QString& recno)
         return LoadMarc(recno);
     StoredRows rows = std::move(*it);
     m_rows.erase(it);
-    gSql = atOnceSelect(0);
     gResult = 0;
     return recordFrom(0, recno, rows.header, std::move(rows.text));
 }

@@ -11,7 +11,7 @@
 
 // Loading one stored record by its number: the header row gives the attributes, the data rows (by
 // data_serial, three chunk columns each, NULL chunks skipped) joined give its ISO 2709 text, read as
-// stored in both storage modes. gSql and gResult are overwritten.
+// stored in both storage modes. gResult is overwritten.
 //
 // None fails to its caller: a record that cannot be loaded comes back empty (count 0). LoadMarc
 // reports nothing; LoadAuMarc reports every failure, LoadAsordMarc all but a failed header select.

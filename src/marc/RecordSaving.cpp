@@ -157,12 +157,10 @@ short writeHeader(const MarcFamily& family, bool update, const QVariantList& hea
         QVariantList values = header.mid(1) + summary;
         values << header.first();
         qint64 affected = 0;
-        gSql = statements.update;
-        if ((gResult = LIB_DB_ExecuteArgs(gSql, values, &affected)) < 0 || affected > 0)
+        if ((gResult = LIB_DB_ExecuteArgs(statements.update, values, &affected)) < 0 || affected > 0)
             return gResult;
     }
-    gSql = statements.insert;
-    gResult = LIB_DB_ExecuteArgs(gSql, header + summary);
+    gResult = LIB_DB_ExecuteArgs(statements.insert, header + summary);
     return gResult;
 }
 
@@ -204,9 +202,8 @@ bool numberAlone(short kind, QString& number, QString* date, const std::function
     const bool ok
         = meanwhile ? c.queryMeanwhile(sql, rs, { 1, clock.format }, meanwhile) : c.query(sql, rs, { 1, clock.format });
     if (!ok) {
-        gSql = sql;
-        FillErrorRecord(
-            ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("GetNewMarcNo"));
+        FillErrorRecord(ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(),
+            QStringLiteral("GetNewMarcNo"), sql);
         ReportMarcError();
         return false;
     }
@@ -322,15 +319,16 @@ QString takeMarcNo(short kind, QString* date, const std::function<void()>& meanw
     if (!number.isEmpty())
         return number;
     OwnTransaction transaction(true);
-    gSql = QStringLiteral("Begin ") + GetMarcFamily(kind).numberRegister + QStringLiteral("(:MARCNO); end;");
+    const QString call
+        = QStringLiteral("Begin ") + GetMarcFamily(kind).numberRegister + QStringLiteral("(:MARCNO); end;");
     OraParameters& params = gOraDatabase->Parameters();
     params.Add(name, 0, OraParam::Output, OraParam::ServerNumber);
-    const bool ok = gOraDatabase->DbExecuteSQL(gSql);
+    const bool ok = gOraDatabase->DbExecuteSQL(call);
     const QVariant value = params.Value(name);
     params.Remove(name);
     if (!ok || value.isNull()) {
-        FillErrorRecord(
-            ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(), QStringLiteral("GetNewMarcNo"));
+        FillErrorRecord(ErrKind::Execute, GetOraErrorCode(), gOraDatabase->LastServerErrText(),
+            QStringLiteral("GetNewMarcNo"), call);
         transaction.rollback();
         ReportMarcError();
         return QString();
@@ -362,9 +360,8 @@ QString raiseSql(short kind, RegisterRaise how)
 qint64 RaiseMarcRegister(short kind, qint64 number, RegisterRaise how)
 {
     const QString table = GetMarcFamily(kind).numberTable;
+    // Bound, the statement stays prepared from one record to the next.
     const QString sql = raiseSql(kind, how) + QStringLiteral(" RETURNING marc_number");
-    // Bound, the statement stays prepared from one record to the next; the text reported names the number.
-    gSql = QString(sql).replace(QStringLiteral("CAST(? AS BIGINT)"), QString::number(number));
     QVector<ResultShape> answers;
     gResult = LIB_DB_SelectEach(sql, { { number, number } }, answers);
     if (gResult < 0)
@@ -372,7 +369,7 @@ qint64 RaiseMarcRegister(short kind, qint64 number, RegisterRaise how)
     const ResultShape& rs = answers[0];
     if (rs.recordCount() == 0) {
         FillErrorRecord(ErrKind::Execute, 1403, QStringLiteral("ORA-01403: no data found (%1 holds no row)").arg(table),
-            QStringLiteral("RaiseMarcRegister"));
+            QStringLiteral("RaiseMarcRegister"), sql);
         return -1;
     }
     qint64 value = 0;
@@ -388,6 +385,5 @@ short RaiseMarcRegisterInBatch(short kind, qint64 number)
     // Divided by the rows raised, the answer fails the statement when the register holds none.
     const QString sql = QStringLiteral("WITH raised AS (%1 RETURNING 1) SELECT 1 / count(*) FROM raised")
                             .arg(raiseSql(kind, RegisterRaise::AtLeast));
-    gSql = sql;
     return LIB_DB_ExecuteArgs(sql, { number, number }) < 0 ? -1 : 0;
 }

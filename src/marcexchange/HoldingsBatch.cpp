@@ -52,10 +52,8 @@ bool HoldingsBatch::readEach(const QStringList& numbers)
     for (const QString& n : numbers)
         args.append(QVariantList { n });
     QVector<ResultShape> answers;
-    if (LIB_DB_SelectEach(m_sql, args, answers) < 0) {
-        gSql = m_sql;
+    if (LIB_DB_SelectEach(m_sql, args, answers) < 0)
         return false;
-    }
     for (qsizetype i = 0; i < numbers.size(); ++i)
         m_rowsOf.insert(numbers[i], std::move(answers[i]));
     return true;
@@ -83,7 +81,6 @@ bool HoldingsBatch::readTogether(const QStringList& numbers, bool* failed)
         + (m_orderBy.isEmpty() ? QString() : u',' + m_orderBy);
     QVector<ResultShape> answers;
     if (LIB_DB_SelectEach(sql, { args }, answers) < 0) {
-        gSql = sql;
         *failed = true;
         return false;
     }

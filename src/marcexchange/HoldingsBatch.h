@@ -72,7 +72,7 @@ public:
     // next records of the list. Without a list, or for a record not in it, a batch is that record.
     void setRecordList(const ResultShape& list);
     // The rows of the record into rows, valid until the next read. False when the select failed: the
-    // error record is filled, gSql holds the statement and rows is left alone.
+    // error record is filled (naming the statement) and rows is left alone.
     bool read(const QString& recno, HoldingsRows& rows);
 
     // How many records a batch holds at most.

@@ -104,7 +104,6 @@ short presentAndDate(const QString& recno, bool* exists, QString* date)
 {
     const db::ServerClockSql clock
         = db::serverClockSql(gOraDatabase ? gOraDatabase->connection().backend() : db::Backend::Sqlite);
-    gSql = QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no=") + QuoteSqlText(recno);
     QVector<ResultShape> found;
     if (LIB_DB_SelectEach(QStringLiteral("SELECT (SELECT count(*) FROM marc WHERE marc_rec_no=?), ") + clock.expression,
             { { recno, clock.format } }, found)

@@ -50,9 +50,8 @@ MarcImportStamp ImportStamp(int familyOption, int typeOption, const QString& doc
 qint64 HighestStoredNumber(short kind)
 {
     const MarcFamily& family = GetMarcFamily(kind);
-    gSql = QStringLiteral("SELECT max(%1) FROM %2").arg(family.recNoColumn, family.headerTable);
     ResultShape rs;
-    gResult = LIB_DB_Select(gSql, rs);
+    gResult = LIB_DB_Select(QStringLiteral("SELECT max(%1) FROM %2").arg(family.recNoColumn, family.headerTable), rs);
     if (gResult < 0)
         return -1;
     if (rs.recordCount() == 0 || rs.text(0, 0).trimmed().isEmpty())

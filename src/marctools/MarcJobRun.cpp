@@ -71,10 +71,7 @@ void MarcJobRun::abandon()
 
 int MarcJobRun::selectRecords(const QString& sql, ResultShape& result, bool emptyBox)
 {
-    gSql = sql;
-    gResult = LIB_DB_Select(gSql, result);
-    if (gResult < 0) {
-        ShowDbError();
+    if (SelectOrReport(sql, result) < 0) {
         abandon();
         return -1;
     }

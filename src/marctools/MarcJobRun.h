@@ -54,7 +54,7 @@ public:
     void begin();
     // Back to idle without a record run (the selection failed or found nothing).
     void abandon();
-    // Runs the selection of the records (gSql): -1 when it failed (reported) and 0 when it found
+    // Runs the selection of the records (sql): -1 when it failed (reported) and 0 when it found
     // nothing (with emptyBox, the box "所选择记录数为零。" titled with the window's caption), both
     // leaving the window idle; otherwise the number of records.
     int selectRecords(const QString& sql, ResultShape& result, bool emptyBox = true);

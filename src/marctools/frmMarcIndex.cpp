@@ -506,8 +506,7 @@ void frmMarcIndex::DeleteMarcGroupRow()
     {
         BusyPointer busy;
         deleted = WriteChecked(check, [&] {
-            gSql = QStringLiteral(" DELETE FROM marc_idx_para") + MarcGroupRowsCondition(code, n);
-            return LIB_DB_Execute(gSql, 0);
+            return LIB_DB_Execute(QStringLiteral(" DELETE FROM marc_idx_para") + MarcGroupRowsCondition(code, n), 0);
         });
     }
     if (deleted != GuardedWrite::Written && deleted != GuardedWrite::Refused)

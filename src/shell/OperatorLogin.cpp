@@ -153,18 +153,16 @@ PasswordWrite WriteOperatorPassword(const QString& operatorId, const QString& ve
     if (found == 0)
         return end(PasswordWrite::Gone);
     ResultShape stored;
-    gSql = QStringLiteral("SELECT password, wkr_flag FROM lib_worker WHERE ") + row;
-    if (LIB_DB_Select(gSql, stored) < 0)
+    if (LIB_DB_Select(QStringLiteral("SELECT password, wkr_flag FROM lib_worker WHERE ") + row, stored) < 0)
         return end(PasswordWrite::Failed);
     // Read as the check reads it, so that the same stored value compares equal.
     if (stored.recordCount() == 0)
         return end(PasswordWrite::Gone);
     if (stored.text(0, 0) != verified || stored.text(1, 0) == QLatin1String("0"))
         return end(PasswordWrite::Changed);
+    // The layer masks the hash in the statement it keeps for the log.
     const QString sql
         = QStringLiteral(" UPDATE lib_worker SET password=") + QuoteSqlText(hash) + QStringLiteral(" WHERE ") + row;
-    // The shared buffer is what a failure report logs: it never holds the hash.
-    gSql = MaskSecrets(sql);
     if (LIB_DB_Execute(sql, 0) < 0)
         return end(PasswordWrite::Failed);
     return LIB_DB_CommitTrans() < 0 ? end(PasswordWrite::Failed) : PasswordWrite::Written;

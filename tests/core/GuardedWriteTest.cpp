@@ -2,6 +2,7 @@
 // time: the check waits for the other's commit and then sees it, and a refusal is shown only after
 // the rollback.
 #include "core/GuardedWrite.h"
+#include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
@@ -69,6 +70,38 @@ TEST_P(GuardedWriteTest, LockedRowsAreCountedAndAFailureIsReportedAndRolledBack)
     EXPECT_EQ(messages.count(), 1) << "the failure is reported";
     EXPECT_FALSE(gOraDatabase->connection().inTransaction());
     EXPECT_EQ(column("SELECT count(*) FROM campus WHERE campus_code = '00'"), QStringList { "1" });
+}
+
+// A write nothing guards goes through the same skeleton, by either name: committed whole, or rolled
+// back whole with its failure reported once the transaction is closed.
+TEST_P(GuardedWriteTest, AnUncheckedWriteIsCommittedOrRolledBackWhole)
+{
+    const std::function<bool(const std::function<short()>&)> skeletons[] = {
+        [](const std::function<short()>& writes) { return WriteChecked({}, writes) == GuardedWrite::Written; },
+        [](const std::function<short()>& writes) { return WriteOrReport(writes) == 0; },
+    };
+    for (const auto& write : skeletons) {
+        execute("DELETE FROM campus WHERE campus_code IN ('08', '09')");
+        ScriptedMessages messages;
+        bool inTransactionWhenShown = true;
+        messages.whileShown(
+            [&](const MessagePrompt&) { inTransactionWhenShown = gOraDatabase->connection().inTransaction(); });
+        EXPECT_FALSE(write([] {
+            return ExecuteEach({ QStringLiteral("INSERT INTO campus (campus_code, campus_name) VALUES ('08', 'x')"),
+                QStringLiteral("INSERT INTO no_such_table VALUES (1)") });
+        }));
+        EXPECT_EQ(messages.count(), 1) << "the failure is reported";
+        EXPECT_FALSE(inTransactionWhenShown) << "after the rollback";
+        EXPECT_EQ(gErrKind, ErrKind::None) << "the report clears the record";
+        EXPECT_EQ(column("SELECT count(*) FROM campus WHERE campus_code = '08'"), QStringList { "0" });
+
+        EXPECT_TRUE(write([] {
+            return LIB_DB_Execute(QStringLiteral("INSERT INTO campus (campus_code, campus_name) VALUES ('09', 'y')"));
+        }));
+        EXPECT_EQ(messages.count(), 1);
+        EXPECT_FALSE(gOraDatabase->connection().inTransaction());
+        EXPECT_EQ(column("SELECT campus_name FROM campus WHERE campus_code = '09'"), QStringList { "y" });
+    }
 }
 
 // A Modify of campus 09's remark as a dialog makes it: the check compares the row with its load.
