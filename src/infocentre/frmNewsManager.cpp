@@ -627,18 +627,18 @@ void frmNewsManager::CheckNewMessages()
 
 void frmNewsManager::onCheckState(const QString&, int state)
 {
-    if (state == 8)
+    if (state == cHttpDownload::QueueFinished)
         ProcessCheckResults();
 }
 
 void frmNewsManager::onPackageState(const QString& key, int state)
 {
-    if (state == 4) {
+    if (state == cHttpDownload::ItemEnded) {
         // A page that arrives while its message is shown appears at once.
         QTreeWidgetItem* row = lvTree->currentItem();
         if (row && row->data(0, kKeyRole).toString() == key && FindNewsRecord(key).NewsType == QLatin1String("W"))
             showRow(row);
-    } else if (state == 8 && !m_CheckNews->StillExecuting()) {
+    } else if (state == cHttpDownload::QueueFinished && !m_CheckNews->StillExecuting()) {
         HideNewsProgress();
     }
 }

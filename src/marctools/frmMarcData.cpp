@@ -187,7 +187,7 @@ void frmMarcData::cmdImport_Click()
 {
     if (m_run->isRunning())
         return;
-    if (ShowMessage(QStringLiteral("QCM300")) == 2)
+    if (ShowMessage(QStringLiteral("QCM300")) == PromptAnswer::Cancel)
         return;
     m_run->begin();
     m_saved = m_failed = m_speedCount = 0;
