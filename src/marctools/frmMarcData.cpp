@@ -2,6 +2,7 @@
 
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
+#include "core/FileJobPaths.h"
 #include "core/Messages.h"
 #include "core/SysParams.h"
 #include "core/WindowHelpers.h"
