@@ -4,6 +4,7 @@
 #include "infocentre/XmlFile.h"
 
 #include <QDomDocument>
+#include <QStringList>
 
 namespace {
 
