@@ -313,7 +313,7 @@ void frmNewPrint::ExportGridText()
     const FileDialogAnswer answer = AskSaveFileName(this, request);
     if (answer.fileName.isEmpty())
         return;
-    if (QFileInfo::exists(answer.fileName) && ShowMessage(QStringLiteral("WCF011")) == 2)
+    if (QFileInfo::exists(answer.fileName) && ShowMessage(QStringLiteral("WCF011")) == PromptAnswer::Cancel)
         return;
     const ExportEncoding encoding = answer.filterIndex == 1 ? ExportEncoding::Gbk : ExportEncoding::Utf16;
     QString error;

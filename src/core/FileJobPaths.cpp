@@ -1,4 +1,5 @@
 #include "core/FileJobPaths.h"
+#include "core/LogFile.h"
 #include "platform/db/SqliteConnection.h"
 
 #include <QDir>
@@ -85,4 +86,23 @@ QString OutputAmongInputs(const QStringList& outputs, const QStringList& inputs)
             if (IsSameFile(output, input))
                 return output;
     return QString();
+}
+
+bool ListImportInputs(
+    const QString& file, const QString& folder, const QString& runLog, JobInputs& inputs, QString* refusal)
+{
+    const QStringList logs { runLog, LogFileName() };
+    if (const QString log = DatabaseFileAmong(logs); !log.isEmpty()) {
+        *refusal = QStringLiteral("E导入日志不能写入，没有导入：") + DatabaseFileReason(log);
+        return false;
+    }
+    inputs = ListJobInputs(file, folder, logs);
+    if (!file.isEmpty() && !inputs.databaseFiles.isEmpty()) {
+        *refusal = QStringLiteral("E导入文件不能读取，没有导入：") + DatabaseFileReason(file);
+        return false;
+    }
+    if (file.isEmpty() || inputs.passedOver.isEmpty())
+        return true;
+    *refusal = QStringLiteral("E导入文件是本次导入要写入的日志，没有导入：") + file;
+    return false;
 }

@@ -35,3 +35,10 @@ JobInputs ListJobInputs(const QString& file, const QString& folder, const QStrin
 
 // The first of outputs that is one of inputs; empty when none is.
 QString OutputAmongInputs(const QStringList& outputs, const QStringList& inputs);
+
+// The inputs of an import run, listed before its logs (the run's own, runLog, and the day's log) are
+// opened: a log or a file of the database inside the chosen folder is passed over, never read. False,
+// with the message to show in refusal, when the one chosen file is one of the logs (the run would read
+// what it writes) or one of the database's files, or when a log is one of the database's files.
+bool ListImportInputs(
+    const QString& file, const QString& folder, const QString& runLog, JobInputs& inputs, QString* refusal);

@@ -112,7 +112,7 @@ void cHttpDownload::StartDownload()
     m_completed = 1;
     m_running = true;
     const int run = ++m_run;
-    raise(0);
+    raise(QueueStarted);
     if (run != m_run)
         return;
     DownloadItem(1);
@@ -127,7 +127,7 @@ cHttpDownload::Item* cHttpDownload::current()
 
 void cHttpDownload::raise(int state, qint64 fileLength, qint64 downloadLength)
 {
-    const bool withKey = state != 0 && state != 8;
+    const bool withKey = state != QueueStarted && state != QueueFinished;
     const Item* item = current();
     emit StateChanged(
         withKey && item ? item->key : QString(), state, clampedLength(fileLength), clampedLength(downloadLength));
@@ -161,7 +161,7 @@ void cHttpDownload::DownloadItem(int n)
     m_inet->Protocol = cInetTransfer::kProtocolHttp;
     m_inet->RemotePort = item.port;
     const int run = m_run;
-    raise(1);
+    raise(RequestIssued);
     if (run != m_run || !m_inet)
         return;
     if (item.async) {
@@ -183,7 +183,7 @@ void cHttpDownload::onInetState(int state)
     switch (state) {
     case cInetTransfer::ReceivingResponse:
         if (writeArrivedBody(false) == BodyStep::Failed)
-            failItem(7);
+            failItem(ItemFailed);
         break;
     case cInetTransfer::ResponseCompleted:
         readCompletedResponse();
@@ -195,7 +195,7 @@ void cHttpDownload::onInetState(int state)
         }
         break;
     case cInetTransfer::Error:
-        failItem(m_inet && m_inet->LastStop() == cInetTransfer::Stop::TooLarge ? kTooLargeState : 7);
+        failItem(m_inet && m_inet->LastStop() == cInetTransfer::Stop::TooLarge ? TooLarge : ItemFailed);
         break;
     default:
         break;
@@ -210,7 +210,7 @@ cHttpDownload::BodyStep cHttpDownload::openTargetFile()
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return BodyStep::Failed;
     m_fileOpened = true;
-    raise(2, m_contentLength, 0);
+    raise(FileOpened, m_contentLength, 0);
     return run == m_run ? BodyStep::Written : BodyStep::Ended;
 }
 
@@ -232,7 +232,7 @@ cHttpDownload::BodyStep cHttpDownload::writeArrivedBody(bool complete)
         if (m_file.write(chunk) != chunk.size())
             return BodyStep::Failed;
         m_written += chunk.size();
-        raise(3, m_contentLength, m_written);
+        raise(ChunkWritten, m_contentLength, m_written);
         if (run != m_run)
             return BodyStep::Ended;
     }
@@ -252,7 +252,7 @@ void cHttpDownload::readCompletedResponse()
     if (step == BodyStep::Ended)
         return;
     if (step == BodyStep::Written && m_fileOpened) {
-        raise(3, m_contentLength, m_written); // the empty chunk that ends the body
+        raise(ChunkWritten, m_contentLength, m_written); // the empty chunk that ends the body
         if (run != m_run)
             return;
     }
@@ -260,12 +260,12 @@ void cHttpDownload::readCompletedResponse()
     if (step == BodyStep::Written && m_fileOpened && !m_file.flush())
         step = BodyStep::Failed;
     if (step == BodyStep::Failed) {
-        failItem(7);
+        failItem(ItemFailed);
         return;
     }
     closeFile();
     const qint64 length = m_contentLength > 0 ? m_contentLength : m_written;
-    raise(4, length, length);
+    raise(ItemEnded, length, length);
     if (run == m_run && m_running)
         nextItem();
 }
@@ -312,15 +312,15 @@ void cHttpDownload::nextItem()
     // start the next queue on the same control at once.
     if (m_inet)
         m_inet->Cancel();
-    raise(8);
+    raise(QueueFinished);
 }
 
 void cHttpDownload::logLimit(const Item& item, int state) const
 {
-    if (state == 5 || state == 6)
+    if (state == TimedOutBeforeLength || state == TimedOutAfterLength)
         LIB_WriteLogFile(
             kLogCaption, QStringLiteral("下载 %1 超过时限 %2 秒，已停止。").arg(item.sourceUrl).arg(TimeLimitOf(item)));
-    else if (state == kTooLargeState)
+    else if (state == TooLarge)
         LIB_WriteLogFile(
             kLogCaption, QStringLiteral("下载 %1 超过 %2 字节，已停止。").arg(item.sourceUrl).arg(m_sizeLimit));
 }
@@ -343,7 +343,7 @@ void cHttpDownload::onTimeoutTick()
             m_inet->Cancel();
         return;
     }
-    failItem(item->length == 0 ? 5 : 6);
+    failItem(item->length == 0 ? TimedOutBeforeLength : TimedOutAfterLength);
 }
 
 void cHttpDownload::onRetryTick()
@@ -362,7 +362,7 @@ void cHttpDownload::onRetryTick()
     }
     if (item->retries >= kMaxRetries) {
         // A request that keeps stalling is given up instead of being asked for without end.
-        failItem(7);
+        failItem(ItemFailed);
         return;
     }
     ++item->retries;
@@ -392,11 +392,11 @@ void cHttpDownload::AsyncHttpDownload(int n)
     if (m_timeoutTimer)
         m_timeoutTimer->stop();
     const Item item = m_items[n - 1]; // a copy: a handler of the event may empty the queue
-    int state = 7;
+    int state = ItemFailed;
     if (m_asyncTimedOut) {
-        state = item.length == 0 ? 5 : 6;
+        state = item.length == 0 ? TimedOutBeforeLength : TimedOutAfterLength;
     } else if (m_inet->LastStop() == cInetTransfer::Stop::TooLarge) {
-        state = kTooLargeState;
+        state = TooLarge;
     } else if (reply.contains("<items>")) {
         QFile file(item.targetFile);
         const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(reply) == reply.size()
@@ -404,10 +404,10 @@ void cHttpDownload::AsyncHttpDownload(int n)
         file.close();
         if (!written)
             file.remove();
-        state = written ? 4 : 7;
+        state = written ? ItemEnded : ItemFailed;
     }
     logLimit(item, state);
-    const int length = state == 4 ? clampedLength(reply.size()) : 0;
+    const int length = state == ItemEnded ? clampedLength(reply.size()) : 0;
     emit StateChanged(item.key, state, length, length);
     // Like after any other item, the queue goes on (or finishes).
     if (run == m_run && m_running && m_completed == n)

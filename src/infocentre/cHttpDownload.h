@@ -11,11 +11,7 @@ class cInetTransfer;
 
 // A queue of HTTP downloads, each fetching one address into one file, worked strictly one after
 // another on a transfer control and two timers that the owner attaches (Init). Every step is
-// reported through StateChanged:
-//   0 the queue starts; 1 an item's request is issued; 2 its file was opened (before the first
-//   chunk); 3 after each chunk written and once more at the end of the body; 4 the item ended
-//   (lengths: bytes written); 5/6 the item's time limit ran out before/after its length was known;
-//   7 the item failed; 8 the queue finished; 9 the item's body passed the size limit.
+// reported through StateChanged with one of the states of DownloadState.
 // An item is synchronous (the body is written in chunks of at most 1024 bytes as it arrives) or
 // asynchronous (the whole reply is fetched at once and accepted only when it holds "<items>").
 // Every item has a time limit for the whole download (its own, or kDefaultTimeLimit when it has
@@ -32,7 +28,22 @@ public:
     static constexpr int kDuplicateKeyError = 11000;
     // Ticks (seconds) an item without a time limit of its own may take.
     static constexpr int kDefaultTimeLimit = 60;
-    static constexpr int kTooLargeState = 9;
+
+    // The states StateChanged reports; the numbers are those the event has always carried.
+    enum DownloadState : int
+    {
+        QueueStarted = 0,
+        RequestIssued = 1, // an item's request is issued
+        FileOpened = 2, // its file was opened, before the first chunk
+        ChunkWritten = 3, // after each chunk written, and once more at the end of the body
+        ItemEnded = 4, // the item ended; the lengths are the bytes written
+        TimedOutBeforeLength = 5, // the item's time limit ran out before its length was known
+        TimedOutAfterLength = 6, // ... after its length was known
+        ItemFailed = 7,
+        QueueFinished = 8,
+        TooLarge = 9, // the item's body passed the size limit
+    };
+    static constexpr int kTooLargeState = TooLarge;
 
     // An item as stored: the source with "/" for "\", the target with the local separator.
     struct Item
@@ -98,17 +109,17 @@ private:
         Ended, // an event handler stopped or restarted the queue
         Failed,
     };
-    // Opens the item's file for its body (state 2); Ended when a handler of the event stopped or
+    // Opens the item's file for its body (FileOpened); Ended when a handler of the event stopped or
     // restarted the queue.
     BodyStep openTargetFile();
     // Writes what arrived of the body to the target file (opened at the first byte): whole chunks
     // while the response comes in, everything once it is complete.
     BodyStep writeArrivedBody(bool complete);
     void readCompletedResponse();
-    // Ends the current item with a failure state (5, 6, 7 or 9): the request is let go of, what was
-    // written of its file is removed, a limit that stopped it is logged, and the queue goes on.
+    // Ends the current item with a failure state (the time limits, ItemFailed or TooLarge): the request is let go of,
+    // what was written of its file is removed, a limit that stopped it is logged, and the queue goes on.
     void failItem(int state);
-    // Writes to the log which limit stopped an item (states 5, 6 and 9; nothing for the others).
+    // Writes to the log which limit stopped an item (the time limits and TooLarge; nothing for the others).
     void logLimit(const Item& item, int state) const;
     void nextItem();
     void onTimeoutTick();

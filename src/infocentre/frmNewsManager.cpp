@@ -3,11 +3,9 @@
 #include "core/ErrorReporter.h"
 #include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
-#include "core/SysEnvironment.h"
 #include "core/WindowHelpers.h"
 #include "infocentre/BrowserPane.h"
 #include "infocentre/InetTransfer.h"
-#include "infocentre/XmlFile.h"
 #include "infocentre/cHttpDownload.h"
 #include "infocentre/cProfile.h"
 #include "platform/widgets/ProgramIcons.h"
@@ -16,7 +14,6 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QFrame>
 #include <QGridLayout>
@@ -47,58 +44,6 @@ constexpr int kKeyRole = Qt::UserRole;
 constexpr int kFolderRole = Qt::UserRole + 1;
 constexpr int kIconRole = Qt::UserRole + 2;
 constexpr int kHttpPort = 80;
-
-// The message's element names in news.xml, in the order they are written.
-const QStringList kNewsElements
-    = { QStringLiteral("NewsID"), QStringLiteral("Subject"), QStringLiteral("Content"), QStringLiteral("LinkUrl"),
-          QStringLiteral("NewsType"), QStringLiteral("IssueTime"), QStringLiteral("IssueOrgName") };
-
-QString* fieldOf(NewsRecord& record, const QString& name)
-{
-    if (name.compare(QLatin1String("NewsID"), Qt::CaseInsensitive) == 0)
-        return &record.NewsID;
-    if (name.compare(QLatin1String("Subject"), Qt::CaseInsensitive) == 0)
-        return &record.Subject;
-    if (name.compare(QLatin1String("Content"), Qt::CaseInsensitive) == 0)
-        return &record.Content;
-    if (name.compare(QLatin1String("LinkUrl"), Qt::CaseInsensitive) == 0)
-        return &record.LinkUrl;
-    if (name.compare(QLatin1String("NewsType"), Qt::CaseInsensitive) == 0)
-        return &record.NewsType;
-    if (name.compare(QLatin1String("IssueTime"), Qt::CaseInsensitive) == 0)
-        return &record.IssueTime;
-    if (name.compare(QLatin1String("IssueOrgName"), Qt::CaseInsensitive) == 0)
-        return &record.IssueOrgName;
-    return nullptr;
-}
-
-// The element names of a check reply's message.
-QString* replyFieldOf(NewsRecord& record, const QString& name)
-{
-    static const QList<QPair<QString, QString>> names = { { QStringLiteral("NEWS_ID"), QStringLiteral("NewsID") },
-        { QStringLiteral("SUBJECT"), QStringLiteral("Subject") },
-        { QStringLiteral("CONTENT"), QStringLiteral("Content") },
-        { QStringLiteral("LINKURL"), QStringLiteral("LinkUrl") },
-        { QStringLiteral("NEWS_TYPE"), QStringLiteral("NewsType") },
-        { QStringLiteral("ISSUE_TIME"), QStringLiteral("IssueTime") },
-        { QStringLiteral("ISSUE_ORGNAME"), QStringLiteral("IssueOrgName") } };
-    for (const auto& [replyName, field] : names) {
-        if (name.compare(replyName, Qt::CaseInsensitive) == 0)
-            return fieldOf(record, field);
-    }
-    return nullptr;
-}
-
-// Fills the record from the children of element; the id and the time are trimmed.
-void fillRecord(const QDomElement& element, NewsRecord& record, QString* (*field)(NewsRecord&, const QString&))
-{
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (QString* target = field(record, XmlLocalName(child)))
-            *target = child.text();
-    }
-    record.NewsID = record.NewsID.trimmed();
-    record.IssueTime = record.IssueTime.trimmed();
-}
 
 bool isWebAddress(const QString& text)
 {
@@ -131,41 +76,6 @@ QIcon newsIcon(const QString& name)
 }
 
 } // namespace
-
-bool IsPlainNewsId(const QString& id)
-{
-    if (id.isEmpty())
-        return false;
-    for (const QChar c : id) {
-        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'
-            || c == u'-';
-        if (!plain)
-            return false;
-    }
-    return true;
-}
-
-QString InfoCenterFolder()
-{
-    return gPaths.value(PathIndex::Program) + QStringLiteral("InfoCenter/");
-}
-
-QString NewsStoreFolder()
-{
-    return InfoCenterFolder() + QStringLiteral("News/");
-}
-
-bool ReadNewsFile(const QString& path, NewsRecord& record)
-{
-    QDomDocument doc;
-    if (!ReadXmlFile(path, doc))
-        return false;
-    const QDomElement root = doc.documentElement();
-    if (root.isNull())
-        return false;
-    fillRecord(root, record, fieldOf);
-    return true;
-}
 
 frmNewsManager::frmNewsManager(QWidget* owner)
     : QWidget(owner, Qt::Window)
@@ -408,18 +318,8 @@ bool frmNewsManager::WriteNewsFile(const NewsRecord& record)
     const QString folder = NewsStoreFolder() + record.NewsID;
     if (CreateFolderTree(folder) != 0)
         return false;
-    QDomDocument doc;
-    QDomElement news = doc.createElement(QStringLiteral("News"));
-    doc.appendChild(news);
-    const QStringList values = { record.NewsID, record.Subject, record.Content, record.LinkUrl, record.NewsType,
-        record.IssueTime, record.IssueOrgName };
-    for (qsizetype i = 0; i < kNewsElements.size(); ++i) {
-        QDomElement element = doc.createElement(kNewsElements[i]);
-        element.appendChild(doc.createTextNode(values[i]));
-        news.appendChild(element);
-    }
     QFile file(folder + u'/' + kNewsFile);
-    const QByteArray bytes = doc.toByteArray();
+    const QByteArray bytes = NewsFileBytes(record);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
         ReportRuntimeError(RuntimeErr::Internal, QStringLiteral("不能写入文件：%1").arg(file.fileName()),
             QStringLiteral("frmNewsManager"));
@@ -627,18 +527,18 @@ void frmNewsManager::CheckNewMessages()
 
 void frmNewsManager::onCheckState(const QString&, int state)
 {
-    if (state == 8)
+    if (state == cHttpDownload::QueueFinished)
         ProcessCheckResults();
 }
 
 void frmNewsManager::onPackageState(const QString& key, int state)
 {
-    if (state == 4) {
+    if (state == cHttpDownload::ItemEnded) {
         // A page that arrives while its message is shown appears at once.
         QTreeWidgetItem* row = lvTree->currentItem();
         if (row && row->data(0, kKeyRole).toString() == key && FindNewsRecord(key).NewsType == QLatin1String("W"))
             showRow(row);
-    } else if (state == 8 && !m_CheckNews->StillExecuting()) {
+    } else if (state == cHttpDownload::QueueFinished && !m_CheckNews->StillExecuting()) {
         HideNewsProgress();
     }
 }
@@ -661,23 +561,6 @@ void frmNewsManager::ProcessCheckResults()
     }
     m_HttpDownload->Init(inetNews, tmTimeout, tmRetry);
     m_HttpDownload->StartDownload();
-}
-
-QList<NewsRecord> ParseCheckReply(const QByteArray& bytes)
-{
-    QList<NewsRecord> records;
-    QDomDocument doc;
-    if (!ReadXmlBytes(bytes, doc))
-        return records;
-    const QDomElement root = doc.documentElement();
-    for (QDomElement table = root.firstChildElement(); !table.isNull(); table = table.nextSiblingElement()) {
-        if (XmlLocalName(table).compare(QLatin1String("Table"), Qt::CaseInsensitive) != 0)
-            continue;
-        NewsRecord record;
-        fillRecord(table, record, replyFieldOf);
-        records.append(record);
-    }
-    return records;
 }
 
 void frmNewsManager::ParseCheckResult(const QString& file)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ResultShape.h"
+#include "infocentre/NewsFiles.h"
 
 #include <QList>
 #include <QPointer>
@@ -23,36 +24,6 @@ class cInetTransfer;
 // The message channels that a check asks: rows of (key, unused, base address ending with "/").
 // Nothing in the program fills it, so a check in the running program says that no channel is set.
 extern ResultShape gNewsChannels;
-
-// One message of the store.
-struct NewsRecord
-{
-    QString NewsID;
-    QString Subject;
-    QString Content;
-    QString LinkUrl;
-    QString IssueTime;
-    QString IssueOrgName;
-    QString NewsType;
-    bool bReaded = false;
-};
-
-// A message id names the message's folder: only a plain name (letters, digits, "_", "-") is taken.
-bool IsPlainNewsId(const QString& id);
-// The program folder's "InfoCenter/" and its message store "InfoCenter/News/".
-QString InfoCenterFolder();
-QString NewsStoreFolder();
-
-// The most a channel's reply to a check may hold.
-constexpr qint64 kMaxCheckReplyBytes = qint64(1) << 20;
-
-// The messages of a channel's reply to a check: one per "Table" element of the document element
-// (names in any case), id and issue time trimmed; none when the reply is no XML.
-QList<NewsRecord> ParseCheckReply(const QByteArray& bytes);
-
-// Reads one news.xml into record (fields of the file's elements, names in any case; others keep
-// their values). False when the file cannot be read or is no XML.
-bool ReadNewsFile(const QString& path, NewsRecord& record);
 
 // The message manager: the messages stored under InfoCenter/News, one folder per message with its
 // news.xml (and index.htm for a web page), listed on the left, shown on the right; a new message is

@@ -1,5 +1,6 @@
 #include "marcexchange/ExportRules.h"
 
+#include "core/CodeLookups.h"
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
 #include "core/SysParams.h"
@@ -7,6 +8,7 @@
 #include "core/TypedTextSql.h"
 #include "marc/IndexParams.h"
 #include "marc/Stopwords.h"
+#include "marcexchange/MarcExchangeParam.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/text/Gbk.h"
 
@@ -201,4 +203,35 @@ QString ExportSummary(const ExportSummaryInput& in)
     }
     s += kCrLf + in.fileTypeCaption;
     return s;
+}
+
+ExportSummaryInput SummaryInputOf(const ExchangeParams& p)
+{
+    ExportSummaryInput in;
+    in.internalFormat = p.ExportType == 0;
+    in.withHoldings = p.WithHoldings != 0;
+    in.routeShown = p.RouteChosen != 0;
+    in.routeName = p.RouteName;
+    in.routeCode = p.RouteCode;
+    in.from = p.RangeFrom;
+    in.to = p.RangeTo;
+    in.text = p.SearchText;
+    in.listTexts = p.ParamTexts;
+    in.discardFields = p.DiscardFields;
+    in.allLocations = p.AllLocations != 0;
+    for (const QString& code : p.Locations)
+        in.locationNames << GetLocationName(code);
+    in.groupCaption = ExportGroupCaption(p.SplitByLocation);
+    in.fileTypeCaption = ExportFileTypeCaption(p.FileType);
+    return in;
+}
+
+QString ExportGroupCaption(qint16 splitByLocation)
+{
+    return splitByLocation == 0 ? QStringLiteral("合并输出一个文件") : QStringLiteral("按馆藏地分别输出成不同文件");
+}
+
+QString ExportFileTypeCaption(qint16 fileType)
+{
+    return fileType == 0 ? QStringLiteral("MARC流文件类型") : QStringLiteral("MARC行文本文件类型");
 }

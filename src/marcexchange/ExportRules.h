@@ -5,6 +5,7 @@
 #include <QVector>
 
 class ResultShape;
+struct ExchangeParams;
 
 // The rules of the export wizard that need no window: the search routes of the route file, the
 // conditions built from the operator's choices, the record select and the summary of step 6.
@@ -89,3 +90,10 @@ struct ExportSummaryInput
     QString fileTypeCaption;
 };
 QString ExportSummary(const ExportSummaryInput& in);
+// The summary's input from what the steps recorded.
+ExportSummaryInput SummaryInputOf(const ExchangeParams& p);
+
+// The captions of step 4's two choices (0 one file, 1 a file per location) and of step 5's two file
+// types (0 stream, 1 line text); the summary repeats the chosen one.
+QString ExportGroupCaption(qint16 splitByLocation);
+QString ExportFileTypeCaption(qint16 fileType);

@@ -222,7 +222,7 @@ bool ExportStandardMarc::removeEarlierSplitFiles(const QString& chosenFile)
         "Q输出文件旁有以前分割导出的%1个文件（%2等），留下会与这次导出的文件混在一起。删除这些文件后开始导出吗？")
                                  .arg(earlier.size())
                                  .arg(QFileInfo(earlier.first()).fileName());
-    if (ShowMessage(question) == 2)
+    if (ShowMessage(question) == PromptAnswer::Cancel)
         return false;
     for (const QString& path : earlier) {
         QFile file(path);

@@ -13,12 +13,19 @@ struct ExchangeParams
     qint16 WithHoldings = 0; // the standard export adds the holdings summary field
     QString MoveBatch; // the handover batch the internal export writes; empty for none
     QString SeekCond; // the condition of the chosen search route
+    qint16 RouteChosen = 0; // step 2 used a search route (no batch, a route chosen)
+    QString RouteName; // that route as listed
+    QString RouteCode;
+    QString RangeFrom; // the from and to texts of a range route ...
+    QString RangeTo;
+    QString SearchText; // ... or the search text of any other, as it entered the condition
     QString FullCond; // the text after "WHERE" of the record select
     QString MarcType; // "C", "U", "c", "u"; empty for any
     QString DocTypeCode;
     QString LangCode;
     QString CountryCode;
     QString UseFlag;
+    QStringList ParamTexts; // step 3's five lists as shown, for the summary
     QStringList DiscardFields; // tags removed from every record before it is written
     QStringList KeepFields; // field or subfield specs written as text columns; empty: ISO 2709
     qint16 AllLocations = 0; // the copies of every holding location

@@ -124,6 +124,8 @@ int WizardNavigation::run(WizardStep* start)
         if (!self)
             return 0;
         current = m_pending;
+        if (current && m_pendingForward)
+            current->enterForward();
     }
     m_running = false;
     unload();
@@ -134,8 +136,10 @@ void WizardNavigation::moveTo(WizardStep* from, WizardStep* next)
 {
     if (from)
         from->hide();
-    if (!m_unloading)
-        m_pending = next;
+    if (m_unloading)
+        return;
+    m_pending = next;
+    m_pendingForward = next && m_steps.indexOf(next) > m_steps.indexOf(from);
 }
 
 void WizardNavigation::unload()

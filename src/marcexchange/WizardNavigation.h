@@ -45,6 +45,9 @@ protected:
     // Closing a step ends the wizard (step 6 raises its cancel flag first).
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    // An earlier step's Next has led here (a later step's Back has not): the step sets itself up from
+    // what the earlier steps recorded. It runs once that click has returned, before the step shows.
+    virtual void enterForward() { }
 
 private:
     friend class WizardNavigation;
@@ -75,6 +78,7 @@ private:
 
     QList<QPointer<WizardStep>> m_steps;
     QPointer<WizardStep> m_pending;
+    bool m_pendingForward = false;
     bool m_running = false;
     bool m_unloading = false;
 };

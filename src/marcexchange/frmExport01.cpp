@@ -1,7 +1,7 @@
 #include "marcexchange/frmExport01.h"
 
+#include "marcexchange/ExportSteps.h"
 #include "marcexchange/MarcExchangeParam.h"
-#include "marcexchange/frmExport02.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -59,14 +59,11 @@ void frmExport01::optExportType_Click()
 
 void frmExport01::cmdNext_Click()
 {
-    auto* step2 = WizardStepOf<frmExport02>(this);
-    moveTo(step2);
     if (internalFormat()) {
         MarcExchangeParam.ExportType = 0;
     } else {
         MarcExchangeParam.ExportType = 1;
         MarcExchangeParam.WithHoldings = chkItemInfo->isChecked() ? -1 : 0;
     }
-    if (step2)
-        step2->presetForFormat(internalFormat());
+    moveTo(NextExportStep(this));
 }

@@ -6,9 +6,8 @@
 #include "core/ResultShape.h"
 #include "core/StorableText.h"
 #include "marc/IndexParams.h"
+#include "marcexchange/ExportSteps.h"
 #include "marcexchange/MarcExchangeParam.h"
-#include "marcexchange/frmExport01.h"
-#include "marcexchange/frmExport03.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/LibText.h"
 
@@ -94,9 +93,10 @@ frmExport02::frmExport02(QWidget* parent)
 short frmExport02::LoadBatchList()
 {
     ResultShape batches;
-    gSql = QStringLiteral(" SELECT DISTINCT transfer_doc.move_batch ") + QStringLiteral("   FROM transfer_doc")
-        + QStringLiteral("  WHERE cata_flag='3'") + QStringLiteral("  ORDER BY transfer_doc.move_batch");
-    if (LIB_DB_Select(gSql, batches) < 0) {
+    if (LIB_DB_Select(QStringLiteral("SELECT DISTINCT transfer_doc.move_batch FROM transfer_doc"
+                                     " WHERE cata_flag='3' ORDER BY transfer_doc.move_batch"),
+            batches)
+        < 0) {
         ShowDbError();
         return -1;
     }
@@ -112,11 +112,11 @@ void frmExport02::spdBatchList_Click(int row, int)
         return;
     const QString batch = spdBatchList->text(row, 1);
     ResultShape rows;
-    gSql = QStringLiteral(" SELECT transfer_doc.move_batch, ") + QStringLiteral("        transfer_doc.copys,")
-        + QStringLiteral("        transfer_doc.store_flag,") + QStringLiteral("        transfer_doc.send_store_date,")
-        + QStringLiteral("        transfer_doc.remark") + QStringLiteral("   FROM transfer_doc")
-        + QStringLiteral("  WHERE transfer_doc.move_batch=") + QuoteSqlText(batch);
-    if (LIB_DB_Select(gSql, rows) < 0) {
+    const QString sql = QStringLiteral("SELECT transfer_doc.move_batch, transfer_doc.copys, transfer_doc.store_flag,"
+                                       " transfer_doc.send_store_date, transfer_doc.remark FROM transfer_doc"
+                                       " WHERE transfer_doc.move_batch=")
+        + QuoteSqlText(batch);
+    if (LIB_DB_Select(sql, rows) < 0) {
         ShowDbError();
         return;
     }
@@ -166,6 +166,11 @@ void frmExport02::chkMoveBatch_Click()
         w->setEnabled(!batch);
 }
 
+void frmExport02::enterForward()
+{
+    presetForFormat(MarcExchangeParam.ExportType == 0);
+}
+
 void frmExport02::presetForFormat(bool internalFormat)
 {
     chkMoveBatch->setChecked(internalFormat);
@@ -182,14 +187,21 @@ void frmExport02::cmdNext_Click()
     if (const ExportRoute* route = chosenRoute(); !chkMoveBatch->isChecked() && route && !IsRangeRoute(route->code)
         && !BoxTextStorable(txtCond, QStringLiteral("检索条件"), { 0, false, QStringLiteral("不能检索") }))
         return;
-    moveTo(WizardStepOf<frmExport03>(this));
-    MarcExchangeParam.FullCond.clear();
-    MarcExchangeParam.SeekCond.clear();
-    MarcExchangeParam.MoveBatch.clear();
+    moveTo(NextExportStep(this));
+    ExchangeParams& p = MarcExchangeParam;
+    p.FullCond.clear();
+    p.SeekCond.clear();
+    p.MoveBatch.clear();
+    p.RouteChosen = 0;
+    p.RouteName.clear();
+    p.RouteCode.clear();
+    p.RangeFrom.clear();
+    p.RangeTo.clear();
+    p.SearchText.clear();
     if (chkMoveBatch->isChecked()) {
         const int row = spdBatchList->activeRow();
         if (row >= 1 && row <= spdBatchList->maxRows())
-            MarcExchangeParam.MoveBatch = spdBatchList->text(row, 1);
+            p.MoveBatch = spdBatchList->text(row, 1);
         return;
     }
     const ExportRoute* route = chosenRoute();
@@ -198,10 +210,16 @@ void frmExport02::cmdNext_Click()
     const QString text = RouteSearchText(route->code, txtCond->text());
     if (text != txtCond->text())
         txtCond->setText(text);
-    MarcExchangeParam.SeekCond = SeekCondition(route->code, txtFrom->text(), txtTo->text(), text, chosenScheme());
+    p.SeekCond = SeekCondition(route->code, txtFrom->text(), txtTo->text(), text, chosenScheme());
+    p.RouteChosen = -1;
+    p.RouteName = cboConList->currentText();
+    p.RouteCode = route->code;
+    p.RangeFrom = txtFrom->text();
+    p.RangeTo = txtTo->text();
+    p.SearchText = txtCond->text();
 }
 
 void frmExport02::cmdBack_Click()
 {
-    moveTo(WizardStepOf<frmExport01>(this));
+    moveTo(PreviousExportStep(this));
 }

@@ -26,7 +26,7 @@ public:
     void cmdNext_Click();
     void cmdBack_Click();
 
-    // Step 1's Next: the batch box for the internal format, the routes for the standard one.
+    // The batch box for the internal format, the routes for the standard one.
     void presetForFormat(bool internalFormat);
     // The route chosen in the list; nullptr when none is.
     const ExportRoute* chosenRoute() const;
@@ -44,4 +44,8 @@ public:
     LibText* txtTo;
 
     QVector<ExportRoute> ExportRoutes;
+
+protected:
+    // Step 1's Next presets the step for the format it recorded.
+    void enterForward() override;
 };

@@ -9,12 +9,9 @@
 #include "core/SysParams.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
+#include "marcexchange/ExportSteps.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/MarcParamLists.h"
-#include "marcexchange/frmExport01.h"
-#include "marcexchange/frmExport02.h"
-#include "marcexchange/frmExport04.h"
-#include "marcexchange/frmExport05.h"
 #include "marctools/FieldInputDialogs.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LibText.h"
@@ -232,13 +229,7 @@ ExportFilters frmExport03::chosenFilters() const
 
 void frmExport03::cmdNext_Click()
 {
-    auto* step1 = WizardStepOf<frmExport01>(this);
-    const bool internal = !step1 || step1->internalFormat();
-    if (internal)
-        moveTo(WizardStepOf<frmExport04>(this));
-    else
-        moveTo(WizardStepOf<frmExport05>(this));
-
+    moveTo(NextExportStep(this));
     ExchangeParams& p = MarcExchangeParam;
     p.FullCond.clear();
     const ExportFilters filters = chosenFilters();
@@ -247,6 +238,7 @@ void frmExport03::cmdNext_Click()
     p.LangCode = filters.lang;
     p.MarcType = filters.marcType;
     p.UseFlag = filters.useFlag;
+    p.ParamTexts = listTexts();
     const QString t = FilterText(filters);
     p.DiscardFields.clear();
     for (int i = 0; i < lstMarcField->count(); ++i)
@@ -255,18 +247,12 @@ void frmExport03::cmdNext_Click()
     for (int i = 0; i < lstUseMarcField->count(); ++i)
         p.KeepFields << lstUseMarcField->item(i)->text();
 
-    const frmExport02* step2 = WizardStepOf<frmExport02>(this);
-    const ExportRoute* route = step2 ? step2->chosenRoute() : nullptr;
-    const ExportCondition condition = CompleteCondition(p.SeekCond, route ? route->code : QString(), t);
+    const ExportCondition condition = CompleteCondition(p.SeekCond, p.RouteCode, t);
     p.FullCond = condition.fullCond;
     p.JoinKind = condition.joinKind;
-
-    if (!internal)
-        if (auto* step5 = WizardStepOf<frmExport05>(this))
-            step5->presetFileType(lstUseMarcField->count() == 0);
 }
 
 void frmExport03::cmdBack_Click()
 {
-    moveTo(WizardStepOf<frmExport02>(this));
+    moveTo(PreviousExportStep(this));
 }

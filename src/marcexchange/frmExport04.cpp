@@ -2,9 +2,9 @@
 
 #include "core/CodeTables.h"
 #include "core/ResultShape.h"
+#include "marcexchange/ExportRules.h"
+#include "marcexchange/ExportSteps.h"
 #include "marcexchange/MarcExchangeParam.h"
-#include "marcexchange/frmExport03.h"
-#include "marcexchange/frmExport05.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -24,8 +24,8 @@ frmExport04::frmExport04(QWidget* parent)
     locationLayout->addWidget(chkLocation);
     locationLayout->addWidget(lstLocation);
     auto* fraExportGrpFile = new QGroupBox(QStringLiteral("输出文件合并选择"), this);
-    optGrp[0] = new QRadioButton(QStringLiteral("合并输出一个文件"), fraExportGrpFile);
-    optGrp[1] = new QRadioButton(QStringLiteral("按馆藏地分别输出成不同文件"), fraExportGrpFile);
+    optGrp[0] = new QRadioButton(ExportGroupCaption(0), fraExportGrpFile);
+    optGrp[1] = new QRadioButton(ExportGroupCaption(1), fraExportGrpFile);
     optGrp[0]->setChecked(true);
     auto* groupLayout = new QVBoxLayout(fraExportGrpFile);
     groupLayout->addWidget(optGrp[0]);
@@ -56,8 +56,7 @@ void frmExport04::chkLocation_Click()
 
 void frmExport04::cmdNext_Click()
 {
-    auto* step5 = WizardStepOf<frmExport05>(this);
-    moveTo(step5);
+    moveTo(NextExportStep(this));
     ExchangeParams& p = MarcExchangeParam;
     if (chkLocation->isChecked()) {
         p.AllLocations = -1;
@@ -74,12 +73,9 @@ void frmExport04::cmdNext_Click()
                 p.Locations << gLocations.text(0, i);
     }
     p.SplitByLocation = optGrp[0]->isChecked() ? 0 : 1;
-    const auto* step3 = WizardStepOf<frmExport03>(this);
-    if (step5)
-        step5->presetFileType(!step3 || step3->lstUseMarcField->count() == 0);
 }
 
 void frmExport04::cmdBack_Click()
 {
-    moveTo(WizardStepOf<frmExport03>(this));
+    moveTo(PreviousExportStep(this));
 }

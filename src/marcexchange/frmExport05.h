@@ -1,6 +1,5 @@
 #pragma once
 
-#include "marcexchange/ExportRules.h"
 #include "marcexchange/WizardNavigation.h"
 
 class LibText;
@@ -8,8 +7,7 @@ class QCheckBox;
 class QPlainTextEdit;
 class QRadioButton;
 
-// Step 5 of the export wizard: the file type and the records per file; its Next writes the summary
-// that step 6 shows.
+// Step 5 of the export wizard: the file type and the records per file.
 class frmExport05 : public WizardStep
 {
     Q_OBJECT
@@ -23,11 +21,13 @@ public:
 
     // The stream type goes with an empty keep list, the line-text type with a filled one.
     void presetFileType(bool keepListEmpty);
-    // The summary from the present states of the earlier steps.
-    ExportSummaryInput summaryInput() const;
 
     QPlainTextEdit* txtInfo;
     QRadioButton* optExportFileType[2];
     QCheckBox* chkUseFileSize;
     LibText* txtMarcNumPerFile;
+
+protected:
+    // Step 3's or step 4's Next presets the file type for the keep list step 3 recorded.
+    void enterForward() override;
 };

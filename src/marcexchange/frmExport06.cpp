@@ -6,9 +6,9 @@
 #include "core/Messages.h"
 #include "core/SysParams.h"
 #include "marcexchange/ExportRules.h"
+#include "marcexchange/ExportSteps.h"
 #include "marcexchange/ExportWriter.h"
 #include "marcexchange/MarcExchangeParam.h"
-#include "marcexchange/frmExport05.h"
 #include "marctools/MarcJobRun.h"
 
 #include <QCloseEvent>
@@ -68,9 +68,15 @@ void frmExport06::setSummary(const QString& text)
     txtInfo->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
+void frmExport06::enterForward()
+{
+    setSummary(ExportSummary(SummaryInputOf(MarcExchangeParam)));
+    cmdFinish->setEnabled(true);
+}
+
 void frmExport06::cmdBack_Click()
 {
-    moveTo(WizardStepOf<frmExport05>(this));
+    moveTo(PreviousExportStep(this));
 }
 
 void frmExport06::closeEvent(QCloseEvent* event)
@@ -122,8 +128,7 @@ void frmExport06::runExport(MarcExportWriter& writer)
         run.abandon();
         return;
     }
-    gSql = writer.recordListSql();
-    const short status = LIB_DB_Select(gSql, ExportRecordList);
+    const short status = LIB_DB_Select(writer.recordListSql(), ExportRecordList);
     if (status < 0) {
         ExportRecordList.reset(0, 0);
         writer.closeFiles();

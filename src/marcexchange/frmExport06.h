@@ -18,7 +18,7 @@ public:
 
     void cmdFinish_Click();
     void cmdBack_Click();
-    // Step 5 hands over the summary; the box shows it, Summary() keeps it as written.
+    // The box shows the summary, Summary() keeps it as written.
     void setSummary(const QString& text);
     const QString& Summary() const { return m_summary; }
 
@@ -33,6 +33,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Step 5's Next: the summary of what the steps recorded, and the Export button ready.
+    void enterForward() override;
 
 private:
     void runExport(MarcExportWriter& writer);

@@ -94,7 +94,7 @@ void frmImport04::cmdBack_Click()
 
 void frmImport04::cmdFinish_Click()
 {
-    if (m_running || ShowMessage(QStringLiteral("QCM300")) == 2)
+    if (m_running || ShowMessage(QStringLiteral("QCM300")) == PromptAnswer::Cancel)
         return;
     m_pages->setCurrentIndex(1);
     cmdFinish->setEnabled(false);

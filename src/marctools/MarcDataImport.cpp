@@ -1,7 +1,6 @@
 #include "marctools/MarcDataImport.h"
 
 #include "core/LibDb.h"
-#include "core/LogFile.h"
 #include "core/ResultShape.h"
 #include "core/SysEnvironment.h"
 #include "marc/FieldCursor.h"
@@ -57,25 +56,6 @@ qint64 HighestStoredNumber(short kind)
     if (rs.recordCount() == 0 || rs.text(0, 0).trimmed().isEmpty())
         return 0;
     return qRound64(rs.text(0, 0).trimmed().toDouble());
-}
-
-bool ListImportInputs(
-    const QString& file, const QString& folder, const QString& runLog, JobInputs& inputs, QString* refusal)
-{
-    const QStringList logs { runLog, LogFileName() };
-    if (const QString log = DatabaseFileAmong(logs); !log.isEmpty()) {
-        *refusal = QStringLiteral("E导入日志不能写入，没有导入：") + DatabaseFileReason(log);
-        return false;
-    }
-    inputs = ListJobInputs(file, folder, logs);
-    if (!file.isEmpty() && !inputs.databaseFiles.isEmpty()) {
-        *refusal = QStringLiteral("E导入文件不能读取，没有导入：") + DatabaseFileReason(file);
-        return false;
-    }
-    if (file.isEmpty() || inputs.passedOver.isEmpty())
-        return true;
-    *refusal = QStringLiteral("E导入文件是本次导入要写入的日志，没有导入：") + file;
-    return false;
 }
 
 QByteArray ImportRecordBytes(QByteArray bytes, bool pinyin)

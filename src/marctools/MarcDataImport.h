@@ -31,13 +31,6 @@ MarcImportStamp ImportStamp(int familyOption, int typeOption, const QString& doc
 // family, -1 when the select failed (the error record says why, nothing is reported).
 qint64 HighestStoredNumber(short kind);
 
-// The inputs of an import run, listed before its logs (the run's own, runLog, and the day's log) are
-// opened: a log or a file of the database inside the chosen folder is passed over, never read. False,
-// with the message to show in refusal, when the one chosen file is one of the logs (the run would read
-// what it writes) or one of the database's files, or when a log is one of the database's files.
-bool ListImportInputs(
-    const QString& file, const QString& folder, const QString& runLog, JobInputs& inputs, QString* refusal);
-
 // The record text as the run parses it: with pinyin, every 0x1F "9" becomes 0x1F "A".
 QByteArray ImportRecordBytes(QByteArray bytes, bool pinyin);
 

@@ -2,6 +2,7 @@
 
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
+#include "core/FileJobPaths.h"
 #include "core/Messages.h"
 #include "core/SysParams.h"
 #include "core/WindowHelpers.h"
@@ -187,7 +188,7 @@ void frmMarcData::cmdImport_Click()
 {
     if (m_run->isRunning())
         return;
-    if (ShowMessage(QStringLiteral("QCM300")) == 2)
+    if (ShowMessage(QStringLiteral("QCM300")) == PromptAnswer::Cancel)
         return;
     m_run->begin();
     m_saved = m_failed = m_speedCount = 0;

@@ -68,7 +68,7 @@ void frmMarcFieldOutput::cmdOK_Click()
 {
     if (m_run->isRunning())
         return;
-    if (ShowMessage(QStringLiteral("QCM002")) == 2)
+    if (ShowMessage(QStringLiteral("QCM002")) == PromptAnswer::Cancel)
         return;
     m_run->begin();
     const QStringList specs = ReadFieldSpecs(txtField->text());

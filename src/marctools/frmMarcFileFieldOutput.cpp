@@ -106,7 +106,7 @@ void frmMarcFileFieldOutput::cmdExport_Click()
 {
     if (m_run->isRunning())
         return;
-    if (ShowMessage(QStringLiteral("QCM002")) == 2)
+    if (ShowMessage(QStringLiteral("QCM002")) == PromptAnswer::Cancel)
         return;
     m_run->begin();
     lblTotalCaption->show();

@@ -389,29 +389,34 @@ TEST_P(IsoTest, BrokenRecordsAreRefusedAndLeaveTheRecordAlone)
 }
 
 // Every truncation and every change of a byte of the head either parses into a record that can be
-// read and written, or is refused; nothing reads outside its buffer (the test build checks that).
+// read, written back and read again to the same fields, or is refused; nothing reads outside its
+// buffer (the test build checks that).
 TEST_P(IsoTest, DamagedRecordsNeverCrash)
 {
     const QList<QByteArray> records = fixtureRecords().mid(0, 3);
     const char replacements[] = { '0', '9', ' ', 'x', char(0x1E), char(0x1D), char(0xD6), 'U' };
-    for (const QByteArray& good : records) {
-        QList<QByteArray> damaged;
+    for (int k = 0; k < records.size(); ++k) {
+        const QByteArray& good = records[k];
+        QList<std::pair<QByteArray, std::string>> damaged;
         for (qsizetype n = 0; n < good.size(); ++n)
-            damaged << good.left(n);
+            damaged.append({ good.left(n), "record " + std::to_string(k) + " cut to " + std::to_string(n) });
         const qsizetype base = good.mid(12, 5).toInt();
         for (qsizetype i = 0; i < base + 4; ++i) {
             for (char c : replacements)
-                damaged << QByteArray(good).replace(i, 1, QByteArray(1, c));
+                damaged.append({ QByteArray(good).replace(i, 1, QByteArray(1, c)),
+                    "record " + std::to_string(k) + " byte " + std::to_string(i) + " = "
+                        + std::to_string(int(uchar(c))) });
         }
-        for (const QByteArray& bytes : damaged) {
+        for (const auto& [bytes, label] : damaged) {
             MarcRecord r;
             if (IsoBytesToMarc(bytes, r) == 0) {
                 ResetMarcCursor();
                 for (int i = 0; i < r.count; ++i)
                     MarcFieldText(r, i);
-                MarcToIsoBytes(r);
+                EXPECT_TRUE(expectWrittenReadsBack(r, label)) << label << ": accepted, yet not written";
             }
-            IsoToMarc(gbk::decode(bytes), r);
+            if (IsoToMarc(gbk::decode(bytes), r) == 0)
+                EXPECT_TRUE(expectWrittenReadsBack(r, label + " as text")) << label << ": accepted, yet not written";
         }
     }
 }

@@ -365,6 +365,70 @@ TEST_F(ExportWizard, ExitOnAnyStepUnloadsEveryStepAndBackWritesNothing)
     }
 }
 
+// Only an earlier step's Next presets a step: Back shows the step before as the operator left it. The
+// summary names the route chosen on the internal road too, and is written again after Back and Next.
+TEST_F(ExportWizard, BackShowsAStepAsTheOperatorLeftIt)
+{
+    ScriptedMessages messages;
+    MarcExchangeParam = ExchangeParams();
+    const auto next = [](WizardStep& s) { s.cmdNext->click(); };
+    const auto back = [](WizardStep& s) { s.cmdBack->click(); };
+    int summaries = 0;
+    WizardPlayer player;
+    player.then(QStringLiteral("frmExport01"), next)
+        .then(QStringLiteral("frmExport02"),
+            [](WizardStep& s) {
+                auto& step = as<frmExport02>(s);
+                EXPECT_TRUE(step.chkMoveBatch->isChecked()) << "the internal format's preset";
+                Tick(step.chkMoveBatch);
+                chooseRoute(step.cboConList, 0);
+                QTest::keyClicks(step.txtFrom, QStringLiteral("100"));
+                QTest::keyClicks(step.txtTo, QStringLiteral("200"));
+                step.cmdNext->click();
+            })
+        .then(QStringLiteral("frmExport03"), back)
+        .then(QStringLiteral("frmExport02"),
+            [](WizardStep& s) {
+                auto& step = as<frmExport02>(s);
+                EXPECT_FALSE(step.chkMoveBatch->isChecked());
+                EXPECT_TRUE(step.cboConList->isEnabled());
+                EXPECT_EQ(step.cboConList->currentIndex(), 0);
+                EXPECT_EQ(step.txtFrom->text(), QStringLiteral("100"));
+                step.cmdNext->click();
+            })
+        .then(QStringLiteral("frmExport03"), next)
+        .then(QStringLiteral("frmExport04"), next)
+        .then(QStringLiteral("frmExport05"), next)
+        .then(QStringLiteral("frmExport06"),
+            [&](WizardStep& s) {
+                const QStringList lines = as<frmExport06>(s).Summary().split(QStringLiteral("\r\n"));
+                EXPECT_EQ(lines.value(0), QStringLiteral("系统内部MARC格式输出"));
+                EXPECT_EQ(lines.value(2), QStringLiteral("记录号从100到200"));
+                EXPECT_TRUE(lines.contains(QStringLiteral("选择所有馆藏地")));
+                EXPECT_TRUE(lines.contains(QStringLiteral("合并输出一个文件")));
+                ++summaries;
+                s.cmdBack->click();
+            })
+        .then(QStringLiteral("frmExport05"),
+            [](WizardStep& s) {
+                auto& step = as<frmExport05>(s);
+                EXPECT_TRUE(step.optExportFileType[0]->isChecked());
+                step.cmdNext->click();
+            })
+        .then(QStringLiteral("frmExport06"), [&](WizardStep& s) {
+            auto& step = as<frmExport06>(s);
+            EXPECT_TRUE(step.cmdFinish->isEnabled());
+            EXPECT_TRUE(step.Summary().endsWith(QStringLiteral("\r\nMARC流文件类型")));
+            ++summaries;
+            step.cmdExit->click();
+        });
+    player.start();
+    runWizardFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(summaries, 2);
+    EXPECT_EQ(MarcExchangeParam.MoveBatch, QString());
+}
+
 TEST_F(ExportWizard, EveryStepIsAToolWindowOfTheMainWindowWithItsNumberedPicture)
 {
     MarcExchangeParam.MoveBatch = QStringLiteral("old");

@@ -1,4 +1,4 @@
-// The texts and field rules of the MARC batch tools, without a database.
+// The texts and field rules of the MARC batch tools, and the stored records their selects pick.
 #include "MarcToolsFixture.h"
 
 #include "marctools/MarcBatchWork.h"
@@ -86,30 +86,56 @@ TEST(MarcBatchWork, RecordNumberBoundsArePaddedToTenDigits)
         EXPECT_EQ(PadRecordNumber(text), padded) << text.toStdString();
 }
 
-TEST(MarcBatchWork, SelectionsReadAsTheToolsSendThem)
+class MarcBatchSelections : public MarcToolsTest
 {
-    const QString a = QStringLiteral("0000000001"), b = QStringLiteral("0000000009");
-    EXPECT_EQ(RebuildSelectSql(RebuildOptionKind(0), false, a, b),
-        QStringLiteral("SELECT marc_rec_no FROM marc  ORDER BY marc_rec_no"));
-    EXPECT_EQ(RebuildSelectSql(RebuildOptionKind(1), false, a, b),
-        QStringLiteral("SELECT au_marc_rec_no FROM au_marc ORDER BY au_marc_rec_no"));
-    EXPECT_EQ(RebuildSelectSql(RebuildOptionKind(2), true, a, QStringLiteral("x'y")),
-        QStringLiteral("SELECT asord_marc_rec_no FROM asord_marc WHERE asord_marc_rec_no>='0000000001' AND "
-                       "asord_marc_rec_no<='x''y' ORDER BY asord_marc_rec_no"));
-    EXPECT_EQ(RebuildSelectSql(0, true, a, b),
-        QStringLiteral("SELECT marc_rec_no FROM marc WHERE  marc_rec_no>='0000000001' AND marc_rec_no<='0000000009' "
-                       "ORDER BY marc_rec_no"));
-    EXPECT_EQ(BatchSelectSql(false, a, b), QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"));
-    EXPECT_EQ(BatchSelectSql(true, a, b),
-        QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no>='0000000001' AND marc_rec_no<='0000000009' "
-                       "ORDER BY marc_rec_no"));
-    EXPECT_EQ(ConversionSelectSql(a, b, QStringLiteral("C"), QString(), QString()),
-        QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no >= '0000000001'AND marc_rec_no <= "
-                       "'0000000009'AND marc_type= 'C'"));
-    EXPECT_EQ(ConversionSelectSql(a, b, QStringLiteral("U"), QStringLiteral("01"), QStringLiteral("chi")),
-        QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no >= '0000000001'AND marc_rec_no <= "
-                       "'0000000009'AND marc_type= 'U'AND doc_type_code = '01'AND lang_code = 'chi'"));
+};
+
+// Each tool's select picks the stored records of its family: all, or a range whose bounds compare as
+// text, both included (a quote in a bound is a character of it), in ascending order; the conversion
+// also by MARC type, and by document type and language when they are given.
+TEST_P(MarcBatchSelections, EachToolPicksTheStoredRecordsItNames)
+{
+    QStringList bib;
+    bib << store(fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C")));
+    bib << store(fixtureRecord("cnmarc.iso", 1, 0, QStringLiteral("C")));
+    bib << store(fixtureRecord("usmarc.iso", 0, 0, QStringLiteral("U")));
+    MarcRecord english = fixtureRecord("usmarc.iso", 1, 0, QStringLiteral("U"));
+    english.lang = QStringLiteral("eng");
+    bib << store(english);
+    const QString authority = store(fixtureRecord("authority.iso", 0, 2, QStringLiteral("c")));
+    const QString copy = store(fixtureRecord("cnmarc.iso", 0, 1, QStringLiteral("C")));
+    ASSERT_FALSE(HasFailure());
+    const QString from = bib[1], to = bib[2];
+    const auto picked = [](const QString& sql) {
+        QStringList numbers = rows(sql);
+        for (QString& n : numbers)
+            n = n.trimmed();
+        return numbers;
+    };
+    const auto sorted = [&](const QString& sql) {
+        QStringList numbers = picked(sql);
+        numbers.sort();
+        return numbers;
+    };
+
+    EXPECT_EQ(picked(RebuildSelectSql(RebuildOptionKind(0), false, from, to)), bib);
+    EXPECT_EQ(picked(RebuildSelectSql(RebuildOptionKind(0), true, from, to)), bib.mid(1, 2));
+    EXPECT_EQ(picked(RebuildSelectSql(RebuildOptionKind(1), false, from, to)), QStringList { authority });
+    EXPECT_EQ(picked(RebuildSelectSql(RebuildOptionKind(2), true, copy, QStringLiteral("x'y"))), QStringList { copy });
+    EXPECT_EQ(picked(RebuildSelectSql(RebuildOptionKind(2), true, QStringLiteral("x'y"), QStringLiteral("x'y"))),
+        QStringList());
+    EXPECT_EQ(picked(BatchSelectSql(false, from, to)), bib);
+    EXPECT_EQ(picked(BatchSelectSql(true, from, to)), bib.mid(1, 2));
+    // A quote in a bound is a character of it, and sorts before the digits.
+    EXPECT_EQ(picked(BatchSelectSql(true, QStringLiteral("' OR '1'='1"), to)), bib.mid(0, 3));
+    EXPECT_EQ(sorted(ConversionSelectSql(bib[0], bib[3], QStringLiteral("C"), QString(), QString())), bib.mid(0, 2));
+    EXPECT_EQ(sorted(ConversionSelectSql(from, to, QStringLiteral("C"), QString(), QString())), bib.mid(1, 1));
+    EXPECT_EQ(sorted(ConversionSelectSql(bib[0], bib[3], QStringLiteral("U"), QString(), QString())), bib.mid(2, 2));
+    EXPECT_EQ(sorted(ConversionSelectSql(bib[0], bib[3], QStringLiteral("U"), QStringLiteral("02"), QString())),
+        QStringList());
 }
+
+OSTREL_STORE_PARAMS(MarcBatchSelections);
 
 TEST(MarcBatchWork, TheFailureSummaryNamesAtMostTenRecords)
 {

@@ -1,5 +1,6 @@
 // The rules of the index definition editor without its window: the code New proposes, the rows Save
-// writes, and the procedure that stores one row of the definitions on both backends.
+// writes, and, on both backends, the procedure that stores one row of the definitions and the rows a
+// group's deletion takes.
 #include "marctools/MarcIndexDefs.h"
 #include "core/LibDb.h"
 #include "support/TestDatabase.h"
@@ -183,14 +184,6 @@ TEST(MarcIndexSave, ReadingsCompareAsSetsOfRows)
     EXPECT_FALSE(SameStoredRows(a, { { n(1), kNull }, { n(0), "a " }, { n(0), "a" } }));
 }
 
-TEST(MarcIndexDelete, TheConditionSparesTheUsModeRowAndQuotesTheCode)
-{
-    EXPECT_EQ(MarcGroupRowsCondition(QStringLiteral("02"), 0),
-        " WHERE marc_idx_grp= '02' AND (marc_type_id= '0' OR marc_type_id= '4') AND use_type<> '3'");
-    EXPECT_EQ(MarcGroupRowsCondition(QStringLiteral("1'"), 3),
-        " WHERE marc_idx_grp= '1''' AND (marc_type_id= '3' OR marc_type_id= '7') AND use_type<> '3'");
-}
-
 namespace {
 
 class MarcIdxParaProcedure : public ConnectedBackendTest
@@ -242,6 +235,42 @@ TEST_P(MarcIdxParaProcedure, RefusesWhatTheTableCannotTake)
         ClearErrorRecord();
     }
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM marc_idx_para")), QStringList { "0" });
+}
+
+// The rows a group's deletion takes: its index and list rows in the grid's MARC type (and the type four
+// above it) and its short-index row, never the US MARC mode row that shares the code "02", nor a row of
+// another code; a quote in the code is a character of it.
+TEST_P(MarcIdxParaProcedure, AGroupsDeletionTakesItsRowsAndSparesTheUsModeRow)
+{
+    // use type, MARC type, code, and a name that tells the row in the result.
+    const QStringList stored { "'0','0','02','index'", "'1','0','02','list'", "'2','0','02','short'",
+        "'3','0','02','usmode'", "'0','4','02','index4'", "'0','3','02','usindex'", "'0','7','02','usindex7'",
+        "'0','0','01','other'", "'0','0','1''','quoted'" };
+    const QStringList all { "index", "index4", "list", "other", "quoted", "short", "usindex", "usindex7", "usmode" };
+    const struct
+    {
+        const char* code;
+        int marcType;
+        QStringList kept;
+    } cases[] = {
+        { "02", 0, { "other", "quoted", "usindex", "usindex7", "usmode" } },
+        { "02", 3, { "index", "index4", "list", "other", "quoted", "short", "usmode" } },
+        { "1'", 0, { "index", "index4", "list", "other", "short", "usindex", "usindex7", "usmode" } },
+        { "02' OR '1'='1", 0, all },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        execute(QStringLiteral("DELETE FROM marc_idx_para"));
+        LIB_DB_BeginTrans();
+        for (const QString& row : stored)
+            EXPECT_EQ(call(QStringLiteral("insert_marc_idx_para ") + row + QStringLiteral(",'0','200a'")), 0)
+                << gErrDesc.toStdString();
+        EXPECT_EQ(LIB_DB_CommitTrans(), 0);
+        execute(QStringLiteral("DELETE FROM marc_idx_para")
+            + MarcGroupRowsCondition(QString::fromUtf8(c.code), c.marcType));
+        EXPECT_EQ(
+            column(QStringLiteral("SELECT marc_idx_grp_name FROM marc_idx_para ORDER BY marc_idx_grp_name")), c.kept);
+    }
 }
 
 OSTREL_BOTH_BACKENDS(MarcIdxParaProcedure);
