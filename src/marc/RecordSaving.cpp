@@ -147,7 +147,7 @@ const HeaderWithSummary& headerWithSummary(const MarcFamily& family)
 // Writes the header row. Where the schema keeps a summary, the row is written once with it, by the
 // statements of the family's header procedures with the summary's columns added, instead of written
 // by the procedure and then updated again; as the update procedure does, an update that finds no
-// header row writes it anew.
+// header row fails.
 short writeHeader(const MarcFamily& family, bool update, const QVariantList& header, const QVariantList& summary)
 {
     if (!gMarcSummary)
@@ -159,6 +159,13 @@ short writeHeader(const MarcFamily& family, bool update, const QVariantList& hea
         qint64 affected = 0;
         if ((gResult = LIB_DB_ExecuteArgs(statements.update, values, &affected)) < 0 || affected > 0)
             return gResult;
+        // No header row: the record was deleted since it was read, and saving it must not bring it
+        // back under its old number. The update procedure refuses it the same way.
+        FillErrorRecord(ErrKind::Execute, 1403,
+            QStringLiteral("ORA-01403: no data found (%1 holds no record %2)")
+                .arg(family.headerTable, header.first().toString()),
+            QStringLiteral("LIB_DB_Execute"), statements.update);
+        return gResult = -1;
     }
     gResult = LIB_DB_ExecuteArgs(statements.insert, header + summary);
     return gResult;
