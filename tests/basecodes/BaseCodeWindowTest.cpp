@@ -792,7 +792,7 @@ TEST_F(BaseCodeOnServerTest, ASaveLostHalfWayStoresNoRowAndGoesThroughAfterTheRe
 }
 
 // A name is stored as the grid shows it: trimmed and upper-cased, a quote kept; a name of blanks is
-// stored as an empty text, an emptied one as NULL.
+// stored as no name (NULL).
 TEST_F(BaseCodeWindowTest, ANameIsStoredTrimmedAndUpperCased)
 {
     ScriptedMessages messages;
@@ -808,8 +808,7 @@ TEST_F(BaseCodeWindowTest, ANameIsStoredTrimmedAndUpperCased)
         QString stored;
     } cases[] = {
         { QStringLiteral(" o'neil "), QStringLiteral("[O'NEIL]") },
-        { QStringLiteral("   "), QStringLiteral("[]") },
-        { QString(), QStringLiteral("NULL") },
+        { QStringLiteral("   "), QStringLiteral("NULL") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
