@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
+#include "core/MessagePrompt.h"
 #include "core/ResultShape.h"
 #include "core/StorableText.h"
 #include "core/TextHelpers.h"
@@ -220,8 +221,9 @@ QString SysParamCondition(const QStringList& codes)
 short ReadStoredParams(const QString& condition, StoredParamRows& rows)
 {
     ResultShape answer;
-    gSql = QStringLiteral("SELECT sys_para_code,sys_para_descr,sys_para_value FROM sys_comm_para") + condition;
-    if (LIB_DB_SelectAsStored(gSql, answer) < 0)
+    const QString sql
+        = QStringLiteral("SELECT sys_para_code,sys_para_descr,sys_para_value FROM sys_comm_para") + condition;
+    if (LIB_DB_SelectAsStored(sql, answer) < 0)
         return -1;
     rows.clear();
     for (int i = 0; i < answer.recordCount(); ++i)
@@ -433,4 +435,27 @@ std::optional<QString> UnstorableParam(const QList<BaseParamRow>& rows, const QL
             return reason;
     }
     return std::nullopt;
+}
+
+short LoadParamSet(const QString& condition, ParamSetAsLoaded& set)
+{
+    StoredParamRows rows;
+    if (ReadStoredParams(condition, rows) < 0)
+        return -1;
+    set.condition = condition;
+    set.rows = rows;
+    set.untouched.clear();
+    return 0;
+}
+
+ParamSave SaveParamSet(ParamSetAsLoaded& set, const QList<BaseParamRow>& rows)
+{
+    if (const std::optional<QString> refusal = UnstorableParam(rows, set.untouched)) {
+        MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
+        return ParamSave::Unstorable;
+    }
+    const ParamSave saved = ReplaceSysParams(set.condition, rows, set.untouched, set.rows);
+    if (saved == ParamSave::Saved)
+        set.untouched = rows;
+    return saved;
 }

@@ -65,6 +65,7 @@ QMap<QString, QString> StoredParamValues(const StoredParamRows& rows);
 enum class ParamSave
 {
     Saved,
+    Unstorable, // a value its column cannot hold (UnstorableParam): shown, nothing written
     Refused, // a row this save writes was changed elsewhere since the load: shown, nothing written
     Failed, // reported (ShowDbError), nothing written
 };
@@ -77,6 +78,25 @@ enum class ParamSave
 // byte. After a save loaded holds the rows written as now stored.
 ParamSave ReplaceSysParams(const QString& condition, const QList<BaseParamRow>& rows,
     const QList<BaseParamRow>& untouched, StoredParamRows& loaded);
+
+// A set as a window loaded it: the rows the condition admits as stored (a save compares them under its
+// lock) and the rows a save of the values shown at the load would write. The values the window shows
+// are read from the rows, so that what it shows and what a save compares never part.
+struct ParamSetAsLoaded
+{
+    QString condition;
+    StoredParamRows rows;
+    QList<BaseParamRow> untouched;
+
+    QMap<QString, QString> values() const { return StoredParamValues(rows); }
+};
+// Reads the set's rows (untouched is left to the window, which knows its fields); 0, or -1 with the
+// error record filled (nothing reported).
+short LoadParamSet(const QString& condition, ParamSetAsLoaded& set);
+// A window's Save of its set, the rows its fields give now: a value its column cannot hold is refused
+// with a box (Unstorable), else ReplaceSysParams. After a save the set is what is stored: the rows
+// written, and the rows given as the ones a later save compares with.
+ParamSave SaveParamSet(ParamSetAsLoaded& set, const QList<BaseParamRow>& rows);
 
 // The text boxes every load starts from blank, the tick boxes unticked.
 const QList<int>& BaseParamTextBoxes();

@@ -104,8 +104,7 @@ QList<CodeCheckItem> CodeCheckItems(const QString& workstationLocation)
 bool CodeTableHasRows(const QString& sql)
 {
     ResultShape result;
-    gSql = sql;
-    gResult = LIB_DB_Select(gSql, result);
+    gResult = LIB_DB_Select(sql, result);
     if (gResult < 0) {
         ClearErrorRecord();
         return false;

@@ -124,8 +124,7 @@ QString StoredRowCode(const StoredCodeRow& row)
 CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def, QList<StoredCodeRow>* loaded)
 {
     RedrawOff quiet(grid);
-    gSql = def.loadSql;
-    gResult = LIB_DB_SelectAsStored(gSql, gRs);
+    gResult = LIB_DB_SelectAsStored(def.loadSql, gRs);
     if (gResult < 0) {
         ShowDbError();
         return CodeLoad::QueryFailed;
@@ -157,8 +156,7 @@ CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def, QList<StoredCodeR
 short ReadStoredCodeRows(const CodeTableDef& def, int columns, QHash<QString, StoredCodeRow>& rows)
 {
     ResultShape answer;
-    gSql = def.loadSql;
-    if (LIB_DB_SelectAsStored(gSql, answer) < 0)
+    if (LIB_DB_SelectAsStored(def.loadSql, answer) < 0)
         return -1;
     rows.clear();
     for (int i = 0; i < answer.recordCount(); ++i) {
@@ -321,9 +319,9 @@ short deleteHolders(const CodeTableDef& def, const QString& code, const HeldCode
                 return -1;
             continue;
         }
-        gSql = QStringLiteral("DELETE FROM ") + holder.table + QStringLiteral(" WHERE ") + holder.column
+        const QString sql = QStringLiteral("DELETE FROM ") + holder.table + QStringLiteral(" WHERE ") + holder.column
             + QStringLiteral(" = ") + QuoteSqlText(code);
-        if (LIB_DB_Execute(gSql, 0) < 0)
+        if (LIB_DB_Execute(sql, 0) < 0)
             return -1;
     }
     return 0;
@@ -352,8 +350,9 @@ GuardedWrite deleteStoredRow(const CodeTableDef& def, int columns, const StoredC
     const auto writes = [&]() -> short {
         if (deleteHolders(def, code, held) < 0)
             return -1;
-        gSql = QStringLiteral("DELETE FROM ") + def.table + QStringLiteral(" WHERE ") + keyCondition(def, code);
-        return LIB_DB_Execute(gSql, 0);
+        const QString sql
+            = QStringLiteral("DELETE FROM ") + def.table + QStringLiteral(" WHERE ") + keyCondition(def, code);
+        return LIB_DB_Execute(sql, 0);
     };
     return WriteChecked(check, writes);
 }

@@ -23,12 +23,6 @@ const QString kDelete = QStringLiteral("Delete");
 const QString kSave = QStringLiteral("Save");
 const QString kCancel = QStringLiteral("Cancel");
 
-void setSaveAndCancel(bool enabled)
-{
-    ModuleWindow::SetButtonEnabled(kSave, enabled);
-    ModuleWindow::SetButtonEnabled(kCancel, enabled);
-}
-
 // The grid over the help panel: the grid takes 1/1.39 and the panel 1/3.6 of the height they share.
 QWidget* tablePage(DataGrid* grid, HelpPanel* help, int tab)
 {
@@ -123,7 +117,7 @@ bool CodeTableFrame::open(const QList<int>& loadOrder)
     }
     ModuleWindow::SetButtonEnabled(kNew, true);
     UpdateDeleteButton(0);
-    setSaveAndCancel(false);
+    ModuleWindow::SetSaveAndCancel(false);
     for (const Tab& entry : m_tabs)
         if (entry.def && entry.help)
             entry.help->setText(entry.def->helpText);
@@ -148,7 +142,7 @@ short CodeTableFrame::loadTable(int tab)
         entry.shown.clear();
         for (int row = 1; row <= entry.storedRows; ++row)
             entry.shown.append(CodeGridRowTexts(*grid(tab), row));
-        setSaveAndCancel(false);
+        ModuleWindow::SetSaveAndCancel(false);
         return 0;
     case CodeLoad::QueryFailed:
         return 0;
@@ -329,7 +323,7 @@ void CodeTableFrame::save(int tab)
             rows.setColumnLocked(1, true);
         rememberStoredRows(tab, written, stored);
         UpdateDeleteButton(tab);
-        setSaveAndCancel(false);
+        ModuleWindow::SetSaveAndCancel(false);
         break;
     case GuardedWrite::Refused:
         // The grid shows the table as it is now; the edits of this save are dropped.
@@ -413,7 +407,7 @@ void CodeTableFrame::refreshCache(int tab)
 // client stored with an empty name, and left alone here, is not written and keeps nothing off.
 void CodeTableFrame::markEdited(int tab)
 {
-    setSaveAndCancel(true);
+    ModuleWindow::SetSaveAndCancel(true);
     if (!RequiredCellsFilled(*grid(tab), changedRows(tab), table(tab)->requiredColumns()))
         ModuleWindow::SetButtonEnabled(kSave, false);
 }
@@ -432,7 +426,7 @@ void CodeTableFrame::tabClicked(int previousTab)
             return;
         }
         ReloadCodeTab(previousTab, true);
-        setSaveAndCancel(false);
+        ModuleWindow::SetSaveAndCancel(false);
     }
     emit tabShown(m_tabControl.currentIndex(), m_returning);
     UpdateDeleteButton(m_tabControl.currentIndex());

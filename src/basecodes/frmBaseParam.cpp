@@ -261,8 +261,7 @@ void frmBaseParam::connectEdits()
 void frmBaseParam::edited(int code)
 {
     m_keptAsStored.remove(BaseParamCode(code));
-    SetButtonEnabled(QStringLiteral("Save"), true);
-    SetButtonEnabled(QStringLiteral("Cancel"), true);
+    SetSaveAndCancel(true);
 }
 
 // Ticking a "启用" box opens its fields as they are; unticking blanks and closes them.
@@ -356,7 +355,7 @@ bool frmBaseParam::loadParams()
     SetWaitCursor();
     const QString schemes = QStringLiteral("SELECT cls_id,cls_name FROM classifica_code ORDER BY cls_id ");
     // The rows as stored: values with their blanks, NULL apart, so that a save can tell what it changed.
-    gResult = ReadStoredParams(BaseParamCondition(), m_loaded);
+    gResult = LoadParamSet(BaseParamCondition(), m_params);
     if (gResult < 0)
         ShowDbError();
     if (gResult < 0 || SelectOrReport(schemes, m_schemes) < 0) {
@@ -369,14 +368,12 @@ bool frmBaseParam::loadParams()
         m_schemeIds.append(m_schemes.text(0, i));
         cmbSort->addItem(m_schemes.text(1, i));
     }
-    m_stored = StoredParamValues(m_loaded);
-    showFields(ShowBaseParams(m_stored, m_schemeIds));
+    showFields(ShowBaseParams(m_params.values(), m_schemeIds));
     BaseParamFields untouched = fields();
     RoundSuspensionDays(untouched);
-    m_untouched = StoredBaseParams(untouched, m_schemeIds, m_stored);
+    m_params.untouched = StoredBaseParams(untouched, m_schemeIds, m_params.values());
     ShowBaseParamHelp();
-    SetButtonEnabled(QStringLiteral("Save"), false);
-    SetButtonEnabled(QStringLiteral("Cancel"), false);
+    SetSaveAndCancel(false);
     RestoreDefaultCursor();
     return true;
 }
@@ -404,22 +401,14 @@ void frmBaseParam::SaveBaseParams()
         MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
         return;
     }
-    const QList<BaseParamRow> rows = StoredBaseParams(f, m_schemeIds, m_stored);
-    if (const std::optional<QString> refusal = UnstorableParam(rows, m_untouched)) {
-        MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
-        return;
-    }
-    switch (ReplaceSysParams(BaseParamCondition(), rows, m_untouched, m_loaded)) {
+    switch (SaveParamSet(m_params, StoredBaseParams(f, m_schemeIds, m_params.values()))) {
     case ParamSave::Saved:
-        // What the window shows is stored now: a later save compares with that.
-        m_stored = StoredParamValues(m_loaded);
-        m_untouched = rows;
-        SetButtonEnabled(QStringLiteral("Save"), false);
-        SetButtonEnabled(QStringLiteral("Cancel"), false);
+        SetSaveAndCancel(false);
         break;
     case ParamSave::Refused:
         loadParams(); // the values as stored now; the edits are dropped
         break;
+    case ParamSave::Unstorable:
     case ParamSave::Failed:
         break;
     }

@@ -71,9 +71,7 @@ private:
     void kindChosen(QComboBox* kind, QLabel* unit);
 
     ResultShape m_schemes;
-    QMap<QString, QString> m_stored; // the values the load read, by code
-    StoredParamRows m_loaded; // the rows the load read, as stored: a save compares them under its lock
-    QList<BaseParamRow> m_untouched; // the rows a save of the load's values would write
+    ParamSetAsLoaded m_params; // the parameters as the load read them
     QStringList m_schemeIds;
     QSet<QString> m_keptAsStored;
     QMap<int, int> m_boxLength; // the characters each free-text box takes

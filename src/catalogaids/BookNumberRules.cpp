@@ -140,20 +140,22 @@ bool ReadBookNumberMaxima(const BookNumberRun& run, QMap<QString, QString>* maxi
     // that ran for minutes; each of these reads is one pass over one table, whatever its plan. The
     // record numbers are selected with a mark behind them, so that they compare whole (the select
     // cuts trailing blanks).
-    gSql = QStringLiteral("SELECT marc_rec_no || '|' FROM marc WHERE doc_type_code=") + QuoteSqlText(run.docType);
     ResultShape records;
-    if (LIB_DB_Select(gSql, records) != 0)
+    if (LIB_DB_Select(
+            QStringLiteral("SELECT marc_rec_no || '|' FROM marc WHERE doc_type_code=") + QuoteSqlText(run.docType),
+            records)
+        != 0)
         return false;
     QSet<QString> ofType;
     ofType.reserve(records.recordCount());
     for (int i = 0; i < records.recordCount(); ++i)
         ofType.insert(records.text(0, i));
     records = ResultShape();
-    gSql = QStringLiteral("SELECT call_no, marc_rec_no || '|' FROM call_no_lst WHERE cls_id=")
+    const QString callNumbersSql = QStringLiteral("SELECT call_no, marc_rec_no || '|' FROM call_no_lst WHERE cls_id=")
         + QuoteSqlText(run.scheme) + QStringLiteral(" AND instr(call_no,") + QuoteSqlText(QString(run.separator))
         + QStringLiteral(")>1");
     ResultShape rows;
-    if (LIB_DB_Select(gSql, rows) != 0)
+    if (LIB_DB_Select(callNumbersSql, rows) != 0)
         return false;
     QStringList callNumbers;
     callNumbers.reserve(rows.recordCount());
@@ -185,9 +187,9 @@ short replaceMaxima(const BookNumberRun& run, const QMap<QString, QString>& maxi
     const std::function<bool(int remaining, const QString& cls)>& goOn, bool* stopped)
 {
     const QString pair = QuoteSqlText(run.docType) + QLatin1Char(',') + QuoteSqlText(run.scheme);
-    gSql = QStringLiteral("DELETE FROM max_class_serial WHERE doc_type_code = ") + QuoteSqlText(run.docType)
-        + QStringLiteral(" AND cls_id = ") + QuoteSqlText(run.scheme);
-    if (LIB_DB_Execute(gSql, 0) != 0)
+    const QString sql = QStringLiteral("DELETE FROM max_class_serial WHERE doc_type_code = ")
+        + QuoteSqlText(run.docType) + QStringLiteral(" AND cls_id = ") + QuoteSqlText(run.scheme);
+    if (LIB_DB_Execute(sql, 0) != 0)
         return -1;
     int remaining = int(maxima.size());
     for (auto it = maxima.cbegin(); it != maxima.cend(); ++it) {
@@ -195,10 +197,11 @@ short replaceMaxima(const BookNumberRun& run, const QMap<QString, QString>& maxi
             *stopped = true;
             return 0;
         }
-        gSql = QStringLiteral("insert into max_class_serial(doc_type_code,cls_id,cls_no,max_serial,grp_code) values(")
+        const QString sql
+            = QStringLiteral("insert into max_class_serial(doc_type_code,cls_id,cls_no,max_serial,grp_code) values(")
             + pair + QLatin1Char(',') + QuoteSqlText(it.key()) + QLatin1Char(',') + QuoteSqlText(it.value())
             + QStringLiteral(",'01')");
-        if (LIB_DB_Execute(gSql, 0) != 0)
+        if (LIB_DB_Execute(sql, 0) != 0)
             return -1;
     }
     return 0;

@@ -19,22 +19,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-short gClassEditMode = 0;
-
-const QStringList& MaximumColumns()
-{
-    static const QStringList columns { "doc_type_code", "cls_id", "cls_no", "class_prefix", "max_serial" };
-    return columns;
-}
+short gClassEditMode = kClassEditAdd;
 
 namespace {
 
-const QString kTable = QStringLiteral("max_class_serial");
-constexpr int kDocType = 0;
-constexpr int kScheme = 1;
-constexpr int kClass = 2;
-constexpr int kPrefix = 3;
-constexpr int kMax = 4;
+constexpr int kDocType = MaximumValue::DocType;
+constexpr int kScheme = MaximumValue::Scheme;
+constexpr int kClass = MaximumValue::Class;
+constexpr int kPrefix = MaximumValue::Prefix;
+constexpr int kMax = MaximumValue::Max;
 
 // Leaving the box puts its text in upper case.
 class UpperOnLeave : public QObject
@@ -119,7 +112,7 @@ void frmClassEdit::Form_Load()
         cboCls->addItem(gClassSchemes.text(1, i), gClassSchemes.text(0, i));
     cboCls->setCurrentIndex(-1);
     cboDocType->setCurrentIndex(-1);
-    const bool modify = gClassEditMode == 1;
+    const bool modify = gClassEditMode == kClassEditModify;
     if (!modify) {
         LoadControlSetting(cboCls);
         LoadControlSetting(cboDocType);
@@ -169,7 +162,7 @@ QList<int> frmClassEdit::changedValues() const
     const QStringList now = values();
     QList<int> changed;
     for (int i = 0; i < now.size(); ++i)
-        if (gClassEditMode != 1 || now[i] != m_shown.value(i))
+        if (gClassEditMode != kClassEditModify || now[i] != m_shown.value(i))
             changed.append(i);
     return changed;
 }
@@ -205,103 +198,27 @@ void frmClassEdit::updateOkButton()
         && cboDocType->currentIndex() >= 0 && cboCls->currentIndex() >= 0);
 }
 
-QString frmClassEdit::SaveCall() const
-{
-    QStringList literals;
-    for (const QString& value : values())
-        literals.append(QuoteSqlText(value));
-    return QStringLiteral("INSERT_max_class_serial ") + literals.join(QLatin1Char(','));
-}
-
-QString MaximumKeyCondition(const QStringList& key)
-{
-    return QStringLiteral("doc_type_code=") + QuoteSqlText(key.value(kDocType)) + QStringLiteral(" AND cls_id=")
-        + QuoteSqlText(key.value(kScheme)) + QStringLiteral(" AND cls_no=") + QuoteSqlText(key.value(kClass));
-}
-
-// Under the lock of the write: a change needs the row as it was read (deleted or changed meanwhile:
-// *reread, the window searches again); a key an add or a change takes must be free; a document type or
-// scheme chosen here must still be stored.
-short frmClassEdit::checkSave(WriteRefusal& refusal, bool* reread)
-{
-    const QStringList now = values();
-    const QList<int> changed = changedValues();
-    const QString what = QStringLiteral("分类号“%1”的最大号");
-    if (gClassEditMode == 1) {
-        if (RequireRowAsLoaded(m_loaded, what.arg(m_loaded.value(kClass).toString()), refusal) < 0)
-            return -1;
-        *reread = bool(refusal);
-        if (refusal)
-            return 0;
-    }
-    const struct
-    {
-        int value;
-        const char* table;
-        const char* column;
-        QString named;
-    } references[] = {
-        { kDocType, "doc_type_code", "doc_type_code", QStringLiteral("文献类型“%1”").arg(cboDocType->currentText()) },
-        { kScheme, "classifica_code", "cls_id", QStringLiteral("分类法“%1”").arg(cboCls->currentText()) },
-    };
-    for (const auto& r : references) {
-        if (!changed.contains(r.value))
-            continue;
-        const QString condition = QString::fromLatin1(r.column) + QLatin1Char('=') + QuoteSqlText(now[r.value]);
-        if (RequireRowStored(QString::fromLatin1(r.table), condition, r.named, refusal) < 0)
-            return -1;
-        if (refusal)
-            return 0;
-    }
-    const bool keyChanged = changed.contains(kDocType) || changed.contains(kScheme) || changed.contains(kClass);
-    if (!keyChanged)
-        return 0;
-    return RequireNoRow(kTable, MaximumKeyCondition(now),
-        RefuseWith(QStringLiteral("E") + what.arg(now[kClass]) + QStringLiteral("已经存在。")), refusal);
-}
-
-// An add goes through the insert procedure; a change writes the values the operator changed, and no
-// other, into the row of the key as stored. Either way the row is read back as written, inside the
-// transaction, for the next change.
-short frmClassEdit::writeSave()
-{
-    const QStringList now = values();
-    const QList<int> changed = changedValues();
-    if (gClassEditMode != 1) {
-        gSql = SaveCall();
-        if (LIB_DB_CallProc(gSql, 0) < 0)
-            return -1;
-    } else if (!changed.isEmpty()) {
-        QStringList sets;
-        for (const int i : changed)
-            sets.append(MaximumColumns()[i] + QLatin1Char('=') + QuoteSqlText(now[i]));
-        QStringList storedKey;
-        for (int i = 0; i < 3; ++i)
-            storedKey.append(m_loaded.value(i).toString());
-        gSql = QStringLiteral("UPDATE max_class_serial SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ")
-            + MaximumKeyCondition(storedKey);
-        if (LIB_DB_Execute(gSql, 0) < 0)
-            return -1;
-    }
-    return LoadRowAsStored(kTable, MaximumColumns().join(QLatin1Char(',')), MaximumKeyCondition(now), m_loaded);
-}
-
 void frmClassEdit::cmdOK_Click()
 {
     if (!cmdOK->isEnabled() || !entriesStorable())
         return;
+    MaximumSave save;
+    save.modify = gClassEditMode == kClassEditModify;
+    save.values = values();
+    save.changed = changedValues();
+    save.docTypeName = cboDocType->currentText();
+    save.schemeName = cboCls->currentText();
     bool reread = false;
-    const GuardedWrite written = WriteChecked(
-        [&](WriteRefusal& refusal) { return checkSave(refusal, &reread); }, [this] { return writeSave(); });
+    const GuardedWrite written = SaveMaximum(save, m_loaded, &reread);
     if (written == GuardedWrite::Refused && reread)
         reject();
     if (written != GuardedWrite::Written)
         return;
     // The dialog now holds the row just written: as for a change, only its maximum is open.
-    if (gClassEditMode != 1)
+    if (gClassEditMode != kClassEditModify)
         for (QWidget* key : std::initializer_list<QWidget*> { txtPre, txtClass, cboDocType, cboCls })
             SetFieldReadOnly(key, true);
-    gClassEditMode = 1;
+    gClassEditMode = kClassEditModify;
     m_shown = values();
     cmdOK->setEnabled(false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogaids/MaximumRecord.h"
 #include "core/GuardedWrite.h"
 
 #include <QDialog>
@@ -10,15 +11,11 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-// The mode of the book-number row dialog: 0 add, 1 modify. The maxima window sets it before it
-// opens the dialog; a successful add switches it to 1.
+// The mode of the book-number row dialog: kClassEditAdd or kClassEditModify. The maxima window sets it
+// before it opens the dialog; a successful add switches it to kClassEditModify.
+constexpr short kClassEditAdd = 0;
+constexpr short kClassEditModify = 1;
 extern short gClassEditMode;
-
-// The columns of max_class_serial a row is read with, in this order: the maxima window's search, and
-// the rows a change compares.
-const QStringList& MaximumColumns();
-// The condition that selects the row of the key (document type, scheme, class number) as given.
-QString MaximumKeyCondition(const QStringList& key);
 
 // The book-number row dialog: adds a maximum (document type, scheme, class number, maximum) or
 // changes the maximum of a row. It stays open after a save; after an add it is in modify mode for
@@ -50,8 +47,6 @@ public:
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 
-    // The call an add sends now.
-    QString SaveCall() const;
     void updateOkButton();
 
 protected:
@@ -65,8 +60,6 @@ private:
     // The values a save writes: all of an add, the ones the operator changed of a change.
     QList<int> changedValues() const;
     bool entriesStorable();
-    short checkSave(WriteRefusal& refusal, bool* reread);
-    short writeSave();
 
     LoadedRow m_loaded; // the row being changed, as read; after an add, as written
     QStringList m_shown; // values() when the row was read or written

@@ -145,7 +145,7 @@ void frmClsMan::Search()
 
 void frmClsMan::Add()
 {
-    gClassEditMode = 0;
+    gClassEditMode = kClassEditAdd;
     frmClassEdit dialog(this);
     dialog.Form_Load();
     dialog.exec();
@@ -161,7 +161,7 @@ void frmClsMan::showRowDialog(int row)
 {
     if (row < 1 || row > spdClass->maxRows())
         return;
-    gClassEditMode = 1;
+    gClassEditMode = kClassEditModify;
     frmClassEdit dialog(this);
     dialog.Form_Load();
     dialog.SetRowToChange(loadedRow(row));
@@ -192,10 +192,7 @@ void frmClsMan::Delete()
     const QString what = QStringLiteral("分类号“%1”的最大号").arg(m_found.text(2, row - 1));
     const GuardedWrite deleted
         = WriteChecked([&](WriteRefusal& refusal) { return RequireRowAsLoaded(loaded, what, refusal); },
-            [&] {
-                gSql = call;
-                return LIB_DB_CallProc(gSql, 0);
-            });
+            [&] { return LIB_DB_CallProc(call, 0); });
     if (deleted == GuardedWrite::Written || deleted == GuardedWrite::Refused)
         Search();
 }

@@ -1,6 +1,6 @@
 #include "catalogaids/frmNewBook.h"
 
-#include "catalogaids/CatalogAidRules.h"
+#include "catalogaids/NewBookTemplate.h"
 #include "catalogaids/frmNewClsComp.h"
 #include "commands/ListWindowFrame.h"
 #include "core/CodeLookups.h"
@@ -25,28 +25,9 @@
 namespace {
 
 const QString kCaption = QStringLiteral("新书分类模板管理");
-const QString kTemplate = QStringLiteral("N01");
 constexpr int kIdRow = 1; // hidden: the scheme id of each column
 constexpr int kNameCol = 1;
 constexpr int kFirstSchemeCol = 2;
-
-const QString kSubColumns = QStringLiteral("stat_type_code,sub_stat_code,sub_stat_name,code_use_flag");
-const QString kCodeColumns = QStringLiteral("stat_type_code,sub_stat_code,cls_id,comp_cls");
-// Columns of the rows as read.
-constexpr int kSubCode = 1;
-constexpr int kSubName = 2;
-constexpr int kSubInUse = 3;
-constexpr int kCodeSub = 1;
-constexpr int kCodeScheme = 2;
-constexpr int kCodeText = 3;
-
-// One row of the dialog: its scheme's id, and its class codes as typed and as stored (upper-cased).
-struct ClassCodeRow
-{
-    QString clsId;
-    QString typed;
-    QString codes;
-};
 
 // The dialog's rows that can be written: a row without codes, or whose scheme is not one in use, is not.
 QList<ClassCodeRow> dialogRows(const frmNewClsComp& dialog)
@@ -62,8 +43,8 @@ QList<ClassCodeRow> dialogRows(const frmNewClsComp& dialog)
     return rows;
 }
 
-// The name and rows of a sub-class from the dialog (mode 0 adds one, 1 changes the one in hand);
-// false when it was cancelled.
+// The name and rows of a sub-class from the dialog (frmNewClsComp::kNew adds one, kChange changes the
+// one in hand); false when it was cancelled.
 bool askSubClass(QWidget* parent, int mode, QString& name, QList<ClassCodeRow>& rows)
 {
     frmNewClsComp dialog(parent);
@@ -75,78 +56,6 @@ bool askSubClass(QWidget* parent, int mode, QString& name, QList<ClassCodeRow>& 
     name = dialog.txtName->text();
     rows = dialogRows(dialog);
     return true;
-}
-
-// The sub-class of the template by its code as stored.
-QString subClassCondition(const QString& code)
-{
-    return QStringLiteral("stat_type_code = ") + QuoteSqlText(kTemplate) + QStringLiteral(" and   sub_stat_code = ")
-        + QuoteSqlText(code);
-}
-
-QString whereSubClass(const QString& code)
-{
-    return QStringLiteral(" where ") + subClassCondition(code);
-}
-
-short insertCodes(const QString& code, const QString& clsId, const QString& codes)
-{
-    gSql = QStringLiteral(" insert into stat_cls_comp ( stat_type_code, sub_stat_code,CLS_ID, COMP_CLS ) values ( ")
-        + QStringList { QuoteSqlText(kTemplate), QuoteSqlText(code), QuoteSqlText(clsId), QuoteSqlText(codes) }.join(
-            QLatin1Char(','))
-        + QStringLiteral(")");
-    return LIB_DB_Execute(gSql, 0);
-}
-
-// Every row of the answer as stored, each a list of its values.
-QVector<QVector<QVariant>> storedRows(const ResultShape& rows)
-{
-    QVector<QVector<QVariant>> all;
-    for (int i = 0; i < rows.recordCount(); ++i) {
-        QVector<QVariant> values;
-        for (int c = 0; c < rows.fieldCount(); ++c)
-            values.append(rows.value(c, i));
-        all.append(values);
-    }
-    return all;
-}
-
-// The class-code rows of the sub-class, as stored, in a set order (for a compare of two readings).
-QVector<QVector<QVariant>> codesOf(const ResultShape& codes, const QString& subCode)
-{
-    QVector<QVector<QVariant>> rows;
-    for (const QVector<QVariant>& row : storedRows(codes))
-        if (row.value(kCodeSub).toString() == subCode)
-            rows.append(row);
-    std::sort(rows.begin(), rows.end(), [](const QVector<QVariant>& a, const QVector<QVariant>& b) {
-        return std::lexicographical_compare(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
-            [](const QVariant& x, const QVariant& y) { return x.toString() < y.toString(); });
-    });
-    return rows;
-}
-
-// The template's tables locked in one order everywhere (sub-classes, then their codes), so that two
-// workstations saving the template wait for each other and never for each other in turn.
-short lockTemplate()
-{
-    if (LockTableForCheck(QStringLiteral("stat_type_detl")) < 0)
-        return -1;
-    return LockTableForCheck(QStringLiteral("stat_cls_comp"));
-}
-
-// The schemes the rows name are still stored (another workstation may have deleted one since the
-// code caches were loaded).
-short requireSchemes(const QList<ClassCodeRow>& rows, WriteRefusal& refusal)
-{
-    for (const ClassCodeRow& row : rows) {
-        if (RequireRowStored(QStringLiteral("classifica_code"), QStringLiteral("cls_id=") + QuoteSqlText(row.clsId),
-                QStringLiteral("分类法“%1”").arg(GetClassSchemeName(row.clsId)), refusal)
-            < 0)
-            return -1;
-        if (refusal)
-            return 0;
-    }
-    return 0;
 }
 
 } // namespace
@@ -211,21 +120,6 @@ void frmNewBook::addSchemeColumn(const QString& clsId)
     spdTemplate->setText(kIdRow, col, clsId);
 }
 
-// The template as stored, read once for the grid and for what Modify and Delete compare under their
-// lock: the sub-classes (those in use are shown, by code) and their class codes.
-bool frmNewBook::readTemplate()
-{
-    const QString where = QStringLiteral(" WHERE stat_type_code=") + QuoteSqlText(kTemplate);
-    return SelectAsStoredOrReport(QStringLiteral("SELECT ") + kSubColumns + QStringLiteral(" FROM stat_type_detl")
-                   + where + QStringLiteral(" ORDER BY sub_stat_code"),
-               m_subClasses)
-        == 0
-        && SelectAsStoredOrReport(QStringLiteral("SELECT ") + kCodeColumns + QStringLiteral(" FROM stat_cls_comp")
-                   + where + QStringLiteral(" ORDER BY sub_stat_code"),
-               m_codes)
-        == 0;
-}
-
 void frmNewBook::LoadTemplateGrid()
 {
     DataGrid& grid = *spdTemplate;
@@ -239,12 +133,14 @@ void frmNewBook::LoadTemplateGrid()
     grid.setRedraw(true);
     m_rowCodes.clear();
     m_hasSubClasses = false;
-    if (!readTemplate())
+    // The template as stored, read once for the grid and for what Modify and Delete compare under
+    // their lock.
+    if (!LoadNewBookTemplate(m_template))
         return;
     grid.setRedraw(false);
     QList<int> inUse;
-    for (int i = 0; i < m_subClasses.recordCount(); ++i)
-        if (m_subClasses.text(kSubInUse, i) == QLatin1String("1"))
+    for (int i = 0; i < m_template.subClasses.recordCount(); ++i)
+        if (m_template.subClasses.text(NewBookColumns::SubInUse, i) == QLatin1String("1"))
             inUse.append(i);
     if (inUse.isEmpty()) {
         for (int i = 0; i < gClassSchemes.recordCount(); ++i)
@@ -254,24 +150,25 @@ void frmNewBook::LoadTemplateGrid()
     }
     grid.setMaxRows(kIdRow + int(inUse.size()));
     for (int k = 0; k < inUse.size(); ++k) {
-        m_rowCodes.append(m_subClasses.text(kSubCode, inUse[k]));
+        m_rowCodes.append(m_template.subClasses.text(NewBookColumns::SubCode, inUse[k]));
         grid.setRowHeader(kIdRow + 1 + k, SelectedCellText(m_rowCodes.last()));
-        grid.setText(kIdRow + 1 + k, kNameCol, SelectedCellText(m_subClasses.value(kSubName, inUse[k])));
+        grid.setText(
+            kIdRow + 1 + k, kNameCol, SelectedCellText(m_template.subClasses.value(NewBookColumns::SubName, inUse[k])));
     }
     QStringList schemes;
-    for (int i = 0; i < m_codes.recordCount(); ++i)
-        if (!schemes.contains(m_codes.text(kCodeScheme, i)))
-            schemes.append(m_codes.text(kCodeScheme, i));
+    for (int i = 0; i < m_template.codes.recordCount(); ++i)
+        if (!schemes.contains(m_template.codes.text(NewBookColumns::CodeScheme, i)))
+            schemes.append(m_template.codes.text(NewBookColumns::CodeScheme, i));
     schemes.sort();
     for (const QString& clsId : std::as_const(schemes))
         addSchemeColumn(clsId);
-    for (int i = 0; i < m_codes.recordCount(); ++i) {
-        const int row = int(m_rowCodes.indexOf(m_codes.text(kCodeSub, i))) + kIdRow + 1;
-        const int col = int(schemes.indexOf(m_codes.text(kCodeScheme, i))) + kFirstSchemeCol;
+    for (int i = 0; i < m_template.codes.recordCount(); ++i) {
+        const int row = int(m_rowCodes.indexOf(m_template.codes.text(NewBookColumns::CodeSub, i))) + kIdRow + 1;
+        const int col = int(schemes.indexOf(m_template.codes.text(NewBookColumns::CodeScheme, i))) + kFirstSchemeCol;
         if (row <= kIdRow)
             continue; // a sub-class no longer in use is not shown
         const QString cell = grid.text(row, col);
-        const QString codes = m_codes.text(kCodeText, i);
+        const QString codes = m_template.codes.text(NewBookColumns::CodeText, i);
         grid.setText(row, col, cell.isEmpty() ? codes : cell + QLatin1Char(',') + codes);
     }
     m_hasSubClasses = true;
@@ -286,89 +183,13 @@ void frmNewBook::ShowTemplateHelp()
                      : QStringLiteral("目前没有分类模板！")));
 }
 
-// A name that exactly one sub-class has already takes the codes into that sub-class; otherwise a
-// sub-class with the next code is added. Both are decided under the template's lock, so two
-// workstations never take one code. The sub-class and its codes are written together or not at all.
+// The dialog's sub-class joins the one of its name, or is added (SaveNewSubClass).
 void frmNewBook::subNew()
 {
     QString name;
     QList<ClassCodeRow> rows;
-    if (!askSubClass(this, 0, name, rows))
-        return;
-    const auto check = [&rows](WriteRefusal& refusal) -> short {
-        if (lockTemplate() < 0)
-            return -1;
-        return requireSchemes(rows, refusal);
-    };
-    WriteChecked(check, [&name, &rows]() -> short {
-        ResultShape found;
-        gSql = QStringLiteral(" select sub_stat_code from stat_type_detl ") + QStringLiteral(" where stat_type_code = ")
-            + QuoteSqlText(kTemplate) + QStringLiteral(" and   sub_stat_name = ") + QuoteSqlText(name);
-        if (const short status = LIB_DB_SelectAsStored(gSql, found); status < 0)
-            return status;
-        QString code;
-        if (found.recordCount() == 1) {
-            code = found.text(0, 0);
-        } else {
-            ResultShape codes;
-            gSql = QStringLiteral(" select sub_stat_code from stat_type_detl ")
-                + QStringLiteral(" where stat_type_code = ") + QuoteSqlText(kTemplate);
-            if (const short status = LIB_DB_SelectAsStored(gSql, codes); status < 0)
-                return status;
-            QStringList stored;
-            for (int i = 0; i < codes.recordCount(); ++i)
-                stored << codes.text(0, i);
-            code = NextSubClassCode(stored);
-            gSql = QStringLiteral(
-                       " insert into stat_type_detl (STAT_TYPE_CODE,SUB_STAT_CODE,SUB_STAT_NAME,CODE_USE_FLAG) "
-                       "values( ")
-                + QuoteSqlText(kTemplate) + QLatin1Char(',') + QuoteSqlText(code) + QLatin1Char(',')
-                + QuoteSqlText(name) + QStringLiteral(",'1' ) ");
-            if (const short status = LIB_DB_Execute(gSql, 0); status < 0)
-                return status;
-        }
-        for (const ClassCodeRow& row : rows) {
-            ResultShape same;
-            gSql = QStringLiteral(" select COMP_CLS from stat_cls_comp ") + whereSubClass(code)
-                + QStringLiteral(" and   cls_id = ") + QuoteSqlText(row.clsId) + QStringLiteral(" and   COMP_CLS = ")
-                + QuoteSqlText(row.codes);
-            if (const short status = LIB_DB_Select(gSql, same); status < 0)
-                return status;
-            if (same.recordCount() == 0)
-                if (const short status = insertCodes(code, row.clsId, row.codes); status < 0)
-                    return status;
-        }
-        return 0;
-    });
-}
-
-LoadedRow frmNewBook::loadedSubClass(const QString& code) const
-{
-    const int i = m_subClasses.findRow(kSubCode, code);
-    return LoadedRowOf(QStringLiteral("stat_type_detl"), kSubColumns, subClassCondition(code), m_subClasses, i);
-}
-
-// Under the template's lock: the sub-class and its class codes are as this window read them. Deleted
-// or changed meanwhile, the save is refused and the window reads the template again.
-short frmNewBook::requireSubClassAsLoaded(const QString& code, WriteRefusal& refusal) const
-{
-    if (lockTemplate() < 0)
-        return -1;
-    const QString what = QStringLiteral("子类“%1”").arg(SelectedCellText(code));
-    if (RequireRowAsLoaded(loadedSubClass(code), what, refusal) < 0 || refusal)
-        return refusal ? 0 : -1;
-    ResultShape now;
-    gSql = QStringLiteral("SELECT ") + kCodeColumns + QStringLiteral(" FROM stat_cls_comp") + whereSubClass(code);
-    if (LIB_DB_SelectAsStored(gSql, now) < 0)
-        return -1;
-    const QVector<QVector<QVariant>> read = codesOf(now, code);
-    const QVector<QVector<QVariant>> loaded = codesOf(m_codes, code);
-    bool same = read.size() == loaded.size();
-    for (int i = 0; same && i < read.size(); ++i)
-        same = SameStoredValues(read[i], loaded[i]);
-    if (!same)
-        refusal = RefuseWith(ChangedElsewhereMessage(what));
-    return 0;
+    if (askSubClass(this, frmNewClsComp::kNew, name, rows))
+        SaveNewSubClass(name, rows);
 }
 
 // The dialog's rows replace the codes of the sub-class under each scheme in use whose codes the
@@ -396,47 +217,26 @@ void frmNewBook::ModifyTemplateSub()
         gTemplateColumns.append({ QString(), QString(), currentName }); // the name alone
     QString name;
     QList<ClassCodeRow> rows;
-    if (!askSubClass(this, 1, name, rows))
+    if (!askSubClass(this, frmNewClsComp::kChange, name, rows))
         return;
     QMap<QString, QList<ClassCodeRow>> wanted;
     for (const ClassCodeRow& entry : std::as_const(rows))
         wanted[entry.clsId].append(entry);
-    QStringList changedSchemes;
-    QList<ClassCodeRow> written;
+    SubClassChange change;
+    change.code = code;
     for (int i = 0; i < gClassSchemes.recordCount(); ++i) {
         const QString clsId = gClassSchemes.text(0, i);
         const QList<ClassCodeRow> now = wanted.value(clsId);
         const QString before = shown.value(clsId);
         const bool same = now.isEmpty() ? TrimBlanks(before).isEmpty() : now.size() == 1 && now[0].typed == before;
         if (!same) {
-            changedSchemes.append(clsId);
-            written.append(now);
+            change.changedSchemes.append(clsId);
+            change.rows.append(now);
         }
     }
-    const bool nameChanged = name != currentName && !TrimBlanks(name).isEmpty();
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (requireSubClassAsLoaded(code, refusal) < 0)
-            return -1;
-        return refusal ? 0 : requireSchemes(written, refusal);
-    };
-    WriteChecked(check, [&]() -> short {
-        if (nameChanged) {
-            gSql = QStringLiteral(" update stat_type_detl ") + QStringLiteral(" set sub_stat_name = ")
-                + QuoteSqlText(name) + whereSubClass(code);
-            if (const short status = LIB_DB_Execute(gSql, 0); status < 0)
-                return status;
-        }
-        for (const QString& clsId : std::as_const(changedSchemes)) {
-            gSql = QStringLiteral(" delete from stat_cls_comp ") + whereSubClass(code)
-                + QStringLiteral(" and   cls_id = ") + QuoteSqlText(clsId);
-            if (const short status = LIB_DB_Execute(gSql, 0); status < 0)
-                return status;
-        }
-        for (const ClassCodeRow& entry : std::as_const(written))
-            if (const short status = insertCodes(code, entry.clsId, entry.codes); status < 0)
-                return status;
-        return 0;
-    });
+    change.name = name;
+    change.nameChanged = name != currentName && !TrimBlanks(name).isEmpty();
+    SaveSubClassChange(m_template, change);
 }
 
 QString frmNewBook::selectedCode() const
@@ -445,21 +245,11 @@ QString frmNewBook::selectedCode() const
     return index >= 0 && index < m_rowCodes.size() ? m_rowCodes[index] : QString();
 }
 
-// The codes go first, then the sub-class, in one transaction, only while both are as this window read
+// The codes and the sub-class go together, in one transaction, only while both are as this window read
 // them.
 void frmNewBook::subDelete()
 {
     const QString code = selectedCode();
-    if (code.isEmpty())
-        return;
-    WriteChecked([&](WriteRefusal& refusal) { return requireSubClassAsLoaded(code, refusal); },
-        [&code]() -> short {
-            gSql = QStringLiteral(" delete from stat_cls_comp where stat_type_code = ") + QuoteSqlText(kTemplate)
-                + QStringLiteral(" and  sub_stat_code = ") + QuoteSqlText(code);
-            if (const short status = LIB_DB_Execute(gSql, 0); status < 0)
-                return status;
-            gSql = QStringLiteral(" delete from STAT_TYPE_DETL where stat_type_code = ") + QuoteSqlText(kTemplate)
-                + QStringLiteral(" and  sub_stat_code = ") + QuoteSqlText(code);
-            return LIB_DB_Execute(gSql, 0);
-        });
+    if (!code.isEmpty())
+        DeleteSubClass(m_template, code);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/GuardedWrite.h"
-#include "core/ResultShape.h"
+#include "catalogaids/NewBookTemplate.h"
 #include "shell/ModuleWindow.h"
 
 class DataGrid;
@@ -39,7 +38,6 @@ protected:
     void Form_Load() override;
 
 private:
-    bool readTemplate();
     void LoadTemplateGrid();
     void ShowTemplateHelp();
     void ModifyTemplateSub();
@@ -47,12 +45,9 @@ private:
     void addSchemeColumn(const QString& clsId);
     // The chosen row's sub-class code as stored, empty while none is chosen.
     QString selectedCode() const;
-    LoadedRow loadedSubClass(const QString& code) const;
-    short requireSubClassAsLoaded(const QString& code, WriteRefusal& refusal) const;
 
     ListWindowFrame* m_frame;
-    ResultShape m_subClasses; // the template's sub-classes, as stored
-    ResultShape m_codes; // their class codes, as stored
+    NewBookTemplate m_template; // as stored, read with the grid
     QStringList m_rowCodes; // the code of each sub-class row (from row 2), as stored
     bool m_hasSubClasses = false;
     int m_selectedRow = 0;

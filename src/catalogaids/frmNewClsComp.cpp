@@ -110,7 +110,7 @@ void frmNewClsComp::Form_Load()
             schemes << gClassSchemes.text(1, i);
     spdTmpSetTemplate->setColumnItems(kSchemeCol, schemes);
     spdTmpSetTemplate->setMaxRows(0);
-    if (m_intOperMode == 0) {
+    if (m_intOperMode == kNew) {
         setWindowTitle(kCaption + QStringLiteral("-新增"));
         txtName->setText(kNewName);
         spdTmpSetTemplate->setMaxRows(1);
@@ -180,7 +180,7 @@ bool frmNewClsComp::rowWritten(int row) const
     const QString codes = spdTmpSetTemplate->text(row, kCodesCol);
     if (TrimBlanks(codes).isEmpty())
         return false;
-    if (m_intOperMode != 1)
+    if (m_intOperMode != kChange)
         return true;
     for (const TemplateColumn& column : std::as_const(gTemplateColumns))
         if (column.schemeName == scheme && column.classCodes == codes)
@@ -192,8 +192,8 @@ bool frmNewClsComp::rowWritten(int row) const
 // upper-cased ("é1" becomes "É1", which GBK lacks), each against its column in bytes.
 bool frmNewClsComp::entriesStorable()
 {
-    const bool nameChanged
-        = m_intOperMode != 1 || gTemplateColumns.isEmpty() || txtName->text() != gTemplateColumns.first().subClassName;
+    const bool nameChanged = m_intOperMode != kChange || gTemplateColumns.isEmpty()
+        || txtName->text() != gTemplateColumns.first().subClassName;
     StorableTextRule nameRule;
     nameRule.maxBytes = kNameBytes;
     if (nameChanged && !BoxTextStorable(txtName, QStringLiteral("类型名称"), nameRule))
@@ -218,9 +218,9 @@ void frmNewClsComp::accept()
 {
     if (TrimBlanks(txtName->text()).isEmpty()) {
         ShowMessage(QStringLiteral("I分类名称不能为空!"));
-        if (m_intOperMode == 1 && !gTemplateColumns.isEmpty())
+        if (m_intOperMode == kChange && !gTemplateColumns.isEmpty())
             txtName->setText(gTemplateColumns.first().subClassName);
-        else if (m_intOperMode == 0)
+        else if (m_intOperMode == kNew)
             txtName->setText(kNewName);
         txtName->setFocus();
         txtName->selectAll();

@@ -31,8 +31,9 @@ class frmNewClsComp : public QDialog
 public:
     explicit frmNewClsComp(QWidget* parent = nullptr);
 
-    // 0 a new sub-class, 1 a change of the one in gTemplateColumns.
-    int m_intOperMode = 0;
+    static constexpr int kNew = 0; // a new sub-class
+    static constexpr int kChange = 1; // a change of the one in gTemplateColumns
+    int m_intOperMode = kNew;
 
     // Fills the controls for the mode; the template window calls it before it shows the dialog.
     void Form_Load();

@@ -181,9 +181,9 @@ void frmPress::DeletePress()
             return RequireRowAsLoaded(loaded, PressDescription(key.code, key.name), refusal);
         },
         [&] {
-            gSql = QStringLiteral(" DELETE FROM press WHERE press_code= ") + QuoteSqlText(key.code)
+            const QString sql = QStringLiteral(" DELETE FROM press WHERE press_code= ") + QuoteSqlText(key.code)
                 + QStringLiteral(" AND press_name=") + QuoteSqlText(key.name);
-            return LIB_DB_Execute(gSql, 0);
+            return LIB_DB_Execute(sql, 0);
         });
     if (deleted == GuardedWrite::Written || deleted == GuardedWrite::Refused)
         Form_Load();

@@ -277,8 +277,7 @@ bool frmPressEdit::save(bool* reread, bool* countryGone)
     return WriteChecked(check, [&]() -> short {
         if (write.isEmpty())
             return 0;
-        gSql = write;
-        return change ? LIB_DB_Execute(gSql, 0) : LIB_DB_CallProc(gSql, 1);
+        return change ? LIB_DB_Execute(write, 0) : LIB_DB_CallProc(write, 1);
     }) == GuardedWrite::Written;
 }
 

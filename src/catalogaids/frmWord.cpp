@@ -122,8 +122,8 @@ void frmWord::DeleteWord()
     const GuardedWrite deleted = WriteChecked(
         [&](WriteRefusal& refusal) { return RequireRowAsLoaded(loaded, WordDescription(strSerial), refusal); },
         [this] {
-            gSql = QStringLiteral(" DELETE FROM word_lst WHERE id= ") + QuoteSqlText(strSerial);
-            return LIB_DB_Execute(gSql, 0);
+            const QString sql = QStringLiteral(" DELETE FROM word_lst WHERE id= ") + QuoteSqlText(strSerial);
+            return LIB_DB_Execute(sql, 0);
         });
     if (deleted == GuardedWrite::Written || deleted == GuardedWrite::Refused)
         SearchWord(strInputWord);

@@ -30,7 +30,7 @@ public:
     // blank text shows ESC901 and keeps the rows.
     void SearchWord(const QString& text);
 
-    short intMode = 0; // the dialog's mode: 0 new phrase, 1 change
+    short intMode = 0; // the dialog's mode: frmWordEdit::kNew or frmWordEdit::kChange
     QString strSerial; // the id of the row changed or deleted, as stored
     QString strInputWord; // the lower-cased text of the last search that was run
 

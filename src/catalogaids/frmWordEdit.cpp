@@ -181,8 +181,7 @@ bool frmWordEdit::save(bool* gone)
     const auto writes = [&]() -> short {
         if (write.isEmpty())
             return 0;
-        gSql = write;
-        const short status = LIB_DB_Execute(gSql, 0);
+        const short status = LIB_DB_Execute(write, 0);
         if (status < 0 && !change)
             taken = serialTaken(CurrentErrorRecord());
         return status;

@@ -28,8 +28,9 @@ QString rowCondition(const QString& clsId, const QString& circType)
 short readStoredRange(const QString& clsId, const QString& circType, LoadedClassRange& range)
 {
     ResultShape answer;
-    gSql = QStringLiteral("SELECT circ_type_code, class FROM circ_type_sort WHERE ") + rowCondition(clsId, circType);
-    if (LIB_DB_SelectAsStored(gSql, answer) < 0)
+    const QString sql
+        = QStringLiteral("SELECT circ_type_code, class FROM circ_type_sort WHERE ") + rowCondition(clsId, circType);
+    if (LIB_DB_SelectAsStored(sql, answer) < 0)
         return -1;
     range = answer.recordCount() > 0
         ? LoadedClassRange(StoredClassRange { answer.value(0, 0).toString(), answer.value(1, 0) })
@@ -46,8 +47,8 @@ short lockStoredType(const QString& circType, QString& stored)
     if (LockRowsForCheck(QStringLiteral("circ_type_code"), condition) < 0)
         return -1;
     ResultShape answer;
-    gSql = QStringLiteral("SELECT circ_type_code FROM circ_type_code WHERE ") + condition;
-    if (LIB_DB_SelectAsStored(gSql, answer) < 0)
+    const QString sql = QStringLiteral("SELECT circ_type_code FROM circ_type_code WHERE ") + condition;
+    if (LIB_DB_SelectAsStored(sql, answer) < 0)
         return -1;
     for (int i = 0; i < answer.recordCount(); ++i) {
         const QString code = answer.value(0, i).toString();
@@ -144,4 +145,28 @@ QString ClassRangeStatement(const QString& clsId, const ClassRangeWrite& write)
     return QStringLiteral("INSERT INTO circ_type_sort (cls_id,circ_type_code,class) VALUES(") + QuoteSqlText(clsId)
         + QLatin1Char(',') + QuoteSqlText(write.storedType) + QLatin1Char(',') + QuoteSqlText(classText)
         + QLatin1Char(')');
+}
+
+short ReadClassRanges(const QString& clsId, const QStringList& circTypes, QList<LoadedClassRange>& ranges)
+{
+    ResultShape rows;
+    if (LIB_DB_SelectAsStored(ClassRangeSelectSql(clsId), rows) < 0)
+        return -1;
+    ranges = ClassRangesOfTypes(circTypes, rows);
+    return 0;
+}
+
+GuardedWrite WriteClassRanges(const QString& clsId, const QString& schemeName, QList<ClassRangeWrite>& writes,
+    const QStringList& circTypes, QList<LoadedClassRange>& after)
+{
+    const auto check = [&](WriteRefusal& refusal) { return CheckClassRangeWrites(clsId, schemeName, writes, refusal); };
+    return WriteChecked(check, [&]() -> short {
+        QStringList statements;
+        for (const ClassRangeWrite& write : writes)
+            if (const QString statement = ClassRangeStatement(clsId, write); !statement.isEmpty())
+                statements.append(statement);
+        if (ExecuteEach(statements) < 0)
+            return -1;
+        return ReadClassRanges(clsId, circTypes, after);
+    });
 }

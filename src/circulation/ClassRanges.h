@@ -62,3 +62,11 @@ short CheckClassRangeWrites(
 // text trimmed and upper-cased, or deleted when the text is blank; or a row inserted under the type's
 // code as stored. Nothing for a blank text where no row was stored.
 QString ClassRangeStatement(const QString& clsId, const ClassRangeWrite& write);
+
+// The rows of the scheme for the grid's circulation types, as stored (ClassRangesOfTypes). 0, or -1
+// with the error record filled.
+short ReadClassRanges(const QString& clsId, const QStringList& circTypes, QList<LoadedClassRange>& ranges);
+// A save of the scheme's changed rows: checked (CheckClassRangeWrites) and written in one transaction,
+// and the scheme's rows read again in it (after, for the grid's circulation types).
+GuardedWrite WriteClassRanges(const QString& clsId, const QString& schemeName, QList<ClassRangeWrite>& writes,
+    const QStringList& circTypes, QList<LoadedClassRange>& after);

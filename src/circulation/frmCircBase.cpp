@@ -26,8 +26,6 @@ namespace {
 const QString kCaption = QStringLiteral("流通基本代码管理");
 const QString kNew = QStringLiteral("New");
 const QString kDelete = QStringLiteral("Delete");
-const QString kSave = QStringLiteral("Save");
-const QString kCancel = QStringLiteral("Cancel");
 constexpr int kClassColumn = 3;
 
 const QString kClassRangeHelp = QStringList {
@@ -37,12 +35,6 @@ const QString kClassRangeHelp = QStringList {
     QStringLiteral("        科图法：可以设定区间。如01-02,03-05等。"),
     QStringLiteral("类别之间用“,”区分.科图法区间用 “-”表示。"),
 }.join(QStringLiteral("\r\n"));
-
-void setSaveAndCancel(bool enabled)
-{
-    ModuleWindow::SetButtonEnabled(kSave, enabled);
-    ModuleWindow::SetButtonEnabled(kCancel, enabled);
-}
 
 } // namespace
 
@@ -99,7 +91,7 @@ QWidget* frmCircBase::classRangePage()
     classRangeHelp->setObjectName(QStringLiteral("picHelp_%1").arg(int(CircCodeTab::ClassRanges)));
     classRangeHelp->setText(kClassRangeHelp);
     connect(cmbSortCode, &QComboBox::currentIndexChanged, this, &frmCircBase::cmbSortCode_Click);
-    connect(spdCircSectionCode, &DataGrid::edited, this, [] { setSaveAndCancel(true); });
+    connect(spdCircSectionCode, &DataGrid::edited, this, [] { SetSaveAndCancel(true); });
 
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -209,28 +201,31 @@ void frmCircBase::cmbSortCode_Click()
 short frmCircBase::LoadClassRanges(int scheme)
 {
     if (scheme < 0 || scheme >= gClassSchemes.recordCount()) {
-        setSaveAndCancel(false);
+        SetSaveAndCancel(false);
         return 0;
     }
     SetWaitCursor();
-    ResultShape rows;
-    gSql = ClassRangeSelectSql(gClassSchemes.text(0, scheme));
-    gResult = LIB_DB_SelectAsStored(gSql, rows);
+    QList<LoadedClassRange> ranges;
+    gResult = ReadClassRanges(gClassSchemes.text(0, scheme), gridCircTypes(), ranges);
     if (gResult < 0) {
         ShowDbError();
         return 0;
     }
-    QStringList codes;
-    for (int row = 1; row <= spdCircSectionCode->maxRows(); ++row)
-        codes.append(spdCircSectionCode->text(row, 1));
-    const QList<LoadedClassRange> ranges = ClassRangesOfTypes(codes, rows);
     for (int row = 1; row <= ranges.size(); ++row)
         spdCircSectionCode->setText(row, kClassColumn, ClassRangeText(ranges[row - 1]));
     rememberClassRanges(ranges);
     showScheme(scheme);
-    setSaveAndCancel(false);
+    SetSaveAndCancel(false);
     RestoreDefaultCursor();
     return 0;
+}
+
+QStringList frmCircBase::gridCircTypes() const
+{
+    QStringList codes;
+    for (int row = 1; row <= spdCircSectionCode->maxRows(); ++row)
+        codes.append(spdCircSectionCode->text(row, 1));
+    return codes;
 }
 
 void frmCircBase::rememberClassRanges(const QList<LoadedClassRange>& ranges)
@@ -263,25 +258,7 @@ void frmCircBase::SaveClassRanges(int scheme)
     const QString clsId = gClassSchemes.text(0, scheme);
     const QString schemeName = gClassSchemes.text(1, scheme);
     QList<LoadedClassRange> ranges;
-    const auto check = [&](WriteRefusal& refusal) { return CheckClassRangeWrites(clsId, schemeName, writes, refusal); };
-    const auto writesDone = [&]() -> short {
-        QStringList statements;
-        for (const ClassRangeWrite& write : writes)
-            if (const QString statement = ClassRangeStatement(clsId, write); !statement.isEmpty())
-                statements.append(statement);
-        if (ExecuteEach(statements) < 0)
-            return -1;
-        ResultShape rows;
-        gSql = ClassRangeSelectSql(clsId);
-        if (LIB_DB_SelectAsStored(gSql, rows) < 0)
-            return -1;
-        QStringList codes;
-        for (int row = 1; row <= spdCircSectionCode->maxRows(); ++row)
-            codes.append(spdCircSectionCode->text(row, 1));
-        ranges = ClassRangesOfTypes(codes, rows);
-        return 0;
-    };
-    switch (WriteChecked(check, writesDone)) {
+    switch (WriteClassRanges(clsId, schemeName, writes, gridCircTypes(), ranges)) {
     case GuardedWrite::Written: {
         // The rows not written keep what this window loaded, so that a change another workstation
         // made to one of them is still seen at the next save.
@@ -289,7 +266,7 @@ void frmCircBase::SaveClassRanges(int scheme)
         for (int row : changed)
             remembered[row - 1] = ranges.value(row - 1);
         rememberClassRanges(remembered);
-        setSaveAndCancel(false);
+        SetSaveAndCancel(false);
         RestoreDefaultCursor();
         break;
     }

@@ -56,6 +56,8 @@ private:
     void SaveClassRanges(int scheme);
     void cmbSortCode_Click();
     void showScheme(int scheme);
+    // The circulation type of each grid row, in order.
+    QStringList gridCircTypes() const;
     void rememberClassRanges(const QList<std::optional<StoredClassRange>>& ranges);
 
     CodeTableFrame* m_frame;

@@ -92,8 +92,7 @@ void frmCurrent::createControls()
 
 void frmCurrent::edited()
 {
-    SetButtonEnabled(QStringLiteral("Save"), true);
-    SetButtonEnabled(QStringLiteral("Cancel"), true);
+    SetSaveAndCancel(true);
 }
 
 CardParamFields frmCurrent::fields() const
@@ -133,8 +132,8 @@ bool frmCurrent::LoadCardParams()
 {
     SetWaitCursor();
     // The rows as stored: values with their blanks, NULL apart, so that a save can tell what it changed.
-    StoredParamRows loaded;
-    gResult = ReadStoredParams(CardParamCondition(), loaded);
+    ParamSetAsLoaded params;
+    gResult = LoadParamSet(CardParamCondition(), params);
     if (gResult < 0) {
         ShowDbError();
         close();
@@ -143,8 +142,9 @@ bool frmCurrent::LoadCardParams()
     // Without the reader types the window could show no choice for code 28, and a save would store
     // whatever the empty controls hold over the stored values: it closes as for the parameters.
     ResultShape readerTypes;
-    gSql = QStringLiteral("SELECT redr_type_code,redr_type_name FROM reader_type ORDER BY redr_type_code ");
-    gResult = LIB_DB_SelectAsStored(gSql, readerTypes);
+    const QString sql
+        = QStringLiteral("SELECT redr_type_code,redr_type_name FROM reader_type ORDER BY redr_type_code ");
+    gResult = LIB_DB_SelectAsStored(sql, readerTypes);
     if (gResult < 0) {
         ShowDbError();
         close();
@@ -157,12 +157,10 @@ bool frmCurrent::LoadCardParams()
         m_readerTypeCodes.append(m_readerTypes.value(0, i).toString());
         cmbReaderType->addItem(m_readerTypes.value(1, i).toString());
     }
-    m_loaded = loaded;
-    m_stored = StoredParamValues(m_loaded);
-    showFields(ShowCardParams(m_stored, m_readerTypeCodes));
-    m_untouched = StoredCardParams(fields(), m_readerTypeCodes, m_stored);
-    SetButtonEnabled(QStringLiteral("Save"), false);
-    SetButtonEnabled(QStringLiteral("Cancel"), false);
+    m_params = params;
+    showFields(ShowCardParams(m_params.values(), m_readerTypeCodes));
+    m_params.untouched = StoredCardParams(fields(), m_readerTypeCodes, m_params.values());
+    SetSaveAndCancel(false);
     RestoreDefaultCursor();
     return true;
 }
@@ -177,21 +175,14 @@ void frmCurrent::subOperate(const QString& key, short)
 
 void frmCurrent::SaveCardParams()
 {
-    const QList<BaseParamRow> rows = StoredCardParams(fields(), m_readerTypeCodes, m_stored);
-    if (const std::optional<QString> refusal = UnstorableParam(rows, m_untouched)) {
-        MsgBox(*refusal, PromptButtons::Ok, PromptIcon::Error);
-        return;
-    }
-    switch (ReplaceSysParams(CardParamCondition(), rows, m_untouched, m_loaded)) {
+    switch (SaveParamSet(m_params, StoredCardParams(fields(), m_readerTypeCodes, m_params.values()))) {
     case ParamSave::Saved:
-        m_stored = StoredParamValues(m_loaded);
-        m_untouched = rows;
-        SetButtonEnabled(QStringLiteral("Save"), false);
-        SetButtonEnabled(QStringLiteral("Cancel"), false);
+        SetSaveAndCancel(false);
         break;
     case ParamSave::Refused:
         LoadCardParams(); // the values as stored now; the edits are dropped
         break;
+    case ParamSave::Unstorable:
     case ParamSave::Failed:
         break;
     }

@@ -52,9 +52,7 @@ private:
     void edited();
 
     ResultShape m_readerTypes;
-    QMap<QString, QString> m_stored; // the values the load read, by code
-    StoredParamRows m_loaded; // the rows the load read, as stored: a save compares them under its lock
-    QList<BaseParamRow> m_untouched; // the rows a save of the load's values would write
+    ParamSetAsLoaded m_params; // the card parameters as the load read them
     QStringList m_readerTypeCodes; // the list's entries in order
     QSet<QString> m_keptAsStored;
 };

@@ -1,6 +1,7 @@
 #include "circulation/frmReaderType.h"
 
 #include "basecodes/CodeProposal.h"
+#include "circulation/ReaderTypeRecord.h"
 #include "circulation/frmReaderTypeEdit.h"
 #include "commands/ListWindowFrame.h"
 #include "commands/frmNewPrint.h"
@@ -23,12 +24,6 @@ constexpr int kCodeCol = 1;
 constexpr int kDebtCol = 4;
 constexpr int kFirstFlagCol = 8;
 constexpr int kListCols = 11; // the select's twelfth column, redr_attr_3, is never shown
-
-const QString kListColumns
-    = QStringLiteral("redr_type_code,redr_type_name,max_lend_qty,max_debt_amt,max_preg_qty,max_preg_days,remark,"
-                     "code_use_flag,chk_validity_period,redr_attr_1,redr_attr_2,redr_attr_3");
-const QString kListSql
-    = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM reader_type ORDER BY redr_type_code");
 
 } // namespace
 
@@ -83,9 +78,8 @@ short frmReaderType::intReaderType()
     BusyPointer busy;
     // The rows as stored: codes with their blanks address the rows, numbers show in plain digits and
     // NULL as nothing.
-    gSql = kListSql;
     ResultShape rows;
-    gResult = LIB_DB_SelectAsStored(gSql, rows);
+    gResult = LoadReaderTypes(rows);
     if (gResult != 0) {
         ShowDbError();
         return 0;
@@ -144,23 +138,8 @@ void frmReaderType::DeleteReaderType()
     if (spdReaderType->maxRows() == 0 || row < 1)
         return;
     BusyPointer busy;
-    // The row as the list read it, addressed by its code as stored ("3 " is not "3"); no check is made
-    // whether readers or rules still use the type, only the database's own constraints refuse.
-    LoadedRow loaded;
-    loaded.table = QStringLiteral("reader_type");
-    loaded.columns = kListColumns;
-    const QVariant code = m_readerTypes.value(0, row - 1);
-    loaded.condition = QStringLiteral("redr_type_code= ") + StoredValueSql(code);
-    loaded.found = true;
-    for (int c = 0; c < m_readerTypes.fieldCount(); ++c)
-        loaded.values.append(m_readerTypes.value(c, row - 1));
-    const auto check = [&](WriteRefusal& refusal) {
-        return RequireRowAsLoaded(loaded, QStringLiteral("读者类型“%1”").arg(code.toString()), refusal);
-    };
-    const GuardedWrite deleted = WriteChecked(check, [&] {
-        gSql = QStringLiteral("DELETE FROM reader_type WHERE ") + loaded.condition;
-        return LIB_DB_Execute(gSql, 0);
-    });
+    // The row as the list read it (DeleteReaderType).
+    const GuardedWrite deleted = ::DeleteReaderType(m_readerTypes, row - 1);
     if (deleted == GuardedWrite::Written || deleted == GuardedWrite::Refused)
         intReaderType();
 }

@@ -1,6 +1,7 @@
 #include "circulation/frmReaderTypeEdit.h"
 
 #include "basecodes/CodeProposal.h"
+#include "circulation/ReaderTypeRecord.h"
 #include "circulation/frmReaderType.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
@@ -48,9 +49,6 @@ const BoxDef kBoxes[] = {
     { "说明：", "", 255, nullptr },
 };
 
-const QString kColumns = QStringLiteral("redr_type_code,redr_type_name,max_lend_qty,max_debt_amt,max_preg_qty,"
-                                        "max_preg_days,remark,code_use_flag,chk_validity_period,redr_attr_1,"
-                                        "redr_attr_2,redr_attr_3");
 // The select's columns of the four flags.
 constexpr int kUseFlagColumn = 7;
 constexpr int kCheckColumn = 8;
@@ -167,9 +165,7 @@ bool frmReaderTypeEdit::Form_Load()
         return false;
     txtReaderType[0]->setText(m_list.m_strCode);
     if (m_list.m_intMode == frmReaderType::kModify) {
-        if (LoadRowAsStored(QStringLiteral("reader_type"), kColumns,
-                QStringLiteral("redr_type_code= ") + QuoteSqlText(m_list.m_strCode), m_loaded)
-            < 0) {
+        if (LoadReaderType(m_list.m_strCode, m_loaded) < 0) {
             ShowDbError();
             return false;
         }
@@ -240,35 +236,19 @@ QString frmReaderTypeEdit::procedureCall() const
     return call + QuoteSqlText(gOperator);
 }
 
-// Decided under the lock of the write, so that another workstation's save cannot come between: a
-// change needs the row it read still stored (a reader type deleted meanwhile is told as such, not as
-// a failed statement), a new reader type a code no row holds (told as a duplicate; the table's key
-// stays the last guard).
+// The procedure's call as the boxes give it (SaveReaderType).
 GuardedWrite frmReaderTypeEdit::callProcedure(bool* gone)
 {
-    const QString call = procedureCall();
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (m_list.m_intMode != frmReaderType::kModify) {
-            const QString code = TrimBlanks(txtReaderType[0]->text());
-            const WriteRefusal duplicate = [this, code] {
-                ShowMessage(QStringLiteral("E读者类型“%1”已经存在。").arg(code));
-                txtReaderType[0]->setFocus();
-            };
-            return RequireNoRow(QStringLiteral("reader_type"), QStringLiteral("redr_type_code=") + QuoteSqlText(code),
-                duplicate, refusal);
-        }
-        const QString code = m_loaded.value(0).toString();
-        if (LockRowsForCheck(m_loaded.table, m_loaded.condition) == 0) {
-            *gone = true;
-            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("读者类型“%1”").arg(code)));
-            return 0;
-        }
-        return RequireRowAsLoaded(m_loaded, QStringLiteral("读者类型“%1”").arg(code), refusal);
+    ReaderTypeSave save;
+    save.isNew = m_list.m_intMode != frmReaderType::kModify;
+    save.code = TrimBlanks(txtReaderType[0]->text());
+    save.duplicate = [this, code = save.code] {
+        ShowMessage(QStringLiteral("E读者类型“%1”已经存在。").arg(code));
+        txtReaderType[0]->setFocus();
     };
-    return WriteChecked(check, [&] {
-        gSql = call;
-        return LIB_DB_CallProc(gSql, 0);
-    });
+    save.loaded = m_loaded;
+    save.call = procedureCall();
+    return SaveReaderType(save, gone);
 }
 
 // The entries as the save sends them: trimmed, text within its column's GBK bytes, numbers within

@@ -12,8 +12,8 @@ class LibText;
 class QCheckBox;
 class QPushButton;
 
-// The reader-type dialog: one reader type added (the list's m_intMode 0; the dialog stays open for
-// the next code after each save) or changed (mode 1; it closes after the save). It writes through
+// The reader-type dialog: one reader type added (the list's m_intMode kNew; the dialog stays open for
+// the next code after each save) or changed (kModify; it closes after the save). It writes through
 // insert_reader_type or XT_reader_type, each call its own transaction, reloads the list after every
 // save and hands the saved code back in the list's m_strCode. Entries are sent trimmed, an empty one
 // as ''; an empty code, text the columns cannot hold and numbers outside their columns' ranges are

@@ -8,8 +8,7 @@ namespace {
 std::optional<bool> anyRow(const QString& sql)
 {
     ResultShape answer;
-    gSql = sql;
-    gResult = LIB_DB_Select(gSql, answer);
+    gResult = LIB_DB_Select(sql, answer);
     if (gResult != 0) {
         ShowDbError();
         return std::nullopt;

@@ -51,14 +51,13 @@ FieldKind RuleFieldKind(int field)
 
 QString RuleColumnName(int field)
 {
-    static const QStringList columns
-        = RuleColumnsSelect(QString()).mid(int(qstrlen("SELECT "))).chopped(int(qstrlen(" FROM "))).split(u',');
+    static const QStringList columns = RuleColumnList().split(u',');
     return columns.value(field);
 }
 
-QString RuleColumnsSelect(const QString& table)
+QString RuleColumnList()
 {
-    return QStringLiteral("SELECT rule_no,rule_name,time_unit,norm_term,limt_lend_qty,"
+    return QStringLiteral("rule_no,rule_name,time_unit,norm_term,limt_lend_qty,"
                           "max_lend_qty,perg_ysno,renew_ysno,max_renew_times,"
                           "renew_bef_exp_days,fst_renew_days,add_renew_days,"
                           "preg_keep_days,min_use_days,use_bef_exp_days,"
@@ -67,8 +66,12 @@ QString RuleColumnsSelect(const QString& table)
                           "fst_fine_price,other_fine_price,tech_fee,serv_fee,"
                           "fst_notice_no,snd_notice_no,thd_notice_no,preg_notice_no,"
                           "keep_book_qty,renew_calc_flag,rule_flag,reg_day,"
-                          "upt_day,resp_wkr FROM ")
-        + table;
+                          "upt_day,resp_wkr");
+}
+
+QString RuleColumnsSelect(const QString& table)
+{
+    return QStringLiteral("SELECT ") + RuleColumnList() + QStringLiteral(" FROM ") + table;
 }
 
 MoneyKey FilterDecimalKeyPress(const QString& text, int caret, QChar ch, int integerDigits)

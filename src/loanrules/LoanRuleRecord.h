@@ -43,6 +43,8 @@ QString RuleColumnName(int field);
 
 // "SELECT rule_no,...,resp_wkr FROM " + table: the 36 columns in their order.
 QString RuleColumnsSelect(const QString& table);
+// "rule_no,...,resp_wkr": the same columns as a list.
+QString RuleColumnList();
 
 // What a key does to a money field (the caret in characters from the left).
 enum class MoneyKey

@@ -67,9 +67,9 @@ bool rowChanged(const QList<StoredRuleComp>& read, const RuleCompSource& source,
 short countRows(const QString& condition, qint64& count)
 {
     ResultShape answer;
-    gSql = QStringLiteral("SELECT COUNT(*) FROM rule_comp")
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM rule_comp")
         + (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition);
-    if (LIB_DB_Select(gSql, answer) < 0)
+    if (LIB_DB_Select(sql, answer) < 0)
         return -1;
     count = std::llround(answer.number(0, 0));
     return 0;
@@ -103,8 +103,7 @@ short requireRule(const QString& rule, WriteRefusal& refusal)
         return 0;
     }
     ResultShape flag;
-    gSql = QStringLiteral("SELECT rule_flag FROM circ_rule WHERE ") + condition;
-    if (LIB_DB_SelectAsStored(gSql, flag) < 0)
+    if (LIB_DB_SelectAsStored(QStringLiteral("SELECT rule_flag FROM circ_rule WHERE ") + condition, flag) < 0)
         return -1;
     if (flag.value(0, 0).toString() != QLatin1String("1"))
         refusal = RefuseWith(QStringLiteral("E%1已被其他工作站停用").arg(what));
@@ -232,8 +231,9 @@ RuleCompRow RuleCompRowOf(const StoredRuleComp& stored)
 short ReadRuleComps(QList<StoredRuleComp>& rows)
 {
     ResultShape answer;
-    gSql = QStringLiteral("SELECT ") + RuleCompColumns().join(u',') + QStringLiteral(" FROM rule_comp ORDER BY no");
-    if (LIB_DB_SelectAsStored(gSql, answer) < 0)
+    const QString sql
+        = QStringLiteral("SELECT ") + RuleCompColumns().join(u',') + QStringLiteral(" FROM rule_comp ORDER BY no");
+    if (LIB_DB_SelectAsStored(sql, answer) < 0)
         return -1;
     rows.clear();
     rows.reserve(answer.recordCount());
@@ -335,12 +335,10 @@ short WriteRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCo
 {
     return LIB_DB_Batch([&]() -> short {
         if (changes.rewrite) {
-            gSql = QStringLiteral("DELETE FROM rule_comp ");
-            if (LIB_DB_Execute(gSql, 0) != 0)
+            if (LIB_DB_Execute(QStringLiteral("DELETE FROM rule_comp "), 0) != 0)
                 return -1;
             for (const RuleCompRow& row : grid) {
-                gSql = RuleCompCallText(row);
-                if (LIB_DB_CallProc(gSql, 0) != 0)
+                if (LIB_DB_CallProc(RuleCompCallText(row), 0) != 0)
                     return -1;
             }
             return 0;
@@ -356,8 +354,7 @@ short WriteRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCo
         if (ExecuteEach(statements) < 0)
             return -1;
         for (int g : changes.inserted) {
-            gSql = RuleCompCallText(grid[g]);
-            if (LIB_DB_CallProc(gSql, 0) != 0)
+            if (LIB_DB_CallProc(RuleCompCallText(grid[g]), 0) != 0)
                 return -1;
         }
         return 0;

@@ -11,6 +11,7 @@
 #include "core/StoredNumbers.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
+#include "loanrules/GroupRuleRecord.h"
 #include "loanrules/RulePrint.h"
 #include "loanrules/frmGroupRuleNew.h"
 #include "platform/grid/DataGrid.h"
@@ -54,14 +55,7 @@ void frmGroupRule::Form_Load()
 {
     BusyPointer busy;
     ResultShape rules;
-    gSql = QStringLiteral(" SELECT loca_group.group_name,group_rule_comp.redr_type_code_r,"
-                          " group_rule_comp.circ_type_code_r,group_rule_comp.max_lend_qty,"
-                          " group_rule_comp.r_group_id "
-                          " FROM group_rule_comp,loca_group "
-                          " WHERE group_rule_comp.r_group_id=loca_group.group_id "
-                          " ORDER BY group_rule_comp.r_group_id ");
-    // As stored: the key texts address the rows, the limits show in plain digits.
-    gResult = LIB_DB_SelectAsStored(gSql, rules);
+    gResult = LoadGroupRules(rules);
     if (gResult != 0) {
         if (ShowDbError())
             close();
@@ -145,12 +139,7 @@ void frmGroupRule::DeleteGroupRule()
     loaded.found = true;
     loaded.values = { m_stored.value(kGroupIdCol - 1, row - 1), m_stored.value(kReaderTypesCol - 1, row - 1),
         m_stored.value(kCircTypesCol - 1, row - 1), m_stored.value(kLimitCol - 1, row - 1) };
-    const auto check
-        = [&](WriteRefusal& refusal) { return RequireRowAsLoaded(loaded, QStringLiteral("该规则"), refusal); };
-    const GuardedWrite deleted = WriteChecked(check, [&] {
-        gSql = QStringLiteral(" DELETE FROM group_rule_comp WHERE ") + loaded.condition;
-        return LIB_DB_Execute(gSql, 0);
-    });
+    const GuardedWrite deleted = ::DeleteGroupRule(loaded);
     if (deleted == GuardedWrite::FailedClose) {
         close();
         return;

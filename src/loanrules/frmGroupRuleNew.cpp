@@ -9,6 +9,7 @@
 #include "core/ResultShape.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
+#include "loanrules/GroupRuleRecord.h"
 #include "loanrules/frmGroupRule.h"
 #include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/LibText.h"
@@ -135,25 +136,14 @@ bool frmGroupRuleNew::Form_Load()
     }
     m_limitColumn = numbers.value(QStringLiteral("max_lend_qty"), *NumberColumnOfType(QStringLiteral("INTEGER")));
     txtMaxLendQty->setMaxLength(m_limitColumn.boxLength());
-    if (modify) {
-        const QStringList keys { QStringLiteral("r_group_id"), QStringLiteral("redr_type_code_r"),
-            QStringLiteral("circ_type_code_r") };
-        const auto text = [](const QString& value) { return value.isNull() ? QVariant() : QVariant(value); };
-        if (LoadRowAsStored(QStringLiteral("group_rule_comp"), keys.join(u',') + QStringLiteral(",max_lend_qty"),
-                StoredRowCondition(keys, { text(m_strGroupId), text(m_strRedrTypeCode), text(m_strCircTypeCode) }),
-                m_loaded)
-            < 0) {
-            ShowDbError();
-            return false;
-        }
-    }
-    // Ordered by id, so that both servers offer the branches in one order.
-    ResultShape branches;
-    gSql = QStringLiteral(" SELECT group_id,group_name FROM loca_group ORDER BY group_id ");
-    if (LIB_DB_Select(gSql, branches) != 0) {
+    if (modify && LoadGroupRule({ m_strGroupId, m_strRedrTypeCode, m_strCircTypeCode }, m_loaded) < 0) {
         ShowDbError();
         return false;
     }
+    GroupRuleChoices choices;
+    if (!LoadGroupRuleChoices(choices))
+        return false;
+    const ResultShape& branches = choices.branches;
     int chosen = 0;
     for (int k = 0; k < branches.recordCount(); ++k) {
         m_groupIds << branches.text(0, k);
@@ -161,25 +151,11 @@ bool frmGroupRuleNew::Form_Load()
         if (modify && branches.text(0, k) == m_strGroupId)
             chosen = k;
     }
-    ResultShape readerTypes;
-    gSql = QStringLiteral(" SELECT redr_type_code,redr_type_name FROM reader_type "
-                          " WHERE code_use_flag='1' ORDER BY redr_type_code ");
-    if (LIB_DB_Select(gSql, readerTypes) != 0) {
-        ShowDbError();
-        return false;
-    }
-    ResultShape circTypes;
-    gSql = QStringLiteral(" SELECT circ_type_code,circ_type_name FROM circ_type_code "
-                          " WHERE code_use_flag='1' ORDER BY circ_type_code ");
-    if (LIB_DB_Select(gSql, circTypes) != 0) {
-        ShowDbError();
-        return false;
-    }
     setWindowTitle((modify ? QStringLiteral("修改") : QStringLiteral("新增")) + u'-' + kCaption);
     if (cmbGroupId->count() > 0)
         cmbGroupId->setCurrentIndex(chosen);
-    loadPicker(kReaderTypes, readerTypes, modify ? m_strRedrTypeCode : QString());
-    loadPicker(kCircTypes, circTypes, modify ? m_strCircTypeCode : QString());
+    loadPicker(kReaderTypes, choices.readerTypes, modify ? m_strRedrTypeCode : QString());
+    loadPicker(kCircTypes, choices.circTypes, modify ? m_strCircTypeCode : QString());
     if (modify) {
         txtMaxLendQty->setText(m_loaded.found ? StoredNumberText(m_loaded.value(3)) : QString::number(m_intMaxLendQty));
         m_shownLimit = txtMaxLendQty->text();
@@ -246,71 +222,22 @@ void frmGroupRuleNew::cmdOK_Click()
     }
     // A change is matched by the key the list handed over, the texts as stored: lists rebuilt from
     // the boxes would miss a rule stored in another order or naming a type no longer in use.
-    const QString groupId = modify ? m_strGroupId : m_groupIds.value(cmbGroupId->currentIndex());
-    const QString readers = modify ? m_strRedrTypeCode : chosenCodes(kReaderTypes);
-    const QString circTypes = modify ? m_strCircTypeCode : chosenCodes(kCircTypes);
+    GroupRuleSave save;
+    save.modify = modify;
+    save.key = modify ? GroupRuleKey { m_strGroupId, m_strRedrTypeCode, m_strCircTypeCode }
+                      : GroupRuleKey { m_groupIds.value(cmbGroupId->currentIndex()), chosenCodes(kReaderTypes),
+                            chosenCodes(kCircTypes) };
+    save.loaded = m_loaded;
     const std::optional<QString> limit = limitValue();
     if (!limit)
         return;
-    const QString where = modify
-        ? QStringLiteral(" WHERE ") + m_loaded.condition
-        : QStringLiteral(" WHERE r_group_id=") + QuoteSqlText(groupId) + QStringLiteral(" AND redr_type_code_r=")
-            + QuoteSqlText(readers) + QStringLiteral(" AND circ_type_code_r=") + QuoteSqlText(circTypes);
+    save.limit = *limit;
+    save.branchName = cmbGroupId->currentText();
+    save.title = windowTitle();
 
     BusyPointer busy;
-    // Two workstations adding one rule to a branch at once would each count before the other's row is
-    // stored, and the branch would end with two limits. Every write of a branch's rules locks the
-    // branch's row first and counts under that lock.
     bool gone = false;
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (RequireRowStored(QStringLiteral("loca_group"), QStringLiteral("group_id=") + QuoteSqlText(groupId),
-                QStringLiteral("虚拟分馆“%1”").arg(cmbGroupId->currentText()), refusal)
-            < 0)
-            return -1;
-        gone = bool(refusal);
-        if (gone)
-            return 0;
-        if (modify) {
-            // The rule as the dialog read it: a limit another workstation set meanwhile is not
-            // written over.
-            const int found = m_loaded.found ? LockRowsForCheck(m_loaded.table, m_loaded.condition) : 0;
-            if (found < 0)
-                return -1;
-            if (found == 0) {
-                gone = true;
-                refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("该规则")));
-                return 0;
-            }
-            return RequireRowAsLoaded(m_loaded, QStringLiteral("该规则"), refusal);
-        }
-        if (LockTableForCheck(QStringLiteral("group_rule_comp")) < 0)
-            return -1;
-        ResultShape count;
-        gSql = QStringLiteral(" SELECT count(*) FROM group_rule_comp ") + where;
-        if (LIB_DB_Select(gSql, count) != 0)
-            return -1;
-        if (LeadingNumber(count.text(0, 0)) > 0) {
-            refusal = [this] {
-                MsgBox(QStringLiteral("该规则已经存在。"), PromptButtons::Ok, PromptIcon::Warning, windowTitle());
-            };
-            return 0;
-        }
-        // The circulation types the new rule names are still stored, and stay until the commit.
-        return RequireCodesStored(QStringLiteral("circ_type_code"), QStringLiteral("circ_type_code"),
-            CodeListCodes(circTypes), QStringLiteral("流通类型"), refusal);
-    };
-    const auto write = [&] {
-        if (modify)
-            gSql = QStringLiteral(" UPDATE group_rule_comp SET ") + QStringLiteral(" max_lend_qty=") + *limit + where;
-        else
-            gSql = QStringLiteral(
-                       " INSERT INTO group_rule_comp(r_group_id,redr_type_code_r,circ_type_code_r,max_lend_qty) "
-                       "VALUES( ")
-                + QuoteSqlText(groupId) + u',' + QuoteSqlText(readers) + u',' + QuoteSqlText(circTypes) + u',' + *limit
-                + u')';
-        return LIB_DB_Execute(gSql, 0);
-    };
-    const GuardedWrite written = WriteChecked(check, write);
+    const GuardedWrite written = SaveGroupRule(save, &gone);
     if (written == GuardedWrite::Refused && modify) {
         // Gone: nothing to change. Changed: the limit as it is now. The list shows what is stored.
         m_list.Form_Load();

@@ -126,8 +126,7 @@ void frmRule::subOperate(const QString& key, short)
 bool frmRule::LoadRuleLists()
 {
     for (int slot = 0; slot <= 4; ++slot) {
-        gSql = slotSql(slot);
-        gResult = LIB_DB_Select(gSql, gRuleLists[size_t(slot)]);
+        gResult = LIB_DB_Select(slotSql(slot), gRuleLists[size_t(slot)]);
         if (gResult != 0) {
             if (ShowDbError())
                 close();
@@ -309,10 +308,10 @@ void frmRule::showDialog()
 void frmRule::PrintRules()
 {
     ResultShape rows;
-    gSql = QStringLiteral(" SELECT rule_no,loca_code_c,circ_type_code_c,redr_type_code_c,r_dep_id,remark "
-                          " FROM rule_comp "
-                          " ORDER BY no ");
-    if (LIB_DB_Select(gSql, rows) != 0) {
+    const QString sql = QStringLiteral(" SELECT rule_no,loca_code_c,circ_type_code_c,redr_type_code_c,r_dep_id,remark "
+                                       " FROM rule_comp "
+                                       " ORDER BY no ");
+    if (LIB_DB_Select(sql, rows) != 0) {
         ShowDbError();
         return;
     }

@@ -9,6 +9,7 @@
 #include "core/WindowHelpers.h"
 #include "loanrules/LoanRuleChecks.h"
 #include "loanrules/LoanRuleRecord.h"
+#include "loanrules/LoanRuleWrites.h"
 #include "loanrules/frmRuleEditNew.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/HelpPanel.h"
@@ -82,8 +83,7 @@ void frmRuleEdit::subOperate(const QString& key, short)
 void frmRuleEdit::subRuleEdit()
 {
     ResultShape stored;
-    gSql = RuleColumnsSelect(QStringLiteral("circ_rule ORDER BY rule_no"));
-    gResult = LIB_DB_SelectAsStored(gSql, stored);
+    gResult = loanrules::LoadLoanRules(stored);
     if (gResult != 0) {
         if (ShowDbError())
             close();
@@ -177,22 +177,7 @@ void frmRuleEdit::DeleteLoanRule()
     BusyPointer busy;
     // Asked again under the lock of the delete: a combination or loan another workstation stored
     // while the question was open keeps the rule. The rule itself is deleted as the list showed it.
-    LoadedRow loaded;
-    loaded.table = QStringLiteral("circ_rule");
-    loaded.columns = RuleColumnsSelect(QString()).mid(7).chopped(6);
-    loaded.condition = QStringLiteral("rule_no = ") + QuoteSqlText(code);
-    loaded.found = true;
-    for (int c = 0; c < m_rules.fieldCount(); ++c)
-        loaded.values.append(m_rules.value(c, row - 1));
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (RequireRuleUnused(code, RefuseWith(QStringLiteral("ELT701")), refusal) < 0)
-            return -1;
-        return refusal ? 0 : RequireRowAsLoaded(loaded, QStringLiteral("借阅规则“%1”").arg(code), refusal);
-    };
-    const GuardedWrite written = WriteChecked(check, [&] {
-        gSql = QStringLiteral("DELETE FROM circ_rule WHERE ") + loaded.condition;
-        return LIB_DB_Execute(gSql, 0);
-    });
+    const GuardedWrite written = loanrules::DeleteLoanRule(m_rules, row - 1);
     if (written == GuardedWrite::FailedClose) {
         close();
         return;

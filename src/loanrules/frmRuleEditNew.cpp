@@ -9,6 +9,7 @@
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "loanrules/LoanRuleChecks.h"
+#include "loanrules/LoanRuleWrites.h"
 #include "loanrules/frmRuleEdit.h"
 #include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/LibText.h"
@@ -367,8 +368,7 @@ void frmRuleEditNew::EnableRuleFrames(bool enabled)
 
 void frmRuleEditNew::LoadLoanRule()
 {
-    gResult = LoadRowAsStored(QStringLiteral("circ_rule"), RuleColumnsSelect(QString()).mid(7).chopped(6),
-        QStringLiteral("rule_no=") + QuoteSqlText(strRuleNo), m_loaded);
+    gResult = loanrules::LoadLoanRule(strRuleNo, m_loaded);
     if (gResult != 0) {
         if (ShowDbError())
             reject();
@@ -521,54 +521,25 @@ void frmRuleEditNew::cmdOk_Click()
     accept();
 }
 
-// The procedure updates the rule of the code, or inserts it when there is none. So, under the lock
-// of the write: a Modify needs the rule it opened still stored (one deleted meanwhile would come back),
-// New and Copy a code no rule has (that rule would be overwritten). *gone when the rule was deleted.
-// A Modify that switches the rule off needs it unused by combinations and loans, and keeps them so
-// until the commit: the flag is checked again when one uses it. Their tables are locked before the
-// rule's row, the order of every write that locks both (a combination's save, a rule's delete).
+// The rule as the fields give it (loanrules::SaveLoanRule). *gone when the rule was deleted meanwhile.
 GuardedWrite frmRuleEditNew::SaveLoanRule(bool* gone, bool* changed)
 {
-    const QString code = txtField[kCodeField]->text();
-    const QString rule = QStringLiteral("rule_no=") + QuoteSqlText(code);
-    const QString what = QStringLiteral("借阅规则“%1”").arg(code);
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (intDealType != kModify)
-            return RequireNoRow(QStringLiteral("circ_rule"), rule, RefuseWith(QStringLiteral("ELT700")), refusal);
-        if (!chkEnabled->isChecked()) {
-            const WriteRefusal inUse = [this] {
-                ShowMessage(QStringLiteral("ELT702"));
-                chkEnabled->setChecked(true);
-            };
-            if (RequireRuleUnused(code, inUse, refusal) < 0)
-                return -1;
-            if (refusal)
-                return 0;
-        }
-        const int found = LockRowsForCheck(QStringLiteral("circ_rule"), rule);
-        if (found < 0)
-            return -1;
-        if (found == 0 || !m_loaded.found) {
-            *gone = true;
-            refusal = RefuseWith(DeletedElsewhereMessage(what));
-            return 0;
-        }
-        if (RequireRowAsLoaded(m_loaded, what, refusal) < 0)
-            return -1;
-        *changed = bool(refusal);
-        return 0;
+    LoanRuleSave save;
+    save.modify = intDealType == kModify;
+    save.code = txtField[kCodeField]->text();
+    save.switchedOff = !chkEnabled->isChecked();
+    save.inUse = [this] {
+        ShowMessage(QStringLiteral("ELT702"));
+        chkEnabled->setChecked(true);
     };
-    const RuleFieldValues arguments = fieldArguments();
-    const auto writes = [&] {
-        gSql = CircRuleCall(arguments, GetSysInfo(4).toString());
-        return LIB_DB_CallProc(gSql, 0);
-    };
-    const GuardedWrite written = WriteChecked(check, writes);
+    save.loaded = m_loaded;
+    save.arguments = fieldArguments();
+    save.operatorId = GetSysInfo(4).toString();
+    const GuardedWrite written = loanrules::SaveLoanRule(save, gone, changed);
     if (written != GuardedWrite::Written)
         return written;
     if (!m_list) {
-        gSql = RuleColumnsSelect(QStringLiteral("CIRC_RULE ORDER BY rule_no"));
-        if (LIB_DB_Select(gSql, gRuleLists[3]) != 0)
+        if (LIB_DB_Select(RuleColumnsSelect(QStringLiteral("CIRC_RULE ORDER BY rule_no")), gRuleLists[3]) != 0)
             ShowDbError(); // the rule is stored
     }
     return written;

@@ -34,12 +34,6 @@ constexpr int kTimeColumns[] = { 2, 3, 5, 6, 8, 9 };
 constexpr int kClosedColumn = 10;
 constexpr int kDays = 7;
 
-void setSaveAndCancel(bool enabled)
-{
-    ModuleWindow::SetButtonEnabled(kSave, enabled);
-    ModuleWindow::SetButtonEnabled(kCancel, enabled);
-}
-
 void setModifyAndDelete(bool modify, bool remove)
 {
     ModuleWindow::SetButtonEnabled(kModify, modify);
@@ -105,8 +99,8 @@ QWidget* frmOpenClose::openTimePage()
     picHelp0->setObjectName(QStringLiteral("picHelp_0"));
 
     connect(cboLoca1, &QComboBox::currentIndexChanged, this, &frmOpenClose::cboLoca1_Click);
-    connect(chkAllLoca1, &QCheckBox::clicked, this, [] { setSaveAndCancel(true); });
-    connect(spdOpenTime, &DataGrid::edited, this, [] { setSaveAndCancel(true); });
+    connect(chkAllLoca1, &QCheckBox::clicked, this, [] { SetSaveAndCancel(true); });
+    connect(spdOpenTime, &DataGrid::edited, this, [] { SetSaveAndCancel(true); });
 
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -168,7 +162,7 @@ QWidget* frmOpenClose::closeDayPage()
 void frmOpenClose::Form_Load()
 {
     SetWaitCursor();
-    setSaveAndCancel(false);
+    SetSaveAndCancel(false);
     {
         const QSignalBlocker quiet(sstOpenClose);
         sstOpenClose->setCurrentIndex(0);
@@ -274,7 +268,7 @@ bool frmOpenClose::LoadOpenTime()
         }
     }
     m_shownWeek = weekInGrid();
-    setSaveAndCancel(false);
+    SetSaveAndCancel(false);
     return true;
 }
 
@@ -340,7 +334,7 @@ void frmOpenClose::SaveOpenTime()
     }
     calls << OpenTimeSaveCalls(others, week);
     if (calls.isEmpty()) {
-        setSaveAndCancel(false);
+        SetSaveAndCancel(false);
         return;
     }
     // The times hang on their location: under the lock of the write each location must still be
@@ -426,13 +420,13 @@ void frmOpenClose::sstOpenClose_Click(short PreviousTab)
             return;
         }
         CancelOpenTime(1);
-        setSaveAndCancel(false);
+        SetSaveAndCancel(false);
     }
     const bool closeDays = sstOpenClose->currentIndex() == 1;
     ModuleWindow::SetButtonEnabled(kNew, closeDays);
     const bool periods = closeDays && spdCloseDay->maxRows() > 0;
     setModifyAndDelete(periods, periods);
-    setSaveAndCancel(false);
+    SetSaveAndCancel(false);
 }
 
 // The circulation locations in the circulation order, with their names.

@@ -82,6 +82,12 @@ bool ModuleWindow::HasUnsavedChanges()
     return ButtonEnabled(QStringLiteral("Cancel"));
 }
 
+void ModuleWindow::SetSaveAndCancel(bool enabled)
+{
+    SetButtonEnabled(QStringLiteral("Save"), enabled);
+    SetButtonEnabled(QStringLiteral("Cancel"), enabled);
+}
+
 ToolPanelWindow::ToolPanelWindow(QWidget* parent)
     : ModuleWindow(CloseHandler::Consents, parent)
 {

@@ -60,6 +60,8 @@ public:
     static bool ButtonEnabled(const QString& key);
     // True while the window holds unsaved changes ("Cancel" enabled).
     static bool HasUnsavedChanges();
+    // An editor's Save and Cancel together: on with its first change, off after a save or a discard.
+    static void SetSaveAndCancel(bool enabled);
 
 signals:
     // The window has closed, whoever closed it.

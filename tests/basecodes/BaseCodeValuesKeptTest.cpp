@@ -11,6 +11,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/LibText.h"
 #include "support/GridActions.h"
+#include "support/KeptValueCases.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 #include "support/StoredRows.h"
@@ -60,17 +61,7 @@ public:
     frmBaseCode* window = nullptr;
 };
 
-struct KeptCase
-{
-    const char* name;
-    QStringList seed;
-    std::function<void(BaseCodeFixture&)> changeOneField;
-    QString kept; // a select of every column the change leaves alone
-    QString changed; // a select of the column changed
-    QStringList changedTo;
-};
-
-const std::vector<KeptCase>& keptCases();
+const std::vector<KeptCase<BaseCodeFixture>>& keptCases();
 
 class BaseCodeKeptEditorsTest : public BaseCodeFixture,
                                 public ::testing::WithParamInterface<std::tuple<int, TestBackend>>
@@ -123,9 +114,9 @@ void changeLibraryName(BaseCodeFixture& t)
     t.press("Save");
 }
 
-const std::vector<KeptCase>& keptCases()
+const std::vector<KeptCase<BaseCodeFixture>>& keptCases()
 {
-    static const std::vector<KeptCase> cases = {
+    static const std::vector<KeptCase<BaseCodeFixture>> cases = {
         // A lower-case code keeps its row: no second row "ZY" beside it.
         { "DocTypeOfALowerCaseCode",
             { "INSERT INTO doc_type_code (doc_type_code, doc_type_name, code_use_flag, doc_type_prop) VALUES ('zy', "
@@ -165,15 +156,7 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<int, TestBackend>
 
 TEST_P(BaseCodeKeptEditorsTest, OneFieldChangedGivesBackEveryOtherValueAsStored)
 {
-    const KeptCase& c = keptCases()[size_t(std::get<0>(GetParam()))];
-    for (const QString& sql : c.seed)
-        run(sql);
-    const QStringList before = StoredRows(database, c.kept);
-    ScriptedMessages messages;
-    c.changeOneField(*this);
-    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u'\n').toStdString();
-    EXPECT_EQ(StoredRows(database, c.kept), before);
-    EXPECT_EQ(values(c.changed), c.changedTo);
+    RunKeptCase(*this, database, keptCases()[size_t(std::get<0>(GetParam()))]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, BaseCodeKeptEditorsTest,

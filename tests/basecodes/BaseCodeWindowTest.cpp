@@ -563,6 +563,9 @@ TEST_F(BaseCodeWindowTest, AReLoginClosesTheWindowTheNewOperatorMayNotUse)
 
 TEST_F(BaseCodeWindowTest, RatesShowTheirTwoDecimalsAndAreWrittenBackAsStored)
 {
+    // The fourth rate holds more decimals than the grid shows.
+    execute(QStringLiteral("UPDATE money_type SET exchange_rate = 0.0525 WHERE money_code = (SELECT money_code FROM "
+                           "money_type ORDER BY money_code LIMIT 1 OFFSET 3)"));
     ScriptedMessages messages;
     open();
     showTab(BaseCodeTab::Currencies);
@@ -574,7 +577,16 @@ TEST_F(BaseCodeWindowTest, RatesShowTheirTwoDecimalsAndAreWrittenBackAsStored)
     ASSERT_GE(shown.size(), 5);
     EXPECT_EQ((QStringList { shown[0], shown[1], shown[4] }), (QStringList { "1.00", "7.10", "0.05" }));
     EXPECT_EQ(currencies.text(2, 3), QStringLiteral("7.1")) << "the cell keeps the stored text";
-    EXPECT_EQ(CodeRowCall(currencies, 2, QStringLiteral(" XT_money_type ")).contains(QStringLiteral("'7.1'")), true);
+    EXPECT_EQ(shown[3], QStringLiteral("0.05"));
+
+    // A save of another column of the row writes the rate back as stored, never as shown.
+    const QString code = currencies.text(4, 1);
+    rename(BaseCodeTab::Currencies, 4, QStringLiteral("usd"));
+    click(QStringLiteral("Save"));
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u'\n').toStdString();
+    EXPECT_EQ(column(QStringLiteral("SELECT money_name || '|' || exchange_rate FROM money_type WHERE money_code = '%1'")
+                         .arg(code)),
+        QStringList { QStringLiteral("USD|0.0525") });
 }
 
 TEST_F(BaseCodeWindowTest, LeavingATabWithEditsAsksFirst)
@@ -779,28 +791,30 @@ TEST_F(BaseCodeOnServerTest, ASaveLostHalfWayStoresNoRowAndGoesThroughAfterTheRe
     EXPECT_EQ(storedName("carrier_code", "carrier_name", "carrier_code", third), QStringLiteral("三"));
 }
 
-TEST(CodeGrid, ARowIsSentTrimmedUpperCasedAndQuoted)
+// A name is stored as the grid shows it: trimmed and upper-cased, a quote kept; a name of blanks is
+// stored as no name (NULL).
+TEST_F(BaseCodeWindowTest, ANameIsStoredTrimmedAndUpperCased)
 {
-    DataGrid grid;
-    SetUpCodeGrid(grid, BaseCodeTable(BaseCodeTab::DocTypes));
-    grid.setMaxRows(1);
-    grid.setText(1, 1, QStringLiteral("05"));
-    grid.setText(1, 2, QStringLiteral(" o'neil "));
-    grid.setText(1, 3, QStringLiteral("1"));
-    EXPECT_EQ(CodeRowCall(grid, 1, QStringLiteral(" XT_doc_type_code ")),
-        QStringLiteral(" XT_doc_type_code '05','O''NEIL','1','0'"));
-    grid.setText(1, 2, QString());
-    EXPECT_EQ(CodeRowCall(grid, 1, QStringLiteral(" XT_doc_type_code ")),
-        QStringLiteral(" XT_doc_type_code '05',NULL ,'1','0'"));
-    grid.setText(1, 2, QStringLiteral("   "));
-    EXPECT_EQ(CodeRowCall(grid, 1, QStringLiteral(" XT_doc_type_code ")),
-        QStringLiteral(" XT_doc_type_code '05','','1','0'"));
-
-    DataGrid money;
-    SetUpCodeGrid(money, BaseCodeTable(BaseCodeTab::Currencies));
-    money.setMaxRows(1);
-    money.setText(1, 1, QStringLiteral("0001"));
-    money.setText(1, 2, QStringLiteral("usd"));
-    EXPECT_EQ(
-        CodeRowCall(money, 1, QStringLiteral(" XT_money_type ")), QStringLiteral(" XT_money_type '0001','USD',NULL "));
+    ScriptedMessages messages;
+    open();
+    const QString code = grid(BaseCodeTab::DocTypes).text(1, 1);
+    const QString stored
+        = QStringLiteral("SELECT coalesce('[' || doc_type_name || ']', 'NULL') FROM doc_type_code WHERE "
+                         "doc_type_code = '%1'")
+              .arg(code);
+    const struct
+    {
+        QString typed;
+        QString stored;
+    } cases[] = {
+        { QStringLiteral(" o'neil "), QStringLiteral("[O'NEIL]") },
+        { QStringLiteral("   "), QStringLiteral("NULL") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        rename(BaseCodeTab::DocTypes, 1, c.typed);
+        click(QStringLiteral("Save"));
+        EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u'\n').toStdString();
+        EXPECT_EQ(column(stored), QStringList { c.stored });
+    }
 }

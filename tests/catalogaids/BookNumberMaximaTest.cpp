@@ -122,7 +122,7 @@ TEST_F(BookNumberMaximaTest, TheRowDialogEnablesOkAddsThenUpdatesAndLocksTheKeys
 {
     ScriptedMessages messages;
     frmClassEdit dialog;
-    gClassEditMode = 0;
+    gClassEditMode = kClassEditAdd;
     dialog.Form_Load();
     const struct
     {
@@ -153,10 +153,12 @@ TEST_F(BookNumberMaximaTest, TheRowDialogEnablesOkAddsThenUpdatesAndLocksTheKeys
     EXPECT_EQ(dialog.txtClass->text(), QStringLiteral("K81"));
     const QString docType = gDocTypes.text(0, 0);
     const QString scheme = gClassSchemes.text(0, 0);
-    EXPECT_EQ(dialog.SaveCall(), QStringLiteral("INSERT_max_class_serial '%1','%2','K81','','3'").arg(docType, scheme));
     dialog.cmdOK->click();
+    EXPECT_EQ(column(QStringLiteral("SELECT doc_type_code || '|' || cls_id || '|' || cls_no || '|' || max_serial FROM "
+                                    "max_class_serial WHERE cls_no = 'K81'")),
+        QStringList { QStringLiteral("%1|%2|K81|3").arg(docType, scheme) });
     EXPECT_FALSE(dialog.cmdOK->isEnabled());
-    EXPECT_EQ(gClassEditMode, 1);
+    EXPECT_EQ(gClassEditMode, kClassEditModify);
     dialog.txtMax->setText(QStringLiteral("4"));
     dialog.cmdOK->click();
     EXPECT_TRUE(messages.arguments().isEmpty());
@@ -193,7 +195,7 @@ TEST_P(BookNumberMaximaBackendTest, AnAddOfAKeyStoredMeanwhileIsRefusedAsADuplic
 {
     ScriptedMessages messages;
     frmClassEdit dialog;
-    gClassEditMode = 0;
+    gClassEditMode = kClassEditAdd;
     dialog.Form_Load();
     dialog.cboDocType->setCurrentIndex(0);
     dialog.cboCls->setCurrentIndex(0);
@@ -206,7 +208,7 @@ TEST_P(BookNumberMaximaBackendTest, AnAddOfAKeyStoredMeanwhileIsRefusedAsADuplic
         << other.lastError().toStdString();
     EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOK->click(); }));
     EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("分类号“K81”的最大号已经存在。") });
-    EXPECT_EQ(gClassEditMode, 0);
+    EXPECT_EQ(gClassEditMode, kClassEditAdd);
     EXPECT_TRUE(dialog.cmdOK->isEnabled());
     EXPECT_EQ(
         column(QStringLiteral("SELECT max_serial FROM max_class_serial WHERE cls_no = 'K81'")), QStringList { "9" });

@@ -1,4 +1,5 @@
 // The publisher procedures and the constraints of the word list, on both backends.
+#include "catalogaids/CatalogAidRules.h"
 #include "core/LibDb.h"
 #include "support/TestDatabase.h"
 
@@ -55,6 +56,18 @@ TEST_P(CatalogAidProceduresTest, InsertAndUpdateAPublisherByItsOldPair)
         -1);
     EXPECT_EQ(gOraCode, 20001);
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM press WHERE press_code = '7-20'")), QStringList { "0" });
+}
+
+// The window's call stores every value as typed: blanks around the code, a quote inside the name.
+TEST_P(CatalogAidProceduresTest, APublisherIsStoredAsTyped)
+{
+    QStringList values(14, QStringLiteral(" "));
+    values[0] = QStringLiteral(" 7-01 ");
+    values[1] = QStringLiteral("O'Reilly");
+    values[11] = QStringLiteral("CN");
+    ASSERT_EQ(call(InsertPressCall(values)), 0) << gErrDesc.toStdString();
+    EXPECT_EQ(column(QStringLiteral("SELECT '[' || press_code || ']' || press_name || '|' || country_code FROM press")),
+        QStringList { "[ 7-01 ]O'Reilly|CN" });
 }
 
 TEST_P(CatalogAidProceduresTest, TheWordListRefusesAMissingPhraseOrPinyinAndATakenSerial)

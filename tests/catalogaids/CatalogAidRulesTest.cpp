@@ -1,5 +1,5 @@
-// The rules of the cataloguing aids without a window: the quick-search walk, the procedure calls,
-// the word search and the serial numbers.
+// The rules of the cataloguing aids without a window: the quick-search walk, the word search and the
+// serial numbers.
 #include "catalogaids/CatalogAidRules.h"
 
 #include <gtest/gtest.h>
@@ -27,15 +27,6 @@ TEST(CatalogAidRules, TheWalkFindsTheFirstCellThatBeginsWithTheTextExactly)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(FindRowStartingWith(cell, c.first, int(cells.size()), QString::fromUtf8(c.text)), c.expected);
     }
-}
-
-TEST(CatalogAidRules, ProcedureCallsQuoteEveryValueAsTyped)
-{
-    QStringList values(14);
-    values[0] = QStringLiteral(" 7-01 ");
-    values[1] = QStringLiteral("O'Reilly");
-    EXPECT_EQ(
-        InsertPressCall(values), QStringLiteral(" insert_press ' 7-01 ','O''Reilly'") + QString(",''").repeated(12));
 }
 
 // Serial numbers are worked out on their digits, never through a floating-point number: beyond 2^53

@@ -314,7 +314,7 @@ TEST_P(NewBookTemplateTest, ASaveOrADeleteThatFailsPartWayWritesNothing)
 TEST_P(NewBookTemplateTest, TheDialogsRowDeleteMovesTheRowsUp)
 {
     frmNewClsComp dialog;
-    dialog.m_intOperMode = 0;
+    dialog.m_intOperMode = frmNewClsComp::kNew;
     dialog.Form_Load();
     dialog.show();
     ASSERT_TRUE(QTest::qWaitFor([&dialog] { return QApplication::activeWindow() == &dialog; }));

@@ -59,7 +59,6 @@ TEST(CardParamSet, StoredRowsShowAndAreWrittenBack)
     CardParamFields fields = ShowCardParams({ { "28", "01" } }, readerTypes);
     fields.readerType = 1;
     EXPECT_EQ(StoredCardParams(fields, readerTypes, {})[3].value, QStringLiteral("02"));
-    EXPECT_EQ(CardParamCondition(), QStringLiteral(" WHERE sys_para_code IN ('25','26','27','28','29')"));
 }
 
 namespace {
@@ -121,6 +120,18 @@ protected:
 } // namespace
 
 OSTREL_BOTH_BACKENDS(CardParamsBackendTest);
+
+// The card set is read by its five codes, and no neighbour of theirs comes with them.
+TEST_P(CardParamsBackendTest, TheSetIsReadByItsFiveCodes)
+{
+    storeAll();
+    store(QStringLiteral("2"), QStringLiteral("x"));
+    store(QStringLiteral("250"), QStringLiteral("x"));
+    ParamSetAsLoaded set;
+    ASSERT_EQ(LoadParamSet(CardParamCondition(), set), 0) << gErrDesc.toStdString();
+    EXPECT_EQ(set.rows.keys(), (QStringList { "25", "26", "27", "28", "29" }));
+    EXPECT_EQ(set.values().value(QStringLiteral("25")), QStringLiteral("http://dc"));
+}
 
 // Without the reader types the window cannot show what it would write for code 28, and its empty
 // fields would replace the stored values: it closes, and nothing is written.

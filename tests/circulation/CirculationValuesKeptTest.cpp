@@ -15,6 +15,7 @@
 #include "platform/widgets/LibText.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
+#include "support/KeptValueCases.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 #include "support/StoredRows.h"
@@ -31,17 +32,7 @@ namespace {
 
 class CirculationFixture;
 
-struct KeptCase
-{
-    const char* name;
-    QStringList seed;
-    std::function<void(CirculationFixture&)> changeOneField; // opens the editor, changes it, saves
-    QString kept; // a select of every column the change leaves alone
-    QString changed; // a select of the column changed
-    QStringList changedTo;
-};
-
-const std::vector<KeptCase>& keptCases();
+const std::vector<KeptCase<CirculationFixture>>& keptCases();
 
 class CirculationFixture : public ModuleWindowTest
 {
@@ -155,9 +146,9 @@ void changeCardParam(CirculationFixture& t)
     t.press("Save");
 }
 
-const std::vector<KeptCase>& keptCases()
+const std::vector<KeptCase<CirculationFixture>>& keptCases()
 {
-    static const std::vector<KeptCase> cases = {
+    static const std::vector<KeptCase<CirculationFixture>> cases = {
         { "ReaderTypeName",
             { "INSERT INTO reader_type (redr_type_code, redr_type_name, max_lend_qty, max_debt_amt, max_preg_qty, "
               "max_preg_days, remark, code_use_flag, chk_validity_period, redr_attr_1, redr_attr_2, redr_attr_3, "
@@ -202,15 +193,7 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<int, TestBackend>
 
 TEST_P(CirculationKeptEditorsTest, OneFieldChangedGivesBackEveryOtherValueAsStored)
 {
-    const KeptCase& c = keptCases()[size_t(std::get<0>(GetParam()))];
-    for (const QString& sql : c.seed)
-        run(sql);
-    const QStringList before = StoredRows(database, c.kept);
-    ScriptedMessages messages;
-    c.changeOneField(*this);
-    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u'\n').toStdString();
-    EXPECT_EQ(StoredRows(database, c.kept), before);
-    EXPECT_EQ(values(c.changed), c.changedTo);
+    RunKeptCase(*this, database, keptCases()[size_t(std::get<0>(GetParam()))]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, CirculationKeptEditorsTest,

@@ -1,5 +1,6 @@
 // The loan-rule procedures on both backends.
 #include "core/LibDb.h"
+#include "loanrules/LoanRuleRecord.h"
 #include "support/TestDatabase.h"
 
 #include <QDate>
@@ -18,15 +19,29 @@ protected:
     }
 };
 
-const QString kWorkedCall = QStringLiteral(
-    "LT_circ_rule "
-    "'0000000001','教师','D',0,0,0,'0','0',0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,'','','','',0,'0','1','A001'");
+// A rule as the editor sends it: a code, a name, days, every number left empty, enabled.
+loanrules::RuleFieldValues workedRule()
+{
+    loanrules::RuleFieldValues values;
+    values[0] = QStringLiteral("0000000001");
+    values[1] = QStringLiteral("教师");
+    values[2] = QStringLiteral("D");
+    values[6] = values[7] = QStringLiteral("0");
+    values[31] = QStringLiteral("0");
+    values[32] = QStringLiteral("1");
+    return values;
+}
+
+QString workedCall()
+{
+    return loanrules::CircRuleCallText(workedRule(), QStringLiteral("A001"));
+}
 
 } // namespace
 
 TEST_P(LoanRuleProceduresTest, ARuleIsInsertedOnceAndReplacedByItsCode)
 {
-    ASSERT_EQ(call(kWorkedCall), 0) << gErrDesc.toStdString();
+    ASSERT_EQ(call(workedCall()), 0) << gErrDesc.toStdString();
     const QStringList stored = row(QStringLiteral(
         "SELECT rule_no, rule_name, time_unit, norm_term, perg_ysno, fst_fine_price, fst_notice_no, renew_calc_flag, "
         "rule_flag, reg_day, upt_day, resp_wkr FROM circ_rule"));
@@ -53,16 +68,36 @@ TEST_P(LoanRuleProceduresTest, ARuleIsInsertedOnceAndReplacedByItsCode)
     EXPECT_NE(today(), QStringLiteral("2001-02-03"));
 
     // A second code is a second row; an empty code is refused.
-    ASSERT_EQ(call(QString(kWorkedCall).replace(QStringLiteral("0000000001"), QStringLiteral("7"))), 0);
+    ASSERT_EQ(call(workedCall().replace(QStringLiteral("0000000001"), QStringLiteral("7"))), 0);
     EXPECT_EQ(
         column(QStringLiteral("SELECT rule_no FROM circ_rule ORDER BY rule_no")), (QStringList { "0000000001", "7" }));
-    EXPECT_EQ(call(QString(kWorkedCall).replace(QStringLiteral("'0000000001'"), QStringLiteral("''"))), -1);
+    EXPECT_EQ(call(workedCall().replace(QStringLiteral("'0000000001'"), QStringLiteral("''"))), -1);
     EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM circ_rule")), QStringList { "2" });
+}
+
+// The editor's call stores a text with its apostrophe, an amount in its digits, and 0 for
+// an amount left as ".".
+TEST_P(LoanRuleProceduresTest, TheEditorsCallStoresTextsAndNumbersAsTyped)
+{
+    loanrules::RuleFieldValues values = workedRule();
+    values[1] = QStringLiteral("O'Neil");
+    values[3] = QStringLiteral("30");
+    values[22] = QStringLiteral("12.50");
+    values[23] = QStringLiteral(".");
+    values[24] = QStringLiteral("999.99");
+    values[26] = QStringLiteral("N1");
+    ASSERT_EQ(call(loanrules::CircRuleCallText(values, QStringLiteral("A001"))), 0) << gErrDesc.toStdString();
+    QStringList columns;
+    for (int field : { 1, 3, 22, 23, 24, 26 })
+        columns << loanrules::RuleColumnName(field);
+    EXPECT_EQ(row(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM circ_rule")),
+        (QStringList { "O'Neil", "30", "12.5", "0", "999.99", "N1" }));
 }
 
 TEST_P(LoanRuleProceduresTest, ACombinationRowIsStoredWithItsNumber)
 {
-    ASSERT_EQ(call(QStringLiteral("LT_rule_comp '001','1','01,02','*','*','',''")), 0) << gErrDesc.toStdString();
+    loanrules::RuleCompRow first { QStringLiteral("001"), { "1", "01,02", "*", "*", "", "" } };
+    ASSERT_EQ(call(loanrules::RuleCompCallText(first)), 0) << gErrDesc.toStdString();
     ASSERT_EQ(call(QStringLiteral("LT_rule_comp '1000','2','01','*','A1,A2','D1','x'' OR 1=1'")), 0);
     ASSERT_EQ(call(QStringLiteral("LT_rule_comp '999','3','*','*','*','',' 说明 '")), 0);
     EXPECT_EQ(column(QStringLiteral("SELECT no || '|' || rule_no || '|' || loca_code_c || '|' || circ_type_code_c "

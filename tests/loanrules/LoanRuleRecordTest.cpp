@@ -136,36 +136,6 @@ TEST(LoanRuleFieldFormats, ALeftFieldTakesItsFormatWhenItHoldsANumber)
             << c.field << " " << c.text;
 }
 
-TEST(LoanRuleCall, TheCallTextQuotesTextsAndSendsNumbersPlain)
-{
-    RuleFieldValues values;
-    values[0] = QStringLiteral("0000000001");
-    values[1] = QStringLiteral("教师");
-    values[2] = QStringLiteral("D");
-    values[6] = values[7] = QStringLiteral("0");
-    values[31] = QStringLiteral("0");
-    values[32] = QStringLiteral("1");
-    EXPECT_EQ(CircRuleCallText(values, QStringLiteral("A001")),
-        QStringLiteral("LT_circ_rule '0000000001','教师','D',0,0,0,'0','0',0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
-                       "'','','','',0,'0','1','A001'"));
-
-    // Amounts lose their trailing zeros, "." is 0, a text keeps its blanks and apostrophes.
-    values[1] = QStringLiteral(" O'Neil ");
-    values[3] = QStringLiteral("30");
-    values[22] = QStringLiteral("12.50");
-    values[23] = QStringLiteral(".");
-    values[24] = QStringLiteral("999.99");
-    values[26] = QStringLiteral("N1");
-    const QStringList arguments = CircRuleCallText(values, QStringLiteral("A001")).mid(13).split(u',');
-    ASSERT_EQ(arguments.size(), 34);
-    EXPECT_EQ(arguments[1], QStringLiteral("' O''Neil '"));
-    EXPECT_EQ(arguments[3], QStringLiteral("30"));
-    EXPECT_EQ(arguments[22], QStringLiteral("12.5"));
-    EXPECT_EQ(arguments[23], QStringLiteral("0"));
-    EXPECT_EQ(arguments[24], QStringLiteral("999.99"));
-    EXPECT_EQ(arguments[26], QStringLiteral("'N1'"));
-}
-
 TEST(LoanRuleHelpFile, EntriesAreReadUpToTheFirstLineWithoutAnIndex)
 {
     QTemporaryDir dir;
@@ -276,10 +246,6 @@ TEST(RuleCompRows, InsertDeleteAndMoveRenumberTheRowsBelow)
     QList<RuleCompRow> read { row("1", "A"), row("2", "B") };
     InsertRuleCompRow(read, 0);
     EXPECT_EQ(describe(read), (QStringList { "001:", "002:A", "003:B" }));
-
-    RuleCompRow call = row("001", "1");
-    call.cells = { "1", "01,02", "*", "*", "", "" };
-    EXPECT_EQ(RuleCompCallText(call), QStringLiteral("LT_rule_comp '001','1','01,02','*','*','',''"));
 }
 
 TEST(RuleCompRows, CodeListsPrintAsNames)

@@ -14,6 +14,7 @@
 #include "platform/widgets/LibText.h"
 #include "support/DialogPlayer.h"
 #include "support/GridActions.h"
+#include "support/KeptValueCases.h"
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 #include "support/StoredRows.h"
@@ -27,17 +28,7 @@ namespace {
 
 class LoanRuleValuesKeptTest;
 
-struct KeptCase
-{
-    const char* name;
-    QStringList seed;
-    std::function<void(LoanRuleValuesKeptTest&)> changeOneField; // opens the editor, changes it, saves
-    QString kept; // a select of every column the change leaves alone
-    QString changed; // a select of the column changed
-    QStringList changedTo;
-};
-
-const std::vector<KeptCase>& keptCases();
+const std::vector<KeptCase<LoanRuleValuesKeptTest>>& keptCases();
 
 class LoanRuleValuesKeptTest : public ModuleWindowTest,
                                public ::testing::WithParamInterface<std::tuple<int, TestBackend>>
@@ -145,9 +136,9 @@ const QStringList kCombinationSeed = {
     "(3, 'R2', '*', 'A', '3,1', 'D9', '')",
 };
 
-const std::vector<KeptCase>& keptCases()
+const std::vector<KeptCase<LoanRuleValuesKeptTest>>& keptCases()
 {
-    static const std::vector<KeptCase> cases = {
+    static const std::vector<KeptCase<LoanRuleValuesKeptTest>> cases = {
         { "LoanRuleName", { kOddRule }, renameRule, kRuleKept, "SELECT rule_name FROM circ_rule", { kFullName } },
         { "CombinationRule", kCombinationSeed, changeCombinationRule,
             "(SELECT no, loca_code_c, circ_type_code_c, redr_type_code_c, r_dep_id, remark FROM rule_comp) kept",
@@ -170,15 +161,7 @@ const std::vector<KeptCase>& keptCases()
 
 TEST_P(LoanRuleValuesKeptTest, OneFieldChangedGivesBackEveryOtherValueAsStored)
 {
-    const KeptCase& c = keptCases()[size_t(std::get<0>(GetParam()))];
-    for (const QString& sql : c.seed)
-        run(sql);
-    const QStringList before = StoredRows(database, c.kept);
-    ScriptedMessages messages;
-    c.changeOneField(*this);
-    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u'\n').toStdString();
-    EXPECT_EQ(StoredRows(database, c.kept), before);
-    EXPECT_EQ(column(c.changed), c.changedTo);
+    RunKeptCase(*this, database, keptCases()[size_t(std::get<0>(GetParam()))]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, LoanRuleValuesKeptTest,
