@@ -1,7 +1,11 @@
 #include "core/LibDb.h"
+#include "support/OtherWorkstation.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -166,6 +170,24 @@ TEST_P(LibDbTest, ABatchThatEndsTheTransactionCommitsItOrRollsItAllBack)
     EXPECT_EQ(gErrKind, ErrKind::Execute);
     EXPECT_FALSE(gOraDatabase->connection().inTransaction());
     EXPECT_EQ(values(), QStringList({ QStringLiteral("before"), QStringLiteral("in") }));
+}
+
+// The tests' second workstation commits its held write once the program waits for it, however long
+// the program takes to get there (a loaded machine): until then the program sees none of it.
+TEST_P(LibDbTest, AnotherWorkstationsHeldWriteLandsOnlyOnceTheProgramWaitsForIt)
+{
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.hold({ QStringLiteral("INSERT INTO lib_t VALUES ('other')") }))
+        << other.lastError().toStdString();
+    QStringList beforeWaiting;
+    ASSERT_TRUE(other.commitWhileProgramWaits([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        beforeWaiting = values();
+        EXPECT_EQ(LIB_DB_ExecuteAlone(QStringLiteral("INSERT INTO lib_t VALUES ('program')")), 0)
+            << gErrDesc.toStdString();
+    }));
+    EXPECT_EQ(beforeWaiting, QStringList {});
+    EXPECT_EQ(values(), (QStringList { QStringLiteral("other"), QStringLiteral("program") }));
 }
 
 TEST_P(LibDbTest, TransactionsRollBackAndAFailedCommitIsReported)

@@ -2,6 +2,7 @@
 
 #include "core/LibDb.h"
 #include "platform/db/PgConnection.h"
+#include "platform/db/SqliteConnection.h"
 
 #include <atomic>
 #include <chrono>
@@ -72,9 +73,12 @@ void OtherWorkstation::startCommitWhenProgramWaits(const QStringList& thenRun)
         using namespace std::chrono;
         const auto start = steady_clock::now();
         const QString waiting = QStringLiteral("SELECT 1 FROM pg_locks WHERE NOT granted AND pid = %1").arg(programPid);
+        const unsigned long sqliteWaits = db::SqliteLockWaits();
         while (!pending.workDone && steady_clock::now() - start < seconds(10)) {
             if (programPid == 0) {
-                if (steady_clock::now() - start > milliseconds(300))
+                // The program waits for this workstation's lock, or has read on past the point where it
+                // could have waited (the embedded database lets reads pass a held write).
+                if (db::SqliteLockWaits() != sqliteWaits || steady_clock::now() - start > seconds(3))
                     break;
             } else {
                 db::RowSet rows;

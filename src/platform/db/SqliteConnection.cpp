@@ -12,10 +12,15 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <thread>
 
 namespace db {
 namespace {
@@ -257,7 +262,34 @@ struct ForeignKey
     QString parentColumns;
 };
 
+std::atomic<unsigned long> lockWaits { 0 };
+
+// SQLite's own busy timeout, step for step (short sleeps first, then 100 ms ones until the timeout),
+// counting each wait.
+int waitForLock(void* timeoutMs, int count)
+{
+    static constexpr int delays[] = { 1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100 };
+    static constexpr int totals[] = { 0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228 };
+    constexpr int steps = int(std::size(delays));
+    const auto timeout = int(reinterpret_cast<std::intptr_t>(timeoutMs));
+    int delay = count < steps ? delays[count] : delays[steps - 1];
+    const int prior = count < steps ? totals[count] : totals[steps - 1] + delay * (count - (steps - 1));
+    if (prior + delay > timeout) {
+        delay = timeout - prior;
+        if (delay <= 0)
+            return 0;
+    }
+    lockWaits.fetch_add(1, std::memory_order_relaxed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    return 1;
+}
+
 } // namespace
+
+unsigned long SqliteLockWaits()
+{
+    return lockWaits.load(std::memory_order_relaxed);
+}
 
 SqliteConnection::SqliteConnection(sqlite3* db)
     : m_db(db)
@@ -350,7 +382,7 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
             SQLITE_READONLY, file.isEmpty() ? path : file, QStringLiteral("the file opened for reading only"), 0));
     }
     sqlite3_extended_result_codes(handle, 1);
-    sqlite3_busy_timeout(handle, info.lockTimeoutMs);
+    sqlite3_busy_handler(handle, waitForLock, reinterpret_cast<void*>(std::intptr_t(info.lockTimeoutMs)));
     std::unique_ptr<SqliteConnection> c(new SqliteConnection(handle));
     RowSet probe;
     const bool ok = c->execScript(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;"))

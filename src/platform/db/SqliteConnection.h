@@ -74,4 +74,8 @@ private:
     QHash<sqlite3_stmt*, KnownColumns> m_knownColumns; // of the statements kept prepared
 };
 
+// How many times a statement of this process has waited for another connection's lock on an embedded
+// database, from the start: a test's second workstation commits once the program waits for it.
+unsigned long SqliteLockWaits();
+
 } // namespace db
