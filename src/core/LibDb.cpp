@@ -19,7 +19,6 @@
 std::shared_ptr<OraSession> gOraSession;
 std::shared_ptr<OraDatabase> gOraDatabase;
 
-QString gSql;
 short gResult = 0;
 ResultShape gRs;
 

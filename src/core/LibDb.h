@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-// The program's one road to the database: the session, the statement and select procedures, the
-// shared SQL buffer and the error record that every failing procedure fills. Procedures return a
+// The program's one road to the database: the session, the statement and select procedures and the
+// error record that every failing procedure fills, with the statement that failed. Procedures return a
 // status word, 0 for success and -1 for failure; they never show anything themselves.
 
 // Session objects and connection values (filled from ostrel.ini by GetSysEnvironment).
@@ -23,8 +23,7 @@ extern QString gDbName;
 extern QString gDbUser;
 extern QString gDbPassword;
 
-// The shared SQL buffer and the status of the last call.
-extern QString gSql;
+// The status of the last call.
 extern short gResult;
 extern ResultShape gRs;
 
