@@ -3,7 +3,9 @@
 #include "addins/cAddinsCollection.h"
 #include "addins/cThemesCollection.h"
 #include "core/FileHelpers.h"
+#include "core/FileJobPaths.h"
 #include "core/MessagePrompt.h"
+#include "core/Messages.h"
 #include "core/OperatorSession.h"
 #include "core/SysEnvironment.h"
 #include "core/WindowHelpers.h"
@@ -17,6 +19,16 @@
 namespace {
 
 const QString kApplicationTitle = QStringLiteral("系统管理");
+
+// Running a program reads its file: one of the database's files (whatever path names it) is never taken
+// for the updater, neither chosen nor as the settings name it. Says so when it is one.
+bool refusedAsUpdater(const QString& updater)
+{
+    if (DatabaseFileAmong({ updater }).isEmpty())
+        return false;
+    ShowMessage(QStringLiteral("E没有运行升级程序：") + DatabaseFileReason(updater));
+    return true;
+}
 
 // The framework the main window calls, over gAddins and the hooks.
 class AddinHost : public AddinFramework
@@ -134,12 +146,14 @@ void RunLiveUpdate(const QString& editions, QWidget* owner)
         if (answer == PromptAnswer::Yes) {
             const QString chosen
                 = ChooseFile(owner, QStringLiteral("选择升级执行程序"), QStringLiteral("执行程序(*)"), programFolder);
-            if (chosen.isEmpty())
+            if (chosen.isEmpty() || refusedAsUpdater(chosen))
                 return;
             SaveSetting(kApplicationTitle, QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), chosen);
             updater = chosen;
         }
     }
+    if (refusedAsUpdater(updater))
+        return;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("OSTREL_OPERATOR_HASH"), gOperatorPwd);
     const QString version = FormatProgramVersion(kProgramMajorVersion, kProgramMinorVersion, kProgramRevision);

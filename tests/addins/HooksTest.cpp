@@ -5,8 +5,9 @@
 #include "core/OperatorSession.h"
 #include "core/SysEnvironment.h"
 #include "core/WindowHelpers.h"
-#include "shell/WindowRegistry.h"
 #include "platform/components/Components.h"
+#include "platform/db/Connection.h"
+#include "shell/WindowRegistry.h"
 #include "support/ScriptedFileDialogs.h"
 
 #include <QDir>
@@ -31,29 +32,30 @@ QString addinAnswering(const QString& id, const QString& className, const QStrin
 
 TEST_F(HooksTest, EveryAddinThatAnswersAToolbarIdRunsInOrder)
 {
-    writeAddin(QStringLiteral("a"), addinAnswering(QStringLiteral("a"), QStringLiteral("OstrelTest.Recorder"),
-                                        QStringLiteral("New")),
+    writeAddin(QStringLiteral("a"),
+        addinAnswering(QStringLiteral("a"), QStringLiteral("OstrelTest.Recorder"), QStringLiteral("New")),
         QStringLiteral("test.so"));
-    writeAddin(QStringLiteral("b"), addinAnswering(QStringLiteral("b"), QStringLiteral("OstrelTest.Counter"),
-                                        QStringLiteral("Count")),
+    writeAddin(QStringLiteral("b"),
+        addinAnswering(QStringLiteral("b"), QStringLiteral("OstrelTest.Counter"), QStringLiteral("Count")),
         QStringLiteral("test.so"));
     gAddins.LoadAddins(addinsFolder());
     ForgetComponentCalls();
 
     RunAddinInitShortcuts();
-    EXPECT_EQ(ComponentCalls(), (QStringList { QStringLiteral("Recorder.Starta()"), QStringLiteral("Counter.Startb()") }));
+    EXPECT_EQ(
+        ComponentCalls(), (QStringList { QStringLiteral("Recorder.Starta()"), QStringLiteral("Counter.Startb()") }));
     ForgetComponentCalls();
-    RunExtensionShortcut(QStringLiteral("%frmMain%\\%Toolbar%\\Standard"), QStringLiteral("commanditem"),
-        QStringLiteral("new"));
+    RunExtensionShortcut(
+        QStringLiteral("%frmMain%\\%Toolbar%\\Standard"), QStringLiteral("commanditem"), QStringLiteral("new"));
     EXPECT_EQ(ComponentCalls(), (QStringList { QStringLiteral("Recorder.New()"), QStringLiteral("Counter.Count()") }));
     ForgetComponentCalls();
-    RunExtensionShortcut(QStringLiteral("%frmMain%\\%Toolbar%\\Standard"), QStringLiteral("CommandItem"),
-        QStringLiteral("Save"));
+    RunExtensionShortcut(
+        QStringLiteral("%frmMain%\\%Toolbar%\\Standard"), QStringLiteral("CommandItem"), QStringLiteral("Save"));
     EXPECT_TRUE(ComponentCalls().isEmpty());
 
     ReleaseAddinAssemblies();
-    RunExtensionShortcut(QStringLiteral("%frmMain%\\%Toolbar%\\Standard"), QStringLiteral("CommandItem"),
-        QStringLiteral("NEW"));
+    RunExtensionShortcut(
+        QStringLiteral("%frmMain%\\%Toolbar%\\Standard"), QStringLiteral("CommandItem"), QStringLiteral("NEW"));
     EXPECT_TRUE(ComponentCalls().isEmpty());
     EXPECT_EQ(messages.count(), 0);
 }
@@ -127,7 +129,8 @@ protected:
 
 TEST_F(LiveUpdateTest, AStoredUpdaterRunsWithoutAQuestion)
 {
-    SaveSetting(QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), RecordArgsProgram());
+    SaveSetting(
+        QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), RecordArgsProgram());
     RunLiveUpdate(QStringLiteral("sys"), nullptr);
     EXPECT_EQ(messages.count(), 0);
     expectUpdaterRan();
@@ -162,6 +165,47 @@ TEST_F(LiveUpdateTest, NoOrACancelledChoiceRunsNothing)
     EXPECT_EQ(messages.count(), 2);
     EXPECT_EQ(storedUpdater(), QString());
     EXPECT_FALSE(QFileInfo::exists(record));
+}
+
+// Running a program reads its file: one of the database's files, by any spelling, is never run as the
+// updater, neither chosen in the file box (and then not kept) nor named by the settings.
+TEST_F(LiveUpdateTest, TheDatabasesFilesAreNeverTheUpdater)
+{
+    db::ConnectInfo info;
+    info.dsn = QStringLiteral("lib.db");
+    info.baseFolder = program.path();
+    info.createSqlite = true;
+    QString error;
+    const auto conn = db::Connection::open(info, &error);
+    ASSERT_TRUE(conn && conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")))
+        << error.toStdString();
+    InstallAddinFramework();
+    for (const QString& file :
+        { program.filePath(QStringLiteral("lib.db")), program.filePath(QStringLiteral("./lib.db-wal")),
+            program.filePath(QStringLiteral("TMP/../lib.db-shm")) }) {
+        SCOPED_TRACE(file.toStdString());
+        // Chosen in the file box.
+        SaveSetting(QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), QString());
+        messages.clearShown();
+        ScriptedFileDialogs dialogs;
+        dialogs.answerOpen(file);
+        messages.answer(PromptAnswer::Yes);
+        RunMenuCommand(QStringLiteral("mnuToolUpgrade"), nullptr);
+        ASSERT_EQ(messages.count(), 2);
+        EXPECT_TRUE(messages.last().text.contains(QStringLiteral("数据库"))) << messages.last().text.toStdString();
+        EXPECT_EQ(storedUpdater(), QString());
+        // Named by the settings.
+        SaveSetting(QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), file);
+        messages.clearShown();
+        RunMenuCommand(QStringLiteral("mnuToolUpgrade"), nullptr);
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(messages.last().text.contains(QStringLiteral("数据库"))) << messages.last().text.toStdString();
+    }
+    InstallAddinFramework(nullptr);
+    EXPECT_FALSE(QFileInfo::exists(record));
+    db::RowSet rows;
+    ASSERT_TRUE(conn->query(QStringLiteral("PRAGMA integrity_check"), rows));
+    EXPECT_EQ(rows.rows.value(0).value(0).toString(), QStringLiteral("ok"));
 }
 
 } // namespace

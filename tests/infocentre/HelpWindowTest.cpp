@@ -2,12 +2,16 @@
 
 #include "core/WindowHelpers.h"
 #include "infocentre/BrowserPane.h"
+#include "platform/db/Connection.h"
 #include "support/DialogPlayer.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestProgramFolder.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -364,6 +368,47 @@ TEST_F(HelpWindowTest, TheContentsPaneHidesShowsAndFollowsTheSplitter)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_window->width(), 3000 / 15);
     EXPECT_EQ(m_window->contentsWidth(), 0);
+}
+
+// The print toolbar's print box may name a file to print into: never one of the embedded database's
+// files, by any spelling. Nothing is printed and the box says why.
+TEST_F(HelpWindowTest, APrintToAFileNeverWritesTheDatabasesFiles)
+{
+    writeBook(
+        QStringLiteral("a"), Toc(QStringLiteral("书"), Topic(1, QStringLiteral("概述"), QStringLiteral("intro.htm"))));
+    writePage(QStringLiteral("a/intro.htm"), QStringLiteral("Intro page"));
+    db::ConnectInfo info;
+    info.dsn = QStringLiteral("lib.db");
+    info.baseFolder = m_folder.path();
+    info.createSqlite = true;
+    QString error;
+    const auto conn = db::Connection::open(info, &error);
+    ASSERT_TRUE(conn && conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")))
+        << error.toStdString();
+    open();
+    clickNode(node(QStringLiteral("概述")));
+    ASSERT_TRUE(m_window->wbHelp->pageText().contains(QStringLiteral("Intro page")));
+    QDir(m_folder.path()).mkpath(QStringLiteral("sub"));
+    const std::pair<const char*, const char*> spellings[]
+        = { { "lib.db", "lib.db" }, { "./lib.db-wal", "lib.db-wal" }, { "sub/../lib.db-shm", "lib.db-shm" } };
+    for (const auto& [spelling, name] : spellings) {
+        SCOPED_TRACE(spelling);
+        const QString file = m_folder.filePath(QString::fromLatin1(spelling));
+        const QString real = m_folder.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QFileInfo::exists(real)) << real.toStdString();
+        const qint64 before = QFileInfo(real).size();
+        m_messages.clearShown();
+        m_window->wbHelp->printer()->setOutputFormat(QPrinter::PdfFormat);
+        m_window->wbHelp->printer()->setOutputFileName(file);
+        PlayNextDialog<QPrintDialog>([](QPrintDialog& dialog) { dialog.accept(); });
+        clickButton(QStringLiteral("Print"));
+        ASSERT_EQ(m_messages.count(), 1);
+        EXPECT_TRUE(m_messages.last().text.contains(QStringLiteral("数据库"))) << m_messages.last().text.toStdString();
+        EXPECT_EQ(QFileInfo(real).size(), before);
+    }
+    db::RowSet rows;
+    ASSERT_TRUE(conn->query(QStringLiteral("PRAGMA integrity_check"), rows));
+    EXPECT_EQ(rows.rows.value(0).value(0).toString(), QStringLiteral("ok"));
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -483,6 +484,54 @@ TEST_F(ExportWizard, AKeepListSavedAsATemplateOpensAgainInItsOrder)
     ASSERT_EQ(dialogs.requests().size(), 4);
     EXPECT_EQ(dialogs.requests()[1].title, QStringLiteral("MARC仅导出字段模板"));
     EXPECT_EQ(dialogs.requests()[3].filters, QStringList { QStringLiteral("Marc字段模板文件 (*.txt)") });
+}
+
+// The keep-field template is a file job of its own: one of the database's files, by any spelling, is
+// neither written as a template nor read as one. The box says why, the list and the file stay.
+TEST_F(ExportWizard, AKeepFieldTemplateIsNeverTheDatabasesFiles)
+{
+    const QString db = database.sqliteFile();
+    const QFileInfo dbInfo(db);
+    const QString sideways = dbInfo.absolutePath() + QStringLiteral("/./") + dbInfo.fileName();
+    const QStringList spellings { db, sideways + QStringLiteral("-wal"), db + QStringLiteral("-shm") };
+    const QStringList files { db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm") };
+    QList<qint64> sizes;
+    for (const QString& file : files) {
+        ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+        sizes << QFileInfo(file).size();
+    }
+    ScriptedMessages messages;
+    ScriptedFileDialogs dialogs;
+    for (const QString& spelling : spellings)
+        dialogs.answerSave(spelling).answerOpen(spelling);
+    QStringList shown;
+    WizardPlayer player;
+    player.then(QStringLiteral("frmExport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport02"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport03"), [&](WizardStep& s) {
+            auto& step = as<frmExport03>(s);
+            insertTag(step.lstUseMarcField, QStringLiteral("200a"));
+            for (const QString& spelling : spellings) {
+                SCOPED_TRACE(spelling.toStdString());
+                messages.clearShown();
+                step.cmdSave->click();
+                step.cmdOpen->click();
+                ASSERT_EQ(messages.count(), 2);
+                for (const QString& text : messages.texts())
+                    EXPECT_TRUE(text.contains(QStringLiteral("数据库"))) << text.toStdString();
+                EXPECT_EQ(entries(step.lstUseMarcField), QStringList { QStringLiteral("200a") });
+            }
+            step.cmdExit->click();
+        });
+    player.start();
+    runWizardFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(dialogs.requests().size(), 6);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        EXPECT_EQ(QFileInfo(files[i]).size(), sizes[i]) << files[i].toStdString();
+    db::RowSet rows;
+    ASSERT_TRUE(database.openConnection()->query(QStringLiteral("PRAGMA integrity_check"), rows));
+    EXPECT_EQ(rows.rows.value(0).value(0).toString(), QStringLiteral("ok"));
 }
 
 } // namespace

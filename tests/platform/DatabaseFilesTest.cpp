@@ -2,6 +2,7 @@
 // however often something else in the process opens and closes its files, and free once SQLite itself
 // has closed it; its log stays small however many transactions are committed.
 #include "platform/db/Connection.h"
+#include "platform/db/SqliteCheckpoints.h"
 #include "platform/db/SqliteConnection.h"
 #include "support/FileProbes.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,32 @@ TEST_F(DatabaseLocks, TheLogStaysSmallWhileTransactionsAreCommitted)
     db::RowSet rows;
     ASSERT_TRUE(conn->query(QStringLiteral("SELECT count(*) FROM t"), rows));
     EXPECT_EQ(rows.rows.value(0).value(0).toInt(), 6000);
+}
+
+// Once the log holds the pages at which a copy is asked for (SqliteCheckpoints::kStartPages), the
+// program's own thread copies them into the database file, with no further commit and well before the
+// saving connection would have to copy them itself (kLimitPages).
+TEST_F(DatabaseLocks, TheLogIsCopiedIntoTheDatabaseFromItsOwnThread)
+{
+    auto conn = connect();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER, v BLOB)")));
+    const qint64 frame = 4096 + 24;
+    const qint64 asked = 32 + (db::SqliteCheckpoints::kStartPages + 100) * frame;
+    int rows = 0;
+    while (QFileInfo(file("-wal")).size() < asked) {
+        ASSERT_TRUE(conn->exec(QStringLiteral("INSERT INTO t VALUES (?, randomblob(3000))"), { rows++ }))
+            << conn->lastError().toStdString();
+        ASSERT_LT(QFileInfo(file("-wal")).size(), 32 + db::SqliteCheckpoints::kLimitPages * frame);
+    }
+    // The rows reach the database file itself: one page or more each.
+    const qint64 copied = qint64(rows) * 4096;
+    for (int wait = 0; wait < 3000 && QFileInfo(file()).size() < copied; ++wait)
+        QThread::msleep(10);
+    EXPECT_GE(QFileInfo(file()).size(), copied) << rows << " rows";
+    db::RowSet counted;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT count(*) FROM t"), counted));
+    EXPECT_EQ(counted.rows.value(0).value(0).toInt(), rows);
 }
 
 // Another program holding the database: one that keeps it to itself stops a connect after the wait,

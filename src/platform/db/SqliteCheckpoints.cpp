@@ -60,7 +60,11 @@ void SqliteCheckpoints::waitForThread()
 void SqliteCheckpoints::run()
 {
     sqlite3* own = nullptr;
-    if (sqlite3_open_v2(m_file.c_str(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, m_layer) != SQLITE_OK) {
+    // A connection learns that the database keeps a log only when it first reads the database: before
+    // that, a checkpoint on it finds no log, copies nothing and still answers SQLITE_OK (with -1 for
+    // both counts), and every copy would be left to the saving connection at kLimitPages.
+    if (sqlite3_open_v2(m_file.c_str(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, m_layer) != SQLITE_OK
+        || sqlite3_exec(own, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(own);
         own = nullptr;
     }
@@ -93,8 +97,8 @@ void SqliteCheckpoints::copyLog(sqlite3* own)
         int copied = 0;
         if (sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied) != SQLITE_OK)
             return; // busy (another checkpoint, or the log begun anew) or failed: the next commit asks again
-        if (copied >= logPages)
-            return;
+        if (logPages < 0 || copied >= logPages)
+            return; // no log (copied == -1 too), or all of it copied
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_stopping)
             return;
