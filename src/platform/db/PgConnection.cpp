@@ -2,20 +2,15 @@
 
 #include "platform/db/DsnText.h"
 #include "platform/db/PgErrorStates.h"
+#include "platform/db/PgParams.h"
 
 #include <libpq-fe.h>
 
-#include <QRegularExpression>
-#include <QUrl>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace db {
 namespace {
@@ -171,237 +166,7 @@ bool isFailure(const PGresult* res)
     return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK;
 }
 
-// The QString a value holds, when it holds one.
-const QString* heldText(const QVariant& v)
-{
-    return v.metaType() == QMetaType::fromType<QString>() ? static_cast<const QString*>(v.constData()) : nullptr;
-}
-
-// Parameter values as libpq takes them: text, or a null pointer for NULL. The values' texts lie one
-// after the other in one buffer, each ended by a NUL: the rows of a record have many values, and a
-// buffer for each cost more than the writing.
-class ParamValues
-{
-public:
-    explicit ParamValues(const QVariantList& params)
-    {
-        const qsizetype n = params.size();
-        QVarLengthArray<qsizetype, 16> at(n);
-        qsizetype room = 0;
-        for (const QVariant& v : params) {
-            if (const QString* text = heldText(v))
-                room += text->size() * 3 + 1;
-        }
-        m_text.reserve(room);
-        for (qsizetype i = 0; i < n; ++i) {
-            const QVariant& v = params[i];
-            if (!v.isValid() || v.isNull()) {
-                at[i] = -1;
-                continue;
-            }
-            at[i] = m_text.size();
-            if (const QString* text = heldText(v))
-                appendUtf8(*text);
-            else if (v.typeId() == QMetaType::Bool)
-                m_text += v.toBool() ? '1' : '0';
-            else if (v.typeId() == QMetaType::Double)
-                m_text += QByteArray::number(v.toDouble(), 'g', 17);
-            else
-                m_text += v.toString().toUtf8();
-            m_text += '\0';
-        }
-        // The buffer is complete: its place no longer moves.
-        m_values.resize(n);
-        for (qsizetype i = 0; i < n; ++i)
-            m_values[i] = at[i] < 0 ? nullptr : m_text.constData() + at[i];
-    }
-    int count() const { return int(m_values.size()); }
-    const char* const* data() const { return m_values.data(); }
-
-private:
-    // The text in UTF-8. A text with surrogates goes through Qt's encoder, which decides what a lone
-    // one becomes; every other character is written here as that encoder writes it.
-    void appendUtf8(const QString& text)
-    {
-        const qsizetype start = m_text.size();
-        m_text.resize(start + text.size() * 3);
-        char* out = m_text.data() + start;
-        const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
-        const char16_t* const end = in + text.size();
-        while (in != end) {
-#if defined(__SSE2__)
-            // A run of ASCII, which most values are, goes eight characters at a time.
-            const __m128i high = _mm_set1_epi16(short(0xFF80));
-            while (end - in >= 8) {
-                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) != 0xFFFF)
-                    break;
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
-                out += 8;
-                in += 8;
-            }
-#endif
-            while (end - in >= 4) {
-                quint64 four;
-                std::memcpy(&four, in, sizeof four);
-                if (four & 0xFF80FF80FF80FF80ULL)
-                    break;
-                out[0] = char(in[0]);
-                out[1] = char(in[1]);
-                out[2] = char(in[2]);
-                out[3] = char(in[3]);
-                out += 4;
-                in += 4;
-            }
-            if (in == end)
-                break;
-            const char16_t u = *in++;
-            if (u < 0x80) {
-                *out++ = char(u);
-            } else if (u < 0x800) {
-                *out++ = char(0xC0 | (u >> 6));
-                *out++ = char(0x80 | (u & 0x3F));
-            } else if (QChar::isSurrogate(u)) {
-                m_text.truncate(start);
-                m_text += text.toUtf8();
-                return;
-            } else {
-                *out++ = char(0xE0 | (u >> 12));
-                *out++ = char(0x80 | ((u >> 6) & 0x3F));
-                *out++ = char(0x80 | (u & 0x3F));
-            }
-        }
-        m_text.truncate(out - m_text.constData());
-    }
-
-    QByteArray m_text;
-    QVarLengthArray<const char*, 16> m_values;
-};
-
 } // namespace
-
-QString numberPlaceholders(const QString& sql)
-{
-    QString out;
-    out.reserve(sql.size() + 8);
-    int n = 0;
-    bool inQuote = false;
-    for (QChar c : sql) {
-        if (c == u'\'')
-            inQuote = !inQuote;
-        if (c == u'?' && !inQuote)
-            out += u'$' + QString::number(++n);
-        else
-            out += c;
-    }
-    return out;
-}
-
-namespace {
-
-// A host as a URI's authority may hold it: a name or an IPv4 address, or an IPv6 address in brackets;
-// "" for a socket folder or anything else, which only a parameter can carry.
-QString authorityHost(const QString& host)
-{
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:.]+(%[A-Za-z0-9_.-]+)?$"));
-    if (name.match(host).hasMatch())
-        return host;
-    if (host.contains(u':') && ipv6.match(host).hasMatch())
-        return u'[' + host + u']';
-    return QString();
-}
-
-QString encoded(const QString& value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
-// The hosts and ports in the URI's authority ("h1:5432,h2:5432"), or "" when they must go as parameters.
-QString authority(const QString& hostList, const QString& portList)
-{
-    if (hostList.isEmpty())
-        return QString();
-    const QStringList hosts = hostList.split(u',');
-    const QStringList ports = portList.isEmpty() ? QStringList() : portList.split(u',');
-    if (ports.size() > 1 && ports.size() != hosts.size())
-        return QString();
-    static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
-    QStringList parts;
-    for (qsizetype i = 0; i < hosts.size(); ++i) {
-        const QString host = authorityHost(hosts[i]);
-        if (host.isEmpty())
-            return QString();
-        // One port stands for every host; an empty one is the default port.
-        const QString port = ports.isEmpty() ? QString() : ports.value(ports.size() == 1 ? 0 : i);
-        if (!port.isEmpty() && !number.match(port).hasMatch())
-            return QString();
-        parts << (port.isEmpty() ? host : host + u':' + port);
-    }
-    return parts.join(u',');
-}
-
-} // namespace
-
-PgUriParts splitPgUri(const QString& dsn, bool keepUser)
-{
-    PgUriParts parts;
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(dsn.trimmed().toUtf8().constData(), &error);
-    if (!options) {
-        parts.error = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
-        PQfreemem(error);
-        return parts;
-    }
-    QList<std::pair<QString, QString>> given; // keyword, value, in libpq's order
-    for (PQconninfoOption* o = options; o->keyword; ++o) {
-        if (o->val)
-            given.append({ QString::fromUtf8(o->keyword), QString::fromUtf8(o->val) });
-    }
-    PQconninfoFree(options);
-    auto take = [&given](const QString& key) {
-        for (qsizetype i = 0; i < given.size(); ++i) {
-            if (given[i].first == key)
-                return given.takeAt(i).second;
-        }
-        return QString();
-    };
-    parts.password = take(QStringLiteral("password"));
-    parts.user = take(QStringLiteral("user"));
-    const QString database = take(QStringLiteral("dbname"));
-    const QString hosts = take(QStringLiteral("host"));
-    const QString ports = take(QStringLiteral("port"));
-    QString netloc = authority(hosts, ports);
-    QStringList query;
-    if (netloc.isEmpty()) {
-        if (!hosts.isEmpty())
-            query << QStringLiteral("host=") + encoded(hosts);
-        if (!ports.isEmpty())
-            query << QStringLiteral("port=") + encoded(ports);
-    }
-    if (keepUser && !parts.user.isEmpty())
-        netloc.prepend(encoded(parts.user) + u'@');
-    for (const auto& [key, value] : std::as_const(given))
-        query << key + u'=' + encoded(value);
-    parts.uri = QStringLiteral("postgresql://") + netloc;
-    if (!database.isEmpty())
-        parts.uri += u'/' + encoded(database);
-    if (!query.isEmpty())
-        parts.uri += (database.isEmpty() ? QStringLiteral("/?") : QStringLiteral("?")) + query.join(u'&');
-    parts.ok = true;
-    return parts;
-}
-
-QString dsnWithoutPassword(const QString& dsn)
-{
-    const DsnForm form = dsnForm(dsn);
-    if (form == DsnForm::SqliteFile)
-        return dsn;
-    if (form == DsnForm::UnreadableConnection)
-        return QString();
-    const PgUriParts parts = splitPgUri(dsn, true);
-    return parts.ok ? parts.uri : QString();
-}
 
 PgConnection::PgConnection(pg_conn* conn)
     : m_conn(conn)
@@ -508,7 +273,7 @@ pg_result* PgConnection::run(const QString& sql, const QVariantList& params)
         return runPipeline(sql, params, name, prepare);
     if (params.isEmpty())
         return PQexecParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    const ParamValues values(params);
+    const PgParamValues values(params);
     return PQexecPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0);
 }
 
@@ -562,7 +327,7 @@ bool PgConnection::sendStatement(const QString& sql, const QVariantList& params,
             if (stepTexts)
                 *stepTexts << sql;
         }
-        const ParamValues values(params);
+        const PgParamValues values(params);
         if (!PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0))
             return false;
     }
@@ -831,7 +596,7 @@ bool PgConnection::queryRowsMeanwhile(
         meanwhile();
         return false;
     }
-    const ParamValues values(params);
+    const PgParamValues values(params);
     const bool sent = PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0);
     meanwhile();
     if (!sent)
@@ -956,7 +721,7 @@ bool PgConnection::queryEach(const QString& sql, const QVector<QVariantList>& pa
         bool sent = sendStatement(sql, params[0], name, prepare, &steps);
         const int firstAnswer = sent ? steps - 1 : steps; // the steps before it are control and preparation
         for (qsizetype i = 1; sent && i < params.size(); ++i) {
-            const ParamValues values(params[i]);
+            const PgParamValues values(params[i]);
             sent = PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0);
             steps += sent ? 1 : 0;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/PgParams.h"
 
 #include <QHash>
 
@@ -95,9 +96,6 @@ private:
     QStringList m_rowsColumns;
     QString m_rowsSql;
 };
-
-// "?" placeholders outside literals become "$1", "$2" ...
-QString numberPlaceholders(const QString& sql);
 
 // A PostgreSQL connection URI taken apart by libpq's own parser, which knows every form libpq accepts
 // (several hosts, IPv6 addresses, socket folders, percent-encoded parts, parameters).
