@@ -125,8 +125,8 @@ OSTREL_BOTH_BACKENDS(CardParamsBackendTest);
 TEST_P(CardParamsBackendTest, TheSetIsReadByItsFiveCodes)
 {
     storeAll();
-    store(QStringLiteral("2"), QStringLiteral("x"));
-    store(QStringLiteral("250"), QStringLiteral("x"));
+    for (const char* neighbour : { "2", "24", "30", "2%" })
+        store(QString::fromLatin1(neighbour), QStringLiteral("x"));
     ParamSetAsLoaded set;
     ASSERT_EQ(LoadParamSet(CardParamCondition(), set), 0) << gErrDesc.toStdString();
     EXPECT_EQ(set.rows.keys(), (QStringList { "25", "26", "27", "28", "29" }));
