@@ -214,8 +214,8 @@ TEST_P(FieldAddDelete, ALostConnectionStopsTheRunAndCountsTheRecordsNotReached)
     w.show();
     typeIntoNextDialog({ QStringLiteral("999"), QStringLiteral("  "), QStringLiteral("$aBatch") });
     QTest::keyClick(w.lstMarcFieldAdd, Qt::Key_Insert);
-    // Each saved record writes its header row three times (the save, its summary, the header codes it
-    // keeps as stored): the second record's first write is the fourth.
+    // Each saved record writes its header row twice (the save with its summary, the header codes it keeps
+    // as stored): the fourth write is the second record's second.
     ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("marc"), 3));
     messages->answer({ PromptAnswer::Ok, PromptAnswer::Ok }); // QBM009, the reconnect
     QTest::mouseClick(w.cmdStart, Qt::LeftButton);

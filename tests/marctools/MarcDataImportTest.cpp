@@ -568,8 +568,8 @@ TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
             + "\r\n");
     frmMarcData w;
     pick(w, dir.path(), "four.iso");
-    // Each saved record writes its header row twice: the third record's first write is the fifth.
-    ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("marc"), 4));
+    // Each saved record writes its header row once, with its summary: the third record's write is the third.
+    ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("marc"), 2));
     messages->answer({ PromptAnswer::Ok, PromptAnswer::Ok }); // QCM300, the reconnect
     QTest::mouseClick(w.cmdImport, Qt::LeftButton);
     EXPECT_EQ(messages->arguments(),
