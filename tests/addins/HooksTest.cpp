@@ -8,6 +8,7 @@
 #include "platform/components/Components.h"
 #include "platform/db/Connection.h"
 #include "shell/WindowRegistry.h"
+#include "support/FileProbes.h"
 #include "support/ScriptedFileDialogs.h"
 
 #include <QDir>
@@ -171,14 +172,9 @@ TEST_F(LiveUpdateTest, NoOrACancelledChoiceRunsNothing)
 // updater, neither chosen in the file box (and then not kept) nor named by the settings.
 TEST_F(LiveUpdateTest, TheDatabasesFilesAreNeverTheUpdater)
 {
-    db::ConnectInfo info;
-    info.dsn = QStringLiteral("lib.db");
-    info.baseFolder = program.path();
-    info.createSqlite = true;
     QString error;
-    const auto conn = db::Connection::open(info, &error);
-    ASSERT_TRUE(conn && conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")))
-        << error.toStdString();
+    const auto conn = OpenOneRowDatabase(program.path(), QStringLiteral("lib.db"), &error);
+    ASSERT_TRUE(conn) << error.toStdString();
     InstallAddinFramework();
     for (const QString& file :
         { program.filePath(QStringLiteral("lib.db")), program.filePath(QStringLiteral("./lib.db-wal")),

@@ -4,9 +4,9 @@
 #include "addins/cThemesCollection.h"
 #include "addins/frmAddinManager.h"
 #include "addins/frmThemeManager.h"
-#include "platform/unzip/cUnzip.h"
 #include "core/FileDialogs.h"
 #include "platform/db/Connection.h"
+#include "platform/unzip/cUnzip.h"
 #include "shell/AddinFramework.h"
 #include "support/DialogPlayer.h"
 #include "support/FileProbes.h"
@@ -264,14 +264,9 @@ TEST_F(ManagerTest, APackageOfTooManyEntriesIsRefusedBeforeAnyIsListed)
 // before anything reads them or asks to install.
 TEST_F(ManagerTest, TheDatabasesFilesAreNoPackage)
 {
-    db::ConnectInfo info;
-    info.dsn = QStringLiteral("lib.db");
-    info.baseFolder = program.path();
-    info.createSqlite = true;
     QString error;
-    const auto conn = db::Connection::open(info, &error);
-    ASSERT_TRUE(conn && conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")))
-        << error.toStdString();
+    const auto conn = OpenOneRowDatabase(program.path(), QStringLiteral("lib.db"), &error);
+    ASSERT_TRUE(conn) << error.toStdString();
     const QString db = program.filePath(QStringLiteral("lib.db"));
     frmAddinManager addins;
     addins.show();
@@ -298,14 +293,9 @@ TEST_F(ManagerTest, TheDatabasesFilesAreNoPackage)
 // the folder opens none of the database's files, and another program still finds the database in use.
 TEST_F(ManagerTest, TheInstallBoxOnTheDatabasesFolderLeavesTheDatabaseAlone)
 {
-    db::ConnectInfo info;
-    info.dsn = QStringLiteral("lib.db");
-    info.baseFolder = program.path();
-    info.createSqlite = true;
     QString error;
-    const auto conn = db::Connection::open(info, &error);
-    ASSERT_TRUE(conn && conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")))
-        << error.toStdString();
+    const auto conn = OpenOneRowDatabase(program.path(), QStringLiteral("lib.db"), &error);
+    ASSERT_TRUE(conn) << error.toStdString();
     const QString db = QFileInfo(program.filePath(QStringLiteral("lib.db"))).absoluteFilePath();
     const QStringList files { db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm") };
     for (const QString& file : files)

@@ -4,6 +4,7 @@
 #include "infocentre/BrowserPane.h"
 #include "platform/db/Connection.h"
 #include "support/DialogPlayer.h"
+#include "support/FileProbes.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestProgramFolder.h"
 
@@ -377,14 +378,9 @@ TEST_F(HelpWindowTest, APrintToAFileNeverWritesTheDatabasesFiles)
     writeBook(
         QStringLiteral("a"), Toc(QStringLiteral("书"), Topic(1, QStringLiteral("概述"), QStringLiteral("intro.htm"))));
     writePage(QStringLiteral("a/intro.htm"), QStringLiteral("Intro page"));
-    db::ConnectInfo info;
-    info.dsn = QStringLiteral("lib.db");
-    info.baseFolder = m_folder.path();
-    info.createSqlite = true;
     QString error;
-    const auto conn = db::Connection::open(info, &error);
-    ASSERT_TRUE(conn && conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")))
-        << error.toStdString();
+    const auto conn = OpenOneRowDatabase(m_folder.path(), QStringLiteral("lib.db"), &error);
+    ASSERT_TRUE(conn) << error.toStdString();
     open();
     clickNode(node(QStringLiteral("概述")));
     ASSERT_TRUE(m_window->wbHelp->pageText().contains(QStringLiteral("Intro page")));

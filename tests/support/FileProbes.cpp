@@ -83,3 +83,17 @@ QStringList FileOpenWatch::opened()
             inOrder << path;
     return inOrder;
 }
+
+std::unique_ptr<db::Connection> OpenOneRowDatabase(const QString& folder, const QString& name, QString* error)
+{
+    db::ConnectInfo info;
+    info.dsn = name;
+    info.baseFolder = folder;
+    info.createSqlite = true;
+    auto conn = db::Connection::open(info, error);
+    if (conn && !conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);"))) {
+        *error = conn->lastError();
+        conn.reset();
+    }
+    return conn;
+}

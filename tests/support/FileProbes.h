@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/db/Connection.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <ostream>
 
 // How another program finds a file's record locks: asked from a child process, since a process never
@@ -45,3 +48,8 @@ private:
     QStringList m_paths;
     QList<int> m_watches;
 };
+
+// An embedded database named name in folder, made and left open, with one table t of one row: what a
+// file job is pointed at to show that it neither writes nor reads the database's files. Null, with the
+// reason in *error, when it cannot be made.
+std::unique_ptr<db::Connection> OpenOneRowDatabase(const QString& folder, const QString& name, QString* error);
