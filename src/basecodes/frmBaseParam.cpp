@@ -353,20 +353,20 @@ void frmBaseParam::Form_Load()
 bool frmBaseParam::loadParams()
 {
     SetWaitCursor();
-    const QString schemes = QStringLiteral("SELECT cls_id,cls_name FROM classifica_code ORDER BY cls_id ");
     // The rows as stored: values with their blanks, NULL apart, so that a save can tell what it changed.
     gResult = LoadParamSet(BaseParamCondition(), m_params);
-    if (gResult < 0)
+    if (gResult >= 0)
+        gResult = LoadClassSchemes(m_schemes);
+    if (gResult < 0) {
         ShowDbError();
-    if (gResult < 0 || SelectOrReport(schemes, m_schemes) < 0) {
         close();
         return false;
     }
     m_schemeIds.clear();
     cmbSort->clear();
-    for (int i = 0; i < m_schemes.recordCount(); ++i) {
-        m_schemeIds.append(m_schemes.text(0, i));
-        cmbSort->addItem(m_schemes.text(1, i));
+    for (const CodeAndName& scheme : std::as_const(m_schemes)) {
+        m_schemeIds.append(scheme.code);
+        cmbSort->addItem(scheme.name);
     }
     showFields(ShowBaseParams(m_params.values(), m_schemeIds));
     BaseParamFields untouched = fields();

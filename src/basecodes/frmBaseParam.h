@@ -1,7 +1,7 @@
 #pragma once
 
 #include "basecodes/BaseParamSet.h"
-#include "core/ResultShape.h"
+#include "basecodes/CodeLists.h"
 #include "shell/ModuleWindow.h"
 
 #include <QMap>
@@ -70,7 +70,7 @@ private:
     void enableBoxClicked(int code);
     void kindChosen(QComboBox* kind, QLabel* unit);
 
-    ResultShape m_schemes;
+    QList<CodeAndName> m_schemes;
     ParamSetAsLoaded m_params; // the parameters as the load read them
     QStringList m_schemeIds;
     QSet<QString> m_keptAsStored;

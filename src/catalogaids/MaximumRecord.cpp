@@ -1,8 +1,10 @@
 #include "catalogaids/MaximumRecord.h"
 
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
+#include "core/TypedTextSql.h"
 
 namespace {
 
@@ -81,6 +83,34 @@ QString MaximumKeyCondition(const QStringList& key)
     using namespace MaximumValue;
     return QStringLiteral("doc_type_code=") + QuoteSqlText(key.value(DocType)) + QStringLiteral(" AND cls_id=")
         + QuoteSqlText(key.value(Scheme)) + QStringLiteral(" AND cls_no=") + QuoteSqlText(key.value(Class));
+}
+
+short FindMaxima(const QString& classPrefix, ResultShape& found)
+{
+    const QString sql = QStringLiteral(" SELECT ") + MaximumColumns().join(QLatin1Char(','))
+        + QStringLiteral(" FROM max_class_serial ") + QStringLiteral(" WHERE cls_no LIKE ")
+        + LikePrefixWildcardPattern(classPrefix) + QStringLiteral(" ORDER BY doc_type_code,cls_id,cls_no,max_serial");
+    return LIB_DB_SelectAsStored(sql, found);
+}
+
+LoadedRow MaximumRowOf(const ResultShape& found, int i)
+{
+    using namespace MaximumValue;
+    const QString condition
+        = MaximumKeyCondition({ found.text(DocType, i), found.text(Scheme, i), found.text(Class, i) });
+    return LoadedRowOf(kMaximaTable, MaximumColumns().join(QLatin1Char(',')), condition, found, i);
+}
+
+GuardedWrite DeleteMaximum(const ResultShape& found, int i)
+{
+    using namespace MaximumValue;
+    const LoadedRow loaded = MaximumRowOf(found, i);
+    const QString call = QStringLiteral("DELETE01_max_class_serial ") + QuoteSqlText(found.text(DocType, i))
+        + QLatin1Char(',') + QuoteSqlText(found.text(Scheme, i)) + QLatin1Char(',')
+        + QuoteSqlText(found.text(Class, i));
+    const QString what = QStringLiteral("分类号“%1”的最大号").arg(found.text(Class, i));
+    return WriteChecked([&](WriteRefusal& refusal) { return RequireRowAsLoaded(loaded, what, refusal); },
+        [&] { return LIB_DB_CallProc(call, 0); });
 }
 
 QString AddMaximumCall(const QStringList& values)

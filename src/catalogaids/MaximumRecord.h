@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GuardedWrite.h"
+#include "core/ResultShape.h"
 
 #include <QList>
 #include <QString>
@@ -21,6 +22,18 @@ constexpr int Max = 4;
 } // namespace MaximumValue
 // The condition that selects the row of the key (document type, scheme, class number) as given.
 QString MaximumKeyCondition(const QStringList& key);
+
+// The maxima whose class number begins with the text ("%" and "_" act as wildcards, the backslash
+// matches itself), over every document type and scheme, exactly as stored: a change and a delete
+// address a row by its key as stored ("TP3 " is not "TP3") and compare it with this reading. In the
+// columns of MaximumColumns, ordered by document type, scheme, class number and maximum. 0, or -1 with
+// the error record filled.
+short FindMaxima(const QString& classPrefix, ResultShape& found);
+// Row i of that reading, as the compare of a change or a delete takes it.
+LoadedRow MaximumRowOf(const ResultShape& found, int i);
+// Deletes row i of the reading through DELETE01_max_class_serial, addressed by its key as stored, only
+// while it is as read (deleted or changed meanwhile: refused, told, nothing written).
+GuardedWrite DeleteMaximum(const ResultShape& found, int i);
 
 // The call of the procedure that adds a row: every value quoted as it stands.
 QString AddMaximumCall(const QStringList& values);

@@ -1,5 +1,6 @@
 #include "catalogaids/frmCallNoMaxNo.h"
 
+#include "basecodes/CodeLists.h"
 #include "catalogaids/BookNumberRules.h"
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
@@ -95,22 +96,24 @@ void frmCallNoMaxNo::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-bool frmCallNoMaxNo::fillList(const QString& sql, QComboBox* list, ResultShape& codes)
+bool frmCallNoMaxNo::fillList(short status, QComboBox* list, const QList<CodeAndName>& codes)
 {
-    if (SelectOrReport(sql, codes) != 0)
+    gResult = status;
+    if (status != 0) {
+        ShowDbError();
         return false;
+    }
     list->clear();
-    for (int i = 0; i < codes.recordCount(); ++i)
-        list->addItem(codes.text(1, i));
-    list->setCurrentIndex(codes.recordCount() > 0 ? 0 : -1);
+    for (const CodeAndName& code : codes)
+        list->addItem(code.name);
+    list->setCurrentIndex(codes.isEmpty() ? -1 : 0);
     return true;
 }
 
 void frmCallNoMaxNo::Form_Load()
 {
-    if (fillList(QStringLiteral("SELECT doc_type_code,doc_type_name FROM doc_type_code ORDER BY doc_type_code "),
-            cmbDocType, m_docTypes))
-        fillList(QStringLiteral("SELECT cls_id,cls_name FROM classifica_code ORDER BY cls_id "), cmbCls, m_schemes);
+    if (fillList(LoadDocTypes(m_docTypes), cmbDocType, m_docTypes))
+        fillList(LoadClassSchemes(m_schemes), cmbCls, m_schemes);
 }
 
 // Between classes the window takes its events; the exit button then ends the run.
@@ -133,7 +136,7 @@ void frmCallNoMaxNo::cmdStart_Click()
     cmdStart->setEnabled(false);
     m_exitAsked = false;
     const QString separator = GetSysPara(20).toString();
-    const BookNumberRun run { m_docTypes.text(0, docType), m_schemes.text(0, scheme),
+    const BookNumberRun run { m_docTypes[docType].code, m_schemes[scheme].code,
         separator.isEmpty() ? QLatin1Char(' ') : separator.at(0), TrimBlanks(txtPrefix->text().toUpper()),
         TrimBlanks(txtPostfix->text().toUpper()) };
     QStringList skipped;

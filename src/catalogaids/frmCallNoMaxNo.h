@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ResultShape.h"
+#include "basecodes/CodeLists.h"
 
 #include <QDialog>
 
@@ -41,10 +41,11 @@ protected:
 
 private:
     void createControls();
-    bool fillList(const QString& sql, QComboBox* list, ResultShape& codes);
+    // Shows the codes read with status in the list; a failed read is reported (false).
+    bool fillList(short status, QComboBox* list, const QList<CodeAndName>& codes);
     bool showProgress(int remaining, const QString& cls);
 
-    ResultShape m_docTypes;
-    ResultShape m_schemes;
+    QList<CodeAndName> m_docTypes;
+    QList<CodeAndName> m_schemes;
     bool m_exitAsked = false;
 };

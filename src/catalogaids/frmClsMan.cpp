@@ -1,14 +1,13 @@
 #include "catalogaids/frmClsMan.h"
 
+#include "catalogaids/MaximumRecord.h"
 #include "catalogaids/frmClassEdit.h"
 #include "core/CodeLookups.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
-#include "core/LoadedRows.h"
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
-#include "core/TypedTextSql.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/LibText.h"
 
@@ -19,12 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kColumns = MaximumColumns().join(QLatin1Char(','));
-
-} // namespace
 
 frmClsMan::frmClsMan(QWidget* parent)
     : QDialog(parent)
@@ -118,21 +111,20 @@ void frmClsMan::Search()
     if (TrimBlanks(txtClass->text()).isEmpty())
         return;
     txtClass->setText(txtClass->text().toUpper());
-    // Read as stored: Modify and Delete address a row by its key as stored ("TP3 " is not "TP3") and
-    // compare it with what the search read.
-    const QString sql = QStringLiteral(" SELECT ") + kColumns + QStringLiteral(" FROM max_class_serial ")
-        + QStringLiteral(" WHERE cls_no LIKE ") + LikePrefixWildcardPattern(txtClass->text())
-        + QStringLiteral(" ORDER BY doc_type_code,cls_id,cls_no,max_serial");
-    if (SelectAsStoredOrReport(sql, m_found) != 0)
+    gResult = FindMaxima(txtClass->text(), m_found);
+    if (gResult != 0) {
+        ShowDbError();
         return;
+    }
     spdClass->setRedraw(false);
     spdClass->setMaxRows(0);
     spdClass->setMaxRows(m_found.recordCount());
+    using namespace MaximumValue;
     for (int i = 0; i < m_found.recordCount(); ++i) {
-        spdClass->setText(i + 1, 1, GetDocTypeName(m_found.text(0, i)));
-        spdClass->setText(i + 1, 2, GetClassSchemeName(m_found.text(1, i)));
-        spdClass->setText(i + 1, 3, SelectedCellText(m_found.value(2, i)));
-        spdClass->setText(i + 1, 5, SelectedCellText(m_found.value(4, i)));
+        spdClass->setText(i + 1, 1, GetDocTypeName(m_found.text(DocType, i)));
+        spdClass->setText(i + 1, 2, GetClassSchemeName(m_found.text(Scheme, i)));
+        spdClass->setText(i + 1, 3, SelectedCellText(m_found.value(Class, i)));
+        spdClass->setText(i + 1, 5, SelectedCellText(m_found.value(Max, i)));
     }
     spdClass->setRedraw(true);
     if (spdClass->maxRows() > 0)
@@ -164,16 +156,9 @@ void frmClsMan::showRowDialog(int row)
     gClassEditMode = kClassEditModify;
     frmClassEdit dialog(this);
     dialog.Form_Load();
-    dialog.SetRowToChange(loadedRow(row));
+    dialog.SetRowToChange(MaximumRowOf(m_found, row - 1));
     dialog.exec();
     Search();
-}
-
-LoadedRow frmClsMan::loadedRow(int row) const
-{
-    const int i = row - 1;
-    const QString condition = MaximumKeyCondition({ m_found.text(0, i), m_found.text(1, i), m_found.text(2, i) });
-    return LoadedRowOf(QStringLiteral("max_class_serial"), kColumns, condition, m_found, i);
 }
 
 void frmClsMan::Delete()
@@ -185,14 +170,7 @@ void frmClsMan::Delete()
         return;
     // Decided under the row's lock: a maximum another workstation deleted or changed since the search
     // read it is not deleted, and the search runs again.
-    const LoadedRow loaded = loadedRow(row);
-    const QString call = QStringLiteral("DELETE01_max_class_serial ") + QuoteSqlText(m_found.text(0, row - 1))
-        + QLatin1Char(',') + QuoteSqlText(m_found.text(1, row - 1)) + QLatin1Char(',')
-        + QuoteSqlText(m_found.text(2, row - 1));
-    const QString what = QStringLiteral("分类号“%1”的最大号").arg(m_found.text(2, row - 1));
-    const GuardedWrite deleted
-        = WriteChecked([&](WriteRefusal& refusal) { return RequireRowAsLoaded(loaded, what, refusal); },
-            [&] { return LIB_DB_CallProc(call, 0); });
+    const GuardedWrite deleted = DeleteMaximum(m_found, row - 1);
     if (deleted == GuardedWrite::Written || deleted == GuardedWrite::Refused)
         Search();
 }

@@ -43,8 +43,6 @@ protected:
 private:
     void createControls();
     void showRowDialog(int row);
-    // The row of the grid as the search read it.
-    LoadedRow loadedRow(int row) const;
 
     ResultShape m_found; // doc_type_code, cls_id, cls_no, class_prefix, max_serial, as stored
 };

@@ -26,12 +26,6 @@ constexpr int kNameCol = 2;
 constexpr int kValueCols = 14;
 constexpr int kRowCol = 15;
 
-const QString kColumns = PressColumns().join(QLatin1Char(','));
-// The list is read as stored: the grid shows it as every select reads text, while Modify and Delete
-// address a row by its key as stored (a code typed "7-5053 " is its own row) and compare the row with
-// what the list read.
-const QString kListSql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM press ORDER BY press.press_code");
-
 } // namespace
 
 frmPress::frmPress(QWidget* parent)
@@ -73,7 +67,11 @@ void frmPress::Form_Load()
     if (frmMain* main = MainForm())
         main->cmbSearchPress->setCurrentIndex(0);
     blnChanged = false;
-    if (SelectAsStoredOrReport(kListSql, s_varPress) != 0) {
+    // Read as stored: the grid shows the list as every select reads text, while Modify and Delete
+    // address a row by its key as stored and compare the row with what the list read.
+    gResult = LoadPublishers(s_varPress);
+    if (gResult != 0) {
+        ShowDbError();
         close();
         return;
     }
@@ -153,15 +151,12 @@ void frmPress::ModifyPress(int row)
 
 PressKey frmPress::storedKey(int row) const
 {
-    const int record = spdPress->text(row, kRowCol).toInt() - 1;
-    return { s_varPress.text(kCodeCol - 1, record), s_varPress.text(kNameCol - 1, record) };
+    return PublisherKeyOf(s_varPress, spdPress->text(row, kRowCol).toInt() - 1);
 }
 
 LoadedRow frmPress::loadedRow(int row) const
 {
-    const PressKey key = storedKey(row);
-    return LoadedRowOf(QStringLiteral("press"), kColumns, PressKeyCondition(key.code, key.name), s_varPress,
-        spdPress->text(row, kRowCol).toInt() - 1);
+    return PublisherRowOf(s_varPress, spdPress->text(row, kRowCol).toInt() - 1);
 }
 
 void frmPress::DeletePress()
@@ -174,35 +169,7 @@ void frmPress::DeletePress()
         return;
     // Decided under the row's lock: a publisher another workstation deleted or changed since the list
     // read it is not deleted, and the list is read again.
-    const PressKey key = storedKey(row);
-    const LoadedRow loaded = loadedRow(row);
-    const GuardedWrite deleted = WriteChecked(
-        [&](WriteRefusal& refusal) {
-            return RequireRowAsLoaded(loaded, PressDescription(key.code, key.name), refusal);
-        },
-        [&] {
-            const QString sql = QStringLiteral(" DELETE FROM press WHERE press_code= ") + QuoteSqlText(key.code)
-                + QStringLiteral(" AND press_name=") + QuoteSqlText(key.name);
-            return LIB_DB_Execute(sql, 0);
-        });
+    const GuardedWrite deleted = DeletePublisher(s_varPress, spdPress->text(row, kRowCol).toInt() - 1);
     if (deleted == GuardedWrite::Written || deleted == GuardedWrite::Refused)
         Form_Load();
-}
-
-const QStringList& PressColumns()
-{
-    static const QStringList columns { "press_code", "press_name", "press_address", "press_postcode", "press_tele",
-        "press_fax", "press_ftp", "url", "press_email", "cont_address", "reg_date", "country_code", "area_code",
-        "remark" };
-    return columns;
-}
-
-QString PressKeyCondition(const QString& code, const QString& name)
-{
-    return QStringLiteral("press_code=") + QuoteSqlText(code) + QStringLiteral(" AND press_name=") + QuoteSqlText(name);
-}
-
-QString PressDescription(const QString& code, const QString& name)
-{
-    return QStringLiteral("出版社“%1 %2”").arg(code, name);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogaids/PressRecord.h"
 #include "commands/QuickSearchBoxes.h"
 #include "core/GuardedWrite.h"
 #include "core/ResultShape.h"
@@ -9,19 +10,6 @@ class DataGrid;
 class HeaderContainer;
 class HelpPanel;
 class ListWindowFrame;
-
-// A publisher's key as stored, trailing blanks included.
-struct PressKey
-{
-    QString code;
-    QString name;
-};
-// The fourteen columns of press in their one order: the list, the dialog's values, the procedures.
-const QStringList& PressColumns();
-// The condition that selects the publisher of this key as stored.
-QString PressKeyCondition(const QString& code, const QString& name);
-// The publisher in the messages of a refused save ("出版社“7-01 人民出版社”").
-QString PressDescription(const QString& code, const QString& name);
 
 // The publisher register (module key "Press", right 6001): every publisher of the table press in a
 // list, the dialog frmPressEdit to add or change one, the delete of the active row's publisher and

@@ -1,9 +1,8 @@
 #include "catalogaids/frmPressEdit.h"
 
-#include "catalogaids/CatalogAidRules.h"
+#include "basecodes/CodeLists.h"
 #include "catalogaids/frmPress.h"
 #include "core/ErrorReporter.h"
-#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
 #include "core/Messages.h"
@@ -115,15 +114,15 @@ void frmPressEdit::ShowModal()
 // The countries in use, ordered by code; each entry holds its code.
 bool frmPressEdit::loadCountries()
 {
-    if (SelectOrReport(QStringLiteral("SELECT country_code.country_code,country_code.country_name FROM country_code "
-                                      "WHERE country_code.code_use_flag=")
-                + QuoteSqlText(QStringLiteral("1")) + QStringLiteral(" ORDER BY country_code.country_code"),
-            m_countries)
-        != 0)
+    QList<CodeAndName> countries;
+    gResult = LoadCountriesInUse(countries);
+    if (gResult != 0) {
+        ShowDbError();
         return false;
+    }
     cmbCountry->clear();
-    for (int i = 0; i < m_countries.recordCount(); ++i)
-        cmbCountry->addItem(m_countries.text(1, i), m_countries.text(0, i));
+    for (const CodeAndName& country : std::as_const(countries))
+        cmbCountry->addItem(country.name, country.code);
     return true;
 }
 
@@ -224,61 +223,17 @@ bool frmPressEdit::requiredValuesGiven()
     return true;
 }
 
-// The change writes the values the operator changed, and only those, into the row of the key as
-// stored; an emptied value is stored as one blank, as the register stores every empty value.
-QString frmPressEdit::updateStatement(const QList<int>& changed) const
+// A value left as the register read it is never written, whatever another client stored there since.
+PublisherSaveResult frmPressEdit::save()
 {
-    const QStringList now = values();
-    QStringList sets;
-    for (const int i : changed)
-        sets.append(
-            PressColumns()[i] + QLatin1Char('=') + QuoteSqlText(now[i].isEmpty() ? QStringLiteral(" ") : now[i]));
-    return QStringLiteral("UPDATE press SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ")
-        + PressKeyCondition(s_storedKey.code, s_storedKey.name);
-}
-
-// Decided under the lock of the write: a change needs the publisher still as the register read it
-// (deleted or changed meanwhile: *reread, the register is read again); a new publisher, or a change to
-// another code and name, needs that key free (told as the register tells a duplicate); a country
-// chosen here must still be one in use.
-bool frmPressEdit::save(bool* reread, bool* countryGone)
-{
-    const bool change = s_Code_DealType == kChange;
-    const QString code = txtPress[0]->text();
-    const QString name = txtPress[1]->text();
-    const QList<int> changed = changedValues();
-    const QString country = cmbCountry->currentData().toString();
-    const QString countryName = cmbCountry->currentText();
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (change) {
-            if (RequireRowAsLoaded(s_loaded, PressDescription(s_storedKey.code, s_storedKey.name), refusal) < 0)
-                return -1;
-            *reread = bool(refusal);
-            if (refusal)
-                return 0;
-        }
-        if (changed.contains(kCountryCol)
-            && RequireRowStored(QStringLiteral("country_code"),
-                   QStringLiteral("country_code=") + QuoteSqlText(country) + QStringLiteral(" AND code_use_flag='1'"),
-                   QStringLiteral("国别“%1”").arg(countryName), refusal)
-                < 0)
-            return -1;
-        *countryGone = bool(refusal);
-        if (refusal || (change && code == s_storedKey.code && name == s_storedKey.name))
-            return 0;
-        const WriteRefusal registered = [this] {
-            ShowMessage(QStringLiteral("ESC110"));
-            txtPress[0]->setFocus();
-        };
-        return RequireNoRow(QStringLiteral("press"), PressKeyCondition(code, name), registered, refusal);
-    };
-    const QString write
-        = change ? (changed.isEmpty() ? QString() : updateStatement(changed)) : InsertPressCall(values());
-    return WriteChecked(check, [&]() -> short {
-        if (write.isEmpty())
-            return 0;
-        return change ? LIB_DB_Execute(write, 0) : LIB_DB_CallProc(write, 1);
-    }) == GuardedWrite::Written;
+    PublisherEntry entry;
+    entry.isNew = s_Code_DealType != kChange;
+    entry.values = values();
+    entry.changed = changedValues();
+    entry.countryName = cmbCountry->currentText();
+    entry.storedKey = s_storedKey;
+    entry.loaded = s_loaded;
+    return SavePublisher(entry);
 }
 
 void frmPressEdit::cmdOK_Click()
@@ -287,17 +242,22 @@ void frmPressEdit::cmdOK_Click()
         return;
     {
         BusyPointer busy;
-        bool reread = false;
-        bool countryGone = false;
-        if (!save(&reread, &countryGone)) {
-            if (reread) {
-                m_press.Form_Load();
+        switch (save()) {
+        case PublisherSaveResult::Saved:
+            break;
+        case PublisherSaveResult::Vanished:
+            m_press.Form_Load();
+            reject();
+            return;
+        case PublisherSaveResult::CountryGone:
+            // The list offers the countries in use now; the operator chooses again.
+            if (!loadCountries())
                 reject();
-            } else if (countryGone) {
-                // The list offers the countries in use now; the operator chooses again.
-                if (!loadCountries())
-                    reject();
-            }
+            return;
+        case PublisherSaveResult::Registered:
+            txtPress[0]->setFocus();
+            return;
+        case PublisherSaveResult::Failed:
             return;
         }
         m_press.Form_Load();

@@ -56,13 +56,11 @@ private:
     // The values a save writes: every one of a new publisher, those the operator changed of another.
     QList<int> changedValues() const;
     bool requiredValuesGiven();
-    QString updateStatement(const QList<int>& changed) const;
-    bool save(bool* reread, bool* countryGone);
+    PublisherSaveResult save();
     bool loadCountries();
     void emptyFields();
 
     frmPress& m_press;
-    ResultShape m_countries;
     QString m_modeWord;
     QStringList m_shown; // the values as the dialog showed them when it opened (or was emptied)
 };

@@ -1,10 +1,9 @@
 #include "catalogaids/frmWord.h"
 
-#include "catalogaids/CatalogAidRules.h"
+#include "catalogaids/WordRecord.h"
 #include "catalogaids/frmWordEdit.h"
 #include "commands/ListWindowFrame.h"
 #include "core/ErrorReporter.h"
-#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
 #include "core/Messages.h"
@@ -76,8 +75,11 @@ void frmWord::SearchWord(const QString& text)
         return;
     }
     ResultShape words;
-    if (SelectAsStoredOrReport(WordSearchSql(text), words) != 0)
+    gResult = FindPhrases(text, words);
+    if (gResult != 0) {
+        ShowDbError();
         return;
+    }
     m_found = words;
     m_frame->fill(AsSelected(m_found), kColumns);
     if (spdWord->maxRows() > 0)
@@ -117,14 +119,7 @@ void frmWord::DeleteWord()
     // Decided under the row's lock: a phrase another workstation deleted or changed since the search
     // listed it is not deleted, and the search runs again.
     strSerial = storedSerial(row);
-    const LoadedRow loaded = LoadedRowOf(
-        QStringLiteral("word_lst"), QStringLiteral("id,zw,py"), WordRowCondition(strSerial), m_found, row - 1);
-    const GuardedWrite deleted = WriteChecked(
-        [&](WriteRefusal& refusal) { return RequireRowAsLoaded(loaded, WordDescription(strSerial), refusal); },
-        [this] {
-            const QString sql = QStringLiteral(" DELETE FROM word_lst WHERE id= ") + QuoteSqlText(strSerial);
-            return LIB_DB_Execute(sql, 0);
-        });
+    const GuardedWrite deleted = DeletePhrase(m_found, row - 1);
     if (deleted == GuardedWrite::Written || deleted == GuardedWrite::Refused)
         SearchWord(strInputWord);
 }
@@ -132,14 +127,4 @@ void frmWord::DeleteWord()
 QString frmWord::storedSerial(int row) const
 {
     return m_found.text(kSerialCol - 1, row - 1);
-}
-
-QString WordRowCondition(const QString& serial)
-{
-    return QStringLiteral("id=") + QuoteSqlText(serial);
-}
-
-QString WordDescription(const QString& serial)
-{
-    return QStringLiteral("序号为%1的词组").arg(serial);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogaids/WordRecord.h"
 #include "core/ResultShape.h"
 #include "shell/ModuleWindow.h"
 
@@ -7,11 +8,6 @@ class DataGrid;
 class HeaderContainer;
 class HelpPanel;
 class ListWindowFrame;
-
-// The condition that selects the phrase of this serial number as stored, and the phrase in the
-// messages of a refused save.
-QString WordRowCondition(const QString& serial);
-QString WordDescription(const QString& serial);
 
 // The pinyin word list (module key "Word", right 6001): the phrases of word_lst that begin with the
 // search text of the main window's box, shortest first, never the whole list. The dialog

@@ -1,6 +1,7 @@
 #include "catalogaids/frmWordEdit.h"
 
 #include "catalogaids/CatalogAidRules.h"
+#include "catalogaids/WordRecord.h"
 #include "catalogaids/frmWord.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
@@ -24,13 +25,6 @@ namespace {
 const QString kCaption = QStringLiteral("拼音词表管理");
 // The columns of word_lst, in bytes (a Chinese character takes two): each box takes as many characters.
 constexpr int kSerialBytes = 40;
-const QStringList kColumns { QStringLiteral("id"), QStringLiteral("zw"), QStringLiteral("py") };
-
-// A refused insert whose reason is the serial number another workstation has just taken.
-bool serialTaken(const ErrorRecord& error)
-{
-    return error.oraCode == 1 && error.description.toUpper().contains(QLatin1String("PK_WORD_LST"));
-}
 
 } // namespace
 
@@ -87,14 +81,18 @@ bool frmWordEdit::Form_Load()
     if (m_mode == kChange) {
         setWindowTitle(kCaption + QStringLiteral("-修改"));
         // The phrase as stored: what the change compares under its lock, and the values it keeps.
-        if (LoadRowAsStored(
-                QStringLiteral("word_lst"), QStringLiteral("id,zw,py"), WordRowCondition(m_word.strSerial), m_loaded)
-            < 0) {
+        StoredPhrase stored;
+        const short status = LoadPhrase(m_word.strSerial, stored);
+        m_loaded = stored.row;
+        if (status < 0) {
             ShowDbError();
             return false;
         }
-        for (int i = 0; i < 3 && m_loaded.found; ++i)
-            ShowStoredText(txtWordEdit[i], m_loaded.value(i).toString());
+        if (stored.found) {
+            ShowStoredText(txtWordEdit[0], stored.serial);
+            ShowStoredText(txtWordEdit[1], stored.phrase);
+            ShowStoredText(txtWordEdit[2], stored.pinyin);
+        }
         for (LibText* box : txtWordEdit)
             m_shown.append(box->text());
         return true;
@@ -107,10 +105,13 @@ bool frmWordEdit::Form_Load()
 // a serial beyond 2^53 would come back rounded, and one of twenty digits as a negative number.
 bool frmWordEdit::proposeSerial()
 {
-    ResultShape largest;
-    if (SelectOrReport(LargestWordSerialSql(), largest) != 0)
+    QString largest;
+    gResult = LoadLargestPhraseSerial(largest);
+    if (gResult != 0) {
+        ShowDbError();
         return false;
-    const QString next = NextWordSerial(largest.text(0, 0));
+    }
+    const QString next = NextWordSerial(largest);
     txtWordEdit[0]->setText(next.size() <= kSerialBytes ? next : QString());
     return true;
 }
@@ -141,55 +142,21 @@ bool frmWordEdit::entriesStorable()
     return true;
 }
 
-// The change writes the phrase or the pinyin the operator changed, lower-cased, into the row of the
-// serial as stored; a value left alone is kept as stored.
-QString frmWordEdit::writeStatement() const
+// Phrase and pinyin are stored lower-cased; a change writes only what the operator changed.
+PhraseSaveResult frmWordEdit::save()
 {
-    const auto stored
-        = [this](int box) { return QuoteSqlText(StoredFormOf(txtWordEdit[box]->text(), StoredForm::Lower)); };
-    if (m_mode != kChange)
-        return QStringLiteral("INSERT INTO word_lst(id,zw,py) VALUES(%1,%2,%3)")
-            .arg(QuoteSqlText(txtWordEdit[0]->text()), stored(1), stored(2));
-    QStringList sets;
-    for (int box = 1; box < 3; ++box)
-        if (changed(box))
-            sets.append(kColumns[box] + QStringLiteral("= ") + stored(box));
-    if (sets.isEmpty())
-        return QString();
-    return QStringLiteral("UPDATE word_lst SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ")
-        + WordRowCondition(m_loaded.value(0).toString());
-}
-
-// Decided under the lock of the write: a change needs the phrase as the dialog read it (another
-// workstation's change or delete meanwhile is told, and nothing is written), a new phrase a serial
-// number that no other workstation took since the dialog counted it. A taken number is told as such
-// and the next free one offered; the table's key stays the last guard.
-bool frmWordEdit::save(bool* gone)
-{
-    const QString shownSerial = txtWordEdit[0]->text();
-    const bool change = m_mode == kChange;
-    const QString write = writeStatement();
-    bool taken = false;
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        const short status = change
-            ? RequireRowAsLoaded(m_loaded, WordDescription(m_word.strSerial), refusal)
-            : RequireNoRow(QStringLiteral("word_lst"), WordRowCondition(shownSerial),
-                RefuseWith(StoredElsewhereMessage(QStringLiteral("序号“%1”").arg(shownSerial))), refusal);
-        (change ? *gone : taken) = bool(refusal);
-        return status;
-    };
-    const auto writes = [&]() -> short {
-        if (write.isEmpty())
-            return 0;
-        const short status = LIB_DB_Execute(write, 0);
-        if (status < 0 && !change)
-            taken = serialTaken(CurrentErrorRecord());
-        return status;
-    };
-    const bool written = WriteChecked(check, writes) == GuardedWrite::Written;
-    if (taken)
+    PhraseEntry entry;
+    entry.isNew = m_mode != kChange;
+    entry.serial = entry.isNew ? txtWordEdit[0]->text() : m_word.strSerial;
+    entry.phrase = StoredFormOf(txtWordEdit[1]->text(), StoredForm::Lower);
+    entry.pinyin = StoredFormOf(txtWordEdit[2]->text(), StoredForm::Lower);
+    entry.phraseChanged = changed(1);
+    entry.pinyinChanged = changed(2);
+    entry.loaded = m_loaded;
+    const PhraseSaveResult saved = SavePhrase(entry);
+    if (saved == PhraseSaveResult::SerialTaken)
         proposeSerial();
-    return written;
+    return saved;
 }
 
 void frmWordEdit::cmdOk_Click()
@@ -198,14 +165,13 @@ void frmWordEdit::cmdOk_Click()
         return;
     {
         BusyPointer busy;
-        bool gone = false;
-        if (!save(&gone)) {
-            if (gone) {
-                m_word.SearchWord(m_word.strInputWord);
-                reject();
-            }
-            return;
+        const PhraseSaveResult saved = save();
+        if (saved == PhraseSaveResult::Vanished) {
+            m_word.SearchWord(m_word.strInputWord);
+            reject();
         }
+        if (saved != PhraseSaveResult::Saved)
+            return;
         if (m_mode == kChange)
             m_word.SearchWord(m_word.strInputWord);
     }

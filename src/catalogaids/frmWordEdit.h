@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogaids/WordRecord.h"
 #include "core/GuardedWrite.h"
 
 #include <QDialog>
@@ -40,9 +41,8 @@ private:
     // another.
     bool changed(int box) const;
     bool entriesStorable();
-    QString writeStatement() const;
     void cmdOk_Click();
-    bool save(bool* gone);
+    PhraseSaveResult save();
 
     frmWord& m_word;
     short m_mode = kNew;

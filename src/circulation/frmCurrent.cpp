@@ -1,5 +1,6 @@
 #include "circulation/frmCurrent.h"
 
+#include "basecodes/CodeLists.h"
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
@@ -141,21 +142,18 @@ bool frmCurrent::LoadCardParams()
     }
     // Without the reader types the window could show no choice for code 28, and a save would store
     // whatever the empty controls hold over the stored values: it closes as for the parameters.
-    ResultShape readerTypes;
-    const QString sql
-        = QStringLiteral("SELECT redr_type_code,redr_type_name FROM reader_type ORDER BY redr_type_code ");
-    gResult = LIB_DB_SelectAsStored(sql, readerTypes);
+    QList<CodeAndName> readerTypes;
+    gResult = LoadReaderTypeNames(readerTypes);
     if (gResult < 0) {
         ShowDbError();
         close();
         return false;
     }
-    m_readerTypes = readerTypes;
     m_readerTypeCodes.clear();
     cmbReaderType->clear();
-    for (int i = 0; i < m_readerTypes.recordCount(); ++i) {
-        m_readerTypeCodes.append(m_readerTypes.value(0, i).toString());
-        cmbReaderType->addItem(m_readerTypes.value(1, i).toString());
+    for (const CodeAndName& type : std::as_const(readerTypes)) {
+        m_readerTypeCodes.append(type.code);
+        cmbReaderType->addItem(type.name);
     }
     m_params = params;
     showFields(ShowCardParams(m_params.values(), m_readerTypeCodes));

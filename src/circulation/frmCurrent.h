@@ -1,7 +1,6 @@
 #pragma once
 
 #include "circulation/CardParamSet.h"
-#include "core/ResultShape.h"
 #include "shell/ModuleWindow.h"
 
 #include <QMap>
@@ -51,7 +50,6 @@ private:
     void ShowCardParamsHelp();
     void edited();
 
-    ResultShape m_readerTypes;
     ParamSetAsLoaded m_params; // the card parameters as the load read them
     QStringList m_readerTypeCodes; // the list's entries in order
     QSet<QString> m_keptAsStored;
