@@ -39,6 +39,30 @@ short LoadGroupRule(const GroupRuleKey& key, LoadedRow& rule)
         StoredRowCondition(groupRuleKeys(), { text(key.groupId), text(key.readers), text(key.circTypes) }), rule);
 }
 
+LoadedRow GroupRuleAsListed(const ResultShape& rules, int i)
+{
+    // The answer's columns: branch name, reader types, circulation types, limit, branch id.
+    const QVariant groupId = rules.value(4, i);
+    const QVariant readers = rules.value(1, i);
+    const QVariant circTypes = rules.value(2, i);
+    LoadedRow loaded;
+    loaded.table = QStringLiteral("group_rule_comp");
+    loaded.columns = groupRuleKeys().join(u',') + QStringLiteral(",max_lend_qty");
+    loaded.condition = StoredRowCondition(groupRuleKeys(), { groupId, readers, circTypes });
+    loaded.found = true;
+    loaded.values = { groupId, readers, circTypes, rules.value(3, i) };
+    return loaded;
+}
+
+short LoadGroupRuleLimitColumn(NumberColumn& limit)
+{
+    QHash<QString, NumberColumn> numbers;
+    if (ReadNumberColumns(QStringLiteral("group_rule_comp"), numbers) < 0)
+        return -1;
+    limit = numbers.value(QStringLiteral("max_lend_qty"), *NumberColumnOfType(QStringLiteral("INTEGER")));
+    return 0;
+}
+
 bool LoadGroupRuleChoices(GroupRuleChoices& choices)
 {
     // Ordered by id, so that both servers offer the branches in one order.

@@ -2,6 +2,7 @@
 
 #include "core/GuardedWrite.h"
 #include "core/ResultShape.h"
+#include "core/StoredNumbers.h"
 
 #include <QString>
 
@@ -14,6 +15,9 @@
 // limits show in plain digits. 0, or -1 with the error record filled.
 short LoadGroupRules(ResultShape& rules);
 
+// Row i of that answer as the rule a delete compares, as LoadGroupRule reads it.
+LoadedRow GroupRuleAsListed(const ResultShape& rules, int i);
+
 // A rule's key: its texts as stored (a null text for NULL).
 struct GroupRuleKey
 {
@@ -24,6 +28,10 @@ struct GroupRuleKey
 // The rule of the key as stored: its key and its limit (value 3). 0, or -1 with the error record
 // filled.
 short LoadGroupRule(const GroupRuleKey& key, LoadedRow& rule);
+
+// The limit column as the database declares it (the schema's INTEGER when it declares none). 0, or -1
+// with the error record filled.
+short LoadGroupRuleLimitColumn(NumberColumn& limit);
 
 // What the rule dialog offers: the branches (id, name) by id, the reader types and circulation types
 // in use (code, name) by code. False after a failed select (reported).

@@ -69,6 +69,28 @@ QString RuleColumnList()
                           "upt_day,resp_wkr");
 }
 
+short LoadRuleCompChoices()
+{
+    const QString lists[] = {
+        QStringLiteral(" SELECT location_lst.location,location_lst.location_name "
+                       " FROM location_lst,location_sort "
+                       " WHERE oper_type= '3' AND location_lst.location=location_sort.location "
+                       " ORDER BY location_sort.sequence "),
+        QStringLiteral("SELECT circ_type_code,circ_type_name FROM circ_type_code WHERE code_use_flag='1' "
+                       "ORDER BY circ_type_code "),
+        QStringLiteral("SELECT redr_type_code,redr_type_name,redr_attr_1,redr_attr_2,redr_attr_3,"
+                       "chk_validity_period,max_lend_qty,max_debt_amt,max_preg_qty,"
+                       " max_preg_days "
+                       " FROM reader_type where code_use_flag='1' ORDER BY redr_type_code "),
+        QStringLiteral("SELECT dep_id,dep_name FROM department WHERE use_flag='1' ORDER BY dep_id "),
+        RuleColumnsSelect(QStringLiteral("circ_rule WHERE rule_flag='1' ORDER BY rule_no ")),
+    };
+    for (size_t slot = 0; slot < std::size(lists); ++slot)
+        if (LIB_DB_Select(lists[slot], gRuleLists[slot]) != 0)
+            return -1;
+    return 0;
+}
+
 QString RuleColumnsSelect(const QString& table)
 {
     return QStringLiteral("SELECT ") + RuleColumnList() + QStringLiteral(" FROM ") + table;

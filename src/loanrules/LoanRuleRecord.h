@@ -119,6 +119,10 @@ int InsertRuleCompRow(QList<RuleCompRow>& rows, int current);
 int DeleteRuleCompRow(QList<RuleCompRow>& rows, int current);
 // Exchanges the cells of two rows (1-based), each keeping its number; false when `to` lies outside.
 bool MoveRuleCompRow(QList<RuleCompRow>& rows, int from, int to);
+// Reads what the combination dialog offers into gRuleLists 0 to 4, in that order; 0, or -1 with the
+// error record filled at the first list that failed (the lists before it are read).
+short LoadRuleCompChoices();
+
 // "LT_rule_comp " + the seven cells quoted.
 QString RuleCompCallText(const RuleCompRow& row);
 
@@ -127,9 +131,9 @@ QString CodeListNames(const QString& list, QString (*lookup)(const QString&));
 
 } // namespace loanrules
 
-// The tables the rule windows share while one of them is open: 0 the circulation locations in
-// their order, 1 the circulation types, 2 the reader types, 3 the departments (the combination
-// windows) or the loan rules (the rule windows), 4 the loan rules in use; code in column 0, name in 1.
+// The lists the combination dialog offers, as the combination window read them: 0 the circulation
+// locations in their order, 1 the circulation types, 2 the reader types, 3 the departments, 4 the
+// loan rules in use; code in column 0, name in 1.
 extern std::array<ResultShape, 6> gRuleLists;
 // One combination between the combination list and its dialog: rule, the four code lists, remark.
 extern std::array<QString, 6> gRuleCompRow;

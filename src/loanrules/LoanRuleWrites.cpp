@@ -26,6 +26,12 @@ short LoadLoanRule(const QString& code, LoadedRow& rule)
     return LoadRowAsStored(QStringLiteral("circ_rule"), RuleColumnList(), ruleCondition(code), rule);
 }
 
+short LoadRuleNumberColumns(QHash<QString, NumberColumn>& columns)
+{
+    columns.clear();
+    return gOraDatabase ? ReadNumberColumns(QStringLiteral("circ_rule"), columns) : 0;
+}
+
 GuardedWrite SaveLoanRule(const LoanRuleSave& save, bool* gone, bool* changed)
 {
     const QString rule = ruleCondition(save.code);

@@ -2,8 +2,10 @@
 
 #include "core/GuardedWrite.h"
 #include "core/ResultShape.h"
+#include "core/StoredNumbers.h"
 #include "loanrules/LoanRuleRecord.h"
 
+#include <QHash>
 #include <QString>
 
 // The loan rules as stored (circ_rule), every column in the order RuleColumnList gives: the list's
@@ -16,6 +18,10 @@ short LoadLoanRules(ResultShape& rules);
 // The rule of the code as stored (found false when there is none). 0, or -1 with the error record
 // filled.
 short LoadLoanRule(const QString& code, LoadedRow& rule);
+
+// The number columns of circ_rule as the database declares them (ReadNumberColumns); none without a
+// database. 0, or -1 with the error record filled.
+short LoadRuleNumberColumns(QHash<QString, NumberColumn>& columns);
 
 // The editor's save: New and Copy need a code no rule has (the procedure would overwrite that rule),
 // a Modify the rule it opened still as read (one deleted meanwhile would come back). A Modify that

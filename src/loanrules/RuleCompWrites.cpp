@@ -361,6 +361,14 @@ short WriteRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCo
     });
 }
 
+GuardedWrite SaveRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid,
+    const RuleCompSources& origin, const RuleCompChanges& changes, const QString& caption)
+{
+    return WriteChecked(
+        [&](WriteRefusal& refusal) { return CheckRuleCompChanges(read, grid, origin, changes, caption, refusal); },
+        [&] { return WriteRuleCompChanges(read, grid, origin, changes); });
+}
+
 QList<StoredRuleComp> RuleCompsAfter(
     const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const RuleCompSources& origin)
 {

@@ -63,6 +63,9 @@ short CheckRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCo
 // The writes, in the open transaction.
 short WriteRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid,
     const RuleCompSources& origin, const RuleCompChanges& changes);
+// The check and the writes in one transaction, committed, or rolled back and reported.
+GuardedWrite SaveRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid,
+    const RuleCompSources& origin, const RuleCompChanges& changes, const QString& caption);
 // The rows the table holds after those writes, as stored.
 QList<StoredRuleComp> RuleCompsAfter(
     const QList<StoredRuleComp>& read, const QList<RuleCompRow>& grid, const RuleCompSources& origin);

@@ -20,6 +20,13 @@ bool ReloadNameCaches(std::initializer_list<CodeTable> tables);
 
 // Fills a print buffer from the rows: grid row k + 1, column j + 1 takes column j of record k, a
 // code list turned into names where lookups[j] is given, the text as it stands where it is null.
+void FillNamedRows(DataGrid& grid, const QList<QStringList>& rows, const QList<NameLookup>& lookups);
+// The same from an answer of a select, its cells as texts.
 void FillNamedRows(DataGrid& grid, const ResultShape& rows, const QList<NameLookup>& lookups);
+
+// The rule combinations in their order as the print lists them: rule, locations, circulation types,
+// reader types, departments, remark; trailing blanks cut, NULL as the empty text. 0, or -1 with the
+// error record filled.
+short LoadRuleCompsToPrint(QList<QStringList>& rows);
 
 } // namespace loanrules

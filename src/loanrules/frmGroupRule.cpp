@@ -6,7 +6,6 @@
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
-#include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/StoredNumbers.h"
 #include "core/TextHelpers.h"
@@ -55,8 +54,7 @@ void frmGroupRule::Form_Load()
 {
     BusyPointer busy;
     ResultShape rules;
-    gResult = LoadGroupRules(rules);
-    if (gResult != 0) {
+    if (LoadGroupRules(rules) != 0) {
         if (ShowDbError())
             close();
         return;
@@ -128,18 +126,7 @@ void frmGroupRule::DeleteGroupRule()
     if (row < 1 || row > m_stored.recordCount())
         return;
     BusyPointer busy;
-    const QStringList keys { QStringLiteral("r_group_id"), QStringLiteral("redr_type_code_r"),
-        QStringLiteral("circ_type_code_r") };
-    LoadedRow loaded;
-    loaded.table = QStringLiteral("group_rule_comp");
-    loaded.columns = keys.join(u',') + QStringLiteral(",max_lend_qty");
-    loaded.condition = StoredRowCondition(keys,
-        { m_stored.value(kGroupIdCol - 1, row - 1), m_stored.value(kReaderTypesCol - 1, row - 1),
-            m_stored.value(kCircTypesCol - 1, row - 1) });
-    loaded.found = true;
-    loaded.values = { m_stored.value(kGroupIdCol - 1, row - 1), m_stored.value(kReaderTypesCol - 1, row - 1),
-        m_stored.value(kCircTypesCol - 1, row - 1), m_stored.value(kLimitCol - 1, row - 1) };
-    const GuardedWrite deleted = ::DeleteGroupRule(loaded);
+    const GuardedWrite deleted = ::DeleteGroupRule(GroupRuleAsListed(m_stored, row - 1));
     if (deleted == GuardedWrite::FailedClose) {
         close();
         return;

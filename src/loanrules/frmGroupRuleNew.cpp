@@ -3,7 +3,6 @@
 #include "core/CodeListColumns.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
-#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/ResultShape.h"
@@ -129,12 +128,10 @@ bool frmGroupRuleNew::Form_Load()
     BusyPointer busy;
     const bool modify = m_intMode == kModify;
     // The limit box holds the column's whole range.
-    QHash<QString, NumberColumn> numbers;
-    if (ReadNumberColumns(QStringLiteral("group_rule_comp"), numbers) < 0) {
+    if (LoadGroupRuleLimitColumn(m_limitColumn) < 0) {
         ShowDbError();
         return false;
     }
-    m_limitColumn = numbers.value(QStringLiteral("max_lend_qty"), *NumberColumnOfType(QStringLiteral("INTEGER")));
     txtMaxLendQty->setMaxLength(m_limitColumn.boxLength());
     if (modify && LoadGroupRule({ m_strGroupId, m_strRedrTypeCode, m_strCircTypeCode }, m_loaded) < 0) {
         ShowDbError();
@@ -242,7 +239,7 @@ void frmGroupRuleNew::cmdOK_Click()
         // Gone: nothing to change. Changed: the limit as it is now. The list shows what is stored.
         m_list.Form_Load();
         if (gone || !m_loaded.found
-            || LoadRowAsStored(m_loaded.table, m_loaded.columns, m_loaded.condition, m_loaded) < 0 || !m_loaded.found) {
+            || LoadGroupRule({ m_strGroupId, m_strRedrTypeCode, m_strCircTypeCode }, m_loaded) < 0 || !m_loaded.found) {
             reject();
             return;
         }

@@ -5,7 +5,6 @@
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
-#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
@@ -24,30 +23,6 @@ using namespace loanrules;
 namespace {
 
 const QString kCaption = QStringLiteral("规则组合管理");
-
-// The lists the dialog offers, by slot of gRuleLists.
-QString slotSql(int slot)
-{
-    switch (slot) {
-    case 0:
-        return QStringLiteral(" SELECT location_lst.location,location_lst.location_name "
-                              " FROM location_lst,location_sort "
-                              " WHERE oper_type= '3' AND location_lst.location=location_sort.location "
-                              " ORDER BY location_sort.sequence ");
-    case 1:
-        return QStringLiteral("SELECT circ_type_code,circ_type_name FROM circ_type_code WHERE code_use_flag='1' "
-                              "ORDER BY circ_type_code ");
-    case 2:
-        return QStringLiteral("SELECT redr_type_code,redr_type_name,redr_attr_1,redr_attr_2,redr_attr_3,"
-                              "chk_validity_period,max_lend_qty,max_debt_amt,max_preg_qty,"
-                              " max_preg_days "
-                              " FROM reader_type where code_use_flag='1' ORDER BY redr_type_code ");
-    case 3:
-        return QStringLiteral("SELECT dep_id,dep_name FROM department WHERE use_flag='1' ORDER BY dep_id ");
-    default:
-        return RuleColumnsSelect(QStringLiteral("circ_rule WHERE rule_flag='1' ORDER BY rule_no "));
-    }
-}
 
 } // namespace
 
@@ -125,17 +100,8 @@ void frmRule::subOperate(const QString& key, short)
 
 bool frmRule::LoadRuleLists()
 {
-    for (int slot = 0; slot <= 4; ++slot) {
-        gResult = LIB_DB_Select(slotSql(slot), gRuleLists[size_t(slot)]);
-        if (gResult != 0) {
-            if (ShowDbError())
-                close();
-            return false;
-        }
-    }
     QList<StoredRuleComp> stored;
-    gResult = ReadRuleComps(stored);
-    if (gResult != 0) {
+    if (LoadRuleCompChoices() != 0 || ReadRuleComps(stored) != 0) {
         if (ShowDbError())
             close();
         return false;
@@ -260,11 +226,7 @@ bool frmRule::SaveRule()
         applyToolbarRule();
         return true;
     }
-    const auto check = [&](WriteRefusal& refusal) {
-        return CheckRuleCompChanges(m_tableRows, rows, m_origin, changes, kCaption, refusal);
-    };
-    const auto writes = [&] { return WriteRuleCompChanges(m_tableRows, rows, m_origin, changes); };
-    switch (WriteChecked(check, writes)) {
+    switch (SaveRuleCompChanges(m_tableRows, rows, m_origin, changes, kCaption)) {
     case GuardedWrite::Written:
         break;
     case GuardedWrite::Refused:
@@ -307,11 +269,8 @@ void frmRule::showDialog()
 
 void frmRule::PrintRules()
 {
-    ResultShape rows;
-    const QString sql = QStringLiteral(" SELECT rule_no,loca_code_c,circ_type_code_c,redr_type_code_c,r_dep_id,remark "
-                                       " FROM rule_comp "
-                                       " ORDER BY no ");
-    if (LIB_DB_Select(sql, rows) != 0) {
+    QList<QStringList> rows;
+    if (LoadRuleCompsToPrint(rows) != 0) {
         ShowDbError();
         return;
     }

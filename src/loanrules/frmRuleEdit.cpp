@@ -3,7 +3,6 @@
 #include "commands/ListWindowFrame.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
-#include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/StoredNumbers.h"
 #include "core/WindowHelpers.h"
@@ -83,8 +82,7 @@ void frmRuleEdit::subOperate(const QString& key, short)
 void frmRuleEdit::subRuleEdit()
 {
     ResultShape stored;
-    gResult = loanrules::LoadLoanRules(stored);
-    if (gResult != 0) {
+    if (loanrules::LoadLoanRules(stored) != 0) {
         if (ShowDbError())
             close();
         return;
@@ -92,7 +90,6 @@ void frmRuleEdit::subRuleEdit()
     // Codes and texts as stored, numbers in plain digits, NULL as nothing.
     m_rules = stored;
     const ResultShape rules = StoredValuesAsTexts(stored);
-    gRuleLists[3] = rules;
     spdRuleEdit->setRedraw(false);
     spdRuleEdit->setMaxRows(0);
     spdRuleEdit->setMaxRows(rules.recordCount());

@@ -2,7 +2,6 @@
 
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
-#include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/StorableText.h"
 #include "core/SysParams.h"
@@ -282,8 +281,7 @@ void frmRuleEditNew::createControls()
 // schema's own types stand.
 void frmRuleEditNew::readNumberColumns()
 {
-    m_numberColumns.clear();
-    if (gOraDatabase && ReadNumberColumns(QStringLiteral("circ_rule"), m_numberColumns) < 0) {
+    if (LoadRuleNumberColumns(m_numberColumns) < 0) {
         m_numberColumns.clear();
         if (ShowDbError())
             reject();
@@ -368,8 +366,7 @@ void frmRuleEditNew::EnableRuleFrames(bool enabled)
 
 void frmRuleEditNew::LoadLoanRule()
 {
-    gResult = loanrules::LoadLoanRule(strRuleNo, m_loaded);
-    if (gResult != 0) {
+    if (loanrules::LoadLoanRule(strRuleNo, m_loaded) != 0) {
         if (ShowDbError())
             reject();
         return;
@@ -535,14 +532,7 @@ GuardedWrite frmRuleEditNew::SaveLoanRule(bool* gone, bool* changed)
     save.loaded = m_loaded;
     save.arguments = fieldArguments();
     save.operatorId = GetSysInfo(4).toString();
-    const GuardedWrite written = loanrules::SaveLoanRule(save, gone, changed);
-    if (written != GuardedWrite::Written)
-        return written;
-    if (!m_list) {
-        if (LIB_DB_Select(RuleColumnsSelect(QStringLiteral("CIRC_RULE ORDER BY rule_no")), gRuleLists[3]) != 0)
-            ShowDbError(); // the rule is stored
-    }
-    return written;
+    return loanrules::SaveLoanRule(save, gone, changed);
 }
 
 bool frmRuleEditNew::isChoiceControl(QObject* object) const

@@ -20,6 +20,19 @@ QString ResultCellText(const ResultShape& result, int col, int i)
     return value.toString();
 }
 
+short LoadSessionList(QList<ListedSession>& sessions)
+{
+    ResultShape rows;
+    if (LIB_DB_Select(SessionListSql(), rows) != 0)
+        return -1;
+    sessions.clear();
+    for (int i = 0; i < rows.recordCount(); ++i)
+        sessions.append({ ResultCellText(rows, 0, i), ResultCellText(rows, 1, i), ResultCellText(rows, 2, i),
+            ResultCellText(rows, 3, i), ResultCellText(rows, 4, i), ResultCellText(rows, 5, i),
+            ResultCellText(rows, 6, i) });
+    return 0;
+}
+
 QString LockHolderSql()
 {
     return QStringLiteral(" SELECT my_session.sid,my_session.serial "

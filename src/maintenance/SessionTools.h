@@ -15,6 +15,20 @@ QString SessionListSql();
 // A cell of an answer as a grid shows it: numbers without a fraction as whole numbers.
 QString ResultCellText(const ResultShape& result, int col, int i);
 
+// A session of the session list, each value as the list shows it (ResultCellText).
+struct ListedSession
+{
+    QString sid;
+    QString user;
+    QString status;
+    QString osUser;
+    QString machine;
+    QString program;
+    QString logonTime;
+};
+// The sessions in the order of their ids. 0, or -1 with the error record filled.
+short LoadSessionList(QList<ListedSession>& sessions);
+
 // A session as the server names it: its id and the serial that tells it from a later session
 // with the same id.
 struct SessionId

@@ -1,6 +1,5 @@
 #include "maintenance/frmTableOptimize.h"
 
-#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/WindowHelpers.h"
 #include "platform/widgets/ProgramIcons.h"

@@ -45,16 +45,21 @@ void frmUserStatus::cmdRefresh_Click()
 
 bool frmUserStatus::LoadSessions()
 {
-    ResultShape sessions;
-    if (SelectOrReport(SessionListSql(), sessions) != 0) {
+    QList<ListedSession> sessions;
+    if (LoadSessionList(sessions) != 0) {
+        ShowDbError();
         CloseWindow(this);
         return false;
     }
     spdUserStatus->setRedraw(false);
-    spdUserStatus->setMaxRows(sessions.recordCount());
-    for (int i = 0; i < sessions.recordCount(); ++i)
+    spdUserStatus->setMaxRows(int(sessions.size()));
+    for (int i = 0; i < sessions.size(); ++i) {
+        const ListedSession& session = sessions[i];
+        const QStringList cells { session.sid, session.user, session.status, session.osUser, session.machine,
+            session.program, session.logonTime };
         for (int col = 1; col <= spdUserStatus->maxCols(); ++col)
-            spdUserStatus->setText(i + 1, col, ResultCellText(sessions, col - 1, i));
+            spdUserStatus->setText(i + 1, col, cells.value(col - 1));
+    }
     spdUserStatus->setRedraw(true);
     return true;
 }

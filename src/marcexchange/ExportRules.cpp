@@ -130,6 +130,41 @@ QString RecordListSql(const QString& joinKind, const QString& fullCond)
     return QStringLiteral("SELECT marc.marc_rec_no FROM marc WHERE ") + fullCond;
 }
 
+short LoadTransferBatches(QStringList& batches)
+{
+    ResultShape rows;
+    if (LIB_DB_Select(QStringLiteral("SELECT DISTINCT transfer_doc.move_batch FROM transfer_doc"
+                                     " WHERE cata_flag='3' ORDER BY transfer_doc.move_batch"),
+            rows)
+        < 0)
+        return -1;
+    batches.clear();
+    for (int k = 0; k < rows.recordCount(); ++k)
+        batches << rows.text(0, k);
+    return 0;
+}
+
+short LoadTransferBatchSummary(const QString& batch, TransferBatchSummary& summary)
+{
+    ResultShape rows;
+    const QString sql = QStringLiteral("SELECT transfer_doc.move_batch, transfer_doc.copys, transfer_doc.store_flag,"
+                                       " transfer_doc.send_store_date, transfer_doc.remark FROM transfer_doc"
+                                       " WHERE transfer_doc.move_batch=")
+        + QuoteSqlText(batch);
+    if (LIB_DB_Select(sql, rows) < 0)
+        return -1;
+    summary = TransferBatchSummary();
+    summary.documents = rows.recordCount();
+    for (int i = 0; i < rows.recordCount(); ++i) {
+        summary.copies += rows.number(1, i);
+        if (rows.text(2, i).trimmed().isEmpty())
+            summary.stored = false;
+    }
+    summary.sentDate = rows.text(3, 0);
+    summary.remark = rows.text(4, 0);
+    return 0;
+}
+
 void DropRepeatedNumbers(ResultShape& list)
 {
     const int fields = list.fieldCount();

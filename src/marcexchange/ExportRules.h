@@ -60,6 +60,22 @@ struct ExportCondition
 // FullCond and JoinKind from the route's condition, the route chosen on step 2 and step 3's filters.
 ExportCondition CompleteCondition(const QString& seekCond, const QString& routeCode, const QString& filterText);
 
+// The handover batches step 2 offers: each batch of catalogued transfer documents once, in order.
+// 0, or -1 with the error record filled.
+short LoadTransferBatches(QStringList& batches);
+// What step 2 shows of a batch: its documents, their copies, whether every one is stored, and the
+// send date and remark of its first document.
+struct TransferBatchSummary
+{
+    int documents = 0;
+    double copies = 0;
+    bool stored = true; // no document without a store flag
+    QString sentDate;
+    QString remark;
+};
+// 0, or -1 with the error record filled.
+short LoadTransferBatchSummary(const QString& batch, TransferBatchSummary& summary);
+
 // The select of the record numbers a run writes.
 QString RecordListSql(const QString& joinKind, const QString& fullCond);
 // Drops every row equal to the row before it (a record found under several index terms).

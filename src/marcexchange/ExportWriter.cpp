@@ -1,5 +1,7 @@
 #include "marcexchange/ExportWriter.h"
 
+#include "core/LibDb.h"
+#include "core/ResultShape.h"
 #include "marcexchange/ExportRules.h"
 #include "marcexchange/MarcExchangeParam.h"
 
@@ -20,6 +22,17 @@ void MarcExportWriter::setRecordList(const ResultShape&) { }
 QString MarcExportWriter::recordListSql() const
 {
     return RecordListSql(MarcExchangeParam.JoinKind, MarcExchangeParam.FullCond);
+}
+
+short LoadExportRecordList(const MarcExportWriter& writer, ResultShape& list)
+{
+    if (LIB_DB_Select(writer.recordListSql(), list) < 0) {
+        list.reset(0, 0);
+        return -1;
+    }
+    if (MarcExchangeParam.JoinKind == QLatin1String("marc_idx"))
+        DropRepeatedNumbers(list);
+    return 0;
 }
 
 ExportWriterFactory SetExportWriterFactory(ExportWriterFactory f)

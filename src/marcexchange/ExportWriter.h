@@ -39,6 +39,11 @@ public:
     virtual void closeFiles() = 0;
 };
 
+// The record numbers of a run, in the order it writes them: the writer's select (recordListSql), a
+// record found under several index terms once when the run goes through the index. 0, or -1 with the
+// error record filled and the list empty.
+short LoadExportRecordList(const MarcExportWriter& writer, ResultShape& list);
+
 // Makes the writer of an export type (0 internal, 1 standard); nullptr when there is none, and the
 // Export click then writes nothing.
 using ExportWriterFactory = std::function<std::unique_ptr<MarcExportWriter>(qint16 exportType)>;

@@ -2,7 +2,6 @@
 
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
-#include "core/LibDb.h"
 #include "core/ResultShape.h"
 #include "core/StorableText.h"
 #include "marc/IndexParams.h"
@@ -92,17 +91,14 @@ frmExport02::frmExport02(QWidget* parent)
 
 short frmExport02::LoadBatchList()
 {
-    ResultShape batches;
-    if (LIB_DB_Select(QStringLiteral("SELECT DISTINCT transfer_doc.move_batch FROM transfer_doc"
-                                     " WHERE cata_flag='3' ORDER BY transfer_doc.move_batch"),
-            batches)
-        < 0) {
+    QStringList batches;
+    if (LoadTransferBatches(batches) < 0) {
         ShowDbError();
         return -1;
     }
-    spdBatchList->setMaxRows(batches.recordCount());
-    for (int k = 0; k < batches.recordCount(); ++k)
-        spdBatchList->setText(k + 1, 1, batches.text(0, k));
+    spdBatchList->setMaxRows(int(batches.size()));
+    for (int k = 0; k < batches.size(); ++k)
+        spdBatchList->setText(k + 1, 1, batches[k]);
     return 0;
 }
 
@@ -111,27 +107,16 @@ void frmExport02::spdBatchList_Click(int row, int)
     if (row < 1 || row > spdBatchList->maxRows())
         return;
     const QString batch = spdBatchList->text(row, 1);
-    ResultShape rows;
-    const QString sql = QStringLiteral("SELECT transfer_doc.move_batch, transfer_doc.copys, transfer_doc.store_flag,"
-                                       " transfer_doc.send_store_date, transfer_doc.remark FROM transfer_doc"
-                                       " WHERE transfer_doc.move_batch=")
-        + QuoteSqlText(batch);
-    if (LIB_DB_Select(sql, rows) < 0) {
+    TransferBatchSummary summary;
+    if (LoadTransferBatchSummary(batch, summary) < 0) {
         ShowDbError();
         return;
     }
-    double copies = 0;
-    bool stored = true;
-    for (int i = 0; i < rows.recordCount(); ++i) {
-        copies += rows.number(1, i);
-        if (rows.text(2, i).trimmed().isEmpty())
-            stored = false;
-    }
-    spdBatchList->setText(row, 2, QString::number(rows.recordCount()));
-    spdBatchList->setText(row, 3, QString::number(copies, 'f', 0));
-    spdBatchList->setText(row, 4, stored ? QStringLiteral("完") : QStringLiteral("未完"));
-    spdBatchList->setText(row, 5, rows.text(3, 0));
-    spdBatchList->setText(row, 6, rows.text(4, 0));
+    spdBatchList->setText(row, 2, QString::number(summary.documents));
+    spdBatchList->setText(row, 3, QString::number(summary.copies, 'f', 0));
+    spdBatchList->setText(row, 4, summary.stored ? QStringLiteral("完") : QStringLiteral("未完"));
+    spdBatchList->setText(row, 5, summary.sentDate);
+    spdBatchList->setText(row, 6, summary.remark);
 }
 
 const ExportRoute* frmExport02::chosenRoute() const

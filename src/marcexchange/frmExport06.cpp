@@ -1,7 +1,6 @@
 #include "marcexchange/frmExport06.h"
 
 #include "core/FileDialogs.h"
-#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/SysParams.h"
@@ -128,16 +127,12 @@ void frmExport06::runExport(MarcExportWriter& writer)
         run.abandon();
         return;
     }
-    const short status = LIB_DB_Select(writer.recordListSql(), ExportRecordList);
-    if (status < 0) {
-        ExportRecordList.reset(0, 0);
+    if (LoadExportRecordList(writer, ExportRecordList) < 0) {
         writer.closeFiles();
         run.abandon();
         ShowMessage(QStringLiteral("ECM301"));
         return;
     }
-    if (MarcExchangeParam.JoinKind == QLatin1String("marc_idx"))
-        DropRepeatedNumbers(ExportRecordList);
 
     writer.setRecordList(ExportRecordList);
     const int total = ExportRecordList.recordCount();

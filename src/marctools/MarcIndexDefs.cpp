@@ -1,5 +1,6 @@
 #include "marctools/MarcIndexDefs.h"
 
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
 
@@ -385,4 +386,102 @@ QString MarcGroupRowsCondition(const QString& code, int marcType)
     return QStringLiteral(" WHERE marc_idx_grp= ") + QuoteSqlText(code) + QStringLiteral(" AND (marc_type_id= ")
         + quoted(marcType) + QStringLiteral(" OR marc_type_id= ") + quoted(marcType + 4)
         + QStringLiteral(") AND use_type<> ") + quoted(3);
+}
+
+namespace {
+
+const QString kDefinitions = QStringLiteral("MARC索引定义");
+
+short readDefRows(const QString& sql, QVector<StoredDefRow>& rows)
+{
+    ResultShape answer;
+    if (LIB_DB_SelectAsStored(sql, answer) < 0)
+        return -1;
+    rows.clear();
+    rows.reserve(answer.recordCount());
+    for (int i = 0; i < answer.recordCount(); ++i) {
+        StoredDefRow row;
+        for (int c = 0; c < answer.fieldCount(); ++c)
+            row.append(answer.value(c, i));
+        rows.append(row);
+    }
+    return 0;
+}
+
+// Under the lock of the write, the tables named are as loaded; else refused.
+short requireDefsAsLoaded(const StoredIndexDefs& loaded, bool params, bool titles, WriteRefusal& refusal)
+{
+    if ((params && LockTableForCheck(QStringLiteral("marc_idx_para")) < 0)
+        || (titles && LockTableForCheck(QStringLiteral("title_field")) < 0))
+        return -1;
+    QVector<StoredDefRow> now;
+    if (params) {
+        if (readDefRows(MarcIndexParamsSelect(), now) < 0)
+            return -1;
+        if (!SameStoredRows(now, loaded.params))
+            refusal = RefuseWith(ChangedElsewhereMessage(kDefinitions));
+    }
+    if (titles && !refusal) {
+        if (readDefRows(TitleFieldsSelect(), now) < 0)
+            return -1;
+        if (!SameStoredRows(now, loaded.titles))
+            refusal = RefuseWith(ChangedElsewhereMessage(kDefinitions));
+    }
+    return 0;
+}
+
+QStringList titleStatements(const StoredIndexDefs& loaded, const MarcIndexEdits& edits)
+{
+    return TableChangeStatements(
+        QStringLiteral("title_field"), TitleFieldColumns(), TitleFieldChanges(loaded.titles, edits));
+}
+
+} // namespace
+
+short LoadMarcIndexDefs(StoredIndexDefs& defs)
+{
+    return readDefRows(MarcIndexParamsSelect(), defs.params) < 0 || readDefRows(TitleFieldsSelect(), defs.titles) < 0
+        ? -1
+        : 0;
+}
+
+GuardedWrite SaveMarcIndexEdits(const StoredIndexDefs& loaded, const MarcIndexEdits& edits)
+{
+    const QStringList statements = TableChangeStatements(QStringLiteral("marc_idx_para"), MarcIndexParamColumns(),
+                                       MarcIndexParamChanges(loaded.params, edits))
+        + titleStatements(loaded, edits);
+    return WriteChecked([&](WriteRefusal& refusal) { return requireDefsAsLoaded(loaded, true, true, refusal); },
+        [&] { return ExecuteEach(statements); });
+}
+
+GuardedWrite DeleteMarcGroup(const StoredIndexDefs& loaded, const QString& code, int marcType)
+{
+    const auto isGroupRow = [&](const StoredDefRow& stored) { return IsMarcGroupRow(stored, code, marcType); };
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (LockTableForCheck(QStringLiteral("marc_idx_para")) < 0)
+            return -1;
+        QVector<StoredDefRow> rows;
+        if (readDefRows(MarcIndexParamsSelect(), rows) < 0)
+            return -1;
+        if (std::none_of(rows.cbegin(), rows.cend(), isGroupRow))
+            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("索引组“%1”").arg(SelectedCellText(code))));
+        else if (!SameStoredRows(rows, loaded.params))
+            refusal = RefuseWith(ChangedElsewhereMessage(kDefinitions));
+        return 0;
+    };
+    return WriteChecked(check, [&] {
+        return LIB_DB_Execute(QStringLiteral(" DELETE FROM marc_idx_para") + MarcGroupRowsCondition(code, marcType), 0);
+    });
+}
+
+GuardedWrite SaveMarcTitleEdits(
+    const StoredIndexDefs& loaded, const MarcIndexEdits& edits, QVector<StoredDefRow>* written)
+{
+    const QStringList statements = titleStatements(loaded, edits);
+    return WriteChecked([&](WriteRefusal& refusal) { return requireDefsAsLoaded(loaded, false, true, refusal); },
+        [&]() -> short {
+            if (ExecuteEach(statements) < 0 || readDefRows(TitleFieldsSelect(), *written) < 0)
+                return -1;
+            return 0;
+        });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GuardedWrite.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -114,3 +116,27 @@ bool SameStoredRows(const QVector<StoredDefRow>& a, const QVector<StoredDefRow>&
 QString MarcGroupRowsCondition(const QString& code, int marcType);
 // The same rows among rows read as stored.
 bool IsMarcGroupRow(const StoredDefRow& row, const QString& code, int marcType);
+
+// ---- the tables as the editor reads and writes them
+
+// Both tables as the editor reads them once: every row exactly as stored, in the order the grids list
+// them. Every write compares them under its lock.
+struct StoredIndexDefs
+{
+    QVector<StoredDefRow> params; // marc_idx_para
+    QVector<StoredDefRow> titles; // title_field
+};
+// 0, or -1 with the error record filled.
+short LoadMarcIndexDefs(StoredIndexDefs& defs);
+
+// Each write runs in one transaction and goes through only while the tables it compares are as loaded
+// (locked first, marc_idx_para before title_field); refused with ChangedElsewhereMessage otherwise.
+// Save: what the edits change in both tables.
+GuardedWrite SaveMarcIndexEdits(const StoredIndexDefs& loaded, const MarcIndexEdits& edits);
+// The delete of the group with this code of index grid marcType (MarcGroupRowsCondition), compared
+// with marc_idx_para; refused with DeletedElsewhereMessage when the group is gone meanwhile.
+GuardedWrite DeleteMarcGroup(const StoredIndexDefs& loaded, const QString& code, int marcType);
+// A title row's delete: what the edits change in title_field, compared with it; the table as the write
+// left it is read into *written in the same transaction.
+GuardedWrite SaveMarcTitleEdits(
+    const StoredIndexDefs& loaded, const MarcIndexEdits& edits, QVector<StoredDefRow>* written);

@@ -2,7 +2,6 @@
 
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
-#include "core/LibDb.h"
 #include "core/LoadedRows.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
@@ -58,21 +57,6 @@ constexpr int kFieldsBytes = 500;
 constexpr int kTitleBytes = 4;
 constexpr int kModeBytes = 500;
 constexpr int kModeChars = 4; // a mode takes one character a word, four at most
-
-const QString kDefinitions = QStringLiteral("MARC索引定义");
-
-QVector<StoredDefRow> rowsOf(const ResultShape& rows)
-{
-    QVector<StoredDefRow> all;
-    all.reserve(rows.recordCount());
-    for (int i = 0; i < rows.recordCount(); ++i) {
-        StoredDefRow row;
-        for (int c = 0; c < rows.fieldCount(); ++c)
-            row.append(rows.value(c, i));
-        all.append(row);
-    }
-    return all;
-}
 
 int sourceOf(const DataGrid* grid, int row, int col)
 {
@@ -287,20 +271,18 @@ void frmMarcIndex::Form_Load()
 // Both tables are read once, as stored: the grids show them, and every write compares them.
 bool frmMarcIndex::loadDefinitions()
 {
-    ResultShape params;
-    ResultShape titles;
-    bool loaded = false;
+    StoredIndexDefs loaded;
+    short status = 0;
     {
         BusyPointer busy;
-        loaded = SelectAsStoredOrReport(MarcIndexParamsSelect(), params) >= 0
-            && SelectAsStoredOrReport(TitleFieldsSelect(), titles) >= 0;
+        status = LoadMarcIndexDefs(loaded);
     }
-    if (!loaded) {
+    if (status < 0) {
+        ShowDbError();
         closeAfterFailedLoad();
         return false;
     }
-    m_params = rowsOf(params);
-    m_titles = rowsOf(titles);
+    m_loaded = loaded;
     for (int useType = 0; useType < 2; ++useType)
         for (int marcType = 0; marcType < kTypes; ++marcType)
             loadGroups(useType, marcType);
@@ -323,15 +305,15 @@ bool frmMarcIndex::loadDefinitions()
 void frmMarcIndex::loadGroups(int useType, int marcType)
 {
     QList<int> rows;
-    for (int i = 0; i < m_params.size(); ++i)
-        if (IsGroupRowOf(m_params[i], useType, marcType))
+    for (int i = 0; i < m_loaded.params.size(); ++i)
+        if (IsGroupRowOf(m_loaded.params[i], useType, marcType))
             rows.append(i);
     DataGrid* grid = spdMarcIndex[4 * useType + marcType];
     grid->setRedraw(false);
     grid->setMaxRows(0);
     grid->setMaxRows(int(rows.size()));
     for (int r = 1; r <= rows.size(); ++r) {
-        const MarcGroupRow shown = ShownGroup(m_params[rows[r - 1]]);
+        const MarcGroupRow shown = ShownGroup(m_loaded.params[rows[r - 1]]);
         grid->setText(r, CodeCol, shown.code);
         grid->setText(r, NameCol, shown.name);
         grid->setChecked(r, FlagCol, shown.stopwordFlag == QLatin1String("1"));
@@ -352,7 +334,7 @@ void frmMarcIndex::loadShortIndex()
     const DataGrid* groups = spdMarcIndex[0];
     QStringList ticked;
     std::array<bool, 2> modeRead {};
-    for (const StoredDefRow& row : std::as_const(m_params)) {
+    for (const StoredDefRow& row : std::as_const(m_loaded.params)) {
         for (int kind = 0; kind < 2; ++kind) {
             if (!IsShortIndexRow(row, kind + 2))
                 continue;
@@ -385,11 +367,11 @@ void frmMarcIndex::loadTitles(int marcType)
     DataGrid* grid = spdMarcSimple[marcType];
     grid->setRedraw(false);
     grid->setMaxRows(0);
-    for (int i = 0; i < m_titles.size(); ++i) {
-        if (!IsTitleRowOf(m_titles[i], marcType))
+    for (int i = 0; i < m_loaded.titles.size(); ++i) {
+        if (!IsTitleRowOf(m_loaded.titles[i], marcType))
             continue;
         const int row = grid->appendRow();
-        grid->setText(row, 1, ShownTitle(m_titles[i]));
+        grid->setText(row, 1, ShownTitle(m_loaded.titles[i]));
         grid->setText(row, kTitleSourceCol, QString::number(i));
     }
     grid->setRedraw(true);
@@ -475,9 +457,9 @@ void frmMarcIndex::DeleteMarcGroupRow()
     if (row < 1 || row > grid->maxRows())
         return;
     const int source = sourceOf(grid, row, SourceCol);
-    const QString code = source >= 0 ? StoredGroupCode(m_params[source]) : grid->text(row, CodeCol);
+    const QString code = source >= 0 ? StoredGroupCode(m_loaded.params[source]) : grid->text(row, CodeCol);
     const auto isGroupRow = [&code, n](const StoredDefRow& stored) { return IsMarcGroupRow(stored, code, n); };
-    if (std::none_of(m_params.cbegin(), m_params.cend(), isGroupRow)) {
+    if (std::none_of(m_loaded.params.cbegin(), m_loaded.params.cend(), isGroupRow)) {
         removeGroupRow(n, row);
         if (HasUnsavedChanges()) {
             SetButtonEnabled(kSave, true);
@@ -489,25 +471,10 @@ void frmMarcIndex::DeleteMarcGroupRow()
     // The reload drops every pending edit of the window.
     if (HasUnsavedChanges() && ShowMessage(QStringLiteral("WCM001")) == PromptAnswer::Cancel)
         return;
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (LockTableForCheck(QStringLiteral("marc_idx_para")) < 0)
-            return -1;
-        ResultShape now;
-        if (LIB_DB_SelectAsStored(MarcIndexParamsSelect(), now) < 0)
-            return -1;
-        const QVector<StoredDefRow> rows = rowsOf(now);
-        if (std::none_of(rows.cbegin(), rows.cend(), isGroupRow))
-            refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("索引组“%1”").arg(SelectedCellText(code))));
-        else if (!SameStoredRows(rows, m_params))
-            refusal = RefuseWith(ChangedElsewhereMessage(kDefinitions));
-        return 0;
-    };
     GuardedWrite deleted;
     {
         BusyPointer busy;
-        deleted = WriteChecked(check, [&] {
-            return LIB_DB_Execute(QStringLiteral(" DELETE FROM marc_idx_para") + MarcGroupRowsCondition(code, n), 0);
-        });
+        deleted = DeleteMarcGroup(m_loaded, code, n);
     }
     if (deleted != GuardedWrite::Written && deleted != GuardedWrite::Refused)
         return;
@@ -532,24 +499,15 @@ void frmMarcIndex::DeleteTitleRow()
     for (int t = 0; t < kTitleGrids; ++t)
         for (int r = 1; r <= spdMarcSimple[t]->maxRows(); ++r) {
             const int source = sourceOf(spdMarcSimple[t], r, kTitleSourceCol);
-            const bool written = source < 0 || spdMarcSimple[t]->text(r, 1) != ShownTitle(m_titles[source]);
+            const bool written = source < 0 || spdMarcSimple[t]->text(r, 1) != ShownTitle(m_loaded.titles[source]);
             if (written && !cellStorable(spdMarcSimple[t], r, 1, kTitleBytes))
                 return;
         }
-    const QStringList statements
-        = TableChangeStatements(QStringLiteral("title_field"), TitleFieldColumns(), TitleFieldChanges(m_titles, now));
     QVector<StoredDefRow> written;
     GuardedWrite saved;
     {
         BusyPointer busy;
-        saved = WriteChecked([this](WriteRefusal& refusal) { return requireTablesAsLoaded(false, true, refusal); },
-            [&]() -> short {
-                ResultShape after;
-                if (ExecuteEach(statements) < 0 || LIB_DB_SelectAsStored(TitleFieldsSelect(), after) < 0)
-                    return -1;
-                written = rowsOf(after);
-                return 0;
-            });
+        saved = SaveMarcTitleEdits(m_loaded, now, &written);
     }
     if (saved == GuardedWrite::Written)
         takeWrittenTitles(written);
@@ -562,34 +520,13 @@ void frmMarcIndex::DeleteTitleRow()
 // type in serial order.
 void frmMarcIndex::takeWrittenTitles(const QVector<StoredDefRow>& written)
 {
-    m_titles = written;
+    m_loaded.titles = written;
     for (int t = 0; t < kTitleGrids; ++t) {
         int row = 0;
-        for (int i = 0; i < m_titles.size(); ++i)
-            if (IsTitleRowOf(m_titles[i], t) && ++row <= spdMarcSimple[t]->maxRows())
+        for (int i = 0; i < m_loaded.titles.size(); ++i)
+            if (IsTitleRowOf(m_loaded.titles[i], t) && ++row <= spdMarcSimple[t]->maxRows())
                 spdMarcSimple[t]->setText(row, kTitleSourceCol, QString::number(i));
     }
-}
-
-short frmMarcIndex::requireTablesAsLoaded(bool params, bool titles, WriteRefusal& refusal)
-{
-    if ((params && LockTableForCheck(QStringLiteral("marc_idx_para")) < 0)
-        || (titles && LockTableForCheck(QStringLiteral("title_field")) < 0))
-        return -1;
-    ResultShape now;
-    if (params) {
-        if (LIB_DB_SelectAsStored(MarcIndexParamsSelect(), now) < 0)
-            return -1;
-        if (!SameStoredRows(rowsOf(now), m_params))
-            refusal = RefuseWith(ChangedElsewhereMessage(kDefinitions));
-    }
-    if (titles && !refusal) {
-        if (LIB_DB_SelectAsStored(TitleFieldsSelect(), now) < 0)
-            return -1;
-        if (!SameStoredRows(rowsOf(now), m_titles))
-            refusal = RefuseWith(ChangedElsewhereMessage(kDefinitions));
-    }
-    return 0;
 }
 
 // Save writes what the operator changed on every tab and nothing else, in one transaction, and only
@@ -599,14 +536,10 @@ void frmMarcIndex::SaveMarcIndexDefs()
     const MarcIndexEdits now = edits();
     if (!editsStorable(now))
         return;
-    const QStringList statements = TableChangeStatements(QStringLiteral("marc_idx_para"), MarcIndexParamColumns(),
-                                       MarcIndexParamChanges(m_params, now))
-        + TableChangeStatements(QStringLiteral("title_field"), TitleFieldColumns(), TitleFieldChanges(m_titles, now));
     GuardedWrite saved;
     {
         BusyPointer busy;
-        saved = WriteChecked([this](WriteRefusal& refusal) { return requireTablesAsLoaded(true, true, refusal); },
-            [&] { return ExecuteEach(statements); });
+        saved = SaveMarcIndexEdits(m_loaded, now);
     }
     if (saved != GuardedWrite::Written && saved != GuardedWrite::Refused)
         return; // the grids keep the edits, Save and Cancel stay on
@@ -690,8 +623,8 @@ bool frmMarcIndex::editsStorable(const MarcIndexEdits& now)
     for (int k = 0; k < kMarcIndexGrids; ++k) {
         for (int r = 0; r < now.groups[k].size(); ++r) {
             const MarcGroupEdit& edit = now.groups[k][r];
-            const bool added = edit.source < 0 || edit.source >= m_params.size();
-            const MarcGroupRow before = added ? MarcGroupRow {} : ShownGroup(m_params[edit.source]);
+            const bool added = edit.source < 0 || edit.source >= m_loaded.params.size();
+            const MarcGroupRow before = added ? MarcGroupRow {} : ShownGroup(m_loaded.params[edit.source]);
             const QString nowCells[] = { edit.shown.code, edit.shown.name, QString(), edit.shown.fields };
             const QString beforeCells[] = { before.code, before.name, QString(), before.fields };
             for (const auto& c : cells) {
@@ -704,8 +637,8 @@ bool frmMarcIndex::editsStorable(const MarcIndexEdits& now)
     for (int k = 0; k < kTitleGrids; ++k) {
         for (int r = 0; r < now.titles[k].size(); ++r) {
             const MarcTitleEdit& edit = now.titles[k][r];
-            const bool added = edit.source < 0 || edit.source >= m_titles.size();
-            if ((added || edit.field != ShownTitle(m_titles[edit.source]))
+            const bool added = edit.source < 0 || edit.source >= m_loaded.titles.size();
+            if ((added || edit.field != ShownTitle(m_loaded.titles[edit.source]))
                 && !cellStorable(spdMarcSimple[k], r + 1, 1, kTitleBytes))
                 return false;
         }

@@ -79,8 +79,6 @@ private:
     void loadShortIndex();
     void loadTitles(int marcType);
     void closeAfterFailedLoad();
-    // Under the lock of the write, the tables are as the load read them; else refused.
-    short requireTablesAsLoaded(bool params, bool titles, WriteRefusal& refusal);
     // What a save writes is checked as it is stored; false after the refusal was shown.
     bool editsStorable(const MarcIndexEdits& now);
     bool cellStorable(DataGrid* grid, int row, int col, int maxBytes);
@@ -108,8 +106,7 @@ private:
     int CurrentIndexType = 0;
     int CurrentTitleType = 0;
     std::array<int, kMarcIndexGrids / 2> LoadedRowCounts {};
-    QVector<StoredDefRow> m_params; // marc_idx_para as the load read it
-    QVector<StoredDefRow> m_titles; // title_field as the load read it (or a title delete wrote it)
+    StoredIndexDefs m_loaded; // as the load read them (the titles as a title delete wrote them)
     QVector<bool> m_shortTickedAtLoad;
     std::array<QString, 2> m_shortModesAtLoad;
 };

@@ -2,6 +2,7 @@
 
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/LogFile.h"
 #include "core/Messages.h"
 #include "core/OperatorSession.h"
@@ -480,6 +481,22 @@ short LoadOperatorWorkGroups(QStringList& groups)
             groups << rows.text(0, k);
     }
     return 0;
+}
+
+namespace {
+const QString kListColumns = QStringLiteral("wkr_no, wkr_name, remark, wkr_flag");
+} // namespace
+
+short LoadOperatorList(ResultShape& operators)
+{
+    return LIB_DB_SelectAsStored(
+        QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM lib_worker ORDER BY wkr_no"), operators);
+}
+
+LoadedRow OperatorAsListed(const ResultShape& operators, const QString& id)
+{
+    return LoadedRowOf(QStringLiteral("lib_worker"), kListColumns, OperatorCondition(id), operators,
+        operators.findRow(ListedOperator::Id, id));
 }
 
 OperatorDeleteResult DeleteOperatorAsShown(const LoadedRow& shown, const QString& id, QString* failure)

@@ -183,6 +183,21 @@ short LoadLocationChoices(ResultShape& locations);
 // The work groups the operators are in, in order, each once; the first one even when it is empty.
 short LoadOperatorWorkGroups(QStringList& groups);
 
+// ---- the list
+
+// The operator list: every operator by id, each value as stored and never the password: an id
+// addresses its operator exactly, and a delete compares the row the list showed. Its columns:
+namespace ListedOperator {
+constexpr int Id = 0;
+constexpr int Name = 1;
+constexpr int Remark = 2;
+constexpr int Flag = 3; // "0": not valid
+} // namespace ListedOperator
+// 0, or -1 with the error record filled.
+short LoadOperatorList(ResultShape& operators);
+// The operator's row of that list as a delete compares it; found is false when the list holds no such id.
+LoadedRow OperatorAsListed(const ResultShape& operators, const QString& id);
+
 enum class OperatorDeleteResult
 {
     Deleted,

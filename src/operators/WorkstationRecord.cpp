@@ -1,6 +1,7 @@
 #include "operators/WorkstationRecord.h"
 
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "operators/SystemOperatorGrants.h"
 
 namespace {
@@ -43,6 +44,12 @@ short LoadWorkstationList(ResultShape& workstations)
 }
 
 // Ordered by code, so that the dialog's list and the codes read after a reload keep one order.
+LoadedRow WorkstationAsListed(const ResultShape& workstations, int i)
+{
+    return LoadedRowOf(QStringLiteral("loca_comp_lst"), QStringLiteral("location,comp_name,comp_ip"),
+        QStringLiteral("comp_name=") + QuoteSqlText(workstations.value(1, i)), workstations, i);
+}
+
 short LoadWorkstationLocations(ResultShape& locations)
 {
     return LIB_DB_SelectAsStored(

@@ -14,6 +14,9 @@
 // 0, or -1 with the error record filled.
 short LoadWorkstationList(ResultShape& workstations);
 short LoadWorkstationLocations(ResultShape& locations);
+// Row i of that registry list (0-based) as a change or a delete compares it; found is false for a row
+// the list does not hold.
+LoadedRow WorkstationAsListed(const ResultShape& workstations, int i);
 
 // What the dialog saves.
 struct WorkstationEntry

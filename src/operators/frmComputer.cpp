@@ -3,7 +3,6 @@
 #include "commands/ListWindowFrame.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
-#include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
 #include "operators/WorkstationRecord.h"
@@ -53,10 +52,7 @@ void frmComputer::Form_Load()
     // As stored: a name addresses its workstation exactly, and a change compares the row it showed.
     ResultShape rows;
     ResultShape locations;
-    gResult = LoadWorkstationList(rows);
-    if (gResult == 0)
-        gResult = LoadWorkstationLocations(locations);
-    if (gResult != 0) {
+    if (LoadWorkstationList(rows) != 0 || LoadWorkstationLocations(locations) != 0) {
         if (ShowDbError())
             close();
         return;
@@ -106,19 +102,6 @@ void frmComputer::NewWorkstation()
         spdComputer->clearSelection();
 }
 
-LoadedRow frmComputer::workstationAsShown(int row) const
-{
-    const int record = row - 1;
-    LoadedRow shown;
-    shown.table = QStringLiteral("loca_comp_lst");
-    shown.columns = QStringLiteral("location,comp_name,comp_ip");
-    shown.condition = QStringLiteral("comp_name=") + QuoteSqlText(m_rows.value(1, record));
-    shown.found = record >= 0 && record < m_rows.recordCount();
-    for (int col = 0; shown.found && col < 3; ++col)
-        shown.values << m_rows.value(col, record);
-    return shown;
-}
-
 void frmComputer::ModifyWorkstation(int row)
 {
     if (row < 1 || row > spdComputer->maxRows())
@@ -126,7 +109,7 @@ void frmComputer::ModifyWorkstation(int row)
     spdComputer->selectRow(row);
     m_intMode = kModify;
     frmComputerEdit dialog(*this);
-    dialog.showWorkstation(workstationAsShown(row));
+    dialog.showWorkstation(WorkstationAsListed(m_rows, row - 1));
     dialog.ShowModal();
 }
 
@@ -141,7 +124,7 @@ void frmComputer::DeleteWorkstation()
     {
         BusyPointer busy;
         // The workstation as the list showed it, by its name as stored: "PC1 " is not "PC1".
-        written = DeleteWorkstationAsShown(workstationAsShown(row));
+        written = DeleteWorkstationAsShown(WorkstationAsListed(m_rows, row - 1));
     }
     if (written == GuardedWrite::FailedClose) {
         close();

@@ -41,8 +41,6 @@ public:
     void ModifyWorkstation(int row);
     // Deletes the selected workstation and its grants after QCM003, while it is as the list shows it.
     void DeleteWorkstation();
-    // The workstation of a grid row as the list read it (its name as stored).
-    LoadedRow workstationAsShown(int row) const;
     void ShowWorkstationHelp();
 
     // The dialog's mode, set before it is shown.

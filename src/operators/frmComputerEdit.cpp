@@ -2,7 +2,6 @@
 
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
-#include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/StorableText.h"
 #include "core/TextHelpers.h"

@@ -3,7 +3,6 @@
 #include "commands/ListWindowFrame.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
-#include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/Messages.h"
 #include "core/OperatorSession.h"
@@ -17,9 +16,6 @@
 namespace {
 
 const QString kCaption = QStringLiteral("用户管理");
-
-// The list never carries the password column.
-const QString kListSql = QStringLiteral("SELECT wkr_no, wkr_name, remark, wkr_flag FROM lib_worker ORDER BY wkr_no");
 
 const QColor kInvalidColor(255, 0, 0);
 
@@ -50,8 +46,7 @@ void frmUser::subShowUserList()
 {
     // As stored: an id addresses its operator exactly, and a delete compares the row it showed.
     ResultShape rows;
-    gResult = LIB_DB_SelectAsStored(kListSql, rows);
-    if (gResult != 0) {
+    if (LoadOperatorList(rows) != 0) {
         if (ShowDbError())
             close();
         return;
@@ -60,7 +55,8 @@ void frmUser::subShowUserList()
     m_frame->fill(rows, 3);
     spdUser->setRedraw(false);
     for (int k = 0; k < rows.recordCount(); ++k)
-        spdUser->setRowForeground(k + 1, rows.text(3, k) == QLatin1String("0") ? kInvalidColor : QColor(Qt::black));
+        spdUser->setRowForeground(
+            k + 1, rows.text(ListedOperator::Flag, k) == QLatin1String("0") ? kInvalidColor : QColor(Qt::black));
     spdUser->setRedraw(true);
     SetButtonEnabled(QStringLiteral("New"), true);
     m_frame->updateRowButtons();
@@ -111,7 +107,7 @@ void frmUser::ModifyOperator(int row)
         return;
     spdUser->selectRow(row);
     m_intMode = OperatorMode::Modify;
-    m_strUserID = m_rows.value(0, row - 1).toString();
+    m_strUserID = m_rows.value(ListedOperator::Id, row - 1).toString();
     frmUserEdit editor(*this);
     editor.ShowModal();
 }
@@ -119,7 +115,7 @@ void frmUser::ModifyOperator(int row)
 QString frmUser::selectedId() const
 {
     const int row = m_frame->selectedRow();
-    return row > 0 ? m_rows.value(0, row - 1).toString() : QString();
+    return row > 0 ? m_rows.value(ListedOperator::Id, row - 1).toString() : QString();
 }
 
 void frmUser::DeleteOperator(const QString& id)
@@ -137,7 +133,7 @@ void frmUser::DeleteOperator(const QString& id)
         BusyPointer busy;
         // It must still be as the list shows it: one another workstation deleted or changed meanwhile is
         // left alone.
-        deleted = DeleteOperatorAsShown(operatorAsShown(id), id, &failure);
+        deleted = DeleteOperatorAsShown(OperatorAsListed(m_rows, id), id, &failure);
     }
     if (deleted == OperatorDeleteResult::Failed) {
         LIB_WriteLogFile(kCaption, QStringLiteral("删除用户%1失败：%2").arg(id, failure));
@@ -145,19 +141,6 @@ void frmUser::DeleteOperator(const QString& id)
         return;
     }
     subShowUserList();
-}
-
-LoadedRow frmUser::operatorAsShown(const QString& id) const
-{
-    LoadedRow shown;
-    shown.table = QStringLiteral("lib_worker");
-    shown.columns = QStringLiteral("wkr_no, wkr_name, remark, wkr_flag");
-    shown.condition = OperatorCondition(id);
-    const int row = m_rows.findRow(0, id);
-    shown.found = row >= 0;
-    for (int col = 0; shown.found && col < 4; ++col)
-        shown.values << m_rows.value(col, row);
-    return shown;
 }
 
 void frmUser::PrintOperators()

@@ -55,8 +55,6 @@ private:
     void PrintOperators();
     // The id of the selected row; empty when none is selected.
     QString selectedId() const;
-    // The operator's row as the list read it (wkr_no, wkr_name, remark, wkr_flag as stored).
-    LoadedRow operatorAsShown(const QString& id) const;
 
     ListWindowFrame* m_frame;
     ResultShape m_rows;

@@ -1,7 +1,6 @@
 #include "operators/frmUserEdit.h"
 
 #include "core/ErrorReporter.h"
-#include "core/LibDb.h"
 #include "core/OperatorSession.h"
 #include "core/PasswordHash.h"
 #include "core/StorableText.h"

@@ -195,3 +195,54 @@ TEST_F(ExportRules, RepeatedNumbersInARowAreDroppedAndNumberBoxesTakeTenDigits)
 }
 
 } // namespace
+
+namespace {
+
+class TransferBatches : public ExportWizardTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    TransferBatches()
+        : ExportWizardTest(GetParam())
+    {
+    }
+};
+
+} // namespace
+
+// Step 2's batches as other clients store them: a catalogued batch once however many documents it
+// holds, a lower-case batch a batch of its own, NULL copies as none, a blank or NULL store flag as not
+// stored, and the first document's date and remark without their trailing blanks.
+TEST_P(TransferBatches, EachCataloguedBatchOnceAndItsSummaryAsStored)
+{
+    execute(QStringLiteral(
+        "INSERT INTO transfer_doc (move_batch, marc_rec_no, cata_flag, copys, store_flag, send_store_date, remark) "
+        "VALUES ('B1', '0000000001', '3', 2, '1', '2024-05-01', 'r1  '), ('B1', '0000000002', '3', NULL, '1', "
+        "'2024-05-02', NULL), ('b1', '0000000003', '3', 4, ' ', NULL, NULL), ('B2', '0000000004', '1', 1, NULL, "
+        "NULL, NULL)"));
+    QStringList batches;
+    ASSERT_EQ(LoadTransferBatches(batches), 0);
+    EXPECT_EQ(batches, (QStringList { "B1", "b1" }));
+
+    struct Case
+    {
+        QString batch;
+        int documents;
+        double copies;
+        bool stored;
+        QString sentDate;
+        QString remark;
+    };
+    for (const Case& c : { Case { "B1", 2, 2, true, "2024-05-01", "r1" }, Case { "b1", 1, 4, false, "", "" },
+             Case { "B2", 1, 1, false, "", "" }, Case { "B9", 0, 0, true, "", "" } }) {
+        TransferBatchSummary summary;
+        ASSERT_EQ(LoadTransferBatchSummary(c.batch, summary), 0) << c.batch.toStdString();
+        EXPECT_EQ(summary.documents, c.documents) << c.batch.toStdString();
+        EXPECT_EQ(summary.copies, c.copies) << c.batch.toStdString();
+        EXPECT_EQ(summary.stored, c.stored) << c.batch.toStdString();
+        EXPECT_EQ(summary.sentDate, c.sentDate) << c.batch.toStdString();
+        EXPECT_EQ(summary.remark, c.remark) << c.batch.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TransferBatches, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
+    [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });
