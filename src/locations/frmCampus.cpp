@@ -6,6 +6,7 @@
 #include "core/GuardedWrite.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
+#include "core/ResultShape.h"
 #include "core/SysParams.h"
 #include "core/WindowHelpers.h"
 #include "locations/LocationDetails.h"

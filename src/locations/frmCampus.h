@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/GuardedWrite.h"
-#include "core/ResultShape.h"
 #include "locations/CampusRecord.h"
 #include "shell/ModuleWindow.h"
 
