@@ -4,6 +4,11 @@
 #include "core/ResultShape.h"
 #include "locations/LocationDetails.h"
 
+QString GiftCampusCode()
+{
+    return QStringLiteral("04");
+}
+
 QString CampusColumns()
 {
     return QStringLiteral("campus_code,campus_name,campus_remark,take_location");
@@ -111,4 +116,48 @@ CampusSaveResult SaveCampus(const CampusEntry& entry)
         break;
     }
     return CampusSaveResult::Failed;
+}
+
+short LoadCampusList(QList<CampusListEntry>& campuses)
+{
+    campuses.clear();
+    ResultShape rows;
+    const QString sql = QStringLiteral(" SELECT campus_code,campus_name FROM campus WHERE campus_code<>")
+        + QuoteSqlText(GiftCampusCode()) + QStringLiteral(" ORDER BY campus_code ");
+    if (LIB_DB_SelectAsStored(sql, rows) < 0)
+        return -1;
+    for (int i = 0; i < rows.recordCount(); ++i)
+        campuses.append({ rows.text(0, i), rows.text(1, i) });
+    return 0;
+}
+
+GuardedWrite DeleteCampusAsShown(
+    const QString& code, const LoadedRow& shown, const QString& what, const WriteRefusal& inUse, bool* gone)
+{
+    LoadedRow row = shown;
+    if (row.condition != CampusCondition(code))
+        row = LoadedRow { QStringLiteral("campus"), CampusColumns(), CampusCondition(code), false, {} };
+    return DeleteUnlessLocationsIn(QStringLiteral("location_property"), code, row, what,
+        { QStringLiteral("DELETE FROM campus WHERE campus_code=") + QuoteSqlText(code) }, inUse, gone);
+}
+
+GuardedWrite MoveLocationIntoCampus(
+    const LoadedRow& location, const QString& locationName, const QString& campusCode, const QString& campusName)
+{
+    const QString sql = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" location_property=")
+        + QuoteSqlText(campusCode) + QStringLiteral(",") + QStringLiteral(" location_dept=") + QuoteSqlText(campusName)
+        + QStringLiteral(" WHERE ") + location.condition;
+    const auto check = [&](WriteRefusal& refusal) -> short {
+        if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
+            return -1;
+        if (campusCode != GiftCampusCode()
+            && RequireRowStored(QStringLiteral("campus"), CampusCondition(campusCode),
+                   QStringLiteral("校区“%1”").arg(campusName), refusal)
+                < 0)
+            return -1;
+        if (refusal)
+            return 0;
+        return RequireRowAsLoaded(location, QStringLiteral("馆藏地“%1”").arg(locationName), refusal);
+    };
+    return WriteChecked(check, [&] { return LIB_DB_Execute(sql, 0); });
 }

@@ -1,6 +1,7 @@
 #include "locations/LocationPrint.h"
 
 #include "core/CodeLookups.h"
+#include "core/LibDb.h"
 #include "core/TextHelpers.h"
 #include "platform/grid/DataGrid.h"
 
@@ -23,6 +24,13 @@ QString LocationPrintSql()
     return QStringLiteral(" SELECT location,location_name,short_loca_name,location_address,location_tele,"
                           "location_fax,location_email,contact,lend_location, ret_location,fine_location "
                           "FROM location_lst ORDER BY location ");
+}
+
+short LoadLocationPrintRows(ResultShape& rows)
+{
+    const short status = LIB_DB_Select(LocationPrintSql(), rows);
+    gResult = status;
+    return status;
 }
 
 QString LocationListForPrint(const QString& codes)

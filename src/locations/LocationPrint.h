@@ -16,6 +16,8 @@ QStringList LocationPrintCaptions();
 // location_address, location_tele, location_fax, location_email, contact, lend_location,
 // ret_location, fine_location.
 QString LocationPrintSql();
+// Reads those rows (the status also into gResult). 0, or -1 with the error record filled.
+short LoadLocationPrintRows(ResultShape& rows);
 // A stored list of codes as the names gLocations gives them, joined by ","; a code no location has is
 // printed as itself, and an empty list gives an empty text.
 QString LocationListForPrint(const QString& codes);

@@ -111,6 +111,19 @@ short LoadLocationBranches(ResultShape& branches)
         QStringLiteral(" SELECT group_id,group_name FROM loca_group ORDER BY group_id "), branches);
 }
 
+LoadedRow BranchRowAsShown(const ResultShape& branches, const QString& id)
+{
+    LoadedRow shown;
+    shown.table = QStringLiteral("loca_group");
+    shown.columns = QStringLiteral("group_id,group_name");
+    shown.condition = QStringLiteral("group_id=") + QuoteSqlText(id);
+    const int row = branches.findRow(0, id);
+    shown.found = row >= 0;
+    if (shown.found)
+        shown.values = { branches.value(0, row), branches.value(1, row) };
+    return shown;
+}
+
 GuardedWrite NewLocationBranch(const QString& id, const QString& name)
 {
     const auto check = [&](WriteRefusal& refusal) {

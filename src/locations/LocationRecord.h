@@ -51,6 +51,9 @@ LocationSaveResult SaveLocationEntry(const LocationEntry& entry);
 // The branches as stored, by id: an id addresses its row, and a rename or a delete compares the row
 // shown. 0, or -1 with the error record filled.
 short LoadLocationBranches(ResultShape& branches);
+// The branch of that id as the branches were read (group_id, group_name as stored): what a rename or a
+// delete compares under its lock. An id the branches do not hold is one not found.
+LoadedRow BranchRowAsShown(const ResultShape& branches, const QString& id);
 
 // The writes below are each one transaction, and show no box but a refusal's; the window shows the
 // busy pointer around them.

@@ -4,9 +4,9 @@
 #include "core/CodeLookups.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
-#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
+#include "core/ResultShape.h"
 #include "core/SysParams.h"
 #include "core/WindowHelpers.h"
 #include "locations/LocationDetails.h"
@@ -30,13 +30,10 @@
 namespace {
 
 const QString kCaption = QStringLiteral("校区管理");
-const QString kGiftCode = QStringLiteral("04");
+const QString kGiftCode = GiftCampusCode();
 const QString kGiftName = QStringLiteral("赠送交换");
 const QString kMainCampus = QStringLiteral("00");
 const QString kCampusInUse = QStringLiteral("该校区已存在馆藏地，不能删除。");
-// A stored row "04" would take the key of the fixed node: it is passed over.
-const QString kCampusesSql
-    = QStringLiteral(" SELECT campus_code,campus_name FROM campus WHERE campus_code<>'04' ORDER BY campus_code ");
 
 const QChar kRoot = QLatin1Char('R');
 const QChar kCampus = QLatin1Char('T');
@@ -169,7 +166,7 @@ short frmCampus::intInitForm()
 // The campuses as stored: a code addresses its row exactly.
 bool frmCampus::loadCampuses()
 {
-    if (LIB_DB_SelectAsStored(kCampusesSql, m_varCampus) >= 0)
+    if (LoadCampusList(m_varCampus) >= 0)
         return true;
     ShowDbError();
     return false;
@@ -180,12 +177,12 @@ void frmCampus::BuildCampusTree()
     if (!loadCampuses())
         return;
     ResultShape groups;
-    groups.reset(m_varCampus.recordCount() + 1, 2);
+    groups.reset(int(m_varCampus.size()) + 1, 2);
     groups.setCell(0, 2, kGiftCode);
     groups.setCell(1, 2, kGiftName);
-    for (int i = 0; i < m_varCampus.recordCount(); ++i) {
-        groups.setCell(0, i + 3, m_varCampus.text(0, i));
-        groups.setCell(1, i + 3, m_varCampus.text(1, i));
+    for (int i = 0; i < m_varCampus.size(); ++i) {
+        groups.setCell(0, i + 3, m_varCampus[i].code);
+        groups.setCell(1, i + 3, m_varCampus[i].name);
     }
     trvLoca->addNodes(groups, gLocationDetails, LocationColumn::CampusCode, false);
 }
@@ -197,8 +194,8 @@ void frmCampus::BuildCampusMenu()
         return;
     menus->LocationCampus->removeFrom(1);
     menus->LocationCampus->setItem(0, kGiftName, kGiftCode);
-    for (int i = 0; i < m_varCampus.recordCount(); ++i)
-        menus->LocationCampus->setItem(i + 1, m_varCampus.text(1, i), m_varCampus.text(0, i));
+    for (int i = 0; i < m_varCampus.size(); ++i)
+        menus->LocationCampus->setItem(i + 1, m_varCampus[i].name, m_varCampus[i].code);
 }
 
 void frmCampus::SetCampusFieldState(short state)
@@ -294,8 +291,8 @@ void frmCampus::subOperate(const QString& key, short index)
 QString frmCampus::GetNewCampusCode() const
 {
     QStringList codes;
-    for (int i = 0; i < m_varCampus.recordCount(); ++i)
-        codes.append(m_varCampus.text(0, i));
+    for (const CampusListEntry& campus : m_varCampus)
+        codes.append(campus.code);
     return ProposeCampusCode(codes);
 }
 
@@ -333,17 +330,12 @@ void frmCampus::DeleteCampus()
     }
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return;
-    // The campus as its panel showed it (read on the click).
-    LoadedRow shown = m_shownCampus;
-    if (shown.condition != CampusCondition(code))
-        shown = LoadedRow { QStringLiteral("campus"), CampusColumns(), CampusCondition(code), false, {} };
     GuardedWrite written;
     bool gone = false;
     {
         BusyPointer busy;
-        written = DeleteUnlessLocationsIn(QStringLiteral("location_property"), code, shown,
-            QStringLiteral("校区“%1”").arg(node->text(0)),
-            { QStringLiteral("DELETE FROM campus WHERE campus_code=") + QuoteSqlText(code) }, inUse, &gone);
+        // The campus as its panel showed it (read on the click).
+        written = DeleteCampusAsShown(code, m_shownCampus, QStringLiteral("校区“%1”").arg(node->text(0)), inUse, &gone);
     }
     if (written == GuardedWrite::Refused && gone)
         intInitForm();
@@ -390,28 +382,9 @@ void frmCampus::moveToCampus(
         return;
     BusyPointer busy;
     const QString locationCode = LocationTree::code(location);
-    const QString sql = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" location_property=")
-        + QuoteSqlText(code) + QStringLiteral(",") + QStringLiteral(" location_dept=") + QuoteSqlText(name)
-        + QStringLiteral(" WHERE location=") + QuoteSqlText(locationCode);
-    // A campus another workstation deleted meanwhile takes no location (the gift pseudo-campus is
-    // never stored); the campus row stays locked against a delete until the move is committed. The
-    // lock of location_lst comes first, as in every write of locations and campuses: a delete of the
-    // campus and this move then never wait for each other. The location must still be as shown.
-    const LoadedRow shown
-        = LocationRowAsShown(gLocationDetails, LocationDetailRow(gLocationDetails, locationCode), locationCode);
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
-            return -1;
-        if (code != kGiftCode
-            && RequireRowStored(
-                   QStringLiteral("campus"), CampusCondition(code), QStringLiteral("校区“%1”").arg(name), refusal)
-                < 0)
-            return -1;
-        if (refusal)
-            return 0;
-        return RequireRowAsLoaded(shown, QStringLiteral("馆藏地“%1”").arg(location->text(0)), refusal);
-    };
-    const GuardedWrite written = WriteChecked(check, [&] { return LIB_DB_Execute(sql, 0); });
+    const GuardedWrite written = MoveLocationIntoCampus(
+        LocationRowAsShown(gLocationDetails, LocationDetailRow(gLocationDetails, locationCode), locationCode),
+        location->text(0), code, name);
     if (written == GuardedWrite::Refused)
         intInitForm();
     if (written != GuardedWrite::Written)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/GuardedWrite.h"
-#include "core/ResultShape.h"
 #include "locations/CampusRecord.h"
 #include "shell/ModuleWindow.h"
 
@@ -53,8 +52,8 @@ public:
     LibText* txtCampusField[4];
     HelpPanel* picHelp;
 
-    // The campus list as last read: campus_code, campus_name, by code ("04" passed over).
-    const ResultShape& campuses() const { return m_varCampus; }
+    // The campus list as last read, by code ("04" passed over).
+    const QList<CampusListEntry>& campuses() const { return m_varCampus; }
     // The code of the campus node clicked last ("04" for the fixed node).
     const QString& selectedCampus() const { return m_strSelCampus; }
     QString GetNewCampusCode() const;
@@ -83,7 +82,7 @@ private:
     void DeleteCampus();
     void moveToCampus(QTreeWidgetItem* location, const QString& code, const QString& name, QTreeWidgetItem* target);
 
-    ResultShape m_varCampus;
+    QList<CampusListEntry> m_varCampus;
     LoadedRow m_shownCampus; // the campus its panel shows, as read
     QString m_strSelCampus;
     QString m_strLocaCampus;

@@ -77,9 +77,8 @@ bool frmCampusEdit::Form_Load()
         + QStringLiteral("-") + kCaption);
     if (m_intMode == CampusMode::Modify) {
         // Only a campus that was read can be changed: the save compares the row it read.
-        StoredCampus campus;
+        StoredCampus& campus = m_loaded;
         const short status = LoadCampus(m_strCampusCode, campus);
-        m_loaded = campus.row;
         if (status < 0) {
             ShowDbError();
             return false;
@@ -169,7 +168,7 @@ void frmCampusEdit::cmdOK_Click()
     entry.remark = storedText(txtCampusRemark->text());
     entry.takeLocation = takeLocationCode();
     entry.takeLocationName = cmbTakeLocation->currentText();
-    entry.loaded = m_loaded;
+    entry.loaded = m_loaded.row;
     CampusSaveResult saved;
     {
         BusyPointer busy;
@@ -183,7 +182,7 @@ void frmCampusEdit::cmdOK_Click()
     if (saved == CampusSaveResult::LocationGone) {
         // The pick-up list shows the locations as they are now; the operator chooses again.
         ReloadCodeTable(CodeTable::Locations);
-        const QVariant stored = m_loaded.value(3);
+        const QVariant stored = m_loaded.takeLocation;
         fillTakeLocations();
         showTakeLocation(stored);
         if (cmbTakeLocation->currentIndex() < 0)

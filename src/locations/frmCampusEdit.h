@@ -54,7 +54,7 @@ private:
     void campusVanished();
 
     frmCampus& m_campus;
-    LoadedRow m_loaded; // a change: the campus as read
+    StoredCampus m_loaded; // a change: the campus as read
     QString m_shownName;
     QString m_shownRemark;
     int m_shownTake = -1;

@@ -1,8 +1,6 @@
 #include "locations/frmCloseDayEdit.h"
 
 #include "core/ErrorReporter.h"
-#include "core/GuardedWrite.h"
-#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/StorableText.h"
@@ -80,8 +78,9 @@ void frmCloseDayEdit::Form_Load()
     // The period as the grid read it: its values as stored, which a change compares and keeps.
     m_loaded = m_window.periodAsShown(m_window.spdCloseDay->activeRow());
     m_shown.clear();
+    const QString values[] = { m_loaded.beginDay, m_loaded.endDay, m_loaded.extDays, m_loaded.remark };
     for (int i = 0; i < 4; ++i) {
-        txtCloseDayEdit[i]->setText(m_loaded.value(i + 1).toString());
+        txtCloseDayEdit[i]->setText(values[i]);
         m_shown << txtCloseDayEdit[i]->text();
     }
 }
@@ -146,129 +145,42 @@ void frmCloseDayEdit::cmdOk_Click()
     accept();
 }
 
-// A new period for each selected location, all or none. Under the lock of location_lst (taken first,
-// as in every write of the locations) each location must still be stored, or the period would hang on
-// a code no location has; and under the lock of close_day none of them may have a period of the same
-// begin day already, which the procedure would overwrite (one another workstation stored since the
-// grid was read counts too). The periods are read back as written, for the extension. False when
-// refused or failed (said so); a location gone closes the dialog with the list read again.
+// A new period for each selected location, all or none; the periods as written are kept for the
+// extension. False when refused or failed (said so); a location gone closes the dialog with the list
+// read again.
 bool frmCloseDayEdit::addPeriods(const CloseDayInput& input, int days)
 {
-    const QList<int> entries = m_window.selectedLocationEntries();
-    bool locationGone = false;
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
-            return -1;
-        for (int entry : entries) {
-            const QString code = m_varloca2.codes.value(entry);
-            if (RequireRowStored(QStringLiteral("location_lst"), LocationCondition(code),
-                    QStringLiteral("馆藏地“%1”").arg(m_varloca2.names.value(entry)), refusal)
-                < 0)
-                return -1;
-            if (refusal) {
-                locationGone = true;
-                return 0;
-            }
-        }
-        for (int entry : entries) {
-            const QString code = m_varloca2.codes.value(entry);
-            const QString message = entries.size() == 1
-                ? QStringLiteral("E该馆藏地已有起始日为%1的闭馆日！").arg(input.beginDay)
-                : QStringLiteral("E馆藏地“%1”已有起始日为%2的闭馆日！")
-                      .arg(m_varloca2.names.value(entry), input.beginDay);
-            if (RequireNoRow(
-                    QStringLiteral("close_day"), CloseDayCondition(code, input.beginDay), RefuseWith(message), refusal)
-                < 0)
-                return -1;
-            if (refusal)
-                break;
-        }
-        return 0;
-    };
-    QStringList calls;
-    for (int entry : entries)
-        calls << CloseDayCall(m_varloca2.codes.value(entry), input, days);
-    const auto writes = [&]() -> short {
-        if (CallEach(calls) < 0)
-            return -1;
-        m_added.clear();
-        for (int entry : entries) {
-            LoadedRow period;
-            if (LoadRowAsStored(QStringLiteral("close_day"), CloseDayColumns(),
-                    CloseDayCondition(m_varloca2.codes.value(entry), input.beginDay), period)
-                < 0)
-                return -1;
-            m_added << period;
-        }
-        return 0;
-    };
-    GuardedWrite written;
+    CloseDayLocations chosen;
+    for (int entry : m_window.selectedLocationEntries()) {
+        chosen.codes << m_varloca2.codes.value(entry);
+        chosen.names << m_varloca2.names.value(entry);
+    }
+    CloseDayAddResult added;
     {
         BusyPointer busy;
-        written = WriteChecked(check, writes);
+        added = AddClosingPeriods(chosen, input, days, m_added);
     }
-    if (locationGone) {
+    if (added == CloseDayAddResult::LocationGone) {
         reject();
         m_window.reloadCloseDayLocations();
     }
-    return written == GuardedWrite::Written;
+    return added == CloseDayAddResult::Added;
 }
 
-// The period is changed where the operator changed it, by its key as stored, every other value kept.
-// Under the lock of close_day (after location_lst's): the period this dialog was opened on must still be
-// as read, and a new begin day must not be another period's. False when refused or failed (said so);
-// a period deleted or changed meanwhile closes the dialog with the grid read again.
+// The period is changed where the operator changed it. False when refused or failed (said so); a
+// period deleted or changed meanwhile closes the dialog with the grid read again.
 bool frmCloseDayEdit::modifyPeriod(const CloseDayInput& input, const CloseDayEdits& edits, int days)
 {
-    const QString location = m_loaded.value(0).toString();
-    const QString oldBeginDay = m_loaded.value(1).toString();
-    bool gone = false;
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (LockTableForCheck(QStringLiteral("location_lst")) < 0 || LockTableForCheck(QStringLiteral("close_day")) < 0
-            || RequireRowAsLoaded(m_loaded, QStringLiteral("起始日为%1的闭馆日").arg(oldBeginDay), refusal) < 0)
-            return -1;
-        gone = bool(refusal);
-        if (gone || !edits.beginDay || input.beginDay == oldBeginDay)
-            return 0;
-        ResultShape found;
-        if (LIB_DB_Select(QStringLiteral(" SELECT close_bgn_day FROM close_day WHERE ")
-                    + CloseDayCondition(location, input.beginDay),
-                found)
-            < 0)
-            return -1;
-        if (found.recordCount() > 0)
-            refusal
-                = RefuseWith(QStringLiteral("E该馆藏地已有起始日为%1的闭馆日，不能修改为这一天！").arg(input.beginDay));
-        return 0;
-    };
-    QStringList columns;
-    QVariantList values;
-    if (edits.beginDay) {
-        columns << QStringLiteral("close_bgn_day");
-        values << input.beginDay;
-    }
-    if (edits.endDay) {
-        columns << QStringLiteral("close_end_day");
-        values << input.endDay;
-    }
-    if (edits.extDays) {
-        columns << QStringLiteral("ext_days");
-        values << qlonglong(days);
-    }
-    if (edits.remark) {
-        columns << QStringLiteral("remark");
-        values << (input.remark.isEmpty() ? QVariant() : QVariant(input.remark));
-    }
-    GuardedWrite written;
+    CloseDayModifyResult modified;
     {
         BusyPointer busy;
-        written = WriteChecked(check, [&] { return WriteChangedColumns(m_loaded, columns, values); });
+        modified = ModifyClosingPeriod(m_loaded, input, edits, days);
     }
-    if (gone) {
+    if (modified == CloseDayModifyResult::Gone) {
         m_window.ShowSpread2();
         reject();
     }
-    return written == GuardedWrite::Written;
+    return modified == CloseDayModifyResult::Modified;
 }
 
 // The loans falling due in the periods just stored are extended only while those periods are as they
@@ -283,31 +195,13 @@ void frmCloseDayEdit::ExtendLoansTemporarily(const QString& beginDay, const QStr
             PromptButtons::YesNo, PromptIcon::Question, QStringLiteral("临时延期"), PromptAnswer::No)
         != PromptAnswer::Yes)
         return;
-    const QString dueDay = NewDueDate(ReadCloseDay(endDay), days);
-    QStringList calls;
-    for (const LoadedRow& period : m_added)
-        calls << LoanExtensionCall(beginDay, endDay, dueDay, period.value(0).toString());
-    bool changed = false;
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
-            return -1;
-        for (const LoadedRow& period : m_added) {
-            if (RequireRowAsLoaded(period, QStringLiteral("起始日为%1的闭馆日").arg(beginDay), refusal) < 0)
-                return -1;
-            if (refusal) {
-                changed = true;
-                break;
-            }
-        }
-        return 0;
-    };
-    GuardedWrite written;
+    LoanExtensionResult extended;
     {
         BusyPointer busy;
-        written = WriteChecked(check, [&] { return CallEach(calls); });
+        extended = ExtendLoansOverPeriods(m_added, beginDay, endDay, days);
     }
-    if (changed)
+    if (extended == LoanExtensionResult::PeriodChanged)
         m_window.ShowSpread2();
-    if (written == GuardedWrite::Written)
+    if (extended == LoanExtensionResult::Extended)
         ShowMessage(QStringLiteral("ICM002"));
 }

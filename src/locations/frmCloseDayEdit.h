@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GuardedWrite.h"
+#include "locations/CloseDayRecord.h"
 #include "locations/frmOpenClose.h"
 
 #include <QDialog>
@@ -8,8 +8,6 @@
 
 class LibText;
 class QPushButton;
-struct CloseDayInput;
-struct CloseDayEdits;
 
 // The closing-period dialog of the closing-day tab: a new period for every selected location
 // (CloseDayMode::New), or the period of the grid's active row changed (Modify). It writes at once; after a new
@@ -47,7 +45,7 @@ private:
     bool modifyPeriod(const CloseDayInput& input, const CloseDayEdits& edits, int days);
 
     frmOpenClose& m_window;
-    LoadedRow m_loaded; // a change: the period as the grid read it
+    ClosingPeriod m_loaded; // a change: the period as the grid read it
     QStringList m_shown; // a change: the four boxes as shown
-    QList<LoadedRow> m_added; // a new period: each location's row as written, for the extension
+    QList<ClosingPeriod> m_added; // a new period: each location's period as written, for the extension
 };

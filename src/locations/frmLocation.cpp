@@ -3,7 +3,6 @@
 #include "commands/LocationMenus.h"
 #include "commands/frmNewPrint.h"
 #include "core/ErrorReporter.h"
-#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/StorableText.h"
@@ -152,15 +151,7 @@ bool frmLocation::reloadGroups()
 
 LoadedRow frmLocation::branchAsShown(const QString& id) const
 {
-    LoadedRow shown;
-    shown.table = QStringLiteral("loca_group");
-    shown.columns = QStringLiteral("group_id,group_name");
-    shown.condition = QStringLiteral("group_id=") + QuoteSqlText(id);
-    const int row = m_varGroups.findRow(0, id);
-    shown.found = row >= 0;
-    if (shown.found)
-        shown.values = { m_varGroups.value(0, row), m_varGroups.value(1, row) };
-    return shown;
+    return BranchRowAsShown(m_varGroups, id);
 }
 
 void frmLocation::BuildTeamMenu()
@@ -612,8 +603,10 @@ void frmLocation::DeleteLocationGroup()
 void frmLocation::PrintLocations()
 {
     ResultShape rows;
-    if (SelectOrReport(LocationPrintSql(), rows) < 0)
+    if (LoadLocationPrintRows(rows) < 0) {
+        ShowDbError();
         return;
+    }
     FillLocationPrintGrid(*spdLocation, rows);
     frmNewPrint preview(this);
     preview.lblHeader->setText(QStringLiteral("日期：") + GetSysInfo(1).toString());

@@ -1,9 +1,9 @@
 #include "locations/frmLocationInput.h"
 
 #include "core/ErrorReporter.h"
-#include "core/LibDb.h"
 #include "core/WindowHelpers.h"
 #include "locations/LocationDetails.h"
+#include "locations/LocationLists.h"
 #include "locations/LocationPanel.h"
 #include "locations/frmLocation.h"
 #include "platform/widgets/LibText.h"
@@ -19,9 +19,6 @@
 namespace {
 
 const QString kSeparator = QStringLiteral(",");
-
-// Every location name, in the order of the codes, so that both databases give one order.
-const QString kNamesSql = QStringLiteral("SELECT location,location_name FROM location_lst ORDER BY location");
 
 } // namespace
 
@@ -69,19 +66,17 @@ void frmLocationInput::LoadLocationChoices()
 {
     picker->clearEntries();
     // Codes as stored: the lists name locations exactly.
-    m_loaded = LIB_DB_SelectAsStored(kNamesSql, m_varLocaNames) >= 0;
+    m_loaded = LoadLocationNames(m_varLocaNames) >= 0;
     if (!m_loaded)
         ShowDbError();
     if (m_loaded) {
         // The box stands for codes: of two locations of one name, only the one it holds is used.
         const QStringList listed = m_location.listCodes(intIndex).split(kSeparator);
-        for (int row = 0; row < m_varLocaNames.recordCount(); ++row) {
-            const QString code = m_varLocaNames.text(0, row);
-            const QString name = m_varLocaNames.text(1, row);
-            if (listed.contains(code))
-                picker->addUsed(code, name);
+        for (const NamedLocation& location : m_varLocaNames) {
+            if (listed.contains(location.code))
+                picker->addUsed(location.code, location.name);
             else
-                picker->addUnused(code, name);
+                picker->addUnused(location.code, location.name);
         }
         // A new location lends, returns and fines at itself: its name is not stored yet.
         if (m_location.m_intMode == LocationMode::New)
@@ -100,9 +95,9 @@ void frmLocationInput::cmdOk_Click()
     QStringList codes;
     QStringList names;
     if (picker->allChecked()) {
-        for (int row = 0; row < m_varLocaNames.recordCount(); ++row) {
-            codes.append(m_varLocaNames.text(0, row));
-            names.append(m_varLocaNames.text(1, row));
+        for (const NamedLocation& location : m_varLocaNames) {
+            codes.append(location.code);
+            names.append(location.name);
         }
     } else {
         codes = picker->usedCodes();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ResultShape.h"
+#include "locations/LocationLists.h"
 
 #include <QDialog>
 
@@ -50,6 +50,6 @@ private:
     void cmdOk_Click();
 
     frmLocation& m_location;
-    ResultShape m_varLocaNames; // location, location_name
+    QList<NamedLocation> m_varLocaNames; // every location, by code
     bool m_loaded = false;
 };

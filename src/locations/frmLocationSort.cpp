@@ -3,8 +3,6 @@
 #include "core/CodeLookups.h"
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
-#include "core/GuardedWrite.h"
-#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
@@ -25,17 +23,7 @@ const char* const kTabCaptions[frmLocationSort::kBusinesses]
     = { " 采访 ", " 编目 ", " 典藏 ", " 流通 ", " 期刊 ", "OPAC" };
 const QString kIncompleteLoad = QStringLiteral("馆藏地列表没有完整读出，请取消后重新读取再保存。");
 
-QString businessCode(int business)
-{
-    return QString::number(business);
-}
-
 } // namespace
-
-QString LocationSortSequence(int position, int count)
-{
-    return QStringLiteral("%1").arg(position, count >= 1000 ? 4 : 3, 10, QLatin1Char('0'));
-}
 
 QString LocationSortEntryText(const QString& code)
 {
@@ -92,25 +80,17 @@ void frmLocationSort::LoadLocationSort()
     m_loadedAll = false;
     for (int b = 0; b < kBusinesses; ++b) {
         picker[b]->clearEntries();
-        ResultShape rows;
         // As stored: a code addresses its location exactly, and a save compares the rows it read.
-        const QString sql = QStringLiteral(" SELECT location,sequence FROM location_sort")
-            + QStringLiteral("  WHERE oper_type =") + QuoteSqlText(businessCode(b))
-            + QStringLiteral("  ORDER BY sequence");
+        BusinessOrder order;
         // The rest stays as it was; the save is refused until a load reads all six.
-        if (LIB_DB_SelectAsStored(sql, rows) < 0) {
+        if (LoadBusinessOrder(b, order) < 0) {
             ShowDbError();
             return;
         }
-        QSet<QString> listed;
-        m_stored[b] = RowsAsStored(rows);
-        m_storedCodes[b].clear();
-        for (int i = 0; i < rows.recordCount(); ++i) {
-            const QString code = rows.value(0, i).toString();
-            listed.insert(code);
-            m_storedCodes[b] << code;
+        m_loaded[b] = order;
+        const QSet<QString> listed(order.codes.begin(), order.codes.end());
+        for (const QString& code : order.codes)
             picker[b]->addUsed(code, LocationSortEntryText(code));
-        }
         for (int i = 0; i < gLocations.recordCount(); ++i) {
             const QString code = gLocations.text(0, i);
             if (!listed.contains(code))
@@ -144,71 +124,24 @@ void frmLocationSort::SaveLocationSort()
     }
     // Only the businesses whose list the operator changed are written; the others keep their rows as
     // they are stored, whoever stored them.
-    QList<int> changed;
-    QStringList writes;
+    QList<BusinessOrderChange> changes;
     for (int b = 0; b < kBusinesses; ++b) {
         const QStringList codes = picker[b]->usedCodes();
-        if (codes == m_storedCodes[b])
-            continue;
-        changed << b;
-        const QString business = QuoteSqlText(businessCode(b));
-        writes << QStringLiteral("DELETE FROM location_sort WHERE oper_type=") + business;
-        for (int k = 0; k < codes.size(); ++k)
-            writes << QStringLiteral("INSERT INTO location_sort (location,oper_type,sequence) VALUES(")
-                    + QuoteSqlText(codes.at(k)) + QStringLiteral(",") + business + QStringLiteral(",")
-                    + QuoteSqlText(LocationSortSequence(k, codes.size())) + QStringLiteral(")");
+        if (codes != m_loaded[b].codes)
+            changes << BusinessOrderChange { b, m_loaded[b], codes };
     }
-    bool reload = false;
     GuardedWrite written = GuardedWrite::Written;
-    if (!changed.isEmpty()) {
+    if (!changes.isEmpty()) {
         BusyPointer busy;
-        written = WriteChecked([&](WriteRefusal& refusal) { return checkStoredUnchanged(changed, refusal, &reload); },
-            [&] { return ExecuteEach(writes); });
+        written = SaveBusinessOrders(changes);
     }
-    if (written == GuardedWrite::Refused && reload)
+    // Refused over lists changed or locations deleted meanwhile: the lists as they are now.
+    if (written == GuardedWrite::Refused)
         LoadLocationSort();
     if (written != GuardedWrite::Written)
         return;
     // What was written is read back, so that the next save compares the rows as they are stored.
     LoadLocationSort();
-}
-
-// The save rewrites the lists of the businesses it changed, so it would undo what another workstation
-// stored in them since the load, or add a location deleted meanwhile. location_lst is locked first,
-// as every write of the locations does, then this table, before either is read: no other workstation
-// deletes a location listed, or rewrites a list, between the comparison and the commit (two rewrites
-// at once would leave rows twice).
-short frmLocationSort::checkStoredUnchanged(const QList<int>& changed, WriteRefusal& refusal, bool* reload)
-{
-    if (LockTableForCheck(QStringLiteral("location_lst")) < 0 || LockTableForCheck(QStringLiteral("location_sort")) < 0)
-        return -1;
-    QStringList listed;
-    for (int b : changed) {
-        ResultShape rows;
-        const QString sql = QStringLiteral(" SELECT location,sequence FROM location_sort WHERE oper_type =")
-            + QuoteSqlText(businessCode(b)) + QStringLiteral(" ORDER BY sequence");
-        if (LIB_DB_SelectAsStored(sql, rows) < 0)
-            return -1;
-        if (RowsAsStored(rows) != m_stored[b]) {
-            *reload = true;
-            refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("业务馆藏地顺序")));
-            return 0;
-        }
-        // The codes this save puts into the list; those it already held stay as another client left them.
-        const QStringList held = m_storedCodes[b];
-        for (const QString& code : picker[b]->usedCodes()) {
-            if (!held.contains(code))
-                listed << code;
-        }
-    }
-    QStringList missing;
-    if (MissingLocations({ listed.join(QLatin1Char(',')) }, missing) < 0)
-        return -1;
-    if (!missing.isEmpty()) {
-        *reload = true;
-        refusal = RefuseWith(DeletedElsewhereMessage(QStringLiteral("馆藏地“%1”").arg(missing.first())));
-    }
-    return 0;
 }
 
 void frmLocationSort::CancelLocationSort()

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/GuardedWrite.h"
-#include "core/ResultShape.h"
+#include "locations/LocationSortRecord.h"
 #include "shell/ModuleWindow.h"
 
 #include <QStringList>
@@ -10,9 +9,6 @@ class HeaderContainer;
 class HelpPanel;
 class TwoListPicker;
 
-// The position of entry k (from 0) of a business's list in location_sort.sequence: three digits, or
-// four for every entry of a list of 1000 entries or more, so that the text order stays the list order.
-QString LocationSortSequence(int position, int count);
 // The text of a list entry: the code, blanks up to six characters, then the location's name.
 QString LocationSortEntryText(const QString& code);
 
@@ -31,7 +27,7 @@ class frmLocationSort : public ModuleWindow
     Q_OBJECT
 
 public:
-    static constexpr int kBusinesses = 6;
+    static constexpr int kBusinesses = Business::Count;
 
     explicit frmLocationSort(QWidget* parent = nullptr);
 
@@ -55,11 +51,6 @@ private:
     void CancelLocationSort();
     void ShowLocationSortHelp();
 
-    // Refuses the save when the stored list of a business it writes is no longer the one loaded, or
-    // when a location it lists was deleted meanwhile (*reload: the lists are read again).
-    short checkStoredUnchanged(const QList<int>& changed, WriteRefusal& refusal, bool* reload);
-
     bool m_loadedAll = false;
-    QList<QStringList> m_stored[kBusinesses]; // each business's rows (location, sequence) as read (RowsAsStored)
-    QStringList m_storedCodes[kBusinesses]; // and its codes, as stored
+    BusinessOrder m_loaded[kBusinesses]; // each business's list as read
 };

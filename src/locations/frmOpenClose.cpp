@@ -1,13 +1,13 @@
 #include "locations/frmOpenClose.h"
 
 #include "core/ErrorReporter.h"
-#include "core/GuardedWrite.h"
-#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
 #include "locations/LocationDetails.h"
+#include "locations/LocationLists.h"
 #include "locations/OpenCloseRules.h"
+#include "locations/OpenTimeRecord.h"
 #include "locations/frmCloseDayEdit.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/HeaderContainer.h"
@@ -200,21 +200,17 @@ void frmOpenClose::Form_Load()
 // The circulation locations, in the circulation order.
 short frmOpenClose::LoadOpenTimeLocations()
 {
-    const QString sql = QStringLiteral(" SELECT location_lst.location,location_lst.location_name ")
-        + QStringLiteral(" FROM location_lst,location_sort ") + QStringLiteral(" WHERE location_sort.oper_type=")
-        + QuoteSqlText(QStringLiteral("3")) + QStringLiteral(" AND location_lst.location=location_sort.location ")
-        + QStringLiteral(" ORDER BY location_sort.sequence");
-    ResultShape locations;
+    QList<NamedLocation> locations;
     // The codes as stored: each addresses its location and its times exactly.
-    if (LIB_DB_SelectAsStored(sql, locations) != 0) {
+    if (LoadCirculationLocations(locations) != 0) {
         ShowDbError();
         return 0;
     }
     m_openTimeLocations = locations;
     const QSignalBlocker quiet(cboLoca1);
     cboLoca1->clear();
-    for (int i = 0; i < m_openTimeLocations.recordCount(); ++i)
-        cboLoca1->addItem(m_openTimeLocations.text(1, i));
+    for (const NamedLocation& location : m_openTimeLocations)
+        cboLoca1->addItem(location.name);
     cboLoca1->setCurrentIndex(-1);
     return 0;
 }
@@ -247,38 +243,25 @@ bool frmOpenClose::LoadOpenTime()
         spdOpenTime->setChecked(row, kClosedColumn, false);
     }
     m_loadedTimes.clear();
-    if (m_shownLocation >= 0 && m_shownLocation < m_openTimeLocations.recordCount()) {
-        const QString location = m_openTimeLocations.value(0, m_shownLocation).toString();
-        ResultShape rows;
-        if (readStoredWeek(location, rows) < 0) {
+    if (m_shownLocation >= 0 && m_shownLocation < m_openTimeLocations.size()) {
+        StoredWeek stored;
+        if (LoadLocationWeek(m_openTimeLocations[m_shownLocation].code, stored) < 0) {
             ShowDbError();
             return false;
         }
-        m_loadedTimes = RowsAsStored(rows);
-        for (int record = 0; record < rows.recordCount(); ++record) {
-            const int row = int(WeekCodes().indexOf(rows.value(0, record).toString())) + 1;
+        m_loadedTimes = stored.rows;
+        for (const StoredWeekday& day : stored.days) {
+            const int row = int(WeekCodes().indexOf(day.week)) + 1;
             if (row < 1)
                 continue;
-            QStringList times;
-            for (int i = 0; i < 6; ++i) {
-                times << rows.value(1 + i, record).toString();
-                spdOpenTime->setText(row, kTimeColumns[i], times.last());
-            }
-            spdOpenTime->setChecked(row, kClosedColumn, IsAllZeroDay(times));
+            for (int i = 0; i < day.times.size(); ++i)
+                spdOpenTime->setText(row, kTimeColumns[i], day.times[i]);
+            spdOpenTime->setChecked(row, kClosedColumn, IsAllZeroDay(day.times));
         }
     }
     m_shownWeek = weekInGrid();
     SetSaveAndCancel(false);
     return true;
-}
-
-short frmOpenClose::readStoredWeek(const QString& location, ResultShape& rows) const
-{
-    return LIB_DB_SelectAsStored(QStringLiteral(" SELECT week,morn_open_time,morn_close_time,aftn_open_time,"
-                                                "aftn_close_time,even_open_time,even_close_time FROM open_time "
-                                                "WHERE location = ")
-            + QuoteSqlText(location) + QStringLiteral(" ORDER BY week"),
-        rows);
 }
 
 QList<WeekdayTimes> frmOpenClose::weekInGrid() const
@@ -317,65 +300,35 @@ void frmOpenClose::SaveOpenTime()
         ShowMessage(QStringLiteral("ECM202"));
         return;
     }
-    if (m_shownLocation < 0 || m_shownLocation >= m_openTimeLocations.recordCount())
+    if (m_shownLocation < 0 || m_shownLocation >= m_openTimeLocations.size())
         return;
-    const QString shown = m_openTimeLocations.value(0, m_shownLocation).toString();
-    QStringList others;
+    OpenTimeEntry entry { m_openTimeLocations[m_shownLocation].code, week, changed, {}, m_loadedTimes };
     if (chkAllLoca1->isChecked()) {
-        for (int i = 0; i < m_openTimeLocations.recordCount(); ++i) {
+        for (int i = 0; i < m_openTimeLocations.size(); ++i) {
             if (i != m_shownLocation)
-                others << m_openTimeLocations.value(0, i).toString();
+                entry.others << m_openTimeLocations[i].code;
         }
     }
-    QStringList calls;
-    for (int day = 0; day < week.size(); ++day) {
-        if (changed.value(day))
-            calls << OpenTimeSaveCalls({ shown }, { week[day] }, day);
-    }
-    calls << OpenTimeSaveCalls(others, week);
-    if (calls.isEmpty()) {
-        SetSaveAndCancel(false);
-        return;
-    }
-    // The times hang on their location: under the lock of the write each location must still be
-    // stored, or its times would outlive a delete made meanwhile by another workstation. The shown
-    // location's week must still be as read.
-    bool locationGone = false;
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
-            return -1;
-        for (const QString& location : QStringList { shown } + others) {
-            if (RequireRowStored(QStringLiteral("location_lst"), LocationCondition(location),
-                    QStringLiteral("馆藏地“%1”").arg(location), refusal)
-                < 0)
-                return -1;
-            if (refusal) {
-                locationGone = true;
-                return 0;
-            }
-        }
-        ResultShape rows;
-        if (LockTableForCheck(QStringLiteral("open_time")) < 0 || readStoredWeek(shown, rows) < 0)
-            return -1;
-        if (RowsAsStored(rows) != m_loadedTimes)
-            refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("馆藏地“%1”的开放时间").arg(shown)));
-        return 0;
-    };
-    GuardedWrite written;
+    OpenTimeSaveResult saved;
     {
         BusyPointer busy;
-        written = WriteChecked(check, [&] {
-            if (ExecuteEach(OpenTimeDeleteSql(others)) < 0)
-                return short(-1);
-            return CallEach(calls);
-        });
+        saved = SaveLocationWeek(entry);
     }
-    if (written == GuardedWrite::Refused && locationGone) {
+    switch (saved) {
+    case OpenTimeSaveResult::NothingToSave:
+        SetSaveAndCancel(false);
+        return;
+    case OpenTimeSaveResult::LocationGone:
         Form_Load(); // the locations and their weeks as they are now
         return;
+    case OpenTimeSaveResult::Failed:
+        return;
+    case OpenTimeSaveResult::Saved:
+    case OpenTimeSaveResult::Changed:
+        break;
     }
     // Saved, or refused over a week changed meanwhile: the grid shows the week as it is now.
-    if (written != GuardedWrite::Failed && written != GuardedWrite::FailedClose && !LoadOpenTime())
+    if (!LoadOpenTime())
         close();
 }
 
@@ -433,25 +386,9 @@ void frmOpenClose::sstOpenClose_Click(short PreviousTab)
 short frmOpenClose::LoadCloseDayLocations()
 {
     // The codes as stored: each addresses its location and its periods exactly.
-    ResultShape listed;
-    if (LIB_DB_SelectAsStored(QStringLiteral(" SELECT location ") + QStringLiteral(" FROM location_sort ")
-                + QStringLiteral(" WHERE oper_type= ") + QuoteSqlText(QStringLiteral("3"))
-                + QStringLiteral(" ORDER BY sequence"),
-            listed)
-        != 0)
-        return 0;
-    ResultShape named;
-    if (LIB_DB_SelectAsStored(QStringLiteral(" SELECT location, ") + QStringLiteral("        location_name ")
-                + QStringLiteral(" FROM location_lst "),
-            named)
-        != 0)
-        return 0;
     CloseDayLocations locations;
-    for (int i = 0; i < listed.recordCount(); ++i) {
-        const int row = named.findRow(0, listed.value(0, i).toString());
-        locations.codes << (row >= 0 ? named.value(0, row).toString() : QString());
-        locations.names << (row >= 0 ? named.value(1, row).toString() : QString());
-    }
+    if (LoadCloseDayLocationList(locations) != 0)
+        return 0;
     m_closeDayLocations = locations;
     m_currentLocation = -1;
     const QSignalBlocker quiet(lstLocation);
@@ -496,12 +433,9 @@ bool frmOpenClose::ShowSpread2()
     QString code;
     if (m_currentLocation >= 0 && m_currentLocation < m_closeDayLocations.codes.size())
         code = m_closeDayLocations.codes[m_currentLocation];
-    ResultShape rows;
-    const QString sql = QStringLiteral(" SELECT ") + CloseDayColumns()
-        + QStringLiteral(" FROM close_day WHERE location = ") + QuoteSqlText(code)
-        + QStringLiteral(" ORDER BY close_bgn_day");
+    QList<ClosingPeriod> rows;
     // As stored: a Modify or a delete compares the period it showed, by its key exactly as stored.
-    if (LIB_DB_SelectAsStored(sql, rows) != 0) {
+    if (LoadClosingPeriods(code, rows) != 0) {
         ShowDbError();
         if (m_inDialog)
             m_closeAfterDialog = true;
@@ -511,12 +445,15 @@ bool frmOpenClose::ShowSpread2()
     }
     m_closeDayRows = rows;
     spdCloseDay->setRedraw(false);
-    spdCloseDay->setMaxRows(rows.recordCount());
-    for (int record = 0; record < rows.recordCount(); ++record)
+    spdCloseDay->setMaxRows(int(rows.size()));
+    for (int record = 0; record < rows.size(); ++record) {
+        const ClosingPeriod& period = rows[record];
+        const QString cells[] = { period.beginDay, period.endDay, period.extDays, period.remark };
         for (int col = 1; col <= 4; ++col)
-            spdCloseDay->setText(record + 1, col, rows.value(col, record).toString());
+            spdCloseDay->setText(record + 1, col, cells[col - 1]);
+    }
     spdCloseDay->setRedraw(true);
-    const bool periods = rows.recordCount() > 0;
+    const bool periods = !rows.isEmpty();
     setModifyAndDelete(periods, periods);
     return true;
 }
@@ -537,18 +474,9 @@ void frmOpenClose::chkAllLoca2_Click()
         lstLocation->setCurrentRow(0);
 }
 
-LoadedRow frmOpenClose::periodAsShown(int gridRow) const
+ClosingPeriod frmOpenClose::periodAsShown(int gridRow) const
 {
-    const int record = gridRow - 1;
-    LoadedRow shown;
-    shown.table = QStringLiteral("close_day");
-    shown.columns = CloseDayColumns();
-    shown.condition
-        = CloseDayCondition(m_closeDayRows.value(0, record).toString(), m_closeDayRows.value(1, record).toString());
-    shown.found = record >= 0 && record < m_closeDayRows.recordCount();
-    for (int col = 0; shown.found && col < m_closeDayRows.fieldCount(); ++col)
-        shown.values << m_closeDayRows.value(col, record);
-    return shown;
+    return ClosingPeriodAt(m_closeDayRows, gridRow - 1);
 }
 
 void frmOpenClose::DeleteCloseDay()
@@ -559,42 +487,24 @@ void frmOpenClose::DeleteCloseDay()
                                 PromptIcon::Question, kCaption, PromptAnswer::No)
         == PromptAnswer::Yes;
     const QList<int> entries = selectedLocationEntries();
-    QStringList statements;
-    // The periods the grid shows are deleted as they were read: one another workstation changed or
-    // deleted meanwhile is not deleted over that, and the grid is read again.
-    QList<LoadedRow> shown;
-    if (entries.size() == 1) {
-        for (int row : spdCloseDay->selectedRows()) {
-            const LoadedRow period = periodAsShown(row);
-            shown << period;
-            const QString beginDay = QuoteSqlText(period.value(1));
-            statements << (everywhere ? QStringLiteral(" DELETE FROM close_day WHERE close_bgn_day=") + beginDay
-                                      : QStringLiteral(" DELETE FROM close_day WHERE ") + period.condition);
-        }
-    } else {
-        for (int entry : entries)
-            statements << DeleteCloseDaySql(CloseDayDelete::WholeLocation, m_closeDayLocations.codes[entry]);
-    }
-    bool reload = false;
-    const auto check = [&](WriteRefusal& refusal) -> short {
-        for (const LoadedRow& period : shown) {
-            if (RequireRowAsLoaded(
-                    period, QStringLiteral("起始日为%1的闭馆日").arg(period.value(1).toString()), refusal)
-                < 0)
-                return -1;
-            if (refusal) {
-                reload = true;
-                break;
-            }
-        }
-        return 0;
-    };
-    GuardedWrite written;
+    CloseDayDeleteResult deleted;
     {
         BusyPointer busy;
-        written = WriteChecked(check, [&] { return ExecuteEach(statements); });
+        if (entries.size() == 1) {
+            // The periods the grid shows are deleted as they were read: one another workstation changed
+            // or deleted meanwhile is not deleted over that, and the grid is read again.
+            QList<ClosingPeriod> shown;
+            for (int row : spdCloseDay->selectedRows())
+                shown << periodAsShown(row);
+            deleted = DeleteShownPeriods(shown, everywhere);
+        } else {
+            QStringList locations;
+            for (int entry : entries)
+                locations << m_closeDayLocations.codes[entry];
+            deleted = DeleteEveryPeriodOf(locations);
+        }
     }
-    if (written != GuardedWrite::Written && !reload)
+    if (deleted == CloseDayDeleteResult::Failed)
         return;
     if (entries.size() == 1 && !ShowSpread2())
         return;

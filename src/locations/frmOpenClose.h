@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/GuardedWrite.h"
-#include "core/ResultShape.h"
+#include "locations/CloseDayRecord.h"
+#include "locations/LocationLists.h"
 #include "locations/OpenCloseRules.h"
 #include "shell/ModuleWindow.h"
 
@@ -15,14 +15,6 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QTabWidget;
-
-// The locations of the closing-day list: entry i of the list is codes[i] and names[i]. A listed
-// code that has no location row stands as an empty entry, with an empty code.
-struct CloseDayLocations
-{
-    QStringList codes;
-    QStringList names;
-};
 
 // Opening times and closing days (module key "OpenClose", right 6001). Tab 0 keeps the weekly
 // opening times of a circulation location, tab 1 the closing periods of the circulation locations,
@@ -50,7 +42,7 @@ public:
     QList<int> selectedLocationEntries() const; // in list order
     int currentLocationEntry() const { return m_currentLocation; }
     // The period of a grid row (from 1) as the grid read it; a row not read is one not found.
-    LoadedRow periodAsShown(int gridRow) const;
+    ClosingPeriod periodAsShown(int gridRow) const;
     // Reads the closing-day list again (after a location vanished), selecting its first entry.
     void reloadCloseDayLocations();
 
@@ -77,8 +69,6 @@ private:
     short LoadOpenTimeLocations();
     void cboLoca1_Click();
     bool LoadOpenTime();
-    // The open_time rows of the location as stored (week and the six times), by weekday code.
-    short readStoredWeek(const QString& location, ResultShape& rows) const;
     QList<WeekdayTimes> weekInGrid() const;
     void SaveOpenTime();
     void CancelOpenTime(short forced);
@@ -93,13 +83,13 @@ private:
     // Runs the closing-day dialog; a read of the grid that failed meanwhile closes the window after it.
     template <class Prepare> void runCloseDayDialog(Prepare prepare);
 
-    ResultShape m_openTimeLocations; // code, name per combo entry
+    QList<NamedLocation> m_openTimeLocations; // per combo entry
     int m_shownLocation = -1; // the combo entry whose times the grid shows
     QList<QStringList> m_loadedTimes; // its rows as read (RowsAsStored)
     QList<WeekdayTimes> m_shownWeek; // the week as the grid showed it after the load
     int m_shownTab = 0;
     CloseDayLocations m_closeDayLocations;
-    ResultShape m_closeDayRows; // the periods the grid shows, as stored
+    QList<ClosingPeriod> m_closeDayRows; // the periods the grid shows, as stored
     int m_currentLocation = -1; // the list entry whose periods the grid shows
     bool m_inDialog = false;
     bool m_closeAfterDialog = false;
