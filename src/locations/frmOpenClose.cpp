@@ -387,8 +387,11 @@ short frmOpenClose::LoadCloseDayLocations()
 {
     // The codes as stored: each addresses its location and its periods exactly.
     CloseDayLocations locations;
-    if (LoadCloseDayLocationList(locations) != 0)
+    if (LoadCloseDayLocationList(locations) != 0) {
+        // Said, as the opening-times list says it: an empty list alone would look like no location.
+        ShowDbError();
         return 0;
+    }
     m_closeDayLocations = locations;
     m_currentLocation = -1;
     const QSignalBlocker quiet(lstLocation);

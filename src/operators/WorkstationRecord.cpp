@@ -50,12 +50,6 @@ LoadedRow WorkstationAsListed(const ResultShape& workstations, int i)
         QStringLiteral("comp_name=") + QuoteSqlText(workstations.value(1, i)), workstations, i);
 }
 
-short LoadWorkstationLocations(ResultShape& locations)
-{
-    return LIB_DB_SelectAsStored(
-        QStringLiteral(" SELECT location,location_name FROM location_lst ORDER BY location"), locations);
-}
-
 WorkstationSaveResult SaveNewWorkstation(const WorkstationEntry& entry)
 {
     const QString quotedName = QuoteSqlText(entry.name);

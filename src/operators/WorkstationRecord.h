@@ -9,11 +9,10 @@
 // the delete of its list. Every write locks location_lst first, as every write of the locations does,
 // so that a location delete and a workstation write never wait for each other.
 
-// The registry (location, comp_name, comp_ip) by name, and every location (location, location_name) by
-// code, each as stored: a name addresses its workstation exactly, and a change compares the row shown.
-// 0, or -1 with the error record filled.
+// The registry (location, comp_name, comp_ip) by name, as stored: a name addresses its workstation
+// exactly, and a change compares the row shown. The locations it names come from LoadLocationChoices
+// (OperatorRecord), which the operator editor reads too. 0, or -1 with the error record filled.
 short LoadWorkstationList(ResultShape& workstations);
-short LoadWorkstationLocations(ResultShape& locations);
 // Row i of that registry list (0-based) as a change or a delete compares it; found is false for a row
 // the list does not hold.
 LoadedRow WorkstationAsListed(const ResultShape& workstations, int i);

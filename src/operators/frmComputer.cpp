@@ -5,6 +5,7 @@
 #include "core/GuardedWrite.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
+#include "operators/OperatorRecord.h"
 #include "operators/WorkstationRecord.h"
 #include "operators/frmComputerEdit.h"
 #include "platform/grid/DataGrid.h"
@@ -52,7 +53,7 @@ void frmComputer::Form_Load()
     // As stored: a name addresses its workstation exactly, and a change compares the row it showed.
     ResultShape rows;
     ResultShape locations;
-    if (LoadWorkstationList(rows) != 0 || LoadWorkstationLocations(locations) != 0) {
+    if (LoadWorkstationList(rows) != 0 || LoadLocationChoices(locations) != 0) {
         if (ShowDbError())
             close();
         return;

@@ -85,6 +85,17 @@ TEST_F(CloseDayWindowTest, TheListFollowsTheCirculationOrderAndShowsTheCurrentLo
     EXPECT_TRUE(messages.arguments().isEmpty());
 }
 
+TEST_F(CloseDayWindowTest, AListThatCannotBeReadIsSaidAndLeftEmpty)
+{
+    openTimes();
+    execute("ALTER TABLE location_sort RENAME TO location_sort_gone");
+    ScriptedMessages messages;
+    clickTab(1);
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_EQ(win->lstLocation->count(), 0);
+    EXPECT_EQ(periods().maxRows(), 0);
+}
+
 TEST_F(CloseDayWindowTest, TheDialogRefusesAFaultyPeriodAndStaysOpen)
 {
     ScriptedMessages messages;
