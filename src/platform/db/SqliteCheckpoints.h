@@ -38,6 +38,9 @@ public:
 private:
     static int committed(void* self, sqlite3* connection, const char* schema, int logPages);
     void ask();
+    // True when the thread is idle and left the pages committed during its last copy to this
+    // connection: it copies them now, a few hundred pages, and the next save begins the log anew.
+    bool takeRest();
     // Waits (a few seconds at most) until the thread is not copying, and asks it for nothing more.
     void waitForThread();
     void run();
@@ -51,6 +54,7 @@ private:
     std::condition_variable m_idle;
     bool m_asked = false;
     bool m_copying = false;
+    bool m_restLeft = false; // the thread's last copy ended behind the commits made meanwhile
     bool m_stopping = false;
     std::thread m_thread; // started at the first request
 };
