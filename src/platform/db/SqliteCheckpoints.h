@@ -10,17 +10,21 @@ struct sqlite3;
 namespace db {
 
 // Copies an embedded database's log into the database file (a checkpoint) from a thread of its own,
-// with a connection of its own, so that the connection that saves never waits for it.
+// with a connection of its own, so that the connection that saves copies only what it committed during
+// the thread's copy.
 //
 // A checkpoint copies every page the log holds since the last one into the database and waits for the
 // disk twice. Done by the saving connection every thousand pages, as SQLite does by itself, it costs a
 // record saved into a large catalogue three times what it costs in an empty one: the pages a record
 // changes are scattered over the term index, and the larger the index, the fewer of them a later
 // record changes again before the copy. Here the saving connection only asks for the copy once its
-// log holds kStartPages pages; the log begins again from its start as soon as the copy has caught up,
-// so it stays near that size. Should the thread fall behind, the saving connection waits for its copy
-// to end once the log holds kLimitPages pages and copies the rest itself, as SQLite would have: the log
-// never grows past that while nothing else reads the database.
+// log holds kStartPages pages. The log begins again from its start only once a copy has caught up with
+// every commit, which a thread never does while a connection commits every few milliseconds: when the
+// thread has copied what the log held as it began, the saving connection copies the few hundred pages
+// committed meanwhile at its next commit, and the log begins anew, near kStartPages pages. Should the
+// thread fall behind, the saving connection waits for its copy to end once the log holds kLimitPages
+// pages and copies the rest itself, as SQLite would have: the log never grows past that while nothing
+// else reads the database.
 class SqliteCheckpoints
 {
 public:
