@@ -85,10 +85,17 @@ void SqliteCheckpoints::run()
     while (true) {
         {
             std::unique_lock<std::mutex> hold(m_lock);
-            m_wake.wait(hold, [this] { return m_asked || m_stopping; });
+            const auto woken = [this] { return m_asked || m_stopping; };
+            // A rest that no commit has taken within a moment is the thread's again: the saves have
+            // stopped, and the log is copied whole without them.
+            if (!m_restLeft)
+                m_wake.wait(hold, woken);
+            else
+                m_wake.wait_for(hold, kRestWait, woken);
             if (m_stopping)
                 break;
             m_asked = false;
+            m_restLeft = false;
             m_copying = own != nullptr; // without a connection the saving one copies, at kLimitPages
         }
         if (own)

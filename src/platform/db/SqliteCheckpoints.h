@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -30,6 +31,9 @@ class SqliteCheckpoints
 public:
     static constexpr int kStartPages = 1000;
     static constexpr int kLimitPages = 2000;
+    // How long a rest left to the saving connection waits for its next commit before the thread
+    // copies it itself.
+    static constexpr std::chrono::milliseconds kRestWait { 50 };
 
     // Watches the connection's commits (its WAL hook): the connection's own automatic checkpoints are
     // replaced. file and layer: the database file and the file layer the connection opened it through.
