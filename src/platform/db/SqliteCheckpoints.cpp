@@ -34,7 +34,10 @@ int SqliteCheckpoints::committed(void* self, sqlite3* connection, const char* sc
         checkpoints->waitForThread();
         sqlite3_wal_checkpoint_v2(connection, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     } else if (logPages >= kStartPages) {
-        checkpoints->ask();
+        if (checkpoints->takeRest())
+            sqlite3_wal_checkpoint_v2(connection, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        else
+            checkpoints->ask();
     }
     return SQLITE_OK; // a copy that could not be made now is made later: never the commit's failure
 }
@@ -50,10 +53,21 @@ void SqliteCheckpoints::ask()
     m_wake.notify_one();
 }
 
+bool SqliteCheckpoints::takeRest()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_copying || !m_restLeft)
+        return false;
+    m_restLeft = false;
+    m_asked = false;
+    return true;
+}
+
 void SqliteCheckpoints::waitForThread()
 {
     std::unique_lock<std::mutex> hold(m_lock);
     m_asked = false;
+    m_restLeft = false; // the copy that follows takes the rest
     m_idle.wait_for(hold, std::chrono::seconds(5), [this] { return !m_copying; });
 }
 
@@ -71,10 +85,17 @@ void SqliteCheckpoints::run()
     while (true) {
         {
             std::unique_lock<std::mutex> hold(m_lock);
-            m_wake.wait(hold, [this] { return m_asked || m_stopping; });
+            const auto woken = [this] { return m_asked || m_stopping; };
+            // A rest that no commit has taken within a moment is the thread's again: the saves have
+            // stopped, and the log is copied whole without them.
+            if (!m_restLeft)
+                m_wake.wait(hold, woken);
+            else
+                m_wake.wait_for(hold, kRestWait, woken);
             if (m_stopping)
                 break;
             m_asked = false;
+            m_restLeft = false;
             m_copying = own != nullptr; // without a connection the saving one copies, at kLimitPages
         }
         if (own)
@@ -88,8 +109,10 @@ void SqliteCheckpoints::run()
     sqlite3_close_v2(own);
 }
 
-// Copies what the log holds; again while the saves went on meanwhile, so that the copy catches up and
-// the next save begins the log anew (a few rounds at most: each has less to copy).
+// Copies what the log holds. While the saves go on, what they committed during the copy is left to
+// the saving connection (takeRest): the copy never catches up with a connection that commits every
+// few milliseconds, and the log begins anew only once it has. Once the commits have stopped, the copy
+// goes on until it has caught up by itself (a few rounds at most: each has less to copy).
 void SqliteCheckpoints::copyLog(sqlite3* own)
 {
     for (int round = 0; round < 4; ++round) {
@@ -102,6 +125,11 @@ void SqliteCheckpoints::copyLog(sqlite3* own)
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_stopping)
             return;
+        if (m_asked) {
+            m_asked = false;
+            m_restLeft = true;
+            return;
+        }
     }
 }
 

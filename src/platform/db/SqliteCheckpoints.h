@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -10,22 +11,29 @@ struct sqlite3;
 namespace db {
 
 // Copies an embedded database's log into the database file (a checkpoint) from a thread of its own,
-// with a connection of its own, so that the connection that saves never waits for it.
+// with a connection of its own, so that the connection that saves copies only what it committed during
+// the thread's copy.
 //
 // A checkpoint copies every page the log holds since the last one into the database and waits for the
 // disk twice. Done by the saving connection every thousand pages, as SQLite does by itself, it costs a
 // record saved into a large catalogue three times what it costs in an empty one: the pages a record
 // changes are scattered over the term index, and the larger the index, the fewer of them a later
 // record changes again before the copy. Here the saving connection only asks for the copy once its
-// log holds kStartPages pages; the log begins again from its start as soon as the copy has caught up,
-// so it stays near that size. Should the thread fall behind, the saving connection waits for its copy
-// to end once the log holds kLimitPages pages and copies the rest itself, as SQLite would have: the log
-// never grows past that while nothing else reads the database.
+// log holds kStartPages pages. The log begins again from its start only once a copy has caught up with
+// every commit, which a thread never does while a connection commits every few milliseconds: when the
+// thread has copied what the log held as it began, the saving connection copies the few hundred pages
+// committed meanwhile at its next commit, and the log begins anew, near kStartPages pages. Should the
+// thread fall behind, the saving connection waits for its copy to end once the log holds kLimitPages
+// pages and copies the rest itself, as SQLite would have: the log never grows past that while nothing
+// else reads the database.
 class SqliteCheckpoints
 {
 public:
     static constexpr int kStartPages = 1000;
     static constexpr int kLimitPages = 2000;
+    // How long a rest left to the saving connection waits for its next commit before the thread
+    // copies it itself.
+    static constexpr std::chrono::milliseconds kRestWait { 50 };
 
     // Watches the connection's commits (its WAL hook): the connection's own automatic checkpoints are
     // replaced. file and layer: the database file and the file layer the connection opened it through.
@@ -38,6 +46,9 @@ public:
 private:
     static int committed(void* self, sqlite3* connection, const char* schema, int logPages);
     void ask();
+    // True when the thread is idle and left the pages committed during its last copy to this
+    // connection: it copies them now, a few hundred pages, and the next save begins the log anew.
+    bool takeRest();
     // Waits (a few seconds at most) until the thread is not copying, and asks it for nothing more.
     void waitForThread();
     void run();
@@ -51,6 +62,7 @@ private:
     std::condition_variable m_idle;
     bool m_asked = false;
     bool m_copying = false;
+    bool m_restLeft = false; // the thread's last copy ended behind the commits made meanwhile
     bool m_stopping = false;
     std::thread m_thread; // started at the first request
 };

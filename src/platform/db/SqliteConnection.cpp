@@ -392,6 +392,11 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
         // stays near 4 MB. A log grown past 8 MB (a reader held the copy back) is cut back to that
         // size once it begins anew. Neither touches what a commit guarantees.
         && c->execScript(QStringLiteral("PRAGMA journal_size_limit = 8388608;"))
+        // The database file is read through a mapping of it (up to SQLite's largest, 2 GB): a record
+        // saved into a large catalogue finds most of the term index's pages it changes outside the
+        // page cache, and each would otherwise cost a read call. SQLite maps the file for reading only
+        // and still writes through the file layer, so a stray write cannot reach the database.
+        && c->execScript(QStringLiteral("PRAGMA mmap_size = 2147418112;"))
         && c->query(QStringLiteral("SELECT count(*) FROM sqlite_master"), probe);
     if (ok && !c->m_file.isEmpty())
         c->m_checkpoints = std::make_unique<SqliteCheckpoints>(handle, c->m_file.toStdString(), SqliteFileLayer());
