@@ -87,11 +87,13 @@ TEST_F(CloseDayWindowTest, TheListFollowsTheCirculationOrderAndShowsTheCurrentLo
 
 TEST_F(CloseDayWindowTest, AListThatCannotBeReadIsSaidAndLeftEmpty)
 {
-    openTimes();
+    // Both tabs' lists read the circulation order: each says it could not.
     execute("ALTER TABLE location_sort RENAME TO location_sort_gone");
     ScriptedMessages messages;
+    openTimes();
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(messages.count(), 2);
     clickTab(1);
-    EXPECT_EQ(messages.count(), 1);
     EXPECT_EQ(win->lstLocation->count(), 0);
     EXPECT_EQ(periods().maxRows(), 0);
 }
