@@ -1,16 +1,12 @@
 #pragma once
 
+#include "core/CodeAndName.h"
+
 #include <QList>
 #include <QString>
 
 // The short code lists that windows offer in a drop-down: each code with its name, ordered by code.
 // Each reading fills the list only when it succeeded; 0, or -1 with the error record filled.
-
-struct CodeAndName
-{
-    QString code;
-    QString name;
-};
 
 // Every classification scheme (in use or not), as a select reads text: trailing blanks cut, NULL as "".
 short LoadClassSchemes(QList<CodeAndName>& schemes);

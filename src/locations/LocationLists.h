@@ -1,16 +1,14 @@
 #pragma once
 
+#include "core/CodeAndName.h"
+
 #include <QList>
 #include <QString>
 
 // The lists of locations the location windows offer, read as stored: a code addresses its location
 // exactly.
 
-struct NamedLocation
-{
-    QString code;
-    QString name;
-};
+using NamedLocation = CodeAndName;
 
 // Every location, in the order of the codes, so that both databases give one order. 0, or -1 with the
 // error record filled.
