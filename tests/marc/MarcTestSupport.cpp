@@ -5,6 +5,7 @@
 #include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
 #include "platform/text/Gbk.h"
+#include "support/TestDataFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,7 +106,7 @@ QByteArray WrittenBack(QByteArray iso)
 
 QByteArray TestDataFile(const QString& name)
 {
-    QFile f(QStringLiteral(OSTREL_TEST_DATA_DIR "/marc/") + name);
+    QFile f(TestDataFolder() + QStringLiteral("/marc/") + name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     return f.readAll();
 }

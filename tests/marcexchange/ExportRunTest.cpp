@@ -16,6 +16,7 @@
 #include "shell/WindowRegistry.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestDataFolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,7 +81,7 @@ protected:
     // The two records of the CNMARC fixture stored, with a call number and a copy each: their numbers.
     QStringList storeRecordsWithHoldings()
     {
-        QFile fixture(QStringLiteral(OSTREL_TEST_DATA_DIR "/marc/cnmarc.iso"));
+        QFile fixture(TestDataFolder() + QStringLiteral("/marc/cnmarc.iso"));
         EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
         const QByteArray bytes = fixture.readAll();
         QStringList stored;

@@ -21,6 +21,7 @@
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/MarcJobRun.h"
 #include "platform/text/Gbk.h"
+#include "support/TestDataFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,7 +221,7 @@ protected:
     // anew), and a stream file is read by another MARC tool as records records.
     void expectGolden(const QString& path, const QString& golden, int records, bool stream = true)
     {
-        const QString goldenPath = QStringLiteral(OSTREL_TEST_DATA_DIR "/marcexchange/") + golden;
+        const QString goldenPath = TestDataFolder() + QStringLiteral("/marcexchange/") + golden;
         const QByteArray actual = ReadAll(path);
         if (qEnvironmentVariableIsSet("OSTREL_WRITE_GOLDEN")) {
             QFile g(goldenPath);

@@ -14,6 +14,7 @@
 #include "platform/widgets/PathChooser.h"
 #include "support/DialogPlayer.h"
 #include "support/ScriptedFileDialogs.h"
+#include "support/TestDataFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -71,11 +72,11 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(dir.isValid());
-        source = QStringLiteral(OSTREL_TEST_DATA_DIR "/marc/subfields.iso");
+        source = TestDataFolder() + QStringLiteral("/marc/subfields.iso");
     }
     static QByteArray golden(const char* name)
     {
-        return readFile(QStringLiteral(OSTREL_TEST_DATA_DIR "/marc/") + name);
+        return readFile(TestDataFolder() + QStringLiteral("/marc/") + name);
     }
     // Every record of the source that parses, stored as a CN bibliographic record of doc type 01.
     void storeSource()
@@ -294,7 +295,7 @@ TEST_P(SubfieldExport, TheFileToolRefusesItsSourceAsTheOutput)
 {
     const QByteArray content = readFile(source);
     source = dir.filePath("src.iso");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(OSTREL_TEST_DATA_DIR "/marc/subfields.iso"), source));
+    ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/marc/subfields.iso"), source));
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
     ASSERT_TRUE(QFile::link(source, dir.filePath("link.iso")));
     std::error_code error;

@@ -1,0 +1,6 @@
+#include "support/TestDataFolder.h"
+
+QString TestDataFolder()
+{
+    return QStringLiteral(OSTREL_TEST_DATA_DIR);
+}
