@@ -162,6 +162,10 @@ function(ostrel_speed_up_build)
             # in a fraction of the time. The code under test keeps the build type's optimisation, and
             # the sanitizers cover both.
             target_compile_options(${t} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+            # GoogleTest's macros put each test's __FILE__ in its object, and a unity batch names its
+            # sources by full path: the checkout's folder is cut from those names, so that the
+            # compiler cache serves the same test code in another checkout.
+            target_compile_options(${t} PRIVATE "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
             # ctest starts a test program once per test: linked at a fixed address, it starts without
             # relocating its own image (a third of the start-up of an instrumented program). Its code
             # stays position-independent, as Qt requires, so Qt's functions keep their one address.
