@@ -43,20 +43,125 @@ quint64 tagKey(QStringView tag)
         return u0 << 48 | u1 << 32 | u2 << 16;
 }
 
-// The next field with the tag from the cursor on; the cursor moves to it (hit) or to the end.
-Q_ALWAYS_INLINE int findField(const MarcRecord& record, QStringView tag)
+// Where each tag stands in a directory: for a record that is read more than once (every reader looks
+// up each of its references from the start, and most lookups find no more fields with the tag) the
+// directory is indexed once instead of scanned for every lookup. The index is kept for one directory
+// version (MarcDirectory renews it on every change), so it always answers as the scan over the
+// entries would; the entries in use (record.count) are bounded at each lookup.
+class TagIndex
 {
-    const int bound = UsedEntries(record);
-    if (gFieldCursor < 0)
-        gFieldCursor = 0;
-    if (tag.size() != 3) { // no tag can equal it: the search runs to the end
-        gFieldCursor = short(qMax<int>(gFieldCursor, bound));
+public:
+    // The index of the directory, when it is worth one: a directory met for the first time is
+    // scanned (a record read once pays nothing for an index); from its second lookup on it is indexed.
+    Q_ALWAYS_INLINE static const TagIndex* of(const MarcDirectory& dir)
+    {
+        thread_local TagIndex index;
+        if (index.m_version == dir.version())
+            return &index;
+        if (index.m_seen != dir.version()) {
+            index.m_seen = dir.version();
+            return nullptr;
+        }
+        index.build(dir);
+        return &index;
+    }
+
+    // The first entry from `from` on whose tag has the key, or -1.
+    int find(quint64 key, int from) const
+    {
+        // A reader that goes on with the same tag stands right after its last hit.
+        if (from > 0 && from - 1 < int(m_keys.size()) && m_keys[size_t(from - 1)] == key)
+            return m_next[size_t(from - 1)];
+        int i = first(key);
+        while (i >= 0 && i < from)
+            i = m_next[size_t(i)];
+        return i;
+    }
+
+private:
+    // The first entry of each tag of three digits (most tags) stands in a table by the tag's number,
+    // marked with the build it belongs to, so that no build clears it; other tags are looked up in a
+    // short list.
+    struct Cell
+    {
+        quint32 build = 0;
+        int first = -1;
+    };
+    static int numberOf(quint64 key)
+    {
+        // Where tagKey put code unit k.
+        const auto digit = [key](int k) {
+            const int shift = std::endian::native == std::endian::little ? 16 * k : 48 - 16 * k;
+            return int((key >> shift) & 0xFFFF) - u'0';
+        };
+        const int d0 = digit(0);
+        const int d1 = digit(1);
+        const int d2 = digit(2);
+        if (quint32(d0) > 9 || quint32(d1) > 9 || quint32(d2) > 9)
+            return -1;
+        return d0 * 100 + d1 * 10 + d2;
+    }
+
+    int first(quint64 key) const
+    {
+        if (const int number = numberOf(key); number >= 0) {
+            const Cell& cell = m_cells[size_t(number)];
+            return cell.build == m_build ? cell.first : -1;
+        }
+        for (const auto& [otherKey, otherFirst] : m_others)
+            if (otherKey == key)
+                return otherFirst;
         return -1;
     }
-    const quint64 key = tagKey(tag);
-    const MarcDirEntry* dir = record.dir.data();
+
+    Q_NEVER_INLINE void build(const MarcDirectory& dir)
+    {
+        const size_t n = dir.size();
+        if (++m_build == 0) { // after four thousand million builds: no old mark may match
+            m_cells.fill(Cell());
+            m_build = 1;
+        }
+        m_others.clear();
+        m_keys.resize(n);
+        m_next.resize(n);
+        // From the last entry back, so that each tag ends on its first entry and each entry points
+        // on to the next entry with its tag.
+        for (size_t i = n; i-- > 0;) {
+            const quint64 key = tagBits(dir[i]);
+            m_keys[i] = key;
+            int* firstOfTag = nullptr;
+            if (const int number = numberOf(key); number >= 0) {
+                Cell& cell = m_cells[size_t(number)];
+                if (cell.build != m_build)
+                    cell = Cell { m_build, -1 };
+                firstOfTag = &cell.first;
+            } else {
+                auto other
+                    = std::find_if(m_others.begin(), m_others.end(), [key](const auto& o) { return o.first == key; });
+                if (other == m_others.end())
+                    other = m_others.insert(m_others.end(), { key, -1 });
+                firstOfTag = &other->second;
+            }
+            m_next[i] = *firstOfTag;
+            *firstOfTag = int(i);
+        }
+        m_version = dir.version();
+    }
+
+    quint64 m_version = 0; // the directory indexed; 0 for none (versions count from 1)
+    quint64 m_seen = 0; // the directory looked up last without an index
+    quint32 m_build = 0;
+    std::array<Cell, 1000> m_cells {};
+    std::vector<std::pair<quint64, int>> m_others; // the first entry of each other tag
+    std::vector<quint64> m_keys; // each entry's tag key
+    std::vector<int> m_next; // each entry's next entry with the same tag, or -1
+};
+
+// The first entry in [from, bound) with the key, by looking at every entry; bound when none.
+Q_ALWAYS_INLINE int scanField(const MarcDirEntry* dir, int from, int bound, quint64 key)
+{
     const auto matches = [&](int i) { return tagBits(dir[i]) == key; };
-    int i = gFieldCursor;
+    int i = from;
     // Four entries a round: most searches run through the whole directory.
 #if defined(__SSE2__)
     const __m128i keys = _mm_set1_epi64x(qint64(key));
@@ -80,10 +185,36 @@ Q_ALWAYS_INLINE int findField(const MarcRecord& record, QStringView tag)
     }
 #endif
     for (; i < bound; ++i) {
-        if (matches(i)) {
-            gFieldCursor = short(i);
+        if (matches(i))
             return i;
+    }
+    return bound;
+}
+
+// The next field with the tag from the cursor on; the cursor moves to it (hit) or to the end.
+Q_ALWAYS_INLINE int findField(const MarcRecord& record, QStringView tag)
+{
+    const int bound = UsedEntries(record);
+    if (gFieldCursor < 0)
+        gFieldCursor = 0;
+    if (tag.size() != 3) { // no tag can equal it: the search runs to the end
+        gFieldCursor = short(qMax<int>(gFieldCursor, bound));
+        return -1;
+    }
+    const quint64 key = tagKey(tag);
+    int i = bound;
+    if (gFieldCursor < bound) {
+        if (const TagIndex* index = TagIndex::of(record.dir)) {
+            i = index->find(key, gFieldCursor);
+            if (i < 0 || i >= bound)
+                i = bound;
+        } else {
+            i = scanField(record.dir.data(), gFieldCursor, bound, key);
         }
+    }
+    if (i < bound) {
+        gFieldCursor = short(i);
+        return i;
     }
     gFieldCursor = short(qMax<int>(gFieldCursor, bound));
     return -1;

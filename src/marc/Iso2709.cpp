@@ -5,8 +5,14 @@
 #include "marc/MarcTextChecks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -50,23 +56,60 @@ char16_t unitOf(QChar c)
 }
 
 // The number a group of head characters spells, read as ReadMarcNumber reads it. A directory holds
-// two such groups per field, and they are almost always digits only: those are read at once.
-template <typename Ch> int readNumber(const Ch* p, int width)
+// two such groups per field, and they are almost always digits only: those are read at once, every
+// character looked at without a branch.
+template <int Width, typename Ch> int readNumber(const Ch* p)
 {
-    int plain = 0;
-    int k = 0;
-    for (; k < width; ++k) {
-        const char16_t c = unitOf(p[k]);
-        if (c < u'0' || c > u'9')
-            break;
-        plain = plain * 10 + (c - u'0');
+    static_assert(Width <= 8);
+    if constexpr (std::is_same_v<Ch, char> && (Width == 4 || Width == 5)
+        && std::endian::native == std::endian::little) {
+        // Four bytes as one number, the first in its lowest byte: all digits when each byte's high
+        // half is 3 and stays 3 with 6 added; then the digits are combined in pairs, and the pairs.
+        quint32 bytes;
+        std::memcpy(&bytes, p, 4);
+        const bool digits
+            = (bytes & 0xF0F0F0F0u) == 0x30303030u && ((bytes + 0x06060606u) & 0xF0F0F0F0u) == 0x30303030u;
+        const unsigned last = unsigned(static_cast<unsigned char>(p[Width - 1])) - u'0';
+        if (digits && (Width == 4 || last <= 9)) [[likely]] {
+            const quint32 d = bytes - 0x30303030u;
+            const quint32 pairs = ((d * 10) + (d >> 8)) & 0x00FF00FFu;
+            const int four = int(((pairs * 100) + (pairs >> 16)) & 0xFFFFu);
+            return Width == 4 ? four : four * 10 + int(last);
+        }
     }
-    if (k == width)
+    int plain = 0;
+    unsigned notDigit = 0;
+    for (int k = 0; k < Width; ++k) {
+        const unsigned d = unsigned(unitOf(p[k])) - u'0';
+        notDigit |= unsigned(d > 9);
+        plain = plain * 10 + int(d);
+    }
+    if (!notDigit) [[likely]]
         return plain;
     char16_t units[8];
-    for (int i = 0; i < width; ++i)
+    for (int i = 0; i < Width; ++i)
         units[i] = unitOf(p[i]);
-    return ReadMarcNumber(QStringView(units, width));
+    return ReadMarcNumber(QStringView(units, Width));
+}
+
+// Whether every byte of [p, p + size) is below 0x80; sixteen at a time where the processor allows.
+bool allAscii(const char* p, qsizetype size)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= size; i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))))
+            return false;
+#endif
+    for (; i < size; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+bool allAscii(const QChar* p, qsizetype size)
+{
+    return std::all_of(p, p + size, [](QChar c) { return c.unicode() < 0x80; });
 }
 
 // Rounds half to the even neighbour, as the base address of the "U" form is halved.
@@ -95,10 +138,8 @@ template <typename Ch> short readHead(const Ch* p, qsizetype size, Form form, He
         return refuse(why, QStringLiteral("头标区的数据起始地址%1与12字符的目次项不符").arg(base));
     if (base > size)
         return refuse(why, QStringLiteral("记录在数据区（起始地址%1）之前就结束了").arg(base));
-    for (int i = 0; i < base; ++i) {
-        if (unitOf(p[i]) >= 0x80)
-            return refuse(why, QStringLiteral("头标区或目次区含有非ASCII字符"));
-    }
+    if (!allAscii(p, base))
+        return refuse(why, QStringLiteral("头标区或目次区含有非ASCII字符"));
     if (unitOf(p[base - 1]) != Iso::FieldEnd)
         return refuse(why, QStringLiteral("目次区没有以0x1E结束"));
     head.base = base;
@@ -109,8 +150,8 @@ template <typename Ch> short readHead(const Ch* p, qsizetype size, Form form, He
         MarcDirEntry& entry = head.dir[i];
         for (int k = 0; k < 3; ++k)
             entry.tag.setAt(k, QChar(unitOf(e[k])));
-        entry.length = readNumber(e + 3, 4);
-        entry.start = readNumber(e + 7, 5);
+        entry.length = readNumber<4>(e + 3);
+        entry.start = readNumber<5>(e + 7);
     }
     return 0;
 }
@@ -487,7 +528,7 @@ qsizetype headEnd(QByteArrayView bytes)
     if (size <= kLeaderSize)
         return 0;
     const char* p = bytes.data() + from;
-    int base = readNumber(p + kBaseAddressStart, 5);
+    int base = readNumber<5>(p + kBaseAddressStart);
     if (base > (uForm ? kMaxBaseUForm : kMaxBase))
         return 0;
     if (uForm)
@@ -497,7 +538,7 @@ qsizetype headEnd(QByteArrayView bytes)
         return 0;
     // Every field is at least its 0x1E long, and starts somewhere in the data part.
     for (const char* e = p + kLeaderSize; e < p + base - 1; e += kDirEntrySize)
-        if (readNumber(e + 3, 4) < 1 || readNumber(e + 7, 5) < 0)
+        if (readNumber<4>(e + 3) < 1 || readNumber<5>(e + 7) < 0)
             return 0;
     return from + base;
 }
@@ -523,6 +564,15 @@ public:
     {
         if (first > m_clearTo)
             m_clearTo = first;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: a record's head is hundreds of them.
+        const __m128i recordEnd = _mm_set1_epi8(char(Iso::RecordEnd));
+        for (; end - m_clearTo >= 16; m_clearTo += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_bytes.data() + m_clearTo));
+            if (_mm_movemask_epi8(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, recordEnd))))
+                break;
+        }
+#endif
         while (m_clearTo < end && headByte(m_bytes[m_clearTo]))
             ++m_clearTo;
         return m_clearTo >= end;

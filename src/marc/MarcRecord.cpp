@@ -1,7 +1,14 @@
 #include "marc/MarcRecord.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+
+quint64 MarcDirectory::NewVersion()
+{
+    static std::atomic<quint64> counter { 0 };
+    return ++counter;
+}
 
 short GetMarcTypeIndex(const MarcRecord& record)
 {

@@ -3,6 +3,11 @@
 
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
+#include "marc/Iso2709.h"
+
+#include <QSet>
+
+#include <functional>
 
 namespace {
 
@@ -43,7 +48,154 @@ protected:
     }
 };
 
+// The field search as a plain walk over the entries in use: the first entry from the cursor on
+// (from 0 for a cursor below it) with the tag, -1 when none; and where the cursor is left.
+std::pair<int, int> scannedField(const MarcRecord& r, QStringView tag, int cursor)
+{
+    const int from = qMax(cursor, 0);
+    for (int i = from; i < UsedEntries(r); ++i)
+        if (r.dir[size_t(i)].tag == tag)
+            return { i, i };
+    return { -1, qMax(from, UsedEntries(r)) };
+}
+
+// The values of a data-field reference as the readers give them, worked out from the field texts:
+// each field with the tag in turn, each subfield with the code up to the field's first empty one.
+QStringList splitValues(const MarcRecord& r, QStringView tag, QChar code)
+{
+    QStringList out;
+    for (int i = 0; i < UsedEntries(r); ++i) {
+        if (!(r.dir[size_t(i)].tag == tag))
+            continue;
+        const QString text = MarcFieldText(r, i);
+        const QStringList parts = QStringView(text).mid(2).toString().split(QChar(Iso::SubfieldMark));
+        for (qsizetype k = 1; k < parts.size(); ++k) {
+            if (!parts[k].startsWith(code))
+                continue;
+            if (parts[k].size() == 1)
+                break;
+            out << parts[k].mid(1);
+        }
+    }
+    return out;
+}
+
+// Every field search the readers can make in a record (every tag it holds and some it lacks, from
+// every cursor position), compared with a plain walk over its entries: the record is asked again and
+// again, as the readers ask it, so its searches go through the cursor's index of tags.
+void expectSearchesAsScanned(const MarcRecord& r, const std::string& where)
+{
+    QSet<QString> tags { QStringLiteral("999"), QStringLiteral("00"), QStringLiteral("0010"), QStringLiteral("2a0") };
+    for (int i = 0; i < int(r.dir.size()); ++i)
+        tags << r.dir[size_t(i)].tag.text();
+    for (const QString& tag : tags) {
+        for (int cursor = -1; cursor <= int(r.dir.size()) + 1; ++cursor) {
+            const auto [want, wantCursor] = scannedField(r, tag, cursor);
+            gFieldCursor = short(cursor);
+            EXPECT_EQ(PeekMarcField(r, tag), want < 0 ? QString() : MarcFieldText(r, want))
+                << where << " " << tag.toStdString() << " from " << cursor;
+            EXPECT_EQ(gFieldCursor, tag.size() == 3 ? wantCursor : qMax(qMax(cursor, 0), UsedEntries(r)))
+                << where << " " << tag.toStdString() << " from " << cursor;
+        }
+    }
+}
+
 } // namespace
+
+// Every search of real records' fields finds what a walk over their directories finds, the fields
+// in use only (a record's count below its entries bounds them), and every subfield reference gives
+// the values its fields hold.
+TEST_P(FieldCursorTest, RealRecordsReadAsTheirDirectoriesSay)
+{
+    const QStringList files = SharedMarcFiles(QStringLiteral("real")) + SharedMarcFiles(QStringLiteral("gbk"));
+    if (files.isEmpty())
+        GTEST_SKIP() << kNoSharedData;
+    int records = 0;
+    for (const QString& file : files) {
+        const QByteArray content = SharedMarcFile(file);
+        for (QByteArrayView bytes : SplitIsoRecords(content)) {
+            MarcRecord r;
+            if (IsoBytesToMarc(bytes, r) < 0)
+                continue; // refused in this mode (a character GBK lacks); IsoTest covers which
+            const std::string where = file.toStdString() + " record " + std::to_string(records);
+            ++records;
+            expectSearchesAsScanned(r, where);
+            QSet<QString> refs;
+            for (int i = 0; i < UsedEntries(r); ++i) {
+                const QString tag = r.dir[size_t(i)].tag.text();
+                if (IsControlTag(tag))
+                    continue;
+                const QString text = MarcFieldText(r, i);
+                for (qsizetype k = 2; k + 1 < text.size(); ++k)
+                    if (text[k] == QChar(Iso::SubfieldMark) && text[k + 1] != QChar(Iso::SubfieldMark))
+                        refs << tag + text[k + 1];
+            }
+            for (const QString& ref : refs)
+                EXPECT_EQ(allValues(r, ref, 1000), splitValues(r, QStringView(ref).left(3), ref[3]))
+                    << where << " " << ref.toStdString();
+            if (r.count > 1) {
+                MarcRecord fewer = r;
+                fewer.count = short(r.count / 2);
+                expectSearchesAsScanned(fewer, where + " (fewer in use)");
+            }
+        }
+    }
+    EXPECT_GT(records, 100);
+}
+
+// The cursor's index of tags follows every change of a directory, whoever makes it: an entry's tag
+// changed in place, entries added, removed, replaced or reordered, the count of entries in use, a
+// directory assigned or moved away, and a copy changed while its original is read.
+TEST_P(FieldCursorTest, SearchesFollowEveryChangeOfTheDirectory)
+{
+    const QString t200 = QStringLiteral("200");
+    const QString t701 = QStringLiteral("701");
+    const QString t801 = QStringLiteral("801");
+    const MarcField f801 { FixedText<3>(u"801"), QStringLiteral(" 0"), Sub(u'a', QStringLiteral("CN")) };
+    struct Change
+    {
+        const char* name;
+        std::function<void(MarcRecord&)> apply;
+    };
+    const std::vector<Change> changes {
+        { "tag changed in place", [](MarcRecord& r) { r.dir[2].tag = FixedText<3>(u"701"); } },
+        { "tag set through an iterator", [](MarcRecord& r) { r.dir.begin()->tag = FixedText<3>(u"200"); } },
+        { "tag set through the data", [](MarcRecord& r) { r.dir.data()[6].tag = FixedText<3>(u"801"); } },
+        { "count lowered", [](MarcRecord& r) { r.count = 3; } },
+        { "count raised back", [](MarcRecord& r) { r.count = short(r.dir.size()); } },
+        { "field added", [&](MarcRecord& r) { ASSERT_EQ(AddMarcField(r, f801), 0); } },
+        { "field replaced", [&](MarcRecord& r) { ASSERT_EQ(ReplaceMarcField(r, 1, f801), 0); } },
+        { "fields deleted", [](MarcRecord& r) { ASSERT_EQ(DeleteMarcField(r, u"200"), 0); } },
+        { "fields sorted", [](MarcRecord& r) { ASSERT_EQ(SortMarcFields(r), 0); } },
+        { "entry appended", [](MarcRecord& r) { r.dir.push_back(r.dir[0]); } },
+        { "directory assigned",
+            [](MarcRecord& r) {
+                r.dir = std::vector<MarcDirEntry> { r.dir[3], r.dir[1] };
+            } },
+        { "directory moved away",
+            [](MarcRecord& r) {
+                MarcDirectory taken = std::move(r.dir);
+                r.count = short(r.dir.size());
+                ASSERT_TRUE(r.dir.empty());
+            } },
+    };
+    MarcRecord r = cnmarc();
+    for (const Change& change : changes) {
+        // Read before the change, so that the record's directory is indexed.
+        for (int k = 0; k < 3; ++k)
+            allValues(r, QStringLiteral("200a"));
+        expectSearchesAsScanned(r, std::string("before: ") + change.name);
+        const MarcRecord original = r;
+        MarcRecord copy = r;
+        change.apply(copy);
+        expectSearchesAsScanned(copy, change.name);
+        expectSearchesAsScanned(original, std::string("original: ") + change.name);
+        for (const QString& tag : { t200, t701, t801 })
+            EXPECT_EQ(allValues(copy, tag + u'a'), splitValues(copy, tag, u'a')) << change.name;
+        change.apply(r);
+        expectSearchesAsScanned(r, std::string("after: ") + change.name);
+    }
+}
 
 TEST_P(FieldCursorTest, SubfieldValuesRunThroughEveryFieldWithTheTag)
 {

@@ -722,6 +722,47 @@ TEST(Iso, RealFilesWithStrayBytesReadWhole)
     EXPECT_GT(records.size(), 800);
 }
 
+// The numbers of a head (the base address, each entry's length and start) read as ReadMarcNumber reads
+// a group of characters, whatever the group holds: digits, blanks before, inside or after them, a
+// sign, a letter or the characters next to the digits (":" and "/") where a digit is expected. The
+// parser and the split agree on each.
+TEST_P(IsoTest, HeadNumbersReadAsTheirCharactersSpellThem)
+{
+    const QStringList bases { "00037", " 0037", "0037 ", "00 37", "+0037", "0037a", ":0037", "/0037", "0:037",
+        "00038" };
+    const QStringList lengths { "0003", " 003", "3   ", "  3 ", "00 3", "+003", "003a", "00:3", ":003", "/003", "0-03",
+        "-003", "0002", "0000", "    " };
+    const QStringList starts { "00000", "     ", "0000 ", "-0000", "+0000", "0000a", "a0000", ":0000", "0000:", "000/0",
+        "00001", "0 0 0" };
+    const QByteArray field = QByteArray("ab") + char(Iso::FieldEnd);
+    for (const QString& base : bases) {
+        for (const QString& length : lengths) {
+            for (const QString& start : starts) {
+                const QByteArray bytes = ("00000nam0 22" + base + "   450 200" + length + start).toLatin1()
+                    + char(Iso::FieldEnd) + field + char(Iso::RecordEnd);
+                const int l = ReadMarcNumber(length);
+                const int at = ReadMarcNumber(start);
+                // The field must end on the data part's only 0x1E, its third byte.
+                const bool readable = ReadMarcNumber(base) == 37 && l >= 1 && at >= 0 && at + l == 3;
+                const std::string what = QString(base + u'|' + length + u'|' + start).toStdString();
+                MarcRecord r;
+                ASSERT_EQ(IsoBytesToMarc(bytes, r), readable ? 0 : -1) << what;
+                if (readable)
+                    EXPECT_EQ(
+                        FieldList(r), QStringList { QStringLiteral("200|") + QStringLiteral("ab").mid(at, l - 1) })
+                        << what;
+                const bool head = ReadMarcNumber(base) == 37 && l >= 1 && at >= 0;
+                EXPECT_EQ(BeginsIsoRecord(bytes), head) << what;
+                // A split looks for a head at every place: only the record at the start is this case's.
+                const QList<QByteArrayView> split = SplitIsoRecords(bytes);
+                EXPECT_EQ(!split.isEmpty() && split.first().data() == bytes.data(), head) << what;
+                if (head)
+                    EXPECT_EQ(split, QList<QByteArrayView> { bytes }) << what;
+            }
+        }
+    }
+}
+
 TEST(Iso, MarcTypeIndexComparesExactly)
 {
     const std::pair<QString, short> cases[]

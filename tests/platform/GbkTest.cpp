@@ -1,5 +1,8 @@
 #include "platform/text/Gbk.h"
+#include "support/SharedData.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringDecoder>
 
 #include <gtest/gtest.h>
@@ -107,6 +110,68 @@ TEST(Gbk, EveryPairReadsAsTheConverterReadsItAlone)
         }
     }
     EXPECT_GT(pairs, 20000);
+}
+
+namespace {
+
+// Bytes read one step at a time, as decoding is defined: a pair the converter reads alone as one
+// character, or else one byte read on its own (gbk::decode of that byte), the next read afresh.
+QString decodedStepByStep(QByteArrayView bytes, QStringDecoder& converter)
+{
+    QString out;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int lead = static_cast<unsigned char>(bytes[i]);
+        const int trail = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
+            converter.resetState();
+            const QString alone = converter.decode(bytes.sliced(i, 2));
+            if (alone.size() == 1 && alone[0] != QChar::ReplacementCharacter) {
+                out += alone;
+                i += 2;
+                continue;
+            }
+        }
+        out += gbk::decode(bytes.sliced(i, 1));
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+// Whole texts decode as their bytes read step by step: GBK records written by libraries, and runs of
+// ASCII and double-byte characters of every length around the places where decoding reads several
+// bytes at once (runs of 8 and 16 ASCII bytes, a run of pairs), broken by bytes that begin no pair.
+TEST(Gbk, RealRecordsAndMixedRunsDecodeAsReadStepByStep)
+{
+    QStringDecoder converter("GBK");
+    ASSERT_TRUE(converter.isValid());
+    QList<QByteArray> texts;
+    const QByteArray pieces[] = { "a", "\xD6\xD0", "\xB9\xFA", "\x1F", "\x80", "\xFF", "\xD6", "\x81\x7F", "\xA1\x40",
+        "\xFE\xFE", "\x81\x30", "\xD6\x1E" };
+    for (const QByteArray& first : pieces) {
+        for (const QByteArray& second : pieces) {
+            for (int ascii = 0; ascii <= 34; ++ascii) {
+                const QByteArray run(ascii, 'x');
+                texts << run + first + run + second << first + run + second + run << first + second + run
+                      << first + first + first + second + second;
+            }
+        }
+    }
+    const QString folder = SharedDataFolder() + QStringLiteral("/marc/gbk");
+    if (HasSharedMarcFiles(QStringLiteral("gbk"))) {
+        for (const QString& name : QDir(folder).entryList({ QStringLiteral("*.mrc") }, QDir::Files)) {
+            QFile f(folder + u'/' + name);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+            const QByteArray content = f.readAll();
+            texts << content;
+            // Every field on its own too, as the readers decode them.
+            for (const QByteArray& field : content.split('\x1E'))
+                texts << field;
+        }
+    }
+    for (const QByteArray& text : texts)
+        ASSERT_EQ(gbk::decode(text), decodedStepByStep(text, converter)) << text.toHex().toStdString();
 }
 
 // Text on its way to a file is refused where GBK lacks a character, and the refusal says which.

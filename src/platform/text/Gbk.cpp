@@ -263,6 +263,25 @@ qsizetype widenAscii16(const char* src, char16_t* dst)
 #endif
 }
 
+// The same for up to 8 bytes, of which 8 must be there: the ends of fields and the ASCII between
+// Chinese runs are mostly shorter than sixteen.
+qsizetype widenAscii8(const char* src, char16_t* dst)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+    const unsigned high = unsigned(_mm_movemask_epi8(bytes)) & 0xFF;
+    return high ? std::countr_zero(high) : 8;
+#else
+    qsizetype k = 0;
+    while (k < 8 && static_cast<unsigned char>(src[k]) < 0x80) {
+        dst[k] = char16_t(static_cast<unsigned char>(src[k]));
+        ++k;
+    }
+    return k;
+#endif
+}
+
 } // namespace
 
 QString decode(QByteArrayView bytes)
@@ -291,7 +310,13 @@ void decode(QByteArrayView bytes, QString& out)
                 i += run;
                 continue;
             }
-            // The end of a field, shorter than sixteen bytes: ASCII as far as it goes.
+            if (size - i >= 8) {
+                const qsizetype run = widenAscii8(src + i, dst + n);
+                n += run;
+                i += run;
+                continue;
+            }
+            // The end of a field, shorter than eight bytes: ASCII as far as it goes.
             do {
                 dst[n++] = char16_t(static_cast<unsigned char>(src[i++]));
             } while (i < size && static_cast<unsigned char>(src[i]) < 0x80);
@@ -299,6 +324,22 @@ void decode(QByteArrayView bytes, QString& out)
         }
         if (!tables)
             tables = &pairTable();
+        // A run of double-byte characters, as Chinese text comes, each looked up at once.
+        const qsizetype runStart = i;
+        while (i + 1 < size) {
+            const unsigned lead = static_cast<unsigned char>(src[i]) - 0x81u;
+            const unsigned trail = static_cast<unsigned char>(src[i + 1]) - 0x40u;
+            if (lead > 0xFE - 0x81 || trail > 0xFE - 0x40)
+                break;
+            const char16_t ch = tables->chars[lead * 191 + trail];
+            if (ch == 0)
+                break;
+            dst[n++] = ch;
+            i += 2;
+        }
+        if (i != runStart)
+            continue;
+        // A byte that begins no pair.
         const int trail = i + 1 < size ? static_cast<unsigned char>(src[i + 1]) : 0;
         const char16_t ch = (b >= 0x81 && b <= 0xFE && trail >= 0x40 && trail <= 0xFE)
             ? tables->chars[PairTable::index(b, trail)]
