@@ -201,39 +201,80 @@ short storedForm(const MarcRecord& record, const RecordHoldings& holdings, MarcR
 
 // The values go to the procedures as the literals of a written call would: an empty text as NULL,
 // the price as its number, the zeros as integers.
-short insertCallNumber(const QString& recno, const QStringList& c)
+QVariantList callNumberArguments(const QString& recno, const QStringList& c)
 {
     const QVariant zero(qint64(0));
-    return LIB_DB_CallProcArgs(
-        QStringLiteral("insert_call_no_lst"), { c[0], c[1], c[2], c[3], recno, zero, zero, zero, zero, zero, zero });
+    return { c[0], c[1], c[2], c[3], recno, zero, zero, zero, zero, zero, zero };
+}
+
+short insertCallNumber(const QString& recno, const QStringList& c)
+{
+    return LIB_DB_CallProcArgs(QStringLiteral("insert_call_no_lst"), callNumberArguments(recno, c));
+}
+
+// A copy's arguments, and those of its item when it has a bar code (else none).
+struct CopyArguments
+{
+    QVariantList copy;
+    QVariantList item;
+};
+
+CopyArguments copyArguments(const QString& recno, const QStringList& v, const QString& oper)
+{
+    const QVariant zero(qint64(0));
+    const QString empty;
+    QString priceText;
+    ImportPriceArgument(v[Price], &priceText); // read as a number by ReadHoldings
+    const QVariant price = priceText == QLatin1StringView("NULL") ? QVariant() : QVariant(priceText.toDouble());
+    CopyArguments a;
+    a.copy = { v[PropNo], empty, recno, empty, price, v[Location], empty, empty, v[CallNo], v[Year], v[VolPeri],
+        v[BarCode], v[InDate], v[BookStat], empty, v[Attachment], empty, oper, v[Remark], v[Carrier], v[GetMode] };
+    if (!v[BarCode].isEmpty())
+        a.item = { v[PropNo], recno, v[Carrier], v[Location], v[CallNo], v[BarCode], v[BookStat], QStringLiteral("0"),
+            v[Year], v[VolPeri], price, v[InDate], zero, zero, empty, empty, empty, empty, empty, v[Attachment], empty,
+            oper };
+    return a;
 }
 
 // The copies and the items of those with a bar code; -1 at the first call that failed.
 short writeCopies(const QString& recno, const QList<QStringList>& copies)
 {
-    const QVariant zero(qint64(0));
     const QString oper = GetSysInfo(4).toString();
-    const QString empty;
     for (const QStringList& v : copies) {
-        QString priceText;
-        ImportPriceArgument(v[Price], &priceText); // read as a number by ReadHoldings
-        const QVariant price = priceText == QLatin1StringView("NULL") ? QVariant() : QVariant(priceText.toDouble());
-        if (LIB_DB_CallProcArgs(QStringLiteral("insert_indi_acct"),
-                { v[PropNo], empty, recno, empty, price, v[Location], empty, empty, v[CallNo], v[Year], v[VolPeri],
-                    v[BarCode], v[InDate], v[BookStat], empty, v[Attachment], empty, oper, v[Remark], v[Carrier],
-                    v[GetMode] })
-            < 0)
+        const CopyArguments a = copyArguments(recno, v, oper);
+        if (LIB_DB_CallProcArgs(QStringLiteral("insert_indi_acct"), a.copy) < 0)
             return -1;
-        if (v[BarCode].isEmpty())
-            continue;
-        if (LIB_DB_CallProcArgs(QStringLiteral("insert_item"),
-                { v[PropNo], recno, v[Carrier], v[Location], v[CallNo], v[BarCode], v[BookStat], QStringLiteral("0"),
-                    v[Year], v[VolPeri], price, v[InDate], zero, zero, empty, empty, empty, empty, empty, v[Attachment],
-                    empty, oper })
-            < 0)
+        if (!a.item.isEmpty() && LIB_DB_CallProcArgs(QStringLiteral("insert_item"), a.item) < 0)
             return -1;
     }
     return 0;
+}
+
+// The same rows as insertCallNumber and writeCopies write, each table's rows of the record in one call:
+// for the record sent at once, where any failure fails the whole record. -1 when a call failed.
+short writeHoldingsTogether(const QString& recno, const RecordHoldings& holdings)
+{
+    QVector<QVariantList> callNumbers;
+    callNumbers.reserve(holdings.callNumbers.size());
+    for (const QStringList& c : holdings.callNumbers)
+        callNumbers << callNumberArguments(recno, c);
+    QVector<QVariantList> copies;
+    QVector<QVariantList> items;
+    copies.reserve(holdings.copies.size());
+    const QString oper = holdings.copies.isEmpty() ? QString() : GetSysInfo(4).toString();
+    for (const QStringList& v : holdings.copies) {
+        CopyArguments a = copyArguments(recno, v, oper);
+        copies << std::move(a.copy);
+        if (!a.item.isEmpty())
+            items << std::move(a.item);
+    }
+    const auto write = [](const QString& procedure, const QVector<QVariantList>& rows) {
+        return rows.isEmpty() ? short(0) : LIB_DB_CallProcRows(procedure, rows);
+    };
+    if (write(QStringLiteral("insert_call_no_lst"), callNumbers) < 0
+        || write(QStringLiteral("insert_indi_acct"), copies) < 0)
+        return -1;
+    return write(QStringLiteral("insert_item"), items);
 }
 
 // A record found present keeps its header row locked until the holdings added to it are committed:
@@ -466,10 +507,7 @@ short ImportRun::storeAtOnce(
                 && (storedForm(record, holdings, &stored) < 0 || SaveMarc(stored, 1, date) < 0
                     || RaiseMarcRegisterInBatch(0, record.recno.toLongLong()) < 0))
                 return -1;
-            for (const QStringList& c : holdings.callNumbers)
-                if (insertCallNumber(record.recno, c) < 0)
-                    return -1;
-            return writeCopies(record.recno, holdings.copies);
+            return writeHoldingsTogether(record.recno, holdings);
         });
     }
     SetMarcErrorReporter(reporter);
