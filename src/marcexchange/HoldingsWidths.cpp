@@ -5,6 +5,7 @@
 #include "marcexchange/HoldingsFields.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -16,9 +17,10 @@ template <std::size_t N> QStringList columnNames(const std::array<QLatin1StringV
     return names;
 }
 
-// The first value that does not fit its column, as the refusal's reason.
+// The first value that does not fit its column, as the refusal's reason. what names the call number or
+// copy; it is worked out only for a refusal (most values fit, and every copy's thirteen are checked).
 QString firstUnstorable(
-    const QString& what, const QStringList& names, const QStringList& values, const QList<int>& widths)
+    const std::function<QString()>& what, const QStringList& names, const QStringList& values, const QList<int>& widths)
 {
     for (qsizetype i = 0; i < names.size() && i < values.size(); ++i) {
         if (widths.value(i) <= 0)
@@ -26,10 +28,10 @@ QString firstUnstorable(
         StorableTextRule rule;
         rule.maxBytes = widths.value(i);
         rule.refused = QStringLiteral("没有导入");
-        const QString reason
-            = UnstorableTextReason(QStringLiteral("%1的%2“%3”").arg(what, names[i], values[i]), values[i], rule);
-        if (!reason.isEmpty())
-            return reason;
+        // Whether the value fits does not depend on how the reason names it.
+        if (UnstorableTextReason(QString(), values[i], rule).isEmpty())
+            continue;
+        return UnstorableTextReason(QStringLiteral("%1的%2“%3”").arg(what(), names[i], values[i]), values[i], rule);
     }
     return QString();
 }
@@ -62,12 +64,14 @@ bool ReadHoldingWidths(HoldingWidths* widths)
 
 QString UnstorableCallNumber(const QStringList& values, const HoldingWidths& widths)
 {
-    return firstUnstorable(QStringLiteral("索书号“%1”").arg(values.value(0)),
-        columnNames(HoldingsFields::kCallNumberColumns), values, widths.callNumber);
+    static const QStringList names = columnNames(HoldingsFields::kCallNumberColumns);
+    return firstUnstorable(
+        [&values] { return QStringLiteral("索书号“%1”").arg(values.value(0)); }, names, values, widths.callNumber);
 }
 
 QString UnstorableCopy(const QStringList& values, const HoldingWidths& widths)
 {
-    return firstUnstorable(QStringLiteral("财产号“%1”的复本").arg(values.value(0)),
-        columnNames(HoldingsFields::kCopyColumns), values, widths.copy);
+    static const QStringList names = columnNames(HoldingsFields::kCopyColumns);
+    return firstUnstorable(
+        [&values] { return QStringLiteral("财产号“%1”的复本").arg(values.value(0)); }, names, values, widths.copy);
 }

@@ -20,9 +20,11 @@
 #include "platform/db/ServerClock.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 namespace {
@@ -97,22 +99,92 @@ short dbFailure()
     return -1;
 }
 
-// Whether the catalogue holds a record, and the server's date ("yyyy-mm-dd") for a new one's header,
-// asked together; bound, the select stays prepared from one record to the next. -1 when it failed
-// (the error record says why).
-short presentAndDate(const QString& recno, bool* exists, QString* date)
+// Which records of a file the catalogue holds, and the server's date ("yyyy-mm-dd") for a new one's
+// header, asked for the record in hand and the records read after it in one select: one round trip
+// for a hundred records instead of one each. What the select found holds for those records as a
+// check made just before each would: the records this run stores meanwhile are added to it, a record
+// deleted since is found gone under its lock (requirePresent), and one another workstation stores
+// meanwhile fails at its insert, as it would after a check of its own.
+class StoredNumbers
 {
-    const db::ServerClockSql clock
-        = db::serverClockSql(gOraDatabase ? gOraDatabase->connection().backend() : db::Backend::Sqlite);
-    QVector<ResultShape> found;
-    if (LIB_DB_SelectEach(QStringLiteral("SELECT (SELECT count(*) FROM marc WHERE marc_rec_no=?), ") + clock.expression,
-            { { recno, clock.format } }, found)
-        < 0)
-        return -1;
-    *exists = found[0].text(0, 0).toLongLong() > 0;
-    *date = found[0].text(1, 0).left(10);
-    return 0;
-}
+public:
+    static constexpr int kNumbers = 100;
+
+    // Whether the catalogue holds recno, and the server's date; ahead gives the numbers guessed for
+    // the records read after it. -1 when the select failed (the error record says why).
+    short lookUp(const QString& recno, const std::function<QStringList()>& ahead, bool* exists, QString* date)
+    {
+        if (!m_asked.contains(recno) || !dateHolds()) {
+            if (read(recno, ahead()) < 0)
+                return -1;
+        }
+        *exists = m_present.contains(recno);
+        *date = m_date;
+        return 0;
+    }
+    // A record the run has stored: present from now on.
+    void stored(const QString& recno) { m_present.insert(recno); }
+    // A record whose store failed: what was found of it no longer holds.
+    void forget(const QString& recno) { m_asked.remove(recno); }
+
+private:
+    // The date read with the numbers holds until the server's clock, as read then and moved on by the
+    // time since, comes within a few seconds of the day's end (its text is cut to whole seconds, and
+    // the answer took a moment to come).
+    bool dateHolds() const
+    {
+        constexpr qint64 kDay = 24 * 60 * 60;
+        constexpr qint64 kMargin = 5;
+        return ServerDateHolds(m_secondsOfDay, m_since.elapsed(), kDay - kMargin);
+    }
+
+    short read(const QString& recno, const QStringList& ahead)
+    {
+        QStringList numbers { recno };
+        for (const QString& n : ahead) {
+            if (numbers.size() >= kNumbers)
+                break;
+            if (!n.isEmpty() && !numbers.contains(n))
+                numbers << n;
+        }
+        const db::ServerClockSql clock
+            = db::serverClockSql(gOraDatabase ? gOraDatabase->connection().backend() : db::Backend::Sqlite);
+        // As many marks every time, the first number repeated, so the select stays prepared.
+        static const QString marks = [] {
+            QString text = QStringLiteral("?");
+            for (int i = 1; i < kNumbers; ++i)
+                text += QStringLiteral(",?");
+            return text;
+        }();
+        QVariantList args { clock.format };
+        args.reserve(kNumbers + 1);
+        for (int i = 0; i < kNumbers; ++i)
+            args << (i < numbers.size() ? numbers[i] : recno);
+        QVector<ResultShape> found;
+        if (LIB_DB_SelectEach(QStringLiteral("SELECT c.now, m.marc_rec_no FROM (SELECT ") + clock.expression
+                    + QStringLiteral(" AS now) c LEFT JOIN marc m ON m.marc_rec_no IN (") + marks + u')',
+                { args }, found)
+            < 0)
+            return -1;
+        m_since.start();
+        const ResultShape& rows = found[0];
+        const QString now = rows.text(0, 0);
+        m_date = now.left(10);
+        m_secondsOfDay = ClockSecondsOfDay(now);
+        m_asked = QSet<QString>(numbers.begin(), numbers.end());
+        m_present.clear();
+        for (int r = 0; r < rows.recordCount(); ++r)
+            if (const QString n = rows.text(1, r); !n.isEmpty())
+                m_present.insert(n);
+        return 0;
+    }
+
+    QSet<QString> m_asked; // the numbers the last select asked for
+    QSet<QString> m_present; // those of them the catalogue held, and the numbers stored since
+    QString m_date;
+    qint64 m_secondsOfDay = -1;
+    QElapsedTimer m_since;
+};
 
 // The record as it is stored: without the fields that became its holdings, which the next export
 // writes anew from them, and without the discard list's fields.
@@ -129,39 +201,80 @@ short storedForm(const MarcRecord& record, const RecordHoldings& holdings, MarcR
 
 // The values go to the procedures as the literals of a written call would: an empty text as NULL,
 // the price as its number, the zeros as integers.
-short insertCallNumber(const QString& recno, const QStringList& c)
+QVariantList callNumberArguments(const QString& recno, const QStringList& c)
 {
     const QVariant zero(qint64(0));
-    return LIB_DB_CallProcArgs(
-        QStringLiteral("insert_call_no_lst"), { c[0], c[1], c[2], c[3], recno, zero, zero, zero, zero, zero, zero });
+    return { c[0], c[1], c[2], c[3], recno, zero, zero, zero, zero, zero, zero };
+}
+
+short insertCallNumber(const QString& recno, const QStringList& c)
+{
+    return LIB_DB_CallProcArgs(QStringLiteral("insert_call_no_lst"), callNumberArguments(recno, c));
+}
+
+// A copy's arguments, and those of its item when it has a bar code (else none).
+struct CopyArguments
+{
+    QVariantList copy;
+    QVariantList item;
+};
+
+CopyArguments copyArguments(const QString& recno, const QStringList& v, const QString& oper)
+{
+    const QVariant zero(qint64(0));
+    const QString empty;
+    QString priceText;
+    ImportPriceArgument(v[Price], &priceText); // read as a number by ReadHoldings
+    const QVariant price = priceText == QLatin1StringView("NULL") ? QVariant() : QVariant(priceText.toDouble());
+    CopyArguments a;
+    a.copy = { v[PropNo], empty, recno, empty, price, v[Location], empty, empty, v[CallNo], v[Year], v[VolPeri],
+        v[BarCode], v[InDate], v[BookStat], empty, v[Attachment], empty, oper, v[Remark], v[Carrier], v[GetMode] };
+    if (!v[BarCode].isEmpty())
+        a.item = { v[PropNo], recno, v[Carrier], v[Location], v[CallNo], v[BarCode], v[BookStat], QStringLiteral("0"),
+            v[Year], v[VolPeri], price, v[InDate], zero, zero, empty, empty, empty, empty, empty, v[Attachment], empty,
+            oper };
+    return a;
 }
 
 // The copies and the items of those with a bar code; -1 at the first call that failed.
 short writeCopies(const QString& recno, const QList<QStringList>& copies)
 {
-    const QVariant zero(qint64(0));
     const QString oper = GetSysInfo(4).toString();
-    const QString empty;
     for (const QStringList& v : copies) {
-        QString priceText;
-        ImportPriceArgument(v[Price], &priceText); // read as a number by ReadHoldings
-        const QVariant price = priceText == QLatin1StringView("NULL") ? QVariant() : QVariant(priceText.toDouble());
-        if (LIB_DB_CallProcArgs(QStringLiteral("insert_indi_acct"),
-                { v[PropNo], empty, recno, empty, price, v[Location], empty, empty, v[CallNo], v[Year], v[VolPeri],
-                    v[BarCode], v[InDate], v[BookStat], empty, v[Attachment], empty, oper, v[Remark], v[Carrier],
-                    v[GetMode] })
-            < 0)
+        const CopyArguments a = copyArguments(recno, v, oper);
+        if (LIB_DB_CallProcArgs(QStringLiteral("insert_indi_acct"), a.copy) < 0)
             return -1;
-        if (v[BarCode].isEmpty())
-            continue;
-        if (LIB_DB_CallProcArgs(QStringLiteral("insert_item"),
-                { v[PropNo], recno, v[Carrier], v[Location], v[CallNo], v[BarCode], v[BookStat], QStringLiteral("0"),
-                    v[Year], v[VolPeri], price, v[InDate], zero, zero, empty, empty, empty, empty, empty, v[Attachment],
-                    empty, oper })
-            < 0)
+        if (!a.item.isEmpty() && LIB_DB_CallProcArgs(QStringLiteral("insert_item"), a.item) < 0)
             return -1;
     }
     return 0;
+}
+
+// The same rows as insertCallNumber and writeCopies write, each table's rows of the record in one call:
+// for the record sent at once, where any failure fails the whole record. -1 when a call failed.
+short writeHoldingsTogether(const QString& recno, const RecordHoldings& holdings)
+{
+    QVector<QVariantList> callNumbers;
+    callNumbers.reserve(holdings.callNumbers.size());
+    for (const QStringList& c : holdings.callNumbers)
+        callNumbers << callNumberArguments(recno, c);
+    QVector<QVariantList> copies;
+    QVector<QVariantList> items;
+    copies.reserve(holdings.copies.size());
+    const QString oper = holdings.copies.isEmpty() ? QString() : GetSysInfo(4).toString();
+    for (const QStringList& v : holdings.copies) {
+        CopyArguments a = copyArguments(recno, v, oper);
+        copies << std::move(a.copy);
+        if (!a.item.isEmpty())
+            items << std::move(a.item);
+    }
+    const auto write = [](const QString& procedure, const QVector<QVariantList>& rows) {
+        return rows.isEmpty() ? short(0) : LIB_DB_CallProcRows(procedure, rows);
+    };
+    if (write(QStringLiteral("insert_call_no_lst"), callNumbers) < 0
+        || write(QStringLiteral("insert_indi_acct"), copies) < 0)
+        return -1;
+    return write(QStringLiteral("insert_item"), items);
 }
 
 // A record found present keeps its header row locked until the holdings added to it are committed:
@@ -208,8 +321,14 @@ private:
     void countCommitted(const QString& recno, bool existed, const RecordHoldings& holdings, const HoldingsCount& count);
     void countFailure(const QString& heading, const QByteArray& bytes);
     void countRecord();
+    // The numbers guessed for the records read ahead of the one in hand.
+    QStringList numbersAhead() const;
 
     MarcJobRun& m_run;
+    // The records read from the file ahead of the one in hand, so that their numbers are asked for
+    // together with its own.
+    std::deque<IsoFilePiece> m_ahead;
+    StoredNumbers m_stored;
     const ImportDisplay& m_display;
     QElapsedTimer m_elapsed;
     qint64 m_speedMarkMs = 0;
@@ -245,16 +364,27 @@ bool ImportRun::importFile(const QString& path)
         countFailure(kMarcError, QByteArray());
         return true;
     }
-    IsoFilePiece piece;
-    while (reader.next(piece)) {
-        if (!importPiece(piece, path)) {
+    IsoFilePiece piece; // the last piece read: where a read that failed stopped
+    bool more = true;
+    const auto readAhead = [&] {
+        while (more && m_ahead.size() < size_t(StoredNumbers::kNumbers)) {
+            more = reader.next(piece);
+            if (more)
+                m_ahead.push_back(piece);
+        }
+    };
+    m_ahead.clear();
+    for (readAhead(); !m_ahead.empty(); readAhead()) {
+        const IsoFilePiece current = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        if (!importPiece(current, path)) {
             log.line(QStringLiteral("与数据库的连接中断，导入在%1第%2行停止，以后的记录没有导入。")
                          .arg(path)
-                         .arg(piece.line));
+                         .arg(current.line));
             return false;
         }
         if (!log.written()) {
-            stoppedAt = QStringLiteral("%1第%2行之后").arg(path).arg(piece.line);
+            stoppedAt = QStringLiteral("%1第%2行之后").arg(path).arg(current.line);
             return false;
         }
     }
@@ -265,6 +395,16 @@ bool ImportRun::importFile(const QString& path)
         countFailure(kMarcError, QByteArray());
     }
     return true;
+}
+
+QStringList ImportRun::numbersAhead() const
+{
+    QStringList numbers;
+    numbers.reserve(qsizetype(m_ahead.size()));
+    for (const IsoFilePiece& piece : m_ahead)
+        if (piece.isRecord)
+            numbers << ImportNumberGuess(piece.bytes);
+    return numbers;
 }
 
 bool ImportRun::importPiece(const IsoFilePiece& piece, const QString& path)
@@ -315,7 +455,9 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
 
     bool exists = false;
     QString date;
-    if (presentAndDate(record.recno, &exists, &date) < 0)
+    if (m_stored.lookUp(
+            record.recno, [this] { return numbersAhead(); }, &exists, &date)
+        < 0)
         return dbFailure();
     if (!exists) {
         ResetMarcCursor();
@@ -331,8 +473,14 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
     short status = storeAtOnce(record, exists, holdings, date, &count);
     if (status > 0)
         status = storeStepByStep(record, exists, holdings, date, heading, &count);
-    if (status < 0)
+    if (status < 0) {
+        // Failed, perhaps over what another workstation did to the record meanwhile: the next record of
+        // the same number asks again.
+        m_stored.forget(record.recno);
         return status;
+    }
+    if (!exists)
+        m_stored.stored(record.recno);
     countCommitted(record.recno, exists, holdings, count);
     return status;
 }
@@ -359,10 +507,7 @@ short ImportRun::storeAtOnce(
                 && (storedForm(record, holdings, &stored) < 0 || SaveMarc(stored, 1, date) < 0
                     || RaiseMarcRegisterInBatch(0, record.recno.toLongLong()) < 0))
                 return -1;
-            for (const QStringList& c : holdings.callNumbers)
-                if (insertCallNumber(record.recno, c) < 0)
-                    return -1;
-            return writeCopies(record.recno, holdings.copies);
+            return writeHoldingsTogether(record.recno, holdings);
         });
     }
     SetMarcErrorReporter(reporter);
@@ -483,6 +628,53 @@ QString ImportOutcome(const ImportProgress& p)
         .arg(p.refusedCallNumbers + p.refusedCopies)
         .arg(p.refusedCallNumbers)
         .arg(p.refusedCopies);
+}
+
+QString ImportNumberGuess(const QByteArray& bytes)
+{
+    const auto digits = [&bytes](qsizetype at, int n) -> qsizetype {
+        qsizetype value = 0;
+        for (int i = 0; i < n; ++i) {
+            const char c = bytes[at + i];
+            if (c < '0' || c > '9')
+                return -1;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    constexpr int kLeader = 24;
+    constexpr int kEntry = 12;
+    if (bytes.size() < kLeader)
+        return QString();
+    const qsizetype base = digits(12, 5);
+    if (base < kLeader)
+        return QString();
+    for (qsizetype at = kLeader; at + kEntry <= bytes.size() && bytes[at] != char(Iso::FieldEnd); at += kEntry) {
+        if (bytes[at] != '0' || bytes[at + 1] != '0' || bytes[at + 2] != '1')
+            continue;
+        const qsizetype length = digits(at + 3, 4);
+        const qsizetype start = digits(at + 7, 5);
+        constexpr int kNumber = 10;
+        if (length < kNumber || start < 0 || base + start + kNumber > bytes.size())
+            return QString();
+        const QByteArray number = bytes.mid(base + start, kNumber);
+        const bool ended = length == kNumber || bytes[base + start + kNumber] == char(Iso::FieldEnd);
+        if (!ended || std::any_of(number.begin(), number.end(), [](char c) { return c < '0' || c > '9'; }))
+            return QString();
+        return QString::fromLatin1(number);
+    }
+    return QString();
+}
+
+qint64 ClockSecondsOfDay(const QString& clock)
+{
+    const QTime time = QTime::fromString(clock.mid(11, 8), QStringLiteral("hh:mm:ss"));
+    return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
+}
+
+bool ServerDateHolds(qint64 secondsOfDay, qint64 elapsedMs, qint64 lastSecond)
+{
+    return secondsOfDay >= 0 && elapsedMs >= 0 && secondsOfDay + elapsedMs / 1000 < lastSecond;
 }
 
 QString ImportLogPath()

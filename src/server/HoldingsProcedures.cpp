@@ -2,7 +2,11 @@
 
 #include "platform/db/Procedures.h"
 
+#include <QHash>
 #include <QStringList>
+
+#include <algorithm>
+#include <memory>
 
 namespace server {
 
@@ -42,7 +46,8 @@ const ColumnArg kItemColumns[] = { { "prop_no", 0 }, { "marc_rec_no", 1 }, { "ca
     { "circ_times", 13, Arg::Number }, { "cert_id", 14 }, { "lend_date", 15 }, { "ret_date", 16 },
     { "preg_cert_id", 17 }, { "preg_date", 18 }, { "attachment", 19 }, { "remark", 20 }, { "resp_wkr", 21 } };
 
-template <size_t N> QString insertSql(const char* table, const ColumnArg (&columns)[N])
+// The insert of rows rows (at least one), the arguments of each row one after the other.
+template <size_t N> QString insertSql(const char* table, const ColumnArg (&columns)[N], qsizetype rows = 1)
 {
     QStringList names;
     QStringList marks;
@@ -50,14 +55,18 @@ template <size_t N> QString insertSql(const char* table, const ColumnArg (&colum
         names << QString::fromLatin1(c.column);
         marks << QStringLiteral("?");
     }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(QString::fromLatin1(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString row = u'(' + marks.join(QStringLiteral(", ")) + u')';
+    QStringList values;
+    for (qsizetype r = 0; r < rows; ++r)
+        values << row;
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(QString::fromLatin1(table), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
 }
 
-template <size_t N> bool insertRow(db::ProcContext& ctx, const QString& sql, const ColumnArg (&columns)[N])
+// Appends the values of one call's row to params as its insert binds them; false, with "invalid number"
+// raised, when a number argument is none.
+template <size_t N> bool appendRow(db::ProcContext& ctx, const ColumnArg (&columns)[N], QVariantList& params)
 {
-    QVariantList params;
-    params.reserve(qsizetype(N));
     for (const ColumnArg& c : columns) {
         if (ctx.isNull(c.arg)) {
             params.append(QVariant());
@@ -78,13 +87,53 @@ template <size_t N> bool insertRow(db::ProcContext& ctx, const QString& sql, con
             return false;
         params.append(number);
     }
-    return ctx.db().exec(sql, params);
+    return true;
+}
+
+template <size_t N> bool insertRow(db::ProcContext& ctx, const QString& sql, const ColumnArg (&columns)[N])
+{
+    QVariantList params;
+    params.reserve(qsizetype(N));
+    return appendRow(ctx, columns, params) && ctx.db().exec(sql, params);
+}
+
+// Many calls' rows in one insert for each few of them: a record's copies are written together, each row
+// as its own call writes it, and any one that fails fails them all.
+// made keeps the insert made for each number of rows: a record's few copies take a handful of shapes.
+template <size_t N>
+bool insertRows(db::Connection& c, const char* table, const ColumnArg (&columns)[N], const QVector<QVariantList>& rows,
+    QHash<qsizetype, QString>& made)
+{
+    constexpr qsizetype kRowsPerInsert = 20;
+    for (qsizetype first = 0; first < rows.size(); first += kRowsPerInsert) {
+        const qsizetype count = std::min(kRowsPerInsert, rows.size() - first);
+        QVariantList params;
+        params.reserve(count * qsizetype(N));
+        for (qsizetype r = first; r < first + count; ++r) {
+            QVector<db::ProcArg> args(rows[r].size());
+            for (qsizetype i = 0; i < rows[r].size(); ++i)
+                args[i].value = rows[r][i];
+            db::ProcContext ctx(c, args);
+            if (!appendRow(ctx, columns, params))
+                return false;
+        }
+        auto sql = made.find(count);
+        if (sql == made.end())
+            sql = made.insert(count, insertSql(table, columns, count));
+        if (!c.exec(*sql, params))
+            return false;
+    }
+    return true;
 }
 
 template <size_t N> void add(const char* name, const char* table, const ColumnArg (&columns)[N])
 {
-    db::ProcedureRegistry::instance().add(QString::fromLatin1(name), int(N),
+    db::ProcedureRegistry& registry = db::ProcedureRegistry::instance();
+    registry.add(QString::fromLatin1(name), int(N),
         [sql = insertSql(table, columns), &columns](db::ProcContext& ctx) { return insertRow(ctx, sql, columns); });
+    registry.addRows(QString::fromLatin1(name),
+        [table, &columns, made = std::make_shared<QHash<qsizetype, QString>>()](db::Connection& c,
+            const QVector<QVariantList>& rows) { return insertRows(c, table, columns, rows, *made); });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // ones the export never writes, imported into a fresh database on both backends; the records, call
 // numbers, copies and items read back, the counters, the register and the day's log. The round trip
 // through the real export writer is in the writers' tests, over their stored records.
+#include "MarcTestSupport.h"
 #include "MarcToolsFixture.h"
 
 #include "core/CodeTables.h"
@@ -9,6 +10,7 @@
 #include "core/ResultShape.h"
 #include "core/SysParams.h"
 #include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
 #include "marc/RecordSaving.h"
 #include "marcexchange/ImportLoader.h"
@@ -17,6 +19,7 @@
 #include "marctools/MarcJobRun.h"
 #include "platform/text/Gbk.h"
 #include "support/OtherWorkstation.h"
+#include "support/SharedData.h"
 #include "support/TestProgramFolder.h"
 
 #include <QFile>
@@ -628,6 +631,132 @@ TEST_P(ImportLoader, ARecordNumberStoredMeanwhileFailsTheRecordAndKeepsTheOtherO
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE marc_rec_no = '0000000951'").arg(table)), 0)
             << table;
     EXPECT_FALSE(logLines(p).filter(QStringLiteral("0000000951")).isEmpty()) << logLines(p).join(u'\n').toStdString();
+}
+
+// The presence of a file's records is asked for a hundred records at a time. A number that comes again
+// finds the record the run stored the first time, within the hundred and past it, and a record the
+// catalogue held before is found present wherever it stands; a line whose number cannot be guessed from
+// its directory is looked up on its own.
+TEST_P(ImportLoader, ANumberThatComesAgainFindsTheRecordTheRunStoredBeforeIt)
+{
+    ASSERT_EQ(importBytes(lines({ record("0000000701") })).newRecords, 1);
+    QList<QByteArray> file;
+    file << record("0000000711", { callNoField("K711/1", "01") })
+         << record("0000000701", { callNoField("K701/1", "01") })
+         << record("0000000711", { copyField(copy("P711", "B711")) });
+    // A base address written with blanks before its digits: nothing guessed, the record still imported.
+    QByteArray blankBase = record("0000000712");
+    blankBase.replace(12, 5, QByteArray::number(blankBase.mid(12, 5).toInt()).rightJustified(5, ' '));
+    file << blankBase;
+    for (int n = 0; n < 110; ++n)
+        file << record(RecNo(800 + n));
+    file << record("0000000711", { callNoField("K711/2", "01"), callNoField("K711/1", "01") })
+         << record("0000000712", { copyField(copy("P712", "")) }) << record("0000000701");
+    const ImportProgress p = importBytes(lines(file));
+    EXPECT_EQ(p.errNum, 0) << logLines(p).join(u'\n').toStdString();
+    EXPECT_EQ(p.newRecords, 112);
+    EXPECT_EQ(p.presentRecords, 5);
+    EXPECT_EQ(p.addedCallNumbers, 2) << "K701/1 and K711/2";
+    EXPECT_EQ(p.presentCallNumbers, 1) << "K711/1 the second time";
+    EXPECT_EQ(p.addedCopies, 2);
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), 113);
+    EXPECT_EQ(rows("SELECT call_no FROM call_no_lst WHERE marc_rec_no = '0000000711' ORDER BY call_no"),
+        (QStringList { "K711/1", "K711/2" }));
+    EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE marc_rec_no IN ('0000000711', '0000000712')"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM item"), 1);
+}
+
+// A record stored by the run and deleted by another workstation before its number comes again: the
+// second line finds it gone and stores it anew, as a check of its own would.
+TEST_P(ImportLoader, ARecordDeletedAfterItsFailedLineIsStoredAnewByTheNextLine)
+{
+    ASSERT_EQ(importBytes(lines({ record("0000000921") })).newRecords, 1);
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.hold({ "DELETE FROM marc_idx WHERE marc_rec_no = '0000000921'",
+        "DELETE FROM marc_data WHERE marc_rec_no = '0000000921'",
+        "DELETE FROM marc WHERE marc_rec_no = '0000000921'" }))
+        << other.lastError().toStdString();
+    ImportProgress p;
+    ASSERT_TRUE(other.commitWhileProgramWaits([&] {
+        p = importBytes(lines({ record("0000000921", { callNoField("K921/1", "01") }),
+            record("0000000921", { callNoField("K921/2", "01") }) }));
+    }));
+    EXPECT_EQ(p.errNum, 1) << "the first line's holdings wait for the delete and are refused";
+    EXPECT_EQ(p.newRecords, 1) << logLines(p).join(u'\n').toStdString();
+    EXPECT_EQ(rows("SELECT call_no FROM call_no_lst WHERE marc_rec_no = '0000000921'"), QStringList { "K921/2" });
+}
+
+// The number guessed from a record's directory is the 001 the parser reads, on the records libraries
+// wrote, numbered as the export numbers them (001 first) and numbered where their 001 stood; a record
+// whose 001 holds no ten digits gets no guess.
+TEST(ImportNumberGuess, RealRecordsGuessThe001TheParserReads)
+{
+    const QStringList files = SharedMarcFiles(QStringLiteral("gbk")) + SharedMarcFiles(QStringLiteral("real"));
+    if (files.isEmpty())
+        GTEST_SKIP() << kNoSharedData;
+    int guessed = 0;
+    int numbered = 0;
+    for (const QString& file : files) {
+        const QByteArray fileBytes = SharedMarcFile(file);
+        for (QByteArrayView bytes : SplitIsoRecords(fileBytes)) {
+            MarcRecord record;
+            if (IsoBytesToMarc(bytes, record) < 0)
+                continue;
+            const auto parsed001 = [](MarcRecord& r) {
+                ResetMarcCursor();
+                const QString n = NextMarcField(r, u"001");
+                const bool tenDigits
+                    = n.size() == 10 && std::all_of(n.begin(), n.end(), [](QChar c) { return c.isDigit(); });
+                return tenDigits ? n : QString();
+            };
+            EXPECT_EQ(ImportNumberGuess(bytes.toByteArray()), parsed001(record)) << file.toStdString();
+            const QString recno = RecNo(++numbered);
+            for (const bool first : { false, true }) {
+                MarcRecord r = record;
+                if (ReplaceField001(r, recno) < 0 || (first && MoveField001First(r) < 0))
+                    continue;
+                const QByteArray line = MarcToIsoBytes(r);
+                MarcRecord back;
+                ASSERT_EQ(IsoBytesToMarc(line, back), 0);
+                EXPECT_EQ(ImportNumberGuess(line), parsed001(back)) << file.toStdString();
+                guessed += ImportNumberGuess(line) == recno;
+            }
+        }
+    }
+    EXPECT_GT(guessed, numbered) << "most records numbered both ways";
+}
+
+TEST(ImportNumberGuess, ADirectoryThatCannotBeReadGivesNoGuess)
+{
+    const QByteArray good = gbk::encode(BuildIso(
+        { { QStringLiteral("001"), QStringLiteral("0000000042") } }, QStringLiteral("00000nam0 2200000   450 ")));
+    ASSERT_EQ(ImportNumberGuess(good), QStringLiteral("0000000042"));
+    const auto changed
+        = [&good](qsizetype at, QByteArray with) { return QByteArray(good).replace(at, with.size(), with); };
+    for (const QByteArray& bytes : { QByteArray(), good.left(20), changed(12, "ab"), changed(12, "00000"),
+             changed(24 + 3, "0009"), changed(24 + 7, "99999"), good.left(good.indexOf('\x1e') + 5) })
+        EXPECT_TRUE(ImportNumberGuess(bytes).isEmpty()) << bytes.toStdString();
+}
+
+// The server's date read with a hundred records' numbers holds for them until the server's clock, moved
+// on by the time since, comes near the end of its day; an unreadable time never holds.
+TEST(ImportServerDate, HoldsUntilNearTheEndOfTheDay)
+{
+    EXPECT_EQ(ClockSecondsOfDay(QStringLiteral("2024-03-15 10:10:10")), 36610);
+    EXPECT_EQ(ClockSecondsOfDay(QStringLiteral("2024-03-15 00:00:00")), 0);
+    EXPECT_EQ(ClockSecondsOfDay(QStringLiteral("2024-03-15 23:59:59")), 86399);
+    for (const char* text : { "", "2024-03-15", "2024-03-15 25:00:00", "2024-03-15 1:2:3" })
+        EXPECT_EQ(ClockSecondsOfDay(QString::fromLatin1(text)), -1) << text;
+    const qint64 last = 86400 - 5;
+    const struct
+    {
+        qint64 at;
+        qint64 elapsedMs;
+        bool holds;
+    } cases[] = { { 0, 0, true }, { 36610, 3600000, true }, { last - 1, 999, true }, { last - 1, 1000, false },
+        { last, 0, false }, { 86399, 0, false }, { 80000, 7000000, false }, { -1, 0, false }, { 10, -1, false } };
+    for (const auto& c : cases)
+        EXPECT_EQ(ServerDateHolds(c.at, c.elapsedMs, last), c.holds) << c.at << " " << c.elapsedMs;
 }
 
 TEST(ImportPrice, OnlyADecimalNumberEntersTheCall)
