@@ -241,40 +241,30 @@ QString describeChar(QStringView text, qsizetype i)
 // else one escaped byte (the byte after it is read afresh).
 namespace {
 
-// Widens the run of ASCII at the head of src, up to 16 bytes, into dst: how many bytes it took (at
-// least 1, src[0] being ASCII). All 16 places of dst are written, and 16 bytes of src must be there.
-// MARC data is ASCII between short Chinese runs (tags, codes, digits, call numbers, Latin text).
-qsizetype widenAscii16(const char* src, char16_t* dst)
+// Widens the run of ASCII at the head of src, up to N bytes (16 or 8), into dst: how many bytes it
+// took (at least 1, src[0] being ASCII). All N places of dst are written, and N bytes of src must be
+// there. MARC data is ASCII between short Chinese runs (tags, codes, digits, call numbers, Latin text);
+// the ends of fields and the ASCII between Chinese runs are mostly shorter than sixteen.
+template <int N> qsizetype widenAscii(const char* src, char16_t* dst)
 {
+    static_assert(N == 16 || N == 8);
 #if defined(__SSE2__)
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     const __m128i zero = _mm_setzero_si128();
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(bytes, zero));
-    const unsigned high = unsigned(_mm_movemask_epi8(bytes)); // a bit for each byte from 0x80 up
-    return high ? std::countr_zero(high) : 16;
-#else
-    qsizetype k = 0;
-    while (k < 16 && static_cast<unsigned char>(src[k]) < 0x80) {
-        dst[k] = char16_t(static_cast<unsigned char>(src[k]));
-        ++k;
+    if constexpr (N == 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(bytes, zero));
+        const unsigned high = unsigned(_mm_movemask_epi8(bytes)); // a bit for each byte from 0x80 up
+        return high ? std::countr_zero(high) : N;
+    } else {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(bytes, zero));
+        const unsigned high = unsigned(_mm_movemask_epi8(bytes)) & 0xFF;
+        return high ? std::countr_zero(high) : N;
     }
-    return k;
-#endif
-}
-
-// The same for up to 8 bytes, of which 8 must be there: the ends of fields and the ASCII between
-// Chinese runs are mostly shorter than sixteen.
-qsizetype widenAscii8(const char* src, char16_t* dst)
-{
-#if defined(__SSE2__)
-    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
-    const unsigned high = unsigned(_mm_movemask_epi8(bytes)) & 0xFF;
-    return high ? std::countr_zero(high) : 8;
 #else
     qsizetype k = 0;
-    while (k < 8 && static_cast<unsigned char>(src[k]) < 0x80) {
+    while (k < N && static_cast<unsigned char>(src[k]) < 0x80) {
         dst[k] = char16_t(static_cast<unsigned char>(src[k]));
         ++k;
     }
@@ -304,14 +294,9 @@ void decode(QByteArrayView bytes, QString& out)
     while (i < size) {
         const int b = static_cast<unsigned char>(src[i]);
         if (b < 0x80) {
-            if (size - i >= 16) {
-                const qsizetype run = widenAscii16(src + i, dst + n);
-                n += run;
-                i += run;
-                continue;
-            }
             if (size - i >= 8) {
-                const qsizetype run = widenAscii8(src + i, dst + n);
+                const qsizetype run
+                    = size - i >= 16 ? widenAscii<16>(src + i, dst + n) : widenAscii<8>(src + i, dst + n);
                 n += run;
                 i += run;
                 continue;
@@ -327,11 +312,11 @@ void decode(QByteArrayView bytes, QString& out)
         // A run of double-byte characters, as Chinese text comes, each looked up at once.
         const qsizetype runStart = i;
         while (i + 1 < size) {
-            const unsigned lead = static_cast<unsigned char>(src[i]) - 0x81u;
-            const unsigned trail = static_cast<unsigned char>(src[i + 1]) - 0x40u;
-            if (lead > 0xFE - 0x81 || trail > 0xFE - 0x40)
+            const int lead = static_cast<unsigned char>(src[i]);
+            const int trail = static_cast<unsigned char>(src[i + 1]);
+            if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE)
                 break;
-            const char16_t ch = tables->chars[lead * 191 + trail];
+            const char16_t ch = tables->chars[PairTable::index(lead, trail)];
             if (ch == 0)
                 break;
             dst[n++] = ch;
@@ -339,21 +324,10 @@ void decode(QByteArrayView bytes, QString& out)
         }
         if (i != runStart)
             continue;
-        // A byte that begins no pair.
-        const int trail = i + 1 < size ? static_cast<unsigned char>(src[i + 1]) : 0;
-        const char16_t ch = (b >= 0x81 && b <= 0xFE && trail >= 0x40 && trail <= 0xFE)
-            ? tables->chars[PairTable::index(b, trail)]
-            : 0;
-        if (ch != 0) {
-            dst[n++] = ch;
-            i += 2;
-        } else if (const char16_t single = tables->singles[b - 0x80]) {
-            dst[n++] = single;
-            ++i;
-        } else {
-            dst[n++] = char16_t(kByteEscape + b);
-            ++i;
-        }
+        // A byte that begins no pair the converter reads: read alone, or else escaped.
+        const char16_t single = tables->singles[b - 0x80];
+        dst[n++] = single ? single : char16_t(kByteEscape + b);
+        ++i;
     }
     out.truncate(n);
 }
