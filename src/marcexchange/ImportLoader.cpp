@@ -328,6 +328,8 @@ private:
     // The records read from the file ahead of the one in hand, so that their numbers are asked for
     // together with its own.
     std::deque<IsoFilePiece> m_ahead;
+    // The number guessed for each piece read ahead (empty where none), guessed once as it is read.
+    std::deque<QString> m_aheadNumbers;
     StoredNumbers m_stored;
     const ImportDisplay& m_display;
     QElapsedTimer m_elapsed;
@@ -369,14 +371,18 @@ bool ImportRun::importFile(const QString& path)
     const auto readAhead = [&] {
         while (more && m_ahead.size() < size_t(StoredNumbers::kNumbers)) {
             more = reader.next(piece);
-            if (more)
+            if (more) {
+                m_aheadNumbers.push_back(piece.isRecord ? ImportNumberGuess(piece.bytes) : QString());
                 m_ahead.push_back(piece);
+            }
         }
     };
     m_ahead.clear();
+    m_aheadNumbers.clear();
     for (readAhead(); !m_ahead.empty(); readAhead()) {
         const IsoFilePiece current = std::move(m_ahead.front());
         m_ahead.pop_front();
+        m_aheadNumbers.pop_front();
         if (!importPiece(current, path)) {
             log.line(QStringLiteral("与数据库的连接中断，导入在%1第%2行停止，以后的记录没有导入。")
                          .arg(path)
@@ -399,12 +405,7 @@ bool ImportRun::importFile(const QString& path)
 
 QStringList ImportRun::numbersAhead() const
 {
-    QStringList numbers;
-    numbers.reserve(qsizetype(m_ahead.size()));
-    for (const IsoFilePiece& piece : m_ahead)
-        if (piece.isRecord)
-            numbers << ImportNumberGuess(piece.bytes);
-    return numbers;
+    return QStringList(m_aheadNumbers.begin(), m_aheadNumbers.end());
 }
 
 bool ImportRun::importPiece(const IsoFilePiece& piece, const QString& path)
