@@ -178,16 +178,9 @@ CloseDayModifyResult ModifyClosingPeriod(
         gone = bool(refusal);
         if (gone || !edits.beginDay || input.beginDay == oldBeginDay)
             return 0;
-        ResultShape found;
-        if (LIB_DB_Select(QStringLiteral(" SELECT close_bgn_day FROM close_day WHERE ")
-                    + CloseDayCondition(loaded.location, input.beginDay),
-                found)
-            < 0)
-            return -1;
-        if (found.recordCount() > 0)
-            refusal
-                = RefuseWith(QStringLiteral("E该馆藏地已有起始日为%1的闭馆日，不能修改为这一天！").arg(input.beginDay));
-        return 0;
+        return RequireNoRow(QStringLiteral("close_day"), CloseDayCondition(loaded.location, input.beginDay),
+            RefuseWith(QStringLiteral("E该馆藏地已有起始日为%1的闭馆日，不能修改为这一天！").arg(input.beginDay)),
+            refusal);
     };
     QStringList columns;
     QVariantList values;

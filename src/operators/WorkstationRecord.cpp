@@ -43,7 +43,6 @@ short LoadWorkstationList(ResultShape& workstations)
         workstations);
 }
 
-// Ordered by code, so that the dialog's list and the codes read after a reload keep one order.
 LoadedRow WorkstationAsListed(const ResultShape& workstations, int i)
 {
     return LoadedRowOf(QStringLiteral("loca_comp_lst"), QStringLiteral("location,comp_name,comp_ip"),
