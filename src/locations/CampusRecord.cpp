@@ -118,17 +118,12 @@ CampusSaveResult SaveCampus(const CampusEntry& entry)
     return CampusSaveResult::Failed;
 }
 
-short LoadCampusList(QList<CampusListEntry>& campuses)
+short LoadCampusList(QList<CodeAndName>& campuses)
 {
     campuses.clear();
-    ResultShape rows;
     const QString sql = QStringLiteral(" SELECT campus_code,campus_name FROM campus WHERE campus_code<>")
         + QuoteSqlText(GiftCampusCode()) + QStringLiteral(" ORDER BY campus_code ");
-    if (LIB_DB_SelectAsStored(sql, rows) < 0)
-        return -1;
-    for (int i = 0; i < rows.recordCount(); ++i)
-        campuses.append({ rows.text(0, i), rows.text(1, i) });
-    return 0;
+    return SelectCodesAndNames(sql, true, campuses) < 0 ? -1 : 0;
 }
 
 GuardedWrite DeleteCampusAsShown(

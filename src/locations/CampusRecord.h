@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CodeAndName.h"
 #include "core/GuardedWrite.h"
 
 #include <QList>
@@ -68,15 +69,9 @@ enum class CampusSaveResult
 // writes only what the operator changed: the name goes to the campus's locations too.
 CampusSaveResult SaveCampus(const CampusEntry& entry);
 
-// A campus of the campus list, as stored.
-struct CampusListEntry
-{
-    QString code;
-    QString name;
-};
 // The stored campuses by code, a row of the gift code passed over (it would take the key of the fixed
 // node). 0, or -1 with the error record filled.
-short LoadCampusList(QList<CampusListEntry>& campuses);
+short LoadCampusList(QList<CodeAndName>& campuses);
 
 // Deletes the campus (code as stored) its panel showed (shown: its row as read; a row read for another
 // campus counts as none shown), unless a location is in it (refused with inUse) or it is gone or changed

@@ -6,15 +6,11 @@
 
 namespace {
 
+// The list is emptied first: a window shows no list it could not read.
 short loadNamedLocations(const QString& sql, QList<NamedLocation>& locations)
 {
     locations.clear();
-    ResultShape rows;
-    if (LIB_DB_SelectAsStored(sql, rows) < 0)
-        return -1;
-    for (int i = 0; i < rows.recordCount(); ++i)
-        locations.append({ rows.text(0, i), rows.text(1, i) });
-    return 0;
+    return SelectCodesAndNames(sql, true, locations) < 0 ? -1 : 0;
 }
 
 } // namespace

@@ -291,7 +291,7 @@ void frmCampus::subOperate(const QString& key, short index)
 QString frmCampus::GetNewCampusCode() const
 {
     QStringList codes;
-    for (const CampusListEntry& campus : m_varCampus)
+    for (const CodeAndName& campus : m_varCampus)
         codes.append(campus.code);
     return ProposeCampusCode(codes);
 }

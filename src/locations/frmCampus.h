@@ -53,7 +53,7 @@ public:
     HelpPanel* picHelp;
 
     // The campus list as last read, by code ("04" passed over).
-    const QList<CampusListEntry>& campuses() const { return m_varCampus; }
+    const QList<CodeAndName>& campuses() const { return m_varCampus; }
     // The code of the campus node clicked last ("04" for the fixed node).
     const QString& selectedCampus() const { return m_strSelCampus; }
     QString GetNewCampusCode() const;
@@ -82,7 +82,7 @@ private:
     void DeleteCampus();
     void moveToCampus(QTreeWidgetItem* location, const QString& code, const QString& name, QTreeWidgetItem* target);
 
-    QList<CampusListEntry> m_varCampus;
+    QList<CodeAndName> m_varCampus;
     LoadedRow m_shownCampus; // the campus its panel shows, as read
     QString m_strSelCampus;
     QString m_strLocaCampus;

@@ -51,10 +51,10 @@ TEST_P(LocationRecordLoadsTest, TheCampusListHoldsEveryStoredCampusButTheGiftCod
         "INSERT INTO campus (campus_code, campus_name) VALUES ('04', '赠送')",
         "INSERT INTO campus (campus_code, campus_name) VALUES ('a1', NULL)",
     });
-    QList<CampusListEntry> campuses;
+    QList<CodeAndName> campuses;
     ASSERT_EQ(LoadCampusList(campuses), 0) << gErrDesc.toStdString();
     QStringList shown;
-    for (const CampusListEntry& campus : campuses)
+    for (const CodeAndName& campus : campuses)
         shown << campus.code + QLatin1Char('|') + campus.name;
     EXPECT_EQ(shown, (QStringList { "00|总馆", "01|东校区 ", "a1|" }));
 }

@@ -1,0 +1,16 @@
+#include "core/CodeAndName.h"
+
+#include "core/LibDb.h"
+#include "core/ResultShape.h"
+
+short SelectCodesAndNames(const QString& sql, bool asStored, QList<CodeAndName>& list)
+{
+    ResultShape rows;
+    const short status = asStored ? LIB_DB_SelectAsStored(sql, rows) : LIB_DB_Select(sql, rows);
+    if (status < 0)
+        return status;
+    list.clear();
+    for (int i = 0; i < rows.recordCount(); ++i)
+        list.append({ rows.text(0, i), rows.text(1, i) });
+    return status;
+}
