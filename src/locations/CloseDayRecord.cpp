@@ -1,6 +1,7 @@
 #include "locations/CloseDayRecord.h"
 
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/ResultShape.h"
 #include "locations/LocationDetails.h"
 #include "locations/LocationLists.h"
@@ -10,13 +11,12 @@
 
 namespace {
 
-LoadedRow closingPeriodRow(const QString& location, const QString& beginDay)
+// Row i of closing periods read as stored with CloseDayColumns(); a row the answer lacks is not found.
+LoadedRow closingPeriodRow(const ResultShape& rows, int i)
 {
-    LoadedRow row;
-    row.table = QStringLiteral("close_day");
-    row.columns = CloseDayColumns();
-    row.condition = CloseDayCondition(location, beginDay);
-    return row;
+    const bool found = i >= 0 && i < rows.recordCount();
+    return LoadedRowOf(QStringLiteral("close_day"), CloseDayColumns(),
+        CloseDayCondition(found ? rows.text(0, i) : QString(), found ? rows.text(1, i) : QString()), rows, i);
 }
 
 // The period of a row read with CloseDayColumns().
@@ -89,13 +89,8 @@ short LoadClosingPeriods(const QString& location, QList<ClosingPeriod>& periods)
         + QStringLiteral(" ORDER BY close_bgn_day");
     if (LIB_DB_SelectAsStored(sql, rows) != 0)
         return -1;
-    for (int record = 0; record < rows.recordCount(); ++record) {
-        LoadedRow row = closingPeriodRow(rows.value(0, record).toString(), rows.value(1, record).toString());
-        row.found = true;
-        for (int col = 0; col < rows.fieldCount(); ++col)
-            row.values << rows.value(col, record);
-        periods << closingPeriodFrom(row);
-    }
+    for (int record = 0; record < rows.recordCount(); ++record)
+        periods << closingPeriodFrom(closingPeriodRow(rows, record));
     return 0;
 }
 
@@ -103,7 +98,7 @@ ClosingPeriod ClosingPeriodAt(const QList<ClosingPeriod>& periods, int i)
 {
     if (i >= 0 && i < periods.size())
         return periods[i];
-    return closingPeriodFrom(closingPeriodRow(QString(), QString()));
+    return closingPeriodFrom(closingPeriodRow(ResultShape(), -1));
 }
 
 CloseDayAddResult AddClosingPeriods(
