@@ -14,6 +14,8 @@
 // last slice of each save and floor (save_first_slice_... , save_last_slice_...) show what a save
 // costs as the database grows, and save_last_to_first_time (the median of the rounds, with its spread;
 // _cpu the last round's) how much more a record among the last costs than one among the first.
+// floor_last_to_first_time is the same for the floor, and save_growth_over_floor_growth (the median of
+// the rounds) the save's growth over the floor's: near 1 when the growth is the database's own.
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
 //   OSTREL_BENCH_ROUNDS=N    how many rounds (default 3)
@@ -27,7 +29,7 @@ void SaveAndReindex(benchmark::State& state)
     const int count = BenchRecordCount();
     const int rounds = BenchRounds(3);
     const bool saveOnly = qEnvironmentVariableIntValue("OSTREL_BENCH_SAVE_ONLY") == 1;
-    std::vector<double> ratios, saves, floors, growth;
+    std::vector<double> ratios, saves, floors, growth, growthOverFloor;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             PhaseSession session(state);
@@ -45,6 +47,9 @@ void SaveAndReindex(benchmark::State& state)
             if (saveOnly)
                 continue;
             ratios.push_back(state.counters["save_to_floor"]);
+            if (state.counters["floor_last_to_first_time"] > 0)
+                growthOverFloor.push_back(
+                    state.counters["save_last_to_first_time"] / state.counters["floor_last_to_first_time"]);
             floors.push_back(state.counters["floor_records_per_s"]);
             if (round == rounds - 1
                 && (!RunPhase(state, "load", count, LoadStoredRecords)
@@ -57,6 +62,7 @@ void SaveAndReindex(benchmark::State& state)
     if (!saveOnly) {
         ReportMedian(state, "save_to_floor", ratios);
         ReportMedian(state, "floor_records_per_s", floors);
+        ReportMedian(state, "save_growth_over_floor_growth", growthOverFloor);
     }
     state.counters["records"] = count;
     state.counters["rounds"] = rounds;

@@ -293,6 +293,11 @@ bool RunFloorPhase(benchmark::State& state, int count, double saveSeconds)
     if (ok && gSliceRecords > 0) {
         state.counters["floor_first_slice_records_per_s"] = sliceRate(false);
         state.counters["floor_last_slice_records_per_s"] = sliceRate(true);
+        // The database's own growth over the same rows: what a late record costs SQLite or the server
+        // with no work of the program's, against an early one.
+        const double first = sliceRate(false), last = sliceRate(true);
+        if (first > 0 && last > 0)
+            state.counters["floor_last_to_first_time"] = first / last;
     }
     state.counters["floor_peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
     state.counters["save_to_floor"] = ok && saveSeconds > 0 ? run.writeSeconds / saveSeconds : 0;
