@@ -107,6 +107,12 @@ LocationMenus* LocationMenus::of(const frmMain& main)
     return main.findChild<LocationMenus*>(QStringLiteral("LocationMenus"), Qt::FindDirectChildrenOnly);
 }
 
+LocationMenus* LocationMenus::ofMainForm()
+{
+    frmMain* main = MainForm();
+    return main ? of(*main) : nullptr;
+}
+
 QAction* LocationMenus::addToolbarItem(QMenu* menu, const char* name, const char* caption, const char* buttonKey)
 {
     QAction* action = menu->addAction(QString::fromUtf8(caption));

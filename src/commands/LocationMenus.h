@@ -50,7 +50,7 @@ private:
 // any item of it can be chosen; choosing item i calls subOperate("Team", i) of the location window
 // or subOperate("Campus", i) of the campus window.
 //
-//   LocationMenus* menus = LocationMenus::of(*MainForm());
+//   LocationMenus* menus = LocationMenus::ofMainForm();
 //   menus->LocationNewTeam->setEnabled(true);
 //   menus->Location->popup(QCursor::pos());
 class LocationMenus : public QObject
@@ -62,6 +62,8 @@ public:
 
     // The menus of a main window; nullptr before its command bars are built.
     static LocationMenus* of(const frmMain& main);
+    // The menus of the program's main window; nullptr without one (a window tested on its own).
+    static LocationMenus* ofMainForm();
 
     QMenu* Location;
     QAction* LocationNewTeam;

@@ -17,7 +17,6 @@
 #include "platform/widgets/HeaderContainer.h"
 #include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
-#include "shell/frmMain.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -42,12 +41,6 @@ const QChar kLocation = QLatin1Char('L');
 void setButton(const char* key, bool on)
 {
     ModuleWindow::SetButtonEnabled(QString::fromLatin1(key), on);
-}
-
-LocationMenus* locationMenus()
-{
-    frmMain* main = MainForm();
-    return main ? LocationMenus::of(*main) : nullptr;
 }
 
 QString twoDigits(int n)
@@ -189,7 +182,7 @@ void frmCampus::BuildCampusTree()
 
 void frmCampus::BuildCampusMenu()
 {
-    LocationMenus* menus = locationMenus();
+    LocationMenus* menus = LocationMenus::ofMainForm();
     if (!menus)
         return;
     menus->LocationCampus->removeFrom(1);
@@ -260,7 +253,7 @@ void frmCampus::setCommandButtons(QTreeWidgetItem* node)
 
 void frmCampus::showPopup(QTreeWidgetItem* nodeUnderPointer, const QPoint& globalPos)
 {
-    LocationMenus* menus = locationMenus();
+    LocationMenus* menus = LocationMenus::ofMainForm();
     if (!nodeUnderPointer || !menus)
         return;
     QTreeWidgetItem* selected = trvLoca->selectedNode();
@@ -350,7 +343,7 @@ void frmCampus::DeleteCampus()
 
 void frmCampus::PrepareMoveToCampus()
 {
-    LocationMenus* menus = locationMenus();
+    LocationMenus* menus = LocationMenus::ofMainForm();
     QTreeWidgetItem* node = trvLoca->selectedNode();
     if (!menus || LocationTree::kind(node) != kLocation || !node->parent())
         return;
@@ -361,7 +354,7 @@ void frmCampus::PrepareMoveToCampus()
 
 void frmCampus::MoveLocationToCampus(short index)
 {
-    LocationMenus* menus = locationMenus();
+    LocationMenus* menus = LocationMenus::ofMainForm();
     if (!menus || index < 0 || index >= menus->LocationCampus->count())
         return;
     const QString code = menus->LocationCampus->tag(index);

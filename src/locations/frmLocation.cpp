@@ -19,7 +19,6 @@
 #include "platform/widgets/HeaderContainer.h"
 #include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
-#include "shell/frmMain.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -41,13 +40,6 @@ const QChar kLocation = QLatin1Char('L');
 void setButton(const char* key, bool on)
 {
     ModuleWindow::SetButtonEnabled(QString::fromLatin1(key), on);
-}
-
-// The main window's pop-up menus of the tree; nullptr without a main window.
-LocationMenus* locationMenus()
-{
-    frmMain* main = MainForm();
-    return main ? LocationMenus::of(*main) : nullptr;
 }
 
 } // namespace
@@ -156,7 +148,7 @@ LoadedRow frmLocation::branchAsShown(const QString& id) const
 
 void frmLocation::BuildTeamMenu()
 {
-    LocationMenus* menus = locationMenus();
+    LocationMenus* menus = LocationMenus::ofMainForm();
     if (!menus)
         return;
     menus->LocationTeam->removeFrom(1);
@@ -235,7 +227,7 @@ void frmLocation::fieldsHidden()
 
 void frmLocation::showPopup(QTreeWidgetItem* nodeUnderPointer, const QPoint& globalPos)
 {
-    LocationMenus* menus = locationMenus();
+    LocationMenus* menus = LocationMenus::ofMainForm();
     if (!nodeUnderPointer || !menus)
         return;
     const QChar kind = LocationTree::kind(trvLoca->selectedNode());
@@ -616,7 +608,7 @@ void frmLocation::PrintLocations()
 
 void frmLocation::PrepareMoveToTeam()
 {
-    LocationMenus* menus = locationMenus();
+    LocationMenus* menus = LocationMenus::ofMainForm();
     QTreeWidgetItem* node = trvLoca->selectedNode();
     if (!menus || !node)
         return;
@@ -628,7 +620,7 @@ void frmLocation::PrepareMoveToTeam()
 
 void frmLocation::MoveLocationToTeam(short index)
 {
-    LocationMenus* menus = locationMenus();
+    LocationMenus* menus = LocationMenus::ofMainForm();
     if (!menus || index < 0 || index >= menus->LocationTeam->count())
         return;
     const QString id = menus->LocationTeam->tag(index);
