@@ -55,16 +55,14 @@ short writeMaximumSave(const MaximumSave& save, LoadedRow& row)
     if (!save.modify) {
         if (LIB_DB_CallProc(AddMaximumCall(now), 0) < 0)
             return -1;
-    } else if (!save.changed.isEmpty()) {
-        QStringList sets;
-        for (const int i : save.changed)
-            sets.append(MaximumColumns()[i] + QLatin1Char('=') + QuoteSqlText(now[i]));
-        QStringList storedKey;
-        for (int i = 0; i < 3; ++i)
-            storedKey.append(row.value(i).toString());
-        const QString sql = QStringLiteral("UPDATE max_class_serial SET ") + sets.join(QLatin1Char(','))
-            + QStringLiteral(" WHERE ") + MaximumKeyCondition(storedKey);
-        if (LIB_DB_Execute(sql, 0) < 0)
+    } else {
+        QStringList columns;
+        QVariantList values;
+        for (const int i : save.changed) {
+            columns << MaximumColumns()[i];
+            values << now[i];
+        }
+        if (WriteChangedColumns(row, columns, values) < 0)
             return -1;
     }
     return LoadRowAsStored(kMaximaTable, MaximumColumns().join(QLatin1Char(',')), MaximumKeyCondition(now), row);

@@ -14,15 +14,18 @@ QString pressColumnList()
     return PressColumns().join(QLatin1Char(','));
 }
 
-QString pressUpdateStatement(const PublisherEntry& entry)
+// A change: the values the operator changed into the row as the register read it; an emptied value is
+// one blank, as the register stores every empty value.
+short writePublisherChange(const PublisherEntry& entry)
 {
-    QStringList sets;
+    QStringList columns;
+    QVariantList values;
     for (const int i : entry.changed) {
         const QString& value = entry.values[i];
-        sets.append(PressColumns()[i] + QLatin1Char('=') + QuoteSqlText(value.isEmpty() ? QStringLiteral(" ") : value));
+        columns << PressColumns()[i];
+        values << (value.isEmpty() ? QStringLiteral(" ") : value);
     }
-    return QStringLiteral("UPDATE press SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ")
-        + PressKeyCondition(entry.storedKey.code, entry.storedKey.name);
+    return WriteChangedColumns(entry.loaded, columns, values);
 }
 
 } // namespace
@@ -96,12 +99,8 @@ PublisherSaveResult SavePublisher(const PublisherEntry& entry)
         return RequireNoRow(
             QStringLiteral("press"), PressKeyCondition(code, name), RefuseWith(QStringLiteral("ESC110")), refusal);
     };
-    const QString write
-        = change ? (entry.changed.isEmpty() ? QString() : pressUpdateStatement(entry)) : InsertPressCall(entry.values);
     const auto writes = [&]() -> short {
-        if (write.isEmpty())
-            return 0;
-        return change ? LIB_DB_Execute(write, 0) : LIB_DB_CallProc(write, 1);
+        return change ? writePublisherChange(entry) : LIB_DB_CallProc(InsertPressCall(entry.values), 1);
     };
     switch (WriteChecked(check, writes)) {
     case GuardedWrite::Written:

@@ -17,20 +17,26 @@ bool phraseSerialTaken(const ErrorRecord& error)
     return error.oraCode == 1 && error.description.toUpper().contains(QLatin1String("PK_WORD_LST"));
 }
 
-QString phraseWriteStatement(const PhraseEntry& entry)
+QString phraseInsertStatement(const PhraseEntry& entry)
 {
-    if (entry.isNew)
-        return QStringLiteral("INSERT INTO word_lst(id,zw,py) VALUES(%1,%2,%3)")
-            .arg(QuoteSqlText(entry.serial), QuoteSqlText(entry.phrase), QuoteSqlText(entry.pinyin));
-    QStringList sets;
-    if (entry.phraseChanged)
-        sets.append(QStringLiteral("zw= ") + QuoteSqlText(entry.phrase));
-    if (entry.pinyinChanged)
-        sets.append(QStringLiteral("py= ") + QuoteSqlText(entry.pinyin));
-    if (sets.isEmpty())
-        return QString();
-    return QStringLiteral("UPDATE word_lst SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ")
-        + WordRowCondition(entry.loaded.value(0).toString());
+    return QStringLiteral("INSERT INTO word_lst(id,zw,py) VALUES(%1,%2,%3)")
+        .arg(QuoteSqlText(entry.serial), QuoteSqlText(entry.phrase), QuoteSqlText(entry.pinyin));
+}
+
+// A change: what the operator changed, and only that, into the row as the dialog read it.
+short writePhraseChange(const PhraseEntry& entry)
+{
+    QStringList columns;
+    QVariantList values;
+    if (entry.phraseChanged) {
+        columns << QStringLiteral("zw");
+        values << entry.phrase;
+    }
+    if (entry.pinyinChanged) {
+        columns << QStringLiteral("py");
+        values << entry.pinyin;
+    }
+    return WriteChangedColumns(entry.loaded, columns, values);
 }
 
 } // namespace
@@ -78,7 +84,6 @@ short LoadLargestPhraseSerial(QString& digits)
 
 PhraseSaveResult SavePhrase(const PhraseEntry& entry)
 {
-    const QString write = phraseWriteStatement(entry);
     bool taken = false;
     const auto check = [&](WriteRefusal& refusal) -> short {
         if (!entry.isNew)
@@ -89,9 +94,7 @@ PhraseSaveResult SavePhrase(const PhraseEntry& entry)
         return status;
     };
     const auto writes = [&]() -> short {
-        if (write.isEmpty())
-            return 0;
-        const short status = LIB_DB_Execute(write, 0);
+        const short status = entry.isNew ? LIB_DB_Execute(phraseInsertStatement(entry), 0) : writePhraseChange(entry);
         if (status < 0 && entry.isNew)
             taken = phraseSerialTaken(CurrentErrorRecord());
         return status;

@@ -139,9 +139,6 @@ GuardedWrite DeleteCampusAsShown(
 GuardedWrite MoveLocationIntoCampus(
     const LoadedRow& location, const QString& locationName, const QString& campusCode, const QString& campusName)
 {
-    const QString sql = QStringLiteral(" UPDATE location_lst SET ") + QStringLiteral(" location_property=")
-        + QuoteSqlText(campusCode) + QStringLiteral(",") + QStringLiteral(" location_dept=") + QuoteSqlText(campusName)
-        + QStringLiteral(" WHERE ") + location.condition;
     const auto check = [&](WriteRefusal& refusal) -> short {
         if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
             return -1;
@@ -154,5 +151,9 @@ GuardedWrite MoveLocationIntoCampus(
             return 0;
         return RequireRowAsLoaded(location, QStringLiteral("馆藏地“%1”").arg(locationName), refusal);
     };
-    return WriteChecked(check, [&] { return LIB_DB_Execute(sql, 0); });
+    // The location takes the campus's code and, as every location of a campus does, its name.
+    return WriteChecked(check, [&] {
+        return WriteChangedColumns(location, { QStringLiteral("location_property"), QStringLiteral("location_dept") },
+            { campusCode, campusName });
+    });
 }

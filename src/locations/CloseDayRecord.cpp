@@ -4,10 +4,7 @@
 #include "core/LoadedRows.h"
 #include "core/ResultShape.h"
 #include "locations/LocationDetails.h"
-#include "locations/LocationLists.h"
 #include "locations/LocationSortRecord.h"
-
-#include <QHash>
 
 namespace {
 
@@ -61,21 +58,20 @@ CloseDayDeleteResult deletePeriods(const QList<ClosingPeriod>& shown, const QStr
 
 short LoadCloseDayLocationList(CloseDayLocations& locations)
 {
-    // The codes as stored: each addresses its location and its periods exactly.
-    BusinessOrder listed;
-    if (LoadBusinessOrder(Business::Circulation, listed) != 0)
+    // One reading of the list and the locations: every listed code with the location it names, if any.
+    // The codes are compared and kept as stored: each addresses its location and its periods exactly.
+    const QString sql = QStringLiteral(" SELECT location_lst.location,location_lst.location_name ")
+        + QStringLiteral(" FROM location_sort LEFT JOIN location_lst ON location_lst.location=location_sort.location ")
+        + QStringLiteral(" WHERE location_sort.oper_type=") + QuoteSqlText(QString::number(Business::Circulation))
+        + QStringLiteral(" ORDER BY location_sort.sequence");
+    ResultShape rows;
+    if (LIB_DB_SelectAsStored(sql, rows) < 0)
         return -1;
-    QList<NamedLocation> named;
-    if (LoadLocationNames(named) != 0)
-        return -1;
-    QHash<QString, int> byCode;
-    for (int i = int(named.size()) - 1; i >= 0; --i)
-        byCode.insert(named[i].code, i);
     locations = CloseDayLocations {};
-    for (const QString& code : listed.codes) {
-        const int row = byCode.value(code, -1);
-        locations.codes << (row >= 0 ? named[row].code : QString());
-        locations.names << (row >= 0 ? named[row].name : QString());
+    for (int i = 0; i < rows.recordCount(); ++i) {
+        const bool stored = !rows.value(0, i).isNull();
+        locations.codes << (stored ? rows.text(0, i) : QString());
+        locations.names << (stored ? rows.text(1, i) : QString());
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "locations/LocationLists.h"
 
 #include "core/LibDb.h"
+#include "core/LocationNames.h"
 #include "core/ResultShape.h"
 #include "locations/LocationSortRecord.h"
 
@@ -17,8 +18,13 @@ short loadNamedLocations(const QString& sql, QList<NamedLocation>& locations)
 
 short LoadLocationNames(QList<NamedLocation>& locations)
 {
-    return loadNamedLocations(
-        QStringLiteral("SELECT location,location_name FROM location_lst ORDER BY location"), locations);
+    // The list is emptied first: a window shows no list it could not read.
+    locations.clear();
+    ResultShape rows;
+    if (LoadEveryLocation(rows) < 0)
+        return -1;
+    locations = CodesAndNamesOf(rows);
+    return 0;
 }
 
 short LoadCirculationLocations(QList<NamedLocation>& locations)

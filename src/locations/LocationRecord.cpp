@@ -139,9 +139,7 @@ GuardedWrite RenameLocationBranch(const LoadedRow& shown, const QString& name)
 {
     const QString what = QStringLiteral("虚拟分馆“%1”").arg(shown.value(1).toString());
     const auto check = [&](WriteRefusal& refusal) { return RequireRowAsLoaded(shown, what, refusal); };
-    return writeChecked(check,
-        QStringLiteral(" UPDATE loca_group SET group_name=") + QuoteSqlText(name) + QStringLiteral(" WHERE ")
-            + shown.condition);
+    return WriteChecked(check, [&] { return WriteChangedColumns(shown, { QStringLiteral("group_name") }, { name }); });
 }
 
 GuardedWrite DeleteLocationBranch(const QString& id, const LoadedRow& shown, const WriteRefusal& inUse, bool* gone)
@@ -168,8 +166,8 @@ GuardedWrite MoveLocationToBranch(
             return 0;
         return RequireRowAsLoaded(location, QStringLiteral("馆藏地“%1”").arg(locationName), refusal);
     };
-    return writeChecked(check,
-        QStringLiteral(" UPDATE location_lst SET group_id=")
-            + (branchId.isEmpty() ? QStringLiteral("NULL") : QuoteSqlText(branchId)) + QStringLiteral(" WHERE ")
-            + location.condition);
+    // Taken out of every branch: no branch code at all.
+    const QVariant branch = branchId.isEmpty() ? QVariant() : QVariant(branchId);
+    return WriteChecked(
+        check, [&] { return WriteChangedColumns(location, { QStringLiteral("group_id") }, { branch }); });
 }

@@ -463,12 +463,6 @@ short LoadWorkstationChoices(ResultShape& workstations)
         workstations);
 }
 
-short LoadLocationChoices(ResultShape& locations)
-{
-    return LIB_DB_SelectAsStored(
-        QStringLiteral(" SELECT location, location_name FROM location_lst ORDER BY location"), locations);
-}
-
 short LoadOperatorWorkGroups(QStringList& groups)
 {
     ResultShape rows;

@@ -174,12 +174,11 @@ enum class OperatorGrantTable
 // The operator's grants of one table exactly as stored, sorted. 0, or -1 with the error record filled.
 short LoadOperatorGrants(OperatorGrantTable table, const QString& id, QStringList& rows);
 
-// What the editor offers, each as stored and in its order: every right (code, name, remark), every
-// workstation (location, computer name, IP, its location's name) and every location (code, name).
-// 0, or -1 with the error record filled.
+// What the editor offers, each as stored and in its order: every right (code, name, remark) and every
+// workstation (location, computer name, IP, its location's name); every location (code, name) comes
+// from LoadEveryLocation (core/LocationNames.h). 0, or -1 with the error record filled.
 short LoadRightChoices(ResultShape& rights);
 short LoadWorkstationChoices(ResultShape& workstations);
-short LoadLocationChoices(ResultShape& locations);
 // The work groups the operators are in, in order, each once; the first one even when it is empty.
 short LoadOperatorWorkGroups(QStringList& groups);
 

@@ -10,8 +10,8 @@
 // so that a location delete and a workstation write never wait for each other.
 
 // The registry (location, comp_name, comp_ip) by name, as stored: a name addresses its workstation
-// exactly, and a change compares the row shown. The locations it names come from LoadLocationChoices
-// (OperatorRecord), which the operator editor reads too. 0, or -1 with the error record filled.
+// exactly, and a change compares the row shown. The locations it names come from LoadEveryLocation
+// (core/LocationNames.h), which the operator editor reads too. 0, or -1 with the error record filled.
 short LoadWorkstationList(ResultShape& workstations);
 // Row i of that registry list (0-based) as a change or a delete compares it; found is false for a row
 // the list does not hold.

@@ -3,6 +3,7 @@
 #include "commands/ListWindowFrame.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
+#include "core/LocationNames.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
 #include "operators/OperatorRecord.h"
@@ -53,7 +54,7 @@ void frmComputer::Form_Load()
     // As stored: a name addresses its workstation exactly, and a change compares the row it showed.
     ResultShape rows;
     ResultShape locations;
-    if (LoadWorkstationList(rows) != 0 || LoadLocationChoices(locations) != 0) {
+    if (LoadWorkstationList(rows) != 0 || LoadEveryLocation(locations) != 0) {
         if (ShowDbError())
             close();
         return;

@@ -1,6 +1,7 @@
 #include "operators/frmUserEdit.h"
 
 #include "core/ErrorReporter.h"
+#include "core/LocationNames.h"
 #include "core/OperatorSession.h"
 #include "core/PasswordHash.h"
 #include "core/StorableText.h"
@@ -444,7 +445,7 @@ bool frmUserEdit::LoadOperatorWorkstations()
 bool frmUserEdit::LoadOperatorLocations()
 {
     lstCompLoca->clear();
-    if (LoadLocationChoices(m_varLocations) < 0)
+    if (LoadEveryLocation(m_varLocations) < 0)
         return false;
     QStringList entries;
     for (int k = 0; k < m_varLocations.recordCount(); ++k)

@@ -77,11 +77,19 @@ TEST_P(LocationRecordLoadsTest, TheLocationListsGiveCodesAndNamesAsStored)
         ASSERT_EQ(c.load(locations), 0) << c.list << ": " << gErrDesc.toStdString();
         EXPECT_EQ(recordLoadsNamed(locations), c.expected) << c.list;
     }
-    // The closing-day list keeps the place of a listed code without a location, as an empty entry.
+    // The closing-day list keeps the place of a listed code without a location, as an empty entry: a
+    // code another client listed in another case or with a trailing blank names no location, a code
+    // listed twice stands twice, and a location without a name has an empty one.
+    executeAll({
+        "INSERT INTO location_sort (location, oper_type, sequence) VALUES ('AB', '3', '003')",
+        "INSERT INTO location_sort (location, oper_type, sequence) VALUES ('01 ', '3', '004')",
+        "INSERT INTO location_sort (location, oper_type, sequence) VALUES ('02 ', '3', '005')",
+        "INSERT INTO location_sort (location, oper_type, sequence) VALUES ('ab', '3', '006')",
+    });
     CloseDayLocations closeDay;
     ASSERT_EQ(LoadCloseDayLocationList(closeDay), 0) << gErrDesc.toStdString();
-    EXPECT_EQ(closeDay.codes, (QStringList { "02 ", "", "01" }));
-    EXPECT_EQ(closeDay.names, (QStringList { "Periodicals ", "", "总馆书库" }));
+    EXPECT_EQ(closeDay.codes, (QStringList { "02 ", "", "01", "", "", "02 ", "ab" }));
+    EXPECT_EQ(closeDay.names, (QStringList { "Periodicals ", "", "总馆书库", "", "", "Periodicals ", "" }));
 }
 
 TEST_P(LocationRecordLoadsTest, ABusinessOrderHoldsItsCodesAndTellsEveryStoredChange)

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/ResultShape.h"
+
+// Every location with its name (location_lst: location, location_name), each exactly as stored, so that
+// a code addresses its location exactly; in the order of the codes, so that both databases give one
+// order. The one reading of the locations that the location windows and the operators' windows offer.
+// 0, or -1 with the error record filled; a failed reading leaves the rows as they were.
+short LoadEveryLocation(ResultShape& locations);
