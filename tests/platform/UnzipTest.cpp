@@ -1,4 +1,5 @@
 #include "platform/unzip/cUnzip.h"
+#include "support/DiskRoom.h"
 #include "support/ZipBuilder.h"
 
 #include <QDir>
@@ -191,6 +192,37 @@ TEST_F(UnzipTest, NeverReplacesAnExistingFileAndRemovesOnlyWhatItWrote)
     EXPECT_EQ(read(QStringLiteral("a/theme.xml")), QByteArray("kept"));
     EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral("/a/b")));
     EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral("/root.txt")));
+}
+
+// A file the disk has no room for fails the unzip, whether the write that fails is one of its first
+// bytes or the last ones, which wait in the write buffer until the file is closed; what the unzip wrote
+// is then removed whole.
+TEST_F(UnzipTest, AFileTheDiskHasNoRoomForFailsTheUnzip)
+{
+    const QByteArray small(300, 's');
+    for (const qsizetype size : { qsizetype(5000), qsizetype(200000) }) {
+        SCOPED_TRACE(size);
+        QDir(target()).removeRecursively();
+        ZipBuilder zip(archive());
+        zip.add(QStringLiteral("pkg/small.txt"), small).add(QStringLiteral("pkg/big.txt"), QByteArray(size, 'b'));
+        ASSERT_TRUE(zip.close());
+        unzip.setZipFile(archive());
+        unzip.Directory();
+        unzip.setUnzipFolder(target());
+        unzip.setUseFolderNames(true);
+        bool extracted = true;
+        {
+            DiskRoomLimit room(1000);
+            ASSERT_TRUE(room.ok());
+            extracted = unzip.Unzip();
+        }
+        EXPECT_FALSE(extracted);
+        EXPECT_TRUE(unzip.LastError().startsWith(QStringLiteral("解压文件失败：pkg/big.txt（")))
+            << qPrintable(unzip.LastError());
+        EXPECT_EQ(read(QStringLiteral("pkg/small.txt")), small);
+        unzip.RemoveExtracted();
+        EXPECT_EQ(filesEverywhere(), QStringList { QStringLiteral("pack.zip") });
+    }
 }
 
 TEST_F(UnzipTest, HostileArchivesAreRefusedWholeAndWriteNothing)

@@ -511,6 +511,7 @@ bool cUnzip::Unzip()
         m_extracted.append(target);
         zip_file_t* in = zip_fopen_index(archive.get(), index, 0);
         bool written = in != nullptr;
+        QString diskError; // why the file could not be written, when the disk said
         char buffer[65536];
         // Never more than the entry declared, which the whole archive's bound was judged by.
         zip_uint64_t left = stat.size;
@@ -520,16 +521,25 @@ bool cUnzip::Unzip()
                 written = false;
             else if (read == 0)
                 break;
-            else if (out.write(buffer, read) != read)
-                written = false;
-            else
+            else if (out.write(buffer, read) == read)
                 left -= zip_uint64_t(read);
+            else {
+                written = false;
+                diskError = out.errorString();
+            }
         }
         if (in && zip_fclose(in) != 0)
             written = false;
+        // The last bytes of a file still wait in the write buffer: a disk that has no room for them says
+        // so only here, and close would pass over it.
+        if (written && !out.flush()) {
+            written = false;
+            diskError = out.errorString();
+        }
         out.close();
         if (!written) {
-            m_lastError = QStringLiteral("解压文件失败：") + path;
+            m_lastError = QStringLiteral("解压文件失败：") + path
+                + (diskError.isEmpty() ? QString() : QStringLiteral("（%1）").arg(diskError));
             ok = false;
         } else {
             emit Progress(1, QStringLiteral("  inflating: ") + QString(path).replace(u'/', u'\\'));
