@@ -3,6 +3,7 @@
 #include "commands/PrintBufferGrid.h"
 #include "core/FileJobPaths.h"
 #include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <QRegularExpression>
@@ -64,11 +65,10 @@ bool WriteBufferExport(const PrintBufferGrid& buffer, const QString& fileName, E
     if (!EncodeExportText(BufferExportText(buffer), encoding, bytes, error))
         return false; // nothing written, the old file stays
     QSaveFile file(fileName);
-    if (!OpenOwnerOnly(file, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!OpenOwnerOnly(file, QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
-        file.cancelWriting();
         return false;
     }
-    return true;
+    return CommitWholeFile(file, bytes, error);
 }

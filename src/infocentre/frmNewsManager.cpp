@@ -8,6 +8,7 @@
 #include "infocentre/InetTransfer.h"
 #include "infocentre/cHttpDownload.h"
 #include "infocentre/cProfile.h"
+#include "platform/files/WholeFiles.h"
 #include "platform/widgets/ProgramIcons.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -318,11 +320,15 @@ bool frmNewsManager::WriteNewsFile(const NewsRecord& record)
     const QString folder = NewsStoreFolder() + record.NewsID;
     if (CreateFolderTree(folder) != 0)
         return false;
-    QFile file(folder + u'/' + kNewsFile);
-    const QByteArray bytes = NewsFileBytes(record);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        ReportRuntimeError(RuntimeErr::Internal, QStringLiteral("不能写入文件：%1").arg(file.fileName()),
+    // Whole or not at all: a file cut short (a full disk) would stand for the message, which the next
+    // check then takes for stored and never fetches again.
+    QSaveFile file(folder + u'/' + kNewsFile);
+    QString why;
+    if (!file.open(QIODevice::WriteOnly) || !CommitWholeFile(file, NewsFileBytes(record), &why)) {
+        ReportRuntimeError(RuntimeErr::Internal,
+            QStringLiteral("不能写入文件：%1（%2）").arg(file.fileName(), why.isEmpty() ? file.errorString() : why),
             QStringLiteral("frmNewsManager"));
+        QDir().rmdir(folder); // the message's folder, when nothing else is in it
         return false;
     }
     return true;

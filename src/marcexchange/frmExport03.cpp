@@ -13,6 +13,7 @@
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/MarcParamLists.h"
 #include "marctools/FieldInputDialogs.h"
+#include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LibText.h"
 
@@ -80,12 +81,12 @@ bool WriteKeepFieldTemplate(const QString& fileName, const QStringList& specs, Q
         return false;
     }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes + "\r\n") < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    return true;
+    return CommitWholeFile(file, bytes + "\r\n", error);
 }
 
 frmExport03::frmExport03(QWidget* parent)

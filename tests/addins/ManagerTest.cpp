@@ -9,6 +9,7 @@
 #include "platform/unzip/cUnzip.h"
 #include "shell/AddinFramework.h"
 #include "support/DialogPlayer.h"
+#include "support/DiskRoom.h"
 #include "support/FileProbes.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ZipBuilder.h"
@@ -155,6 +156,31 @@ TEST_F(ManagerTest, AMalformedDefinitionDeletesItsFolderAndTheOthersStay)
     EXPECT_FALSE(QFileInfo::exists(addinsFolder() + QStringLiteral("/broken")));
     EXPECT_TRUE(QFileInfo::exists(addinsFolder()));
     EXPECT_EQ(nodeKeys(window), QStringList { QStringLiteral("Kg") });
+}
+
+// A disk without room for a file of the package: the install says why and leaves nothing of it, never
+// an add-in whose files are cut short.
+TEST_F(ManagerTest, APackageTheDiskHasNoRoomForInstallsNothing)
+{
+    ZipBuilder zip(package(QStringLiteral("roomy.qpz")));
+    zip.add(QStringLiteral("roomy/addin.xml"), addinXml("r").toUtf8())
+        .add(QStringLiteral("roomy/lib.so"), QByteArray(5000, 'x'));
+    ASSERT_TRUE(zip.close());
+    frmAddinManager window;
+    window.show();
+    choose(package(QStringLiteral("roomy.qpz")));
+    {
+        DiskRoomLimit room(2000);
+        ASSERT_TRUE(room.ok());
+        clickButton(window, "Install");
+    }
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts()[1].startsWith(QStringLiteral("插件文件无效！\n解压文件失败：roomy/lib.so（")))
+        << messages.texts()[1].toStdString();
+    EXPECT_EQ(messages.shown()[1].title, QStringLiteral("错误提示"));
+    EXPECT_FALSE(QFileInfo::exists(addinsFolder() + QStringLiteral("/roomy")));
+    EXPECT_EQ(window.tvTree->topLevelItemCount(), 0);
+    EXPECT_FALSE(gAddins.addin(QStringLiteral("r")));
 }
 
 TEST_F(ManagerTest, InvalidAndHostilePackagesInstallNothing)
@@ -597,6 +623,11 @@ const PackageShape kPackageShapes[] = {
         raw({ addinEntry("fresh", "addin.xml", "fresh"), { QStringLiteral("fresh\\lib\\x.txt"), "x" } }), {},
         kAddins + QStringList { QStringLiteral("fresh") }, { "fresh/lib/x.txt" }, { "fresh\\lib\\x.txt" },
         { QStringLiteral("fresh"), QStringLiteral("victim"), QStringLiteral("tool") } },
+    { "a file of a path another entry writes as a folder", false,
+        raw({ addinEntry("clash", "addin.xml", "clash"), { QStringLiteral("clash/lib/x.so"), "x" },
+            { QStringLiteral("clash/lib"), "y" } }),
+        { kInvalidAddin + QStringLiteral("\n压缩文件中有与文件夹同名的文件：clash/lib") }, kAddins, {}, { "clash" },
+        kAddinsAtNextStart },
     { "a definition of more than 4 MiB", false, hugeDefinition(QStringLiteral("big/addin.xml")),
         { kInvalidAddin + QStringLiteral("\n定义文件 big/addin.xml 超过 4MB") }, kAddins, {}, { "big" },
         kAddinsAtNextStart },

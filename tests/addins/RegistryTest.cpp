@@ -1,7 +1,9 @@
 #include "platform/registry/cRegistry.h"
+#include "support/DiskRoom.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -158,6 +160,26 @@ TEST_F(RegistryTest, ADamagedRootFileIsNeverOverwritten)
     EXPECT_EQ(errorNumberOf([&] { registry.setValue(QStringLiteral("x")); }), 26001);
     ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
     EXPECT_EQ(damaged.readAll(), QByteArray("{ not the registry"));
+}
+
+// A disk without room for the rewritten root file: the write fails as any refused write does, and the
+// values stored before stay readable.
+TEST_F(RegistryTest, AWriteTheDiskHasNoRoomForKeepsTheStoredValues)
+{
+    at(QStringLiteral("Soft"), QStringLiteral("kept")).setValue(QStringLiteral("before"));
+    const QString root = folder.filePath(QStringLiteral("classes_root.reg"));
+    const qint64 size = QFileInfo(root).size();
+    ASSERT_GT(size, 0);
+    {
+        DiskRoomLimit room(size + 10);
+        ASSERT_TRUE(room.ok());
+        EXPECT_EQ(
+            errorNumberOf([&] { at(QStringLiteral("Soft"), QStringLiteral("big")).setValue(QString(3000, u'b')); }),
+            cRegistry::kErrSetValue);
+    }
+    EXPECT_EQ(QFileInfo(root).size(), size);
+    EXPECT_EQ(at(QStringLiteral("Soft"), QStringLiteral("kept")).Value(), QVariant(QStringLiteral("before")));
+    EXPECT_FALSE(at(QStringLiteral("Soft"), QStringLiteral("big")).Value().isValid());
 }
 
 TEST_F(RegistryTest, AssociationsAreWrittenUnderBothRoots)

@@ -5,6 +5,7 @@
 #include "core/SysEnvironment.h"
 #include "platform/grid/DataGrid.h"
 #include "support/DialogPlayer.h"
+#include "support/DiskRoom.h"
 #include "support/FileProbes.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedFileDialogs.h"
@@ -222,6 +223,28 @@ TEST_F(ExportTest, AFailedWriteIsReportedAndLeavesNoFile)
     EXPECT_EQ(messages.last().icon, PromptIcon::Error);
     EXPECT_TRUE(messages.last().text.contains(path));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A disk without room for the export: the box says so and the file it would replace stays as it was,
+// never cut short and never left beside a half-written copy.
+TEST_F(ExportTest, AnExportTheDiskHasNoRoomForKeepsTheFileItWouldReplace)
+{
+    const QString path = database.folder().filePath(QStringLiteral("old.txt"));
+    writeFile(path, "old lines\r\n");
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    {
+        DiskRoomLimit room(8);
+        ASSERT_TRUE(room.ok());
+        exportTo(QStringLiteral("old.txt"), 2);
+    }
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(messages.arguments()[0], QStringLiteral("WCF011"));
+    EXPECT_EQ(messages.last().icon, PromptIcon::Error);
+    EXPECT_TRUE(messages.last().text.contains(path)) << messages.last().text.toStdString();
+    EXPECT_EQ(readFile(path), QByteArray("old lines\r\n"));
+    EXPECT_EQ(QDir(database.folder().path()).entryList({ QStringLiteral("old*") }, QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("old.txt") });
 }
 
 TEST_F(ExportTest, ANumberedListExportsItsCaptionsBehindAnEmptyCorner)

@@ -1,5 +1,6 @@
 #include "core/LibDb.h"
 #include "core/SysEnvironment.h"
+#include "support/DiskRoom.h"
 #include "support/TestProgramFolder.h"
 
 #include <QFile>
@@ -180,4 +181,32 @@ TEST(SysEnvironment, AValueTheFileCannotHoldWritesNothing)
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), QByteArray("[LIB-DATA]\r\nLIB_SERVER=LIB\r\n[LIB]\r\nDSN=old.db\r\n"));
     }
+}
+
+// A disk without room for the new ostrel.ini: the write says why, and the configuration the program
+// starts from stays as it was, never an empty or cut file that names no database.
+TEST(SysEnvironment, AConfigurationTheDiskHasNoRoomForKeepsTheOldOne)
+{
+    TestProgramFolder folder;
+    const QString file = folder.filePath(QStringLiteral("ostrel.ini"));
+    QString why;
+    ASSERT_TRUE(WriteConfigFile(
+        folder.path(), QStringLiteral("LIB"), QStringLiteral("lib.db"), QString(), QStringLiteral("pw"), &why))
+        << why.toStdString();
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray before = written.readAll();
+    written.close();
+    {
+        DiskRoomLimit room(before.size() + 10);
+        ASSERT_TRUE(room.ok());
+        EXPECT_FALSE(WriteConfigFile(folder.path(), QStringLiteral("LIB"),
+            QStringLiteral("data/") + QString(500, u'd') + QStringLiteral(".db"), QString(), QStringLiteral("pw"),
+            &why));
+    }
+    EXPECT_TRUE(why.contains(QStringLiteral("ostrel.ini"))) << why.toStdString();
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), before);
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    EXPECT_EQ(gDbName, QStringLiteral("lib.db"));
 }

@@ -5,6 +5,7 @@
 #include "infocentre/InetTransfer.h"
 #include "infocentre/cHttpDownload.h"
 #include "infocentre/cProfile.h"
+#include "support/DiskRoom.h"
 #include "support/HostileXml.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedMessages.h"
@@ -457,6 +458,38 @@ TEST_F(NewsCheckTest, AnEarlierTimeLeavesTheLastTimeAndAFailedChannelLeavesNothi
     EXPECT_EQ(storeEntries(), (QStringList { "old" })); // no tmp file of either channel
     EXPECT_EQ(w.m_LastNewsTime, QStringLiteral("2024-05-01 14:05"));
     EXPECT_EQ(storedLastTime(), QStringLiteral("2024-05-01 14:05"));
+}
+
+// A disk without room for a message's file: nothing of the file stays to stand for the message, so the
+// next check, which repeats the day's messages, stores it whole.
+TEST_F(NewsCheckTest, AMessageTheDiskHadNoRoomForIsStoredWholeAtTheNextCheck)
+{
+    // Each "<" takes four bytes in the stored file, one in the reply: the reply fits where the file
+    // does not.
+    const QString content(1000, u'<');
+    server.setBody("/c/CheckLastNews.aspx",
+        "<r><Table><NEWS_ID>big</NEWS_ID><SUBJECT>主题big</SUBJECT><CONTENT><![CDATA[" + content.toUtf8()
+            + "]]></CONTENT><NEWS_TYPE>T</NEWS_TYPE><ISSUE_TIME>2024-05-02 08:00</ISSUE_TIME></Table></r>",
+        "text/xml");
+    setChannels({ { QStringLiteral("C"), server.url("/c/") } });
+    openWithSettings(QStringLiteral("2024-05-01 14:05"));
+    {
+        DiskRoomLimit room(2500);
+        ASSERT_TRUE(room.ok());
+        ASSERT_TRUE(checkAndWait());
+    }
+    EXPECT_EQ(rows(), QStringList());
+    EXPECT_EQ(storeEntries(), QStringList());
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM206") });
+    ASSERT_EQ(TodaysLogLines().size(), 1);
+    EXPECT_TRUE(TodaysLogLines()[0].contains(store() + QStringLiteral("big/news.xml")))
+        << TodaysLogLines()[0].toStdString();
+
+    ASSERT_TRUE(checkAndWait());
+    EXPECT_EQ(rows(), QStringList { QStringLiteral("主题big") });
+    NewsRecord stored;
+    ASSERT_TRUE(ReadNewsFile(store() + QStringLiteral("big/news.xml"), stored));
+    EXPECT_EQ(stored.Content, content);
 }
 
 TEST_F(NewsCheckTest, AnIdThatIsNoPlainNameIsSkipped)

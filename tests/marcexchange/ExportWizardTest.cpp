@@ -15,6 +15,7 @@
 #include "platform/widgets/LibText.h"
 #include "shell/WindowRegistry.h"
 #include "support/DialogPlayer.h"
+#include "support/DiskRoom.h"
 #include "support/GridActions.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
@@ -484,6 +485,41 @@ TEST_F(ExportWizard, AKeepListSavedAsATemplateOpensAgainInItsOrder)
     ASSERT_EQ(dialogs.requests().size(), 4);
     EXPECT_EQ(dialogs.requests()[1].title, QStringLiteral("MARC仅导出字段模板"));
     EXPECT_EQ(dialogs.requests()[3].filters, QStringList { QStringLiteral("Marc字段模板文件 (*.txt)") });
+}
+
+// A disk without room for the template: the box says so and the template saved before stays whole.
+TEST_F(ExportWizard, AKeepFieldTemplateTheDiskHasNoRoomForKeepsTheOldOne)
+{
+    ScriptedMessages messages;
+    ScriptedFileDialogs dialogs;
+    const QString file = database.folder().filePath(QStringLiteral("keep.txt"));
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("001\r\n");
+    old.close();
+    dialogs.answerSave(file);
+    WizardPlayer player;
+    player.then(QStringLiteral("frmExport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport02"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport03"), [&](WizardStep& s) {
+            auto& step = as<frmExport03>(s);
+            for (const char* spec : { "001", "200a", "690a" })
+                insertTag(step.lstUseMarcField, QString::fromLatin1(spec));
+            {
+                DiskRoomLimit room(6);
+                ASSERT_TRUE(room.ok());
+                step.cmdSave->click();
+            }
+            step.cmdExit->click();
+        });
+    player.start();
+    runWizardFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("不能写入文件：") + file))
+        << messages.last().text.toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("001\r\n"));
 }
 
 // The keep-field template is a file job of its own: one of the database's files, by any spelling, is

@@ -1,6 +1,8 @@
 #include "platform/profile/PrivateProfile.h"
 #include "platform/text/Gbk.h"
+#include "support/DiskRoom.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -124,4 +126,25 @@ TEST(PrivateProfile, RewritingKeepsBytesThatAreNoCharacter)
     ini.setValue(QStringLiteral("A"), QStringLiteral("y"), QStringLiteral("2"));
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(readBytes(file), QByteArray("[A]\r\ncut=\xD6\xD0\xD6\r\ny=2\r\n"));
+}
+
+// A disk without room for the new file: the save says why and the file stays as it was, never cut short
+// (the last bytes of a short file are written only as it is put in place).
+TEST(PrivateProfile, ASaveTheDiskHasNoRoomForKeepsTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString file = writeIni(dir, QStringLiteral("[Main]\r\nDSN=lib.db\r\n"));
+    PrivateProfile ini(file);
+    ini.setValue(QStringLiteral("Main"), QStringLiteral("Note"), QString(3000, u'n'));
+    QString why;
+    {
+        DiskRoomLimit room(1000);
+        ASSERT_TRUE(room.ok());
+        EXPECT_FALSE(ini.save(&why));
+    }
+    EXPECT_TRUE(why.startsWith(QDir::toNativeSeparators(file) + QStringLiteral("不能写入："))) << why.toStdString();
+    EXPECT_EQ(readBytes(file), QByteArray("[Main]\r\nDSN=lib.db\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("t.ini") });
+    EXPECT_TRUE(ini.save(&why)) << why.toStdString();
+    EXPECT_EQ(PrivateProfile(file).value(QStringLiteral("Main"), QStringLiteral("Note")), QString(3000, u'n'));
 }

@@ -1,4 +1,5 @@
 #include "platform/unzip/cUnzip.h"
+#include "support/DiskRoom.h"
 #include "support/ZipBuilder.h"
 
 #include <QDir>
@@ -193,6 +194,37 @@ TEST_F(UnzipTest, NeverReplacesAnExistingFileAndRemovesOnlyWhatItWrote)
     EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral("/root.txt")));
 }
 
+// A file the disk has no room for fails the unzip, whether the write that fails is one of its first
+// bytes or the last ones, which wait in the write buffer until the file is closed; what the unzip wrote
+// is then removed whole.
+TEST_F(UnzipTest, AFileTheDiskHasNoRoomForFailsTheUnzip)
+{
+    const QByteArray small(300, 's');
+    for (const qsizetype size : { qsizetype(5000), qsizetype(200000) }) {
+        SCOPED_TRACE(size);
+        QDir(target()).removeRecursively();
+        ZipBuilder zip(archive());
+        zip.add(QStringLiteral("pkg/small.txt"), small).add(QStringLiteral("pkg/big.txt"), QByteArray(size, 'b'));
+        ASSERT_TRUE(zip.close());
+        unzip.setZipFile(archive());
+        unzip.Directory();
+        unzip.setUnzipFolder(target());
+        unzip.setUseFolderNames(true);
+        bool extracted = true;
+        {
+            DiskRoomLimit room(1000);
+            ASSERT_TRUE(room.ok());
+            extracted = unzip.Unzip();
+        }
+        EXPECT_FALSE(extracted);
+        EXPECT_TRUE(unzip.LastError().startsWith(QStringLiteral("解压文件失败：pkg/big.txt（")))
+            << qPrintable(unzip.LastError());
+        EXPECT_EQ(read(QStringLiteral("pkg/small.txt")), small);
+        unzip.RemoveExtracted();
+        EXPECT_EQ(filesEverywhere(), QStringList { QStringLiteral("pack.zip") });
+    }
+}
+
 TEST_F(UnzipTest, HostileArchivesAreRefusedWholeAndWriteNothing)
 {
     struct Case
@@ -357,6 +389,15 @@ TEST_F(UnzipTest, ArchivesThatLieOrRepeatWriteNothingThatStays)
         { "a duplicate entry spelled with a backslash",
             { { QStringLiteral("a/theme.xml"), "one" }, { QStringLiteral("a\\theme.xml"), "two" } }, {},
             "压缩文件中有重复的文件：a\\theme.xml" },
+        // Whichever of a file and a folder of one path came second would be left out, or fail alone.
+        { "a file where another entry writes a folder",
+            { { QStringLiteral("a/b/c.txt"), "one" }, { QStringLiteral("a/b"), "two" } }, {},
+            "压缩文件中有与文件夹同名的文件：a/b" },
+        { "a file before the folder its path is for another entry",
+            { { QStringLiteral("a/b"), "two" }, { QStringLiteral("a/b/c.txt"), "one" } }, {},
+            "压缩文件中有与文件夹同名的文件：a/b" },
+        { "a folder entry and a file of its name", { { QStringLiteral("a/"), "" }, { QStringLiteral("a"), "two" } }, {},
+            "压缩文件中有与文件夹同名的文件：a" },
         { "a zip bomb declaring a huge size",
             { { QStringLiteral("a/theme.xml"), "one" }, { QStringLiteral("a/big.bin"), "small", 0xF0000000LL } }, {},
             "压缩文件解压后超过1024MB，不能解压" },

@@ -1,5 +1,6 @@
 #include "platform/profile/PrivateProfile.h"
 
+#include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -89,9 +90,11 @@ bool PrivateProfile::save(QString* error) const
         return false;
     }
     QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    QString why;
+    if (!f.open(QIODevice::WriteOnly) || !CommitWholeFile(f, bytes, &why)) {
         if (error)
-            *error = QStringLiteral("%1不能写入：%2").arg(QDir::toNativeSeparators(m_fileName), f.errorString());
+            *error = QStringLiteral("%1不能写入：%2")
+                         .arg(QDir::toNativeSeparators(m_fileName), why.isEmpty() ? f.errorString() : why);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "platform/registry/cRegistry.h"
 
+#include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <QCoreApplication>
@@ -122,10 +123,8 @@ bool saveRoot(qint32 classKey, const RegKey& root)
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(toJson(root)).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return file.open(QIODevice::WriteOnly)
+        && CommitWholeFile(file, QJsonDocument(toJson(root)).toJson(QJsonDocument::Compact));
 }
 
 // The names of a section path; nullopt for a path with an empty name inside it.

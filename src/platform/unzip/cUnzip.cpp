@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -379,6 +380,9 @@ bool cUnzip::Unzip()
     }
     // The whole archive is judged before anything is written, by the paths it would write.
     QSet<QString> paths;
+    // A file and a folder of one path: whichever came second would be left out or fail on its own.
+    QHash<QString, QString> files; // the path each file is written as, and its entry's name
+    QSet<QString> folders;
     qint64 declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         QString path;
@@ -399,6 +403,16 @@ bool cUnzip::Unzip()
             return false;
         }
         paths.insert(key);
+        if (!target.isEmpty()) {
+            QStringList parts = target.split(u'/');
+            const bool isFolder = target.endsWith(u'/');
+            if (isFolder)
+                parts.removeLast();
+            else
+                files.insert(parts.join(u'/'), path);
+            for (qsizetype n = isFolder ? parts.size() : parts.size() - 1; n > 0; --n)
+                folders.insert(parts.first(n).join(u'/'));
+        }
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
@@ -408,6 +422,13 @@ bool cUnzip::Unzip()
         declared += qint64(qMin<zip_uint64_t>(stat.size, zip_uint64_t(kMaxUnpackedBytes) + 1));
         if (declared > kMaxUnpackedBytes) {
             m_lastError = QStringLiteral("压缩文件解压后超过%1MB，不能解压").arg(kMaxUnpackedBytes >> 20);
+            return false;
+        }
+    }
+
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        if (folders.contains(file.key())) {
+            m_lastError = QStringLiteral("压缩文件中有与文件夹同名的文件：") + file.value();
             return false;
         }
     }
@@ -511,6 +532,7 @@ bool cUnzip::Unzip()
         m_extracted.append(target);
         zip_file_t* in = zip_fopen_index(archive.get(), index, 0);
         bool written = in != nullptr;
+        QString diskError; // why the file could not be written, when the disk said
         char buffer[65536];
         // Never more than the entry declared, which the whole archive's bound was judged by.
         zip_uint64_t left = stat.size;
@@ -520,16 +542,25 @@ bool cUnzip::Unzip()
                 written = false;
             else if (read == 0)
                 break;
-            else if (out.write(buffer, read) != read)
-                written = false;
-            else
+            else if (out.write(buffer, read) == read)
                 left -= zip_uint64_t(read);
+            else {
+                written = false;
+                diskError = out.errorString();
+            }
         }
         if (in && zip_fclose(in) != 0)
             written = false;
+        // The last bytes of a file still wait in the write buffer: a disk that has no room for them says
+        // so only here, and close would pass over it.
+        if (written && !out.flush()) {
+            written = false;
+            diskError = out.errorString();
+        }
         out.close();
         if (!written) {
-            m_lastError = QStringLiteral("解压文件失败：") + path;
+            m_lastError = QStringLiteral("解压文件失败：") + path
+                + (diskError.isEmpty() ? QString() : QStringLiteral("（%1）").arg(diskError));
             ok = false;
         } else {
             emit Progress(1, QStringLiteral("  inflating: ") + QString(path).replace(u'/', u'\\'));

@@ -15,10 +15,10 @@
 // the unpacker: a name is written as the parts that were checked.
 //
 // Extraction is guarded: a name that cannot be read, an entry with a part that names no file of its own (see
-// IsSafeEntryPath), any symbolic link, two entries of the same path, more entries than MaxEntries, or entries that
-// together declare more than kMaxUnpackedBytes refuse the whole archive before anything is written. An entry that
-// turns out longer than it declared is cut there and fails. An existing file is never replaced and an encrypted entry
-// is never extracted.
+// IsSafeEntryPath), any symbolic link, two entries of the same path, a file whose path another entry writes as a
+// folder, more entries than MaxEntries, or entries that together declare more than kMaxUnpackedBytes refuse the whole
+// archive before anything is written. An entry that turns out longer than it declared is cut there and fails. An
+// existing file is never replaced and an encrypted entry is never extracted.
 class cUnzip : public QObject
 {
     Q_OBJECT
