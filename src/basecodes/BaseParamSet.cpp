@@ -241,15 +241,29 @@ QMap<QString, QString> StoredParamValues(const StoredParamRows& rows)
 
 namespace {
 
-QString paramStatement(const BaseParamRow& row, bool stored)
+// One parameter a save writes: into its row as read under the lock (for the operator's change, the
+// row as loaded), or, when it has none, as a new row.
+struct StoredParamWrite
 {
-    if (stored)
-        return QStringLiteral("UPDATE sys_comm_para SET sys_para_descr=") + QuoteSqlText(row.description)
-            + QStringLiteral(",sys_para_value=") + QuoteSqlText(row.value) + QStringLiteral(" WHERE sys_para_code=")
-            + QuoteSqlText(row.code);
-    return QStringLiteral("INSERT INTO sys_comm_para (sys_para_code,sys_para_descr,sys_para_value) VALUES(")
+    BaseParamRow row;
+    bool stored = false;
+    QVector<QVariant> asStored; // its description and value as stored
+};
+
+short writeStoredParam(const StoredParamWrite& write)
+{
+    const BaseParamRow& row = write.row;
+    if (write.stored) {
+        const LoadedRow stored { QStringLiteral("sys_comm_para"), QStringLiteral("sys_para_descr,sys_para_value"),
+            QStringLiteral("sys_para_code=") + QuoteSqlText(row.code), true, write.asStored };
+        return WriteChangedColumns(stored, { QStringLiteral("sys_para_descr"), QStringLiteral("sys_para_value") },
+            { row.description, row.value });
+    }
+    const QString insert
+        = QStringLiteral("INSERT INTO sys_comm_para (sys_para_code,sys_para_descr,sys_para_value) VALUES(")
         + QuoteSqlText(row.code) + QLatin1Char(',') + QuoteSqlText(row.description) + QLatin1Char(',')
         + QuoteSqlText(row.value) + QLatin1Char(')');
+    return LIB_DB_Execute(insert, 0);
 }
 
 } // namespace
@@ -268,7 +282,7 @@ ParamSave ReplaceSysParams(const QString& condition, const QList<BaseParamRow>& 
         else if (!loaded.contains(row.code))
             missing.append(row);
     }
-    QStringList statements;
+    QList<StoredParamWrite> toWrite;
     QStringList written;
     const auto check = [&](WriteRefusal& refusal) -> short {
         if (LockTableForCheck(QStringLiteral("sys_comm_para")) < 0)
@@ -281,21 +295,23 @@ ParamSave ReplaceSysParams(const QString& condition, const QList<BaseParamRow>& 
                 refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("系统参数“%1”").arg(row.description)));
                 return 0;
             }
-            statements.append(paramStatement(row, now.contains(row.code)));
+            toWrite.append({ row, now.contains(row.code), now.value(row.code) });
             written.append(row.code);
         }
         for (const BaseParamRow& row : missing) {
             if (now.contains(row.code))
                 continue;
-            statements.append(paramStatement(row, false));
+            toWrite.append({ row, false, {} });
             written.append(row.code);
         }
         return 0;
     };
     StoredParamRows after;
     const auto writes = [&]() -> short {
-        if (ExecuteEach(statements) < 0)
-            return -1;
+        for (const StoredParamWrite& write : toWrite) {
+            if (writeStoredParam(write) < 0)
+                return -1;
+        }
         return ReadStoredParams(condition, after);
     };
     SetWaitCursor();

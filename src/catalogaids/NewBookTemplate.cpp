@@ -195,9 +195,9 @@ GuardedWrite SaveSubClassChange(const NewBookTemplate& read, const SubClassChang
     };
     return WriteChecked(check, [&]() -> short {
         if (change.nameChanged) {
-            const QString sql = QStringLiteral(" update stat_type_detl ") + QStringLiteral(" set sub_stat_name = ")
-                + QuoteSqlText(change.name) + whereSubClass(code);
-            if (const short status = LIB_DB_Execute(sql, 0); status < 0)
+            const short status = WriteChangedColumns(
+                loadedSubClass(read, code), { QStringLiteral("sub_stat_name") }, { QVariant(change.name) });
+            if (status < 0)
                 return status;
         }
         for (const QString& clsId : change.changedSchemes) {

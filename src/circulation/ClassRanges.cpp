@@ -131,20 +131,23 @@ short CheckClassRangeWrites(
     return 0;
 }
 
-QString ClassRangeStatement(const QString& clsId, const ClassRangeWrite& write)
+short WriteClassRange(const QString& clsId, const ClassRangeWrite& write)
 {
     const QString classText = storedForm(write.typed);
     if (write.loaded) {
-        const QString where = QStringLiteral(" WHERE ") + rowCondition(clsId, write.loaded->circType);
+        const QString condition = rowCondition(clsId, write.loaded->circType);
         if (classText.isEmpty())
-            return QStringLiteral("DELETE FROM circ_type_sort") + where;
-        return QStringLiteral("UPDATE circ_type_sort SET class=") + QuoteSqlText(classText) + where;
+            return LIB_DB_Execute(QStringLiteral("DELETE FROM circ_type_sort WHERE ") + condition, 0);
+        const LoadedRow row { QStringLiteral("circ_type_sort"), QStringLiteral("circ_type_code,class"), condition, true,
+            { write.loaded->circType, write.loaded->classText } };
+        return WriteChangedColumns(row, { QStringLiteral("class") }, { classText });
     }
     if (classText.isEmpty())
-        return QString();
-    return QStringLiteral("INSERT INTO circ_type_sort (cls_id,circ_type_code,class) VALUES(") + QuoteSqlText(clsId)
-        + QLatin1Char(',') + QuoteSqlText(write.storedType) + QLatin1Char(',') + QuoteSqlText(classText)
-        + QLatin1Char(')');
+        return 0;
+    const QString insert = QStringLiteral("INSERT INTO circ_type_sort (cls_id,circ_type_code,class) VALUES(")
+        + QuoteSqlText(clsId) + QLatin1Char(',') + QuoteSqlText(write.storedType) + QLatin1Char(',')
+        + QuoteSqlText(classText) + QLatin1Char(')');
+    return LIB_DB_Execute(insert, 0);
 }
 
 short ReadClassRanges(const QString& clsId, const QStringList& circTypes, QList<LoadedClassRange>& ranges)
@@ -161,12 +164,10 @@ GuardedWrite WriteClassRanges(const QString& clsId, const QString& schemeName, Q
 {
     const auto check = [&](WriteRefusal& refusal) { return CheckClassRangeWrites(clsId, schemeName, writes, refusal); };
     return WriteChecked(check, [&]() -> short {
-        QStringList statements;
-        for (const ClassRangeWrite& write : writes)
-            if (const QString statement = ClassRangeStatement(clsId, write); !statement.isEmpty())
-                statements.append(statement);
-        if (ExecuteEach(statements) < 0)
-            return -1;
+        for (const ClassRangeWrite& write : writes) {
+            if (WriteClassRange(clsId, write) < 0)
+                return -1;
+        }
         return ReadClassRanges(clsId, circTypes, after);
     });
 }

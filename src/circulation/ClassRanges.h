@@ -58,10 +58,11 @@ struct ClassRangeWrite
 // DeletedElsewhereMessage, ChangedElsewhereMessage or StoredElsewhereMessage; -1 when a statement failed.
 short CheckClassRangeWrites(
     const QString& clsId, const QString& schemeName, QList<ClassRangeWrite>& writes, WriteRefusal& refusal);
-// What a save runs for one written row, in the open transaction: the stored row updated to the typed
-// text trimmed and upper-cased, or deleted when the text is blank; or a row inserted under the type's
-// code as stored. Nothing for a blank text where no row was stored.
-QString ClassRangeStatement(const QString& clsId, const ClassRangeWrite& write);
+// What a save writes for one row, in the open transaction: the class of the row as loaded changed to
+// the typed text trimmed and upper-cased, or the row deleted when the text is blank; or a row inserted
+// under the type's code as stored. Nothing for a blank text where no row was stored. 0, or -1 with the
+// error record filled.
+short WriteClassRange(const QString& clsId, const ClassRangeWrite& write);
 
 // The rows of the scheme for the grid's circulation types, as stored (ClassRangesOfTypes). 0, or -1
 // with the error record filled.

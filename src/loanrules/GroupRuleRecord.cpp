@@ -83,10 +83,9 @@ GuardedWrite SaveGroupRule(const GroupRuleSave& save, bool* gone)
 {
     const GroupRuleKey& key = save.key;
     const LoadedRow& loaded = save.loaded;
-    const QString where = save.modify
-        ? QStringLiteral(" WHERE ") + loaded.condition
-        : QStringLiteral(" WHERE r_group_id=") + QuoteSqlText(key.groupId) + QStringLiteral(" AND redr_type_code_r=")
-            + QuoteSqlText(key.readers) + QStringLiteral(" AND circ_type_code_r=") + QuoteSqlText(key.circTypes);
+    const QString newKey = QStringLiteral(" WHERE r_group_id=") + QuoteSqlText(key.groupId)
+        + QStringLiteral(" AND redr_type_code_r=") + QuoteSqlText(key.readers)
+        + QStringLiteral(" AND circ_type_code_r=") + QuoteSqlText(key.circTypes);
     *gone = false;
     const auto check = [&](WriteRefusal& refusal) -> short {
         if (RequireRowStored(QStringLiteral("loca_group"), QStringLiteral("group_id=") + QuoteSqlText(key.groupId),
@@ -112,7 +111,7 @@ GuardedWrite SaveGroupRule(const GroupRuleSave& save, bool* gone)
         if (LockTableForCheck(QStringLiteral("group_rule_comp")) < 0)
             return -1;
         ResultShape count;
-        if (LIB_DB_Select(QStringLiteral(" SELECT count(*) FROM group_rule_comp ") + where, count) != 0)
+        if (LIB_DB_Select(QStringLiteral(" SELECT count(*) FROM group_rule_comp ") + newKey, count) != 0)
             return -1;
         if (LeadingNumber(count.text(0, 0)) > 0) {
             refusal = [title = save.title] {
@@ -126,15 +125,10 @@ GuardedWrite SaveGroupRule(const GroupRuleSave& save, bool* gone)
     };
     const auto write = [&] {
         if (save.modify)
-            return LIB_DB_Execute(
-                QStringLiteral(" UPDATE group_rule_comp SET ") + QStringLiteral(" max_lend_qty=") + save.limit + where,
-                0);
-        const QString sql
-            = QStringLiteral(" INSERT INTO group_rule_comp(r_group_id,redr_type_code_r,circ_type_code_r,max_lend_qty) "
-                             "VALUES( ")
-            + QuoteSqlText(key.groupId) + u',' + QuoteSqlText(key.readers) + u',' + QuoteSqlText(key.circTypes) + u','
-            + save.limit + u')';
-        return LIB_DB_Execute(sql, 0);
+            return WriteChangedColumns(loaded, { QStringLiteral("max_lend_qty") }, { save.limit });
+        return LIB_DB_ExecuteArgs(QStringLiteral("INSERT INTO group_rule_comp(r_group_id,redr_type_code_r,"
+                                                 "circ_type_code_r,max_lend_qty) VALUES(?,?,?,?)"),
+            { key.groupId, key.readers, key.circTypes, save.limit });
     };
     return WriteChecked(check, write);
 }

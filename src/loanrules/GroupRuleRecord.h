@@ -44,13 +44,13 @@ struct GroupRuleChoices
 bool LoadGroupRuleChoices(GroupRuleChoices& choices);
 
 // A save of the dialog: a new rule of the key, or (loaded.found or a Modify) the limit of the rule as
-// it was read. limit is the SQL literal written.
+// it was read.
 struct GroupRuleSave
 {
     bool modify = false;
     GroupRuleKey key; // a new rule's
     LoadedRow loaded; // the rule a change read
-    QString limit;
+    QVariant limit; // written as it is: the typed number in digits, or the limit as stored when left as shown
     QString branchName; // for the refusal of a branch deleted meanwhile
     QString title; // the dialog's, for its refusal boxes
 };

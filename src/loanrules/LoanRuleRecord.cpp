@@ -1,6 +1,8 @@
 #include "loanrules/LoanRuleRecord.h"
 
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
+#include "core/LocationNames.h"
 #include "core/StoredNumbers.h"
 #include "core/SysEnvironment.h"
 #include "core/TextHelpers.h"
@@ -71,11 +73,13 @@ QString RuleColumnList()
 
 short LoadRuleCompChoices()
 {
+    // The locations as the other lists read theirs: the names shown and the codes compared without
+    // their trailing blanks.
+    ResultShape locations;
+    if (LoadCirculationOrderLocations(locations) < 0)
+        return -1;
+    gRuleLists[0] = AsSelected(locations);
     const QString lists[] = {
-        QStringLiteral(" SELECT location_lst.location,location_lst.location_name "
-                       " FROM location_lst,location_sort "
-                       " WHERE oper_type= '3' AND location_lst.location=location_sort.location "
-                       " ORDER BY location_sort.sequence "),
         QStringLiteral("SELECT circ_type_code,circ_type_name FROM circ_type_code WHERE code_use_flag='1' "
                        "ORDER BY circ_type_code "),
         QStringLiteral("SELECT redr_type_code,redr_type_name,redr_attr_1,redr_attr_2,redr_attr_3,"
@@ -86,7 +90,7 @@ short LoadRuleCompChoices()
         RuleColumnsSelect(QStringLiteral("circ_rule WHERE rule_flag='1' ORDER BY rule_no ")),
     };
     for (size_t slot = 0; slot < std::size(lists); ++slot)
-        if (LIB_DB_Select(lists[slot], gRuleLists[slot]) != 0)
+        if (LIB_DB_Select(lists[slot], gRuleLists[slot + 1]) != 0)
             return -1;
     return 0;
 }

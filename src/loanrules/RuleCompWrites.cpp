@@ -188,17 +188,22 @@ short requireRowsAsRead(
     return 0;
 }
 
-QString updateStatement(const QList<StoredRuleComp>& read, const RuleCompSource& source, const RuleCompRow& now)
+// A changed row: the cells that differ from the row as read, into that row (found by every value it
+// held), each value bound as it is.
+short writeRowChange(const QList<StoredRuleComp>& read, const RuleCompSource& source, const RuleCompRow& now)
 {
     const StoredRuleComp& row = read[source.row];
-    QStringList sets;
+    const LoadedRow loaded { QStringLiteral("rule_comp"), RuleCompColumns().join(u','), rowCondition(row), true, row };
+    QStringList columns;
+    QVariantList values;
     for (int j = 0; j < kCells; ++j) {
         const QVariant value = cellToWrite(read, source, j, now.cells[size_t(j)]);
         if (SameStoredValues({ row.value(j + 1) }, { value }))
             continue;
-        sets << RuleCompColumns()[j + 1] + QStringLiteral("=") + StoredValueSql(value);
+        columns << RuleCompColumns()[j + 1];
+        values << value;
     }
-    return QStringLiteral("UPDATE rule_comp SET ") + sets.join(u',') + QStringLiteral(" WHERE ") + rowCondition(row);
+    return WriteChangedColumns(loaded, columns, values);
 }
 
 } // namespace
@@ -343,16 +348,22 @@ short WriteRuleCompChanges(const QList<StoredRuleComp>& read, const QList<RuleCo
             }
             return 0;
         }
-        QStringList statements;
+        QStringList deletes;
         for (int o : changes.deleted)
-            statements << QStringLiteral("DELETE FROM rule_comp WHERE ") + rowCondition(read[o]);
-        for (int g : changes.updated)
-            statements << updateStatement(read, origin[g], grid[g]);
-        if (changes.shiftBy != 0)
-            statements << QStringLiteral("UPDATE rule_comp SET no = no + %1").arg(changes.shiftBy)
-                    + (changes.shiftAbove ? QStringLiteral(" WHERE no > %1").arg(*changes.shiftAbove) : QString());
-        if (ExecuteEach(statements) < 0)
+            deletes << QStringLiteral("DELETE FROM rule_comp WHERE ") + rowCondition(read[o]);
+        if (ExecuteEach(deletes) < 0)
             return -1;
+        // Each changed row is found by its number as read: before the numbers move.
+        for (int g : changes.updated) {
+            if (writeRowChange(read, origin[g], grid[g]) < 0)
+                return -1;
+        }
+        if (changes.shiftBy != 0) {
+            const QString shift = QStringLiteral("UPDATE rule_comp SET no = no + %1").arg(changes.shiftBy)
+                + (changes.shiftAbove ? QStringLiteral(" WHERE no > %1").arg(*changes.shiftAbove) : QString());
+            if (LIB_DB_Execute(shift, 0) < 0)
+                return -1;
+        }
         for (int g : changes.inserted) {
             if (LIB_DB_CallProc(RuleCompCallText(grid[g]), 0) != 0)
                 return -1;

@@ -181,14 +181,14 @@ void frmGroupRuleNew::loadPicker(int tab, const ResultShape& types, const QStrin
     picker->disableButtons();
 }
 
-std::optional<QString> frmGroupRuleNew::limitValue()
+std::optional<QVariant> frmGroupRuleNew::limitValue()
 {
     if (m_intMode == kModify && m_loaded.found && txtMaxLendQty->text() == m_shownLimit)
-        return StoredValueSql(m_loaded.value(3));
+        return m_loaded.value(3);
     QString digits;
     if (!TypedNumberStorable(txtMaxLendQty, QStringLiteral("最大借阅册数"), m_limitColumn, &digits))
         return std::nullopt;
-    return digits.isEmpty() ? QStringLiteral("0") : digits; // an empty field saves 0
+    return QVariant(digits.isEmpty() ? QStringLiteral("0") : digits); // an empty field saves 0
 }
 
 QString frmGroupRuleNew::chosenCodes(int tab) const
@@ -225,7 +225,7 @@ void frmGroupRuleNew::cmdOK_Click()
                       : GroupRuleKey { m_groupIds.value(cmbGroupId->currentIndex()), chosenCodes(kReaderTypes),
                             chosenCodes(kCircTypes) };
     save.loaded = m_loaded;
-    const std::optional<QString> limit = limitValue();
+    const std::optional<QVariant> limit = limitValue();
     if (!limit)
         return;
     save.limit = *limit;

@@ -64,7 +64,7 @@ private:
     QString chosenCodes(int tab) const;
     // The limit a save writes: as stored when left as it showed, else the digits typed (empty: 0);
     // nothing when the typed text is refused (shown).
-    std::optional<QString> limitValue();
+    std::optional<QVariant> limitValue();
 
     frmGroupRule& m_list;
     LoadedRow m_loaded; // the rule a change opened, as stored

@@ -74,6 +74,8 @@ protected:
     {
         ModuleWindowTest::SetUp();
         RegisterCirculationWindows();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         execute(QStringLiteral("DELETE FROM sys_comm_para WHERE sys_para_code IN ('25','26','27','28','29')"));
     }
     void store(const QString& code, const QString& value)
