@@ -1,4 +1,5 @@
 #include "core/ErrorReporter.h"
+#include "core/ColumnWidths.h"
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/Messages.h"
@@ -171,6 +172,12 @@ TEST_P(ReporterBackendTest, AfterAReconnectThatFailedNothingIsReportedAsDone)
         { "select", [&] { return LIB_DB_Select(QStringLiteral("SELECT id FROM t_asord"), rs); } },
         { "rollback", [] { return LIB_DB_Rollback(); } },
         { "commit", [] { return LIB_DB_CommitTrans(); } },
+        // A reader of the connection itself (the jobs' check of the widths they write).
+        { "declared widths",
+            [] {
+                QList<int> widths;
+                return ReadDeclaredWidths(QStringLiteral("t_asord"), { QStringLiteral("id") }, &widths) ? 0 : -1;
+            } },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -179,6 +186,12 @@ TEST_P(ReporterBackendTest, AfterAReconnectThatFailedNothingIsReportedAsDone)
         EXPECT_TRUE(IsLostConnection(gOraCode)) << gOraCode;
         EXPECT_NE(gErrKind, ErrKind::None);
     }
+    // Code that reaches for the program's connection finds one, which says it is lost.
+    ASSERT_TRUE(gOraDatabase);
+    db::RowSet none;
+    EXPECT_FALSE(gOraDatabase->connection().query(QStringLiteral("SELECT id FROM t_asord"), none));
+    EXPECT_TRUE(IsLostConnection(db::oraCodeOf(gOraDatabase->LastServerErrText())))
+        << gOraDatabase->LastServerErrText().toStdString();
     database->restoreAfterLoss(QStringLiteral("t_reader"));
     auto own = database->openConnection();
     db::RowSet stored;

@@ -98,6 +98,11 @@ public:
     // Opens a connection; on failure returns null and puts the error text into *error. Text that holds
     // "=" but is no connection string PostgreSQL reads opens only a SQLite file of that name that exists.
     static std::unique_ptr<Connection> open(const ConnectInfo& info, QString* error);
+    // A connection to nothing, for the program to hold after a connect that failed: every statement,
+    // script and transaction fails as on a lost connection (ORA-03114), so that whatever reaches for the
+    // program's connection finds one that says the database is away, never none. backend is the kind of
+    // database the program's DSN names, whose SQL its callers write.
+    static std::unique_ptr<Connection> notConnected(Backend backend);
     // Whether the DSN names a PostgreSQL connection (dsnForm gives PgConnection).
     static bool isPostgresDsn(const QString& dsn);
 
@@ -160,6 +165,8 @@ public:
 
     // True once the connection to the server is lost.
     virtual bool isBroken() const { return false; }
+    // False only for a connection notConnected() made, which never had a database.
+    virtual bool isConnected() const { return true; }
 
     // Hooks run on every new connection (the server installs its functions through them).
     using OpenHook = std::function<void(Connection&)>;
