@@ -21,18 +21,18 @@ const QString kLostQuestion = QStringLiteral("S网络非正常中断，重新连
 const QString kRetryQuestion = QStringLiteral("S数据库连接失败，重新连接数据库？");
 const QString kReconnected = QStringLiteral("I数据库连接成功！");
 
-class ServerAwayTest : public ::testing::TestWithParam<TestBackend>
+class DatabaseAwayTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void start(TestBackend backend)
     {
-        if (GetParam() == TestBackend::Postgres) {
+        if (backend == TestBackend::Postgres) {
             server = std::make_unique<OwnPgServer>();
             if (!server->unusable().isEmpty())
                 GTEST_SKIP() << server->unusable().toStdString();
         }
         database
-            = std::make_unique<TestDatabase>(GetParam(), server::SchemaOptions {}, server ? server->uri() : QString());
+            = std::make_unique<TestDatabase>(backend, server::SchemaOptions {}, server ? server->uri() : QString());
         ASSERT_TRUE(database->ok()) << database->error().toStdString();
         ASSERT_TRUE(database->startProgram()) << gErrDesc.toStdString();
         ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO reader (cert_id) VALUES ('ab12')")), 0);
@@ -56,8 +56,7 @@ protected:
     // Makes a reconnect fail: the embedded database's file is gone from its folder meanwhile.
     void takeFileAway()
     {
-        if (!server)
-            ASSERT_TRUE(QFile::rename(database->sqliteFile(), database->sqliteFile() + QStringLiteral(".away")));
+        EXPECT_TRUE(server || QFile::rename(database->sqliteFile(), database->sqliteFile() + QStringLiteral(".away")));
     }
     void comeBack()
     {
@@ -91,6 +90,12 @@ protected:
     std::unique_ptr<OwnPgServer> server;
     std::unique_ptr<TestDatabase> database;
     frmSomeTool tool;
+};
+
+class ServerAwayTest : public DatabaseAwayTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    void SetUp() override { start(GetParam()); }
 };
 
 } // namespace
@@ -127,6 +132,28 @@ TEST_P(ServerAwayTest, AJobAfterAFailedReconnectAsksAgainAndWorksOnceTheDatabase
     messages.clearShown();
     runReaderIdJob();
     EXPECT_EQ(storedId(), QStringLiteral("AB12"));
+}
+
+// The embedded database's file removed from its folder while the tool is open: the program still has
+// the file it opened, but the job writes nothing into it, says why, and never reports the reader done.
+TEST_F(DatabaseAwayTest, AJobOnADatabaseFileRemovedFromItsFolderWritesNothingAndSaysWhy)
+{
+    start(TestBackend::Sqlite);
+    const QString file = database->sqliteFile();
+    ASSERT_TRUE(QFile::copy(file, file + QStringLiteral(".copy")));
+    ASSERT_TRUE(QFile::remove(file));
+    ScriptedMessages messages;
+    runReaderIdJob();
+    ASSERT_GE(messages.count(), 1);
+    EXPECT_TRUE(messages.texts().value(0).startsWith(QStringLiteral("数据库文件已经不在程序打开它时的位置")))
+        << messages.texts().value(0).toStdString();
+    EXPECT_TRUE(messages.texts().value(0).contains(QStringLiteral("这次的修改没有保存")));
+    EXPECT_EQ(messages.codes().value(1), QStringLiteral("EBM010")) << messages.arguments().join(u'|').toStdString();
+    EXPECT_EQ(messages.count(), 2);
+    gOraDatabase.reset(); // the program ends, as the box tells the operator to
+    gOraSession.reset();
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".copy"), file));
+    EXPECT_EQ(storedId(), QStringLiteral("ab12"));
 }
 
 OSTREL_BOTH_BACKENDS(ServerAwayTest);

@@ -92,9 +92,8 @@ TEST_F(ServerStopped, AnIdleConnectionFailsItsNextStatementAsLostWhateverItsKind
     for (const Case& c : cases) {
         connections.push_back(open());
         ASSERT_TRUE(connections.back());
-        if (c.before)
-            ASSERT_TRUE(c.before(*connections.back()))
-                << c.what << ": " << connections.back()->lastError().toStdString();
+        ASSERT_TRUE(!c.before || c.before(*connections.back()))
+            << c.what << ": " << connections.back()->lastError().toStdString();
     }
     ASSERT_TRUE(server.stopImmediately());
     ASSERT_TRUE(server.start());

@@ -203,8 +203,9 @@ int oraCodeOf(const QString& text);
 
 // Errors of the database's storage, each naming the file or the server's reason: the disk is full (1237),
 // a read or write failed on the disk (1115, 1114), the file cannot be opened (1157), is damaged (1578),
-// is no database (1122), or cannot be written (16000). None of them means a lost connection: the work
-// that met one was undone, and connecting again changes nothing.
+// is no database (1122), cannot be written (16000), or is no longer where it was opened (1116: removed,
+// renamed or replaced meanwhile). None of them means a lost connection: the work that met one was undone,
+// and connecting again changes nothing.
 bool isStorageError(int oraCode);
 
 } // namespace db
