@@ -115,7 +115,13 @@ TEST_P(ServerAwayTest, AJobAfterAFailedReconnectAsksAgainAndWorksOnceTheDatabase
         })
         .answer(PromptAnswer::Cancel);
     runReaderIdJob();
-    EXPECT_EQ(messages.arguments(), (QStringList { kLostQuestion, kRetryQuestion }));
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(messages.arguments()[0], kLostQuestion);
+    // Why the reconnect failed stands beside the question: the server does not answer, the file is gone.
+    const QString retry = messages.arguments()[1];
+    EXPECT_TRUE(retry.startsWith(kRetryQuestion + u'\r')) << retry.toStdString();
+    EXPECT_TRUE(retry.contains(server ? QStringLiteral("连不上数据库服务器") : QStringLiteral("ORA-")))
+        << retry.toStdString();
 
     messages.clearShown();
     messages.answer(PromptAnswer::Cancel);
