@@ -42,6 +42,11 @@ const struct
     { 1578, "数据库文件已损坏。" },
     { 1122, "这个文件不是数据库文件。" },
     { 16000, "数据库文件不能写入（文件只读，或者没有写的权限）。" },
+    { 1116,
+        "数据库文件已经不在程序打开它时的位置（被删除、改名或被另一个文件替换）。请退出程序，把数据库文件放回原处后再启"
+        "动。" },
+    // The shared server did not answer.
+    { 12541, "连不上数据库服务器：服务器没有运行，或者网络不通。" },
     // The shared server answered, but does not serve this connection.
     { 12514, "数据库服务器上没有这个数据库（检查 DSN 中的数据库名）。" },
     { 18, "数据库服务器的连接已满（服务器的或这个用户的连接数已到上限），请稍后再试，或请管理员调高上限。" },
@@ -164,7 +169,14 @@ void ReconnectDialogue()
             ShowMessage(QStringLiteral("I数据库连接成功！"));
             return;
         }
-        if (ShowMessage(QStringLiteral("S数据库连接失败，重新连接数据库？")) != PromptAnswer::Ok)
+        // Why, beside the question: a server that is not running or not reachable, one still starting, a
+        // refused logon, a database file gone. The operator decides by it whether trying again can help.
+        QString question = QStringLiteral("S数据库连接失败，重新连接数据库？");
+        if (const QString fault = DatabaseFaultText(gOraCode); !fault.isEmpty())
+            question += u'\r' + fault;
+        if (!gErrDesc.isEmpty())
+            question += u'\r' + gErrDesc;
+        if (ShowMessage(question) != PromptAnswer::Ok)
             return;
     }
 }

@@ -33,7 +33,7 @@ std::function<void(int)>& exitHandler()
 // A statement needs a database; without one it fails as the server would without a session.
 bool haveDatabase(const QString& source, int kind)
 {
-    if (gOraDatabase && gOraSession)
+    if (gOraDatabase && gOraSession && gOraDatabase->connection().isConnected())
         return true;
     FillErrorRecord(kind, 3114, QStringLiteral("ORA-03114: not connected to ORACLE"), source);
     return false;
@@ -120,9 +120,20 @@ bool probeSchema(OraDatabase& database)
     return ok;
 }
 
+// What a connect that failed leaves the program: a database that is not connected, whose every
+// statement fails as on a lost connection. The old connection is the one that was lost, and no
+// statement may go on running on it half-way; and code that reaches for the program's connection
+// finds one that says the database is away (and so offers to reconnect), never none.
+static void holdNoConnection()
+{
+    auto session = std::make_shared<OraSession>();
+    gOraDatabase = session->AttachDatabase(db::Connection::notConnected(
+        db::Connection::isPostgresDsn(gDbName) ? db::Backend::Postgres : db::Backend::Sqlite));
+    gOraSession = std::move(session);
+}
+
 // The session and database become current together, and only once the new connection is open and
-// has answered the probes. A connect that fails leaves the program with none: the old connection is
-// the one that was lost, and no statement may go on running on it half-way.
+// has answered the probes.
 short LIB_DB_Connect()
 {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -138,14 +149,12 @@ short LIB_DB_Connect()
     auto database = session->OpenDatabase(gDbName, gDbUser + u'/' + gDbPassword, 0, gPaths[PathIndex::Program], &error);
     restoreCursor();
     if (!database) {
-        gOraDatabase.reset();
-        gOraSession.reset();
+        holdNoConnection();
         FillErrorRecord(ErrKind::Connect, db::oraCodeOf(error), error, QStringLiteral("LIB_DB_Connect"));
         return -1;
     }
     if (!probeSchema(*database)) {
-        gOraDatabase.reset();
-        gOraSession.reset();
+        holdNoConnection();
         const QString text = database->LastServerErrText();
         FillErrorRecord(ErrKind::Connect, db::oraCodeOf(text), text, QStringLiteral("LIB_DB_Connect"), failedProbe);
         return -1;

@@ -1,4 +1,5 @@
 #include "core/ErrorReporter.h"
+#include "core/ColumnWidths.h"
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/Messages.h"
@@ -155,7 +156,15 @@ TEST_P(ReporterBackendTest, AfterAReconnectThatFailedNothingIsReportedAsDone)
     ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT cert_id FROM t_reader"), rs), -1);
     EXPECT_EQ(gOraCode, 3113);
     EXPECT_FALSE(ShowDbError());
-    EXPECT_EQ(messages.arguments(), (QStringList { kLostQuestion, kRetryQuestion }));
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(messages.arguments()[0], kLostQuestion);
+    // The retry question says why the reconnect failed: the server's words, in the operator's words first
+    // where there are some.
+    const QString retry = messages.arguments()[1];
+    EXPECT_TRUE(retry.startsWith(kRetryQuestion + u'\r')) << retry.toStdString();
+    EXPECT_TRUE(retry.contains(QStringLiteral("ORA-"))) << retry.toStdString();
+    if (database->backend() == TestBackend::Postgres)
+        EXPECT_TRUE(retry.contains(QStringLiteral("连不上数据库服务器"))) << retry.toStdString();
     gDbName = goodName;
 
     // Whatever the connection of before can still do, the program goes on without a database.
@@ -171,6 +180,12 @@ TEST_P(ReporterBackendTest, AfterAReconnectThatFailedNothingIsReportedAsDone)
         { "select", [&] { return LIB_DB_Select(QStringLiteral("SELECT id FROM t_asord"), rs); } },
         { "rollback", [] { return LIB_DB_Rollback(); } },
         { "commit", [] { return LIB_DB_CommitTrans(); } },
+        // A reader of the connection itself (the jobs' check of the widths they write).
+        { "declared widths",
+            [] {
+                QList<int> widths;
+                return ReadDeclaredWidths(QStringLiteral("t_asord"), { QStringLiteral("id") }, &widths) ? 0 : -1;
+            } },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -179,6 +194,12 @@ TEST_P(ReporterBackendTest, AfterAReconnectThatFailedNothingIsReportedAsDone)
         EXPECT_TRUE(IsLostConnection(gOraCode)) << gOraCode;
         EXPECT_NE(gErrKind, ErrKind::None);
     }
+    // Code that reaches for the program's connection finds one, which says it is lost.
+    ASSERT_TRUE(gOraDatabase);
+    db::RowSet none;
+    EXPECT_FALSE(gOraDatabase->connection().query(QStringLiteral("SELECT id FROM t_asord"), none));
+    EXPECT_TRUE(IsLostConnection(db::oraCodeOf(gOraDatabase->LastServerErrText())))
+        << gOraDatabase->LastServerErrText().toStdString();
     database->restoreAfterLoss(QStringLiteral("t_reader"));
     auto own = database->openConnection();
     db::RowSet stored;
@@ -230,7 +251,10 @@ TEST(ErrorReporter, EachKindOfFailureHasItsMessageAndLogLines)
         { ErrKind::None, RuntimeErr::Overflow, "ECM205", 1, false },
         { ErrKind::None, RuntimeErr::FormUnloaded, nullptr, 0, true },
         { ErrKind::None, RuntimeErr::TypeMismatch, "ECM206", 1, false },
-        { ErrKind::Connect, 12541, "与数据库连接失败，启动失败！\rORA-12541 描述", 1, false },
+        { ErrKind::Connect, 12541,
+            "与数据库连接失败，启动失败！\r连不上数据库服务器：服务器没有运行，或者网络不通。\rORA-12541 描述", 1,
+            false },
+        { ErrKind::Connect, 12154, "与数据库连接失败，启动失败！\rORA-12154 描述", 1, false },
         { ErrKind::Connect, 1017, "与数据库连接失败，启动失败！\r数据库拒绝登录：用户名或密码不对。\rORA-1017 描述", 1,
             false },
         { ErrKind::Connect, 1122, "与数据库连接失败，启动失败！\r这个文件不是数据库文件。\rORA-1122 描述", 1, false },
@@ -247,6 +271,11 @@ TEST(ErrorReporter, EachKindOfFailureHasItsMessageAndLogLines)
             2, false },
         { ErrKind::Select, 1115, "E读数据库文件时磁盘出错。\rORA-1115 描述", 2, false },
         { ErrKind::Select, 1578, "E数据库文件已损坏。\rORA-1578 描述", 2, false },
+        { ErrKind::Execute, 1116,
+            "E数据库文件已经不在程序打开它时的位置（被删除、改名或被另一个文件替换）。请退出程序，把数据库文件放回原处"
+            "后"
+            "再启动。这次的修改没有保存，已保存的数据不受影响。\rORA-1116 描述",
+            2, false },
     };
     TestProgramFolder folder;
     for (const Case& c : cases) {

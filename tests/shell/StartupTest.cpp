@@ -149,7 +149,9 @@ TEST_F(StartupTest, AnUnreachableDatabaseEndsWithTheConnectionFailure)
         ScriptedMessages messages;
         Main();
         ASSERT_EQ(messages.count(), 1);
-        EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("与数据库连接失败，启动失败！\r") + c.why))
+        EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("与数据库连接失败，启动失败！\r")))
+            << messages.last().text.toStdString();
+        EXPECT_TRUE(messages.last().text.contains(u'\r' + QString::fromUtf8(c.why)))
             << "the reason beside it: " << messages.last().text.toStdString();
         expectEndedInSplash();
         EXPECT_TRUE(statusDuringMarcStep.isNull());

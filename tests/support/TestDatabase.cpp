@@ -75,8 +75,9 @@ QString TestPostgresUri()
     return qEnvironmentVariable("OSTREL_TEST_PG");
 }
 
-TestDatabase::TestDatabase(TestBackend backend, server::SchemaOptions options)
+TestDatabase::TestDatabase(TestBackend backend, server::SchemaOptions options, QString serverUri)
     : m_backend(backend)
+    , m_serverUri(serverUri.isEmpty() ? TestPostgresUri() : serverUri)
 {
     if (backend == TestBackend::Sqlite) {
         const QString source = templateFile(options, &m_error);
@@ -87,7 +88,7 @@ TestDatabase::TestDatabase(TestBackend backend, server::SchemaOptions options)
             m_error = QStringLiteral("cannot copy the template database");
         return;
     }
-    const QString uri = TestPostgresUri();
+    const QString uri = m_serverUri;
     if (uri.isEmpty()) {
         m_error = QStringLiteral("OSTREL_TEST_PG is not set");
         return;
@@ -108,6 +109,7 @@ TestDatabase::TestDatabase(TestBackend backend, server::SchemaOptions options)
 
 TestDatabase::TestDatabase(OwnDatabase, const QStringList& settings)
     : m_backend(TestBackend::Postgres)
+    , m_serverUri(TestPostgresUri())
 {
     const QString uri = TestPostgresUri();
     if (uri.isEmpty()) {
@@ -159,14 +161,14 @@ TestDatabase::~TestDatabase()
     gOraSession.reset();
     if (m_backend == TestBackend::Postgres && !m_schema.isEmpty()) {
         db::ConnectInfo admin;
-        admin.dsn = TestPostgresUri();
+        admin.dsn = m_serverUri;
         QString error;
         if (auto conn = db::Connection::open(admin, &error))
             conn->execScript(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(m_schema));
     }
     if (!m_ownDatabase.isEmpty()) {
         db::ConnectInfo admin;
-        admin.dsn = TestPostgresUri();
+        admin.dsn = m_serverUri;
         QString error;
         if (auto conn = db::Connection::open(admin, &error))
             conn->execScript(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_ownDatabase));

@@ -24,11 +24,13 @@ inline void PrintTo(TestBackend b, std::ostream* os)
 QString TestPostgresUri();
 
 // A fresh database for one test, built from the program's schema and seed rows, in a program
-// folder of its own: a SQLite file, or a schema of its own on the test PostgreSQL server.
+// folder of its own: a SQLite file, or a schema of its own on the test PostgreSQL server (or on the server
+// serverUri names, such as a test's own OwnPgServer).
 class TestDatabase
 {
 public:
-    explicit TestDatabase(TestBackend backend = TestBackend::Sqlite, server::SchemaOptions options = {});
+    explicit TestDatabase(
+        TestBackend backend = TestBackend::Sqlite, server::SchemaOptions options = {}, QString serverUri = {});
     // A PostgreSQL database of its own on the test server (rather than a schema), whose sessions start
     // with the given settings ("standard_conforming_strings = off"), as a library's server may be set up.
     static std::unique_ptr<TestDatabase> postgresWithSettings(const QStringList& settings);
@@ -77,6 +79,7 @@ private:
     bool loseSessionAtRead(const QString& table, const QString& condition);
 
     TestBackend m_backend;
+    QString m_serverUri; // the PostgreSQL server the database is on
     TestProgramFolder m_folder;
     QString m_dsn;
     QString m_schema;

@@ -356,6 +356,7 @@ bool isStorageError(int oraCode)
     switch (oraCode) {
     case 1114:
     case 1115:
+    case 1116:
     case 1122:
     case 1157:
     case 1237:

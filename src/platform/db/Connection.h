@@ -98,6 +98,11 @@ public:
     // Opens a connection; on failure returns null and puts the error text into *error. Text that holds
     // "=" but is no connection string PostgreSQL reads opens only a SQLite file of that name that exists.
     static std::unique_ptr<Connection> open(const ConnectInfo& info, QString* error);
+    // A connection to nothing, for the program to hold after a connect that failed: every statement,
+    // script and transaction fails as on a lost connection (ORA-03114), so that whatever reaches for the
+    // program's connection finds one that says the database is away, never none. backend is the kind of
+    // database the program's DSN names, whose SQL its callers write.
+    static std::unique_ptr<Connection> notConnected(Backend backend);
     // Whether the DSN names a PostgreSQL connection (dsnForm gives PgConnection).
     static bool isPostgresDsn(const QString& dsn);
 
@@ -160,6 +165,8 @@ public:
 
     // True once the connection to the server is lost.
     virtual bool isBroken() const { return false; }
+    // False only for a connection notConnected() made, which never had a database.
+    virtual bool isConnected() const { return true; }
 
     // Hooks run on every new connection (the server installs its functions through them).
     using OpenHook = std::function<void(Connection&)>;
@@ -196,8 +203,9 @@ int oraCodeOf(const QString& text);
 
 // Errors of the database's storage, each naming the file or the server's reason: the disk is full (1237),
 // a read or write failed on the disk (1115, 1114), the file cannot be opened (1157), is damaged (1578),
-// is no database (1122), or cannot be written (16000). None of them means a lost connection: the work
-// that met one was undone, and connecting again changes nothing.
+// is no database (1122), cannot be written (16000), or is no longer where it was opened (1116: removed,
+// renamed or replaced meanwhile). None of them means a lost connection: the work that met one was undone,
+// and connecting again changes nothing.
 bool isStorageError(int oraCode);
 
 } // namespace db

@@ -117,7 +117,12 @@ std::shared_ptr<OraDatabase> OraSession::OpenDatabase(
     auto conn = db::Connection::open(info, error);
     if (!conn)
         return nullptr;
-    auto database = std::make_shared<OraDatabase>(std::move(conn));
+    return AttachDatabase(std::move(conn));
+}
+
+std::shared_ptr<OraDatabase> OraSession::AttachDatabase(std::unique_ptr<db::Connection> connection)
+{
+    auto database = std::make_shared<OraDatabase>(std::move(connection));
     m_database = database;
     return database;
 }

@@ -106,6 +106,9 @@ public:
     // connect is "user/password" (both may be empty for the embedded database).
     std::shared_ptr<OraDatabase> OpenDatabase(
         const QString& databaseName, const QString& connect, int options, const QString& baseFolder, QString* error);
+    // The session's database over a connection made elsewhere (a connection to nothing after a connect
+    // that failed).
+    std::shared_ptr<OraDatabase> AttachDatabase(std::unique_ptr<db::Connection> connection);
     void BeginTrans();
     // False when the commit failed; the work is then rolled back.
     bool CommitTrans();

@@ -538,11 +538,27 @@ sqlite3_stmt* SqliteConnection::start(const QString& sql, const QVariantList& pa
 {
     const bool cached = !params.isEmpty();
     sqlite3_stmt* st = prepare(sql, cached);
-    if (st && !bind(st, params)) {
+    if (st && ((!sqlite3_stmt_readonly(st) && !fileInPlace()) || !bind(st, params))) {
         release(st, cached);
         return nullptr;
     }
     return st;
+}
+
+// A database file removed, renamed or replaced while the program has it open stays open to it, and
+// takes every write as before: a save would report success for rows that went into a file nobody finds
+// again (a removed file, and all written to it, is gone once the program ends). Writes are refused
+// instead, with what happened; reads go on.
+bool SqliteConnection::fileInPlace()
+{
+    int moved = 0;
+    if (m_file.isEmpty() || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
+        return true;
+    setError(oraText(1116,
+        QStringLiteral("error in opening database file: the database file %1 is no longer where the program opened "
+                       "it (it was removed, renamed or replaced since); nothing was written")
+            .arg(m_file)));
+    return false;
 }
 
 bool SqliteConnection::exec(const QString& sql, const QVariantList& params, qint64* affected)
@@ -615,7 +631,7 @@ bool SqliteConnection::queryEach(const QString& sql, const QVector<QVariantList>
 bool SqliteConnection::execScript(const QString& script)
 {
     clearError();
-    if (!acceptsText(script, {}, true))
+    if (!acceptsText(script, {}, true) || !fileInPlace())
         return false;
     char* msg = nullptr;
     const int rc = sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &msg);
@@ -631,6 +647,9 @@ bool SqliteConnection::execScript(const QString& script)
 bool SqliteConnection::execControl(const QString& sql)
 {
     clearError();
+    // A transaction that wrote is committed only into the file the program opened, still in its place.
+    if (sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE && sql == QLatin1String("COMMIT") && !fileInPlace())
+        return false;
     sqlite3_stmt* st = prepare(sql, true);
     if (!st)
         return false;

@@ -50,6 +50,8 @@ private:
     // prepare and bind together: null, with the error set, when either failed.
     sqlite3_stmt* start(const QString& sql, const QVariantList& params);
     void release(sqlite3_stmt* stmt, bool cached);
+    // False, with the error set, when the database file is no longer the one at its path.
+    bool fileInPlace();
     bool bind(sqlite3_stmt* stmt, const QVariantList& params);
     void failFromSqlite(int rc, const QString& sql);
     // The columns of a statement's answer; for one kept prepared, worked out once (again after SQLite
