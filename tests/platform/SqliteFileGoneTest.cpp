@@ -58,6 +58,9 @@ TEST(SqliteFileGone, EveryWriteIsRefusedAndSaysTheFileIsNoLongerThereWhileReadsG
         { "commit of a transaction that wrote before",
             [](db::Connection& c) { return c.begin() && c.exec(kInsertRow, { 2 }); },
             [](db::Connection& c) { return c.commit(); } },
+        { "more writes and the commit of a transaction that wrote before",
+            [](db::Connection& c) { return c.begin() && c.exec(kInsertRow, { 2 }); },
+            [](db::Connection& c) { return c.exec(kInsertRow, { 3 }) && c.commit(); } },
         { "batch", {},
             [](db::Connection& c) {
                 return c.batched([&] { return c.exec(kInsertRow, { 2 }) && c.exec(kInsertRow, { 3 }); });

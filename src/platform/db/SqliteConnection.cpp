@@ -538,7 +538,9 @@ sqlite3_stmt* SqliteConnection::start(const QString& sql, const QVariantList& pa
 {
     const bool cached = !params.isEmpty();
     sqlite3_stmt* st = prepare(sql, cached);
-    if (st && ((!sqlite3_stmt_readonly(st) && !fileInPlace()) || !bind(st, params))) {
+    // A write checks the file once per transaction: at its first write, and again at its commit.
+    const bool checked = sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
+    if (st && ((!checked && !sqlite3_stmt_readonly(st) && !fileInPlace()) || !bind(st, params))) {
         release(st, cached);
         return nullptr;
     }
