@@ -2,12 +2,10 @@
 
 #include "commands/PrintBufferGrid.h"
 #include "core/FileJobPaths.h"
-#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -64,11 +62,5 @@ bool WriteBufferExport(const PrintBufferGrid& buffer, const QString& fileName, E
     QByteArray bytes;
     if (!EncodeExportText(BufferExportText(buffer), encoding, bytes, error))
         return false; // nothing written, the old file stays
-    QSaveFile file(fileName);
-    if (!OpenOwnerOnly(file, QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return CommitWholeFile(file, bytes, error);
+    return WriteWholeFile(fileName, bytes, error, WholeFileAccess::OwnerOnly);
 }

@@ -22,7 +22,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -322,11 +321,10 @@ bool frmNewsManager::WriteNewsFile(const NewsRecord& record)
         return false;
     // Whole or not at all: a file cut short (a full disk) would stand for the message, which the next
     // check then takes for stored and never fetches again.
-    QSaveFile file(folder + u'/' + kNewsFile);
+    const QString path = folder + u'/' + kNewsFile;
     QString why;
-    if (!file.open(QIODevice::WriteOnly) || !CommitWholeFile(file, NewsFileBytes(record), &why)) {
-        ReportRuntimeError(RuntimeErr::Internal,
-            QStringLiteral("不能写入文件：%1（%2）").arg(file.fileName(), why.isEmpty() ? file.errorString() : why),
+    if (!WriteWholeFile(path, NewsFileBytes(record), &why)) {
+        ReportRuntimeError(RuntimeErr::Internal, QStringLiteral("不能写入文件：%1（%2）").arg(path, why),
             QStringLiteral("frmNewsManager"));
         QDir().rmdir(folder); // the message's folder, when nothing else is in it
         return false;

@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,13 +79,7 @@ bool WriteKeepFieldTemplate(const QString& fileName, const QStringList& specs, Q
             *error = gbk::describeChar(line, missingAt);
         return false;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return CommitWholeFile(file, bytes + "\r\n", error);
+    return WriteWholeFile(fileName, bytes + "\r\n", error);
 }
 
 frmExport03::frmExport03(QWidget* parent)

@@ -1,10 +1,15 @@
 #include "platform/files/WholeFiles.h"
 
+#include "platform/files/OwnerOnlyFiles.h"
+
 #include <QSaveFile>
 
-bool CommitWholeFile(QSaveFile& file, QByteArrayView bytes, QString* why)
+bool WriteWholeFile(const QString& path, QByteArrayView bytes, QString* why, WholeFileAccess access)
 {
-    if (file.isOpen() && file.write(bytes.data(), bytes.size()) == bytes.size() && file.flush() && file.commit())
+    QSaveFile file(path);
+    const bool open = access == WholeFileAccess::OwnerOnly ? OpenOwnerOnly(file, QIODevice::WriteOnly)
+                                                           : file.open(QIODevice::WriteOnly);
+    if (open && file.write(bytes.data(), bytes.size()) == bytes.size() && file.flush() && file.commit())
         return true;
     if (why)
         *why = file.errorString();

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -89,12 +88,10 @@ bool PrivateProfile::save(QString* error) const
         }
         return false;
     }
-    QSaveFile f(m_fileName);
     QString why;
-    if (!f.open(QIODevice::WriteOnly) || !CommitWholeFile(f, bytes, &why)) {
+    if (!WriteWholeFile(m_fileName, bytes, &why)) {
         if (error)
-            *error = QStringLiteral("%1不能写入：%2")
-                         .arg(QDir::toNativeSeparators(m_fileName), why.isEmpty() ? f.errorString() : why);
+            *error = QStringLiteral("%1不能写入：%2").arg(QDir::toNativeSeparators(m_fileName), why);
         return false;
     }
     return true;
@@ -129,8 +126,8 @@ int PrivateProfile::findKey(int headerLine, const QString& key) const
     return -1;
 }
 
-QString PrivateProfile::value(const QString& section, const QString& key, const QString& defaultValue,
-                              int maxChars) const
+QString PrivateProfile::value(
+    const QString& section, const QString& key, const QString& defaultValue, int maxChars) const
 {
     const int header = findSection(section);
     QString result = defaultValue;
@@ -216,14 +213,13 @@ void PrivateProfile::removeSection(const QString& section)
     m_lines.erase(m_lines.begin() + header, m_lines.begin() + end);
 }
 
-QString GetPrivateProfileText(const QString& section, const QString& key, const QString& defaultValue,
-                              const QString& fileName, int maxChars)
+QString GetPrivateProfileText(
+    const QString& section, const QString& key, const QString& defaultValue, const QString& fileName, int maxChars)
 {
     return PrivateProfile(fileName).value(section, key, defaultValue, maxChars);
 }
 
-bool WritePrivateProfileText(const QString& section, const QString& key, const QString& value,
-                             const QString& fileName)
+bool WritePrivateProfileText(const QString& section, const QString& key, const QString& value, const QString& fileName)
 {
     PrivateProfile p(fileName);
     p.setValue(section, key, value);

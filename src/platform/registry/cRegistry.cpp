@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSettings>
 #include <QtEndian>
 
@@ -122,9 +121,7 @@ bool saveRoot(qint32 classKey, const RegKey& root)
     const QString path = rootFile(classKey);
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly)
-        && CommitWholeFile(file, QJsonDocument(toJson(root)).toJson(QJsonDocument::Compact));
+    return WriteWholeFile(path, QJsonDocument(toJson(root)).toJson(QJsonDocument::Compact));
 }
 
 // The names of a section path; nullopt for a path with an empty name inside it.
@@ -205,7 +202,8 @@ QString RegistryFolder()
     if (!registryFolderOverride().isEmpty())
         return registryFolderOverride();
     // Beside the settings store's files, so the registry follows the user as the settings do.
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("registry"));
+    const QSettings settings(
+        QSettings::IniFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("registry"));
     return QFileInfo(settings.fileName()).absolutePath() + QStringLiteral("/registry");
 }
 
@@ -281,17 +279,20 @@ bool cRegistry::DeleteValue()
     std::optional<RegKey> root = loadRoot(m_classKey);
     RegKey* key = root ? openKey(*root, m_section) : nullptr;
     if (!key)
-        throw RegistryError(kErrRegistry, QStringLiteral("Failed to open key '") + rootText()
-                + QStringLiteral("',Section: '") + m_section + QStringLiteral("' for delete access"));
+        throw RegistryError(kErrRegistry,
+            QStringLiteral("Failed to open key '") + rootText() + QStringLiteral("',Section: '") + m_section
+                + QStringLiteral("' for delete access"));
     RegValue* value = key->value(m_valueKey);
     if (!value) {
-        throw RegistryError(kErrRegistry, QStringLiteral("Failed to delete registry Key: '") + rootText()
-                + QStringLiteral("',Section: '") + m_section + QStringLiteral("',Key: '") + m_valueKey);
+        throw RegistryError(kErrRegistry,
+            QStringLiteral("Failed to delete registry Key: '") + rootText() + QStringLiteral("',Section: '") + m_section
+                + QStringLiteral("',Key: '") + m_valueKey);
     }
     key->values.erase(key->values.begin() + (value - key->values.data()));
     if (!saveRoot(m_classKey, *root))
-        throw RegistryError(kErrRegistry, QStringLiteral("Failed to delete registry Key: '") + rootText()
-                + QStringLiteral("',Section: '") + m_section + QStringLiteral("',Key: '") + m_valueKey);
+        throw RegistryError(kErrRegistry,
+            QStringLiteral("Failed to delete registry Key: '") + rootText() + QStringLiteral("',Section: '") + m_section
+                + QStringLiteral("',Key: '") + m_valueKey);
     return true;
 }
 
@@ -324,9 +325,9 @@ QVariant cRegistry::Value()
 
 void cRegistry::raiseSetValue(qint64 number, const QVariant& value) const
 {
-    throw RegistryError(number, QStringLiteral("Failed to set registry value Key: '") + rootText()
-            + QStringLiteral("',Section: '") + m_section + QStringLiteral("',Key: '") + m_valueKey
-            + QStringLiteral("' to value: '") + value.toString() + u'\'');
+    throw RegistryError(number,
+        QStringLiteral("Failed to set registry value Key: '") + rootText() + QStringLiteral("',Section: '") + m_section
+            + QStringLiteral("',Key: '") + m_valueKey + QStringLiteral("' to value: '") + value.toString() + u'\'');
 }
 
 void cRegistry::setValue(const QVariant& value)
@@ -358,8 +359,7 @@ void cRegistry::setValue(const QVariant& value)
     case REG_DWORD:
     case REG_DWORD_BIG_ENDIAN: {
         const int type = value.typeId();
-        if (type != QMetaType::Int && type != QMetaType::Short && type != QMetaType::UShort
-            && type != QMetaType::UInt)
+        if (type != QMetaType::Int && type != QMetaType::Short && type != QMetaType::UShort && type != QMetaType::UInt)
             return; // not an integer: nothing is written and nothing reported
         written.type = REG_DWORD;
         written.data.resize(4);
@@ -425,10 +425,9 @@ void cRegistry::SetClassesValue(const QString& text)
     m_section = section;
 }
 
-void cRegistry::CreateEXEAssociation(const QString& programPath, const QString& className,
-    const QString& description, const QString& extension, const QString& openText, bool printSupported,
-    const QString& printText, bool newSupported, const QString& newText, bool installSupported,
-    const QString& installText, int iconIndex)
+void cRegistry::CreateEXEAssociation(const QString& programPath, const QString& className, const QString& description,
+    const QString& extension, const QString& openText, bool printSupported, const QString& printText, bool newSupported,
+    const QString& newText, bool installSupported, const QString& installText, int iconIndex)
 {
     QString exe = programPath.trimmed();
     if (!exe.startsWith(u'"'))
@@ -468,10 +467,12 @@ void cRegistry::CreateAdditionalEXEAssociations(const QString& className, const 
     const QVariantList list = items.toList();
     if (items.typeId() != QMetaType::QVariantList && items.typeId() != QMetaType::QStringList)
         throw RegistryError(kErrItemList,
-            QStringLiteral("Invalid parameter list passed to CreateAdditionalEXEAssociations - expected Name/Text/Command"));
+            QStringLiteral(
+                "Invalid parameter list passed to CreateAdditionalEXEAssociations - expected Name/Text/Command"));
     if (list.size() % 3 != 0)
         throw RegistryError(kErrItemList,
-            QStringLiteral("Invalid parameter list passed to CreateAdditionalEXEAssociations - expected Name/Text/Command"));
+            QStringLiteral(
+                "Invalid parameter list passed to CreateAdditionalEXEAssociations - expected Name/Text/Command"));
     const QString section = m_section;
     m_section = className;
     const bool defined = KeyExists();
