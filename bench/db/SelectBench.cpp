@@ -4,7 +4,7 @@
 // Reported: the median ratio with its spread, both medians in ms, the bytes the result holds per row
 // (the heap in use with the result alive, less before), the peak memory and rows per second.
 //
-//   OSTREL_BENCH_ROUNDS=N   how many rounds (default 5)
+//   OSTREL_BENCH_ROUNDS=N   how many rounds (default 3, and never fewer)
 #include "BenchSupport.h"
 
 #include "core/LibDb.h"

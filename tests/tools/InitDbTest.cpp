@@ -463,9 +463,9 @@ TEST(InitDb, PostgresPasswordsComeFromTheUriTheCallerOrTheStoredOne)
     gOraDatabase.reset();
 }
 
-// The tool itself, as the README runs it: the password in the environment with the user in the URI, a
-// re-run with only the folder and ROOT's password that keeps the PostgreSQL database, and an empty ROOT
-// password that is refused before anything is written.
+// The tool itself, as docs/postgresql.md runs it: the password in the environment with the user in the
+// URI, a re-run with only the folder and ROOT's password that keeps the PostgreSQL database, and an empty
+// ROOT password that is refused before anything is written.
 TEST(InitDbTool, TheEnvironmentGivesThePasswordAndARerunKeepsTheServer)
 {
     PasswordRole role;
