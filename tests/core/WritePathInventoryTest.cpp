@@ -819,6 +819,11 @@ std::function<void()> makeWork(int a)
     const auto f = [&]() -> short {
         return LIB_DB_Execute(y);
     };
+    for (int i : all)
+        calls << call(i);
+    {
+        LIB_DB_Execute(z);
+    }
     return f;
 }
 )src"));
@@ -826,6 +831,7 @@ std::function<void()> makeWork(int a)
     QStringList names;
     for (const Symbol& x : s)
         names << QString::number(int(x.kind)) + u':' + x.name;
+    // a constructor's initialisers and a block or a lambda inside a body are no definitions
     EXPECT_EQ(names,
         (QStringList { QStringLiteral("0:save"), QStringLiteral("2:kSql"), QStringLiteral("0:frmX::frmX"),
             QStringLiteral("0:makeWork") }));
