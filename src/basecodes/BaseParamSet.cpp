@@ -292,7 +292,9 @@ ParamSave ReplaceSysParams(const QString& condition, const QList<BaseParamRow>& 
             return -1;
         for (const BaseParamRow& row : changed) {
             if (now.value(row.code) != loaded.value(row.code)) {
-                refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("系统参数“%1”").arg(row.description)));
+                const QString what = QStringLiteral("系统参数“%1”").arg(row.description);
+                const bool deleted = loaded.contains(row.code) && !now.contains(row.code);
+                refusal = RefuseWith(deleted ? DeletedElsewhereMessage(what) : ChangedElsewhereMessage(what));
                 return 0;
             }
             toWrite.append({ row, now.contains(row.code), now.value(row.code) });

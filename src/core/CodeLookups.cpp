@@ -99,9 +99,10 @@ CircTypeRules::CircTypeRules(const ResultShape& sorts)
 {
     for (int i = 0; i < sorts.recordCount(); ++i) {
         Rule rule { sorts.text(0, i), sorts.text(1, i), {} };
+        // The list ends at its first empty item ("A,,B" holds A only), as every client reads it.
         for (const QString& text : sorts.text(2, i).split(u',')) {
             if (text.isEmpty())
-                continue;
+                break;
             Item item { text, -1, 0, 0, false };
             item.dash = text.indexOf(u'-');
             if (item.dash >= 0) {

@@ -26,8 +26,8 @@ short FindCodeIndex(const ResultShape& table, const QString& code);
 // The circulation type of a class number under a classification scheme, from the class lists of
 // gCircTypeSorts ("00" when nothing matches). The class number is cut at the call-number separator
 // (system parameter 20). A numeric range ("100-199") that holds the number the class number begins
-// with wins at once; otherwise the longest matching prefix, the first among equals. An empty list
-// item is skipped. A range whose high bound is no number makes the answer "00"; it is written to
+// with wins at once; otherwise the longest matching prefix, the first among equals. A list ends
+// at its first empty item: the items after two adjacent commas are never read. A range whose high bound is no number makes the answer "00"; it is written to
 // the log and shown once, until gCircTypeSorts is loaded again.
 QString GetCircTypeByClass(const QString& clsId, const QString& classNo);
 

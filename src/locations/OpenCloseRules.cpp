@@ -36,13 +36,38 @@ bool IsTimeText(const QString& text)
     return time.match(text).hasMatch();
 }
 
-TimeFault FirstInvalidTime(const QList<WeekdayTimes>& week)
+namespace {
+
+// Whether the checks look at a cell: every cell when no cells are given.
+bool toCheck(const TimeCells& cells, int day, int time)
+{
+    return cells.isEmpty() || cells.value(day).value(time);
+}
+
+} // namespace
+
+TimeCells TimesToCheck(const QList<WeekdayTimes>& shown, const QList<WeekdayTimes>& now, bool wholeWeek)
+{
+    TimeCells cells;
+    for (int day = 0; day < now.size(); ++day) {
+        QList<bool> dayCells;
+        const bool reopened = day < shown.size() && shown[day].closed && !now[day].closed;
+        for (int time = 0; time < now[day].times.size(); ++time) {
+            const bool typed = day >= shown.size() || shown[day].times.value(time) != now[day].times[time];
+            dayCells << (wholeWeek || typed || reopened);
+        }
+        cells << dayCells;
+    }
+    return cells;
+}
+
+TimeFault FirstInvalidTime(const QList<WeekdayTimes>& week, const TimeCells& cells)
 {
     for (int day = 0; day < week.size(); ++day) {
         if (week[day].closed)
             continue;
         for (int time = 0; time < week[day].times.size(); ++time)
-            if (!IsTimeText(week[day].times[time]))
+            if (toCheck(cells, day, time) && !IsTimeText(week[day].times[time]))
                 return { day, time };
     }
     return {};
@@ -74,13 +99,18 @@ int FirstUntickedAllZeroDay(const QList<WeekdayTimes>& week)
     return -1;
 }
 
-OrderFault CheckOpenTimeOrder(const QList<WeekdayTimes>& week)
+OrderFault CheckOpenTimeOrder(const QList<WeekdayTimes>& week, const TimeCells& cells)
 {
     for (int day = 0; day < week.size(); ++day) {
         const QStringList& times = week[day].times;
-        for (int open = 0; open + 1 < times.size(); open += 2)
-            if (times[open] > times[open + 1])
+        for (int open = 0; open + 1 < times.size(); open += 2) {
+            const bool typed = toCheck(cells, day, open) || toCheck(cells, day, open + 1);
+            // A pair the operator left alone goes as stored; one time of it typed is compared with the
+            // other when that one is a time this program would store too.
+            const bool comparable = cells.isEmpty() || (IsTimeText(times[open]) && IsTimeText(times[open + 1]));
+            if (typed && comparable && times[open] > times[open + 1])
                 return { day, open + 1 };
+        }
     }
     return {};
 }

@@ -31,7 +31,15 @@ struct TimeFault
     int day = -1;
     int time = -1;
 };
-TimeFault FirstInvalidTime(const QList<WeekdayTimes>& week);
+// Per weekday, per time: whether a check looks at it (an empty list: at every time).
+using TimeCells = QList<QList<bool>>;
+TimeFault FirstInvalidTime(const QList<WeekdayTimes>& week, const TimeCells& cells = {});
+// The times the operator gave: the times typed over what the grid showed after the load, and every time
+// of a day whose closed box was taken off; with wholeWeek (the week written to every location) every
+// time. A time left as shown stays as stored, however another client wrote it ("8:00"), and is no
+// concern of a save's checks. (A day ticked closed is stored as zeros; its typed times are still
+// compared for their order, as the closed box plays no part there.)
+TimeCells TimesToCheck(const QList<WeekdayTimes>& shown, const QList<WeekdayTimes>& now, bool wholeWeek);
 // The refusal of that time, naming the weekday and the cell ("星期一上午开放时间不能为空！").
 QString InvalidTimeMessage(const QList<WeekdayTimes>& week, TimeFault fault);
 
@@ -41,13 +49,14 @@ bool IsAllZeroDay(const QStringList& times);
 int FirstUntickedAllZeroDay(const QList<WeekdayTimes>& week);
 // The order check: each opening time compared as text with its closing time (equal passes). The
 // first failing weekday (0-based) and the index of its closing time among the six (1, 3 or 5), or
-// -1 when every pair passes. The closed box plays no part.
+// -1 when every pair passes. The closed box plays no part. Given cells, only the pairs with a time
+// to check are compared, and only when both are "HH:MM".
 struct OrderFault
 {
     int day = -1;
     int closingTime = -1;
 };
-OrderFault CheckOpenTimeOrder(const QList<WeekdayTimes>& week);
+OrderFault CheckOpenTimeOrder(const QList<WeekdayTimes>& week, const TimeCells& cells = {});
 
 // The deletes of the weeks "apply to all" rewrites (the rows of other locations stay).
 QStringList OpenTimeDeleteSql(const QStringList& locations);

@@ -2,32 +2,80 @@
 
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/ResultShape.h"
 #include "locations/LocationDetails.h"
 
 namespace {
 
 constexpr int kWeekTimes = 6;
+const QString kTimeColumns
+    = QStringLiteral("morn_open_time,morn_close_time,aftn_open_time,aftn_close_time,even_open_time,even_close_time");
 
 short readWeekRows(const QString& location, ResultShape& rows)
 {
-    return LIB_DB_SelectAsStored(QStringLiteral(" SELECT week,morn_open_time,morn_close_time,aftn_open_time,"
-                                                "aftn_close_time,even_open_time,even_close_time FROM open_time "
-                                                "WHERE location = ")
+    return LIB_DB_SelectAsStored(QStringLiteral(" SELECT week,") + kTimeColumns
+            + QStringLiteral(" FROM open_time "
+                             "WHERE location = ")
             + QuoteSqlText(location) + QStringLiteral(" ORDER BY week"),
         rows);
 }
 
-// The calls of a save: the changed weekdays of the shown location, then the others' whole week.
-QStringList weekCalls(const OpenTimeEntry& entry)
+// The times a changed weekday is written with: six "00:00" for a day ticked closed.
+QStringList timesWritten(const WeekdayTimes& day)
 {
+    return day.closed ? ClosedDayTimes() : day.times;
+}
+
+// The writes of the shown location's changed weekdays, given its rows as stored under the lock: a
+// weekday stored already gets the times the operator changed, into its row as stored (every other time
+// stays as another client stored it, NULL and blanks included); a weekday not stored yet is inserted
+// through XT_open_time.
+struct WeekWrites
+{
+    QList<QPair<LoadedRow, QStringList>> changes; // the row, and the columns of the times changed
+    QList<QVariantList> changedValues;
     QStringList calls;
-    for (int day = 0; day < entry.week.size(); ++day) {
-        if (entry.changed.value(day))
-            calls << OpenTimeSaveCalls({ entry.location }, { entry.week[day] }, day);
+};
+
+WeekWrites weekWrites(const OpenTimeEntry& entry, const ResultShape& stored)
+{
+    WeekWrites writes;
+    const QStringList columns = kTimeColumns.split(u',');
+    for (int day = 0; day < entry.week.size() && day < WeekCodes().size(); ++day) {
+        if (!entry.changed.value(day))
+            continue;
+        int row = -1;
+        for (int r = 0; r < stored.recordCount() && row < 0; ++r) {
+            if (stored.value(0, r).toString() == WeekCodes()[day]) // as the load shows it
+                row = r;
+        }
+        const QStringList now = timesWritten(entry.week[day]);
+        if (row < 0) {
+            writes.calls << OpenTimeSaveCalls({ entry.location }, { entry.week[day] }, day);
+            continue;
+        }
+        LoadedRow loaded { QStringLiteral("open_time"), kTimeColumns,
+            QStringLiteral("location=") + QuoteSqlText(entry.location) + QStringLiteral(" AND week=")
+                + StoredValueLiteral(stored.value(0, row)),
+            true, {} };
+        const QStringList shown = day < entry.shown.size() ? timesWritten(entry.shown[day]) : QStringList();
+        QStringList changedColumns;
+        QVariantList values;
+        for (int i = 0; i < kWeekTimes; ++i) {
+            loaded.values.append(stored.value(1 + i, row));
+            if (now.value(i) != shown.value(i)) {
+                changedColumns << columns[i];
+                values << now.value(i);
+            }
+        }
+        if (!changedColumns.isEmpty()) {
+            writes.changes.append({ loaded, changedColumns });
+            writes.changedValues.append(values);
+        }
     }
-    calls << OpenTimeSaveCalls(entry.others, entry.week);
-    return calls;
+    writes.calls << OpenTimeSaveCalls(entry.others, entry.week);
+    return writes;
 }
 
 } // namespace
@@ -51,10 +99,10 @@ short LoadLocationWeek(const QString& location, StoredWeek& week)
 
 OpenTimeSaveResult SaveLocationWeek(const OpenTimeEntry& entry)
 {
-    const QStringList calls = weekCalls(entry);
-    if (calls.isEmpty())
+    if (!entry.changed.contains(true) && entry.others.isEmpty())
         return OpenTimeSaveResult::NothingToSave;
     bool locationGone = false;
+    WeekWrites writes;
     const auto check = [&](WriteRefusal& refusal) -> short {
         if (LockTableForCheck(QStringLiteral("location_lst")) < 0)
             return -1;
@@ -73,12 +121,18 @@ OpenTimeSaveResult SaveLocationWeek(const OpenTimeEntry& entry)
             return -1;
         if (RowsAsStored(rows) != entry.loaded)
             refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("馆藏地“%1”的开放时间").arg(entry.location)));
+        else
+            writes = weekWrites(entry, rows);
         return 0;
     };
     const GuardedWrite written = WriteChecked(check, [&] {
         if (ExecuteEach(OpenTimeDeleteSql(entry.others)) < 0)
             return short(-1);
-        return CallEach(calls);
+        for (int i = 0; i < writes.changes.size(); ++i) {
+            if (WriteChangedColumns(writes.changes[i].first, writes.changes[i].second, writes.changedValues[i]) < 0)
+                return short(-1);
+        }
+        return CallEach(writes.calls);
     });
     switch (written) {
     case GuardedWrite::Written:

@@ -31,6 +31,7 @@ struct OpenTimeEntry
 {
     QString location; // the location shown, its code as stored
     QList<WeekdayTimes> week; // as the grid holds it
+    QList<WeekdayTimes> shown; // as the grid showed it after the load
     QList<bool> changed; // the weekdays changed since the load
     QStringList others; // "apply to all": the other locations' codes as stored; else none
     QList<QStringList> loaded; // the shown location's rows as the load read them
@@ -48,6 +49,8 @@ enum class OpenTimeSaveResult
 // Saves in one transaction. The times hang on their location: under the lock of location_lst (taken
 // first, as in every write of the locations) each location written must still be stored, or its times
 // would outlive a delete made meanwhile by another workstation; then, under the lock of open_time, the
-// shown location's week must still be as read. The other locations' rows go first, then the weekdays
-// through XT_open_time.
+// shown location's week must still be as read. The other locations' rows go first; then a changed
+// weekday that is stored gets the times the operator changed, into its row as stored, every other time
+// kept as another client stored it; a weekday without a row, and the other locations' week, go through
+// XT_open_time.
 OpenTimeSaveResult SaveLocationWeek(const OpenTimeEntry& entry);

@@ -281,13 +281,16 @@ void frmOpenClose::SaveOpenTime()
 {
     const QList<WeekdayTimes> week = weekInGrid();
     const QList<bool> changed = ChangedWeekdays(m_shownWeek, week);
-    // The checks look at the days this save writes: a day left as shown keeps what is stored, however
-    // another client stored it. "Apply to all" writes the whole week to the other locations.
-    const QList<WeekdayTimes> checked = chkAllLoca1->isChecked() ? week : WeekdaysToCheck(week, changed);
+    // The checks look at what this save writes as the operator gave it: a day, or a time of a day,
+    // left as shown keeps what is stored, however another client stored it. "Apply to all" writes the
+    // whole week to the other locations.
+    const bool wholeWeek = chkAllLoca1->isChecked();
+    const QList<WeekdayTimes> checked = wholeWeek ? week : WeekdaysToCheck(week, changed);
+    const TimeCells typed = TimesToCheck(m_shownWeek, week, wholeWeek);
     // An emptied cell would be stored as no time at all, and would slip past the checks below.
-    if (const TimeFault missing = FirstInvalidTime(checked); missing.day >= 0) {
+    if (const TimeFault missing = FirstInvalidTime(week, typed); missing.day >= 0) {
         spdOpenTime->setActiveCell(missing.day + 1, kTimeColumns[missing.time]);
-        MsgBox(InvalidTimeMessage(checked, missing), PromptButtons::Ok, PromptIcon::Warning, kCaption);
+        MsgBox(InvalidTimeMessage(week, missing), PromptButtons::Ok, PromptIcon::Warning, kCaption);
         return;
     }
     if (FirstUntickedAllZeroDay(checked) >= 0) {
@@ -295,14 +298,14 @@ void frmOpenClose::SaveOpenTime()
             QStringLiteral("如果不闭馆的话开放时间不能全部为零。"), PromptButtons::Ok, PromptIcon::Warning, kCaption);
         return;
     }
-    if (const OrderFault fault = CheckOpenTimeOrder(checked); fault.day >= 0) {
+    if (const OrderFault fault = CheckOpenTimeOrder(week, typed); fault.day >= 0) {
         spdOpenTime->setActiveCell(fault.day + 1, kTimeColumns[fault.closingTime]);
         ShowMessage(QStringLiteral("ECM202"));
         return;
     }
     if (m_shownLocation < 0 || m_shownLocation >= m_openTimeLocations.size())
         return;
-    OpenTimeEntry entry { m_openTimeLocations[m_shownLocation].code, week, changed, {}, m_loadedTimes };
+    OpenTimeEntry entry { m_openTimeLocations[m_shownLocation].code, week, m_shownWeek, changed, {}, m_loadedTimes };
     if (chkAllLoca1->isChecked()) {
         for (int i = 0; i < m_openTimeLocations.size(); ++i) {
             if (i != m_shownLocation)

@@ -2,6 +2,7 @@
 
 #include "core/CodeLookups.h"
 #include "core/CodeTables.h"
+#include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
 #include "core/TypedTextSql.h"
@@ -111,6 +112,12 @@ CallNoRowUpdate CallNoRebuildUpdate(
 
 short RebuildCallNos(const CallNoRebuild& options, const JobRows& rows)
 {
+    // The class ranges as they are when the run starts, not as the window found them when it opened:
+    // another workstation may have moved a class to another type since.
+    if (options.circType && ReloadCodeTable(CodeTable::CircTypeSorts) < 0) {
+        ShowDbError();
+        return -1;
+    }
     ResultShape selected;
     // The keys as stored: a call number with trailing blanks is its own row, not its trimmed twin's.
     if (SelectAsStoredOrReport(CallNoRebuildSelectSql(options), selected) < 0)

@@ -34,8 +34,9 @@ CallNoRowUpdate CallNoRebuildUpdate(
     const CallNoRebuild& options, const QString& callNo, const QVariant& clsId, const QString& circType);
 
 // Selects the call numbers (each as stored) and updates each in a transaction of its own, the
-// circulation type from gCircTypeSorts as it stands (its rules read once for the run). A row that
+// circulation type from the class ranges as stored when the run starts (gCircTypeSorts read again,
+// its rules once for the run). A row that
 // fails, or that changes nothing because the call number or a code it was to be given was deleted
 // since, is rolled back and left to the walk with its reason in the error record; the job goes on.
-// -1 when the selection failed (reported), else 0.
+// -1 when the ranges or the selection could not be read (reported), else 0.
 short RebuildCallNos(const CallNoRebuild& options, const JobRows& rows);

@@ -333,19 +333,6 @@ OperatorSaveResult SaveOperator(const OperatorEntry& entry)
         } else {
             status = RequireRowAsLoaded(entry.loaded, QStringLiteral("用户“%1”").arg(id), refusal);
             vanished = bool(refusal);
-            // The grants must be as read too: the save adds and removes rows against that reading.
-            for (const GrantKind& kind : kinds) {
-                QStringList now;
-                if (status < 0 || refusal)
-                    break;
-                status = readGrants(kind.table, kind.column, quotedId, now);
-                QStringList read = kind.read->stored;
-                read.sort();
-                if (status == 0 && now != read) {
-                    vanished = true;
-                    refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("用户“%1”的权限").arg(id)));
-                }
-            }
         }
         if (status < 0 || refusal)
             return status;
@@ -356,7 +343,25 @@ OperatorSaveResult SaveOperator(const OperatorEntry& entry)
         const QStringList workstations = granted(entry.workstations, entry.workstationsRead);
         status = requireGrantedRowsStored(locations, workstations, refusal);
         grantGone = bool(refusal);
-        return status;
+        if (!modify || status < 0 || refusal)
+            return status;
+        // The grants must be as read too: the save adds and removes rows against that reading. Each table
+        // is locked before it is read, so that a grant another program stores meanwhile is waited for and
+        // seen (a row lock would not stop an insert); after the locations and workstations granted, in the
+        // order of their own deletes, which lock the row first and the grants after.
+        for (const GrantKind& kind : kinds) {
+            QStringList now;
+            if (LockTableForCheck(kind.table) < 0 || readGrants(kind.table, kind.column, quotedId, now) < 0)
+                return -1;
+            QStringList read = kind.read->stored;
+            read.sort();
+            if (now != read) {
+                vanished = true;
+                refusal = RefuseWith(ChangedElsewhereMessage(QStringLiteral("用户“%1”的权限").arg(id)));
+                return 0;
+            }
+        }
+        return 0;
     };
     const bool keepPassword = modify && password.isEmpty();
     const QString passwordValue = keepPassword ? QStringLiteral("NULL") : QuoteSqlText(HashPassword(password));

@@ -31,6 +31,21 @@ QVector<SeedBlock> seedBlocks()
     return blocks;
 }
 
+// The sessions of other programs on this database of the shared server, as "program (address)".
+bool otherSessions(db::Connection& conn, QStringList* sessions)
+{
+    db::RowSet rs;
+    if (!conn.query(QStringLiteral("SELECT COALESCE(NULLIF(application_name, ''), '?'), "
+                                   "COALESCE(host(client_addr), 'local') FROM pg_stat_activity "
+                                   "WHERE datname = current_database() AND pid <> pg_backend_pid() "
+                                   "AND backend_type = 'client backend' ORDER BY backend_start"),
+            rs))
+        return false;
+    for (const QVector<QVariant>& row : std::as_const(rs.rows))
+        *sessions << QStringLiteral("%1 (%2)").arg(row.value(0).toString(), row.value(1).toString());
+    return true;
+}
+
 // Keys renamed since databases were first made. The error reporter tells a duplicate by the key's
 // name, and the reader-type key's first name held the name of the readers' key, so a duplicate
 // reader type was reported as a duplicate reader's card.
@@ -55,6 +70,8 @@ bool renameKeyPg(db::Connection& conn, const KeyRename& key)
         return false;
     if (rs.rows.isEmpty())
         return true;
+    if (!RequireNoOtherSessions(conn, QStringLiteral("表 %1 的主键要改名").arg(QLatin1String(key.table))))
+        return false;
     return conn.exec(QStringLiteral("ALTER TABLE %1 RENAME CONSTRAINT %2 TO %3")
                          .arg(QLatin1String(key.table), QLatin1String(key.oldName), QLatin1String(key.newName)));
 }
@@ -117,10 +134,13 @@ bool reshapeCallNumbers(db::Connection& conn, const SchemaOptions& options)
         return false;
     if (rs.columns.isEmpty() || rs.columns[0].name.compare(QLatin1String("call_no"), Qt::CaseInsensitive) != 0)
         return true;
+    if (!RequireNoOtherSessions(conn, QStringLiteral("表 call_no_lst 要换成新的表结构")))
+        return false;
     const bool pg = conn.backend() == db::Backend::Postgres;
     if (!conn.exec(QStringLiteral("ALTER TABLE call_no_lst RENAME TO call_no_lst_prev"))
-        || (pg && !conn.exec(QStringLiteral("ALTER TABLE call_no_lst_prev RENAME CONSTRAINT PK_CALL_NO_LST TO "
-                                            "PK_CALL_NO_LST_PREV"))))
+        || (pg
+            && !conn.exec(QStringLiteral("ALTER TABLE call_no_lst_prev RENAME CONSTRAINT PK_CALL_NO_LST TO "
+                                         "PK_CALL_NO_LST_PREV"))))
         return false;
     for (const char* index : { "CALL_NO_LST_REC", "CALL_NO_LST_CLS", "CALL_NO_LST_NO" })
         if (!conn.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index))))
@@ -180,6 +200,8 @@ bool SettleKeptAsideRows(db::Connection& conn, const KeepAsideStep& step, QVecto
         return false;
     if (!tables.contains(keptIn.toLower()))
         return true;
+    if (!RequireNoOtherSessions(conn, QStringLiteral("表 %1 中留下的行要移入表 %2").arg(keptIn, table)))
+        return false;
     // What reached the table is there: the table aside keeps only what did not.
     db::RowSet left;
     if (!conn.exec(QString::fromLatin1(step.copyRows))
@@ -192,6 +214,25 @@ bool SettleKeptAsideRows(db::Connection& conn, const KeepAsideStep& step, QVecto
         return conn.exec(QStringLiteral("DROP TABLE %1").arg(keptIn));
     heldBack->append({ table, keptIn, rows, QString::fromUtf8(step.reason) });
     return true;
+}
+
+bool RequireNoOtherSessions(db::Connection& conn, const QString& change)
+{
+    if (conn.backend() != db::Backend::Postgres)
+        return true;
+    QStringList sessions;
+    if (!otherSessions(conn, &sessions))
+        return false;
+    if (sessions.isEmpty())
+        return true;
+    const QString shown
+        = sessions.mid(0, 5).join(QStringLiteral("、")) + (sessions.size() > 5 ? QStringLiteral(" 等") : QString());
+    conn.setLastError(QStringLiteral("%1，而数据库还有 %2 个其他连接：%3。正在运行的工作站和其他程序会在表结构改变时"
+                                     "读写出错，请先关闭它们，再运行一次。数据库没有任何改动。")
+                          .arg(change)
+                          .arg(sessions.size())
+                          .arg(shown));
+    return false;
 }
 
 QString SchemaText(const SchemaOptions& options)

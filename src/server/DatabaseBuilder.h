@@ -51,6 +51,13 @@ struct KeepAsideStep
 };
 bool SettleKeptAsideRows(db::Connection& conn, const KeepAsideStep& step, QVector<HeldBackRows>* heldBack);
 
+// An upgrade step that changes the shape of a table the library works in (renames it or its key, makes
+// it again, moves rows into it) asks this first: on the shared server it fails, with the error set and
+// naming them, while other programs are connected to the database (workstations that are running would
+// find the table changing under them). change says what the step would do. The embedded database has
+// no sessions to count: true.
+bool RequireNoOtherSessions(db::Connection& conn, const QString& change);
+
 // The schema text for the given options.
 QString SchemaText(const SchemaOptions& options);
 

@@ -15,6 +15,9 @@
 
 namespace {
 
+// A grant row of this name stands for every workstation.
+const QString kAllWorkstations = QStringLiteral("A");
+
 LoginCheckResult refuse(const QString& message, LoginField focus)
 {
     ShowMessage(message);
@@ -58,11 +61,14 @@ LoginCheckResult checkOperator(const QString& typedId, const QString& typedPassw
     session.password = worker.text(0, 0);
     session.code2 = worker.text(2, 0) == QLatin1String("1");
 
+    // The registered workstations the operator is granted: each by its own row, or every one by a row
+    // "A", as the operator editor keeps it from other clients.
     ResultShape workstations;
     if (SelectOrReport(
             QStringLiteral(" SELECT loca_comp_lst.comp_name, loca_comp_lst.location FROM USER_COMP_LST,LOCA_COMP_LST ")
                 + QStringLiteral(" WHERE user_comp_lst.wkr_no=") + QuoteSqlText(id)
-                + QStringLiteral(" AND user_comp_lst.comp_name=loca_comp_lst.comp_name"),
+                + QStringLiteral(" AND (user_comp_lst.comp_name=loca_comp_lst.comp_name OR user_comp_lst.comp_name=")
+                + QuoteSqlText(kAllWorkstations) + QStringLiteral(")"),
             workstations)
         < 0)
         return {};

@@ -186,7 +186,7 @@ const std::vector<PathCase>& contractCases()
             [](BaseCodeContractTest& t, const Meanwhile& m) { saveParams(t, m, 1); },
             paramShows(1, QStringLiteral("别处")) },
         { "ParamsDeletedMeanwhile", { "DELETE FROM sys_comm_para WHERE sys_para_code = '01'" },
-            { "E系统参数“图书馆名称”已被其他工作站修改" }, { "sys_comm_para" },
+            { "E系统参数“图书馆名称”已被其他工作站删除" }, { "sys_comm_para" },
             [](BaseCodeContractTest& t, const Meanwhile& m) { saveParams(t, m, 1); }, paramShows(1, QString()) },
         // 02 has no row when the window reads the set.
         { "ParamsKeyTakenMeanwhile",

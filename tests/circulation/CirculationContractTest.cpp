@@ -258,7 +258,7 @@ const std::vector<PathCase>& contractCases()
             [](CirculationContractTest& t, const Meanwhile& m) { saveCardParams(t, m, 27); },
             cardParamsShow(27, "L9") },
         { "CardParamDeletedMeanwhile", { "DELETE FROM sys_comm_para WHERE sys_para_code = '27'" },
-            { "E系统参数“本馆标识：”已被其他工作站修改" }, { "sys_comm_para" },
+            { "E系统参数“本馆标识：”已被其他工作站删除" }, { "sys_comm_para" },
             [](CirculationContractTest& t, const Meanwhile& m) { saveCardParams(t, m, 27); }, cardParamsShow(27, "") },
         // 26 has no row when the window reads the set.
         { "CardParamKeyTakenMeanwhile",

@@ -320,7 +320,7 @@ TEST_P(CampusBackendTest, NewAndModifyThroughTheDialog)
 
 // A change writes what the operator changed: a new remark leaves the locations' campus name as stored,
 // and a pick-up location the list does not offer is shown by its code and kept.
-TEST_F(CampusWindowTest, ARemarkOnlyChangeWritesOnlyTheRemark)
+TEST_P(CampusBackendTest, ARemarkOnlyChangeWritesOnlyTheRemark)
 {
     ScriptedMessages messages;
     execute("UPDATE location_lst SET location_dept='旧名' WHERE location='02'");

@@ -374,8 +374,11 @@ TEST_P(CloseDayWorkstationsTest, AModifyNeitherOverwritesAnotherPeriodNorBringsO
     messages.clearShown();
     OtherWorkstation other(database);
     PlayNextDialog<frmCloseDayEdit>([&](frmCloseDayEdit& dialog) {
-        ASSERT_TRUE(other.run({ "DELETE FROM close_day WHERE close_bgn_day='2026-01-01'" }));
-        enterPeriod(dialog, { "2026-01-02", "2026-01-12", "3", "" });
+        // the delete still open as the operator confirms: the save waits for it and then finds the row gone
+        ASSERT_TRUE(other.hold({ "DELETE FROM close_day WHERE close_bgn_day='2026-01-01'" }));
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] {
+            enterPeriod(dialog, { "2026-01-02", "2026-01-12", "3", "" });
+        }));
         EXPECT_FALSE(dialog.isVisible());
     });
     DoubleClickGridCell(periods(), rowOf("2026-01-01"), 1);

@@ -87,6 +87,7 @@ public:
     using OpenCloseWindowTest::openTimes;
     using OpenCloseWindowTest::periods;
     using OpenCloseWindowTest::tickClosed;
+    using OpenCloseWindowTest::typeTime;
     using OpenCloseWindowTest::win;
 
     LocationTree& tree() override { return campus ? *campus->trvLoca : *window->trvLoca; }
@@ -197,11 +198,12 @@ const KeptValuesCase kCases[] = {
         [](F& f) {
             f.openTimes();
             f.chooseLocation(1); // 总馆书库
+            f.typeTime(1, 9, "21:00"); // Monday's evening close only
             f.tickClosed(2);
             f.click("Save");
         },
         { { "open_time", "location='01'",
-            { "'01' | 'MON' | '8:00' | <NULL> | '9:00 ' | '18:00' | '' | '00:00'",
+            { "'01' | 'MON' | '8:00' | <NULL> | '9:00 ' | '18:00' | '' | '21:00'",
                 "'01' | 'TUE' | '00:00' | '00:00' | '00:00' | '00:00' | '00:00' | '00:00'" } } } },
     { "ClosingPeriodRemark",
         [](F& f) { f.execute("INSERT INTO close_day VALUES ('02', '2026-1-5', '2026-01-10', NULL, 'x  ')"); },

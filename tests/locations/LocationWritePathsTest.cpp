@@ -384,6 +384,18 @@ const WritePathCase kCases[] = {
         { "DELETE FROM location_lst WHERE location='03'" }, saveAfterOther,
         QStringLiteral("馆藏地“03”已被其他工作站删除"), { "location_sort" },
         [](F& f) { EXPECT_TRUE(sortPicker(f, 0).usedCodes().isEmpty()); } },
+    { "SortDeleted",
+        [](F& f) {
+            f.execute("INSERT INTO location_sort (location, oper_type, sequence) VALUES ('02', '0', '000')");
+            ASSERT_EQ(ReloadCodeTable(CodeTable::Locations), 0);
+        },
+        [](F& f) {
+            f.openSort();
+            MoveToUsed(sortPicker(f, 0), { sortEntry("03", "期刊室") });
+        },
+        { "DELETE FROM location_sort WHERE oper_type='0'" }, saveAfterOther,
+        QStringLiteral("业务馆藏地顺序已被其他工作站修改"), { "location_sort" },
+        [](F& f) { EXPECT_TRUE(sortPicker(f, 0).usedCodes().isEmpty()); } },
     { "SortChanged", [](F& f) { ASSERT_EQ(ReloadCodeTable(CodeTable::Locations), 0); },
         [](F& f) {
             f.openSort();
@@ -496,5 +508,6 @@ TEST_P(WritePathCaseTest, AnotherWorkstationGotThereFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locations, WritePathCaseTest,
-    ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres)),
+    ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
+        ::testing::Values(OtherWrite::Committed, OtherWrite::HeldUntilTheSaveWaits)),
     WritePathCaseName);

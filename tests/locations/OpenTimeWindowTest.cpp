@@ -317,4 +317,27 @@ TEST_P(OpenTimeWorkstationsTest, NoTimesAreStoredForALocationDeletedMeanwhile)
     EXPECT_TRUE(buttonsOn().isEmpty());
 }
 
+// Another client stored Monday's morning as "8:00". The operator changes only the evening: the save
+// checks the times it writes as the operator gave them, and the morning stays as stored. A time the
+// operator empties is still refused.
+TEST_P(OpenTimeWorkstationsTest, ATimeAnotherClientStoredIsNotCheckedWhenTheOperatorLeavesItAlone)
+{
+    storeDay("01", "MON", "8:00 12:00 14:00 18:00 00:00 00:00");
+    ScriptedMessages messages;
+    openTimes();
+    chooseLocation(1); // 总馆书库
+    EXPECT_EQ(dayInGrid(1), "8:00 12:00 14:00 18:00 00:00 00:00");
+    typeTime(1, 8, "19:00");
+    typeTime(1, 9, "21:00");
+    click("Save");
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u',').toStdString();
+    EXPECT_EQ(storedDay("01", "MON"), "8:00 12:00 14:00 18:00 19:00 21:00");
+    EXPECT_EQ(column("SELECT COUNT(*) FROM open_time WHERE location='01'"), QStringList { "1" });
+
+    emptyTime(1, 8);
+    click("Save");
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("星期一晚上开放时间不能为空，请按HH:MM输入时间！") });
+    EXPECT_EQ(storedDay("01", "MON"), "8:00 12:00 14:00 18:00 19:00 21:00");
+}
+
 OSTREL_BOTH_BACKENDS(OpenTimeWorkstationsTest);

@@ -37,7 +37,7 @@ inline void PrintTo(const WritePathCase& c, std::ostream* os)
 }
 
 class WritePathCaseTest : public OpenCloseWindowTest,
-                          public ::testing::WithParamInterface<std::tuple<WritePathCase, TestBackend>>
+                          public ::testing::WithParamInterface<std::tuple<WritePathCase, TestBackend, OtherWrite>>
 {
 public:
     WritePathCaseTest()
@@ -78,13 +78,12 @@ public:
         clickTab(1);
     }
 
-    // The other workstation commits the case's statements; the tables as they then are is what the
-    // refused save must leave.
+    // The other workstation writes the case's statements, committed at once or held open until the save
+    // waits for them; the tables as it leaves them is what the refused save must leave.
     void otherGoesFirst()
     {
-        OtherWorkstation other(database);
-        ASSERT_TRUE(other.run(testCase().other)) << other.lastError().toStdString();
-        before = StoredTables(database, testCase().tables);
+        other = std::make_unique<MeanwhileWrite>(database, std::get<2>(GetParam()));
+        ASSERT_TRUE(other->start(testCase().other, testCase().tables, &before)) << other->lastError().toStdString();
         otherDone = true;
     }
 
@@ -100,6 +99,7 @@ public:
         ASSERT_FALSE(HasFatalFailure());
         testCase().save(*this);
         ASSERT_TRUE(otherDone) << "the case never let the other workstation go first";
+        EXPECT_TRUE(other->finish()) << other->lastError().toStdString();
         QStringList told;
         for (const MessagePrompt& box : shown.shown()) {
             if (box.buttons == PromptButtons::Ok)
@@ -146,11 +146,14 @@ public:
     frmCampus* campus = nullptr;
     frmLocationSort* sort = nullptr;
     ScriptedMessages* messages = nullptr;
+    std::unique_ptr<MeanwhileWrite> other;
     QStringList before;
     bool otherDone = false;
 };
 
-inline std::string WritePathCaseName(const ::testing::TestParamInfo<std::tuple<WritePathCase, TestBackend>>& info)
+inline std::string WritePathCaseName(
+    const ::testing::TestParamInfo<std::tuple<WritePathCase, TestBackend, OtherWrite>>& info)
 {
-    return CaseOnBackendName(std::get<0>(info.param).name, std::get<1>(info.param));
+    return CaseOnBackendName(std::get<0>(info.param).name, std::get<1>(info.param)) + '_'
+        + OtherWriteName(std::get<2>(info.param));
 }

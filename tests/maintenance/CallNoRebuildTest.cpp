@@ -323,4 +323,38 @@ TEST_P(CallNoRebuildTest, ARowOrACodeDeletedMeanwhileIsLoggedAndNeverCountedAsDo
     }
 }
 
+// Another workstation moves class H to another type after the window opened and read the ranges: the
+// run classifies by the ranges as they are stored when it starts.
+TEST_P(CallNoRebuildTest, AClassMovedAfterTheWindowOpenedIsClassifiedAsStoredWhenTheRunStarts)
+{
+    useScheme("01");
+    tool.show();
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.run({ "UPDATE circ_type_sort SET class = 'TP,I,H' WHERE cls_id = '01' AND circ_type_code = '10'",
+        "DELETE FROM circ_type_sort WHERE cls_id = '01' AND circ_type_code = '20'" }))
+        << other.lastError().toStdString();
+    click(tool.chkCircType);
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
+    EXPECT_EQ(stored().filter(QRegularExpression(QStringLiteral("^H31/3 "))), QStringList { "H31/3 01 10 yy" });
+}
+
+// A class list ends at its first empty item, as every client reads it: "A,,B" never gives a call
+// number of class B the list's type.
+TEST_P(CallNoRebuildTest, AClassListEndsAtItsFirstEmptyItem)
+{
+    execute("INSERT INTO circ_type_sort (cls_id, circ_type_code, class) VALUES ('01', '30', 'A,,B')");
+    execute("INSERT INTO call_no_lst (call_no, cls_id, circ_type_code, lend_grd, marc_rec_no) VALUES "
+            "('B7/1', '01', 'xx', 'yy', '0000000031')");
+    useScheme("01");
+    tool.show();
+    click(tool.chkCircType);
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
+    EXPECT_EQ(stored().filter(QRegularExpression(QStringLiteral("^(A1|B7)/1 "))),
+        (QStringList { "A1/1 01 30 yy", "B7/1 01 00 yy" }));
+}
+
 OSTREL_BOTH_BACKENDS(CallNoRebuildTest);

@@ -3,6 +3,7 @@
 #include "MaintenanceTestSupport.h"
 #include "core/LibDb.h"
 #include "maintenance/frmynumini.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
@@ -20,8 +21,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         execute("INSERT INTO item (prop_no, year_circ_times) VALUES ('P1', 3)");
-        execute("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no, year_circ_times, year_read_times, year_preg_times) "
-                "VALUES ('I247/1', '01', '0000000001', 4, 5, 6)");
+        execute(
+            "INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no, year_circ_times, year_read_times, year_preg_times) "
+            "VALUES ('I247/1', '01', '0000000001', 4, 5, 6)");
         execute("INSERT INTO reader (cert_id, year_lend_qty) VALUES ('R1', 7)");
     }
 
@@ -81,6 +83,35 @@ TEST_P(CounterResetTest, AFailureAtTheLastBoxUndoesTheOthers)
     EXPECT_EQ(messages.arguments().last(), QStringLiteral("数据更新失败！"));
     EXPECT_EQ(messages.last().icon, PromptIcon::Error);
     EXPECT_EQ(counters(false), (QStringList { "3", "4", "5", "6" }));
+}
+
+// Another workstation is lending while the reset runs: it counts a loan on a call number and stores a new
+// reader, its transaction still open when the operator confirms. The reset waits for it and then sets
+// every ticked counter to zero on every row as stored then, the new reader's included, and leaves every
+// other column as the other workstation stored it.
+TEST_P(CounterResetTest, AWriteOfAnotherWorkstationIsWaitedForAndOnlyTheTickedCountersChange)
+{
+    execute("UPDATE reader SET redr_name = 'Ann ', redr_type_code = 'a1', debt_flag = 2.5");
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.hold({ "UPDATE call_no_lst SET year_circ_times = year_circ_times + 1, circ_times = 9",
+        "INSERT INTO reader (cert_id, redr_name, year_lend_qty) VALUES ('R2', NULL, 2)" }))
+        << other.lastError().toStdString();
+    const QString others = QStringLiteral("SELECT call_no || '|' || cls_id || '|' || marc_rec_no || '|' || "
+                                          "CAST(circ_times AS VARCHAR(10)) || '|' || "
+                                          "CAST(year_read_times AS VARCHAR(10)) FROM call_no_lst");
+    const QString readers = QStringLiteral(
+        "SELECT cert_id || '|' || COALESCE(redr_name, '-') || '|' || COALESCE(redr_type_code, '-') || '|' || "
+        "CAST(COALESCE(debt_flag, 0) * 10 AS INTEGER) FROM reader ORDER BY cert_id");
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { run({ 1, 4 }); }));
+    EXPECT_FALSE(messages.arguments().contains(QStringLiteral("数据更新失败！")))
+        << messages.arguments().join(u',').toStdString();
+    EXPECT_EQ(column(QStringLiteral("SELECT year_circ_times FROM call_no_lst")), QStringList { "0" });
+    EXPECT_EQ(column(QStringLiteral("SELECT year_lend_qty FROM reader ORDER BY cert_id")), (QStringList { "0", "0" }));
+    EXPECT_EQ(column(others), QStringList { "I247/1|01|0000000001|9|5" });
+    EXPECT_EQ(column(readers), (QStringList { "R1|Ann |a1|25", "R2|-|-|0" }));
+    EXPECT_EQ(counters(false), (QStringList { "3", "0", "5", "6" })) << "the boxes left alone";
 }
 
 OSTREL_BOTH_BACKENDS(CounterResetTest);

@@ -48,3 +48,13 @@ QString ProgramOnBackendTest::scalar(const QString& sql)
     EXPECT_EQ(LIB_DB_Select(sql, result), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
     return result.text(0, 0);
 }
+
+QStringList ProgramOnBackendTest::column(const QString& sql)
+{
+    ResultShape result;
+    EXPECT_EQ(LIB_DB_Select(sql, result), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
+    QStringList values;
+    for (int i = 0; i < result.recordCount(); ++i)
+        values << result.text(0, i);
+    return values;
+}

@@ -38,4 +38,6 @@ protected:
     void TearDown() override;
     void execute(const QString& sql);
     QString scalar(const QString& sql);
+    // The first column of a select, every row, as text.
+    QStringList column(const QString& sql);
 };

@@ -9,6 +9,7 @@
 #include "platform/text/Gbk.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
+#include "support/StoredRows.h"
 #include "support/TestProgramFolder.h"
 
 #include <QComboBox>
@@ -23,16 +24,6 @@ namespace {
 class RepairJobsTest : public ProgramOnBackendTest
 {
 protected:
-    QStringList column(const QString& sql)
-    {
-        ResultShape rows;
-        EXPECT_EQ(LIB_DB_Select(sql, rows), 0) << sql.toStdString() << gErrDesc.toStdString();
-        QStringList out;
-        for (int i = 0; i < rows.recordCount(); ++i)
-            out << rows.text(0, i);
-        return out;
-    }
-
     // Chooses the job in the list by keyboard, as the operator does, and starts it.
     void runJob(int job)
     {
@@ -280,55 +271,67 @@ TEST_P(RepairJobsTest, ASuccessLogTheDeviceDoesNotTakeStopsTheJobAndIsReported)
         << "the copy the line names is converted, the job stops there";
 }
 
+namespace {
+
+struct RepairCase
+{
+    const char* what;
+    int job;
+    QStringList seed;
+    QString key; // the row before whose work the other workstation writes
+    QString meanwhile;
+    QString reason; // of the row's failure; empty when the row is worked on
+    QString query;
+    QStringList expected;
+    // False for a write that takes no lock the job waits for on the shared server (a fine inserted for a
+    // reader): held open, it is a write after the job's, which the next run counts.
+    bool seenWhenHeld = true;
+};
+
+const RepairCase kRepairCases[] = {
+    { "job 0: the reader deleted", 0, { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1",
+        "DELETE FROM reader WHERE cert_id = 'ab1'", "ab1", "SELECT cert_id FROM reader", {} },
+    { "job 0: its upper case taken", 0, { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1",
+        "INSERT INTO reader (cert_id) VALUES ('AB1')", "已有读者", "SELECT cert_id FROM reader ORDER BY cert_id",
+        { "AB1", "ab1" } },
+    { "job 2: the loan returned", 2,
+        { "INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0')",
+            "INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1', '0000000001')" },
+        "P1", "DELETE FROM lend_lst WHERE prop_no = 'P1'", "借阅记录已不在", "SELECT book_lend_flag FROM item",
+        { "0" } },
+    { "job 2: the copy deleted", 2,
+        { "INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0')",
+            "INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1', '0000000001')" },
+        "P1", "DELETE FROM item WHERE prop_no = 'P1'", "没有复本", "SELECT prop_no FROM item", {} },
+    { "job 3: the reader deleted", 3,
+        { "INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 0)",
+            "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 2, '0')" },
+        "R1", "DELETE FROM reader WHERE cert_id = 'R1'", "已不存在", "SELECT cert_id FROM reader", {} },
+    { "job 3: a fine added", 3,
+        { "INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 0)",
+            "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 2, '0')" },
+        "R1", "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 3, '0')", "",
+        "SELECT CASE WHEN debt_flag = 5 THEN 'sum of both' ELSE 'other' END FROM reader", { "sum of both" }, false },
+    { "job 3: the fines settled", 3,
+        { "INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 7)",
+            "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 2, '0')" },
+        "R1", "UPDATE exceed_fine_lst SET debt_deal_flag = '1'", "",
+        "SELECT CASE WHEN debt_flag = 7 THEN 'kept' ELSE 'other' END FROM reader", { "kept" } },
+    { "job 4: the copy deleted", 4, { "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')" }, "ab1",
+        "DELETE FROM indi_acct WHERE prop_no = 'ab1'", "不存在", "SELECT prop_no FROM indi_acct", {} },
+    { "job 4: its upper case taken", 4, { "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')" }, "ab1",
+        "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('AB1', 'X')", "AB1",
+        "SELECT prop_no || '.' || bar_code FROM indi_acct ORDER BY prop_no", { "AB1.X", "ab1.B1" } },
+};
+
+} // namespace
+
 // Another workstation changes or deletes, between a job's selection and its work on one row, the row
 // the job selected or the row its key would move to: the job works on the rows as stored then, and a
 // row it cannot work on is failed with its reason, never counted as done or written back.
 TEST_P(RepairJobsTest, ARowDeletedChangedOrTakenMeanwhileIsFailedWithItsReasonOrWorkedOnAsStored)
 {
-    const struct
-    {
-        const char* what;
-        int job;
-        QStringList seed;
-        QString key; // the row before whose work the other workstation writes
-        QString meanwhile;
-        QString reason; // of the row's failure; empty when the row is worked on
-        QString query;
-        QStringList expected;
-    } cases[] = {
-        { "job 0: the reader deleted", 0, { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1",
-            "DELETE FROM reader WHERE cert_id = 'ab1'", "ab1", "SELECT cert_id FROM reader", {} },
-        { "job 0: its upper case taken", 0, { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1",
-            "INSERT INTO reader (cert_id) VALUES ('AB1')", "已有读者", "SELECT cert_id FROM reader ORDER BY cert_id",
-            { "AB1", "ab1" } },
-        { "job 2: the loan returned", 2,
-            { "INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0')",
-                "INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1', '0000000001')" },
-            "P1", "DELETE FROM lend_lst WHERE prop_no = 'P1'", "借阅记录已不在", "SELECT book_lend_flag FROM item",
-            { "0" } },
-        { "job 2: the copy deleted", 2,
-            { "INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0')",
-                "INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1', '0000000001')" },
-            "P1", "DELETE FROM item WHERE prop_no = 'P1'", "没有复本", "SELECT prop_no FROM item", {} },
-        { "job 3: the reader deleted", 3,
-            { "INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 0)",
-                "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 2, '0')" },
-            "R1", "DELETE FROM reader WHERE cert_id = 'R1'", "已不存在", "SELECT cert_id FROM reader", {} },
-        { "job 3: a fine added", 3,
-            { "INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 0)",
-                "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 2, '0')" },
-            "R1", "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 3, '0')", "",
-            "SELECT CASE WHEN debt_flag = 5 THEN 'sum of both' ELSE 'other' END FROM reader", { "sum of both" } },
-        { "job 3: the fines settled", 3,
-            { "INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 7)",
-                "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 2, '0')" },
-            "R1", "UPDATE exceed_fine_lst SET debt_deal_flag = '1'", "",
-            "SELECT CASE WHEN debt_flag = 7 THEN 'kept' ELSE 'other' END FROM reader", { "kept" } },
-        { "job 4: its upper case taken", 4, { "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')" }, "ab1",
-            "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('AB1', 'X')", "AB1",
-            "SELECT prop_no || '.' || bar_code FROM indi_acct ORDER BY prop_no", { "AB1.X", "ab1.B1" } },
-    };
-    for (const auto& c : cases) {
+    for (const RepairCase& c : kRepairCases) {
         SCOPED_TRACE(c.what);
         for (const char* table : { "reader", "item", "lend_lst", "exceed_fine_lst", "indi_acct" })
             execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
@@ -367,6 +370,40 @@ TEST_P(RepairJobsTest, ARowDeletedChangedOrTakenMeanwhileIsFailedWithItsReasonOr
                 << failures[0].toStdString();
         }
         EXPECT_EQ(column(c.query), c.expected);
+    }
+}
+
+// The same cases through the window: the other workstation's write is still open when the operator clicks
+// 开始, so the job selects the row as it was committed; the job's lock on the row waits for the write, and
+// once it is committed the job works on the row as stored then, or fails it with its reason and writes
+// nothing over what the other workstation left.
+TEST_P(RepairJobsTest, AWriteHeldOpenWhileTheJobWaitsIsSeenUnderItsLock)
+{
+    const QStringList tables = { "reader", "item", "lend_lst", "exceed_fine_lst", "indi_acct" };
+    for (const RepairCase& c : kRepairCases) {
+        if (!c.seenWhenHeld)
+            continue;
+        SCOPED_TRACE(c.what);
+        for (const QString& table : tables)
+            execute(QStringLiteral("DELETE FROM ") + table);
+        for (const QString& sql : c.seed)
+            execute(sql);
+        QFile::remove(QDir(GetSysInfo(13).toString()).filePath(QStringLiteral("fail.txt")));
+        const int logged = int(TodaysLogLines().size());
+        OtherWorkstation other(*database);
+        ASSERT_TRUE(other.hold({ c.meanwhile })) << other.lastError().toStdString();
+        const QStringList left = StoredTables(other.connection(), tables);
+        ScriptedMessages messages;
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { runJob(c.job); }));
+        const QString failures = TodaysLogLines().mid(logged).join(u'\n') + tmpFile("fail.txt");
+        if (c.reason.isEmpty()) {
+            EXPECT_FALSE(failures.contains(c.key)) << failures.toStdString();
+        } else {
+            EXPECT_TRUE(failures.contains(c.reason)) << failures.toStdString();
+            EXPECT_EQ(StoredTables(*database, tables), left) << "nothing is written";
+        }
+        EXPECT_EQ(column(c.query), c.expected);
+        tool.hide();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/grid/DataGrid.h"
 #include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QPushButton>
@@ -267,3 +268,75 @@ TEST_F(ServerSessionsTest, TheProgramNeverEndsItsOwnSession)
     ResultShape still;
     EXPECT_EQ(LIB_DB_Select("SELECT 1", still), 0);
 }
+
+namespace {
+
+class UnlockWindowTest : public ProgramOnBackendTest
+{
+};
+
+} // namespace
+
+// Another workstation holds a row that a third waits for. On the shared server 查找 lists the holder; it
+// ends by itself meanwhile, and 解锁 on its item is refused and the list read again without it. The
+// embedded database has no session but the program's own to list or end: 查找 lists nothing and the
+// holder goes on to its commit.
+TEST_P(UnlockWindowTest, ASessionThatEndedMeanwhileIsRefusedAndTheListReadAgain)
+{
+    execute("INSERT INTO reader (cert_id, year_lend_qty) VALUES ('R1', 5)");
+    auto holder = std::make_unique<OtherWorkstation>(*database);
+    ASSERT_TRUE(holder->hold({ "UPDATE reader SET year_lend_qty = 6 WHERE cert_id = 'R1'" }))
+        << holder->lastError().toStdString();
+    db::ConnectInfo patient = database->connectInfo();
+    patient.lockTimeoutMs = 30000;
+    QString error;
+    auto waiter = db::Connection::open(patient, &error);
+    ASSERT_NE(waiter, nullptr) << error.toStdString();
+    std::atomic<bool> waited { false };
+    std::thread waiting(
+        [&] { waited = waiter->exec(QStringLiteral("UPDATE reader SET year_lend_qty = 7 WHERE cert_id = 'R1'")); });
+    ScriptedMessages messages;
+    frmUnLock breaker;
+    breaker.show();
+    if (GetParam() == TestBackend::Postgres) {
+        // the waiter is seen waiting before the holders are looked for
+        for (int i = 0; i < 500 && scalar("SELECT count(*) FROM pg_locks WHERE NOT granted") == "0"; ++i)
+            QThread::msleep(20);
+    }
+    QTest::mouseClick(breaker.cmdSearch, Qt::LeftButton);
+    if (GetParam() == TestBackend::Sqlite) {
+        EXPECT_EQ(breaker.lvUnLock->topLevelItemCount(), 0);
+        EXPECT_TRUE(holder->connection().commit()) << "the holder is never ended";
+        waiting.join();
+        EXPECT_TRUE(waited);
+        EXPECT_EQ(scalar("SELECT year_lend_qty FROM reader"), QStringLiteral("7"));
+        EXPECT_TRUE(messages.arguments().isEmpty());
+        return;
+    }
+    const qint64 holderPid = [&] {
+        db::RowSet rs;
+        EXPECT_TRUE(holder->connection().query(QStringLiteral("SELECT pg_backend_pid()"), rs));
+        return rs.rows.value(0).value(0).toLongLong();
+    }();
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < breaker.lvUnLock->topLevelItemCount(); ++i) {
+        if (frmUnLock::SessionOfItem(breaker.lvUnLock->topLevelItem(i)).sid == holderPid)
+            item = breaker.lvUnLock->topLevelItem(i);
+    }
+    ASSERT_NE(item, nullptr) << "the holder is listed";
+    holder.reset(); // it ends by itself: its transaction rolled back, the waiter goes on
+    waiting.join();
+    EXPECT_TRUE(waited);
+    for (int i = 0; i < 500
+         && scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(holderPid)) != "0";
+         ++i)
+        QThread::msleep(20);
+    item->setSelected(true);
+    QTest::mouseClick(breaker.cmdUnLock, Qt::LeftButton);
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+    for (int i = 0; i < breaker.lvUnLock->topLevelItemCount(); ++i)
+        EXPECT_NE(frmUnLock::SessionOfItem(breaker.lvUnLock->topLevelItem(i)).sid, holderPid);
+    EXPECT_EQ(scalar("SELECT year_lend_qty FROM reader"), QStringLiteral("7"));
+}
+
+OSTREL_BOTH_BACKENDS(UnlockWindowTest);

@@ -18,6 +18,7 @@
 #include "platform/widgets/PathChooser.h"
 #include "support/DialogPlayer.h"
 #include "support/MainWindowHands.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
@@ -510,3 +511,90 @@ TEST_F(ImportWizardOnServer, ALostConnectionStopsTheRunAndTheNextRunGoesOn)
 }
 
 } // namespace
+
+// Another workstation writes while the wizard's import runs, its transaction open when the operator
+// clicks 导入 and committed once the import waits for it, on both backends.
+class ImportWizardWorkstations : public ImportWizard, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    ImportWizardWorkstations()
+        : ImportWizard(GetParam())
+    {
+    }
+    // The wizard run on the file, its import started while the other workstation's write is held (when one
+    // is given): the error count of the run.
+    QString importFile(const QString& file, OtherWorkstation* other = nullptr)
+    {
+        QString errors;
+        WizardPlayer player;
+        player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+            .then(QStringLiteral("frmImport02"), chooseFile(file))
+            .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+            .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
+                auto& step = as<frmImport04>(s);
+                const auto click = [&] { QTest::mouseClick(step.cmdFinish, Qt::LeftButton); };
+                if (other)
+                    EXPECT_TRUE(other->commitWhileProgramWaits(click));
+                else
+                    click();
+                errors = step.lblErrNum->text();
+                step.cmdExit->click();
+            });
+        player.start();
+        runImportFromMenu();
+        EXPECT_EQ(player.remaining(), 0);
+        return errors;
+    }
+    int count(const QString& sql) { return column(sql).value(0).toInt(); }
+};
+
+// Another workstation stores a record under the number a record of the file carries: that record fails,
+// the other workstation's record stays as it stored it, and the next record is imported.
+TEST_P(ImportWizardWorkstations, ARecordNumberStoredMeanwhileFailsTheRecordAndKeepsTheOtherOne)
+{
+    ScriptedMessages messages(PromptAnswer::Ok);
+    writeFile("two.iso", recordLine(51) + recordLine(52));
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ QStringLiteral("INSERT INTO marc (marc_rec_no, marc_type, cata_oper) VALUES ('%1', 'C', "
+                                            "'OTH')")
+                                 .arg(RecNo(51)) }))
+        << other.lastError().toStdString();
+    EXPECT_EQ(importFile(QStringLiteral("two.iso"), &other), QStringLiteral("1"));
+    EXPECT_EQ(
+        column(
+            QStringLiteral("SELECT marc_type || '|' || cata_oper FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(51))),
+        QStringList { "C|OTH" });
+    for (const char* table : { "marc_data", "marc_idx", "indi_acct" })
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE marc_rec_no = '%2'").arg(table, RecNo(51))), 0)
+            << table;
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(52))), 1);
+}
+
+// A record of the file that is stored already is deleted by another workstation while the import adds
+// its copy: the copy is refused, the record stays deleted, and the next record is imported.
+TEST_P(ImportWizardWorkstations, HoldingsOfARecordDeletedMeanwhileAreRefusedAndTheRecordStaysDeleted)
+{
+    ScriptedMessages messages(PromptAnswer::Ok);
+    writeFile("first.iso", recordLine(61));
+    EXPECT_EQ(importFile(QStringLiteral("first.iso")), QStringLiteral("0"));
+    writeFile("again.iso", recordLine(61, QStringLiteral("b")) + recordLine(62));
+    const QString recno = RecNo(61);
+    OtherWorkstation other(database);
+    ASSERT_TRUE(other.hold({ QStringLiteral("DELETE FROM item WHERE prop_no = 'P%1'").arg(recno),
+        QStringLiteral("DELETE FROM indi_acct WHERE marc_rec_no = '%1'").arg(recno),
+        QStringLiteral("DELETE FROM call_no_lst WHERE marc_rec_no = '%1'").arg(recno),
+        QStringLiteral("DELETE FROM marc_idx WHERE marc_rec_no = '%1'").arg(recno),
+        QStringLiteral("DELETE FROM marc_data WHERE marc_rec_no = '%1'").arg(recno),
+        QStringLiteral("DELETE FROM marc WHERE marc_rec_no = '%1'").arg(recno) }))
+        << other.lastError().toStdString();
+    EXPECT_EQ(importFile(QStringLiteral("again.iso"), &other), QStringLiteral("1"));
+    for (const char* table : { "marc", "marc_data", "marc_idx", "call_no_lst", "indi_acct" })
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE marc_rec_no = '%2'").arg(table, recno)), 0)
+            << table;
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM item WHERE prop_no LIKE 'P%1%'").arg(recno)), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(62))), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ImportWizardWorkstations,
+    ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
+    [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });

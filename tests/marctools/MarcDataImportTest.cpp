@@ -524,8 +524,6 @@ TEST_P(MarcDataImport, SharedRecordsAreSavedOrCountedAndLoadBackAsParsed)
 
 TEST_P(MarcDataImport, ASecondWorkstationNumberingDuringTheRunNeverCollides)
 {
-    if (std::get<0>(GetParam()) != TestBackend::Postgres)
-        GTEST_SKIP() << "the embedded database has one workstation";
     writeFile(
         "four.iso", titleRecord("一") + titleRecord("二") + "\r\n" + titleRecord("三") + titleRecord("四") + "\r\n");
     std::unique_ptr<db::Connection> other = database->openConnection();

@@ -116,11 +116,11 @@ protected:
     frmMarcIndex* window = nullptr;
 };
 
-class MarcIndexOnPostgres : public MarcIndexWindowTest
+class MarcIndexBackendTest : public MarcIndexWindowTest, public ::testing::WithParamInterface<TestBackend>
 {
 protected:
-    MarcIndexOnPostgres()
-        : MarcIndexWindowTest(TestBackend::Postgres)
+    MarcIndexBackendTest()
+        : MarcIndexWindowTest(GetParam())
     {
     }
 };
@@ -347,12 +347,7 @@ void MarcIndexWindowTest::addNameTickAndSave()
     EXPECT_EQ(grid(4).maxRows(), 11);
 }
 
-TEST_F(MarcIndexWindowTest, AGroupIsAddedTickedFoundAgainAndDeleted)
-{
-    addNameTickAndSave();
-}
-
-TEST_F(MarcIndexOnPostgres, AGroupIsAddedTickedFoundAgainAndDeleted)
+TEST_P(MarcIndexBackendTest, AGroupIsAddedTickedFoundAgainAndDeleted)
 {
     addNameTickAndSave();
 }
@@ -408,12 +403,7 @@ void MarcIndexWindowTest::refusedSaveKeepsEverything()
         QStringList { "0|0|03|作者|0|200f,200g,701a,702a,711a,712a" });
 }
 
-TEST_F(MarcIndexWindowTest, ARefusedSaveRollsBackAndKeepsTheEdits)
-{
-    refusedSaveKeepsEverything();
-}
-
-TEST_F(MarcIndexOnPostgres, ARefusedSaveRollsBackAndKeepsTheEdits)
+TEST_P(MarcIndexBackendTest, ARefusedSaveRollsBackAndKeepsTheEdits)
 {
     refusedSaveKeepsEverything();
 }
@@ -447,12 +437,7 @@ void MarcIndexWindowTest::deleteStoredGroups()
     EXPECT_EQ(stored(QStringLiteral("marc_idx_grp = '03'")).size(), 8);
 }
 
-TEST_F(MarcIndexWindowTest, DeletingAStoredGroupTakesItsShortRowAndSparesTheUsMode)
-{
-    deleteStoredGroups();
-}
-
-TEST_F(MarcIndexOnPostgres, DeletingAStoredGroupTakesItsShortRowAndSparesTheUsMode)
+TEST_P(MarcIndexBackendTest, DeletingAStoredGroupTakesItsShortRowAndSparesTheUsMode)
 {
     deleteStoredGroups();
 }
@@ -513,7 +498,7 @@ TEST_F(MarcIndexWindowTest, AGroupWithALoneRowIsDeleted)
 
 // A title row's delete stores the title edits with it; the rows it leaves keep their serials (the order
 // of the title is the serials' order), and the next write starts from what the delete left.
-TEST_F(MarcIndexWindowTest, ATitleRowDeleteStoresTheTitleEditsWithIt)
+TEST_P(MarcIndexBackendTest, ATitleRowDeleteStoresTheTitleEditsWithIt)
 {
     ScriptedMessages messages;
     open();
@@ -534,3 +519,5 @@ TEST_F(MarcIndexWindowTest, ATitleRowDeleteStoresTheTitleEditsWithIt)
     EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
     EXPECT_EQ(storedTitles().mid(0, 4), (QStringList { "0|1|200b", "0|3|200k", "0|4|200i", "0|5|200z" }));
 }
+
+OSTREL_BOTH_BACKENDS(MarcIndexBackendTest);

@@ -130,7 +130,7 @@ TEST_F(ComputerWindowTest, TheListShowsLocationNamesAndSwitchesTheRowCommands)
     EXPECT_TRUE(enabled(QStringLiteral("Delete")));
 }
 
-TEST_F(ComputerWindowTest, DeleteRemovesTheWorkstationWithItsGrantsOnly)
+TEST_P(ComputerWorkstationsTest, DeleteRemovesTheWorkstationWithItsGrantsOnly)
 {
     addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
     addWorkstation(QStringLiteral("PC-A"), QStringLiteral("A01"));
@@ -263,7 +263,7 @@ TEST_F(ComputerWindowTest, WithoutSystemOperatorsTheWorkstationIsSavedUngranted)
     EXPECT_EQ(rows(*computer), QStringList { "O'HARA|中文书库|fe80::1" });
 }
 
-TEST_F(ComputerWindowTest, ModifyChangesLocationAndAddressOfTheLockedName)
+TEST_P(ComputerWorkstationsTest, ModifyChangesLocationAndAddressOfTheLockedName)
 {
     addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
     addLocation(QStringLiteral("B01"), QStringLiteral("外文书库"));

@@ -46,8 +46,9 @@ void PrintTo(const OperatorWritePathCase& c, std::ostream* os)
 }
 
 // Two locations, workstation PC-A of 中文书库 at 10.0.0.1, and operator C1 with one right.
-class OperatorWritePathTest : public ModuleWindowTest,
-                              public ::testing::WithParamInterface<std::tuple<OperatorWritePathCase, TestBackend>>
+class OperatorWritePathTest
+    : public ModuleWindowTest,
+      public ::testing::WithParamInterface<std::tuple<OperatorWritePathCase, TestBackend, OtherWrite>>
 {
 public:
     OperatorWritePathTest()
@@ -70,11 +71,11 @@ public:
     const OperatorWritePathCase& testCase() const { return std::get<0>(GetParam()); }
     using ModuleWindowTest::click;
 
+    // The other workstation's write, committed at once or held open until the save waits for it.
     void otherGoesFirst()
     {
-        OtherWorkstation other(database);
-        ASSERT_TRUE(other.run(testCase().other)) << other.lastError().toStdString();
-        before = StoredTables(database, testCase().tables);
+        other = std::make_unique<MeanwhileWrite>(database, std::get<2>(GetParam()));
+        ASSERT_TRUE(other->start(testCase().other, testCase().tables, &before)) << other->lastError().toStdString();
         otherDone = true;
     }
 
@@ -85,6 +86,7 @@ public:
         ASSERT_FALSE(HasFatalFailure());
         testCase().save(*this);
         ASSERT_TRUE(otherDone) << "the case never let the other workstation go first";
+        EXPECT_TRUE(other->finish()) << other->lastError().toStdString();
         QStringList told;
         for (const MessagePrompt& box : shown.shown()) {
             if (box.buttons == PromptButtons::Ok)
@@ -139,13 +141,15 @@ public:
 
     frmComputer* computer = nullptr;
     frmUser* user = nullptr;
+    std::unique_ptr<MeanwhileWrite> other;
     QStringList before;
     bool otherDone = false;
 };
 
-std::string caseName(const ::testing::TestParamInfo<std::tuple<OperatorWritePathCase, TestBackend>>& info)
+std::string caseName(const ::testing::TestParamInfo<std::tuple<OperatorWritePathCase, TestBackend, OtherWrite>>& info)
 {
-    return CaseOnBackendName(std::get<0>(info.param).name, std::get<1>(info.param));
+    return CaseOnBackendName(std::get<0>(info.param).name, std::get<1>(info.param)) + '_'
+        + OtherWriteName(std::get<2>(info.param));
 }
 
 void typeNewWorkstation(frmComputerEdit& dialog)
@@ -274,5 +278,6 @@ TEST_P(OperatorWritePathTest, AnotherWorkstationGotThereFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Operators, OperatorWritePathTest,
-    ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres)),
+    ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
+        ::testing::Values(OtherWrite::Committed, OtherWrite::HeldUntilTheSaveWaits)),
     caseName);

@@ -358,101 +358,6 @@ TEST_F(UserWindowTest, TheBusinessTypePickerHidesOnAnyClickOutsideIt)
     EXPECT_TRUE(played);
 }
 
-TEST_F(UserWindowTest, LockedGrantsAreWrittenInFullAndTicksAsShownWhereTheOperatorChangedThem)
-{
-    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
-    addLocation(QStringLiteral("B01"), QStringLiteral("外文书库"));
-    addWorkstation(QStringLiteral("PC-1"), QStringLiteral("A01"));
-    addWorkstation(QStringLiteral("PC-2"), QStringLiteral("B01"));
-    addWorkstation(QStringLiteral("PC-X"), QStringLiteral("GONE")); // its location is missing: not listed
-    execute(QStringLiteral("INSERT INTO modu_attr_lst (modu_code, modu_name) VALUES ('8001', '无页')"));
-    addOperator(QStringLiteral("ROOT"), QStringLiteral("超级用户"));
-    addOperator(QStringLiteral("S1"), QStringLiteral("系统员"), QStringLiteral("26"));
-    addOperator(QStringLiteral("C1"), QStringLiteral("流通员"), QStringLiteral("4"));
-    grant(QStringLiteral("user_comp_lst"), QStringLiteral("comp_name"), QStringLiteral("C1"), QStringLiteral("A"));
-    grant(QStringLiteral("user_comp_lst"), QStringLiteral("comp_name"), QStringLiteral("C1"), QStringLiteral("PC-X"));
-    grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("C1"), QStringLiteral("9999"));
-    grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("C1"), QStringLiteral("4017"));
-    grant(QStringLiteral("user_location"), QStringLiteral("location"), QStringLiteral("C1"), QStringLiteral("B01"));
-    grant(QStringLiteral("user_location"), QStringLiteral("location"), QStringLiteral("C1"), QStringLiteral("ZZZ"));
-    QStringList everyRight;
-    for (const QString& code : rightCodes()) {
-        if (code != QLatin1String("8001")) // no tab shows it
-            everyRight << QStringLiteral("R") + code;
-    }
-    everyRight.sort();
-    frmUser* user = open();
-    ASSERT_NE(user, nullptr);
-    ScriptedMessages messages;
-
-    // A system operator and ROOT, each saved with two rights ticked, get every right listed; their
-    // workstations and locations, which the operator left alone, are not written.
-    for (const char* id : { "S1", "ROOT" }) {
-        SCOPED_TRACE(id);
-        PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
-            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("修改-用户管理"));
-            EXPECT_TRUE(dialog.txtName[0]->isReadOnly());
-            EXPECT_GE(TextContrast(dialog.txtName[0]), 4.5);
-            EXPECT_EQ(dialog.txtName[1]->text(), QString()) << "the stored password is never read";
-            EXPECT_FALSE(dialog.sstAuth->isEnabled());
-            EXPECT_FALSE(dialog.lstCompLogin->isEnabled());
-            EXPECT_FALSE(dialog.lstCompLoca->isEnabled());
-            EXPECT_EQ(dialog.chkSuperUser->isEnabled(), QLatin1String(id) != QLatin1String("ROOT"));
-            EXPECT_EQ(dialog.lstCompLogin->count(), 2);
-            dialog.spdAuth[5]->setChecked(1, frmUserEdit::kGrantedCol, true);
-            dialog.spdAuth[3]->setChecked(1, frmUserEdit::kGrantedCol, true);
-            dialog.cmdOK->click();
-        });
-        DoubleClickGridCell(*user->spdUser, rowOf(*user, QString::fromUtf8(id)), 1);
-        EXPECT_EQ(grants(QString::fromUtf8(id)), everyRight);
-    }
-    EXPECT_EQ(column(QStringLiteral("SELECT code1 FROM lib_worker WHERE wkr_no = 'S1'")), QStringList { "26" });
-
-    // A stored "A" locks its list; "全选" ticks one tab. Only the rights are written, and of them only
-    // what the operator changed: the grants of the workstations and locations, and a right no tab
-    // lists, stay as stored.
-    execute(QStringLiteral("INSERT INTO modu_attr_lst (modu_code, modu_name) VALUES ('3001', '典藏一'), "
-                           "('3002', '典藏二'), ('2001', '编目一')"));
-    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
-        EXPECT_TRUE(dialog.sstAuth->isEnabled());
-        EXPECT_FALSE(dialog.lstCompLogin->isEnabled());
-        EXPECT_TRUE(dialog.cmdSelectAll1->isEnabled()) << "a stored A locks the list only";
-        EXPECT_TRUE(dialog.lstCompLoca->isEnabled());
-        EXPECT_EQ(dialog.lstCompLogin->item(0)->checkState(), Qt::Unchecked);
-        EXPECT_EQ(dialog.lstCompLoca->item(1)->checkState(), Qt::Checked);
-        EXPECT_TRUE(dialog.spdAuth[3]->isChecked(sheetRow(*dialog.spdAuth[3], QStringLiteral("4017")), 1));
-        EXPECT_EQ(dialog.lstCompLogin->item(0)->text(),
-            QStringLiteral("PC-1") + QString(12 + 3, u' ') + QStringLiteral("中文书库"));
-        QTest::mouseClick(dialog.sstAuth->tabBar(), Qt::LeftButton, {}, dialog.sstAuth->tabBar()->tabRect(2).center());
-        ASSERT_EQ(dialog.sstAuth->currentIndex(), 2);
-        dialog.cmdSelectAll->click();
-        dialog.cmdOK->click();
-    });
-    DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("C1")), 1);
-    EXPECT_EQ(grants(QStringLiteral("C1")),
-        (QStringList { "LB01", "LZZZ", "R3001", "R3002", "R4017", "R9999", "WA", "WPC-X" }));
-
-    // Unticking the system-operator box frees the lists: only the ticks are written.
-    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
-        dialog.chkSuperUser->click();
-        EXPECT_TRUE(dialog.sstAuth->isEnabled());
-        EXPECT_TRUE(dialog.lstCompLogin->isEnabled());
-        dialog.cmdUnSelectAll1->click();
-        dialog.cmdUnSelectAll2->click();
-        tickEntry(dialog.lstCompLoca, 0);
-        dialog.sstAuth->setCurrentIndex(5);
-        dialog.cmdUnSelectAll->click();
-        tickRight(dialog, QStringLiteral("6000"));
-        dialog.sstAuth->setCurrentIndex(3);
-        dialog.cmdUnSelectAll->click();
-        dialog.cmdOK->click();
-    });
-    DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("S1")), 1);
-    EXPECT_EQ(grants(QStringLiteral("S1")), (QStringList { "LA01", "R6000" }));
-    EXPECT_EQ(column(QStringLiteral("SELECT code1 FROM lib_worker WHERE wkr_no = 'S1'")), QStringList { "2" });
-    EXPECT_EQ(messages.count(), 0) << messages.arguments().join(u' ').toStdString();
-}
-
 TEST_F(UserWindowTest, AFailedLoadKeepsTheStoredOperatorUntouched)
 {
     addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
@@ -770,13 +675,14 @@ TEST_P(OperatorWorkstationsTest, ModifyWritesTheRowItReadOrNothing)
     OtherWorkstation other(database);
     ASSERT_TRUE(other.ok());
 
-    // Deleted by the other workstation while the editor is open.
+    // Deleted by the other workstation while the editor is open, its delete still open as the operator
+    // confirms: the save waits for the row and then finds it gone.
     PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
-        ASSERT_TRUE(other.run({ QStringLiteral("DELETE FROM user_auth_lst WHERE wkr_no = 'C1'"),
+        ASSERT_TRUE(other.hold({ QStringLiteral("DELETE FROM user_auth_lst WHERE wkr_no = 'C1'"),
             QStringLiteral("DELETE FROM lib_worker WHERE wkr_no = 'C1'") }))
             << other.lastError().toStdString();
         typeInto(dialog.txtName[4], QStringLiteral("改名"));
-        dialog.cmdOK->click();
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog.cmdOK->click(); }));
         EXPECT_FALSE(dialog.isVisible());
     });
     DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("C1")), 1);
@@ -968,6 +874,101 @@ TEST_P(OperatorWorkstationsTest, ADeleteAddressesTheIdAsStored)
         QStringList { "C1|流通员" });
     EXPECT_EQ(grants(QStringLiteral("C1")), QStringList { "R6000" });
     EXPECT_EQ(grants(QStringLiteral("C1 ")), QStringList {});
+}
+
+TEST_P(OperatorWorkstationsTest, LockedGrantsAreWrittenInFullAndTicksAsShownWhereTheOperatorChangedThem)
+{
+    addLocation(QStringLiteral("A01"), QStringLiteral("中文书库"));
+    addLocation(QStringLiteral("B01"), QStringLiteral("外文书库"));
+    addWorkstation(QStringLiteral("PC-1"), QStringLiteral("A01"));
+    addWorkstation(QStringLiteral("PC-2"), QStringLiteral("B01"));
+    addWorkstation(QStringLiteral("PC-X"), QStringLiteral("GONE")); // its location is missing: not listed
+    execute(QStringLiteral("INSERT INTO modu_attr_lst (modu_code, modu_name) VALUES ('8001', '无页')"));
+    addOperator(QStringLiteral("ROOT"), QStringLiteral("超级用户"));
+    addOperator(QStringLiteral("S1"), QStringLiteral("系统员"), QStringLiteral("26"));
+    addOperator(QStringLiteral("C1"), QStringLiteral("流通员"), QStringLiteral("4"));
+    grant(QStringLiteral("user_comp_lst"), QStringLiteral("comp_name"), QStringLiteral("C1"), QStringLiteral("A"));
+    grant(QStringLiteral("user_comp_lst"), QStringLiteral("comp_name"), QStringLiteral("C1"), QStringLiteral("PC-X"));
+    grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("C1"), QStringLiteral("9999"));
+    grant(QStringLiteral("user_auth_lst"), QStringLiteral("modu_code"), QStringLiteral("C1"), QStringLiteral("4017"));
+    grant(QStringLiteral("user_location"), QStringLiteral("location"), QStringLiteral("C1"), QStringLiteral("B01"));
+    grant(QStringLiteral("user_location"), QStringLiteral("location"), QStringLiteral("C1"), QStringLiteral("ZZZ"));
+    QStringList everyRight;
+    for (const QString& code : rightCodes()) {
+        if (code != QLatin1String("8001")) // no tab shows it
+            everyRight << QStringLiteral("R") + code;
+    }
+    everyRight.sort();
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    ScriptedMessages messages;
+
+    // A system operator and ROOT, each saved with two rights ticked, get every right listed; their
+    // workstations and locations, which the operator left alone, are not written.
+    for (const char* id : { "S1", "ROOT" }) {
+        SCOPED_TRACE(id);
+        PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("修改-用户管理"));
+            EXPECT_TRUE(dialog.txtName[0]->isReadOnly());
+            EXPECT_GE(TextContrast(dialog.txtName[0]), 4.5);
+            EXPECT_EQ(dialog.txtName[1]->text(), QString()) << "the stored password is never read";
+            EXPECT_FALSE(dialog.sstAuth->isEnabled());
+            EXPECT_FALSE(dialog.lstCompLogin->isEnabled());
+            EXPECT_FALSE(dialog.lstCompLoca->isEnabled());
+            EXPECT_EQ(dialog.chkSuperUser->isEnabled(), QLatin1String(id) != QLatin1String("ROOT"));
+            EXPECT_EQ(dialog.lstCompLogin->count(), 2);
+            dialog.spdAuth[5]->setChecked(1, frmUserEdit::kGrantedCol, true);
+            dialog.spdAuth[3]->setChecked(1, frmUserEdit::kGrantedCol, true);
+            dialog.cmdOK->click();
+        });
+        DoubleClickGridCell(*user->spdUser, rowOf(*user, QString::fromUtf8(id)), 1);
+        EXPECT_EQ(grants(QString::fromUtf8(id)), everyRight);
+    }
+    EXPECT_EQ(column(QStringLiteral("SELECT code1 FROM lib_worker WHERE wkr_no = 'S1'")), QStringList { "26" });
+
+    // A stored "A" locks its list; "全选" ticks one tab. Only the rights are written, and of them only
+    // what the operator changed: the grants of the workstations and locations, and a right no tab
+    // lists, stay as stored.
+    execute(QStringLiteral("INSERT INTO modu_attr_lst (modu_code, modu_name) VALUES ('3001', '典藏一'), "
+                           "('3002', '典藏二'), ('2001', '编目一')"));
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        EXPECT_TRUE(dialog.sstAuth->isEnabled());
+        EXPECT_FALSE(dialog.lstCompLogin->isEnabled());
+        EXPECT_TRUE(dialog.cmdSelectAll1->isEnabled()) << "a stored A locks the list only";
+        EXPECT_TRUE(dialog.lstCompLoca->isEnabled());
+        EXPECT_EQ(dialog.lstCompLogin->item(0)->checkState(), Qt::Unchecked);
+        EXPECT_EQ(dialog.lstCompLoca->item(1)->checkState(), Qt::Checked);
+        EXPECT_TRUE(dialog.spdAuth[3]->isChecked(sheetRow(*dialog.spdAuth[3], QStringLiteral("4017")), 1));
+        EXPECT_EQ(dialog.lstCompLogin->item(0)->text(),
+            QStringLiteral("PC-1") + QString(12 + 3, u' ') + QStringLiteral("中文书库"));
+        QTest::mouseClick(dialog.sstAuth->tabBar(), Qt::LeftButton, {}, dialog.sstAuth->tabBar()->tabRect(2).center());
+        ASSERT_EQ(dialog.sstAuth->currentIndex(), 2);
+        dialog.cmdSelectAll->click();
+        dialog.cmdOK->click();
+    });
+    DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("C1")), 1);
+    EXPECT_EQ(grants(QStringLiteral("C1")),
+        (QStringList { "LB01", "LZZZ", "R3001", "R3002", "R4017", "R9999", "WA", "WPC-X" }));
+
+    // Unticking the system-operator box frees the lists: only the ticks are written.
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        dialog.chkSuperUser->click();
+        EXPECT_TRUE(dialog.sstAuth->isEnabled());
+        EXPECT_TRUE(dialog.lstCompLogin->isEnabled());
+        dialog.cmdUnSelectAll1->click();
+        dialog.cmdUnSelectAll2->click();
+        tickEntry(dialog.lstCompLoca, 0);
+        dialog.sstAuth->setCurrentIndex(5);
+        dialog.cmdUnSelectAll->click();
+        tickRight(dialog, QStringLiteral("6000"));
+        dialog.sstAuth->setCurrentIndex(3);
+        dialog.cmdUnSelectAll->click();
+        dialog.cmdOK->click();
+    });
+    DoubleClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("S1")), 1);
+    EXPECT_EQ(grants(QStringLiteral("S1")), (QStringList { "LA01", "R6000" }));
+    EXPECT_EQ(column(QStringLiteral("SELECT code1 FROM lib_worker WHERE wkr_no = 'S1'")), QStringList { "2" });
+    EXPECT_EQ(messages.count(), 0) << messages.arguments().join(u' ').toStdString();
 }
 
 OSTREL_BOTH_BACKENDS(OperatorWorkstationsTest);

@@ -1,6 +1,7 @@
 // The call-number table of a database made before it was keyed by call number and scheme: it is made
 // again in its present shape, and a row that does not fit the new key is kept aside, not lost.
 #include "core/ErrorReporter.h"
+#include "core/LibDb.h"
 #include "server/DatabaseBuilder.h"
 #include "support/TestDatabase.h"
 
@@ -8,9 +9,22 @@
 
 namespace {
 
+// An upgrade changes a table's shape only while no other program is connected to the shared server's
+// database: a database of its own there, the program connected to read it.
 class CallNumberTableTest : public ConnectedBackendTest
 {
 protected:
+    CallNumberTableTest() { ownDatabase = true; }
+    // The tool's build on conn, the program disconnected meanwhile as an upgrade wants it.
+    bool build(db::Connection& conn, server::BuildReport* report)
+    {
+        gOraDatabase.reset();
+        gOraSession.reset();
+        EXPECT_TRUE(AwaitNoOtherSessions(conn));
+        const bool built = server::BuildDatabase(conn, {}, report);
+        EXPECT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+        return built;
+    }
     // Makes call_no_lst again in its first shape, with the rows given.
     void makeOlderTable(db::Connection& conn, const QString& rows)
     {
@@ -37,7 +51,7 @@ TEST_P(CallNumberTableTest, AnOlderTableTakesTheNewKeyAndKeepsTheRowsThatDoNotFi
         QStringLiteral("('A/1', '01', '0000000001', 3), ('A/1', '01', '0000000002', 0), ('B/1', NULL, "
                        "'0000000003', 0), ('A/1', '02', '0000000004', 0)"));
     server::BuildReport report;
-    ASSERT_TRUE(server::BuildDatabase(*conn, {}, &report)) << conn->lastError().toStdString();
+    ASSERT_TRUE(build(*conn, &report)) << conn->lastError().toStdString();
     // The rows held back are named: the table, how many, where they are.
     ASSERT_EQ(report.heldBack.size(), 1);
     EXPECT_EQ(report.heldBack[0].table, QStringLiteral("call_no_lst"));
@@ -48,7 +62,7 @@ TEST_P(CallNumberTableTest, AnOlderTableTakesTheNewKeyAndKeepsTheRowsThatDoNotFi
     for (const char* part : { "call_no_lst", "2 行", "call_no_lst_prev" })
         EXPECT_TRUE(line.contains(QString::fromUtf8(part))) << line.toStdString();
     // A later run names them again until the library has dealt with them.
-    ASSERT_TRUE(server::BuildDatabase(*conn, {}, &report)) << conn->lastError().toStdString();
+    ASSERT_TRUE(build(*conn, &report)) << conn->lastError().toStdString();
     ASSERT_EQ(report.heldBack.size(), 1);
     EXPECT_EQ(report.heldBack[0].rows, 2);
 
@@ -75,7 +89,7 @@ TEST_P(CallNumberTableTest, AnOlderTableTakesTheNewKeyAndKeepsTheRowsThatDoNotFi
     ASSERT_TRUE(
         conn->exec(QStringLiteral("UPDATE call_no_lst_prev SET cls_id = '02' WHERE marc_rec_no = '0000000003'")));
     ASSERT_TRUE(conn->exec(QStringLiteral("DELETE FROM call_no_lst_prev WHERE marc_rec_no = '0000000002'")));
-    ASSERT_TRUE(server::BuildDatabase(*conn, {}, &report)) << conn->lastError().toStdString();
+    ASSERT_TRUE(build(*conn, &report)) << conn->lastError().toStdString();
     EXPECT_TRUE(report.heldBack.isEmpty());
     EXPECT_FALSE(conn->tableNames().contains(QStringLiteral("call_no_lst_prev")));
     EXPECT_EQ(
@@ -89,7 +103,7 @@ TEST_P(CallNumberTableTest, AnOlderTableWhoseRowsAllFitIsReplacedWhole)
     ASSERT_TRUE(conn);
     makeOlderTable(*conn, QStringLiteral("('A/1', '01', '0000000001', 1), ('B/1', '02', '0000000001', 2)"));
     server::BuildReport report;
-    ASSERT_TRUE(server::BuildDatabase(*conn, {}, &report)) << conn->lastError().toStdString();
+    ASSERT_TRUE(build(*conn, &report)) << conn->lastError().toStdString();
     EXPECT_TRUE(report.heldBack.isEmpty());
     EXPECT_EQ(column(QStringLiteral("SELECT cls_id || '|' || CAST(year_circ_times AS VARCHAR(10)) FROM call_no_lst "
                                     "ORDER BY cls_id")),

@@ -84,8 +84,20 @@ TEST_P(ReaderTypeProceduresTest, ALimitThatIsNoNumberFailsAsTheServerWould)
     EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM reader_type")), QStringList { "1" });
 }
 
+namespace {
+
+// The key's rename is an upgrade: refused while another program is connected to the shared server's
+// database, so the test has a database of its own there.
+class ReaderTypeKeyUpgradeTest : public BackendTest
+{
+protected:
+    ReaderTypeKeyUpgradeTest() { ownDatabase = true; }
+};
+
+} // namespace
+
 // A database made before the key was renamed gets the new name, and keeps its rows.
-TEST_P(ReaderTypeProceduresTest, AnOlderDatabaseHasItsReaderTypeKeyRenamed)
+TEST_P(ReaderTypeKeyUpgradeTest, AnOlderDatabaseHasItsReaderTypeKeyRenamed)
 {
     auto conn = database->openConnection();
     ASSERT_TRUE(conn);
@@ -113,3 +125,4 @@ TEST_P(ReaderTypeProceduresTest, AnOlderDatabaseHasItsReaderTypeKeyRenamed)
 }
 
 OSTREL_BOTH_BACKENDS(ReaderTypeProceduresTest);
+OSTREL_BOTH_BACKENDS(ReaderTypeKeyUpgradeTest);

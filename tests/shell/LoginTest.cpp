@@ -327,3 +327,44 @@ TEST_F(LoginOnServerTest, ARightsReadLostWithTheConnectionRefusesTheLoginUntilTh
     EXPECT_EQ(column(gRights), (QStringList { QStringLiteral("6000"), QStringLiteral("6001") }));
     EXPECT_TRUE(exits.empty());
 }
+
+namespace {
+
+class LoginGrantTest : public LoginTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    LoginGrantTest()
+        : LoginTest(GetParam())
+    {
+    }
+};
+
+} // namespace
+
+// One grant row "A" stands for every workstation, as other clients store it and the operator editor
+// keeps it: the operator logs in on every registered workstation, with that workstation's location, and
+// on a computer that is not registered nowhere.
+TEST_P(LoginGrantTest, AGrantOfEveryWorkstationAdmitsOnEveryRegisteredOneOnly)
+{
+    addOperator(QStringLiteral("ALLW"), QStringLiteral("allpw"));
+    grant(QStringLiteral("ALLW"), QStringLiteral("6000"));
+    execute(QStringLiteral("INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('ALLW', 'A')"));
+    {
+        auto window = loginWindow(QStringLiteral("allw"), QStringLiteral("allpw"));
+        ScriptedMessages messages;
+        QTest::mouseClick(LogoControls(*window).cmdLogin, Qt::LeftButton);
+        EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u',').toStdString();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(gOperator, QStringLiteral("ALLW"));
+        EXPECT_EQ(gWorkLocation, QStringLiteral("B02")) << "the location of this computer's registration";
+    }
+    execute(
+        QStringLiteral("DELETE FROM loca_comp_lst WHERE comp_name = %1").arg(QuoteSqlText(thisComputer().toLower())));
+    auto window = loginWindow(QStringLiteral("allw"), QStringLiteral("allpw"));
+    ScriptedMessages messages;
+    QTest::mouseClick(LogoControls(*window).cmdLogin, Qt::LeftButton);
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM503") });
+    EXPECT_EQ(opened.size(), 1);
+}
+
+OSTREL_BOTH_BACKENDS(LoginGrantTest);

@@ -7,6 +7,7 @@
 #include "shell/ShellHooks.h"
 #include "support/OtherWorkstation.h"
 #include "support/StoredRows.h"
+#include "support/TestProgramFolder.h"
 
 #include <QTest>
 
@@ -265,7 +266,8 @@ const PasswordRace kRaces[] = {
 
 // The password is written only while the operator is stored as the check found it: nothing is written
 // for one deleted meanwhile (the update would find no row and report success), nor over a password or
-// a flag changed meanwhile; the login checks the operator again.
+// a flag changed meanwhile, even when that change is still open as the save begins; the login checks
+// the operator again.
 TEST_P(PasswordChangeRaceTest, APasswordIsWrittenOnlyOverTheOneChecked)
 {
     auto window = loginWindow(QStringLiteral("lib1"), QStringLiteral("lib1pw"));
@@ -274,29 +276,42 @@ TEST_P(PasswordChangeRaceTest, APasswordIsWrittenOnlyOverTheOneChecked)
     LogoControls c(*window);
     c.txtNewPwd->setText(QStringLiteral("neu"));
     c.txtPwdConfirm->setText(QStringLiteral("neu"));
+    // The other workstation's change is still open when the operator saves: the save waits for the
+    // operator's row and checks it again once the change is committed.
     OtherWorkstation other(database);
-    ASSERT_TRUE(other.run({ QString::fromUtf8(race().other) })) << other.lastError().toStdString();
-    const QStringList before = worker();
+    ASSERT_TRUE(other.hold({ QString::fromUtf8(race().other) })) << other.lastError().toStdString();
+    const QStringList left
+        = StoredRows(other.connection(), QStringLiteral("lib_worker"), QStringLiteral("wkr_no='LIB1'"));
     ScriptedMessages messages;
-    window->cmdSave_Click();
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { window->cmdSave_Click(); }));
     EXPECT_EQ(messages.texts(), QStringList { QString::fromUtf8(race().message) });
-    EXPECT_EQ(worker(), before);
+    EXPECT_EQ(worker(), left) << "nothing is written";
     EXPECT_EQ(window->Mode(), QStringLiteral("登录"));
 }
 
 // The login's upgrade of a plain password stored by an older tool writes the hash only over that plain
-// password: one another workstation changed meanwhile stays, and the upgrade is logged as not done.
+// password. The other workstation's change is still open when the operator clicks 登录: the check reads the
+// plain password as committed, the upgrade waits for the operator's row, and once the change is committed
+// it finds the row deleted or changed, writes nothing, and says so in the day's log; the login goes on
+// with the password it verified.
 TEST_P(PasswordChangeRaceTest, TheUpgradeOfAPlainPasswordWritesOnlyOverIt)
 {
     execute(QStringLiteral("UPDATE lib_worker SET password='lib1pw' WHERE wkr_no='LIB1'"));
-    OperatorSessionData session;
-    ASSERT_EQ(CheckOperatorLogin(QStringLiteral("LIB1"), QStringLiteral("lib1pw"), session).status, 0);
+    auto window = loginWindow(QStringLiteral("lib1"), QStringLiteral("lib1pw"));
     OtherWorkstation other(database);
-    ASSERT_TRUE(other.run({ QString::fromUtf8(race().other) })) << other.lastError().toStdString();
-    const QStringList before = worker();
-    UpgradePlainPassword(session, QStringLiteral("lib1pw"));
-    EXPECT_EQ(worker(), before);
-    EXPECT_EQ(session.password, QStringLiteral("lib1pw")) << "the session keeps the value it verified";
+    ASSERT_TRUE(other.hold({ QString::fromUtf8(race().other) })) << other.lastError().toStdString();
+    const QStringList left
+        = StoredRows(other.connection(), QStringLiteral("lib_worker"), QStringLiteral("wkr_no='LIB1'"));
+    ScriptedMessages messages;
+    EXPECT_TRUE(
+        other.commitWhileProgramWaits([&] { QTest::mouseClick(LogoControls(*window).cmdLogin, Qt::LeftButton); }));
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u',').toStdString();
+    EXPECT_EQ(worker(), left) << "nothing is written over the other workstation's change";
+    EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
+    EXPECT_EQ(gOperatorPwd, QStringLiteral("lib1pw")) << "the session keeps the value it verified";
+    EXPECT_TRUE(TodaysLogLines().join(u'\n').contains(
+        QStringLiteral("用户LIB1的口令未能改存为散列值：已被其他工作站删除或修改")))
+        << TodaysLogLines().join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, PasswordChangeRaceTest,

@@ -1,5 +1,7 @@
 #include "support/OtherWorkstation.h"
 
+#include "support/StoredRows.h"
+
 #include "core/LibDb.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
@@ -103,4 +105,34 @@ bool OtherWorkstation::finishCommit()
     const bool committed = m_pending->committed;
     m_pending.reset();
     return committed;
+}
+
+MeanwhileWrite::MeanwhileWrite(const TestDatabase& database, OtherWrite how)
+    : m_other(database)
+    , m_how(how)
+{
+}
+
+bool MeanwhileWrite::start(const QStringList& statements, const QStringList& tables, QStringList* left)
+{
+    if (m_how == OtherWrite::Committed) {
+        if (!m_other.run(statements))
+            return false;
+        *left = StoredTables(m_other.connection(), tables);
+        return true;
+    }
+    if (!m_other.hold(statements))
+        return false;
+    *left = StoredTables(m_other.connection(), tables);
+    m_other.startCommitWhenProgramWaits();
+    m_started = true;
+    return true;
+}
+
+bool MeanwhileWrite::finish()
+{
+    if (!m_started)
+        return true;
+    m_started = false;
+    return m_other.finishCommit();
 }

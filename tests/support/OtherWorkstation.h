@@ -55,3 +55,34 @@ private:
     std::unique_ptr<PendingCommit> m_pending;
     TestBackend m_backend;
 };
+
+// How another workstation's write lands in a case of a save: committed before the save begins, or held
+// open in its transaction until the save waits for it (the save's check under its lock must then see it).
+enum class OtherWrite
+{
+    Committed,
+    HeldUntilTheSaveWaits,
+};
+inline const char* OtherWriteName(OtherWrite how)
+{
+    return how == OtherWrite::Committed ? "Committed" : "Held";
+}
+
+// The other workstation's write of one case, either way.
+class MeanwhileWrite
+{
+public:
+    MeanwhileWrite(const TestDatabase& database, OtherWrite how);
+
+    // Writes the statements; *left receives the tables as the other workstation leaves them, which the
+    // refused save must leave as they are. A held write is committed once the program waits.
+    bool start(const QStringList& statements, const QStringList& tables, QStringList* left);
+    // After the save: the held write's commit, once it came. True for a write committed before.
+    bool finish();
+    QString lastError() const { return m_other.lastError(); }
+
+private:
+    OtherWorkstation m_other;
+    OtherWrite m_how;
+    bool m_started = false;
+};

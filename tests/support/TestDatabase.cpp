@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -346,8 +347,48 @@ void BackendTest::SetUp()
 {
     if (GetParam() == TestBackend::Postgres && TestPostgresUri().isEmpty())
         GTEST_SKIP() << "OSTREL_TEST_PG is not set";
-    database = std::make_unique<TestDatabase>(GetParam());
+    database = ownDatabase && GetParam() == TestBackend::Postgres ? TestDatabase::postgresWithSettings({})
+                                                                  : std::make_unique<TestDatabase>(GetParam());
     ASSERT_TRUE(database->ok()) << database->error().toStdString();
+}
+
+bool TestDatabase::awaitNoSessions() const
+{
+    if (m_ownDatabase.isEmpty())
+        return true;
+    db::ConnectInfo admin;
+    admin.dsn = m_serverUri;
+    QString error;
+    auto conn = db::Connection::open(admin, &error);
+    if (!conn)
+        return false;
+    for (int i = 0; i < 500; ++i) {
+        db::RowSet rs;
+        if (!conn->query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ?"), rs,
+                { m_ownDatabase }))
+            return false;
+        if (rs.rows.value(0).value(0).toLongLong() == 0)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+bool AwaitNoOtherSessions(db::Connection& conn)
+{
+    if (conn.backend() != db::Backend::Postgres)
+        return true;
+    for (int i = 0; i < 500; ++i) {
+        db::RowSet rs;
+        if (!conn.query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                       "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"),
+                rs))
+            return false;
+        if (rs.rows.value(0).value(0).toLongLong() == 0)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 void BackendTest::TearDown()

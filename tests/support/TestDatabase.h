@@ -48,6 +48,10 @@ public:
     std::unique_ptr<db::Connection> openConnection() const;
     // Writes ostrel.ini for this database, reads it and connects the program (LIB_DB_Connect).
     bool connectProgram();
+    // A PostgreSQL database of its own (postgresWithSettings): waits until no session is connected to it
+    // (a closed connection's server process ends a moment after the close). True once none is, false
+    // after 10 s; true at once for any other database.
+    bool awaitNoSessions() const;
     // Connects the program and loads what the start-up loads: the message and parameter caches
     // and the code-table caches.
     bool startProgram();
@@ -120,7 +124,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
     std::unique_ptr<TestDatabase> database;
+    // Set before SetUp: on the shared server a database of its own rather than a schema of the shared
+    // test database, so that the sessions on it are the test's alone (an upgrade of the schema is
+    // refused while another program is connected).
+    bool ownDatabase = false;
 };
+
+// On the shared server, waits until no session but conn's own is connected to its database (a closed
+// connection's server process ends a moment after the close): true once none is, false after 10 s. True
+// at once on the embedded database.
+bool AwaitNoOtherSessions(db::Connection& conn);
 
 // A backend test with the program connected to the test's database (LIB_DB_Connect), for the tests
 // of stored procedures and statements as the windows send them.

@@ -164,17 +164,35 @@ bool rootNeedsPassword(db::Connection* existing, bool* needs, QString* message)
     return true;
 }
 
-// ROOT exists with the password given (checked before anything was written) when it had none.
-bool ensureRoot(db::Connection& conn, const QString& rootPassword, bool* created, QString* message)
+// Takes what ROOT's row is read under until the transaction ends: the table's lock on the shared server,
+// so that another program's change of ROOT, or its own first ROOT, is waited for and then seen; the
+// database's write lock on the embedded one (a delete of no row takes it).
+bool lockRootForCheck(db::Connection& conn)
+{
+    return conn.backend() == db::Backend::Postgres
+        ? conn.exec(QStringLiteral("LOCK TABLE lib_worker IN SHARE ROW EXCLUSIVE MODE"))
+        : conn.exec(QStringLiteral("DELETE FROM lib_worker WHERE 1 = 0"));
+}
+
+// ROOT exists with the password given (checked before anything was written) when it had none. ROOT is
+// read again under the lock its write holds: a password another program gave it since the first reading
+// stays, and a ROOT that lost its password since then is not given an empty one.
+bool writeRoot(db::Connection& conn, const QString& rootPassword, bool* created, QString* message)
 {
     db::RowSet rs;
-    if (!conn.query(QStringLiteral("SELECT password FROM lib_worker WHERE wkr_no = 'ROOT'"), rs)) {
+    if (!lockRootForCheck(conn)
+        || !conn.query(QStringLiteral("SELECT password FROM lib_worker WHERE wkr_no = 'ROOT'"), rs)) {
         *message = conn.lastError();
         return false;
     }
     const bool exists = !rs.rows.isEmpty();
     if (exists && !rs.rows[0][0].toString().trimmed().isEmpty())
         return true;
+    if (CanonicalPassword(rootPassword).isEmpty()) {
+        *message = QStringLiteral("ROOT 在本次运行中失去了密码（另一个程序刚改动了它）：ROOT 没有被改动。请再运行一次，"
+                                  "并给出 ROOT 的密码。");
+        return false;
+    }
     const QString hash = HashPassword(rootPassword);
     const bool ok = exists
         ? conn.exec(QStringLiteral("UPDATE lib_worker SET password = ? WHERE wkr_no = 'ROOT'"), { hash })
@@ -186,6 +204,25 @@ bool ensureRoot(db::Connection& conn, const QString& rootPassword, bool* created
         return false;
     }
     *created = true;
+    return true;
+}
+
+bool ensureRoot(db::Connection& conn, const QString& rootPassword, bool* created, QString* message)
+{
+    if (!conn.begin()) {
+        *message = conn.lastError();
+        return false;
+    }
+    if (!writeRoot(conn, rootPassword, created, message)) {
+        conn.rollback();
+        *created = false;
+        return false;
+    }
+    if (!conn.commit()) {
+        *message = conn.lastError();
+        *created = false;
+        return false;
+    }
     return true;
 }
 
