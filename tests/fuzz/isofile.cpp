@@ -7,8 +7,8 @@
 // place of anything longer than a record may be, its first bytes as no record.
 //
 // The first byte chooses how the file is made: below 0xF0 the rest is the file as it stands; from
-// 0xF0 up a run of repeated bytes is put into it, long enough to cross the reader's slices and the
-// length a record may have, so that a few kilobytes of input reach what a large file does.
+// 0xF0 up a run of repeated bytes is put into it, long enough to pass the length a record may have and
+// (for 0xFF) to cross the reader's slices, so that a few kilobytes of input reach what a large file does.
 #include "MarcFuzzing.h"
 
 #include "marc/IsoFile.h"
@@ -147,9 +147,11 @@ QByteArray makeFile(fuzz::Input& input)
     const quint8 mode = input.byte();
     if (mode < 0xF0)
         return input.rest().toByteArray();
-    // A run of 0 to about 2.1 MB made of a short pattern taken from the input, put at a place the
-    // input gives.
-    const qsizetype length = (qsizetype(mode & 0x0F) << 17) + qsizetype(input.byte()) * 509;
+    // A run made of a short pattern taken from the input, put at a place the input gives: up to about
+    // 190 KB (past the longest head the reader carries from one slice to the next, and the longest
+    // record), or, for 0xFF, from 1 MB to 2 MB (past a slice), which costs a run most of its time.
+    const qsizetype length = mode == 0xFF ? (qsizetype(1) << 20) + qsizetype(input.byte()) * 4099
+                                          : qsizetype(mode & 0x0F) * 4096 + qsizetype(input.byte()) * 509;
     const int patternSize = (input.byte() & 7) + 1;
     const QByteArrayView rest = input.rest();
     const qsizetype at = rest.isEmpty() ? 0 : qsizetype(mode) * 7919 % (rest.size() + 1);
