@@ -7,7 +7,7 @@
 // a text value is its GBK bytes less the last, a double word its four bytes (little-endian, or
 // big-endian for its own type) or, of another length, the bytes as they are. A value written and
 // taken away again leaves every value reading as before, a value written reads back as written, and a
-// damaged file is never replaced.
+// damaged file is never replaced. Every value is read again by its names in another letter case.
 #include "RegistryFuzzing.h"
 
 #include "platform/text/Gbk.h"
@@ -108,6 +108,26 @@ void walk(const Tree& key, const QString& section, int depth, QList<fuzz::Regist
                 sections);
 }
 
+// The value a section and name find, each name in any letter case answered by the first of it; a
+// type of -1 where none is found.
+fuzz::RegistryValue lookUp(const Tree& root, const QString& section, const QString& name)
+{
+    const Tree* key = &root;
+    for (const QString& part : section.isEmpty() ? QStringList() : section.split(u'\\'))
+        if (!(key = key->child(part)))
+            return { section, name, -1, QVariant() };
+    const fuzz::RegistryValue* value = key->value(name);
+    return value ? fuzz::RegistryValue { section, name, value->type, value->value }
+                 : fuzz::RegistryValue { section, name, -1, QVariant() };
+}
+
+// A name as another caller might spell it.
+QString otherCase(const QString& name)
+{
+    const QString upper = name.toUpper();
+    return upper != name ? upper : name.toLower();
+}
+
 QString describe(const QList<fuzz::RegistryValue>& values)
 {
     QStringList lines;
@@ -149,6 +169,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             .arg(expected.size())
             .arg(expectedSections.size())
             .arg(describe(expected)));
+    // Every value found again by its names in another letter case.
+    if (tree) {
+        for (const fuzz::RegistryValue& v : before) {
+            const fuzz::RegistryValue wanted = lookUp(*tree, otherCase(v.section), otherCase(v.name));
+            cRegistry registry = fuzz::RegistryAt(otherCase(v.section), otherCase(v.name));
+            registry.setValueType(-1);
+            const QVariant value = registry.Value();
+            FUZZ_CHECK(value == wanted.value && registry.ValueType() == wanted.type,
+                QStringLiteral("[%1] %2 reads \"%3\" (%4), the file says \"%5\" (%6)")
+                    .arg(wanted.section, wanted.name, value.toString())
+                    .arg(registry.ValueType())
+                    .arg(wanted.value.toString())
+                    .arg(wanted.type));
+        }
+    }
     const QString section = sections.value(qsizetype(size) % qMax<qsizetype>(sections.size(), 1));
     const QString written = QStringLiteral("模糊测试值%1").arg(size);
     cRegistry registry = fuzz::RegistryAt(section, QStringLiteral("FuzzValue"));
