@@ -91,6 +91,19 @@ set(ostrel_unity_alone
     tests/marctools/FieldConversionTest.cpp
 )
 
+# The folders CMake was given (the top one and every one added below it): a source's properties
+# can only be set for a folder that is part of this build, and the tests' folders are not when the
+# tests are off (OSTREL_BUILD_TESTS=OFF, the fuzz build).
+function(ostrel_collect_folders dir out)
+    set(folders "${dir}")
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+        ostrel_collect_folders("${sub}" sub_folders)
+        list(APPEND folders ${sub_folders})
+    endforeach()
+    set(${out} "${folders}" PARENT_SCOPE)
+endfunction()
+
 function(ostrel_collect_targets dir out)
     get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
     get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
@@ -140,8 +153,15 @@ function(ostrel_add_test_pch)
 endfunction()
 
 function(ostrel_speed_up_build)
+    ostrel_collect_folders("${PROJECT_SOURCE_DIR}" folders)
     foreach(s IN LISTS ostrel_unity_alone)
+        if(NOT EXISTS "${PROJECT_SOURCE_DIR}/${s}")
+            message(FATAL_ERROR "ostrel_unity_alone names ${s}, which is no source")
+        endif()
         get_filename_component(d "${PROJECT_SOURCE_DIR}/${s}" DIRECTORY)
+        if(NOT d IN_LIST folders)
+            continue() # a folder this build leaves out (the tests')
+        endif()
         set_source_files_properties("${PROJECT_SOURCE_DIR}/${s}" DIRECTORY "${d}"
             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()

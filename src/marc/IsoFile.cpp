@@ -38,8 +38,9 @@ QString NoRecordReason(const IsoFilePiece& piece)
     return piece.fault.isEmpty() ? QStringLiteral("有不是MARC记录的内容") : piece.fault;
 }
 
-IsoFileReader::IsoFileReader(const QString& path)
+IsoFileReader::IsoFileReader(const QString& path, qsizetype sliceBytes)
     : m_file(path)
+    , m_sliceBytes(qMax(sliceBytes, kMaxRecordBytes + 1))
 {
 }
 
@@ -107,7 +108,7 @@ bool IsoFileReader::nextStretch(qsizetype& end, bool& lineEnds)
             return true;
         }
         m_scanned = m_filled;
-        if (m_filled - m_begin >= kSliceBytes || (m_fileEnded && m_filled > m_begin)) {
+        if (m_filled - m_begin >= m_sliceBytes || (m_fileEnded && m_filled > m_begin)) {
             end = m_filled;
             lineEnds = m_fileEnded;
             return true;

@@ -30,7 +30,10 @@ QString NoRecordReason(const IsoFilePiece& piece);
 class IsoFileReader
 {
 public:
-    explicit IsoFileReader(const QString& path);
+    // sliceBytes: how much of a line without a break is worked on at a time; more than the longest
+    // record, so that each slice ends one or is cut. What the reader hands out does not depend on it:
+    // a smaller one lets a small file cross slices (the fuzz target's).
+    explicit IsoFileReader(const QString& path, qsizetype sliceBytes = kSliceBytes);
 
     // False, with why, when the path names no readable plain file (a folder, a missing file ...) or one
     // of the database's files, which it never opens.
@@ -41,7 +44,7 @@ public:
 
     // The most bytes a record, or a piece handed out, may hold.
     static constexpr qsizetype kMaxRecordBytes = 99999;
-    // How much of a line without a break is worked on at a time.
+    // How much of a line without a break is worked on at a time, unless the reader is given less.
     static constexpr qsizetype kSliceBytes = 1 << 20;
 
 private:
@@ -56,6 +59,7 @@ private:
     void closeGap();
 
     QFile m_file;
+    qsizetype m_sliceBytes;
     QList<IsoFilePiece> m_pending;
     qsizetype m_nextPending = 0;
     qint64 m_line = 0;

@@ -113,12 +113,21 @@ TEST_F(ShortcutTest, ProgramsGetEachArgumentApartAndNoSecret)
     gAddins.ExcuteExtenShortcut(QString(),
         QStringLiteral("[Program(%1,%A001%,,a b;c,%B004%,%C002%,%C001%,%OBJECT%x,%B002%)]").arg(RecordArgsProgram()));
     const QJsonObject written = waitForRecord(record);
-    qunsetenv("OSTREL_RECORD_FILE");
     gDbName.clear();
     EXPECT_EQ(written.value(QStringLiteral("arguments")).toArray().toVariantList(),
         (QVariantList { gPaths.value(PathIndex::Program), QString(), QString(), QString(), QString(),
             QStringLiteral("LIB1"), QString(), QStringLiteral("postgresql://lib@h1:5432,h2:5432/libdb") }));
     EXPECT_EQ(messages.count(), 0);
+
+    // A "key=value" string naming an IPv6 address with its zone reaches the program as a URI libpq reads.
+    QFile::remove(record);
+    gDbName = QStringLiteral("host=fe80::1%eth0 port=5433 dbname=lib password=Geheim99");
+    gAddins.ExcuteExtenShortcut(QString(), QStringLiteral("[Program(%1,%B002%)]").arg(RecordArgsProgram()));
+    const QJsonObject zoned = waitForRecord(record);
+    qunsetenv("OSTREL_RECORD_FILE");
+    gDbName.clear();
+    EXPECT_EQ(zoned.value(QStringLiteral("arguments")).toArray().toVariantList(),
+        (QVariantList { QStringLiteral("postgresql://[fe80::1%25eth0]:5433/lib") }));
 
     gAddins.ExcuteExtenShortcut(QString(), QStringLiteral("[Program(%1)]").arg(program.filePath(QStringLiteral("none"))));
     EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("外部调用执行失败！") });

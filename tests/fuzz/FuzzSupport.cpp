@@ -15,6 +15,17 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define OSTREL_FUZZ_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OSTREL_FUZZ_SANITIZED 1
+#endif
+#endif
+#ifdef OSTREL_FUZZ_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -62,6 +73,12 @@ void dropQtMessages(QtMsgType type, const QMessageLogContext&, const QString& me
 
 QTemporaryDir* programFolder = nullptr;
 
+void removeProgramFolder()
+{
+    if (programFolder)
+        programFolder->remove();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -78,11 +95,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         new QCoreApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ostrel-fuzz"));
 
-    programFolder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/ostrel-fuzz-XXXXXX"));
+    // In memory where the system keeps such a folder: the program puts most files in place by a save
+    // that waits for the disk, which would otherwise take most of an input's time.
+    const QString memory = QStringLiteral("/dev/shm");
+    const QFileInfo memoryInfo(memory);
+    const QString base = memoryInfo.isDir() && memoryInfo.isWritable() ? memory : QDir::tempPath();
+    programFolder = new QTemporaryDir(base + QStringLiteral("/ostrel-fuzz-XXXXXX"));
     if (!programFolder->isValid()) {
         std::fprintf(stderr, "no temporary program folder\n");
         std::abort();
     }
+    // Taken away when the process ends, the windows a target keeps living on until then; and when a
+    // finding ends it (a failed invariant, a sanitizer's report), or the memory folder would fill up
+    // with one folder per finding of a long run.
+    std::atexit(removeProgramFolder);
+#ifdef OSTREL_FUZZ_SANITIZED
+    __sanitizer_set_death_callback(removeProgramFolder);
+#endif
     // The settings and the registry stay inside the folder, out of the user's own.
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, programFolder->filePath(QStringLiteral("settings")));
     SetRegistryFolder(programFolder->filePath(QStringLiteral("registry")));
@@ -172,6 +201,7 @@ void Fail(const char* condition, const char* file, int line, const QString& deta
 {
     std::fprintf(stderr, "\n%s:%d: invariant failed: %s\n  %s\n", file, line, condition, qPrintable(detail));
     std::fflush(stderr);
+    removeProgramFolder();
     std::abort();
 }
 

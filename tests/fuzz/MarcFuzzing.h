@@ -10,6 +10,10 @@
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
 #include "marc/MarcTextChecks.h"
+#include "platform/text/Gbk.h"
+
+#include <cmath>
+#include <vector>
 
 namespace fuzz {
 
@@ -50,6 +54,278 @@ inline bool ParserReadsRecord(QByteArrayView bytes)
     }
     gUnicodeMarc = wide;
     return read;
+}
+
+// What ISO 2709 makes of a record, as the format states it, written out here apart from the parser so
+// that the targets can hold the parser's answers to it: whether a record is taken, and the record.
+//  - The head: a leader of 24 characters whose positions 13-17 give the base address, which must end a
+//    directory of whole 12-character entries (tag, four digits of length, five of start) followed by
+//    0x1E, lie inside the record, and leave only ASCII before it. A "U" form record is a "U" and then a
+//    record whose base address counts UTF-16 bytes: halved (to the even neighbour), it gives the head's
+//    length.
+//  - The data part: the rest, with a 0x1D added when it does not end with one.
+//  - The directory counts bytes of the data part: GBK bytes (the plain form and the stored text),
+//    UTF-16 bytes (the "U" form) or UTF-8 bytes (bytes whose leader says UTF-8 at position 10, when the
+//    data part is UTF-8; otherwise they are read as GBK). A field begins and ends between characters as
+//    it counts them.
+//  - A field, in GBK bytes: at least one byte long, inside the data part, beginning and ending between
+//    characters, its last character 0x1E. In plain storage the data part is GBK bytes, every byte
+//    position lies between two of them, and a character GBK lacks is refused anywhere in it.
+//  - The record's leader never says UTF-8 (position 10 blank); one whose directory counted other bytes
+//    gets its record length and base address counted in GBK bytes.
+struct FormEntry
+{
+    QString tag;
+    qint64 start = 0;
+    qint64 length = 0;
+    bool operator==(const FormEntry&) const = default;
+};
+
+struct FormReading
+{
+    QString refusal; // the first rule the record breaks; empty when it is a record
+    QString leader;
+    QList<FormEntry> entries;
+    QString data; // the data part as text, ended by 0x1D
+    bool operator==(const FormReading&) const = default;
+    bool taken() const { return refusal.isEmpty(); }
+
+    QString describe() const
+    {
+        if (!taken())
+            return QStringLiteral("refused: ") + refusal;
+        QStringList parts;
+        for (const FormEntry& e : entries)
+            parts << QStringLiteral("%1 %2+%3").arg(e.tag).arg(e.start).arg(e.length);
+        return QStringLiteral("leader \"%1\", entries %2").arg(leader, parts.join(u' '));
+    }
+};
+
+namespace form {
+
+inline FormReading refused(const char* rule)
+{
+    FormReading r;
+    r.refusal = QString::fromLatin1(rule);
+    return r;
+}
+
+// How a directory counts a data part: GBK bytes (a surrogate pair is one character of the one byte its
+// replacement takes), UTF-16 bytes or UTF-8 bytes.
+enum class Counting
+{
+    Gbk,
+    Utf16,
+    Utf8
+};
+
+// The code units of the character that begins at unit i: two for a surrogate pair.
+inline qsizetype UnitsAt(QStringView text, qsizetype i)
+{
+    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+inline qint64 SizeOf(QStringView text, qsizetype i, qsizetype units, Counting counting)
+{
+    const char16_t c = text[i].unicode();
+    switch (counting) {
+    case Counting::Utf16:
+        return 2 * units;
+    case Counting::Utf8:
+        return units == 2 ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    case Counting::Gbk:
+        break;
+    }
+    return units == 2 || c < 0x80 ? 1 : gbk::charByteLength(c);
+}
+
+// Where each code unit begins in the counting (-1 inside a character), the end included.
+inline std::vector<qint64> PositionsOf(QStringView text, Counting counting)
+{
+    std::vector<qint64> at(size_t(text.size()) + 1, -1);
+    qint64 position = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype units = UnitsAt(text, i);
+        at[size_t(i)] = position;
+        position += SizeOf(text, i, units, counting);
+        i += units;
+    }
+    at.back() = position;
+    return at;
+}
+
+// The head of a record: leader and directory, the base address as the head's length.
+inline FormReading Head(QStringView record, bool uForm, qint64* base)
+{
+    if (record.size() < kLeaderSize)
+        return refused("shorter than a leader");
+    *base = ReadMarcNumber(record.sliced(12, 5));
+    if (*base > (uForm ? 32767 : 32766))
+        return refused("base address over the limit");
+    if (uForm)
+        *base = qint64(std::nearbyint(double(*base) / 2.0));
+    if (*base < kLeaderSize + 1 || (*base - kLeaderSize - 1) % kDirEntrySize != 0)
+        return refused("base address ends no directory");
+    if (*base > record.size())
+        return refused("base address past the record");
+    for (qsizetype i = 0; i < *base; ++i)
+        if (record[i].unicode() >= 0x80)
+            return refused("a head character beyond ASCII");
+    if (record[*base - 1] != QChar(Iso::FieldEnd))
+        return refused("directory without its 0x1E");
+    FormReading r;
+    r.leader = record.first(kLeaderSize).toString();
+    for (qsizetype at = kLeaderSize; at + 1 < *base; at += kDirEntrySize)
+        r.entries.append({ record.sliced(at, 3).toString(), ReadMarcNumber(record.sliced(at + 7, 5)),
+            ReadMarcNumber(record.sliced(at + 3, 4)) });
+    return r;
+}
+
+// The entries of r, counting data in the counting given, turned into GBK bytes; then the fields
+// checked and the leader made as the engine holds it.
+inline FormReading Fields(FormReading r, Counting counting, bool wide)
+{
+    if (!r.data.endsWith(QChar(Iso::RecordEnd)))
+        r.data += QChar(Iso::RecordEnd);
+    const std::vector<qint64> gbkAt
+        = wide || counting != Counting::Gbk ? PositionsOf(r.data, Counting::Gbk) : std::vector<qint64>();
+    if (counting != Counting::Gbk) {
+        const std::vector<qint64> countedAt = PositionsOf(r.data, counting);
+        const qint64 total = countedAt.back();
+        std::vector<qint64> unitAt(size_t(total) + 1, -1); // of each position between two characters, as counted
+        for (size_t i = 0; i < countedAt.size(); ++i)
+            if (countedAt[i] >= 0)
+                unitAt[size_t(countedAt[i])] = qint64(i);
+        for (FormEntry& e : r.entries) {
+            const qint64 end = e.start + e.length;
+            if (e.length < 1 || e.start < 0 || end > total)
+                return refused("a field outside the data part, as counted");
+            if (unitAt[size_t(e.start)] < 0 || unitAt[size_t(end)] < 0)
+                return refused("a field inside a character, as counted");
+            e.start = gbkAt[size_t(unitAt[size_t(e.start)])];
+            e.length = gbkAt[size_t(unitAt[size_t(end)])] - e.start;
+        }
+    }
+    if (!wide && gbk::firstMissing(r.data) >= 0)
+        return refused("a character GBK lacks in plain storage");
+
+    // Each byte position that lies between two characters, and the character that ends there.
+    const QByteArray plain = wide ? QByteArray() : gbk::encode(r.data);
+    const qint64 size = wide ? gbkAt.back() : plain.size();
+    std::vector<bool> boundary(size_t(size) + 1, !wide);
+    std::vector<char16_t> endingAt(size_t(size) + 1, 0);
+    if (wide) {
+        boundary[0] = true;
+        for (qsizetype i = 0; i < r.data.size();) {
+            const qsizetype units = UnitsAt(r.data, i);
+            const qint64 end = gbkAt[size_t(i + units)];
+            boundary[size_t(end)] = true;
+            endingAt[size_t(end)] = r.data[i + units - 1].unicode();
+            i += units;
+        }
+    } else {
+        for (qint64 i = 0; i < size; ++i)
+            endingAt[size_t(i) + 1] = quint8(plain[i]);
+    }
+    for (const FormEntry& e : std::as_const(r.entries)) {
+        if (e.length < 1)
+            return refused("a field of no bytes");
+        if (e.start < 0 || e.start + e.length > size)
+            return refused("a field outside the data part");
+        if (!boundary[size_t(e.start)] || !boundary[size_t(e.start + e.length)])
+            return refused("a field inside a character");
+        if (endingAt[size_t(e.start + e.length)] != Iso::FieldEnd)
+            return refused("a field without its 0x1E");
+    }
+    if (r.leader[9] == u'a')
+        r.leader[9] = u' ';
+    if (counting != Counting::Gbk) {
+        const qint64 length = qMin<qint64>(kLeaderSize + kDirEntrySize * r.entries.size() + 1 + size, 99999);
+        r.leader.replace(0, 5, QStringLiteral("%1").arg(length, 5, 10, QLatin1Char('0')));
+        r.leader.replace(12, 5,
+            QStringLiteral("%1").arg(kLeaderSize + 1 + kDirEntrySize * r.entries.size(), 5, 10, QLatin1Char('0')));
+    }
+    return r;
+}
+
+// Whether bytes are UTF-8 as RFC 3629 writes it.
+inline bool IsUtf8(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto at = [&](qsizetype k) { return i + k < bytes.size() ? quint8(bytes[i + k]) : 0; };
+        const auto tail = [&](qsizetype k, int low = 0x80, int high = 0xBF) { return at(k) >= low && at(k) <= high; };
+        const int b = at(0);
+        qsizetype length = 0;
+        if (b <= 0x7F)
+            length = 1;
+        else if (b >= 0xC2 && b <= 0xDF && tail(1))
+            length = 2;
+        else if ((b == 0xE0 && tail(1, 0xA0)) || (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && tail(1))
+            || (b == 0xED && tail(1, 0x80, 0x9F)))
+            length = tail(2) ? 3 : 0;
+        else if ((b == 0xF0 && tail(1, 0x90)) || (b >= 0xF1 && b <= 0xF3 && tail(1))
+            || (b == 0xF4 && tail(1, 0x80, 0x8F)))
+            length = tail(2) && tail(3) ? 4 : 0;
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace form
+
+// A text as IsoToMarc (uForm when it begins with "U") or StoredTextToMarc (never uForm) reads it.
+inline FormReading FormOfText(const QString& text, bool uForm, bool wide)
+{
+    const QStringView record = uForm ? QStringView(text).mid(1) : QStringView(text);
+    qint64 base = 0;
+    FormReading r = form::Head(record, uForm, &base);
+    if (!r.taken())
+        return r;
+    r.data = record.mid(base).toString();
+    return form::Fields(r, uForm ? form::Counting::Utf16 : form::Counting::Gbk, wide);
+}
+
+// Bytes as IsoBytesToMarc reads them.
+inline FormReading FormOfBytes(QByteArrayView bytes, bool wide)
+{
+    if (!bytes.startsWith('U') && bytes.size() > 9 && bytes[9] == 'a') {
+        const QString latin = QString::fromLatin1(bytes);
+        qint64 base = 0;
+        FormReading r = form::Head(latin, false, &base);
+        if (!r.taken())
+            return r;
+        QByteArray data = bytes.sliced(base).toByteArray();
+        if (!data.endsWith(char(Iso::RecordEnd)))
+            data += char(Iso::RecordEnd);
+        if (form::IsUtf8(data)) {
+            r.data = QString::fromUtf8(data);
+            return form::Fields(r, form::Counting::Utf8, wide);
+        }
+    }
+    return FormOfText(gbk::decode(bytes), bytes.startsWith('U'), wide);
+}
+
+// The record as the engine holds it, in the terms of the format's reading: its data part as GBK
+// text in plain storage (the bytes it keeps), as the text itself in wide storage.
+inline FormReading FormOfRecord(const MarcRecord& record)
+{
+    FormReading r;
+    r.leader = record.leader.text();
+    for (int i = 0; i < UsedEntries(record); ++i)
+        r.entries.append(
+            { record.dir[size_t(i)].tag.text(), record.dir[size_t(i)].start, record.dir[size_t(i)].length });
+    r.data = record.data.toText();
+    return r;
+}
+
+// The format's reading as the engine would hold it in the storage mode given.
+inline FormReading AsHeld(FormReading r, bool wide)
+{
+    if (r.taken() && !wide)
+        r.data = gbk::decode(gbk::encode(r.data));
+    return r;
 }
 
 // Leader, directory and data part; where the record came from (uflag) is no part of what it holds.

@@ -1,17 +1,21 @@
 // addin.xml, the definition of an add-in as packages from anywhere bring it: its header, its
 // components, start-up and option shortcuts and extension points, read as the program reads them at
 // start-up (bLoad) and as the add-in manager reads a header. Its shortcut texts are parsed as a run
-// would parse them, never run. A component can only come from inside the add-in's folder, and a
-// program a shortcut starts is never handed the database password or the operator's hash. An
-// extension point lies under a path exactly when the path's names begin its own, letter case aside,
-// and the collection hands out exactly the points that lie under the path asked for.
+// would parse them, never run. A component can only come from inside the add-in's folder, judged here
+// by the paths the file system resolves: a real component library stands inside the folder and beside
+// it (in the folder above, in a folder whose name begins with the add-in's, in a file whose name does),
+// so that a name leading out of the folder loads one. A program a shortcut starts is never handed the
+// database password (the DSN holds one too) or the operator's hash. An extension point lies under a
+// path exactly when the path's names begin its own, letter case aside, and the collection hands out
+// exactly the points that lie under the path asked for.
 #include "FuzzSupport.h"
 
 #include "addins/cAddinsCollection.h"
-#include "core/FileHelpers.h"
+#include "core/LibDb.h"
 #include "shell/AddinFramework.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 
 namespace {
@@ -79,11 +83,19 @@ void checkExtension(const cExtension& extension)
     }
 }
 
+// Whether the file system puts a file below a folder.
+bool resolvesBelow(const QString& file, const QString& folder)
+{
+    const QString real = QFileInfo(file).canonicalFilePath();
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    return !real.isEmpty() && !realFolder.isEmpty() && real.startsWith(realFolder + u'/');
+}
+
 void checkAddin(const cAddin& addin, const QString& folder)
 {
     FUZZ_CHECK(addin.AddinPath == folder, addin.AddinPath);
     for (const auto& component : addin.Assemblys())
-        FUZZ_CHECK(IsInsideFolder(component->AssemblyFile, folder),
+        FUZZ_CHECK(resolvesBelow(component->AssemblyFile, folder),
             QStringLiteral("a component outside the add-in: ") + component->AssemblyFile);
     for (const cAddinShortCut& shortcut : addin.AddinInitProcess)
         checkShortcut(shortcut.ShortCut);
@@ -110,21 +122,34 @@ void checkPointsUnder(const QString& path)
         QStringLiteral("%1 points under \"%2\", %3 expected").arg(found.size()).arg(path).arg(expected.size()));
 }
 
+// The add-ins folder: the add-in's own folder with a component library and an icon, and component
+// libraries where a name leading out of it would find one. Made once; each input is written over the
+// add-in's addin.xml.
+QString prepareFolders()
+{
+    const QString addins = fuzz::FreshFolder(QStringLiteral("addins"));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(2, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+    fuzz::WriteFile(QStringLiteral("addins/fuzz/icon.png"), png);
+    const QByteArray component = fuzz::ReadFile(QStringLiteral(OSTREL_FUZZ_COMPONENT));
+    FUZZ_CHECK(!component.isEmpty(), QStringLiteral("no component library at " OSTREL_FUZZ_COMPONENT));
+    for (const char* place :
+        { "addins/fuzz/test.so", "addins/outside.so", "addins/fuzzy/test.so", "addins/fuzztest.so" })
+        fuzz::WriteFile(QString::fromLatin1(place), component);
+    // A program started with the DSN gets it without its password.
+    gDbName = QStringLiteral("postgresql://lib:%1@dbhost/libdb").arg(fuzz::kSecretDbPassword);
+    return addins;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QByteArray icon = [] {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImage(2, 2, QImage::Format_RGB32).save(&buffer, "PNG");
-        return png;
-    }();
-    const QString addins = fuzz::FreshFolder(QStringLiteral("addins"));
+    static const QString addins = prepareFolders();
     const QString folder = addins + QStringLiteral("/fuzz");
-    fuzz::WriteFile(QStringLiteral("addins/fuzz/addin.xml"), QByteArrayView(data, qsizetype(size)));
-    fuzz::WriteFile(QStringLiteral("addins/fuzz/icon.png"), icon);
+    fuzz::RewriteFile(folder + QStringLiteral("/addin.xml"), QByteArrayView(data, qsizetype(size)));
 
     cAddin header;
     if (header.Initialize(folder + QStringLiteral("/addin.xml"), false) == 0)

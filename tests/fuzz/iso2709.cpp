@@ -1,7 +1,8 @@
 // ISO 2709 bytes as the files of other libraries bring them: split into records as the importers split
-// a line, each record read in plain and in wide storage, written back and read again, and its fields
-// read through the field cursor as every tool reads them. The split is held to what the parser
-// accepts: a record the parser reads whole is handed out whole, never passed over.
+// a line, each record read in plain or in wide storage (held to the format's own reading, FormOfBytes
+// in MarcFuzzing.h), written back and read again, and its fields read through the field cursor as every
+// tool reads them. The split is held to what the parser accepts: a record the parser reads whole is
+// handed out whole, never passed over.
 #include "MarcFuzzing.h"
 
 #include "marc/FieldCursor.h"
@@ -11,8 +12,8 @@
 
 namespace {
 
-constexpr qsizetype kMostTags = 6; // tags whose fields are read through the cursor, per record
-constexpr qsizetype kMostCodes = 3; // subfield codes read per tag
+constexpr qsizetype kMostTags = 4; // tags whose fields are read through the cursor, per record
+constexpr qsizetype kMostCodes = 2; // subfield codes read per tag
 
 // The records lie in order inside the bytes, none overlapping, none empty; every byte outside them is
 // counted as skipped unless it is a line break.
@@ -189,16 +190,26 @@ void checkFieldReading(const MarcRecord& record, const char* form)
     ResetMarcCursor();
 }
 
-// Reads bytes as one record; true when the parser accepts them.
+// Reads bytes as one record; true when the parser accepts them. Whether it does, and the record it
+// gives, are the format's (FormOfBytes, MarcFuzzing.h).
 bool readRecord(QByteArrayView bytes)
 {
+    const char* form = gUnicodeMarc ? "wide" : "plain";
+    const fuzz::FormReading expected = fuzz::AsHeld(fuzz::FormOfBytes(bytes, gUnicodeMarc), gUnicodeMarc);
     MarcRecord record;
     QString why;
-    if (IsoBytesToMarc(bytes, record, &why) != 0) {
+    const short status = IsoBytesToMarc(bytes, record, &why);
+    FUZZ_CHECK((status == 0) == expected.taken(),
+        QStringLiteral("%1: the parser %2 (%3), the format says %4\n  %5")
+            .arg(QString::fromLatin1(form), status == 0 ? QStringLiteral("takes it") : QStringLiteral("refuses it"),
+                why, expected.describe(), fuzz::Hex(bytes.first(qMin<qsizetype>(bytes.size(), 64)))));
+    if (status != 0) {
         FUZZ_CHECK(!why.isEmpty(), QStringLiteral("a record refused without a reason"));
         return false;
     }
-    const char* form = gUnicodeMarc ? "wide" : "plain";
+    const fuzz::FormReading got = fuzz::FormOfRecord(record);
+    FUZZ_CHECK(got == expected,
+        QStringLiteral("%1: the parser reads %2\n  the format says %3").arg(form, got.describe(), expected.describe()));
     FUZZ_CHECK(size_t(record.count) == record.dir.size(), QStringLiteral("count %1").arg(record.count));
     fuzz::CheckRoundTrip(record, form);
     if (wellFormed(bytes, record)) {
@@ -227,14 +238,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qsizetype skipped = -1;
     const QList<QByteArrayView> records = SplitIsoRecords(bytes, &skipped);
     checkSplit(bytes, records, skipped);
-    bool parsedWhole = false;
-    for (const bool wide : { false, true }) {
-        gUnicodeMarc = wide;
-        parsedWhole = readRecord(bytes) || parsedWhole;
-        for (const QByteArrayView record : records)
-            if (record.size() != bytes.size())
-                readRecord(record);
-    }
+    // One storage mode per input, by its length: an odd one wide. Both would take each input twice as
+    // long, and a byte more or less is one mutation away.
+    gUnicodeMarc = size % 2 == 1;
+    const bool parsedWhole = readRecord(bytes);
+    for (const QByteArrayView record : records)
+        if (record.size() != bytes.size())
+            readRecord(record);
     gUnicodeMarc = false;
     if (parsedWhole)
         checkSplitKeeps(bytes, records, skipped);

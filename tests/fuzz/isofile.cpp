@@ -7,8 +7,10 @@
 // place of anything longer than a record may be, its first bytes as no record.
 //
 // The first byte chooses how the file is made: below 0xF0 the rest is the file as it stands; from
-// 0xF0 up a run of repeated bytes is put into it, long enough to cross the reader's slices and the
-// length a record may have, so that a few kilobytes of input reach what a large file does.
+// 0xF0 up a run of repeated bytes is put into it, long enough to pass the length a record may have and
+// to cross the reader's slices, so that a few kilobytes of input reach what a large file does. The
+// reader is given slices of 128 KiB (kSlice) rather than its own 1 MiB, which a file must pass to
+// cross one: what it hands out does not depend on them.
 #include "MarcFuzzing.h"
 
 #include "marc/IsoFile.h"
@@ -16,6 +18,8 @@
 #include <algorithm>
 
 namespace {
+
+constexpr qsizetype kSlice = qsizetype(128) << 10;
 
 struct Piece
 {
@@ -78,9 +82,18 @@ void expectLine(QByteArrayView line, qint64 number, QList<Piece>& out)
             out.append({ gap.first(qMin(gap.size(), max)).toByteArray(), false, number });
     };
     qsizetype at = 0;
+    qsizetype fieldEnd = line.indexOf(char(Iso::FieldEnd)); // the first 0x1E from at on
     while (at < line.size()) {
+        // A head ends with the 0x1E of its directory, no further than the longest head allows: where
+        // none follows that near, no record begins, and the bytes up to there are passed over at once.
+        if (fieldEnd < 0 || fieldEnd - at >= kMaxIsoHeadBytes) {
+            at = fieldEnd < 0 ? line.size() : fieldEnd - kMaxIsoHeadBytes + 1;
+            continue;
+        }
         if (!BeginsIsoRecord(line.sliced(at))) {
             ++at;
+            if (at > fieldEnd)
+                fieldEnd = line.indexOf(char(Iso::FieldEnd), at);
             continue;
         }
         const qsizetype end = recordEnd(line, at);
@@ -93,6 +106,7 @@ void expectLine(QByteArrayView line, qint64 number, QList<Piece>& out)
         else
             out.append({ record.toByteArray(), true, number });
         covered = at = end;
+        fieldEnd = line.indexOf(char(Iso::FieldEnd), at);
     }
     passOver(line.size());
 }
@@ -147,9 +161,10 @@ QByteArray makeFile(fuzz::Input& input)
     const quint8 mode = input.byte();
     if (mode < 0xF0)
         return input.rest().toByteArray();
-    // A run of 0 to about 2.1 MB made of a short pattern taken from the input, put at a place the
-    // input gives.
-    const qsizetype length = (qsizetype(mode & 0x0F) << 17) + qsizetype(input.byte()) * 509;
+    // A run made of a short pattern taken from the input, put at a place the input gives: up to about
+    // 190 KB, past the longest head the reader carries from one slice to the next, the longest record
+    // and the slice the target reads with (kSlice).
+    const qsizetype length = qsizetype(mode & 0x0F) * 4096 + qsizetype(input.byte()) * 509;
     const int patternSize = (input.byte() & 7) + 1;
     const QByteArrayView rest = input.rest();
     const qsizetype at = rest.isEmpty() ? 0 : qsizetype(mode) * 7919 % (rest.size() + 1);
@@ -191,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const QString path = fuzz::WriteFile(QStringLiteral("TMP/fuzz.iso"), QByteArrayView());
     fuzz::RewriteFile(path, file);
 
-    IsoFileReader reader(path);
+    IsoFileReader reader(path, kSlice);
     QString why;
     FUZZ_CHECK(reader.open(&why), why);
     QList<Piece> pieces;

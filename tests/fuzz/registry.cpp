@@ -1,10 +1,142 @@
 // The registry's root files (classes_root.reg, local_machine.reg), JSON kept under the user's
-// configuration folder: the input is a root file. Walked key by key and value by value as the
-// add-in framework reads it; a value written and taken away again leaves every value reading as
-// before, a value written reads back as written, and a file that cannot be read is never replaced.
+// configuration folder: the input is a root file. Walked key by key and value by value as the add-in
+// framework reads it, and held to a reading of the file's format made here (Tree): an object of a
+// "name" text, a "values" array of objects (a "name" text, a "type" number and the "data" bytes in
+// Base64) and a "keys" array of objects of the same form; anything else is a damaged file, which reads
+// as holding nothing. Names are found without regard to letter case, the first of a name answering;
+// a text value is its GBK bytes less the last, a double word its four bytes (little-endian, or
+// big-endian for its own type) or, of another length, the bytes as they are. A value written and
+// taken away again leaves every value reading as before, a value written reads back as written, and a
+// damaged file is never replaced. Every value is read again by its names in another letter case.
 #include "RegistryFuzzing.h"
 
+#include "platform/text/Gbk.h"
+
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtEndian>
+
+#include <optional>
+
+namespace {
+
+struct Tree
+{
+    QString name;
+    QList<fuzz::RegistryValue> values; // section left empty; the value as Value() gives it
+    QList<Tree> keys;
+
+    const Tree* child(const QString& wanted) const
+    {
+        for (const Tree& key : keys)
+            if (key.name.compare(wanted, Qt::CaseInsensitive) == 0)
+                return &key;
+        return nullptr;
+    }
+    const fuzz::RegistryValue* value(const QString& wanted) const
+    {
+        for (const fuzz::RegistryValue& v : values)
+            if (v.name.compare(wanted, Qt::CaseInsensitive) == 0)
+                return &v;
+        return nullptr;
+    }
+};
+
+QVariant valueOf(qint32 type, const QByteArray& data)
+{
+    switch (type) {
+    case cRegistry::REG_SZ:
+    case cRegistry::REG_MULTI_SZ:
+        return gbk::decode(data.chopped(qMin<qsizetype>(1, data.size())));
+    case cRegistry::REG_EXPAND_SZ:
+        return ExpandEnvText(gbk::decode(data.chopped(qMin<qsizetype>(1, data.size()))));
+    case cRegistry::REG_DWORD:
+        return data.size() == 4 ? QVariant(qFromLittleEndian<qint32>(data.constData())) : QVariant(data);
+    case cRegistry::REG_DWORD_BIG_ENDIAN:
+        return data.size() == 4 ? QVariant(qFromBigEndian<qint32>(data.constData())) : QVariant(data);
+    default:
+        return data;
+    }
+}
+
+std::optional<Tree> treeOf(const QJsonObject& object)
+{
+    const QJsonValue name = object.value(QStringLiteral("name"));
+    const QJsonValue values = object.value(QStringLiteral("values"));
+    const QJsonValue keys = object.value(QStringLiteral("keys"));
+    if (!name.isString() || !values.isArray() || !keys.isArray())
+        return std::nullopt;
+    Tree tree;
+    tree.name = name.toString();
+    for (const QJsonValue& item : values.toArray()) {
+        const QJsonObject v = item.toObject();
+        if (!v.value(QStringLiteral("name")).isString() || !v.value(QStringLiteral("type")).isDouble())
+            return std::nullopt;
+        const qint32 type = v.value(QStringLiteral("type")).toInt();
+        const QByteArray data = QByteArray::fromBase64(v.value(QStringLiteral("data")).toString().toLatin1());
+        tree.values.append({ QString(), v.value(QStringLiteral("name")).toString(), type, valueOf(type, data) });
+    }
+    for (const QJsonValue& item : keys.toArray()) {
+        if (!item.isObject())
+            return std::nullopt;
+        std::optional<Tree> key = treeOf(item.toObject());
+        if (!key)
+            return std::nullopt;
+        tree.keys.append(std::move(*key));
+    }
+    return tree;
+}
+
+// The walk of RegistryFuzzing.h over the tree: every name reachable, depth first, each value by its
+// name.
+void walk(const Tree& key, const QString& section, int depth, QList<fuzz::RegistryValue>& out, QStringList& sections)
+{
+    if (out.size() + sections.size() > fuzz::kMaxRegistryEntries || depth > 12)
+        return;
+    sections.append(section);
+    for (const fuzz::RegistryValue& v : key.values) {
+        fuzz::RegistryValue found = *key.value(v.name);
+        found.section = section;
+        found.name = v.name;
+        out.append(found);
+    }
+    for (const Tree& child : key.keys)
+        if (!child.name.isEmpty() && !child.name.contains(u'\\'))
+            walk(*key.child(child.name), section.isEmpty() ? child.name : section + u'\\' + child.name, depth + 1, out,
+                sections);
+}
+
+// The value a section and name find, each name in any letter case answered by the first of it; a
+// type of -1 where none is found.
+fuzz::RegistryValue lookUp(const Tree& root, const QString& section, const QString& name)
+{
+    const Tree* key = &root;
+    for (const QString& part : section.isEmpty() ? QStringList() : section.split(u'\\'))
+        if (!(key = key->child(part)))
+            return { section, name, -1, QVariant() };
+    const fuzz::RegistryValue* value = key->value(name);
+    return value ? fuzz::RegistryValue { section, name, value->type, value->value }
+                 : fuzz::RegistryValue { section, name, -1, QVariant() };
+}
+
+// A name as another caller might spell it.
+QString otherCase(const QString& name)
+{
+    const QString upper = name.toUpper();
+    return upper != name ? upper : name.toLower();
+}
+
+QString describe(const QList<fuzz::RegistryValue>& values)
+{
+    QStringList lines;
+    for (const fuzz::RegistryValue& v : values.first(qMin<qsizetype>(values.size(), 8)))
+        lines << QStringLiteral("[%1] %2 (%3) %4").arg(v.section, v.name).arg(v.type).arg(v.value.toString());
+    return lines.join(QStringLiteral("\n    "));
+}
+
+} // namespace
 
 // No window is ever made here.
 fuzz::Application fuzz::TargetApplication()
@@ -21,6 +153,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QStringList sections;
     const QList<fuzz::RegistryValue> before = fuzz::RegistryValues(&sections);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    const std::optional<Tree> tree = document.isObject() ? treeOf(document.object()) : std::nullopt;
+    QList<fuzz::RegistryValue> expected;
+    QStringList expectedSections;
+    if (tree)
+        walk(*tree, QString(), 0, expected, expectedSections);
+    else
+        expectedSections << QString(); // the root, holding nothing
+    FUZZ_CHECK(before == expected && sections == expectedSections,
+        QStringLiteral("the registry reads (%1 values, %2 keys)\n    %3\n  the file says (%4 values, %5 keys)\n    %6")
+            .arg(before.size())
+            .arg(sections.size())
+            .arg(describe(before))
+            .arg(expected.size())
+            .arg(expectedSections.size())
+            .arg(describe(expected)));
+    // Every value found again by its names in another letter case.
+    if (tree) {
+        for (const fuzz::RegistryValue& v : before) {
+            const fuzz::RegistryValue wanted = lookUp(*tree, otherCase(v.section), otherCase(v.name));
+            cRegistry registry = fuzz::RegistryAt(otherCase(v.section), otherCase(v.name));
+            registry.setValueType(-1);
+            const QVariant value = registry.Value();
+            FUZZ_CHECK(value == wanted.value && registry.ValueType() == wanted.type,
+                QStringLiteral("[%1] %2 reads \"%3\" (%4), the file says \"%5\" (%6)")
+                    .arg(wanted.section, wanted.name, value.toString())
+                    .arg(registry.ValueType())
+                    .arg(wanted.value.toString())
+                    .arg(wanted.type));
+        }
+    }
     const QString section = sections.value(qsizetype(size) % qMax<qsizetype>(sections.size(), 1));
     const QString written = QStringLiteral("模糊测试值%1").arg(size);
     cRegistry registry = fuzz::RegistryAt(section, QStringLiteral("FuzzValue"));
@@ -31,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const RegistryError&) {
         stored = false;
     }
+    FUZZ_CHECK(stored == tree.has_value(), QStringLiteral("a value %1 written").arg(stored ? "was" : "was not"));
     if (!stored) {
         // A file that cannot be read is left as it is.
         FUZZ_CHECK(fuzz::ReadFile(file) == bytes, QStringLiteral("a root file that could not be written was changed"));
@@ -48,13 +212,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto isWrittenOne = [&](const fuzz::RegistryValue& v) {
         return v.section == section && v.name.compare(QLatin1String("FuzzValue"), Qt::CaseInsensitive) == 0;
     };
-    QList<fuzz::RegistryValue> expected = before;
-    expected.removeIf(isWrittenOne);
+    QList<fuzz::RegistryValue> unchanged = before;
+    unchanged.removeIf(isWrittenOne);
     QList<fuzz::RegistryValue> after = fuzz::RegistryValues();
     after.removeIf(isWrittenOne);
-    FUZZ_CHECK(after == expected,
+    FUZZ_CHECK(after == unchanged,
         QStringLiteral("written back, the values read otherwise (%1 values, %2 before)")
             .arg(after.size())
-            .arg(expected.size()));
+            .arg(unchanged.size()));
     return 0;
 }

@@ -58,7 +58,11 @@ TEST(DsnText, APrintedDsnHasItsPasswordMasked)
         { "postgresql://h/db", "postgresql://h/db" },
         { "postgresql://lib:Geheim99@h1,h2/db", "postgresql://lib:***@h1,h2/db" },
         { "postgres://h/db?sslmode=disable&password=Geheim99", "postgres://h/db?sslmode=disable&password=***" },
-        { "postgresql://h/db?pass%77ord=Geheim99", "postgresql://h/db" }, // a spelling the patterns miss
+        // libpq decodes a parameter's name as it decodes its value; a keyword may follow a quote directly.
+        { "postgresql://h/db?pass%77ord=Geheim99", "postgresql://h/db?pass%77ord=***" },
+        { "postgresql://h/db?pass%77ord=Geheim99&no_such_option=1", "postgresql://h/db?pass%77ord=***&no_such_option=1" },
+        { "host='h'password=Geheim99 dbname=db", "host='h'password=*** dbname=db" },
+        { "host='h'password=Geheim 99 dbname=db", "host='h'password=***" },
         { "host=h password=Geheim99 dbname=db", "host=h password=*** dbname=db" },
         { "host=h password='Geheim 99' dbname=db", "host=h password=*** dbname=db" },
         // libpq cannot read it, so where the password ends is unknown: all after it is masked.
@@ -79,6 +83,17 @@ TEST(DsnText, APrintedDsnHasItsPasswordMasked)
     ASSERT_FALSE(parts.ok);
     ASSERT_TRUE(parts.error.contains(QLatin1String("Geheim99"))) << "libpq quotes the whole URI";
     EXPECT_FALSE(db::maskDsnPasswords(parts.error, uri).contains(QLatin1String("Geheim99")));
+    // libpq's reason quotes a password as libpq finds it: a parameter after the "?", though the path
+    // before it holds "&password=" too.
+    const QString path = QStringLiteral("postgresql://h/db_&password=x?pass%77ord=Geheim%zz99");
+    const db::PgUriParts refused = db::splitPgUri(path, false);
+    ASSERT_TRUE(refused.error.contains(QLatin1String("\"Geheim%zz99\""))) << refused.error.toStdString();
+    EXPECT_FALSE(db::maskDsnPasswords(refused.error, path).contains(QLatin1String("Geheim")))
+        << db::maskDsnPasswords(refused.error, path).toStdString();
+    // A last password, decoded, without the blanks that end the DSN.
+    EXPECT_EQ(db::maskDsnPasswords(QStringLiteral("password \"Gehe/im99\" refused"),
+                  QStringLiteral("postgresql://h/db?no_such_option=1&password=Gehe%2Fim99 ")),
+        QStringLiteral("password \"***\" refused"));
 }
 
 TEST(DsnText, TwoDsnsNameTheSameDatabaseOnlyWithTheSameServerPortAndName)
@@ -95,6 +110,10 @@ TEST(DsnText, TwoDsnsNameTheSameDatabaseOnlyWithTheSameServerPortAndName)
         { "postgresql://h/db", "postgresql://h:5433/db", false },
         { "postgresql://h/db", "postgresql://h2/db", false },
         { "postgresql://h1,h2/db", "postgresql://h1/db", false },
+        // One port for every host, and ports left empty, as libpq reads them.
+        { "host=h1,h2 port=5433 dbname=db", "postgresql://h1:5433,h2:5433/db", true },
+        { "postgresql://h1,h2/db", "host=h1,h2 dbname=db", true },
+        { "host=h1,h2 port=5433 dbname=db", "postgresql://h1:5433,h2/db", false },
         { "postgresql:///db?host=%2Ftmp", "postgresql:///db?host=%2FTMP", false },
         { "service=a", "service=b", false },
         { "postgresql://h/db?no_such_option=1", "postgresql://h/db?no_such_option=1", false },

@@ -85,12 +85,41 @@ TEST(PrivateProfile, WritingKeepsTheOtherLines)
     ini.removeKey(QStringLiteral("B"), QStringLiteral("y"));
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(gbk::decode(readBytes(file)),
-              QStringLiteral("; keep me\r\n[A]\r\nX=中\r\nz=3\r\n\r\n[B]\r\n[C]\r\nw=4\r\n"));
+              QStringLiteral("; keep me\r\n[A]\r\nx=中\r\nz=3\r\n\r\n[B]\r\n[C]\r\nw=4\r\n"));
     ini.removeSection(QStringLiteral("b"));
     ASSERT_TRUE(ini.save());
     PrivateProfile again(file);
     EXPECT_FALSE(again.hasSection(QStringLiteral("B")));
     EXPECT_EQ(again.value(QStringLiteral("C"), QStringLiteral("W")), QStringLiteral("4"));
+}
+
+// A key set in another letter case keeps the name the file gives it: only its value changes, as
+// another program writing the file changes it. A key the section lacks is written as the caller spells it.
+TEST(PrivateProfile, SettingAKeyKeepsItsStoredSpelling)
+{
+    const struct
+    {
+        const char* file;
+        const char* section;
+        const char* key;
+        const char* written;
+    } cases[] = {
+        { "[Main]\r\na=1\r\n", "Main", "A", "[Main]\r\na=2\r\n" },
+        { "[Main]\r\n  Dsn = lib.db \r\nx=1\r\n", "MAIN", "DSN", "[Main]\r\nDsn=2\r\nx=1\r\n" },
+        { "[Main]\r\nDSN=lib.db\r\n", "main", "dsn", "[Main]\r\nDSN=2\r\n" },
+        // The same name in another section is another key.
+        { "[Other]\r\nkey=1\r\n[Main]\r\n", "Main", "KEY", "[Other]\r\nkey=1\r\n[Main]\r\nKEY=2\r\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        const QString file = writeIni(dir, QString::fromUtf8(c.file));
+        ASSERT_TRUE(WritePrivateProfileText(
+            QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("2"), file));
+        EXPECT_EQ(gbk::decode(readBytes(file)), QString::fromUtf8(c.written));
+        EXPECT_EQ(GetPrivateProfileText(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString(), file),
+            QStringLiteral("2"));
+    }
 }
 
 // The file is GBK: a value GBK cannot hold is refused with the reason, and the file stays as it was.

@@ -2,6 +2,7 @@
 // that cannot be opened or written, a damaged file) or the server refuses the logon, the files it
 // creates, and how it takes a PostgreSQL URI apart.
 #include "platform/db/Connection.h"
+#include "platform/db/DsnText.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteFiles.h"
 #include "platform/files/OwnerOnlyFiles.h"
@@ -234,6 +235,15 @@ TEST(PgUri, ThePasswordComesOutOfEveryFormOfUri)
             "" },
         { "postgresql://h/%E5%9B%BE%E4%B9%A6", "postgresql://h/%E5%9B%BE%E4%B9%A6", "postgresql://h/%E5%9B%BE%E4%B9%A6",
             "", "" },
+        // An IPv6 address with its zone: the zone's "%" is written "%25" in the authority, which libpq decodes.
+        { "host=fe80::1%eth0 dbname=lib password=pw", "postgresql://[fe80::1%25eth0]/lib",
+            "postgresql://[fe80::1%25eth0]/lib", "", "pw" },
+        { "postgresql://u:pw@[fe80::1%25eth0]:5433,[::1]/lib", "postgresql://[fe80::1%25eth0]:5433,[::1]/lib",
+            "postgresql://u@[fe80::1%25eth0]:5433,[::1]/lib", "u", "pw" },
+        // A host or port that ends with a line break is no name: it goes as a parameter, encoded, and no
+        // line break reaches ostrel.ini.
+        { "host='h\n' port='5433\n' dbname=db", "postgresql:///db?host=h%0A&port=5433%0A",
+            "postgresql:///db?host=h%0A&port=5433%0A", "", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dsn);
@@ -246,7 +256,8 @@ TEST(PgUri, ThePasswordComesOutOfEveryFormOfUri)
         EXPECT_EQ(db::dsnWithoutPassword(QString::fromUtf8(c.dsn)), QString::fromUtf8(c.withUser));
         // What comes out reads back as the same connection.
         const db::PgUriParts again = db::splitPgUri(parts.uri, false);
-        EXPECT_TRUE(again.ok && again.uri == parts.uri) << again.uri.toStdString();
+        EXPECT_TRUE(again.ok && again.uri == parts.uri) << again.uri.toStdString() << again.error.toStdString();
+        EXPECT_TRUE(db::samePgDatabase(parts.uri, QString::fromUtf8(c.dsn)));
     }
     const db::PgUriParts bad = db::splitPgUri(QStringLiteral("postgresql://h/db?no_such_option=1&password=x"), false);
     EXPECT_FALSE(bad.ok);

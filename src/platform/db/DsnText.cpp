@@ -48,8 +48,9 @@ struct Span
 };
 
 // Where passwords stand in the text of a connection: in a URI the user part after its ":" and every
-// "password" parameter; in a "key=value" string every value of "password", and when libpq cannot read
-// the string, everything after the first "password =", since where the value ends is then unknown.
+// parameter whose name, percent-decoded, is "password"; in a "key=value" string every value of
+// "password", and when libpq cannot read the string, everything after the first "password =", since
+// where the value ends is then unknown.
 QList<Span> passwordSpans(const QString& text, bool readable)
 {
     QList<Span> spans;
@@ -62,27 +63,65 @@ QList<Span> passwordSpans(const QString& text, bool readable)
     };
     if (isPgUri(text.trimmed())) {
         static const QRegularExpression userPart(QStringLiteral(R"(://[^@/]*?:([^@/]*)@)"));
-        static const QRegularExpression parameter(
+        static const QRegularExpression password(
             QStringLiteral(R"([?&]password=([^&]*))"), QRegularExpression::CaseInsensitiveOption);
         collect(userPart);
-        collect(parameter);
+        collect(password);
+        // libpq decodes a parameter's name as it decodes its value: "pass%77ord" is "password" too. The
+        // parameters are looked for as the patterns find them, and as libpq finds them: after the first
+        // "?" that follows the user part (which ends at an "@" no "/" precedes), split at "&".
+        const auto addIfPassword = [&](qsizetype nameStart, qsizetype nameLength, qsizetype valueStart,
+                                       qsizetype valueLength) {
+            const QString name = QUrl::fromPercentEncoding(text.mid(nameStart, nameLength).toUtf8());
+            if (valueLength > 0 && name.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+                spans.append({ valueStart, valueLength });
+        };
+        static const QRegularExpression parameter(QStringLiteral(R"([?&]([^&=]*)=([^&]*))"));
+        for (auto it = parameter.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            addIfPassword(m.capturedStart(1), m.capturedLength(1), m.capturedStart(2), m.capturedLength(2));
+        }
+        const qsizetype authority = text.indexOf(QLatin1String("://")) + 3;
+        const qsizetype slash = text.indexOf(u'/', authority);
+        const qsizetype at = text.indexOf(u'@', authority);
+        const qsizetype query = text.indexOf(u'?', at >= 0 && (slash < 0 || at < slash) ? at + 1 : authority);
+        for (qsizetype start = query + 1; query >= 0 && start <= text.size();) {
+            qsizetype end = text.indexOf(u'&', start);
+            if (end < 0)
+                end = text.size();
+            const qsizetype equals = text.indexOf(u'=', start);
+            if (equals >= 0 && equals < end)
+                addIfPassword(start, equals - start, equals + 1, end - equals - 1);
+            start = end + 1;
+        }
     } else if (readable) {
-        static const QRegularExpression value(QStringLiteral(R"((?:^|\s)password\s*=\s*('(?:[^'\\]|\\.)*'|\S*))"),
+        // A keyword begins the text, or follows a blank or the quote that ends the value before it.
+        static const QRegularExpression value(QStringLiteral(R"((?:^|[\s'])password\s*=\s*('(?:[^'\\]|\\.)*'|\S*))"),
             QRegularExpression::CaseInsensitiveOption);
         collect(value);
     } else {
-        static const QRegularExpression rest(QStringLiteral(R"((?:^|\s)password\s*=\s*(.*)$)"),
+        static const QRegularExpression rest(QStringLiteral(R"((?:^|[\s'])password\s*=\s*(.*)$)"),
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
         collect(rest);
     }
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start > b.start; });
     return spans;
 }
 
-QString masked(QString text, const QList<Span>& spans)
+// Two patterns may find one password, or spans that overlap: spans that meet are masked as one.
+QString masked(QString text, QList<Span> spans)
 {
-    for (const Span& span : spans)
-        text.replace(span.start, span.length, kMask);
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    QList<Span> merged;
+    for (const Span& span : std::as_const(spans)) {
+        if (!merged.isEmpty() && span.start <= merged.last().start + merged.last().length) {
+            Span& last = merged.last();
+            last.length = qMax(last.start + last.length, span.start + span.length) - last.start;
+        } else {
+            merged.append(span);
+        }
+    }
+    for (auto span = merged.crbegin(); span != merged.crend(); ++span)
+        text.replace(span->start, span->length, kMask);
     return text;
 }
 
@@ -117,8 +156,7 @@ QString maskedDsn(const QString& dsn)
     const QString text = masked(dsn, passwordSpans(dsn, readable));
     if (!readable)
         return text;
-    // A password spelled in a way the patterns miss (a percent-encoded keyword) leaves the DSN without
-    // any password at all.
+    // A password spelled in a way the patterns miss leaves the DSN without any password at all.
     QHash<QString, QString> values;
     if (!parseConnection(text.trimmed(), &values) || values.value(QStringLiteral("password"), kMask) != kMask)
         return dsnWithoutPassword(dsn);
@@ -132,8 +170,10 @@ QString maskDsnPasswords(const QString& text, const QString& dsn)
         out.replace(dsn.trimmed(), maskedDsn(dsn));
     const bool readable = readableConnection(dsn);
     QStringList secrets;
-    for (const Span& span : passwordSpans(dsn, readable)) {
-        const QString value = dsn.mid(span.start, span.length);
+    // The text libpq reads, without the blanks around it: a last password would otherwise take them in.
+    const QString given = dsn.trimmed();
+    for (const Span& span : passwordSpans(given, readable)) {
+        const QString value = given.mid(span.start, span.length);
         secrets << value << QUrl::fromPercentEncoding(value.toUtf8());
         if (!readable)
             secrets << value.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
@@ -166,8 +206,17 @@ bool samePgDatabase(const QString& a, const QString& b)
             if (!host.startsWith(u'/'))
                 host = host.toLower(); // a name, not a socket folder
         }
-        return QStringList { hosts.join(u','), values.value(QStringLiteral("hostaddr")),
-            values.value(QStringLiteral("port")), values.value(QStringLiteral("dbname")),
+        // One port stands for every host, and ports all left empty are the default port of each: as
+        // libpq reads them, "host=a,b port=5433" is "postgresql://a:5433,b:5433", and
+        // "postgresql://a,b" (whose ports libpq reads as ",") is "host=a,b".
+        const QString hostaddr = values.value(QStringLiteral("hostaddr"));
+        const qsizetype count = (hosts.join(u',').isEmpty() ? hostaddr : hosts.join(u',')).split(u',').size();
+        QString ports = values.value(QStringLiteral("port"));
+        if (!ports.isEmpty() && !ports.contains(u',') && count > 1)
+            ports = QStringList(count, ports).join(u',');
+        if (ports.count(u',') == ports.size())
+            ports.clear();
+        return QStringList { hosts.join(u','), hostaddr, ports, values.value(QStringLiteral("dbname")),
             values.value(QStringLiteral("service")) };
     };
     return server(first) == server(second);

@@ -21,9 +21,9 @@ enum class DsnForm
 // is a SQLite file, as is text that begins with "file:".
 DsnForm dsnForm(const QString& dsn, QString* why = nullptr);
 
-// The DSN as it may be printed: every password it holds (in a URI's user part, its "password" parameter,
-// or a "password=" of a "key=value" string) written "***". A text libpq cannot read is masked where such
-// a password would stand; a SQLite file is shown as it is.
+// The DSN as it may be printed: every password it holds (in a URI's user part, its "password" parameter
+// however its name is percent-encoded, or a "password=" of a "key=value" string) written "***". A text
+// libpq cannot read is masked where such a password would stand; a SQLite file is shown as it is.
 QString maskedDsn(const QString& dsn);
 // The text (an error that may quote the DSN) with every password the DSN holds written "***".
 QString maskDsnPasswords(const QString& text, const QString& dsn);

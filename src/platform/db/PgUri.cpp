@@ -13,15 +13,19 @@ namespace db {
 namespace {
 
 // A host as a URI's authority may hold it: a name or an IPv4 address, or an IPv6 address in brackets;
-// "" for a socket folder or anything else, which only a parameter can carry.
+// "" for a socket folder or anything else, which only a parameter can carry. The "%" before an IPv6
+// address's zone ("fe80::1%eth0") is written "%25": libpq decodes the authority, and takes a bare "%"
+// for the start of a percent-encoded byte.
 QString authorityHost(const QString& host)
 {
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:.]+(%[A-Za-z0-9_.-]+)?$"));
+    // Anchored whole: "$" alone would let a name end with a line break.
+    static const QRegularExpression name(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]+")));
+    static const QRegularExpression ipv6(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f:.]+(%[A-Za-z0-9_.-]+)?")));
     if (name.match(host).hasMatch())
         return host;
     if (host.contains(u':') && ipv6.match(host).hasMatch())
-        return u'[' + host + u']';
+        return u'[' + QString(host).replace(u'%', QStringLiteral("%25")) + u']';
     return QString();
 }
 
@@ -39,7 +43,7 @@ QString authority(const QString& hostList, const QString& portList)
     const QStringList ports = portList.isEmpty() ? QStringList() : portList.split(u',');
     if (ports.size() > 1 && ports.size() != hosts.size())
         return QString();
-    static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+")));
     QStringList parts;
     for (qsizetype i = 0; i < hosts.size(); ++i) {
         const QString host = authorityHost(hosts[i]);

@@ -182,16 +182,19 @@ void PrivateProfile::setValue(const QString& section, const QString& key, const 
         m_lines << QStringLiteral("[%1]").arg(section);
         header = m_lines.size() - 1;
     }
-    const QString line = key + u'=' + value;
+    // A key the file holds keeps its own spelling: only its value changes, as other programs writing
+    // the file change it, so a key written "dsn" by one is not "DSN" after another wrote its value.
     const int existing = findKey(header, key);
     if (existing >= 0) {
-        m_lines[existing] = line;
+        QString stored;
+        splitKey(m_lines[existing], &stored, nullptr);
+        m_lines[existing] = stored + u'=' + value;
         return;
     }
     int end = sectionEnd(header);
     while (end > header + 1 && m_lines[end - 1].trimmed().isEmpty())
         --end;
-    m_lines.insert(end, line);
+    m_lines.insert(end, key + u'=' + value);
 }
 
 void PrivateProfile::removeKey(const QString& section, const QString& key)

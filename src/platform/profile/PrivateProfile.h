@@ -27,7 +27,9 @@ public:
     QStringList keys(const QString& section) const;
     bool hasSection(const QString& section) const;
 
-    // Sets (or adds) a key; the section is created at the end of the file when missing.
+    // Sets (or adds) a key; the section is created at the end of the file when missing. A key the
+    // section holds keeps the spelling it is stored with ("dsn" stays "dsn" when "DSN" is set): its
+    // line becomes the stored name, "=" and the value.
     void setValue(const QString& section, const QString& key, const QString& value);
     void removeKey(const QString& section, const QString& key);
     void removeSection(const QString& section);
