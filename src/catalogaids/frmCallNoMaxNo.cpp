@@ -5,6 +5,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/StoppedJob.h"
 #include "core/SysParams.h"
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
@@ -119,6 +120,7 @@ void frmCallNoMaxNo::Form_Load()
 // Between classes the window takes its events; the exit button then ends the run.
 bool frmCallNoMaxNo::showProgress(int remaining, const QString& cls)
 {
+    m_classes = qMax(m_classes, remaining + 1);
     QCoreApplication::processEvents();
     lblNum->setText(QString::number(remaining));
     lblCls->setText(cls);
@@ -131,10 +133,14 @@ void frmCallNoMaxNo::cmdStart_Click()
         return;
     const int docType = cmbDocType->currentIndex();
     const int scheme = cmbCls->currentIndex();
-    if (docType < 0 || scheme < 0)
+    if (docType < 0 || scheme < 0) {
+        MsgBox(QStringLiteral("没有可选的文献类型或分类法，种次号最大号没有生成。"), PromptButtons::Ok,
+            PromptIcon::Warning, windowTitle());
         return;
+    }
     cmdStart->setEnabled(false);
     m_exitAsked = false;
+    m_classes = 0;
     const QString separator = GetSysPara(20).toString();
     const BookNumberRun run { m_docTypes[docType].code, m_schemes[scheme].code,
         separator.isEmpty() ? QLatin1Char(' ') : separator.at(0), TrimBlanks(txtPrefix->text().toUpper()),
@@ -150,11 +156,29 @@ void frmCallNoMaxNo::cmdStart_Click()
     }
     // A class the table cannot hold would fail the whole run on one backend and be stored cut or
     // whole on another: it is left out and named at the end.
-    if (rebuilt == BookNumberRebuild::Failed)
+    if (rebuilt == BookNumberRebuild::Failed) {
+        const QString cause = FailureCause(); // read before the report clears the failure
         ShowDbError();
+        reportNotReplaced(cause);
+    } else if (rebuilt == BookNumberRebuild::Stopped)
+        reportNotReplaced(QStringLiteral("窗口已关闭"));
     else if (rebuilt == BookNumberRebuild::Refused)
         refusal();
     else if (rebuilt == BookNumberRebuild::Done && !skipped.isEmpty())
         MsgBox(SkippedClassesMessage(skipped), PromptButtons::Ok, PromptIcon::Warning, windowTitle());
     cmdStart->setEnabled(true);
+}
+
+void frmCallNoMaxNo::reportNotReplaced(const QString& why)
+{
+    // The classes are written in one transaction: a run that stopped wrote none of them.
+    JobWords words;
+    words.verb = QStringLiteral("写入");
+    words.unit = QStringLiteral("个");
+    words.noun = QStringLiteral("类号");
+    words.closing = QStringLiteral("原有的最大号没有改动。");
+    if (m_classes == 0) // stopped before the classes were known
+        ReportStoppedJob(windowTitle() + QStringLiteral("已停止（%1），没有写入任何最大号。").arg(why) + words.closing);
+    else
+        ReportStoppedJob(StoppedJobText(windowTitle(), why, QString(), JobTally { 0, 0, 0, m_classes }, words));
 }

@@ -47,5 +47,9 @@ private:
 
     QList<CodeAndName> m_docTypes;
     QList<CodeAndName> m_schemes;
+    // A run that did not replace the maxima says so: why, and that the stored maxima stay as they were.
+    void reportNotReplaced(const QString& why);
+
     bool m_exitAsked = false;
+    int m_classes = 0; // the classes of the run in hand, once known
 };

@@ -4,8 +4,12 @@
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/Messages.h"
+#include "core/SysEnvironment.h"
 #include "core/WindowHelpers.h"
 #include "platform/db/Connection.h"
+
+#include <QDir>
+#include <QUrl>
 
 namespace {
 
@@ -29,22 +33,23 @@ const ConstraintMessage kUniqueKeys[] = {
     { "PK_READER", "E读者证件号重复!" },
 };
 
+// "%1" stands for the database file, named where the program has one (the embedded database).
 const struct
 {
     int code;
     const char* text;
 } kFaultTexts[] = {
     { 1017, "数据库拒绝登录：用户名或密码不对。" },
-    { 1237, "数据库文件所在的磁盘已满。" },
-    { 1114, "写数据库文件时磁盘出错。" },
-    { 1115, "读数据库文件时磁盘出错。" },
-    { 1157, "数据库文件打不开（文件或它的文件夹不存在、没有权限，或者不能在它旁边建立 -wal、-shm 文件）。" },
-    { 1578, "数据库文件已损坏。" },
-    { 1122, "这个文件不是数据库文件。" },
-    { 16000, "数据库文件不能写入（文件只读，或者没有写的权限）。" },
+    { 1237, "数据库文件%1所在的磁盘已满。" },
+    { 1114, "写数据库文件%1时磁盘出错。" },
+    { 1115, "读数据库文件%1时磁盘出错。" },
+    { 1157, "数据库文件%1打不开（文件或它的文件夹不存在、没有权限，或者不能在它旁边建立 -wal、-shm 文件）。" },
+    { 1578, "数据库文件%1已损坏。" },
+    { 1122, "这个文件%1不是数据库文件。" },
+    { 16000, "数据库文件%1不能写入（文件只读，或者没有写的权限）。" },
     { 1116,
-        "数据库文件已经不在程序打开它时的位置（被删除、改名或被另一个文件替换）。请退出程序，把数据库文件放回原处后再启"
-        "动。" },
+        "数据库文件%1已经不在程序打开它时的位置（被删除、改名或被另一个文件替换）。请退出程序，把数据库文件放回原处"
+        "后再启动。" },
     // The shared server did not answer.
     { 12541, "连不上数据库服务器：服务器没有运行，或者网络不通。" },
     // The shared server answered, but does not serve this connection.
@@ -53,8 +58,37 @@ const struct
     { 1033, "数据库服务器正在启动或关闭，请稍后再试。" },
     { 12528, "这个数据库现在不接受新的连接。" },
     { 1031, "数据库用户没有所需的权限。" },
-    { 1102, "数据库文件正被另一个程序独占使用，等待后仍没有放开。" },
+    { 1102, "数据库文件%1正被另一个程序独占使用，等待后仍没有放开。" },
 };
+
+// The embedded database's file, as the program's DSN names it; empty for the shared server.
+QString databaseFile()
+{
+    if (gDbName.isEmpty() || db::Connection::isPostgresDsn(gDbName))
+        return QString();
+    // A SQLite "file:" URI names its file in its path, its options behind it.
+    const QString path = gDbName.startsWith(QLatin1String("file:")) ? QUrl(gDbName).path() : gDbName;
+    return QDir::toNativeSeparators(QDir(gPaths.value(PathIndex::Program)).absoluteFilePath(path));
+}
+
+// Whether the program's database is the embedded one, which has no rows locked by others: a wait that
+// ran out there is a wait for another program that holds the whole file.
+bool embeddedDatabase()
+{
+    if (gOraDatabase)
+        return gOraDatabase->connection().backend() == db::Backend::Sqlite;
+    return !gDbName.isEmpty() && !db::Connection::isPostgresDsn(gDbName);
+}
+
+QString inUseMessage(const QString& description, bool writing)
+{
+    const QString file = databaseFile();
+    QString text = QStringLiteral("E数据库文件%1正被另一个程序或工作站使用，等待后仍没有放开。")
+                       .arg(file.isEmpty() ? QString() : QStringLiteral("“%1”").arg(file));
+    if (writing)
+        text += QStringLiteral("这次的修改没有保存，已保存的数据不受影响。");
+    return text + QStringLiteral("请稍后再试，或关闭正在使用它的程序。\r") + description;
+}
 
 const ConstraintMessage kReferencedWords[] = {
     { "ITEM", "E该财产已经被相关记录引用!" },
@@ -84,7 +118,8 @@ bool reportRuntimeError()
         ShowMessage(QStringLiteral("E") + e.description);
         break;
     default:
-        ShowMessage(QStringLiteral("ECM206"));
+        // The cause beside the code: "程序运行出错" alone leaves the operator nothing to act on.
+        ShowMessage(QStringLiteral("ECM206") + e.description);
         break;
     }
     log(e.source, e.description);
@@ -101,6 +136,8 @@ void reportServerError()
     const QString upper = description.toUpper();
     if (gOraCode == 1)
         ShowMessage(UniqueKeyMessage(upper));
+    else if (gOraCode == 54 && embeddedDatabase())
+        ShowMessage(inUseMessage(description, gErrKind == ErrKind::Execute));
     else if (gOraCode == 54)
         ShowMessage(QStringLiteral("E该记录已经被锁定!"));
     else if (gOraCode == 2292)
@@ -110,7 +147,7 @@ void reportServerError()
     else if (db::isStorageError(gOraCode))
         ShowMessage(StorageFaultMessage(gOraCode, description, gErrKind == ErrKind::Execute)); // no reconnect
     else
-        ShowMessage(QStringLiteral("ECM012"));
+        ShowMessage(QStringLiteral("ECM012") + description);
     log(source, description);
     log(QStringLiteral("SQL语法:"), failedSql);
 }
@@ -153,10 +190,26 @@ QString StorageFaultMessage(int oraCode, const QString& description, bool writin
 QString DatabaseFaultText(int oraCode)
 {
     for (const auto& f : kFaultTexts) {
-        if (f.code == oraCode)
-            return QString::fromUtf8(f.text);
+        if (f.code != oraCode)
+            continue;
+        const QString text = QString::fromUtf8(f.text);
+        if (!text.contains(QLatin1String("%1")))
+            return text;
+        const QString file = databaseFile();
+        return text.arg(file.isEmpty() ? QString() : QStringLiteral("“%1”").arg(file));
     }
     return QString();
+}
+
+QString FailureCause()
+{
+    if (IsLostConnection(gOraCode))
+        return QStringLiteral("与数据库的连接中断");
+    if (gOraCode == 54 && embeddedDatabase())
+        return QStringLiteral("数据库文件正被另一个程序或工作站使用");
+    if (const QString fault = DatabaseFaultText(gOraCode); !fault.isEmpty())
+        return fault;
+    return gErrDesc;
 }
 
 void ReconnectDialogue()
@@ -210,7 +263,7 @@ bool ShowDbError()
         reportServerError();
         break;
     default:
-        ShowMessage(QStringLiteral("ECM002"));
+        ShowMessage(QStringLiteral("ECM002") + gErrDesc);
         log(gErrSource, gErrDesc);
         break;
     }

@@ -39,6 +39,10 @@ bool IsLostConnection(int oraCode);
 // that cannot be read, written or opened, a damaged file). "" for any other error. The error's own text
 // names the file, or gives the server's words.
 QString DatabaseFaultText(int oraCode);
+// Why the last database failure happened, in a few of the operator's words, for the end of a job it
+// stopped: "与数据库的连接中断", the storage's fault (DatabaseFaultText), else the error's own text. Read
+// from the error code a report leaves behind (gOraCode), so it may follow ShowDbError.
+QString FailureCause();
 // The box for a failure of the database's storage (db::isStorageError), as ShowDbError shows it: what
 // happened, that the change was not stored when a write met it, and the error that names the file.
 QString StorageFaultMessage(int oraCode, const QString& description, bool writing);

@@ -60,8 +60,13 @@ QString replaceFirst(QString text, const QString& placeholder, const QString& by
 // The stored text of a cache row with the argument's insertion made.
 QString storedText(int row, const QString& argument)
 {
-    const QString text = replaceFirst(gMessages.text(1, row), QStringLiteral("%S"), argument.mid(kCodeLength));
-    return replaceFirst(text, QStringLiteral("\\N"), QStringLiteral("\r"));
+    const QString stored = gMessages.text(1, row);
+    const QString insertion = argument.mid(kCodeLength);
+    const bool hasPlace = stored.contains(QLatin1String("%S"), Qt::CaseInsensitive);
+    const QString text = replaceFirst(
+        replaceFirst(stored, QStringLiteral("%S"), insertion), QStringLiteral("\\N"), QStringLiteral("\r"));
+    // A text without a place for the insertion (a cause given to ECM012) gets it on a line of its own.
+    return hasPlace || insertion.isEmpty() ? text : text + u'\r' + insertion;
 }
 
 } // namespace

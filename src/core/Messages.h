@@ -8,7 +8,8 @@
 // Coded messages. A message argument's first six characters are a code of msg_mst ("ECM504") and
 // its first letter the kind of box: E error, I information, W warning and Q question (OK and
 // Cancel, Cancel the default), S question with OK the default. What follows the code is put in
-// place of the stored text's "%S"; a stored "\N" is a line break. An argument whose code is not
+// place of the stored text's "%S", or on a line of its own after a text that has none; a stored "\N" is
+// a line break. An argument whose code is not
 // stored is shown as literal text without its kind letter ("E条码号重复!"), and one that starts with
 // no kind letter is shown whole in an error box.
 

@@ -6,6 +6,7 @@
 #include "core/OperatorSession.h"
 #include "core/SysEnvironment.h"
 #include "core/TextHelpers.h"
+#include "platform/db/Connection.h"
 
 namespace {
 
@@ -143,7 +144,11 @@ QString GetServerDate()
     const QString value = params.Value(name).toString();
     params.Remove(name);
     if (!ok) {
-        ReportRuntimeError(RuntimeErr::Automation, gOraDatabase->LastServerErrText(), source);
+        // A failure of the server's, reported as one: a lost connection is offered a reconnect, a
+        // database file gone is named, never "程序运行出错" alone.
+        const QString text = gOraDatabase->LastServerErrText();
+        FillErrorRecord(ErrKind::Select, db::oraCodeOf(text), text, source, QStringLiteral("SYS_GetServerDate"));
+        ShowDbError();
         return QString();
     }
     return value;

@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
+#include "core/StoppedJob.h"
 #include "core/StorableText.h"
 #include "core/SysParams.h"
 #include "core/WindowHelpers.h"
@@ -204,4 +205,14 @@ void frmCloseDayEdit::ExtendLoansTemporarily(const QString& beginDay, const QStr
         m_window.ShowSpread2();
     if (extended == LoanExtensionResult::Extended)
         ShowMessage(QStringLiteral("ICM002"));
+    if (extended == LoanExtensionResult::Failed) {
+        // The locations are extended in one transaction: a failure extended none of them.
+        JobWords words;
+        words.verb = QStringLiteral("延期");
+        words.unit = QStringLiteral("个");
+        words.noun = QStringLiteral("馆藏地");
+        words.closing = QStringLiteral("闭馆日已经保存；可以以后在流通业务管理统计模块进行临时延期。");
+        ReportStoppedJob(StoppedJobText(
+            QStringLiteral("临时延期"), FailureCause(), QString(), JobTally { 0, 0, 0, int(m_added.size()) }, words));
+    }
 }

@@ -260,6 +260,11 @@ bool frmOpenClose::LoadOpenTime()
         }
     }
     m_shownWeek = weekInGrid();
+    // With no location shown there is nothing to give the times to: the grid and "apply to all" take
+    // no edit.
+    const bool located = m_shownLocation >= 0 && m_shownLocation < m_openTimeLocations.size();
+    spdOpenTime->setEnabled(located);
+    chkAllLoca1->setEnabled(located);
     SetSaveAndCancel(false);
     return true;
 }
@@ -303,8 +308,11 @@ void frmOpenClose::SaveOpenTime()
         ShowMessage(QStringLiteral("ECM202"));
         return;
     }
-    if (m_shownLocation < 0 || m_shownLocation >= m_openTimeLocations.size())
+    if (m_shownLocation < 0 || m_shownLocation >= m_openTimeLocations.size()) {
+        MsgBox(QStringLiteral("没有选择馆藏地（流通馆藏地顺序中没有馆藏地），开放时间没有保存。"), PromptButtons::Ok,
+            PromptIcon::Warning, kCaption);
         return;
+    }
     OpenTimeEntry entry { m_openTimeLocations[m_shownLocation].code, week, m_shownWeek, changed, {}, m_loadedTimes };
     if (chkAllLoca1->isChecked()) {
         for (int i = 0; i < m_openTimeLocations.size(); ++i) {

@@ -87,10 +87,15 @@ void frmSomeTool::runJob(int job)
         m_run->abandon(); // the selection failed, reported
         return;
     }
+    // A log the property-number job could not write stops it: the end says so, with why.
+    if (!conversion.logFault.isEmpty())
+        m_run->stop(conversion.logFault);
     // The MARC job and the reader-id job say how many they could not do (their failures are in the
-    // log); the property-number job says it in its summary, the flag jobs keep theirs in the log.
+    // log); the property-number job says it in its summary, the flag jobs keep theirs in the log. A job
+    // that stopped says that instead, with the rows done, failed and never tried.
+    const bool stopped = m_run->stopped() || m_run->done() < m_run->total();
     m_run->finish(QString(), job == 0 || job == 1 ? QStringLiteral("EBM010") : QString());
-    if (job == 4)
+    if (job == 4 && !stopped)
         MsgBox(PropNoSummary(conversion), PromptButtons::Ok,
             conversion.logFault.isEmpty() ? PromptIcon::Information : PromptIcon::Error, ApplicationTitle());
 }

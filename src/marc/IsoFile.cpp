@@ -73,6 +73,21 @@ bool IsoFileReader::next(IsoFilePiece& piece)
     return true;
 }
 
+int IsoFileReader::countRest()
+{
+    int count = 0;
+    IsoFilePiece piece;
+    while (next(piece))
+        ++count;
+    return count;
+}
+
+int IsoFileReader::CountPieces(const QString& path)
+{
+    IsoFileReader reader(path);
+    return reader.open(nullptr) ? reader.countRest() : 1;
+}
+
 // Reads more of the file into the buffer, moving what is not handed out yet to its front first.
 bool IsoFileReader::fill()
 {
@@ -118,6 +133,58 @@ bool IsoFileReader::nextStretch(qsizetype& end, bool& lineEnds)
     }
 }
 
+namespace {
+
+// The record length a plain leader's first five positions give; -1 when they are not five digits.
+qsizetype recordLengthOf(QByteArrayView bytes)
+{
+    if (bytes.size() < 5)
+        return -1;
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < 5; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return -1;
+        length = length * 10 + (bytes[i] - '0');
+    }
+    return length;
+}
+
+} // namespace
+
+bool IsoFileReader::continuesPastBreak(qsizetype& end, bool& lineEnds)
+{
+    if (!lineEnds || m_dropping || m_droppingGap || end <= m_begin || m_buffer[end - 1] != '\n')
+        return false;
+    // The last record begun on the line, after its last 0x1D: every one before it has ended.
+    const QByteArrayView line(m_buffer.constData() + m_begin, end - m_begin);
+    const qsizetype tailStart = line.lastIndexOf(char(Iso::RecordEnd)) + 1;
+    const QList<QByteArrayView> records = SplitIsoRecords(line.sliced(tailStart));
+    if (records.isEmpty())
+        return false;
+    const qsizetype start = records.last().data() - m_buffer.constData() - m_begin; // from m_begin
+    const qsizetype length = recordLengthOf(records.last());
+    const qsizetype lineEnd = end - m_begin;
+    constexpr qsizetype kLeader = 24;
+    if (length <= kLeader || length > kMaxRecordBytes || start + length <= lineEnd)
+        return false;
+    // Its end must be read: the buffer's bytes are moved by a fill, so places are kept from m_begin.
+    while (m_filled - m_begin < start + length && !m_fileEnded)
+        if (!fill())
+            return false;
+    end = m_begin + lineEnd;
+    if (m_filled - m_begin < start + length)
+        return false;
+    // The length holds when it ends on the record's first 0x1D, right after a field's 0x1E.
+    const QByteArrayView record(m_buffer.constData() + m_begin + start, length);
+    if (record.indexOf(char(Iso::RecordEnd)) != length - 1 || record[length - 2] != char(Iso::FieldEnd))
+        return false;
+    // The break the line seemed to end with is the record's, and so is every one after it in the record.
+    m_breaksInRecords += record.sliced(lineEnd - 1 - start).count('\n');
+    // The line goes on after the record, to its next break.
+    m_scanned = m_begin + start + length;
+    return nextStretch(end, lineEnds);
+}
+
 bool IsoFileReader::readSlice()
 {
     if (!m_file.isOpen() || !m_error.isEmpty())
@@ -125,6 +192,9 @@ bool IsoFileReader::readSlice()
     qsizetype end = 0;
     bool lineEnds = false;
     if (!nextStretch(end, lineEnds))
+        return false;
+    while (continuesPastBreak(end, lineEnds)) { }
+    if (!m_error.isEmpty())
         return false;
     if (!m_lineOpen) {
         m_lineOpen = true;
@@ -160,6 +230,8 @@ bool IsoFileReader::readSlice()
         splitRecords(rest(), true);
         m_begin = end;
         m_lineOpen = false;
+        m_line += m_breaksInRecords;
+        m_breaksInRecords = 0;
         m_dropping = false;
         m_droppingGap = false;
         return true;

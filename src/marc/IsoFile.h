@@ -7,7 +7,9 @@
 
 // The reader of the system's ISO 2709 files, for every tool that reads them: GBK text lines ended by
 // CR LF or LF, each holding one record or several, each record ended by 0x1D (SplitIsoRecords). An
-// empty line is passed over, so nothing after it is lost. Bytes between records that begin none are
+// empty line is passed over, so nothing after it is lost. A line feed inside a record (a value that
+// holds one, which ISO 2709 allows) does not end its line: a record is read to the length its leader
+// gives when that length ends on its 0x1D past the line's break. Bytes between records that begin none are
 // passed over silently when they are only filling (a DOS end-of-file byte, NULs, blanks); any other
 // such stretch is handed out as a piece that is no record, so the caller can log and count it.
 //
@@ -41,6 +43,10 @@ public:
     // The next piece; false at the end of the file or when reading failed (error() then says why).
     bool next(IsoFilePiece& piece);
     QString error() const { return m_error; }
+    // The pieces not read yet, read to the end of the file: what a run that stopped never tried.
+    int countRest();
+    // The pieces of a whole file; 1 for a file that cannot be read (a run would fail it as one).
+    static int CountPieces(const QString& path);
 
     // The most bytes a record, or a piece handed out, may hold.
     static constexpr qsizetype kMaxRecordBytes = 99999;
@@ -50,6 +56,9 @@ public:
 private:
     bool readSlice();
     bool nextStretch(qsizetype& end, bool& lineEnds);
+    // Whether the line from m_begin to end ends inside a record that goes on past its break; the line
+    // then goes on (end moved to the next break after the record).
+    bool continuesPastBreak(qsizetype& end, bool& lineEnds);
     bool fill();
     // Hands out the records of bytes of the current line and the stretches between them; the stretch
     // after the last record stays open unless closesLine.
@@ -63,6 +72,7 @@ private:
     QList<IsoFilePiece> m_pending;
     qsizetype m_nextPending = 0;
     qint64 m_line = 0;
+    qint64 m_breaksInRecords = 0; // line breaks inside the records of the current line
     // Bytes read and not yet handed out are m_buffer's from m_begin to m_filled: the rest of the
     // current line after its last 0x1D, and what follows it. No line break lies before m_scanned.
     QByteArray m_buffer;

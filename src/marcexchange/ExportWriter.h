@@ -17,8 +17,9 @@ class ResultShape;
 class MarcExportWriter
 {
 public:
-    // writeRecord's status that ends the run: the writer has shown its message (a failed select of
-    // the call numbers or the copies), and the records written until then stay in the files.
+    // writeRecord's status that ends the run (a failed select of the call numbers or the copies, a file
+    // the disk does not take): stopReason says why, and the records written until then stay in the
+    // files.
     static constexpr short kStopRun = -2;
 
     virtual ~MarcExportWriter();
@@ -36,7 +37,25 @@ public:
     // Loads, completes and writes one record: 0 written, 1 nothing to write, -1 failed (its reasons
     // reported through ReportMarcError; the run logs it, counts it and goes on), kStopRun.
     virtual short writeRecord(const QString& recno) = 0;
+    // Closes the files; a file that holds no record is removed. A write that fails here sets stopReason.
     virtual void closeFiles() = 0;
+
+    // Why the run stopped or its files were not written whole; empty while all went well.
+    const QString& stopReason() const { return m_stopReason; }
+    // Records counted written whose lines a write that failed lost afterwards.
+    virtual int lostRecords() const { return 0; }
+
+protected:
+    // The run stops for why (the first reason stays).
+    short stopRun(const QString& why)
+    {
+        if (m_stopReason.isEmpty())
+            m_stopReason = why;
+        return kStopRun;
+    }
+
+private:
+    QString m_stopReason;
 };
 
 // The record numbers of a run, in the order it writes them: the writer's select (recordListSql), a

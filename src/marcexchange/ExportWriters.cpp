@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kFailedWrite = QStringLiteral("E输出文件写入失败，导出已停止：\n");
+const QString kFailedWrite = QStringLiteral("输出文件写入失败：");
 const QString kFailedOpen = QStringLiteral("E不能建立输出文件：\n");
 
 // A record that did not load (gone since the list was read, or a stored text that cannot be parsed)
@@ -34,7 +34,9 @@ bool loadedOrReported(const MarcRecord& record, const QString& recno, const QStr
 {
     if (record.count > 0)
         return true;
-    RaiseMarcError(source, QStringLiteral("记录%1不存在或不能读取，没有输出。").arg(recno));
+    // A failed read says why (a lost connection among others); the record is failed with it.
+    if (gErrKind == ErrKind::None)
+        RaiseMarcError(source, QStringLiteral("记录%1不存在或不能读取，没有输出。").arg(recno));
     ReportMarcError();
     return false;
 }
@@ -63,21 +65,23 @@ bool openOrReport(SubfieldExportFile& file, const QString& path)
     return false;
 }
 
-// A write that failed ends the run: it is reported once, and the file closed without a second report.
-short stopOnFailedWrite(SubfieldExportFile& file, const QString& why)
-{
-    ShowMessage(kFailedWrite + why);
-    file.close(nullptr);
-    return MarcExportWriter::kStopRun;
-}
-
-void closeOrReport(SubfieldExportFile& file)
+// Closes a file; an export that wrote no record at all removes it when it holds nothing, so that no
+// empty file passes for an export (a location's file of a run that wrote others stays, empty or not).
+// Why a write failed, empty when none did.
+QString closeFile(SubfieldExportFile& file, bool wroteNothing)
 {
     if (!file.isOpen())
-        return;
+        return QString();
     QString why;
-    if (!file.close(&why))
-        ShowMessage(kFailedWrite + why);
+    const bool closed = wroteNothing ? file.closeAndRemoveIfEmpty(&why) : file.close(&why);
+    return closed ? QString() : why;
+}
+
+// The failure of a select of the record's holdings, for the run's end: the error record stays for the
+// run, which logs it with the record (and asks to reconnect when the connection was lost).
+QString failedRead(const QString& what)
+{
+    return what + (gErrDesc.isEmpty() ? QString() : QStringLiteral("：") + gErrDesc);
 }
 
 } // namespace
@@ -293,8 +297,12 @@ short ExportInternalMarc::writeTo(int file, const MarcRecord& record)
     if (bytes.isEmpty())
         return -1; // refused and reported: too long for ISO 2709, or a character GBK lacks
     QString why;
-    if (!m_files[file]->writeBytesLine(bytes, &why))
-        return stopOnFailedWrite(*m_files[file], why); // every later record would fail alike
+    if (!m_files[file]->writeBytesLine(bytes, &why)) { // every later record would fail alike
+        closeFiles();
+        return stopRun(kFailedWrite + why);
+    }
+    m_files[file]->endRecord();
+    ++m_written;
     return 0;
 }
 
@@ -307,10 +315,8 @@ short ExportInternalMarc::writeRecord(const QString& recno)
     discardFields(record);
 
     HoldingsRows callRows;
-    if (!m_callNumbers.read(recno, callRows)) {
-        ShowMessage(QStringLiteral("ECM302"));
-        return kStopRun;
-    }
+    if (!m_callNumbers.read(recno, callRows))
+        return stopRun(failedRead(QStringLiteral("读取索书号数据失败")));
     DeleteMarcField(record, QString(HoldingsFields::kCallNumberTag));
     std::vector<MarcField> callNumbers;
     const int countColumn = int(HoldingsFields::kCallNumberColumns.size());
@@ -329,10 +335,8 @@ short ExportInternalMarc::writeRecord(const QString& recno)
     }
 
     HoldingsRows copyRows;
-    if (!m_copies.read(recno, copyRows)) {
-        ShowMessage(QStringLiteral("ECM303"));
-        return kStopRun;
-    }
+    if (!m_copies.read(recno, copyRows))
+        return stopRun(failedRead(QStringLiteral("读取馆藏复本数据失败")));
 
     auto withHoldings = [&](std::vector<MarcField> copies) {
         std::vector<MarcField> fields = callNumbers;
@@ -365,8 +369,12 @@ short ExportInternalMarc::writeRecord(const QString& recno)
 
 void ExportInternalMarc::closeFiles()
 {
-    for (auto& file : m_files)
-        closeOrReport(*file);
+    for (auto& file : m_files) {
+        if (const QString why = closeFile(*file, m_written == 0); !why.isEmpty())
+            stopRun(kFailedWrite + why);
+        // A record written to several files is lost with any of them: the most any file lost.
+        m_lost = std::max(m_lost, file->lostRecords());
+    }
     m_files.clear();
 }
 
@@ -401,9 +409,12 @@ short ExportStandardMarc::writeRecord(const QString& recno)
 {
     const ExchangeParams& p = MarcExchangeParam;
     if (m_perFile > 0 && m_index % m_perFile == 0) {
-        closeOrReport(*m_file);
-        if (!openOrReport(*m_file, SplitFileName(m_chosenFile, m_nextFile++)))
+        closeFiles();
+        if (!stopReason().isEmpty())
             return kStopRun;
+        QString why;
+        if (!m_file->open(SplitFileName(m_chosenFile, m_nextFile++), &why))
+            return stopRun(QStringLiteral("不能建立输出文件：") + why);
     }
     ++m_index;
 
@@ -412,17 +423,21 @@ short ExportStandardMarc::writeRecord(const QString& recno)
         return -1;
     discardFields(record);
     HoldingsRows copyStatus;
-    if (!m_copyStatus.read(recno, copyStatus)) {
-        ShowMessage(QStringLiteral("ECM303"));
-        return kStopRun;
-    }
+    if (!m_copyStatus.read(recno, copyStatus))
+        return stopRun(failedRead(QStringLiteral("读取馆藏复本数据失败")));
 
     QString why;
-    if (!p.KeepFields.isEmpty()) {
-        if (!m_file->writeLine(LineTextOf(record, p.KeepFields), &why))
-            return stopOnFailedWrite(*m_file, why);
+    const auto written = [&](bool ok) -> short {
+        if (!ok) { // every later record would fail alike
+            closeFiles();
+            return stopRun(kFailedWrite + why);
+        }
+        m_file->endRecord();
+        ++m_written;
         return 0;
-    }
+    };
+    if (!p.KeepFields.isEmpty())
+        return written(m_file->writeLine(LineTextOf(record, p.KeepFields), &why));
     if (p.WithHoldings != 0) {
         if (const std::optional<MarcField> summary = HoldingsSummaryField(p.MarcType, copyStatus)) {
             DeleteMarcField(record, summary->tag.view());
@@ -433,14 +448,16 @@ short ExportStandardMarc::writeRecord(const QString& recno)
     const QByteArray bytes = MarcToIsoBytes(record);
     if (bytes.isEmpty())
         return -1;
-    if (!m_file->writeBytesLine(bytes, &why))
-        return stopOnFailedWrite(*m_file, why);
-    return 0;
+    return written(m_file->writeBytesLine(bytes, &why));
 }
 
 void ExportStandardMarc::closeFiles()
 {
-    closeOrReport(*m_file);
+    const bool open = m_file->isOpen();
+    if (const QString why = closeFile(*m_file, m_written == 0); !why.isEmpty())
+        stopRun(kFailedWrite + why);
+    if (open)
+        m_lost += m_file->lostRecords();
 }
 
 std::unique_ptr<MarcExportWriter> MakeExportWriter(qint16 exportType)

@@ -66,6 +66,7 @@ public:
     void setRecordList(const ResultShape& list) override;
     short writeRecord(const QString& recno) override;
     void closeFiles() override;
+    int lostRecords() const override { return m_lost; }
 
 private:
     short writeTo(int file, const MarcRecord& record);
@@ -78,6 +79,8 @@ private:
 
     std::vector<std::unique_ptr<SubfieldExportFile>> m_files;
     bool m_perLocation = false;
+    int m_written = 0; // record lines given to the files
+    int m_lost = 0;
 };
 
 // The writer of standard MARC and line text (export type 1).
@@ -90,6 +93,7 @@ public:
     void setRecordList(const ResultShape& list) override;
     short writeRecord(const QString& recno) override;
     void closeFiles() override;
+    int lostRecords() const override { return m_lost; }
 
 private:
     // A split run asks before it removes the split files of an earlier run of the same path (a longer
@@ -104,6 +108,8 @@ private:
     int m_perFile = 0;
     int m_index = 0; // records begun
     int m_nextFile = 0;
+    int m_written = 0; // record lines given to the files
+    int m_lost = 0;
 };
 
 // The writers the Export click runs: 0 internal, 1 standard, nullptr for any other type.

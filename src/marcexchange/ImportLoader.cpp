@@ -4,6 +4,7 @@
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/ResultShape.h"
+#include "core/StoppedJob.h"
 #include "core/SysParams.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
@@ -305,7 +306,7 @@ public:
     ImportProgress progress;
     MarcImportLog log;
     HoldingWidths widths;
-    QString stoppedAt; // where a log the device did not take stopped the run (ImportEndMessage)
+    ImportStop stop; // where and why the run stopped before its end, and the records never tried
 
 private:
     bool importPiece(const IsoFilePiece& piece, const QString& path);
@@ -356,7 +357,8 @@ bool ImportRun::importFile(const QString& path)
         m_elapsed.start();
     log.file(path);
     if (!log.written()) {
-        stoppedAt = QStringLiteral("读%1之前").arg(path);
+        stop.where = QStringLiteral("读%1之前").arg(path);
+        stop.tally.untried += IsoFileReader::CountPieces(path);
         return false;
     }
     IsoFileReader reader(path);
@@ -383,14 +385,13 @@ bool ImportRun::importFile(const QString& path)
         const IsoFilePiece current = std::move(m_ahead.front());
         m_ahead.pop_front();
         m_aheadNumbers.pop_front();
-        if (!importPiece(current, path)) {
-            log.line(QStringLiteral("与数据库的连接中断，导入在%1第%2行停止，以后的记录没有导入。")
-                         .arg(path)
-                         .arg(current.line));
-            return false;
-        }
-        if (!log.written()) {
-            stoppedAt = QStringLiteral("%1第%2行之后").arg(path).arg(current.line);
+        const bool goOn = importPiece(current, path);
+        if (!goOn || !log.written()) {
+            // A failure nobody could find afterwards stops the run after the record in hand.
+            stop.where
+                = (goOn ? QStringLiteral("%1第%2行之后") : QStringLiteral("%1第%2行")).arg(path).arg(current.line);
+            stop.why = m_run.stopReason();
+            stop.tally.untried += int(m_ahead.size()) + reader.countRest();
             return false;
         }
     }
@@ -419,7 +420,7 @@ bool ImportRun::importPiece(const IsoFilePiece& piece, const QString& path)
     else
         ++progress.num;
     countRecord();
-    return !m_run.connectionLost();
+    return !m_run.stopped();
 }
 
 short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
@@ -680,8 +681,9 @@ bool ServerDateHolds(qint64 secondsOfDay, qint64 elapsedMs, qint64 lastSecond)
 
 QString ImportLogPath()
 {
-    return MarcImportLog::TmpFolder() + QStringLiteral("Import") + GetSysInfo(1).toString().left(10)
-        + QStringLiteral(".txt");
+    const QString day = GetSysInfo(1).toString().left(10);
+    return day.isEmpty() ? QString()
+                         : MarcImportLog::TmpFolder() + QStringLiteral("Import") + day + QStringLiteral(".txt");
 }
 
 namespace {
@@ -842,7 +844,10 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
         ShowMessage(QStringLiteral("E没有选择要导入的文件或目录，没有导入任何记录。"));
         return import.progress;
     }
+    // A database away is said first (the question to reconnect); the operator starts again after it.
     import.progress.logPath = ImportLogPath();
+    if (import.progress.logPath.isEmpty())
+        return import.progress;
     // The files are listed before the log is opened: the log in the chosen folder is never read.
     JobInputs inputs;
     QString why;
@@ -864,19 +869,30 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     run.begin();
     import.progress.startTime = timeOfDay();
     run.startRecords(0, [&import](int, int, const QString&) { import.show(); });
-    for (const QString& path : inputs.files) {
+    for (qsizetype i = 0; i < inputs.files.size(); ++i) {
         if (folderRun)
-            params.ImportFile = path;
-        if (!import.importFile(path))
+            params.ImportFile = inputs.files[i];
+        if (!import.importFile(inputs.files[i])) {
+            for (qsizetype rest = i + 1; rest < inputs.files.size(); ++rest)
+                import.stop.tally.untried += IsoFileReader::CountPieces(inputs.files[rest]);
             break;
+        }
     }
     if (folderRun)
         params.ImportFile.clear();
+    import.stop.tally.done = import.progress.num;
+    import.stop.tally.failed = import.progress.errNum;
+    // Refused holdings are no failed records: the step and the log count them apart.
+    const QString end = ImportEndMessage(run.caption(), import.log, import.progress.errNum > 0, import.stop);
+    if (import.stop.stopped())
+        import.log.line(end.mid(1));
     import.log.line(ImportOutcome(import.progress));
     import.log.close();
-    run.finish(QString(), QString());
+    run.finish(QString(), QString(), false);
     import.show();
-    // Refused holdings are no failed records: the step and the log count them apart.
-    ShowMessage(ImportEndMessage(import.log, import.progress.errNum > 0, import.stoppedAt));
+    if (import.stop.stopped())
+        ReportStoppedJob(end.mid(1));
+    else
+        ShowMessage(end);
     return import.progress;
 }

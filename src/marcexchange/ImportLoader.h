@@ -48,7 +48,8 @@ using ImportDisplay = std::function<void(const ImportProgress&)>;
 // refused holdings.
 QString ImportOutcome(const ImportProgress& progress);
 
-// The log of a run: "Import" + the server date + ".txt" in the TMP folder.
+// The log of a run: "Import" + the server date + ".txt" in the TMP folder; empty when the server's
+// date could not be read (reported).
 QString ImportLogPath();
 
 // The number a record's 001 holds, read from its directory alone, when it is ten ASCII digits; empty

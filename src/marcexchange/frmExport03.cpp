@@ -4,6 +4,7 @@
 #include "core/FileDialogs.h"
 #include "core/FileHelpers.h"
 #include "core/FileJobPaths.h"
+#include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/ResultShape.h"
 #include "core/SysParams.h"
@@ -120,10 +121,12 @@ frmExport03::frmExport03(QWidget* parent)
     fields->addWidget(lstUseMarcField, 1, 1, 2, 1);
     fields->addWidget(cmdOpen, 1, 2);
     fields->addWidget(cmdSave, 2, 2);
-    auto* hint
-        = new QLabel(QStringLiteral("2.使用Ins/Del来增加删除字段。                    3.保存MARC(子)字段为空时导出"
-                                    "MARC流文件，否则按子字   段分隔格式导出"),
-            fraMarcParam);
+    // One point to a line: the blanks that once placed them on a fixed-width box split a word here.
+    auto* hint = new QLabel(QStringLiteral("1.按MARC记录号和MARC基本参数选择要导出的记录。\n"
+                                           "2.使用Ins/Del来增加删除字段。\n"
+                                           "3.保存MARC(子)字段为空时导出MARC流文件，否则按子字段分隔格式导出。"),
+        fraMarcParam);
+    hint->setObjectName(QStringLiteral("lblHint"));
     hint->setWordWrap(true);
     auto* paramLayout = new QVBoxLayout(fraMarcParam);
     paramLayout->addLayout(lists.form);
@@ -191,8 +194,11 @@ void frmExport03::cmdOpen_Click()
 
 void frmExport03::cmdSave_Click()
 {
-    if (lstUseMarcField->count() == 0)
+    if (lstUseMarcField->count() == 0) {
+        MsgBox(QStringLiteral("“保存MARC(子)字段”中没有字段，没有可保存的模板。请先用Ins键增加字段。"),
+            PromptButtons::Ok, PromptIcon::Information, kTemplateTitle);
         return;
+    }
     FileDialogRequest request;
     request.title = kTemplateTitle;
     request.folder = GetSysInfo(13).toString();

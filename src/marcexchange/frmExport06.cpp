@@ -1,5 +1,6 @@
 #include "marcexchange/frmExport06.h"
 
+#include "core/ErrorReporter.h"
 #include "core/FileDialogs.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
@@ -8,6 +9,7 @@
 #include "marcexchange/ExportSteps.h"
 #include "marcexchange/ExportWriter.h"
 #include "marcexchange/MarcExchangeParam.h"
+#include "marctools/MarcBatchWork.h"
 #include "marctools/MarcJobRun.h"
 
 #include <QCloseEvent>
@@ -116,6 +118,9 @@ void frmExport06::cmdFinish_Click()
 void frmExport06::runExport(MarcExportWriter& writer)
 {
     MarcJobRun run(this, { cmdFinish, cmdBack, cmdExit }, nullptr, MarcJobRun::OnClose::StopsRun);
+    JobWords words;
+    words.verb = QStringLiteral("导出");
+    run.setWords(words);
     // Closing the window ends the wizard at once; the steps go once this click has returned.
     connect(&run, &MarcJobRun::stopAsked, this, [this] {
         CancelRequested = -1;
@@ -130,7 +135,8 @@ void frmExport06::runExport(MarcExportWriter& writer)
     if (LoadExportRecordList(writer, ExportRecordList) < 0) {
         writer.closeFiles();
         run.abandon();
-        ShowMessage(QStringLiteral("ECM301"));
+        // Why the records could not be read: a lost connection is offered a reconnect.
+        ShowDbError();
         return;
     }
 
@@ -140,23 +146,31 @@ void frmExport06::runExport(MarcExportWriter& writer)
     run.startRecords(total, [this](int done, int count, const QString&) {
         lblNum->setText(done == 0 ? QString::number(count) : QStringLiteral("%1/%2").arg(done).arg(count));
     });
-    bool writerStopped = false;
     int written = 0;
     for (int i = 0; i < total && CancelRequested != -1; ++i) {
         const QString recno = ExportRecordList.text(0, i);
+        bool writerStopped = false;
         const bool goOn = run.runRecord(recno, [&] {
             const short result = writer.writeRecord(recno);
             writerStopped = result == MarcExportWriter::kStopRun;
             written += result == 0 ? 1 : 0;
-            return writerStopped ? short(-1) : result;
+            if (writerStopped) // the record's reason in the log: the file's, or the select's
+                return FailRecord(QStringLiteral("frmExport06"), writer.stopReason());
+            return result;
         });
+        if (writerStopped)
+            run.stop(writer.stopReason());
         if (!goOn || writerStopped)
             break;
     }
     writer.closeFiles();
-    const bool stopped = writerStopped || CancelRequested == -1;
+    if (!writer.stopReason().isEmpty())
+        run.stop(writer.stopReason());
+    run.loseDoneRecords(writer.lostRecords());
+    written -= writer.lostRecords();
     // A run that wrote no record exported nothing, which is no success to report.
-    const bool nothingWritten = written == 0;
+    const bool nothingWritten = written <= 0;
+    const bool stopped = run.stopped() || CancelRequested == -1;
     const int failed = run.finish(stopped || nothingWritten ? QString() : QStringLiteral("ICM302"), kRecordsLeftOut);
     if (!stopped && nothingWritten && failed == 0)
         MsgBox(kNothingExported, PromptButtons::Ok, PromptIcon::Information, run.caption());

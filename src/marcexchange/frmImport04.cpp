@@ -16,9 +16,9 @@
 
 namespace {
 
-QLabel* valueLabel(const QString& name, QWidget* parent)
+QLabel* valueLabel(const QString& name, const QString& empty, QWidget* parent)
 {
-    auto* label = new QLabel(QStringLiteral("00:00:00"), parent);
+    auto* label = new QLabel(empty, parent);
     label->setObjectName(name);
     label->setFrameShape(QFrame::Box);
     return label;
@@ -37,11 +37,13 @@ frmImport04::frmImport04(QWidget* parent)
     txtInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     auto* counters = new QWidget(this);
-    lblStartTime = valueLabel(QStringLiteral("lblStartTime"), counters);
-    lblCurTime = valueLabel(QStringLiteral("lblCurTime"), counters);
-    lblNum = valueLabel(QStringLiteral("lblNum"), counters);
-    lblErrNum = valueLabel(QStringLiteral("lblErrNum"), counters);
-    lblSpeed = valueLabel(QStringLiteral("lblSpeed"), counters);
+    // Each box shows an empty value of its own kind until a run writes it: a time, a count, a speed.
+    const QString noTime = QStringLiteral("00:00:00");
+    lblStartTime = valueLabel(QStringLiteral("lblStartTime"), noTime, counters);
+    lblCurTime = valueLabel(QStringLiteral("lblCurTime"), noTime, counters);
+    lblNum = valueLabel(QStringLiteral("lblNum"), QStringLiteral("0"), counters);
+    lblErrNum = valueLabel(QStringLiteral("lblErrNum"), QStringLiteral("0"), counters);
+    lblSpeed = valueLabel(QStringLiteral("lblSpeed"), QStringLiteral("00.00"), counters);
     auto* grid = new QGridLayout(counters);
     const QList<std::pair<QString, QLabel*>> rows { { QStringLiteral("开始时间"), lblStartTime },
         { QStringLiteral("当前时间"), lblCurTime }, { QStringLiteral("导入条数"), lblNum },
@@ -107,10 +109,17 @@ void frmImport04::cmdFinish_Click()
         m_progress = ImportMarcFiles(run, [this](const ImportProgress& p) { showProgress(p); });
     }
     m_running = false;
-    showProgress(m_progress);
-    cmdFinish->setEnabled(false);
     cmdExit->setEnabled(true);
     cmdBack->setEnabled(true);
+    // A run that could not begin (refused, or the database away) read nothing: the summary and Import
+    // stay, for the operator to try again once the cause is mended.
+    if (m_progress.startTime.isEmpty()) {
+        m_pages->setCurrentWidget(txtInfo);
+        cmdFinish->setEnabled(true);
+        return;
+    }
+    showProgress(m_progress);
+    cmdFinish->setEnabled(false);
 }
 
 void frmImport04::showProgress(const ImportProgress& p)

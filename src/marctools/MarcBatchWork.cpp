@@ -210,6 +210,14 @@ bool MarcFailurePending()
     return gErrKind != ErrKind::None || !gErrDesc.isEmpty() || CurrentRuntimeError().number != 0;
 }
 
+short FailRecord(const QString& source, const QString& why)
+{
+    if (!MarcFailurePending())
+        RaiseMarcError(source, why);
+    ReportMarcError();
+    return -1;
+}
+
 bool LoadIndexParamsForTool()
 {
     if (LoadMarcIndexParams() >= 0)

@@ -75,6 +75,9 @@ short ConvertStoredRecord(const QString& recno, const FieldConversion& conversio
 
 // Whether the error record or the run-time error holds a failure that nobody has reported yet.
 bool MarcFailurePending();
+// Fails the record in hand of a run for why, unless a failure is pending already (it says more, a lost
+// connection among others): -1, reported for the run to collect.
+short FailRecord(const QString& source, const QString& why);
 
 // Loads the index parameters as the rebuild and field tools open. False when they did not load: the
 // reason is written to the log and the error record cleared; the tool then shows EBM012.

@@ -214,13 +214,19 @@ void MarcImportLog::close()
     m_file.close();
 }
 
-QString ImportEndMessage(const MarcImportLog& log, bool failures, const QString& stoppedAt)
+QString ImportEndMessage(const QString& job, const MarcImportLog& log, bool failures, const ImportStop& stop)
 {
+    if (stop.stopped()) {
+        JobWords words;
+        words.verb = QStringLiteral("导入");
+        QString why = stop.why;
+        if (!log.written()) {
+            why = QStringLiteral("导入日志不能写入：") + log.fault();
+            words.closing = QStringLiteral("此前出错的记录没有全部记入日志。");
+        }
+        return QStringLiteral("E") + StoppedJobText(job, why, stop.where, stop.tally, words);
+    }
     if (log.written())
         return failures ? QStringLiteral("ICM301") : QStringLiteral("ICM300");
-    if (stoppedAt.isEmpty())
-        return QStringLiteral("E数据导入完成，但导入日志没有写完（%1），日志中的记载不完整。").arg(log.fault());
-    return QStringLiteral("E导入日志不能写入（%1），导入在%2停止，以后的记录没有导入；"
-                          "此前出错的记录没有全部记入日志。")
-        .arg(log.fault(), stoppedAt);
+    return QStringLiteral("E数据导入完成，但导入日志没有写完（%1），日志中的记载不完整。").arg(log.fault());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FileJobPaths.h"
+#include "core/StoppedJob.h"
 #include "marc/MarcRecord.h"
 
 #include <QByteArray>
@@ -86,8 +87,18 @@ private:
     QString m_fault;
 };
 
-// The message that ends an import run: ICM300, ICM301 when records failed (their details in the log);
-// but when the log could not be written, an error that names it and says where the run stopped
-// (stoppedAt: "<file>第<n>行之后" after the record in hand, "读<file>之前" before a file; empty when the
-// run had ended), never the promise of a log.
-QString ImportEndMessage(const MarcImportLog& log, bool failures, const QString& stoppedAt);
+// Where and why an import run stopped before its end, and what it did of its input: the records
+// stored (new or already present), failed, and never tried (those left in the file and the files
+// after it). where is empty for a run that ran to its end.
+struct ImportStop
+{
+    QString why;
+    QString where; // "<file>第<n>行", "<file>第<n>行之后" after the record in hand, "读<file>之前" before a file
+    JobTally tally;
+    bool stopped() const { return !where.isEmpty(); }
+};
+
+// The message that ends an import run of job (the window's title): ICM300, ICM301 when records failed
+// (their details in the log); a run that stopped says it stopped, why, where and the counts
+// (StoppedJobText); a log that could not be written is named, never the promise of a log.
+QString ImportEndMessage(const QString& job, const MarcImportLog& log, bool failures, const ImportStop& stop);

@@ -4,6 +4,7 @@
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/Messages.h"
+#include "core/StoppedJob.h"
 #include "core/WindowHelpers.h"
 #include "marc/MarcErrors.h"
 #include "marctools/MarcBatchWork.h"
@@ -55,7 +56,9 @@ void MarcJobRun::begin()
     m_running = true;
     m_stopRequested = false;
     m_connectionLost = false;
-    m_total = m_done = 0;
+    m_stopWhy.clear();
+    m_storageCode = 0;
+    m_total = m_done = m_nothingToDo = m_lostDone = 0;
     m_failedRecords.clear();
     m_lastRecno.clear();
     for (const QPointer<QWidget>& b : m_buttons)
@@ -121,6 +124,8 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
         collectReport();
     const bool lostHere = status < 0 && (m_lostInRecord || (gOraDatabase && gOraDatabase->connection().isBroken()));
     m_connectionLost = m_connectionLost || lostHere;
+    if (status > 0)
+        ++m_nothingToDo;
     if (status < 0)
         logFailure(recno);
     else
@@ -129,6 +134,8 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
     ++m_done;
     showCounters(m_done == m_total);
     if (lostHere) {
+        if (m_stopWhy.isEmpty())
+            m_stopWhy = QStringLiteral("与数据库的连接中断");
         RestoreDefaultCursor();
         ReconnectDialogue();
         SetWaitCursor();
@@ -136,28 +143,59 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
     if (m_connectionLost)
         return false;
     if (status < 0 && !m_storageFault.isEmpty()) { // every record after it would fail the same way
+        if (m_stopWhy.isEmpty())
+            m_stopWhy = DatabaseFaultText(m_storageCode);
         RestoreDefaultCursor();
         ShowMessage(m_storageFault);
         SetWaitCursor();
         return false;
     }
+    if (!m_stopWhy.isEmpty())
+        return false;
     QCoreApplication::processEvents();
+    // Asked to stop with records left: a stop asked for during the last record ended nothing early.
+    if (m_stopRequested && m_stopWhy.isEmpty() && (m_total == 0 || m_done < m_total))
+        m_stopWhy = QStringLiteral("窗口已关闭");
     return !m_stopRequested;
 }
 
-int MarcJobRun::finish(const QString& cleanMessage, const QString& failureMessage)
+void MarcJobRun::loseDoneRecords(int count)
+{
+    if (count <= 0)
+        return;
+    m_lostDone += count;
+    LIB_WriteLogFile(QString(), caption() + QStringLiteral("：已计为完成的最后%1条记录没有写进文件").arg(count), 0);
+    ClearErrorRecord();
+}
+
+void MarcJobRun::stop(const QString& why)
+{
+    if (m_stopWhy.isEmpty())
+        m_stopWhy = why;
+}
+
+QString MarcJobRun::stoppedText() const
+{
+    JobTally tally;
+    tally.failed = failed();
+    tally.nothingToDo = m_nothingToDo;
+    tally.done = qMax(0, qMin(m_done, m_total) - tally.failed - tally.nothingToDo);
+    tally.untried = qMax(0, m_total - m_done);
+    return StoppedJobText(
+        caption(), m_stopWhy, m_lastRecno.isEmpty() ? QString() : QStringLiteral("记录") + m_lastRecno, tally, m_words);
+}
+
+int MarcJobRun::finish(const QString& cleanMessage, const QString& failureMessage, bool showStopped)
 {
     showCounters(true);
     const bool undone = m_done < m_total;
     setIdle();
-    const bool incomplete = !m_failedRecords.isEmpty() || undone;
-    if (incomplete && !failureMessage.isEmpty()) {
-        const int left = m_total - m_done;
-        QString summary
-            = m_failedRecords.isEmpty() ? QStringLiteral("%1条记录").arg(left) : FailureSummary(m_failedRecords);
-        if (undone && !m_failedRecords.isEmpty())
-            summary += QStringLiteral("，另有%1条记录").arg(left);
-        ShowMessage(failureMessage + summary);
+    const bool incomplete = failed() > 0 || undone;
+    if (stopped() || undone) {
+        if (showStopped)
+            ReportStoppedJob(stoppedText());
+    } else if (incomplete && !failureMessage.isEmpty()) {
+        ShowMessage(failureMessage + FailureSummary(m_failedRecords));
     } else if (!incomplete && !cleanMessage.isEmpty()) {
         ShowMessage(cleanMessage);
     }
@@ -196,8 +234,10 @@ void MarcJobRun::collectReport()
 {
     if (gErrKind != ErrKind::None && IsLostConnection(gOraCode))
         m_lostInRecord = true;
-    if (gErrKind != ErrKind::None && db::isStorageError(gOraCode) && m_storageFault.isEmpty())
+    if (gErrKind != ErrKind::None && db::isStorageError(gOraCode) && m_storageFault.isEmpty()) {
         m_storageFault = StorageFaultMessage(gOraCode, gErrDesc, gErrKind == ErrKind::Execute);
+        m_storageCode = gOraCode;
+    }
     QString reason = gErrDesc;
     if (reason.isEmpty())
         reason = CurrentRuntimeError().description;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/StoppedJob.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -27,6 +29,9 @@ class QWidget;
 // same way. The operator is asked at once whether to reconnect, and the records not reached count
 // as undone. A record that fails on the database's storage (a full disk, a file that cannot be
 // written) ends the run the same way, with a box that says what happened instead of the question.
+// A run that stopped before its end (so, or closed, or stopped by its job) ends with the box that
+// says it stopped, why, at which record, and how many records were done, failed and never tried
+// (StoppedJobText), also in the day's log.
 //
 //   MarcJobRun run(this, { cmdStart, cmdExit }, prbProcess);
 //   run.begin();                       // before the selection
@@ -65,19 +70,44 @@ public:
     // a record lost the connection); work that must still be tried after that (a counter to raise
     // once reconnected) may still be given.
     bool runRecord(const QString& recno, const std::function<short()>& work);
-    // Back to idle; with failed or undone records the failure message (a code taking the count and
-    // the numbers, EBM010 by default; none when it is empty, for jobs whose failures go to the log
-    // only), else cleanMessage when one is given. Returns the failed count.
-    int finish(const QString& cleanMessage = QString(), const QString& failureMessage = QStringLiteral("EBM010"));
+    // How the end of a stopped run names what the job does ("导出"); "处理" by default.
+    void setWords(const JobWords& words) { m_words = words; }
+    // Records counted done whose output was lost afterwards (their lines in a write that failed): they
+    // count as failed.
+    void loseDoneRecords(int count);
+    // The job stops the run for a reason of its own (an output file the disk does not take): the
+    // record in hand was the last, and the end says why.
+    void stop(const QString& why);
+    // Back to idle. A run that stopped before its end says so (stoppedText), unless the job says it
+    // itself (showStopped false); a run that ended with failed records shows the failure message (a
+    // code taking the count and the numbers, EBM010 by default; none when it is empty, for jobs whose
+    // failures go to the log only), else cleanMessage when one is given. Returns the failed count.
+    int finish(const QString& cleanMessage = QString(), const QString& failureMessage = QStringLiteral("EBM010"),
+        bool showStopped = true);
 
     bool isRunning() const { return m_running; }
     int total() const { return m_total; }
     int done() const { return m_done; }
-    int failed() const { return int(m_failedRecords.size()); }
+    int failed() const { return int(m_failedRecords.size()) + m_lostDone; }
+    // Records that were looked at with nothing to do for them (work gave 1).
+    int nothingToDo() const { return m_nothingToDo; }
+    // The run ended before its end: the connection was lost, the database's storage failed, the
+    // window was closed or the job stopped it.
+    bool stopped() const { return !m_stopWhy.isEmpty(); }
+    // Why, in the operator's words.
+    const QString& stopReason() const { return m_stopWhy; }
+    // The record last worked on: where a stopped run stopped.
+    const QString& lastRecord() const { return m_lastRecno; }
+    // What the end of a run that stopped says: why, where, and the records done, failed and never
+    // tried out of the total (StoppedJobText).
+    QString stoppedText() const;
     const QStringList& failedRecords() const { return m_failedRecords; }
     bool stopRequested() const { return m_stopRequested; }
     // A record failed on a lost connection: the run has ended.
     bool connectionLost() const { return m_connectionLost; }
+    // A record failed on the database's storage (a full disk, a file gone): the run has ended, and every
+    // write after it would fail the same way.
+    bool storageFailed() const { return m_storageCode != 0; }
     // What was reported for the record last worked on.
     const QStringList& recordReports() const { return m_reports; }
     // The run's caption in the log: the window's title.
@@ -111,8 +141,13 @@ private:
     bool m_connectionLost = false;
     bool m_lostInRecord = false; // the record in hand reported a lost connection
     QString m_storageFault; // the box for a failure of the database's storage the record in hand met
+    int m_storageCode = 0;
+    QString m_stopWhy; // why the run stopped before its end; empty while it goes on
     int m_total = 0;
     int m_done = 0;
+    int m_nothingToDo = 0;
+    int m_lostDone = 0; // records counted done and lost afterwards
+    JobWords m_words;
     QString m_lastRecno;
     QStringList m_reports; // what was reported for the record in hand
     QStringList m_failedRecords;

@@ -6,6 +6,8 @@
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +15,15 @@ namespace {
 
 constexpr int kSpecWidth = 4;
 constexpr int kSpecStep = 5;
+
+// Why a write failed: the system's words, or, for a write that took only part of the lines (the disk
+// full, the file at its largest), that.
+QString writeFault(const QFile& file)
+{
+    return file.fileName() + QStringLiteral("：")
+        + (file.error() == QFileDevice::NoError ? QStringLiteral("只写入了一部分，磁盘已满或文件已到最大")
+                                                : file.errorString());
+}
 
 } // namespace
 
@@ -68,6 +79,8 @@ bool SubfieldExportFile::open(const QString& path, QString* why)
     m_file.setFileName(path);
     m_gathered.clear();
     m_wroteFirst = false;
+    m_pendingRecords = m_lostRecords = 0;
+    m_recordGathered = false;
     if (!DatabaseFileAmong({ path }).isEmpty()) {
         if (why)
             *why = DatabaseFileReason(path);
@@ -84,7 +97,21 @@ bool SubfieldExportFile::open(const QString& path, QString* why)
 bool SubfieldExportFile::writeLine(const QString& line, QString* why)
 {
     // A character GBK lacks (wide storage keeps every one) is written as its number, never as "?".
-    return writeBytesLine(gbk::encodeWithNumbers(line), why);
+    QByteArray bytes = gbk::encodeWithNumbers(line);
+    // A line break inside a value would split the line. A blank keeps every length: GBK never uses these
+    // bytes inside a double-byte character. Looked for a byte value at a time (a line seldom holds one).
+    for (const char breakByte : { '\r', '\n' }) {
+        char* const end = bytes.data() + bytes.size();
+        for (char* at = bytes.data();
+             (at = static_cast<char*>(std::memchr(at, breakByte, size_t(end - at)))) != nullptr; ++at)
+            *at = ' ';
+    }
+    return appendLine(bytes, why);
+}
+
+bool SubfieldExportFile::writeBytesLine(QByteArrayView bytes, QString* why)
+{
+    return appendLine(bytes, why);
 }
 
 bool SubfieldExportFile::writeGathered(QString* why)
@@ -92,31 +119,33 @@ bool SubfieldExportFile::writeGathered(QString* why)
     const bool ok = m_file.write(m_gathered) == m_gathered.size() && m_file.error() == QFileDevice::NoError;
     // Lines that could not be written are not offered again (by close after a failure).
     m_gathered.clear();
+    if (!ok)
+        m_lostRecords += m_pendingRecords;
+    m_pendingRecords = 0;
+    m_recordGathered = false;
     if (!ok && why)
-        *why = m_file.fileName() + QStringLiteral("：") + m_file.errorString();
+        *why = writeFault(m_file);
     return ok;
 }
 
-bool SubfieldExportFile::writeBytesLine(QByteArrayView bytes, QString* why)
+bool SubfieldExportFile::appendLine(QByteArrayView bytes, QString* why)
 {
     if (m_gathered.capacity() < kBufferBytes)
         m_gathered.reserve(kBufferBytes + bytes.size() + 2);
-    const qsizetype from = m_gathered.size();
     m_gathered.append(bytes);
-    // A line break inside a value would split the line, and a record with it. A blank keeps every
-    // length: GBK never uses these bytes inside a double-byte character.
-    // Looked for a byte value at a time (a record seldom holds one), not byte by byte.
-    for (const char breakByte : { '\r', '\n' }) {
-        char* const end = m_gathered.data() + m_gathered.size();
-        for (char* at = m_gathered.data() + from;
-             (at = static_cast<char*>(std::memchr(at, breakByte, size_t(end - at)))) != nullptr; ++at)
-            *at = ' ';
-    }
     m_gathered.append("\r\n", 2);
+    m_recordGathered = true;
     if (m_wroteFirst && m_gathered.size() < kBufferBytes)
         return true;
     m_wroteFirst = true;
     return writeGathered(why);
+}
+
+void SubfieldExportFile::endRecord()
+{
+    if (m_recordGathered)
+        ++m_pendingRecords;
+    m_recordGathered = false;
 }
 
 bool SubfieldExportFile::close(QString* why)
@@ -125,9 +154,20 @@ bool SubfieldExportFile::close(QString* why)
     bool ok = m_gathered.isEmpty() || writeGathered(&failure);
     ok = ok && m_file.error() == QFileDevice::NoError && m_file.flush();
     if (failure.isEmpty())
-        failure = m_file.fileName() + QStringLiteral("：") + m_file.errorString();
+        failure = writeFault(m_file);
+    m_pendingRecords = 0;
     m_file.close();
     if (!ok && why)
         *why = failure;
+    return ok;
+}
+
+bool SubfieldExportFile::closeAndRemoveIfEmpty(QString* why)
+{
+    const bool ok = close(why);
+    // A plain file only: a device the output was sent to (a printer's, a null device) is never removed.
+    const QFileInfo written(m_file.fileName());
+    if (written.isFile() && !written.isSymLink() && written.size() == 0)
+        m_file.remove();
     return ok;
 }

@@ -29,11 +29,13 @@ QString SubfieldRecordLine(const QString& first, const MarcRecord& record, const
 FileDialogRequest SubfieldExportRequest(const QString& title, const QString& previousFile);
 
 // The output file, created or emptied when opened: text lines in GBK, each ended by CR LF (the subfield
-// export and the export wizard's files). A CR or LF inside a line is written as a blank, so a value
-// never splits its line (a record of the export wizard keeps its lengths: one byte for one). The first
+// export and the export wizard's files). A CR or LF inside a text line is written as a blank, so a value
+// never splits its line; a record's ISO 2709 bytes are written as stored, a line break in a value
+// included: a reader takes a record by its leader's length and its 0x1D, never by the line. The first
 // line goes to the file at once, so that a file that takes nothing is found at the first line; later
 // lines are gathered and written kBufferBytes at a time, and a failure is found at the line whose
-// write failed or at close.
+// write failed or at close. A job that counts its records marks the end of each (endRecord): a record
+// whose lines were gathered and lost with a write that failed is counted in lostRecords.
 class SubfieldExportFile
 {
 public:
@@ -44,17 +46,28 @@ public:
     bool open(const QString& path, QString* why);
     // False, with why when given, once a write has failed (a full disk, a file gone).
     bool writeLine(const QString& line, QString* why = nullptr);
-    // A line already in GBK bytes (a record's ISO 2709 text).
+    // A record's ISO 2709 text, already in GBK bytes, as one line.
     bool writeBytesLine(QByteArrayView bytes, QString* why = nullptr);
+    // The lines of a record are all given.
+    void endRecord();
+    // Records whose lines were given and then lost with a write that failed.
+    int lostRecords() const { return m_lostRecords; }
     bool isOpen() const { return m_file.isOpen(); }
     QString fileName() const { return m_file.fileName(); }
     // False, with why, when something could not be written.
     bool close(QString* why);
+    // Closes the file and removes it when it holds nothing (a run that wrote no line), so that no empty
+    // output is left behind to pass for one. False, with why, as close.
+    bool closeAndRemoveIfEmpty(QString* why);
 
 private:
+    bool appendLine(QByteArrayView bytes, QString* why);
     bool writeGathered(QString* why);
 
     QFile m_file;
     QByteArray m_gathered;
     bool m_wroteFirst = false;
+    int m_pendingRecords = 0; // ended records whose lines are gathered, not yet written
+    bool m_recordGathered = false; // the record being given has lines gathered, not yet written
+    int m_lostRecords = 0;
 };

@@ -1,5 +1,7 @@
 #include "marctools/frmFileSel.h"
 
+#include "core/FileJobPaths.h"
+#include "core/Messages.h"
 #include "core/OperatorSession.h"
 #include "core/WindowHelpers.h"
 #include "marctools/MarcToolLayout.h"
@@ -67,6 +69,11 @@ void frmFileSel::showEvent(QShowEvent* event)
 
 void frmFileSel::cmdOK_Click()
 {
+    // The database's own file is refused where it is chosen, not when the job reads it.
+    if (!chooser->selectedFile().isEmpty() && !DatabaseFileAmong({ txtPath->text() }).isEmpty()) {
+        ShowMessage(QStringLiteral("E") + DatabaseFileReason(txtPath->text()) + QStringLiteral("。请选择MARC文件。"));
+        return;
+    }
     gDialogOK = true;
     if (chooser->selectedFile().isEmpty()) {
         gImportDir = txtPath->text();

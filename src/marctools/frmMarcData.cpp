@@ -3,7 +3,9 @@
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
 #include "core/FileJobPaths.h"
+#include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/StoppedJob.h"
 #include "core/SysParams.h"
 #include "core/WindowHelpers.h"
 #include "marc/Iso2709.h"
@@ -11,6 +13,7 @@
 #include "marctools/MarcJobRun.h"
 #include "marctools/MarcToolLayout.h"
 #include "marctools/frmFileSel.h"
+#include "platform/db/Connection.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -192,8 +195,7 @@ void frmMarcData::cmdImport_Click()
         return;
     m_run->begin();
     m_saved = m_failed = m_speedCount = 0;
-    m_lostAt.clear();
-    m_stoppedAt.clear();
+    m_stop = ImportStop();
     const short kind = stamp().kind;
     const qint64 highest = HighestStoredNumber(kind);
     if (highest < 0) {
@@ -224,43 +226,53 @@ void frmMarcData::cmdImport_Click()
     lblStartTime->setText(timeOfDay());
     lblOverInfo->clear();
     m_run->startRecords(0, [this](int, int, const QString&) { showCounters(); });
-    for (const QString& path : inputs.files) {
-        importFile(path, log);
-        // Every record after a lost connection would fail the same way.
-        if (m_run->connectionLost()) {
-            // Where to take the import up again: the record lost and every one after it. The records
-            // before it are stored under their new numbers: the whole file read again would store them
-            // a second time, as the tool numbers every record it reads.
-            log.line(QStringLiteral("与数据库的连接中断，导入在%1停止，以后的记录没有导入。").arg(m_lostAt)
-                + (m_saved > 0
-                        ? QStringLiteral("此前的%1条记录已经导入，再次导入整个文件会以新的记录号把它们再导入一次。")
-                              .arg(m_saved)
-                        : QString()));
+    for (qsizetype i = 0; i < inputs.files.size(); ++i) {
+        if (!importFile(inputs.files[i], log)) {
+            for (qsizetype rest = i + 1; rest < inputs.files.size(); ++rest)
+                m_stop.tally.untried += IsoFileReader::CountPieces(inputs.files[rest]);
             break;
         }
-        if (!log.written())
-            break;
     }
-    log.close();
+    // The records stored are under their new numbers: the whole file read again would store them a
+    // second time, as the tool numbers every record it reads. Where to take the import up again: the
+    // record the run stopped at and every one after it.
+    if (m_stop.stopped() && m_saved > 0)
+        log.line(
+            QStringLiteral("此前的%1条记录已经导入，再次导入整个文件会以新的记录号把它们再导入一次。").arg(m_saved));
 
-    // The register ends at least at the last number used, as the run's numbers are used up.
-    m_run->runRecord(QStringLiteral("（计数器）"), [&] { return RaiseRegisterAfterImport(kind, m_lastNumber); });
-    m_run->finish(QString(), QString());
+    // The register ends at least at the last number used, as the run's numbers are used up; not while
+    // the database is still away (the reconnect declined, its file gone or full), which would only say
+    // so again: the next run numbers past the highest stored record in any case.
+    const bool databaseThere = gOraDatabase && gOraDatabase->connection().isConnected()
+        && !gOraDatabase->connection().isBroken() && !m_run->storageFailed();
+    if (databaseThere)
+        m_run->runRecord(QStringLiteral("（计数器）"), [&] { return RaiseRegisterAfterImport(kind, m_lastNumber); });
+    m_stop.tally.done = m_saved;
+    m_stop.tally.failed = m_failed;
+    const QString end = ImportEndMessage(windowTitle(), log, m_failed > 0 || m_run->failed() > 0, m_stop);
+    if (m_stop.stopped())
+        log.line(end.mid(1));
+    log.close();
+    m_run->finish(QString(), QString(), false);
     showCounters();
     if (m_firstNumber == 0)
         m_firstNumber = highest + 1;
     lblOverInfo->setText(
         QStringLiteral("这次导入的MARC记录号从") + tenDigits(m_firstNumber) + u'-' + tenDigits(m_lastNumber));
     cmdImport->setEnabled(false);
-    ShowMessage(ImportEndMessage(log, m_failed > 0 || m_run->failed() > 0, m_stoppedAt));
+    if (m_stop.stopped())
+        ReportStoppedJob(end.mid(1));
+    else
+        ShowMessage(end);
 }
 
-void frmMarcData::importFile(const QString& path, MarcImportLog& log)
+bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
 {
     log.file(path);
     if (!log.written()) {
-        m_stoppedAt = QStringLiteral("读%1之前").arg(path);
-        return;
+        m_stop.where = QStringLiteral("读%1之前").arg(path);
+        m_stop.tally.untried += IsoFileReader::CountPieces(path);
+        return false;
     }
     IsoFileReader reader(path);
     QString why;
@@ -271,14 +283,22 @@ void frmMarcData::importFile(const QString& path, MarcImportLog& log)
             return -1;
         });
         countFailure(log, QStringLiteral("文件不能读取"), QByteArray());
-        return;
+        return true;
     }
     IsoFilePiece piece;
-    while (!m_run->connectionLost() && log.written() && reader.next(piece)) {
+    while (reader.next(piece)) {
         importRecord(piece, path, log);
-        // Failures nobody could find afterwards: the run stops after the record in hand.
-        if (!log.written())
-            m_stoppedAt = QStringLiteral("%1第%2行之后").arg(path).arg(piece.line);
+        // Every record after a lost connection or a failed storage would fail the same way; failures
+        // nobody could find afterwards (a log the disk does not take) stop the run after the record in
+        // hand.
+        if (m_run->stopped() || !log.written()) {
+            const QString line = QString::number(piece.line);
+            m_stop.where = m_run->stopped() ? QStringLiteral("%1第%2行").arg(path, line)
+                                            : QStringLiteral("%1第%2行之后").arg(path, line);
+            m_stop.why = m_run->stopReason();
+            m_stop.tally.untried += reader.countRest();
+            return false;
+        }
     }
     if (!reader.error().isEmpty()) {
         m_run->runRecord(path, [&]() -> short {
@@ -289,6 +309,7 @@ void frmMarcData::importFile(const QString& path, MarcImportLog& log)
         });
         countFailure(log, QStringLiteral("文件没有读完"), QByteArray());
     }
+    return true;
 }
 
 void frmMarcData::importRecord(const IsoFilePiece& piece, const QString& path, MarcImportLog& log)
@@ -312,8 +333,6 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, const QString& path, M
     const MarcImportStamp s = stamp();
     const int failedBefore = m_run->failed();
     m_run->runRecord(place, [&] { return SaveImportedRecord(record, s, m_lastNumber, &number); });
-    if (m_run->connectionLost())
-        m_lostAt = place;
     // The number stays used also when the record failed.
     m_lastNumber = qMax(m_lastNumber + 1, number);
     if (m_firstNumber == 0)

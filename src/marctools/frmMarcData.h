@@ -55,7 +55,8 @@ protected:
 private:
     void Form_Load();
     MarcImportStamp stamp() const;
-    void importFile(const QString& path, MarcImportLog& log);
+    // False once the run has stopped (m_stop says where and why).
+    bool importFile(const QString& path, MarcImportLog& log);
     void importRecord(const IsoFilePiece& piece, const QString& path, MarcImportLog& log);
     void countFailure(MarcImportLog& log, const QString& head, const QByteArray& bytes);
     void showCounters();
@@ -63,8 +64,7 @@ private:
     MarcJobRun* m_run;
     qint64 m_lastNumber = 0;
     qint64 m_firstNumber = 0;
-    QString m_lostAt; // the file and line of the record the connection was lost at
-    QString m_stoppedAt; // where a log the device did not take stopped the run (ImportEndMessage)
+    ImportStop m_stop; // where and why the run stopped before its end, and the records never tried
     int m_saved = 0;
     int m_failed = 0;
     int m_speedCount = 0;

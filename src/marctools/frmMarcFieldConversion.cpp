@@ -1,6 +1,7 @@
 #include "marctools/frmMarcFieldConversion.h"
 
 #include "core/CodeTables.h"
+#include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
 #include "marctools/MarcJobRun.h"
@@ -127,8 +128,9 @@ void frmMarcFieldConversion::cmdOK_Click()
     }
     lblTotal->setText(QString::number(count));
     lblCount->setText(QString::number(count));
-    if (count == 0) {
+    if (count == 0) { // an empty bound among them: said, as every tool says it
         m_run->abandon();
+        MsgBox(QStringLiteral("所选择记录数为零。"), PromptButtons::Ok, PromptIcon::Information, windowTitle());
         return;
     }
     m_run->startRecords(

@@ -104,20 +104,33 @@ void frmMarcFieldOutput::cmdOK_Click()
     }
     lblTotal->setText(QString::number(count));
     lblCount->setText(QString::number(count));
-    file.writeLine(SubfieldHeaderLine(QStringLiteral("MARC记录号"), specs));
+    JobWords words;
+    words.verb = QStringLiteral("导出");
+    m_run->setWords(words);
     m_run->startRecords(
         count, [this](int done, int total, const QString&) { lblCount->setText(QString::number(total - done)); });
-    for (int i = 0; i < count; ++i) {
+    if (!file.writeLine(SubfieldHeaderLine(QStringLiteral("MARC记录号"), specs), &why))
+        m_run->stop(QStringLiteral("导出文件写入失败：") + why);
+    for (int i = 0; i < count && !m_run->stopped(); ++i) {
         const QString recno = m_records.text(0, i);
         const bool goOn = m_run->runRecord(recno, [&]() -> short {
-            file.writeLine(SubfieldRecordLine(recno, LoadMarc(recno), specs));
+            const MarcRecord record = LoadMarc(recno);
+            // A record that did not load (gone, or the connection lost) is no line of empty values.
+            if (record.count == 0)
+                return FailRecord(QStringLiteral("frmMarcFieldOutput"),
+                    QStringLiteral("记录%1不存在或不能读取，没有导出").arg(recno));
+            if (!file.writeLine(SubfieldRecordLine(recno, record, specs), &why)) {
+                m_run->stop(QStringLiteral("导出文件写入失败：") + why); // every later line would fail alike
+                return FailRecord(QStringLiteral("frmMarcFieldOutput"), m_run->stopReason());
+            }
+            file.endRecord();
             return 0;
         });
         if (!goOn)
             break;
     }
-    const bool written = file.close(&why);
+    if (!file.close(&why))
+        m_run->stop(QStringLiteral("导出文件写入失败：") + why);
+    m_run->loseDoneRecords(file.lostRecords());
     m_run->finish(QString(), QString());
-    if (!written)
-        ShowMessage(QStringLiteral("E导出文件没有写完：") + why);
 }

@@ -2,6 +2,7 @@
 
 #include "core/FileJobPaths.h"
 #include "core/Messages.h"
+#include "core/StoppedJob.h"
 #include "core/WindowHelpers.h"
 #include "marc/Iso2709.h"
 #include "marc/IsoFile.h"
@@ -142,25 +143,48 @@ void frmMarcFileFieldOutput::cmdExport_Click()
         ShowMessage(QStringLiteral("E导出文件不能打开：") + why);
         return;
     }
-    file.writeLine(SubfieldHeaderLine(QStringLiteral("1"), specs));
+    // A file the disk does not take stops the export at the line that failed: every later line would
+    // fail alike.
+    QString stopWhy;
+    QString where;
+    int failed = 0;
+    if (!file.writeLine(SubfieldHeaderLine(QStringLiteral("1"), specs), &why))
+        stopWhy = QStringLiteral("导出文件写入失败：") + why;
     int n = 0;
     int skipped = 0;
     IsoFilePiece piece;
-    while (reader.next(piece)) {
+    while (stopWhy.isEmpty() && reader.next(piece)) {
         QCoreApplication::processEvents();
         MarcRecord record;
         if (!piece.isRecord || IsoBytesToMarc(piece.bytes, record) < 0) {
             ++skipped;
             continue;
         }
+        if (!file.writeLine(SubfieldRecordLine(QString::number(n + 1), record, specs), &why)) {
+            stopWhy = QStringLiteral("导出文件写入失败：") + why;
+            where = QStringLiteral("%1第%2行").arg(source).arg(piece.line);
+            ++failed;
+            break;
+        }
+        file.endRecord();
         ++n;
-        file.writeLine(SubfieldRecordLine(QString::number(n), record, specs));
         lblTotal->setText(QString::number(n));
     }
-    const bool written = file.close(&why);
+    const int untried = stopWhy.isEmpty() ? 0 : reader.countRest();
+    if (!file.close(&why) && stopWhy.isEmpty())
+        stopWhy = QStringLiteral("导出文件写入失败：") + why;
+    // Lines counted written and lost with a write that failed afterwards.
+    n -= file.lostRecords();
+    failed += file.lostRecords();
     endRun();
-    if (!written)
-        ShowMessage(QStringLiteral("E导出文件没有写完：") + why);
+    if (!stopWhy.isEmpty()) {
+        JobWords words;
+        words.verb = QStringLiteral("导出");
+        words.closing.clear();
+        ReportStoppedJob(
+            StoppedJobText(windowTitle(), stopWhy, where, JobTally { n, 0, skipped + failed, untried }, words));
+        return;
+    }
     if (!reader.error().isEmpty())
         ShowMessage(QStringLiteral("EMARC文件没有读完：") + reader.error());
     if (skipped > 0)

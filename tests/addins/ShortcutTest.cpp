@@ -86,7 +86,7 @@ TEST_F(ShortcutTest, InterfaceShortcutsCallTheMethodWithTheirExpandedArguments)
 TEST_F(ShortcutTest, AFailingMethodIsReportedAndArgumentsComeBackChanged)
 {
     gAddins.ExcuteExtenShortcut(QStringLiteral("OstrelTest.Recorder"), QStringLiteral("[Interface(Fail)]"));
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM206") }); // the failure is in the log
+    EXPECT_EQ(messages.argumentCodes(), QStringList { QStringLiteral("ECM206") }); // the failure is in the log
     ASSERT_FALSE(TodaysLogLines().isEmpty());
     EXPECT_TRUE(TodaysLogLines().last().contains(QStringLiteral("测试组件的方法失败")))
         << TodaysLogLines().last().toStdString();

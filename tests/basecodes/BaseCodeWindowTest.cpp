@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -237,7 +238,7 @@ TEST_F(BaseCodeWindowTest, SaveSendsEveryRowInOneTransaction)
     money.setText(2, 3, QStringLiteral("abc")); // a rate the procedure cannot read
     ASSERT_TRUE(enabled(QStringLiteral("Save")));
     click(QStringLiteral("Save"));
-    EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "ECM012" });
     EXPECT_EQ(storedName("money_type", "money_name", "money_code", "0001"), QStringLiteral("人民币"));
     EXPECT_EQ(money.text(1, 2), QStringLiteral("x"));
     EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete", "Save", "Cancel" }));
@@ -264,7 +265,9 @@ TEST_F(BaseCodeWindowTest, ASaveOnAFullDiskSaysSoAndKeepsTheRows)
     db::FailLogWriteForTest(-1);
     ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'\n').toStdString();
     const QString box = messages.last().text;
-    EXPECT_TRUE(box.startsWith(QStringLiteral("数据库文件所在的磁盘已满。这次的修改没有保存，已保存的数据不受影响。")))
+    const QString file = QDir::toNativeSeparators(database.sqliteFile());
+    EXPECT_TRUE(box.startsWith(
+        QStringLiteral("数据库文件“%1”所在的磁盘已满。这次的修改没有保存，已保存的数据不受影响。").arg(file)))
         << box.toStdString();
     EXPECT_TRUE(box.contains(database.folder().filePath(QStringLiteral("ostrel.db")))) << box.toStdString();
     EXPECT_EQ(messages.last().buttons, PromptButtons::Ok);
@@ -272,6 +275,35 @@ TEST_F(BaseCodeWindowTest, ASaveOnAFullDiskSaysSoAndKeepsTheRows)
     EXPECT_EQ(column("PRAGMA integrity_check"), QStringList { "ok" });
     EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete", "Save", "Cancel" }));
 
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_EQ(storedName("money_type", "money_name", "money_code", "0001"), QStringLiteral("X"));
+}
+
+// Another program writing the embedded database (it holds the file in a transaction of its own): the
+// save waits, then says in Chinese that the file is in use and names it, never that a record is locked;
+// the rows stay as typed and the save goes through once the other program lets go.
+TEST_F(BaseCodeWindowTest, ASaveWhileAnotherProgramWritesTheDatabaseNamesTheFileInUse)
+{
+    ScriptedMessages messages;
+    open();
+    showTab(BaseCodeTab::Currencies);
+    rename(BaseCodeTab::Currencies, 1, QStringLiteral("x"));
+    // The program's connection made again with a short wait: the test need not sit out the program's.
+    gOraDatabase = gOraSession->AttachDatabase(database.openConnection());
+    std::unique_ptr<db::Connection> other = database.openConnection();
+    ASSERT_TRUE(other && other->execScript(QStringLiteral("BEGIN IMMEDIATE")));
+    click(QStringLiteral("Save"));
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'\n').toStdString();
+    const QString box = messages.last().text;
+    EXPECT_TRUE(box.startsWith(QStringLiteral("数据库文件“%1”正被另一个程序或工作站使用")
+                                   .arg(QDir::toNativeSeparators(database.sqliteFile()))))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("这次的修改没有保存"))) << box.toStdString();
+    EXPECT_FALSE(box.contains(QStringLiteral("锁定"))) << box.toStdString();
+    EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete", "Save", "Cancel" }));
+
+    ASSERT_TRUE(other->execScript(QStringLiteral("ROLLBACK")));
     click(QStringLiteral("Save"));
     EXPECT_EQ(messages.count(), 1);
     EXPECT_EQ(storedName("money_type", "money_name", "money_code", "0001"), QStringLiteral("X"));
@@ -715,7 +747,7 @@ TEST_F(BaseCodeWindowTest, AFailedReloadKeepsTheGridAndTheWindow)
     execute(QStringLiteral("DROP TABLE carrier_code"));
     messages.answer(PromptAnswer::Ok);
     click(QStringLiteral("Cancel"));
-    EXPECT_EQ(messages.arguments(), (QStringList { "WCM001", "ECM012" }));
+    EXPECT_EQ(messages.argumentCodes(), (QStringList { "WCM001", "ECM012" }));
     EXPECT_EQ(carriers.maxRows(), rows);
     EXPECT_TRUE(carriers.redraw());
     EXPECT_TRUE(window->isOpen());

@@ -582,7 +582,7 @@ TEST_F(BaseParamWindowTest, AFailingWriteLeavesEveryRowAsItWas)
     type(1, QStringLiteral("Central"));
     tick(3);
     click(QStringLiteral("Save"));
-    EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "ECM012" });
     EXPECT_EQ(value("01"), QStringLiteral("图书馆"));
     EXPECT_EQ(column("SELECT COUNT(*) FROM sys_comm_para").value(0).toInt(), 29);
     EXPECT_TRUE(unsaved());

@@ -97,7 +97,12 @@ TEST_P(BookNumberGeneratorTest, AFailedInsertLeavesTheOldMaxima)
     messages.answer(PromptAnswer::Ok);
     dialog->cmdStart->click();
     EXPECT_EQ(maxima(), before);
-    EXPECT_EQ(messages.count(), 2) << messages.arguments().join(u' ').toStdString();
+    // The question, the failure with its cause, and the end that says no class was written.
+    ASSERT_EQ(messages.count(), 3) << messages.arguments().join(u' ').toStdString();
+    EXPECT_EQ(messages.argumentCodes().value(1), QStringLiteral("ECM012"));
+    EXPECT_TRUE(messages.texts()[2].startsWith(QStringLiteral("种次号最大号自动生成已停止（")))
+        << messages.texts()[2].toStdString();
+    EXPECT_TRUE(messages.texts()[2].contains(QStringLiteral("个没有写入。原有的最大号没有改动。")));
 }
 
 // A class number longer than its column (20 bytes) among valid ones: that class is skipped and named

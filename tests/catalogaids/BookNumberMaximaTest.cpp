@@ -113,7 +113,7 @@ TEST_F(BookNumberMaximaTest, TheSearchListsEveryTypeAndSchemeInOrder)
 
     execute(QStringLiteral("ALTER TABLE max_class_serial RENAME TO max_class_serial_gone"));
     search(QStringLiteral("I2"));
-    EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "ECM012" });
     EXPECT_EQ(window.spdClass->maxRows(), 5) << "a failed search keeps the rows";
     EXPECT_TRUE(messages.arguments().size() == 1);
 }

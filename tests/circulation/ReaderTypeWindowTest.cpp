@@ -286,7 +286,7 @@ TEST_F(ReaderTypeWindowTest, ModifyShowsTheRowAndClosesAfterTheSave)
     execute(QStringLiteral("ALTER TABLE reader_type RENAME TO reader_type_away"));
     messages.clearShown();
     list->subOperate(QStringLiteral("Modify"));
-    EXPECT_EQ(messages.arguments(), QStringList { "ECM012" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "ECM012" });
     execute(QStringLiteral("ALTER TABLE reader_type_away RENAME TO reader_type"));
 }
 

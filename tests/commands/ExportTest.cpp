@@ -14,14 +14,17 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QPrintDialog>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +206,60 @@ TEST_F(ExportTest, ThePrintBoxsFileBoxOnTheDatabasesFolderKeepsTheDatabaseInUse)
     EXPECT_TRUE(listed);
     for (const QString& file : { db, db + QStringLiteral("-shm") })
         EXPECT_EQ(LockSeenByOtherProgram(file), OtherProgramSees::ReadLock) << file.toStdString();
+}
+
+// The print box's own file box (Qt's) as a new user meets it: the types in Chinese, a folder's and the
+// program's files' by name, and the size, type and date columns as wide as what they show.
+TEST_F(ExportTest, ThePrintBoxsFileBoxNamesTypesInChineseAndShowsItsColumnsWhole)
+{
+    const QDir folder(database.folder().path());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("sub")));
+    writeFile(folder.filePath(QStringLiteral("notes.txt")), QByteArray(1560, 'x'));
+    writeFile(folder.filePath(QStringLiteral("records.mrc")), QByteArray("x"));
+    print.printer().setOutputFormat(QPrinter::PdfFormat);
+    print.printer().setOutputFileName(folder.filePath(QStringLiteral("list.pdf")));
+    print.show();
+    bool looked = false;
+    PlayNextDialog<QPrintDialog>([&](QPrintDialog& box) {
+        auto* browse = box.findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+        ASSERT_NE(browse, nullptr);
+        PlayNextDialog<QFileDialog>([&](QFileDialog& fileBox) {
+            fileBox.setDirectory(folder.path());
+            auto* model = fileBox.findChild<QFileSystemModel*>();
+            ASSERT_NE(model, nullptr);
+            const QString notes = folder.filePath(QStringLiteral("notes.txt"));
+            QTRY_VERIFY(model->index(notes).isValid() && !model->type(model->index(notes)).isEmpty());
+            EXPECT_EQ(model->type(model->index(folder.filePath(QStringLiteral("sub")))), QStringLiteral("文件夹"));
+            EXPECT_EQ(model->type(model->index(notes)), QStringLiteral("文本文件"));
+            EXPECT_EQ(
+                model->type(model->index(folder.filePath(QStringLiteral("records.mrc")))), QStringLiteral("MARC 文件"));
+            auto* list = fileBox.findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(list, nullptr);
+            fileBox.resize(520, 360);
+            QCoreApplication::processEvents();
+            // Every size, type and date shows whole: its column holds its text.
+            const QModelIndex root = list->rootIndex();
+            ASSERT_GE(list->model()->rowCount(root), 3);
+            for (int column = 1; column < 4; ++column)
+                for (int row = 0; row < list->model()->rowCount(root); ++row) {
+                    const QString text = list->model()->index(row, column, root).data().toString();
+                    // The text and the view's margins on both sides.
+                    EXPECT_GE(list->header()->sectionSize(column), list->fontMetrics().horizontalAdvance(text) + 6)
+                        << column << " " << text.toStdString();
+                }
+            looked = true;
+            fileBox.reject();
+        });
+        browse->click();
+        box.reject();
+    });
+    QAction* printAction = nullptr;
+    for (QAction* action : print.findChild<QToolBar*>()->actions())
+        if (action->text() == QStringLiteral("打印"))
+            printAction = action;
+    ASSERT_NE(printAction, nullptr);
+    QTest::mouseClick(print.findChild<QToolBar*>()->widgetForAction(printAction), Qt::LeftButton);
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(ExportTest, ACancelledBoxWritesNothingAndSaysNothing)

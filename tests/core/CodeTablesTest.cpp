@@ -173,7 +173,9 @@ TEST_P(CodeTablesTest, AFailedStatisticsDetailIsReported)
     execute(QStringLiteral("DROP TABLE stat_cls_comp"));
     ScriptedMessages messages;
     EXPECT_EQ(LoadStatTypeDetail(QStringLiteral("N01")), -1);
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().argument.startsWith(QStringLiteral("ECM012")));
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("stat_cls_comp"))) << messages.last().text.toStdString();
 }
 
 OSTREL_BOTH_BACKENDS(CodeTablesTest);

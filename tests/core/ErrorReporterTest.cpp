@@ -9,6 +9,7 @@
 #include "support/TestDatabase.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -94,7 +95,7 @@ TEST_P(ReporterBackendTest, TheServersOwnErrorsChooseTheMessage)
         { "INSERT INTO t_item VALUES ('P1', 'C2')", "ECM010", 1 },
         { "DELETE FROM t_item WHERE prop_no = 'P1'", "E该财产已经被相关记录引用!", 2292 },
         { "DELETE FROM t_reader WHERE cert_id = 'R1'", "ECM011", 2292 },
-        { "UPDATE nowhere SET a = 1", "ECM012", 942 },
+        { "UPDATE nowhere SET a = 1", "ECM012", 942 }, // with the server's words behind the code
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -104,7 +105,10 @@ TEST_P(ReporterBackendTest, TheServersOwnErrorsChooseTheMessage)
         ASSERT_EQ(LIB_DB_Execute(sql), -1);
         const QString description = gErrDesc;
         EXPECT_FALSE(ShowDbError());
-        EXPECT_EQ(messages.arguments(), QStringList { QString::fromUtf8(c.message) });
+        const QString message = QString::fromUtf8(c.message);
+        // A code without a text of its own (ECM012) says the cause after it.
+        EXPECT_EQ(
+            messages.arguments(), QStringList { message == QLatin1String("ECM012") ? message + description : message });
         EXPECT_EQ(logTexts(), (QStringList { description, sql }));
         expectRecordCleared(c.oraCode);
     }
@@ -116,7 +120,10 @@ TEST_P(ReporterBackendTest, ASelectOnAMissingTableGivesEcm012AndTwoLogLines)
     ResultShape rs;
     ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT * FROM no_such_table"), rs), -1);
     EXPECT_FALSE(ShowDbError());
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().argument.startsWith(QStringLiteral("ECM012")));
+    // The cause stands in the box, not only in the log.
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("no_such_table"))) << messages.last().text.toStdString();
     const QStringList log = logTexts();
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[0].startsWith(QLatin1String("ORA-00942"))) << log[0].toStdString();
@@ -250,7 +257,7 @@ TEST(ErrorReporter, EachKindOfFailureHasItsMessageAndLogLines)
         { ErrKind::None, RuntimeErr::InvalidCall, "ECM204", 1, false },
         { ErrKind::None, RuntimeErr::Overflow, "ECM205", 1, false },
         { ErrKind::None, RuntimeErr::FormUnloaded, nullptr, 0, true },
-        { ErrKind::None, RuntimeErr::TypeMismatch, "ECM206", 1, false },
+        { ErrKind::None, RuntimeErr::TypeMismatch, "ECM206描述 13", 1, false }, // the cause behind the code
         { ErrKind::Connect, 12541,
             "与数据库连接失败，启动失败！\r连不上数据库服务器：服务器没有运行，或者网络不通。\rORA-12541 描述", 1,
             false },
@@ -259,9 +266,9 @@ TEST(ErrorReporter, EachKindOfFailureHasItsMessageAndLogLines)
             false },
         { ErrKind::Connect, 1122, "与数据库连接失败，启动失败！\r这个文件不是数据库文件。\rORA-1122 描述", 1, false },
         { ErrKind::Close, 3114, "关闭数据库出错！系统非正常退出！", 1, false },
-        { ErrKind::LogWrite, 76, "ECM002", 1, false },
+        { ErrKind::LogWrite, 76, "ECM002ORA-76 描述", 1, false },
         { ErrKind::Select, 54, "E该记录已经被锁定!", 2, false },
-        { ErrKind::Execute, -1, "ECM012", 2, false },
+        { ErrKind::Execute, -1, "ECM012ORA--1 描述", 2, false },
         // The database's storage: said as it is, and no reconnect offered (a full disk stays full).
         { ErrKind::Execute, 1237,
             "E数据库文件所在的磁盘已满。这次的修改没有保存，已保存的数据不受影响。\rORA-1237 描述", 2, false },
@@ -383,7 +390,8 @@ TEST(ErrorReporter, ASpoiledSqliteFileIsNamedAndNotReconnected)
     EXPECT_EQ(gOraCode, 1578) << gErrDesc.toStdString();
     EXPECT_FALSE(ShowDbError());
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("数据库文件已损坏。")))
+    EXPECT_TRUE(
+        messages.last().text.startsWith(QStringLiteral("数据库文件“%1”已损坏。").arg(QDir::toNativeSeparators(file))))
         << messages.last().text.toStdString();
     EXPECT_TRUE(messages.last().text.contains(file)) << messages.last().text.toStdString();
     EXPECT_EQ(messages.last().buttons, PromptButtons::Ok);

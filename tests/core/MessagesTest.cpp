@@ -170,7 +170,11 @@ TEST(Messages, AnUnreadableMessageTableIsReportedAndFailsTheLoad)
     gMessages = ResultShape();
     ScriptedMessages messages;
     EXPECT_EQ(InitBaseData(), -1);
-    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("CM012") });
+    // No stored text to show: the code as it stands, and the server's words after it.
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("CM012ORA-00942")))
+        << messages.last().text.toStdString();
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("msg_mst")));
 }
 
 TEST(Messages, PlainBoxesCarryTheirOwnIconButtonsAndTitle)

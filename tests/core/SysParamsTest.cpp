@@ -137,7 +137,7 @@ TEST(SysParams, AServerDateThatCannotBeAskedIsReportedAndEmpty)
     ClearErrorRecord();
     ScriptedMessages messages;
     EXPECT_EQ(GetSysInfo(1).toString(), QString());
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM206") });
+    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM206没有数据库连接") }); // with its cause
     EXPECT_EQ(TodaysLogLines().size(), 1);
 }
 

@@ -480,7 +480,7 @@ TEST_F(NewsCheckTest, AMessageTheDiskHadNoRoomForIsStoredWholeAtTheNextCheck)
     }
     EXPECT_EQ(rows(), QStringList());
     EXPECT_EQ(storeEntries(), QStringList());
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM206") });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { QStringLiteral("ECM206") });
     ASSERT_EQ(TodaysLogLines().size(), 1);
     EXPECT_TRUE(TodaysLogLines()[0].contains(store() + QStringLiteral("big/news.xml")))
         << TodaysLogLines()[0].toStdString();

@@ -227,9 +227,13 @@ TEST_F(CloseDayWindowTest, TheExtensionNeedsTheRightAndIsUndoneWholeWhenACallFai
     messages.clearShown();
     messages.answer(PromptAnswer::Yes);
     addPeriod({ "2026-09-30", "2026-10-07", "3", "" });
-    ASSERT_EQ(messages.count(), 2);
+    ASSERT_EQ(messages.count(), 3);
     EXPECT_EQ(messages.arguments()[0], kExtendQuestion);
     EXPECT_NE(messages.arguments()[1], "ICM002"); // the failure reported, no success
+    // and the end says that no location of the three was extended
+    EXPECT_TRUE(messages.texts()[2].startsWith(QStringLiteral("临时延期已停止"))) << messages.texts()[2].toStdString();
+    EXPECT_TRUE(messages.texts()[2].contains(QStringLiteral("共3个馆藏地：已延期0个，出错0个，3个没有延期。")))
+        << messages.texts()[2].toStdString();
     EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-03", "P2 2026-10-07", "P3 2026-10-02", "P4 2026-10-09" }));
     EXPECT_EQ(column("SELECT COUNT(*) FROM close_day WHERE close_bgn_day='2026-09-30'"), QStringList { "3" });
 }
@@ -328,7 +332,9 @@ TEST_F(CloseDayOnServerTest, AnExtensionLostWithTheConnectionIsUndoneWholeAndWor
     messages.answer({ PromptAnswer::Yes, PromptAnswer::Ok });
     addPeriod({ "2026-09-30", "2026-10-07", "3", "" });
     EXPECT_EQ(messages.arguments(),
-        (QStringList { kExtendQuestion, "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+        (QStringList { kExtendQuestion, "S网络非正常中断，重新连接数据库？", "I数据库连接成功！",
+            QStringLiteral("E临时延期已停止（与数据库的连接中断）。共3个馆藏地：已延期0个，出错0个，3个没有延期。"
+                           "闭馆日已经保存；可以以后在流通业务管理统计模块进行临时延期。") }));
     EXPECT_EQ(dueDays(), (QStringList { "P1 2026-10-03", "P2 2026-10-07", "P3 2026-10-02", "P4 2026-10-09" }));
     EXPECT_EQ(column("SELECT COUNT(*) FROM close_day WHERE close_bgn_day='2026-09-30'"), QStringList { "3" });
 

@@ -220,7 +220,22 @@ TEST_F(OpenCloseWindowTest, TheSideBarAndTheMenuOpenTheWindowOnATab)
     EXPECT_TRUE(messages.arguments().isEmpty());
 }
 
-TEST_F(OpenCloseWindowTest, AWindowWithoutCirculationLocationsShowsAnEmptyWeekAndSavesNothing)
+namespace {
+
+class OpenTimeBackendTest : public OpenCloseWindowTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    OpenTimeBackendTest()
+        : OpenCloseWindowTest(GetParam())
+    {
+    }
+};
+
+} // namespace
+
+// With no location in the circulation order there is nothing to give times to: the week takes no edit,
+// so Save never comes on for a click that would write nothing and say nothing.
+TEST_P(OpenTimeBackendTest, AWindowWithoutCirculationLocationsTakesNoEditAndOffersNoSave)
 {
     execute("DELETE FROM location_sort");
     ScriptedMessages messages;
@@ -229,10 +244,15 @@ TEST_F(OpenCloseWindowTest, AWindowWithoutCirculationLocationsShowsAnEmptyWeekAn
     EXPECT_EQ(win->lstLocation->count(), 0);
     for (int row = 1; row <= 7; ++row)
         tickClosed(row);
-    click("Save");
+    QTest::mouseClick(win->chkAllLoca1, Qt::LeftButton, {}, QPoint(6, win->chkAllLoca1->height() / 2));
+    EXPECT_FALSE(times().isChecked(1, 10)) << "the week took the edit";
+    EXPECT_FALSE(enabled("Save"));
+    EXPECT_FALSE(enabled("Cancel"));
     EXPECT_TRUE(messages.arguments().isEmpty());
     EXPECT_EQ(column("SELECT COUNT(*) FROM open_time"), QStringList { "0" });
 }
+
+OSTREL_BOTH_BACKENDS(OpenTimeBackendTest);
 
 namespace {
 

@@ -253,7 +253,7 @@ TEST_P(RepairJobsTest, AKeyWhoseUpperCaseFormCannotBeStoredIsRefusedAndLogged)
 }
 
 // A success log the device does not take (a full disk): the job stops after the copy the line names
-// and says so in its summary, never promising a log it could not write.
+// and its end says so, never promising a log it could not write.
 TEST_P(RepairJobsTest, ASuccessLogTheDeviceDoesNotTakeStopsTheJobAndIsReported)
 {
     execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1'), ('ab2', 'B2'), ('ab3', 'B3')");
@@ -264,9 +264,11 @@ TEST_P(RepairJobsTest, ASuccessLogTheDeviceDoesNotTakeStopsTheJobAndIsReported)
     runJob(4);
     QFile::remove(success);
     ASSERT_EQ(messages.texts().size(), 1);
-    const QString summary = messages.texts()[0];
-    EXPECT_TRUE(summary.startsWith("转换成功1条,转换失败0条。")) << summary.toStdString();
-    EXPECT_TRUE(summary.contains("success.txt") && summary.contains("作业已停止")) << summary.toStdString();
+    const QString end = messages.texts()[0];
+    // Stopped, with why, where, and the copies done and never tried.
+    EXPECT_TRUE(end.startsWith("系统维护小工具已停止（日志文件")) << end.toStdString();
+    EXPECT_TRUE(end.contains("success.txt")) << end.toStdString();
+    EXPECT_TRUE(end.contains("停在记录ab1。共3条记录：已处理1条，出错0条，2条没有处理。")) << end.toStdString();
     EXPECT_EQ(column("SELECT count(*) FROM indi_acct WHERE prop_no = UPPER(prop_no)"), QStringList { "1" })
         << "the copy the line names is converted, the job stops there";
 }

@@ -151,10 +151,15 @@ TEST_F(DatabaseAwayTest, AJobOnADatabaseFileRemovedFromItsFolderWritesNothingAnd
     ScriptedMessages messages;
     runReaderIdJob();
     ASSERT_GE(messages.count(), 1);
-    EXPECT_TRUE(messages.texts().value(0).startsWith(QStringLiteral("数据库文件已经不在程序打开它时的位置")))
-        << messages.texts().value(0).toStdString();
+    // The file is named in the operator's words, not only in the English line below them.
+    const QString named
+        = QStringLiteral("数据库文件“%1”已经不在程序打开它时的位置").arg(QDir::toNativeSeparators(file));
+    EXPECT_TRUE(messages.texts().value(0).startsWith(named)) << messages.texts().value(0).toStdString();
     EXPECT_TRUE(messages.texts().value(0).contains(QStringLiteral("这次的修改没有保存")));
-    EXPECT_EQ(messages.codes().value(1), QStringLiteral("EBM010")) << messages.arguments().join(u'|').toStdString();
+    // The job says it stopped there, and what it did of its one reader.
+    const QString end = messages.texts().value(1);
+    EXPECT_TRUE(end.startsWith(QStringLiteral("系统维护小工具已停止（") + named)) << end.toStdString();
+    EXPECT_TRUE(end.contains(QStringLiteral("共1条记录：已处理0条，出错1条，0条没有处理。"))) << end.toStdString();
     EXPECT_EQ(messages.count(), 2);
     gOraDatabase.reset(); // the program ends, as the box tells the operator to
     gOraSession.reset();

@@ -90,14 +90,14 @@ TEST_F(EmbeddedSessionsTest, AFailedSelectReportsAndClosesTheList)
             closedOnRefresh = !list->isVisible();
         });
     EXPECT_TRUE(closedOnRefresh);
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { QStringLiteral("ECM012") });
 
     // At opening the window does not appear at all.
     QDialog* shownAtOpening = nullptr;
     WithModalDialog([&] { mainWindow().LaunchTool(QStringLiteral("frmUserStatus")); },
         [&](QDialog* shown) { shownAtOpening = shown; });
     EXPECT_EQ(shownAtOpening, nullptr);
-    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("ECM012"), QStringLiteral("ECM012") }));
+    EXPECT_EQ(messages.argumentCodes(), (QStringList { QStringLiteral("ECM012"), QStringLiteral("ECM012") }));
 }
 
 namespace {
@@ -255,7 +255,7 @@ TEST_F(ServerSessionsTest, TheBlockingSessionIsListedPerHeldLockAndEnded)
     breaker.lvUnLock->clearSelection();
     items[0]->setSelected(true);
     QTest::mouseClick(breaker.cmdUnLock, Qt::LeftButton);
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { QStringLiteral("ECM012") });
     EXPECT_TRUE(itemsOf(breaker, held).isEmpty());
 }
 

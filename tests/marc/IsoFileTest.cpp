@@ -227,3 +227,55 @@ TEST_F(IsoFileTest, AFolderOrAMissingFileIsNoFileToRead)
         EXPECT_FALSE(reader.next(piece));
     }
 }
+
+// A value may hold a line feed (or CR LF): ISO 2709 allows it, and the record is read whole by its
+// leader's length, wherever the lines break. Several records to a line, CR LF between records, and a
+// record without its 0x1D stay as they were read, and the lines after a record that spans some keep
+// their numbers.
+TEST_F(IsoFileTest, ARecordWhoseValueHoldsALineFeedIsReadWholeByItsLength)
+{
+    const QByteArray a = record(QStringLiteral("A1"));
+    const QByteArray lf = record(QStringLiteral("B2"), QStringLiteral("上\n下"));
+    const QByteArray crlf = record(QStringLiteral("C3"), QStringLiteral("一\r\n二\n三"));
+    const QByteArray d = record(QStringLiteral("D4"));
+    QByteArray noEnd = d;
+    noEnd.chop(1); // its 0x1D lost: it ends at its line
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QStringList pieces;
+    } cases[] = {
+        { "a line feed", a + "\r\n" + lf + "\r\n" + d + "\r\n", { "RA1@1", "RB2@2", "RD4@4" } },
+        { "CR LF and two line feeds", lf + crlf + "\r\n" + d, { "RB2@1", "RC3@1", "RD4@5" } },
+        { "several to a line", a + lf + d + "\n" + a, { "RA1@1", "RB2@1", "RD4@1", "RA1@3" } },
+        { "the last of the file", a + "\n" + crlf, { "RA1@1", "RC3@2" } },
+        { "before a record without its end", lf + "\r\n" + noEnd + "\r\n" + a, { "RB2@1", "RD4@3", "RA1@4" } },
+    };
+    for (const auto& c : cases) {
+        const ReadResult read = readAll(write(c.bytes));
+        QStringList got;
+        for (const IsoFilePiece& piece : read.pieces)
+            got << summary(piece);
+        EXPECT_EQ(got, c.pieces) << c.name;
+        EXPECT_TRUE(read.error.isEmpty()) << c.name;
+    }
+    // The record's bytes are as stored, the line feed inside them.
+    const ReadResult read = readAll(write(a + "\r\n" + lf + "\r\n"));
+    ASSERT_EQ(read.pieces.size(), 2);
+    EXPECT_EQ(read.pieces[1].bytes, lf);
+}
+
+// A record cut short at a line break whose leader promises more is not glued to the next line's
+// record: the leader's length must end on the record's own 0x1D.
+TEST_F(IsoFileTest, ALeaderThatPromisesMoreThanItsLineGluesNothing)
+{
+    QByteArray cut = record(QStringLiteral("A1"), QStringLiteral("长长的题名"));
+    cut.truncate(cut.size() - 8); // the end of its data and its 0x1D gone
+    const QByteArray b = record(QStringLiteral("B2"));
+    const ReadResult read = readAll(write(cut + "\r\n" + b + "\r\n"));
+    QStringList got;
+    for (const IsoFilePiece& piece : read.pieces)
+        got << summary(piece);
+    EXPECT_EQ(got, (QStringList { "R!@1", "RB2@2" }));
+}

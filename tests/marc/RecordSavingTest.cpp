@@ -441,7 +441,7 @@ TEST_P(RecordSavingTest, ARecordTooLongForTheFormatIsRefused)
     r.recno = QStringLiteral("0000000007");
     AddMarcField(r, { FixedText<3>(u"330"), QStringLiteral("  "), Sub(u'a', letters(10000)) });
     EXPECT_EQ(SaveMarc(r, 0), -1);
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM206") });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { QStringLiteral("ECM206") });
     QFile log(LogFileName());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = gbk::decode(log.readAll());

@@ -6,7 +6,10 @@
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
+#include "marc/IsoFile.h"
+#include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
 #include "marcexchange/ExportWriters.h"
 #include "marcexchange/MarcExchangeParam.h"
@@ -184,7 +187,9 @@ TEST_P(ExportRun, AFailedRecordSelectShowsItsMessageAndClosesTheFile)
         step.cmdFinish->click();
         EXPECT_TRUE(step.cmdExit->isEnabled());
     });
-    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ECM301" }));
+    // The select's failure with its cause, never "读取MARC记录失败！" alone.
+    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ECM012" }));
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("no_such_table"))) << messages.last().text.toStdString();
     EXPECT_TRUE(writerLog.records.isEmpty());
     EXPECT_EQ(writerLog.closed, 1);
     EXPECT_TRUE(QFile::exists(outFile()));
@@ -212,7 +217,10 @@ TEST_P(ExportRun, ClosingTheWindowDuringRecord5Of100EndsTheRunAfterItAndTheWizar
     EXPECT_EQ(writerLog.closed, 1);
     EXPECT_EQ(figure, QStringLiteral("5/100"));
     EXPECT_FALSE(messages.codes().contains(QStringLiteral("ICM302")));
-    EXPECT_EQ(messages.arguments().last(), QStringLiteral("EBM03095条记录"));
+    EXPECT_EQ(messages.arguments().last(),
+        QStringLiteral(
+            "EMARC导出程序已停止（窗口已关闭），停在记录0000000005。共100条记录：已导出5条，出错0条，95条没有导出。"
+            "详细信息已写入日志。"));
     EXPECT_TRUE(step6.isNull()) << "the wizard is unloaded once the run has returned";
 }
 
@@ -264,6 +272,47 @@ TEST_P(ExportRun, TheExportClickRunsTheRealWriterOfEachFormat)
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302", "QBM006", "ICM302" }));
 }
 
+// A value that holds a carriage return or a line feed is written as stored in both formats, never as
+// a blank, and the file reads back whole through the loaders' reader: each record as it was, the
+// records after it too.
+TEST_P(ExportRun, ALineBreakInAValueIsWrittenAsStoredAndReadsBackWhole)
+{
+    const QStringList stored = storeRecordsWithHoldings();
+    MarcRecord record = LoadMarc(stored[0]);
+    ASSERT_GT(record.count, 0);
+    ASSERT_EQ(DeleteMarcField(record, u"200"), 0);
+    ASSERT_EQ(AddMarcField(record,
+                  MarcField { FixedText<3>(u"200"), QStringLiteral("1 "),
+                      QStringLiteral("\x1F") + QStringLiteral("a上\r中\n下") }),
+        0);
+    ASSERT_EQ(SaveMarc(record, 0), 0) << gErrDesc.toStdString();
+    SetExportWriterFactory(MakeExportWriter);
+    ScriptedMessages messages;
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(outFile()).answerSave(outFile());
+    for (qint16 type : { 0, 1 }) {
+        runStep6([&](frmExport06& step) {
+            MarcExchangeParam.ExportType = type;
+            step.cmdFinish->click();
+        });
+        IsoFileReader reader(outFile());
+        ASSERT_TRUE(reader.open(nullptr));
+        QStringList titles;
+        IsoFilePiece piece;
+        while (reader.next(piece)) {
+            MarcRecord back;
+            ASSERT_TRUE(piece.isRecord);
+            ASSERT_EQ(IsoBytesToMarc(piece.bytes, back), 0) << type;
+            ResetMarcCursor();
+            titles << NextSubfieldValue(back, QStringLiteral("200a"));
+        }
+        EXPECT_EQ(titles.size(), 2) << type;
+        EXPECT_EQ(titles.value(0), QStringLiteral("上\r中\n下")) << type;
+    }
+    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302", "QBM006", "ICM302" }));
+}
+
 // Step 3's filters as it loads them (a document type, a country and a language) match none of the
 // stored records: each writer says that nothing was exported, never that the export is done.
 TEST_P(ExportRun, TheDefaultFiltersMatchingNoRecordEndWithNothingExportedNotTheEndMessage)
@@ -285,7 +334,7 @@ TEST_P(ExportRun, TheDefaultFiltersMatchingNoRecordEndWithNothingExportedNotTheE
                 EXPECT_EQ(step.lblNum->text(), QStringLiteral("0"));
             },
             false, true);
-        EXPECT_EQ(QFileInfo(outFile()).size(), 0) << type;
+        EXPECT_FALSE(QFile::exists(outFile())) << "an empty file would pass for an export" << type;
     }
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "", "QBM006", "" }));
     EXPECT_EQ(messages.texts().value(1), QStringLiteral("没有符合导出条件的记录，没有导出任何记录。"));
@@ -356,9 +405,9 @@ TEST_P(ExportRun, ASplitExportAsksBeforeItRemovesTheFilesOfAnEarlierRun)
     EXPECT_TRUE(messages.texts().value(1).contains(QStringLiteral("4个文件")));
 }
 
-// The server ends the session while the first record's call numbers are read: the writer says so and
-// stops the run, the reconnect is offered, the records left out are counted instead of the end
-// message, and the next Export writes them all.
+// The server ends the session while the first record's call numbers are read: the writer stops the
+// run, the reconnect is offered, the end says the export stopped there with the record failed and the
+// one never tried, and the next Export writes them all.
 TEST_P(ExportRun, ALostConnectionEndsTheRunAsRecordsLeftOutAndTheNextExportWritesThemAll)
 {
     if (GetParam() != TestBackend::Postgres)
@@ -376,12 +425,14 @@ TEST_P(ExportRun, ALostConnectionEndsTheRunAsRecordsLeftOutAndTheNextExportWrite
         step.cmdFinish->click();
         EXPECT_TRUE(step.cmdBack->isEnabled() && step.cmdExit->isEnabled());
     });
-    ASSERT_EQ(messages.count(), 5) << messages.arguments().join(u'|').toStdString();
-    EXPECT_EQ(messages.arguments().mid(0, 4),
-        (QStringList { "QBM006", "ECM302", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
-    EXPECT_NE(messages.last().code, QStringLiteral("ICM302"));
-    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("1条记录（%1），另有1条记录").arg(stored[0])))
-        << messages.last().text.toStdString();
+    ASSERT_EQ(messages.count(), 4) << messages.arguments().join(u'|').toStdString();
+    EXPECT_EQ(messages.arguments().mid(0, 3),
+        (QStringList { "QBM006", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+    EXPECT_EQ(messages.last().text,
+        QStringLiteral(
+            "MARC导出程序已停止（与数据库的连接中断），停在记录%1。共2条记录：已导出0条，出错1条，1条没有导出。"
+            "详细信息已写入日志。")
+            .arg(stored[0]));
 
     messages.clearShown();
     messages.answer(PromptAnswer::Ok);

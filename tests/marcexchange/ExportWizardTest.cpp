@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -461,7 +462,11 @@ TEST_F(ExportWizard, AKeepListSavedAsATemplateOpensAgainInItsOrder)
         .then(QStringLiteral("frmExport02"), [](WizardStep& s) { s.cmdNext->click(); })
         .then(QStringLiteral("frmExport03"), [&](WizardStep& s) {
             auto& step = as<frmExport03>(s);
-            step.cmdSave->click(); // an empty keep list: no box
+            step.cmdSave->click(); // an empty keep list: nothing to save, and the box says so
+            ASSERT_EQ(messages.count(), 1);
+            EXPECT_TRUE(messages.last().text.contains(QStringLiteral("没有可保存的模板")))
+                << messages.last().text.toStdString();
+            EXPECT_TRUE(dialogs.requests().isEmpty()) << "no save box for nothing";
             for (const char* spec : { "001", "200a", "690a" })
                 insertTag(step.lstUseMarcField, QString::fromLatin1(spec));
             step.cmdSave->click(); // cancelled
@@ -485,6 +490,28 @@ TEST_F(ExportWizard, AKeepListSavedAsATemplateOpensAgainInItsOrder)
     ASSERT_EQ(dialogs.requests().size(), 4);
     EXPECT_EQ(dialogs.requests()[1].title, QStringLiteral("MARC仅导出字段模板"));
     EXPECT_EQ(dialogs.requests()[3].filters, QStringList { QStringLiteral("Marc字段模板文件 (*.txt)") });
+}
+
+// Step 3's hint reads as three numbered points, one to a line, with no gap inside a word.
+TEST_F(ExportWizard, Step3sHintNumbersItsPointsOneToALine)
+{
+    WizardPlayer player;
+    player.then(QStringLiteral("frmExport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport02"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmExport03"), [&](WizardStep& s) {
+            auto* hint = s.findChild<QLabel*>(QStringLiteral("lblHint"));
+            ASSERT_NE(hint, nullptr);
+            const QStringList lines = hint->text().split(u'\n');
+            ASSERT_EQ(lines.size(), 3) << hint->text().toStdString();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(lines[i].startsWith(QString::number(i + 1) + u'.')) << lines[i].toStdString();
+            EXPECT_FALSE(hint->text().contains(QStringLiteral("  "))) << hint->text().toStdString();
+            EXPECT_TRUE(lines[2].contains(QStringLiteral("按子字段分隔格式导出")));
+            s.cmdExit->click();
+        });
+    player.start();
+    runWizardFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
 }
 
 // A disk without room for the template: the box says so and the template saved before stays whole.

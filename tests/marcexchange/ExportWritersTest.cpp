@@ -11,6 +11,7 @@
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
+#include "marc/IsoFile.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
 #include "marcexchange/ExportRules.h"
@@ -615,7 +616,7 @@ TEST_P(ExportWriters, ARecordThatDoesNotLoadOrFitIsLoggedAndTheRunGoesOn)
     EXPECT_EQ(Lines(ReadAll(out())).size(), 1);
 }
 
-TEST_P(ExportWriters, FailedSelectsEndTheRunWithTheirMessage)
+TEST_P(ExportWriters, FailedSelectsEndTheRunWithTheirReason)
 {
     selectAll();
     struct Case
@@ -624,20 +625,25 @@ TEST_P(ExportWriters, FailedSelectsEndTheRunWithTheirMessage)
         std::function<std::unique_ptr<MarcExportWriter>()> writer;
         const char* message;
     };
-    // Without indi_acct the call numbers cannot be counted: ECM302 before the copies are read.
-    const Case cases[] { { "call_no_lst", [] { return std::make_unique<ExportInternalMarc>(); }, "ECM302" },
-        { "indi_acct", [] { return std::make_unique<ExportInternalMarc>(); }, "ECM302" },
-        { "indi_acct", [] { return std::make_unique<ExportStandardMarc>(); }, "ECM303" } };
+    // Without indi_acct the call numbers cannot be counted: the call numbers' read fails before the
+    // copies are read. The reason goes to the run's end, with the server's words; no box of the writer's.
+    const Case cases[] { { "call_no_lst", [] { return std::make_unique<ExportInternalMarc>(); },
+                             "读取索书号数据失败：ORA-" },
+        { "indi_acct", [] { return std::make_unique<ExportInternalMarc>(); }, "读取索书号数据失败：ORA-" },
+        { "indi_acct", [] { return std::make_unique<ExportStandardMarc>(); }, "读取馆藏复本数据失败：ORA-" } };
     MarcExchangeParam.KeepFields = QStringList { QStringLiteral("001") };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         messages->clearShown();
         execute(QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(QString::fromLatin1(c.drop)));
-        EXPECT_EQ(run(std::move(*c.writer()), out()), QList<short> { MarcExportWriter::kStopRun });
+        std::unique_ptr<MarcExportWriter> writer = c.writer();
+        EXPECT_EQ(run(std::move(*writer), out()), QList<short> { MarcExportWriter::kStopRun });
         execute(QStringLiteral("ALTER TABLE gone RENAME TO %1").arg(QString::fromLatin1(c.drop)));
-        EXPECT_EQ(messages->codes(), QStringList { QString::fromLatin1(c.message) });
-        EXPECT_TRUE(QFile::exists(out()));
-        EXPECT_EQ(ReadAll(out()), QByteArray());
+        EXPECT_TRUE(writer->stopReason().startsWith(QString::fromUtf8(c.message)))
+            << writer->stopReason().toStdString();
+        EXPECT_EQ(messages->count(), 0);
+        ClearErrorRecord();
+        EXPECT_FALSE(QFile::exists(out())) << "a file that holds no record is not left to pass for an export";
     }
 }
 
@@ -701,16 +707,12 @@ TEST_P(ExportWriters, SplitFilesAndEmptyListsAndAStopDuringTheFirstRecord)
 {
     MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
     MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no = 'none'");
-    const struct
-    {
-        qint32 perFile;
-        bool chosenMade;
-    } empties[] { { 0, true }, { 2, false }, { -1, true } };
-    for (const auto& e : empties) {
+    // An export that wrote no record leaves no file behind, whether or not it splits.
+    for (qint32 perFile : { 0, 2, -1 }) {
         QFile::remove(out());
-        MarcExchangeParam.RecordsPerFile = e.perFile;
+        MarcExchangeParam.RecordsPerFile = perFile;
         EXPECT_EQ(run(ExportStandardMarc(), out()), QList<short>());
-        EXPECT_EQ(QFile::exists(out()), e.chosenMade) << e.perFile;
+        EXPECT_FALSE(QFile::exists(out())) << perFile;
         EXPECT_FALSE(QFile::exists(out() + QStringLiteral(".000")));
     }
     selectAll();
@@ -720,7 +722,7 @@ TEST_P(ExportWriters, SplitFilesAndEmptyListsAndAStopDuringTheFirstRecord)
     EXPECT_FALSE(QFile::exists(out() + QStringLiteral(".001")));
 }
 
-TEST_P(ExportWriters, AFailedWriteEndsTheRunWithAReport)
+TEST_P(ExportWriters, AFailedWriteEndsTheRunWithItsReason)
 {
     if (!QFile::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no device that refuses writes";
@@ -730,8 +732,11 @@ TEST_P(ExportWriters, AFailedWriteEndsTheRunWithAReport)
         std::unique_ptr<MarcExportWriter> writer = internal ? std::unique_ptr<MarcExportWriter>(new ExportInternalMarc)
                                                             : std::unique_ptr<MarcExportWriter>(new ExportStandardMarc);
         EXPECT_EQ(run(std::move(*writer), QStringLiteral("/dev/full")), QList<short> { MarcExportWriter::kStopRun });
-        ASSERT_EQ(messages->count(), 1);
-        EXPECT_TRUE(messages->last().argument.contains(QStringLiteral("/dev/full")));
+        // The reason goes to the run's end, which says the export stopped.
+        EXPECT_EQ(messages->count(), 0);
+        EXPECT_TRUE(writer->stopReason().startsWith(QStringLiteral("输出文件写入失败：")))
+            << writer->stopReason().toStdString();
+        EXPECT_TRUE(writer->stopReason().contains(QStringLiteral("/dev/full")));
     }
 }
 
@@ -884,10 +889,11 @@ TEST_P(ExportWriters, AnInternalExportImportedIntoAFreshDatabaseGivesBackRecords
     EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("ORA-|Error!"))).size(), 0) << log.join(u'\n').toStdString();
 }
 
-// A line break inside a value never splits a line, so never a record: a copy's remark, attachment or
-// volume in the internal format, a record's own field in the stream, a value of the line text; each
-// CR or LF becomes a blank, which keeps the record's lengths.
-TEST_P(ExportWriters, ALineBreakInAValueBecomesABlank)
+// A line break inside a value is the record's: written as stored in both formats (a copy's remark,
+// attachment or volume in the internal format, a record's own field in the stream), where the loaders'
+// reader takes each record by its length, so the records read back whole and as they were. A value of
+// the line text, read by its lines, gets a blank for each CR or LF.
+TEST_P(ExportWriters, ALineBreakInAValueIsWrittenAsStoredAndReadsBackWhole)
 {
     ASSERT_TRUE(gOraDatabase->connection().exec(
         QStringLiteral("UPDATE indi_acct SET remark = ?, attachment = ?, vol_peri = ? WHERE bar_code = 'B001'"),
@@ -898,20 +904,34 @@ TEST_P(ExportWriters, ALineBreakInAValueBecomesABlank)
     selectAll();
     MarcExchangeParam.AllLocations = -1;
     MarcExchangeParam.Locations = QStringList { QString() };
+    const auto recordsIn = [](const QString& path) {
+        QList<QStringList> records;
+        IsoFileReader reader(path);
+        EXPECT_TRUE(reader.open(nullptr));
+        IsoFilePiece piece;
+        while (reader.next(piece)) {
+            MarcRecord r;
+            EXPECT_TRUE(piece.isRecord);
+            EXPECT_EQ(IsoBytesToMarc(piece.bytes, r), 0);
+            records << FieldList(r);
+        }
+        return records;
+    };
     ASSERT_EQ(run(ExportInternalMarc(), out()), QList<short>(7, 0));
-    ASSERT_EQ(Lines(ReadAll(out())).size(), 7);
-    const QStringList copies = withTag(fieldsOf(out()).value(0), QStringLiteral("906"));
+    const QList<QStringList> records = recordsIn(out());
+    ASSERT_EQ(records.size(), 7);
+    const QStringList copies = withTag(records.value(0), QStringLiteral("906"));
     ASSERT_FALSE(copies.isEmpty());
     const QStringList values = HoldingsFields::CopyValues(copies[0].mid(4));
-    EXPECT_EQ(values.value(11), QStringLiteral("CD "));
-    EXPECT_EQ(values.value(12), QStringLiteral("封面破损 已修补"));
-    EXPECT_EQ(values.value(8), QStringLiteral("v.1  "));
-    EXPECT_TRUE(withTag(fieldsOf(out()).value(2), QStringLiteral("500"))
-                    .contains(QStringLiteral("500|  ") + Sub(u'a', "first  second")));
+    EXPECT_EQ(values.value(11), QStringLiteral("CD\r"));
+    EXPECT_EQ(values.value(12), QStringLiteral("封面破损\n已修补"));
+    EXPECT_EQ(values.value(8), QStringLiteral("v.1\r\n"));
+    EXPECT_TRUE(withTag(records.value(2), QStringLiteral("500"))
+                    .contains(QStringLiteral("500|  ") + Sub(u'a', "first\r\nsecond")));
 
     MarcExchangeParam.KeepFields.clear();
     ASSERT_EQ(run(ExportStandardMarc(), out(QStringLiteral("stream.mrc"))), QList<short>(7, 0));
-    EXPECT_EQ(Lines(ReadAll(out(QStringLiteral("stream.mrc")))).size(), 7);
+    EXPECT_EQ(recordsIn(out(QStringLiteral("stream.mrc"))).size(), 7);
     MarcExchangeParam.KeepFields = QStringList { QStringLiteral("001"), QStringLiteral("500a") };
     ASSERT_EQ(run(ExportStandardMarc(), out(QStringLiteral("lines.txt"))), QList<short>(7, 0));
     EXPECT_EQ(Lines(ReadAll(out(QStringLiteral("lines.txt")))).value(2), r_[2].toUtf8() + "|first  second");

@@ -5,8 +5,10 @@
 
 #include "core/LibDb.h"
 #include "core/SysParams.h"
+#include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
+#include "marc/RecordLoading.h"
 #include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmImport01.h"
@@ -22,7 +24,9 @@
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -139,7 +143,8 @@ TEST_F(ImportWizard, NextWithNothingChosenLeadsToARunThatReadsNothingAndSaysSo)
             auto& step = as<frmImport04>(s);
             EXPECT_EQ(step.Summary().split(QStringLiteral("\r\n")).value(2), QStringLiteral("目录下所有文件"));
             step.cmdFinish->click();
-            EXPECT_FALSE(step.cmdFinish->isEnabled());
+            // Refused with its reason; no run began, so the summary and Import stay for the operator.
+            EXPECT_TRUE(step.txtInfo->isVisible());
             EXPECT_TRUE(step.cmdExit->isEnabled());
             step.cmdExit->click();
         });
@@ -452,6 +457,148 @@ TEST_P(ImportAgain, AFileImportedAgainFindsItsRecordsAndCopiesPresent)
 INSTANTIATE_TEST_SUITE_P(Backends, ImportAgain, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
     [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });
 
+// The windows a new operator meets, on both backends.
+class ImportWizardSteps : public ImportWizard, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    ImportWizardSteps()
+        : ImportWizard(GetParam())
+    {
+    }
+};
+
+// Step 2's lists open at the program folder, and next time at the folder last chosen; the database's
+// own file is refused there, where it is chosen, not after step 4 and its question; step 4's count
+// boxes show counts before a run.
+TEST_P(ImportWizardSteps, Step2OpensAtTheProgramFolderOrTheLastAndRefusesTheDatabaseFile)
+{
+    ScriptedMessages messages;
+    writeFile("one.iso", recordLine(1));
+    const QString program = QDir::cleanPath(database.folder().path());
+    const QString databaseFile = database.sqliteFile();
+    bool refused = false;
+    WizardPlayer player;
+    player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"),
+            [&](WizardStep& s) {
+                auto& step = as<frmImport02>(s);
+                EXPECT_EQ(QDir::cleanPath(step.chooser->folder()), program);
+                EXPECT_TRUE(step.txtPath->text().isEmpty()) << "nothing is chosen before the operator moves";
+                if (!databaseFile.isEmpty()) {
+                    ASSERT_TRUE(step.chooser->selectFile(QFileInfo(databaseFile).fileName()));
+                    s.cmdNext->click();
+                    ASSERT_EQ(messages.count(), 1);
+                    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("是程序正在使用的数据库的文件")))
+                        << messages.last().text.toStdString();
+                    EXPECT_TRUE(s.isVisible()) << "the step stays for another choice";
+                    refused = true;
+                }
+                ASSERT_TRUE(step.chooser->setFolder(dir.path()));
+                ASSERT_TRUE(step.chooser->selectFile(QStringLiteral("one.iso")));
+                s.cmdNext->click();
+            })
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
+            auto& step = as<frmImport04>(s);
+            // The counters as they stand before a run.
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("0"));
+            EXPECT_EQ(step.lblErrNum->text(), QStringLiteral("0"));
+            EXPECT_EQ(step.lblStartTime->text(), QStringLiteral("00:00:00"));
+            s.cmdExit->click();
+        });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(refused, !databaseFile.isEmpty());
+    EXPECT_EQ(MarcExchangeParam.ImportFile, PathChooser::JoinPath(dir.path(), QStringLiteral("one.iso")));
+
+    WizardPlayer again;
+    again.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"), [&](WizardStep& s) {
+            EXPECT_EQ(QDir::cleanPath(as<frmImport02>(s).chooser->folder()), QDir::cleanPath(dir.path()));
+            s.cmdExit->click();
+        });
+    again.start();
+    runImportFromMenu();
+    EXPECT_EQ(again.remaining(), 0);
+}
+
+// The database went away and came back while step 4 waited (the server restarted; on the embedded
+// database, its reads failing as on a lost connection meanwhile): Import asks to reconnect first, with
+// no box that gives no cause, and once reconnected Import is there again and the run goes.
+TEST_P(ImportWizardSteps, AfterTheDatabaseCameBackImportAsksToReconnectFirstAndThenRuns)
+{
+    ScriptedMessages messages;
+    writeFile("two.iso", recordLine(31) + recordLine(32));
+    WizardPlayer player;
+    player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"), chooseFile(QStringLiteral("two.iso")))
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
+            auto& step = as<frmImport04>(s);
+            ASSERT_TRUE(database.loseProgramConnection(QStringLiteral("call_no_lst")));
+            messages.answer(PromptAnswer::Ok).answerWith([&](const MessagePrompt&) {
+                database.restoreAfterLoss(QStringLiteral("call_no_lst"));
+                return PromptAnswer::Ok;
+            });
+            QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+            EXPECT_EQ(messages.arguments(),
+                (QStringList { "QCM300", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+            EXPECT_TRUE(step.cmdFinish->isEnabled()) << "the run did not begin: Import is there for it";
+            EXPECT_TRUE(step.txtInfo->isVisible());
+
+            messages.clearShown();
+            messages.answer(PromptAnswer::Ok);
+            QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+            EXPECT_EQ(messages.codes(), (QStringList { "QCM300", "ICM300" }));
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("2"));
+            s.cmdExit->click();
+        });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")),
+        (QStringList { RecNo(31), RecNo(32) }));
+}
+
+// A record whose value holds a line feed (and one with CR LF in it) is legal ISO 2709: the loader
+// reads it whole by its leader's length and stores it as it came, between records of a line each.
+TEST_P(ImportWizardSteps, ARecordWhoseValueHoldsALineFeedIsStoredWhole)
+{
+    ScriptedMessages messages;
+    const auto withTitle = [](int n, const QString& title) {
+        return gbk::encode(BuildIso({ { QStringLiteral("001"), RecNo(n) },
+                   { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', title) } }))
+            + "\r\n";
+    };
+    writeFile("breaks.iso",
+        recordLine(41) + withTitle(42, QStringLiteral("上\n下")) + withTitle(43, QStringLiteral("一\r\n二"))
+            + recordLine(44));
+    WizardPlayer player;
+    player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"), chooseFile(QStringLiteral("breaks.iso")))
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
+            auto& step = as<frmImport04>(s);
+            messages.answer(PromptAnswer::Ok);
+            QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("4"));
+            EXPECT_EQ(step.lblErrNum->text(), QStringLiteral("0"));
+            s.cmdExit->click();
+        });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(messages.codes(), (QStringList { "QCM300", "ICM300" }));
+    ResetMarcCursor();
+    EXPECT_EQ(NextSubfieldValue(LoadMarc(RecNo(42)), QStringLiteral("200a")), QStringLiteral("上\n下"));
+    ResetMarcCursor();
+    EXPECT_EQ(NextSubfieldValue(LoadMarc(RecNo(43)), QStringLiteral("200a")), QStringLiteral("一\r\n二"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, ImportWizardSteps, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), BackendName);
+
 class ImportWizardOnServer : public ImportWizard
 {
 protected:
@@ -478,8 +625,14 @@ TEST_F(ImportWizardOnServer, ALostConnectionStopsTheRunAndTheNextRunGoesOn)
                 auto& step = as<frmImport04>(s);
                 messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
                 QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
-                EXPECT_EQ(messages.arguments(),
-                    (QStringList { "QCM300", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！", "ICM301" }));
+                ASSERT_EQ(messages.count(), 4);
+                EXPECT_EQ(messages.arguments().mid(0, 3),
+                    (QStringList { "QCM300", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
+                // Stopped, never "finished": where, and the one stored, the one failed, the one never tried.
+                EXPECT_EQ(messages.last().text,
+                    QStringLiteral("MARC导入程序已停止（与数据库的连接中断），停在%1第2行。共3条记录：已导入1条，"
+                                   "出错1条，1条没有导入。详细信息已写入日志。")
+                        .arg(PathChooser::JoinPath(dir.path(), QStringLiteral("three.iso"))));
                 EXPECT_EQ(step.lblNum->text(), QStringLiteral("1"));
                 EXPECT_EQ(step.lblErrNum->text(), QStringLiteral("1"));
                 EXPECT_TRUE(step.cmdBack->isEnabled() && step.cmdExit->isEnabled());

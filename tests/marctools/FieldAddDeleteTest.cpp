@@ -222,10 +222,13 @@ TEST_P(FieldAddDelete, ALostConnectionStopsTheRunAndCountsTheRecordsNotReached)
     ASSERT_EQ(messages->arguments().mid(0, 3),
         (QStringList { "QBM009", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
     ASSERT_EQ(messages->count(), 4);
-    EXPECT_EQ(messages->last().code, QStringLiteral("EBM010"));
-    EXPECT_TRUE(messages->last().text.contains(
-        QStringLiteral("1条记录（%1），另有%2条记录").arg(numbers[1]).arg(numbers.size() - 2)))
-        << messages->last().text.toStdString();
+    EXPECT_EQ(messages->last().text,
+        QStringLiteral(
+            "MARC字段增删已停止（与数据库的连接中断），停在记录%1。共%2条记录：已处理1条，出错1条，%3条没有处理。"
+            "详细信息已写入日志。")
+            .arg(numbers[1])
+            .arg(numbers.size())
+            .arg(numbers.size() - 2));
     const QString added = QStringLiteral("999|  ") + SF + QStringLiteral("aBatch");
     EXPECT_EQ(storedFields(numbers[0]), QStringList(before[0]) << added);
     for (int i = 1; i < numbers.size(); ++i)

@@ -177,7 +177,7 @@ TEST_P(ConversionWindow, ARunConvertsTheMatchingRecordsAndCountsThemDown)
     EXPECT_TRUE(w.cmdOK->isEnabled() && w.cmdCancel->isEnabled());
 }
 
-TEST_P(ConversionWindow, AnEmptyNumberBoxMatchesNoRecord)
+TEST_P(ConversionWindow, AnEmptyNumberBoxMatchesNoRecordAndSaysSo)
 {
     const QStringList numbers = storeFixtures();
     const QStringList before = storedFields(numbers[0]);
@@ -188,7 +188,9 @@ TEST_P(ConversionWindow, AnEmptyNumberBoxMatchesNoRecord)
     QTest::mouseClick(w.cmdOK, Qt::LeftButton);
     EXPECT_EQ(w.lblTotal->text(), QStringLiteral("0"));
     EXPECT_EQ(storedFields(numbers[0]), before);
-    EXPECT_EQ(messages->codes(), QStringList { QStringLiteral("QCM002") });
+    // Nothing converted, and the operator is told so rather than left with a click that did nothing.
+    EXPECT_EQ(messages->texts().value(1), QStringLiteral("所选择记录数为零。"));
+    EXPECT_EQ(messages->count(), 2);
     EXPECT_TRUE(w.cmdOK->isEnabled());
 }
 

@@ -433,16 +433,40 @@ TEST_P(MarcDataImport, TheDatabasesFilesAreNeverReadAsRecords)
     }
     EXPECT_TRUE(log.contains(QStringLiteral("MARC 文件：") + records.fileName()));
 
+    // The database's file chosen in the picker is refused there, where it is chosen, before any Import.
     const QString before = logFile();
-    pick(w, folder, QFileInfo(db).fileName());
-    messages->clearShown();
-    messages->answer(PromptAnswer::Ok);
-    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
-    ASSERT_EQ(messages->count(), 2);
-    EXPECT_TRUE(messages->texts().value(1).contains(QStringLiteral("数据库")))
-        << messages->texts().value(1).toStdString();
+    PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
+        ASSERT_TRUE(box.chooser->setFolder(folder));
+        ASSERT_TRUE(box.chooser->selectFile(QFileInfo(db).fileName()));
+        messages->clearShown();
+        QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+        ASSERT_EQ(messages->count(), 1);
+        EXPECT_TRUE(messages->texts().value(0).contains(QStringLiteral("数据库")))
+            << messages->texts().value(0).toStdString();
+        EXPECT_TRUE(box.isVisible());
+        QTest::mouseClick(box.cmdCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.cmdSelectFile, Qt::LeftButton);
+    EXPECT_NE(gImportFile, db);
     EXPECT_EQ(logFile(), before) << "the log is not opened";
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM marc")), QStringList { "1" });
+}
+
+// A record whose value holds a line feed, between records of a line each (CR LF between them): read
+// whole by its leader's length and saved as it came.
+TEST_P(MarcDataImport, ARecordWhoseValueHoldsALineFeedIsSavedWhole)
+{
+    writeFile("breaks.iso",
+        titleRecord("一") + "\r\n" + titleRecord("上\n下") + "\r\n" + titleRecord("甲\r\n乙") + titleRecord("四")
+            + "\r\n");
+    frmMarcData w;
+    EXPECT_EQ(import(w, dir.path(), "breaks.iso"), QStringLiteral("ICM300"));
+    EXPECT_EQ(w.lblTotalNum->text(), "4");
+    EXPECT_EQ(w.lblErrNum->text(), "0");
+    for (const auto& [n, title] : { std::pair { 2, "上\n下" }, std::pair { 3, "甲\r\n乙" } }) {
+        ResetMarcCursor();
+        EXPECT_EQ(NextSubfieldValue(load(0, RecNo(n)), u"200a"), QString::fromUtf8(title));
+    }
 }
 
 TEST_P(MarcDataImport, AFailedHighestNumberQueryLeavesTheWindowIdle)
@@ -570,8 +594,11 @@ TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
     ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("marc"), 2));
     messages->answer({ PromptAnswer::Ok, PromptAnswer::Ok }); // QCM300, the reconnect
     QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    const QString stopped = QStringLiteral("三种MARC标准导入程序已停止（与数据库的连接中断），停在%1第3行。共4条记录："
+                                           "已导入2条，出错1条，1条没有导入。详细信息已写入日志。")
+                                .arg(path);
     EXPECT_EQ(messages->arguments(),
-        (QStringList { "QCM300", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！", "ICM301" }));
+        (QStringList { "QCM300", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！", "E" + stopped }));
     EXPECT_EQ(rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), (QStringList { RecNo(1), RecNo(2) }));
     EXPECT_EQ(count("SELECT count(*) FROM marc_idx WHERE marc_rec_no > '0000000002'"), 0);
     EXPECT_EQ(w.lblTotalNum->text(), "2");
@@ -579,9 +606,8 @@ TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
     EXPECT_EQ(registerValue(0), 3) << "the number of the record lost stays used";
     const QString log = logFile();
     EXPECT_TRUE(log.contains(QStringLiteral("MARC 转换 Error! ") + RecNo(3))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("与数据库的连接中断，导入在%1第3行停止，以后的记录没有导入。"
-                                            "此前的2条记录已经导入，再次导入整个文件会以新的记录号把它们再导入一次。")
-                                 .arg(path)))
+    EXPECT_TRUE(log.contains(stopped)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("此前的2条记录已经导入，再次导入整个文件会以新的记录号把它们再导入一次。")))
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("四"))) << "the fourth record was never tried";
     EXPECT_TRUE(w.cmdExit->isEnabled() && w.cmdSelectFile->isEnabled());

@@ -110,7 +110,12 @@ TEST_F(JobRun, AFullDiskEndsTheRunWithItsOwnBox)
     EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("数据库文件所在的磁盘已满。")))
         << messages.shown()[0].text.toStdString();
     EXPECT_TRUE(messages.shown()[0].text.contains(QStringLiteral("/lib/ostrel.db")));
-    EXPECT_EQ(messages.arguments().value(1), QStringLiteral("EBM0101条记录（0000000002），另有1条记录"));
+    // Stopped, never "processing ended": why, where, and the one done, the one failed, the one not reached.
+    EXPECT_EQ(messages.arguments().value(1),
+        QStringLiteral(
+            "E测试任务已停止（数据库文件所在的磁盘已满），停在记录0000000002。共3条记录：已处理1条，出错1条，"
+            "1条没有处理。详细信息已写入日志。"));
+    EXPECT_TRUE(TodaysLogLines().join(u'\n').contains(messages.texts().value(1)));
 }
 
 TEST_F(JobRun, ACleanRunShowsOnlyItsOwnEndMessage)
@@ -148,7 +153,10 @@ TEST_F(JobRun, ARunThatStopsOnCloseEndsAfterTheRecordInHandAndNeverReportsSucces
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(window.isVisible()) << "the close waits for the run";
     run.finish(QStringLiteral("ICM302"));
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("EBM0102条记录") });
+    EXPECT_EQ(messages.arguments(),
+        QStringList {
+            QStringLiteral("E测试任务已停止（窗口已关闭），停在记录0000000002。共4条记录：已处理2条，出错0条，"
+                           "2条没有处理。详细信息已写入日志。") });
     EXPECT_FALSE(window.isVisible());
 }
 

@@ -182,10 +182,14 @@ TEST_P(RebuildTool, ALostConnectionStopsTheRunAndTheToolWorksAgainAfterTheReconn
     QTest::mouseClick(w.cmdStart, Qt::LeftButton);
     ASSERT_EQ(messages->arguments().mid(0, 2), (QStringList { "QBM005", lost }));
     ASSERT_EQ(messages->count(), 3);
-    EXPECT_EQ(messages->last().code, QStringLiteral("EBM010"));
-    EXPECT_TRUE(messages->last().text.contains(
-        QStringLiteral("1条记录（%1），另有%2条记录").arg(numbers[0]).arg(numbers.size() - 1)))
-        << messages->last().text.toStdString();
+    // Stopped where the connection was lost, the records after it never tried.
+    EXPECT_EQ(messages->last().text,
+        QStringLiteral(
+            "MARC索引重组已停止（与数据库的连接中断），停在记录%1。共%2条记录：已处理0条，出错1条，%3条没有处理。"
+            "详细信息已写入日志。")
+            .arg(numbers[0])
+            .arg(numbers.size())
+            .arg(numbers.size() - 1));
     EXPECT_TRUE(w.cmdStart->isEnabled() && w.cmdExit->isEnabled());
 
     // Without a connection the selection fails and the question comes again; this time it reconnects.

@@ -109,9 +109,10 @@ protected:
     QString source;
 };
 
-// Lines are gathered before they are written: the file holds every line in order, line breaks
-// inside a line made blanks, whether the lines fill the gathering many times over or one line alone
-// is larger than it; a file that takes nothing fails at the first line.
+// Lines are gathered before they are written: the file holds every line in order, whether the lines
+// fill the gathering many times over or one line alone is larger than it; a text line's breaks become
+// blanks, a record's bytes are written as stored (a line break in a value is the record's, which a
+// reader takes by its length); a file that takes nothing fails at the first line.
 TEST(SubfieldExportFileLines, EveryLineReachesTheFileInOrder)
 {
     QTemporaryDir dir;
@@ -123,11 +124,10 @@ TEST(SubfieldExportFileLines, EveryLineReachesTheFileInOrder)
     for (int i = 0; i < 20000; ++i) {
         const QByteArray line = i == 9000 ? huge : QByteArray::number(i) + "\r\xC4\xE3\n" + QByteArray(i % 50, 'x');
         ASSERT_TRUE(file.writeBytesLine(line));
-        QByteArray written = line;
-        expected += written.replace('\r', ' ').replace('\n', ' ') + "\r\n";
+        expected += line + "\r\n";
     }
-    ASSERT_TRUE(file.writeLine(QStringLiteral("末行")));
-    expected += QByteArray("\xC4\xA9\xD0\xD0\r\n");
+    ASSERT_TRUE(file.writeLine(QStringLiteral("末\r行\n")));
+    expected += QByteArray("\xC4\xA9 \xD0\xD0 \r\n");
     QString why;
     ASSERT_TRUE(file.close(&why)) << why.toStdString();
     EXPECT_EQ(readFile(path), expected);
@@ -363,21 +363,23 @@ TEST_P(SubfieldExport, TheDatabasesFilesAreNeitherToolsOutputNorSource)
         }
     }
 
-    // The database picked as the file tool's source.
+    // The database picked as the file tool's source: refused in the picker, where it is chosen, and the
+    // tool has no file to export from.
     frmMarcFileFieldOutput reader;
     PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
         ASSERT_TRUE(box.chooser->setFolder(QFileInfo(db).absolutePath()));
         ASSERT_TRUE(box.chooser->selectFile(QFileInfo(db).fileName()));
+        messages->clearShown();
         QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+        ASSERT_EQ(messages->count(), 1);
+        EXPECT_TRUE(messages->texts().last().contains(QStringLiteral("数据库")))
+            << messages->texts().last().toStdString();
+        EXPECT_TRUE(box.isVisible());
+        QTest::mouseClick(box.cmdCancel, Qt::LeftButton);
     });
     QTest::mouseClick(reader.cmdOpen, Qt::LeftButton);
-    reader.txtField->setText("200a");
-    ScriptedFileDialogs dialogs;
-    dialogs.answerSave(dir.filePath("out.txt"));
-    messages->clearShown();
-    messages->answer(PromptAnswer::Ok);
-    QTest::mouseClick(reader.cmdExport, Qt::LeftButton);
-    expectRefused(QStringLiteral("MARC文件不能读取"));
+    EXPECT_NE(gImportFile, db);
+    EXPECT_NE(reader.lblFileName->text(), db);
     EXPECT_FALSE(QFile::exists(dir.filePath("out.txt")));
 }
 

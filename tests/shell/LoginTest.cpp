@@ -231,7 +231,7 @@ TEST_F(LoginTest, AFailedSelectIsReportedAndRefusesTheLogin)
     LogoControls c(*window);
     ScriptedMessages messages;
     window->cmdLogin_Click();
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { QStringLiteral("ECM012") });
     EXPECT_EQ(c.status(), QStringLiteral("用户登录"));
     EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
     EXPECT_EQ(gRights.recordCount(), 1);
@@ -266,7 +266,7 @@ TEST_F(LoginTest, AMainWindowThatFailsToLoadIsReportedAndEndsTheProgram)
     auto window = loginWindow(QStringLiteral("LIB1"), QStringLiteral("lib1pw"));
     ScriptedMessages messages;
     window->cmdLogin_Click();
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM206") });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { QStringLiteral("ECM206") });
     EXPECT_EQ(exits, std::vector<int> { 1 });
     EXPECT_FALSE(gDialogOK);
 }

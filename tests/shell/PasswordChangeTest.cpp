@@ -169,7 +169,7 @@ TEST_F(PasswordChangeTest, AFailedUpdateIsReportedAndRolledBack)
     c.txtPwdConfirm->setText(QStringLiteral("secret"));
     ScriptedMessages messages;
     window->cmdSave_Click();
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { QStringLiteral("ECM012") });
     EXPECT_EQ(window->Mode(), QStringLiteral("修改密码"));
     EXPECT_EQ(c.txtNewPwd->text(), QStringLiteral("secret"));
     EXPECT_EQ(storedPassword(QStringLiteral("LIB1")), storedBefore);

@@ -171,9 +171,9 @@ TEST_F(StartupTest, ADamagedDatabaseFileEndsTheStartAndStaysAsItWas)
         QByteArray bytes; // the file's bytes; a folder of that name when empty
         const char* says;
     } cases[] = {
-        { "text", QByteArray("this is no database\n").repeated(300), "这个文件不是数据库文件。" },
+        { "text", QByteArray("this is no database\n").repeated(300), "这个文件“%1”不是数据库文件。" },
         { "a damaged header", badHeader, "" },
-        { "a folder", QByteArray(), "数据库文件打不开" },
+        { "a folder", QByteArray(), "数据库文件“%1”打不开" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,7 +190,10 @@ TEST_F(StartupTest, ADamagedDatabaseFileEndsTheStartAndStaysAsItWas)
         // What is wrong with the file, and its name: no reconnect would mend it.
         ASSERT_EQ(messages.count(), 1);
         const QString box = messages.last().text;
-        EXPECT_TRUE(box.startsWith(QStringLiteral("与数据库连接失败，启动失败！\r") + QString::fromUtf8(c.says)))
+        // The file named in the operator's words too, not only in the server's line.
+        const QString says = QString::fromUtf8(c.says);
+        EXPECT_TRUE(box.startsWith(QStringLiteral("与数据库连接失败，启动失败！\r")
+            + (says.isEmpty() ? says : says.arg(QDir::toNativeSeparators(path)))))
             << box.toStdString();
         EXPECT_TRUE(box.contains(path)) << box.toStdString();
         EXPECT_TRUE(db::isStorageError(gOraCode)) << gOraCode;
@@ -219,8 +222,9 @@ TEST_F(StartupTest, ADatabaseItMayOnlyReadEndsTheStartAndSaysSo)
     ScriptedMessages messages;
     Main();
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_TRUE(messages.last().text.startsWith(
-        QStringLiteral("与数据库连接失败，启动失败！\r数据库文件不能写入（文件只读，或者没有写的权限）。\rORA-16000")))
+    EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral(
+        "与数据库连接失败，启动失败！\r数据库文件“%1”不能写入（文件只读，或者没有写的权限）。\rORA-16000")
+                                                    .arg(QDir::toNativeSeparators(path))))
         << messages.last().text.toStdString();
     EXPECT_TRUE(messages.last().text.contains(path));
     expectEndedInSplash();
@@ -280,7 +284,7 @@ TEST_F(StartupTest, AnUnreadableMessageTableIsReportedBeforeTheInitialisationFai
     ScriptedMessages messages;
     Main();
     // The report cannot find the text of its own code, so it shows the code.
-    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("ECM012"), kInitialisationFailed }));
+    EXPECT_EQ(messages.argumentCodes(), (QStringList { QStringLiteral("ECM012"), kInitialisationFailed }));
     EXPECT_EQ(messages.shown()[0].icon, PromptIcon::Error);
     expectEndedInSplash();
 }

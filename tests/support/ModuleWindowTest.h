@@ -23,6 +23,11 @@ protected:
         : database(backend)
     {
     }
+    // The same on the PostgreSQL server serverUri names (a test's own OwnPgServer) when it is not empty.
+    ModuleWindowTest(TestBackend backend, const QString& serverUri)
+        : database(backend, server::SchemaOptions {}, serverUri)
+    {
+    }
     void SetUp() override;
     void TearDown() override;
 

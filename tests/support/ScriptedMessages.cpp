@@ -1,5 +1,7 @@
 #include "support/ScriptedMessages.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,6 +103,17 @@ QStringList ScriptedMessages::codes() const
     QStringList out;
     for (const MessagePrompt& m : m_shown)
         out << m.code;
+    return out;
+}
+
+QStringList ScriptedMessages::argumentCodes() const
+{
+    static const QRegularExpression code(QStringLiteral("^[EIWQS][A-Z]{2}[0-9]{3}"));
+    QStringList out;
+    for (const MessagePrompt& m : m_shown) {
+        const QRegularExpressionMatch head = code.match(m.argument);
+        out << (head.hasMatch() ? head.captured() : m.argument);
+    }
     return out;
 }
 

@@ -56,6 +56,9 @@ public:
     QStringList arguments() const;
     // The stored code of each box, "" where the text was a literal.
     QStringList codes() const;
+    // Each argument with what a coded message takes behind its code left out ("ECM012" for
+    // "ECM012ORA-00942: ..."): the message chosen, whether or not the message table is loaded.
+    QStringList argumentCodes() const;
     // The text each box showed.
     QStringList texts() const;
     // Forgets the boxes shown so far (the script stays).

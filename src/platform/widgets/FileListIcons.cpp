@@ -1,11 +1,37 @@
 #include "platform/widgets/FileListIcons.h"
 
 #include <QAbstractFileIconProvider>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIcon>
 #include <QMimeDatabase>
+#include <QTreeView>
 
 namespace {
+
+const struct
+{
+    const char* suffixes; // blank-separated, lower case
+    const char* name;
+} kKnownTypes[] = {
+    { "mrc iso marc", "MARC 文件" },
+    { "txt", "文本文件" },
+    { "log", "日志文件" },
+    { "ini", "配置文件" },
+    { "xml", "XML 文件" },
+    { "htm html", "网页文件" },
+    { "zip", "压缩文件" },
+    { "pdf", "PDF 文件" },
+    { "db sqlite sqlite3", "数据库文件" },
+    { "png jpg jpeg gif bmp ico svg", "图片文件" },
+    { "csv", "CSV 文件" },
+    { "so dll", "程序库文件" },
+    { "exe", "程序" },
+};
 
 class NameOnlyIconProvider : public QAbstractFileIconProvider
 {
@@ -16,34 +42,88 @@ public:
     {
         if (!info.isFile())
             return QAbstractFileIconProvider::icon(info); // a drive or folder: nothing of it is read
-        const QMimeType type = typeOf(info);
+        const QMimeType type = m_types.mimeTypesForFileName(info.fileName()).value(0);
         const QIcon fallback = icon(QAbstractFileIconProvider::File);
         if (!type.isValid())
             return fallback;
         return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
     }
 
-    QString type(const QFileInfo& info) const override
-    {
-        if (!info.isFile())
-            return QAbstractFileIconProvider::type(info);
-        const QMimeType type = typeOf(info);
-        if (!type.isValid() || type.isDefault())
-            return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix().toUpper() + QStringLiteral(" 文件");
-        return type.comment().isEmpty() ? type.name() : type.comment();
-    }
+    QString type(const QFileInfo& info) const override { return FileTypeName(info); }
 
 private:
-    QMimeType typeOf(const QFileInfo& info) const { return m_types.mimeTypesForFileName(info.fileName()).value(0); }
-
     QMimeDatabase m_types;
 };
 
+// Gives each file box, as it shows, the name-only icons and type names and columns that fit.
+class FileBoxLook : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QFileDialog*>(watched))
+                fit(box);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void fit(QFileDialog* box)
+    {
+        if (box->iconProvider() != NameOnlyFileIcons()) {
+            box->setIconProvider(NameOnlyFileIcons());
+            // What the box listed before it showed keeps the types it was given: they are asked again.
+            for (QFileSystemModel* model : box->findChildren<QFileSystemModel*>()) {
+                QEvent retranslate(QEvent::LanguageChange);
+                QCoreApplication::sendEvent(model, &retranslate);
+            }
+        }
+        // The detail list: the size, type and date as wide as their texts, the name taking the rest.
+        for (QTreeView* list : box->findChildren<QTreeView*>()) {
+            QHeaderView* header = list->header();
+            if (!header || header->count() < 2)
+                continue;
+            header->setStretchLastSection(false);
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+            for (int column = 1; column < header->count(); ++column)
+                header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
+};
+
 } // namespace
+
+QString FileTypeName(const QFileInfo& info)
+{
+    if (info.isRoot())
+        return QStringLiteral("驱动器");
+    if (info.isDir())
+        return QStringLiteral("文件夹");
+    const QString suffix = info.suffix().toLower();
+    if (suffix.isEmpty())
+        return QStringLiteral("文件");
+    for (const auto& known : kKnownTypes)
+        if (QString::fromLatin1(known.suffixes).split(u' ').contains(suffix))
+            return QString::fromUtf8(known.name);
+    return info.suffix().toUpper() + QStringLiteral(" 文件");
+}
 
 QAbstractFileIconProvider* NameOnlyFileIcons()
 {
     // Left alive to the end: models and dialogs may still ask while the program shuts down.
     static auto* provider = new NameOnlyIconProvider;
     return provider;
+}
+
+void InstallFileBoxLook()
+{
+    static bool installed = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (installed || !app)
+        return;
+    installed = true;
+    app->installEventFilter(new FileBoxLook(app));
 }

@@ -1,4 +1,5 @@
 #include "platform/widgets/ProgramLook.h"
+#include "platform/widgets/FileListIcons.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,6 +63,7 @@ QString& chosenTheme()
 void ApplyProgramLook()
 {
     installQtTranslation();
+    InstallFileBoxLook();
     static bool themeChosen = false;
     if (!themeChosen) {
         themeChosen = true;

@@ -1,0 +1,32 @@
+#include "core/StoppedJob.h"
+
+#include "core/ErrorRecord.h"
+#include "core/LogFile.h"
+#include "core/Messages.h"
+
+QString StoppedJobText(
+    const QString& job, const QString& why, const QString& where, const JobTally& tally, const JobWords& words)
+{
+    QString text = job + QStringLiteral("已停止");
+    // The cause's first sentence: what to do about it stands in the box that reported it.
+    QString cause = why.section(u'。', 0, 0);
+    if (!cause.isEmpty())
+        text += QStringLiteral("（") + cause + QStringLiteral("）");
+    if (!where.isEmpty())
+        text += QStringLiteral("，停在") + where;
+    const QString& u = words.unit;
+    text += QStringLiteral("。共%1%2%3：已%4%5%2，").arg(tally.total()).arg(u, words.noun, words.verb).arg(tally.done);
+    if (tally.nothingToDo > 0)
+        text += QStringLiteral("%1%2不需要%3，").arg(tally.nothingToDo).arg(u, words.verb);
+    text += QStringLiteral("出错%1%2，%3%2没有%4。").arg(tally.failed).arg(u).arg(tally.untried).arg(words.verb);
+    return text + words.closing;
+}
+
+void ReportStoppedJob(const QString& text)
+{
+    // Written before the box: the operator may close the program at it.
+    const ErrorRecord before = CurrentErrorRecord();
+    LIB_WriteLogFile(QString(), text, 0);
+    RestoreErrorRecord(before); // a log the disk did not take leaves no failure behind for the next report
+    ShowMessage(QStringLiteral("E") + text);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// What a job that stopped before its end tells its user, in its end box and in the day's log: that it
+// stopped (never "完成", which is for a job that ran to its end), why, where, and how many of its input
+// it did, found nothing to do for, failed and never tried. The four add up to the input.
+
+struct JobTally
+{
+    int done = 0; // done as asked: stored, written, rebuilt
+    int nothingToDo = 0; // looked at, with nothing to do for them
+    int failed = 0; // tried and failed, each in the log; never the records not reached
+    int untried = 0; // never reached
+    int total() const { return done + nothingToDo + failed + untried; }
+};
+
+// How a job names what it did and what it works on.
+struct JobWords
+{
+    QString verb = QStringLiteral("处理"); // 导入, 导出, 写入 ...
+    QString unit = QStringLiteral("条"); // 条, 个
+    QString noun = QStringLiteral("记录"); // 记录, 类号, 馆藏地
+    QString closing = QStringLiteral("详细信息已写入日志。"); // the last sentence
+};
+
+// "<job>已停止（<why>），停在<where>。共10条记录：已处理2条，出错1条，7条没有处理。详细信息已写入日志。"
+// why and where are left out when empty.
+QString StoppedJobText(
+    const QString& job, const QString& why, const QString& where, const JobTally& tally, const JobWords& words = {});
+
+// Shows the text in an error box and writes it to the day's log.
+void ReportStoppedJob(const QString& text);
