@@ -2,11 +2,13 @@
 
 #include "catalogaids/CatalogAidRules.h"
 #include "core/CodeLookups.h"
+#include "core/ColumnWidths.h"
 #include "core/CodeTables.h"
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
 #include "core/TextHelpers.h"
+#include "core/ValueFit.h"
 
 #include <algorithm>
 
@@ -121,6 +123,38 @@ short requireSubClassAsLoaded(const NewBookTemplate& read, const QString& code, 
 
 } // namespace
 
+namespace {
+
+// A new sub-class takes the next code after the stored ones; past the width of the code column there is
+// none to give (one database would store the longer code, the other refuse it in its own words): refused,
+// naming the code. A sub-class of the name stored already takes its code. 0, or -1 when a read failed.
+short requireRoomForSubClass(const QString& name, WriteRefusal& refusal)
+{
+    ResultShape stored;
+    const QString sql = QStringLiteral(" select sub_stat_code, sub_stat_name from stat_type_detl ")
+        + QStringLiteral(" where stat_type_code = ") + QuoteSqlText(kTemplate);
+    if (LIB_DB_SelectAsStored(sql, stored) < 0)
+        return -1;
+    QStringList codes;
+    for (int i = 0; i < stored.recordCount(); ++i) {
+        if (stored.text(1, i) == name)
+            return 0;
+        codes << stored.text(0, i);
+    }
+    QList<int> widths;
+    if (!ReadDeclaredWidths(QStringLiteral("stat_type_detl"), { QStringLiteral("sub_stat_code") }, &widths))
+        return -1;
+    const int width = widths.value(0);
+    const QString code = NextSubClassCode(codes);
+    if (width > 0 && code.size() > width)
+        refusal = RefuseWith(QStringLiteral("E")
+            + ValueOutOfRangeText(QStringLiteral("子类代码"), code, QStringLiteral("01"), QString(width, u'9'))
+            + QStringLiteral("，子类没有保存。"));
+    return 0;
+}
+
+} // namespace
+
 bool LoadNewBookTemplate(NewBookTemplate& read)
 {
     const QString where = QStringLiteral(" WHERE stat_type_code=") + QuoteSqlText(kTemplate);
@@ -136,9 +170,11 @@ bool LoadNewBookTemplate(NewBookTemplate& read)
 
 GuardedWrite SaveNewSubClass(const QString& name, const QList<ClassCodeRow>& rows)
 {
-    const auto check = [&rows](WriteRefusal& refusal) -> short {
+    const auto check = [&rows, &name](WriteRefusal& refusal) -> short {
         if (lockTemplate() < 0)
             return -1;
+        if (const short status = requireRoomForSubClass(name, refusal); status < 0 || refusal)
+            return status;
         return requireSchemes(rows, refusal);
     };
     return WriteChecked(check, [&name, &rows]() -> short {

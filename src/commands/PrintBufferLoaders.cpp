@@ -1,6 +1,7 @@
 #include "commands/PrintBufferLoaders.h"
 
 #include "commands/PrintBufferGrid.h"
+#include "core/StoredNumbers.h"
 #include "core/TextHelpers.h"
 #include "platform/grid/GridTypes.h"
 
@@ -112,6 +113,18 @@ bool LoadTableIntoBuffer(PrintBufferGrid& buffer, const QTableWidget& source, sh
     return true;
 }
 
+namespace {
+
+// A value as the page shows it: a number in plain digits, never with an exponent.
+QString valueText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return PlainNumberText(value.toDouble());
+    return value.toString();
+}
+
+} // namespace
+
 bool LoadArrayIntoBuffer(PrintBufferGrid& buffer, const QList<QVariantList>& rows)
 {
     int cols = 0;
@@ -122,7 +135,7 @@ bool LoadArrayIntoBuffer(PrintBufferGrid& buffer, const QList<QVariantList>& row
     buffer.reset(int(rows.size()) + 1, cols);
     for (int row = 0; row < rows.size(); ++row)
         for (int col = 0; col < rows[row].size(); ++col)
-            buffer.setCellText(row + 1, col, rows[row][col].toString());
+            buffer.setCellText(row + 1, col, valueText(rows[row][col]));
     for (int col = 0; col < cols; ++col)
         buffer.setColumnWidthTwips(col, contentWidthTwips(buffer, col));
     finishLoad(buffer);

@@ -63,8 +63,8 @@ bool LoadWorkbookIntoBuffer(PrintBufferGrid& buffer, const QTableView& workbook)
 // 0 .. group mergeable, so that equal neighbouring cells there print as one.
 bool LoadTableIntoBuffer(PrintBufferGrid& buffer, const QTableWidget& source, short group);
 
-// Rows of values: row 0 stays empty, value (i, j) goes to cell (i + 1, j), and every column is as
-// wide as its widest text.
+// Rows of values: row 0 stays empty, value (i, j) goes to cell (i + 1, j) (a number in plain digits),
+// and every column is as wide as its widest text.
 bool LoadArrayIntoBuffer(PrintBufferGrid& buffer, const QList<QVariantList>& rows);
 
 // Lays out a MARC work list (column 2 the indicators, column 3 the field data): every cell aligned

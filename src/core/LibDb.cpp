@@ -508,8 +508,8 @@ bool isNumericType(int type)
 }
 
 // Fills a result shape as the backend reads the answer, without the answer held as values first. Text
-// cells are right-trimmed (NULL as ""), cells of numeric columns doubles (NULL as the integer 0, a
-// text as the number it begins with), cells of any other type empty.
+// cells are right-trimmed (NULL as ""), cells of numeric columns numbers (whole numbers exactly, NULL as
+// the integer 0, a text as the number it begins with), cells of any other type empty.
 class ShapeFiller : public db::RowSink
 {
 public:
@@ -600,7 +600,7 @@ private:
             putText(c, v);
         } else if (isNumericType(column.type)) {
             if (v.kind == db::CellRef::Integer)
-                m_shape.appendNumber(c, double(v.integer));
+                m_shape.appendInteger(c, v.integer);
             else if (v.kind == db::CellRef::Real)
                 m_shape.appendNumber(c, v.real);
             else

@@ -1,5 +1,7 @@
 #include "core/ResultShape.h"
 
+#include "core/StoredNumbers.h"
+
 #include <QStringDecoder>
 
 #include <cmath>
@@ -11,6 +13,11 @@ namespace {
 // A numeric NULL among the numbers of a column: a NaN no arithmetic makes (every NaN a value brings is
 // stored as the plain quiet NaN), told apart by its bits.
 constexpr quint64 kNullBits = 0x7ff4'0000'0000'0001ULL;
+// A numeric NULL among the integers of a column: the smallest 64-bit value, which a column that holds it
+// is not held as integers for.
+constexpr qint64 kNullInteger = std::numeric_limits<qint64>::min();
+// Every whole number of at most this size is a double exactly.
+constexpr qint64 kExactInDouble = qint64(1) << 53;
 // The size of a NULL text.
 constexpr quint32 kNullText = 0xffffffffU;
 // The most a column's buffer holds; a column with more text becomes one of plain values.
@@ -33,6 +40,11 @@ bool isNullNumber(double d)
 double storedNumber(double d)
 {
     return std::isnan(d) ? std::numeric_limits<double>::quiet_NaN() : d;
+}
+
+bool exactInDouble(qint64 n)
+{
+    return n >= -kExactInDouble && n <= kExactInDouble;
 }
 
 } // namespace
@@ -69,6 +81,10 @@ QVariant ResultShape::dataCell(const Column& column, int i)
         const double d = column.numbers[i];
         return isNullNumber(d) ? QVariant(0) : QVariant(d);
     }
+    case Kind::Integers: {
+        const qint64 n = column.integers[i];
+        return n == kNullInteger ? QVariant(0) : QVariant(qlonglong(n));
+    }
     case Kind::Values:
         break;
     }
@@ -93,14 +109,28 @@ QString ResultShape::text(int col, int i) const
 {
     if (col >= 0 && col <= m_fields && i >= 0 && i < m_records && m_columns[col].kind == Kind::Texts)
         return textOf(m_columns[col], i);
-    return value(col, i).toString();
+    const QVariant v = value(col, i);
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return PlainNumberText(v.toDouble()); // never the exponent QVariant's own text may take
+    default:
+        return v.toString();
+    }
 }
 
 double ResultShape::number(int col, int i) const
 {
-    if (col >= 0 && col <= m_fields && i >= 0 && i < m_records && m_columns[col].kind == Kind::Numbers) {
-        const double d = m_columns[col].numbers[i];
-        return isNullNumber(d) ? 0.0 : d;
+    if (col >= 0 && col <= m_fields && i >= 0 && i < m_records) {
+        const Column& column = m_columns[col];
+        if (column.kind == Kind::Numbers) {
+            const double d = column.numbers[i];
+            return isNullNumber(d) ? 0.0 : d;
+        }
+        if (column.kind == Kind::Integers) {
+            const qint64 n = column.integers[i];
+            return n == kNullInteger ? 0.0 : double(n);
+        }
     }
     return value(col, i).toDouble();
 }
@@ -127,6 +157,9 @@ void ResultShape::makeValues(Column& column) const
     case Kind::Numbers:
         count = column.numbers.size();
         break;
+    case Kind::Integers:
+        count = column.integers.size();
+        break;
     case Kind::Empty:
         break;
     }
@@ -137,7 +170,27 @@ void ResultShape::makeValues(Column& column) const
     column.buffer = QString();
     column.spans = {};
     column.numbers = {};
+    column.integers = {};
     column.kind = Kind::Values;
+}
+
+void ResultShape::makeNumbers(Column& column) const
+{
+    QVector<double> numbers;
+    numbers.reserve(column.integers.size());
+    for (const qint64 n : std::as_const(column.integers)) {
+        if (n == kNullInteger) {
+            numbers.append(nullNumber());
+        } else if (exactInDouble(n)) {
+            numbers.append(double(n));
+        } else {
+            makeValues(column);
+            return;
+        }
+    }
+    column.numbers = std::move(numbers);
+    column.integers = {};
+    column.kind = Kind::Numbers;
 }
 
 QVariant* ResultShape::headCell(Column& column, int row)
@@ -183,6 +236,11 @@ void ResultShape::setCell(int col, int row, const QVariant& value)
     }
     if (column.kind == Kind::Numbers && type == QMetaType::fromType<double>()) {
         column.numbers[i] = storedNumber(value.toDouble());
+        return;
+    }
+    if (column.kind == Kind::Integers && type == QMetaType::fromType<qlonglong>()
+        && value.toLongLong() != kNullInteger) {
+        column.integers[i] = value.toLongLong();
         return;
     }
     if (column.kind == Kind::Empty && !value.isValid())
@@ -252,18 +310,51 @@ void ResultShape::appendRepeatedText(int col)
         column.values.append(QVariant(column.values.constLast()));
 }
 
+// A column of numbers is held as integers while every value is one, as doubles once a value is none;
+// a column whose values neither form holds exactly is held as plain values.
 void ResultShape::appendNumber(int col, double value)
 {
     Column& column = m_columns[col];
-    column.kind = Kind::Numbers;
-    column.numbers.append(storedNumber(value));
+    if (column.kind == Kind::Empty)
+        column.kind = Kind::Numbers;
+    else if (column.kind == Kind::Integers)
+        makeNumbers(column);
+    else if (column.kind == Kind::Texts)
+        makeValues(column);
+    if (column.kind == Kind::Numbers)
+        column.numbers.append(storedNumber(value));
+    else
+        column.values.append(QVariant(value));
+}
+
+void ResultShape::appendInteger(int col, qint64 value)
+{
+    Column& column = m_columns[col];
+    if (column.kind == Kind::Empty)
+        column.kind = Kind::Integers;
+    if (column.kind == Kind::Integers && value != kNullInteger) {
+        column.integers.append(value);
+        return;
+    }
+    if (column.kind == Kind::Numbers && exactInDouble(value)) {
+        column.numbers.append(double(value));
+        return;
+    }
+    makeValues(column);
+    column.values.append(QVariant(qlonglong(value)));
 }
 
 void ResultShape::appendNullNumber(int col)
 {
     Column& column = m_columns[col];
-    column.kind = Kind::Numbers;
-    column.numbers.append(nullNumber());
+    if (column.kind == Kind::Empty)
+        column.kind = Kind::Integers;
+    if (column.kind == Kind::Integers)
+        column.integers.append(kNullInteger);
+    else if (column.kind == Kind::Numbers)
+        column.numbers.append(nullNumber());
+    else
+        column.values.append(QVariant(0));
 }
 
 void ResultShape::endAppend(int recordCount)
@@ -279,6 +370,7 @@ void ResultShape::endAppend(int recordCount)
         fit(column.buffer);
         fit(column.spans);
         fit(column.numbers);
+        fit(column.integers);
         fit(column.values);
     }
 }

@@ -7,8 +7,9 @@
 // The answer of one select as the windows read it: a table of cells addressed by column and row,
 // both from 0. Row 0 holds the column names, row 1 their type codes, rows 2 to recordCount()+1
 // the values; one spare column and one spare row stay empty. Text values come right-trimmed,
-// numbers as doubles (NULL as 0), anything else (a date column) empty. An empty cell reads as ""
-// and as 0.
+// numbers as the backend gives them: whole numbers as 64-bit integers, exactly, others as doubles
+// (NULL as 0); anything else (a date column) empty. An empty cell reads as "" and as 0. A number
+// read as text is its plain digits, exact, never with an exponent (100000 is "100000", not "1e+05").
 //
 // A select's answer is held by column, each as compactly as its values allow: the texts of a text
 // column one after the other in one buffer, the numbers of a numeric one in an array. A cell set to a
@@ -46,6 +47,7 @@ public:
     void appendNullText(int col); // a NULL: the null QString
     void appendRepeatedText(int col); // the column's last text again, held once
     void appendNumber(int col, double value);
+    void appendInteger(int col, qint64 value);
     void appendNullNumber(int col); // a numeric NULL: the integer 0
     void endAppend(int recordCount);
 
@@ -55,6 +57,7 @@ private:
         Empty, // no cell set
         Texts,
         Numbers,
+        Integers,
         Values
     };
     // Where a text lies in its column's buffer.
@@ -72,6 +75,7 @@ private:
         QString buffer; // Texts: every text, one after the other
         QVector<TextSpan> spans; // Texts
         QVector<double> numbers; // Numbers: a numeric NULL as a NaN of its own
+        QVector<qint64> integers; // Integers: a numeric NULL as the smallest value, which no other takes
         QVector<QVariant> values; // Values
     };
 
@@ -82,6 +86,9 @@ private:
     static bool storeText(Column& column, QStringView text, TextSpan& span);
     // Turns the column into one of plain values, each cell reading as before.
     void makeValues(Column& column) const;
+    // Turns a column of integers into one of doubles when every integer has its double, else into one
+    // of plain values.
+    void makeNumbers(Column& column) const;
     QVariant* headCell(Column& column, int row);
     Column& textColumn(int col);
 

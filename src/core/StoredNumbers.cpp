@@ -144,6 +144,16 @@ short ReadNumberColumns(const QString& table, QHash<QString, NumberColumn>& colu
     return 0;
 }
 
+QString PlainNumberText(double d)
+{
+    if (!std::isfinite(d))
+        return QString::number(d);
+    QString text = QString::number(d, 'f', QLocale::FloatingPointShortest);
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
 QString StoredNumberText(const QVariant& stored, int minDecimals)
 {
     if (stored.isNull())
@@ -156,9 +166,7 @@ QString StoredNumberText(const QVariant& stored, int minDecimals)
         if (!std::isfinite(d))
             return QString::number(d);
         // The shortest digits that read back as the same double: the digits the column stored.
-        text = QString::number(d, 'f', QLocale::FloatingPointShortest);
-        if (text == QLatin1String("-0"))
-            text = QStringLiteral("0");
+        text = PlainNumberText(d);
         break;
     }
     case QMetaType::QString: {

@@ -41,6 +41,10 @@ std::optional<NumberColumn> NumberColumnOfType(const QString& declaredType);
 // from the catalog of the backend that holds the database. 0, or -1 with the error record filled.
 short ReadNumberColumns(const QString& table, QHash<QString, NumberColumn>& columns);
 
+// A double in plain digits, without exponent: the shortest digits that read back as the same double
+// (100000 is "100000", 0.1 is "0.1"); NaN and the infinities as QString::number writes them.
+QString PlainNumberText(double d);
+
 // A stored number as a box shows it: NULL as the empty text; an integer in its digits; a decimal in
 // plain digits without exponent, with at least minDecimals decimals (12.5 with 2 gives "12.50"); a
 // text (a cast the select made) as it stands.

@@ -211,7 +211,9 @@ QString NormalizeDateText(const QString& dateText, const QString& format)
     const int month = parts[1].toInt();
     const int day = parts.size() > 2 ? parts[2].toInt() : 1;
     const QDate date(year, month, day);
-    if (!date.isValid())
+    // A day the form "yyyy" cannot hold (year 10000 on) stays as it came, as one that is no day does:
+    // never cut to the format's length.
+    if (!date.isValid() || year > 9999)
         return dateText;
 
     QString out = format;

@@ -2,6 +2,8 @@
 
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
+#include "core/Messages.h"
+#include "core/ValueFit.h"
 #include "core/ResultShape.h"
 #include "locations/LocationDetails.h"
 #include "locations/LocationSortRecord.h"
@@ -226,6 +228,11 @@ LoanExtensionResult ExtendLoansOverPeriods(
     const QList<ClosingPeriod>& periods, const QString& beginDay, const QString& endDay, int days)
 {
     const QString dueDay = NewDueDate(ReadCloseDay(endDay), days);
+    if (dueDay.isEmpty()) {
+        ShowMessage(QStringLiteral("E") + DayOutOfRangeText(QStringLiteral("应还日期"), ReadCloseDay(endDay).addDays(days))
+            + QStringLiteral("：闭馆截至日%1加上延期%2天已超过最后的日期，借书没有延期。").arg(endDay).arg(days));
+        return LoanExtensionResult::PastLastDay;
+    }
     QStringList calls;
     for (const ClosingPeriod& period : periods)
         calls << LoanExtensionCall(beginDay, endDay, dueDay, period.location);

@@ -86,10 +86,12 @@ enum class LoanExtensionResult
 {
     Extended,
     PeriodChanged, // a period was changed or deleted meanwhile (with its location, say): said so, nothing extended
+    PastLastDay, // the new due day would be past 9999-12-31: said so, nothing extended
     Failed, // rolled back and reported
 };
 // Extends the loans of the periods' locations falling due in the period to its end day plus the
 // extension days, all or none, while the periods are still as they were written (under the lock of
-// location_lst).
+// location_lst). A new due day past the last day a day column holds is refused before anything is
+// written.
 LoanExtensionResult ExtendLoansOverPeriods(
     const QList<ClosingPeriod>& periods, const QString& beginDay, const QString& endDay, int days);

@@ -1,6 +1,7 @@
 #include "locations/OpenCloseRules.h"
 
 #include "core/LibDb.h"
+#include "core/ValueFit.h"
 
 #include <QRegularExpression>
 
@@ -271,7 +272,7 @@ QString DeleteCloseDaySql(CloseDayDelete form, const QString& location, const QS
 
 QString NewDueDate(const QDate& endDay, int days)
 {
-    return endDay.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+    return StoredDayText(endDay.addDays(days));
 }
 
 QString LoanExtensionCall(

@@ -117,7 +117,9 @@ enum class CloseDayDelete
 };
 QString DeleteCloseDaySql(CloseDayDelete form, const QString& location, const QString& beginDay = QString());
 
-// The due day of the loans extended over a period: the end day plus the extension days.
+// The due day of the loans extended over a period: the end day plus the extension days, "yyyy-MM-dd";
+// "" when that day is past the last day a day column holds (9999-12-31: a period "until 9999-12-31"
+// closes a branch for good, and its loans cannot be due after it).
 QString NewDueDate(const QDate& endDay, int days);
 // The LT_batch_lend_lst2 call for one location.
 QString LoanExtensionCall(

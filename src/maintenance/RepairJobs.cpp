@@ -7,7 +7,9 @@
 #include "core/LoadedRows.h"
 #include "core/ResultShape.h"
 #include "core/StorableText.h"
+#include "core/StoredNumbers.h"
 #include "core/SysParams.h"
+#include "core/ValueFit.h"
 #include "marc/FieldEditing.h"
 #include "marc/LockedRecordJob.h"
 #include "marc/MarcErrors.h"
@@ -277,10 +279,36 @@ short markLent(const QString& propNo)
     return 0;
 }
 
+// Whether the reader's open fines add up to a sum the debt column holds, as the column would store it
+// (rounded to its decimals): a sum past its limits is refused here, alike on both databases (one would
+// refuse the write in its own words, the other store it), naming the reader and the sum. 0, or -1.
+short debtSumFits(const QString& certId, const NumberColumn& debt, const QString& source)
+{
+    if (debt.largest.isEmpty())
+        return 0;
+    ResultShape sum;
+    if (LIB_DB_SelectAsStored(QStringLiteral("SELECT sum(fine_amt) FROM exceed_fine_lst WHERE cert_id=")
+                + QuoteSqlText(certId) + QStringLiteral(" AND debt_deal_flag='0'"),
+            sum)
+        < 0)
+        return -1;
+    const QVariant total = sum.value(0, 0);
+    if (total.isNull())
+        return 0;
+    const QString stored = total.typeId() == QMetaType::Double ? QString::number(total.toDouble(), 'f', debt.decimals)
+                                                               : StoredNumberText(total);
+    if (ComparePlainNumbers(stored, debt.largest) <= 0 && ComparePlainNumbers(stored, debt.smallest) >= 0)
+        return 0;
+    return refuseRow(source,
+        QStringLiteral("读者“%1”的").arg(certId)
+            + ValueOutOfRangeText(QStringLiteral("欠款"), stored, debt.smallest, debt.largest)
+            + QStringLiteral("，欠款标志没有改动"));
+}
+
 // Job 3 on one reader, addressed as the fines store the id: the reader and the open fines are locked
 // and the sum is taken from them as stored now, in the column's own arithmetic. Fines settled
 // meanwhile leave the reader as a reader without open fines is left.
-short sumDebts(const QString& certId)
+short sumDebts(const QString& certId, const NumberColumn& debt)
 {
     const QString source = QStringLiteral("SyncReaderDebtFlags");
     const QString reader = QStringLiteral("cert_id=") + QuoteSqlText(certId);
@@ -293,6 +321,8 @@ short sumDebts(const QString& certId)
         = LockRowsForCheck(QStringLiteral("exceed_fine_lst"), reader + QStringLiteral(" AND debt_deal_flag='0'"));
     if (open <= 0)
         return open < 0 ? -1 : 1;
+    if (debtSumFits(certId, debt, source) < 0)
+        return -1;
     const QString sum
         = QStringLiteral("(SELECT sum(fine_amt) FROM exceed_fine_lst WHERE cert_id=? AND debt_deal_flag='0')");
     const QString sql = QStringLiteral("UPDATE reader SET debt_flag=") + sum + QStringLiteral(" WHERE cert_id=? AND ")
@@ -324,6 +354,12 @@ short SyncItemLendFlags(const JobRows& rows)
 
 short SyncReaderDebtFlags(const JobRows& rows)
 {
+    QHash<QString, NumberColumn> readerColumns;
+    if (ReadNumberColumns(QStringLiteral("reader"), readerColumns) < 0) {
+        ShowDbError();
+        return -1;
+    }
+    const NumberColumn debt = readerColumns.value(QStringLiteral("debt_flag"));
     ResultShape debts;
     if (SelectAsStoredOrReport(
             QStringLiteral("select cert_id, sum(fine_amt) from exceed_fine_lst where debt_deal_flag='0' "
@@ -335,7 +371,7 @@ short SyncReaderDebtFlags(const JobRows& rows)
     for (int i = 0; i < debts.recordCount(); ++i) {
         const QString certId = debts.text(0, i); // as stored, trailing blanks and all
         if (!rows.run(certId,
-                [&] { return changeRow(QStringLiteral("SyncReaderDebtFlags"), [&] { return sumDebts(certId); }); }))
+                [&] { return changeRow(QStringLiteral("SyncReaderDebtFlags"), [&] { return sumDebts(certId, debt); }); }))
             break;
     }
     return 0;

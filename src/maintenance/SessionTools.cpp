@@ -2,22 +2,9 @@
 
 #include "core/LibDb.h"
 
-#include <cmath>
-
 QString SessionListSql()
 {
     return QStringLiteral("SELECT sid,username,status,osuser,machine,program,logon_time FROM v$session ORDER BY sid");
-}
-
-QString ResultCellText(const ResultShape& result, int col, int i)
-{
-    const QVariant& value = result.value(col, i);
-    if (value.typeId() == QMetaType::Double) {
-        const double number = value.toDouble();
-        if (std::trunc(number) == number && std::abs(number) < 1e15)
-            return QString::number(qint64(number));
-    }
-    return value.toString();
 }
 
 short LoadSessionList(QList<ListedSession>& sessions)
@@ -27,9 +14,8 @@ short LoadSessionList(QList<ListedSession>& sessions)
         return -1;
     sessions.clear();
     for (int i = 0; i < rows.recordCount(); ++i)
-        sessions.append({ ResultCellText(rows, 0, i), ResultCellText(rows, 1, i), ResultCellText(rows, 2, i),
-            ResultCellText(rows, 3, i), ResultCellText(rows, 4, i), ResultCellText(rows, 5, i),
-            ResultCellText(rows, 6, i) });
+        sessions.append({ rows.text(0, i), rows.text(1, i), rows.text(2, i), rows.text(3, i), rows.text(4, i),
+            rows.text(5, i), rows.text(6, i) });
     return 0;
 }
 
@@ -62,7 +48,7 @@ short FindLockHolders(QList<SessionId>* holders)
         return -1;
     holders->clear();
     for (int i = 0; i < result.recordCount(); ++i)
-        holders->append({ qint64(result.number(0, i)), qint64(result.number(1, i)) });
+        holders->append({ result.text(0, i).toLongLong(), result.text(1, i).toLongLong() });
     return 0;
 }
 

@@ -3,8 +3,6 @@
 #include <QList>
 #include <QString>
 
-class ResultShape;
-
 // The server's sessions as the session list and the lock breaker read them (the views v$session
 // and v$lock of src/server).
 
@@ -12,10 +10,7 @@ class ResultShape;
 // ORDER BY sid".
 QString SessionListSql();
 
-// A cell of an answer as a grid shows it: numbers without a fraction as whole numbers.
-QString ResultCellText(const ResultShape& result, int col, int i);
-
-// A session of the session list, each value as the list shows it (ResultCellText).
+// A session of the session list, each value as the list shows it (its text in the answer).
 struct ListedSession
 {
     QString sid;

@@ -12,6 +12,7 @@
 #include "marc/MarcSummary.h"
 #include "marc/MarcTextChecks.h"
 #include "marc/OwnTransaction.h"
+#include "marc/RecordNumbers.h"
 #include "marc/WideStorage.h"
 #include "platform/db/ServerClock.h"
 #include "platform/text/Gbk.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int kChunkBytes = 2000;
 constexpr int kChunksPerRow = 3;
-constexpr int kRecnoDigits = 10;
 
 // The operator and the server's date that every save stamps on the header.
 struct SaveStamp
@@ -42,12 +42,6 @@ qsizetype chunkLength(QStringView rest)
     return gbk::leftBytes(rest, kChunkBytes).size();
 }
 
-// The number in the format of record numbers, ten digits with leading zeros.
-QString recordNumber(const QString& number)
-{
-    return QStringLiteral("%1").arg(number.toLongLong(), kRecnoDigits, 10, QLatin1Char('0'));
-}
-
 QString takeMarcNo(short kind, QString* date, const std::function<void()>& meanwhile = {});
 
 // Takes the family's next number: the record's number and its one 001 field, first in the directory.
@@ -58,7 +52,7 @@ short numberRecord(MarcRecord& record, QString* date, const std::function<void()
     const QString number = takeMarcNo(record.kind, date, meanwhile);
     if (number.isEmpty())
         return -1;
-    record.recno = recordNumber(number);
+    record.recno = RecordNumberText(number.toLongLong());
     return ReplaceField001(record, record.recno);
 }
 
@@ -194,8 +188,10 @@ short failed(OwnTransaction& transaction)
 // Outside a transaction the register is advanced by one statement that commits by itself: the row's
 // lock still hands every number out once, and the shared server answers in one round trip, with its
 // date for the header's stamp in the same answer (*date, "yyyy-mm-dd"). number stays empty inside a
-// transaction or when the register does not hold its one row (the register procedure then says what
-// is wrong); false when the statement failed, which is reported.
+// transaction, when the register does not hold its one row (the register procedure then says what is
+// wrong) or when it holds the last record number (the register procedure's number, in a transaction
+// of its own, is then refused and rolled back: the register is never moved past the last number);
+// false when the statement failed, which is reported.
 bool numberAlone(short kind, QString& number, QString* date, const std::function<void()>& meanwhile)
 {
     db::Connection& c = gOraDatabase->connection();
@@ -203,8 +199,10 @@ bool numberAlone(short kind, QString& number, QString* date, const std::function
         return true;
     const db::ServerClockSql clock = db::serverClockSql(c.backend());
     const QString sql = QStringLiteral("UPDATE %1 SET marc_number = marc_number + ? "
-                                       "WHERE (SELECT count(*) FROM %1) = 1 RETURNING marc_number, %2")
-                            .arg(GetMarcFamily(kind).numberTable, clock.expression);
+                                       "WHERE (SELECT count(*) FROM %1) = 1 AND marc_number < %3 "
+                                       "RETURNING marc_number, %2")
+                            .arg(GetMarcFamily(kind).numberTable, clock.expression)
+                            .arg(kLastRecordNumber);
     db::RowSet rs;
     const bool ok
         = meanwhile ? c.queryMeanwhile(sql, rs, { 1, clock.format }, meanwhile) : c.query(sql, rs, { 1, clock.format });
@@ -340,6 +338,12 @@ QString takeMarcNo(short kind, QString* date, const std::function<void()>& meanw
         ReportMarcError();
         return QString();
     }
+    if (!RecordNumberFits(value.toLongLong())) {
+        transaction.rollback();
+        RaiseRecordNumberRefusal(QStringLiteral("GetNewMarcNo"), value.toLongLong());
+        ReportMarcError();
+        return QString();
+    }
     if (transaction.commit() < 0) {
         ReportMarcError();
         return QString();
@@ -352,7 +356,8 @@ QString takeMarcNo(short kind, QString* date, const std::function<void()>& meanw
 namespace {
 
 // The register's raise for a family, the number bound twice (one "?" for each use). Taken as a
-// 64-bit number, as its literal was, so a ten-digit number compares and fails the same way.
+// 64-bit number, as its literal was: the register is a BIGINT on both databases, so a ten-digit number
+// compares and is stored alike on both.
 QString raiseSql(short kind, RegisterRaise how)
 {
     const QString kept

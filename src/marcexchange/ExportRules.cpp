@@ -156,7 +156,7 @@ short LoadTransferBatchSummary(const QString& batch, TransferBatchSummary& summa
     summary = TransferBatchSummary();
     summary.documents = rows.recordCount();
     for (int i = 0; i < rows.recordCount(); ++i) {
-        summary.copies += rows.number(1, i);
+        summary.copies += rows.value(1, i).toLongLong();
         if (rows.text(2, i).trimmed().isEmpty())
             summary.stored = false;
     }

@@ -68,7 +68,7 @@ short LoadTransferBatches(QStringList& batches);
 struct TransferBatchSummary
 {
     int documents = 0;
-    double copies = 0;
+    qint64 copies = 0; // whole copies, summed exactly
     bool stored = true; // no document without a store flag
     QString sentDate;
     QString remark;

@@ -2,6 +2,7 @@
 
 #include "core/ColumnWidths.h"
 #include "core/StorableText.h"
+#include "core/ValueFit.h"
 #include "marcexchange/HoldingsFields.h"
 
 #include <algorithm>
@@ -36,6 +37,23 @@ QString firstUnstorable(
     return QString();
 }
 
+// The price column of the copies and of the items, the narrower of the two.
+bool readPrice(NumberColumn* price)
+{
+    *price = NumberColumn();
+    const QString column = QStringLiteral("price");
+    for (const char* table : { "indi_acct", "item" }) {
+        QHash<QString, NumberColumn> columns;
+        if (ReadNumberColumns(QString::fromLatin1(table), columns) < 0)
+            return false;
+        const NumberColumn declared = columns.value(column);
+        if (!declared.largest.isEmpty()
+            && (price->largest.isEmpty() || ComparePlainNumbers(declared.largest, price->largest) < 0))
+            *price = declared;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadHoldingWidths(HoldingWidths* widths)
@@ -59,7 +77,7 @@ bool ReadHoldingWidths(HoldingWidths* widths)
         if (item[i] > 0)
             width = width > 0 ? std::min(width, item[i]) : item[i];
     }
-    return true;
+    return readPrice(&widths->price);
 }
 
 QString UnstorableCallNumber(const QStringList& values, const HoldingWidths& widths)
@@ -74,4 +92,17 @@ QString UnstorableCopy(const QStringList& values, const HoldingWidths& widths)
     static const QStringList names = columnNames(HoldingsFields::kCopyColumns);
     return firstUnstorable(
         [&values] { return QStringLiteral("财产号“%1”的复本").arg(values.value(0)); }, names, values, widths.copy);
+}
+
+QString UnstorablePrice(const QString& propNo, const QString& price, const QString& argument, const HoldingWidths& widths)
+{
+    const NumberColumn& column = widths.price;
+    if (argument.isEmpty() || argument == QLatin1String("NULL") || column.largest.isEmpty())
+        return QString();
+    if (ComparePlainNumbers(argument, column.largest) <= 0
+        && (column.smallest.isEmpty() || ComparePlainNumbers(argument, column.smallest) >= 0))
+        return QString();
+    return QStringLiteral("财产号“%1”的复本的").arg(propNo)
+        + ValueOutOfRangeText(QStringLiteral("价格"), price.trimmed(), column.smallest, column.largest)
+        + QStringLiteral("，没有导入");
 }

@@ -748,6 +748,9 @@ RecordHoldings ReadHoldings(const MarcRecord& record, const HoldingWidths* width
                 holdings.refusedCopies << QStringLiteral("没有财产号");
             } else if (!ImportPriceArgument(v[Price], &price)) {
                 holdings.refusedCopies << QStringLiteral("财产号%1的价格“%2”不是数字").arg(v[PropNo], v[Price]);
+            } else if (const QString why = widths ? UnstorablePrice(v[PropNo], v[Price], price, *widths) : QString();
+                       !why.isEmpty()) {
+                holdings.refusedCopies << why;
             } else if (const QString why = widths ? UnstorableCopy(v, *widths) : QString(); !why.isEmpty()) {
                 holdings.refusedCopies << why;
             } else {

@@ -113,7 +113,7 @@ void frmExport02::spdBatchList_Click(int row, int)
         return;
     }
     spdBatchList->setText(row, 2, QString::number(summary.documents));
-    spdBatchList->setText(row, 3, QString::number(summary.copies, 'f', 0));
+    spdBatchList->setText(row, 3, QString::number(summary.copies));
     spdBatchList->setText(row, 4, summary.stored ? QStringLiteral("完") : QStringLiteral("未完"));
     spdBatchList->setText(row, 5, summary.sentDate);
     spdBatchList->setText(row, 6, summary.remark);

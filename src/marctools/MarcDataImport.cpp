@@ -7,6 +7,7 @@
 #include "marc/FieldEditing.h"
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
+#include "marc/RecordNumbers.h"
 #include "marc/RecordSaving.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
@@ -14,13 +15,6 @@
 #include <QDir>
 
 namespace {
-
-constexpr int kRecnoDigits = 10;
-
-QString tenDigits(qint64 n)
-{
-    return QStringLiteral("%1").arg(n, kRecnoDigits, 10, QLatin1Char('0'));
-}
 
 // The number failure goes to the run as the record's reason.
 void reportDbFailure()
@@ -55,7 +49,11 @@ qint64 HighestStoredNumber(short kind)
         return -1;
     if (rs.recordCount() == 0 || rs.text(0, 0).trimmed().isEmpty())
         return 0;
-    return qRound64(rs.text(0, 0).trimmed().toDouble());
+    // The digits as they stand: a double rounds a number of more than 15 digits.
+    const QString text = rs.text(0, 0).trimmed();
+    bool whole = false;
+    const qint64 number = text.toLongLong(&whole);
+    return whole ? number : qRound64(text.toDouble());
 }
 
 QByteArray ImportRecordBytes(QByteArray bytes, bool pinyin)
@@ -71,7 +69,7 @@ QByteArray ImportRecordBytes(QByteArray bytes, bool pinyin)
 short StampImportedRecord(MarcRecord& r, const MarcImportStamp& stamp, qint64 number)
 {
     r.kind = stamp.kind;
-    r.recno = tenDigits(number);
+    r.recno = RecordNumberText(number);
     r.marc_type = FixedText<1>(stamp.marcType);
     r.lang = FixedText<3>(stamp.lang);
     r.country = FixedText<2>(stamp.country);
@@ -111,6 +109,13 @@ short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint6
         reportDbFailure();
     else
         *number = n;
+    // Past the last ten-digit number there is none to give: refused, the register rolled back with the
+    // record.
+    if (status == 0 && !RecordNumberFits(n)) {
+        RaiseRecordNumberRefusal(QStringLiteral("SaveImportedRecord"), n);
+        ReportMarcError();
+        status = -1;
+    }
     if (status == 0)
         status = StampImportedRecord(record, stamp, n);
     if (status == 0)
@@ -130,7 +135,9 @@ short RaiseRegisterAfterImport(short kind, qint64 lastNumber)
         reportDbFailure();
         return -1;
     }
-    if (RaiseMarcRegister(kind, lastNumber, RegisterRaise::AtLeast) < 0 || LIB_DB_CommitTrans() < 0) {
+    // A number past the last record number was refused, never used: the register stops at the last.
+    const qint64 used = qMin(lastNumber, kLastRecordNumber);
+    if (RaiseMarcRegister(kind, used, RegisterRaise::AtLeast) < 0 || LIB_DB_CommitTrans() < 0) {
         const ErrorRecord failure = CurrentErrorRecord();
         LIB_DB_Rollback();
         RestoreErrorRecord(failure);

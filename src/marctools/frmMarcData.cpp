@@ -10,6 +10,7 @@
 #include "core/WindowHelpers.h"
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
+#include "marc/RecordNumbers.h"
 #include "marctools/MarcJobRun.h"
 #include "marctools/MarcToolLayout.h"
 #include "marctools/frmFileSel.h"
@@ -41,11 +42,6 @@ QString timeOfDay()
 QString elapsedText(qint64 ms)
 {
     return QTime(0, 0).addMSecs(int(qMin<qint64>(ms, 86399999))).toString(QStringLiteral("hh:mm:ss"));
-}
-
-QString tenDigits(qint64 n)
-{
-    return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'));
 }
 
 QList<QRadioButton*> options(QGroupBox* frame, const QString& name, const QStringList& captions)
@@ -258,7 +254,7 @@ void frmMarcData::cmdImport_Click()
     if (m_firstNumber == 0)
         m_firstNumber = highest + 1;
     lblOverInfo->setText(
-        QStringLiteral("这次导入的MARC记录号从") + tenDigits(m_firstNumber) + u'-' + tenDigits(m_lastNumber));
+        QStringLiteral("这次导入的MARC记录号从") + RecordNumberText(m_firstNumber) + u'-' + RecordNumberText(m_lastNumber));
     cmdImport->setEnabled(false);
     if (m_stop.stopped())
         ReportStoppedJob(end.mid(1));
@@ -333,12 +329,13 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, const QString& path, M
     const MarcImportStamp s = stamp();
     const int failedBefore = m_run->failed();
     m_run->runRecord(place, [&] { return SaveImportedRecord(record, s, m_lastNumber, &number); });
-    // The number stays used also when the record failed.
-    m_lastNumber = qMax(m_lastNumber + 1, number);
+    // The number stays used also when the record failed; one past the last record number was refused,
+    // never used.
+    m_lastNumber = qMin(qMax(m_lastNumber + 1, number), kLastRecordNumber);
     if (m_firstNumber == 0)
         m_firstNumber = m_lastNumber;
     if (m_run->failed() > failedBefore) {
-        countFailure(log, tenDigits(number), bytes);
+        countFailure(log, RecordNumberText(number), bytes);
         return;
     }
     ++m_saved;

@@ -1,6 +1,7 @@
 #include "server/CalendarProcedures.h"
 
 #include "platform/db/Procedures.h"
+#include "server/ColumnLimits.h"
 
 #include <cmath>
 
@@ -37,8 +38,10 @@ bool saveCloseDay(db::ProcContext& ctx)
         double number = 0;
         if (!ctx.number(3, number))
             return false;
-        if (number != std::floor(number) || std::fabs(number) > 2147483647.0)
+        if (number != std::floor(number))
             return ctx.fail(1438, QStringLiteral("value larger than specified precision allowed for this column"));
+        if (!NumberFits(ctx, number, NumberLimit::Integer))
+            return false;
         days = qint64(number);
     }
     return ctx.db().exec(

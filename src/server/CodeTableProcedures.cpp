@@ -1,6 +1,7 @@
 #include "server/CodeTableProcedures.h"
 
 #include "platform/db/Procedures.h"
+#include "server/ColumnLimits.h"
 
 #include <QStringList>
 
@@ -64,8 +65,14 @@ bool columnValue(db::ProcContext& ctx, int i, bool number, QVariant& value)
         return true;
     }
     bool ok = false;
-    value = ctx.text(i).trimmed().toDouble(&ok);
-    return ok || ctx.fail(1722, QStringLiteral("invalid number"));
+    const double typed = ctx.text(i).trimmed().toDouble(&ok);
+    if (!ok)
+        return ctx.fail(1722, QStringLiteral("invalid number"));
+    // The one number column of the code tables is the exchange rate, money.
+    if (!NumberFits(ctx, typed, NumberLimit::Money))
+        return false;
+    value = typed;
+    return true;
 }
 
 bool upsert(db::ProcContext& ctx, const CodeTableProc& proc, const QString& sql)

@@ -1,6 +1,8 @@
 #include "server/DatabaseBuilder.h"
 
 #include "server/EmbeddedSql.h"
+#include "server/SqliteTableRemake.h"
+#include "server/WholeRangeColumns.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -80,26 +82,11 @@ bool renameKeyPg(db::Connection& conn, const KeyRename& key)
 // under the new name of the key and takes its rows over.
 bool renameKeySqlite(db::Connection& conn, const KeyRename& key)
 {
-    const QString table = QString::fromLatin1(key.table);
-    db::RowSet rs;
-    if (!conn.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"), rs,
-            { table }))
-        return false;
-    if (rs.rows.isEmpty())
-        return true;
-    QString definition = rs.rows[0][0].toString();
     const QRegularExpression oldKey(QStringLiteral("\\bCONSTRAINT\\s+%1\\b").arg(QLatin1String(key.oldName)),
         QRegularExpression::CaseInsensitiveOption);
-    if (!definition.contains(oldKey))
-        return true;
-    const QString rebuilt = table + QStringLiteral("_rekeyed");
-    definition.replace(oldKey, QStringLiteral("CONSTRAINT ") + QLatin1String(key.newName));
-    static const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?[\\w\"]+"),
-        QRegularExpression::CaseInsensitiveOption);
-    definition.replace(head, QStringLiteral("CREATE TABLE ") + rebuilt);
-    return conn.exec(definition) && conn.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(rebuilt, table))
-        && conn.exec(QStringLiteral("DROP TABLE %1").arg(table))
-        && conn.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, table));
+    return RemakeSqliteTable(conn, QString::fromLatin1(key.table), [&](QString& definition) {
+        definition.replace(oldKey, QStringLiteral("CONSTRAINT ") + QLatin1String(key.newName));
+    });
 }
 
 bool renameKeys(db::Connection& conn)
@@ -157,6 +144,8 @@ bool build(db::Connection& conn, const SchemaOptions& options, BuildReport* repo
     if (!conn.lastError().isEmpty())
         return false;
     if (!conn.execScript(SchemaText(options)) || !renameKeys(conn) || !reshapeCallNumbers(conn, options))
+        return false;
+    if (!WidenWholeRangeColumns(conn))
         return false;
     for (const KeepAsideStep* step : kKeepAsideSteps) {
         if (!SettleKeptAsideRows(conn, *step, &report->heldBack))

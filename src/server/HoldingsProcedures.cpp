@@ -1,6 +1,7 @@
 #include "server/HoldingsProcedures.h"
 
 #include "platform/db/Procedures.h"
+#include "server/ColumnLimits.h"
 
 #include <QHash>
 #include <QStringList>
@@ -16,7 +17,8 @@ namespace {
 enum class Arg
 {
     Text,
-    Number
+    Number, // a counter, BIGINT
+    Money // a price, NUMERIC(12,2)
 };
 
 // A column and the argument (0-based) that fills it.
@@ -35,14 +37,14 @@ const ColumnArg kCallNoColumns[] = { { "call_no", 0 }, { "cls_id", 1 }, { "lend_
 // The six empty arguments of the copy insert fill the order and check columns that an imported copy
 // has not got yet.
 const ColumnArg kCopyColumns[] = { { "prop_no", 0 }, { "asord_no", 1 }, { "marc_rec_no", 2 }, { "chk_batch_no", 3 },
-    { "price", 4, Arg::Number }, { "location", 5 }, { "dis_location", 6 }, { "fund_src_code", 7 }, { "call_no", 8 },
+    { "price", 4, Arg::Money }, { "location", 5 }, { "dis_location", 6 }, { "fund_src_code", 7 }, { "call_no", 8 },
     { "year", 9 }, { "vol_peri", 10 }, { "bar_code", 11 }, { "in_date", 12 }, { "book_stat_code", 13 },
     { "rec_flag_upt_date", 14 }, { "attachment", 15 }, { "bala_ysno", 16 }, { "resp_wkr", 17 }, { "remark", 18 },
     { "carrier_code", 19 }, { "get_mode_code", 20 } };
 
 const ColumnArg kItemColumns[] = { { "prop_no", 0 }, { "marc_rec_no", 1 }, { "carrier_code", 2 }, { "location", 3 },
     { "call_no", 4 }, { "bar_code", 5 }, { "book_stat_code", 6 }, { "book_lend_flag", 7 }, { "year", 8 },
-    { "vol_peri", 9 }, { "price", 10, Arg::Number }, { "in_date", 11 }, { "year_circ_times", 12, Arg::Number },
+    { "vol_peri", 9 }, { "price", 10, Arg::Money }, { "in_date", 11 }, { "year_circ_times", 12, Arg::Number },
     { "circ_times", 13, Arg::Number }, { "cert_id", 14 }, { "lend_date", 15 }, { "ret_date", 16 },
     { "preg_cert_id", 17 }, { "preg_date", 18 }, { "attachment", 19 }, { "remark", 20 }, { "resp_wkr", 21 } };
 
@@ -78,12 +80,14 @@ template <size_t N> bool appendRow(db::ProcContext& ctx, const ColumnArg (&colum
         }
         // A whole number goes as it is: the server reads the same number from its text as from the
         // double's (the zeros of every call number and item).
-        if (const std::optional<qint64> whole = ctx.exactWhole(c.arg)) {
+        if (const std::optional<qint64> whole = ctx.exactWhole(c.arg); whole && c.kind == Arg::Number) {
             params.append(*whole);
             continue;
         }
         double number = 0;
         if (!ctx.number(c.arg, number))
+            return false;
+        if (c.kind == Arg::Money && !NumberFits(ctx, number, NumberLimit::Money))
             return false;
         params.append(number);
     }

@@ -1,6 +1,7 @@
 #include "server/LoanRuleProcedures.h"
 
 #include "platform/db/Procedures.h"
+#include "server/ColumnLimits.h"
 #include "server/SystemProcedures.h"
 
 #include <QStringList>
@@ -47,12 +48,10 @@ bool ruleValue(db::ProcContext& ctx, int i, QVariant& value)
     double number = 0;
     if (!ctx.number(i, number))
         return false;
-    if (isMoneyColumn(i))
-        value = std::round(number * 100) / 100;
-    else if (number < -2147483648.0 || number > 2147483647.0)
-        return ctx.fail(1438, QStringLiteral("value larger than specified precision allowed for this column"));
-    else
-        value = qint64(std::llround(number));
+    const bool money = isMoneyColumn(i);
+    if (!NumberFits(ctx, number, money ? NumberLimit::Money : NumberLimit::Integer))
+        return false;
+    value = money ? QVariant(std::round(number * 100) / 100) : QVariant(qint64(std::llround(number)));
     return true;
 }
 

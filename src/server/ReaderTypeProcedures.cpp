@@ -1,6 +1,7 @@
 #include "server/ReaderTypeProcedures.h"
 
 #include "platform/db/Procedures.h"
+#include "server/ColumnLimits.h"
 #include "server/SystemProcedures.h"
 
 #include <QStringList>
@@ -39,10 +40,9 @@ bool argumentValue(db::ProcContext& ctx, int i, QVariant& value)
     double number = 0;
     if (!ctx.number(i, number))
         return false;
-    if (i == kDebt)
-        value = number;
-    else
-        value = qint64(std::llround(number));
+    if (!NumberFits(ctx, number, i == kDebt ? NumberLimit::Money : NumberLimit::Integer))
+        return false;
+    value = i == kDebt ? QVariant(number) : QVariant(qint64(std::llround(number)));
     return true;
 }
 

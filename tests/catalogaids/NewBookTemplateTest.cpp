@@ -215,6 +215,27 @@ TEST_P(NewBookTemplateTest, NewAddsASubClassWithTheNextCodeOrJoinsTheOneOfThatNa
     EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u' ').toStdString();
 }
 
+// After a stored code of ten nines the next code would not fit its column (one database would store it,
+// the other refuse it in its own words): the new sub-class is refused, naming the code, and nothing is
+// written; a New under a stored name still joins it.
+TEST_P(NewBookTemplateTest, NoCodeIsGivenPastTheWidthOfTheCodeColumn)
+{
+    addSubClass(QStringLiteral("9999999999"), QStringLiteral("文学"));
+    frmNewBook* window = open();
+    ASSERT_NE(window, nullptr);
+    ScriptedMessages messages;
+    newSubClass(*window, QStringLiteral("科技"), { { kSci, QStringLiteral("TP") } });
+    EXPECT_EQ(messages.arguments(),
+        QStringList { "E“子类代码”的值10000000000超出了它能保存的范围（01～9999999999），子类没有保存。" });
+    EXPECT_EQ(subClasses(), QStringList { "9999999999|文学|1" });
+    EXPECT_TRUE(codes().isEmpty());
+
+    messages.clearShown();
+    newSubClass(*window, QStringLiteral("文学"), { { kClc, QStringLiteral("I") } });
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u' ').toStdString();
+    EXPECT_EQ(codes(), QStringList { "9999999999|01|I" });
+}
+
 TEST_P(NewBookTemplateTest, ModifyReplacesTheCodesOfSchemesInUseAndKeepsTheOthers)
 {
     addSubClass(QStringLiteral("01"), QStringLiteral("文学"));

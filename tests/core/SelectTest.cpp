@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class SelectTest : public BackendTest
@@ -41,7 +43,7 @@ TEST_P(SelectTest, ValuesConvertByTheColumnType)
     const int nullRow = rs.value(1, 0).toDouble() == 0 ? 0 : 2;
     const int twoRow = nullRow == 0 ? 1 : 0;
     EXPECT_EQ(rs.text(0, twoRow), QStringLiteral("  A")); // trailing blanks go, leading stay
-    EXPECT_EQ(rs.value(1, twoRow).typeId(), QMetaType::Double);
+    EXPECT_EQ(rs.value(1, twoRow).typeId(), QMetaType::LongLong); // a whole number, exactly
     EXPECT_EQ(rs.number(1, twoRow), 2.0);
     EXPECT_EQ(rs.number(2, twoRow), 1.25);
     EXPECT_EQ(rs.text(4, twoRow), QStringLiteral("ab")); // CHAR padding disappears
@@ -165,6 +167,92 @@ TEST_P(SelectTest, AnExpressionColumnReadsByTheTypeOfItsValues)
     EXPECT_EQ(rs.fieldType(2), 10);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(rs.value(2, i).typeId(), QMetaType::QString);
+}
+
+// A number read as text is its plain digits, exact, on both backends: a count of a million rows reads
+// "1000000", never "1e+06" (whose toLongLong() is 0); a register past 100000 reads its digits; a
+// BIGINT keeps every digit, which a double would round away.
+TEST_P(SelectTest, NumbersReadAsTextAreTheirPlainDigits)
+{
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE sel_big (n BIGINT, amount NUMERIC(12,2))")), 0);
+    const char* const whole[] = { "99999", "100000", "999999", "1000000", "1100000000", "5000000001", "9999999999",
+        "10000000000", "9007199254740993", "9223372036854775807", "-9223372036854775807" };
+    for (const char* n : whole)
+        ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_big (n) VALUES (%1)").arg(QLatin1String(n))), 0) << n;
+    const char* const amounts[] = { "100000.00", "1000000.00", "1100000000.00", "9999999999.99", "0.10", "-12.50" };
+    for (const char* a : amounts)
+        ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_big (amount) VALUES (%1)").arg(QLatin1String(a))), 0)
+            << a;
+
+    ResultShape rs;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT n FROM sel_big WHERE n IS NOT NULL"), rs), 0);
+    QStringList read;
+    for (int i = 0; i < rs.recordCount(); ++i)
+        read << rs.text(0, i);
+    for (const char* n : whole) {
+        EXPECT_TRUE(read.contains(QLatin1String(n))) << n << " read as " << read.join(u' ').toStdString();
+        const int row = rs.findRow(0, QLatin1String(n));
+        EXPECT_EQ(rs.value(0, row).toLongLong(), QByteArray(n).toLongLong()) << n;
+    }
+
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT amount FROM sel_big WHERE amount IS NOT NULL"), rs), 0);
+    read.clear();
+    for (int i = 0; i < rs.recordCount(); ++i)
+        read << rs.text(0, i);
+    for (const QString expected : { "100000", "1000000", "1100000000", "9999999999.99", "0.1", "-12.5" })
+        EXPECT_TRUE(read.contains(expected)) << expected.toStdString() << " read as " << read.join(u' ').toStdString();
+
+    // A count and a sum the way a window reads them to show them.
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE sel_many (k INTEGER)")), 0);
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_many (k) VALUES (1)")), 0);
+    for (int i = 0; i < 6; ++i) // 1 -> 10 -> ... -> 1000000 rows
+        ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_many (k) SELECT k FROM sel_many, "
+                                                "(SELECT 1 AS x UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL "
+                                                "SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 "
+                                                "UNION ALL SELECT 8 UNION ALL SELECT 9) t")),
+            0);
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT count(*), sum(k), sum(k) * 1.5 FROM sel_many"), rs), 0);
+    EXPECT_EQ(rs.text(0, 0), QStringLiteral("1000000"));
+    EXPECT_EQ(rs.text(0, 0).toLongLong(), 1000000);
+    EXPECT_EQ(rs.text(1, 0), QStringLiteral("1000000"));
+    EXPECT_EQ(rs.text(2, 0), QStringLiteral("1500000"));
+}
+
+// A column held as integers keeps them exactly until a value of another kind comes; then each cell still
+// reads as it did.
+TEST(ResultShape, AColumnOfNumbersReadsEveryValueExactlyHoweverItIsHeld)
+{
+    ResultShape rs;
+    rs.reset(0, 3);
+    const qint64 big = (qint64(1) << 53) + 1;
+    rs.appendNullNumber(0);
+    rs.appendInteger(0, 100000);
+    rs.appendInteger(0, big);
+    rs.appendInteger(1, 1000000);
+    rs.appendNumber(1, 2.5); // integers then a double: held as doubles
+    rs.appendNullNumber(1);
+    rs.appendInteger(2, big);
+    rs.appendNumber(2, 0.25); // an integer a double cannot hold, then a double: plain values
+    rs.appendInteger(2, std::numeric_limits<qint64>::min());
+    rs.endAppend(3);
+    EXPECT_EQ(rs.text(0, 0), QStringLiteral("0")); // a numeric NULL reads as 0
+    EXPECT_EQ(rs.value(0, 0), QVariant(0));
+    EXPECT_EQ(rs.text(0, 1), QStringLiteral("100000"));
+    EXPECT_EQ(rs.text(0, 2), QString::number(big));
+    EXPECT_EQ(rs.text(1, 0), QStringLiteral("1000000"));
+    EXPECT_EQ(rs.text(1, 1), QStringLiteral("2.5"));
+    EXPECT_EQ(rs.value(1, 2), QVariant(0));
+    EXPECT_EQ(rs.text(2, 0), QString::number(big));
+    EXPECT_EQ(rs.text(2, 1), QStringLiteral("0.25"));
+    EXPECT_EQ(rs.text(2, 2), QString::number(std::numeric_limits<qint64>::min()));
+    EXPECT_EQ(rs.number(0, 1), 100000.0);
+    EXPECT_EQ(rs.findRow(0, QStringLiteral("100000")), 1);
+    // A cell set afterwards reads as set, the others as before.
+    rs.setCell(0, 1 + 2, qlonglong(1100000000));
+    rs.setCell(1, 0 + 2, 1e6);
+    EXPECT_EQ(rs.text(0, 1), QStringLiteral("1100000000"));
+    EXPECT_EQ(rs.text(0, 2), QString::number(big));
+    EXPECT_EQ(rs.text(1, 0), QStringLiteral("1000000"));
 }
 
 // The reader decodes every text as QString::fromUtf8 does, bytes that are no UTF-8 included.

@@ -106,6 +106,8 @@ TEST(TextHelpers, NormalizeDateText)
         {QStringLiteral("2009年9月"), QStringLiteral("2009-01-01")},
         {QStringLiteral("abc"), QString()},
         {QStringLiteral("2009-13-45"), QStringLiteral("2009-13-45")},
+        {QStringLiteral("9999-12-31"), QStringLiteral("9999-12-31")},
+        {QStringLiteral("10000-1-5"), QStringLiteral("10000-1-5")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NormalizeDateText(c.in, f), c.out) << c.in.toStdString();

@@ -415,4 +415,24 @@ TEST_P(CloseDayWorkstationsTest, ANewPeriodNeverOverwritesOneOfTheSameBeginDay)
     EXPECT_EQ(periodsStored(), (QStringList { "02 2026-02-01 2026-02-10 2", "02 2026-03-01 2026-03-09 4 other" }));
 }
 
+// A period until 9999-12-31 closes a branch for good: its loans cannot be extended past the last day a
+// day is stored for. The extension is refused with a message naming the day, and every loan stays as it
+// was, on both backends; the period itself is stored.
+TEST_P(CloseDayWorkstationsTest, AnExtensionPastTheLastDayIsRefusedAndTheLoansStayAsTheyWere)
+{
+    execute("INSERT INTO lend_lst (prop_no, cert_id, lend_location, due_day) VALUES ('P9', 'R1', '02', '9999-12-28')");
+    const QStringList before = dueDays();
+    ScriptedMessages messages;
+    openPeriods();
+    messages.answer(PromptAnswer::Yes);
+    addPeriod({ "9999-12-20", "9999-12-31", "5", "" });
+    EXPECT_EQ(periodsStored(), QStringList { "02 9999-12-20 9999-12-31 5" });
+    EXPECT_EQ(messages.arguments(),
+        (QStringList { kExtendQuestion,
+            "E“应还日期”的值10000-01-05超出了它能保存的范围（0001-01-01～9999-12-31）：闭馆截至日9999-12-31加上延期5天"
+            "已超过最后的日期，借书没有延期。" }));
+    EXPECT_EQ(dueDays(), before);
+    EXPECT_TRUE(dueDays().contains(QStringLiteral("P9 9999-12-28")));
+}
+
 OSTREL_BOTH_BACKENDS(CloseDayWorkstationsTest);

@@ -112,6 +112,11 @@ TEST(LoanExtensionRules, TheNewDueDateCarriesOverMonthAndYearEnds)
         { QDate(2026, 12, 30), 3, "2027-01-02" },
         { QDate(2028, 2, 28), 1, "2028-02-29" },
         { QDate(2027, 2, 28), 1, "2027-03-01" },
+        // The last day a day column holds, and none past it.
+        { QDate(9999, 12, 26), 5, "9999-12-31" },
+        { QDate(9999, 12, 31), 0, "9999-12-31" },
+        { QDate(9999, 12, 31), 1, "" },
+        { QDate(9999, 12, 31), 99, "" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(NewDueDate(c.end, c.days), QString::fromLatin1(c.due)) << c.due;

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -136,6 +137,34 @@ TEST_P(RepairJobsTest, CopiesOnLoanAreMarkedAndDebtsSummed)
         QStringList { "ok" });
     EXPECT_EQ(column("SELECT CASE WHEN debt_flag = 9 THEN 'kept' ELSE 'no' END FROM reader WHERE cert_id = 'R2'"),
         QStringList { "kept" });
+}
+
+// Open fines that add up past what the debt column holds are refused for their reader, naming the reader
+// and the sum, alike on both backends (the server would refuse the write in its own English, the embedded
+// database store it); the other readers' debts are summed, one just below the limit included.
+TEST_P(RepairJobsTest, ADebtSumPastItsColumnIsRefusedNamingTheReaderAndTheSum)
+{
+    execute("INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 0), ('R2', 0), ('R3', 7)");
+    execute("INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES "
+            "('R1', 5000000000, '0'), ('R1', 4999999999.75, '0'), ('R3', 9999999999.75, '0'), "
+            "('R3', 0.25, '0'), ('R2', 2.5, '0')");
+    ScriptedMessages messages;
+    runJob(3);
+    EXPECT_EQ(column("SELECT CASE WHEN debt_flag = 9999999999.75 THEN 'summed' ELSE 'no' END FROM reader WHERE "
+                     "cert_id = 'R1'"),
+        QStringList { "summed" });
+    EXPECT_EQ(column("SELECT CASE WHEN debt_flag = 2.5 THEN 'ok' ELSE 'no' END FROM reader WHERE cert_id = 'R2'"),
+        QStringList { "ok" });
+    EXPECT_EQ(column("SELECT CASE WHEN debt_flag = 7 THEN 'kept' ELSE 'no' END FROM reader WHERE cert_id = 'R3'"),
+        QStringList { "kept" });
+    const QStringList log = TodaysLogLines();
+    EXPECT_EQ(log.filter(QStringLiteral("读者“R3”的“欠款”的值10000000000.00超出了它能保存的范围"
+                                        "（-9999999999.99～9999999999.99），欠款标志没有改动"))
+                  .size(),
+        1)
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.filter(QRegularExpression(QStringLiteral("overflow|out of range"))).isEmpty())
+        << log.join(u'\n').toStdString();
 }
 
 TEST_P(RepairJobsTest, PropertyNumbersGoUpperCaseOrAreLoggedAsFailed)

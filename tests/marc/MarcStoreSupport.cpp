@@ -2,6 +2,7 @@
 
 #include "core/LibDb.h"
 #include "core/OperatorSession.h"
+#include "core/StoredNumbers.h"
 #include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
@@ -79,7 +80,9 @@ QStringList MarcStoreTest::rows(const QString& sql)
     for (const auto& row : rs.rows) {
         QStringList cells;
         for (const QVariant& v : row)
-            cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            cells << (v.isNull()                         ? QStringLiteral("<null>")
+                    : v.typeId() == QMetaType::Double ? PlainNumberText(v.toDouble())
+                                                      : v.toString());
         out << cells.join(u'|');
     }
     return out;

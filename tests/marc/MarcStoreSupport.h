@@ -28,7 +28,7 @@ protected:
     // A record of a tests/data/marc file, of the given family and type, with its attributes set.
     static MarcRecord fixtureRecord(const char* file, int index, short kind, const QString& marcType);
     static MarcRecord load(short kind, const QString& recno);
-    // The rows of a select, each row's cells joined by "|" (NULL as "<null>").
+    // The rows of a select, each row's cells joined by "|" (NULL as "<null>", a number in plain digits).
     static QStringList rows(const QString& sql);
     static int count(const QString& sql);
     // The index rows of a record as "grp|field|term", sorted.

@@ -227,7 +227,7 @@ TEST_P(TransferBatches, EachCataloguedBatchOnceAndItsSummaryAsStored)
     {
         QString batch;
         int documents;
-        double copies;
+        qint64 copies;
         bool stored;
         QString sentDate;
         QString remark;

@@ -889,6 +889,72 @@ TEST_P(ExportWriters, AnInternalExportImportedIntoAFreshDatabaseGivesBackRecords
     EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("ORA-|Error!"))).size(), 0) << log.join(u'\n').toStdString();
 }
 
+// Records numbered as the format allows (ten digits, up to 9999999999) and copies priced at a million and
+// at the most their column holds go out of the catalogue and back into a fresh one whole, on both
+// backends: every number in its digits, never "1e+06", and the register of the fresh catalogue stands at
+// the highest number imported. Past the last ten-digit number there is none to give.
+TEST_P(ExportWriters, TenDigitNumbersAndLargePricesGoOutAndComeBackWhole)
+{
+    const MarcRecord record = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
+    execute(QStringLiteral("UPDATE marc_number SET marc_number = 5000000000"));
+    const QString low = store(record);
+    execute(QStringLiteral("UPDATE marc_number SET marc_number = 9999999998"));
+    const QString high = store(record);
+    ASSERT_EQ(low, QStringLiteral("5000000001"));
+    ASSERT_EQ(high, QStringLiteral("9999999999"));
+    // The register holds the last number: the next record is refused, naming the number, and the
+    // register is not moved past it.
+    MarcRecord more = record;
+    more.recno.clear();
+    reports.clear();
+    EXPECT_EQ(SaveMarc(more, 0), -1);
+    EXPECT_TRUE(reports.join(u'\n').contains(QStringLiteral("“记录号”的值10000000000超出了它能保存的范围"
+                                                             "（0000000001～9999999999）")))
+        << reports.join(u'\n').toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT marc_number FROM marc_number")), QStringList { "9999999999" });
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc WHERE length(marc_rec_no) > 10")), 0);
+
+    addCopy(low,
+        QStringLiteral("'P1', 'A', 'I247.5/123', 'T001', '01', 'BK', 1000000.00, '2001', NULL, '2020-01-02', '01', "
+                       "NULL, NULL"));
+    addCopy(high,
+        QStringLiteral("'P2', 'A', 'I247.5/123', 'T002', '01', 'BK', 9999999999.99, '2001', NULL, '2020-01-02', "
+                       "'01', NULL, NULL"));
+    MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
+    MarcExchangeParam.FullCond = FilterText({ {}, {}, {}, {}, {}, low, high });
+    MarcExchangeParam.AllLocations = -1;
+    MarcExchangeParam.Locations = QStringList { QString() };
+    ASSERT_EQ(run(ExportInternalMarc(), out()), QList<short>(2, 0)) << reports.join(u'\n').toStdString();
+    QTemporaryDir kept;
+    ASSERT_TRUE(kept.isValid());
+    const QString file = kept.filePath(QStringLiteral("numbers.mrc"));
+    ASSERT_TRUE(QFile::copy(out(), file));
+    const QList<QStringList> exported = fieldsOf(file);
+    ASSERT_EQ(exported.size(), 2);
+    EXPECT_EQ(withTag(exported[0], QStringLiteral("001")), QStringList { "001|" + low });
+    EXPECT_EQ(withTag(exported[1], QStringLiteral("001")), QStringList { "001|" + high });
+    const QString prices = withTag(exported[0], QStringLiteral("906")).join(u' ') + u' '
+        + withTag(exported[1], QStringLiteral("906")).join(u' ');
+    const QString mark(QChar(Iso::SubfieldMark));
+    EXPECT_TRUE(prices.contains(mark + QStringLiteral("g1000000") + mark)) << prices.toStdString();
+    EXPECT_TRUE(prices.contains(mark + QStringLiteral("g9999999999.99") + mark)) << prices.toStdString();
+    EXPECT_FALSE(prices.contains(QStringLiteral("e+"))) << prices.toStdString();
+
+    openFreshDatabase();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(InitBaseData(), 0) << gErrDesc.toStdString();
+    ASSERT_EQ(LoadCodeTables(), 0) << gErrDesc.toStdString();
+    const ImportProgress progress = ImportHandover(file);
+    EXPECT_EQ(progress.num, 2);
+    EXPECT_EQ(progress.errNum, 0);
+    EXPECT_EQ(progress.refusedCopies, 0);
+    EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
+    EXPECT_EQ(rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")), (QStringList { low, high }));
+    EXPECT_EQ(rows(QStringLiteral("SELECT prop_no, marc_rec_no, ROUND(price * 100) FROM indi_acct ORDER BY prop_no")),
+        (QStringList { "P1|" + low + "|100000000", "P2|" + high + "|999999999999" }));
+    EXPECT_EQ(rows(QStringLiteral("SELECT marc_number FROM marc_number")), QStringList { "9999999999" });
+}
+
 // A line break inside a value is the record's: written as stored in both formats (a copy's remark,
 // attachment or volume in the internal format, a record's own field in the stream), where the loaders'
 // reader takes each record by its length, so the records read back whole and as they were. A value of

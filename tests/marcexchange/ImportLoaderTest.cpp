@@ -300,6 +300,30 @@ TEST_P(ImportLoader, TheRegisterStandsAtLeastAtTheHighestNumberImported)
     EXPECT_GT(next.recno.toLongLong(), 700) << "the next number handed out collides with none imported";
 }
 
+// Records numbered as the format allows, up to 9999999999, are stored under their numbers on both
+// backends, and the register follows them; a copy priced at the most its column holds is stored, one
+// priced past it is refused on its own, naming the price, alike on both backends.
+TEST_P(ImportLoader, TenDigitNumbersAndPricesAtTheirLimitsAreStoredAlikeOnBothBackends)
+{
+    const ImportProgress p = importBytes(lines({ record("5000000001", { copyField(copy("P1", "B1", "9999999999.99")) }),
+        record("9999999999", { copyField(copy("P2", "B2", "10000000000.00")), copyField(copy("P3", "B3", "1000000")) }) }));
+    EXPECT_EQ(p.num, 2);
+    EXPECT_EQ(p.errNum, 0);
+    EXPECT_EQ(p.refusedCopies, 1);
+    EXPECT_EQ(rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), (QStringList { "5000000001", "9999999999" }));
+    EXPECT_EQ(rows("SELECT marc_number FROM marc_number"), QStringList { "9999999999" });
+    EXPECT_EQ(rows("SELECT prop_no, marc_rec_no, ROUND(price * 100) FROM indi_acct ORDER BY prop_no"),
+        (QStringList { "P1|5000000001|999999999999", "P3|9999999999|100000000" }));
+    const QStringList log = logLines(p);
+    EXPECT_EQ(log.filter(QStringLiteral("“价格”的值10000000000.00超出了它能保存的范围（-9999999999.99～9999999999.99）"))
+                  .size(),
+        1)
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.filter(QRegularExpression(QStringLiteral("ORA-|Error!|overflow|out of range"))).isEmpty())
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
+}
+
 TEST_P(ImportLoader, TheLogNamesEachFileAndEachFailedRecordWithItsLine)
 {
     writeFile("a.iso", lines({ record("0000000301") }));

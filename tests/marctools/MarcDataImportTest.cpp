@@ -170,6 +170,58 @@ TEST_P(MarcDataImport, ThreeRecordsOnALineTakeConsecutiveNumbersInEachFamily)
     EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
 }
 
+// The register past 99999, 999999 and a ten-digit round number gives the next record its number in all
+// its digits, never 0000000000, on both backends: 100000, 1000000, 1100000000, 5000000000.
+TEST_P(MarcDataImport, TheRegisterPastARoundNumberGivesTheNextRecordItsDigits)
+{
+    writeFile("two.iso", titleRecord("一") + titleRecord("二") + "\r\n");
+    for (const qint64 before : { qint64(99999), qint64(999999), qint64(1099999999), qint64(4999999999) }) {
+        SCOPED_TRACE(before);
+        execute("DELETE FROM marc");
+        execute(QStringLiteral("UPDATE marc_number SET marc_number = %1").arg(before));
+        frmMarcData w;
+        EXPECT_EQ(import(w, dir.path(), "two.iso"), QStringLiteral("ICM300")) << logFile().toStdString();
+        const QString first = QStringLiteral("%1").arg(before + 1, 10, 10, QLatin1Char('0'));
+        const QString second = QStringLiteral("%1").arg(before + 2, 10, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), (QStringList { first, second }));
+        EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从%1-%2").arg(first, second));
+        EXPECT_EQ(registerValue(0), before + 2);
+        const MarcRecord stored = load(0, second);
+        ResetMarcCursor();
+        EXPECT_EQ(NextMarcField(stored, u"001"), second);
+    }
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+}
+
+// A catalogue holding a record numbered 5000000001 (as a record's 001 may be) numbers on from it; one
+// holding 9999999999 has no number left to give: the records are refused, each naming the number, nothing
+// is stored and the register stays at the last number.
+TEST_P(MarcDataImport, RecordsNumberOnFromATenDigitNumberAndNoneIsGivenPastTheLast)
+{
+    const QString insertHeader = QStringLiteral(
+        "INSERT INTO marc (marc_rec_no, marc_type, doc_type_code, marc_use_flag) VALUES ('%1', 'C', '01', '4')");
+    execute(insertHeader.arg(QStringLiteral("5000000001")));
+    writeFile("two.iso", titleRecord("一") + titleRecord("二") + "\r\n");
+    frmMarcData w;
+    EXPECT_EQ(import(w, dir.path(), "two.iso"), QStringLiteral("ICM300")) << logFile().toStdString();
+    EXPECT_EQ(rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"),
+        (QStringList { "5000000001", "5000000002", "5000000003" }));
+    EXPECT_EQ(registerValue(0), 5000000003);
+
+    execute(insertHeader.arg(QStringLiteral("9999999999")));
+    reports.clear();
+    EXPECT_EQ(import(w, dir.path(), "two.iso"), QStringLiteral("ICM301"));
+    EXPECT_EQ(w.lblTotalNum->text(), "0");
+    EXPECT_EQ(w.lblErrNum->text(), "2");
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), 4);
+    EXPECT_EQ(count("SELECT count(*) FROM marc_data WHERE length(marc_rec_no) > 10"), 0);
+    EXPECT_EQ(registerValue(0), 9999999999);
+    const QString log = logFile();
+    EXPECT_EQ(log.count(QStringLiteral("“记录号”的值10000000000超出了它能保存的范围（0000000001～9999999999）")), 2)
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("ORA-"))) << log.toStdString();
+}
+
 TEST_P(MarcDataImport, RecordsAreStampedAndTheir001Replaced)
 {
     const QString old001 = QStringLiteral("X0001");

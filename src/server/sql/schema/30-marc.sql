@@ -17,7 +17,8 @@
 --   families; only the record-number column differs.
 -- - asord_marc_extra1, asord_marc_extra2: two header columns of copy-cataloguing records that the
 --   acquisition side fills; this program writes them empty.
--- - the number registers: one column marc_number in all three tables.
+-- - the number registers: one column marc_number in all three tables, a BIGINT on both databases: it
+--   holds every ten-digit record number (a record's 001 may be up to 9999999999).
 -- The summary columns (m_call_no ... m_isbn; m_classno ... m_seealso) make the header tables longer
 -- than ten columns, which tells the program to keep them filled.
 
@@ -59,7 +60,7 @@ CREATE INDEX IF NOT EXISTS MARC_IDX_REC ON marc_idx (marc_rec_no);
 CREATE INDEX IF NOT EXISTS MARC_IDX_TERM ON marc_idx (marc_idx_grp, marc_idx_cont);
 
 CREATE TABLE IF NOT EXISTS marc_number (
-    marc_number     INTEGER       NOT NULL
+    marc_number     BIGINT        NOT NULL
 );
 
 CREATE TABLE IF NOT EXISTS asord_marc (
@@ -98,7 +99,7 @@ CREATE INDEX IF NOT EXISTS ASORD_MARC_IDX_REC ON asord_marc_idx (asord_marc_rec_
 CREATE INDEX IF NOT EXISTS ASORD_MARC_IDX_TERM ON asord_marc_idx (marc_idx_grp, marc_idx_cont);
 
 CREATE TABLE IF NOT EXISTS asord_marc_number (
-    marc_number     INTEGER       NOT NULL
+    marc_number     BIGINT        NOT NULL
 );
 
 CREATE TABLE IF NOT EXISTS au_marc (
@@ -136,7 +137,7 @@ CREATE INDEX IF NOT EXISTS AU_MARC_IDX_REC ON au_marc_idx (au_marc_rec_no);
 CREATE INDEX IF NOT EXISTS AU_MARC_IDX_TERM ON au_marc_idx (marc_idx_grp, marc_idx_cont);
 
 CREATE TABLE IF NOT EXISTS au_marc_number (
-    marc_number     INTEGER       NOT NULL
+    marc_number     BIGINT        NOT NULL
 );
 
 -- Index parameters, one row per use type, MARC type and group. use_type: 0 index group,

@@ -1,6 +1,8 @@
 -- Holdings and readers: tables that the circulation and cataloguing clients keep and this program
 -- imports into, repairs and resets. Only some of their columns are read here; the others are
--- given the widths of the values the import writes.
+-- given the widths of the values the import writes. The counters grow with every loan and the copy
+-- counts come from the other clients: they are BIGINT, which holds on the shared server all that
+-- the embedded database's INTEGER holds.
 
 -- Call numbers: call_no is the class number, the separator of system parameter 20 and the book
 -- number. One call number stands once under a classification scheme (cls_id), and may stand under
@@ -13,12 +15,12 @@ CREATE TABLE IF NOT EXISTS call_no_lst (
     cls_id              VARCHAR(2)    NOT NULL,
     lend_grd            VARCHAR(2),
     circ_type_code      VARCHAR(2),
-    year_circ_times     INTEGER       DEFAULT 0,
-    year_read_times     INTEGER       DEFAULT 0,
-    year_preg_times     INTEGER       DEFAULT 0,
-    circ_times          INTEGER       DEFAULT 0,
-    read_times          INTEGER       DEFAULT 0,
-    preg_times          INTEGER       DEFAULT 0,
+    year_circ_times     BIGINT        DEFAULT 0,
+    year_read_times     BIGINT        DEFAULT 0,
+    year_preg_times     BIGINT        DEFAULT 0,
+    circ_times          BIGINT        DEFAULT 0,
+    read_times          BIGINT        DEFAULT 0,
+    preg_times          BIGINT        DEFAULT 0,
     CONSTRAINT PK_CALL_NO_LST PRIMARY KEY (call_no, cls_id)
 );
 CREATE INDEX IF NOT EXISTS CALL_NO_LST_NO ON call_no_lst (call_no);
@@ -40,8 +42,8 @@ CREATE TABLE IF NOT EXISTS item (
     vol_peri            VARCHAR(60),
     price               NUMERIC(12,2),
     in_date             VARCHAR(10),
-    year_circ_times     INTEGER       DEFAULT 0,
-    circ_times          INTEGER       DEFAULT 0,
+    year_circ_times     BIGINT        DEFAULT 0,
+    circ_times          BIGINT        DEFAULT 0,
     cert_id             VARCHAR(20),
     lend_date           VARCHAR(19),
     ret_date            VARCHAR(10),
@@ -61,7 +63,7 @@ CREATE TABLE IF NOT EXISTS reader (
     redr_name           VARCHAR(30),
     redr_type_code      VARCHAR(2),
     debt_flag           NUMERIC(12,2) DEFAULT 0,
-    year_lend_qty       INTEGER       DEFAULT 0,
+    year_lend_qty       BIGINT        DEFAULT 0,
     CONSTRAINT PK_READER PRIMARY KEY (cert_id)
 );
 
@@ -103,7 +105,7 @@ CREATE TABLE IF NOT EXISTS transfer_doc (
     move_batch          VARCHAR(20),
     marc_rec_no         VARCHAR(10),
     cata_flag           VARCHAR(1),
-    copys               INTEGER       DEFAULT 0,
+    copys               BIGINT        DEFAULT 0,
     store_flag          VARCHAR(1),
     send_store_date     VARCHAR(10),
     remark              VARCHAR(255)
