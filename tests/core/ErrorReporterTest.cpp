@@ -170,8 +170,9 @@ TEST_P(ReporterBackendTest, AfterAReconnectThatFailedNothingIsReportedAsDone)
     const QString retry = messages.arguments()[1];
     EXPECT_TRUE(retry.startsWith(kRetryQuestion + u'\r')) << retry.toStdString();
     EXPECT_TRUE(retry.contains(QStringLiteral("ORA-"))) << retry.toStdString();
-    if (database->backend() == TestBackend::Postgres)
+    if (database->backend() == TestBackend::Postgres) {
         EXPECT_TRUE(retry.contains(QStringLiteral("连不上数据库服务器"))) << retry.toStdString();
+    }
     gDbName = goodName;
 
     // Whatever the connection of before can still do, the program goes on without a database.
