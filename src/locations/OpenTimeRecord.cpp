@@ -31,10 +31,15 @@ QStringList timesWritten(const WeekdayTimes& day)
 // weekday stored already gets the times the operator changed, into its row as stored (every other time
 // stays as another client stored it, NULL and blanks included); a weekday not stored yet is inserted
 // through XT_open_time.
+struct TimesWrite
+{
+    LoadedRow row; // the weekday's row as stored under the lock
+    QStringList columns; // the times changed
+    QVariantList values;
+};
 struct WeekWrites
 {
-    QList<QPair<LoadedRow, QStringList>> changes; // the row, and the columns of the times changed
-    QList<QVariantList> changedValues;
+    QList<TimesWrite> changes;
     QStringList calls;
 };
 
@@ -69,10 +74,8 @@ WeekWrites weekWrites(const OpenTimeEntry& entry, const ResultShape& stored)
                 values << now.value(i);
             }
         }
-        if (!changedColumns.isEmpty()) {
-            writes.changes.append({ loaded, changedColumns });
-            writes.changedValues.append(values);
-        }
+        if (!changedColumns.isEmpty())
+            writes.changes.append({ loaded, changedColumns, values });
     }
     writes.calls << OpenTimeSaveCalls(entry.others, entry.week);
     return writes;
@@ -128,8 +131,8 @@ OpenTimeSaveResult SaveLocationWeek(const OpenTimeEntry& entry)
     const GuardedWrite written = WriteChecked(check, [&] {
         if (ExecuteEach(OpenTimeDeleteSql(entry.others)) < 0)
             return short(-1);
-        for (int i = 0; i < writes.changes.size(); ++i) {
-            if (WriteChangedColumns(writes.changes[i].first, writes.changes[i].second, writes.changedValues[i]) < 0)
+        for (const TimesWrite& change : std::as_const(writes.changes)) {
+            if (WriteChangedColumns(change.row, change.columns, change.values) < 0)
                 return short(-1);
         }
         return CallEach(writes.calls);

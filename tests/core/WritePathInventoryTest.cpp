@@ -839,3 +839,34 @@ std::function<void()> makeWork(int a)
     EXPECT_TRUE(s[0].fileLocal);
     EXPECT_EQ(s[0].minArgs, 2);
 }
+
+// The check of the cited tests on an inventory of one path, against the tests of the checkout: a test
+// that is not there (in a "cannot arise:" reason too), a case its table does not hold, a test that runs
+// on one backend, and a case that names no test are each told; a test and case that are there pass.
+TEST(WritePathCitedTestsTest, EveryNameGivenIsCheckedAgainstTheTests)
+{
+    const QString inventory = QStringLiteral(
+        "## x.save\n"
+        "- deleted meanwhile: WritePathCaseTest.AnotherWorkstationGotThereFirst (SortDeleted, NoSuchCase: what it shows)\n"
+        "- changed meanwhile: NoSuchSuite.NoSuchTest\n"
+        "- key taken meanwhile: WritePathScanTest.TheReadingOfSourcesFindsEveryBody\n"
+        "- reference deleted meanwhile: cannot arise: as BookNumberMaximaTest.NoSuchName shows\n"
+        "- other clients' values kept: the row is rewritten whole\n");
+    QStringList problems;
+    const QVector<WritePath> paths = readInventoryText(QStringLiteral("test.md"), inventory.split(u'\n'), problems);
+    ASSERT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    problems = CheckCitedTests(paths, indexTests());
+    const QString at = QStringLiteral("test.md: x.save: ");
+    const QStringList expected = {
+        at + QStringLiteral("deleted meanwhile: WritePathCaseTest.AnotherWorkstationGotThereFirst has no case NoSuchCase"),
+        at + QStringLiteral("changed meanwhile: no test NoSuchSuite.NoSuchTest"),
+        at + QStringLiteral("key taken meanwhile: WritePathScanTest.TheReadingOfSourcesFindsEveryBody does not run on both backends"),
+        at + QStringLiteral("reference deleted meanwhile: no test BookNumberMaximaTest.NoSuchName"),
+        at + QStringLiteral("other clients' values kept: names no test"),
+    };
+    QStringList sorted = problems;
+    sorted.sort();
+    QStringList expectedSorted = expected;
+    expectedSorted.sort();
+    EXPECT_EQ(sorted, expectedSorted) << problems.join(u'\n').toStdString();
+}
