@@ -10,6 +10,7 @@
 #include "shell/AddinFramework.h"
 #include "support/DialogPlayer.h"
 #include "support/DiskRoom.h"
+#include "support/FileBoxChecks.h"
 #include "support/FileProbes.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ZipBuilder.h"
@@ -356,6 +357,48 @@ TEST_F(ManagerTest, TheInstallBoxOnTheDatabasesFolderLeavesTheDatabaseAlone)
     db::RowSet rows;
     ASSERT_TRUE(conn->query(QStringLiteral("SELECT count(*) FROM t"), rows));
     EXPECT_EQ(rows.rows.value(0).value(0).toInt(), 1);
+}
+
+// The install boxes of both managers, the program's own file box, as a new user meets them: a folder,
+// the package each installs and a text file named in Chinese, the dates in the program's form, and the
+// size, type and date columns whole.
+TEST_F(ManagerTest, TheInstallBoxesNameTypesInChineseAndShowTheirColumnsWhole)
+{
+    program.writeFile(QStringLiteral("box/sub/keep.txt"), "x");
+    program.writeFile(QStringLiteral("box/notes.txt"), QByteArray(1560, 'x'));
+    program.writeFile(QStringLiteral("box/tools.qpz"), QByteArray(15600, 'x'));
+    program.writeFile(QStringLiteral("box/blue.qtz"), QByteArray(156000, 'x'));
+    const QDir folder(program.filePath(QStringLiteral("box")));
+    FileDialogPrompter* scripted = SetFileDialogPrompter(nullptr);
+    frmAddinManager addins;
+    frmThemeManager themes;
+    for (PackageManagerWindow* window : std::initializer_list<PackageManagerWindow*> { &addins, &themes }) {
+        bool looked = false;
+        PlayNextDialog<QFileDialog>([&](QFileDialog& box) {
+            box.setDirectory(folder.path());
+            auto* model = box.findChild<QFileSystemModel*>();
+            ASSERT_NE(model, nullptr);
+            const auto typeOf = [&](const char* name) {
+                return model->type(model->index(folder.filePath(QString::fromLatin1(name))));
+            };
+            QTRY_VERIFY(
+                model->index(folder.filePath(QStringLiteral("blue.qtz"))).isValid() && !typeOf("blue.qtz").isEmpty());
+            EXPECT_EQ(typeOf("sub"), QStringLiteral("文件夹"));
+            EXPECT_EQ(typeOf("notes.txt"), QStringLiteral("文本文件"));
+            EXPECT_EQ(typeOf("tools.qpz"), QStringLiteral("插件文件"));
+            EXPECT_EQ(typeOf("blue.qtz"), QStringLiteral("主题文件"));
+            box.selectNameFilter(box.nameFilters().constLast()); // 所有文件: every row listed
+            ExpectFileBoxColumnsWhole(box);
+            ExpectFileBoxDatesInProgramForm(box);
+            looked = true;
+            box.reject();
+        });
+        window->show();
+        clickButton(*window, "Install");
+        EXPECT_TRUE(looked);
+    }
+    SetFileDialogPrompter(scripted);
+    EXPECT_EQ(messages.count(), 0);
 }
 
 TEST_F(ManagerTest, ADuplicateAddinIsReportedAndTheTreeStays)

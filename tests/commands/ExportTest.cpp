@@ -6,6 +6,7 @@
 #include "platform/grid/DataGrid.h"
 #include "support/DialogPlayer.h"
 #include "support/DiskRoom.h"
+#include "support/FileBoxChecks.h"
 #include "support/FileProbes.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedFileDialogs.h"
@@ -19,12 +20,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QHeaderView>
 #include <QPrintDialog>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -209,7 +208,8 @@ TEST_F(ExportTest, ThePrintBoxsFileBoxOnTheDatabasesFolderKeepsTheDatabaseInUse)
 }
 
 // The print box's own file box (Qt's) as a new user meets it: the types in Chinese, a folder's and the
-// program's files' by name, and the size, type and date columns as wide as what they show.
+// program's files' by name, the dates in the program's form, and the size, type and date columns as
+// wide as what they show.
 TEST_F(ExportTest, ThePrintBoxsFileBoxNamesTypesInChineseAndShowsItsColumnsWhole)
 {
     const QDir folder(database.folder().path());
@@ -233,20 +233,8 @@ TEST_F(ExportTest, ThePrintBoxsFileBoxNamesTypesInChineseAndShowsItsColumnsWhole
             EXPECT_EQ(model->type(model->index(notes)), QStringLiteral("文本文件"));
             EXPECT_EQ(
                 model->type(model->index(folder.filePath(QStringLiteral("records.mrc")))), QStringLiteral("MARC 文件"));
-            auto* list = fileBox.findChild<QTreeView*>(QStringLiteral("treeView"));
-            ASSERT_NE(list, nullptr);
-            fileBox.resize(520, 360);
-            QCoreApplication::processEvents();
-            // Every size, type and date shows whole: its column holds its text.
-            const QModelIndex root = list->rootIndex();
-            ASSERT_GE(list->model()->rowCount(root), 3);
-            for (int column = 1; column < 4; ++column)
-                for (int row = 0; row < list->model()->rowCount(root); ++row) {
-                    const QString text = list->model()->index(row, column, root).data().toString();
-                    // The text and the view's margins on both sides.
-                    EXPECT_GE(list->header()->sectionSize(column), list->fontMetrics().horizontalAdvance(text) + 6)
-                        << column << " " << text.toStdString();
-                }
+            ExpectFileBoxColumnsWhole(fileBox);
+            ExpectFileBoxDatesInProgramForm(fileBox);
             looked = true;
             fileBox.reject();
         });

@@ -2,6 +2,7 @@
 
 #include <QAbstractFileIconProvider>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QMimeDatabase>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 namespace {
@@ -31,6 +33,9 @@ const struct
     { "csv", "CSV 文件" },
     { "so dll", "程序库文件" },
     { "exe", "程序" },
+    // The packages the add-in and theme managers install, named as their boxes' filters name them.
+    { "qpz", "插件文件" },
+    { "qtz", "主题文件" },
 };
 
 class NameOnlyIconProvider : public QAbstractFileIconProvider
@@ -55,7 +60,26 @@ private:
     QMimeDatabase m_types;
 };
 
-// Gives each file box, as it shows, the name-only icons and type names and columns that fit.
+// A file list's date in the program's own form of a date and time, the one its other windows show:
+// the system's locale may not be the operator's, and its short form leaves out the century.
+class FileDateDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // The model's own record of the file: nothing of it is opened or read.
+        const auto* files = qobject_cast<const QFileSystemModel*>(index.model());
+        const QDateTime time = files ? files->lastModified(index) : QDateTime();
+        if (time.isValid())
+            option->text = time.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    }
+};
+
+// Gives each file box, as it shows, the name-only icons and type names, dates and columns that fit.
 class FileBoxLook : public QObject
 {
 public:
@@ -71,6 +95,8 @@ protected:
     }
 
 private:
+    static constexpr int kDateColumn = 3; // the file system model's: name, size, type, date
+
     static void fit(QFileDialog* box)
     {
         if (box->iconProvider() != NameOnlyFileIcons()) {
@@ -86,6 +112,9 @@ private:
             QHeaderView* header = list->header();
             if (!header || header->count() < 2)
                 continue;
+            if (header->count() > kDateColumn
+                && !dynamic_cast<FileDateDelegate*>(list->itemDelegateForColumn(kDateColumn)))
+                list->setItemDelegateForColumn(kDateColumn, new FileDateDelegate(list));
             header->setStretchLastSection(false);
             header->setSectionResizeMode(0, QHeaderView::Stretch);
             for (int column = 1; column < header->count(); ++column)
