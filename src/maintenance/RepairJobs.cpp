@@ -13,12 +13,14 @@
 #include "marc/MarcErrors.h"
 #include "marc/RecordLoading.h"
 #include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -91,7 +93,8 @@ int keyWidth(const QString& table, const QString& column)
 }
 
 // A log of job 4, written line by line straight to its file: a line the device does not take is known
-// at once, while the copy it names is in hand.
+// at once, while the copy it names is in hand. Its lock is held while it is open: the job on another
+// workstation working in the same folder is refused the log rather than cut this one short.
 class LineFile
 {
 public:
@@ -99,7 +102,17 @@ public:
         : m_file(path)
     {
     }
-    bool open() { return OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered); }
+    bool open()
+    {
+        m_lock = std::make_unique<SharedFileLock>(m_file.fileName());
+        if (!m_lock->held()) {
+            m_refusal = m_lock->refusal();
+            return false;
+        }
+        return OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    }
+    // Why open failed when it was the lock; "" otherwise.
+    const QString& refusal() const { return m_refusal; }
     bool writeLine(const QString& line)
     {
         const QByteArray bytes = gbk::encodeWithNumbers(line) + "\r\n";
@@ -109,7 +122,9 @@ public:
     QString errorString() const { return m_file.errorString(); }
 
 private:
+    std::unique_ptr<SharedFileLock> m_lock;
     QFile m_file;
+    QString m_refusal;
 };
 
 } // namespace
@@ -417,7 +432,9 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
     LineFile failure(QDir(folder).filePath(QStringLiteral("fail.txt")));
     if (!success.open() || !failure.open()) {
         // Without its two logs the job would convert copies nobody could trace afterwards.
-        RaiseMarcError(kJobName, QStringLiteral("无法写入文件%1").arg(QDir::toNativeSeparators(folder)));
+        const QString refusal = success.refusal().isEmpty() ? failure.refusal() : success.refusal();
+        RaiseMarcError(kJobName,
+            refusal.isEmpty() ? QStringLiteral("无法写入文件%1").arg(QDir::toNativeSeparators(folder)) : refusal);
         ShowDbError();
         outcome.status = -1;
         return outcome;

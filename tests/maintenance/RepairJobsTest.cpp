@@ -6,7 +6,9 @@
 #include "core/SysParams.h"
 #include "maintenance/frmSomeTool.h"
 #include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
+#include "support/ChildJobs.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestProgramFolder.h"
@@ -368,6 +370,38 @@ TEST_P(RepairJobsTest, ARowDeletedChangedOrTakenMeanwhileIsFailedWithItsReasonOr
         }
         EXPECT_EQ(column(c.query), c.expected);
     }
+}
+
+// The job on another workstation working in the same program folder, its success log open.
+OSTREL_CHILD_JOB(RepairLogOpen)
+{
+    const SharedFileLock lock(arguments.value(0));
+    QFile log(arguments.value(0));
+    if (!lock.held() || !log.open(QIODevice::WriteOnly) || log.write("OTHER\r\n") < 0 || !log.flush())
+        return 1;
+    ChildJobReady();
+    return 0;
+}
+
+TEST_P(RepairJobsTest, ALogAnotherWorkstationsJobIsWritingIsLeftToItAndThisJobRefused)
+{
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')");
+    ChildProgram other(
+        QStringLiteral("RepairLogOpen"), { QDir(GetSysInfo(13).toString()).filePath(QStringLiteral("success.txt")) });
+    ASSERT_TRUE(other.waitReady()) << other.errors().toStdString();
+    {
+        ScriptedMessages messages;
+        runJob(4);
+        EXPECT_EQ(messages.count(), 1);
+    }
+    // The report's details, in the day's log, name the log and who holds it.
+    const QStringList refusals = TodaysLogLines().filter(QStringLiteral("正被另一个程序"));
+    ASSERT_EQ(refusals.size(), 1) << TodaysLogLines().join(u'\n').toStdString();
+    EXPECT_TRUE(refusals[0].contains(QStringLiteral("success.txt"))) << refusals[0].toStdString();
+    EXPECT_EQ(column("SELECT prop_no FROM indi_acct"), QStringList { "ab1" });
+    other.go();
+    EXPECT_TRUE(other.finish()) << other.errors().toStdString();
+    EXPECT_EQ(tmpFile("success.txt"), QStringLiteral("OTHER\r\n"));
 }
 
 OSTREL_BOTH_BACKENDS(RepairJobsTest);
