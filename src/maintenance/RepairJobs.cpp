@@ -129,6 +129,21 @@ private:
 
 } // namespace
 
+QStringList KeyHolders(KeyKind kind)
+{
+    // One order for both jobs, whatever key they move.
+    static const QStringList order { QStringLiteral("reader"), QStringLiteral("indi_acct"), QStringLiteral("item"),
+        QStringLiteral("lend_lst"), QStringLiteral("exceed_fine_lst") };
+    QStringList tables;
+    for (const QString& table : order) {
+        const bool holds = kind == KeyKind::ReaderId ? table != QLatin1String("indi_acct")
+                                                     : table != QLatin1String("reader");
+        if (holds)
+            tables << table;
+    }
+    return tables;
+}
+
 const QStringList& RepairJobCaptions()
 {
     static const QStringList captions { QStringLiteral("读者证件号转大写"),
@@ -158,8 +173,8 @@ short UpperCaseReaderIds(const JobRows& rows)
             if (!unstorable.isEmpty())
                 return refuseKey(source, unstorable);
             return changeRow(source, [&]() -> short {
-                // No other workstation stores the new id until the commit.
-                if (LockTableForCheck(QStringLiteral("reader")) < 0)
+                // No other workstation stores the new id, nor a row under the old one, until the commit.
+                if (LockTablesForCheck(KeyHolders(KeyKind::ReaderId)) < 0)
                     return -1;
                 const short taken = keyTaken(QStringLiteral("reader"), QStringLiteral("cert_id"), newId);
                 if (taken != 0)
@@ -378,10 +393,11 @@ struct MoveStep
 // key is addressed as stored; a step that changed a number of rows it should not fails the copy.
 short moveCopy(const QString& oldNo, const QString& newNo)
 {
-    // The copies stay as they are until the commit: the row copied under the new number is the row as
-    // stored now, with any change another workstation made before, and nobody stores the new number
-    // meanwhile.
-    if (LockTableForCheck(QStringLiteral("indi_acct")) < 0)
+    // The copies and every row that holds a number stay as they are until the commit: the row copied
+    // under the new number is the row as stored now, with any change another workstation made before,
+    // nobody stores the new number meanwhile, and no loan, item or fine is stored under the old one once
+    // the job has moved those it found.
+    if (LockTablesForCheck(KeyHolders(KeyKind::PropertyNumber)) < 0)
         return -1;
     for (const QString& table : { QStringLiteral("indi_acct"), QStringLiteral("item") }) {
         const short taken = keyTaken(table, QStringLiteral("prop_no"), newNo);
