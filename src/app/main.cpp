@@ -1,4 +1,6 @@
 #include "app/ProgramWiring.h"
+#include "app/TestScript.h"
+#include "core/LibDb.h"
 #include "platform/widgets/ProgramLook.h"
 #include "server/ServerSetup.h"
 #include "shell/Startup.h"
@@ -16,8 +18,11 @@ int main(int argc, char* argv[])
     ApplyProgramLook();
     server::InstallServer();
     WireProgram();
+    StartTestScriptFromEnvironment();
     Main();
     const int exitCode = app.exec();
     DeleteSharedWindows();
+    // However the last window went, the database is closed before anything static goes.
+    LIB_DB_Close();
     return exitCode;
 }

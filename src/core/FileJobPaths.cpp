@@ -1,6 +1,8 @@
 #include "core/FileJobPaths.h"
+
 #include "core/LogFile.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/files/SharedFileLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +98,9 @@ bool ListImportInputs(
         *refusal = QStringLiteral("E导入日志不能写入，没有导入：") + DatabaseFileReason(log);
         return false;
     }
-    inputs = ListJobInputs(file, folder, logs);
+    // The logs' locks too: another workstation's run may hold them in the chosen folder.
+    inputs = ListJobInputs(
+        file, folder, logs + QStringList { SharedFileLockPath(runLog), SharedFileLockPath(LogFileName()) });
     if (!file.isEmpty() && !inputs.databaseFiles.isEmpty()) {
         *refusal = QStringLiteral("E导入文件不能读取，没有导入：") + DatabaseFileReason(file);
         return false;

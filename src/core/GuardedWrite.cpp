@@ -27,6 +27,14 @@ short LockTableForCheck(const QString& table)
     return LIB_DB_Execute(QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"), 0);
 }
 
+short LockTablesForCheck(const QStringList& tables)
+{
+    for (const QString& table : tables)
+        if (LockTableForCheck(table) < 0)
+            return -1;
+    return 0;
+}
+
 int LockRowsForCheck(const QString& table, const QString& condition)
 {
     const bool server = onServer();

@@ -19,6 +19,9 @@
 // locks the table IN SHARE ROW EXCLUSIVE MODE, so a write another workstation has not committed yet
 // is waited for. Runs first in the open transaction. 0, or -1 with the error record filled.
 short LockTableForCheck(const QString& table);
+// The same for several tables, locked in the order given: every job that locks some of the same tables
+// names them in one order, so that two such jobs never each hold a table the other waits for.
+short LockTablesForCheck(const QStringList& tables);
 
 // Locks the rows of the table that the condition (SQL text, values quoted) selects, so that they
 // stay as they are until the transaction ends, and returns how many there are: 0 when the row a

@@ -26,7 +26,12 @@ namespace {
 
 std::function<void(int)>& exitHandler()
 {
-    static std::function<void(int)> h = [](int code) { std::exit(code); };
+    // Whatever the way out, the database is closed before the process ends (quietly here: a failure
+    // that ends the program at once has been reported already).
+    static std::function<void(int)> h = [](int code) {
+        LIB_DB_Close();
+        std::exit(code);
+    };
     return h;
 }
 
@@ -164,8 +169,13 @@ short LIB_DB_Connect()
     return 0;
 }
 
+// The connection ends here, not when the process ends: a static object destroyed at the end may be
+// gone by then (the lock holders of the embedded database's files), and the end of a process that left
+// its database open is left to the order in which such objects go.
 short LIB_DB_Close()
 {
+    if (gOraDatabase)
+        gOraDatabase->Close();
     return 0;
 }
 

@@ -28,14 +28,16 @@ extern short gResult;
 extern ResultShape gRs;
 
 short LIB_DB_Connect();
+// Closes the program's connection: the database stays the program's, not connected (every statement
+// fails as on a lost connection) until the next LIB_DB_Connect. 0.
 short LIB_DB_Close();
 // Runs the close step and ends the program; a failure that ends it gives a non-zero exit code, so a
 // launcher or script sees it.
 void ExitSystem(int exitCode = 0);
 // Ends the program at once, without the close step (a failure the program cannot go on from).
 void EndProgram(int exitCode);
-// What ExitSystem and EndProgram do to end the program (tests replace it); the default ends the
-// process.
+// What ExitSystem and EndProgram do to end the program (tests replace it); the default closes the
+// database (LIB_DB_Close) and ends the process.
 void SetExitHandler(std::function<void(int exitCode)> handler);
 
 // Transactions. A failed commit is a failure: the work is rolled back, the error record filled

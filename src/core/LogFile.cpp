@@ -3,6 +3,7 @@
 #include "core/LibDb.h"
 #include "core/SysEnvironment.h"
 #include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
 
 #include <QDateTime>
@@ -98,6 +99,14 @@ short LIB_WriteLogFile(const QString&, const QString& text, short)
     if (!QDir(gPaths[PathIndex::Log]).exists()) {
         FillErrorRecord(ErrKind::LogWrite, kPathNotFound, QStringLiteral("Path not found: ") + gPaths[PathIndex::Log],
                         QStringLiteral("LIB_WriteLogFile"));
+        return -1;
+    }
+    // Every workstation working in the program folder appends to the same day's log: one line at a time,
+    // under the log's lock, so that no line is cut into another's on a shared folder, where appends are
+    // not kept whole by the system.
+    const SharedFileLock lock(file.fileName());
+    if (!lock.held()) {
+        FillErrorRecord(ErrKind::LogWrite, kPermissionDenied, lock.refusal(), QStringLiteral("LIB_WriteLogFile"));
         return -1;
     }
     if (!OpenOwnerOnly(file, QIODevice::Append)) {

@@ -3,6 +3,7 @@
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/SharedFileLock.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/text/Gbk.h"
 
@@ -219,6 +220,11 @@ bool WriteConfigFile(const QString& programFolder, const QString& sectionName, c
     if (const QString problem = ConfigFileProblem(sectionName, dsn, user, password); !problem.isEmpty())
         return fail(problem);
     const QString file = QDir(programFolder).filePath(kConfigName);
+    // Another run of the database creator, or an administrator's tool, may write the file at the same
+    // time: read, changed and written under its lock, the other's lines stay.
+    const SharedFileLock lock(file);
+    if (!lock.held())
+        return fail(lock.refusal());
     const bool existed = QFileInfo::exists(file);
     // The file holds the database password: only its owner reads it. A new file is made so before
     // anything is written; the save keeps the permissions of the file it replaces.
@@ -226,6 +232,8 @@ bool WriteConfigFile(const QString& programFolder, const QString& sectionName, c
     if (!CreateOwnerOnly(file, &why) || !QFile::setPermissions(file, kOwnerOnly))
         return fail(QStringLiteral("无法写入 %1：%2").arg(file, why));
     PrivateProfile ini(file);
+    if (existed && !ini.reload())
+        return fail(QStringLiteral("无法读取 %1，没有写入。").arg(file));
     ini.setValue(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER"), sectionName);
     ini.setValue(sectionName, QStringLiteral("DSN"), asIniValue(dsn));
     ini.setValue(sectionName, QStringLiteral("UID"), asIniValue(user));

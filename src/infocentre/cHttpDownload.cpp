@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LogFile.h"
 #include "infocentre/InetTransfer.h"
+#include "platform/files/SharedFileLock.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -207,8 +208,15 @@ cHttpDownload::BodyStep cHttpDownload::openTargetFile()
     const int run = m_run;
     // The file is written from its first byte: an older, longer file leaves no tail behind.
     m_file.setFileName(current()->targetFile);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    m_fileLock = std::make_unique<SharedFileLock>(m_file.fileName());
+    if (!m_fileLock->held()) {
+        m_fileLock.reset();
         return BodyStep::Failed;
+    }
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_fileLock.reset();
+        return BodyStep::Failed;
+    }
     m_fileOpened = true;
     raise(FileOpened, m_contentLength, 0);
     return run == m_run ? BodyStep::Written : BodyStep::Ended;
@@ -293,6 +301,7 @@ void cHttpDownload::closeFile()
     if (m_file.isOpen())
         m_file.close();
     m_fileOpened = false;
+    m_fileLock.reset();
 }
 
 void cHttpDownload::nextItem()
@@ -398,11 +407,12 @@ void cHttpDownload::AsyncHttpDownload(int n)
     } else if (m_inet->LastStop() == cInetTransfer::Stop::TooLarge) {
         state = TooLarge;
     } else if (reply.contains("<items>")) {
+        const SharedFileLock lock(item.targetFile);
         QFile file(item.targetFile);
-        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(reply) == reply.size()
-            && file.flush();
+        const bool written = lock.held() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(reply) == reply.size() && file.flush();
         file.close();
-        if (!written)
+        if (!written && lock.held())
             file.remove();
         state = written ? ItemEnded : ItemFailed;
     }

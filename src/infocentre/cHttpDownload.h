@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class QTimer;
+class SharedFileLock;
 class cInetTransfer;
 
 // A queue of HTTP downloads, each fetching one address into one file, worked strictly one after
@@ -139,6 +142,9 @@ private:
     int m_tickMs = kTickMs;
     bool m_asyncTimedOut = false;
     QFile m_file;
+    // The target file's lock, held while it is written: the manager of another workstation working in
+    // the same program folder may fetch the same page into the same file.
+    std::unique_ptr<SharedFileLock> m_fileLock;
     bool m_fileOpened = false;
     qint64 m_written = 0;
     bool m_receiving = false;

@@ -13,9 +13,10 @@ constexpr int kMaxValueChars = 254;
 
 short cProfile::SetValue(const QString& KeyName, const QString& ValueName, const QString& Value, bool)
 {
+    m_lastError.clear();
     if (m_file.isEmpty())
         return 0;
-    return WritePrivateProfileText(KeyName, ValueName, Value, m_file) ? 1 : 0;
+    return WritePrivateProfileText(KeyName, ValueName, Value, m_file, &m_lastError) ? 1 : 0;
 }
 
 bool cProfile::ReadFile(const QString& path)

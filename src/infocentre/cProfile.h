@@ -3,7 +3,9 @@
 #include <QString>
 
 // One settings file in the INI form, read and written value by value. Nothing here raises an error
-// to the caller: a failed write answers 0, a missing value its default.
+// to the caller: a failed write answers 0, a missing value its default. A write reads, changes and
+// writes the file under its lock (WritePrivateProfileText), as the manager of another workstation
+// working in the same program folder writes it too.
 class cProfile
 {
 public:
@@ -21,7 +23,11 @@ public:
 
     const QString& File() const { return m_file; }
     void setFile(const QString& path) { m_file = path; }
+    // Why the last SetValue wrote nothing (another program holding the file past the wait, a file that
+    // cannot be read or written); "" after one that wrote.
+    const QString& LastError() const { return m_lastError; }
 
 private:
     QString m_file;
+    QString m_lastError;
 };

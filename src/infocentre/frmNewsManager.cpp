@@ -252,8 +252,11 @@ bool frmNewsManager::SaveLastNewsTime()
         return true;
     if (profile.SetValue(kSection, QStringLiteral("LastNewsTime"), m_LastNewsTime) != 0)
         return true;
-    ReportRuntimeError(
-        RuntimeErr::Internal, QStringLiteral("不能写入文件：%1").arg(profile.File()), QStringLiteral("frmNewsManager"));
+    const QString why = profile.LastError();
+    ReportRuntimeError(RuntimeErr::Internal,
+        why.isEmpty() ? QStringLiteral("不能写入文件：%1").arg(profile.File())
+                      : QStringLiteral("不能写入文件：%1（%2）").arg(profile.File(), why),
+        QStringLiteral("frmNewsManager"));
     return false;
 }
 
@@ -487,9 +490,13 @@ void frmNewsManager::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+// The reply of one channel, for this program alone: the manager of another workstation working in the
+// same program folder checks the same channels, and would write its reply into this one's, or delete it
+// before this one has read it.
 QString frmNewsManager::replyFileOf(const QString& channelKey) const
 {
-    return NewsStoreFolder() + QStringLiteral("tmp") + channelKey + QStringLiteral(".tmp");
+    return NewsStoreFolder() + QStringLiteral("tmp") + channelKey + u'-'
+        + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".tmp");
 }
 
 void frmNewsManager::CheckNewMessages()

@@ -15,12 +15,14 @@
 #include "marc/MarcErrors.h"
 #include "marc/RecordLoading.h"
 #include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -93,7 +95,8 @@ int keyWidth(const QString& table, const QString& column)
 }
 
 // A log of job 4, written line by line straight to its file: a line the device does not take is known
-// at once, while the copy it names is in hand.
+// at once, while the copy it names is in hand. Its lock is held while it is open: the job on another
+// workstation working in the same folder is refused the log rather than cut this one short.
 class LineFile
 {
 public:
@@ -101,7 +104,17 @@ public:
         : m_file(path)
     {
     }
-    bool open() { return OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered); }
+    bool open()
+    {
+        m_lock = std::make_unique<SharedFileLock>(m_file.fileName());
+        if (!m_lock->held()) {
+            m_refusal = m_lock->refusal();
+            return false;
+        }
+        return OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    }
+    // Why open failed when it was the lock; "" otherwise.
+    const QString& refusal() const { return m_refusal; }
     bool writeLine(const QString& line)
     {
         const QByteArray bytes = gbk::encodeWithNumbers(line) + "\r\n";
@@ -111,10 +124,27 @@ public:
     QString errorString() const { return m_file.errorString(); }
 
 private:
+    std::unique_ptr<SharedFileLock> m_lock;
     QFile m_file;
+    QString m_refusal;
 };
 
 } // namespace
+
+QStringList KeyHolders(KeyKind kind)
+{
+    // One order for both jobs, whatever key they move.
+    static const QStringList order { QStringLiteral("reader"), QStringLiteral("indi_acct"), QStringLiteral("item"),
+        QStringLiteral("lend_lst"), QStringLiteral("exceed_fine_lst") };
+    QStringList tables;
+    for (const QString& table : order) {
+        const bool holds = kind == KeyKind::ReaderId ? table != QLatin1String("indi_acct")
+                                                     : table != QLatin1String("reader");
+        if (holds)
+            tables << table;
+    }
+    return tables;
+}
 
 const QStringList& RepairJobCaptions()
 {
@@ -145,8 +175,8 @@ short UpperCaseReaderIds(const JobRows& rows)
             if (!unstorable.isEmpty())
                 return refuseKey(source, unstorable);
             return changeRow(source, [&]() -> short {
-                // No other workstation stores the new id until the commit.
-                if (LockTableForCheck(QStringLiteral("reader")) < 0)
+                // No other workstation stores the new id, nor a row under the old one, until the commit.
+                if (LockTablesForCheck(KeyHolders(KeyKind::ReaderId)) < 0)
                     return -1;
                 const short taken = keyTaken(QStringLiteral("reader"), QStringLiteral("cert_id"), newId);
                 if (taken != 0)
@@ -399,10 +429,11 @@ struct MoveStep
 // key is addressed as stored; a step that changed a number of rows it should not fails the copy.
 short moveCopy(const QString& oldNo, const QString& newNo)
 {
-    // The copies stay as they are until the commit: the row copied under the new number is the row as
-    // stored now, with any change another workstation made before, and nobody stores the new number
-    // meanwhile.
-    if (LockTableForCheck(QStringLiteral("indi_acct")) < 0)
+    // The copies and every row that holds a number stay as they are until the commit: the row copied
+    // under the new number is the row as stored now, with any change another workstation made before,
+    // nobody stores the new number meanwhile, and no loan, item or fine is stored under the old one once
+    // the job has moved those it found.
+    if (LockTablesForCheck(KeyHolders(KeyKind::PropertyNumber)) < 0)
         return -1;
     for (const QString& table : { QStringLiteral("indi_acct"), QStringLiteral("item") }) {
         const short taken = keyTaken(table, QStringLiteral("prop_no"), newNo);
@@ -453,7 +484,9 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
     LineFile failure(QDir(folder).filePath(QStringLiteral("fail.txt")));
     if (!success.open() || !failure.open()) {
         // Without its two logs the job would convert copies nobody could trace afterwards.
-        RaiseMarcError(kJobName, QStringLiteral("无法写入文件%1").arg(QDir::toNativeSeparators(folder)));
+        const QString refusal = success.refusal().isEmpty() ? failure.refusal() : success.refusal();
+        RaiseMarcError(kJobName,
+            refusal.isEmpty() ? QStringLiteral("无法写入文件%1").arg(QDir::toNativeSeparators(folder)) : refusal);
         ShowDbError();
         outcome.status = -1;
         return outcome;

@@ -21,7 +21,16 @@ const QStringList& RepairJobCaptions();
 // A key change (jobs 0 and 4) moves every row that holds the key in one transaction per key, and fails
 // the key, with its reason for the walk to log, when its upper-case form cannot be stored in the key's
 // column (a character GBK lacks, too many bytes), is taken already, or its statements did not change
-// the rows they should.
+// the rows they should. Before it reads anything of a key, the key's transaction locks every table that
+// holds keys of its kind (KeyHolders): until the commit no other workstation stores a row under the old
+// key (a loan, a fine) that the move would leave behind, nor the new key.
+enum class KeyKind
+{
+    ReaderId, // reader.cert_id: readers, their items, loans and fines
+    PropertyNumber, // indi_acct.prop_no: copies, their items, loans and fines
+};
+// The tables that hold keys of the kind, in the one order every job locks them in.
+QStringList KeyHolders(KeyKind kind);
 
 // Job 0: every reader whose certificate id is not in upper case gets it in upper case, through
 // LT_UPD_reader_key_only (which moves the reader, the loans, the items lent or reserved and the

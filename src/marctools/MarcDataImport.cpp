@@ -165,13 +165,22 @@ bool MarcImportLog::open(QString* why)
 
 bool MarcImportLog::openAt(const QString& path, QString* why)
 {
+    close();
     m_file.setFileName(path);
     m_fault.clear();
     QDir().mkpath(QFileInfo(m_file).absolutePath());
+    m_lock = std::make_unique<SharedFileLock>(path);
+    if (!m_lock->held()) {
+        if (why)
+            *why = m_lock->refusal();
+        m_lock.reset();
+        return false;
+    }
     if (OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return true;
     if (why)
         *why = m_file.fileName() + QStringLiteral("：") + m_file.errorString();
+    m_lock.reset();
     return false;
 }
 
@@ -219,6 +228,7 @@ void MarcImportLog::bytesLine(const QByteArray& bytes)
 void MarcImportLog::close()
 {
     m_file.close();
+    m_lock.reset();
 }
 
 QString ImportEndMessage(const QString& job, const MarcImportLog& log, bool failures, const ImportStop& stop)

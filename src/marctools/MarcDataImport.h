@@ -3,11 +3,14 @@
 #include "core/FileJobPaths.h"
 #include "core/StoppedJob.h"
 #include "marc/MarcRecord.h"
+#include "platform/files/SharedFileLock.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // The work of the three-family ISO 2709 import without its window: the files of a run, the stamps of
 // a family, one record stamped, numbered and saved in a transaction of its own, and the run's log.
@@ -54,7 +57,10 @@ short RaiseRegisterAfterImport(short kind, qint64 lastNumber);
 // GBK with CR LF. The import wizard keeps its own day's log in the same form (openAt). Each line goes
 // straight to the file: one the device does not take (a full disk) is known at once, and the run stops
 // after the record in hand rather than go on with failures nobody could find afterwards. After such a
-// line nothing more is written, so the log never has a gap in its middle.
+// line nothing more is written, so the log never has a gap in its middle. The log's lock
+// (SharedFileLock.h) is held from its opening to its closing: a run on another workstation working in
+// the same program folder that would replace the log meanwhile is refused (its open fails, saying who
+// holds the log), rather than cut this run's log short under it.
 class MarcImportLog
 {
 public:
@@ -83,6 +89,7 @@ public:
 private:
     void write(const QByteArray& bytes);
 
+    std::unique_ptr<SharedFileLock> m_lock;
     QFile m_file;
     QString m_fault;
 };

@@ -29,10 +29,12 @@ bool KillPostgresSession(db::ProcContext& ctx, qint64 sid, qint64 serial)
     if (own.rows.value(0).value(0).toLongLong() == sid)
         return ctx.fail(27, QStringLiteral("cannot kill current session"));
     // The serial must still match: a process id the server has given to a later session since
-    // the list was read names another session.
+    // the list was read names another session. A session of another database on the same server is
+    // none of this system's, whatever the server would let the role end.
     db::RowSet ended;
     if (!ctx.db().query(QStringLiteral("SELECT pg_terminate_backend(pid, ?) FROM pg_stat_activity "
-                                       "WHERE pid = ? AND floor(extract(epoch FROM backend_start)) = ?"),
+                                       "WHERE pid = ? AND floor(extract(epoch FROM backend_start)) = ? "
+                                       "AND datname = current_database()"),
             ended, { kTerminateWaitMs, sid, serial }))
         return false;
     if (ended.rows.isEmpty())

@@ -9,9 +9,12 @@ namespace server {
 // connections gets the two views when it opens.
 void InstallSqliteSessionViews();
 
-// SYS_KillSession(sid, serial): ends the session that sid and serial name together. It refuses
-// with ORA-00030 when no such session exists (any more), ORA-00027 for the caller's own session
-// and ORA-00031 when the session did not end in time.
+// v$session and v$lock hold the sessions of this database only (current_database()), never those of
+// other databases on the same server.
+//
+// SYS_KillSession(sid, serial): ends the session of this database that sid and serial name together.
+// It refuses with ORA-00030 when no such session exists (any more) or it belongs to another database,
+// ORA-00027 for the caller's own session and ORA-00031 when the session did not end in time.
 void RegisterSessionProcedures();
 
 } // namespace server

@@ -1,13 +1,16 @@
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/SysEnvironment.h"
+#include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
+#include "support/ChildJobs.h"
 #include "support/TestProgramFolder.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -85,4 +88,33 @@ TEST(LogFile, CharactersGbkLacksAreWrittenAsTheirNumbers)
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.endsWith(QByteArray(";\xCC\xE2\xC3\xFBSchr<U+00F6>der<U+1F600>\r\n"))) << bytes.toStdString();
     EXPECT_FALSE(bytes.contains('?'));
+}
+
+// Another workstation appending to the same day's log on a shared folder, where the system does not keep
+// an append whole: its line goes out in two writes, under the log's lock.
+OSTREL_CHILD_JOB(AppendInTwoWrites)
+{
+    const SharedFileLock lock(arguments.value(0));
+    QFile log(arguments.value(0));
+    if (!lock.held() || !log.open(QIODevice::Append | QIODevice::Unbuffered))
+        return 1;
+    log.write("2000-01-01 00:00:00;the other ");
+    ChildJobReady();
+    QThread::msleep(500);
+    log.write("workstation's line\r\n");
+    return 0;
+}
+
+TEST(LogFile, AnotherProgramsLineBeingAppendedIsWaitedForNeverCutInto)
+{
+    TestProgramFolder folder;
+    ChildProgram other(QStringLiteral("AppendInTwoWrites"), { LogFileName() });
+    ASSERT_TRUE(other.waitReady()) << other.errors().toStdString();
+    other.go();
+    ASSERT_EQ(LIB_WriteLogFile(QString(), QStringLiteral("this program's line")), 0) << gErrDesc.toStdString();
+    EXPECT_TRUE(other.finish()) << other.errors().toStdString();
+    const QStringList lines = TodaysLogLines();
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("2000-01-01 00:00:00;the other workstation's line"));
+    EXPECT_EQ(LogEntryText(lines[1]), QStringLiteral("this program's line"));
 }

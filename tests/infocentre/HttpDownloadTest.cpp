@@ -2,6 +2,8 @@
 
 #include "core/ErrorReporter.h"
 #include "infocentre/InetTransfer.h"
+#include "platform/files/SharedFileLock.h"
+#include "support/ChildJobs.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestProgramFolder.h"
 
@@ -185,6 +187,32 @@ TEST_F(HttpDownloadTest, AnEmptyBodyLeavesAnEmptyFileInPlaceOfAnEarlierOne)
         (std::vector<Event> { { "", 0, 0, 0 }, { "k", 1, 0, 0 }, { "k", 2, 0, 0 }, { "k", 3, 0, 0 }, { "k", 4, 0, 0 },
             { "", 8, 0, 0 } }));
     EXPECT_EQ(written(QStringLiteral("page")), QByteArray());
+}
+
+// The message manager of another workstation working in the same program folder, writing the page it
+// fetched into the message's folder.
+OSTREL_CHILD_JOB(WritePage)
+{
+    const SharedFileLock lock(arguments.value(0));
+    QFile page(arguments.value(0));
+    if (!lock.held() || !page.open(QIODevice::WriteOnly) || page.write("the other's page") < 0 || !page.flush())
+        return 1;
+    ChildJobReady();
+    return 0;
+}
+
+TEST_F(HttpDownloadTest, APageAnotherProgramIsWritingIsLeftToIt)
+{
+    ChildProgram other(QStringLiteral("WritePage"), { target(QStringLiteral("page")) });
+    ASSERT_TRUE(other.waitReady()) << other.errors().toStdString();
+    LoopbackHttpServer::Reply page;
+    page.body = "this program's page";
+    ASSERT_TRUE(downloadOne(QStringLiteral("/page"), page, QStringLiteral("page"), false, 0));
+    other.go();
+    EXPECT_TRUE(other.finish()) << other.errors().toStdString();
+    EXPECT_EQ(written(QStringLiteral("page")), QByteArray("the other's page"));
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2].state, int(cHttpDownload::ItemFailed));
 }
 
 TEST_F(HttpDownloadTest, EveryDownloadIsBoundInTimeAndSizeAndTheLogSaysWhichLimitStoppedIt)

@@ -1,4 +1,5 @@
 #include "infocentre/cProfile.h"
+#include "support/ChildJobs.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,4 +73,37 @@ TEST_F(ProfileTest, AFileThatCannotBeWrittenAnswersZero)
     profile.setFile(dir.filePath(QStringLiteral("no/such/folder/setting.ini")));
     EXPECT_EQ(profile.SetValue(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")), 0);
     EXPECT_EQ(profile.GetValueS(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+// The message manager of another workstation working in the same program folder, writing setting.ini
+// value by value.
+OSTREL_CHILD_JOB(SetProfileValues)
+{
+    cProfile profile;
+    profile.ReadFile(arguments.value(0));
+    ChildJobReady();
+    for (int n = 0; n < 40; ++n)
+        if (profile.SetValue(QStringLiteral("NewsChannel"), arguments.value(1) + QString::number(n), QStringLiteral("1"))
+            == 0)
+            return 1;
+    return 0;
+}
+
+TEST_F(ProfileTest, TwoProgramsWritingTheSettingsAtOnceKeepEachOthersValues)
+{
+    ChildProgram a(QStringLiteral("SetProfileValues"), { path, QStringLiteral("A") });
+    ChildProgram b(QStringLiteral("SetProfileValues"), { path, QStringLiteral("B") });
+    ASSERT_TRUE(a.waitReady() && b.waitReady()) << a.errors().toStdString() << b.errors().toStdString();
+    a.go();
+    b.go();
+    EXPECT_TRUE(a.finish()) << a.errors().toStdString();
+    EXPECT_TRUE(b.finish()) << b.errors().toStdString();
+    cProfile profile;
+    ASSERT_TRUE(profile.ReadFile(path));
+    QStringList missing;
+    for (const QString& program : { QStringLiteral("A"), QStringLiteral("B") })
+        for (int n = 0; n < 40; ++n)
+            if (profile.GetValueS(QStringLiteral("NewsChannel"), program + QString::number(n), QString()).isEmpty())
+                missing << program + QString::number(n);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
 }

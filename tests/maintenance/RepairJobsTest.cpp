@@ -6,7 +6,9 @@
 #include "core/SysParams.h"
 #include "maintenance/frmSomeTool.h"
 #include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
+#include "support/ChildJobs.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 #include "support/StoredRows.h"
@@ -89,7 +91,7 @@ TEST_P(RepairJobsTest, ReaderIdsGoUpperCaseWithEveryRowThatHoldsThem)
 }
 
 // The columns of the schema that hold a reader id or a property number are the ones the two key
-// changes move: a table added with such a column must join them.
+// changes move, and their tables the ones they lock: a table added with such a column must join them.
 TEST_P(RepairJobsTest, TheKeyChangesMoveEveryColumnOfTheSchemaThatHoldsTheKey)
 {
     QStringList readerIds;
@@ -112,6 +114,21 @@ TEST_P(RepairJobsTest, TheKeyChangesMoveEveryColumnOfTheSchemaThatHoldsTheKey)
             "exceed_fine_lst.cert_id", "item.cert_id", "item.preg_cert_id", "lend_lst.cert_id", "reader.cert_id" }));
     EXPECT_EQ(propertyNumbers,
         (QStringList { "exceed_fine_lst.prop_no", "indi_acct.prop_no", "item.prop_no", "lend_lst.prop_no" }));
+    // ... and the tables a key change locks before it moves a key.
+    const auto tablesOf = [](const QStringList& columns) {
+        QStringList tables;
+        for (const QString& column : columns)
+            if (!tables.contains(column.section(u'.', 0, 0)))
+                tables << column.section(u'.', 0, 0);
+        tables.sort();
+        return tables;
+    };
+    QStringList locked = KeyHolders(KeyKind::ReaderId);
+    locked.sort();
+    EXPECT_EQ(locked, tablesOf(readerIds));
+    locked = KeyHolders(KeyKind::PropertyNumber);
+    locked.sort();
+    EXPECT_EQ(locked, tablesOf(propertyNumbers));
 }
 
 TEST_P(RepairJobsTest, TheKeyChangeRefusesAReaderThatIsNotThere)
@@ -436,6 +453,95 @@ TEST_P(RepairJobsTest, AWriteHeldOpenWhileTheJobWaitsIsSeenUnderItsLock)
         EXPECT_EQ(column(c.query), c.expected);
         tool.hide();
     }
+}
+
+// Another workstation stores a loan, a fine or an item under the key a job moves, and commits only once
+// the job waits for it: the job's transaction holds every table of the key, so the rows are stored
+// before the job reads them and move with the key; none is left under the old key, pointing at nothing.
+TEST_P(RepairJobsTest, RowsStoredUnderTheOldKeyWhileTheJobMovesItMoveWithIt)
+{
+    const struct
+    {
+        const char* what;
+        int job;
+        QString seed;
+        QStringList meanwhile;
+        QString query;
+        QStringList expected;
+    } cases[] = {
+        { "job 0: a loan, a fine and an item of the reader", 0, "INSERT INTO reader (cert_id) VALUES ('ab1')",
+            { "INSERT INTO lend_lst (prop_no, cert_id, rule_no_f) VALUES ('P1', 'ab1', '0000000001')",
+                "INSERT INTO exceed_fine_lst (cert_id, prop_no, fine_amt, debt_deal_flag) VALUES ('ab1', 'P1', 2, '0')",
+                "INSERT INTO item (prop_no, cert_id, preg_cert_id) VALUES ('P1', 'ab1', 'ab1')" },
+            "SELECT 'lend:' || cert_id FROM lend_lst UNION ALL SELECT 'fine:' || cert_id FROM exceed_fine_lst "
+            "UNION ALL SELECT 'item:' || cert_id || ':' || preg_cert_id FROM item ORDER BY 1",
+            { "fine:AB1", "item:AB1:AB1", "lend:AB1" } },
+        { "job 4: a loan, a fine and an item of the copy", 4,
+            "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')",
+            { "INSERT INTO lend_lst (prop_no, cert_id, rule_no_f) VALUES ('ab1', 'R1', '0000000001')",
+                "INSERT INTO exceed_fine_lst (cert_id, prop_no, fine_amt, debt_deal_flag) VALUES ('R1', 'ab1', 2, '0')",
+                "INSERT INTO item (prop_no, cert_id) VALUES ('ab1', 'R1')" },
+            "SELECT 'lend:' || prop_no FROM lend_lst UNION ALL SELECT 'fine:' || prop_no FROM exceed_fine_lst "
+            "UNION ALL SELECT 'item:' || prop_no FROM item UNION ALL SELECT 'copy:' || prop_no FROM indi_acct "
+            "ORDER BY 1",
+            { "copy:AB1", "fine:AB1", "item:AB1", "lend:AB1" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : { "reader", "item", "lend_lst", "exceed_fine_lst", "indi_acct" })
+            execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        execute(c.seed);
+        OtherWorkstation other(*database);
+        ASSERT_TRUE(other.hold(c.meanwhile)) << other.lastError().toStdString();
+        QStringList failures;
+        JobRows rows;
+        rows.row = [&](const QString& key, const std::function<short()>& work) {
+            if (work() < 0)
+                failures << key + u':' + gErrDesc;
+            ClearErrorRecord();
+            return true;
+        };
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] {
+            if (c.job == 0)
+                UpperCaseReaderIds(rows);
+            else
+                UpperCasePropNos(rows, GetSysInfo(13).toString());
+        })) << other.lastError().toStdString();
+        EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+        EXPECT_EQ(column(c.query), c.expected);
+    }
+}
+
+// The job on another workstation working in the same program folder, its success log open.
+OSTREL_CHILD_JOB(RepairLogOpen)
+{
+    const SharedFileLock lock(arguments.value(0));
+    QFile log(arguments.value(0));
+    if (!lock.held() || !log.open(QIODevice::WriteOnly) || log.write("OTHER\r\n") < 0 || !log.flush())
+        return 1;
+    ChildJobReady();
+    return 0;
+}
+
+TEST_P(RepairJobsTest, ALogAnotherWorkstationsJobIsWritingIsLeftToItAndThisJobRefused)
+{
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')");
+    ChildProgram other(
+        QStringLiteral("RepairLogOpen"), { QDir(GetSysInfo(13).toString()).filePath(QStringLiteral("success.txt")) });
+    ASSERT_TRUE(other.waitReady()) << other.errors().toStdString();
+    {
+        ScriptedMessages messages;
+        runJob(4);
+        EXPECT_EQ(messages.count(), 1);
+    }
+    // The report's details, in the day's log, name the log and who holds it.
+    const QStringList refusals = TodaysLogLines().filter(QStringLiteral("正被另一个程序"));
+    ASSERT_EQ(refusals.size(), 1) << TodaysLogLines().join(u'\n').toStdString();
+    EXPECT_TRUE(refusals[0].contains(QStringLiteral("success.txt"))) << refusals[0].toStdString();
+    EXPECT_EQ(column("SELECT prop_no FROM indi_acct"), QStringList { "ab1" });
+    other.go();
+    EXPECT_TRUE(other.finish()) << other.errors().toStdString();
+    EXPECT_EQ(tmpFile("success.txt"), QStringLiteral("OTHER\r\n"));
 }
 
 OSTREL_BOTH_BACKENDS(RepairJobsTest);

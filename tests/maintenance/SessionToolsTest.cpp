@@ -1,22 +1,27 @@
 // The session list and the lock breaker: the sessions of the embedded database and of the shared
-// server, a blocking session found and ended, and refusals that leave the list alone.
+// server (this database's alone), a blocking session found and ended, and refusals that leave the list
+// alone.
 #include "maintenance/SessionTools.h"
 #include "MaintenanceTestSupport.h"
 #include "core/LibDb.h"
+#include "core/SysEnvironment.h"
 #include "maintenance/MaintenanceWindows.h"
 #include "maintenance/frmUnLock.h"
 #include "maintenance/frmUserStatus.h"
 #include "platform/grid/DataGrid.h"
+#include "server/DatabaseBuilder.h"
 #include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestProgramFolder.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -117,9 +122,10 @@ protected:
     void TearDown() override { database.reset(); }
 
     // A connection of its own that waits up to half a minute for a lock.
-    std::unique_ptr<db::Connection> patientConnection()
+    // A connection that waits for a lock as long as a test may take, on the test's database or another.
+    std::unique_ptr<db::Connection> patientConnection(const TestDatabase* of = nullptr)
     {
-        db::ConnectInfo info = database->connectInfo();
+        db::ConnectInfo info = (of ? of : database.get())->connectInfo();
         info.lockTimeoutMs = 30000;
         QString error;
         auto conn = db::Connection::open(info, &error);
@@ -340,3 +346,95 @@ TEST_P(UnlockWindowTest, ASessionThatEndedMeanwhileIsRefusedAndTheListReadAgain)
 }
 
 OSTREL_BOTH_BACKENDS(UnlockWindowTest);
+// The server holds another database (another library's, another system's): its sessions and locks are
+// not listed, and a session of it is never ended, even when its holder blocks another of its sessions.
+TEST_F(ServerSessionsTest, TheSessionsOfAnotherDatabaseAreNeitherListedNorEnded)
+{
+    ScriptedMessages messages;
+    auto elsewhere = TestDatabase::postgresWithSettings({});
+    ASSERT_TRUE(elsewhere->ok()) << elsewhere->error().toStdString();
+    auto holder = elsewhere->openConnection();
+    auto waiter = patientConnection(elsewhere.get());
+    ASSERT_TRUE(holder && waiter);
+    const SessionId held { value(*holder, QStringLiteral("SELECT pg_backend_pid()")),
+        value(*holder,
+            QStringLiteral("SELECT floor(extract(epoch FROM backend_start)) FROM pg_stat_activity "
+                           "WHERE pid = pg_backend_pid()")) };
+    ASSERT_TRUE(holder->exec(QStringLiteral("INSERT INTO reader (cert_id, year_lend_qty) VALUES ('R1', 5)")));
+    ASSERT_TRUE(holder->begin());
+    ASSERT_TRUE(holder->exec(QStringLiteral("UPDATE reader SET year_lend_qty = 6 WHERE cert_id = 'R1'")));
+    const qint64 waiterPid = value(*waiter, QStringLiteral("SELECT pg_backend_pid()"));
+    std::atomic<bool> waited { false };
+    std::thread waiting(
+        [&] { waited = waiter->exec(QStringLiteral("UPDATE reader SET year_lend_qty = 7 WHERE cert_id = 'R1'")); });
+    waitFor(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = %1").arg(waiterPid), 1);
+
+    frmUserStatus list;
+    ASSERT_TRUE(list.LoadSessions());
+    const QStringList sids = GridColumnTexts(*list.spdUserStatus, 1);
+    EXPECT_FALSE(sids.contains(QString::number(held.sid)));
+    EXPECT_FALSE(sids.contains(QString::number(waiterPid)));
+    ResultShape own;
+    ASSERT_EQ(LIB_DB_Select("SELECT count(*) FROM v$session WHERE sid = pg_backend_pid()", own), 0);
+    EXPECT_EQ(own.number(0, 0), 1) << "the program's own session is listed";
+
+    frmUnLock breaker;
+    breaker.show();
+    QTest::mouseClick(breaker.cmdSearch, Qt::LeftButton);
+    EXPECT_TRUE(itemsOf(breaker, held).isEmpty());
+
+    EXPECT_EQ(KillSession(held), -1);
+    EXPECT_EQ(gOraCode, 30);
+    EXPECT_TRUE(holder->exec(QStringLiteral("SELECT 1"))) << "the other database's session lives on";
+    EXPECT_TRUE(holder->rollback());
+    waiting.join();
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
+// The server lets an ordinary role end its own sessions in every database: the program, logged in as
+// such a role, still ends none outside its own database.
+TEST(RoleSessions, AnOrdinaryRolesSessionInAnotherDatabaseIsNotEnded)
+{
+    PasswordRole role;
+    if (!role.unusable().isEmpty())
+        GTEST_SKIP() << role.unusable().toStdString();
+    db::ConnectInfo own;
+    own.dsn = role.uri();
+    own.user = role.name();
+    own.password = role.password();
+    QString error;
+    {
+        auto builder = db::Connection::open(own, &error);
+        ASSERT_NE(builder, nullptr) << error.toStdString();
+        ASSERT_TRUE(server::BuildDatabase(*builder, {})) << builder->lastError().toStdString();
+    }
+    TestProgramFolder folder;
+    ASSERT_TRUE(WriteConfigFile(folder.path(), QStringLiteral("TEST"), role.uri(), role.name(), role.password()));
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    ASSERT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
+
+    // The same role in the test server's own database.
+    db::ConnectInfo other = own;
+    QUrl elsewhere(TestPostgresUri());
+    elsewhere.setUserName(role.name());
+    other.dsn = elsewhere.toString(QUrl::FullyEncoded);
+    auto session = db::Connection::open(other, &error);
+    ASSERT_NE(session, nullptr) << error.toStdString();
+    db::RowSet rs;
+    ASSERT_TRUE(session->query(QStringLiteral("SELECT pg_backend_pid(), floor(extract(epoch FROM backend_start)) "
+                                              "FROM pg_stat_activity WHERE pid = pg_backend_pid()"),
+        rs));
+    const SessionId id { rs.rows[0][0].toLongLong(), rs.rows[0][1].toLongLong() };
+
+    QList<ListedSession> sessions;
+    ASSERT_EQ(LoadSessionList(sessions), 0);
+    for (const ListedSession& listed : sessions)
+        EXPECT_NE(listed.sid, QString::number(id.sid));
+    EXPECT_EQ(KillSession(id), -1);
+    EXPECT_EQ(gOraCode, 30);
+    EXPECT_TRUE(session->exec(QStringLiteral("SELECT 1"))) << "the role's other session lives on";
+    LIB_DB_Close();
+    gOraDatabase.reset();
+    gOraSession.reset();
+}

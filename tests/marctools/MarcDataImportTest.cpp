@@ -15,6 +15,7 @@
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/PathChooser.h"
+#include "support/ChildJobs.h"
 #include "support/DialogPlayer.h"
 
 #include <QCheckBox>
@@ -297,6 +298,44 @@ TEST_P(MarcDataImport, ALogTheDeviceDoesNotTakeStopsTheRunAndIsReportedNeverProm
     EXPECT_TRUE(text.contains(QStringLiteral("导入日志不能写入")) && text.contains(dir.filePath("two.iso")))
         << text.toStdString();
     EXPECT_NE(messages->codes().value(1), QStringLiteral("ICM300"));
+}
+
+// The import's run on another workstation working in the same program folder, its log open.
+OSTREL_CHILD_JOB(ImportLogOpen)
+{
+    MarcImportLog log;
+    QString why;
+    if (!log.openAt(arguments.value(0), &why))
+        return 1;
+    log.line(QStringLiteral("the other workstation's run"));
+    ChildJobReady();
+    log.close();
+    return 0;
+}
+
+TEST_P(MarcDataImport, ALogAnotherWorkstationsRunIsWritingIsLeftToItAndThisRunRefused)
+{
+    writeFile("one.iso", titleRecord("甲") + "\r\n");
+    ChildProgram other(QStringLiteral("ImportLogOpen"), { MarcImportLog::LogPath() });
+    ASSERT_TRUE(other.waitReady()) << other.errors().toStdString();
+    frmMarcData w;
+    pick(w, dir.path(), "one.iso");
+    messages->clearShown();
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    ASSERT_EQ(messages->count(), 2);
+    const QString text = messages->texts().value(1);
+    EXPECT_TRUE(text.contains(QStringLiteral("导入日志不能写入")) && text.contains(QStringLiteral("正被另一个程序"))
+        && text.contains(MarcImportLog::LogPath()))
+        << text.toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), 0);
+    other.go();
+    EXPECT_TRUE(other.finish()) << other.errors().toStdString();
+    EXPECT_EQ(logFile(), QStringLiteral("the other workstation's run\r\n"));
+
+    // Once the other run has ended, the log is this run's.
+    EXPECT_EQ(import(w, dir.path(), "one.iso"), QStringLiteral("ICM300"));
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), 1);
 }
 
 TEST_P(MarcDataImport, DigitsBetweenRecordsAreCountedAndLoggedAndCostNoRecord)

@@ -1,9 +1,11 @@
 // The main of every test program: an offscreen application, the server's procedures and
 // functions registered, quick password hashing (each hash keeps its own iteration count), a
-// settings store of their own, and no real message box or file box unless a test asks for one.
+// settings store of their own, and no real message box or file box unless a test asks for one; or, in a
+// process a test started as another program beside it, that program's job (ChildJobs.h).
 #include "core/PasswordHash.h"
 #include "platform/widgets/ProgramLook.h"
 #include "server/ServerSetup.h"
+#include "support/ChildJobs.h"
 #include "support/QtWarnings.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
@@ -25,6 +27,9 @@ int main(int argc, char** argv)
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     server::InstallServer();
+    // Started again as another program beside a test: its job instead of the tests.
+    if (const int code = RunChildJobIfAsked(); code >= 0)
+        return code;
     InstallUnscriptedMessageGuard();
     InstallUnscriptedFileDialogGuard();
     InstallQtWarningsLog();

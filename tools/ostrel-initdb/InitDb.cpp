@@ -7,6 +7,7 @@
 #include "platform/db/DsnText.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/files/SharedFileLock.h"
 #include "platform/profile/PrivateProfile.h"
 #include "server/ServerSetup.h"
 
@@ -228,7 +229,8 @@ bool ensureRoot(db::Connection& conn, const QString& rootPassword, bool* created
 
 // Copies the program's own files (the field help of the loan-rule editor, the export wizard's search
 // routes, the statistics tool's table groups) into the program folder where they are missing; a file
-// the administrator has changed stays as it is.
+// the administrator has changed stays as it is. Each is looked for and put in place under its lock: a
+// run beside this one (or a tool of the administrator's) that puts the file there meanwhile keeps it.
 bool installProgramFiles(const QString& programFolder, QString* message)
 {
     const QDir base(QStringLiteral(":/programfiles"));
@@ -236,9 +238,18 @@ bool installProgramFiles(const QString& programFolder, QString* message)
     while (files.hasNext()) {
         const QString source = files.next();
         const QString target = QDir(programFolder).filePath(base.relativeFilePath(source));
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+            *message = QStringLiteral("无法写入 %1").arg(target);
+            return false;
+        }
+        const SharedFileLock lock(target);
+        if (!lock.held()) {
+            *message = lock.refusal();
+            return false;
+        }
         if (QFileInfo::exists(target))
             continue;
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target)
+        if (!QFile::copy(source, target)
             || !QFile::setPermissions(target,
                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
             *message = QStringLiteral("无法写入 %1").arg(target);

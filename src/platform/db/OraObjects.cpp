@@ -97,6 +97,15 @@ bool OraDatabase::CallProcedureRows(const QString& name, const QVector<QVariantL
     return db::runProcedureRows(*m_conn, name, rows);
 }
 
+void OraDatabase::Close()
+{
+    if (!m_conn->isConnected())
+        return;
+    const db::Backend backend = m_conn->backend();
+    m_conn.reset();
+    m_conn = db::Connection::notConnected(backend);
+}
+
 std::unique_ptr<OraDynaset> OraDatabase::CreateDynaset(const QString& sql, int)
 {
     db::RowSet rs;

@@ -94,6 +94,9 @@ public:
     void LastServerErrReset() { m_conn->clearError(); }
 
     db::Connection& connection() { return *m_conn; }
+    // Closes the connection (what a transaction left open is rolled back): from then on the database
+    // answers every statement as one that is not connected, for everyone who still holds it.
+    void Close();
 
 private:
     std::unique_ptr<db::Connection> m_conn;

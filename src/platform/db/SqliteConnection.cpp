@@ -239,8 +239,19 @@ QString storageError(int rc, const QString& file, const QString& message, int sy
     }
 }
 
-std::mutex gOpenFilesLock;
-QStringList gOpenFiles; // a database file once for each connection that has it open
+// A database file once for each connection that has it open, and its guard. Never destroyed: a
+// connection that a static object holds is closed during the process's end, in no known order.
+struct OpenFiles
+{
+    std::mutex lock;
+    QStringList files;
+};
+
+OpenFiles& openFiles()
+{
+    static OpenFiles* const kept = new OpenFiles;
+    return *kept;
+}
 
 // Another program holds the database (it keeps it to itself, or rebuilds its log) past the wait a
 // connection gives it: in Oracle's words for a database another instance has mounted.
@@ -297,8 +308,8 @@ SqliteConnection::SqliteConnection(sqlite3* db)
 {
     if (m_file.isEmpty())
         return;
-    std::lock_guard<std::mutex> hold(gOpenFilesLock);
-    gOpenFiles << m_file;
+    std::lock_guard<std::mutex> hold(openFiles().lock);
+    openFiles().files << m_file;
 }
 
 SqliteConnection::~SqliteConnection()
@@ -309,15 +320,15 @@ SqliteConnection::~SqliteConnection()
     sqlite3_close_v2(m_db);
     if (m_file.isEmpty())
         return;
-    std::lock_guard<std::mutex> hold(gOpenFilesLock);
-    gOpenFiles.removeOne(m_file);
+    std::lock_guard<std::mutex> hold(openFiles().lock);
+    openFiles().files.removeOne(m_file);
 }
 
 QStringList SqliteConnection::openDatabaseFiles()
 {
-    std::lock_guard<std::mutex> hold(gOpenFilesLock);
+    std::lock_guard<std::mutex> hold(openFiles().lock);
     QStringList files;
-    for (const QString& file : gOpenFiles) {
+    for (const QString& file : openFiles().files) {
         for (const QString& path : { file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm") })
             if (!files.contains(path))
                 files << path;

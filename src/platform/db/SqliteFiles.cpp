@@ -83,9 +83,20 @@ struct ShimFile
 
 sqlite3_vfs* gSystem = nullptr;
 sqlite3_vfs gLayer;
-std::mutex gDatabasesLock;
-// Open database files by the name pointer SQLite opened them with, for their logs to find.
-std::unordered_map<const char*, ShimFile*> gDatabases;
+// Open database files by the name pointer SQLite opened them with, for their logs to find, and its
+// guard. Never destroyed: SQLite closes files for as long as the process runs, in the destructors of
+// static objects at its very end too.
+struct OpenDatabases
+{
+    std::mutex lock;
+    std::unordered_map<const char*, ShimFile*> byName;
+};
+
+OpenDatabases& openDatabases()
+{
+    static OpenDatabases* const kept = new OpenDatabases;
+    return *kept;
+}
 
 ShimFile* shim(sqlite3_file* f)
 {
@@ -178,9 +189,10 @@ bool collect(ShimFile* f, const void* buf, int amt, sqlite3_int64 offset)
 void link(ShimFile* log, const char* logName)
 {
     const char* database = logName ? sqlite3_filename_database(logName) : nullptr;
-    std::lock_guard<std::mutex> lock(gDatabasesLock);
-    const auto it = database ? gDatabases.find(database) : gDatabases.end();
-    if (it == gDatabases.end())
+    OpenDatabases& open = openDatabases();
+    std::lock_guard<std::mutex> lock(open.lock);
+    const auto it = database ? open.byName.find(database) : open.byName.end();
+    if (it == open.byName.end())
         return;
     log->partner = it->second;
     it->second->partner = log;
@@ -188,14 +200,15 @@ void link(ShimFile* log, const char* logName)
 
 void unlink(ShimFile* f)
 {
-    std::lock_guard<std::mutex> lock(gDatabasesLock);
+    OpenDatabases& open = openDatabases();
+    std::lock_guard<std::mutex> lock(open.lock);
     if (f->partner)
         f->partner->partner = nullptr;
     f->partner = nullptr;
     if (f->kind == Kind::Database) {
-        const auto it = gDatabases.find(f->databaseName);
-        if (it != gDatabases.end() && it->second == f)
-            gDatabases.erase(it);
+        const auto it = open.byName.find(f->databaseName);
+        if (it != open.byName.end() && it->second == f)
+            open.byName.erase(it);
     }
 }
 
@@ -446,8 +459,8 @@ int layerOpen(sqlite3_vfs*, const char* name, sqlite3_file* pf, int flags, int* 
     }
     if (database) {
         f->databaseName = name;
-        std::lock_guard<std::mutex> lock(gDatabasesLock);
-        gDatabases[name] = f;
+        std::lock_guard<std::mutex> lock(openDatabases().lock);
+        openDatabases().byName[name] = f;
     } else {
         link(f, name);
 #ifdef __linux__

@@ -43,9 +43,20 @@ struct FileKey
     }
 };
 
-std::mutex gHoldersLock;
-// The descriptor each locked file's locks are taken through.
-std::map<FileKey, int> gHolders;
+// The descriptor each locked file's locks are taken through, and its guard. Never destroyed: SQLite
+// closes its files through lockingClose for as long as the process runs, a connection closed by another
+// object's destructor at the very end included, and no order of destruction may leave it gone by then.
+struct Holders
+{
+    std::mutex lock;
+    std::map<FileKey, int> byFile;
+};
+
+Holders& holders()
+{
+    static Holders* const kept = new Holders;
+    return *kept;
+}
 
 bool keyOf(int fd, FileKey* key)
 {
@@ -89,13 +100,14 @@ int lockingFcntl(int fd, int op, ...)
     FileKey key {};
     if (!keyOf(fd, &key))
         return gSystemFcntl(fd, op, arg);
-    std::lock_guard<std::mutex> hold(gHoldersLock);
-    auto it = gHolders.find(key);
-    if (it == gHolders.end()) {
+    Holders& all = holders();
+    std::lock_guard<std::mutex> hold(all.lock);
+    auto it = all.byFile.find(key);
+    if (it == all.byFile.end()) {
         const int holder = openHolder(fd);
         if (holder < 0)
             return gSystemFcntl(fd, op, arg);
-        it = gHolders.emplace(key, holder).first;
+        it = all.byFile.emplace(key, holder).first;
     }
     auto* given = static_cast<struct flock*>(arg);
     struct flock lock = *given;
@@ -111,11 +123,12 @@ int lockingClose(int fd)
 {
     FileKey key {};
     if (keyOf(fd, &key)) {
-        std::lock_guard<std::mutex> hold(gHoldersLock);
-        const auto it = gHolders.find(key);
-        if (it != gHolders.end()) {
+        Holders& all = holders();
+        std::lock_guard<std::mutex> hold(all.lock);
+        const auto it = all.byFile.find(key);
+        if (it != all.byFile.end()) {
             gSystemClose(it->second);
-            gHolders.erase(it);
+            all.byFile.erase(it);
         }
     }
     return gSystemClose(fd);

@@ -1,5 +1,6 @@
 #include "platform/profile/PrivateProfile.h"
 
+#include "platform/files/SharedFileLock.h"
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 
@@ -222,9 +223,33 @@ QString GetPrivateProfileText(
     return PrivateProfile(fileName).value(section, key, defaultValue, maxChars);
 }
 
-bool WritePrivateProfileText(const QString& section, const QString& key, const QString& value, const QString& fileName)
+bool ChangePrivateProfile(
+    const QString& fileName, const std::function<bool(PrivateProfile&, QString*)>& change, QString* error)
 {
-    PrivateProfile p(fileName);
-    p.setValue(section, key, value);
-    return p.save();
+    const SharedFileLock lock(fileName);
+    if (!lock.held()) {
+        if (error)
+            *error = lock.refusal();
+        return false;
+    }
+    PrivateProfile profile(fileName);
+    if (profile.exists() && !profile.reload()) {
+        // Written from nothing, the file would lose every line it holds.
+        if (error)
+            *error = QStringLiteral("%1不能读取，没有写入。").arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    return change(profile, error) && profile.save(error);
+}
+
+bool WritePrivateProfileText(
+    const QString& section, const QString& key, const QString& value, const QString& fileName, QString* error)
+{
+    return ChangePrivateProfile(
+        fileName,
+        [&](PrivateProfile& profile, QString*) {
+            profile.setValue(section, key, value);
+            return true;
+        },
+        error);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // INI files with the semantics other Windows programs give them: sections and keys compared
 // without regard to case, blanks around names and values dropped, a value wrapped in a pair of
 // matching quotes unwrapped, lines starting with ';' ignored, the file in GBK. A missing file,
@@ -45,8 +47,17 @@ private:
     bool m_exists = false;
 };
 
-// The two calls most code needs, reading and writing one value straight from and to a file.
+// Reads the file afresh, lets change alter it and writes it back, all under the file's lock
+// (SharedFileLock.h): another program that changes the same file at the same time keeps its change, and
+// this one is made to the file as that program left it. change returns false (with *error saying why) to
+// write nothing. False, the file as it was and *error saying why, when the lock was not had within its
+// wait, the file could not be read, or it could not be written.
+bool ChangePrivateProfile(const QString& fileName, const std::function<bool(PrivateProfile&, QString* error)>& change,
+                          QString* error = nullptr);
+
+// The two calls most code needs, reading and writing one value straight from and to a file; the write is
+// a ChangePrivateProfile.
 QString GetPrivateProfileText(const QString& section, const QString& key, const QString& defaultValue,
                               const QString& fileName, int maxChars = 255);
 bool WritePrivateProfileText(const QString& section, const QString& key, const QString& value,
-                             const QString& fileName);
+                             const QString& fileName, QString* error = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/registry/cRegistry.h"
 
+#include "platform/files/SharedFileLock.h"
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 
@@ -116,13 +117,42 @@ std::optional<RegKey> loadRoot(qint32 classKey)
     return root;
 }
 
-bool saveRoot(qint32 classKey, const RegKey& root)
+// One change of a root's file: the file's lock is taken, the tree read as the file holds it then,
+// changed, and written back whole before the lock goes. Another program (an add-in registering its
+// libraries as it loads) changes the same file between two changes of this one, never inside one, so
+// neither writes back a tree read before the other's change.
+class RootChange
 {
-    const QString path = rootFile(classKey);
-    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    return WriteWholeFile(path, QJsonDocument(toJson(root)).toJson(QJsonDocument::Compact));
-}
+public:
+    explicit RootChange(qint32 classKey)
+        : m_path(rootFile(classKey))
+    {
+        if (m_path.isEmpty() || !QDir().mkpath(QFileInfo(m_path).absolutePath()))
+            return;
+        m_lock.emplace(m_path);
+        if (m_lock->held())
+            m_root = loadRoot(classKey);
+    }
+
+    // The tree to change; nullptr when the lock was not had or the file could not be read.
+    RegKey* root() { return m_root ? &*m_root : nullptr; }
+    bool save()
+    {
+        return m_root && WriteWholeFile(m_path, QJsonDocument(toJson(*m_root)).toJson(QJsonDocument::Compact));
+    }
+    // The failure's description, with the lock's refusal when that was the reason.
+    QString failure(const QString& description) const
+    {
+        const QString why = refusal();
+        return why.isEmpty() ? description : description + QStringLiteral(" - ") + why;
+    }
+    QString refusal() const { return m_lock ? m_lock->refusal() : QString(); }
+
+private:
+    QString m_path;
+    std::optional<SharedFileLock> m_lock;
+    std::optional<RegKey> m_root;
+};
 
 // The names of a section path; nullopt for a path with an empty name inside it.
 std::optional<QStringList> sectionNames(const QString& section)
@@ -250,17 +280,19 @@ bool cRegistry::KeyExists() const
 
 bool cRegistry::CreateKey()
 {
-    std::optional<RegKey> root = loadRoot(m_classKey);
-    if (!root || !createKey(*root, m_section) || !saveRoot(m_classKey, *root))
-        throw RegistryError(kErrRegistry, QStringLiteral("Failed to create registry Key: '") + m_section);
+    RootChange change(m_classKey);
+    RegKey* root = change.root();
+    if (!root || !createKey(*root, m_section) || !change.save())
+        throw RegistryError(kErrRegistry, change.failure(QStringLiteral("Failed to create registry Key: '") + m_section));
     return true;
 }
 
 bool cRegistry::DeleteKey()
 {
-    const QString failure
-        = QStringLiteral("Failed to delete registry Key: '") + rootText() + QStringLiteral("',Section: '") + m_section;
-    std::optional<RegKey> root = loadRoot(m_classKey);
+    RootChange change(m_classKey);
+    const QString failure = change.failure(
+        QStringLiteral("Failed to delete registry Key: '") + rootText() + QStringLiteral("',Section: '") + m_section);
+    RegKey* root = change.root();
     const auto names = sectionNames(m_section);
     if (!root || !names || names->isEmpty())
         throw RegistryError(kErrRegistry, failure);
@@ -269,30 +301,28 @@ bool cRegistry::DeleteKey()
     if (!key || !key->keys.empty()) // a key that still has sub-keys is refused, as the registry does
         throw RegistryError(kErrRegistry, failure);
     parent->keys.erase(parent->keys.begin() + (key - parent->keys.data()));
-    if (!saveRoot(m_classKey, *root))
+    if (!change.save())
         throw RegistryError(kErrRegistry, failure);
     return true;
 }
 
 bool cRegistry::DeleteValue()
 {
-    std::optional<RegKey> root = loadRoot(m_classKey);
+    RootChange change(m_classKey);
+    RegKey* root = change.root();
     RegKey* key = root ? openKey(*root, m_section) : nullptr;
     if (!key)
         throw RegistryError(kErrRegistry,
-            QStringLiteral("Failed to open key '") + rootText() + QStringLiteral("',Section: '") + m_section
-                + QStringLiteral("' for delete access"));
+            change.failure(QStringLiteral("Failed to open key '") + rootText() + QStringLiteral("',Section: '")
+                + m_section + QStringLiteral("' for delete access")));
+    const QString failure = QStringLiteral("Failed to delete registry Key: '") + rootText()
+        + QStringLiteral("',Section: '") + m_section + QStringLiteral("',Key: '") + m_valueKey;
     RegValue* value = key->value(m_valueKey);
-    if (!value) {
-        throw RegistryError(kErrRegistry,
-            QStringLiteral("Failed to delete registry Key: '") + rootText() + QStringLiteral("',Section: '") + m_section
-                + QStringLiteral("',Key: '") + m_valueKey);
-    }
+    if (!value)
+        throw RegistryError(kErrRegistry, failure);
     key->values.erase(key->values.begin() + (value - key->values.data()));
-    if (!saveRoot(m_classKey, *root))
-        throw RegistryError(kErrRegistry,
-            QStringLiteral("Failed to delete registry Key: '") + rootText() + QStringLiteral("',Section: '") + m_section
-                + QStringLiteral("',Key: '") + m_valueKey);
+    if (!change.save())
+        throw RegistryError(kErrRegistry, failure);
     return true;
 }
 
@@ -323,19 +353,21 @@ QVariant cRegistry::Value()
     }
 }
 
-void cRegistry::raiseSetValue(qint64 number, const QVariant& value) const
+void cRegistry::raiseSetValue(qint64 number, const QVariant& value, const QString& reason) const
 {
-    throw RegistryError(number,
-        QStringLiteral("Failed to set registry value Key: '") + rootText() + QStringLiteral("',Section: '") + m_section
-            + QStringLiteral("',Key: '") + m_valueKey + QStringLiteral("' to value: '") + value.toString() + u'\'');
+    const QString description = QStringLiteral("Failed to set registry value Key: '") + rootText()
+        + QStringLiteral("',Section: '") + m_section + QStringLiteral("',Key: '") + m_valueKey
+        + QStringLiteral("' to value: '") + value.toString() + u'\'';
+    throw RegistryError(number, reason.isEmpty() ? description : description + QStringLiteral(" - ") + reason);
 }
 
 void cRegistry::setValue(const QVariant& value)
 {
-    std::optional<RegKey> root = loadRoot(m_classKey);
+    RootChange change(m_classKey);
+    RegKey* root = change.root();
     RegKey* key = root ? createKey(*root, m_section) : nullptr;
     if (!key)
-        raiseSetValue(kErrRegistry, value);
+        raiseSetValue(kErrRegistry, value, change.refusal());
 
     RegValue written { m_valueKey, 0, {} };
     switch (m_valueType) {
@@ -375,7 +407,7 @@ void cRegistry::setValue(const QVariant& value)
     } else {
         key->values.push_back(written);
     }
-    if (!saveRoot(m_classKey, *root))
+    if (!change.save())
         raiseSetValue(kErrSetValue, value);
 }
 

@@ -11,7 +11,10 @@
 // and value names compare without regard to letter case and keep the case they were created
 // with; values keep their type and bytes, texts in GBK. Every operation reads the root's file
 // afresh and writes it back whole through a temporary file, so nothing is cached between
-// operations and a write is never half done.
+// operations and a write is never half done; an operation that writes holds the file's lock
+// (SharedFileLock.h) from its reading to its writing, so two programs changing one root at the same
+// time keep each other's changes. A lock not had within its wait fails the operation, its error
+// saying so.
 
 // A run-time error of the registry wrapper: number, source ("<program>.cRegistry") and description.
 class RegistryError : public std::exception
@@ -81,7 +84,7 @@ public:
 private:
     void SetClassesValue(const QString& text);
     QString rootText() const;
-    [[noreturn]] void raiseSetValue(qint64 number, const QVariant& value) const;
+    [[noreturn]] void raiseSetValue(qint64 number, const QVariant& value, const QString& reason = QString()) const;
 
     qint32 m_classKey = 0;
     QString m_section;

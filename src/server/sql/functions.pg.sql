@@ -43,7 +43,8 @@ CREATE INDEX IF NOT EXISTS WORD_LST_ZW_PATTERN ON word_lst (zw text_pattern_ops)
 -- The server's sessions and locks under the names the maintenance tools read. A session is a
 -- server process: its serial is the second the process started, so that a number taken from the
 -- list never names a later process that got the same id. The server does not know the client's
--- operating-system user.
+-- operating-system user. Only the sessions of this database are the system's: a server often holds
+-- other libraries' databases, or other systems', whose sessions are none of the tools' business.
 CREATE OR REPLACE VIEW v$session AS
 SELECT pid AS sid,
        floor(extract(epoch FROM backend_start))::bigint AS serial,
@@ -53,10 +54,11 @@ SELECT pid AS sid,
        COALESCE(client_hostname, host(client_addr)) AS machine,
        application_name AS program,
        to_char(backend_start, 'YYYY-MM-DD HH24:MI:SS') AS logon_time
-FROM pg_stat_activity;
+FROM pg_stat_activity
+WHERE datname = current_database();
 
--- One row per lock a session holds (request 0) or waits for (request 1). id1 names what is locked,
--- so a waiting row and the rows that hold the same thing share it.
+-- One row per lock a session of this database holds (request 0) or waits for (request 1). id1 names
+-- what is locked, so a waiting row and the rows that hold the same thing share it.
 CREATE OR REPLACE VIEW v$lock AS
 SELECT pid AS sid,
        concat_ws(':', locktype, database, relation, page, tuple, virtualxid, transactionid,
@@ -64,4 +66,4 @@ SELECT pid AS sid,
        CASE WHEN granted THEN mode END AS lmode,
        CASE WHEN granted THEN 0 ELSE 1 END AS request
 FROM pg_locks
-WHERE pid IS NOT NULL;
+WHERE pid IN (SELECT pid FROM pg_stat_activity WHERE datname = current_database());

@@ -1,0 +1,156 @@
+// Files two programs rewrite, each change made under the file's lock: two programs registering their
+// type libraries at once, or writing keys of one INI file at once, keep every key the other wrote; a
+// change that waits in vain for the other program says who holds the file.
+#include "platform/components/Components.h"
+#include "platform/files/SharedFileLock.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/registry/cRegistry.h"
+#include "support/ChildJobs.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kLibraries = 5;
+constexpr int kClassesEach = 3;
+
+TypeLibrary library(const QString& program, int n)
+{
+    TypeLibrary lib;
+    lib.guid = QStringLiteral("{LIB-%1-%2}").arg(program).arg(n);
+    lib.name = QStringLiteral("Lib%1%2").arg(program).arg(n);
+    lib.major = 1;
+    lib.description = lib.name;
+    lib.file = QStringLiteral("/nowhere/%1.so").arg(lib.name);
+    for (int c = 0; c < kClassesEach; ++c)
+        lib.classes.append({ QStringLiteral("Class%1").arg(c), QStringLiteral("{CLS-%1-%2-%3}").arg(program).arg(n).arg(c),
+            1, 0 });
+    return lib;
+}
+
+// Two programs doing the same job at the same moment, each given its own name.
+void runTogether(const QString& job, const QStringList& arguments)
+{
+    ChildProgram a(job, arguments + QStringList { QStringLiteral("A") });
+    ChildProgram b(job, arguments + QStringList { QStringLiteral("B") });
+    ASSERT_TRUE(a.waitReady()) << a.errors().toStdString();
+    ASSERT_TRUE(b.waitReady()) << b.errors().toStdString();
+    a.go();
+    b.go();
+    EXPECT_TRUE(a.finish()) << a.errors().toStdString();
+    EXPECT_TRUE(b.finish()) << b.errors().toStdString();
+}
+
+} // namespace
+
+// An add-in loading registers its type libraries: every class under CLSID and its program id.
+OSTREL_CHILD_JOB(RegisterLibraries)
+{
+    SetRegistryFolder(arguments.value(0));
+    ChildJobReady();
+    for (int n = 0; n < kLibraries; ++n)
+        if (RegisterTypeLibrary(library(arguments.value(1), n), true) != -1)
+            return 1;
+    return 0;
+}
+
+OSTREL_CHILD_JOB(WriteIniKeys)
+{
+    const QString file = arguments.value(0);
+    const QString program = arguments.value(1);
+    ChildJobReady();
+    for (int n = 0; n < 40; ++n)
+        if (!WritePrivateProfileText(QStringLiteral("S") + program, QStringLiteral("K%1").arg(n), program, file))
+            return 1;
+    return 0;
+}
+
+// Holds the file's lock until the test says go.
+OSTREL_CHILD_JOB(HoldFileLock)
+{
+    const SharedFileLock lock(arguments.value(0));
+    if (!lock.held())
+        return 1;
+    ChildJobReady();
+    return 0;
+}
+
+TEST(SharedFiles, TwoProgramsRegisteringTheirLibrariesAtOnceKeepEveryClass)
+{
+    QTemporaryDir folder;
+    runTogether(QStringLiteral("RegisterLibraries"), { folder.path() });
+    SetRegistryFolder(folder.path());
+    cRegistry registry;
+    registry.setClassKey(cRegistry::HKEY_CLASSES_ROOT);
+    registry.setSectionKey(QStringLiteral("CLSID"));
+    QStringList classes;
+    int count = 0;
+    registry.EnumerateSections(classes, count);
+    EXPECT_EQ(count, 2 * kLibraries * kClassesEach) << classes.join(u' ').toStdString();
+    for (const QString& program : { QStringLiteral("A"), QStringLiteral("B") }) {
+        for (int n = 0; n < kLibraries; ++n) {
+            registry.setSectionKey(QStringLiteral("Lib%1%2.Class0\\Clsid").arg(program).arg(n));
+            registry.setValueKey(QString());
+            EXPECT_EQ(registry.Value().toString(), QStringLiteral("{CLS-%1-%2-0}").arg(program).arg(n));
+        }
+    }
+    SetRegistryFolder(QString());
+}
+
+TEST(SharedFiles, TwoProgramsWritingKeysOfOneIniFileKeepEachOthersKeys)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("setting.ini"));
+    runTogether(QStringLiteral("WriteIniKeys"), { file });
+    const PrivateProfile ini(file);
+    for (const QString& program : { QStringLiteral("A"), QStringLiteral("B") })
+        EXPECT_EQ(ini.keys(QStringLiteral("S") + program).size(), 40) << program.toStdString();
+}
+
+TEST(SharedFiles, AChangeWaitsForTheOtherProgramAndSaysWhoHeldTheFileWhenItWaitedInVain)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("setting.ini"));
+    ChildProgram other(QStringLiteral("HoldFileLock"), { file });
+    ASSERT_TRUE(other.waitReady()) << other.errors().toStdString();
+
+    QString error;
+    EXPECT_FALSE(WritePrivateProfileText(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"), file, &error));
+    EXPECT_TRUE(error.contains(file)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("正被另一个程序"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QCoreApplication::applicationName())) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("5 秒"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+
+    // The registry says so in its error.
+    SetRegistryFolder(folder.path());
+    {
+        ChildProgram registryHolder(QStringLiteral("HoldFileLock"), { folder.filePath(QStringLiteral("classes_root.reg")) });
+        ASSERT_TRUE(registryHolder.waitReady()) << registryHolder.errors().toStdString();
+        cRegistry registry;
+        registry.setClassKey(cRegistry::HKEY_CLASSES_ROOT);
+        registry.setSectionKey(QStringLiteral("CLSID\\{X}"));
+        try {
+            registry.CreateKey();
+            ADD_FAILURE() << "a key created while another program held the file";
+        } catch (const RegistryError& e) {
+            EXPECT_TRUE(e.description.contains(QStringLiteral("正被另一个程序"))) << e.description.toStdString();
+        }
+        registryHolder.go();
+        EXPECT_TRUE(registryHolder.finish());
+    }
+    SetRegistryFolder(QString());
+
+    // Once the other program lets go, the change is made.
+    other.go();
+    EXPECT_TRUE(other.finish()) << other.errors().toStdString();
+    EXPECT_TRUE(WritePrivateProfileText(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"), file, &error))
+        << error.toStdString();
+    EXPECT_EQ(GetPrivateProfileText(QStringLiteral("S"), QStringLiteral("K"), QString(), file), QStringLiteral("v"));
+    EXPECT_FALSE(QFile::exists(SharedFileLockPath(file)));
+}
