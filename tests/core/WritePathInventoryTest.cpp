@@ -474,6 +474,7 @@ QStringList CheckCitedTests(const QVector<WritePath>& paths, const TestIndex& te
             const QString value = it->second;
             const QString where = path.file + QStringLiteral(": ") + path.id + QStringLiteral(": ") + key;
             const bool cannotArise = value.startsWith(kCannotArise);
+            const bool fileOnly = path.file == QStringLiteral("files.md");
             if (cannotArise && value.mid(kCannotArise.size()).trimmed().isEmpty())
                 problems.append(where + QStringLiteral(": says it cannot arise, but not why"));
             const QVector<CitedTest> cited = citedTests(value);
@@ -486,7 +487,9 @@ QStringList CheckCitedTests(const QVector<WritePath>& paths, const TestIndex& te
                     continue;
                 }
                 const QString suite = t.name.section(u'.', 0, 0);
-                if (!cannotArise && (!tests.bothBackends.contains(suite) || tests.skipsABackend.contains(t.name)))
+                // A shared file is the same file whichever database the program uses.
+                if (!cannotArise && !fileOnly
+                    && (!tests.bothBackends.contains(suite) || tests.skipsABackend.contains(t.name)))
                     problems.append(
                         where + QStringLiteral(": ") + t.name + QStringLiteral(" does not run on both backends"));
                 if (t.cases.isEmpty())

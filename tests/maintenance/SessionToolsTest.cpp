@@ -339,7 +339,10 @@ TEST_P(UnlockWindowTest, ASessionThatEndedMeanwhileIsRefusedAndTheListReadAgain)
         QThread::msleep(20);
     item->setSelected(true);
     QTest::mouseClick(breaker.cmdUnLock, Qt::LeftButton);
-    EXPECT_EQ(messages.arguments(), QStringList { QStringLiteral("ECM012") });
+    // The refusal names its cause: the session is gone.
+    ASSERT_EQ(messages.arguments().size(), 1);
+    EXPECT_TRUE(messages.arguments()[0].startsWith(QStringLiteral("ECM012"))) << messages.arguments()[0].toStdString();
+    EXPECT_TRUE(messages.arguments()[0].contains(QStringLiteral("ORA-00030"))) << messages.arguments()[0].toStdString();
     for (int i = 0; i < breaker.lvUnLock->topLevelItemCount(); ++i)
         EXPECT_NE(frmUnLock::SessionOfItem(breaker.lvUnLock->topLevelItem(i)).sid, holderPid);
     EXPECT_EQ(scalar("SELECT year_lend_qty FROM reader"), QStringLiteral("7"));
