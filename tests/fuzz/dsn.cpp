@@ -281,6 +281,12 @@ void checkMasked(const QString& dsn, const Libpq& libpq)
         bool looksLikePassword = false; // a value that holds "password" (the password itself among them)
         for (const QString& value : libpq.values)
             looksLikePassword = looksLikePassword || value.contains(QLatin1String("password"), Qt::CaseInsensitive);
+        // A URI's every password counts, also one a later "password=" stands over in libpq's reading.
+        if (isUri(text)) {
+            for (const QString& value : uriPasswords(text))
+                looksLikePassword
+                    = looksLikePassword || value.contains(QLatin1String("password"), Qt::CaseInsensitive);
+        }
         // What looks like a password inside a value may be masked with what follows it; and libpq reads
         // a text up to its first NUL, where the masking looks at all of it. Either may show the text
         // otherwise, but never a password.
