@@ -189,14 +189,18 @@ QString StorageFaultMessage(int oraCode, const QString& description, bool writin
 
 QString DatabaseFaultText(int oraCode)
 {
+    return DatabaseFaultText(oraCode, databaseFile());
+}
+
+QString DatabaseFaultText(int oraCode, const QString& file)
+{
     for (const auto& f : kFaultTexts) {
         if (f.code != oraCode)
             continue;
         const QString text = QString::fromUtf8(f.text);
         if (!text.contains(QLatin1String("%1")))
             return text;
-        const QString file = databaseFile();
-        return text.arg(file.isEmpty() ? QString() : QStringLiteral("“%1”").arg(file));
+        return text.arg(file.isEmpty() ? QString() : QStringLiteral("“%1”").arg(QDir::toNativeSeparators(file)));
     }
     return QString();
 }

@@ -39,6 +39,8 @@ bool IsLostConnection(int oraCode);
 // that cannot be read, written or opened, a damaged file). "" for any other error. The error's own text
 // names the file, or gives the server's words.
 QString DatabaseFaultText(int oraCode);
+// The same for a database file other than the program's own (empty: the shared server, no file named).
+QString DatabaseFaultText(int oraCode, const QString& file);
 // Why the last database failure happened, in a few of the operator's words, for the end of a job it
 // stopped: "与数据库的连接中断", the storage's fault (DatabaseFaultText), else the error's own text. Read
 // from the error code a report leaves behind (gOraCode), so it may follow ShowDbError.

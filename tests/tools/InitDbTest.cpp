@@ -505,7 +505,8 @@ TEST(InitDbTool, AnEmptyRootPasswordIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(filesIn(folder), before);
 }
 
-// A database the tool cannot use is said to be what it is, with the file's name, as the program says it.
+// A database the tool cannot use is said to be what it is, naming the file the tool was given (never the
+// one the program folder's settings name), as the program says it.
 TEST(InitDb, AFileItCannotUseIsNamedForWhatItIs)
 {
     TestProgramFolder folder;
@@ -515,17 +516,22 @@ TEST(InitDb, AFileItCannotUseIsNamedForWhatItIs)
     {
         const char* dsn;
         const char* says;
-    } cases[] = { { "text.db", "这个文件不是数据库文件。\nORA-01122" }, { "dir.db", "数据库文件打不开" } };
+    } cases[] = { { "text.db", "这个文件%1不是数据库文件。\nORA-01122" }, { "dir.db", "数据库文件%1打不开" } };
+    // What another window of this process left as the program's own database must not be named instead.
+    const QString programsOwn = gDbName;
+    gDbName = QStringLiteral("lib.db");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dsn);
         InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
         options.dsn = QString::fromLatin1(c.dsn);
         const InitDbResult result = InitializeDatabase(options);
         EXPECT_FALSE(result.ok);
-        EXPECT_TRUE(result.message.startsWith(QString::fromUtf8(c.says))) << result.message.toStdString();
+        const QString named = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(folder.filePath(QString::fromLatin1(c.dsn))));
+        EXPECT_TRUE(result.message.startsWith(QString::fromUtf8(c.says).arg(named))) << result.message.toStdString();
         EXPECT_TRUE(result.message.contains(folder.filePath(QString::fromLatin1(c.dsn))));
         EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
     }
+    gDbName = programsOwn;
 }
 
 // A database file that others may read is left as it is, and named.

@@ -50,11 +50,11 @@ QString kindOf(const QString& dsn)
     return db::Connection::isPostgresDsn(dsn) ? QStringLiteral("PostgreSQL 数据库") : QStringLiteral("SQLite 文件");
 }
 
-// A failure of the database in the words the program uses for it, with the error that names the file or
-// gives the server's words.
-QString databaseFailure(const QString& error)
+// A failure of the database in the words the program uses for it, naming the file the tool works on
+// (never the one the program folder's settings name), with the error that gives the server's words.
+QString databaseFailure(const QString& error, const QString& file)
 {
-    const QString fault = DatabaseFaultText(db::oraCodeOf(error));
+    const QString fault = DatabaseFaultText(db::oraCodeOf(error), file);
     return fault.isEmpty() ? error : fault + u'\n' + error;
 }
 
@@ -308,7 +308,7 @@ bool otherWriterGone(db::Connection& conn, const QString& file, int waitMs, QStr
               .arg(file)
               .arg(waitMs / 1000.0, 0, 'g', 3)
               .arg(error)
-        : databaseFailure(error);
+        : databaseFailure(error, file);
     return false;
 }
 
@@ -342,7 +342,7 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
         QString error;
         conn = db::Connection::open(info, &error);
         if (!conn) {
-            result.message = databaseFailure(error);
+            result.message = databaseFailure(error, file);
             return result;
         }
         if (!otherWriterGone(*conn, file, info.lockTimeoutMs, &result.message))
@@ -352,7 +352,7 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
         result.warnings << warning;
     bool needsRoot = true;
     if (!rootNeedsPassword(conn.get(), &needsRoot, &result.message)) {
-        result.message = databaseFailure(result.message);
+        result.message = databaseFailure(result.message, file);
         return result;
     }
     QString rootPassword;
@@ -374,7 +374,7 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
         QString error;
         conn = db::Connection::open(info, &error);
         if (!conn) {
-            result.message = databaseFailure(error);
+            result.message = databaseFailure(error, file);
             return result;
         }
     }
@@ -382,13 +382,13 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     schema.wideMarc = options.wideMarc;
     server::BuildReport report;
     if (!server::BuildDatabase(*conn, schema, &report)) {
-        result.message = databaseFailure(conn->lastError());
+        result.message = databaseFailure(conn->lastError(), file);
         return result;
     }
     result.createdTables = report.createdTables;
     result.heldBack = report.heldBack;
     if (!ensureRoot(*conn, rootPassword, &result.rootCreated, &result.message)) {
-        result.message = databaseFailure(result.message);
+        result.message = databaseFailure(result.message, file);
         return result;
     }
     if (!WriteConfigFile(options.programFolder, stored.section, info.dsn, info.user, info.password, &result.message))
