@@ -583,10 +583,29 @@ private:
     qsizetype m_clearTo = 0; // the bytes from the last start asked for up to here are head bytes
 };
 
-// The record length in a plain leader's first five positions; -1 when they are not five digits.
-qsizetype leaderLength(QByteArrayView bytes)
+// Where a record that begins at from ends when it has lost its 0x1D and runs on into the next one:
+// at its leader's length, when that length (less the lost 0x1D) ends on a field's 0x1E and the head of
+// a record of the plain form begins right there. end otherwise (the record runs to its 0x1D, or to the
+// end).
+qsizetype declaredEnd(QByteArrayView bytes, qsizetype from, qsizetype end)
 {
-    if (bytes.size() < 5 || bytes.startsWith('U'))
+    const qsizetype length = IsoRecordLength(bytes.sliced(from, end - from));
+    if (length < 0)
+        return end;
+    // The length counts the lost 0x1D; a writer that left it out of the count is met as well.
+    for (const qsizetype cut : { from + length - 1, from + length }) {
+        if (cut > from + kLeaderSize && cut < end && bytes[cut - 1] == char(Iso::FieldEnd)
+            && IsoRecordLength(bytes.sliced(cut, end - cut)) >= 0 && beginsWithHead(bytes.sliced(cut, end - cut)))
+            return cut;
+    }
+    return end;
+}
+
+} // namespace
+
+qsizetype IsoRecordLength(QByteArrayView bytes)
+{
+    if (bytes.size() < 5)
         return -1;
     qsizetype length = 0;
     for (qsizetype i = 0; i < 5; ++i) {
@@ -596,26 +615,6 @@ qsizetype leaderLength(QByteArrayView bytes)
     }
     return length;
 }
-
-// Where a record that begins at from ends when it has lost its 0x1D and runs on into the next one:
-// at its leader's length, when that length (less the lost 0x1D) ends on a field's 0x1E and the head of
-// a record of the plain form begins right there. end otherwise (the record runs to its 0x1D, or to the
-// end).
-qsizetype declaredEnd(QByteArrayView bytes, qsizetype from, qsizetype end)
-{
-    const qsizetype length = leaderLength(bytes.sliced(from, end - from));
-    if (length < 0)
-        return end;
-    // The length counts the lost 0x1D; a writer that left it out of the count is met as well.
-    for (const qsizetype cut : { from + length - 1, from + length }) {
-        if (cut > from + kLeaderSize && cut < end && bytes[cut - 1] == char(Iso::FieldEnd)
-            && leaderLength(bytes.sliced(cut, end - cut)) >= 0 && beginsWithHead(bytes.sliced(cut, end - cut)))
-            return cut;
-    }
-    return end;
-}
-
-} // namespace
 
 bool BeginsIsoRecord(QByteArrayView bytes)
 {

@@ -56,6 +56,9 @@ QByteArray MarcToIsoBytes(const MarcRecord& record);
 // the head of a record of the plain form follows, so the record after it is neither lost nor glued to
 // it.
 QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes, qsizetype* skipped = nullptr);
+// The record length a plain leader's first five positions give; -1 when they are not five digits (the
+// "U" form among them).
+qsizetype IsoRecordLength(QByteArrayView bytes);
 // Whether bytes begin with a record's head, as SplitIsoRecords looks for one.
 bool BeginsIsoRecord(QByteArrayView bytes);
 // The most bytes a record's head takes: its leader and the longest directory a base address allows.

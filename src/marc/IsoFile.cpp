@@ -133,24 +133,6 @@ bool IsoFileReader::nextStretch(qsizetype& end, bool& lineEnds)
     }
 }
 
-namespace {
-
-// The record length a plain leader's first five positions give; -1 when they are not five digits.
-qsizetype recordLengthOf(QByteArrayView bytes)
-{
-    if (bytes.size() < 5)
-        return -1;
-    qsizetype length = 0;
-    for (qsizetype i = 0; i < 5; ++i) {
-        if (bytes[i] < '0' || bytes[i] > '9')
-            return -1;
-        length = length * 10 + (bytes[i] - '0');
-    }
-    return length;
-}
-
-} // namespace
-
 bool IsoFileReader::continuesPastBreak(qsizetype& end, bool& lineEnds)
 {
     if (!lineEnds || m_dropping || m_droppingGap || end <= m_begin || m_buffer[end - 1] != '\n')
@@ -162,7 +144,7 @@ bool IsoFileReader::continuesPastBreak(qsizetype& end, bool& lineEnds)
     if (records.isEmpty())
         return false;
     const qsizetype start = records.last().data() - m_buffer.constData() - m_begin; // from m_begin
-    const qsizetype length = recordLengthOf(records.last());
+    const qsizetype length = IsoRecordLength(records.last());
     const qsizetype lineEnd = end - m_begin;
     constexpr qsizetype kLeader = 24;
     if (length <= kLeader || length > kMaxRecordBytes || start + length <= lineEnd)
