@@ -3,6 +3,7 @@
 #include "core/SysEnvironment.h"
 #include "infocentre/XmlFile.h"
 
+#include <QCryptographicHash>
 #include <QDomDocument>
 #include <QStringList>
 
@@ -73,6 +74,14 @@ bool IsPlainNewsId(const QString& id)
             return false;
     }
     return true;
+}
+
+QString NewsFolderName(const QString& id)
+{
+    if (id.size() <= kMaxNewsNameLength)
+        return id;
+    const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return id.first(kMaxNewsNameLength - digest.size()) + u'_' + QString::fromLatin1(digest);
 }
 
 QString InfoCenterFolder()

@@ -23,6 +23,12 @@ struct NewsRecord
 
 // A message id names the message's folder: only a plain name (letters, digits, "_", "-") is taken.
 bool IsPlainNewsId(const QString& id);
+// The name of the store's folder (or file) for a plain id or channel key: the id itself, as the store has
+// always named it, up to kMaxNewsNameLength characters; a longer id, which no file system takes whole,
+// gets its first characters and a digest of all of it, longer than any name an id gives itself, so two
+// ids never share a folder. The message's news.xml keeps the whole id.
+constexpr qsizetype kMaxNewsNameLength = 128;
+QString NewsFolderName(const QString& id);
 // The program folder's "InfoCenter/" and its message store "InfoCenter/News/".
 QString InfoCenterFolder();
 QString NewsStoreFolder();

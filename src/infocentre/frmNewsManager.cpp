@@ -319,7 +319,7 @@ bool frmNewsManager::WriteNewsFile(const NewsRecord& record)
 {
     if (!IsPlainNewsId(record.NewsID))
         return false;
-    const QString folder = NewsStoreFolder() + record.NewsID;
+    const QString folder = NewsStoreFolder() + NewsFolderName(record.NewsID);
     if (CreateFolderTree(folder) != 0)
         return false;
     // Whole or not at all: a file cut short (a full disk) would stand for the message, which the next
@@ -341,7 +341,7 @@ bool frmNewsManager::AddNewsItem(const NewsRecord& record)
         return false;
     auto* row = new QTreeWidgetItem(lvTree, { record.Subject });
     row->setData(0, kKeyRole, record.NewsID);
-    row->setData(0, kFolderRole, record.NewsID);
+    row->setData(0, kFolderRole, NewsFolderName(record.NewsID));
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(0, Qt::Unchecked);
     setRowIcon(row, record.bReaded ? QStringLiteral("Readed") : QStringLiteral("UnReaded"));
@@ -495,7 +495,7 @@ void frmNewsManager::closeEvent(QCloseEvent* event)
 // before this one has read it.
 QString frmNewsManager::replyFileOf(const QString& channelKey) const
 {
-    return NewsStoreFolder() + QStringLiteral("tmp") + channelKey + u'-'
+    return NewsStoreFolder() + QStringLiteral("tmp") + NewsFolderName(channelKey) + u'-'
         + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".tmp");
 }
 
@@ -590,7 +590,8 @@ void frmNewsManager::ParseCheckResult(const QString& file)
             continue;
         // The reply repeats the messages of the last message's day: a stored one is kept as it is, but
         // for its page when that is missing.
-        if (rowOf(record.NewsID) || QFileInfo::exists(NewsStoreFolder() + record.NewsID + u'/' + kNewsFile)) {
+        const QString folder = NewsStoreFolder() + NewsFolderName(record.NewsID);
+        if (rowOf(record.NewsID) || QFileInfo::exists(folder + u'/' + kNewsFile)) {
             fetchMissingPage(record.NewsID);
             continue;
         }
@@ -601,14 +602,15 @@ void frmNewsManager::ParseCheckResult(const QString& file)
         AddNewsItem(record);
         if (record.NewsType == QLatin1String("W") && isWebAddress(record.LinkUrl))
             m_HttpDownload->AddHttpDownload(record.NewsID, record.LinkUrl.trimmed(),
-                NewsStoreFolder() + record.NewsID + u'/' + kPageFile, kHttpPort, false, m_Timeout);
+                folder + u'/' + kPageFile, kHttpPort, false, m_Timeout);
     }
 }
 
 void frmNewsManager::fetchMissingPage(const QString& newsId)
 {
     const QTreeWidgetItem* row = rowOf(newsId);
-    const QString folder = NewsStoreFolder() + (row ? row->data(0, kFolderRole).toString() : newsId);
+    const QString folder
+        = NewsStoreFolder() + (row ? row->data(0, kFolderRole).toString() : NewsFolderName(newsId));
     NewsRecord stored = FindNewsRecord(newsId);
     if (stored.NewsID.isEmpty() && !ReadNewsFile(folder + u'/' + kNewsFile, stored))
         return;

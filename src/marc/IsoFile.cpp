@@ -135,7 +135,9 @@ bool IsoFileReader::nextStretch(qsizetype& end, bool& lineEnds)
 
 bool IsoFileReader::continuesPastBreak(qsizetype& end, bool& lineEnds)
 {
-    if (!lineEnds || m_dropping || m_droppingGap || end <= m_begin || m_buffer[end - 1] != '\n')
+    // Past a record too long to be one nothing begun on the line is read by its length; past a long
+    // stretch that begins no record the next record is, as it would be were the line read in one slice.
+    if (!lineEnds || m_dropping || end <= m_begin || m_buffer[end - 1] != '\n')
         return false;
     // The last record begun on the line, after its last 0x1D: every one before it has ended.
     const QByteArrayView line(m_buffer.constData() + m_begin, end - m_begin);
@@ -173,8 +175,14 @@ bool IsoFileReader::readSlice()
         return false;
     qsizetype end = 0;
     bool lineEnds = false;
-    if (!nextStretch(end, lineEnds))
-        return false;
+    if (!nextStretch(end, lineEnds)) {
+        // A last line without its break may have been read to its last byte before the file said it
+        // ended: a stretch between records still open then is closed by the end of the file.
+        if (!m_error.isEmpty() || !m_gapOpen)
+            return false;
+        closeGap();
+        return true;
+    }
     while (continuesPastBreak(end, lineEnds)) { }
     if (!m_error.isEmpty())
         return false;

@@ -1,6 +1,7 @@
 // The reader of the system's ISO 2709 files (every tool that imports one reads it through this
 // reader): the input is the file. Read a slice at a time, it must hand out what the record format makes
-// of each whole line (without its line break), worked out here byte by byte from the format's own
+// of each whole line (without its line break; a line runs on past a break that falls inside a record
+// read by its leader's length, see lineEnd), worked out here byte by byte from the format's own
 // rules, not by the splitter the reader uses: a record runs from a head (BeginsIsoRecord) to its 0x1D,
 // or, when it lost that, to where its leader's length ends it on a field's 0x1E right before the head of
 // the next; the stretches between records that are not mere filling come out as no record, and in
@@ -71,9 +72,13 @@ qsizetype recordEnd(QByteArrayView line, qsizetype start)
     return end;
 }
 
-// The pieces of one whole line (its line break included), as the reader's promise describes them.
-void expectLine(QByteArrayView line, qint64 number, QList<Piece>& out)
+// The pieces of one whole line (its line break included), as the reader's promise describes them;
+// lastRecord, when given, is where the line's last record (or record too long to be one) begins, -1
+// when none does.
+void expectLine(QByteArrayView line, qint64 number, QList<Piece>& out, qsizetype* lastRecord = nullptr)
 {
+    if (lastRecord)
+        *lastRecord = -1;
     constexpr qsizetype max = IsoFileReader::kMaxRecordBytes;
     qsizetype covered = 0;
     const auto passOver = [&](qsizetype end) {
@@ -98,6 +103,8 @@ void expectLine(QByteArrayView line, qint64 number, QList<Piece>& out)
         }
         const qsizetype end = recordEnd(line, at);
         passOver(at);
+        if (lastRecord)
+            *lastRecord = at;
         QByteArrayView record = line.sliced(at, end - at);
         while (!record.isEmpty() && (record.back() == '\n' || record.back() == '\r'))
             record.chop(1);
@@ -111,31 +118,72 @@ void expectLine(QByteArrayView line, qint64 number, QList<Piece>& out)
     passOver(line.size());
 }
 
-QList<Piece> expectedPieces(const QByteArray& file)
+// Where the line from start whose first break ends at end goes on: a value may hold a line break, so
+// when the line's last record, begun after its last 0x1D, has a leader's length that runs past the
+// break and ends exactly on the record's first 0x1D right after a 0x1E, the break is the record's and
+// the line runs on to the next break after the record (again and again). breaks counts the line
+// breaks inside such records.
+qsizetype lineEnd(const QByteArray& file, qsizetype start, qsizetype end, qint64& breaks)
 {
-    QList<Piece> pieces;
+    const QByteArrayView bytes(file);
+    while (file[end - 1] == '\n') {
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        QList<Piece> ignored;
+        qsizetype last = -1;
+        expectLine(line, 0, ignored, &last);
+        const qsizetype length = last < 0 ? -1 : leaderLength(line.sliced(last));
+        if (last <= line.lastIndexOf(char(Iso::RecordEnd)) || length <= kLeaderSize
+            || length > IsoFileReader::kMaxRecordBytes || last + length <= line.size()
+            || start + last + length > file.size())
+            break;
+        const QByteArrayView record = bytes.sliced(start + last, length);
+        if (record.indexOf(char(Iso::RecordEnd)) != length - 1 || record[length - 2] != char(Iso::FieldEnd))
+            break;
+        breaks += record.sliced(line.size() - 1 - last).count('\n');
+        const qsizetype lf = file.indexOf('\n', start + last + length);
+        end = lf < 0 ? file.size() : lf + 1;
+    }
+    return end;
+}
+
+// The file's lines as the reader reads them (a line running on past the breaks inside its records),
+// each numbered as the file's line it begins on.
+struct Line
+{
+    QByteArrayView bytes;
+    qint64 number = 0;
+};
+
+QList<Line> linesOf(const QByteArray& file)
+{
+    QList<Line> lines;
     qint64 number = 0;
     for (qsizetype at = 0; at < file.size();) {
         const qsizetype lf = file.indexOf('\n', at);
-        const qsizetype end = lf < 0 ? file.size() : lf + 1;
-        expectLine(QByteArrayView(file).sliced(at, end - at), ++number, pieces);
+        qint64 breaks = 0;
+        const qsizetype end = lineEnd(file, at, lf < 0 ? file.size() : lf + 1, breaks);
+        lines.append({ QByteArrayView(file).sliced(at, end - at), ++number });
+        number += breaks;
         at = end;
     }
+    return lines;
+}
+
+QList<Piece> expectedPieces(const QList<Line>& lines)
+{
+    QList<Piece> pieces;
+    for (const Line& line : lines)
+        expectLine(line.bytes, line.number, pieces);
     return pieces;
 }
 
 // Every stretch of a line between two 0x1D (the first from the line's start, the last to its end and
 // without its line break) that the parser reads whole as one record is handed out as a record on its
 // line: the reader passes over no record the parser accepts, whatever the splitter looks for.
-void checkParsedRecordsKept(const QByteArray& file, const QList<Piece>& pieces)
+void checkParsedRecordsKept(const QList<Line>& lines, const QList<Piece>& pieces)
 {
-    qint64 number = 0;
-    for (qsizetype at = 0; at < file.size();) {
-        const qsizetype lf = file.indexOf('\n', at);
-        const qsizetype end = lf < 0 ? file.size() : lf + 1;
-        QByteArrayView line = QByteArrayView(file).sliced(at, end - at);
-        at = end;
-        ++number;
+    for (const Line& whole : lines) {
+        QByteArrayView line = whole.bytes;
         while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
             line.chop(1);
         for (qsizetype from = 0; from < line.size();) {
@@ -147,10 +195,10 @@ void checkParsedRecordsKept(const QByteArray& file, const QList<Piece>& pieces)
                 || !fuzz::ParserReadsRecord(stretch))
                 continue;
             const bool handedOut = std::any_of(pieces.begin(), pieces.end(),
-                [&](const Piece& p) { return p.isRecord && p.line == number && p.bytes == stretch; });
+                [&](const Piece& p) { return p.isRecord && p.line == whole.number && p.bytes == stretch; });
             FUZZ_CHECK(handedOut,
                 QStringLiteral("line %1: a record the parser reads is not handed out: %2")
-                    .arg(number)
+                    .arg(whole.number)
                     .arg(fuzz::Hex(stretch.first(qMin<qsizetype>(stretch.size(), 40)))));
         }
     }
@@ -217,8 +265,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(reader.error().isEmpty(), reader.error());
 
-    checkParsedRecordsKept(file, pieces);
-    const QList<Piece> expected = expectedPieces(file);
+    const QList<Line> lines = linesOf(file);
+    checkParsedRecordsKept(lines, pieces);
+    const QList<Piece> expected = expectedPieces(lines);
     qsizetype first = 0;
     while (first < pieces.size() && first < expected.size() && pieces[first] == expected[first])
         ++first;

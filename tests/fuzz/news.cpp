@@ -166,7 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const NewsRecord& message : messages) {
         if (!IsPlainNewsId(message.NewsID))
             continue;
-        const QString folder = NewsStoreFolder() + message.NewsID;
+        // Whatever the id's length, its folder is a name a file system takes (255 bytes), inside the store.
+        const QString name = NewsFolderName(message.NewsID);
+        FUZZ_CHECK(name.toUtf8().size() <= 255 && IsPlainNewsId(name), name);
+        const QString folder = NewsStoreFolder() + name;
         FUZZ_CHECK(QDir::cleanPath(folder).startsWith(QDir::cleanPath(NewsStoreFolder()) + u'/'), folder);
         FUZZ_CHECK(
             manager().WriteNewsFile(message), QStringLiteral("a message of a plain id is not stored: ") + folder);

@@ -508,6 +508,57 @@ TEST_F(NewsCheckTest, AnIdThatIsNoPlainNameIsSkipped)
     EXPECT_EQ(server.requestCount(), 1); // the channel key that is no plain name is not asked
 }
 
+// An id longer than a file name may be (and a channel key as long) is still a message of the store: kept
+// under a folder name that fits, with its page, known as stored at the next check, listed and deleted.
+TEST_F(NewsCheckTest, AMessageWhoseIdIsLongerThanAFileNameIsStoredListedAndDeleted)
+{
+    const QString common(300, u'n');
+    const QString first = common + QStringLiteral("_1");
+    const QString second = common + QStringLiteral("_2");
+    server.setBody("/pages/w.htm", "<html><body><p>long</p></body></html>");
+    const QByteArray reply = "<r>"
+        + table(first, QStringLiteral("W"), QStringLiteral("2024-05-02"), QString(), server.url("/pages/w.htm"))
+        + table(second, QStringLiteral("T"), QStringLiteral("2024-05-02"), QStringLiteral("二")) + "</r>";
+    server.setBody("/c/CheckLastNews.aspx", reply);
+    setChannels({ { QString(300, u'k'), server.url("/c/") } });
+    openWithSettings(QStringLiteral("2024-05-01 14:05"));
+    ASSERT_TRUE(checkAndWait());
+    const QStringList subjects { QStringLiteral("主题") + first, QStringLiteral("主题") + second };
+    EXPECT_EQ(rows(), subjects);
+    EXPECT_EQ(messages.count(), 0);
+
+    const QStringList folders = storeEntries();
+    ASSERT_EQ(folders.size(), 2);
+    QStringList ids;
+    for (const QString& folder : folders) {
+        EXPECT_LE(folder.toUtf8().size(), 255);
+        NewsRecord stored;
+        ASSERT_TRUE(ReadNewsFile(store() + folder + QStringLiteral("/news.xml"), stored));
+        ids << stored.NewsID;
+        EXPECT_EQ(QFileInfo::exists(store() + folder + QStringLiteral("/index.htm")), stored.NewsID == first);
+    }
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList { first, second }));
+
+    // The next check repeats both: they are known as stored.
+    ASSERT_TRUE(checkAndWait());
+    EXPECT_EQ(rows(), subjects);
+    EXPECT_EQ(storeEntries(), folders);
+
+    // A window opened afresh lists them from the store, shows the page, and deletes them.
+    frmNewsManager& again = open();
+    QStringList listed = rows();
+    listed.sort();
+    EXPECT_EQ(listed, subjects);
+    clickRow(int(rows().indexOf(subjects[0])));
+    EXPECT_TRUE(again.wbNews->view()->toPlainText().contains(QStringLiteral("long")));
+    clickHeader();
+    messages.answer(PromptAnswer::Ok);
+    clickToolbar(QStringLiteral("Delete"));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(storeEntries().isEmpty());
+}
+
 TEST_F(NewsCheckTest, TheWebPageOfAMessageIsStoredAsIndexHtm)
 {
     const QByteArray page = "<html><body><p>新书通报</p></body></html>";

@@ -172,6 +172,24 @@ TEST_F(IsoFileTest, ARecordAfterALongStrayStretchIsFoundWhereverTheSliceEnds)
     }
 }
 
+// A last line without its break that ends in a 0x1D where a slice ends (the file is as long as a
+// slice): the stretch after its last record is no record, handed out when the file ends, whatever it
+// is made of.
+TEST_F(IsoFileTest, AStrayStretchThatEndsTheFileIsHandedOut)
+{
+    const QByteArray a = record(QStringLiteral("A1"));
+    for (const char stray : { 'x', '\x1D' }) {
+        SCOPED_TRACE(int(stray));
+        const QByteArray tail = QByteArray(IsoFileReader::kSliceBytes - a.size() - 1, stray) + '\x1D';
+        const ReadResult result = readAll(write(a + tail));
+        QStringList got;
+        for (const IsoFilePiece& piece : result.pieces)
+            got << summary(piece);
+        EXPECT_EQ(got, (QStringList { QStringLiteral("RA1@1"), QStringLiteral("N@1") }));
+        EXPECT_TRUE(result.error.isEmpty());
+    }
+}
+
 // Records whose leaders other systems filled with blanks where the standard has digits (indicator
 // count, subfield code length, a base address written with blanks): the parser reads them, so the
 // reader hands each out whole, between others, on a line of its own, and after a stray stretch longer
@@ -251,6 +269,9 @@ TEST_F(IsoFileTest, ARecordWhoseValueHoldsALineFeedIsReadWholeByItsLength)
         { "several to a line", a + lf + d + "\n" + a, { "RA1@1", "RB2@1", "RD4@1", "RA1@3" } },
         { "the last of the file", a + "\n" + crlf, { "RA1@1", "RC3@2" } },
         { "before a record without its end", lf + "\r\n" + noEnd + "\r\n" + a, { "RB2@1", "RD4@3", "RA1@4" } },
+        // However far into its line the record begins: after more stray bytes than are read at a time.
+        { "after a long stray stretch", QByteArray(IsoFileReader::kSliceBytes + 100, 'x') + lf + "\r\n" + d,
+            { "N@1", "RB2@1", "RD4@3" } },
     };
     for (const auto& c : cases) {
         const ReadResult read = readAll(write(c.bytes));

@@ -68,11 +68,26 @@ TEST(DsnText, APrintedDsnHasItsPasswordMasked)
         // libpq cannot read it, so where the password ends is unknown: all after it is masked.
         { "hots=h password=Geheim 99 dbname=db", "hots=h password=***" },
         { "postgresql://lib:Geheim99@[::1/db", "postgresql://lib:***@[::1/db" },
+        // A "password=" inside the user part's password is masked with it, never past its "@": the
+        // masked text still names the host and the database.
+        { "postgresql://lib:x?password=Geheim99@h/db", "postgresql://lib:***@h/db" },
+        { "postgresql://lib:x&password=Geheim99@h/db?password=Other", "postgresql://lib:***@h/db?password=***" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dsn);
         EXPECT_EQ(db::maskedDsn(QString::fromUtf8(c.dsn)), QString::fromUtf8(c.shown));
     }
+    // libpq reads a text up to its first NUL; what follows it never comes to stand in the masked user part.
+    const QString withNul = QStringLiteral("postgresql://lgb:0") + QChar(0) + QStringLiteral("a?password=Ge2@")
+        + QChar(0) + QStringLiteral("c!sh&p@&pass?password=Ge3");
+    EXPECT_EQ(db::maskedDsn(withNul),
+        QStringLiteral("postgresql://lgb:***@") + QChar(0) + QStringLiteral("c!sh&p@&pass?password=***"));
+    // A mask that took in the "/" before an "@" would make the masked text read with a user part, and
+    // a password no mask stands for: such a text is shown as libpq reads it, without its password.
+    const QString slashMasked = QStringLiteral("postgresql://ll:0&password=://x@h/db&passwo@h2?password=Ge");
+    ASSERT_FALSE(db::dsnWithoutPassword(slashMasked).isEmpty());
+    EXPECT_EQ(db::maskedDsn(slashMasked), db::dsnWithoutPassword(slashMasked));
+    EXPECT_FALSE(db::maskedDsn(slashMasked).contains(QLatin1String("Ge"))) << db::maskedDsn(slashMasked).toStdString();
     // libpq's own reason may quote the text, or a word of an unreadable one.
     const QString unreadable = QStringLiteral("host=h password=Geheim 99");
     QString why;

@@ -62,29 +62,42 @@ QList<Span> passwordSpans(const QString& text, bool readable)
         }
     };
     if (isPgUri(text.trimmed())) {
+        // The user part ends at an "@" no "/" precedes. A "password=" found inside it takes its value no
+        // further than that "@": the user part's own span masks the rest of it, and the "@" stays, so the
+        // masked text names the same host and database as the text.
+        const qsizetype authority = text.indexOf(QLatin1String("://")) + 3;
+        const qsizetype slash = text.indexOf(u'/', authority);
+        const qsizetype at = text.indexOf(u'@', authority);
+        const qsizetype userEnd = at >= 0 && (slash < 0 || at < slash) ? at : -1;
+        const auto addValue = [&](qsizetype valueStart, qsizetype valueLength) {
+            if (valueStart < userEnd && valueStart + valueLength > userEnd)
+                valueLength = userEnd - valueStart;
+            if (valueLength > 0)
+                spans.append({ valueStart, valueLength });
+        };
         static const QRegularExpression userPart(QStringLiteral(R"(://[^@/]*?:([^@/]*)@)"));
         static const QRegularExpression password(
             QStringLiteral(R"([?&]password=([^&]*))"), QRegularExpression::CaseInsensitiveOption);
         collect(userPart);
-        collect(password);
+        for (auto it = password.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            addValue(m.capturedStart(1), m.capturedLength(1));
+        }
         // libpq decodes a parameter's name as it decodes its value: "pass%77ord" is "password" too. The
         // parameters are looked for as the patterns find them, and as libpq finds them: after the first
-        // "?" that follows the user part (which ends at an "@" no "/" precedes), split at "&".
+        // "?" that follows the user part, split at "&".
         const auto addIfPassword = [&](qsizetype nameStart, qsizetype nameLength, qsizetype valueStart,
                                        qsizetype valueLength) {
             const QString name = QUrl::fromPercentEncoding(text.mid(nameStart, nameLength).toUtf8());
-            if (valueLength > 0 && name.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
-                spans.append({ valueStart, valueLength });
+            if (name.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+                addValue(valueStart, valueLength);
         };
         static const QRegularExpression parameter(QStringLiteral(R"([?&]([^&=]*)=([^&]*))"));
         for (auto it = parameter.globalMatch(text); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             addIfPassword(m.capturedStart(1), m.capturedLength(1), m.capturedStart(2), m.capturedLength(2));
         }
-        const qsizetype authority = text.indexOf(QLatin1String("://")) + 3;
-        const qsizetype slash = text.indexOf(u'/', authority);
-        const qsizetype at = text.indexOf(u'@', authority);
-        const qsizetype query = text.indexOf(u'?', at >= 0 && (slash < 0 || at < slash) ? at + 1 : authority);
+        const qsizetype query = text.indexOf(u'?', userEnd >= 0 ? userEnd + 1 : authority);
         for (qsizetype start = query + 1; query >= 0 && start <= text.size();) {
             qsizetype end = text.indexOf(u'&', start);
             if (end < 0)
@@ -125,6 +138,14 @@ QString masked(QString text, QList<Span> spans)
     return text;
 }
 
+// Every place of the text where a password stands holds the mask.
+bool onlyMasksWherePasswordsStand(const QString& text)
+{
+    const QList<Span> spans = passwordSpans(text, true);
+    return std::all_of(
+        spans.cbegin(), spans.cend(), [&](const Span& span) { return text.mid(span.start, span.length) == kMask; });
+}
+
 bool readableConnection(const QString& dsn)
 {
     return parseConnection(dsn.trimmed(), nullptr);
@@ -156,9 +177,12 @@ QString maskedDsn(const QString& dsn)
     const QString text = masked(dsn, passwordSpans(dsn, readable));
     if (!readable)
         return text;
-    // A password spelled in a way the patterns miss leaves the DSN without any password at all.
+    // A password spelled in a way the patterns miss leaves the DSN without any password at all; so does
+    // a mask that took in a "/" or "@" the text's reading stands on, after which the masked text reads
+    // as another connection, with a password where the text had none.
     QHash<QString, QString> values;
-    if (!parseConnection(text.trimmed(), &values) || values.value(QStringLiteral("password"), kMask) != kMask)
+    if (!parseConnection(text.trimmed(), &values) || values.value(QStringLiteral("password"), kMask) != kMask
+        || !onlyMasksWherePasswordsStand(text))
         return dsnWithoutPassword(dsn);
     return text;
 }
