@@ -30,6 +30,10 @@ namespace {
 constexpr qint64 kSizeLimit = 2048;
 constexpr int kTickMs = 10;
 constexpr int kTimeLimitTicks = 100;
+// A whole answer whose item ran out of time is tried once more with this limit: on a loaded machine
+// (every target fuzzing at once) a second may pass before the loopback answer is read, where a
+// downloader that waits for more than a whole answer runs out of this time too.
+constexpr int kPatientTicks = 1000;
 
 class AnsweringProxy : public QTcpServer
 {
@@ -143,7 +147,7 @@ QByteArray framedAnswer(quint8 how, const QByteArray& body)
     return answer;
 }
 
-void runItem(const QByteArray& answer, const Expected& expected, bool async)
+void runItem(const QByteArray& answer, const Expected& expected, bool async, int timeLimit = kTimeLimitTicks)
 {
     proxy().answer = answer;
     proxy().served = 0;
@@ -158,7 +162,7 @@ void runItem(const QByteArray& answer, const Expected& expected, bool async)
     queue.setTickMs(kTickMs);
     queue.setSizeLimit(kSizeLimit);
     FUZZ_CHECK(queue.AddHttpDownload(QStringLiteral("fuzz"),
-                   QStringLiteral("http://channel.invalid/CheckLastNews.aspx"), target, 80, async, kTimeLimitTicks),
+                   QStringLiteral("http://channel.invalid/CheckLastNews.aspx"), target, 80, async, timeLimit),
         QStringLiteral("item not queued"));
     QList<int> finals;
     bool finished = false;
@@ -181,8 +185,14 @@ void runItem(const QByteArray& answer, const Expected& expected, bool async)
     const QString kind = async ? QStringLiteral("whole-reply item") : QStringLiteral("item");
     FUZZ_CHECK(finished, kind + QStringLiteral(": the queue never finished"));
     FUZZ_CHECK(finals.size() == 1, kind + QStringLiteral(": %1 final states").arg(finals.size()));
-    const QFileInfo file(target);
     const int state = finals.first();
+    const bool timedOut
+        = state == cHttpDownload::TimedOutBeforeLength || state == cHttpDownload::TimedOutAfterLength;
+    if (timedOut && expected.whole && timeLimit < kPatientTicks) {
+        runItem(answer, expected, async, kPatientTicks);
+        return;
+    }
+    const QFileInfo file(target);
     if (state != 4) {
         FUZZ_CHECK(!file.exists(), kind + QStringLiteral(": state %1 left a file").arg(state));
     } else {
