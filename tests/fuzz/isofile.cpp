@@ -10,8 +10,9 @@
 // The first byte chooses how the file is made: below 0xF0 the rest is the file as it stands; from
 // 0xF0 up a run of repeated bytes is put into it, long enough to pass the length a record may have and
 // to cross the reader's slices, so that a few kilobytes of input reach what a large file does. The
-// reader is given slices of 128 KiB (kSlice) rather than its own 1 MiB, which a file must pass to
-// cross one: what it hands out does not depend on them.
+// reader is given slices of 100,001 to 165,281 bytes (the last byte of the input chooses, so the
+// fuzzer moves where they fall) rather than its own 1 MiB, which a file must pass to cross one: what
+// it hands out does not depend on them.
 #include "MarcFuzzing.h"
 
 #include "marc/IsoFile.h"
@@ -20,7 +21,8 @@
 
 namespace {
 
-constexpr qsizetype kSlice = qsizetype(128) << 10;
+// The shortest slice the reader takes: one byte longer than a record may be.
+constexpr qsizetype kMinSlice = IsoFileReader::kMaxRecordBytes + 1;
 
 struct Piece
 {
@@ -211,7 +213,7 @@ QByteArray makeFile(fuzz::Input& input)
         return input.rest().toByteArray();
     // A run made of a short pattern taken from the input, put at a place the input gives: up to about
     // 190 KB, past the longest head the reader carries from one slice to the next, the longest record
-    // and the slice the target reads with (kSlice).
+    // and the longest slice the target reads with.
     const qsizetype length = qsizetype(mode & 0x0F) * 4096 + qsizetype(input.byte()) * 509;
     const int patternSize = (input.byte() & 7) + 1;
     const QByteArrayView rest = input.rest();
@@ -254,7 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const QString path = fuzz::WriteFile(QStringLiteral("TMP/fuzz.iso"), QByteArrayView());
     fuzz::RewriteFile(path, file);
 
-    IsoFileReader reader(path, kSlice);
+    const qsizetype slice = kMinSlice + (size == 0 ? 0 : qsizetype(data[size - 1]) * 256);
+    IsoFileReader reader(path, slice);
     QString why;
     FUZZ_CHECK(reader.open(&why), why);
     QList<Piece> pieces;
