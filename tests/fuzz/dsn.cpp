@@ -180,7 +180,9 @@ QStringList uriPasswords(const QString& text)
 }
 
 // The passwords of a URI, as written and percent-decoded, that the text shows nowhere else: those of
-// four characters or more, which a masked text must not show.
+// four characters or more, which a masked text must not show. A password that holds the mask itself
+// counts by its stretches between masks: the mask put in its place, next to the text around it, may
+// spell it again without showing any of it.
 QStringList uriSecrets(const QString& text)
 {
     const auto places = uriPasswordPlaces(text);
@@ -189,10 +191,11 @@ QStringList uriSecrets(const QString& text)
         elsewhere.replace(it->first, it->second, QChar(0x1));
     QStringList secrets;
     for (const auto& [start, length] : places)
-        for (const QString& secret :
+        for (const QString& password :
             { text.mid(start, length), QUrl::fromPercentEncoding(text.mid(start, length).toUtf8()) })
-            if (secret.size() >= 4 && !elsewhere.contains(secret))
-                secrets << secret;
+            for (const QString& secret : password.split(kMask))
+                if (secret.size() >= 4 && !elsewhere.contains(secret))
+                    secrets << secret;
     return secrets;
 }
 
@@ -331,6 +334,15 @@ void checkMasked(const QString& dsn, const Libpq& libpq)
     for (const QString& secret : std::as_const(secrets)) {
         if (secret.isEmpty() || secret == kMask)
             continue;
+        // One that holds the mask is judged by its stretches between masks (see uriSecrets), those the
+        // masked text itself does not show.
+        if (secret.contains(kMask)) {
+            for (const QString& stretch : secret.split(kMask))
+                if (stretch.size() >= 4 && !masked.contains(stretch))
+                    FUZZ_CHECK(!shown.contains(stretch),
+                        QStringLiteral("a message shows \"%1\": %2").arg(visible(stretch), visible(shown)));
+            continue;
+        }
         if (secret.size() >= 4)
             FUZZ_CHECK(!shown.contains(secret),
                 QStringLiteral("a message shows \"%1\": %2").arg(visible(secret), visible(shown)));
