@@ -135,13 +135,15 @@ bool IsoFileReader::nextStretch(qsizetype& end, bool& lineEnds)
 
 bool IsoFileReader::continuesPastBreak(qsizetype& end, bool& lineEnds)
 {
-    // Past a record too long to be one nothing begun on the line is read by its length; past a long
-    // stretch that begins no record the next record is, as it would be were the line read in one slice.
-    if (!lineEnds || m_dropping || end <= m_begin || m_buffer[end - 1] != '\n')
+    if (!lineEnds || end <= m_begin || m_buffer[end - 1] != '\n')
         return false;
-    // The last record begun on the line, after its last 0x1D: every one before it has ended.
+    // The last record begun on the line, after its last 0x1D: every one before it has ended. However
+    // the slices fell before it: past a long stretch that begins no record, or past the 0x1D that ends
+    // a record too long to be one (the record itself, up to that 0x1D, is no record read by its length).
     const QByteArrayView line(m_buffer.constData() + m_begin, end - m_begin);
     const qsizetype tailStart = line.lastIndexOf(char(Iso::RecordEnd)) + 1;
+    if (m_dropping && tailStart == 0)
+        return false;
     const QList<QByteArrayView> records = SplitIsoRecords(line.sliced(tailStart));
     if (records.isEmpty())
         return false;

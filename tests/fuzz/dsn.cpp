@@ -179,6 +179,14 @@ QStringList uriPasswords(const QString& text)
     return values;
 }
 
+// Whether a text shown holds a secret: looked for once every mask is taken out of the text, since a
+// mask beside the text around it may spell a secret that begins or ends with "*" without showing it.
+bool shows(QString shown, const QString& secret)
+{
+    shown.replace(kMask, QString(QChar(0x1)));
+    return shown.contains(secret);
+}
+
 // The passwords of a URI, as written and percent-decoded, that the text shows nowhere else: those of
 // four characters or more, which a masked text must not show. A password that holds the mask itself
 // counts by its stretches between masks: the mask put in its place, next to the text around it, may
@@ -303,7 +311,7 @@ void checkMasked(const QString& dsn, const Libpq& libpq)
     } else if (isUri(text)) {
         for (const QString& secret : uriSecrets(text))
             FUZZ_CHECK(
-                !masked.contains(secret), QStringLiteral("shown: %1 (%2)").arg(visible(masked), visible(secret)));
+                !shows(masked, secret), QStringLiteral("shown: %1 (%2)").arg(visible(masked), visible(secret)));
     } else {
         const qsizetype value = keyValuePassword(text);
         if (value >= 0) {
@@ -339,12 +347,12 @@ void checkMasked(const QString& dsn, const Libpq& libpq)
         if (secret.contains(kMask)) {
             for (const QString& stretch : secret.split(kMask))
                 if (stretch.size() >= 4 && !masked.contains(stretch))
-                    FUZZ_CHECK(!shown.contains(stretch),
+                    FUZZ_CHECK(!shows(shown, stretch),
                         QStringLiteral("a message shows \"%1\": %2").arg(visible(stretch), visible(shown)));
             continue;
         }
         if (secret.size() >= 4)
-            FUZZ_CHECK(!shown.contains(secret),
+            FUZZ_CHECK(!shows(shown, secret),
                 QStringLiteral("a message shows \"%1\": %2").arg(visible(secret), visible(shown)));
         else
             FUZZ_CHECK(!shown.contains(u'"' + secret + u'"'),

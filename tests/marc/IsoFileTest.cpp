@@ -258,6 +258,8 @@ TEST_F(IsoFileTest, ARecordWhoseValueHoldsALineFeedIsReadWholeByItsLength)
     const QByteArray d = record(QStringLiteral("D4"));
     QByteArray noEnd = d;
     noEnd.chop(1); // its 0x1D lost: it ends at its line
+    // A head, then more than is read at a time before its 0x1D.
+    const QByteArray tooLong = noEnd + QByteArray(IsoFileReader::kSliceBytes + 100, 'x') + '\x1D';
     const struct
     {
         const char* name;
@@ -272,6 +274,7 @@ TEST_F(IsoFileTest, ARecordWhoseValueHoldsALineFeedIsReadWholeByItsLength)
         // However far into its line the record begins: after more stray bytes than are read at a time.
         { "after a long stray stretch", QByteArray(IsoFileReader::kSliceBytes + 100, 'x') + lf + "\r\n" + d,
             { "N@1", "RB2@1", "RD4@3" } },
+        { "after a record too long to be one", tooLong + lf + "\r\n" + d, { "L@1", "RB2@1", "RD4@3" } },
     };
     for (const auto& c : cases) {
         const ReadResult read = readAll(write(c.bytes));
