@@ -179,11 +179,14 @@ QStringList uriPasswords(const QString& text)
     return values;
 }
 
+// What stands for a part of a text taken out: a lone surrogate, which no text read from UTF-8 holds.
+const QChar kTakenOut(0xD800);
+
 // Whether a text shown holds a secret: looked for once every mask is taken out of the text, since a
 // mask beside the text around it may spell a secret that begins or ends with "*" without showing it.
 bool shows(QString shown, const QString& secret)
 {
-    shown.replace(kMask, QString(QChar(0x1)));
+    shown.replace(kMask, QString(kTakenOut));
     return shown.contains(secret);
 }
 
@@ -196,7 +199,7 @@ QStringList uriSecrets(const QString& text)
     const auto places = uriPasswordPlaces(text);
     QString elsewhere = text;
     for (auto it = places.crbegin(); it != places.crend(); ++it)
-        elsewhere.replace(it->first, it->second, QChar(0x1));
+        elsewhere.replace(it->first, it->second, kTakenOut);
     QStringList secrets;
     for (const auto& [start, length] : places)
         for (const QString& password :
