@@ -182,11 +182,12 @@ QStringList uriPasswords(const QString& text)
 // What stands for a part of a text taken out: a lone surrogate, which no text read from UTF-8 holds.
 const QChar kTakenOut(0xD800);
 
-// Whether a text shown holds a secret: looked for once every mask is taken out of the text, since a
-// mask beside the text around it may spell a secret that begins or ends with "*" without showing it.
-bool shows(QString shown, const QString& secret)
+// Whether a text shown holds a secret: looked for once every mask is taken out of both, since a mask
+// beside the text around it may spell a secret that begins or ends with "*" without showing it.
+bool shows(QString shown, QString secret)
 {
     shown.replace(kMask, QString(kTakenOut));
+    secret.replace(kMask, QString(kTakenOut));
     return shown.contains(secret);
 }
 
@@ -199,7 +200,8 @@ QStringList uriSecrets(const QString& text)
     const auto places = uriPasswordPlaces(text);
     QString elsewhere = text;
     for (auto it = places.crbegin(); it != places.crend(); ++it)
-        elsewhere.replace(it->first, it->second, kTakenOut);
+        if (it->second > 0) // an empty one takes nothing out
+            elsewhere.replace(it->first, it->second, kTakenOut);
     QStringList secrets;
     for (const auto& [start, length] : places)
         for (const QString& password :
@@ -345,15 +347,6 @@ void checkMasked(const QString& dsn, const Libpq& libpq)
     for (const QString& secret : std::as_const(secrets)) {
         if (secret.isEmpty() || secret == kMask)
             continue;
-        // One that holds the mask is judged by its stretches between masks (see uriSecrets), those the
-        // masked text itself does not show.
-        if (secret.contains(kMask)) {
-            for (const QString& stretch : secret.split(kMask))
-                if (stretch.size() >= 4 && !masked.contains(stretch))
-                    FUZZ_CHECK(!shows(shown, stretch),
-                        QStringLiteral("a message shows \"%1\": %2").arg(visible(stretch), visible(shown)));
-            continue;
-        }
         if (secret.size() >= 4)
             FUZZ_CHECK(!shows(shown, secret),
                 QStringLiteral("a message shows \"%1\": %2").arg(visible(secret), visible(shown)));

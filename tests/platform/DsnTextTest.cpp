@@ -105,6 +105,13 @@ TEST(DsnText, APrintedDsnHasItsPasswordMasked)
     ASSERT_TRUE(refused.error.contains(QLatin1String("\"Geheim%zz99\""))) << refused.error.toStdString();
     EXPECT_FALSE(db::maskDsnPasswords(refused.error, path).contains(QLatin1String("Geheim")))
         << db::maskDsnPasswords(refused.error, path).toStdString();
+    // libpq quotes the parameter where it stopped; here it is the end of what stands where a password
+    // does, without its start, and is masked whole.
+    const QString stopped = QStringLiteral("postgresql://h/d&password=x?Geheim99");
+    const db::PgUriParts cut = db::splitPgUri(stopped, false);
+    ASSERT_TRUE(cut.error.contains(QLatin1String("\"Geheim99\""))) << cut.error.toStdString();
+    EXPECT_FALSE(db::maskDsnPasswords(cut.error, stopped).contains(QLatin1String("Geheim")))
+        << db::maskDsnPasswords(cut.error, stopped).toStdString();
     // A last password, decoded, without the blanks that end the DSN.
     EXPECT_EQ(db::maskDsnPasswords(QStringLiteral("password \"Gehe/im99\" refused"),
                   QStringLiteral("postgresql://h/db?no_such_option=1&password=Gehe%2Fim99 ")),

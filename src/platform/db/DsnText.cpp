@@ -205,6 +205,29 @@ QString maskDsnPasswords(const QString& text, const QString& dsn)
     QHash<QString, QString> values;
     if (readable && parseConnection(dsn.trimmed(), &values))
         secrets << values.value(QStringLiteral("password"));
+    // libpq quotes a piece of a text it cannot read (the parameter where it stopped, the text up to a
+    // NUL byte), which may hold part of a password without the whole: a quoted piece of the text that
+    // reaches into a place where a password stands is masked whole.
+    if (!readable) {
+        const QList<Span> spans = passwordSpans(given, false);
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+        QList<Span> pieces;
+        for (auto it = quoted.globalMatch(out); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString piece = m.captured(1);
+            for (qsizetype at = given.indexOf(piece); at >= 0; at = given.indexOf(piece, at + 1)) {
+                const bool reaches = std::any_of(spans.cbegin(), spans.cend(), [&](const Span& span) {
+                    return at < span.start + span.length && span.start < at + piece.size();
+                });
+                if (reaches) {
+                    pieces.append({ m.capturedStart(1), m.capturedLength(1) });
+                    break;
+                }
+            }
+        }
+        for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece)
+            out.replace(piece->start, piece->length, kMask);
+    }
     std::sort(secrets.begin(), secrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& secret : std::as_const(secrets)) {
         if (secret.isEmpty() || secret == kMask)
