@@ -347,10 +347,19 @@ void checkMasked(const QString& dsn, const Libpq& libpq)
     for (const QString& secret : std::as_const(secrets)) {
         if (secret.isEmpty() || secret == kMask)
             continue;
+        // One that holds the mask is judged by its stretches between masks (see uriSecrets), those the
+        // masked text itself does not show.
+        if (secret.contains(kMask)) {
+            for (const QString& stretch : secret.split(kMask))
+                if (stretch.size() >= 4 && !masked.contains(stretch))
+                    FUZZ_CHECK(!shows(shown, stretch),
+                        QStringLiteral("a message shows \"%1\": %2").arg(visible(stretch), visible(shown)));
+            continue;
+        }
         if (secret.size() >= 4)
             FUZZ_CHECK(!shows(shown, secret),
                 QStringLiteral("a message shows \"%1\": %2").arg(visible(secret), visible(shown)));
-        else
+        else if (!secret.contains(u'"')) // a quote within it cannot be told from the quotes around it
             FUZZ_CHECK(!shown.contains(u'"' + secret + u'"'),
                 QStringLiteral("a message shows \"%1\": %2").arg(visible(secret), visible(shown)));
     }
