@@ -146,6 +146,30 @@ bool onlyMasksWherePasswordsStand(const QString& text)
         spans.cbegin(), spans.cend(), [&](const Span& span) { return text.mid(span.start, span.length) == kMask; });
 }
 
+// libpq quotes a piece of a text it cannot read (the parameter where it stopped, the text up to a NUL
+// byte), which may hold part of a password without the whole: where in message a quoted piece of given
+// reaches into one of its password spans.
+QList<Span> quotedPiecesOfPasswords(const QString& message, const QString& given, const QList<Span>& spans)
+{
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+    const auto reachesPassword = [&](qsizetype at, qsizetype length) {
+        return std::any_of(spans.cbegin(), spans.cend(),
+            [&](const Span& span) { return at < span.start + span.length && span.start < at + length; });
+    };
+    QList<Span> pieces;
+    for (auto it = quoted.globalMatch(message); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString piece = m.captured(1);
+        for (qsizetype at = given.indexOf(piece); at >= 0; at = given.indexOf(piece, at + 1)) {
+            if (reachesPassword(at, piece.size())) {
+                pieces.append({ m.capturedStart(1), m.capturedLength(1) });
+                break;
+            }
+        }
+    }
+    return pieces;
+}
+
 bool readableConnection(const QString& dsn)
 {
     return parseConnection(dsn.trimmed(), nullptr);
@@ -196,7 +220,8 @@ QString maskDsnPasswords(const QString& text, const QString& dsn)
     QStringList secrets;
     // The text libpq reads, without the blanks around it: a last password would otherwise take them in.
     const QString given = dsn.trimmed();
-    for (const Span& span : passwordSpans(given, readable)) {
+    const QList<Span> spans = passwordSpans(given, readable);
+    for (const Span& span : spans) {
         const QString value = given.mid(span.start, span.length);
         secrets << value << QUrl::fromPercentEncoding(value.toUtf8());
         if (!readable)
@@ -205,29 +230,8 @@ QString maskDsnPasswords(const QString& text, const QString& dsn)
     QHash<QString, QString> values;
     if (readable && parseConnection(dsn.trimmed(), &values))
         secrets << values.value(QStringLiteral("password"));
-    // libpq quotes a piece of a text it cannot read (the parameter where it stopped, the text up to a
-    // NUL byte), which may hold part of a password without the whole: a quoted piece of the text that
-    // reaches into a place where a password stands is masked whole.
-    if (!readable) {
-        const QList<Span> spans = passwordSpans(given, false);
-        static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
-        QList<Span> pieces;
-        for (auto it = quoted.globalMatch(out); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QString piece = m.captured(1);
-            for (qsizetype at = given.indexOf(piece); at >= 0; at = given.indexOf(piece, at + 1)) {
-                const bool reaches = std::any_of(spans.cbegin(), spans.cend(), [&](const Span& span) {
-                    return at < span.start + span.length && span.start < at + piece.size();
-                });
-                if (reaches) {
-                    pieces.append({ m.capturedStart(1), m.capturedLength(1) });
-                    break;
-                }
-            }
-        }
-        for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece)
-            out.replace(piece->start, piece->length, kMask);
-    }
+    if (!readable)
+        out = masked(out, quotedPiecesOfPasswords(out, given, spans));
     std::sort(secrets.begin(), secrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& secret : std::as_const(secrets)) {
         if (secret.isEmpty() || secret == kMask)
