@@ -2,6 +2,7 @@
 
 #include "core/LibDb.h"
 #include "core/SysEnvironment.h"
+#include "platform/db/ServerClock.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
@@ -87,12 +88,12 @@ QString MaskSecrets(const QString& text)
 
 QString LogFileName()
 {
-    return logFileFor(QDate::currentDate());
+    return logFileFor(db::ProgramLocalNow().date());
 }
 
 short LIB_WriteLogFile(const QString&, const QString& text, short)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = db::ProgramLocalNow();
     const QString line = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + u';' + oneLine(MaskSecrets(text))
         + QStringLiteral("\r\n");
     QFile file(logFileFor(now.date()));

@@ -1,6 +1,7 @@
 #include "server/ServerFunctions.h"
 
 #include "platform/db/Procedures.h"
+#include "platform/db/ServerClock.h"
 #include "platform/db/SqliteConnection.h"
 
 namespace server {
@@ -52,6 +53,12 @@ void InstallSqliteFunctions()
         auto* lite = dynamic_cast<db::SqliteConnection*>(&c);
         if (!lite)
             return;
+        // The embedded database's date and time are the program's: every stamp a statement takes from
+        // it reads this computer's clock in its zone, right in every year, at each call.
+        lite->createFunction(
+            QLatin1String(db::kProgramLocalTimeFunction), 1,
+            [](const QVariantList& a, QString*) -> QVariant { return db::ProgramLocalNow().toString(a[0].toString()); },
+            false);
         lite->createFunction(QStringLiteral("nvl"), 2, [](const QVariantList& a, QString*) {
             return a[0].isNull() ? a[1] : a[0];
         });

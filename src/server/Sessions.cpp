@@ -1,6 +1,7 @@
 #include "server/Sessions.h"
 
 #include "platform/db/Procedures.h"
+#include "platform/db/ServerClock.h"
 #include "platform/db/SqliteConnection.h"
 
 #include <QDateTime>
@@ -52,7 +53,7 @@ void InstallSqliteSessionViews()
         auto* lite = dynamic_cast<db::SqliteConnection*>(&c);
         if (!lite)
             return;
-        const QDateTime logon = QDateTime::currentDateTime();
+        const QDateTime logon = db::ProgramLocalNow();
         const QHash<QString, QVariant> values {
             { QStringLiteral("serial"), logon.toSecsSinceEpoch() },
             { QStringLiteral("user"), OperatingSystemUser() },

@@ -15,6 +15,7 @@
 #include "support/Legibility.h"
 #include "support/ModuleWindowTest.h"
 #include "support/OtherWorkstation.h"
+#include "support/ProgramClockAt.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
@@ -404,6 +405,54 @@ TEST_P(ReaderTypeWorkstationsTest, ACodeStoredMeanwhileIsRefusedAsADuplicate)
     list->subOperate(QStringLiteral("New"));
     EXPECT_EQ(column(QStringLiteral("SELECT redr_type_code || redr_type_name FROM reader_type ORDER BY 1")),
         (QStringList { "01类型", "02教师" }));
+}
+
+// A reader type saved at an instant past 2037 or in 2100 carries the database's day: on the embedded
+// database the program's local day by its zone's rules (not 2100-02-29, not the day before in New York),
+// on the shared server the server's day whatever the program's clock says. A change stamps its day and
+// leaves the day of registration.
+TEST_P(ReaderTypeWorkstationsTest, ASavedReaderTypeCarriesTheDatabasesDayInEveryYear)
+{
+    const bool embedded = GetParam() == TestBackend::Sqlite;
+    const QString serverToday
+        = embedded ? QString() : column(QStringLiteral("SELECT to_char(localtimestamp, 'YYYY-MM-DD')")).value(0);
+    const auto day = [&](const ClockCase& c) { return embedded ? QString::fromLatin1(c.local).left(10) : serverToday; };
+    const auto code = [](int i) { return QStringLiteral("%1").arg(10 + i); };
+    frmReaderType* list = open();
+    ASSERT_NE(list, nullptr);
+    ScriptedMessages messages;
+    PlayNextDialog<frmReaderTypeEdit>([&](frmReaderTypeEdit& dialog) {
+        int i = 0;
+        for (const ClockCase& c : kClockCases) {
+            const ProgramClockAt clock(c.zone, UtcInstant(c.utc));
+            type(dialog.txtReaderType[0], code(i++));
+            type(dialog.txtReaderType[1], QString::fromLatin1(c.zone));
+            dialog.cmdOk->click();
+        }
+        dialog.cmdCancel->click();
+    });
+    list->subOperate(QStringLiteral("New"));
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u'|').toStdString();
+    int i = 0;
+    for (const ClockCase& c : kClockCases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.utc);
+        EXPECT_EQ(column(QStringLiteral("SELECT reg_day || ' ' || upt_day FROM reader_type WHERE redr_type_code = ")
+                      + QuoteSqlText(code(i++))),
+            QStringList { day(c) + u' ' + day(c) });
+    }
+
+    // Changed at New Year 2201 in Shanghai.
+    const ClockCase& first = kClockCases[0];
+    const ClockCase& last = kClockCases[std::size(kClockCases) - 1];
+    const ProgramClockAt clock(last.zone, UtcInstant(last.utc));
+    PlayNextDialog<frmReaderTypeEdit>([](frmReaderTypeEdit& dialog) {
+        type(dialog.txtReaderType[1], QStringLiteral("改过"));
+        dialog.cmdOk->click();
+    });
+    DoubleClickGridCell(*list->spdReaderType, 1, 2);
+    EXPECT_EQ(column(QStringLiteral("SELECT redr_type_name || ' ' || reg_day || ' ' || upt_day FROM reader_type "
+                                    "WHERE redr_type_code = '10'")),
+        QStringList { QStringLiteral("改过 ") + day(first) + u' ' + day(last) });
 }
 
 OSTREL_BOTH_BACKENDS(ReaderTypeWorkstationsTest);

@@ -1,8 +1,10 @@
 #include "core/SysParams.h"
 #include "core/LibDb.h"
+#include "core/LogFile.h"
 #include "core/Messages.h"
 #include "core/OperatorSession.h"
 #include "core/SysEnvironment.h"
+#include "support/ProgramClockAt.h"
 #include "support/ResultShapes.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
@@ -129,6 +131,37 @@ TEST(SysParams, TheServerDateIsAskedOfTheServer)
     EXPECT_EQ(GetSysInfo(2).toString().size(), 8);
     EXPECT_FALSE(gOraDatabase->Parameters().Contains(QStringLiteral("SVRDATE")));
 }
+
+class DatabaseClockTest : public ConnectedBackendTest
+{
+};
+
+// The database's date and time at instants a library's clock will pass, under zones with summer time: on
+// the embedded database the program's local time by the zone's own rules in every year (SQLite's
+// 'localtime' gave 2100-02-29 in Shanghai and the day before in New York); on the shared server the
+// server's clock, whatever the program's says.
+TEST_P(DatabaseClockTest, TheDatabasesDateIsTheLocalTimeOfItsOneClockInEveryYear)
+{
+    const QString serverToday = GetParam() == TestBackend::Postgres
+        ? column(QStringLiteral("SELECT to_char(localtimestamp, 'YYYY-MM-DD')")).value(0)
+        : QString();
+    for (const ClockCase& c : kClockCases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.utc);
+        const ProgramClockAt clock(c.zone, UtcInstant(c.utc));
+        const QString now = GetSysInfo(0).toString();
+        if (GetParam() == TestBackend::Sqlite)
+            EXPECT_EQ(now, QLatin1String(c.local));
+        else
+            EXPECT_EQ(now.left(10), serverToday);
+        EXPECT_EQ(GetSysInfo(1).toString(), now.left(10));
+        // The daily log takes the program's clock: on the embedded database its day is the database's.
+        ASSERT_EQ(LIB_WriteLogFile(QString(), QStringLiteral("a line"), 0), 0) << gErrDesc.toStdString();
+        EXPECT_TRUE(LogFileName().endsWith(QString::fromLatin1(c.local).left(10) + QStringLiteral("_Log.log")));
+        EXPECT_EQ(TodaysLogLines(), QStringList { QString::fromLatin1(c.local) + QStringLiteral(";a line") });
+    }
+}
+
+OSTREL_BOTH_BACKENDS(DatabaseClockTest);
 
 TEST(SysParams, AServerDateThatCannotBeAskedIsReportedAndEmpty)
 {

@@ -17,6 +17,7 @@
 #include "platform/widgets/PathChooser.h"
 #include "support/ChildJobs.h"
 #include "support/DialogPlayer.h"
+#include "support/ForeignLocks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -336,6 +337,40 @@ TEST_P(MarcDataImport, ALogAnotherWorkstationsRunIsWritingIsLeftToItAndThisRunRe
     // Once the other run has ended, the log is this run's.
     EXPECT_EQ(import(w, dir.path(), "one.iso"), QStringLiteral("ICM300"));
     EXPECT_EQ(count("SELECT count(*) FROM marc"), 1);
+}
+
+// A run on another computer holds the log in a shared program folder. Its lock file's time comes from
+// that computer's clock: old, behind or ahead of this one's, the lock stays that run's, its log is not cut,
+// nothing is imported, and the refusal names the computer and the lock file to delete once it is gone.
+TEST_P(MarcDataImport, AnotherComputersRunKeepsItsLogWhateverItsClockSays)
+{
+    writeFile("one.iso", titleRecord("甲") + "\r\n");
+    const QString log = MarcImportLog::LogPath();
+    const QString lockPath = SharedFileLockPath(log);
+    const ForeignLock branch = ForeignLock::otherComputer(QStringLiteral("BRANCH-PC"));
+    const QByteArray branchRun = "BRANCH-PC's run, record 41 of 300\r\n";
+    QDir().mkpath(MarcImportLog::TmpFolder());
+    frmMarcData w;
+    for (const qint64 offset : { qint64(-45), qint64(-600), qint64(120) }) {
+        SCOPED_TRACE(offset);
+        QFile running(log);
+        ASSERT_TRUE(running.open(QIODevice::WriteOnly | QIODevice::Truncate) && running.write(branchRun) > 0);
+        running.close();
+        ASSERT_TRUE(branch.writeAt(lockPath, offset));
+        pick(w, dir.path(), "one.iso");
+        messages->clearShown();
+        messages->answer(PromptAnswer::Ok);
+        QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+        const QString text = messages->texts().value(1);
+        EXPECT_TRUE(text.contains(QStringLiteral("计算机 BRANCH-PC")) && text.contains(lockPath)) << text.toStdString();
+        EXPECT_EQ(count("SELECT count(*) FROM marc"), 0);
+        QFile kept(log);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), branchRun);
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lock.readAll(), branch.text());
+    }
 }
 
 TEST_P(MarcDataImport, DigitsBetweenRecordsAreCountedAndLoggedAndCostNoRecord)

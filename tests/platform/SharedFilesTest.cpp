@@ -6,6 +6,7 @@
 #include "platform/profile/PrivateProfile.h"
 #include "platform/registry/cRegistry.h"
 #include "support/ChildJobs.h"
+#include "support/ForeignLocks.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -153,4 +154,78 @@ TEST(SharedFiles, AChangeWaitsForTheOtherProgramAndSaysWhoHeldTheFileWhenItWaite
         << error.toStdString();
     EXPECT_EQ(GetPrivateProfileText(QStringLiteral("S"), QStringLiteral("K"), QString(), file), QStringLiteral("v"));
     EXPECT_FALSE(QFile::exists(SharedFileLockPath(file)));
+}
+
+namespace {
+
+struct LockCase
+{
+    const char* name;
+    bool otherComputer;
+    qint64 offsetSecs; // the lock file's time against this computer's clock
+};
+
+} // namespace
+
+// A lock file's time is set by another clock when another computer wrote it: old, behind or ahead, the
+// lock stays that computer's, the file is not written, and the refusal names the computer and the lock
+// file to delete once that computer is gone. A lock of a live program here holds whatever its time.
+TEST(SharedFiles, ALockOfAnotherComputerIsNeverTakenOverWhateverItsTimeSays)
+{
+    const LockCase cases[] = {
+        { "another computer's lock 45 s old", true, -45 },
+        { "another computer's lock 10 min behind", true, -600 },
+        { "another computer's lock 2 min ahead", true, 120 },
+        { "another computer's lock a year old", true, -366 * 24 * 3600 },
+        { "this computer's live program, a day old", false, -24 * 3600 },
+        { "this computer's live program, ahead", false, 600 },
+    };
+    for (const LockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("setting.ini"));
+        const QString lockPath = SharedFileLockPath(file);
+        const ForeignLock holder = c.otherComputer ? ForeignLock::otherComputer(QStringLiteral("BRANCH-PC"))
+                                                   : ForeignLock::thisComputer(QCoreApplication::applicationPid());
+        ASSERT_TRUE(holder.writeAt(lockPath, c.offsetSecs));
+
+        const SharedFileLock lock(file, 300);
+        EXPECT_FALSE(lock.held());
+        QFile kept(lockPath);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), holder.text());
+        EXPECT_TRUE(lock.refusal().contains(QStringLiteral("计算机 ") + holder.computer))
+            << lock.refusal().toStdString();
+        EXPECT_EQ(lock.refusal().contains(QStringLiteral("可以删除锁文件 ") + lockPath), c.otherComputer)
+            << lock.refusal().toStdString();
+    }
+
+    // The same through a change of a shared INI file: nothing of it is written.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("setting.ini"));
+    ASSERT_TRUE(WritePrivateProfileText(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("old"), file));
+    ASSERT_TRUE(ForeignLock::otherComputer(QStringLiteral("BRANCH-PC")).writeAt(SharedFileLockPath(file), 120));
+    QString error;
+    EXPECT_FALSE(
+        WritePrivateProfileText(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("new"), file, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("BRANCH-PC"))) << error.toStdString();
+    EXPECT_EQ(GetPrivateProfileText(QStringLiteral("S"), QStringLiteral("K"), QString(), file), QStringLiteral("old"));
+}
+
+// A lock left by a program of this computer that has ended is taken over at once, however new it looks;
+// so is the turn a program left when it stopped while it waited.
+TEST(SharedFiles, ALockOfAnEndedProgramOfThisComputerIsTakenOver)
+{
+    const qint64 ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    for (const QString& suffix : { QString(), QStringLiteral(".next") }) {
+        for (const qint64 offset : { qint64(-3600), qint64(0), qint64(600) }) {
+            SCOPED_TRACE((suffix + QString::number(offset)).toStdString());
+            QTemporaryDir folder;
+            const QString file = folder.filePath(QStringLiteral("setting.ini"));
+            ASSERT_TRUE(ForeignLock::thisComputer(ended).writeAt(SharedFileLockPath(file) + suffix, offset));
+            const SharedFileLock lock(file, 300);
+            EXPECT_TRUE(lock.held()) << lock.refusal().toStdString();
+        }
+    }
 }

@@ -684,11 +684,12 @@ QStringList SqliteConnection::tableNames()
     return out;
 }
 
-void SqliteConnection::createFunction(const QString& name, int argCount, ScalarFunction fn)
+void SqliteConnection::createFunction(const QString& name, int argCount, ScalarFunction fn, bool deterministic)
 {
     auto* box = new FunctionBox { std::move(fn) };
-    sqlite3_create_function_v2(m_db, name.toUtf8().constData(), argCount, SQLITE_UTF8 | SQLITE_DETERMINISTIC, box,
-        callFunction, nullptr, nullptr, [](void* p) { delete static_cast<FunctionBox*>(p); });
+    const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
+    sqlite3_create_function_v2(m_db, name.toUtf8().constData(), argCount, flags, box, callFunction, nullptr, nullptr,
+        [](void* p) { delete static_cast<FunctionBox*>(p); });
 }
 
 QVector<Column> SqliteConnection::columnsOf(sqlite3_stmt* st, bool cached)

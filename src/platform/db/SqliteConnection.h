@@ -36,9 +36,11 @@ public:
     // -shm (the paths SQLite opened them by).
     static QStringList openDatabaseFiles();
 
-    // A scalar SQL function implemented in C++ (the server's own functions).
+    // A scalar SQL function implemented in C++ (the server's own functions). One that reads something
+    // other than its arguments (a clock) is not deterministic: SQLite then never takes one call's answer
+    // for another's.
     using ScalarFunction = std::function<QVariant(const QVariantList& args, QString* error)>;
-    void createFunction(const QString& name, int argCount, ScalarFunction fn);
+    void createFunction(const QString& name, int argCount, ScalarFunction fn, bool deterministic = true);
 
 protected:
     bool execControl(const QString& sql) override;

@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QThread>
 
 namespace {
@@ -20,17 +22,36 @@ bool lockBefore(QLockFile& lock, const QDeadlineTimer& deadline)
     return true;
 }
 
-QString holderText(const QLockFile& lock)
+// A lock is never judged by its file's time. On another computer that time is written by the other
+// computer's clock, or by the file server's, and set against this computer's clock: two clocks a minute
+// apart would take a lock that is a second old, and a run that holds its log for an hour would lose it
+// after thirty seconds. What remains is what QLockFile knows without a clock: a lock written on this
+// computer whose process has ended (or that was written before this computer last started) is taken
+// over. A lock of another computer is held until that computer lets it go, or someone deletes it.
+void neverStaleByTime(QLockFile& lock)
+{
+    lock.setStaleLockTime(0);
+}
+
+// Who holds the lock, and what to do when that program is gone: a lock of a live program of this
+// computer goes with it, one of another computer or one that cannot be read is deleted by hand.
+QString holderText(const QLockFile& lock, const QString& lockPath)
 {
     qint64 pid = 0;
     QString host;
     QString program;
+    const QString lockFile = QDir::toNativeSeparators(lockPath);
     if (!lock.getLockInfo(&pid, &host, &program))
-        return QStringLiteral("另一个程序");
-    return QStringLiteral("另一个程序（%1，进程 %2，计算机 %3）")
-        .arg(program.isEmpty() ? QStringLiteral("?") : program)
-        .arg(pid)
-        .arg(host.isEmpty() ? QStringLiteral("?") : host);
+        return QStringLiteral("另一个程序（锁文件 %1 读不出是谁建立的）").arg(lockFile);
+    const QString holder = QStringLiteral("另一个程序（%1，进程 %2，计算机 %3）")
+                               .arg(program.isEmpty() ? QStringLiteral("?") : program)
+                               .arg(pid)
+                               .arg(host.isEmpty() ? QStringLiteral("?") : host);
+    if (!host.isEmpty() && host == QSysInfo::machineHostName())
+        return holder;
+    return holder
+        + QStringLiteral("（如果计算机 %1 已经关机或上面不再运行这个程序，可以删除锁文件 %2 后再试）")
+              .arg(host.isEmpty() ? QStringLiteral("?") : host, lockFile);
 }
 
 } // namespace
@@ -49,7 +70,10 @@ SharedFileLock::SharedFileLock(const QString& path, int waitMs)
     : m_lock(SharedFileLockPath(path))
 {
     const QDeadlineTimer deadline(waitMs);
-    QLockFile turn(SharedFileLockPath(path) + QStringLiteral(".next"));
+    const QString turnPath = SharedFileLockPath(path) + QStringLiteral(".next");
+    QLockFile turn(turnPath);
+    neverStaleByTime(m_lock);
+    neverStaleByTime(turn);
     const bool inTurn = lockBefore(turn, deadline);
     m_held = inTurn && lockBefore(m_lock, deadline);
     if (inTurn)
@@ -57,11 +81,15 @@ SharedFileLock::SharedFileLock(const QString& path, int waitMs)
     if (m_held)
         return;
     const QLockFile& refused = inTurn ? m_lock : turn;
+    // Named is the program that holds the file; when it let the file go meanwhile and only the turn is
+    // held (by a program that waits, or by one that stopped while it waited), the turn's holder.
+    const QString lockPath = SharedFileLockPath(path);
+    const QString holder = QFileInfo::exists(lockPath) ? holderText(m_lock, lockPath) : holderText(turn, turnPath);
     const QString file = QDir::toNativeSeparators(path);
     switch (refused.error()) {
     case QLockFile::LockFailedError:
         m_refusal = QStringLiteral("文件 %1 正被%2改写，等了 %3 秒仍没有放开：这次没有写入，请稍后再试。")
-                        .arg(file, holderText(m_lock))
+                        .arg(file, holder)
                         .arg(waitMs / 1000.0, 0, 'g', 3);
         break;
     case QLockFile::PermissionError:

@@ -8,7 +8,9 @@
 // written under this lock, held across the three steps: each program then changes the file as the other
 // left it, and neither writes back a copy read before the other's change. The lock is a file beside the
 // one it guards (its name and ".lock"), as QLockFile keeps it: it names the program, process and computer
-// that hold it, and a holder that has died leaves a lock the next program takes over. Programs waiting
+// that hold it. A lock left by a program of this computer that has died is taken over; a lock of another
+// computer is never taken, whatever its file's time says (that time comes from another clock), and the
+// refusal says which lock file to delete when that computer is gone. Programs waiting
 // for the file take turns with the one that holds it (a second lock file, ".lock.next", held for the
 // moment of the wait), so a program that changes the file many times in a row cannot keep it from them.
 class SharedFileLock
