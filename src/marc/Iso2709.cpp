@@ -286,6 +286,79 @@ bool decodeUtf8(QByteArrayView bytes, QString& text, std::vector<qint32>& unitAt
     return true;
 }
 
+// How a data part that is no strict UTF-8 fails: the first byte that begins no character, and how many
+// of its bytes from 0x80 up belong to well-formed characters and how many do not.
+struct Utf8Damage
+{
+    qsizetype firstBad = -1;
+    qsizetype badLength = 0; // the bytes of the sequence that begins there
+    qsizetype wellFormed = 0;
+    qsizetype illFormed = 0;
+};
+
+Utf8Damage utf8Damage(QByteArrayView bytes)
+{
+    Utf8Damage damage;
+    QString text;
+    std::vector<qint32> unitAt;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        const QByteArrayView piece = bytes.sliced(i, qMin(length, bytes.size() - i));
+        if (length > 1 && piece.size() == length && decodeUtf8(piece, text, unitAt)) {
+            damage.wellFormed += length;
+            i += length;
+            continue;
+        }
+        if (damage.firstBad < 0) {
+            damage.firstBad = i;
+            // The lead byte and the continuation bytes after it, as far as they go.
+            qsizetype end = i + 1;
+            while (end < i + piece.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+                ++end;
+            damage.badLength = end - i;
+        }
+        ++damage.illFormed;
+        ++i;
+    }
+    return damage;
+}
+
+QString hexBytes(QByteArrayView bytes)
+{
+    return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper());
+}
+
+// The record's number as its 001 gives it, for a message: "记录0000000123" or, without a readable
+// 001, "记录".
+QString recordName(const std::vector<MarcDirEntry>& dir, QByteArrayView data)
+{
+    for (const MarcDirEntry& e : dir) {
+        if (e.tag.view() != u"001")
+            continue;
+        if (e.start < 0 || e.length < 2 || qint64(e.start) + e.length > data.size())
+            break;
+        const QByteArrayView number = data.sliced(e.start, e.length - 1);
+        if (std::all_of(number.begin(), number.end(), [](char c) { return c > ' ' && c < 0x7F; }))
+            return QStringLiteral("记录") + QString::fromLatin1(number);
+        break;
+    }
+    return QStringLiteral("记录");
+}
+
+// The place of a byte of the data part: the field that covers it, else the data part.
+QString placeOfDataByte(const std::vector<MarcDirEntry>& dir, qsizetype byte)
+{
+    for (const MarcDirEntry& e : dir)
+        if (byte >= e.start && byte < qint64(e.start) + e.length)
+            return MarcFieldPlace(e.tag);
+    return QStringLiteral("数据区");
+}
+
 // The refusal of data that GBK cannot hold, in plain storage (wide storage keeps every character).
 short refuseCharsGbkLacks(QStringView dataText, const std::vector<MarcDirEntry>& dir, QString* why)
 {
@@ -311,6 +384,11 @@ short storeText(Head&& head, const QString& dataText, short uflag, MarcRecord& r
 // are): read as UTF-8 and held as every record is, its directory then counting GBK bytes and its
 // leader marking the record as this system's own. 1, the record untouched, when the data part is no
 // UTF-8 after all (a file converted to GBK that kept its source's leader): it is read as GBK.
+//
+// Such a file's GBK text now and then holds a stretch that reads as UTF-8 too, but most of its bytes
+// from 0x80 up do not. A data part most of whose such bytes are well-formed UTF-8 is a UTF-8 record
+// with a damaged sequence (a lone surrogate as some writers emit it, a character cut short): read as
+// GBK, every character of it would turn into another, so it is refused, naming the record and the byte.
 short utf8BytesToMarc(QByteArrayView bytes, MarcRecord& record, QString* why)
 {
     Head head;
@@ -321,8 +399,17 @@ short utf8BytesToMarc(QByteArrayView bytes, MarcRecord& record, QString* why)
         dataBytes += char(Iso::RecordEnd);
     QString dataText;
     std::vector<qint32> unitAt;
-    if (!decodeUtf8(dataBytes, dataText, unitAt))
-        return 1;
+    if (!decodeUtf8(dataBytes, dataText, unitAt)) {
+        const Utf8Damage damage = utf8Damage(dataBytes);
+        if (damage.wellFormed <= damage.illFormed)
+            return 1;
+        return refuse(why,
+            QStringLiteral("%1的%2中的字节%3（记录第%4字节起）不是UTF-8：头标区第10位“a”标明数据是UTF-8，"
+                           "记录没有按GBK读取。")
+                .arg(recordName(head.dir, dataBytes), placeOfDataByte(head.dir, damage.firstBad),
+                    hexBytes(dataBytes.sliced(damage.firstBad, damage.badLength)))
+                .arg(head.base + damage.firstBad + 1));
+    }
     const std::vector<qint32> byteAt = gbkByteAtUnit(dataText);
     for (MarcDirEntry& e : head.dir) {
         const qint64 end = qint64(e.start) + e.length;
@@ -335,6 +422,99 @@ short utf8BytesToMarc(QByteArrayView bytes, MarcRecord& record, QString* why)
             return -1;
     }
     if (storeText(std::move(head), dataText, 0, record, why) < 0)
+        return -1;
+    UpdateLeaderLengths(record);
+    return 0;
+}
+
+// Whether GBK bytes may hold a GB18030 four-byte character (gbk::fourByteCharAt): a byte 0x81-0xFE,
+// a digit, a byte 0x81-0xFE, a digit. Most records hold none, and are read as they always were.
+bool mayHoldFourByteChars(QByteArrayView bytes)
+{
+    const auto lead = [](char c) {
+        const unsigned b = static_cast<unsigned char>(c);
+        return b >= 0x81 && b <= 0xFE;
+    };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (qsizetype i = 0; i + 4 <= bytes.size(); ++i)
+        if (lead(bytes[i]) && digit(bytes[i + 1]) && lead(bytes[i + 2]) && digit(bytes[i + 3]))
+            return true;
+    return false;
+}
+
+// The data text of a GBK record with each GB18030 four-byte character that decode left as escapes and
+// digits made the character it is, and the directory, which counts the file's bytes, made to count
+// GBK bytes of the new text. false when there is none (nothing changed); a field that begins or ends
+// inside one is refused (-1 in status).
+bool readFourByteChars(Head& head, QString& dataText, short& status, QString* why)
+{
+    status = 0;
+    QString read;
+    std::vector<qint32> readUnit(dataText.size() + 1, -1); // the unit of read at each unit of dataText
+    bool found = false;
+    for (qsizetype i = 0; i < dataText.size();) {
+        readUnit[i] = qint32(read.size());
+        if (const char32_t code = gbk::fourByteCharAt(dataText, i)) {
+            read += QString::fromUcs4(&code, 1);
+            i += 4;
+            found = true;
+            continue;
+        }
+        read += dataText[i++];
+    }
+    readUnit[dataText.size()] = qint32(read.size());
+    if (!found)
+        return false;
+    // The decoded text counts its bytes as the file did (an escape is the one byte it stands for).
+    const std::vector<qint32> fileByteAt = gbkByteAtUnit(dataText);
+    std::vector<qint32> unitAtFileByte(size_t(fileByteAt.back()) + 1, -1);
+    for (size_t u = 0; u < fileByteAt.size(); ++u)
+        if (fileByteAt[u] >= 0)
+            unitAtFileByte[size_t(fileByteAt[u])] = qint32(u);
+    const std::vector<qint32> byteAt = gbkByteAtUnit(read);
+    const auto unitOfByte = [&](qint64 byte) {
+        if (byte < 0 || byte >= qint64(unitAtFileByte.size()) || unitAtFileByte[size_t(byte)] < 0)
+            return qint64(-1);
+        return qint64(readUnit[size_t(unitAtFileByte[size_t(byte)])]);
+    };
+    for (MarcDirEntry& e : head.dir) {
+        const qint64 first = unitOfByte(e.start);
+        const qint64 end = unitOfByte(qint64(e.start) + e.length);
+        if (e.length < 1 || first < 0 || end < 0) {
+            status = refuse(why,
+                QStringLiteral("字段%1（起始%2，长度%3）的起止位置落在一个字符中间或超出数据区")
+                    .arg(fieldName(e))
+                    .arg(e.start)
+                    .arg(e.length));
+            return true;
+        }
+        if (entryToGbk(e, first, end, byteAt, why) < 0) {
+            status = -1;
+            return true;
+        }
+    }
+    dataText = std::move(read);
+    return true;
+}
+
+// A GBK record (the plain form) holding GB18030 four-byte characters: read as text, each such
+// character as itself, so that wide storage keeps it and plain storage refuses it as any character GBK
+// lacks, never holding it as stand-ins for its bytes. 1, the record untouched, when it holds none.
+short fourByteCharsToMarc(QByteArrayView bytes, MarcRecord& record, QString* why)
+{
+    Head head;
+    if (readHead(bytes.data(), bytes.size(), Form::Plain, head, why) < 0)
+        return -1;
+    QByteArrayView dataBytes = bytes.sliced(head.base);
+    if (!mayHoldFourByteChars(dataBytes))
+        return 1;
+    QString dataText = gbk::decode(dataBytes);
+    if (!dataText.endsWith(QChar(Iso::RecordEnd)))
+        dataText += QChar(Iso::RecordEnd);
+    short status = 0;
+    if (!readFourByteChars(head, dataText, status, why))
+        return 1;
+    if (status < 0 || storeText(std::move(head), dataText, 0, record, why) < 0)
         return -1;
     UpdateLeaderLengths(record);
     return 0;
@@ -456,7 +636,11 @@ short IsoBytesToMarc(QByteArrayView gbkBytes, MarcRecord& record, QString* why)
         if (status <= 0)
             return status;
     }
-    if (gUnicodeMarc || gbkBytes.startsWith('U'))
+    if (gbkBytes.startsWith('U'))
+        return IsoToMarc(gbk::decode(gbkBytes), record, why);
+    if (const short status = fourByteCharsToMarc(gbkBytes, record, why); status <= 0)
+        return status;
+    if (gUnicodeMarc)
         return IsoToMarc(gbk::decode(gbkBytes), record, why);
     Head head;
     if (readHead(gbkBytes.data(), gbkBytes.size(), Form::Plain, head, why) < 0)

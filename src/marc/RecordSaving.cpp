@@ -58,7 +58,10 @@ short numberRecord(MarcRecord& record, QString* date, const std::function<void()
 
 // The text the data rows hold: the record's ISO 2709 text with its leader lengths brought up to date
 // and the trailing blanks of its data part removed. Empty, and reported, when the record cannot be
-// stored: it does not fit the digits of the format, or its data holds bytes that are no GBK text.
+// stored: it does not fit the digits of the format, or its text does not count the bytes its directory
+// counts (a guard: reading and editing keep the two in step). A character GBK lacks never gets here in
+// plain storage: the reader refuses it, a GB18030 four-byte one included, which it reads as the
+// character it is; a byte that begins no character is kept as itself, one byte.
 QString storedText(MarcRecord& record)
 {
     UpdateLeaderLengths(record);

@@ -75,13 +75,13 @@ QString SeekCondition(
         return QStringLiteral("marc.marc_rec_no>=") + BoundLiteral(from) + QStringLiteral(" AND ")
             + QStringLiteral("marc.marc_rec_no<=") + BoundLiteral(to);
     if (code == QLatin1String("91"))
-        return QStringLiteral("call_no_lst.call_no LIKE ") + LikePrefixPattern(text.toUpper()) + QStringLiteral(" AND ")
-            + QStringLiteral("call_no_lst.cls_id=") + BoundLiteral(clsId);
+        return QStringLiteral("call_no_lst.call_no LIKE ") + LikePrefixWildcardPattern(text.toUpper())
+            + QStringLiteral(" AND ") + QStringLiteral("call_no_lst.cls_id=") + BoundLiteral(clsId);
     if (code == QLatin1String("94"))
         return QStringLiteral("marc.cata_date>=") + BoundLiteral(from) + QStringLiteral(" AND ")
             + QStringLiteral("marc.cata_date<=") + BoundLiteral(to);
     return QStringLiteral("marc_idx.marc_idx_grp=") + QuoteSqlText(code) + QStringLiteral(" AND ")
-        + QStringLiteral("marc_idx.marc_idx_cont LIKE ") + LikePrefixPattern(text.toUpper());
+        + QStringLiteral("marc_idx.marc_idx_cont LIKE ") + LikePrefixWildcardPattern(text.toUpper());
 }
 
 QString FilterText(const ExportFilters& f)

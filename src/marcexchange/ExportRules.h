@@ -35,7 +35,9 @@ bool IsRangeRoute(const QString& code); // "01" and "94" take a from and a to te
 QString RouteSearchText(const QString& code, const QString& text);
 
 // The condition of a route (step 2's Next). text is the search text after RouteSearchText; clsId
-// the scheme of route "91".
+// the scheme of route "91". The text is a prefix in which "%" and "_" are the wildcards of a LIKE, as
+// in every search box of the program (the word list, the book-number maxima): "I24_" finds I247 and
+// I248 alike.
 QString SeekCondition(
     const QString& code, const QString& from, const QString& to, const QString& text, const QString& clsId);
 

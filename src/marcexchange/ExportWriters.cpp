@@ -14,6 +14,7 @@
 #include "marcexchange/HoldingsFields.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/SubfieldExport.h"
+#include "platform/text/Gbk.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,29 @@ QStringList copyValues(const HoldingsRows& copies, int row)
         values << copies.text(c, row);
     values[0] = ExportPropertyNumber(values[0]);
     return values;
+}
+
+// Whether every value of the rows' first columns can be carried in a subfield: a separator of the format
+// in a value (0x1D ends a record, 0x1E a field, 0x1F a subfield) would end it there, and the import would
+// read other values. Otherwise the record is reported, naming the value, and not written.
+bool carriableOrReported(const HoldingsRows& rows, int columns, const QString& recno)
+{
+    for (int i = 0; i < rows.recordCount(); ++i) {
+        for (int c = 0; c < columns; ++c) {
+            const QString value = rows.text(c, i);
+            const qsizetype at = std::find_if(value.cbegin(), value.cend(), [](QChar ch) {
+                return ch == QChar(Iso::RecordEnd) || ch == QChar(Iso::FieldEnd) || ch == QChar(Iso::SubfieldMark);
+            }) - value.cbegin();
+            if (at == value.size())
+                continue;
+            RaiseMarcError(QStringLiteral("ExportInternalMarc"),
+                QStringLiteral("记录%1的馆藏数据“%2”含有ISO 2709的分隔符%3，写出后不能原样导入，记录没有输出。")
+                    .arg(recno, rows.text(0, i), gbk::describeChar(value, at)));
+            ReportMarcError();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool openOrReport(SubfieldExportFile& file, const QString& path)
@@ -320,6 +344,8 @@ short ExportInternalMarc::writeRecord(const QString& recno)
     DeleteMarcField(record, QString(HoldingsFields::kCallNumberTag));
     std::vector<MarcField> callNumbers;
     const int countColumn = int(HoldingsFields::kCallNumberColumns.size());
+    if (!carriableOrReported(callRows, countColumn + 1, recno))
+        return -1;
     for (int i = 0; i < callRows.recordCount(); ++i) {
         QStringList values;
         for (int c = 0; c < countColumn; ++c)
@@ -337,6 +363,8 @@ short ExportInternalMarc::writeRecord(const QString& recno)
     HoldingsRows copyRows;
     if (!m_copies.read(recno, copyRows))
         return stopRun(failedRead(QStringLiteral("读取馆藏复本数据失败")));
+    if (!carriableOrReported(copyRows, HoldingsFields::kCopyValueCount, recno))
+        return -1;
 
     auto withHoldings = [&](std::vector<MarcField> copies) {
         std::vector<MarcField> fields = callNumbers;

@@ -29,6 +29,9 @@ QString firstUnstorable(
         StorableTextRule rule;
         rule.maxBytes = widths.value(i);
         rule.refused = QStringLiteral("没有导入");
+        // The export writes a value as stored, a remark of several lines too, and the record's length
+        // carries it whole: its tabs and line breaks are the value's own.
+        rule.lineBreaks = true;
         // Whether the value fits does not depend on how the reason names it.
         if (UnstorableTextReason(QString(), values[i], rule).isEmpty())
             continue;

@@ -346,6 +346,151 @@ TEST_P(IsoTest, Utf8CharactersGbkLacksAreRefusedInPlainStorage)
     EXPECT_TRUE(why.contains(QStringLiteral("字段245"))) << why.toStdString();
 }
 
+// A UTF-8 record (leader position 10 "a") with one damaged sequence in any field is refused in both
+// storages, naming the record and the bytes: read as GBK, every Chinese character of it would become
+// another. A file converted to GBK that kept its UTF-8 leader, whose high bytes are mostly no UTF-8,
+// is still read as GBK; a NUL is refused as ever.
+TEST_P(IsoTest, AUtf8RecordWithADamagedSequenceIsRefusedNeverReadAsGbk)
+{
+    const QByteArray title = QStringLiteral("图书馆概论").toUtf8();
+    const QByteArray leader("00000nam a2200000   4500");
+    struct Case
+    {
+        const char* what;
+        QByteArray tag;
+        QByteArray damaged; // the field's bytes
+        QString bytes; // as the refusal names them
+    } cases[] = {
+        { "a lone surrogate after the title", "200",
+            "1 \x1F"
+            "a" + title
+                + "\xED\xA0\x80",
+            "ED A0 80" },
+        { "a cut four-byte sequence before the title", "200",
+            "1 \x1F"
+            "a\xF0\xA0\x80"
+                + title,
+            "F0 A0 80" },
+        { "a lone surrogate in another field", "300",
+            "  \x1F"
+            "a\xED\xA0\x80x",
+            "ED A0 80" },
+        { "a cut sequence at the end of a field", "300",
+            "  \x1F"
+            "a\xE5\x9B",
+            "E5 9B" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<std::pair<QByteArray, QByteArray>> fields { { "001", "0000000042" },
+            { "200",
+                "1 \x1F"
+                "a" + title } };
+        if (c.tag == "200")
+            fields[1].second = c.damaged;
+        else
+            fields << std::pair { c.tag, c.damaged };
+        MarcRecord r = Parsed(BuildIso({ { QStringLiteral("001"), QStringLiteral("KEEP") } }));
+        const QStringList before = FieldList(r);
+        QString why;
+        EXPECT_EQ(IsoBytesToMarc(BuildIsoBytes(fields, leader), r, &why), -1);
+        EXPECT_TRUE(why.contains(QStringLiteral("记录0000000042"))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QStringLiteral("字段") + c.tag)) << why.toStdString();
+        EXPECT_TRUE(why.contains(c.bytes)) << why.toStdString();
+        EXPECT_EQ(FieldList(r), before) << "the record is left alone";
+    }
+
+    // GBK text behind a UTF-8 leader, as a converter leaves it: read as the GBK it is.
+    const QByteArray gbkTitle = gbk::encode(QStringLiteral("图书馆概论，中国图书馆学会编"));
+    MarcRecord r;
+    QString why;
+    ASSERT_EQ(IsoBytesToMarc(BuildIsoBytes({ { "001", "0000000043" },
+                                               { "200",
+                                                   "1 \x1F"
+                                                   "a" + gbkTitle } },
+                                 leader),
+                  r, &why),
+        0)
+        << why.toStdString();
+    EXPECT_EQ(MarcFieldText(r, 1), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("图书馆概论，中国图书馆学会编")));
+}
+
+// GB18030 writes the characters GBK lacks in four bytes (95 32 82 36 is U+20000). Plain storage cannot
+// hold such a character and refuses the record, naming the field and the character; wide storage keeps
+// it as the character it is. Neither holds it as stand-ins for its bytes. A field that begins or ends
+// inside one is refused; four bytes GB18030 gives no character, and GBK's own characters at the edges
+// of its range, stay as they were.
+TEST_P(IsoTest, AGb18030FourByteCharacterIsKeptInWideStorageAndRefusedInPlain)
+{
+    const QByteArray leader("00000nam0 2200000   450 ");
+    const QByteArray fourBytes("\x95\x32\x82\x36");
+    const QString character = QString::fromUcs4(U"\U00020000");
+    struct Case
+    {
+        const char* what;
+        QByteArray body;
+        QString wideText; // the field in wide storage
+    } cases[] = {
+        { "alone",
+            "1 \x1F"
+            "a" + fourBytes,
+            QStringLiteral("1 ") + Sub(u'a', character) },
+        { "between Chinese",
+            "1 \x1F"
+            "a" + gbk::encode(QStringLiteral("中"))
+                + fourBytes + gbk::encode(QStringLiteral("文")),
+            QStringLiteral("1 ") + Sub(u'a', QStringLiteral("中") + character + QStringLiteral("文")) },
+        { "a BMP character GBK lacks, then digits",
+            "1 \x1F"
+            "a\x81\x30\x8B\x32"
+            "12",
+            QStringLiteral("1 ") + Sub(u'a', QStringLiteral("ö12")) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarcRecord r;
+        QString why;
+        const short status
+            = IsoBytesToMarc(BuildIsoBytes({ { "001", "0000000044" }, { "200", c.body } }, leader), r, &why);
+        if (GetParam()) {
+            ASSERT_EQ(status, 0) << why.toStdString();
+            EXPECT_EQ(MarcFieldText(r, 1), c.wideText);
+            EXPECT_EQ(FieldList(Parsed(MarcToIso(r))), FieldList(r)) << "the stored text reads back";
+        } else {
+            EXPECT_EQ(status, -1);
+            EXPECT_TRUE(why.contains(QStringLiteral("字段200"))) << why.toStdString();
+            EXPECT_TRUE(why.contains(QStringLiteral("GBK没有的字符"))) << why.toStdString();
+        }
+    }
+
+    // A field that begins inside the four bytes (its directory entry written over the 001's).
+    QByteArray inside = BuildIsoBytes({ { "001", "0000000046" },
+                                          { "200",
+                                              "1 \x1F"
+                                              "a" + fourBytes
+                                                  + "x" } },
+        leader);
+    inside.replace(24, 12, "300000400017");
+    MarcRecord r;
+    QString why;
+    EXPECT_EQ(IsoBytesToMarc(inside, r, &why), -1);
+    EXPECT_TRUE(why.contains(QStringLiteral("字段300"))) << why.toStdString();
+
+    // No character of GB18030, and the first and last characters of GBK: kept byte for byte.
+    for (const QByteArray& body : { QByteArray("1 \x1F"
+                                               "a\x85\x30\x81\x30"),
+             QByteArray("1 \x1F"
+                        "a\x80\x81\x40\xFE\x4F"),
+             QByteArray("1 \x1F"
+                        "a\xD6\xD0"
+                        "1\x95\x32") }) {
+        const QByteArray bytes = BuildIsoBytes({ { "001", "0000000045" }, { "200", body } }, leader);
+        MarcRecord kept;
+        ASSERT_EQ(IsoBytesToMarc(bytes, kept, &why), 0) << why.toStdString();
+        EXPECT_EQ(MarcToIsoBytes(kept), bytes);
+    }
+}
+
 TEST_P(IsoTest, BrokenRecordsAreRefusedAndLeaveTheRecordAlone)
 {
     const QString good = BuildIso({ { QStringLiteral("001"), QStringLiteral("A1") },

@@ -90,6 +90,23 @@ QString BuildIso(const QList<TestField>& fields, const QString& leader)
     return head + dir + QChar(Iso::FieldEnd) + data;
 }
 
+QByteArray BuildIsoBytes(const QList<std::pair<QByteArray, QByteArray>>& fields, QByteArray leader)
+{
+    QByteArray dir;
+    QByteArray data;
+    for (const auto& [tag, bytes] : fields) {
+        const QByteArray body = bytes + char(Iso::FieldEnd);
+        dir += tag + QByteArray::number(body.size()).rightJustified(4, '0')
+            + QByteArray::number(data.size()).rightJustified(5, '0');
+        data += body;
+    }
+    data += char(Iso::RecordEnd);
+    const qsizetype base = 24 + dir.size() + 1;
+    leader.replace(0, 5, QByteArray::number(base + data.size()).rightJustified(5, '0'));
+    leader.replace(12, 5, QByteArray::number(base).rightJustified(5, '0'));
+    return leader + dir + char(Iso::FieldEnd) + data;
+}
+
 QString WrittenBack(QString iso)
 {
     if (iso.size() > 9 && iso[9] == u'a')

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -65,6 +67,10 @@ struct TestField
 // ISO 2709 text of the fields, laid out here (not by the engine): directory, record length and base
 // address computed from the GBK bytes of the fields.
 QString BuildIso(const QList<TestField>& fields, const QString& leader = QStringLiteral("00000nam0 2200000   450 "));
+
+// ISO 2709 bytes of fields given as bytes (tag, indicators and subfields), laid out here: directory,
+// record length and base address count those bytes, whatever encoding they are in.
+QByteArray BuildIsoBytes(const QList<std::pair<QByteArray, QByteArray>>& fields, QByteArray leader);
 
 // A record's text or bytes as the engine writes them back: leader position 10 blank where it was "a"
 // (the data the engine holds is never UTF-8).

@@ -246,3 +246,67 @@ TEST_P(TransferBatches, EachCataloguedBatchOnceAndItsSummaryAsStored)
 
 INSTANTIATE_TEST_SUITE_P(Backends, TransferBatches, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
     [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });
+
+namespace {
+
+class SearchBoxes : public ExportWizardTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    SearchBoxes()
+        : ExportWizardTest(GetParam())
+    {
+    }
+};
+
+} // namespace
+
+// The search text of a call-number or index route is a prefix in which "%" and "_" are a LIKE's
+// wildcards, as in the program's other search boxes (the word list, the book-number maxima), on both
+// backends alike; the backslash and the apostrophe match only themselves.
+TEST_P(SearchBoxes, TheSearchTextsWildcardsFindWhatTheyStandFor)
+{
+    addRecords(1, 4);
+    execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'I247/12', '01'), "
+                           "('%2', 'I248/3', '01'), ('%3', 'I2\\7', '01'), ('%4', 'K24/1', '01')")
+                .arg(RecNo(1), RecNo(2), RecNo(3), RecNo(4)));
+    execute(QStringLiteral("INSERT INTO marc_idx (marc_rec_no, marc_idx_grp, marc_idx_cont) VALUES ('%1', '03', "
+                           "'O''BRIEN J'), ('%2', '03', 'O_BRIEN'), ('%3', '03', 'OXBRIEN'), ('%4', '03', '50% OFF')")
+                .arg(RecNo(1), RecNo(2), RecNo(3), RecNo(4)));
+    const struct
+    {
+        const char* code;
+        const char* text;
+        QStringList found;
+    } cases[] = {
+        { "91", "i24_", { RecNo(1), RecNo(2) } },
+        { "91", "i24%/1", { RecNo(1) } },
+        { "91", "%24", { RecNo(1), RecNo(2), RecNo(4) } },
+        { "91", "i2\\", { RecNo(3) } },
+        { "91", "i247", { RecNo(1) } },
+        { "03", "o_brien", { RecNo(1), RecNo(2), RecNo(3) } },
+        { "03", "o_b", { RecNo(1), RecNo(2), RecNo(3) } },
+        { "03", "ox", { RecNo(3) } },
+        { "03", "o'brien", { RecNo(1) } },
+        { "03", "50%", { RecNo(4) } },
+        { "03", "%brien", { RecNo(1), RecNo(2), RecNo(3) } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.text);
+        const QString code = QString::fromLatin1(c.code);
+        const QString seek
+            = SeekCondition(code, {}, {}, RouteSearchText(code, QString::fromUtf8(c.text)), QStringLiteral("01"));
+        const ExportCondition condition = CompleteCondition(seek, code, FilterText(kDefaults));
+        ResultShape list;
+        ASSERT_GE(LIB_DB_Select(RecordListSql(condition.joinKind, condition.fullCond), list), 0)
+            << gErrDesc.toStdString();
+        QStringList found;
+        for (int i = 0; i < list.recordCount(); ++i)
+            found << list.text(0, i);
+        found.sort();
+        found.removeDuplicates();
+        EXPECT_EQ(found, c.found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SearchBoxes, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
+    [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });

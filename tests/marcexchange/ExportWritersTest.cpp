@@ -957,13 +957,18 @@ TEST_P(ExportWriters, TenDigitNumbersAndLargePricesGoOutAndComeBackWhole)
 
 // A line break inside a value is the record's: written as stored in both formats (a copy's remark,
 // attachment or volume in the internal format, a record's own field in the stream), where the loaders'
-// reader takes each record by its length, so the records read back whole and as they were. A value of
-// the line text, read by its lines, gets a blank for each CR or LF.
+// reader takes each record by its length, so the records read back whole and as they were, and the
+// internal format's import into a fresh database gives back every copy and call number with its values
+// as stored: line breaks, tabs, the line text's "|" and characters at both ends of GBK. A value of the
+// line text, read by its lines, gets a blank for each CR or LF.
 TEST_P(ExportWriters, ALineBreakInAValueIsWrittenAsStoredAndReadsBackWhole)
 {
     ASSERT_TRUE(gOraDatabase->connection().exec(
         QStringLiteral("UPDATE indi_acct SET remark = ?, attachment = ?, vol_peri = ? WHERE bar_code = 'B001'"),
         { QStringLiteral("封面破损\n已修补"), QStringLiteral("CD\r"), QStringLiteral("v.1\r\n") }));
+    ASSERT_TRUE(gOraDatabase->connection().exec(
+        QStringLiteral("UPDATE indi_acct SET remark = ?, attachment = ?, vol_peri = ? WHERE bar_code = 'B002'"),
+        { QStringLiteral("丂\t﨩|€"), QStringLiteral("光盘\t1"), QStringLiteral("第1卷\r\n第2卷") }));
     MarcRecord broken = LoadMarc(r_[2]);
     ASSERT_EQ(AddMarcField(broken, { QStringLiteral("500"), QStringLiteral("  "), Sub(u'a', "first\r\nsecond") }), 0);
     ASSERT_EQ(SaveMarc(broken, 0), 0);
@@ -1001,6 +1006,67 @@ TEST_P(ExportWriters, ALineBreakInAValueIsWrittenAsStoredAndReadsBackWhole)
     MarcExchangeParam.KeepFields = QStringList { QStringLiteral("001"), QStringLiteral("500a") };
     ASSERT_EQ(run(ExportStandardMarc(), out(QStringLiteral("lines.txt"))), QList<short>(7, 0));
     EXPECT_EQ(Lines(ReadAll(out(QStringLiteral("lines.txt")))).value(2), r_[2].toUtf8() + "|first  second");
+
+    // The internal file into a fresh database: every copy and call number comes back as stored.
+    const QString copySql = QStringLiteral(
+        "SELECT prop_no, marc_rec_no, location, call_no, bar_code, book_stat_code, carrier_code, "
+        "ROUND(COALESCE(price, 0) * 100), year, vol_peri, in_date, attachment, get_mode_code, remark FROM indi_acct");
+    const QString callSql
+        = QStringLiteral("SELECT call_no, cls_id, lend_grd, circ_type_code, marc_rec_no FROM call_no_lst");
+    const QStringList storedCopies = AsCarried(rows(copySql), true);
+    const QStringList storedCallNumbers = AsCarried(rows(callSql), false);
+    ASSERT_TRUE(storedCopies.join(u' ').contains(QStringLiteral("封面破损\n已修补")));
+    QTemporaryDir kept;
+    ASSERT_TRUE(kept.isValid());
+    const QString file = kept.filePath(QStringLiteral("handover.mrc"));
+    ASSERT_TRUE(QFile::copy(out(), file));
+    openFreshDatabase();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(InitBaseData(), 0) << gErrDesc.toStdString();
+    ASSERT_EQ(LoadCodeTables(), 0) << gErrDesc.toStdString();
+    const ImportProgress progress = ImportHandover(file);
+    EXPECT_EQ(progress.num, 7);
+    EXPECT_EQ(progress.errNum, 0);
+    EXPECT_EQ(progress.refusedCopies, 0);
+    EXPECT_EQ(progress.refusedCallNumbers, 0);
+    EXPECT_EQ(AsCarried(rows(copySql), false), storedCopies);
+    EXPECT_EQ(AsCarried(rows(callSql), false), storedCallNumbers);
+    EXPECT_TRUE(withTag(FieldList(LoadMarc(r_[2])), QStringLiteral("500"))
+                    .contains(QStringLiteral("500|  ") + Sub(u'a', "first\r\nsecond")));
+}
+
+// A holdings value holding a separator of the format (another client may store one) would end its
+// subfield, field or record inside it, and the import would read other values: its record fails,
+// named in the run's reports with the value's copy or call number, and the run goes on.
+TEST_P(ExportWriters, AHoldingsValueHoldingASeparatorOfTheFormatFailsItsRecordAndTheRunGoesOn)
+{
+    selectAll();
+    MarcExchangeParam.AllLocations = -1;
+    MarcExchangeParam.Locations = QStringList { QString() };
+    for (const QChar separator : { QChar(Iso::SubfieldMark), QChar(Iso::FieldEnd), QChar(Iso::RecordEnd) }) {
+        SCOPED_TRACE(int(separator.unicode()));
+        ASSERT_TRUE(
+            gOraDatabase->connection().exec(QStringLiteral("UPDATE indi_acct SET remark = ? WHERE bar_code = 'B001'"),
+                { QStringLiteral("封面") + separator + QStringLiteral("b破损") }));
+        reports.clear();
+        const QList<short> statuses = run(ExportInternalMarc(), out());
+        EXPECT_EQ(statuses.count(-1), 1);
+        EXPECT_EQ(statuses.count(0), 6);
+        EXPECT_TRUE(reports.join(u'\n').contains(QStringLiteral("“2000-A1”含有ISO 2709的分隔符")))
+            << reports.join(u'\n').toStdString();
+        int written = 0;
+        IsoFileReader reader(out());
+        ASSERT_TRUE(reader.open(nullptr));
+        IsoFilePiece piece;
+        while (reader.next(piece)) {
+            MarcRecord r;
+            ASSERT_EQ(IsoBytesToMarc(piece.bytes, r), 0);
+            ResetMarcCursor();
+            EXPECT_NE(NextMarcField(r, u"001"), r_[0]);
+            ++written;
+        }
+        EXPECT_EQ(written, 6);
+    }
 }
 
 // A split run beside the files of an earlier, longer run of the same name asks before it removes

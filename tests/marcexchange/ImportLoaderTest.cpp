@@ -324,6 +324,48 @@ TEST_P(ImportLoader, TenDigitNumbersAndPricesAtTheirLimitsAreStoredAlikeOnBothBa
     EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
 }
 
+// A record the loader cannot read in the encoding its leader names fails and is logged naming the
+// record and the bytes, never stored with other characters: a UTF-8 record with a lone surrogate or a
+// cut four-byte sequence. A GB18030 four-byte character in a GBK record is kept as itself by wide
+// storage and refused by plain storage, never stored as stand-ins for its bytes.
+TEST_P(ImportLoader, RecordsNotReadableInTheirEncodingFailAndAreNeverStoredChanged)
+{
+    const bool wide = std::get<1>(GetParam());
+    const QByteArray title = QStringLiteral("图书馆概论").toUtf8();
+    const QByteArray utf8Leader("00000nam a2200000   4500");
+    const QByteArray stamp("20240315101010.0");
+    const auto utf8Record = [&](const QByteArray& recno, const QByteArray& body) {
+        return BuildIsoBytes({ { "001", recno }, { "005", stamp },
+                                 { "200",
+                                     "1 \x1F"
+                                     "a" + body } },
+            utf8Leader);
+    };
+    const QByteArray fourByte = BuildIsoBytes({ { "001", "0000000104" }, { "005", stamp },
+                                                  { "200",
+                                                      "1 \x1F"
+                                                      "a" + gbk::encode(QStringLiteral("汉字"))
+                                                          + "\x95\x32\x82\x36" } },
+        "00000nam0 2200000   450 ");
+    const ImportProgress p = importBytes(lines({ utf8Record("0000000101", title + "\xED\xA0\x80"),
+        utf8Record("0000000102", "\xF0\xA0\x80" + title), utf8Record("0000000103", title), fourByte }));
+    EXPECT_EQ(p.num, wide ? 2 : 1);
+    EXPECT_EQ(p.errNum, wide ? 2 : 3);
+    EXPECT_EQ(rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")),
+        (wide ? QStringList { "0000000103", "0000000104" } : QStringList { "0000000103" }));
+    ResetMarcCursor();
+    EXPECT_EQ(NextSubfieldValue(load(0, QStringLiteral("0000000103")), u"200a"), QStringLiteral("图书馆概论"));
+    if (wide) {
+        ResetMarcCursor();
+        EXPECT_EQ(NextSubfieldValue(load(0, QStringLiteral("0000000104")), u"200a"),
+            QStringLiteral("汉字") + QString::fromUcs4(U"\U00020000"));
+    }
+    const QString log = logLines(p).join(u'\n');
+    for (const char* named : { "0000000101", "ED A0 80", "0000000102", "F0 A0 80" })
+        EXPECT_TRUE(log.contains(QString::fromLatin1(named))) << named << "\n" << log.toStdString();
+    EXPECT_EQ(log.contains(QStringLiteral("U+20000")), !wide) << log.toStdString();
+}
+
 TEST_P(ImportLoader, TheLogNamesEachFileAndEachFailedRecordWithItsLine)
 {
     writeFile("a.iso", lines({ record("0000000301") }));

@@ -634,6 +634,66 @@ TEST_P(MarcDataImport, TheWindowStaysOpenUntilTheRunEnds)
     EXPECT_FALSE(w.isVisible());
 }
 
+// A record the reader cannot read in the encoding its leader names is counted as failed and logged,
+// naming the record and the bytes, never stored with other characters: a UTF-8 record with a lone
+// surrogate or a cut four-byte sequence (as GBK its title would read "鍥句功棣嗗..."). A GB18030
+// four-byte character in a GBK record is kept as itself by wide storage and refused by plain storage,
+// never stored as stand-ins for its bytes.
+TEST_P(MarcDataImport, RecordsNotReadableInTheirEncodingAreCountedAndNeverStoredChanged)
+{
+    const bool wide = std::get<1>(GetParam());
+    const QByteArray title = QStringLiteral("图书馆概论").toUtf8();
+    const QByteArray utf8Leader("00000nam a2200000   4500");
+    const QByteArray surrogate = BuildIsoBytes({ { "001", "U1" },
+                                                   { "200",
+                                                       "1 \x1F"
+                                                       "a" + title
+                                                           + "\xED\xA0\x80" } },
+        utf8Leader);
+    const QByteArray cut = BuildIsoBytes({ { "001", "U2" },
+                                             { "200",
+                                                 "1 \x1F"
+                                                 "a\xF0\xA0\x80"
+                                                     + title } },
+        utf8Leader);
+    const QByteArray good = BuildIsoBytes({ { "001", "U3" },
+                                              { "200",
+                                                  "1 \x1F"
+                                                  "a" + title } },
+        utf8Leader);
+    const QByteArray fourByte = BuildIsoBytes({ { "001", "G1" },
+                                                  { "200",
+                                                      "1 \x1F"
+                                                      "a" + gbk::encode(QStringLiteral("汉字"))
+                                                          + "\x95\x32\x82\x36" } },
+        "00000nam0 2200000   450 ");
+    writeFile("encodings.iso", surrogate + "\r\n" + cut + "\r\n" + good + "\r\n" + fourByte + "\r\n");
+    frmMarcData w;
+    EXPECT_EQ(import(w, dir.path(), "encodings.iso"), QStringLiteral("ICM301"));
+    EXPECT_EQ(w.lblTotalNum->text(), wide ? "2" : "1");
+    EXPECT_EQ(w.lblErrNum->text(), wide ? "2" : "3");
+    // A record that cannot be read takes no number.
+    EXPECT_EQ(rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"),
+        (wide ? QStringList { RecNo(1), RecNo(2) } : QStringList { RecNo(1) }));
+    ResetMarcCursor();
+    EXPECT_EQ(NextSubfieldValue(load(0, RecNo(1)), u"200a"), QStringLiteral("图书馆概论"));
+    if (wide) {
+        ResetMarcCursor();
+        EXPECT_EQ(
+            NextSubfieldValue(load(0, RecNo(2)), u"200a"), QStringLiteral("汉字") + QString::fromUcs4(U"\U00020000"));
+    }
+    const QString log = logFile();
+    EXPECT_TRUE(log.contains(QStringLiteral("记录U1"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("ED A0 80"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("记录U2"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("F0 A0 80"))) << log.toStdString();
+    EXPECT_EQ(log.contains(QStringLiteral("U+20000")), !wide) << log.toStdString();
+    for (const QString& recno : rows(QStringLiteral("SELECT marc_rec_no FROM marc")))
+        for (const QString& field : FieldList(load(0, recno)))
+            for (const QChar c : field)
+                EXPECT_FALSE(c.unicode() >= 0xF780 && c.unicode() <= 0xF7FF) << "no stand-in for a byte";
+}
+
 TEST_P(MarcDataImport, SharedRecordsAreSavedOrCountedAndLoadBackAsParsed)
 {
     if (SharedMarcFiles(QStringLiteral("gbk")).isEmpty())

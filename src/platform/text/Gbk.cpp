@@ -341,6 +341,30 @@ bool decodeExact(QByteArrayView bytes, QString& out)
     return true;
 }
 
+char32_t fourByteCharAt(QStringView decoded, qsizetype i)
+{
+    if (i < 0 || i + 4 > decoded.size())
+        return 0;
+    const auto leadByte = [&decoded](qsizetype k) {
+        const int b = escapedByte(decoded[k].unicode());
+        return b >= 0x81 && b <= 0xFE ? b : 0;
+    };
+    const auto digit = [&decoded](qsizetype k) { return decoded[k] >= u'0' && decoded[k] <= u'9'; };
+    const int first = leadByte(i);
+    const int third = first ? leadByte(i + 2) : 0;
+    if (!third || !digit(i + 1) || !digit(i + 3))
+        return 0;
+    const char bytes[4] = { char(first), char(decoded[i + 1].unicode()), char(third), char(decoded[i + 3].unicode()) };
+    // A decoder of its own each time: resetState does not clear an error of the ICU converter behind it,
+    // and four such bytes are rare.
+    QStringDecoder gb18030("GB18030");
+    const QString read = gb18030.decode(QByteArrayView(bytes, 4));
+    const QList<uint> codes = read.toUcs4();
+    if (gb18030.hasError() || codes.size() != 1 || codes[0] == QChar::ReplacementCharacter)
+        return 0;
+    return char32_t(codes[0]);
+}
+
 int charByteLength(char16_t ch)
 {
     if (ch < 0x80 || QChar::isSurrogate(ch))

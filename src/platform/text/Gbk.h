@@ -37,6 +37,11 @@ void decode(QByteArrayView bytes, QString& out);
 // The bytes' text when every byte belongs to a GBK character; false when one begins none (out then
 // holds decode's escapes).
 bool decodeExact(QByteArrayView bytes, QString& out);
+// GB18030 writes the characters GBK lacks in four bytes: a byte 0x81-0xFE, a digit, a byte 0x81-0xFE,
+// a digit. decode reads none of them (a digit is no trail byte) and leaves escape, digit, escape, digit.
+// The character such four code units of decoded text at i stand for; 0 when they are none, or when
+// GB18030 gives those bytes no character.
+char32_t fourByteCharAt(QStringView decoded, qsizetype i);
 
 // Bytes the text takes in GBK: 2 for a Chinese character, 1 for ASCII (and for a character GBK
 // lacks, which counts as the one byte "?" would take).
