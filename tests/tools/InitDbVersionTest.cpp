@@ -141,7 +141,7 @@ TEST_P(InitDbVersionTest, AnOlderDatabaseIsRefusedByTheProgramAndUpgradedByTheTo
         ASSERT_FALSE(HasFatalFailure());
 
         const QString refused = programRefusal();
-        EXPECT_TRUE(refused.contains(QLatin1String("请先运行 ostrel-initdb 升级数据库"))) << refused.toStdString();
+        EXPECT_TRUE(refused.contains(QString::fromUtf8("请先运行 ostrel-initdb 升级数据库"))) << refused.toStdString();
 
         const InitDbResult upgraded = InitializeDatabase(options(database->folder().path()));
         ASSERT_TRUE(upgraded.ok) << upgraded.message.toStdString();
@@ -158,7 +158,7 @@ TEST_P(InitDbVersionTest, ANewerDatabaseIsRefusedByTheProgramAndTheTool)
     prepare([](db::Connection& c) { return MarkSchemaVersion(c, server::SchemaVersion() + 1); });
     ASSERT_FALSE(HasFatalFailure());
     const QString refused = programRefusal();
-    EXPECT_TRUE(refused.contains(QLatin1String("请把程序更新到新的版本"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QString::fromUtf8("请把程序更新到新的版本"))) << refused.toStdString();
 
     const QString folder = database->folder().path();
     const QStringList before = programFilesOf(folder);
@@ -196,9 +196,9 @@ TEST_P(InitDbVersionTest, AnotherProgramsDatabaseIsRefusedAndNothingIsWrittenAny
             o.dsn = database->sqliteFile();
         const InitDbResult result = InitializeDatabase(o);
         EXPECT_FALSE(result.ok);
-        EXPECT_TRUE(result.message.contains(QLatin1String("已有另一个程序的表（reader）")))
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8("已有另一个程序的表（reader）")))
             << result.message.toStdString();
-        EXPECT_TRUE(result.message.contains(QLatin1String("没有写入任何东西"))) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8("没有写入任何东西"))) << result.message.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(newFolder));
     EXPECT_EQ(programFilesOf(existing), before);
