@@ -7,6 +7,7 @@
 #include "core/SysEnvironment.h"
 #include "core/WindowHelpers.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgConnection.h"
 
 #include <QDir>
 #include <QUrl>
@@ -59,6 +60,18 @@ const struct
     { 12528, "这个数据库现在不接受新的连接。" },
     { 1031, "数据库用户没有所需的权限。" },
     { 1102, "数据库文件%1正被另一个程序独占使用，等待后仍没有放开。" },
+};
+
+// The same faults of a database on the shared server: "%1" stands for the server, "%2" for the database.
+const struct
+{
+    int code;
+    const char* text;
+} kServerFaultTexts[] = {
+    { 16000, "数据库服务器%1上的数据库%2只能读，不能写入（服务器是只读的备用服务器，或者数据库被设为只读）。" },
+    { 1237, "数据库服务器%1上的数据库%2所在的磁盘已满。" },
+    { 1114, "数据库服务器%1写数据库%2的文件时磁盘出错。" },
+    { 1578, "数据库服务器%1上的数据库%2的文件已损坏。" },
 };
 
 // The embedded database's file, as the program's DSN names it; empty for the shared server.
@@ -189,11 +202,24 @@ QString StorageFaultMessage(int oraCode, const QString& description, bool writin
 
 QString DatabaseFaultText(int oraCode)
 {
-    return DatabaseFaultText(oraCode, databaseFile());
+    const bool server = gOraDatabase ? gOraDatabase->connection().backend() == db::Backend::Postgres
+                                     : db::Connection::isPostgresDsn(gDbName);
+    return DatabaseFaultText(oraCode, databaseFile(), server ? gDbName : QString());
 }
 
-QString DatabaseFaultText(int oraCode, const QString& file)
+QString DatabaseFaultText(int oraCode, const QString& file, const QString& serverDsn)
 {
+    // The shared server's storage is the server's, not a file of the program's: named by the database
+    // on its server.
+    if (!serverDsn.isEmpty()) {
+        const QUrl uri(db::splitPgUri(serverDsn, false).uri);
+        const QString host = uri.host().isEmpty() ? QString() : QStringLiteral(" %1 ").arg(uri.host());
+        const QString name = uri.path().mid(1).isEmpty() ? QString() : QStringLiteral("“%1”").arg(uri.path().mid(1));
+        for (const auto& f : kServerFaultTexts) {
+            if (f.code == oraCode)
+                return QString::fromUtf8(f.text).arg(host, name);
+        }
+    }
     for (const auto& f : kFaultTexts) {
         if (f.code != oraCode)
             continue;

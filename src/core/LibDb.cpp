@@ -5,6 +5,7 @@
 #include "core/TextHelpers.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/Procedures.h"
+#include "server/DatabaseBuilder.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -125,6 +126,25 @@ bool probeSchema(OraDatabase& database)
     return ok;
 }
 
+// The program works only on the version of the schema it was built for: an older database is to be
+// upgraded by ostrel-initdb first, and a newer one needs a newer program. Fills the error record when not.
+bool versionFits(OraDatabase& database)
+{
+    db::Connection& conn = database.connection();
+    server::DatabaseState state;
+    QString refusal;
+    if (!server::InspectDatabase(conn, &state)) {
+        const QString text = conn.lastError();
+        FillErrorRecord(ErrKind::Connect, db::oraCodeOf(text), text, QStringLiteral("LIB_DB_Connect"));
+        return false;
+    }
+    refusal = server::WorkRefusal(state);
+    if (refusal.isEmpty())
+        return true;
+    FillErrorRecord(ErrKind::Connect, 0, refusal, QStringLiteral("LIB_DB_Connect"));
+    return false;
+}
+
 // What a connect that failed leaves the program: a database that is not connected, whose every
 // statement fails as on a lost connection. The old connection is the one that was lost, and no
 // statement may go on running on it half-way; and code that reaches for the program's connection
@@ -156,6 +176,10 @@ short LIB_DB_Connect()
     if (!database) {
         holdNoConnection();
         FillErrorRecord(ErrKind::Connect, db::oraCodeOf(error), error, QStringLiteral("LIB_DB_Connect"));
+        return -1;
+    }
+    if (!versionFits(*database)) {
+        holdNoConnection();
         return -1;
     }
     if (!probeSchema(*database)) {

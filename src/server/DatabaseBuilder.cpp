@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
+
 namespace server {
 namespace {
 
@@ -138,24 +141,156 @@ bool reshapeCallNumbers(db::Connection& conn, const SchemaOptions& options)
 // The steps that keep rows aside, each settled at every build.
 const KeepAsideStep* const kKeepAsideSteps[] = { &kCallNumbersKept };
 
-bool build(db::Connection& conn, const SchemaOptions& options, BuildReport* report)
+// The upgrade steps, in the order of their versions; the last one's version is the program's. A
+// database of version n runs every step above n, in this order, inside the build's one transaction,
+// and then the schema's text creates what is still missing. Any change of an existing database's
+// schema (a column, a key, an index, a table made again, the shared server's functions) is a new step
+// at the end. A step may meet a database of any older version, made before the version mark existed
+// too: it looks at the shape it finds and changes only what is still older.
+struct UpgradeStep
 {
+    int version;
+    bool (*run)(db::Connection& conn, const SchemaOptions& options);
+};
+
+const UpgradeStep kUpgradeSteps[] = {
+    // Call numbers keyed by call number and scheme; the reader types' key under its own name.
+    { 2,
+        [](db::Connection& conn, const SchemaOptions& options) {
+            return renameKeys(conn) && reshapeCallNumbers(conn, options);
+        } },
+    // The record-number registers and the counters hold 64 bits on the shared server too.
+    { 3, [](db::Connection& conn, const SchemaOptions&) { return WidenWholeRangeColumns(conn); } },
+    // The database holds its version (the table comes with the schema's text); the shared server's
+    // functions are installed again, as after every step.
+    { 4, [](db::Connection&, const SchemaOptions&) { return true; } },
+};
+
+// Tables that every database of the system has held since its first version: a database without a
+// version mark that holds them all is the system's, made before the mark.
+const char* const kFirstTables[] = { "msg_mst", "sys_comm_para", "lib_worker", "marc_data", "call_no_lst" };
+
+// A brief wait for a lock an upgrade meets on the shared server: a session connected after the check
+// for others, whose reads of the table would otherwise queue behind the upgrade's wait.
+constexpr int kUpgradeLockWaitMs = 3000;
+
+// The version of a database of the system's made before the version mark, by its shape.
+bool versionByShape(db::Connection& conn, int* version)
+{
+    db::RowSet callNumbers;
+    db::RowSet oldKey;
+    const bool pg = conn.backend() == db::Backend::Postgres;
+    if (!conn.query(QStringLiteral("SELECT * FROM call_no_lst WHERE 1 = 0"), callNumbers)
+        || !conn.query(pg ? QStringLiteral("SELECT 1 FROM information_schema.table_constraints WHERE "
+                                           "constraint_schema = current_schema() AND lower(constraint_name) = "
+                                           "'pk_reader_type'")
+                          : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = "
+                                           "'reader_type' AND instr(upper(sql), 'PK_READER_TYPE') > 0"),
+            oldKey))
+        return false;
+    if (callNumbers.columns.value(0).name.compare(QLatin1String("call_no"), Qt::CaseInsensitive) == 0
+        || !oldKey.rows.isEmpty()) {
+        *version = 1;
+        return true;
+    }
+    bool narrow = false;
+    if (!HasNarrowWholeRangeColumns(conn, &narrow))
+        return false;
+    *version = narrow ? 2 : 3;
+    return true;
+}
+
+// The schema's tables that the database lacks.
+QStringList missingTables(const QStringList& tables, const SchemaOptions& options)
+{
+    static const QRegularExpression createRx(QStringLiteral("CREATE TABLE IF NOT EXISTS (\\w+)"));
+    QStringList missing;
+    for (auto it = createRx.globalMatch(SchemaText(options)); it.hasNext();) {
+        const QString table = it.next().captured(1).toLower();
+        if (!tables.contains(table))
+            missing << table;
+    }
+    return missing;
+}
+
+// On the shared server, after a lock wait ran out: the tables other sessions hold, with who holds
+// them, as "table: program (address)".
+QStringList heldTables(db::Connection& conn)
+{
+    db::RowSet rs;
+    if (!conn.query(QStringLiteral("SELECT DISTINCT c.relname, COALESCE(NULLIF(a.application_name, ''), '?'), "
+                                   "COALESCE(host(a.client_addr), 'local') FROM pg_locks l "
+                                   "JOIN pg_class c ON c.oid = l.relation "
+                                   "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                   "JOIN pg_stat_activity a ON a.pid = l.pid "
+                                   "WHERE l.granted AND l.pid <> pg_backend_pid() AND c.relkind = 'r' "
+                                   "AND n.nspname = current_schema() AND a.datname = current_database() ORDER BY 1"),
+            rs))
+        return {};
+    QStringList held;
+    for (const QVector<QVariant>& row : std::as_const(rs.rows))
+        held << QStringLiteral("%1（%2 (%3)）")
+                    .arg(row.value(0).toString(), row.value(1).toString(), row.value(2).toString());
+    return held;
+}
+
+bool writeVersion(db::Connection& conn)
+{
+    return conn.exec(QStringLiteral("DELETE FROM sys_schema_version"))
+        && conn.exec(QStringLiteral("INSERT INTO sys_schema_version (version) VALUES (%1)").arg(SchemaVersion()));
+}
+
+// Runs the steps a database of the given version calls for, then the schema's text.
+bool upgrade(db::Connection& conn, const DatabaseState& state, const SchemaOptions& options)
+{
+    if (state.kind == DatabaseKind::System
+        && !RequireNoOtherSessions(conn,
+            QStringLiteral("数据库要从版本 %1 升级到版本 %2，表结构会改变").arg(state.version).arg(SchemaVersion())))
+        return false;
+    if (conn.backend() == db::Backend::Postgres
+        && !conn.exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kUpgradeLockWaitMs)))
+        return false;
+    if (state.kind == DatabaseKind::System) {
+        for (const UpgradeStep& step : kUpgradeSteps) {
+            if (step.version > state.version && !step.run(conn, options))
+                return false;
+        }
+    }
+    return conn.execScript(SchemaText(options));
+}
+
+bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report)
+{
+    DatabaseState state;
+    if (!InspectDatabase(conn, &state))
+        return false;
+    if (const QString refusal = BuildRefusal(state, asked, QString()); !refusal.isEmpty()) {
+        conn.setLastError(refusal);
+        return false;
+    }
+    // A database keeps the MARC storage it was made with.
+    SchemaOptions options = asked;
+    if (state.kind == DatabaseKind::System)
+        options.wideMarc = state.wideMarc;
     const QStringList before = conn.tableNames();
     if (!conn.lastError().isEmpty())
         return false;
-    if (!conn.execScript(SchemaText(options)) || !renameKeys(conn) || !reshapeCallNumbers(conn, options))
-        return false;
-    if (!WidenWholeRangeColumns(conn))
+    const bool changes = state.kind != DatabaseKind::System || state.version < SchemaVersion()
+        || !missingTables(before, options).isEmpty();
+    if (changes && !upgrade(conn, state, options))
         return false;
     for (const KeepAsideStep* step : kKeepAsideSteps) {
         if (!SettleKeptAsideRows(conn, *step, &report->heldBack))
             return false;
     }
-    if (conn.backend() == db::Backend::Postgres && !conn.execScript(QString::fromUtf8(kPgFunctionsSql)))
+    if (changes && conn.backend() == db::Backend::Postgres && !conn.execScript(QString::fromUtf8(kPgFunctionsSql)))
+        return false;
+    if (changes && !writeVersion(conn))
         return false;
     QSet<QString> existing(before.cbegin(), before.cend());
     for (const HeldBackRows& held : std::as_const(report->heldBack))
         existing.insert(held.keptIn.toLower()); // the old table under a new name: nothing was created
+    existing.insert(QStringLiteral("sys_schema_version")); // the mark, not a table of the library's
     QStringList created;
     for (const QString& t : conn.tableNames()) {
         if (!existing.contains(t))
@@ -224,6 +359,93 @@ bool RequireNoOtherSessions(db::Connection& conn, const QString& change)
     return false;
 }
 
+int SchemaVersion()
+{
+    return std::end(kUpgradeSteps)[-1].version;
+}
+
+bool InspectDatabase(db::Connection& conn, DatabaseState* state)
+{
+    *state = DatabaseState();
+    QStringList tables = conn.tableNames();
+    if (!conn.lastError().isEmpty())
+        return false;
+    if (tables.isEmpty())
+        return true;
+    if (tables.contains(QLatin1String("sys_schema_version"))) {
+        db::RowSet rs;
+        if (!conn.query(QStringLiteral("SELECT max(version) FROM sys_schema_version"), rs))
+            return false;
+        const QVariant version = rs.rows.value(0).value(0);
+        state->marked = !version.isNull();
+        state->version = version.toInt();
+    }
+    const bool firstTables = std::all_of(std::begin(kFirstTables), std::end(kFirstTables),
+        [&tables](const char* t) { return tables.contains(QLatin1String(t)); });
+    if (!state->marked && !firstTables) {
+        state->kind = DatabaseKind::Foreign;
+        tables.sort();
+        state->tables = tables;
+        return true;
+    }
+    state->kind = DatabaseKind::System;
+    if (!state->marked && !versionByShape(conn, &state->version))
+        return false;
+    if (!tables.contains(QLatin1String("marc_data")))
+        return true;
+    db::RowSet marc;
+    if (!conn.query(QStringLiteral("SELECT marc03 FROM marc_data WHERE 1 = 0"), marc))
+        return false;
+    state->wideMarc = marc.columns.value(0).size > 2000;
+    return true;
+}
+
+QString BuildRefusal(const DatabaseState& state, const SchemaOptions& options, const QString& database)
+{
+    const QString named = database.isEmpty() ? QString() : QStringLiteral(" %1 ").arg(database);
+    if (state.kind == DatabaseKind::Foreign) {
+        const QString shown = state.tables.mid(0, 8).join(QStringLiteral("、"))
+            + (state.tables.size() > 8 ? QStringLiteral(" 等 %1 个表").arg(state.tables.size()) : QString());
+        return QStringLiteral("数据库%1里已有另一个程序的表（%2），它不是本系统的数据库：没有写入任何东西。"
+                              "请为本系统另建一个空的数据库（或另用一个新的数据库文件）。")
+            .arg(named, shown);
+    }
+    if (state.kind != DatabaseKind::System)
+        return QString();
+    if (state.version > SchemaVersion())
+        return QStringLiteral("数据库%1的表结构是版本 %2，比这个 ostrel-initdb（版本 %3）新：它不改动比自己新的数据库，"
+                              "没有写入任何东西。请使用新版本程序所带的 ostrel-initdb。")
+            .arg(named)
+            .arg(state.version)
+            .arg(SchemaVersion());
+    if (options.wideMarc && !state.wideMarc)
+        return QStringLiteral(
+            "--wide-marc 只在新建数据库时选择 MARC 的存储方式：数据库%1已有的 MARC 按普通方式（GBK）"
+            "存储，ostrel-initdb 不会把它转换成宽字符存储，没有写入任何东西。要让已有的数据库保持普通"
+            "存储并升级，请去掉 --wide-marc 再运行；要用宽字符存储，请用 --wide-marc 新建一个空的数据库，"
+            "再把记录导出、导入到新的数据库中。")
+            .arg(named);
+    return QString();
+}
+
+QString WorkRefusal(const DatabaseState& state)
+{
+    if (state.kind != DatabaseKind::System)
+        return QStringLiteral("数据库里没有本系统的表（它是空的，或者是另一个程序的数据库）：请先用 ostrel-initdb "
+                              "为本系统建立数据库。");
+    if (state.version > SchemaVersion())
+        return QStringLiteral(
+            "数据库的表结构是版本 %1，比这个程序（版本 %2）新：请把程序更新到新的版本再使用这个数据库。")
+            .arg(state.version)
+            .arg(SchemaVersion());
+    if (state.version < SchemaVersion())
+        return QStringLiteral("数据库的表结构是旧的版本 %1，这个程序使用版本 %2：请先运行 ostrel-initdb 升级数据库，"
+                              "再启动程序。")
+            .arg(state.version)
+            .arg(SchemaVersion());
+    return QString();
+}
+
 QString SchemaText(const SchemaOptions& options)
 {
     QString text = QString::fromUtf8(kSchemaSql);
@@ -247,8 +469,16 @@ bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, BuildRepo
     if (!conn.begin())
         return false;
     if (!build(conn, options, report)) {
-        const QString error = conn.lastError();
+        QString error = conn.lastError();
         conn.rollback();
+        if (conn.backend() == db::Backend::Postgres && db::oraCodeOf(error) == 54) {
+            const QStringList held = heldTables(conn);
+            error = QStringLiteral("升级要改动的表正被另一个连接占用%1，等了 %2 秒仍没有放开：数据库没有任何改动。"
+                                   "请先关闭其他工作站和程序，再运行一次。\n%3")
+                        .arg(held.isEmpty() ? QString() : QStringLiteral("：") + held.join(QStringLiteral("、")))
+                        .arg(kUpgradeLockWaitMs / 1000)
+                        .arg(error);
+        }
         conn.setLastError(error);
         return false;
     }

@@ -61,11 +61,43 @@ bool RequireNoOtherSessions(db::Connection& conn, const QString& change);
 // The schema text for the given options.
 QString SchemaText(const SchemaOptions& options);
 
-// Creates the missing tables of the schema (all of them in an empty database) with their
-// starting rows, renames the keys an older version named otherwise, brings tables of an older shape
-// into the present one, adds the program's own rows that are missing, and installs the server's
-// functions. One transaction: on failure nothing is changed and conn.lastError() says why. report
-// receives the tables this call created and the rows held back by a change of shape.
+// The version of the schema this program builds, and the only one it works on: the version of the
+// last upgrade step.
+int SchemaVersion();
+
+// What a database holds, found before anything is written to it.
+enum class DatabaseKind
+{
+    Empty, // no tables: the tool builds the schema in it
+    System, // the system's own, by its version mark or, made before the mark, by its tables
+    Foreign, // tables of another program
+};
+struct DatabaseState
+{
+    DatabaseKind kind = DatabaseKind::Empty;
+    int version = 0; // System: the version marked, or that of its shape when made before the mark
+    bool marked = false; // System: the version stands in the database
+    bool wideMarc = false; // System: MARC text stored wide
+    QStringList tables; // Foreign: some of the tables found, for the refusal
+};
+// False, with conn.lastError(), when the database could not be read.
+bool InspectDatabase(db::Connection& conn, DatabaseState* state);
+
+// Why a database cannot be built or upgraded by this program, in the administrator's words: another
+// program's database, one newer than the program, or a change of MARC storage it does not make; ""
+// when it can. database names it.
+QString BuildRefusal(const DatabaseState& state, const SchemaOptions& options, const QString& database);
+// Why the program cannot work on a database; "" when it can.
+QString WorkRefusal(const DatabaseState& state);
+
+// Builds the schema in an empty database, or brings one of the system's own up to this program's
+// version: runs the upgrade steps its version calls for in their order, creates the tables still
+// missing with their starting rows, installs the server's functions and writes the version. Adds the
+// program's own rows that are missing, and settles rows an earlier upgrade held back, at every run.
+// Refuses another program's database, one newer than the program, and (on the shared server) an
+// upgrade while other programs are connected, naming them. One transaction: on failure nothing is
+// changed and conn.lastError() says why. report receives the tables this call created and the rows
+// held back by a change of shape.
 bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, BuildReport* report);
 bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, QStringList* createdTables = nullptr);
 

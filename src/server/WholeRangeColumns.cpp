@@ -86,6 +86,15 @@ const QVector<WholeRangeColumn>& WholeRangeColumns()
     return columns;
 }
 
+bool HasNarrowWholeRangeColumns(db::Connection& conn, bool* narrow)
+{
+    NarrowColumns columns;
+    const bool ok = conn.backend() == db::Backend::Postgres ? narrowColumnsPg(conn, &columns)
+                                                            : narrowColumnsSqlite(conn, &columns);
+    *narrow = !columns.isEmpty();
+    return ok;
+}
+
 bool WidenWholeRangeColumns(db::Connection& conn)
 {
     const bool pg = conn.backend() == db::Backend::Postgres;

@@ -24,4 +24,8 @@ const QVector<WholeRangeColumn>& WholeRangeColumns();
 // Runs inside the build's transaction; false with conn.lastError() when a statement failed.
 bool WidenWholeRangeColumns(db::Connection& conn);
 
+// Whether a column of the list is still declared narrower than BIGINT (a database made before the
+// step). False, with conn.lastError(), when the schema could not be read.
+bool HasNarrowWholeRangeColumns(db::Connection& conn, bool* narrow);
+
 } // namespace server

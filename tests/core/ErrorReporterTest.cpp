@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -399,4 +400,28 @@ TEST(ErrorReporter, ASpoiledSqliteFileIsNamedAndNotReconnected)
     overwrite(good);
     EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT msg_id FROM msg_mst"), rs), 0) << gErrDesc.toStdString();
     EXPECT_GT(rs.recordCount(), 0);
+}
+
+// A database on the shared server that takes no writes (a standby, or one set read-only) is named on its
+// server, never called a file.
+TEST(ErrorReporter, AReadOnlyServerDatabaseIsNamedOnItsServer)
+{
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    TestDatabase database(TestBackend::Postgres);
+    ASSERT_TRUE(database.ok()) << database.error().toStdString();
+    ASSERT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("SET default_transaction_read_only = on"), 0), 0)
+        << gErrDesc.toStdString();
+    ScriptedMessages messages;
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE sys_comm_para SET sys_para_value = sys_para_value"), 0), -1);
+    EXPECT_EQ(gOraCode, 16000) << gErrDesc.toStdString();
+    ShowDbError();
+    ASSERT_EQ(messages.count(), 1);
+    const QUrl uri(TestPostgresUri());
+    EXPECT_TRUE(messages.last().text.contains(
+        QStringLiteral("数据库服务器 %1 上的数据库“%2”只能读，不能写入").arg(uri.host(), uri.path().mid(1))))
+        << messages.last().text.toStdString();
+    EXPECT_FALSE(messages.last().text.contains(QStringLiteral("数据库文件"))) << messages.last().text.toStdString();
+    gOraDatabase.reset();
 }

@@ -28,6 +28,7 @@ protected:
     // Makes call_no_lst again in its first shape, with the rows given.
     void makeOlderTable(db::Connection& conn, const QString& rows)
     {
+        ASSERT_TRUE(ForgetSchemaVersion(conn)) << conn.lastError().toStdString();
         ASSERT_TRUE(conn.exec(QStringLiteral("DROP TABLE call_no_lst"))) << conn.lastError().toStdString();
         ASSERT_TRUE(conn.execScript(QStringLiteral(
             "CREATE TABLE call_no_lst (call_no VARCHAR(40) NOT NULL, cls_id VARCHAR(2), lend_grd VARCHAR(2), "

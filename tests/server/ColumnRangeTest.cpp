@@ -35,6 +35,7 @@ struct ColumnRange
 
 // The table over the schema.
 const ColumnRange kColumns[] = {
+    { "sys_schema_version", "version", Values::Declared, "ostrel-initdb, which writes its own version" },
     { "money_type", "exchange_rate", Values::Declared, "the code-table grid's number cell and XT_money_type" },
     { "reader_type", "max_lend_qty", Values::Declared, "the reader-type dialog's boxes and its procedures" },
     { "reader_type", "max_debt_amt", Values::Declared, "the reader-type dialog's boxes and its procedures" },

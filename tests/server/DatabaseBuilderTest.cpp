@@ -5,8 +5,11 @@
 
 namespace {
 
+// A change of the shared server's schema runs with no other program connected.
 class DatabaseBuilderTest : public BackendTest
 {
+protected:
+    DatabaseBuilderTest() { ownDatabase = true; }
 };
 
 qint64 scalar(db::Connection& c, const QString& sql)
@@ -22,7 +25,8 @@ TEST_P(DatabaseBuilderTest, ABuiltDatabaseIsBuiltAgainWithoutChange)
 {
     auto conn = database->openConnection();
     ASSERT_TRUE(conn);
-    ASSERT_TRUE(conn->exec(QStringLiteral("UPDATE sys_comm_para SET sys_para_value = 'Mine' WHERE sys_para_code = '01'")));
+    ASSERT_TRUE(
+        conn->exec(QStringLiteral("UPDATE sys_comm_para SET sys_para_value = 'Mine' WHERE sys_para_code = '01'")));
     const qint64 params = scalar(*conn, QStringLiteral("SELECT count(*) FROM sys_comm_para"));
     QStringList created;
     ASSERT_TRUE(server::BuildDatabase(*conn, {}, &created)) << conn->lastError().toStdString();
@@ -39,7 +43,7 @@ TEST_P(DatabaseBuilderTest, AMissingTableIsAddedWithItsStartingRows)
     ASSERT_TRUE(conn->exec(QStringLiteral("DROP TABLE sys_comm_para")));
     QStringList created;
     ASSERT_TRUE(server::BuildDatabase(*conn, {}, &created)) << conn->lastError().toStdString();
-    EXPECT_EQ(created, QStringList {QStringLiteral("sys_comm_para")});
+    EXPECT_EQ(created, QStringList { QStringLiteral("sys_comm_para") });
     EXPECT_GT(scalar(*conn, QStringLiteral("SELECT count(*) FROM sys_comm_para")), 0);
 }
 
@@ -47,7 +51,7 @@ OSTREL_BOTH_BACKENDS(DatabaseBuilderTest);
 
 TEST(DatabaseBuilder, WideMarcDeclaresWiderColumns)
 {
-    TestDatabase wide(TestBackend::Sqlite, server::SchemaOptions {true});
+    TestDatabase wide(TestBackend::Sqlite, server::SchemaOptions { true });
     ASSERT_TRUE(wide.ok()) << wide.error().toStdString();
     auto conn = wide.openConnection();
     db::RowSet rs;

@@ -105,6 +105,7 @@ TEST_P(ReaderTypeKeyUpgradeTest, AnOlderDatabaseHasItsReaderTypeKeyRenamed)
     QString older = create.match(server::SchemaText({})).captured(0);
     ASSERT_FALSE(older.isEmpty());
     older.replace(QStringLiteral("PK_REDR_TYPE"), QStringLiteral("PK_READER_TYPE"));
+    ASSERT_TRUE(ForgetSchemaVersion(*conn)) << conn->lastError().toStdString();
     ASSERT_TRUE(conn->exec(QStringLiteral("DROP TABLE reader_type"))) << conn->lastError().toStdString();
     ASSERT_TRUE(conn->execScript(older)) << conn->lastError().toStdString();
     ASSERT_TRUE(

@@ -6,6 +6,7 @@
 #include "core/SysEnvironment.h"
 #include "core/WindowHelpers.h"
 #include "platform/db/Connection.h"
+#include "server/DatabaseBuilder.h"
 #include "shell/ShellHooks.h"
 #include "shell/Startup.h"
 #include "shell/frmWaitMsg.h"
@@ -228,6 +229,49 @@ TEST_F(StartupTest, ADatabaseItMayOnlyReadEndsTheStartAndSaysSo)
         << messages.last().text.toStdString();
     EXPECT_TRUE(messages.last().text.contains(path));
     expectEndedInSplash();
+}
+
+// The program works only on the version of the schema it was built for: a database older than it ends
+// the start with the tool to run, a newer one with the program to update, and the database is left as
+// it was.
+TEST_F(StartupTest, ADatabaseOfAnotherVersionEndsTheStartAndSaysWhatToDo)
+{
+    const struct
+    {
+        const char* name;
+        std::function<bool(db::Connection&)> make;
+        const char* says;
+    } cases[] = {
+        { "older", [](db::Connection& c) { return MarkSchemaVersion(c, server::SchemaVersion() - 1); },
+            "请先运行 ostrel-initdb 升级数据库" },
+        { "made before the mark", [](db::Connection& c) { return ForgetSchemaVersion(c); },
+            "请先运行 ostrel-initdb 升级数据库" },
+        { "newer", [](db::Connection& c) { return MarkSchemaVersion(c, server::SchemaVersion() + 1); },
+            "请把程序更新到新的版本" },
+    };
+    writeConfig(QStringLiteral("ostrel.db"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto conn = database.openConnection();
+            ASSERT_TRUE(conn
+                && conn->execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_schema_version "
+                                                   "(version INTEGER NOT NULL); DELETE FROM "
+                                                   "sys_schema_version; INSERT INTO sys_schema_version "
+                                                   "VALUES (%1);")
+                                        .arg(server::SchemaVersion())));
+            ASSERT_TRUE(c.make(*conn)) << conn->lastError().toStdString();
+        }
+        exits.clear();
+        ScriptedMessages messages;
+        Main();
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("与数据库连接失败，启动失败！")))
+            << messages.last().text.toStdString();
+        EXPECT_TRUE(messages.last().text.contains(QString::fromUtf8(c.says))) << messages.last().text.toStdString();
+        expectEndedInSplash();
+        DeleteLoginWindows();
+    }
 }
 
 // A database file that others may read is left as the library set it up, and named in the log.

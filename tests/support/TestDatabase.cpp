@@ -364,8 +364,8 @@ bool TestDatabase::awaitNoSessions() const
         return false;
     for (int i = 0; i < 500; ++i) {
         db::RowSet rs;
-        if (!conn->query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ?"), rs,
-                { m_ownDatabase }))
+        if (!conn->query(
+                QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ?"), rs, { m_ownDatabase }))
             return false;
         if (rs.rows.value(0).value(0).toLongLong() == 0)
             return true;
@@ -447,4 +447,14 @@ void ConnectedBackendTest::execute(const QString& sql)
 short ConnectedBackendTest::call(const QString& text)
 {
     return LIB_DB_CallProc(text, 0);
+}
+
+bool ForgetSchemaVersion(db::Connection& conn)
+{
+    return conn.exec(QStringLiteral("DROP TABLE sys_schema_version"));
+}
+
+bool MarkSchemaVersion(db::Connection& conn, int version)
+{
+    return conn.exec(QStringLiteral("UPDATE sys_schema_version SET version = %1").arg(version));
 }

@@ -135,6 +135,12 @@ protected:
 // at once on the embedded database.
 bool AwaitNoOtherSessions(db::Connection& conn);
 
+// Makes the database one of those made before databases held the version of their schema: the tools
+// recognise it by its shape. For fixtures that build an older shape.
+bool ForgetSchemaVersion(db::Connection& conn);
+// Marks the database with a version of its schema (a newer one than the program's, an older one).
+bool MarkSchemaVersion(db::Connection& conn, int version);
+
 // A backend test with the program connected to the test's database (LIB_DB_Connect), for the tests
 // of stored procedures and statements as the windows send them.
 class ConnectedBackendTest : public BackendTest

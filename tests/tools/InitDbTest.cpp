@@ -560,6 +560,7 @@ TEST(InitDbTool, RowsHeldBackByAnUpgradeAreNamedAndEndTheRunWithCodeTwo)
         QString error;
         auto conn = db::Connection::open(info, &error);
         ASSERT_TRUE(conn) << error.toStdString();
+        ASSERT_TRUE(ForgetSchemaVersion(*conn)) << conn->lastError().toStdString();
         ASSERT_TRUE(conn->execScript(QStringLiteral(
             "DROP TABLE call_no_lst;"
             "CREATE TABLE call_no_lst (call_no VARCHAR(40) NOT NULL, cls_id VARCHAR(2), lend_grd VARCHAR(2), "

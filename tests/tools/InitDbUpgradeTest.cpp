@@ -17,17 +17,20 @@ namespace {
 class InitDbUpgrade : public BackendTest
 {
 protected:
+    // An upgrade of the shared server's schema runs with no other program connected.
+    InitDbUpgrade() { ownDatabase = true; }
+
     // The tables of the columns that grew to BIGINT, in the shape they had before: their statements of
     // the schema with INTEGER in place of BIGINT.
     void makeOlderTables(db::Connection& conn)
     {
+        ASSERT_TRUE(ForgetSchemaVersion(conn)) << conn.lastError().toStdString();
         const QString schema = server::SchemaText({});
         QSet<QString> tables;
         for (const server::WholeRangeColumn& c : server::WholeRangeColumns())
             tables.insert(QString::fromLatin1(c.table));
         for (const QString& table : std::as_const(tables)) {
-            const QRegularExpression create(
-                QStringLiteral("CREATE TABLE IF NOT EXISTS %1 \\((.*?)\\n\\);").arg(table),
+            const QRegularExpression create(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 \\((.*?)\\n\\);").arg(table),
                 QRegularExpression::DotMatchesEverythingOption);
             const QRegularExpressionMatch m = create.match(schema);
             ASSERT_TRUE(m.hasMatch()) << table.toStdString();
@@ -86,8 +89,8 @@ TEST_P(InitDbUpgrade, GrowingNumberColumnsBecomeBigintWithTheirRowsKept)
         "INSERT INTO reader (cert_id, year_lend_qty) VALUES ('R1', 5);"
         "INSERT INTO transfer_doc (move_batch, marc_rec_no, copys) VALUES ('B1', '2147483000', 4);")))
         << conn->lastError().toStdString();
-    EXPECT_EQ(declaredType(*conn, QStringLiteral("marc_number"), QStringLiteral("marc_number")),
-        QStringLiteral("INTEGER"));
+    EXPECT_EQ(
+        declaredType(*conn, QStringLiteral("marc_number"), QStringLiteral("marc_number")), QStringLiteral("INTEGER"));
     conn.reset();
 
     InitDbOptions options;

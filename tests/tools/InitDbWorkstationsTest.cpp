@@ -105,6 +105,7 @@ protected:
     {
         auto conn = database->openConnection();
         ASSERT_TRUE(conn);
+        ASSERT_TRUE(ForgetSchemaVersion(*conn)) << conn->lastError().toStdString();
         ASSERT_TRUE(conn->execScript(QStringLiteral(
             "DROP TABLE call_no_lst;"
             "CREATE TABLE call_no_lst (call_no VARCHAR(40) NOT NULL, cls_id VARCHAR(2), lend_grd VARCHAR(2), "

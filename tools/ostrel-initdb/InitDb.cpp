@@ -52,9 +52,9 @@ QString kindOf(const QString& dsn)
 
 // A failure of the database in the words the program uses for it, naming the file the tool works on
 // (never the one the program folder's settings name), with the error that gives the server's words.
-QString databaseFailure(const QString& error, const QString& file)
+QString databaseFailure(const QString& error, const QString& file, const QString& serverDsn = QString())
 {
-    const QString fault = DatabaseFaultText(db::oraCodeOf(error), file);
+    const QString fault = DatabaseFaultText(db::oraCodeOf(error), file, serverDsn);
     return fault.isEmpty() ? error : fault + u'\n' + error;
 }
 
@@ -312,6 +312,74 @@ bool otherWriterGone(db::Connection& conn, const QString& file, int waitMs, QStr
     return false;
 }
 
+// The database named is one the tool may build in: empty, or the system's own at a version no newer
+// than the tool's, and (asked for wide MARC storage) one that has it.
+bool buildable(db::Connection& conn, const InitDbOptions& options, const QString& database, QString* message)
+{
+    server::DatabaseState state;
+    if (!server::InspectDatabase(conn, &state)) {
+        *message = conn.lastError();
+        return false;
+    }
+    server::SchemaOptions schema;
+    schema.wideMarc = options.wideMarc;
+    *message = server::BuildRefusal(state, schema, database);
+    return message->isEmpty();
+}
+
+// The program folder can take what the run writes there: the folder itself, or the nearest one above
+// it that is there, is a folder that may be written.
+bool folderWritable(const QString& programFolder, QString* message)
+{
+    QFileInfo folder(QDir::cleanPath(QDir(programFolder).absolutePath()));
+    while (!folder.exists() && !folder.isRoot() && folder.absoluteFilePath() != folder.absolutePath())
+        folder = QFileInfo(folder.absolutePath());
+    if (folder.isDir() && folder.isWritable())
+        return true;
+    *message = QStringLiteral("程序文件夹 %1 不能写入（%2 不是可写的文件夹）：没有写入任何东西。")
+                   .arg(QDir::toNativeSeparators(programFolder), QDir::toNativeSeparators(folder.absoluteFilePath()));
+    return false;
+}
+
+// A new SQLite file and the folders made for it, taken away again when the build fails.
+class NewFileUndo
+{
+public:
+    void arm(const QString& file) { m_file = file; }
+    void disarm() { m_file.clear(), m_folders.clear(); }
+    // The file's folder (the program folder, which may not be there yet), noting each folder made.
+    bool makeFolder()
+    {
+        QStringList missing;
+        for (QString f = QFileInfo(m_file).absolutePath(); !QFileInfo::exists(f); f = QFileInfo(f).absolutePath()) {
+            if (QFileInfo(f).isRoot())
+                break;
+            missing.prepend(f);
+        }
+        for (const QString& f : std::as_const(missing)) {
+            if (!QDir().mkdir(f))
+                return false;
+            m_folders.prepend(f);
+        }
+        return true;
+    }
+    void run()
+    {
+        if (m_file.isEmpty())
+            return;
+        for (const char* suffix : { "", "-wal", "-shm", "-journal" })
+            QFile::remove(m_file + QLatin1String(suffix));
+        for (const QString& f : std::as_const(m_folders))
+            QDir().rmdir(f);
+        disarm();
+    }
+    ~NewFileUndo() { run(); }
+
+private:
+    QString m_file;
+    QStringList m_folders; // innermost first
+};
+
 } // namespace
 
 InitDbResult InitializeDatabase(const InitDbOptions& options)
@@ -348,6 +416,14 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
         if (!otherWriterGone(*conn, file, info.lockTimeoutMs, &result.message))
             return result;
     }
+    // The database is empty or the system's own, of a version this tool can build on.
+    const QString database = file.isEmpty() ? db::maskedDsn(info.dsn) : file;
+    if (conn && !buildable(*conn, options, database, &result.message)) {
+        result.message = databaseFailure(result.message, file);
+        return result;
+    }
+    if (!folderWritable(options.programFolder, &result.message))
+        return result;
     if (const QString warning = ReadableDatabaseWarning(newFile ? QString() : file); !warning.isEmpty())
         result.warnings << warning;
     bool needsRoot = true;
@@ -366,15 +442,19 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
         }
     }
 
-    if (!createFolders(options.programFolder, &result.message)
-        || !installProgramFiles(options.programFolder, &result.message))
-        return result;
+    // The database first: a build the database refuses (a user without the right to create tables, a
+    // full disk) leaves the folder as it was, and a SQLite file made for it is taken away again.
+    NewFileUndo undo;
     if (!conn) {
+        undo.arm(file);
         info.createSqlite = true;
         QString error;
-        conn = db::Connection::open(info, &error);
+        if (undo.makeFolder())
+            conn = db::Connection::open(info, &error);
         if (!conn) {
-            result.message = databaseFailure(error, file);
+            result.message = databaseFailure(
+                error.isEmpty() ? QStringLiteral("无法创建文件夹 %1").arg(QFileInfo(file).absolutePath()) : error,
+                file);
             return result;
         }
     }
@@ -382,15 +462,21 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     schema.wideMarc = options.wideMarc;
     server::BuildReport report;
     if (!server::BuildDatabase(*conn, schema, &report)) {
-        result.message = databaseFailure(conn->lastError(), file);
+        result.message = databaseFailure(conn->lastError(), file, file.isEmpty() ? info.dsn : QString());
+        conn.reset();
+        undo.run();
         return result;
     }
+    undo.disarm();
     result.createdTables = report.createdTables;
     result.heldBack = report.heldBack;
     if (!ensureRoot(*conn, rootPassword, &result.rootCreated, &result.message)) {
         result.message = databaseFailure(result.message, file);
         return result;
     }
+    if (!createFolders(options.programFolder, &result.message)
+        || !installProgramFiles(options.programFolder, &result.message))
+        return result;
     if (!WriteConfigFile(options.programFolder, stored.section, info.dsn, info.user, info.password, &result.message))
         return result;
     result.ok = true;

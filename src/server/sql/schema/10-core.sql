@@ -1,6 +1,12 @@
 -- Messages, parameters, operators and the class-number table the program probes when it connects
 -- (the MARC tables it probes are in 30-marc.sql).
 
+-- The version of the schema, one row, written by ostrel-initdb when it builds or upgrades the
+-- database. The program works only on the version it was built for.
+CREATE TABLE IF NOT EXISTS sys_schema_version (
+    version         INTEGER       NOT NULL
+);
+
 -- Messages shown by code (ECM504, QCM000 ...), the text of each.
 CREATE TABLE IF NOT EXISTS msg_mst (
     msg_id          VARCHAR(6)    NOT NULL,

@@ -1,0 +1,304 @@
+// The database holds the version of its schema. The tool builds only in an empty database or one of the
+// system's own no newer than itself, upgrades an older one to its own version (one made before the
+// version mark is recognised by its shape), and a refused run leaves the database and the program
+// folder as they were. The program works only on a database of its own version.
+#include "InitDb.h"
+
+#include "core/ErrorRecord.h"
+#include "core/LibDb.h"
+#include "core/SysEnvironment.h"
+#include "server/DatabaseBuilder.h"
+#include "support/OtherWorkstation.h"
+#include "support/TestDatabase.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every file and folder below folder with its bytes' digest; empty when the folder is not there.
+QStringList contentsOf(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString entry = QDir(folder).relativeFilePath(path);
+        QFile file(path);
+        if (it.fileInfo().isFile() && file.open(QIODevice::ReadOnly))
+            entry += u' '
+                + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
+        out << entry;
+    }
+    out.sort();
+    return out;
+}
+
+// The database's own files are compared by what they hold, not by their bytes (SQLite's log moves).
+QStringList programFilesOf(const QString& folder)
+{
+    QStringList out;
+    for (const QString& entry : contentsOf(folder)) {
+        if (!entry.startsWith(QLatin1String("ostrel.db")))
+            out << entry;
+    }
+    return out;
+}
+
+class InitDbVersionTest : public BackendTest
+{
+protected:
+    // The sessions on the shared server's database are the test's alone.
+    InitDbVersionTest() { ownDatabase = true; }
+
+    InitDbOptions options(const QString& programFolder) const
+    {
+        const db::ConnectInfo info = database->connectInfo();
+        InitDbOptions o;
+        o.programFolder = programFolder;
+        o.dsn = info.dsn;
+        o.user = info.user;
+        o.dbPassword = info.password;
+        o.rootPassword = QStringLiteral("rootpw");
+        o.changeBackend = true;
+        o.lockWaitMs = 300;
+        return o;
+    }
+
+    // The version the database holds, -1 without one.
+    int markedVersion()
+    {
+        auto conn = database->openConnection();
+        db::RowSet rs;
+        if (!conn || !conn->tableNames().contains(QStringLiteral("sys_schema_version"))
+            || !conn->query(QStringLiteral("SELECT version FROM sys_schema_version"), rs) || rs.rows.size() != 1)
+            return -1;
+        return rs.rows[0][0].toInt();
+    }
+
+    void prepare(const std::function<bool(db::Connection&)>& change)
+    {
+        auto conn = database->openConnection();
+        ASSERT_TRUE(conn);
+        ASSERT_TRUE(change(*conn)) << conn->lastError().toStdString();
+        conn.reset();
+        ASSERT_TRUE(database->awaitNoSessions());
+    }
+
+    // The program's connect: "" when it connects, else the reason it gives.
+    QString programRefusal()
+    {
+        const bool connected = database->connectProgram();
+        const QString why = connected ? QString() : gErrDesc;
+        gOraDatabase.reset();
+        gOraSession.reset();
+        ClearErrorRecord();
+        EXPECT_TRUE(database->awaitNoSessions());
+        return why;
+    }
+};
+
+struct OlderCase
+{
+    const char* name;
+    std::function<bool(db::Connection&)> make;
+};
+
+} // namespace
+
+// A database older than the program: the program refuses it and sends the administrator to
+// ostrel-initdb, which brings it to its own version; the program then works on it.
+TEST_P(InitDbVersionTest, AnOlderDatabaseIsRefusedByTheProgramAndUpgradedByTheTool)
+{
+    const OlderCase cases[] = {
+        { "made before the version mark", [](db::Connection& c) { return ForgetSchemaVersion(c); } },
+        { "marked with the version before",
+            [](db::Connection& c) { return MarkSchemaVersion(c, server::SchemaVersion() - 1); } },
+        { "made before the mark, its first table shape",
+            [](db::Connection& c) {
+                return ForgetSchemaVersion(c)
+                    && c.execScript(QStringLiteral(
+                        "DROP TABLE call_no_lst;"
+                        "CREATE TABLE call_no_lst (call_no VARCHAR(40) NOT NULL, cls_id VARCHAR(2), lend_grd "
+                        "VARCHAR(2), circ_type_code VARCHAR(2), marc_rec_no VARCHAR(10) NOT NULL, year_circ_times "
+                        "INTEGER DEFAULT 0, year_read_times INTEGER DEFAULT 0, year_preg_times INTEGER DEFAULT 0, "
+                        "circ_times INTEGER DEFAULT 0, read_times INTEGER DEFAULT 0, preg_times INTEGER DEFAULT 0, "
+                        "CONSTRAINT PK_CALL_NO_LST PRIMARY KEY (call_no, marc_rec_no));"
+                        "INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES ('A/1', '01', '0000000001');"));
+            } },
+    };
+    for (const OlderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.reset();
+        database = GetParam() == TestBackend::Postgres ? TestDatabase::postgresWithSettings({})
+                                                       : std::make_unique<TestDatabase>(TestBackend::Sqlite);
+        ASSERT_TRUE(database->ok()) << database->error().toStdString();
+        prepare(c.make);
+        ASSERT_FALSE(HasFatalFailure());
+
+        const QString refused = programRefusal();
+        EXPECT_TRUE(refused.contains(QString::fromUtf8("请先运行 ostrel-initdb 升级数据库"))) << refused.toStdString();
+
+        const InitDbResult upgraded = InitializeDatabase(options(database->folder().path()));
+        ASSERT_TRUE(upgraded.ok) << upgraded.message.toStdString();
+        EXPECT_TRUE(upgraded.createdTables.isEmpty()) << upgraded.createdTables.join(u' ').toStdString();
+        EXPECT_EQ(markedVersion(), server::SchemaVersion());
+        EXPECT_EQ(programRefusal(), QString());
+    }
+}
+
+// A database newer than the program: the program asks to be updated, and the tool changes nothing in
+// it, nor in the folder.
+TEST_P(InitDbVersionTest, ANewerDatabaseIsRefusedByTheProgramAndTheTool)
+{
+    prepare([](db::Connection& c) { return MarkSchemaVersion(c, server::SchemaVersion() + 1); });
+    ASSERT_FALSE(HasFatalFailure());
+    const QString refused = programRefusal();
+    EXPECT_TRUE(refused.contains(QString::fromUtf8("请把程序更新到新的版本"))) << refused.toStdString();
+
+    const QString folder = database->folder().path();
+    const QStringList before = programFilesOf(folder);
+    const InitDbResult result = InitializeDatabase(options(folder));
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(
+        result.message.contains(QStringLiteral("比这个 ostrel-initdb（版本 %1）新").arg(server::SchemaVersion())))
+        << result.message.toStdString();
+    EXPECT_EQ(markedVersion(), server::SchemaVersion() + 1);
+    EXPECT_EQ(programFilesOf(folder), before);
+}
+
+// A database that holds another program's tables: refused, naming what it found, before anything is
+// written: the table keeps its shape, no table is added, and a program folder that was not there is
+// still not there.
+TEST_P(InitDbVersionTest, AnotherProgramsDatabaseIsRefusedAndNothingIsWrittenAnywhere)
+{
+    prepare([](db::Connection& c) {
+        const bool pg = c.backend() == db::Backend::Postgres;
+        for (const QString& table : c.tableNames()) {
+            if (!c.exec(QStringLiteral("DROP TABLE %1%2").arg(table, pg ? QStringLiteral(" CASCADE") : QString())))
+                return false;
+        }
+        return c.exec(QStringLiteral("CREATE TABLE reader (x INTEGER)"));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryDir parent;
+    const QString newFolder = parent.filePath(QStringLiteral("home"));
+    const QString existing = database->folder().path();
+    const QStringList before = programFilesOf(existing);
+    for (const QString& folder : { newFolder, existing }) {
+        SCOPED_TRACE(folder.toStdString());
+        InitDbOptions o = options(folder);
+        if (GetParam() == TestBackend::Sqlite)
+            o.dsn = database->sqliteFile();
+        const InitDbResult result = InitializeDatabase(o);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8("已有另一个程序的表（reader）")))
+            << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8("没有写入任何东西"))) << result.message.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(newFolder));
+    EXPECT_EQ(programFilesOf(existing), before);
+    auto conn = database->openConnection();
+    ASSERT_TRUE(conn);
+    EXPECT_EQ(conn->tableNames(), QStringList { QStringLiteral("reader") });
+    db::RowSet rs;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT * FROM reader"), rs));
+    EXPECT_EQ(rs.columns.size(), 1);
+}
+
+// --wide-marc on a database whose MARC text is stored plain: the tool does not convert it, says so and
+// what to do instead, and changes nothing; without the option the same run goes.
+TEST_P(InitDbVersionTest, WideMarcOnAPlainDatabaseIsRefusedAndSaysWhatToDo)
+{
+    const QString folder = database->folder().path();
+    const QStringList before = programFilesOf(folder);
+    InitDbOptions o = options(folder);
+    o.wideMarc = true;
+    const InitDbResult refused = InitializeDatabase(o);
+    EXPECT_FALSE(refused.ok);
+    for (const char* words :
+        { "--wide-marc 只在新建数据库时", "不会把它转换", "请去掉 --wide-marc", "没有写入任何东西" })
+        EXPECT_TRUE(refused.message.contains(QString::fromUtf8(words))) << refused.message.toStdString();
+    EXPECT_EQ(programFilesOf(folder), before);
+    auto conn = database->openConnection();
+    ASSERT_TRUE(conn);
+    db::RowSet rs;
+    ASSERT_TRUE(conn->query(QStringLiteral("SELECT marc03 FROM marc_data WHERE 1 = 0"), rs));
+    EXPECT_EQ(rs.columns.value(0).size, 2000);
+    conn.reset();
+    o.wideMarc = false;
+    const InitDbResult plain = InitializeDatabase(o);
+    EXPECT_TRUE(plain.ok) << plain.message.toStdString();
+}
+
+OSTREL_BOTH_BACKENDS(InitDbVersionTest);
+
+namespace {
+
+// On the shared server: another program connected to a database the tool is to upgrade, idle or inside
+// a transaction that read the table the upgrade changes.
+struct SessionCase
+{
+    const char* name;
+    bool inTransaction;
+};
+
+class UpgradeBesideSessionTest : public ::testing::TestWithParam<SessionCase>
+{
+};
+
+} // namespace
+
+// The upgrade is refused before it waits on anything, names the other connection and says nothing was
+// changed; the column keeps its old type and the other program goes on working.
+TEST_P(UpgradeBesideSessionTest, IsRefusedAtOnceAndTheOtherProgramGoesOn)
+{
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    auto database = TestDatabase::postgresWithSettings({});
+    ASSERT_TRUE(database && database->ok());
+    {
+        auto conn = database->openConnection();
+        ASSERT_TRUE(conn && ForgetSchemaVersion(*conn)
+            && conn->exec(QStringLiteral("ALTER TABLE item ALTER COLUMN circ_times TYPE INTEGER"))
+            && conn->exec(QStringLiteral("INSERT INTO item (prop_no, circ_times) VALUES ('P1', 7)")))
+            << conn->lastError().toStdString();
+    }
+    ASSERT_TRUE(database->awaitNoSessions());
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.ok());
+    const QString read = QStringLiteral("SELECT circ_times FROM item");
+    if (GetParam().inTransaction)
+        ASSERT_TRUE(other.hold({ read })) << other.lastError().toStdString();
+    else
+        ASSERT_TRUE(other.run({ read })) << other.lastError().toStdString();
+
+    const db::ConnectInfo info = database->connectInfo();
+    InitDbOptions o;
+    o.programFolder = database->folder().path();
+    o.dsn = info.dsn;
+    o.user = info.user;
+    o.dbPassword = info.password;
+    o.rootPassword = QStringLiteral("rootpw");
+    const InitDbResult result = InitializeDatabase(o);
+    EXPECT_FALSE(result.ok);
+    for (const char* words : { "升级到版本", "而数据库还有 1 个其他连接", "数据库没有任何改动" })
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8(words))) << result.message.toStdString();
+
+    db::RowSet rs;
+    ASSERT_TRUE(other.connection().query(read, rs)) << other.lastError().toStdString();
+    EXPECT_EQ(rs.rows.value(0).value(0).toString(), QStringLiteral("7"));
+    ASSERT_TRUE(other.connection().query(QStringLiteral("SELECT data_type FROM information_schema.columns WHERE "
+                                                        "table_schema = current_schema() AND table_name = 'item' "
+                                                        "AND column_name = 'circ_times'"),
+        rs));
+    EXPECT_EQ(rs.rows.value(0).value(0).toString(), QStringLiteral("integer"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpgradeBesideSessionTest,
+    ::testing::Values(SessionCase { "Idle", false }, SessionCase { "InATransaction", true }),
+    [](const ::testing::TestParamInfo<SessionCase>& info) { return std::string(info.param.name); });
