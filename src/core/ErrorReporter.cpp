@@ -4,6 +4,7 @@
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/Messages.h"
+#include "core/ServerFaults.h"
 #include "core/SysEnvironment.h"
 #include "core/WindowHelpers.h"
 #include "platform/db/Connection.h"
@@ -204,22 +205,27 @@ QString DatabaseFaultText(int oraCode)
 {
     const bool server = gOraDatabase ? gOraDatabase->connection().backend() == db::Backend::Postgres
                                      : db::Connection::isPostgresDsn(gDbName);
-    return DatabaseFaultText(oraCode, databaseFile(), server ? gDbName : QString());
+    if (server) {
+        if (const QString text = ServerDatabaseFaultText(oraCode, gDbName); !text.isEmpty())
+            return text;
+    }
+    return DatabaseFaultText(oraCode, databaseFile());
 }
 
-QString DatabaseFaultText(int oraCode, const QString& file, const QString& serverDsn)
+QString ServerDatabaseFaultText(int oraCode, const QString& serverDsn)
 {
-    // The shared server's storage is the server's, not a file of the program's: named by the database
-    // on its server.
-    if (!serverDsn.isEmpty()) {
-        const QUrl uri(db::splitPgUri(serverDsn, false).uri);
-        const QString host = uri.host().isEmpty() ? QString() : QStringLiteral(" %1 ").arg(uri.host());
-        const QString name = uri.path().mid(1).isEmpty() ? QString() : QStringLiteral("“%1”").arg(uri.path().mid(1));
-        for (const auto& f : kServerFaultTexts) {
-            if (f.code == oraCode)
-                return QString::fromUtf8(f.text).arg(host, name);
-        }
+    const QUrl uri(db::splitPgUri(serverDsn, false).uri);
+    const QString host = uri.host().isEmpty() ? QString() : QStringLiteral(" %1 ").arg(uri.host());
+    const QString name = uri.path().mid(1).isEmpty() ? QString() : QStringLiteral("“%1”").arg(uri.path().mid(1));
+    for (const auto& f : kServerFaultTexts) {
+        if (f.code == oraCode)
+            return QString::fromUtf8(f.text).arg(host, name);
     }
+    return QString();
+}
+
+QString DatabaseFaultText(int oraCode, const QString& file)
+{
     for (const auto& f : kFaultTexts) {
         if (f.code != oraCode)
             continue;

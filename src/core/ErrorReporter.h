@@ -40,8 +40,7 @@ bool IsLostConnection(int oraCode);
 // names the file, or gives the server's words.
 QString DatabaseFaultText(int oraCode);
 // The same for a database file other than the program's own (empty: the shared server, no file named).
-// serverDsn, for a database on the shared server: a database that takes no writes is named on it.
-QString DatabaseFaultText(int oraCode, const QString& file, const QString& serverDsn = QString());
+QString DatabaseFaultText(int oraCode, const QString& file);
 // Why the last database failure happened, in a few of the operator's words, for the end of a job it
 // stopped: "与数据库的连接中断", the storage's fault (DatabaseFaultText), else the error's own text. Read
 // from the error code a report leaves behind (gOraCode), so it may follow ShowDbError.

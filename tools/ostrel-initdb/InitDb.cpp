@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/PasswordHash.h"
+#include "core/ServerFaults.h"
 #include "core/SysEnvironment.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DsnText.h"
@@ -54,7 +55,9 @@ QString kindOf(const QString& dsn)
 // (never the one the program folder's settings name), with the error that gives the server's words.
 QString databaseFailure(const QString& error, const QString& file, const QString& serverDsn = QString())
 {
-    const QString fault = DatabaseFaultText(db::oraCodeOf(error), file, serverDsn);
+    QString fault = serverDsn.isEmpty() ? QString() : ServerDatabaseFaultText(db::oraCodeOf(error), serverDsn);
+    if (fault.isEmpty())
+        fault = DatabaseFaultText(db::oraCodeOf(error), file);
     return fault.isEmpty() ? error : fault + u'\n' + error;
 }
 
