@@ -348,8 +348,12 @@ bool RewriteFloorRows(FloorRun& run)
     if (!scratch.make())
         return false;
     if (auto* lite = dynamic_cast<db::SqliteConnection*>(&conn)) {
+        // Synced as the save phase syncs its commits: together, at the end (OSTREL_BENCH_SYNC_EACH=1:
+        // every commit).
+        const bool held = qEnvironmentVariableIntValue("OSTREL_BENCH_SYNC_EACH") != 1 && conn.holdCommitSyncs(true);
         SqliteFloor floor(lite->handle());
-        return rewrite(scratch, floor, run);
+        const bool rewritten = rewrite(scratch, floor, run);
+        return (!held || conn.holdCommitSyncs(false)) && rewritten;
     }
     if (auto* pg = dynamic_cast<db::PgConnection*>(&conn)) {
         PgFloor floor(pg->handle());

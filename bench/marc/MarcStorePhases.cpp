@@ -166,6 +166,12 @@ QByteArray ExportedRecordLine(int n, qint64 number)
 
 bool SaveGeneratedRecords(int count)
 {
+    // As a bulk job's run does: the commits reach the disk together, every few tenths of a second and
+    // at the end. OSTREL_BENCH_SYNC_EACH=1 waits for the disk at every commit, as a single save does.
+    db::Connection& conn = gOraDatabase->connection();
+    const bool held = qEnvironmentVariableIntValue("OSTREL_BENCH_SYNC_EACH") != 1 && conn.holdCommitSyncs(true);
+    QElapsedTimer sinceSync;
+    sinceSync.start();
     QElapsedTimer timer;
     timer.start();
     gSliceRecords = qMin(kSliceRecords, count / 4);
@@ -194,7 +200,14 @@ bool SaveGeneratedRecords(int count)
         r.use_flag = QStringLiteral("3");
         if (SaveMarc(r, 0) < 0)
             return false;
+        if (held && sinceSync.elapsed() >= 200) {
+            if (!conn.syncCommitted())
+                return false;
+            sinceSync.start();
+        }
     }
+    if (held && !conn.holdCommitSyncs(false))
+        return false;
     gSaveMarks[3] = saveMark(timer);
     return true;
 }

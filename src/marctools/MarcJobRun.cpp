@@ -101,6 +101,10 @@ void MarcJobRun::startRecords(int total, CounterDisplay display)
     ClearErrorRecord();
     m_previousReporter = SetMarcErrorReporter([this] { collectReport(); });
     m_reporterRouted = true;
+    // The records' commits reach the disk together, each time the counters show them and at the end,
+    // instead of one wait for the disk per record.
+    m_syncedDone = 0;
+    m_syncsHeld = gOraDatabase && gOraDatabase->connection().holdCommitSyncs(true);
     showCounters(true);
 }
 
@@ -187,6 +191,7 @@ QString MarcJobRun::stoppedText() const
 
 int MarcJobRun::finish(const QString& cleanMessage, const QString& failureMessage, bool showStopped)
 {
+    releaseSyncs();
     showCounters(true);
     const bool undone = m_done < m_total;
     setIdle();
@@ -258,11 +263,42 @@ void MarcJobRun::logFailure(const QString& recno)
     ClearErrorRecord(); // a failed log write leaves nothing for the next record
 }
 
+// What the counters or the end are about to say done must be on the disk first. A sync that fails ends
+// the run: the records done since the last one that succeeded count as failed.
+bool MarcJobRun::syncRecords(bool release)
+{
+    if (!m_syncsHeld)
+        return true;
+    db::Connection* conn = gOraDatabase ? &gOraDatabase->connection() : nullptr;
+    const bool synced = !conn || (release ? conn->holdCommitSyncs(false) : conn->syncCommitted());
+    if (release)
+        m_syncsHeld = false;
+    if (synced) {
+        m_syncedDone = m_done;
+        return true;
+    }
+    const int unsure = m_done - m_syncedDone;
+    m_syncedDone = m_done;
+    if (m_stopWhy.isEmpty())
+        m_stopWhy = DatabaseFaultText(db::oraCodeOf(conn->lastError()));
+    m_lostDone += unsure;
+    LIB_WriteLogFile(QString(),
+        caption() + QStringLiteral("：最后%1条记录没能写到磁盘上（%2）").arg(unsure).arg(conn->lastError()), 0);
+    ClearErrorRecord();
+    return false;
+}
+
+void MarcJobRun::releaseSyncs()
+{
+    syncRecords(true);
+}
+
 void MarcJobRun::showCounters(bool force)
 {
     if (!force && m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < kRepaintMs)
         return;
     m_sinceRepaint.start();
+    syncRecords(false);
     if (m_progress)
         m_progress->setValue(qMin(m_done, m_progress->maximum()));
     if (m_display)
@@ -271,6 +307,7 @@ void MarcJobRun::showCounters(bool force)
 
 void MarcJobRun::setIdle()
 {
+    releaseSyncs();
     if (m_reporterRouted) {
         SetMarcErrorReporter(std::move(m_previousReporter));
         m_previousReporter = nullptr;

@@ -126,6 +126,8 @@ protected:
 private:
     void collectReport();
     void logFailure(const QString& recno);
+    bool syncRecords(bool release);
+    void releaseSyncs();
     void showCounters(bool force);
     void setIdle();
 
@@ -147,6 +149,8 @@ private:
     int m_done = 0;
     int m_nothingToDo = 0;
     int m_lostDone = 0; // records counted done and lost afterwards
+    bool m_syncsHeld = false; // the records' commits are synced together (Connection::holdCommitSyncs)
+    int m_syncedDone = 0; // records done when the commits were last synced
     JobWords m_words;
     QString m_lastRecno;
     QStringList m_reports; // what was reported for the record in hand

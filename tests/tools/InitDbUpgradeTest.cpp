@@ -146,4 +146,74 @@ TEST_P(InitDbUpgrade, GrowingNumberColumnsBecomeBigintWithTheirRowsKept)
     EXPECT_EQ(values(*conn, QStringLiteral("SELECT marc_number FROM marc_number")), QStringList { "9999999999" });
 }
 
+// A library of realistic size: the widened tables are remade with every row, past any size the undo of one
+// statement could be held to, and the counters keep their values.
+TEST_P(InitDbUpgrade, ALibraryOfRealisticSizeUpgradesWithEveryRowKept)
+{
+    constexpr int kCallNumbers = 100000;
+    constexpr int kCopies = 250000;
+    auto conn = database->openConnection();
+    ASSERT_TRUE(conn);
+    makeOlderTables(*conn);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString numbers
+        = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) ");
+    ASSERT_TRUE(conn->begin());
+    ASSERT_TRUE(conn->exec(numbers.arg(kCallNumbers)
+        + QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id, year_circ_times, circ_times) "
+                         "SELECT CAST(x AS VARCHAR(10)), 'TP311/' || x, '01', x % 50, "
+                         "CASE WHEN x = 1 THEN 2147483647 ELSE x * 7 END FROM c")))
+        << conn->lastError().toStdString();
+    ASSERT_TRUE(conn->exec(numbers.arg(kCopies)
+        + QStringLiteral("INSERT INTO item (prop_no, marc_rec_no, call_no, bar_code, year_circ_times, circ_times) "
+                         "SELECT 'P' || x, CAST((x - 1) % %1 + 1 AS VARCHAR(10)), 'TP311/' || ((x - 1) % %1 + 1), "
+                         "'B' || x, x % 9, x * 3 FROM c")
+              .arg(kCallNumbers)))
+        << conn->lastError().toStdString();
+    ASSERT_TRUE(conn->commit()) << conn->lastError().toStdString();
+    // The sums as text: the shared server sums an INTEGER column to a BIGINT and a BIGINT one to a NUMERIC.
+    const QString callNumbers
+        = QStringLiteral("SELECT count(*), CAST(sum(circ_times) AS VARCHAR(30)), "
+                         "CAST(sum(year_circ_times) AS VARCHAR(30)), max(circ_times) FROM call_no_lst");
+    const QString copies
+        = QStringLiteral("SELECT count(*), CAST(sum(circ_times) AS VARCHAR(30)), "
+                         "CAST(sum(year_circ_times) AS VARCHAR(30)), count(DISTINCT bar_code) FROM item");
+    const QStringList callNumbersBefore = values(*conn, callNumbers);
+    const QStringList copiesBefore = values(*conn, copies);
+    ASSERT_EQ(callNumbersBefore.value(0).section(u'|', 0, 0), QString::number(kCallNumbers));
+    ASSERT_EQ(copiesBefore.value(0).section(u'|', 0, 0), QString::number(kCopies));
+    conn.reset();
+
+    InitDbOptions options;
+    options.programFolder = database->folder().path();
+    options.dsn = database->connectInfo().dsn;
+    options.rootPassword = QStringLiteral("first");
+    options.changeBackend = true;
+    const InitDbResult result = InitializeDatabase(options);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+
+    conn = database->openConnection();
+    ASSERT_TRUE(conn);
+    for (const char* table : { "call_no_lst", "item" })
+        EXPECT_EQ(
+            declaredType(*conn, QString::fromLatin1(table), QStringLiteral("circ_times")), QStringLiteral("BIGINT"))
+            << table;
+    EXPECT_EQ(values(*conn, callNumbers), callNumbersBefore);
+    EXPECT_EQ(values(*conn, copies), copiesBefore);
+    EXPECT_EQ(values(*conn,
+                  QStringLiteral("SELECT prop_no, call_no, bar_code, circ_times FROM item WHERE prop_no IN "
+                                 "('P1', 'P250000') ORDER BY prop_no")),
+        (QStringList { "P1|TP311/1|B1|3", "P250000|TP311/50000|B250000|750000" }));
+    // Its keys hold as before, and a counter now passes 32 bits.
+    EXPECT_FALSE(conn->exec(QStringLiteral("INSERT INTO item (prop_no) VALUES ('P250000')")));
+    EXPECT_EQ(db::oraCodeOf(conn->lastError()), 1) << conn->lastError().toStdString();
+    EXPECT_TRUE(
+        conn->exec(QStringLiteral("UPDATE call_no_lst SET circ_times = circ_times + 1 WHERE call_no = 'TP311/1'")))
+        << conn->lastError().toStdString();
+    EXPECT_EQ(values(*conn, QStringLiteral("SELECT circ_times FROM call_no_lst WHERE call_no = 'TP311/1'")),
+        QStringList { "2147483648" });
+    if (conn->backend() == db::Backend::Sqlite)
+        EXPECT_EQ(values(*conn, QStringLiteral("PRAGMA integrity_check")), QStringList { "ok" });
+}
+
 OSTREL_BOTH_BACKENDS(InitDbUpgrade);

@@ -157,6 +157,14 @@ public:
     // Inside a unit, or with no transaction open, it is batched() followed by commit().
     bool batchedCommit(const std::function<bool()>& work);
 
+    // For a bulk job of many transactions: while held, a commit on the embedded database returns before
+    // its pages are on the disk, and syncCommitted() waits once for every commit made so far. A job says
+    // a record is stored (its log, its progress, its end box) only after a syncCommitted() that came
+    // after the record's commit returned true; releasing the hold syncs too. The shared server keeps its
+    // own guarantee and is not touched.
+    virtual bool holdCommitSyncs(bool hold) { return (void)hold, true; }
+    virtual bool syncCommitted() { return true; }
+
     const QString& lastError() const { return m_error; }
     void clearError() { m_error.clear(); }
     // Sets the error text in Oracle's form; used by procedure bodies to raise their own errors.

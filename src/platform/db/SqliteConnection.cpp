@@ -338,12 +338,9 @@ QStringList SqliteConnection::openDatabaseFiles()
 
 std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QString* error)
 {
-    // The undo record of a savepoint (a batch of rows inside a record's transaction) stays in memory up
-    // to this size instead of going to a file of its own: a MARC record's rows and index entries touch
-    // a few hundred kilobytes of pages, and a file created, written and deleted for each of them cost
-    // a save more than the rows. Only possible before the library is first used; else it stays as it is.
-    static const bool spillSet [[maybe_unused]]
-    = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 * 1024 * 1024) == SQLITE_OK;
+    // Where a savepoint's undo record goes (a batch of rows inside a record's transaction): see there.
+    // Only possible before the library is first used; else it stays as it is.
+    static const bool undoSet [[maybe_unused]] = (SetStatementUndoFiles(), true);
     // Nothing reads SQLite's count of the memory it has in use, and keeping it takes a lock of the whole
     // library at every allocation, many in each statement prepared.
     static const bool memoryCountOff [[maybe_unused]] = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
@@ -398,10 +395,13 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
     RowSet probe;
     const bool ok = c->execScript(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;"))
         && c->query(QStringLiteral("PRAGMA journal_mode = WAL"), probe)
-        && c->execScript(QStringLiteral("PRAGMA synchronous = NORMAL;"))
+        // A commit returns once its log pages are on the disk: a save reported done outlives a power
+        // cut. A bulk job may wait once for many commits instead (holdCommitSyncs).
+        && c->execScript(QStringLiteral("PRAGMA synchronous = FULL;"))
         // The log is copied into the database from a thread of its own (SqliteCheckpoints.h), and
         // stays near 4 MB. A log grown past 8 MB (a reader held the copy back) is cut back to that
-        // size once it begins anew. Neither touches what a commit guarantees.
+        // size once it begins anew. Neither touches what a commit guarantees: a copy syncs the
+        // database file before the log begins anew.
         && c->execScript(QStringLiteral("PRAGMA journal_size_limit = 8388608;"))
         // The database file is read through a mapping of it (up to SQLite's largest, 2 GB): a record
         // saved into a large catalogue finds most of the term index's pages it changes outside the
@@ -422,6 +422,45 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
                 .arg(path, c->lastError())));
     }
     return c;
+}
+
+bool SqliteConnection::holdCommitSyncs(bool hold)
+{
+    // SQLite changes how a commit syncs only between transactions: a hold asked for inside one is not
+    // taken (the commits stay synced), a release inside one is made at the transaction's end.
+    if (hold) {
+        if (m_syncsHeld || inTransaction())
+            return !inTransaction();
+        m_syncsHeld = execControl(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        return m_syncsHeld;
+    }
+    if (!m_syncsHeld)
+        return true;
+    if (inTransaction()) {
+        m_releaseOwed = true;
+        return true;
+    }
+    return releaseHeldSyncs();
+}
+
+bool SqliteConnection::releaseHeldSyncs()
+{
+    m_releaseOwed = false;
+    const bool synced = syncCommitted();
+    const QString error = lastError();
+    m_syncsHeld = !execControl(QStringLiteral("PRAGMA synchronous = FULL"));
+    if (!synced)
+        setError(error);
+    return synced && !m_syncsHeld;
+}
+
+bool SqliteConnection::syncCommitted()
+{
+    if (SyncCommittedLog(m_db))
+        return true;
+    raise(1114,
+        QStringLiteral("IO error writing the database file %1 (its log could not be synced to the disk)").arg(m_file));
+    return false;
 }
 
 QString SqliteConnection::filePath() const
@@ -670,6 +709,14 @@ bool SqliteConnection::execControl(const QString& sql)
     if (rc != SQLITE_DONE)
         failFromSqlite(sqlite3_extended_errcode(m_db), sql);
     release(st, true);
+    // A release of held syncs asked for inside the transaction that just ended.
+    if (m_releaseOwed && sqlite3_get_autocommit(m_db)) {
+        const QString error = lastError();
+        const bool released = releaseHeldSyncs();
+        if (rc != SQLITE_DONE)
+            setError(error);
+        return rc == SQLITE_DONE && released;
+    }
     return rc == SQLITE_DONE;
 }
 

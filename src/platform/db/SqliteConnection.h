@@ -28,6 +28,8 @@ public:
     bool queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink) override;
     bool execScript(const QString& script) override;
     QStringList tableNames() override;
+    bool holdCommitSyncs(bool hold) override;
+    bool syncCommitted() override;
 
     sqlite3* handle() const { return m_db; }
     // The database file's full path.
@@ -54,6 +56,7 @@ private:
     void release(sqlite3_stmt* stmt, bool cached);
     // False, with the error set, when the database file is no longer the one at its path.
     bool fileInPlace();
+    bool releaseHeldSyncs();
     bool bind(sqlite3_stmt* stmt, const QVariantList& params);
     void failFromSqlite(int rc, const QString& sql);
     // The columns of a statement's answer; for one kept prepared, worked out once (again after SQLite
@@ -66,6 +69,8 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_file; // the database file, while it is counted among the open ones; "" in memory
+    bool m_syncsHeld = false; // commits do not wait for the disk (holdCommitSyncs)
+    bool m_releaseOwed = false; // the hold ends with the open transaction
     std::unique_ptr<SqliteCheckpoints> m_checkpoints; // copies the log into the file (not in memory)
     // Statements with parameters are kept prepared, most recently used first.
     std::list<std::pair<QString, sqlite3_stmt*>> m_cache;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <unordered_map>
 
 #ifdef __linux__
@@ -431,8 +432,164 @@ const sqlite3_io_methods kLogMethods = { 3, xClose, logRead, logWrite, logTrunca
     xUnlock, xCheckReservedLock, logFileControl, xSectorSize, xDeviceCharacteristics, xShmMap, logShmLock,
     logShmBarrier, xShmUnmap, logFetch, xUnfetch };
 
+// A statement's undo record. SQLite's own keeps it in memory up to a size set for the whole process and
+// then moves it into a temporary file in pieces of that size; the system's layer writes at most 128 KB
+// in one call and answers "disk full" to a larger piece, so any size past that fails every statement
+// whose undo record outgrows it. This one stays in memory up to kUndoInMemory (a MARC record's rows and
+// index entries touch a few hundred kilobytes of pages: a file made, written and deleted for each record
+// cost a save more than its rows), then moves into a temporary file of the system's in pieces it takes,
+// and grows there as far as the disk allows.
+constexpr sqlite3_int64 kUndoInMemory = 8 * 1024 * 1024;
+constexpr int kUndoPiece = 64 * 1024;
+
+struct UndoFile
+{
+    sqlite3_file base; // first: SQLite sees this
+    std::string* memory; // null once moved to the file
+    sqlite3_file* real; // the system layer's temporary file, after this block, once moved
+    int flags;
+};
+
+UndoFile* undo(sqlite3_file* f)
+{
+    return reinterpret_cast<UndoFile*>(f);
+}
+
+int undoClose(sqlite3_file* f)
+{
+    UndoFile* u = undo(f);
+    delete u->memory;
+    u->memory = nullptr;
+    return u->real->pMethods ? u->real->pMethods->xClose(u->real) : SQLITE_OK;
+}
+
+int undoRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset)
+{
+    UndoFile* u = undo(f);
+    if (!u->memory)
+        return u->real->pMethods->xRead(u->real, out, amount, offset);
+    const sqlite3_int64 size = sqlite3_int64(u->memory->size());
+    const sqlite3_int64 have = offset >= size ? 0 : std::min<sqlite3_int64>(amount, size - offset);
+    if (have > 0)
+        std::memcpy(out, u->memory->data() + offset, size_t(have));
+    if (have < amount) {
+        std::memset(static_cast<char*>(out) + have, 0, size_t(amount - have));
+        return SQLITE_IOERR_SHORT_READ;
+    }
+    return SQLITE_OK;
+}
+
+// Moves the record from memory into a temporary file of the system's.
+int undoToFile(UndoFile* u)
+{
+    const int rc = gSystem->xOpen(gSystem, nullptr, u->real, u->flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (u->real->pMethods)
+            u->real->pMethods->xClose(u->real);
+        u->real->pMethods = nullptr;
+        return rc;
+    }
+    const std::string& data = *u->memory;
+    for (size_t at = 0; at < data.size(); at += kUndoPiece) {
+        const int piece = int(std::min<size_t>(kUndoPiece, data.size() - at));
+        if (const int wrc = u->real->pMethods->xWrite(u->real, data.data() + at, piece, sqlite3_int64(at)))
+            return wrc; // the record stays in memory, and the file is closed with it
+    }
+    delete u->memory;
+    u->memory = nullptr;
+    return SQLITE_OK;
+}
+
+int undoWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
+{
+    UndoFile* u = undo(f);
+    if (u->memory && offset + amount > kUndoInMemory) {
+        if (u->real->pMethods) { // a move that failed before: begun again
+            u->real->pMethods->xClose(u->real);
+            u->real->pMethods = nullptr;
+        }
+        if (const int rc = undoToFile(u))
+            return rc;
+    }
+    if (!u->memory)
+        return u->real->pMethods->xWrite(u->real, data, amount, offset);
+    if (sqlite3_int64(u->memory->size()) < offset + amount)
+        u->memory->resize(size_t(offset + amount));
+    std::memcpy(u->memory->data() + offset, data, size_t(amount));
+    return SQLITE_OK;
+}
+
+int undoTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    UndoFile* u = undo(f);
+    if (!u->memory)
+        return u->real->pMethods->xTruncate(u->real, size);
+    if (sqlite3_int64(u->memory->size()) > size)
+        u->memory->resize(size_t(size));
+    return SQLITE_OK;
+}
+
+int undoSync(sqlite3_file*, int)
+{
+    return SQLITE_OK; // gone with the process anyway
+}
+
+int undoFileSize(sqlite3_file* f, sqlite3_int64* size)
+{
+    UndoFile* u = undo(f);
+    if (!u->memory)
+        return u->real->pMethods->xFileSize(u->real, size);
+    *size = sqlite3_int64(u->memory->size());
+    return SQLITE_OK;
+}
+
+int undoLock(sqlite3_file*, int)
+{
+    return SQLITE_OK;
+}
+
+int undoCheckReservedLock(sqlite3_file*, int* out)
+{
+    *out = 0;
+    return SQLITE_OK;
+}
+
+int undoFileControl(sqlite3_file*, int, void*)
+{
+    return SQLITE_NOTFOUND;
+}
+
+int undoSectorSize(sqlite3_file*)
+{
+    return 4096;
+}
+
+int undoDeviceCharacteristics(sqlite3_file*)
+{
+    return 0;
+}
+
+const sqlite3_io_methods kUndoMethods = { 1, undoClose, undoRead, undoWrite, undoTruncate, undoSync, undoFileSize,
+    undoLock, undoLock, undoCheckReservedLock, undoFileControl, undoSectorSize, undoDeviceCharacteristics, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr };
+
+int openUndo(sqlite3_file* pf, int flags)
+{
+    auto* u = new (pf) UndoFile;
+    u->memory = new (std::nothrow) std::string;
+    u->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(pf) + realOffset());
+    std::memset(u->real, 0, size_t(gSystem->szOsFile));
+    u->flags = flags;
+    u->base.pMethods = u->memory ? &kUndoMethods : nullptr;
+    return u->memory ? SQLITE_OK : SQLITE_NOMEM;
+}
+
 int layerOpen(sqlite3_vfs*, const char* name, sqlite3_file* pf, int flags, int* outFlags)
 {
+    // A statement's undo record (SQLite opens it here only when SetStatementUndoFiles gave it no
+    // memory of its own).
+    if (!name && (flags & SQLITE_OPEN_SUBJOURNAL))
+        return openUndo(pf, flags);
     const bool database = (flags & SQLITE_OPEN_MAIN_DB) && name;
     const bool log = (flags & SQLITE_OPEN_WAL) && name;
     // Other files (journals, temporary files) are the system's own, laid in place.
@@ -596,10 +753,44 @@ bool SqliteFileLayerInUse()
     return SqliteFileLayer() != nullptr;
 }
 
+void SetStatementUndoFiles()
+{
+    // 0: SQLite opens the record through the layer at once (openUndo). Left out, SQLite's default size
+    // stands: any size past the 128 KB the system's layer writes in one call would fail as said there.
+    if (!leftOut())
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 0);
+}
+
+bool SyncCommittedLog(sqlite3* connection)
+{
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK)
+        return false;
+    // No log open: nothing was ever committed through it.
+    if (!log || !log->pMethods)
+        return true;
+    return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+}
+
 void FailLogWriteForTest(int writesBefore, bool diskFull)
 {
     gInjectedFailure.store(diskFull ? SQLITE_FULL : SQLITE_IOERR_WRITE);
     gWritesBeforeFailure.store(writesBefore);
+}
+
+void PlaceFilesBeneathForTest(sqlite3_vfs* files)
+{
+    static sqlite3_vfs* const system = [] {
+        sqlite3_initialize();
+        return sqlite3_vfs_find(nullptr);
+    }();
+    sqlite3_vfs* const beneath = files ? files : system;
+    if (SqliteFileLayerInUse()) {
+        gSystem = beneath;
+        gLayer.szOsFile = std::max(gLayer.szOsFile, realOffset() + beneath->szOsFile);
+    } else {
+        sqlite3_vfs_register(beneath, 1);
+    }
 }
 
 } // namespace db

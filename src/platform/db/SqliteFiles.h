@@ -1,5 +1,8 @@
 #pragma once
 
+struct sqlite3;
+struct sqlite3_vfs;
+
 namespace db {
 
 // The file layer every embedded database connection opens its files through: the system's own, except
@@ -11,10 +14,23 @@ namespace db {
 const char* SqliteFileLayer();
 // Whether the connections open their files through the layer (not left out, and registered).
 bool SqliteFileLayerInUse();
+// Sets where SQLite keeps a statement's undo record (a savepoint's, or that of a statement it may have to
+// undo alone) inside a transaction; once, before the first database is opened. Through the layer the
+// record is a file of the layer's own, in memory up to a few megabytes and past them in a temporary
+// file of any size; left out, it is SQLite's own, in memory up to SQLite's default size.
+void SetStatementUndoFiles();
+// Waits until every transaction the connection committed is on the disk (its log synced): for the
+// connection with synchronous commits turned off for a bulk job. False when the sync failed.
+bool SyncCommittedLog(sqlite3* connection);
 
 // For tests: after writesBefore more writes of collected log pages, the next one fails as a broken disk
 // would (or, with diskFull, as a disk with no room left), leaving the file untouched (once; -1 takes it
 // back).
 void FailLogWriteForTest(int writesBefore, bool diskFull = false);
+
+// For tests: the files opened from now on go through `files` in place of the system's own layer (null:
+// the system's again), beneath this layer when it is in use, or as SQLite's default layer when it is left
+// out. Only while no database is open.
+void PlaceFilesBeneathForTest(sqlite3_vfs* files);
 
 } // namespace db
