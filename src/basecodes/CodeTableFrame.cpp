@@ -198,7 +198,11 @@ void CodeTableFrame::newRow(int tab)
     const CodeTableDef& s = *table(tab);
     if (s.newCode == NewCodeKind::Typed) {
         AddBlankCodeRow(*grid(tab), s.useFlagColumn);
-    } else if (!isServed(tab) || !AddNextCodeRow(*grid(tab), s.codeFormat, s.useFlagColumn)) {
+    } else if (!isServed(tab)) {
+        return;
+    } else if (!AddNextCodeRow(*grid(tab), s.codeFormat, s.useFlagColumn)) {
+        ShowMessage(QStringLiteral("E%1代码已用完（%2位的代码都已使用），不能再新增。")
+                        .arg(s.codeKind(), QString::number(s.codeFormat.size())));
         return;
     }
     ModuleWindow::SetButtonEnabled(kSave, false);

@@ -101,7 +101,7 @@ void frmReaderType::GetNextReaderTypeCode()
     QStringList codes;
     for (int row = 1; row <= spdReaderType->maxRows(); ++row)
         codes.append(spdReaderType->text(row, kCodeCol));
-    // A full list gives a code of three digits, which "New" refuses without a word.
+    // A full list gives a code of three digits, which "New" refuses, saying why.
     m_strCode = ProposeNextCode(codes, QStringLiteral("00"), CodeCountRule::ZeroOnly).value_or(QStringLiteral("100"));
 }
 
@@ -109,8 +109,10 @@ void frmReaderType::NewReaderType()
 {
     m_intMode = kNew;
     GetNextReaderTypeCode();
-    if (m_strCode.size() > 2)
+    if (m_strCode.size() > 2) {
+        ShowMessage(QStringLiteral("E读者类型代码00～99都已使用，不能再新增读者类型。"));
         return;
+    }
     {
         frmReaderTypeEdit dialog(*this);
         dialog.ShowModal();
@@ -146,8 +148,5 @@ void frmReaderType::DeleteReaderType()
 
 void frmReaderType::PrintReaderTypes()
 {
-    frmNewPrint preview(this);
-    preview.lblHeader->setText(QStringLiteral("日期：") + GetSysInfo(1).toString());
-    preview.Spd702Flex(*spdReaderType, 1);
-    preview.PrintAll(QStringLiteral("|读者类型管理"), QStringLiteral("||第%d页"), QString(), QString());
+    PrintListGrid(this, *spdReaderType, QStringLiteral("|读者类型管理"));
 }

@@ -274,7 +274,7 @@ bool frmReaderTypeEdit::entriesStorable()
         if (kBoxes[i].numberColumn) {
             const NumberColumn column = m_numberColumns.value(QString::fromLatin1(kBoxes[i].numberColumn));
             QString digits;
-            if (!TypedNumberStorable(txtReaderType[i], boxLabel(i), column, &digits))
+            if (!TypedNumberStorable(txtReaderType[i], boxLabel(i), WithoutSign(column), &digits))
                 return false;
             m_numbers.insert(i, digits);
             continue;

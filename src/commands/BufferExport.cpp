@@ -1,6 +1,7 @@
 #include "commands/BufferExport.h"
 
 #include "commands/PrintBufferGrid.h"
+#include "commands/PrintBufferLoaders.h"
 #include "core/FileJobPaths.h"
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
@@ -24,6 +25,18 @@ QString BufferExportText(const PrintBufferGrid& buffer)
         QStringList cells;
         for (int col = 0; col < buffer.columnCount(); ++col)
             cells.append(exportCell(buffer.cellText(row, col)));
+        text += cells.join(QLatin1Char('|')) + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+QString SpreadExportText(const SpreadSource& source, short order)
+{
+    QString text;
+    for (int row = 0; row <= source.maxRows(); ++row) {
+        QStringList cells;
+        for (int col = 0; col <= source.maxCols(); ++col)
+            cells.append(exportCell(order == 1 && col == 0 && row > 0 ? QString::number(row) : source.text(row, col)));
         text += cells.join(QLatin1Char('|')) + QStringLiteral("\r\n");
     }
     return text;
@@ -54,13 +67,18 @@ bool EncodeExportText(const QString& text, ExportEncoding encoding, QByteArray& 
 
 bool WriteBufferExport(const PrintBufferGrid& buffer, const QString& fileName, ExportEncoding encoding, QString* error)
 {
+    return WriteExportText(BufferExportText(buffer), fileName, encoding, error);
+}
+
+bool WriteExportText(const QString& text, const QString& fileName, ExportEncoding encoding, QString* error)
+{
     if (!DatabaseFileAmong({ fileName }).isEmpty()) {
         if (error)
             *error = DatabaseFileReason(fileName);
         return false; // the database stays as it was
     }
     QByteArray bytes;
-    if (!EncodeExportText(BufferExportText(buffer), encoding, bytes, error))
+    if (!EncodeExportText(text, encoding, bytes, error))
         return false; // nothing written, the old file stays
     return WriteWholeFile(fileName, bytes, error, WholeFileAccess::OwnerOnly);
 }

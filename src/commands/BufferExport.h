@@ -4,6 +4,7 @@
 #include <QString>
 
 class PrintBufferGrid;
+class SpreadSource;
 
 enum class ExportEncoding
 {
@@ -15,6 +16,9 @@ enum class ExportEncoding
 // too), each line ended by CR LF. A "|" or a line break inside a cell becomes a blank, so every line
 // keeps its columns.
 QString BufferExportText(const PrintBufferGrid& buffer);
+// The same text for a list the print buffer cannot hold, as the buffer would hold it: the caption row
+// first, then every row, with order 1 the first column numbering the rows from 1.
+QString SpreadExportText(const SpreadSource& source, short order);
 
 // The text's bytes in the encoding; false, and error saying which character on which line, when the
 // encoding is GBK and GBK lacks a character of the text (never written as "?").
@@ -24,3 +28,5 @@ bool EncodeExportText(const QString& text, ExportEncoding encoding, QByteArray& 
 // database's files). On failure nothing of the new text is left behind, the old file stays, and error
 // tells why.
 bool WriteBufferExport(const PrintBufferGrid& buffer, const QString& fileName, ExportEncoding encoding, QString* error);
+// The same for a text already made (BufferExportText, SpreadExportText).
+bool WriteExportText(const QString& text, const QString& fileName, ExportEncoding encoding, QString* error);

@@ -115,8 +115,5 @@ void ListWindowFrame::printList(const QString& pageHeader)
 
 void ListWindowFrame::printGrid(DataGrid& grid, const QString& pageHeader)
 {
-    frmNewPrint preview(qobject_cast<QWidget*>(parent()));
-    preview.lblHeader->setText(QStringLiteral("日期：") + GetSysInfo(1).toString());
-    preview.Spd702Flex(grid, 1);
-    preview.PrintAll(pageHeader, QStringLiteral("||第%d页"), QString(), QString());
+    PrintListGrid(qobject_cast<QWidget*>(parent()), grid, pageHeader);
 }

@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -304,19 +305,48 @@ void frmNewPrint::printOnPrinter()
     });
 }
 
-void frmNewPrint::ExportGridText()
+namespace {
+
+// Asks for a file and writes the text into it in the encoding the operator picks.
+void exportText(QWidget* parent, const std::function<QString()>& text)
 {
     FileDialogRequest request;
     request.title = QStringLiteral("保存到文件(请注意选择适当的编码)");
     request.folder = GetSysInfo(13).toString();
     request.filters = QStringList { QStringLiteral("GBK编码文件(*.txt)"), QStringLiteral("Unicode编码文件(*.txt)") };
-    const FileDialogAnswer answer = AskSaveFileName(this, request);
+    const FileDialogAnswer answer = AskSaveFileName(parent, request);
     if (answer.fileName.isEmpty())
         return;
     if (QFileInfo::exists(answer.fileName) && ShowMessage(QStringLiteral("WCF011")) == PromptAnswer::Cancel)
         return;
     const ExportEncoding encoding = answer.filterIndex == 1 ? ExportEncoding::Gbk : ExportEncoding::Utf16;
     QString error;
-    if (!WriteBufferExport(*vsfBuf, answer.fileName, encoding, &error))
+    if (!WriteExportText(text(), answer.fileName, encoding, &error))
         ShowMessage(QStringLiteral("E文件%1无法写入：%2").arg(answer.fileName, error));
+}
+
+} // namespace
+
+void frmNewPrint::ExportGridText()
+{
+    exportText(this, [this] { return BufferExportText(*vsfBuf); });
+}
+
+void PrintListGrid(QWidget* parent, const DataGrid& grid, const QString& pageHeader)
+{
+    frmNewPrint preview(parent);
+    preview.lblHeader->setText(QStringLiteral("日期：") + GetSysInfo(1).toString());
+    if (preview.Spd702Flex(grid, 1)) {
+        preview.PrintAll(pageHeader, QStringLiteral("||第%d页"), QString(), QString());
+        return;
+    }
+    // The print buffer holds at most kMaxBufferIndex rows besides the captions: a longer list is
+    // offered whole as a file, never printed in part.
+    const QString question = QStringLiteral("Q列表共有%1行，一次最多能打印%2行，没有打印。\n"
+                                            "要把整个列表导出到文本文件（可在其他程序中分批打印）吗？")
+                                 .arg(grid.maxRows())
+                                 .arg(kMaxBufferIndex);
+    if (ShowMessage(question) == PromptAnswer::Cancel)
+        return;
+    exportText(parent, [&grid] { return SpreadExportText(SpreadMembers<DataGrid>(grid), 1); });
 }

@@ -109,3 +109,9 @@ private:
     int m_widthBeforeFit = 0;
     double m_fitRatio = 0;
 };
+
+// Prints a list window's grid through the preview: the server's date above it, the rows numbered, the
+// page header given (a centred title is "|" + title) and the page number below. A list longer than a
+// print takes prints nothing: the operator is told how many rows it has and the most a print takes, and
+// is offered the whole list as a "|"-separated text file instead.
+void PrintListGrid(QWidget* parent, const DataGrid& grid, const QString& pageHeader);

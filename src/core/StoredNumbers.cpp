@@ -99,6 +99,12 @@ int NumberColumn::boxLength() const
     return integerDigits + (decimals > 0 ? decimals + 1 : 0) + (smallest.startsWith(u'-') ? 1 : 0);
 }
 
+NumberColumn WithoutSign(NumberColumn column)
+{
+    column.smallest = QStringLiteral("0");
+    return column;
+}
+
 std::optional<NumberColumn> NumberColumnOfType(const QString& declaredType)
 {
     static const QRegularExpression shape(QStringLiteral(R"(^\s*([A-Za-z][A-Za-z ]*?)\s*)"
@@ -232,6 +238,55 @@ int ComparePlainNumbers(const QString& a, const QString& b)
         return x.negative ? -1 : 1;
     const int magnitude = compareMagnitudes(x, y);
     return x.negative ? -magnitude : magnitude;
+}
+
+QString RoundPlainNumber(const QString& number, int decimals)
+{
+    const PlainParts parts = partsOf(number);
+    const QString fraction = parts.fraction.leftJustified(decimals + 1, u'0');
+    QString kept = parts.whole + fraction.left(decimals);
+    if (fraction[decimals] >= u'5') {
+        qsizetype i = kept.size() - 1;
+        for (; i >= 0 && kept[i] == u'9'; --i)
+            kept[i] = u'0';
+        if (i >= 0)
+            kept[i] = QChar(kept[i].unicode() + 1);
+        else
+            kept.prepend(u'1');
+    }
+    kept = kept.rightJustified(decimals + 1, u'0');
+    QString whole = kept.left(kept.size() - decimals);
+    while (whole.size() > 1 && whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    const QString rounded = decimals > 0 ? whole + u'.' + kept.right(decimals) : whole;
+    const bool zero = !rounded.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return parts.negative && !zero ? u'-' + rounded : rounded;
+}
+
+std::optional<QString> SumPlainNumbers(const QStringList& numbers, int decimals)
+{
+    constexpr int kWholeDigits = 30;
+    __int128 sum = 0; // in units of the last decimal
+    for (const QString& number : numbers) {
+        const QString rounded = RoundPlainNumber(number, decimals);
+        const bool negative = rounded.startsWith(u'-');
+        QString digits = rounded;
+        digits.remove(u'-').remove(u'.');
+        if (digits.size() > kWholeDigits + decimals)
+            return std::nullopt;
+        __int128 units = 0;
+        for (const QChar d : digits)
+            units = units * 10 + (d.unicode() - u'0');
+        sum += negative ? -units : units;
+    }
+    const bool negative = sum < 0;
+    QString digits;
+    for (__int128 rest = negative ? -sum : sum; rest > 0; rest /= 10)
+        digits.prepend(QChar(u'0' + int(rest % 10)));
+    QString padded = digits.rightJustified(decimals + 1, u'0');
+    if (decimals > 0)
+        padded.insert(padded.size() - decimals, u'.');
+    return RoundPlainNumber(negative ? u'-' + padded : padded, decimals);
 }
 
 TypedNumber ReadTypedNumber(const QString& typed, const NumberColumn& column)

@@ -32,6 +32,9 @@ struct NumberColumn
     int boxLength() const;
 };
 
+// The column's range from 0 up: for a box whose value has no sign (a count, a period, an amount).
+NumberColumn WithoutSign(NumberColumn column);
+
 // The limits of a declared type: INTEGER (32 bits), SMALLINT, BIGINT, NUMERIC, DECIMAL and NUMBER
 // with their precision and scale ("NUMERIC(12,2)", "number(10)"), REAL, DOUBLE and FLOAT; in any
 // letter case. Nothing for a type that holds no number.
@@ -82,3 +85,13 @@ bool TypedNumberStorable(QLineEdit* box, const QString& label, const NumberColum
 
 // Compares two numbers in plain digits ("-12.5", "7"): <0, 0 or >0.
 int ComparePlainNumbers(const QString& a, const QString& b);
+
+// A number in plain digits rounded to that many decimals as a NUMERIC column rounds it: half away from
+// zero, in decimal digits (1.005 is 1.01, 2.675 is 2.68, -1.015 is -1.02), never through a double;
+// written with exactly that many decimals ("7" with 2 is "7.00").
+QString RoundPlainNumber(const QString& number, int decimals);
+
+// The exact sum of numbers in plain digits, each first rounded as a column of that many decimals stores
+// it, written with that many decimals: 0.1 + 0.2 is 0.30, as the shared server adds its NUMERIC values.
+// Nothing when a number has more than 30 digits before its point.
+std::optional<QString> SumPlainNumbers(const QStringList& numbers, int decimals);

@@ -186,7 +186,7 @@ std::optional<QVariant> frmGroupRuleNew::limitValue()
     if (m_intMode == kModify && m_loaded.found && txtMaxLendQty->text() == m_shownLimit)
         return m_loaded.value(3);
     QString digits;
-    if (!TypedNumberStorable(txtMaxLendQty, QStringLiteral("最大借阅册数"), m_limitColumn, &digits))
+    if (!TypedNumberStorable(txtMaxLendQty, QStringLiteral("最大借阅册数"), WithoutSign(m_limitColumn), &digits))
         return std::nullopt;
     return QVariant(digits.isEmpty() ? QStringLiteral("0") : digits); // an empty field saves 0
 }

@@ -12,6 +12,7 @@
 #include "loanrules/frmRuleEdit.h"
 #include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/LibText.h"
+#include "platform/widgets/PlainNumberValidator.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -286,9 +287,18 @@ void frmRuleEditNew::readNumberColumns()
         if (ShowDbError())
             reject();
     }
-    for (int field = 0; field < kRuleFields; ++field)
-        if (isNumberField(field))
-            txtField[field]->setMaxLength(numberColumn(field).boxLength());
+    for (int field = 0; field < kRuleFields; ++field) {
+        if (!isNumberField(field))
+            continue;
+        const NumberColumn column = numberColumn(field);
+        QLineEdit* box = txtField[field];
+        box->setMaxLength(column.boxLength());
+        // The key filter shapes what is typed; the validator holds the rule for text that comes in
+        // any other way (an input method's phrase, a paste, a drop).
+        const QValidator* old = box->validator();
+        box->setValidator(new PlainNumberValidator(column.integerDigits, std::max(column.decimals, 0), box));
+        delete old;
+    }
 }
 
 NumberColumn frmRuleEditNew::numberColumn(int field) const
@@ -442,8 +452,9 @@ RuleFieldValues frmRuleEditNew::fieldArguments() const
     return arguments;
 }
 
-// What the operator typed into a number field is a number its column holds; an empty field and a
-// lone "." are saved as 0.
+// What a number field holds, however it came in (typed, pasted, committed, set by a program), is a
+// number its column holds without a sign: no loan period, count or fine is negative. An empty field
+// and a lone "." are saved as 0.
 bool frmRuleEditNew::numbersStorable()
 {
     for (int field = 0; field < kRuleFields; ++field) {
@@ -453,7 +464,7 @@ bool frmRuleEditNew::numbersStorable()
         if (text.isEmpty() || text == QLatin1String("."))
             continue;
         const QString label = isHiddenField(field) ? RuleColumnName(field) : fieldCaption(field).remove(QChar(u'：'));
-        if (!TypedNumberStorable(txtField[field], label.trimmed(), numberColumn(field), nullptr))
+        if (!TypedNumberStorable(txtField[field], label.trimmed(), WithoutSign(numberColumn(field)), nullptr))
             return false;
     }
     return true;

@@ -280,6 +280,11 @@ QString ProposeLocationGroupId(const QStringList& ids)
         if (held.contains(proposal))
             for (proposal = 1; held.contains(proposal); ++proposal) { }
     }
+    // The column holds four characters: past 9999 the smallest free id is taken, or none is left.
+    if (proposal < 1 || proposal > kLastLocationGroupId)
+        for (proposal = 1; proposal <= kLastLocationGroupId && held.contains(proposal); ++proposal) { }
+    if (proposal > kLastLocationGroupId)
+        return QString();
     return QStringLiteral("%1").arg(proposal, 4, 10, QLatin1Char('0'));
 }
 

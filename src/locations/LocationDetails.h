@@ -121,7 +121,9 @@ QList<QStringList> RowsAsStored(const ResultShape& rows);
 
 // The id of a new virtual branch from the ids there are, in ascending order: the first number inside
 // a gap between neighbours; else their count plus one when no branch has it; else the smallest
-// positive number no branch has. Four digits with leading zeros.
+// positive number no branch has. Four digits with leading zeros, as the column holds them: a proposal
+// past 9999 gives way to the smallest free id; an empty text when 0001 to 9999 are all taken.
+constexpr int kLastLocationGroupId = 9999;
 QString ProposeLocationGroupId(const QStringList& ids);
 
 // Deletes a campus or a virtual branch (the statements, what hangs on it first) unless a location is in

@@ -295,8 +295,10 @@ void frmCampus::openCampusDialog(short mode)
     if (mode == CampusMode::New) {
         code = GetNewCampusCode();
         // Every two-digit code is taken: there is no campus to propose.
-        if (code.isEmpty())
+        if (code.isEmpty()) {
+            ShowMessage(QStringLiteral("E校区代码01～99都已使用，不能再新增校区。"));
             return;
+        }
     } else {
         code = m_strSelCampus;
     }

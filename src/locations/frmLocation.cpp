@@ -31,7 +31,7 @@ namespace {
 const QString kCaption = QStringLiteral("馆藏地管理");
 const QString kDuplicate = QStringLiteral("代码或者名称已经存在。");
 const QString kBranchInUse = QStringLiteral("该组已存在馆藏地，不能删除。");
-constexpr int kGroupNameLength = 60; // loca_group.group_name
+constexpr int kGroupNameLength = 60; // loca_group.group_name, in GBK bytes
 
 const QChar kRoot = QLatin1Char('R');
 const QChar kBranch = QLatin1Char('T');
@@ -518,6 +518,10 @@ void frmLocation::NewLocationGroup()
     for (int i = 0; i < m_varGroups.recordCount(); ++i)
         ids.append(m_varGroups.text(0, i));
     const QString id = ProposeLocationGroupId(ids);
+    if (id.isEmpty()) {
+        ShowMessage(QStringLiteral("E虚拟分馆代码0001～9999都已使用，不能再新增虚拟分馆。"));
+        return;
+    }
     const QString name = QStringLiteral("新增组") + id;
     // The id is proposed from the branches this window read: one another workstation made since
     // takes it, and is kept; the tree is read again, so the next New proposes a free id.
@@ -544,7 +548,9 @@ void frmLocation::RenameLocationGroup(QTreeWidgetItem* node, const QString& text
 {
     if (LocationTree::kind(node) != kBranch || text.isEmpty())
         return;
-    if (!TextStorable(QStringLiteral("虚拟分馆名称"), text, { kGroupNameLength }))
+    StorableTextRule rule;
+    rule.maxBytes = kGroupNameLength;
+    if (!TextStorable(QStringLiteral("虚拟分馆名称"), text, rule))
         return;
     const QString id = LocationTree::code(node);
     // A branch another workstation deleted or renamed meanwhile is not renamed over that. The tree is
@@ -600,10 +606,7 @@ void frmLocation::PrintLocations()
         return;
     }
     FillLocationPrintGrid(*spdLocation, rows);
-    frmNewPrint preview(this);
-    preview.lblHeader->setText(QStringLiteral("日期：") + GetSysInfo(1).toString());
-    preview.Spd702Flex(*spdLocation, 1);
-    preview.PrintAll(QStringLiteral("|馆藏地管理"), QStringLiteral("||第%d页"), QString(), QString());
+    PrintListGrid(this, *spdLocation, QStringLiteral("|馆藏地管理"));
 }
 
 void frmLocation::PrepareMoveToTeam()

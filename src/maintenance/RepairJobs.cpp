@@ -309,35 +309,35 @@ short markLent(const QString& propNo)
     return 0;
 }
 
-// Whether the reader's open fines add up to a sum the debt column holds, as the column would store it
-// (rounded to its decimals): a sum past its limits is refused here, alike on both databases (one would
-// refuse the write in its own words, the other store it), naming the reader and the sum. 0, or -1.
-short debtSumFits(const QString& certId, const NumberColumn& debt, const QString& source)
+// The reader's open fines added up as the shared server adds its NUMERIC values: each fine as its
+// column stores it, the sum in decimal digits (0.10 + 0.20 is 0.30, never the 0.30000000000000004 of a
+// floating sum the embedded database would give), the same on both databases. An empty text when no
+// open fine has an amount; 0, or -1.
+short openFineSum(const QString& certId, int decimals, QString* sum, bool* tooLong)
 {
-    if (debt.largest.isEmpty())
-        return 0;
-    ResultShape sum;
-    if (LIB_DB_SelectAsStored(QStringLiteral("SELECT sum(fine_amt) FROM exceed_fine_lst WHERE cert_id=")
-                + QuoteSqlText(certId) + QStringLiteral(" AND debt_deal_flag='0'"),
-            sum)
+    ResultShape fines;
+    if (LIB_DB_SelectAsStored(QStringLiteral("SELECT fine_amt FROM exceed_fine_lst WHERE cert_id=")
+                + QuoteSqlText(certId) + QStringLiteral(" AND debt_deal_flag='0' AND fine_amt IS NOT NULL"),
+            fines)
         < 0)
         return -1;
-    const QVariant total = sum.value(0, 0);
-    if (total.isNull())
+    sum->clear();
+    *tooLong = false;
+    if (fines.recordCount() == 0)
         return 0;
-    const QString stored = total.typeId() == QMetaType::Double ? QString::number(total.toDouble(), 'f', debt.decimals)
-                                                               : StoredNumberText(total);
-    if (ComparePlainNumbers(stored, debt.largest) <= 0 && ComparePlainNumbers(stored, debt.smallest) >= 0)
-        return 0;
-    return refuseRow(source,
-        QStringLiteral("读者“%1”的").arg(certId)
-            + ValueOutOfRangeText(QStringLiteral("欠款"), stored, debt.smallest, debt.largest)
-            + QStringLiteral("，欠款标志没有改动"));
+    QStringList amounts;
+    for (int i = 0; i < fines.recordCount(); ++i)
+        amounts << StoredNumberText(fines.value(0, i));
+    const std::optional<QString> total = SumPlainNumbers(amounts, decimals);
+    *tooLong = !total;
+    *sum = total.value_or(QString());
+    return 0;
 }
 
 // Job 3 on one reader, addressed as the fines store the id: the reader and the open fines are locked
-// and the sum is taken from them as stored now, in the column's own arithmetic. Fines settled
-// meanwhile leave the reader as a reader without open fines is left.
+// and the sum is taken from them as stored now. A sum past the debt column's limits is refused, alike
+// on both databases (one would refuse the write in its own words, the other store it), naming the
+// reader and the sum. Fines settled meanwhile leave the reader as a reader without open fines is left.
 short sumDebts(const QString& certId, const NumberColumn& debt)
 {
     const QString source = QStringLiteral("SyncReaderDebtFlags");
@@ -351,17 +351,26 @@ short sumDebts(const QString& certId, const NumberColumn& debt)
         = LockRowsForCheck(QStringLiteral("exceed_fine_lst"), reader + QStringLiteral(" AND debt_deal_flag='0'"));
     if (open <= 0)
         return open < 0 ? -1 : 1;
-    if (debtSumFits(certId, debt, source) < 0)
+    QString sum;
+    bool tooLong = false;
+    if (openFineSum(certId, debt.decimals >= 0 ? debt.decimals : 2, &sum, &tooLong) < 0)
         return -1;
-    const QString sum
-        = QStringLiteral("(SELECT sum(fine_amt) FROM exceed_fine_lst WHERE cert_id=? AND debt_deal_flag='0')");
-    const QString sql = QStringLiteral("UPDATE reader SET debt_flag=") + sum + QStringLiteral(" WHERE cert_id=? AND ")
-        + sum + QStringLiteral(" IS NOT NULL");
-    qint64 changed = 0;
-    if (LIB_DB_ExecuteArgs(sql, { certId, certId, certId }, &changed) != 0)
-        return -1;
-    if (changed == 0)
+    if (sum.isEmpty() && !tooLong)
         return refuseRow(source, QStringLiteral("读者“%1”的未处理欠款没有金额，欠款标志没有改动").arg(certId));
+    const bool fits = !tooLong
+        && (debt.largest.isEmpty()
+            || (ComparePlainNumbers(sum, debt.largest) <= 0 && ComparePlainNumbers(sum, debt.smallest) >= 0));
+    if (!fits)
+        return refuseRow(source,
+            QStringLiteral("读者“%1”的").arg(certId)
+                + ValueOutOfRangeText(
+                    QStringLiteral("欠款"), tooLong ? QStringLiteral("（超过30位）") : sum, debt.smallest, debt.largest)
+                + QStringLiteral("，欠款标志没有改动"));
+    // The sum is plain digits worked out here: it enters the statement as a number.
+    if (LIB_DB_ExecuteArgs(
+            QStringLiteral("UPDATE reader SET debt_flag=") + sum + QStringLiteral(" WHERE cert_id=?"), { certId })
+        != 0)
+        return -1;
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/ResultShape.h"
 #include "core/StoppedJob.h"
+#include "core/StoredNumbers.h"
 #include "core/SysParams.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
@@ -719,7 +720,7 @@ bool ImportPriceArgument(const QString& text, QString* argument)
     }
     if (!isPlainDecimal(t))
         return false;
-    *argument = QString::number(t.toDouble(), 'f', 2);
+    *argument = RoundPlainNumber(t, 2);
     return true;
 }
 

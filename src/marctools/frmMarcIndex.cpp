@@ -418,8 +418,10 @@ void frmMarcIndex::AddMarcIndexRow()
     for (int row = 1; row <= grid->maxRows(); ++row)
         codes << grid->text(row, CodeCol);
     const QString code = ProposeMarcGroupCode(codes);
-    if (code.isEmpty())
-        return; // every two-digit code is taken
+    if (code.isEmpty()) {
+        ShowMessage(QStringLiteral("E%1索引的组号01～99都已使用，不能再新增索引组。").arg(typeCaptions()[t]));
+        return;
+    }
     const int row = grid->appendRow();
     grid->setText(row, CodeCol, code);
     grid->setChecked(row, FlagCol, false);

@@ -41,6 +41,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("用户管理");
 constexpr int kDeptLength = 40; // lib_worker.wkr_dept, in GBK bytes
+constexpr int kIdLength = 4; // lib_worker.wkr_no, in GBK bytes
 
 const QStringList kRightTabs { QStringLiteral("采访"), QStringLiteral("编目"), QStringLiteral("典藏"),
     QStringLiteral("流通"), QStringLiteral("期刊"), QStringLiteral("系统"), QStringLiteral("统计") };
@@ -83,7 +84,7 @@ frmUserEdit::frmUserEdit(frmUser& list, QWidget* parent)
 void frmUserEdit::createControls()
 {
     txtName[0] = new LibText;
-    txtName[0]->setMaxLength(4);
+    txtName[0]->setMaxLength(kIdLength);
     chkUser = new QCheckBox(QStringLiteral("有效"));
     chkUser->setObjectName(QStringLiteral("chkUser"));
     chkAdmAuth = new QCheckBox(QStringLiteral("特权用户"));
@@ -711,7 +712,9 @@ bool frmUserEdit::personalTextStorable()
     const auto written = [&](const char* column) {
         return m_mode != OperatorMode::Modify || now.changedColumns.contains(QLatin1String(column));
     };
-    if (m_mode != OperatorMode::Modify && !BoxTextStorable(txtName[0], QStringLiteral("工号")))
+    StorableTextRule id;
+    id.maxBytes = kIdLength;
+    if (m_mode != OperatorMode::Modify && !BoxTextStorable(txtName[0], QStringLiteral("工号"), id))
         return false;
     for (const BoxDef& box : kPersonalBoxes) {
         if (box.index == 1 || box.index == 2 || !written(box.column))
@@ -722,7 +725,6 @@ bool frmUserEdit::personalTextStorable()
             return false;
     }
     StorableTextRule dept;
-    dept.maxChars = kDeptLength;
     dept.maxBytes = kDeptLength;
     if (written("wkr_dept") && !TextStorable(QStringLiteral("工作小组"), cmbDept->currentText(), dept)) {
         cmbDept->setFocus();

@@ -1,5 +1,7 @@
 #include "shell/IdBoxKeys.h"
 
+#include "platform/text/Gbk.h"
+
 namespace {
 
 constexpr int kMaxIdLength = 4;
@@ -15,4 +17,9 @@ IdBoxKey IdBoxKeyAction(QChar typed, const QString& boxText, bool hasSelection)
     if (!hasSelection && boxText.trimmed().size() >= kMaxIdLength)
         return IdBoxKey::Swallow;
     return IdBoxKey::Pass;
+}
+
+QValidator::State IdBoxValidator::validate(QString& input, int& /*pos*/) const
+{
+    return gbk::byteLength(QString(input).remove(u'.').trimmed()) <= kMaxIdLength ? Acceptable : Invalid;
 }

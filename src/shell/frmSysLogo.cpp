@@ -172,6 +172,7 @@ void frmSysLogo::createLoginControls()
     cboUser->setObjectName(QStringLiteral("cboUser"));
     cboUser->setEditable(true);
     cboUser->setInsertPolicy(QComboBox::NoInsert);
+    cboUser->setValidator(new IdBoxValidator(cboUser));
     place(cboUser, 4320, 1065, 1620, 300);
     lblPwd = captionLabel(QStringLiteral("口令："), this);
     lblPwd->setObjectName(QStringLiteral("lblPwd"));

@@ -234,9 +234,9 @@ TEST_P(CirculationValuesKeptTest, AReaderTypesBoxesHoldTheirColumnsWholeRange)
             { 1, QString(16, QChar(u'读')),
                 QStringLiteral("E“读者类型名称”超过30个字节（一个汉字占两个字节），不能保存。") },
             { 2, QStringLiteral("2147483648"),
-                QStringLiteral("E“最大借阅册数”超出范围（-2147483648～2147483647），不能保存。") },
+                QStringLiteral("E“最大借阅册数”超出范围（0～2147483647），不能保存。") },
             { 5, QStringLiteral("9999999999"),
-                QStringLiteral("E“最大预约(委托)保留天数”超出范围（-2147483648～2147483647），不能保存。") },
+                QStringLiteral("E“最大预约(委托)保留天数”超出范围（0～2147483647），不能保存。") },
         };
         for (const auto& c : refused) {
             SCOPED_TRACE(c.typed.toStdString());

@@ -117,14 +117,14 @@ TEST_F(ReaderTypeWindowTest, TheListLoadsElevenColumnsAndSwitchesTheRowCommands)
     list->GetNextReaderTypeCode();
     EXPECT_EQ(list->m_strCode, QStringLiteral("04")); // the count gives 03, which a row holds
 
-    // Every code held: "New" opens nothing and says nothing.
+    // Every code held: "New" opens nothing and says why, naming the code.
     for (int code = 1; code <= 99; ++code)
         if (code != 2 && code != 3)
             addReaderType(QStringLiteral("%1").arg(code, 2, 10, QLatin1Char('0')));
     list->intReaderType();
     ScriptedMessages messages;
     list->subOperate(QStringLiteral("New"));
-    EXPECT_EQ(messages.count(), 0);
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("读者类型代码00～99都已使用，不能再新增读者类型。") });
     EXPECT_EQ(list->m_strCode.size(), 3);
 }
 

@@ -116,6 +116,9 @@ TEST(StoredNumbers, TypedDigitsAreCheckedAgainstTheColumnAndKeptExactly)
         { ".5", money, TypedNumber::Number, "0.5" },
         { "12.50", money, TypedNumber::Number, "12.5" },
         { ".", money, TypedNumber::Refused, "不是数字" },
+        { "１２", integer, TypedNumber::Refused, "不是数字" },
+        { "١٢", integer, TypedNumber::Refused, "不是数字" },
+        { "１.５", money, TypedNumber::Refused, "不是数字" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -137,6 +140,34 @@ TEST(StoredNumbers, TypedDigitsAreCheckedAgainstTheColumnAndKeptExactly)
     box.setText(QString());
     EXPECT_TRUE(TypedNumberStorable(&box, QStringLiteral("最大借阅册数"), integer, &digits));
     EXPECT_TRUE(digits.isEmpty());
+}
+
+// Rounding and sums in decimal digits, as a NUMERIC column rounds and the shared server adds: half away
+// from zero at the column's decimals, never the nearest double's side of the half.
+TEST(StoredNumbers, AmountsAreRoundedAndAddedAsDecimals)
+{
+    const struct
+    {
+        const char* number;
+        int decimals;
+        const char* rounded;
+    } rounds[] = { { "1.005", 2, "1.01" }, { "2.675", 2, "2.68" }, { "1.015", 2, "1.02" }, { "-1.005", 2, "-1.01" },
+        { "-0.004", 2, "0.00" }, { "9.995", 2, "10.00" }, { "999.999", 2, "1000.00" }, { "7", 2, "7.00" },
+        { ".5", 0, "1" }, { "+0.30000000000000004", 2, "0.30" }, { "12", 0, "12" } };
+    for (const auto& c : rounds)
+        EXPECT_EQ(RoundPlainNumber(QString::fromLatin1(c.number), c.decimals), QString::fromLatin1(c.rounded))
+            << c.number;
+    const struct
+    {
+        QStringList numbers;
+        const char* sum;
+    } sums[] = { { { "0.1", "0.2" }, "0.30" }, { { "0.1", "0.2", "0.3" }, "0.60" },
+        { { "5000000000", "4999999999.75" }, "9999999999.75" }, { { "1.005", "1.005" }, "2.02" },
+        { { "-2.5", "1" }, "-1.50" }, { {}, "0.00" },
+        { { "99999999999999999999999999999", "1" }, "100000000000000000000000000000.00" } };
+    for (const auto& c : sums)
+        EXPECT_EQ(SumPlainNumbers(c.numbers, 2), QString::fromLatin1(c.sum)) << c.numbers.join(u'+').toStdString();
+    EXPECT_FALSE(SumPlainNumbers({ QStringLiteral("1") + QString(30, u'0') }, 2).has_value());
 }
 
 // The limits come from the database's own declaration of the columns, on either backend.

@@ -209,9 +209,9 @@ TEST_P(LoanRuleBoxesTest, WhatAColumnCannotHoldIsRefusedNamingTheBox)
             { 1, QString(26, QChar(u'规')),
                 QStringLiteral("E“借阅规则名称”超过50个字节（一个汉字占两个字节），不能保存。") },
             { 8, QStringLiteral("2147483648"),
-                QStringLiteral("E“最大续借次数”超出范围（-2147483648～2147483647），不能保存。") },
+                QStringLiteral("E“最大续借次数”超出范围（0～2147483647），不能保存。") },
             { 24, QStringLiteral("10000000000"),
-                QStringLiteral("E“技术处理费”超出范围（-9999999999.99～9999999999.99），不能保存。") },
+                QStringLiteral("E“技术处理费”超出范围（0～9999999999.99），不能保存。") },
         };
         for (const auto& c : refused) {
             SCOPED_TRACE(c.typed.toStdString());

@@ -290,6 +290,72 @@ TEST_P(LoanRuleWindowTest, ANameTheRuleTableCannotHoldIsRefused)
         QStringList { QStringLiteral("0000000007|x'; DROP TABLE circ_rule; --\\") });
 }
 
+// A number field takes only what its column stores without a sign, however the text arrives: a phrase an
+// input method commits, a paste or the keys; a value a program puts there past the rule is refused on
+// save, naming the field, and nothing is stored.
+TEST_P(LoanRuleWindowTest, ANumberFieldTakesOnlyPlainDigitsHoweverTheyArrive)
+{
+    ScriptedMessages messages;
+    frmRuleEdit* window = openFromSideBar();
+    ASSERT_NE(window, nullptr);
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        typeAndLeave(editor, 0, QStringLiteral("7"));
+        typeAndLeave(editor, 1, QStringLiteral("七天"));
+        constexpr int kWhole = 3; // 正常借期
+        constexpr int kMoney = 22; // 首次罚款单价
+        const struct
+        {
+            int field;
+            const char* arriving;
+            const char* shown; // the box after it, from empty
+        } arrivals[] = { { kWhole, "一二", "" }, { kWhole, "１２", "" }, { kWhole, "5天", "" }, { kWhole, "3.5", "" },
+            { kWhole, "-7", "" }, { kWhole, "١٢", "" }, { kWhole, "12", "12" }, { kMoney, "十元", "" },
+            { kMoney, "1.234", "" }, { kMoney, "１.５", "" }, { kMoney, "-5.00", "" }, { kMoney, "1.5", "1.5" } };
+        for (const bool pasted : { false, true }) {
+            for (const auto& a : arrivals) {
+                SCOPED_TRACE(std::string(a.arriving) + (pasted ? " pasted" : " committed"));
+                LibText* box = editor.txtField[a.field];
+                box->clear();
+                box->setFocus();
+                if (pasted)
+                    EXPECT_TRUE(PasteFromContextMenu(box, QString::fromUtf8(a.arriving)));
+                else
+                    CommitFromInputMethod(box, QString::fromUtf8(a.arriving));
+                EXPECT_EQ(box->text(), QString::fromUtf8(a.shown));
+            }
+        }
+        const struct
+        {
+            int field;
+            const char* set;
+            const char* message;
+        } refused[] = { { kWhole, "-7", "E“正常借期”超出范围（0～2147483647），不能保存。" },
+            { kWhole, "１２", "E“正常借期”不是数字，不能保存。" },
+            { kMoney, "-5.00", "E“首次罚款单价”超出范围（0～9999999999.99），不能保存。" },
+            { kMoney, "1.234", "E“首次罚款单价”最多有2位小数，不能保存。" } };
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.set);
+            messages.clearShown();
+            editor.txtField[kWhole]->setText(QStringLiteral("14"));
+            editor.txtField[kMoney]->setText(QStringLiteral("0.5"));
+            editor.txtField[r.field]->setText(QString::fromUtf8(r.set)); // as a program sets it
+            editor.cmdOk->click();
+            EXPECT_EQ(messages.arguments(), QStringList { QString::fromUtf8(r.message) });
+            EXPECT_TRUE(editor.isVisible());
+            EXPECT_TRUE(codes().isEmpty());
+        }
+        messages.clearShown();
+        editor.txtField[kWhole]->setText(QStringLiteral("14"));
+        editor.txtField[kMoney]->setText(QStringLiteral("0.5"));
+        editor.cmdOk->click();
+        EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u' ').toStdString();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(column(QStringLiteral("SELECT CASE WHEN norm_term = 14 AND fst_fine_price = 0.5 THEN 'stored' ELSE "
+                                    "'other' END FROM circ_rule")),
+        QStringList { "stored" });
+}
+
 TEST_P(LoanRuleWindowTest, ARuleInUseIsNeitherSwitchedOffNorDeleted)
 {
     addFullRule(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("0"));

@@ -4,11 +4,13 @@
 #include "commands/frmNewPrint.h"
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
+#include "core/SysParams.h"
 #include "loanrules/LoanRuleWindows.h"
 #include "loanrules/frmRule.h"
 #include "loanrules/frmRuleEditNew.h"
 #include "loanrules/frmRuleNew.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/text/Gbk.h"
 #include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
 #include "platform/widgets/TwoListPicker.h"
@@ -18,9 +20,12 @@
 #include "support/ModuleWindowTest.h"
 #include "support/OtherWorkstation.h"
 #include "support/PickerHands.h"
+#include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -425,6 +430,37 @@ TEST_P(RuleCompWindowTest, ThePrintNamesTheCodesOfTheTable)
     // The caches keep the columns their other readers expect.
     EXPECT_EQ(gCircTypes.fieldCount(), 3);
     EXPECT_EQ(gReaderTypes.fieldCount(), CodeTableCache(CodeTable::ReaderTypes).fieldCount());
+}
+
+// A list longer than a print takes prints nothing in part: the operator is told how many rows it has and
+// the most a print takes, and is offered the whole list as a file, which holds every row.
+TEST_P(RuleCompWindowTest, AListTooLongToPrintSaysSoAndIsOfferedWholeAsAFile)
+{
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) INSERT INTO rule_comp "
+            "(no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c) SELECT i, 'R1', '*', '*', '*' FROM n");
+    frmRule* window = openFromSideBar();
+    ASSERT_NE(window, nullptr);
+    const QString question = QStringLiteral("列表共有40000行，一次最多能打印32767行，没有打印。\n"
+                                            "要把整个列表导出到文本文件（可在其他程序中分批打印）吗？");
+    for (const bool exported : { false, true }) {
+        SCOPED_TRACE(exported ? "exported" : "declined");
+        ScriptedMessages messages;
+        messages.answer(exported ? PromptAnswer::Ok : PromptAnswer::Cancel);
+        ScriptedFileDialogs dialogs;
+        const QString path = QDir(GetSysInfo(13).toString()).filePath(QStringLiteral("rules.txt"));
+        if (exported)
+            dialogs.answerSave(path, 1);
+        click(QStringLiteral("Print"));
+        EXPECT_EQ(messages.texts(), QStringList { question });
+        QFile file(path);
+        ASSERT_EQ(file.open(QIODevice::ReadOnly), exported);
+        if (!exported)
+            continue;
+        const QStringList lines = gbk::decode(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 40001);
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1|R1|"))) << lines[1].toStdString();
+        EXPECT_TRUE(lines[40000].startsWith(QStringLiteral("40000|R1|"))) << lines[40000].toStdString();
+    }
 }
 
 // Two workstations rewrite the table at once: the second waits for the first one's commit and is then

@@ -320,6 +320,19 @@ TEST_P(CampusBackendTest, NewAndModifyThroughTheDialog)
 
 // A change writes what the operator changed: a new remark leaves the locations' campus name as stored,
 // and a pick-up location the list does not offer is shown by its code and kept.
+// With every two-digit code taken, New says so, naming the code, and opens no dialog.
+TEST_F(CampusWindowTest, NewStopsWhenEveryCodeIsTaken)
+{
+    execute("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 99) INSERT INTO campus "
+            "(campus_code, campus_name) SELECT CASE WHEN i < 10 THEN '0' || i ELSE '' || i END, 'C' || i FROM n");
+    ScriptedMessages messages;
+    openCampus();
+    clickNode("R");
+    click("New");
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("校区代码01～99都已使用，不能再新增校区。") });
+    EXPECT_EQ(column("SELECT count(*) FROM campus"), QStringList { "99" });
+}
+
 TEST_P(CampusBackendTest, ARemarkOnlyChangeWritesOnlyTheRemark)
 {
     ScriptedMessages messages;

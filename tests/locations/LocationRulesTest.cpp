@@ -146,4 +146,16 @@ TEST(LocationBranches, TheIdFillsTheFirstGap)
         SCOPED_TRACE(c.ids.join(",").toStdString());
         EXPECT_EQ(ProposeLocationGroupId(c.ids), QString::fromLatin1(c.proposal));
     }
+    // The column holds four digits: past 9999 the smallest free id, or none at all.
+    QStringList full;
+    for (int i = 1; i <= 9999; ++i)
+        full << QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(ProposeLocationGroupId(full), QString());
+    EXPECT_EQ(ProposeLocationGroupId(full + QStringList { "10000" }), QString());
+    QStringList freed = full;
+    freed.removeOne(QStringLiteral("0500"));
+    EXPECT_EQ(ProposeLocationGroupId(freed), QStringLiteral("0500"));
+    freed.removeOne(QStringLiteral("9999"));
+    EXPECT_EQ(ProposeLocationGroupId(freed + QStringList { "12000" }), QStringLiteral("0500"));
+    EXPECT_EQ(ProposeLocationGroupId({ "9999", "10001" }), QStringLiteral("0001"));
 }

@@ -156,6 +156,21 @@ TEST_P(RepairJobsTest, CopiesOnLoanAreMarkedAndDebtsSummed)
         QStringList { "kept" });
 }
 
+// Fines are added up as decimals, the same on both backends: a reader whose fines make exactly a limit
+// is at it, never a floating sum's hair over it.
+TEST_P(RepairJobsTest, DebtsAreSummedAsDecimalsAlikeOnBothBackends)
+{
+    execute("INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 0), ('R2', 0), ('R3', 0)");
+    execute("INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES "
+            "('R1', 0.10, '0'), ('R1', 0.20, '0'), ('R2', 0.1, '0'), ('R2', 0.2, '0'), ('R2', 0.3, '0'), "
+            "('R3', 1.1, '0'), ('R3', 2.2, '0'), ('R3', 0.03, '0')");
+    runJob(3);
+    EXPECT_EQ(column("SELECT cert_id || ':' || CASE WHEN debt_flag = 0.3 THEN '0.3' WHEN debt_flag = 0.6 THEN '0.6' "
+                     "WHEN debt_flag = 3.33 THEN '3.33' ELSE 'other' END || ':' || CASE WHEN debt_flag <= 0.30 OR "
+                     "debt_flag = 0.6 OR debt_flag = 3.33 THEN 'within' ELSE 'over' END FROM reader ORDER BY cert_id"),
+        (QStringList { "R1:0.3:within", "R2:0.6:within", "R3:3.33:within" }));
+}
+
 // Open fines that add up past what the debt column holds are refused for their reader, naming the reader
 // and the sum, alike on both backends (the server would refuse the write in its own English, the embedded
 // database store it); the other readers' debts are summed, one just below the limit included.

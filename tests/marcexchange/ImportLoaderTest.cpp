@@ -366,6 +366,21 @@ TEST_P(ImportLoader, RecordsNotReadableInTheirEncodingFailAndAreNeverStoredChang
     EXPECT_EQ(log.contains(QStringLiteral("U+20000")), !wide) << log.toStdString();
 }
 
+// A price with more decimals than its column keeps is rounded as the column rounds, half away from
+// zero in decimal digits, on both backends: 1.005 is 1.01, never the 1.00 a double's nearest value gives.
+TEST_P(ImportLoader, APriceWithThreeDecimalsIsRoundedAsTheColumnRounds)
+{
+    const ImportProgress p = importBytes(lines({ record("0000000401",
+        { copyField(copy("P1", "B1", "1.005")), copyField(copy("P2", "B2", "2.675")),
+            copyField(copy("P3", "B3", "1.015")), copyField(copy("P4", "", "0.125")) }) }));
+    EXPECT_EQ(p.num, 1);
+    EXPECT_EQ(p.errNum, 0);
+    EXPECT_EQ(rows("SELECT prop_no, ROUND(price * 100) FROM indi_acct ORDER BY prop_no"),
+        (QStringList { "P1|101", "P2|268", "P3|102", "P4|13" }));
+    EXPECT_EQ(rows("SELECT prop_no, ROUND(price * 100) FROM item ORDER BY prop_no"),
+        (QStringList { "P1|101", "P2|268", "P3|102" }));
+}
+
 TEST_P(ImportLoader, TheLogNamesEachFileAndEachFailedRecordWithItsLine)
 {
     writeFile("a.iso", lines({ record("0000000301") }));
@@ -829,7 +844,8 @@ TEST(ImportPrice, OnlyADecimalNumberEntersTheCall)
 {
     const QList<std::pair<QString, QString>> good { { "25.00", "25.00" }, { "", "NULL" }, { " 7 ", "7.00" },
         { ".5", "0.50" }, { "+3", "3.00" }, { "-2.", "-2.00" }, { "+.5", "0.50" }, { "\t8\n", "8.00" },
-        { "12.346", "12.35" } };
+        { "12.346", "12.35" }, { "1.005", "1.01" }, { "2.675", "2.68" }, { "1.015", "1.02" }, { "-1.005", "-1.01" },
+        { "9.995", "10.00" }, { "0.004", "0.00" }, { "99999999999.995", "100000000000.00" } };
     for (const auto& [text, argument] : good) {
         QString out;
         EXPECT_TRUE(ImportPriceArgument(text, &out)) << text.toStdString();

@@ -735,6 +735,28 @@ TEST_P(OperatorWorkstationsTest, ANewOperatorNeverOverwritesOneStoredMeanwhile)
     EXPECT_TRUE(VerifyPassword(QStringLiteral("OTHER"), storedPassword(QStringLiteral("C1"))));
 }
 
+// The id is counted as its column counts it, in GBK bytes, alike on both backends: four Chinese
+// characters are eight bytes and refused naming the field, two fill the column and are stored.
+TEST_P(OperatorWorkstationsTest, AnIdIsMeasuredInTheBytesOfItsColumn)
+{
+    frmUser* user = open();
+    ASSERT_NE(user, nullptr);
+    ScriptedMessages messages;
+    PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
+        fill(dialog, QStringLiteral("中文字符"), QStringLiteral("pw"), QStringLiteral("pw"), QStringLiteral("王五"));
+        dialog.cmdOK->click();
+        EXPECT_EQ(messages.arguments(),
+            QStringList { QStringLiteral("E“工号”超过4个字节（一个汉字占两个字节），不能保存。") });
+        EXPECT_TRUE(dialog.isVisible());
+        messages.clearShown();
+        fill(dialog, QStringLiteral("中文"), QStringLiteral("pw"), QStringLiteral("pw"), QStringLiteral("王五"));
+        dialog.cmdOK->click();
+        EXPECT_EQ(messages.count(), 0) << messages.arguments().join(u' ').toStdString();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(workers(), QStringList { "中文|王五" });
+}
+
 // A location another workstation deleted while the editor was open is granted to nobody: the save,
 // under the lock a location delete takes, finds it gone, writes nothing and shows the lists as they
 // are now, the ticks kept; a delete still open is waited for. A location saved later under the same

@@ -1,4 +1,10 @@
 #include "platform/widgets/LibText.h"
+#include "platform/widgets/PlainNumberValidator.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 
 #include <QTest>
 
@@ -79,6 +85,88 @@ TEST(LibText, TypingFollowsTheMask)
         box.setTextMask(QString::fromLatin1(c.mask));
         QTest::keyClicks(&box, QString::fromLatin1(c.typed));
         EXPECT_EQ(box.text(), QString::fromLatin1(c.shown)) << c.mask << " " << c.typed;
+    }
+}
+
+// A digit box takes the digits a number column stores, however they arrive: full-width and Arabic-Indic
+// digits are refused whether typed, committed by an input method or pasted.
+TEST(LibText, DigitBoxesTakeOnlyAsciiDigitsHoweverTheyArrive)
+{
+    const struct
+    {
+        const char* mask;
+        LibText::TextMode mode;
+        const char* arriving;
+        const char* shown;
+    } cases[] = {
+        { "", LibText::TextMode::Digits, "１２", "" },
+        { "", LibText::TextMode::Digits, "٣٤", "" },
+        { "", LibText::TextMode::Digits, "۵", "" },
+        { "", LibText::TextMode::Digits, "12", "12" },
+        { "", LibText::TextMode::Date, "２０２４０１", "" },
+        { "####-##-##", LibText::TextMode::Any, "２０２４", "" },
+        { "##", LibText::TextMode::Any, "١", "" },
+        { "##", LibText::TextMode::Any, "7", "7" },
+    };
+    for (const auto& c : cases) {
+        for (const char* way : { "typed", "committed", "pasted" }) {
+            SCOPED_TRACE(std::string(c.arriving) + " " + way);
+            LibText box;
+            box.setTextMask(QString::fromLatin1(c.mask));
+            box.setTextMode(c.mode);
+            const QString text = QString::fromUtf8(c.arriving);
+            if (QByteArray(way) == "typed") {
+                for (const QChar ch : text) { // a key each, as a keyboard of that script sends it
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                    QApplication::sendEvent(&box, &press);
+                }
+            } else if (QByteArray(way) == "committed") {
+                QInputMethodEvent event;
+                event.setCommitString(text);
+                QApplication::sendEvent(&box, &event);
+            } else {
+                QApplication::clipboard()->setText(text);
+                QTest::keySequence(&box, QKeySequence::Paste);
+            }
+            EXPECT_EQ(box.text(), QString::fromUtf8(c.shown));
+        }
+    }
+}
+
+TEST(PlainNumberValidator, OnlyAsciiDigitsWithinTheColumnsDigitsPass)
+{
+    const struct
+    {
+        int whole;
+        int decimals;
+        const char* input;
+        QValidator::State state;
+    } cases[] = {
+        { 10, 0, "", QValidator::Acceptable },
+        { 10, 0, "2147483647", QValidator::Acceptable },
+        { 10, 0, "12345678901", QValidator::Invalid },
+        { 10, 0, "3.5", QValidator::Invalid },
+        { 10, 0, "-7", QValidator::Invalid },
+        { 10, 0, "+7", QValidator::Invalid },
+        { 10, 0, "１２", QValidator::Invalid },
+        { 10, 0, "一二", QValidator::Invalid },
+        { 10, 0, "5天", QValidator::Invalid },
+        { 10, 0, "٣", QValidator::Invalid },
+        { 10, 2, "9999999999.99", QValidator::Acceptable },
+        { 10, 2, "1.234", QValidator::Invalid },
+        { 10, 2, "１.５", QValidator::Invalid },
+        { 10, 2, "十元", QValidator::Invalid },
+        { 10, 2, "-5.00", QValidator::Invalid },
+        { 10, 2, "1.2.3", QValidator::Invalid },
+        { 10, 2, ".", QValidator::Intermediate },
+        { 10, 2, ".5", QValidator::Acceptable },
+        { 10, 2, "12.", QValidator::Acceptable },
+    };
+    for (const auto& c : cases) {
+        const PlainNumberValidator validator(c.whole, c.decimals);
+        QString input = QString::fromUtf8(c.input);
+        int pos = int(input.size());
+        EXPECT_EQ(validator.validate(input, pos), c.state) << c.input;
     }
 }
 

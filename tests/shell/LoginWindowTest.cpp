@@ -8,6 +8,8 @@
 #include "shell/OperatorLogin.h"
 #include "shell/ProgramInfo.h"
 #include "shell/ShellHooks.h"
+#include "support/GridActions.h"
+#include "support/GridActions.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -321,6 +323,26 @@ TEST_F(LoginWindowTest, TheOperatorTypesIdAndPasswordAndPressesEnter)
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
     EXPECT_EQ(c.cboUser->currentText(), QStringLiteral("x")); // typed over the selection
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    // The rule holds for text that comes without keys: a phrase an input method commits, a paste.
+    const struct
+    {
+        const char* kept;
+        const char* arriving;
+        bool pasted;
+        const char* shown;
+    } arrivals[] = { { "", "lib12", false, "" }, { "", "中文字", false, "" }, { "li", "b12", true, "li" },
+        { "", "中文", false, "中文" }, { "", "LIB1", true, "LIB1" }, { "l", "ib1", false, "lib1" } };
+    for (const auto& a : arrivals) {
+        SCOPED_TRACE(a.arriving);
+        c.cboUser->setEditText(QString::fromUtf8(a.kept));
+        c.cboUser->lineEdit()->end(false);
+        if (a.pasted)
+            PasteText(c.cboUser->lineEdit(), QString::fromUtf8(a.arriving));
+        else
+            CommitFromInputMethod(c.cboUser->lineEdit(), QString::fromUtf8(a.arriving));
+        EXPECT_EQ(c.cboUser->currentText(), QString::fromUtf8(a.shown));
+    }
+    c.cboUser->setEditText(QString());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" lib1"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(c.focused(c.txtPwd));

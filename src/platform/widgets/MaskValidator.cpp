@@ -20,10 +20,21 @@ MaskValidator::MaskValidator(const QString& mask, Mode mode, QObject* parent)
     m_runs.append(run);
 }
 
+namespace {
+
+// The digits a number column stores: full-width and other scripts' digits are no numbers to SQL.
+bool isAsciiDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+} // namespace
+
 QValidator::State MaskValidator::validateByMode(const QString& input) const
 {
     for (const QChar ch : input) {
-        const bool allowed = m_mode == Mode::Any || ch.isDigit() || (m_mode == Mode::Date && ch == QLatin1Char('-'));
+        const bool allowed
+            = m_mode == Mode::Any || isAsciiDigit(ch) || (m_mode == Mode::Date && ch == QLatin1Char('-'));
         if (!allowed)
             return Invalid;
     }
@@ -75,7 +86,7 @@ QValidator::State MaskValidator::shape(QString& input, int& pos) const
     int newPos = pos;
     for (int i = 0; i < input.size(); ++i) {
         const QChar ch = input[i];
-        if (ch.isDigit() && ch.unicode() < 128) {
+        if (isAsciiDigit(ch)) {
             if (digits == m_runs[run]) { // the run is full: the separator comes first
                 if (run + 1 >= m_runs.size())
                     return Invalid;

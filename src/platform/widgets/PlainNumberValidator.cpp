@@ -1,0 +1,29 @@
+#include "platform/widgets/PlainNumberValidator.h"
+
+PlainNumberValidator::PlainNumberValidator(int integerDigits, int decimals, QObject* parent)
+    : QValidator(parent)
+    , m_integerDigits(integerDigits)
+    , m_decimals(decimals)
+{
+}
+
+QValidator::State PlainNumberValidator::validate(QString& input, int& /*pos*/) const
+{
+    int whole = 0;
+    int fraction = 0;
+    bool point = false;
+    for (const QChar ch : input) {
+        if (ch == u'.') {
+            if (point || m_decimals <= 0)
+                return Invalid;
+            point = true;
+        } else if (ch >= u'0' && ch <= u'9') {
+            ++(point ? fraction : whole);
+        } else {
+            return Invalid;
+        }
+    }
+    if (whole > m_integerDigits || fraction > m_decimals)
+        return Invalid;
+    return point && whole + fraction == 0 ? Intermediate : Acceptable;
+}
