@@ -24,10 +24,15 @@ const QString kApplicationTitle = QStringLiteral("系统管理");
 // for the updater, neither chosen nor as the settings name it. Says so when it is one.
 bool refusedAsUpdater(const QString& updater)
 {
-    if (DatabaseFileAmong({ updater }).isEmpty())
-        return false;
-    ShowMessage(QStringLiteral("E没有运行升级程序：") + DatabaseFileReason(updater));
-    return true;
+    if (!DatabaseFileAmong({ updater }).isEmpty()) {
+        ShowMessage(QStringLiteral("E没有运行升级程序：") + DatabaseFileReason(updater));
+        return true;
+    }
+    if (const QString why = CodeOthersCanChange(updater); !why.isEmpty()) {
+        ShowMessage(QStringLiteral("E升级程序 ") + why);
+        return true;
+    }
+    return false;
 }
 
 // The framework the main window calls, over gAddins and the hooks.
@@ -154,7 +159,7 @@ void RunLiveUpdate(const QString& editions, QWidget* owner)
     }
     if (refusedAsUpdater(updater))
         return;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = ChildProcessEnvironment();
     environment.insert(QStringLiteral("OSTREL_OPERATOR_HASH"), gOperatorPwd);
     const QString version = FormatProgramVersion(kProgramMajorVersion, kProgramMinorVersion, kProgramRevision);
     ShellAndWait(updater, { gOperator, QStringLiteral("editions=") + editions + u':' + version }, environment);

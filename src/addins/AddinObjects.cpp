@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QXmlStreamReader>
 
 namespace {
@@ -135,7 +136,17 @@ void cAssembly::RunExecute(const QVariantList& argv)
         // Only texts and numbers stand on a command line; an object passes as an empty argument.
         arguments << (type == QMetaType::QString || type == QMetaType::Int ? value.toString() : QString());
     }
-    if (ProgName.isEmpty() || !QProcess::startDetached(ProgName, arguments))
+    // A bare name is the program the search path finds, as the start itself would.
+    const QString found = ProgName.contains(u'/') ? ProgName : QStandardPaths::findExecutable(ProgName);
+    if (const QString why = found.isEmpty() ? QString() : CodeOthersCanChange(found); !why.isEmpty()) {
+        MsgBox(QStringLiteral("外部调用 ") + why, PromptButtons::Ok, PromptIcon::Error, QStringLiteral("错误提示"));
+        return;
+    }
+    QProcess process;
+    process.setProgram(ProgName);
+    process.setArguments(arguments);
+    process.setProcessEnvironment(ChildProcessEnvironment());
+    if (ProgName.isEmpty() || !process.startDetached())
         MsgBox(QStringLiteral("外部调用执行失败！"), PromptButtons::Ok, PromptIcon::Error, QStringLiteral("错误提示"));
 }
 
@@ -232,6 +243,10 @@ void cAddin::addComponent(const QString& assembly, const QString& className)
     if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.contains(u':')
         || !IsInsideFolder(componentFile, AddinPath)) {
         showRegistrationFailure(assembly);
+        return;
+    }
+    if (const QString why = CodeOthersCanChange(componentFile); !why.isEmpty()) {
+        MsgBox(QStringLiteral("插件的组件 ") + why, PromptButtons::Ok, PromptIcon::Error, QStringLiteral("错误提示"));
         return;
     }
     if (IsTypeLibRegistered(componentFile) != 1 && RegisterComServer(componentFile, true) != -1) {

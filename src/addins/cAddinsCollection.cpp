@@ -1,8 +1,10 @@
 #include "addins/cAddinsCollection.h"
 
 #include "addins/PackageCheck.h"
+#include "core/FileHelpers.h"
 #include "core/LibDb.h"
 #include "core/LogFile.h"
+#include "core/MessagePrompt.h"
 #include "core/OperatorSession.h"
 #include "core/SysEnvironment.h"
 #include "core/SysParams.h"
@@ -59,10 +61,17 @@ void cAddinsCollection::LoadAddins(const QString& strPath)
         return;
     const QDir folder(Path);
     const QStringList names = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList refused;
     for (const QString& name : names) {
         const QString file = FindDefinitionFile(folder.absoluteFilePath(name), ConfigFile);
         if (file.isEmpty())
             continue;
+        // The definition names the libraries loaded and the programs started: one that others can
+        // change is read no further.
+        if (const QString why = CodeOthersCanChange(file); !why.isEmpty()) {
+            refused << QStringLiteral("插件 ") + why;
+            continue;
+        }
         auto addin = std::make_shared<cAddin>();
         if (addin->Initialize(file, true) != 0)
             continue;
@@ -76,6 +85,11 @@ void cAddinsCollection::LoadAddins(const QString& strPath)
             continue;
         }
         add(addin);
+    }
+    if (!refused.isEmpty()) {
+        const QString text = refused.join(u'\n');
+        LIB_WriteLogFile(QStringLiteral("加载插件"), text, 0);
+        MsgBox(text, PromptButtons::Ok, PromptIcon::Warning, QStringLiteral("加载插件"));
     }
 }
 

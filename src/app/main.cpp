@@ -10,6 +10,10 @@
 
 int main(int argc, char* argv[])
 {
+    // The database tool's passwords, left in the environment by whoever started it: the program reads
+    // neither, and every program it starts (a file viewer through the desktop included) would inherit them.
+    qunsetenv("OSTREL_DB_PASSWORD");
+    qunsetenv("OSTREL_ROOT_PASSWORD");
     // Every file box is Qt's own, over the file lists' name-only icons (FileListIcons.h): a desktop's
     // file box runs inside this process and reads the files it lists, the database's among them.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);

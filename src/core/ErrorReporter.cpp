@@ -54,6 +54,11 @@ const struct
         "后再启动。" },
     // The shared server did not answer.
     { 12541, "连不上数据库服务器：服务器没有运行，或者网络不通。" },
+    { 12545, "连不上数据库服务器：找不到 DSN 中的主机名（检查主机名，或这台计算机的域名解析）。" },
+    // The shared server answered, yet no connection came about: the cause is in the words that follow.
+    { 12537,
+        "数据库服务器有回应，但连接没有建立（例如服务器不接受 TLS 加密连接、证书验证不通过，或它不是 "
+        "target_session_attrs 要求的那种服务器），原因见下面的说明。" },
     // The shared server answered, but does not serve this connection.
     { 12514, "数据库服务器上没有这个数据库（检查 DSN 中的数据库名）。" },
     { 18, "数据库服务器的连接已满（服务器的或这个用户的连接数已到上限），请稍后再试，或请管理员调高上限。" },

@@ -2,6 +2,7 @@
 
 #include "core/FileDialogs.h"
 #include "core/SysEnvironment.h"
+#include "platform/files/OwnerOnlyFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -57,7 +58,7 @@ short CreateFolderTree(const QString& path)
     const QString full = QDir::cleanPath(absoluteFromProgram(path));
     if (hasDrive(full))
         return -1; // a drive letter names nothing here
-    return QDir().mkpath(full) && QFileInfo(full).isDir() ? 0 : -1;
+    return MakeFoldersForOwner(full) ? 0 : -1;
 }
 
 bool IsInsideFolder(const QString& path, const QString& folder)
@@ -111,7 +112,7 @@ void DeleteFileQuiet(const QString& pattern)
     const QString full = absoluteFromProgram(pattern);
     const QFileInfo info(full);
     QDir dir = info.dir();
-    const QStringList matches = dir.entryList({info.fileName()}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList matches = dir.entryList({ info.fileName() }, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : matches)
         QFile::remove(dir.filePath(name));
 }
@@ -121,9 +122,28 @@ bool SetCurrentFolder(const QString& path)
     return QDir::setCurrent(absoluteFromProgram(path));
 }
 
+QString CodeOthersCanChange(const QString& file)
+{
+    const QString why = ChangeableByOthers(file, gPaths.value(PathIndex::Program));
+    if (why.isEmpty())
+        return QString();
+    return QStringLiteral(
+        "%1 没有运行：%2。别人能改动的代码（以及引出代码的文件）不会被运行。请让它和它所在的各级文件夹"
+        "只有属主能写（chmod go-w），属主是运行程序的用户或程序文件夹的属主（chown），然后再试。")
+        .arg(QDir::toNativeSeparators(file), why);
+}
+
+QProcessEnvironment ChildProcessEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* secret : { "OSTREL_DB_PASSWORD", "OSTREL_ROOT_PASSWORD", "PGPASSWORD" })
+        environment.remove(QLatin1String(secret));
+    return environment;
+}
+
 short ShellAndWait(const QString& program, const QStringList& arguments, QString* errorText)
 {
-    return ShellAndWait(program, arguments, QProcessEnvironment::systemEnvironment(), errorText);
+    return ShellAndWait(program, arguments, ChildProcessEnvironment(), errorText);
 }
 
 short ShellAndWait(

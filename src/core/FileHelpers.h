@@ -27,6 +27,16 @@ void DeleteFileQuiet(const QString& pattern);
 
 bool SetCurrentFolder(const QString& path);
 
+// Why the file, code or a file that leads to code (an add-in's definition or library, a program to
+// start), is not loaded or run: someone other than the operator or the program folder's owner can change
+// it (ChangeableByOthers). The text names the file, why, and what to do; "" when it may run.
+QString CodeOthersCanChange(const QString& file);
+
+// The environment a program the program starts gets: the program's own, without the database and ROOT
+// passwords the database tool and libpq read from it (an environment is readable by the child and by
+// everything the child starts in turn).
+QProcessEnvironment ChildProcessEnvironment();
+
 // Starts a program with its arguments (no shell) and waits until it ends: 0, or -1 when it could
 // not be started, with the reason in *errorText.
 short ShellAndWait(const QString& program, const QStringList& arguments, QString* errorText = nullptr);
@@ -35,8 +45,8 @@ short ShellAndWait(const QString& program, const QStringList& arguments, QString
 short ShellAndWait(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
     QString* errorText = nullptr);
 
-// The open-file dialog (through the file-box hook of FileDialogs.h): the chosen file, or "" when cancelled. filter is "描述(*.ext)" pairs
-// separated by ";;" (pairs separated by NUL characters are accepted too).
+// The open-file dialog (through the file-box hook of FileDialogs.h): the chosen file, or "" when cancelled. filter is
+// "描述(*.ext)" pairs separated by ";;" (pairs separated by NUL characters are accepted too).
 QString ChooseFile(QWidget* owner, const QString& title, const QString& filter, const QString& initialFolder);
 
 // True when path names something strictly inside folder (after resolving "." and "..").

@@ -2,6 +2,7 @@
 
 #include "core/LibDb.h"
 #include "core/LogFile.h"
+#include "platform/db/Connection.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/SharedFileLock.h"
 #include "platform/profile/PrivateProfile.h"
@@ -11,6 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <algorithm>
 
 QString gDbName;
 QString gDbUser;
@@ -121,7 +127,29 @@ short GetSysEnvironment()
     gDbName = ini.value(section, QStringLiteral("DSN"));
     gDbUser = ini.value(section, QStringLiteral("UID"));
     gDbPassword = UnscramblePassword(ini.value(section, QStringLiteral("PWD")));
+    // The password of the client's key is kept scrambled beside PWD, never in the DSN: it joins the
+    // connection only inside the program, where a DSN handed on or shown leaves it out.
+    gDbName = WithKeyPassword(gDbName, UnscramblePassword(ini.value(section, QStringLiteral("SSLPWD"))));
     return 0;
+}
+
+QString WithKeyPassword(const QString& dsn, const QString& keyPassword)
+{
+    if (keyPassword.isEmpty() || !db::Connection::isPostgresDsn(dsn))
+        return dsn;
+    const QString text = dsn.trimmed();
+    if (text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
+        // After the first "?" libpq reads parameters; before it, a "?" of a value would be encoded.
+        const QString separator = !text.contains(u'?')   ? QStringLiteral("?")
+            : text.endsWith(u'?') || text.endsWith(u'&') ? QString()
+                                                         : QStringLiteral("&");
+        return text + separator + QStringLiteral("sslpassword=")
+            + QString::fromLatin1(QUrl::toPercentEncoding(keyPassword));
+    }
+    QString quoted = keyPassword;
+    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+    return text + QStringLiteral(" sslpassword='") + quoted + u'\'';
 }
 
 QString ConfigFilePath()
@@ -149,7 +177,10 @@ QString ReadableDatabaseWarning(const QString& databaseFile)
         .arg(file);
 }
 
-QString ScramblePassword(const QString& plain)
+namespace {
+
+// The scramble as ostrel.ini has always held it: each character of the cycle shifted, the others kept.
+QString scrambledInCycle(const QString& plain)
 {
     QString out;
     for (qsizetype i = 0; i < plain.size(); ++i) {
@@ -162,7 +193,7 @@ QString ScramblePassword(const QString& plain)
     return reverseGroups(out);
 }
 
-QString UnscramblePassword(const QString& scrambled)
+QString unscrambledInCycle(const QString& scrambled)
 {
     const QString text = reverseGroups(scrambled);
     QString out;
@@ -179,6 +210,50 @@ QString UnscramblePassword(const QString& scrambled)
         }
     }
     return out;
+}
+
+// A password with a character outside the cycle (a blank, a Chinese character) is scrambled as the
+// hexadecimal digits of its UTF-8 bytes behind this mark, so that none of its characters stands as typed.
+const QString kWideMark = QStringLiteral("~~");
+
+bool allInCycle(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), inCycle);
+}
+
+} // namespace
+
+QString ReadableConfigWarning(const QString& configFile)
+{
+    if (configFile.isEmpty() || !ReadableByOthers(configFile))
+        return QString();
+    return QStringLiteral("警告：配置文件 %1 其他用户也能读取，其中有数据库的用户名和密码（PWD 只是打乱，并没有加密）。"
+                          "请改为只有所有者可读（chmod 600 该文件）。")
+        .arg(QDir::toNativeSeparators(configFile));
+}
+
+QString ScramblePassword(const QString& plain)
+{
+    if (allInCycle(plain))
+        return scrambledInCycle(plain);
+    return kWideMark + scrambledInCycle(QString::fromLatin1(plain.toUtf8().toHex().toUpper()));
+}
+
+QString UnscramblePassword(const QString& scrambled)
+{
+    // A value written in the wide form reads back only as a password the cycle alone cannot hold; any
+    // other value is one written before the wide form, read as it always was.
+    if (scrambled.startsWith(kWideMark)) {
+        const QString digits = unscrambledInCycle(scrambled.mid(kWideMark.size()));
+        static const QRegularExpression hex(QRegularExpression::anchoredPattern(QStringLiteral("(?:[0-9A-F]{2})+")));
+        if (hex.match(digits).hasMatch()) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString plain = utf8.decode(QByteArray::fromHex(digits.toLatin1()));
+            if (!utf8.hasError() && !allInCycle(plain))
+                return plain;
+        }
+    }
+    return unscrambledInCycle(scrambled);
 }
 
 QString ConfigFileProblem(const QString& sectionName, const QString& dsn, const QString& user, const QString& password)
@@ -210,7 +285,7 @@ QString ConfigFileProblem(const QString& sectionName, const QString& dsn, const 
 }
 
 bool WriteConfigFile(const QString& programFolder, const QString& sectionName, const QString& dsn, const QString& user,
-    const QString& password, QString* error)
+    const QString& password, QString* error, const QString& keyPassword)
 {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -238,6 +313,10 @@ bool WriteConfigFile(const QString& programFolder, const QString& sectionName, c
     ini.setValue(sectionName, QStringLiteral("DSN"), asIniValue(dsn));
     ini.setValue(sectionName, QStringLiteral("UID"), asIniValue(user));
     ini.setValue(sectionName, QStringLiteral("PWD"), asIniValue(ScramblePassword(password)));
+    if (keyPassword.isEmpty())
+        ini.removeKey(sectionName, QStringLiteral("SSLPWD"));
+    else
+        ini.setValue(sectionName, QStringLiteral("SSLPWD"), asIniValue(ScramblePassword(keyPassword)));
     if (ini.save(&why) && QFile::setPermissions(file, kOwnerOnly))
         return true;
     // An empty file made here would stand for a configuration that names no database.

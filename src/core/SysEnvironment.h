@@ -31,6 +31,10 @@ QStringList BuildProgramPaths(const QString& programFolder);
 // A missing file, section or key gives empty values and still succeeds.
 short GetSysEnvironment();
 
+// The DSN with the password of the client's key joined to it as libpq reads it ("sslpassword"); the DSN
+// as it is for a SQLite file or an empty password.
+QString WithKeyPassword(const QString& dsn, const QString& keyPassword);
+
 // ostrel.ini in the program folder.
 QString ConfigFilePath();
 // After GetSysEnvironment: what keeps the program from knowing its database, for the operator ("" when
@@ -42,7 +46,13 @@ QString DatabaseConfigurationProblem();
 // library may share its folder on purpose.
 QString ReadableDatabaseWarning(const QString& databaseFile);
 
-// The reversible scrambling of the stored database password.
+// The same warning for ostrel.ini, which holds the database's user and password; "" when only its owner
+// may read it.
+QString ReadableConfigWarning(const QString& configFile);
+
+// The reversible scrambling of the stored database password: no character of the password stands in it
+// as typed. A password of the printable ASCII characters other than the blank is scrambled as it always
+// was; any other is scrambled in a form of its own, and what earlier versions wrote still reads.
 QString ScramblePassword(const QString& plain);
 QString UnscramblePassword(const QString& scrambled);
 
@@ -50,8 +60,9 @@ QString UnscramblePassword(const QString& scrambled);
 // character GBK lacks (the password's own characters are never named), a section name that is empty or
 // holds a bracket. Reads and writes nothing.
 QString ConfigFileProblem(const QString& sectionName, const QString& dsn, const QString& user, const QString& password);
-// Writes ostrel.ini for a database (the database creator uses it). False, with the reason in *error, when
+// Writes ostrel.ini for a database (the database creator uses it); the password of the client's key, when
+// given, goes scrambled to SSLPWD beside PWD. False, with the reason in *error, when
 // ConfigFileProblem finds one (nothing is written then) or the file cannot be written (a file this call
 // made is taken away again).
 bool WriteConfigFile(const QString& programFolder, const QString& sectionName, const QString& dsn, const QString& user,
-    const QString& password, QString* error = nullptr);
+    const QString& password, QString* error = nullptr, const QString& keyPassword = QString());

@@ -31,9 +31,12 @@ short readStep(short (*step)())
     return status;
 }
 
-// A database file that others may read is left as the library set it up, and named in the log.
+// A database file or ostrel.ini that others may read is left as the library set it up, and named in the
+// log.
 void logReadableDatabase()
 {
+    if (const QString warning = ReadableConfigWarning(ConfigFilePath()); !warning.isEmpty())
+        LIB_WriteLogFile(QStringLiteral("系统初始化"), warning, 0);
     auto* embedded = gOraDatabase ? dynamic_cast<db::SqliteConnection*>(&gOraDatabase->connection()) : nullptr;
     if (!embedded)
         return;

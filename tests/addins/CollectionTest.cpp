@@ -3,6 +3,10 @@
 #include "addins/cAddinsCollection.h"
 #include "support/TestProgramFolder.h"
 
+#include <QFileInfo>
+
+#include <unistd.h>
+
 namespace {
 
 using CollectionTest = AddinTest;
@@ -48,6 +52,82 @@ TEST_F(CollectionTest, OneAddinPerIdInTheOrderOfTheFolderNames)
     gAddins.LoadAddins(QString()); // again from the same folder
     EXPECT_EQ(gAddins.Addins().size(), 3);
     EXPECT_EQ(messages.count(), 0);
+}
+
+// Whoever can change an add-in's definition or library runs code in the program: one that someone other
+// than the operator or the program folder's owner can change is not loaded, and the box and the log name
+// the file, what lets others change it and what to do; the others load.
+TEST_F(CollectionTest, AnAddinOthersCanChangeIsNotLoaded)
+{
+    const QString top = program.path();
+    const QString addins = addinsFolder();
+    const QString folder = addins + QStringLiteral("/b-tools");
+    const QString xml = folder + QStringLiteral("/addin.xml");
+    const QString library = folder + QStringLiteral("/test.so");
+    const struct
+    {
+        const char* what;
+        QString path; // whose mode or owner changes
+        QFileDevice::Permissions add;
+        bool otherOwner;
+        QString named; // the file the box names
+        const char* why;
+        bool loaded;
+    } cases[] = {
+        { "safe", xml, {}, false, QString(), "", true },
+        { "the definition writable by its group", xml, QFileDevice::WriteGroup, false, xml, "其他用户也能写", false },
+        { "the definition writable by everyone", xml, QFileDevice::WriteOther, false, xml, "其他用户也能写", false },
+        { "the definition owned by another user", xml, {}, true, xml, "属于另一个用户", false },
+        { "the add-in's folder writable by its group", folder, QFileDevice::WriteGroup, false, xml, "其他用户也能写",
+            false },
+        { "the add-ins folder writable by everyone", addins, QFileDevice::WriteOther, false, xml, "其他用户也能写",
+            false },
+        { "the program folder writable by its group", top, QFileDevice::WriteGroup, false, xml, "其他用户也能写",
+            false },
+        // The definition is sound; the library it names is not: the add-in loads without it.
+        { "the library writable by everyone", library, QFileDevice::WriteOther, false, library, "其他用户也能写",
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAddin(QStringLiteral("a-plain"), addinWith(QStringLiteral("plain"), QString()));
+        writeAddin(QStringLiteral("b-tools"),
+            QStringLiteral(
+                R"(<addin id="tools"><Runtime><Import assembly="test.so" class="OstrelTest.Recorder"/></Runtime></addin>)"),
+            QStringLiteral("test.so"));
+        const QFileDevice::Permissions before = QFile::permissions(c.path);
+        QFileInfo info(c.path);
+        const uint ownerBefore = info.ownerId();
+        ASSERT_TRUE(QFile::setPermissions(c.path, before | c.add));
+        if (c.otherOwner && ::chown(QFile::encodeName(c.path).constData(), 65534, uid_t(-1)) != 0) {
+            QFile::setPermissions(c.path, before);
+            continue; // only the administrator gives a file away
+        }
+        messages.clearShown();
+        gAddins.LoadAddins(addins);
+        // A folder above both add-ins refuses both.
+        EXPECT_EQ(bool(gAddins.addin(QStringLiteral("plain"))), c.path != addins && c.path != top);
+        EXPECT_EQ(bool(gAddins.addin(QStringLiteral("tools"))), c.loaded);
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(messages.count(), 1);
+            const QString box = messages.last().text;
+            EXPECT_TRUE(box.contains(c.named)) << box.toStdString();
+            EXPECT_TRUE(box.contains(QString::fromUtf8(c.why))) << box.toStdString();
+            EXPECT_TRUE(box.contains(QLatin1String("chmod go-w"))) << box.toStdString();
+            if (!c.loaded) {
+                EXPECT_FALSE(TodaysLogLines().filter(c.named).isEmpty());
+            }
+        }
+        if (c.loaded && !c.named.isEmpty()) {
+            EXPECT_TRUE(gAddins.addin(QStringLiteral("tools"))->Assemblys().isEmpty()) << "the library is not loaded";
+        }
+        gAddins.Clear();
+        if (c.otherOwner)
+            ASSERT_EQ(::chown(QFile::encodeName(c.path).constData(), ownerBefore, uid_t(-1)), 0);
+        ASSERT_TRUE(QFile::setPermissions(c.path, before));
+    }
 }
 
 TEST_F(CollectionTest, AMissingFolderLoadsNothing)

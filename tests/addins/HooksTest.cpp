@@ -137,6 +137,46 @@ TEST_F(LiveUpdateTest, AStoredUpdaterRunsWithoutAQuestion)
     expectUpdaterRan();
 }
 
+// The updater gets the operator's hash it needs, and none of the passwords the program's environment holds.
+TEST_F(LiveUpdateTest, TheUpdaterGetsNoPasswordInItsEnvironment)
+{
+    SaveSetting(
+        QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), RecordArgsProgram());
+    const char* secrets[] = { "OSTREL_DB_PASSWORD", "OSTREL_ROOT_PASSWORD", "PGPASSWORD" };
+    for (const char* name : secrets)
+        qputenv(name, QByteArray("Secret-") + name);
+    RunLiveUpdate(QStringLiteral("sys"), nullptr);
+    for (const char* name : secrets)
+        qunsetenv(name);
+    const QJsonObject written = waitForRecord(record);
+    EXPECT_EQ(written.value(QStringLiteral("hash")).toString(), QStringLiteral("stored-hash"));
+    const QStringList environment = written.value(QStringLiteral("environment")).toVariant().toStringList();
+    EXPECT_FALSE(environment.isEmpty());
+    EXPECT_EQ(environment.filter(QStringLiteral("Secret-")), QStringList());
+}
+
+// An updater others can change is not run: the box names it and what to do.
+TEST_F(LiveUpdateTest, AnUpdaterOthersCanChangeIsNotRun)
+{
+    const QString updater = program.filePath(QStringLiteral("LiveUpdate"));
+    ASSERT_TRUE(QFile::copy(RecordArgsProgram(), updater));
+    SaveSetting(QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), updater);
+    for (const auto others : { QFileDevice::WriteGroup, QFileDevice::WriteOther }) {
+        ASSERT_TRUE(QFile::setPermissions(updater, QFile::permissions(updater) | others));
+        messages.clearShown();
+        RunLiveUpdate(QStringLiteral("sys"), nullptr);
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(messages.last().text.contains(updater)) << messages.last().text.toStdString();
+        EXPECT_TRUE(messages.last().text.contains(QLatin1String("chmod go-w"))) << messages.last().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(record));
+        ASSERT_TRUE(QFile::setPermissions(updater, QFile::permissions(updater) & ~others));
+    }
+    messages.clearShown();
+    RunLiveUpdate(QStringLiteral("sys"), nullptr);
+    EXPECT_EQ(messages.count(), 0);
+    expectUpdaterRan();
+}
+
 TEST_F(LiveUpdateTest, AMissingUpdaterIsAskedForAndTheChoiceKept)
 {
     ScriptedFileDialogs dialogs;

@@ -129,9 +129,30 @@ TEST_F(ShortcutTest, ProgramsGetEachArgumentApartAndNoSecret)
     EXPECT_EQ(zoned.value(QStringLiteral("arguments")).toArray().toVariantList(),
         (QVariantList { QStringLiteral("postgresql://[fe80::1%25eth0]:5433/lib") }));
 
-    gAddins.ExcuteExtenShortcut(QString(), QStringLiteral("[Program(%1)]").arg(program.filePath(QStringLiteral("none"))));
+    gAddins.ExcuteExtenShortcut(
+        QString(), QStringLiteral("[Program(%1)]").arg(program.filePath(QStringLiteral("none"))));
     EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("外部调用执行失败！") });
     EXPECT_EQ(messages.last().title, QStringLiteral("错误提示"));
+}
+
+// The passwords the program's own environment may hold (left by whoever ran the database tool, or read
+// by libpq) do not reach a program it starts, as the system shows that program's environment to others.
+TEST_F(ShortcutTest, ProgramsGetNoPasswordInTheirEnvironment)
+{
+    const QString record = program.filePath(QStringLiteral("TMP/args.json"));
+    qputenv("OSTREL_RECORD_FILE", record.toUtf8());
+    const char* secrets[] = { "OSTREL_DB_PASSWORD", "OSTREL_ROOT_PASSWORD", "PGPASSWORD" };
+    for (const char* name : secrets)
+        qputenv(name, QByteArray("Secret-") + name);
+    gAddins.ExcuteExtenShortcut(QString(), QStringLiteral("[Program(%1,x)]").arg(RecordArgsProgram()));
+    const QJsonObject written = waitForRecord(record);
+    for (const char* name : secrets)
+        qunsetenv(name);
+    qunsetenv("OSTREL_RECORD_FILE");
+    const QStringList environment = written.value(QStringLiteral("environment")).toVariant().toStringList();
+    EXPECT_TRUE(environment.contains(QStringLiteral("OSTREL_RECORD_FILE=") + record));
+    EXPECT_EQ(environment.filter(QStringLiteral("Secret-")), QStringList());
+    EXPECT_EQ(messages.count(), 0);
 }
 
 // The placeholders that read the open database: the database object itself and system parameters.
@@ -165,9 +186,12 @@ protected:
 TEST_P(DatabasePlaceholderTest, ComponentsGetTheOpenDatabaseAndTheLibraryName)
 {
     ASSERT_TRUE(gOraDatabase);
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE sys_comm_para SET sys_para_value = '城市图书馆' WHERE sys_para_code = '01'")), 0);
+    ASSERT_EQ(LIB_DB_Execute(
+                  QStringLiteral("UPDATE sys_comm_para SET sys_para_value = '城市图书馆' WHERE sys_para_code = '01'")),
+        0);
     ASSERT_EQ(InitBaseData(), 0);
-    gAddins.ExcuteExtenShortcut(QStringLiteral("OstrelTest.Recorder"), QStringLiteral("[Interface(Open,%B001%,%D003%,%D004%)]"));
+    gAddins.ExcuteExtenShortcut(
+        QStringLiteral("OstrelTest.Recorder"), QStringLiteral("[Interface(Open,%B001%,%D003%,%D004%)]"));
     EXPECT_EQ(ComponentCalls(), QStringList { QStringLiteral("Recorder.Open(@database|城市图书馆|<>)") });
     EXPECT_EQ(messages.count(), 0);
 }

@@ -1,5 +1,5 @@
-#include "core/LibDb.h"
 #include "core/SysEnvironment.h"
+#include "core/LibDb.h"
 #include "support/DiskRoom.h"
 #include "support/TestProgramFolder.h"
 
@@ -12,7 +12,7 @@ TEST(SysEnvironment, ReadsTheNamedSection)
 {
     TestProgramFolder folder;
     ASSERT_TRUE(WriteConfigFile(folder.path(), QStringLiteral("LIB"), QStringLiteral("postgresql://h/lib"),
-                                QStringLiteral("lib"), QStringLiteral("Secret#1")));
+        QStringLiteral("lib"), QStringLiteral("Secret#1")));
     EXPECT_EQ(GetSysEnvironment(), 0);
     EXPECT_EQ(gDbName, QStringLiteral("postgresql://h/lib"));
     EXPECT_EQ(gDbUser, QStringLiteral("lib"));
@@ -45,13 +45,14 @@ TEST(SysEnvironment, ScramblingRoundTripsAndDetectsTampering)
     QString all;
     for (char16_t c = 33; c <= 126; ++c)
         all += QChar(c);
-    const QString samples[] = {QString(), QStringLiteral("a"), QStringLiteral("tiger"), QStringLiteral("P@ss w0rd!"), all};
+    const QString samples[]
+        = { QString(), QStringLiteral("a"), QStringLiteral("tiger"), QStringLiteral("P@ss w0rd!"), all };
     for (const QString& s : samples) {
         const QString scrambled = ScramblePassword(s);
         EXPECT_EQ(UnscramblePassword(scrambled), s) << s.toStdString();
         EXPECT_GE(scrambled.size(), s.size());
         for (QChar c : scrambled)
-            EXPECT_TRUE(c == u' ' || (c.unicode() >= 33 && c.unicode() <= 126));
+            EXPECT_TRUE(c.unicode() >= 33 && c.unicode() <= 126);
     }
     EXPECT_NE(ScramblePassword(QStringLiteral("tiger")), QStringLiteral("tiger"));
 
@@ -66,6 +67,41 @@ TEST(SysEnvironment, ScramblingRoundTripsAndDetectsTampering)
             tampered = true;
     }
     EXPECT_TRUE(tampered);
+}
+
+// No character of a password stands in PWD as typed, blanks and Chinese characters included; what
+// earlier versions wrote still reads as the password it was.
+TEST(SysEnvironment, NoCharacterOfAPasswordIsStoredAsTyped)
+{
+    const QString samples[]
+        = { QStringLiteral("图书馆2024"), QStringLiteral("Lib 2024"), QStringLiteral(" "), QStringLiteral("~~"),
+              QStringLiteral("~~ab"), QStringLiteral("密码"), QStringLiteral("é\tß"), QStringLiteral("😀 emoji") };
+    for (const QString& plain : samples) {
+        SCOPED_TRACE(plain.toStdString());
+        const QString scrambled = ScramblePassword(plain);
+        EXPECT_EQ(UnscramblePassword(scrambled), plain);
+        for (QChar c : scrambled)
+            EXPECT_TRUE(c.unicode() >= 33 && c.unicode() <= 126) << scrambled.toStdString();
+        for (QChar c : plain) {
+            if (c.unicode() < 33 || c.unicode() > 126) {
+                EXPECT_FALSE(scrambled.contains(c)) << scrambled.toStdString();
+            }
+        }
+    }
+    // As earlier versions scrambled them, and as passwords of the cycle alone still are.
+    const struct
+    {
+        QString stored;
+        QString plain;
+    } earlier[] = {
+        { QStringLiteral(";'馆书图?'"), QStringLiteral("图书馆2024") },
+        { QStringLiteral(" Pm^W=B%~=F)~"), QStringLiteral("Lib 2024") },
+        { QStringLiteral(" PmV "), QStringLiteral(" ab ") },
+    };
+    for (const auto& e : earlier)
+        EXPECT_EQ(UnscramblePassword(e.stored), e.plain) << e.stored.toStdString();
+    // A password of the cycle alone is written as it always was, for the clients that read it.
+    EXPECT_EQ(ScramblePassword(QStringLiteral("tiger")), QStringLiteral("Zr^b!`}"));
 }
 
 TEST(SysEnvironment, EveryPasswordSurvivesTheConfigurationFile)
@@ -144,8 +180,8 @@ TEST(SysEnvironment, TheWholeConnectionIsReadAsItWasWritten)
 }
 
 // What ostrel.ini cannot hold is refused before the file is touched: no empty file is left behind that
-// would name no database, and one that was there stays as it was. A password's own characters are never
-// shown.
+// would name no database, and one that was there stays as it was. A password is scrambled into
+// characters the file holds, whatever it holds (a character GBK lacks, a line break).
 TEST(SysEnvironment, AValueTheFileCannotHoldWritesNothing)
 {
     const struct
@@ -156,14 +192,18 @@ TEST(SysEnvironment, AValueTheFileCannotHoldWritesNothing)
         QString password;
         const char* says;
     } cases[] = {
-        { "a password GBK lacks", QStringLiteral("lib.db"), QString(), QStringLiteral("pw\U0001F511x"),
-            "ostrel.ini 存不下数据库密码：其中有 GBK 中没有的字符。" },
         { "a DSN GBK lacks", QStringLiteral("lib\u00F6.db"), QString(), QString(), "ostrel.ini 存不下DSN：字符" },
         { "a line break in the user", QStringLiteral("lib.db"), QStringLiteral("lib\r\nPWD=x"), QString(),
             "ostrel.ini 存不下用户名：其中有换行符或 NUL 字符。" },
-        { "a line break in the password", QStringLiteral("lib.db"), QString(), QStringLiteral("a\nb"),
-            "ostrel.ini 存不下数据库密码：其中有换行符或 NUL 字符。" },
     };
+    for (const QString& password : { QStringLiteral("pw\U0001F511x"), QStringLiteral("a\nb"), QStringLiteral("a\r\0b") }) {
+        TestProgramFolder folder;
+        QString why;
+        ASSERT_TRUE(WriteConfigFile(folder.path(), QStringLiteral("LIB"), QStringLiteral("lib.db"), QString(), password, &why))
+            << why.toStdString();
+        ASSERT_EQ(GetSysEnvironment(), 0);
+        EXPECT_EQ(gDbPassword, password);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TestProgramFolder folder;

@@ -3,10 +3,11 @@
 // (PQconninfoParse). The input is the text, as UTF-8.
 //  - What it names (dsnForm): a "postgresql://" or "postgres://" URI, a "key=value" string libpq reads,
 //    one it cannot read, or else a SQLite file.
-//  - Taken apart (splitPgUri, dsnWithoutPassword): exactly when libpq reads it; the user and password
-//    are libpq's, and the URI made of the rest reads, with libpq, as the same connection without the
-//    password (and without the user, unless kept).
-//  - Shown (maskedDsn, maskDsnPasswords): the password masked in every form it can take. A text libpq
+//  - Taken apart (splitPgUri, dsnWithoutPassword): exactly when libpq reads it; the user, the password
+//    and the key's password (sslpassword) are libpq's, and the URI made of the rest reads, with libpq,
+//    as the same connection without either password (and without the user, unless kept).
+//  - Shown (maskedDsn, maskDsnPasswords): the password masked in every form it can take, the key's
+//    password as the password. A text libpq
 //    reads is shown as one it reads as the same connection, with no password or "***"; a text it
 //    cannot read shows nothing after a "password =" of a "key=value" string, nor the password of a
 //    URI's user part or of any parameter whose name, percent-decoded, is "password"; a message that
@@ -113,6 +114,7 @@ void checkUri(const QString& uri, const Libpq& libpq, bool keepUser, const char*
     FUZZ_CHECK(again.read, QStringLiteral("%1: libpq cannot read \"%2\": %3").arg(what, uri, again.error));
     QMap<QString, QString> expected = libpq.values;
     expected.remove(QStringLiteral("password"));
+    expected.remove(QStringLiteral("sslpassword"));
     if (!keepUser)
         expected.remove(QStringLiteral("user"));
     FUZZ_CHECK(connectionOf(again.values) == connectionOf(expected),
@@ -131,6 +133,8 @@ void checkParts(const QString& dsn, const Libpq& libpq)
         }
         FUZZ_CHECK(parts.user == libpq.values.value(QStringLiteral("user")), parts.user);
         FUZZ_CHECK(parts.password == libpq.values.value(QStringLiteral("password")), QStringLiteral("the password"));
+        FUZZ_CHECK(parts.sslPassword == libpq.values.value(QStringLiteral("sslpassword")),
+            QStringLiteral("the key's password"));
         checkUri(parts.uri, libpq, keepUser, "splitPgUri");
     }
     const QString without = db::dsnWithoutPassword(dsn);
@@ -145,8 +149,8 @@ void checkParts(const QString& dsn, const Libpq& libpq)
 
 // Where passwords stand in a URI, as libpq reads one: the password of its user part (after the first
 // ":" of what comes before an "@" that no "/" precedes) and the values of its parameters (after the
-// first "?" past the user part, split at "&") whose names, percent-decoded, are "password" (in any
-// letter case). Each as its start and length.
+// first "?" past the user part, split at "&") whose names, percent-decoded, are "password" or
+// "sslpassword" (in any letter case). Each as its start and length.
 QList<std::pair<qsizetype, qsizetype>> uriPasswordPlaces(const QString& text)
 {
     QList<std::pair<qsizetype, qsizetype>> places;
@@ -164,7 +168,9 @@ QList<std::pair<qsizetype, qsizetype>> uriPasswordPlaces(const QString& text)
     for (const QString& parameter : text.mid(query + 1).split(u'&')) {
         const qsizetype equals = parameter.indexOf(u'=');
         const QString name = QUrl::fromPercentEncoding(parameter.left(equals).toUtf8());
-        if (equals >= 0 && name.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+        if (equals >= 0
+            && (name.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0
+                || name.compare(QLatin1String("sslpassword"), Qt::CaseInsensitive) == 0))
             places.append({ start + equals + 1, parameter.size() - equals - 1 });
         start += parameter.size() + 1;
     }
@@ -212,7 +218,7 @@ QStringList uriSecrets(const QString& text)
     return secrets;
 }
 
-// The values of the "password" keywords of a "key=value" string, as written, read by libpq's grammar:
+// The values of the "password" and "sslpassword" keywords of a "key=value" string, as written, read by libpq's grammar:
 // a keyword, blanks, "=", blanks and a value, either in quotes or up to a blank, a backslash keeping
 // the character after it; up to where the text leaves the grammar.
 QStringList keyValuePasswords(const QString& text)
@@ -255,18 +261,18 @@ QStringList keyValuePasswords(const QString& text)
                 i += text[i] == u'\\' ? 2 : 1;
         }
         i = qMin(i, text.size());
-        if (key == QLatin1String("password"))
+        if (key == QLatin1String("password") || key == QLatin1String("sslpassword"))
             values << text.sliced(valueStart, i - valueStart);
     }
     return values;
 }
 
-// Where the value of the first "password =" of a "key=value" string begins: at the text's start,
+// Where the value of the first "password =" or "sslpassword =" of a "key=value" string begins: at the text's start,
 // after a blank or after the quote that ends a value; -1 when there is none.
 qsizetype keyValuePassword(const QString& text)
 {
     static const QRegularExpression keyword(
-        QStringLiteral(R"((?:^|[\s'])password\s*=\s*)"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral(R"((?:^|[\s'])(?:ssl)?password\s*=\s*)"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = keyword.match(text);
     return m.hasMatch() ? m.capturedEnd() : -1;
 }
@@ -282,13 +288,17 @@ void checkMasked(const QString& dsn, const Libpq& libpq)
     if (libpq.read) {
         const Libpq shown = libpqReading(masked.trimmed());
         FUZZ_CHECK(shown.read, QStringLiteral("the masked text \"%1\" is no connection: %2").arg(masked, shown.error));
-        const QString password = shown.values.value(QStringLiteral("password"), kMask);
-        FUZZ_CHECK(password == kMask || password.isEmpty(), QStringLiteral("shown: ") + masked);
+        for (const char* keyword : { "password", "sslpassword" }) {
+            const QString password = shown.values.value(QLatin1String(keyword), kMask);
+            FUZZ_CHECK(password == kMask || password.isEmpty(), QStringLiteral("shown: ") + masked);
+        }
         // The rest as it was, but where a value holding what looks like a password is masked too.
         QMap<QString, QString> a = libpq.values;
         QMap<QString, QString> b = shown.values;
-        a.remove(QStringLiteral("password"));
-        b.remove(QStringLiteral("password"));
+        for (const QString& keyword : { QStringLiteral("password"), QStringLiteral("sslpassword") }) {
+            a.remove(keyword);
+            b.remove(keyword);
+        }
         a = connectionOf(a);
         b = connectionOf(b);
         bool same = a.keys() == b.keys();
@@ -300,8 +310,7 @@ void checkMasked(const QString& dsn, const Libpq& libpq)
         // A URI's every password counts, also one a later "password=" stands over in libpq's reading.
         if (isUri(text)) {
             for (const QString& value : uriPasswords(text))
-                looksLikePassword
-                    = looksLikePassword || value.contains(QLatin1String("password"), Qt::CaseInsensitive);
+                looksLikePassword = looksLikePassword || value.contains(QLatin1String("password"), Qt::CaseInsensitive);
         }
         // What looks like a password inside a value may be masked with what follows it; and libpq reads
         // a text up to its first NUL, where the masking looks at all of it. Either may show the text
@@ -315,8 +324,7 @@ void checkMasked(const QString& dsn, const Libpq& libpq)
                 value.isEmpty() || value == kMask || value == QLatin1String("''"), QStringLiteral("shown: ") + masked);
     } else if (isUri(text)) {
         for (const QString& secret : uriSecrets(text))
-            FUZZ_CHECK(
-                !shows(masked, secret), QStringLiteral("shown: %1 (%2)").arg(visible(masked), visible(secret)));
+            FUZZ_CHECK(!shows(masked, secret), QStringLiteral("shown: %1 (%2)").arg(visible(masked), visible(secret)));
     } else {
         const qsizetype value = keyValuePassword(text);
         if (value >= 0) {
@@ -331,7 +339,7 @@ void checkMasked(const QString& dsn, const Libpq& libpq)
     // masked where a message quotes it whole.
     QStringList secrets;
     if (libpq.read) {
-        secrets << libpq.values.value(QStringLiteral("password"));
+        secrets << libpq.values.value(QStringLiteral("password")) << libpq.values.value(QStringLiteral("sslpassword"));
     } else if (isUri(text)) {
         for (const QString& value : uriPasswords(text))
             secrets << value << QUrl::fromPercentEncoding(value.toUtf8());

@@ -60,7 +60,8 @@ TEST(DsnText, APrintedDsnHasItsPasswordMasked)
         { "postgres://h/db?sslmode=disable&password=Geheim99", "postgres://h/db?sslmode=disable&password=***" },
         // libpq decodes a parameter's name as it decodes its value; a keyword may follow a quote directly.
         { "postgresql://h/db?pass%77ord=Geheim99", "postgresql://h/db?pass%77ord=***" },
-        { "postgresql://h/db?pass%77ord=Geheim99&no_such_option=1", "postgresql://h/db?pass%77ord=***&no_such_option=1" },
+        { "postgresql://h/db?pass%77ord=Geheim99&no_such_option=1",
+            "postgresql://h/db?pass%77ord=***&no_such_option=1" },
         { "host='h'password=Geheim99 dbname=db", "host='h'password=*** dbname=db" },
         { "host='h'password=Geheim 99 dbname=db", "host='h'password=***" },
         { "host=h password=Geheim99 dbname=db", "host=h password=*** dbname=db" },
@@ -72,6 +73,13 @@ TEST(DsnText, APrintedDsnHasItsPasswordMasked)
         // masked text still names the host and the database.
         { "postgresql://lib:x?password=Geheim99@h/db", "postgresql://lib:***@h/db" },
         { "postgresql://lib:x&password=Geheim99@h/db?password=Other", "postgresql://lib:***@h/db?password=***" },
+        // The password of the client's key is a password too.
+        { "postgresql://h/db?sslmode=verify-full&sslpassword=KeyPass99",
+            "postgresql://h/db?sslmode=verify-full&sslpassword=***" },
+        { "postgresql://h/db?sslpass%77ord=KeyPass99&sslmode=require",
+            "postgresql://h/db?sslpass%77ord=***&sslmode=require" },
+        { "host=h sslpassword='Key Pass99' dbname=db", "host=h sslpassword=*** dbname=db" },
+        { "hots=h sslpassword=Key Pass99", "hots=h sslpassword=***" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dsn);
@@ -112,10 +120,91 @@ TEST(DsnText, APrintedDsnHasItsPasswordMasked)
     ASSERT_TRUE(cut.error.contains(QLatin1String("\"Geheim99\""))) << cut.error.toStdString();
     EXPECT_FALSE(db::maskDsnPasswords(cut.error, stopped).contains(QLatin1String("Geheim")))
         << db::maskDsnPasswords(cut.error, stopped).toStdString();
+    // A password holding a quote: libpq's reason quotes the token from its start to the end of the text,
+    // and the quotes are not paired in order.
+    for (const QString& quoted : { QStringLiteral("postgresql://lib:Geheim\"9%zz@db/lib"),
+             QStringLiteral("postgresql://lib:Ge\"he\"im%zz99@db/lib"),
+             QStringLiteral("postgresql://db/lib?password=Geh\"eim%zz99") }) {
+        const db::PgUriParts broken = db::splitPgUri(quoted, false);
+        ASSERT_FALSE(broken.ok) << quoted.toStdString();
+        const QString shown = db::maskDsnPasswords(broken.error, quoted);
+        for (const char* piece : { "Geheim", "9%zz", "im%zz", "eim%zz99" })
+            EXPECT_FALSE(shown.contains(QLatin1String(piece))) << shown.toStdString();
+    }
     // A last password, decoded, without the blanks that end the DSN.
     EXPECT_EQ(db::maskDsnPasswords(QStringLiteral("password \"Gehe/im99\" refused"),
                   QStringLiteral("postgresql://h/db?no_such_option=1&password=Gehe%2Fim99 ")),
         QStringLiteral("password \"***\" refused"));
+}
+
+// Whether a DSN holds a password in any form libpq reads (the command line refuses one), and the key's
+// password is taken out with it.
+TEST(DsnText, APasswordIsFoundInEveryFormLibpqReads)
+{
+    const struct
+    {
+        const char* dsn;
+        bool holds;
+    } cases[] = {
+        { "lib.db", false },
+        { "postgresql://lib:pw@[::1/db", true }, // a URI libpq cannot read
+        { "postgresql://h/db", false },
+        { "postgresql://lib@h/db", false },
+        { "postgresql://lib:@h/db", false },
+        { "postgresql://lib:pw@h/db", true },
+        { "postgresql://h/db?password=pw", true },
+        { "postgresql://h/db?pass%77ord=pw", true },
+        { "postgresql://h/db?sslpassword=kp", true },
+        { "postgresql://h/db?sslmode=verify-full&sslrootcert=%2Fetc%2Froot.crt", false },
+        { "host=h dbname=db", false },
+        { "host=h user=password dbname=db", false },
+        { "host=h password=pw", true },
+        { "host=h password = 'p w'", true },
+        { "host=h sslpassword=kp", true },
+        { "hots=h password=pw", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dsn);
+        EXPECT_EQ(db::dsnHoldsPassword(QString::fromUtf8(c.dsn)), c.holds);
+    }
+    EXPECT_EQ(db::dsnWithoutPassword(QStringLiteral("postgresql://h/db?sslpassword=kp&sslmode=require")),
+        QStringLiteral("postgresql://h/db?sslmode=require"));
+    EXPECT_EQ(db::dsnWithoutPassword(QStringLiteral("host=h dbname=db sslpassword=kp password=pw")),
+        QStringLiteral("postgresql://h/db"));
+}
+
+// The hosts a password would go to without a verified TLS connection: another computer's, unless the DSN
+// (or PGSSLMODE) asks for verify-full.
+TEST(DsnText, HostsOnAnotherComputerWithoutVerifiedTlsAreNamed)
+{
+    qunsetenv("PGSSLMODE");
+    qunsetenv("PGHOST");
+    qunsetenv("PGHOSTADDR");
+    const struct
+    {
+        const char* dsn;
+        QStringList hosts;
+    } cases[] = {
+        { "lib.db", {} },
+        { "postgresql:///db", {} },
+        { "postgresql:///db?host=%2Fvar%2Frun%2Fpostgresql", {} },
+        { "postgresql://localhost,127.0.0.1,[::1]/db", {} },
+        { "postgresql://dbhost/db", { "dbhost" } },
+        { "postgresql://dbhost/db?sslmode=require", { "dbhost" } },
+        { "postgresql://dbhost/db?sslmode=verify-ca", { "dbhost" } },
+        { "postgresql://dbhost/db?sslmode=verify-full&sslrootcert=root.crt", {} },
+        { "host=localhost,10.0.0.5 dbname=db", { "10.0.0.5" } },
+        // libpq connects to the address; the name is for the certificate.
+        { "host=dbhost hostaddr=127.0.0.1 dbname=db", {} },
+        { "host=localhost hostaddr=10.0.0.5 dbname=db", { "10.0.0.5" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dsn);
+        EXPECT_EQ(db::hostsReachedWithoutVerifiedTls(QString::fromUtf8(c.dsn)), c.hosts);
+    }
+    qputenv("PGSSLMODE", "verify-full");
+    EXPECT_EQ(db::hostsReachedWithoutVerifiedTls(QStringLiteral("postgresql://dbhost/db")), QStringList());
+    qunsetenv("PGSSLMODE");
 }
 
 TEST(DsnText, TwoDsnsNameTheSameDatabaseOnlyWithTheSameServerPortAndName)
@@ -225,6 +314,59 @@ TEST(PgConnectErrors, EachRefusalIsLabelledByItsState)
     EXPECT_EQ(db::oraCodeOf(error), 1017) << error.toStdString();
 }
 
+// A connect that fails without a state of the server's is named for its own cause: a setting libpq does
+// not take, a host no address is found for, a server that answered but with which no connection came
+// about; only a server that does not answer at all is "no listener".
+TEST(PgConnectErrors, AFailureWithoutAStateIsNamedForItsOwnCause)
+{
+    FakePgServer declining(FakePgServer::Answer::AskPassword); // declines TLS, asks for the password in clear
+    ASSERT_TRUE(declining.listening());
+    const QString at = declining.uri(QStringLiteral("libdb"));
+    const struct
+    {
+        QString dsn;
+        int code;
+        const char* cause;
+    } cases[] = {
+        { at + QStringLiteral("?sslmode=requir"), 12154, "requir" },
+        { at + QStringLiteral("?connect_timeout=abc"), 12154, "abc" },
+        { at + QStringLiteral("?keepalives_idle=soon"), 12154, "soon" },
+        { at + QStringLiteral("?target_session_attrs=readonly"), 12154, "readonly" },
+        { at + QStringLiteral("?sslmode=require"), 12537, "SSL" },
+        { QStringLiteral("postgresql://no-such-host.invalid/libdb"), 12545, "no-such-host.invalid" },
+        { QStringLiteral("postgresql://127.0.0.1:1/libdb"), 12541, "127.0.0.1" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dsn.toStdString());
+        db::ConnectInfo info;
+        info.dsn = c.dsn;
+        info.user = QStringLiteral("lib");
+        info.password = QStringLiteral("Geheim99");
+        QString error;
+        EXPECT_FALSE(db::Connection::open(info, &error));
+        EXPECT_EQ(db::oraCodeOf(error), c.code) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.cause))) << error.toStdString();
+    }
+    EXPECT_EQ(declining.passwordsGiven(), QStringList()) << "no password went to a connect that asked for TLS";
+
+    // A verified connection sends nothing to a stand-in that cannot show the server's certificate.
+    QTemporaryDir folder;
+    const QString root = folder.filePath(QStringLiteral("root.crt"));
+    QFile(root).open(QIODevice::WriteOnly);
+    db::ConnectInfo verified;
+    verified.dsn = at + QStringLiteral("?sslmode=verify-full&sslrootcert=") + QUrl::toPercentEncoding(root);
+    verified.password = QStringLiteral("Geheim99");
+    QString error;
+    EXPECT_FALSE(db::Connection::open(verified, &error));
+    EXPECT_NE(db::oraCodeOf(error), 12541) << error.toStdString();
+    EXPECT_EQ(declining.passwordsGiven(), QStringList());
+    // Without it, the password goes in clear to whoever answers: the reason the tool warns.
+    db::ConnectInfo unverified = verified;
+    unverified.dsn = at;
+    EXPECT_FALSE(db::Connection::open(unverified, &error));
+    EXPECT_EQ(declining.passwordsGiven(), QStringList { QStringLiteral("Geheim99") });
+}
+
 // The same against the real server: a database that is not there, and a role whose connections are
 // all taken.
 TEST(PgConnectErrors, ARealServerNamesAMissingDatabaseAndAFullRole)
@@ -250,6 +392,13 @@ TEST(PgConnectErrors, ARealServerNamesAMissingDatabaseAndAFullRole)
     EXPECT_FALSE(db::Connection::open(info, &error));
     EXPECT_EQ(db::oraCodeOf(error), 18) << error.toStdString();
     EXPECT_TRUE(conn->execScript(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT -1").arg(role.name())));
+
+    // A primary, where the connection asks for a server that takes no writes: it answered, and is no
+    // missing listener.
+    info.dsn = role.uri() + QStringLiteral("?target_session_attrs=read-only");
+    EXPECT_FALSE(db::Connection::open(info, &error));
+    EXPECT_EQ(db::oraCodeOf(error), 12537) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("read-only"))) << error.toStdString();
 }
 
 } // namespace

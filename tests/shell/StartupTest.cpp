@@ -274,29 +274,39 @@ TEST_F(StartupTest, ADatabaseOfAnotherVersionEndsTheStartAndSaysWhatToDo)
     }
 }
 
-// A database file that others may read is left as the library set it up, and named in the log.
-TEST_F(StartupTest, ADatabaseFileOthersMayReadIsNamedInTheLog)
+// A database file, or an ostrel.ini, that others may read is left as the library set it up, and named in
+// the log.
+TEST_F(StartupTest, AFileOthersMayReadIsNamedInTheLog)
 {
-    const QString path = database.folder().filePath(QStringLiteral("ostrel.db"));
-    for (bool shared : { false, true }) {
-        SCOPED_TRACE(shared);
-        const auto mine = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        ASSERT_TRUE(
-            QFile::setPermissions(path, shared ? mine | QFileDevice::ReadGroup | QFileDevice::ReadOther : mine));
-        writeConfig(QStringLiteral("ostrel.db"));
-        QFile::remove(LogFileName());
-        ScriptedMessages messages;
-        Main();
-        EXPECT_EQ(messages.count(), 0);
-        EXPECT_TRUE(exits.empty());
-        const QStringList log = TodaysLogLines().filter(QStringLiteral("警告"));
-        EXPECT_EQ(log.size(), shared ? 1 : 0);
-        if (shared) {
-            EXPECT_TRUE(log[0].contains(QStringLiteral("警告：数据库文件 %1 其他用户也能读取").arg(path)))
-                << log[0].toStdString();
-            EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::ReadOther) << "left as it was";
+    const QString database = this->database.folder().filePath(QStringLiteral("ostrel.db"));
+    const QString config = this->database.folder().filePath(QStringLiteral("ostrel.ini"));
+    const struct
+    {
+        QString file;
+        QString warning;
+    } files[] = { { database, QStringLiteral("警告：数据库文件 %1 其他用户也能读取").arg(database) },
+        { config, QStringLiteral("警告：配置文件 %1 其他用户也能读取").arg(config) } };
+    const auto mine = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    for (const auto& f : files) {
+        for (const auto others : { QFileDevice::Permissions(), QFileDevice::Permissions(QFileDevice::ReadGroup),
+                 QFileDevice::Permissions(QFileDevice::ReadOther) }) {
+            SCOPED_TRACE(f.file.toStdString() + " " + std::to_string(int(others)));
+            writeConfig(QStringLiteral("ostrel.db"));
+            ASSERT_TRUE(QFile::setPermissions(database, mine));
+            ASSERT_TRUE(QFile::setPermissions(f.file, mine | others));
+            QFile::remove(LogFileName());
+            ScriptedMessages messages;
+            Main();
+            EXPECT_EQ(messages.count(), 0);
+            EXPECT_TRUE(exits.empty());
+            const QStringList log = TodaysLogLines().filter(QStringLiteral("警告"));
+            ASSERT_EQ(log.size(), others ? 1 : 0) << log.join(u'\n').toStdString();
+            if (others) {
+                EXPECT_TRUE(log[0].contains(f.warning)) << log[0].toStdString();
+                EXPECT_EQ(QFileInfo(f.file).permissions() & others, others) << "left as it was";
+            }
+            DeleteLoginWindows();
         }
-        DeleteLoginWindows();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/PasswordHash.h"
 #include "core/SysEnvironment.h"
 #include "platform/db/DsnText.h"
+#include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/profile/PrivateProfile.h"
@@ -21,6 +22,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -81,7 +84,7 @@ ToolRun runTool(const QStringList& arguments, const QMap<QString, QString>& envi
 {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : { "OSTREL_HOME", "OSTREL_ROOT_PASSWORD", "OSTREL_DB_PASSWORD" })
+    for (const char* name : { "OSTREL_HOME", "OSTREL_ROOT_PASSWORD", "OSTREL_DB_PASSWORD", "OSTREL_DB_SSLPASSWORD" })
         env.remove(QString::fromLatin1(name));
     for (auto it = environment.cbegin(); it != environment.cend(); ++it)
         env.insert(it.key(), it.value());
@@ -162,9 +165,10 @@ TEST(InitDb, ARefusedInputWritesNothing)
         { "a database file in a folder that is not there",
             [](InitDbOptions& o, TestProgramFolder&) { o.dsn = QStringLiteral("no-folder/lib.db"); }, "文件夹不存在" },
         // Held up against what ostrel.ini can hold before the database is made, not after.
-        { "a database password with a character GBK lacks",
-            [](InitDbOptions& o, TestProgramFolder&) { o.dbPassword = QStringLiteral("pw\U0001F511"); },
-            "ostrel.ini 存不下数据库密码" },
+        // (A password of any characters is scrambled into ones the file holds.)
+        { "a section name with a bracket",
+            [](InitDbOptions& o, TestProgramFolder&) { o.section = QStringLiteral("LIB]X"); },
+            "ostrel.ini 存不下小节名" },
         { "a database file name with a character GBK lacks",
             [](InitDbOptions& o, TestProgramFolder&) { o.dsn = QStringLiteral("lib\u00F6.db"); },
             "ostrel.ini 存不下DSN" },
@@ -526,7 +530,8 @@ TEST(InitDb, AFileItCannotUseIsNamedForWhatItIs)
         options.dsn = QString::fromLatin1(c.dsn);
         const InitDbResult result = InitializeDatabase(options);
         EXPECT_FALSE(result.ok);
-        const QString named = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(folder.filePath(QString::fromLatin1(c.dsn))));
+        const QString named
+            = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(folder.filePath(QString::fromLatin1(c.dsn))));
         EXPECT_TRUE(result.message.startsWith(QString::fromUtf8(c.says).arg(named))) << result.message.toStdString();
         EXPECT_TRUE(result.message.contains(folder.filePath(QString::fromLatin1(c.dsn))));
         EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
@@ -547,6 +552,140 @@ TEST(InitDb, ADatabaseFileOthersMayReadIsNamed)
     ASSERT_EQ(again.warnings.size(), 1);
     EXPECT_TRUE(again.warnings[0].contains(file)) << again.warnings[0].toStdString();
     EXPECT_TRUE(ReadableByOthers(file));
+}
+
+// The folders the tool makes are writable by their owner only, whatever the umask: add-ins and the
+// updater run from below them.
+TEST(InitDb, TheFoldersItMakesAreWritableByTheirOwnerOnly)
+{
+    for (const mode_t mask : { mode_t(0), mode_t(002), mode_t(022) }) {
+        SCOPED_TRACE(mask);
+        TestProgramFolder folder;
+        const QString home = folder.filePath(QStringLiteral("home"));
+        InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+        options.programFolder = home;
+        const mode_t old = ::umask(mask);
+        const InitDbResult result = InitializeDatabase(options);
+        ::umask(old);
+        ASSERT_TRUE(result.ok) << result.message.toStdString();
+        for (const QString& f : BuildProgramPaths(home)) {
+            EXPECT_TRUE(QFileInfo(f).isDir()) << f.toStdString();
+            EXPECT_FALSE(QFile::permissions(f) & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+                << f.toStdString();
+        }
+    }
+}
+
+// A DSN naming another computer without a verified TLS connection is named with what to add; a local
+// server, or a verified connection, is not.
+TEST(InitDb, AServerOnAnotherComputerWithoutVerifiedTlsIsWarnedOf)
+{
+    const struct
+    {
+        const char* dsn;
+        const char* named; // "" when no warning
+    } cases[] = {
+        { "postgresql://db.invalid:1/lib?connect_timeout=1", "db.invalid" },
+        { "postgresql://db.invalid:1/lib?sslmode=require&connect_timeout=1", "db.invalid" },
+        { "host=127.0.0.1,db2.invalid port=1 dbname=lib connect_timeout=1", "db2.invalid" },
+        { "postgresql://db.invalid:1/lib?sslmode=verify-full&connect_timeout=1", "" },
+        { "postgresql://127.0.0.1:1/lib", "" },
+        { "postgresql://localhost:1/lib", "" },
+        { "postgresql:///lib?host=%2Fno-such-folder", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dsn);
+        TestProgramFolder folder;
+        InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+        options.dsn = QString::fromUtf8(c.dsn);
+        const InitDbResult result = InitializeDatabase(options);
+        EXPECT_FALSE(result.ok);
+        const QStringList warned = result.warnings.filter(QStringLiteral("sslmode=verify-full"));
+        if (*c.named) {
+            ASSERT_EQ(warned.size(), 1) << result.warnings.join(u'\n').toStdString();
+            EXPECT_TRUE(warned[0].contains(QLatin1String(c.named))) << warned[0].toStdString();
+            EXPECT_TRUE(warned[0].contains(QLatin1String("sslrootcert"))) << warned[0].toStdString();
+        } else {
+            EXPECT_TRUE(warned.isEmpty()) << warned.join(u'\n').toStdString();
+        }
+    }
+}
+
+// Every user of the computer reads the tool's command line (/proc/<pid>/cmdline) while it runs: a DSN
+// holding a password in any form libpq reads is refused before anything is done.
+TEST(InitDbTool, APasswordOnTheCommandLineIsRefusedBeforeAnythingIsDone)
+{
+    FakePgServer server(FakePgServer::Answer::AskPassword);
+    ASSERT_TRUE(server.listening());
+    const QString at = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    const QString dsns[] = {
+        QStringLiteral("postgresql://lib:Geheim99@%1/lib").arg(at),
+        QStringLiteral("postgresql://%1/lib?password=Geheim99").arg(at),
+        QStringLiteral("postgresql://%1/lib?pass%77ord=Geheim99").arg(at),
+        QStringLiteral("postgresql://%1/lib?sslpassword=Geheim99").arg(at),
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=lib password='Geheim 99'").arg(server.port()),
+        QStringLiteral("host=127.0.0.1 port=%1 sslpassword=Geheim99").arg(server.port()),
+        QStringLiteral("hots=127.0.0.1 password=Geheim99"),
+    };
+    for (const QString& dsn : dsns) {
+        SCOPED_TRACE(dsn.toStdString());
+        TestProgramFolder folder;
+        const QStringList before = filesIn(folder);
+        const ToolRun run = runTool({ QStringLiteral("--dsn"), dsn },
+            { { "OSTREL_HOME", folder.path() }, { "OSTREL_ROOT_PASSWORD", "first" } });
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String("OSTREL_DB_PASSWORD"))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QLatin1String("Geheim"))) << run.err.toStdString();
+        EXPECT_EQ(filesIn(folder), before);
+    }
+    EXPECT_EQ(server.startups(), 0) << "nothing was sent to the server";
+}
+
+// The password of the client's key is kept scrambled apart from the DSN, and the program joins it to the
+// connection only inside itself.
+TEST(InitDb, TheKeysPasswordIsKeptScrambledApartFromTheDsn)
+{
+    TestProgramFolder folder;
+    const QString dsn = QStringLiteral("postgresql://127.0.0.1:1/lib?sslmode=disable");
+    ASSERT_TRUE(WriteConfigFile(folder.path(), QStringLiteral("OSTREL"), dsn, QStringLiteral("lib"),
+        QStringLiteral("pw"), nullptr, QStringLiteral("KeyPass图99")));
+    const QByteArray ini = fileBytes(folder.filePath(QStringLiteral("ostrel.ini")));
+    EXPECT_FALSE(ini.contains("KeyPass")) << ini.toStdString();
+    EXPECT_EQ(UnscramblePassword(iniValue(folder, QStringLiteral("SSLPWD"))), QStringLiteral("KeyPass图99"));
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    const db::PgUriParts parts = db::splitPgUri(gDbName, false);
+    ASSERT_TRUE(parts.ok) << parts.error.toStdString();
+    EXPECT_EQ(parts.sslPassword, QStringLiteral("KeyPass图99"));
+    EXPECT_EQ(db::dsnWithoutPassword(gDbName), dsn);
+    EXPECT_FALSE(db::maskedDsn(gDbName).contains(QLatin1String("KeyPass"))) << db::maskedDsn(gDbName).toStdString();
+    gDbName.clear();
+}
+
+// A DSN an older ostrel.ini holds with the key's password in it gives it up on a re-run: the DSN is
+// written without it, SSLPWD with it, and the program still connects.
+TEST(InitDb, AReRunMovesTheKeysPasswordOutOfTheDsn)
+{
+    PasswordRole role;
+    if (!role.unusable().isEmpty())
+        GTEST_SKIP() << role.unusable().toStdString();
+    TestProgramFolder folder;
+    const QString dsn = role.uri() + QStringLiteral("?sslmode=disable");
+    ASSERT_TRUE(WriteConfigFile(folder.path(), QStringLiteral("OSTREL"),
+        dsn + QStringLiteral("&sslpassword=KeyPass%E5%9B%BE99"), role.name(), role.password()));
+    InitDbOptions options;
+    options.programFolder = folder.path();
+    options.rootPassword = QStringLiteral("first");
+    const InitDbResult result = InitializeDatabase(options);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_FALSE(result.dsn.contains(QLatin1String("KeyPass"))) << result.dsn.toStdString();
+    const QByteArray ini = fileBytes(folder.filePath(QStringLiteral("ostrel.ini")));
+    EXPECT_FALSE(ini.contains("KeyPass")) << ini.toStdString();
+    EXPECT_FALSE(ini.contains("sslpassword")) << ini.toStdString();
+    EXPECT_EQ(UnscramblePassword(iniValue(folder, QStringLiteral("SSLPWD"))), QStringLiteral("KeyPass图99"));
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    EXPECT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
+    gOraDatabase.reset();
+    gDbName.clear();
 }
 
 // An upgrade that holds rows back names them, and the tool ends with an exit code that says so.

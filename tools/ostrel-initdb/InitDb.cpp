@@ -8,6 +8,7 @@
 #include "platform/db/DsnText.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/SharedFileLock.h"
 #include "platform/profile/PrivateProfile.h"
 #include "server/ServerSetup.h"
@@ -29,6 +30,7 @@ struct StoredConnection
     QString dsn;
     QString user;
     QString password;
+    QString keyPassword;
 };
 
 StoredConnection storedConnection(const InitDbOptions& options)
@@ -43,6 +45,7 @@ StoredConnection storedConnection(const InitDbOptions& options)
     stored.dsn = ini.value(stored.section, QStringLiteral("DSN")).trimmed();
     stored.user = ini.value(stored.section, QStringLiteral("UID"));
     stored.password = UnscramblePassword(ini.value(stored.section, QStringLiteral("PWD")));
+    stored.keyPassword = UnscramblePassword(ini.value(stored.section, QStringLiteral("SSLPWD")));
     return stored;
 }
 
@@ -109,6 +112,7 @@ bool chooseConnection(
     }
     QString user = options.user;
     QString password = options.dbPassword;
+    QString keyPassword = options.dbKeyPassword;
     info->dsn = dsn;
     if (postgres) {
         // libpq's own reading of the connection (a URI or a "key=value" string): a password anywhere in it
@@ -124,12 +128,17 @@ bool chooseConnection(
             user = parts.user;
         if (!parts.password.isEmpty()) // written on the command line for this run: it stands first
             password = parts.password;
+        if (!parts.sslPassword.isEmpty())
+            keyPassword = parts.sslPassword;
+        if (keyPassword.isEmpty() && db::samePgDatabase(dsn, stored.dsn))
+            keyPassword = stored.keyPassword;
     }
     takeStoredCredentials(stored, dsn, &user, &password);
     if (password.isEmpty() && postgres && options.askDbPassword)
         password = options.askDbPassword();
     info->user = user;
     info->password = password;
+    info->sslPassword = keyPassword;
     info->baseFolder = options.programFolder;
     result->dsn = info->dsn;
     result->user = user;
@@ -265,7 +274,8 @@ bool installProgramFiles(const QString& programFolder, QString* message)
 bool createFolders(const QString& programFolder, QString* message)
 {
     for (const QString& f : BuildProgramPaths(programFolder)) {
-        if (!QDir().mkpath(f)) {
+        // Not writable by others whatever the umask: the add-ins and the updater run from below here.
+        if (!MakeFoldersForOwner(f)) {
             *message = QStringLiteral("无法创建文件夹 %1").arg(f);
             return false;
         }
@@ -394,6 +404,12 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
         return result;
     info.lockTimeoutMs = options.lockWaitMs;
     server::InstallServer();
+    if (const QStringList hosts = db::hostsReachedWithoutVerifiedTls(info.dsn); !hosts.isEmpty())
+        result.warnings << QStringLiteral(
+            "警告：DSN 指向另一台计算机（%1），却没有要求经过验证的 TLS 连接：谁能在这个地址上冒充服务器，谁就能拿到"
+            "数据库密码（服务器要明文密码时，密码原样送出）。请在 DSN 中加上 sslmode=verify-full&sslrootcert=<签发"
+            "服务器证书的 CA 证书文件>（见 docs/postgresql.md 的“跨网络连接”）。")
+                               .arg(hosts.join(QStringLiteral("、")));
 
     // Every input is checked before anything is written: the database must answer (a new SQLite file
     // is made only once the rest holds), and ROOT's first password must be given when ROOT has none.
@@ -480,7 +496,8 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     if (!createFolders(options.programFolder, &result.message)
         || !installProgramFiles(options.programFolder, &result.message))
         return result;
-    if (!WriteConfigFile(options.programFolder, stored.section, info.dsn, info.user, info.password, &result.message))
+    if (!WriteConfigFile(options.programFolder, stored.section, info.dsn, info.user, info.password, &result.message,
+            info.sslPassword))
         return result;
     result.ok = true;
     return result;

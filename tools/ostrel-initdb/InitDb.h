@@ -20,6 +20,9 @@ struct InitDbOptions
     // stands before it; without either the stored one is kept, and without that askDbPassword is asked.
     QString dbPassword;
     std::function<QString()> askDbPassword;
+    // The password of the client's key (from the environment), written scrambled to ostrel.ini. One the
+    // DSN holds stands before it; without either the stored one is kept for the same database.
+    QString dbKeyPassword;
     // ostrel.ini names one kind of database (SQLite or PostgreSQL) and dsn the other: refused unless set.
     bool changeBackend = false;
     QString rootPassword; // ROOT's first password; used only when ROOT has none yet

@@ -3,6 +3,7 @@
 #include "InitDb.h"
 
 #include "core/SysEnvironment.h"
+#include "platform/db/DsnText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -74,6 +75,16 @@ int main(int argc, char* argv[])
     parser.addOptions({ home, dsn, user, changeBackend, wide, newDatabase });
     parser.process(app);
 
+    // Every user of the machine reads a command line (ps, /proc) for as long as the tool runs, which is
+    // while it waits at a prompt too: a password there is refused before anything is done.
+    if (db::dsnHoldsPassword(parser.value(dsn))) {
+        std::fputs("ostrel-initdb: --dsn 中有密码（URI 的“用户:密码@”、password= 或 sslpassword=）。命令行上的内容"
+                   "本机的每个用户都能看到，没有做任何事情。请从 DSN 中去掉密码，在提示时输入，或放在环境变量 "
+                   "OSTREL_DB_PASSWORD（客户端密钥的密码放在 OSTREL_DB_SSLPASSWORD）中。\n",
+            stderr);
+        return 1;
+    }
+
     InitDbOptions options;
     options.programFolder = parser.isSet(home) ? QDir(parser.value(home)).absolutePath() : ProgramFolder();
     options.dsn = parser.value(dsn);
@@ -84,6 +95,7 @@ int main(int argc, char* argv[])
     // The database password: in the URI, in the environment, kept from ostrel.ini, or asked.
     options.dbPassword = qEnvironmentVariable("OSTREL_DB_PASSWORD");
     options.askDbPassword = [] { return readSecret("数据库密码（没有密码就直接回车）："); };
+    options.dbKeyPassword = qEnvironmentVariable("OSTREL_DB_SSLPASSWORD");
     options.rootPassword = qEnvironmentVariable("OSTREL_ROOT_PASSWORD");
     options.askRootPassword = [] { return secret("OSTREL_ROOT_PASSWORD", "ROOT 的初始密码：", true); };
 

@@ -82,6 +82,7 @@ struct ConnectInfo
     QString dsn; // "postgresql://...", a "key=value" connection string or a SQLite file path (see DsnText.h)
     QString user; // PostgreSQL only
     QString password; // PostgreSQL only
+    QString sslPassword; // PostgreSQL only: the password of the client's key, when it has one
     QString baseFolder; // a relative SQLite path is taken from here
     bool createSqlite = false; // create a missing SQLite file (the database creator only)
     int lockTimeoutMs = 15000; // how long a statement waits for a row or table lock

@@ -47,10 +47,17 @@ struct Span
     qsizetype length = 0;
 };
 
+// The keywords whose values libpq takes as secrets: the password and the password of the client's key.
+bool isPasswordKeyword(const QString& name)
+{
+    return name.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("sslpassword"), Qt::CaseInsensitive) == 0;
+}
+
 // Where passwords stand in the text of a connection: in a URI the user part after its ":" and every
-// parameter whose name, percent-decoded, is "password"; in a "key=value" string every value of
-// "password", and when libpq cannot read the string, everything after the first "password =", since
-// where the value ends is then unknown.
+// parameter whose name, percent-decoded, is "password" or "sslpassword"; in a "key=value" string every
+// value of either, and when libpq cannot read the string, everything after the first "password =" or
+// "sslpassword =", since where the value ends is then unknown.
 QList<Span> passwordSpans(const QString& text, bool readable)
 {
     QList<Span> spans;
@@ -77,7 +84,7 @@ QList<Span> passwordSpans(const QString& text, bool readable)
         };
         static const QRegularExpression userPart(QStringLiteral(R"(://[^@/]*?:([^@/]*)@)"));
         static const QRegularExpression password(
-            QStringLiteral(R"([?&]password=([^&]*))"), QRegularExpression::CaseInsensitiveOption);
+            QStringLiteral(R"([?&](?:ssl)?password=([^&]*))"), QRegularExpression::CaseInsensitiveOption);
         collect(userPart);
         for (auto it = password.globalMatch(text); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
@@ -86,12 +93,12 @@ QList<Span> passwordSpans(const QString& text, bool readable)
         // libpq decodes a parameter's name as it decodes its value: "pass%77ord" is "password" too. The
         // parameters are looked for as the patterns find them, and as libpq finds them: after the first
         // "?" that follows the user part, split at "&".
-        const auto addIfPassword = [&](qsizetype nameStart, qsizetype nameLength, qsizetype valueStart,
-                                       qsizetype valueLength) {
-            const QString name = QUrl::fromPercentEncoding(text.mid(nameStart, nameLength).toUtf8());
-            if (name.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
-                addValue(valueStart, valueLength);
-        };
+        const auto addIfPassword
+            = [&](qsizetype nameStart, qsizetype nameLength, qsizetype valueStart, qsizetype valueLength) {
+                  const QString name = QUrl::fromPercentEncoding(text.mid(nameStart, nameLength).toUtf8());
+                  if (isPasswordKeyword(name))
+                      addValue(valueStart, valueLength);
+              };
         static const QRegularExpression parameter(QStringLiteral(R"([?&]([^&=]*)=([^&]*))"));
         for (auto it = parameter.globalMatch(text); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
@@ -109,11 +116,12 @@ QList<Span> passwordSpans(const QString& text, bool readable)
         }
     } else if (readable) {
         // A keyword begins the text, or follows a blank or the quote that ends the value before it.
-        static const QRegularExpression value(QStringLiteral(R"((?:^|[\s'])password\s*=\s*('(?:[^'\\]|\\.)*'|\S*))"),
+        static const QRegularExpression value(
+            QStringLiteral(R"((?:^|[\s'])(?:ssl)?password\s*=\s*('(?:[^'\\]|\\.)*'|\S*))"),
             QRegularExpression::CaseInsensitiveOption);
         collect(value);
     } else {
-        static const QRegularExpression rest(QStringLiteral(R"((?:^|[\s'])password\s*=\s*(.*)$)"),
+        static const QRegularExpression rest(QStringLiteral(R"((?:^|[\s'])(?:ssl)?password\s*=\s*(.*)$)"),
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
         collect(rest);
     }
@@ -148,22 +156,30 @@ bool onlyMasksWherePasswordsStand(const QString& text)
 
 // libpq quotes a piece of a text it cannot read (the parameter where it stopped, the text up to a NUL
 // byte), which may hold part of a password without the whole: where in message a quoted piece of given
-// reaches into one of its password spans.
+// reaches into one of its password spans. A password may hold a quote itself, so the quotes are not
+// paired in order: the text between any two of them is a piece libpq may have quoted.
 QList<Span> quotedPiecesOfPasswords(const QString& message, const QString& given, const QList<Span>& spans)
 {
-    static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
     const auto reachesPassword = [&](qsizetype at, qsizetype length) {
         return std::any_of(spans.cbegin(), spans.cend(),
             [&](const Span& span) { return at < span.start + span.length && span.start < at + length; });
     };
+    QList<qsizetype> quotes;
+    for (qsizetype at = message.indexOf(u'"'); at >= 0; at = message.indexOf(u'"', at + 1))
+        quotes.append(at);
     QList<Span> pieces;
-    for (auto it = quoted.globalMatch(message); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString piece = m.captured(1);
-        for (qsizetype at = given.indexOf(piece); at >= 0; at = given.indexOf(piece, at + 1)) {
-            if (reachesPassword(at, piece.size())) {
-                pieces.append({ m.capturedStart(1), m.capturedLength(1) });
-                break;
+    for (qsizetype i = 0; i < quotes.size(); ++i) {
+        for (qsizetype j = i + 1; j < quotes.size(); ++j) {
+            const qsizetype start = quotes[i] + 1;
+            const qsizetype length = quotes[j] - start;
+            if (length <= 0)
+                continue;
+            const QString piece = message.mid(start, length);
+            for (qsizetype at = given.indexOf(piece); at >= 0; at = given.indexOf(piece, at + 1)) {
+                if (reachesPassword(at, piece.size())) {
+                    pieces.append({ start, length });
+                    break;
+                }
             }
         }
     }
@@ -206,7 +222,7 @@ QString maskedDsn(const QString& dsn)
     // as another connection, with a password where the text had none.
     QHash<QString, QString> values;
     if (!parseConnection(text.trimmed(), &values) || values.value(QStringLiteral("password"), kMask) != kMask
-        || !onlyMasksWherePasswordsStand(text))
+        || values.value(QStringLiteral("sslpassword"), kMask) != kMask || !onlyMasksWherePasswordsStand(text))
         return dsnWithoutPassword(dsn);
     return text;
 }
@@ -229,7 +245,7 @@ QString maskDsnPasswords(const QString& text, const QString& dsn)
     }
     QHash<QString, QString> values;
     if (readable && parseConnection(dsn.trimmed(), &values))
-        secrets << values.value(QStringLiteral("password"));
+        secrets << values.value(QStringLiteral("password")) << values.value(QStringLiteral("sslpassword"));
     if (!readable)
         out = masked(out, quotedPiecesOfPasswords(out, given, spans));
     std::sort(secrets.begin(), secrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
@@ -243,6 +259,48 @@ QString maskDsnPasswords(const QString& text, const QString& dsn)
             out.replace(u'"' + secret + u'"', u'"' + kMask + u'"');
     }
     return out;
+}
+
+QStringList hostsReachedWithoutVerifiedTls(const QString& dsn)
+{
+    QHash<QString, QString> values;
+    if (dsnForm(dsn) != DsnForm::PgConnection || !parseConnection(dsn.trimmed(), &values))
+        return {};
+    // libpq takes what the text leaves out from its environment.
+    const auto setting = [&](const char* keyword, const char* variable) {
+        const QString value = values.value(QLatin1String(keyword));
+        return value.isEmpty() ? qEnvironmentVariable(variable) : value;
+    };
+    if (setting("sslmode", "PGSSLMODE") == QLatin1String("verify-full"))
+        return {};
+    // Where libpq connects: a host's address when one is given, else its name; none is the local socket.
+    const QStringList names = setting("host", "PGHOST").split(u',');
+    const QStringList addresses = setting("hostaddr", "PGHOSTADDR").split(u',');
+    QStringList remote;
+    for (qsizetype i = 0; i < qMax(names.size(), addresses.size()); ++i) {
+        const QString address = addresses.value(i).trimmed();
+        const QString host = address.isEmpty() ? names.value(i).trimmed() : address;
+        const bool local = host.isEmpty() || host.startsWith(u'/') || host.startsWith(u'@')
+            || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+            || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
+        if (!local && !remote.contains(host))
+            remote << host;
+    }
+    return remote;
+}
+
+bool dsnHoldsPassword(const QString& dsn)
+{
+    if (dsnForm(dsn) == DsnForm::SqliteFile)
+        return false;
+    const QString text = dsn.trimmed();
+    const bool readable = readableConnection(text);
+    if (!passwordSpans(text, readable).isEmpty())
+        return true;
+    QHash<QString, QString> values;
+    return readable && parseConnection(text, &values)
+        && !(values.value(QStringLiteral("password")).isEmpty()
+            && values.value(QStringLiteral("sslpassword")).isEmpty());
 }
 
 bool samePgDatabase(const QString& a, const QString& b)

@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <QRegularExpression>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -138,13 +139,47 @@ QString translate(const PGresult* res, const char* connMessage)
         QString::fromUtf8(constraintP ? constraintP : "").toUpper());
 }
 
+// A number libpq reads for an option only once it connects (and then gives up on the connect as it
+// would for a server that is not there): refused before, in libpq's words, so that it is reported as the
+// setting it is. "" when every one is a number.
+QString badNumberOption(PGconn* conn)
+{
+    static const QRegularExpression integer(QRegularExpression::anchoredPattern(QStringLiteral("\\s*[-+]?[0-9]+\\s*")));
+    QString why;
+    PQconninfoOption* options = PQconninfo(conn);
+    for (PQconninfoOption* o = options; o && o->keyword && why.isEmpty(); ++o) {
+        const QString keyword = QString::fromUtf8(o->keyword);
+        const QString value = QString::fromUtf8(o->val ? o->val : "");
+        if (value.isEmpty())
+            continue;
+        if (keyword == QLatin1String("port")) {
+            for (const QString& one : value.split(u','))
+                if (!one.isEmpty()
+                    && (!integer.match(one).hasMatch() || one.trimmed().toInt() < 1 || one.trimmed().toInt() > 65535))
+                    why = QStringLiteral("invalid port number: \"%1\"").arg(one);
+        } else if (keyword == QLatin1String("connect_timeout") || keyword.startsWith(QLatin1String("keepalives"))
+            || keyword == QLatin1String("tcp_user_timeout")) {
+            if (!integer.match(value).hasMatch())
+                why = QStringLiteral("invalid integer value \"%1\" for connection option \"%2\"").arg(value, keyword);
+        }
+    }
+    PQconninfoFree(options);
+    return why;
+}
+
 // Connects as PQconnectdbParams does (each host in turn, each within its own time limit), with libpq told
 // to word errors in full, so that a refusal carries the server's SQLSTATE: the verbosity can be set only
-// on a connection that exists, so the connect is begun, and begun again blocking once it is set.
-PGconn* connectTellingStates(const char* const* keys, const char* const* values)
+// on a connection that exists, so the connect is begun, and begun again blocking once it is set. Settings
+// libpq refuses before it tries any server leave *unusable holding why.
+PGconn* connectTellingStates(const char* const* keys, const char* const* values, QString* unusable)
 {
     PGconn* conn = PQconnectStartParams(keys, values, 1);
-    if (!conn || PQstatus(conn) == CONNECTION_BAD)
+    if (!conn || PQstatus(conn) == CONNECTION_BAD) {
+        *unusable = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("out of memory");
+        return conn;
+    }
+    *unusable = badNumberOption(conn);
+    if (!unusable->isEmpty())
         return conn;
     PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
     PQreset(conn);
@@ -183,6 +218,7 @@ std::unique_ptr<Connection> PgConnection::open(const ConnectInfo& info, QString*
     const QByteArray dsn = info.dsn.trimmed().toUtf8();
     const QByteArray user = info.user.toUtf8();
     const QByteArray password = info.password.toUtf8();
+    const QByteArray sslPassword = info.sslPassword.toUtf8();
     const QByteArray appName("ostrel-sysadmin");
     // A server that is away without refusing (its host down, the network cut) would hold the program
     // at a connect, or at a statement waiting for an answer, for as long as the system's TCP waits:
@@ -204,16 +240,21 @@ std::unique_ptr<Connection> PgConnection::open(const ConnectInfo& info, QString*
         keys.push_back("password");
         values.push_back(password.constData());
     }
+    if (!sslPassword.isEmpty()) {
+        keys.push_back("sslpassword");
+        values.push_back(sslPassword.constData());
+    }
     keys.push_back("application_name");
     values.push_back(appName.constData());
     keys.push_back(nullptr);
     values.push_back(nullptr);
     // expand_dbname = 1: the DSN is a connection URI or "key=value" string whose parts the other keys may
     // override.
-    PGconn* conn = connectTellingStates(keys.data(), values.data());
-    if (PQstatus(conn) != CONNECTION_OK) {
+    QString unusable;
+    PGconn* conn = connectTellingStates(keys.data(), values.data(), &unusable);
+    if (!unusable.isEmpty() || PQstatus(conn) != CONNECTION_OK) {
         if (error)
-            *error = connectFailure(conn);
+            *error = unusable.isEmpty() ? connectFailure(conn) : PgUnusableSettingsError(unusable);
         PQfinish(conn);
         return nullptr;
     }

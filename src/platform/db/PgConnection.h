@@ -108,6 +108,7 @@ struct PgUriParts
     QString uri;
     QString user; // the user the text named, "" when none
     QString password; // the password the text held, "" when none
+    QString sslPassword; // the password of the client's key the text held, "" when none; not in uri either
 };
 PgUriParts splitPgUri(const QString& dsn, bool keepUser);
 

@@ -2,7 +2,15 @@
 
 #include "platform/db/Connection.h"
 
+#include <libpq-fe.h>
+
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <libintl.h>
+#include <netdb.h>
 
 namespace db {
 namespace {
@@ -100,7 +108,52 @@ QString labelled(const StateLabel& label, const QString& message, const QString&
     return oraText(label.oraCode, words);
 }
 
+// The words libpq puts in a failed connect when no server answered there, as this process words them (the
+// system's and libpq's own messages follow the language of the locale): a name no address was found for,
+// or an address where nothing took the connection before the time ran out.
+struct NoAnswerWords
+{
+    QStringList unknownHost;
+    QStringList noListener;
+};
+
+const NoAnswerWords& noAnswerWords()
+{
+    static const NoAnswerWords words = [] {
+        NoAnswerWords w;
+        for (int code : { EAI_NONAME, EAI_AGAIN, EAI_FAIL, EAI_NODATA })
+            w.unknownHost << QString::fromLocal8Bit(gai_strerror(code));
+        for (int code :
+            { ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH, ENETUNREACH, EHOSTDOWN, ENETDOWN, ENOENT, EADDRNOTAVAIL })
+            w.noListener << QString::fromLocal8Bit(std::strerror(code));
+        // libpq's own words for the time running out, in its message catalogue ("libpq5-<major>") and as
+        // written.
+        const QByteArray domain = "libpq5-" + QByteArray::number(PQlibVersion() / 10000);
+        w.noListener << QStringLiteral("timeout expired")
+                     << QString::fromLocal8Bit(dgettext(domain.constData(), "timeout expired"));
+        return w;
+    }();
+    return words;
+}
+
+bool holdsAny(const QString& message, const QStringList& words)
+{
+    return std::any_of(words.cbegin(), words.cend(),
+        [&](const QString& w) { return !w.isEmpty() && message.contains(w, Qt::CaseInsensitive); });
+}
+
 } // namespace
+
+QString PgUnusableSettingsError(const QString& message)
+{
+    // libpq looks a host's name up, and tries a socket folder, before it reports the connect begun.
+    if (holdsAny(message, noAnswerWords().unknownHost) || holdsAny(message, noAnswerWords().noListener))
+        return PgConnectError(QString(), message, false);
+    return oraText(12154,
+        QStringLiteral("TNS:could not resolve the connect identifier specified: a setting of the connection is not "
+                       "one PostgreSQL takes (%1)")
+            .arg(message));
+}
 
 QString PgStatementError(const QString& state, const QString& message, const QString& constraint)
 {
@@ -122,8 +175,20 @@ QString PgConnectError(const QString& state, const QString& message, bool passwo
 {
     if (passwordNeeded)
         return oraText(1017, QStringLiteral("invalid username/password; logon denied (%1)").arg(message));
-    if (state.isEmpty())
-        return oraText(12541, QStringLiteral("TNS:no listener (%1)").arg(message));
+    if (state.isEmpty()) {
+        // No server's state: either none answered, or one answered and the connection still did not come
+        // about (a refused or failed TLS handshake, a server that is not the kind target_session_attrs
+        // asks for, one that closed the connection): each is named for what it is.
+        if (holdsAny(message, noAnswerWords().noListener))
+            return oraText(12541, QStringLiteral("TNS:no listener (%1)").arg(message));
+        if (holdsAny(message, noAnswerWords().unknownHost))
+            return oraText(
+                12545, QStringLiteral("Connect failed because target host or object does not exist (%1)").arg(message));
+        return oraText(12537,
+            QStringLiteral("TNS:connection closed: the server answered, but the connection was not made "
+                           "(%1)")
+                .arg(message));
+    }
     if (const StateLabel* label = labelOf(state, true))
         return labelled(*label, message, QString());
     return oraText(20000, message);

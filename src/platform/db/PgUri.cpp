@@ -84,6 +84,7 @@ PgUriParts splitPgUri(const QString& dsn, bool keepUser)
         return QString();
     };
     parts.password = take(QStringLiteral("password"));
+    parts.sslPassword = take(QStringLiteral("sslpassword"));
     parts.user = take(QStringLiteral("user"));
     const QString database = take(QStringLiteral("dbname"));
     const QString hosts = take(QStringLiteral("host"));

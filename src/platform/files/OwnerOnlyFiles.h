@@ -24,3 +24,18 @@ bool OpenOwnerOnly(QSaveFile& file, QIODevice::OpenMode mode);
 bool CreateOwnerOnly(const QString& path, QString* why = nullptr);
 // Whether users other than the file's owner may read it (its group or everyone).
 bool ReadableByOthers(const QString& path);
+
+// Code, and files that lead to code (an add-in's definition, the updater), that others may change
+// are never loaded or run: whoever can change them runs code in a program that holds the database
+// password. Creates the folder and every missing folder above it writable by their owner only (read
+// and entered by everyone), whatever the umask. True when the folder is there afterwards.
+bool MakeFoldersForOwner(const QString& path);
+// Permissions of a file the program writes that others may read but not change (a file of an add-in).
+constexpr QFileDevice::Permissions kOthersReadOnly
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+// Why someone other than the user running the program, the owner of the program folder and the
+// system's administrator can change the file, as the file or folder that lets them: the file, or a
+// folder on its path up to the program folder (or, for a file outside it, up to the root), writable by
+// its group or everyone (a folder with the sticky bit, as /tmp, lets no one replace another's entries),
+// or owned by another user. Links are followed to the file they name. "" when no one else can.
+QString ChangeableByOthers(const QString& file, const QString& programFolder);

@@ -1,5 +1,6 @@
 #include "platform/registry/cRegistry.h"
 
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/SharedFileLock.h"
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
@@ -127,7 +128,7 @@ public:
     explicit RootChange(qint32 classKey)
         : m_path(rootFile(classKey))
     {
-        if (m_path.isEmpty() || !QDir().mkpath(QFileInfo(m_path).absolutePath()))
+        if (m_path.isEmpty() || !MakeFoldersForOwner(QFileInfo(m_path).absolutePath()))
             return;
         m_lock.emplace(m_path);
         if (m_lock->held())

@@ -1,5 +1,6 @@
 #include "platform/unzip/cUnzip.h"
 
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -447,7 +448,9 @@ bool cUnzip::Unzip()
             }
     }
 
-    QDir().mkpath(m_unzipFolder);
+    // What an archive brings (an add-in's definition and libraries among it) is changed by its owner only,
+    // whatever the umask.
+    MakeFoldersForOwner(m_unzipFolder);
     const QString root = QFileInfo(m_unzipFolder).canonicalFilePath();
     if (root.isEmpty()) {
         m_lastError = QStringLiteral("不能建立解压目录");
@@ -464,7 +467,7 @@ bool cUnzip::Unzip()
             if (info.isSymLink())
                 return false;
             if (!info.exists()) {
-                if (!QDir().mkdir(current))
+                if (!MakeFoldersForOwner(current))
                     return false;
                 m_extracted.append(current);
             } else if (!info.isDir()) {
@@ -524,7 +527,7 @@ bool cUnzip::Unzip()
             continue;
         }
         QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOthersReadOnly)) {
             m_lastError = QStringLiteral("不能写入文件：") + path;
             ok = false;
             continue;
