@@ -73,10 +73,7 @@ void frmCallNoMaxNo::createControls()
     cmdExit = new QPushButton(QStringLiteral("退出(&E)"));
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
     connect(cmdStart, &QPushButton::clicked, this, &frmCallNoMaxNo::cmdStart_Click);
-    connect(cmdExit, &QPushButton::clicked, this, [this] {
-        m_exitAsked = true;
-        close();
-    });
+    connect(cmdExit, &QPushButton::clicked, this, &QDialog::close);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdStart);
@@ -93,6 +90,7 @@ void frmCallNoMaxNo::createControls()
 void frmCallNoMaxNo::showEvent(QShowEvent* event)
 {
     m_exitAsked = false;
+    m_closeAfterRun = false;
     Form_Load();
     QDialog::showEvent(event);
 }
@@ -117,7 +115,21 @@ void frmCallNoMaxNo::Form_Load()
         fillList(LoadClassSchemes(m_schemes), cmbCls, m_schemes);
 }
 
-// Between classes the window takes its events; the exit button then ends the run.
+// The exit button, Escape, the close box and the main window's quit all come here. During a run the
+// window stays up: a window hidden with its run going on would commit maxima nobody sees being made,
+// and would hand the main window back meanwhile. The run stops at the next class, says so, and then
+// the window closes.
+void frmCallNoMaxNo::reject()
+{
+    if (m_running) {
+        m_exitAsked = true;
+        m_closeAfterRun = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+// Between classes the window takes its events; a way of closing it then ends the run.
 bool frmCallNoMaxNo::showProgress(int remaining, const QString& cls)
 {
     m_classes = qMax(m_classes, remaining + 1);
@@ -140,6 +152,7 @@ void frmCallNoMaxNo::cmdStart_Click()
     }
     cmdStart->setEnabled(false);
     m_exitAsked = false;
+    m_closeAfterRun = false;
     m_classes = 0;
     const QString separator = GetSysPara(20).toString();
     const BookNumberRun run { m_docTypes[docType].code, m_schemes[scheme].code,
@@ -150,9 +163,11 @@ void frmCallNoMaxNo::cmdStart_Click()
     BookNumberRebuild rebuilt;
     {
         BusyPointer busy;
+        m_running = true;
         rebuilt = RebuildBookNumberMaxima(
             run, [this](int remaining, const QString& cls) { return showProgress(remaining, cls); }, &skipped,
             &refusal);
+        m_running = false;
     }
     // A class the table cannot hold would fail the whole run on one backend and be stored cut or
     // whole on another: it is left out and named at the end.
@@ -167,6 +182,8 @@ void frmCallNoMaxNo::cmdStart_Click()
     else if (rebuilt == BookNumberRebuild::Done && !skipped.isEmpty())
         MsgBox(SkippedClassesMessage(skipped), PromptButtons::Ok, PromptIcon::Warning, windowTitle());
     cmdStart->setEnabled(true);
+    if (m_closeAfterRun)
+        close();
 }
 
 void frmCallNoMaxNo::reportNotReplaced(const QString& why)

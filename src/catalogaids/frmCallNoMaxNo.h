@@ -36,6 +36,9 @@ public:
     void Form_Load();
     void cmdStart_Click();
 
+    // Closes the window; during a run it stops the run instead, and the window closes once it has.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -50,6 +53,8 @@ private:
     // A run that did not replace the maxima says so: why, and that the stored maxima stay as they were.
     void reportNotReplaced(const QString& why);
 
+    bool m_running = false;
     bool m_exitAsked = false;
+    bool m_closeAfterRun = false; // a way of closing the window was taken during the run
     int m_classes = 0; // the classes of the run in hand, once known
 };

@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -39,11 +41,32 @@ const ToolbarItem kStandardItems[] = {
     { "Split2", CommandStyle::Separator, "", "" },
 };
 
+// The platform's own keys for the editing commands, so that a module window is worked without a
+// mouse. A key acts only while its button is shown and enabled; a box or a cell being edited keeps the
+// keys it uses itself (Delete, Escape).
+QKeySequence standardKey(const QString& key)
+{
+    static const QHash<QString, QKeySequence::StandardKey> keys {
+        { QStringLiteral("New"), QKeySequence::New },
+        { QStringLiteral("Modify"), QKeySequence::Open },
+        { QStringLiteral("Delete"), QKeySequence::Delete },
+        { QStringLiteral("Save"), QKeySequence::Save },
+        { QStringLiteral("Cancel"), QKeySequence::Cancel },
+        { QStringLiteral("Print"), QKeySequence::Print },
+    };
+    const auto found = keys.constFind(key);
+    return found == keys.constEnd() ? QKeySequence() : QKeySequence(*found);
+}
+
 CommandItem* addItem(CommandBar& bar, const ToolbarItem& row)
 {
     const QString key = QString::fromLatin1(row.key);
     const QIcon icon = row.style == CommandStyle::Button ? ProgramIcon(key) : QIcon();
-    return bar.addItem(key, QString::fromUtf8(row.caption), row.style, icon, QString::fromUtf8(row.toolTip));
+    const QKeySequence shortcut = standardKey(key);
+    QString tip = QString::fromUtf8(row.toolTip);
+    if (!shortcut.isEmpty())
+        tip += QStringLiteral(" (%1)").arg(shortcut.toString(QKeySequence::NativeText));
+    return bar.addItem(key, QString::fromUtf8(row.caption), row.style, icon, tip, shortcut);
 }
 
 // The room the holder keeps: the quick-search boxes side by side, each shown only for its module.

@@ -228,9 +228,14 @@ bool LocationPanel::eventFilter(QObject* watched, QEvent* event)
             continue;
         if (event->type() == QEvent::MouseButtonPress)
             emit listBoxActivated(box);
+        // Escape opens the picker here before it cancels the edit through the window's keys.
+        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            event->accept();
         if (event->type() == QEvent::KeyPress) {
+            // Tab and Shift+Tab carry text too, yet they move on to the next box.
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->text().isEmpty())
+            const bool moving = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+            if (!key->text().isEmpty() && !moving)
                 emit listBoxActivated(box);
         }
     }

@@ -90,11 +90,13 @@ void frmTableOptimize::showEvent(QShowEvent* event)
     ToolDialog::showEvent(event);
 }
 
-// A run ends through its own buttons only, so that no run goes on behind a closed window.
+// No run goes on behind a closed window: during a run Escape, the close box and the main window's
+// quit ask as the stop button does, and once the run has stopped the window closes.
 void frmTableOptimize::closeEvent(QCloseEvent* event)
 {
     if (m_running) {
         event->ignore();
+        stopToClose();
         return;
     }
     QDialog::closeEvent(event);
@@ -102,8 +104,18 @@ void frmTableOptimize::closeEvent(QCloseEvent* event)
 
 void frmTableOptimize::reject()
 {
-    if (!m_running)
+    if (m_running)
+        stopToClose();
+    else
         QDialog::reject();
+}
+
+void frmTableOptimize::stopToClose()
+{
+    if (m_stopRequested)
+        return;
+    cmdStop_Click();
+    m_closeAfterStop = m_stopRequested;
 }
 
 void frmTableOptimize::LoadTableGroups()
@@ -184,6 +196,10 @@ void frmTableOptimize::cmdBegin_Click()
             m_stopRequested = false;
             m_running = false;
             RestoreDefaultCursor();
+            if (m_closeAfterStop) {
+                m_closeAfterStop = false;
+                close();
+            }
             return;
         }
         lblOptimize[3]->setText(QString::number(tables.size() - i - 1));

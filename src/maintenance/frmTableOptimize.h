@@ -48,9 +48,12 @@ protected:
     void reject() override;
 
 private:
+    // A way of closing the window during a run: the stop button's question, then the window closes.
+    void stopToClose();
     TableRange chosenRange() const;
     void setIdle();
 
     bool m_stopRequested = false;
     bool m_running = false;
+    bool m_closeAfterStop = false; // the stop came from a way of closing the window
 };

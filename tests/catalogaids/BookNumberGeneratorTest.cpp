@@ -9,6 +9,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,48 @@ TEST_P(BookNumberGeneratorTest, WildcardsInTheCallNumbersPatternsWork)
     EXPECT_EQ(maxima(),
         (QStringList { "0101|I247|_15|01", "0101|I2_7|_15|01", "0101|K891|_0|01", "0101|K8\\1|_0|01", "0101|TP3|_0|01",
             "0201|TP3|50|-" }));
+}
+
+// Every way of closing the window once the run has begun stops it as the exit button does: the window
+// stays up until the run has stopped, nothing is written, the end says the run stopped, and then the
+// window closes.
+TEST_P(BookNumberGeneratorTest, EveryWayOfClosingTheWindowDuringARunStopsIt)
+{
+    struct Way
+    {
+        const char* name;
+        std::function<void(frmCallNoMaxNo&)> close;
+    };
+    const std::vector<Way> ways {
+        { "the exit button", [](frmCallNoMaxNo& d) { QTest::mouseClick(d.cmdExit, Qt::LeftButton); } },
+        { "Escape", [](frmCallNoMaxNo& d) { QTest::keyClick(d.cmbDocType, Qt::Key_Escape); } },
+        { "the close box", [](frmCallNoMaxNo& d) { d.windowHandle()->close(); } },
+    };
+    const QStringList before = maxima();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        dialog->cmbDocType->setCurrentIndex(0);
+        dialog->cmbCls->setCurrentIndex(0);
+        dialog->cmbDocType->setFocus();
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        bool visibleWhileStopping = false;
+        // Runs at the run's first look at the window's events.
+        QTimer::singleShot(0, dialog.get(), [&] {
+            way.close(*dialog);
+            visibleWhileStopping = dialog->isVisible();
+        });
+        dialog->cmdStart->click();
+        EXPECT_TRUE(visibleWhileStopping);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(maxima(), before);
+        ASSERT_EQ(messages.count(), 2) << messages.arguments().join(u' ').toStdString();
+        EXPECT_TRUE(messages.texts()[1].startsWith(QStringLiteral("种次号最大号自动生成已停止（窗口已关闭）")))
+            << messages.texts()[1].toStdString();
+        EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("原有的最大号没有改动。")));
+    }
 }
 
 OSTREL_BOTH_BACKENDS(BookNumberGeneratorTest);

@@ -151,8 +151,8 @@ TEST_F(MainWindowTest, NoTwoEntriesOfOneMenuShareAnAccessKey)
             if (key.isEmpty() || action->isSeparator())
                 continue;
             ++keys;
-            EXPECT_FALSE(taken.contains(key)) << name.toStdString() << ": " << action->text().toStdString()
-                                              << " and " << taken.value(key).toStdString();
+            EXPECT_FALSE(taken.contains(key)) << name.toStdString() << ": " << action->text().toStdString() << " and "
+                                              << taken.value(key).toStdString();
             taken.insert(key, action->text());
         }
     }
@@ -173,7 +173,9 @@ TEST_F(MainWindowTest, TheStandardAndEmptyToolbarsHoldTheirItems)
             "Up", "Down", "Split2" }));
     EXPECT_EQ(captionsOf(standard),
         (QStringList { "", "新增", "复制", "修改", "删除", "保存", "取消", "打印", "", "查询", "上移", "下移", "" }));
-    EXPECT_EQ(main.tbToolbar->item(QStringLiteral("Save"))->toolTip(), QStringLiteral("保存所做的修改"));
+    // The tip names the command's key.
+    EXPECT_EQ(main.tbToolbar->item(QStringLiteral("Save"))->toolTip(),
+        QStringLiteral("保存所做的修改 (%1)").arg(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText)));
     EXPECT_EQ(main.tbToolbar->item(QStringLiteral("Up"))->toolTip(), QStringLiteral("上移选定规则组合"));
     EXPECT_EQ(main.tbToolbar->item(QStringLiteral("SearchBlack"))->style(), CommandStyle::Holder);
     EXPECT_EQ(main.tbToolbar->item(QStringLiteral("SearchBlack"))->width(), 210);

@@ -9,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -229,4 +231,50 @@ TEST_F(LocationPickerTest, AKeyOpensThePickerAndAFailedReadLeavesTheField)
     EXPECT_EQ(messages.count(), 1);
     EXPECT_EQ(box(9)->text(), QStringLiteral("总馆书库,阅览室"));
     EXPECT_FALSE(enabled("Save"));
+}
+
+// Tab and Shift+Tab move through the three list boxes without opening the picker; the keys the picker
+// is for open it from each box.
+TEST_F(LocationPickerTest, TabMovesThroughTheListBoxesAndThePickersKeysOpenIt)
+{
+    ScriptedMessages messages;
+    open();
+    clickNode("L01");
+    click("Modify");
+    int opened = 0;
+    QTimer refuse;
+    refuse.setInterval(0);
+    QObject::connect(&refuse, &QTimer::timeout, [&] {
+        if (auto* input = qobject_cast<frmLocationInput*>(QApplication::activeModalWidget())) {
+            ++opened;
+            input->reject();
+        }
+    });
+    refuse.start();
+
+    box(9)->setFocus();
+    for (const int next : { 10, 11 }) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), box(next));
+    }
+    for (const int previous : { 10, 9 }) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), box(previous));
+    }
+    EXPECT_EQ(opened, 0);
+
+    const struct
+    {
+        Qt::Key key;
+        const char* name;
+    } keys[] = { { Qt::Key_A, "a typed character" }, { Qt::Key_Return, "Enter" }, { Qt::Key_Escape, "Escape" },
+        { Qt::Key_Backspace, "Backspace" } };
+    for (const int index : { 9, 10, 11 })
+        for (const auto& k : keys) {
+            SCOPED_TRACE(std::string(k.name) + " in box " + std::to_string(index));
+            const int before = opened;
+            box(index)->setFocus();
+            QTest::keyClick(box(index), k.key);
+            EXPECT_EQ(opened, before + 1);
+        }
 }

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -283,3 +284,40 @@ TEST_P(AnalyzeTest, GathersStatisticsInATransactionOfItsOwn)
 }
 
 OSTREL_BOTH_BACKENDS(AnalyzeTest);
+
+// Escape and the close box during a run ask as the stop button does; answered OK, the run ends before
+// the next table and the window closes.
+TEST_F(TableOptimizeTest, EscapeAndTheCloseBoxDuringARunStopItAndCloseTheWindow)
+{
+    writeTableGroupFile(QStringLiteral("[缺省]\nreader\nitem\ncall_no_lst\nlend_grd\nmarc\n"));
+    const struct
+    {
+        const char* name;
+        std::function<void(frmTableOptimize&)> close;
+    } ways[] = {
+        { "Escape", [](frmTableOptimize& d) { QTest::keyClick(d.pbOptimize, Qt::Key_Escape); } },
+        { "the close box", [](frmTableOptimize& d) { d.windowHandle()->close(); } },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        analysed.clear();
+        ScriptedMessages messages;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        bool visibleAfterAsking = false;
+        afterTable = [&](int done) {
+            if (done == 2)
+                QTimer::singleShot(0, [&] {
+                    way.close(dialog);
+                    visibleAfterAsking = dialog.isVisible();
+                });
+        };
+        messages.answer(PromptAnswer::Ok); // the Stop question; run() queues the first one
+        run(messages, 0);
+        EXPECT_EQ(analysed, (QStringList { "reader", "item" }));
+        EXPECT_EQ(messages.texts(), (QStringList { "优化过程需要的时间较长，您是否要继续？", "是否确定退出？" }));
+        EXPECT_TRUE(visibleAfterAsking);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(dialog.isRunning());
+    }
+}

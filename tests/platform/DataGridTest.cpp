@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -280,4 +282,115 @@ TEST_F(DataGridTest, RedrawOffDefersRepaintsButNotTheTexts)
     EXPECT_EQ(grid->view()->model()->index(999, 1).data().toString(), QStringLiteral("last"));
     EXPECT_EQ(grid->rowForeground(2), QColor(255, 0, 0));
     EXPECT_EQ(grid->view()->model()->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+}
+
+namespace {
+
+// A grid between two boxes of one window, as in a module window: the keys that move the focus.
+class GridKeysTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        auto* layout = new QVBoxLayout(&window);
+        before = new QLineEdit;
+        grid = new DataGrid;
+        after = new QLineEdit;
+        layout->addWidget(before);
+        layout->addWidget(grid);
+        layout->addWidget(after);
+        grid->setColumnCaptions({ QStringLiteral("代码"), QStringLiteral("名称") });
+        grid->setMaxRows(2);
+        window.resize(400, 300);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    // The key on whatever has the focus; the widget that has it afterwards.
+    QWidget* press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        return QApplication::focusWidget();
+    }
+    QPoint current() const { return { grid->activeRow(), grid->activeCol() }; }
+
+    QWidget window;
+    QLineEdit* before = nullptr;
+    DataGrid* grid = nullptr;
+    QLineEdit* after = nullptr;
+};
+
+} // namespace
+
+// Tab goes through the cells and on to the next box after the last, Shift+Tab back before the first;
+// Ctrl+Tab leaves from any cell, both ways.
+TEST_F(GridKeysTest, TabLeavesTheGridAfterItsLastCellAndShiftTabBeforeItsFirst)
+{
+    for (const GridMode mode : { GridMode::Normal, GridMode::ReadOnly, GridMode::SingleRow }) {
+        SCOPED_TRACE(int(mode));
+        grid->setMode(mode);
+        before->setFocus();
+        ASSERT_EQ(press(Qt::Key_Tab), grid->view());
+        grid->selectCell(1, 1);
+        QList<QPoint> cells { current() };
+        while (press(Qt::Key_Tab) == grid->view())
+            cells << current();
+        EXPECT_EQ(cells, (QList<QPoint> { { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 } }));
+        EXPECT_EQ(QApplication::focusWidget(), after);
+
+        ASSERT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), grid->view());
+        grid->selectCell(2, 2);
+        int inside = 1;
+        while (press(Qt::Key_Backtab, Qt::ShiftModifier) == grid->view())
+            ++inside;
+        EXPECT_EQ(inside, 4);
+        EXPECT_EQ(QApplication::focusWidget(), before);
+
+        grid->view()->setFocus();
+        grid->selectCell(1, 2);
+        EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), after);
+        grid->view()->setFocus();
+        grid->selectCell(1, 2);
+        EXPECT_EQ(press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), before);
+    }
+}
+
+// Tab in the editor of the last cell keeps what was typed and leaves the grid; in any other cell it
+// goes on to the next cell.
+TEST_F(GridKeysTest, TabInTheLastCellsEditorLeavesTheGrid)
+{
+    grid->view()->setFocus();
+    TypeIntoGridCell(*grid, 2, 2, QStringLiteral("x"));
+    ASSERT_TRUE(grid->isEditing());
+    EXPECT_EQ(press(Qt::Key_Tab), after);
+    EXPECT_EQ(grid->text(2, 2), QStringLiteral("x"));
+    EXPECT_FALSE(grid->isEditing());
+
+    TypeIntoGridCell(*grid, 1, 1, QStringLiteral("y"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(grid->text(1, 1), QStringLiteral("y"));
+    EXPECT_EQ(current(), QPoint(1, 2));
+}
+
+// Enter on a row does what a double-click does; Enter that ends an edit does not.
+TEST_F(GridKeysTest, EnterOnARowActsAsADoubleClick)
+{
+    QSignalSpy doubled(grid, &DataGrid::cellDoubleClicked);
+    for (const GridMode mode : { GridMode::SingleRow, GridMode::ReadOnly, GridMode::Normal }) {
+        SCOPED_TRACE(int(mode));
+        grid->setMode(mode);
+        grid->view()->setFocus();
+        grid->selectCell(2, 1);
+        doubled.clear();
+        for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter })
+            QTest::keyClick(grid->view(), key);
+        ASSERT_EQ(doubled.count(), 2);
+        EXPECT_EQ(doubled.last().at(0).toInt(), 2);
+        EXPECT_EQ(doubled.last().at(1).toInt(), 1);
+    }
+    TypeIntoGridCell(*grid, 1, 2, QStringLiteral("z"));
+    doubled.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(grid->text(1, 2), QStringLiteral("z"));
+    EXPECT_EQ(doubled.count(), 0);
 }

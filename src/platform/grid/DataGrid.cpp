@@ -35,6 +35,8 @@ void DataGrid::connectView()
         [this](const QModelIndex& index) { emit cellClicked(index.row() + 1, index.column() + 1); });
     connect(m_view, &QTableView::doubleClicked, this,
         [this](const QModelIndex& index) { emit cellDoubleClicked(index.row() + 1, index.column() + 1); });
+    m_view->setEnterAction(
+        [this](const QModelIndex& index) { emit cellDoubleClicked(index.row() + 1, index.column() + 1); });
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this,
         [this](int section) { emit cellClicked(0, section + 1); });
     connect(m_view->verticalHeader(), &QHeaderView::sectionClicked, this,

@@ -39,7 +39,54 @@ void GridView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(!back);
+        event->accept();
+        return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_enterAction && !isEditing() && index.isValid() && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        m_enterAction(index);
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+bool GridView::tabLeaves(bool next)
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid() || !tabKeyNavigation())
+        return true;
+    const QModelIndex to = moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (!to.isValid() || to == index)
+        return true;
+    const int from = horizontalHeader()->visualIndex(index.column());
+    const int at = horizontalHeader()->visualIndex(to.column());
+    const bool forward = to.row() > index.row() || (to.row() == index.row() && at > from);
+    return forward != next;
+}
+
+bool GridView::focusNextPrevChild(bool next)
+{
+    if (tabLeaves(next))
+        return QWidget::focusNextPrevChild(next);
+    return QTableView::focusNextPrevChild(next);
+}
+
+// Tab in a cell's editor goes on to the next cell's editor, and out of the grid after the last.
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    const bool next = hint == QAbstractItemDelegate::EditNextItem;
+    if (!tab || !tabLeaves(next)) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    QWidget::focusNextPrevChild(next);
 }
 
 void GridView::finishEditing()

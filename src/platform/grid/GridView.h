@@ -2,10 +2,15 @@
 
 #include <QTableView>
 
+#include <functional>
+
 class GridModel;
 
 // The table view inside a DataGrid: a press or the space bar on a writable check-box cell
 // toggles it, as operators expect of a spreadsheet, and header clicks never select whole columns.
+// Tab goes from cell to cell and leaves the grid after its last cell, Shift+Tab before its first, so
+// that the rest of the window is reached by keys; Ctrl+Tab leaves it at once. Enter on a cell that is
+// not being edited runs the grid's Enter action (what a double-click does).
 class GridView : public QTableView
 {
 public:
@@ -14,11 +19,18 @@ public:
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
     // Closes the open editor, keeping what was typed.
     void finishEditing();
+    void setEnterAction(std::function<void(const QModelIndex&)> action) { m_enterAction = std::move(action); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // The cell Tab (next) or Shift+Tab would go to comes back round, or there is none: the grid is left.
+    bool tabLeaves(bool next);
+
     GridModel* m_model;
+    std::function<void(const QModelIndex&)> m_enterAction;
 };
