@@ -62,5 +62,5 @@ bool WriteBufferExport(const PrintBufferGrid& buffer, const QString& fileName, E
     QByteArray bytes;
     if (!EncodeExportText(BufferExportText(buffer), encoding, bytes, error))
         return false; // nothing written, the old file stays
-    return WriteWholeFile(fileName, bytes, error, WholeFileAccess::OwnerOnly);
+    return WriteWholeFile(fileName, bytes, error, WholeFileAccess::OwnerOnly, WholeFileLinks::Follow);
 }

@@ -56,10 +56,10 @@ QStringList copyValues(const HoldingsRows& copies, int row)
     return values;
 }
 
-bool openOrReport(SubfieldExportFile& file, const QString& path)
+bool openOrReport(SubfieldExportFile& file, const QString& path, bool ownName = false)
 {
     QString why;
-    if (file.open(path, &why))
+    if (file.open(path, &why, ownName))
         return true;
     ShowMessage(kFailedOpen + why);
     return false;
@@ -268,7 +268,7 @@ bool ExportInternalMarc::openFiles(const QString& chosenFile)
     m_files.clear();
     for (const QString& path : paths) {
         m_files.push_back(std::make_unique<SubfieldExportFile>());
-        if (!openOrReport(*m_files.back(), path)) {
+        if (!openOrReport(*m_files.back(), path, m_perLocation)) {
             closeFiles();
             return false;
         }

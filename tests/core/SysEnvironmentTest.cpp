@@ -1,5 +1,5 @@
-#include "core/LibDb.h"
 #include "core/SysEnvironment.h"
+#include "core/LibDb.h"
 #include "support/DiskRoom.h"
 #include "support/TestProgramFolder.h"
 
@@ -12,7 +12,7 @@ TEST(SysEnvironment, ReadsTheNamedSection)
 {
     TestProgramFolder folder;
     ASSERT_TRUE(WriteConfigFile(folder.path(), QStringLiteral("LIB"), QStringLiteral("postgresql://h/lib"),
-                                QStringLiteral("lib"), QStringLiteral("Secret#1")));
+        QStringLiteral("lib"), QStringLiteral("Secret#1")));
     EXPECT_EQ(GetSysEnvironment(), 0);
     EXPECT_EQ(gDbName, QStringLiteral("postgresql://h/lib"));
     EXPECT_EQ(gDbUser, QStringLiteral("lib"));
@@ -45,7 +45,8 @@ TEST(SysEnvironment, ScramblingRoundTripsAndDetectsTampering)
     QString all;
     for (char16_t c = 33; c <= 126; ++c)
         all += QChar(c);
-    const QString samples[] = {QString(), QStringLiteral("a"), QStringLiteral("tiger"), QStringLiteral("P@ss w0rd!"), all};
+    const QString samples[]
+        = { QString(), QStringLiteral("a"), QStringLiteral("tiger"), QStringLiteral("P@ss w0rd!"), all };
     for (const QString& s : samples) {
         const QString scrambled = ScramblePassword(s);
         EXPECT_EQ(UnscramblePassword(scrambled), s) << s.toStdString();
@@ -116,11 +117,18 @@ TEST(SysEnvironment, AMissingOrEmptyConfigurationSaysWhereItWasLookedFor)
     QString problem = DatabaseConfigurationProblem();
     EXPECT_TRUE(problem.contains(QStringLiteral("找不到配置文件"))) << problem.toStdString();
     EXPECT_TRUE(problem.contains(file)) << problem.toStdString();
-    for (const QByteArray& text : { QByteArray(), QByteArray("[LIB-DATA]\r\nLIB_SERVER=X\r\n[X]\r\nDSN=\r\n") }) {
-        folder.writeFile(QStringLiteral("ostrel.ini"), text);
+    // An empty file is what a set-up killed before its save left in older versions: as good as none.
+    const struct
+    {
+        QByteArray text;
+        QString said;
+    } cases[] = { { QByteArray(), QStringLiteral("找不到配置文件") },
+        { QByteArray("[LIB-DATA]\r\nLIB_SERVER=X\r\n[X]\r\nDSN=\r\n"), QStringLiteral("没有指定数据库") } };
+    for (const auto& c : cases) {
+        folder.writeFile(QStringLiteral("ostrel.ini"), c.text);
         ASSERT_EQ(GetSysEnvironment(), 0);
         problem = DatabaseConfigurationProblem();
-        EXPECT_TRUE(problem.contains(QStringLiteral("没有指定数据库"))) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(c.said)) << problem.toStdString();
         EXPECT_TRUE(problem.contains(file)) << problem.toStdString();
     }
     ASSERT_TRUE(WriteConfigFile(folder.path(), QStringLiteral("LIB"), QStringLiteral("lib.db"), QString(), QString()));
