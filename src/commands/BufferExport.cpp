@@ -80,5 +80,5 @@ bool WriteExportText(const QString& text, const QString& fileName, ExportEncodin
     QByteArray bytes;
     if (!EncodeExportText(text, encoding, bytes, error))
         return false; // nothing written, the old file stays
-    return WriteWholeFile(fileName, bytes, error, WholeFileAccess::OwnerOnly);
+    return WriteWholeFile(fileName, bytes, error, WholeFileAccess::OwnerOnly, WholeFileLinks::Follow);
 }

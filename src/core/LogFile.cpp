@@ -99,7 +99,7 @@ short LIB_WriteLogFile(const QString&, const QString& text, short)
     QFile file(logFileFor(now.date()));
     if (!QDir(gPaths[PathIndex::Log]).exists()) {
         FillErrorRecord(ErrKind::LogWrite, kPathNotFound, QStringLiteral("Path not found: ") + gPaths[PathIndex::Log],
-                        QStringLiteral("LIB_WriteLogFile"));
+            QStringLiteral("LIB_WriteLogFile"));
         return -1;
     }
     // Every workstation working in the program folder appends to the same day's log: one line at a time,
@@ -110,8 +110,9 @@ short LIB_WriteLogFile(const QString&, const QString& text, short)
         FillErrorRecord(ErrKind::LogWrite, kPermissionDenied, lock.refusal(), QStringLiteral("LIB_WriteLogFile"));
         return -1;
     }
-    if (!OpenOwnerOnly(file, QIODevice::Append)) {
-        FillErrorRecord(ErrKind::LogWrite, kPermissionDenied, file.errorString(), QStringLiteral("LIB_WriteLogFile"));
+    QString why;
+    if (!OpenOwnFile(file, QIODevice::Append, &why)) {
+        FillErrorRecord(ErrKind::LogWrite, kPermissionDenied, why, QStringLiteral("LIB_WriteLogFile"));
         return -1;
     }
     const QByteArray bytes = gbk::encodeWithNumbers(line);

@@ -162,8 +162,9 @@ QString DatabaseConfigurationProblem()
     if (!gDbName.trimmed().isEmpty())
         return QString();
     const QString file = QDir::toNativeSeparators(ConfigFilePath());
-    if (!QFileInfo::exists(ConfigFilePath()))
-        return QStringLiteral("找不到配置文件 %1，不知道连接哪个数据库，启动失败！").arg(file);
+    // An empty file is what a set-up killed before its save left in older versions: no configuration.
+    if (!QFileInfo::exists(ConfigFilePath()) || QFileInfo(ConfigFilePath()).size() == 0)
+        return QStringLiteral("找不到配置文件 %1，不知道连接哪个数据库，启动失败！请运行 ostrel-initdb。").arg(file);
     return QStringLiteral("配置文件 %1 没有指定数据库（[LIB-DATA] LIB_SERVER 所指小节的 DSN），启动失败！").arg(file);
 }
 
@@ -300,14 +301,11 @@ bool WriteConfigFile(const QString& programFolder, const QString& sectionName, c
     const SharedFileLock lock(file);
     if (!lock.held())
         return fail(lock.refusal());
-    const bool existed = QFileInfo::exists(file);
-    // The file holds the database password: only its owner reads it. A new file is made so before
-    // anything is written; the save keeps the permissions of the file it replaces.
+    // The file is never made empty first: a run killed before its save would leave an ostrel.ini that
+    // names no database, and a start that refuses to go on. It appears whole, or not at all.
     QString why;
-    if (!CreateOwnerOnly(file, &why) || !QFile::setPermissions(file, kOwnerOnly))
-        return fail(QStringLiteral("无法写入 %1：%2").arg(file, why));
     PrivateProfile ini(file);
-    if (existed && !ini.reload())
+    if (ini.exists() && !ini.reload())
         return fail(QStringLiteral("无法读取 %1，没有写入。").arg(file));
     ini.setValue(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER"), sectionName);
     ini.setValue(sectionName, QStringLiteral("DSN"), asIniValue(dsn));
@@ -317,10 +315,8 @@ bool WriteConfigFile(const QString& programFolder, const QString& sectionName, c
         ini.removeKey(sectionName, QStringLiteral("SSLPWD"));
     else
         ini.setValue(sectionName, QStringLiteral("SSLPWD"), asIniValue(ScramblePassword(keyPassword)));
-    if (ini.save(&why) && QFile::setPermissions(file, kOwnerOnly))
+    // The file holds the database password: only its owner reads it, from its first byte.
+    if (ini.save(&why, true) && QFile::setPermissions(file, kOwnerOnly))
         return true;
-    // An empty file made here would stand for a configuration that names no database.
-    if (!existed)
-        QFile::remove(file);
     return fail(why.isEmpty() ? QStringLiteral("无法写入 %1").arg(file) : why);
 }

@@ -14,8 +14,8 @@
 #include "marc/LockedRecordJob.h"
 #include "marc/MarcErrors.h"
 #include "marc/RecordLoading.h"
+#include "platform/files/JobLogs.h"
 #include "platform/files/OwnerOnlyFiles.h"
-#include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -95,39 +95,60 @@ int keyWidth(const QString& table, const QString& column)
 }
 
 // A log of job 4, written line by line straight to its file: a line the device does not take is known
-// at once, while the copy it names is in hand. Its lock is held while it is open: the job on another
-// workstation working in the same folder is refused the log rather than cut this one short.
+// at once, while the copy it names is in hand. A JobLog: its lock is held while it is open (the job on
+// another workstation working in the same folder is refused the log rather than cut this one short), and
+// the log of a run that did not end is kept beside by the next run, never written over.
 class LineFile
 {
 public:
     explicit LineFile(const QString& path)
-        : m_file(path)
+        : m_path(path)
     {
     }
-    bool open()
-    {
-        m_lock = std::make_unique<SharedFileLock>(m_file.fileName());
-        if (!m_lock->held()) {
-            m_refusal = m_lock->refusal();
-            return false;
-        }
-        return OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-    }
-    // Why open failed when it was the lock; "" otherwise.
+    bool open() { return m_log.open(m_path, &m_refusal); }
+    // Why open failed.
     const QString& refusal() const { return m_refusal; }
-    bool writeLine(const QString& line)
-    {
-        const QByteArray bytes = gbk::encodeWithNumbers(line) + "\r\n";
-        return m_file.write(bytes) == bytes.size();
-    }
-    QString path() const { return m_file.fileName(); }
-    QString errorString() const { return m_file.errorString(); }
+    bool writeLine(const QString& line) { return m_log.write(gbk::encodeWithNumbers(line) + "\r\n"); }
+    bool finish() { return m_log.finish(); }
+    const QString& keptEarlier() const { return m_log.keptEarlier(); }
+    QString path() const { return m_path; }
+    QString errorString() const { return m_log.errorString(); }
 
 private:
-    std::unique_ptr<SharedFileLock> m_lock;
-    QFile m_file;
+    QString m_path;
+    JobLog m_log;
     QString m_refusal;
 };
+
+const QString kNotConverted = QStringLiteral(" 没有转换（提交失败或运行中断，已回滚）");
+
+// The success log of a run that did not end, kept beside: its last number was logged before its commit,
+// so a kill between left it logged and the copy unconverted. The line is then said not converted, in
+// the kept log, as a line of its own. 0, or -1 when the check could not be made (the error record says
+// why).
+short settleKeptSuccessLog(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    QString last;
+    // The last whole line (one a kill cut short has no line end and names no converted copy).
+    for (qsizetype i = lines.size() - 2; i >= 0 && last.isEmpty(); --i)
+        if (lines[i].endsWith('\r'))
+            last = gbk::decode(lines[i].chopped(1));
+    if (last.isEmpty() || last.endsWith(kNotConverted))
+        return 0;
+    const short taken = keyTaken(QStringLiteral("indi_acct"), QStringLiteral("prop_no"), last);
+    if (taken != 0)
+        return taken < 0 ? -1 : 0;
+    QFile append(path);
+    QString why;
+    if (OpenOwnFile(append, QIODevice::Append, &why))
+        append.write(gbk::encodeWithNumbers(last + kNotConverted) + "\r\n");
+    return 0;
+}
 
 } // namespace
 
@@ -138,8 +159,8 @@ QStringList KeyHolders(KeyKind kind)
         QStringLiteral("lend_lst"), QStringLiteral("exceed_fine_lst") };
     QStringList tables;
     for (const QString& table : order) {
-        const bool holds = kind == KeyKind::ReaderId ? table != QLatin1String("indi_acct")
-                                                     : table != QLatin1String("reader");
+        const bool holds
+            = kind == KeyKind::ReaderId ? table != QLatin1String("indi_acct") : table != QLatin1String("reader");
         if (holds)
             tables << table;
     }
@@ -409,8 +430,9 @@ short SyncReaderDebtFlags(const JobRows& rows)
     rows.start(debts.recordCount());
     for (int i = 0; i < debts.recordCount(); ++i) {
         const QString certId = debts.text(0, i); // as stored, trailing blanks and all
-        if (!rows.run(certId,
-                [&] { return changeRow(QStringLiteral("SyncReaderDebtFlags"), [&] { return sumDebts(certId, debt); }); }))
+        if (!rows.run(certId, [&] {
+                return changeRow(QStringLiteral("SyncReaderDebtFlags"), [&] { return sumDebts(certId, debt); });
+            }))
             break;
     }
     return 0;
@@ -491,7 +513,13 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
     PropNoConversion outcome;
     LineFile success(QDir(folder).filePath(QStringLiteral("success.txt")));
     LineFile failure(QDir(folder).filePath(QStringLiteral("fail.txt")));
-    if (!success.open() || !failure.open()) {
+    const bool opened = success.open() && failure.open();
+    if (opened && !success.keptEarlier().isEmpty() && settleKeptSuccessLog(success.keptEarlier()) < 0) {
+        ShowDbError();
+        outcome.status = -1;
+        return outcome;
+    }
+    if (!opened) {
         // Without its two logs the job would convert copies nobody could trace afterwards.
         const QString refusal = success.refusal().isEmpty() ? failure.refusal() : success.refusal();
         RaiseMarcError(kJobName,
@@ -527,21 +555,36 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
             const QString newNo = oldNo.toUpper();
             const QString unstorable
                 = unstorableKey(QStringLiteral("财产号“%1”的大写形式“%2”").arg(oldNo, newNo), newNo, width);
-            const short status = unstorable.isEmpty() ? changeRow(kSource, [&] { return moveCopy(oldNo, newNo); })
-                                                      : refuseKey(kSource, unstorable);
+            // The new number goes to the log before the change is committed: a kill between leaves the
+            // number logged and the copy as it was, which the next run settles (settleKeptSuccessLog); never
+            // a converted copy the log does not name. A line the log does not take rolls the change back.
+            bool inLog = false;
+            const short status = unstorable.isEmpty()
+                ? changeRow(kSource,
+                    [&]() -> short {
+                        if (const short moved = moveCopy(oldNo, newNo); moved != 0)
+                            return moved;
+                        inLog = logged(success, newNo, QStringLiteral("财产号“%1”已转换为“%2”，").arg(oldNo, newNo));
+                        return inLog ? 0 : refuseKey(kSource, QStringLiteral("日志不能写入，没有转换"));
+                    })
+                : refuseKey(kSource, unstorable);
             if (status == 0) {
                 ++outcome.succeeded;
-                logged(success, newNo, QStringLiteral("财产号“%1”已转换为“%2”，").arg(oldNo, newNo));
                 return 0;
             }
+            if (inLog) // logged, then its commit failed
+                logged(success, newNo + kNotConverted, QStringLiteral("财产号“%1”没有转换，").arg(oldNo));
             ++outcome.failed;
             logged(failure, oldNo + QStringLiteral(": ") + gErrSource + gErrDesc,
                 QStringLiteral("财产号“%1”没有转换，").arg(oldNo));
             return -1;
         });
         if (!goOn)
-            break;
+            return outcome; // stopped: the two logs stay marked as a run's that did not end
     }
+    if (outcome.logFault.isEmpty() && (!success.finish() || !failure.finish()))
+        outcome.logFault = QStringLiteral("日志文件%1不能写到磁盘上：%2")
+                               .arg(QDir::toNativeSeparators(folder), success.errorString() + failure.errorString());
     return outcome;
 }
 

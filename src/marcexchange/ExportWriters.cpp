@@ -80,10 +80,10 @@ bool carriableOrReported(const HoldingsRows& rows, int columns, const QString& r
     return true;
 }
 
-bool openOrReport(SubfieldExportFile& file, const QString& path)
+bool openOrReport(SubfieldExportFile& file, const QString& path, bool ownName = false)
 {
     QString why;
-    if (file.open(path, &why))
+    if (file.open(path, &why, ownName))
         return true;
     ShowMessage(kFailedOpen + why);
     return false;
@@ -292,7 +292,7 @@ bool ExportInternalMarc::openFiles(const QString& chosenFile)
     m_files.clear();
     for (const QString& path : paths) {
         m_files.push_back(std::make_unique<SubfieldExportFile>());
-        if (!openOrReport(*m_files.back(), path)) {
+        if (!openOrReport(*m_files.back(), path, m_perLocation)) {
             closeFiles();
             return false;
         }

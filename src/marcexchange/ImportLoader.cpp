@@ -891,7 +891,10 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     if (import.stop.stopped())
         import.log.line(end.mid(1));
     import.log.line(ImportOutcome(import.progress));
-    import.log.close();
+    if (import.stop.stopped())
+        import.log.close(); // kept beside by the next run
+    else
+        import.log.finish();
     run.finish(QString(), QString(), false);
     import.show();
     if (import.stop.stopped())

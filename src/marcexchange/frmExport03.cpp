@@ -80,7 +80,7 @@ bool WriteKeepFieldTemplate(const QString& fileName, const QStringList& specs, Q
             *error = gbk::describeChar(line, missingAt);
         return false;
     }
-    return WriteWholeFile(fileName, bytes + "\r\n", error);
+    return WriteWholeFile(fileName, bytes + "\r\n", error, WholeFileAccess::Usual, WholeFileLinks::Follow);
 }
 
 frmExport03::frmExport03(QWidget* parent)

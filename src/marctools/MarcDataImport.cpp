@@ -13,6 +13,7 @@
 #include "platform/text/Gbk.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace {
 
@@ -96,7 +97,8 @@ short StampImportedRecord(MarcRecord& r, const MarcImportStamp& stamp, qint64 nu
     return 0;
 }
 
-short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint64 previous, qint64* number)
+short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint64 previous, qint64* number,
+    const std::function<bool(qint64)>& beforeCommit)
 {
     *number = previous + 1;
     if (LIB_DB_BeginTrans() < 0) {
@@ -120,6 +122,11 @@ short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint6
         status = StampImportedRecord(record, stamp, n);
     if (status == 0)
         status = SaveMarc(record, 1);
+    if (status == 0 && beforeCommit && !beforeCommit(n)) {
+        RaiseMarcError(QStringLiteral("SaveImportedRecord"), QStringLiteral("导入日志不能写入，记录没有存入"));
+        ReportMarcError();
+        status = -1;
+    }
     if (status == 0 && LIB_DB_CommitTrans() < 0) {
         reportDbFailure();
         status = -1;
@@ -166,30 +173,17 @@ bool MarcImportLog::open(QString* why)
 bool MarcImportLog::openAt(const QString& path, QString* why)
 {
     close();
-    m_file.setFileName(path);
     m_fault.clear();
-    QDir().mkpath(QFileInfo(m_file).absolutePath());
-    m_lock = std::make_unique<SharedFileLock>(path);
-    if (!m_lock->held()) {
-        if (why)
-            *why = m_lock->refusal();
-        m_lock.reset();
-        return false;
-    }
-    if (OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return true;
-    if (why)
-        *why = m_file.fileName() + QStringLiteral("：") + m_file.errorString();
-    m_lock.reset();
-    return false;
+    m_path = path;
+    return m_log.open(path, why);
 }
 
 void MarcImportLog::write(const QByteArray& bytes)
 {
     if (!m_fault.isEmpty())
         return;
-    if (m_file.write(bytes) != bytes.size())
-        m_fault = QDir::toNativeSeparators(m_file.fileName()) + QStringLiteral("：") + m_file.errorString();
+    if (!m_log.write(bytes))
+        m_fault = QDir::toNativeSeparators(m_path) + QStringLiteral("：") + m_log.errorString();
 }
 
 void MarcImportLog::line(const QString& text)
@@ -200,6 +194,115 @@ void MarcImportLog::line(const QString& text)
 void MarcImportLog::file(const QString& path)
 {
     line(QStringLiteral("MARC 文件：") + path);
+}
+
+namespace {
+
+const QString kStoredHead = QStringLiteral("已存入 记录号");
+const QString kNotStoredHead = QStringLiteral("没有存入 记录号");
+const QString kFileReadHead = QStringLiteral("文件读完：");
+const QString kResumedHead = QStringLiteral("接着上次导入 第");
+
+} // namespace
+
+void MarcImportLog::stored(const QString& path, int line, const QString& recno)
+{
+    // The path last: it may hold blanks.
+    this->line(kStoredHead + recno + QStringLiteral(" 第%1行：").arg(line) + path);
+}
+
+void MarcImportLog::notStored(const QString& recno)
+{
+    line(kNotStoredHead + recno + QStringLiteral("（提交失败，已回滚）"));
+}
+
+void MarcImportLog::fileRead(const QString& path)
+{
+    line(kFileReadHead + path);
+}
+
+void MarcImportLog::resumedAfter(const QString& path, int lineNumber)
+{
+    line(kResumedHead + QStringLiteral("%1行之后：").arg(lineNumber) + path);
+}
+
+bool EarlierImport::touches(const QStringList& files) const
+{
+    for (const QString& f : files)
+        if (lastLine(f) > 0 || filesRead.contains(f))
+            return true;
+    return false;
+}
+
+int EarlierImport::lastLine(const QString& path) const
+{
+    int last = 0;
+    for (const Stored& s : stored)
+        if (s.path == path)
+            last = qMax(last, s.line);
+    return last;
+}
+
+EarlierImport ReadEarlierImport(const QString& path)
+{
+    EarlierImport earlier;
+    if (!JobLog::LeftUnfinished(path))
+        return earlier;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return earlier;
+    earlier.log = path;
+    static const QRegularExpression storedLine(
+        QStringLiteral("^") + kStoredHead + QStringLiteral("(\\d+) 第(\\d+)行：(.*)$"));
+    static const QRegularExpression resumedLine(
+        QStringLiteral("^") + kResumedHead + QStringLiteral("(\\d+)行之后：(.*)$"));
+    static const QRegularExpression notStoredLine(QStringLiteral("^") + kNotStoredHead + QStringLiteral("(\\d+)"));
+    while (!file.atEnd()) {
+        QByteArray bytes = file.readLine();
+        // A line the kill cut short has no line end: it is no line the run finished writing.
+        if (!bytes.endsWith("\r\n"))
+            break;
+        bytes.chop(2);
+        if (!bytes.startsWith(gbk::encode(kStoredHead.left(2)))
+            && !bytes.startsWith(gbk::encode(kNotStoredHead.left(2)))
+            && !bytes.startsWith(gbk::encode(kFileReadHead.left(2)))
+            && !bytes.startsWith(gbk::encode(kResumedHead.left(2))))
+            continue; // a record's bytes or any other line
+        const QString text = gbk::decode(bytes);
+        if (const auto m = storedLine.match(text); m.hasMatch())
+            earlier.stored.append({ m.captured(3), m.captured(2).toInt(), m.captured(1) });
+        else if (const auto r = resumedLine.match(text); r.hasMatch())
+            earlier.stored.append({ r.captured(2), r.captured(1).toInt(), QString() });
+        else if (const auto n = notStoredLine.match(text); n.hasMatch()) {
+            for (qsizetype i = earlier.stored.size() - 1; i >= 0; --i)
+                if (earlier.stored[i].recno == n.captured(1)) {
+                    earlier.stored.removeAt(i);
+                    break;
+                }
+        } else if (text.startsWith(kFileReadHead))
+            earlier.filesRead << text.mid(kFileReadHead.size());
+    }
+    return earlier;
+}
+
+short SettleLastStored(EarlierImport& earlier, short kind)
+{
+    for (qsizetype i = earlier.stored.size() - 1; i >= 0; --i) {
+        if (earlier.stored[i].recno.isEmpty())
+            continue;
+        const MarcFamily& family = GetMarcFamily(kind);
+        ResultShape rs;
+        if (LIB_DB_Select(
+                QStringLiteral("SELECT count(*) FROM %1 WHERE %2=").arg(family.headerTable, family.recNoColumn)
+                    + QuoteSqlText(earlier.stored[i].recno),
+                rs)
+            < 0)
+            return -1;
+        if (rs.number(0, 0) == 0)
+            earlier.stored.removeAt(i);
+        return 0;
+    }
+    return 0;
 }
 
 void MarcImportLog::passedOver(const JobInputs& inputs)
@@ -227,8 +330,13 @@ void MarcImportLog::bytesLine(const QByteArray& bytes)
 
 void MarcImportLog::close()
 {
-    m_file.close();
-    m_lock.reset();
+    m_log.close();
+}
+
+void MarcImportLog::finish()
+{
+    if (m_log.isOpen() && !m_log.finish() && m_fault.isEmpty())
+        m_fault = QDir::toNativeSeparators(m_path) + QStringLiteral("：") + m_log.errorString();
 }
 
 QString ImportEndMessage(const QString& job, const MarcImportLog& log, bool failures, const ImportStop& stop)

@@ -3,13 +3,14 @@
 #include "core/FileJobPaths.h"
 #include "core/StoppedJob.h"
 #include "marc/MarcRecord.h"
-#include "platform/files/SharedFileLock.h"
+#include "platform/files/JobLogs.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // The work of the three-family ISO 2709 import without its window: the files of a run, the stamps of
@@ -47,17 +48,22 @@ short StampImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint
 // number, the register raised to it in the record's own transaction, so a workstation numbering
 // meanwhile never collides. *number receives the number the record took (previous + 1 when the
 // register could not be read). 0 saved and committed; -1 failed, reported and rolled back.
-short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint64 previous, qint64* number);
+//
+// beforeCommit, when given, is called with the number once the record is written and before its commit:
+// the run logs the record there, so that the log names every record a kill may leave stored. False from
+// it (the log did not take the line) rolls the record back.
+short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint64 previous, qint64* number,
+    const std::function<bool(qint64)>& beforeCommit = {});
 
 // At the end of a run the register holds at least the last number used, never less than it held.
 // 0, or -1 when it failed (rolled back, reported).
 short RaiseRegisterAfterImport(short kind, qint64 lastNumber);
 
-// "log.txt" in the TMP folder, replaced by each run: the files read and the records not imported,
-// GBK with CR LF. The import wizard keeps its own day's log in the same form (openAt). Each line goes
-// straight to the file: one the device does not take (a full disk) is known at once, and the run stops
-// after the record in hand rather than go on with failures nobody could find afterwards. After such a
-// line nothing more is written, so the log never has a gap in its middle. The log's lock
+// "log.txt" in the TMP folder, written anew by each run (a JobLog: the log of a run that did not end is
+// kept beside): the files read, the records stored and those not imported, GBK with CR LF. The import wizard keeps its
+// own day's log in the same form (openAt). Each line goes straight to the file: one the device does not take (a full
+// disk) is known at once, and the run stops after the record in hand rather than go on with failures nobody could find
+// afterwards. After such a line nothing more is written, so the log never has a gap in its middle. The log's lock
 // (SharedFileLock.h) is held from its opening to its closing: a run on another workstation working in
 // the same program folder that would replace the log meanwhile is refused (its open fails, saying who
 // holds the log), rather than cut this run's log short under it.
@@ -73,11 +79,24 @@ public:
     void passedOver(const JobInputs& inputs);
     // A record that was not imported: the head, the reasons, the record's bytes as read, the dashes.
     void failure(const QString& head, const QStringList& reasons, const QByteArray& recordBytes);
+    // The run ran to its end: the log is on the disk and no longer marked as a run's that did not end.
+    void finish();
+    // Closed as the log of a run that stopped before its end: the next run keeps it beside.
     void close();
-    QString path() const { return m_file.fileName(); }
+    QString path() const { return m_path; }
+    // Where the open kept the log of an earlier run that did not finish; "" when there was none.
+    const QString& keptEarlier() const { return m_log.keptEarlier(); }
     // Whether every line so far reached the file; fault() says why the first that did not.
     bool written() const { return m_fault.isEmpty(); }
     const QString& fault() const { return m_fault; }
+    // A record written under its number, logged before its commit; notStored when that commit failed
+    // afterwards and the record was rolled back.
+    void stored(const QString& path, int line, const QString& recno);
+    void notStored(const QString& recno);
+    // The file was read to its end.
+    void fileRead(const QString& path);
+    // The run takes the file up after the records an earlier run stored.
+    void resumedAfter(const QString& path, int line);
     // One line of text; the bytes of a record as read, as one line.
     void line(const QString& text);
     void bytesLine(const QByteArray& bytes);
@@ -89,10 +108,36 @@ public:
 private:
     void write(const QByteArray& bytes);
 
-    std::unique_ptr<SharedFileLock> m_lock;
-    QFile m_file;
+    JobLog m_log;
+    QString m_path;
     QString m_fault;
 };
+
+// What the log of an import run that did not end (killed, cut off, stopped) says the run stored.
+struct EarlierImport
+{
+    struct Stored
+    {
+        QString path;
+        int line = 0;
+        QString recno; // "" for a run's starting point after an earlier run's records
+    };
+    QString log; // the log read
+    QList<Stored> stored; // in the order logged
+    QStringList filesRead; // read to their end
+
+    // Whether the earlier run stored or read anything of these files.
+    bool touches(const QStringList& files) const;
+    // The last line of the file the run stored; 0 when none.
+    int lastLine(const QString& path) const;
+};
+
+// Reads TMP/log.txt (or the log at path) when the run that wrote it did not end; empty otherwise.
+EarlierImport ReadEarlierImport(const QString& path = MarcImportLog::LogPath());
+// The last record logged as stored was logged before its commit: a kill between leaves it logged and
+// not stored. Dropped from earlier when the family holds no record of its number. 0, or -1 when the
+// check could not be made (the error record says why).
+short SettleLastStored(EarlierImport& earlier, short kind);
 
 // Where and why an import run stopped before its end, and what it did of its input: the records
 // stored (new or already present), failed, and never tried (those left in the file and the files

@@ -18,9 +18,9 @@ constexpr int kSpecStep = 5;
 
 // Why a write failed: the system's words, or, for a write that took only part of the lines (the disk
 // full, the file at its largest), that.
-QString writeFault(const QFile& file)
+QString writeFault(const QFile& file, const QString& path)
 {
-    return file.fileName() + QStringLiteral("：")
+    return path + QStringLiteral("：")
         + (file.error() == QFileDevice::NoError ? QStringLiteral("只写入了一部分，磁盘已满或文件已到最大")
                                                 : file.errorString());
 }
@@ -74,9 +74,10 @@ FileDialogRequest SubfieldExportRequest(const QString& title, const QString& pre
     return request;
 }
 
-bool SubfieldExportFile::open(const QString& path, QString* why)
+bool SubfieldExportFile::open(const QString& path, QString* why, bool ownName)
 {
     m_file.setFileName(path);
+    m_path = path;
     m_gathered.clear();
     m_wroteFirst = false;
     m_pendingRecords = m_lostRecords = 0;
@@ -87,7 +88,11 @@ bool SubfieldExportFile::open(const QString& path, QString* why)
         return false;
     }
     // Unbuffered: the lines are gathered here, and a write that fails is seen when it is made.
-    if (OpenOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
+    if (ownName) {
+        return OpenOwnFile(m_file, mode, why);
+    }
+    if (OpenOwnerOnly(m_file, mode))
         return true;
     if (why)
         *why = path + QStringLiteral("：") + m_file.errorString();
@@ -124,7 +129,7 @@ bool SubfieldExportFile::writeGathered(QString* why)
     m_pendingRecords = 0;
     m_recordGathered = false;
     if (!ok && why)
-        *why = writeFault(m_file);
+        *why = writeFault(m_file, m_path);
     return ok;
 }
 
@@ -154,7 +159,7 @@ bool SubfieldExportFile::close(QString* why)
     bool ok = m_gathered.isEmpty() || writeGathered(&failure);
     ok = ok && m_file.error() == QFileDevice::NoError && m_file.flush();
     if (failure.isEmpty())
-        failure = writeFault(m_file);
+        failure = writeFault(m_file, m_path);
     m_pendingRecords = 0;
     m_file.close();
     if (!ok && why)
@@ -166,8 +171,8 @@ bool SubfieldExportFile::closeAndRemoveIfEmpty(QString* why)
 {
     const bool ok = close(why);
     // A plain file only: a device the output was sent to (a printer's, a null device) is never removed.
-    const QFileInfo written(m_file.fileName());
+    const QFileInfo written(m_path);
     if (written.isFile() && !written.isSymLink() && written.size() == 0)
-        m_file.remove();
+        QFile::remove(m_path);
     return ok;
 }

@@ -43,7 +43,9 @@ public:
 
     // False, with why, when the file cannot be opened for writing or is one of the database's files
     // (which it leaves untouched).
-    bool open(const QString& path, QString* why);
+    // A file of the program's own naming (ownName: a location's file under TMP) is opened only as a plain
+    // file, never through a link planted at its name; a file the operator chose may be a link of theirs.
+    bool open(const QString& path, QString* why, bool ownName = false);
     // False, with why when given, once a write has failed (a full disk, a file gone).
     bool writeLine(const QString& line, QString* why = nullptr);
     // A record's ISO 2709 text, already in GBK bytes, as one line.
@@ -53,7 +55,7 @@ public:
     // Records whose lines were given and then lost with a write that failed.
     int lostRecords() const { return m_lostRecords; }
     bool isOpen() const { return m_file.isOpen(); }
-    QString fileName() const { return m_file.fileName(); }
+    const QString& fileName() const { return m_path; }
     // False, with why, when something could not be written.
     bool close(QString* why);
     // Closes the file and removes it when it holds nothing (a run that wrote no line), so that no empty
@@ -65,6 +67,7 @@ private:
     bool writeGathered(QString* why);
 
     QFile m_file;
+    QString m_path;
     QByteArray m_gathered;
     bool m_wroteFirst = false;
     int m_pendingRecords = 0; // ended records whose lines are gathered, not yet written

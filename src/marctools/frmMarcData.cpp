@@ -4,6 +4,7 @@
 #include "core/ErrorReporter.h"
 #include "core/FileJobPaths.h"
 #include "core/LibDb.h"
+#include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/StoppedJob.h"
 #include "core/SysParams.h"
@@ -19,6 +20,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -210,6 +212,10 @@ void frmMarcData::cmdImport_Click()
         ShowMessage(why);
         return;
     }
+    if (!askAboutEarlierRun(inputs.files, kind)) {
+        m_run->abandon();
+        return;
+    }
     MarcImportLog log;
     if (!log.open(&why)) {
         m_run->abandon();
@@ -230,11 +236,11 @@ void frmMarcData::cmdImport_Click()
         }
     }
     // The records stored are under their new numbers: the whole file read again would store them a
-    // second time, as the tool numbers every record it reads. Where to take the import up again: the
-    // record the run stopped at and every one after it.
+    // second time, as the tool numbers every record it reads. The next run of the file offers to go on
+    // after them.
     if (m_stop.stopped() && m_saved > 0)
-        log.line(
-            QStringLiteral("此前的%1条记录已经导入，再次导入整个文件会以新的记录号把它们再导入一次。").arg(m_saved));
+        log.line(QStringLiteral("此前的%1条记录已经导入；再次导入这个文件时，可以跳过它们从停下的地方接着导入。")
+                     .arg(m_saved));
 
     // The register ends at least at the last number used, as the run's numbers are used up; not while
     // the database is still away (the reconnect declined, its file gone or full), which would only say
@@ -246,15 +252,17 @@ void frmMarcData::cmdImport_Click()
     m_stop.tally.done = m_saved;
     m_stop.tally.failed = m_failed;
     const QString end = ImportEndMessage(windowTitle(), log, m_failed > 0 || m_run->failed() > 0, m_stop);
-    if (m_stop.stopped())
+    if (m_stop.stopped()) {
         log.line(end.mid(1));
-    log.close();
+        log.close(); // kept by the next run, which offers to go on after its records
+    } else
+        log.finish();
     m_run->finish(QString(), QString(), false);
     showCounters();
     if (m_firstNumber == 0)
         m_firstNumber = highest + 1;
-    lblOverInfo->setText(
-        QStringLiteral("这次导入的MARC记录号从") + RecordNumberText(m_firstNumber) + u'-' + RecordNumberText(m_lastNumber));
+    lblOverInfo->setText(QStringLiteral("这次导入的MARC记录号从") + RecordNumberText(m_firstNumber) + u'-'
+        + RecordNumberText(m_lastNumber));
     cmdImport->setEnabled(false);
     if (m_stop.stopped())
         ReportStoppedJob(end.mid(1));
@@ -262,9 +270,48 @@ void frmMarcData::cmdImport_Click()
         ShowMessage(end);
 }
 
+bool frmMarcData::askAboutEarlierRun(const QStringList& files, short kind)
+{
+    m_resume = ReadEarlierImport();
+    if (!m_resume.touches(files)) {
+        m_resume = EarlierImport();
+        return true;
+    }
+    if (SettleLastStored(m_resume, kind) < 0) {
+        ShowDbError();
+        return false;
+    }
+    QStringList done;
+    for (const QString& f : files) {
+        if (m_resume.filesRead.contains(f))
+            done << QStringLiteral("%1：已读完").arg(QDir::toNativeSeparators(f));
+        else if (m_resume.lastLine(f) > 0)
+            done << QStringLiteral("%1：已存入到第%2行").arg(QDir::toNativeSeparators(f)).arg(m_resume.lastLine(f));
+    }
+    const QString text = QStringLiteral("上次导入这些文件没有做完（它的日志保留在 %1 旁边）：\r%2\r\r"
+                                        "是：跳过上次已存入的记录，从其后接着导入；\r"
+                                        "否：从头导入（已存入的记录会以新的记录号再存入一次）；\r"
+                                        "取消：不导入。")
+                             .arg(QDir::toNativeSeparators(m_resume.log), done.join(u'\r'));
+    const short answer
+        = MsgBox(text, PromptButtons::YesNoCancel, PromptIcon::Question, windowTitle(), PromptAnswer::Yes);
+    if (answer == PromptAnswer::Cancel)
+        return false;
+    if (answer != PromptAnswer::Yes)
+        m_resume = EarlierImport();
+    return true;
+}
+
 bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
 {
+    if (m_resume.filesRead.contains(path)) {
+        log.line(QStringLiteral("跳过上次已读完的文件：") + path);
+        return true;
+    }
     log.file(path);
+    const int resumeAfter = m_resume.lastLine(path);
+    if (resumeAfter > 0)
+        log.resumedAfter(path, resumeAfter);
     if (!log.written()) {
         m_stop.where = QStringLiteral("读%1之前").arg(path);
         m_stop.tally.untried += IsoFileReader::CountPieces(path);
@@ -283,6 +330,8 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
     }
     IsoFilePiece piece;
     while (reader.next(piece)) {
+        if (piece.line <= resumeAfter)
+            continue; // stored by the earlier run
         importRecord(piece, path, log);
         // Every record after a lost connection or a failed storage would fail the same way; failures
         // nobody could find afterwards (a log the disk does not take) stop the run after the record in
@@ -305,6 +354,7 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
         });
         countFailure(log, QStringLiteral("文件没有读完"), QByteArray());
     }
+    log.fileRead(path);
     return true;
 }
 
@@ -328,13 +378,21 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, const QString& path, M
     qint64 number = m_lastNumber + 1;
     const MarcImportStamp s = stamp();
     const int failedBefore = m_run->failed();
-    m_run->runRecord(place, [&] { return SaveImportedRecord(record, s, m_lastNumber, &number); });
+    bool logged = false;
+    const auto logStored = [&](qint64 n) {
+        log.stored(path, piece.line, RecordNumberText(n));
+        logged = true;
+        return log.written();
+    };
+    m_run->runRecord(place, [&] { return SaveImportedRecord(record, s, m_lastNumber, &number, logStored); });
     // The number stays used also when the record failed; one past the last record number was refused,
     // never used.
     m_lastNumber = qMin(qMax(m_lastNumber + 1, number), kLastRecordNumber);
     if (m_firstNumber == 0)
         m_firstNumber = m_lastNumber;
     if (m_run->failed() > failedBefore) {
+        if (logged && log.written())
+            log.notStored(RecordNumberText(number));
         countFailure(log, RecordNumberText(number), bytes);
         return;
     }

@@ -60,6 +60,10 @@ private:
     void importRecord(const IsoFilePiece& piece, const QString& path, MarcImportLog& log);
     void countFailure(MarcImportLog& log, const QString& head, const QByteArray& bytes);
     void showCounters();
+    // When the log holds an earlier run of these files that did not end: asks whether to go on after
+    // the records it stored (m_resume) or to import the files whole. False when the operator cancelled or
+    // the check failed (reported).
+    bool askAboutEarlierRun(const QStringList& files, short kind);
 
     MarcJobRun* m_run;
     qint64 m_lastNumber = 0;
@@ -70,4 +74,6 @@ private:
     int m_speedCount = 0;
     QElapsedTimer m_elapsed;
     qint64 m_speedMarkMs = 0;
+    // What this run passes over: the records an earlier run that did not end stored.
+    EarlierImport m_resume;
 };

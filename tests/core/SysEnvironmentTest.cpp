@@ -152,11 +152,18 @@ TEST(SysEnvironment, AMissingOrEmptyConfigurationSaysWhereItWasLookedFor)
     QString problem = DatabaseConfigurationProblem();
     EXPECT_TRUE(problem.contains(QStringLiteral("找不到配置文件"))) << problem.toStdString();
     EXPECT_TRUE(problem.contains(file)) << problem.toStdString();
-    for (const QByteArray& text : { QByteArray(), QByteArray("[LIB-DATA]\r\nLIB_SERVER=X\r\n[X]\r\nDSN=\r\n") }) {
-        folder.writeFile(QStringLiteral("ostrel.ini"), text);
+    // An empty file is what a set-up killed before its save left in older versions: as good as none.
+    const struct
+    {
+        QByteArray text;
+        QString said;
+    } cases[] = { { QByteArray(), QStringLiteral("找不到配置文件") },
+        { QByteArray("[LIB-DATA]\r\nLIB_SERVER=X\r\n[X]\r\nDSN=\r\n"), QStringLiteral("没有指定数据库") } };
+    for (const auto& c : cases) {
+        folder.writeFile(QStringLiteral("ostrel.ini"), c.text);
         ASSERT_EQ(GetSysEnvironment(), 0);
         problem = DatabaseConfigurationProblem();
-        EXPECT_TRUE(problem.contains(QStringLiteral("没有指定数据库"))) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(c.said)) << problem.toStdString();
         EXPECT_TRUE(problem.contains(file)) << problem.toStdString();
     }
     ASSERT_TRUE(WriteConfigFile(folder.path(), QStringLiteral("LIB"), QStringLiteral("lib.db"), QString(), QString()));

@@ -2,25 +2,34 @@
 // the Start button that waits for a job to be chosen again.
 #include "maintenance/RepairJobs.h"
 #include "MaintenanceTestSupport.h"
+#include "core/CodeTables.h"
 #include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/SysEnvironment.h"
 #include "core/SysParams.h"
 #include "maintenance/frmSomeTool.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
+#include "support/DiskRoom.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 #include "support/StoredRows.h"
 #include "support/TestProgramFolder.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
+#include <cstdio>
 
 namespace {
 
@@ -313,25 +322,132 @@ TEST_P(RepairJobsTest, AKeyWhoseUpperCaseFormCannotBeStoredIsRefusedAndLogged)
     EXPECT_EQ(tmpFile("success.txt"), "AB2\r\n");
 }
 
-// A success log the device does not take (a full disk): the job stops after the copy the line names
-// and its end says so, never promising a log it could not write.
+// A success log the device does not take (a full disk): the job stops at the copy the line names and its
+// end says so, never promising a log it could not write; that copy's change is rolled back with its line,
+// so the log never says less than the database holds.
 TEST_P(RepairJobsTest, ASuccessLogTheDeviceDoesNotTakeStopsTheJobAndIsReported)
 {
-    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1'), ('ab2', 'B2'), ('ab3', 'B3')");
-    const QString success = QDir(GetSysInfo(13).toString()).filePath("success.txt");
-    QFile::remove(success);
-    ASSERT_TRUE(QFile::link("/dev/full", success));
+    if (GetParam() != TestBackend::Postgres)
+        GTEST_SKIP() << "a disk with no room has none for the embedded database either (the import's case shows it)";
+    QStringList values;
+    for (int i = 1; i <= 12; ++i)
+        values << QStringLiteral("('abcdefghijklmnopqr%1', 'B%1')").arg(i, 2, 10, QChar(u'0'));
+    execute(QStringLiteral("INSERT INTO indi_acct (prop_no, bar_code) VALUES ") + values.join(u','));
+    const QString tmp = GetSysInfo(13).toString();
+    // Room for the lock beside the log (as large as the one a probe takes) and the run's mark, and for
+    // the lines that fit in it; the next line is cut.
+    qint64 lockSize = 0;
+    {
+        const QString probe = QDir(tmp).filePath(QStringLiteral("success.probe"));
+        const SharedFileLock lock(probe);
+        ASSERT_TRUE(lock.held());
+        lockSize = QFileInfo(SharedFileLockPath(probe)).size();
+    }
+    const qint64 room = lockSize + 8;
+    const int fitting = int(room / 22); // "ABCDEFGHIJKLMNOPQR01" and CR LF
     ScriptedMessages messages;
-    runJob(4);
-    QFile::remove(success);
+    {
+        DiskRoomLimit limit(room);
+        ASSERT_TRUE(limit.ok());
+        runJob(4);
+    }
     ASSERT_EQ(messages.texts().size(), 1);
     const QString end = messages.texts()[0];
     // Stopped, with why, where, and the copies done and never tried.
     EXPECT_TRUE(end.startsWith("系统维护小工具已停止（日志文件")) << end.toStdString();
     EXPECT_TRUE(end.contains("success.txt")) << end.toStdString();
-    EXPECT_TRUE(end.contains("停在记录ab1。共3条记录：已处理1条，出错0条，2条没有处理。")) << end.toStdString();
-    EXPECT_EQ(column("SELECT count(*) FROM indi_acct WHERE prop_no = UPPER(prop_no)"), QStringList { "1" })
-        << "the copy the line names is converted, the job stops there";
+    EXPECT_TRUE(end.contains(QStringLiteral("停在记录abcdefghijklmnopqr%1。").arg(fitting + 1, 2, 10, QChar(u'0'))))
+        << end.toStdString();
+    EXPECT_EQ(column("SELECT count(*) FROM indi_acct WHERE prop_no = UPPER(prop_no)"),
+        QStringList { QString::number(fitting) })
+        << "the copy whose line the log did not take is as it was";
+}
+
+// A link someone planted at the log's name: refused before anything is converted, and the file it
+// leads to is left as it was.
+TEST_P(RepairJobsTest, ALinkPlantedAtASuccessLogsNameIsRefusedAndNothingConverted)
+{
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')");
+    const QString success = QDir(GetSysInfo(13).toString()).filePath("success.txt");
+    const QString victim = QDir(GetSysInfo(13).toString()).filePath("victim.txt");
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly) && v.write("kept") == 4);
+    v.close();
+    QFile::remove(success);
+    ASSERT_TRUE(QFile::link(victim, success));
+    {
+        ScriptedMessages messages;
+        runJob(4);
+        EXPECT_EQ(messages.count(), 1);
+    }
+    const QStringList refusals = TodaysLogLines().filter(QStringLiteral("请删除它"));
+    ASSERT_EQ(refusals.size(), 1) << TodaysLogLines().join(u'\n').toStdString();
+    EXPECT_TRUE(refusals[0].contains(QStringLiteral("success.txt"))) << refusals[0].toStdString();
+    EXPECT_EQ(column("SELECT prop_no FROM indi_acct"), QStringList { "ab1" });
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), "kept");
+    QFile::remove(success);
+}
+
+// The property-number job in a program of its own, on the test's database, until the test kills it.
+OSTREL_CHILD_JOB(RepairUntilKilled)
+{
+    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
+        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+        return 1;
+    }
+    ScriptedMessages messages;
+    messages.answerUnscriptedWith(
+        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    frmSomeTool tool;
+    tool.cboSelect->setCurrentIndex(4);
+    tool.cmdStart_Click();
+    return 0;
+}
+
+// Killed in the middle, then run again: the killed run's log is kept beside and names every copy it
+// converted, and none it did not; the second run's log names the rest.
+TEST_P(RepairJobsTest, AKilledJobsLogIsKeptBesideAndNamesEveryCopyItConverted)
+{
+    constexpr int kCopies = 300;
+    QStringList values;
+    QStringList all;
+    for (int i = 1; i <= kCopies; ++i) {
+        values << QStringLiteral("('ab%1', 'B%1')").arg(i, 4, 10, QChar(u'0'));
+        all << QStringLiteral("AB%1").arg(i, 4, 10, QChar(u'0'));
+    }
+    execute(QStringLiteral("INSERT INTO indi_acct (prop_no, bar_code) VALUES ") + values.join(u','));
+    const QString tmp = GetSysInfo(13).toString();
+    const auto lines = [](const QString& path) {
+        QFile f(path);
+        QStringList list
+            = f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()).split(QStringLiteral("\r\n")) : QStringList();
+        list.removeAll(QString());
+        return list;
+    };
+    {
+        ChildProgram job(QStringLiteral("RepairUntilKilled"), {});
+        QDeadlineTimer deadline(60000);
+        while (lines(QDir(tmp).filePath("success.txt")).size() < 20 && !deadline.hasExpired())
+            QThread::msleep(1);
+        job.kill();
+        ASSERT_FALSE(deadline.hasExpired()) << job.errors().toStdString();
+    }
+    QStringList converted = column("SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no) ORDER BY prop_no");
+    ASSERT_LT(converted.size(), kCopies) << "killed before its end";
+    {
+        ScriptedMessages messages;
+        runJob(4);
+    }
+    const QStringList kept = QDir(tmp).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << "the killed run's log is kept";
+    QStringList keptConverted = lines(QDir(tmp).filePath(kept[0]));
+    keptConverted.removeIf([](const QString& line) { return line.contains(QStringLiteral("没有转换")); });
+    keptConverted.sort();
+    EXPECT_EQ(keptConverted, converted) << "the killed run's log names what it converted, no more, no less";
+    QStringList both = keptConverted + lines(QDir(tmp).filePath("success.txt"));
+    both.sort();
+    EXPECT_EQ(both, all) << "between them the two logs name every copy once";
 }
 
 namespace {

@@ -650,9 +650,9 @@ TEST_P(ImportLoader, HoldingsLongerThanTheirColumnsAreRefusedAloneAlikeOnEveryBa
     EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
 }
 
-// A log the device does not take (a full disk): the run stops where it found out, and the end message
-// says the log could not be written instead of promising it.
-TEST_P(ImportLoader, ALogTheDeviceDoesNotTakeStopsTheRunAndIsReportedNeverPromised)
+// A link planted where the log stands (here to a device that takes nothing): the run refuses it before
+// it imports anything, names it, and never promises a log.
+TEST_P(ImportLoader, ALinkPlantedAtTheLogsNameIsRefusedBeforeAnythingIsImported)
 {
     const QString in = writeFile("in.iso", lines({ record("0000000801"), record("0000000802") }));
     const QString logPath = ImportLogPath();
@@ -664,7 +664,9 @@ TEST_P(ImportLoader, ALogTheDeviceDoesNotTakeStopsTheRunAndIsReportedNeverPromis
     EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no IN ('0000000801', '0000000802')"), 0);
     ASSERT_EQ(messages->count(), 1);
     const QString text = messages->texts().value(0);
-    EXPECT_TRUE(text.contains(QStringLiteral("导入日志不能写入")) && text.contains(in)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("导入日志不能写入，没有开始导入")) && text.contains(logPath)
+        && text.contains(QStringLiteral("请删除它")))
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("写入日志。"))) << text.toStdString();
 }
 

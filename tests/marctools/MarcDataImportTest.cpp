@@ -5,32 +5,44 @@
 #include "core/CodeTables.h"
 #include "core/FileJobPaths.h"
 #include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/OperatorSession.h"
+#include "core/SysEnvironment.h"
+#include "core/SysParams.h"
 #include "marc/FieldCursor.h"
+#include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
 #include "marc/IsoFile.h"
 #include "marc/MarcFamily.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
+#include "platform/files/JobLogs.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/PathChooser.h"
 #include "support/ChildJobs.h"
 #include "support/DialogPlayer.h"
+#include "support/DiskRoom.h"
 #include "support/ForeignLocks.h"
+#include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -284,21 +296,140 @@ TEST_P(MarcDataImport, FailuresAreLoggedCountedAndNothingElseIsLost)
 // Digits between two records (as a file joined by hand may hold them) cost neither record: both are
 // saved, and the digits are counted and logged as they stand.
 // A log the device does not take (a full disk): the run stops where it found out, and the end message
-// says the log could not be written instead of promising it.
+// says the log could not be written instead of promising it. The record whose line the log did not take
+// is not stored either: the log never says less than the database holds.
 TEST_P(MarcDataImport, ALogTheDeviceDoesNotTakeStopsTheRunAndIsReportedNeverPromised)
 {
-    writeFile("two.iso", titleRecord("甲") + "\r\n" + titleRecord("乙") + "\r\n");
-    QFile::remove(MarcImportLog::LogPath());
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), MarcImportLog::LogPath()));
+    // A long name: the file's line in the log is longer than the lock beside it, which the room must take.
+    const QString name = QString(200, u'n') + QStringLiteral(".iso");
+    const QString path = writeFile(name, titleRecord("甲") + "\r\n" + titleRecord("乙") + "\r\n");
     frmMarcData w;
-    import(w, dir.path(), "two.iso");
+    {
+        // Room for the lock, the run's mark and the file's line; none for the first record's.
+        QFile::remove(MarcImportLog::LogPath());
+        DiskRoomLimit room(gbk::encode(QStringLiteral("MARC 文件：") + path).size() + 2 + 10);
+        ASSERT_TRUE(room.ok());
+        import(w, dir.path(), name);
+    }
     QFile::remove(MarcImportLog::LogPath());
     EXPECT_EQ(count("SELECT count(*) FROM marc"), 0);
-    ASSERT_EQ(messages->count(), 2);
+    // The embedded database's own file has no room either: its failure is shown before the end.
+    ASSERT_GE(messages->count(), 2) << messages->texts().join(u'\n').toStdString();
+    const QString text = messages->texts().last();
+    EXPECT_TRUE(text.contains(QStringLiteral("导入日志不能写入")) && text.contains(path)) << text.toStdString();
+    EXPECT_NE(messages->codes().last(), QStringLiteral("ICM300"));
+}
+
+// A link someone planted where the log stands: the run refuses it before it imports anything, and the
+// file the link leads to stays as it was.
+TEST_P(MarcDataImport, ALinkPlantedAtTheLogsNameIsRefusedAndNothingImported)
+{
+    writeFile("one.iso", titleRecord("甲") + "\r\n");
+    const QString victim = writeFile("victim.txt", "the operator's own file");
+    QFile::remove(MarcImportLog::LogPath());
+    ASSERT_TRUE(QFile::link(victim, MarcImportLog::LogPath()));
+    frmMarcData w;
+    pick(w, dir.path(), "one.iso");
+    messages->clearShown();
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), 0);
     const QString text = messages->texts().value(1);
-    EXPECT_TRUE(text.contains(QStringLiteral("导入日志不能写入")) && text.contains(dir.filePath("two.iso")))
+    EXPECT_TRUE(text.contains(QStringLiteral("导入日志不能写入，没有开始导入"))
+        && text.contains(QDir::toNativeSeparators(MarcImportLog::LogPath()))
+        && text.contains(QStringLiteral("请删除它")))
         << text.toStdString();
-    EXPECT_NE(messages->codes().value(1), QStringLiteral("ICM300"));
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "the operator's own file");
+    QFile::remove(MarcImportLog::LogPath());
+}
+
+// The import in a program of its own, on the test's database, until the test kills it: questions get
+// Yes where they offer it (the earlier run's records are gone on after).
+OSTREL_CHILD_JOB(ImportUntilKilled)
+{
+    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0
+        || LoadMarcIndexParams() != 0) {
+        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+        return 1;
+    }
+    gOperator = QStringLiteral("ADM");
+    ScriptedMessages messages;
+    messages.answerUnscriptedWith(
+        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    gImportDir = arguments.value(0);
+    gImportFile = arguments.value(1);
+    frmMarcData w;
+    w.cmdImport_Click();
+    return 0;
+}
+
+// The numbers the log names as stored, settled against the database as the next run settles them.
+QStringList loggedAsStored()
+{
+    EarlierImport earlier = ReadEarlierImport();
+    EXPECT_EQ(SettleLastStored(earlier, 0), 0);
+    QStringList numbers;
+    for (const EarlierImport::Stored& s : earlier.stored)
+        if (!s.recno.isEmpty())
+            numbers << s.recno;
+    return numbers;
+}
+
+int storedLines()
+{
+    QFile f(MarcImportLog::LogPath());
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count(gbk::encode(QStringLiteral("已存入 记录号")))) : 0;
+}
+
+TEST_P(MarcDataImport, AKilledImportsLogNamesEveryRecordItStoredAndTheNextRunGoesOnAfterThem)
+{
+    constexpr int kRecords = 120;
+    QByteArray bytes;
+    for (int i = 1; i <= kRecords; ++i)
+        bytes += titleRecord(QStringLiteral("记录%1").arg(i)) + "\r\n";
+    const QString path = writeFile("many.iso", bytes);
+    QStringList stored; // what the database holds, as the logs of the runs killed name it
+    // Killed at its first record, and again further on; each kill at whatever moment the program is in.
+    for (const int after : { 1, 25 }) {
+        SCOPED_TRACE(after);
+        const int linesBefore = storedLines();
+        ChildProgram run(QStringLiteral("ImportUntilKilled"), { dir.path() + u'/', QStringLiteral("many.iso") });
+        QDeadlineTimer deadline(60000);
+        while (storedLines() < (after == 1 ? 1 : linesBefore + after) && !deadline.hasExpired())
+            QThread::msleep(1);
+        run.kill();
+        ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
+        stored += loggedAsStored();
+        EXPECT_EQ(rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")), stored)
+            << "the logs name every record stored, and none more";
+    }
+    ASSERT_LT(stored.size(), kRecords) << "killed before the end";
+
+    // The next run through the window says the last one did not end and goes on after its records.
+    frmMarcData w;
+    pick(w, dir.path(), "many.iso");
+    messages->clearShown();
+    messages->answer({ PromptAnswer::Ok, PromptAnswer::Yes });
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    ASSERT_EQ(messages->count(), 3) << messages->texts().join(u'\n').toStdString();
+    const QString question = messages->texts().value(1);
+    EXPECT_TRUE(question.contains(QStringLiteral("上次导入这些文件没有做完")) && question.contains(path)
+        && question.contains(QStringLiteral("已存入到第%1行").arg(stored.size())))
+        << question.toStdString();
+    EXPECT_EQ(messages->codes().value(2), QStringLiteral("ICM300"));
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), kRecords);
+    QSet<QString> titles;
+    for (const QString& recno : rows(QStringLiteral("SELECT marc_rec_no FROM marc"))) {
+        ResetMarcCursor();
+        titles << NextSubfieldValue(load(0, recno), u"200a");
+    }
+    EXPECT_EQ(titles.size(), kRecords) << "every record of the file once";
+    EXPECT_FALSE(JobLog::LeftUnfinished(MarcImportLog::LogPath())) << "this run ended";
+    EXPECT_EQ(
+        QDir(MarcImportLog::TmpFolder()).entryList({ QStringLiteral("log.unfinished-*.txt") }, QDir::Files).size(), 2)
+        << "the logs of the two killed runs are kept";
 }
 
 // The import's run on another workstation working in the same program folder, its log open.
@@ -518,7 +649,9 @@ TEST_P(MarcDataImport, TheLogInTheChosenFolderIsNeverRead)
     const QStringList log = logFile().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_EQ(log,
         (QStringList { QStringLiteral("跳过本次导入写入的文件：") + MarcImportLog::LogPath(),
-            QStringLiteral("MARC 文件：") + handover.fileName() }));
+            QStringLiteral("MARC 文件：") + handover.fileName(),
+            QStringLiteral("已存入 记录号%1 第1行：").arg(RecNo(1)) + handover.fileName(),
+            QStringLiteral("文件读完：") + handover.fileName() }));
 
     const QString before = logFile();
     pick(w, tmp, QStringLiteral("log.txt"));
@@ -793,14 +926,28 @@ TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
     const QString log = logFile();
     EXPECT_TRUE(log.contains(QStringLiteral("MARC 转换 Error! ") + RecNo(3))) << log.toStdString();
     EXPECT_TRUE(log.contains(stopped)) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("此前的2条记录已经导入，再次导入整个文件会以新的记录号把它们再导入一次。")))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("此前的2条记录已经导入；再次导入这个文件时，可以跳过它们从停下的地方接着导入。")))
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("四"))) << "the fourth record was never tried";
     EXPECT_TRUE(w.cmdExit->isEnabled() && w.cmdSelectFile->isEnabled());
 
-    // The same file again after the reconnect: every record is saved, numbered on.
-    EXPECT_EQ(import(w, dir.path(), "four.iso"), QStringLiteral("ICM300"));
-    EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000004-0000000007"));
+    // The same file again after the reconnect: the run says the last one stopped and goes on after the
+    // two records it stored; the record lost and the one never tried are stored, numbered on.
+    pick(w, dir.path(), "four.iso");
+    messages->clearShown();
+    messages->answer({ PromptAnswer::Ok, PromptAnswer::Yes });
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    EXPECT_EQ(messages->codes().value(2), QStringLiteral("ICM300"));
+    EXPECT_TRUE(messages->texts().value(1).contains(QStringLiteral("已存入到第2行")))
+        << messages->texts().value(1).toStdString();
+    EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000004-0000000005"));
+    QStringList titles;
+    for (const QString& recno : rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")) {
+        ResetMarcCursor();
+        titles << NextSubfieldValue(load(0, recno), u"200a");
+    }
+    EXPECT_EQ(titles, (QStringList { "一", "二", "三", "四" }));
 }
 
 OSTREL_STORE_PARAMS(MarcDataImport);

@@ -98,6 +98,12 @@ bool ChildProgram::finish(int ms)
     return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }
 
+void ChildProgram::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
 QString ChildProgram::errors()
 {
     return QString::fromLocal8Bit(m_process.readAllStandardError());

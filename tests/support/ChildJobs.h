@@ -56,6 +56,8 @@ public:
     void go();
     // Waits for the job's end; true when it ended by itself with exit code 0.
     bool finish(int ms = 120000);
+    // Ends the job at once, as a kill -9 would, wherever it is, and waits until it is gone.
+    void kill();
     // What the job wrote to its standard error, for a failure's message.
     QString errors();
 

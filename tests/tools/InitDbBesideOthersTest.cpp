@@ -3,6 +3,8 @@
 // putting one of the program's files in place, it waits for that program and keeps what it wrote.
 #include "InitDb.h"
 
+#include "core/LibDb.h"
+#include "core/SysEnvironment.h"
 #include "platform/files/SharedFileLock.h"
 #include "platform/profile/PrivateProfile.h"
 #include "support/ChildJobs.h"
@@ -11,7 +13,9 @@
 #include "support/TestProgramFolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QUrl>
@@ -36,6 +40,12 @@ public:
         m_process.closeWriteChannel();
     }
     bool running() { return m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(20); }
+    // Ends the tool at once, as a kill -9 would.
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
     // Waits for the end: true when the tool ended by itself with code 0 and nothing reported a fault.
     bool endedCleanly()
     {
@@ -102,6 +112,57 @@ TEST(InitDbTool, AFirstSetUpAndAReRunEndByThemselvesOnBothBackends)
     EXPECT_TRUE(first.endedCleanly()) << first.report().toStdString();
     ToolProcess again({}, home);
     EXPECT_TRUE(again.endedCleanly()) << again.report().toStdString();
+}
+
+// A first set-up killed at moments spread over its run, up to its last steps: whatever it left, the
+// folder never holds an ostrel.ini that names no database (the next start would refuse it, and the run
+// script would not run the tool again), and the tool run again sets the folder up with no hand.
+TEST(InitDbTool, AFirstSetUpKilledAtAnyMomentLeavesAFolderTheNextRunSetsUp)
+{
+    qint64 wholeRunMs = 0;
+    {
+        TestProgramFolder folder;
+        QElapsedTimer clock;
+        clock.start();
+        ToolProcess whole({ QStringLiteral("--dsn"), QStringLiteral("lib.db") },
+            { { "OSTREL_HOME", folder.path() }, { "OSTREL_ROOT_PASSWORD", "first" } });
+        ASSERT_TRUE(whole.endedCleanly()) << whole.report().toStdString();
+        wholeRunMs = clock.elapsed();
+    }
+    // An older version's set-up killed between making the file and saving it left it empty: as none.
+    const QList<double> moments { -1, 0.2, 0.4, 0.6, 0.75, 0.85, 0.9, 0.95, 0.98 };
+    for (const double moment : moments) {
+        SCOPED_TRACE(moment);
+        TestProgramFolder folder;
+        const QString ini = folder.filePath(QStringLiteral("ostrel.ini"));
+        const QMap<QString, QString> home { { "OSTREL_HOME", folder.path() }, { "OSTREL_ROOT_PASSWORD", "first" } };
+        if (moment < 0) {
+            folder.writeFile(QStringLiteral("ostrel.ini"), QByteArray());
+        } else {
+            ToolProcess killed({ QStringLiteral("--dsn"), QStringLiteral("lib.db") }, home);
+            QThread::msleep(qMax<qint64>(1, qint64(double(wholeRunMs) * moment)));
+            killed.kill();
+            if (QFileInfo::exists(ini)) {
+                EXPECT_GT(QFileInfo(ini).size(), 0) << "an ostrel.ini is never left empty";
+                if (QFileInfo(ini).size() > 0) {
+                    EXPECT_EQ(
+                        iniValue(folder.path(), QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER")).isEmpty(),
+                        false);
+                }
+            }
+        }
+        // What scripts/run does: the tool again when no ostrel.ini holds anything, then the program.
+        if (QFileInfo(ini).size() == 0) {
+            ToolProcess again({ QStringLiteral("--dsn"), QStringLiteral("lib.db") }, home);
+            EXPECT_TRUE(again.endedCleanly()) << again.report().toStdString();
+        }
+        ASSERT_EQ(GetSysEnvironment(), 0);
+        EXPECT_EQ(DatabaseConfigurationProblem(), QString());
+        EXPECT_EQ(gDbName, QStringLiteral("lib.db"));
+        EXPECT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
+        LIB_DB_Close();
+        gOraDatabase.reset();
+    }
 }
 
 // Another program changing ostrel.ini: it has read the file under its lock and writes its change when

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,4 +100,57 @@ bool ReadableByOthers(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() && (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+}
+
+QString PlantedLinkRefusal(const QString& path)
+{
+    return QStringLiteral("%1 不是普通文件（是一个链接或设备），程序不经它写入自己的文件。请删除它，再试一次；"
+                          "若有别人能在这个文件夹里放入链接，请只让程序文件夹的所有者能写入。")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+bool OpenOwnFile(QFile& file, QIODevice::OpenMode mode, QString* why)
+{
+    const QString path = file.fileName();
+    const auto fail = [&](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    int flags = O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    flags |= (mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY;
+    if (mode & QIODevice::Append)
+        flags |= O_APPEND;
+    if (mode & QIODevice::Truncate)
+        flags |= O_TRUNC;
+    if (mode & QIODevice::NewOnly)
+        flags |= O_EXCL;
+    // O_TRUNC is left until the file is known to be a plain one: a device or a pipe is never cut.
+    const int fd = ::open(QFile::encodeName(path).constData(), flags & ~O_TRUNC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            return fail(PlantedLinkRefusal(path));
+        return fail(
+            QDir::toNativeSeparators(path) + QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(error)));
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(PlantedLinkRefusal(path));
+    }
+    if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(
+            QDir::toNativeSeparators(path) + QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(error)));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, mode & ~(QIODevice::Truncate | QIODevice::NewOnly), QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(QDir::toNativeSeparators(path) + QStringLiteral("：") + file.errorString());
+    }
+    return true;
 }

@@ -39,3 +39,12 @@ constexpr QFileDevice::Permissions kOthersReadOnly
 // its group or everyone (a folder with the sticky bit, as /tmp, lets no one replace another's entries),
 // or owned by another user. Links are followed to the file they name. "" when no one else can.
 QString ChangeableByOthers(const QString& file, const QString& programFolder);
+// The program's own files, which it opens by a name it fixes (the day's log, the logs and outputs of its
+// jobs under TMP): opened as OpenOwnerOnly does, but never through a link or anything else than a plain
+// file standing at that name. Whoever may write the folder could otherwise plant a link there and have
+// the program append to, or cut short and rewrite, any file the operator may write. False, with a
+// message naming the file and what to do in *why, when the file could not be opened. The file is opened
+// by its handle: its fileName() is empty afterwards, so a caller keeps the path for its messages.
+bool OpenOwnFile(QFile& file, QIODevice::OpenMode mode, QString* why);
+// The message for a link (or another thing than a plain file) found where the program's own file stands.
+QString PlantedLinkRefusal(const QString& path);

@@ -3,9 +3,14 @@
 #include <QByteArrayView>
 #include <QString>
 
-// Files the program writes whole (settings, templates, exports, stored messages) replace the file they
-// stand for only once every byte is on the disk: on a failure, a full disk among them, the old file stays
-// as it was and no file cut short takes its place.
+#include <functional>
+
+// Files the program writes whole (ostrel.ini, the registry, settings, templates, stored messages,
+// exports) replace the file they stand for only once every byte is on the disk: on a failure, a full disk
+// among them, the old file stays as it was and no file cut short takes its place. The next start finds
+// the old file or the new one whole, whatever the moment a kill or a power cut came: the new text is
+// written to a file of its own beside the target and synced, put in place by a rename, and the folder is
+// synced so that the rename outlives a power cut too.
 
 enum class WholeFileAccess
 {
@@ -13,10 +18,37 @@ enum class WholeFileAccess
     OwnerOnly, // readable and writable by its owner alone (OwnerOnlyFiles.h)
 };
 
-// Writes bytes as the whole of the file at path and puts it in place. False, the file as it was and *why
-// holding the system's reason, when it could not be opened or any byte could not be written.
-//
-// A save file's commit alone is not enough: the last bytes wait in its write buffer until the commit
-// closes it, and the commit puts the file in place even when the disk had no room for them.
-bool WriteWholeFile(
-    const QString& path, QByteArrayView bytes, QString* why = nullptr, WholeFileAccess access = WholeFileAccess::Usual);
+enum class WholeFileLinks
+{
+    // The program's own files (settings, the registry, stores): a link someone planted at the name is
+    // refused, never followed (PlantedLinkRefusal).
+    Refuse,
+    // A file the operator chose in a file box: a link is the operator's own, and the file it leads to is
+    // replaced.
+    Follow,
+};
+
+// Writes bytes as the whole of the file at path and puts it in place; a file replaced keeps its
+// permissions. False, the file as it was and *why holding the reason, when it could not be written.
+bool WriteWholeFile(const QString& path, QByteArrayView bytes, QString* why = nullptr,
+    WholeFileAccess access = WholeFileAccess::Usual, WholeFileLinks links = WholeFileLinks::Refuse);
+
+// The steps a whole-file write takes on the disk, as a test's model of a power cut sees them.
+struct WholeFileStep
+{
+    enum Kind
+    {
+        Create, // path made empty
+        Write, // bytes written to path
+        Sync, // path's bytes on the disk
+        Rename, // path put in place of target
+        SyncFolder, // the names in path's folder on the disk
+        Remove, // path removed
+    };
+    Kind kind;
+    QString path;
+    QString target; // Rename
+    QByteArray bytes; // Write
+};
+// Hands every step to watch, as it is taken, until it is called again with an empty function.
+void WatchWholeFileSteps(std::function<void(const WholeFileStep&)> watch);

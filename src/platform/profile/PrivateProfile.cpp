@@ -74,7 +74,7 @@ bool PrivateProfile::reload()
     return true;
 }
 
-bool PrivateProfile::save(QString* error) const
+bool PrivateProfile::save(QString* error, bool ownerOnly) const
 {
     QString text;
     for (const QString& line : m_lines)
@@ -90,7 +90,7 @@ bool PrivateProfile::save(QString* error) const
         return false;
     }
     QString why;
-    if (!WriteWholeFile(m_fileName, bytes, &why)) {
+    if (!WriteWholeFile(m_fileName, bytes, &why, ownerOnly ? WholeFileAccess::OwnerOnly : WholeFileAccess::Usual)) {
         if (error)
             *error = QStringLiteral("%1不能写入：%2").arg(QDir::toNativeSeparators(m_fileName), why);
         return false;

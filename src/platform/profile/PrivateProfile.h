@@ -18,7 +18,9 @@ public:
     bool reload();
     // Writes the file; false, the file as it was and *error saying why, when it cannot be written or
     // holds a character GBK lacks.
-    bool save(QString* error = nullptr) const;
+    // A file the save makes is readable by its owner only when ownerOnly; one it replaces keeps its
+    // permissions.
+    bool save(QString* error = nullptr, bool ownerOnly = false) const;
 
     bool exists() const { return m_exists; }
     const QString& fileName() const { return m_fileName; }

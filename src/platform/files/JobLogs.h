@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/files/SharedFileLock.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+// The log of a job run (TMP/log.txt of an import, TMP/success.txt and fail.txt of a repair job ...): one
+// file per job, which each run writes anew. A run that is killed, or loses its power, never gets to say
+// what it did anywhere else, so the log of a run that did not finish is the only record of it: the next
+// run keeps it beside, never writes over it.
+//
+// A run marks its log as running with a file beside it ("<log>.running", holding the moment the run
+// began) before it writes the log, and takes the mark away only when it has ended (finish). A log whose
+// mark is still there when the next run opens it is renamed to "<name>.unfinished-<when it began>.<suffix>"
+// first; its text stays as the killed run left it.
+//
+// Lines go straight to the file, one write each: a kill loses no line the job has written, and a line the
+// device does not take is known at once. The log is opened only as the program's own plain file
+// (OpenOwnFile), and its lock is held while it is open: a run on another workstation working in the same
+// folder is refused the log rather than write over this one.
+class JobLog
+{
+public:
+    JobLog() = default;
+    ~JobLog(); // closes without finishing: the log stays marked as the log of a run that did not end
+    JobLog(const JobLog&) = delete;
+    JobLog& operator=(const JobLog&) = delete;
+
+    // Opens the log at path for this run, its folder made when missing. False with the reason in *why
+    // (the lock's refusal, a planted link, the system's reason).
+    bool open(const QString& path, QString* why);
+    bool isOpen() const { return m_file.isOpen(); }
+    // Writes the bytes as they stand; false when the file did not take them all.
+    bool write(const QByteArray& bytes);
+    // The run has ended: the log is synced and its mark taken away; then closed.
+    bool finish();
+    // Closed, the mark left: the log of a run that stopped before its end is kept by the next run.
+    void close();
+
+    const QString& path() const { return m_path; }
+    QString errorString() const { return m_file.errorString(); }
+    // Where this run's open kept the log of an earlier run that did not finish; "" when there was none.
+    const QString& keptEarlier() const { return m_keptEarlier; }
+
+    // The mark of the log at path.
+    static QString RunningMarkPath(const QString& path);
+    // Whether the log at path was left by a run that did not finish (its mark is there).
+    static bool LeftUnfinished(const QString& path);
+
+private:
+    std::unique_ptr<SharedFileLock> m_lock;
+    QFile m_file;
+    QString m_path;
+    QString m_keptEarlier;
+};

@@ -1,0 +1,215 @@
+// The program's own files through a kill and a power cut: a file written whole is found old or new,
+// never empty or missing, at every moment a cut may come; the log of a job run that did not end is kept
+// beside by the next run; no file is written through a link someone planted at its name.
+#include "platform/files/JobLogs.h"
+#include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/WholeFiles.h"
+#include "support/ChildJobs.h"
+#include "support/TestProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A disk as a power cut leaves it: of every file, the bytes synced last; of every folder, the names as
+// they were when it was synced last. What was written, renamed or removed after goes with the power.
+class PowerCutDisk
+{
+public:
+    explicit PowerCutDisk(const QString& path, std::optional<QByteArray> before)
+    {
+        if (before) {
+            m_bytes[0] = m_synced[0] = *before;
+            m_names[path] = m_syncedNames[path] = 0;
+        }
+    }
+    void take(const WholeFileStep& step)
+    {
+        switch (step.kind) {
+        case WholeFileStep::Create:
+            m_names[step.path] = ++m_lastFile;
+            m_bytes[m_lastFile].clear();
+            break;
+        case WholeFileStep::Write:
+            m_bytes[m_names.at(step.path)] += step.bytes;
+            break;
+        case WholeFileStep::Sync:
+            m_synced[m_names.at(step.path)] = m_bytes[m_names.at(step.path)];
+            break;
+        case WholeFileStep::Rename:
+            m_names[step.target] = m_names.at(step.path);
+            m_names.erase(step.path);
+            break;
+        case WholeFileStep::SyncFolder:
+            m_syncedNames = m_names;
+            break;
+        case WholeFileStep::Remove:
+            m_names.erase(step.path);
+            break;
+        }
+    }
+    // What the next start finds at path after a cut now; nullopt when the name is gone.
+    std::optional<QByteArray> afterCut(const QString& path) const
+    {
+        const auto name = m_syncedNames.find(path);
+        if (name == m_syncedNames.end())
+            return std::nullopt;
+        const auto bytes = m_synced.find(name->second);
+        return bytes == m_synced.end() ? QByteArray() : bytes->second;
+    }
+
+private:
+    std::map<QString, int> m_names, m_syncedNames;
+    std::map<int, QByteArray> m_bytes, m_synced;
+    int m_lastFile = 0;
+};
+
+TEST(WholeFiles, APowerCutAtAnyStepLeavesTheOldFileOrTheNewOneAndNothingAfterTheSaveReturned)
+{
+    const QByteArray oldText = "[LIB-DATA]\nLIB_SERVER=OLD\n";
+    const QByteArray newText = "[LIB-DATA]\nLIB_SERVER=NEW\n[NEW]\nDSN=lib.db\n";
+    for (const bool existed : { true, false }) {
+        SCOPED_TRACE(existed ? "a file replaced" : "a new file");
+        TestProgramFolder folder;
+        const QString path = QFileInfo(folder.filePath(QStringLiteral("ostrel.ini"))).absoluteFilePath();
+        if (existed)
+            folder.writeFile(QStringLiteral("ostrel.ini"), oldText);
+        PowerCutDisk disk(path, existed ? std::optional(oldText) : std::nullopt);
+        QList<std::optional<QByteArray>> cuts;
+        WatchWholeFileSteps([&](const WholeFileStep& step) {
+            disk.take(step);
+            cuts << disk.afterCut(path);
+        });
+        QString why;
+        const bool saved = WriteWholeFile(path, newText, &why, WholeFileAccess::OwnerOnly);
+        WatchWholeFileSteps({});
+        ASSERT_TRUE(saved) << why.toStdString();
+        ASSERT_GE(cuts.size(), 4) << "a write, a sync, a rename and the folder's sync";
+        for (qsizetype i = 0; i < cuts.size(); ++i) {
+            const std::optional<QByteArray>& found = cuts[i];
+            if (existed)
+                EXPECT_TRUE(found && (*found == oldText || *found == newText)) << "after step " << i;
+            else
+                EXPECT_TRUE(!found || *found == newText) << "after step " << i << ": never empty";
+        }
+        EXPECT_EQ(cuts.last(), std::optional(newText)) << "a save that returned is on the disk";
+        EXPECT_EQ(contents(path), newText);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("ostrel.ini") })
+            << "nothing left beside";
+    }
+}
+
+TEST(OwnFiles, NoOwnFileIsWrittenThroughALinkPlantedAtItsName)
+{
+    TestProgramFolder folder;
+    const QString victim = folder.filePath(QStringLiteral("victim.txt"));
+    const QByteArray victimText = "the operator's own file\n";
+    struct Opener
+    {
+        const char* name;
+        std::function<bool(const QString& path, QString* why)> open;
+    };
+    const QList<Opener> openers {
+        { "a line appended to the day's log",
+            [](const QString& path, QString* why) {
+                QFile f(path);
+                return OpenOwnFile(f, QIODevice::Append, why) && f.write("line\n") == 5;
+            } },
+        { "a log written from its first byte",
+            [](const QString& path, QString* why) {
+                QFile f(path);
+                return OpenOwnFile(f, QIODevice::WriteOnly | QIODevice::Truncate, why) && f.write("line\n") == 5;
+            } },
+        { "a job's log",
+            [](const QString& path, QString* why) {
+                JobLog log;
+                return log.open(path, why) && log.write("line\n") && log.finish();
+            } },
+        { "a settings file written whole",
+            [](const QString& path, QString* why) { return WriteWholeFile(path, "[A]\nB=1\n", why); } },
+    };
+    for (const Opener& opener : openers) {
+        for (const QString& target : { victim, QStringLiteral("/dev/null") }) {
+            SCOPED_TRACE(std::string(opener.name) + " -> " + target.toStdString());
+            folder.writeFile(QStringLiteral("victim.txt"), victimText);
+            const QString planted = folder.filePath(QStringLiteral("planted.txt"));
+            QFile::remove(planted);
+            ASSERT_TRUE(QFile::link(target, planted));
+            QString why;
+            EXPECT_FALSE(opener.open(planted, &why));
+            EXPECT_TRUE(why.contains(QDir::toNativeSeparators(planted)) && why.contains(QStringLiteral("请删除它")))
+                << why.toStdString();
+            EXPECT_EQ(contents(victim), victimText);
+            EXPECT_TRUE(QFileInfo(planted).isSymLink()) << "left for the operator to look at";
+        }
+    }
+    // A file the operator chose in a box may be a link of the operator's own: the file it leads to is
+    // written.
+    const QString chosen = folder.filePath(QStringLiteral("chosen.txt"));
+    ASSERT_TRUE(QFile::link(victim, chosen));
+    EXPECT_TRUE(WriteWholeFile(chosen, "export\n", nullptr, WholeFileAccess::Usual, WholeFileLinks::Follow));
+    EXPECT_EQ(contents(victim), "export\n");
+    EXPECT_TRUE(QFileInfo(chosen).isSymLink());
+}
+
+// A job run writing its log line by line, killed after the lines given.
+OSTREL_CHILD_JOB(WriteJobLog)
+{
+    JobLog log;
+    QString why;
+    if (!log.open(arguments.value(0), &why))
+        return 1;
+    for (int i = 1; i <= arguments.value(1).toInt(); ++i)
+        log.write(QByteArray::number(i) + "\r\n");
+    if (arguments.value(2) == QStringLiteral("finish"))
+        return log.finish() ? 0 : 1;
+    ChildJobReady(); // killed here
+    return 0;
+}
+
+TEST(JobLogs, TheLogOfARunThatDidNotEndIsKeptBesideAndAFinishedOneIsWrittenAnew)
+{
+    TestProgramFolder folder;
+    const QString path = folder.filePath(QStringLiteral("TMP/success.txt"));
+    {
+        ChildProgram killed(QStringLiteral("WriteJobLog"), { path, QStringLiteral("3") });
+        ASSERT_TRUE(killed.waitReady()) << killed.errors().toStdString();
+        killed.kill();
+    }
+    EXPECT_EQ(contents(path), "1\r\n2\r\n3\r\n");
+    EXPECT_TRUE(JobLog::LeftUnfinished(path));
+
+    // The next run keeps the killed run's log beside and writes its own; it runs to its end.
+    ChildProgram next(QStringLiteral("WriteJobLog"), { path, QStringLiteral("2"), QStringLiteral("finish") });
+    ASSERT_TRUE(next.finish()) << next.errors().toStdString();
+    EXPECT_EQ(contents(path), "1\r\n2\r\n");
+    EXPECT_FALSE(JobLog::LeftUnfinished(path));
+    const QStringList kept = QDir(folder.filePath(QStringLiteral("TMP")))
+                                 .entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
+    EXPECT_EQ(contents(folder.filePath(QStringLiteral("TMP/") + kept[0])), "1\r\n2\r\n3\r\n");
+
+    // A run after a finished one writes its log anew and keeps nothing more.
+    ChildProgram third(QStringLiteral("WriteJobLog"), { path, QStringLiteral("1"), QStringLiteral("finish") });
+    ASSERT_TRUE(third.finish()) << third.errors().toStdString();
+    EXPECT_EQ(contents(path), "1\r\n");
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("TMP")))
+                  .entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files)
+                  .size(),
+        1);
+}
+
+} // namespace
