@@ -164,6 +164,9 @@ const UpgradeStep kUpgradeSteps[] = {
     // The database holds its version (the table comes with the schema's text); the shared server's
     // functions are installed again, as after every step.
     { 4, [](db::Connection&, const SchemaOptions&) { return true; } },
+    // Indexes on the columns the repair jobs look loans, items and fines up by, one row at a time: the
+    // schema's text, which runs after the steps, creates them.
+    { 5, [](db::Connection&, const SchemaOptions&) { return true; } },
 };
 
 // Tables that every database of the system has held since its first version: a database without a

@@ -80,6 +80,23 @@ protected:
         return rs.rows[0][0].toInt();
     }
 
+    // The names of the indexes the database holds, in lower case.
+    QStringList indexNames()
+    {
+        auto conn = database->openConnection();
+        db::RowSet rs;
+        QStringList names;
+        if (!conn
+            || !conn->query(conn->backend() == db::Backend::Postgres
+                    ? QStringLiteral("SELECT lower(indexname) FROM pg_indexes WHERE schemaname = current_schema()")
+                    : QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'index'"),
+                rs))
+            return names;
+        for (const auto& row : rs.rows)
+            names << row.value(0).toString();
+        return names;
+    }
+
     void prepare(const std::function<bool(db::Connection&)>& change)
     {
         auto conn = database->openConnection();
@@ -118,6 +135,13 @@ TEST_P(InitDbVersionTest, AnOlderDatabaseIsRefusedByTheProgramAndUpgradedByTheTo
         { "made before the version mark", [](db::Connection& c) { return ForgetSchemaVersion(c); } },
         { "marked with the version before",
             [](db::Connection& c) { return MarkSchemaVersion(c, server::SchemaVersion() - 1); } },
+        { "marked with the version before, without the indexes of loans, items and fines by reader and copy",
+            [](db::Connection& c) {
+                return MarkSchemaVersion(c, server::SchemaVersion() - 1)
+                    && c.execScript(QStringLiteral("DROP INDEX LEND_LST_PROP_NO; DROP INDEX LEND_LST_CERT_ID; "
+                                                   "DROP INDEX ITEM_CERT_ID; DROP INDEX ITEM_PREG_CERT_ID; "
+                                                   "DROP INDEX EXCEED_FINE_PROP_NO;"));
+            } },
         { "made before the mark, its first table shape",
             [](db::Connection& c) {
                 return ForgetSchemaVersion(c)
@@ -147,6 +171,11 @@ TEST_P(InitDbVersionTest, AnOlderDatabaseIsRefusedByTheProgramAndUpgradedByTheTo
         ASSERT_TRUE(upgraded.ok) << upgraded.message.toStdString();
         EXPECT_TRUE(upgraded.createdTables.isEmpty()) << upgraded.createdTables.join(u' ').toStdString();
         EXPECT_EQ(markedVersion(), server::SchemaVersion());
+        // The rows a repair job moves with a reader's or a copy's key are found through an index.
+        const QStringList indexes = indexNames();
+        for (const char* index :
+            { "lend_lst_prop_no", "lend_lst_cert_id", "item_cert_id", "item_preg_cert_id", "exceed_fine_prop_no" })
+            EXPECT_TRUE(indexes.contains(QLatin1String(index))) << index;
         EXPECT_EQ(programRefusal(), QString());
     }
 }

@@ -55,6 +55,9 @@ CREATE TABLE IF NOT EXISTS item (
     CONSTRAINT PK_ITEM PRIMARY KEY (prop_no)
 );
 CREATE INDEX IF NOT EXISTS ITEM_BAR_CODE ON item (bar_code);
+-- A reader's items lent and reserved, found when the reader's key moves.
+CREATE INDEX IF NOT EXISTS ITEM_CERT_ID ON item (cert_id);
+CREATE INDEX IF NOT EXISTS ITEM_PREG_CERT_ID ON item (preg_cert_id);
 
 -- Readers by certificate number. debt_flag is the sum of the reader's open fines, year_lend_qty
 -- the loans of this year.
@@ -123,6 +126,9 @@ CREATE TABLE IF NOT EXISTS lend_lst (
 );
 CREATE INDEX IF NOT EXISTS LEND_LST_RULE ON lend_lst (rule_no_f);
 CREATE INDEX IF NOT EXISTS LEND_LST_DUE ON lend_lst (lend_location, due_day);
+-- A copy's loans and a reader's loans, read and moved one row at a time by the repair jobs.
+CREATE INDEX IF NOT EXISTS LEND_LST_PROP_NO ON lend_lst (prop_no);
+CREATE INDEX IF NOT EXISTS LEND_LST_CERT_ID ON lend_lst (cert_id);
 
 -- Overdue fines of readers. debt_deal_flag '0' marks a fine not yet settled; a reader's
 -- reader.debt_flag is the sum of those.
@@ -135,3 +141,5 @@ CREATE TABLE IF NOT EXISTS exceed_fine_lst (
     remark              VARCHAR(255)
 );
 CREATE INDEX IF NOT EXISTS EXCEED_FINE_READER ON exceed_fine_lst (cert_id);
+-- A copy's fines, moved with the copy's number.
+CREATE INDEX IF NOT EXISTS EXCEED_FINE_PROP_NO ON exceed_fine_lst (prop_no);
