@@ -12,6 +12,8 @@
 #include "marc/MarcTextChecks.h"
 #include "platform/text/Gbk.h"
 
+#include <QStringDecoder>
+
 #include <cmath>
 #include <vector>
 
@@ -66,8 +68,12 @@ inline bool ParserReadsRecord(QByteArrayView bytes)
 //  - The data part: the rest, with a 0x1D added when it does not end with one.
 //  - The directory counts bytes of the data part: GBK bytes (the plain form and the stored text),
 //    UTF-16 bytes (the "U" form) or UTF-8 bytes (bytes whose leader says UTF-8 at position 10, when the
-//    data part is UTF-8; otherwise they are read as GBK). A field begins and ends between characters as
-//    it counts them.
+//    data part is UTF-8). A data part under such a leader that is no UTF-8 is a damaged UTF-8 record,
+//    refused, when more of its bytes from 0x80 up belong to well-formed UTF-8 characters than not;
+//    otherwise it is read as GBK. A field begins and ends between characters as it counts them.
+//  - GBK bytes of the plain form are read as GB18030 reads them: four bytes of its four-byte range (a
+//    byte 0x81-0xFE, a digit, a byte 0x81-0xFE, a digit) to which it gives a character are that
+//    character, which GBK lacks; the directory then counts the bytes as they stand in the file.
 //  - A field, in GBK bytes: at least one byte long, inside the data part, beginning and ending between
 //    characters, its last character 0x1E. In plain storage the data part is GBK bytes, every byte
 //    position lies between two of them, and a character GBK lacks is refused anywhere in it.
@@ -181,31 +187,33 @@ inline FormReading Head(QStringView record, bool uForm, qint64* base)
     return r;
 }
 
-// The entries of r, counting data in the counting given, turned into GBK bytes; then the fields
-// checked and the leader made as the engine holds it.
-inline FormReading Fields(FormReading r, Counting counting, bool wide)
+// The entries of r, which count the data part as countedAt has it (where each code unit begins, -1
+// inside a character, the end included), turned into GBK bytes of the text.
+inline FormReading Recounted(FormReading r, const std::vector<qint64>& countedAt)
 {
-    if (!r.data.endsWith(QChar(Iso::RecordEnd)))
-        r.data += QChar(Iso::RecordEnd);
-    const std::vector<qint64> gbkAt
-        = wide || counting != Counting::Gbk ? PositionsOf(r.data, Counting::Gbk) : std::vector<qint64>();
-    if (counting != Counting::Gbk) {
-        const std::vector<qint64> countedAt = PositionsOf(r.data, counting);
-        const qint64 total = countedAt.back();
-        std::vector<qint64> unitAt(size_t(total) + 1, -1); // of each position between two characters, as counted
-        for (size_t i = 0; i < countedAt.size(); ++i)
-            if (countedAt[i] >= 0)
-                unitAt[size_t(countedAt[i])] = qint64(i);
-        for (FormEntry& e : r.entries) {
-            const qint64 end = e.start + e.length;
-            if (e.length < 1 || e.start < 0 || end > total)
-                return refused("a field outside the data part, as counted");
-            if (unitAt[size_t(e.start)] < 0 || unitAt[size_t(end)] < 0)
-                return refused("a field inside a character, as counted");
-            e.start = gbkAt[size_t(unitAt[size_t(e.start)])];
-            e.length = gbkAt[size_t(unitAt[size_t(end)])] - e.start;
-        }
+    const std::vector<qint64> gbkAt = PositionsOf(r.data, Counting::Gbk);
+    const qint64 total = countedAt.back();
+    std::vector<qint64> unitAt(size_t(total) + 1, -1); // of each position between two characters, as counted
+    for (size_t i = 0; i < countedAt.size(); ++i)
+        if (countedAt[i] >= 0)
+            unitAt[size_t(countedAt[i])] = qint64(i);
+    for (FormEntry& e : r.entries) {
+        const qint64 end = e.start + e.length;
+        if (e.length < 1 || e.start < 0 || end > total)
+            return refused("a field outside the data part, as counted");
+        if (unitAt[size_t(e.start)] < 0 || unitAt[size_t(end)] < 0)
+            return refused("a field inside a character, as counted");
+        e.start = gbkAt[size_t(unitAt[size_t(e.start)])];
+        e.length = gbkAt[size_t(unitAt[size_t(end)])] - e.start;
     }
+    return r;
+}
+
+// The fields of r, whose entries count GBK bytes of its data part (ended by 0x1D), checked and the
+// leader made as the engine holds it; recounted when the directory counted other bytes.
+inline FormReading Checked(FormReading r, bool wide, bool recounted)
+{
+    const std::vector<qint64> gbkAt = wide ? PositionsOf(r.data, Counting::Gbk) : std::vector<qint64>();
     if (!wide && gbk::firstMissing(r.data) >= 0)
         return refused("a character GBK lacks in plain storage");
 
@@ -239,7 +247,7 @@ inline FormReading Fields(FormReading r, Counting counting, bool wide)
     }
     if (r.leader[9] == u'a')
         r.leader[9] = u' ';
-    if (counting != Counting::Gbk) {
+    if (recounted) {
         const qint64 length = qMin<qint64>(kLeaderSize + kDirEntrySize * r.entries.size() + 1 + size, 99999);
         r.leader.replace(0, 5, QStringLiteral("%1").arg(length, 5, 10, QLatin1Char('0')));
         r.leader.replace(12, 5,
@@ -248,29 +256,123 @@ inline FormReading Fields(FormReading r, Counting counting, bool wide)
     return r;
 }
 
+// The entries of r, counting data in the counting given, turned into GBK bytes; then the fields
+// checked and the leader made as the engine holds it.
+inline FormReading Fields(FormReading r, Counting counting, bool wide)
+{
+    if (!r.data.endsWith(QChar(Iso::RecordEnd)))
+        r.data += QChar(Iso::RecordEnd);
+    if (counting != Counting::Gbk) {
+        r = Recounted(r, PositionsOf(r.data, counting));
+        if (!r.taken())
+            return r;
+    }
+    return Checked(r, wide, counting != Counting::Gbk);
+}
+
+// The bytes of the well-formed UTF-8 character (as RFC 3629 writes it) that begins at i; 0 when none
+// does.
+inline qsizetype Utf8CharAt(QByteArrayView bytes, qsizetype i)
+{
+    const auto at = [&](qsizetype k) { return i + k < bytes.size() ? quint8(bytes[i + k]) : 0; };
+    const auto tail = [&](qsizetype k, int low = 0x80, int high = 0xBF) { return at(k) >= low && at(k) <= high; };
+    const int b = at(0);
+    if (b <= 0x7F)
+        return i < bytes.size() ? 1 : 0;
+    if (b >= 0xC2 && b <= 0xDF)
+        return tail(1) ? 2 : 0;
+    if ((b == 0xE0 && tail(1, 0xA0)) || (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && tail(1))
+        || (b == 0xED && tail(1, 0x80, 0x9F)))
+        return tail(2) ? 3 : 0;
+    if ((b == 0xF0 && tail(1, 0x90)) || (b >= 0xF1 && b <= 0xF3 && tail(1)) || (b == 0xF4 && tail(1, 0x80, 0x8F)))
+        return tail(2) && tail(3) ? 4 : 0;
+    return 0;
+}
+
 // Whether bytes are UTF-8 as RFC 3629 writes it.
 inline bool IsUtf8(QByteArrayView bytes)
 {
     for (qsizetype i = 0; i < bytes.size();) {
-        const auto at = [&](qsizetype k) { return i + k < bytes.size() ? quint8(bytes[i + k]) : 0; };
-        const auto tail = [&](qsizetype k, int low = 0x80, int high = 0xBF) { return at(k) >= low && at(k) <= high; };
-        const int b = at(0);
-        qsizetype length = 0;
-        if (b <= 0x7F)
-            length = 1;
-        else if (b >= 0xC2 && b <= 0xDF && tail(1))
-            length = 2;
-        else if ((b == 0xE0 && tail(1, 0xA0)) || (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && tail(1))
-            || (b == 0xED && tail(1, 0x80, 0x9F)))
-            length = tail(2) ? 3 : 0;
-        else if ((b == 0xF0 && tail(1, 0x90)) || (b >= 0xF1 && b <= 0xF3 && tail(1))
-            || (b == 0xF4 && tail(1, 0x80, 0x8F)))
-            length = tail(2) && tail(3) ? 4 : 0;
+        const qsizetype length = Utf8CharAt(bytes, i);
         if (length == 0)
             return false;
         i += length;
     }
     return true;
+}
+
+// Whether more of the bytes from 0x80 up belong to well-formed UTF-8 characters than not, read from
+// the first byte on: UTF-8 with a damaged sequence, never GBK text (GBK's trail bytes seldom follow its
+// lead bytes as UTF-8's continuation bytes follow theirs).
+inline bool MostlyUtf8(QByteArrayView bytes)
+{
+    qsizetype inside = 0;
+    qsizetype outside = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (quint8(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (const qsizetype length = Utf8CharAt(bytes, i)) {
+            inside += length;
+            i += length;
+            continue;
+        }
+        ++outside;
+        ++i;
+    }
+    return inside > outside;
+}
+
+// Whether four bytes from i are one character of GB18030's four-byte range: a byte 0x81-0xFE, a digit,
+// a byte 0x81-0xFE, a digit, to which GB18030 gives a character. The character, 0 when they are none.
+inline char32_t Gb18030FourBytesAt(QByteArrayView bytes, qsizetype i)
+{
+    if (i + 4 > bytes.size())
+        return 0;
+    const auto lead = [&](qsizetype k) { return quint8(bytes[i + k]) >= 0x81 && quint8(bytes[i + k]) <= 0xFE; };
+    const auto digit = [&](qsizetype k) { return bytes[i + k] >= '0' && bytes[i + k] <= '9'; };
+    if (!lead(0) || !digit(1) || !lead(2) || !digit(3))
+        return 0;
+    QStringDecoder decoder("GB18030");
+    const QList<uint> codes = QString(decoder.decode(bytes.sliced(i, 4))).toUcs4();
+    return !decoder.hasError() && codes.size() == 1 && codes[0] != QChar::ReplacementCharacter ? char32_t(codes[0]) : 0;
+}
+
+// A GBK data part read from its first byte on as GB18030 reads it: a four-byte character is that
+// character, every other character as GBK reads it (two bytes for a pair GBK reads, else one). The
+// text, and where each of its code units begins in the bytes (-1 inside a character), the end
+// included. Empty when no four-byte character is there: the data part is GBK text.
+inline QString Gb18030Text(QByteArrayView bytes, std::vector<qint64>& at)
+{
+    QString text;
+    at.clear();
+    bool found = false;
+    bool mayHold = false; // bytes of the shape somewhere, before each is read in its place
+    for (qsizetype i = 0; i + 4 <= bytes.size() && !mayHold; ++i)
+        mayHold = quint8(bytes[i]) >= 0x81 && bytes[i + 1] >= '0' && bytes[i + 1] <= '9' && quint8(bytes[i + 2]) >= 0x81
+            && bytes[i + 3] >= '0' && bytes[i + 3] <= '9';
+    if (!mayHold)
+        return text;
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (const char32_t code = Gb18030FourBytesAt(bytes, i)) {
+            const QString c = QString::fromUcs4(&code, 1);
+            at.push_back(i);
+            for (qsizetype k = 1; k < c.size(); ++k)
+                at.push_back(-1);
+            text += c;
+            i += 4;
+            found = true;
+            continue;
+        }
+        const qsizetype pair = i + 1 < bytes.size() && gbk::decode(bytes.sliced(i, 2)).size() == 1 ? 2 : 1;
+        const QString c = gbk::decode(bytes.sliced(i, pair));
+        at.push_back(i);
+        text += c;
+        i += pair;
+    }
+    at.push_back(bytes.size());
+    return found ? text : QString();
 }
 
 } // namespace form
@@ -287,24 +389,36 @@ inline FormReading FormOfText(const QString& text, bool uForm, bool wide)
     return form::Fields(r, uForm ? form::Counting::Utf16 : form::Counting::Gbk, wide);
 }
 
-// Bytes as IsoBytesToMarc reads them.
+// Bytes as IsoBytesToMarc reads them. A leader that says UTF-8 over a data part that is no UTF-8 is
+// believed when most of its bytes from 0x80 up are UTF-8 all the same: the record is damaged and
+// refused; otherwise the data part is GBK, as a file converted to GBK keeps its source's leader. A GBK
+// data part is read as GB18030 reads it when it holds a four-byte character.
 inline FormReading FormOfBytes(QByteArrayView bytes, bool wide)
 {
-    if (!bytes.startsWith('U') && bytes.size() > 9 && bytes[9] == 'a') {
-        const QString latin = QString::fromLatin1(bytes);
-        qint64 base = 0;
-        FormReading r = form::Head(latin, false, &base);
-        if (!r.taken())
-            return r;
-        QByteArray data = bytes.sliced(base).toByteArray();
-        if (!data.endsWith(char(Iso::RecordEnd)))
-            data += char(Iso::RecordEnd);
+    if (bytes.startsWith('U'))
+        return FormOfText(gbk::decode(bytes), true, wide);
+    const QString latin = QString::fromLatin1(bytes);
+    qint64 base = 0;
+    FormReading r = form::Head(latin, false, &base);
+    if (!r.taken())
+        return r;
+    QByteArray data = bytes.sliced(base).toByteArray();
+    if (!data.endsWith(char(Iso::RecordEnd)))
+        data += char(Iso::RecordEnd);
+    if (bytes[9] == 'a') {
         if (form::IsUtf8(data)) {
             r.data = QString::fromUtf8(data);
             return form::Fields(r, form::Counting::Utf8, wide);
         }
+        if (form::MostlyUtf8(data))
+            return form::refused("UTF-8 by its leader and mostly by its bytes, with a damaged sequence");
     }
-    return FormOfText(gbk::decode(bytes), bytes.startsWith('U'), wide);
+    std::vector<qint64> at;
+    r.data = form::Gb18030Text(data, at);
+    if (r.data.isEmpty())
+        return FormOfText(gbk::decode(bytes), false, wide);
+    r = form::Recounted(r, at);
+    return r.taken() ? form::Checked(r, wide, true) : r;
 }
 
 // The record as the engine holds it, in the terms of the format's reading: its data part as GBK

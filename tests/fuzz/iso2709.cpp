@@ -75,12 +75,13 @@ void checkSplitKeeps(QByteArrayView bytes, const QList<QByteArrayView>& records,
 }
 
 // Whether the bytes are a record written as the format has it: the leader's five digits give its
-// length and the next ones its base address, every directory number is digits, it ends with 0x1D and
-// its leader does not say UTF-8. What the engine writes of it is the same bytes.
-bool wellFormed(QByteArrayView bytes, const MarcRecord& record)
+// length and the next ones its base address, every directory number is digits, it ends with 0x1D, its
+// leader does not say UTF-8 and GBK has every character it was read as (a GB18030 four-byte character
+// is no GBK, and is never written). What the engine writes of it is the same bytes.
+bool wellFormed(QByteArrayView bytes, const MarcRecord& record, const fuzz::FormReading& read)
 {
     if (bytes.startsWith('U') || bytes.size() > 99999 || !bytes.endsWith(char(Iso::RecordEnd)) || bytes.size() < 26
-        || bytes[9] == 'a')
+        || bytes[9] == 'a' || gbk::firstMissing(read.data) >= 0)
         return false;
     const qsizetype base = kLeaderSize + qsizetype(kDirEntrySize) * UsedEntries(record) + 1;
     if (digitsAt(bytes, 0, 5) != bytes.size() || digitsAt(bytes, 12, 5) != base)
@@ -212,7 +213,7 @@ bool readRecord(QByteArrayView bytes)
         QStringLiteral("%1: the parser reads %2\n  the format says %3").arg(form, got.describe(), expected.describe()));
     FUZZ_CHECK(size_t(record.count) == record.dir.size(), QStringLiteral("count %1").arg(record.count));
     fuzz::CheckRoundTrip(record, form);
-    if (wellFormed(bytes, record)) {
+    if (wellFormed(bytes, record, expected)) {
         const QByteArray written = MarcToIsoBytes(record);
         FUZZ_CHECK(written == bytes,
             QStringLiteral("%1: a well-formed record is written otherwise:\n  read    %2\n  written %3")
