@@ -103,7 +103,8 @@ TEST_F(StartupTest, AMissingOrEmptyConfigurationSaysSoAndWhereItWasLookedFor)
         const char* says;
     } cases[] = {
         { nullptr, "找不到配置文件" },
-        { "", "没有指定数据库" },
+        // An empty file is what a set-up killed before its save leaves: taken as none.
+        { "", "找不到配置文件" },
         { "[LIB-DATA]\r\nLIB_SERVER=OSTREL\r\n[OSTREL]\r\nDSN=\r\nUID=\r\n", "没有指定数据库" },
         // Broken files: binary bytes, a section never closed, a server section without its name.
         { "\x89PNG\r\n\x1A\n\xFF\xFE"

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kDefaultSection = QStringLiteral("OSTREL");
@@ -250,7 +252,7 @@ bool installProgramFiles(const QString& programFolder, QString* message)
     while (files.hasNext()) {
         const QString source = files.next();
         const QString target = QDir(programFolder).filePath(base.relativeFilePath(source));
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        if (!MakeFoldersForOwner(QFileInfo(target).absolutePath())) {
             *message = QStringLiteral("无法写入 %1").arg(target);
             return false;
         }
@@ -369,8 +371,9 @@ public:
                 break;
             missing.prepend(f);
         }
+        // Made as the tool's other folders are: not writable by others whatever the umask.
         for (const QString& f : std::as_const(missing)) {
-            if (!QDir().mkdir(f))
+            if (::mkdir(QFile::encodeName(f).constData(), 0755) != 0)
                 return false;
             m_folders.prepend(f);
         }
