@@ -1,18 +1,27 @@
 #include "core/WindowHelpers.h"
 
+#include "core/DialogFocus.h"
+
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QSettings>
+#include <QShortcut>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
@@ -254,7 +263,8 @@ void CenterForm(QWidget* window, short top)
         placeCentred(window, top != 0);
         return;
     }
-    if (QObject* pending = window->findChild<QObject*>(QString::fromLatin1(CentreOnShow::kName), Qt::FindDirectChildrenOnly))
+    if (QObject* pending
+        = window->findChild<QObject*>(QString::fromLatin1(CentreOnShow::kName), Qt::FindDirectChildrenOnly))
         static_cast<CentreOnShow*>(pending)->setAtTop(top != 0);
     else
         new CentreOnShow(window, top != 0);
@@ -322,6 +332,117 @@ void LoadControlSetting(QWidget* control)
     setValue(control, stored);
 }
 
+namespace {
+
+bool isReadOnlyBox(const QWidget* w)
+{
+    if (auto* edit = qobject_cast<const QLineEdit*>(w))
+        return edit->isReadOnly();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
+        return spin->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(w))
+        return text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return plain->isReadOnly();
+    return false;
+}
+
+// Puts the buttons last in the dialog's Tab order and the focus in its first box, at each show.
+class BoxesFirst : public QObject
+{
+public:
+    BoxesFirst(QDialog* dialog, const QList<QWidget*>& buttons)
+        : QObject(dialog)
+        , m_dialog(dialog)
+    {
+        for (QWidget* b : buttons)
+            m_buttons.append(b);
+        dialog->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Show)
+            arrange();
+        return false;
+    }
+
+private:
+    bool isButtonPart(const QWidget* w) const
+    {
+        for (const QPointer<QWidget>& b : m_buttons)
+            if (b && (w == b || b->isAncestorOf(w)))
+                return true;
+        return false;
+    }
+
+    void arrange()
+    {
+        // The first and the last widget of the chain that are not one of the buttons: the buttons
+        // follow the last.
+        QWidget* first = nullptr;
+        for (QWidget* w = m_dialog->nextInFocusChain(); w && w != m_dialog; w = w->nextInFocusChain()) {
+            if (w->focusPolicy() != Qt::NoFocus && !isButtonPart(w) && m_dialog->isAncestorOf(w)) {
+                first = w;
+                break;
+            }
+        }
+        QWidget* last = nullptr;
+        for (QWidget* w = m_dialog->previousInFocusChain(); w && w != m_dialog; w = w->previousInFocusChain()) {
+            if (w->focusPolicy() != Qt::NoFocus && !isButtonPart(w) && m_dialog->isAncestorOf(w)) {
+                last = w;
+                break;
+            }
+        }
+        if (first && last) {
+            QWidget* before = last;
+            for (const QPointer<QWidget>& b : m_buttons) {
+                if (!b || b->focusPolicy() == Qt::NoFocus)
+                    continue;
+                // Qt does not move the chain's first widget to its end in one step: it goes behind
+                // the first box first.
+                if (m_dialog->nextInFocusChain() == b)
+                    QWidget::setTabOrder(first, b);
+                QWidget::setTabOrder(before, b);
+                before = b;
+            }
+        }
+        // A box the dialog chose itself before it showed is kept.
+        QWidget* chosen = m_dialog->focusWidget();
+        if (chosen && IsChangeableBox(chosen, m_dialog))
+            return;
+        if (QWidget* box = FirstChangeableBox(m_dialog))
+            box->setFocus(Qt::OtherFocusReason); // no select-all: a key typed by mistake keeps the value
+    }
+
+    QDialog* m_dialog;
+    QList<QPointer<QWidget>> m_buttons;
+};
+
+} // namespace
+
+bool IsChangeableBox(const QWidget* w, const QWidget* window)
+{
+    return window->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window)
+        && !qobject_cast<const QPushButton*>(w) && !qobject_cast<const QToolButton*>(w)
+        && !qobject_cast<const QTabBar*>(w) && !qobject_cast<const QTabWidget*>(w) && !isReadOnlyBox(w);
+}
+
+QWidget* FirstChangeableBox(QWidget* window)
+{
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if (IsChangeableBox(w, window))
+            return w;
+    return nullptr;
+}
+
+void FocusBoxesFirst(QDialog* dialog, const QList<QWidget*>& buttons)
+{
+    new BoxesFirst(dialog, buttons);
+}
+
+// The buttons come after the dialog's boxes in the Tab order and the dialog opens with the focus in its
+// first box: they are made before the boxes, and would otherwise come first.
 OkCancelButtons MakeOkCancelButtons(QDialog* dialog, const QString& okName)
 {
     auto* ok = new QPushButton(QStringLiteral("确认(&O)"), dialog);
@@ -334,5 +455,6 @@ OkCancelButtons MakeOkCancelButtons(QDialog* dialog, const QString& okName)
     row->addStretch(1);
     row->addWidget(ok);
     row->addWidget(cancel);
+    FocusBoxesFirst(dialog, { ok, cancel });
     return { ok, cancel, row };
 }

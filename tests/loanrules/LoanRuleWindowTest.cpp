@@ -149,9 +149,11 @@ TEST_P(LoanRuleWindowTest, ARuleIsAddedPaddedCopiedAndModified)
         EXPECT_TRUE(editor.chkEnabled->isChecked());
         EXPECT_TRUE(editor.optTimeUnit[1]->isChecked());
         EXPECT_TRUE(editor.optRenewDay[0]->isChecked());
+        // The dialog opens with the focus in the first field, which shows the general help.
+        EXPECT_EQ(editor.focusWidget(), editor.txtField[0]);
+        EXPECT_EQ(editor.lblHelp[0]->text(), QStringLiteral("借阅规则：")) << "the first field shows the general help";
         typeAndLeave(editor, 0, QStringLiteral("   "));
         EXPECT_TRUE(editor.cmdOk->isEnabled());
-        EXPECT_EQ(editor.lblHelp[0]->text(), QStringLiteral("借阅规则：")) << "the first field shows the general help";
         editor.cmdOk->click();
         typeAndLeave(editor, 0, QStringLiteral("1"));
         EXPECT_EQ(editor.txtField[0]->text(), QStringLiteral("0000000001"));

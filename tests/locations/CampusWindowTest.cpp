@@ -325,12 +325,13 @@ TEST_F(CampusWindowTest, NewStopsWhenEveryCodeIsTaken)
 {
     execute("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 99) INSERT INTO campus "
             "(campus_code, campus_name) SELECT CASE WHEN i < 10 THEN '0' || i ELSE '' || i END, 'C' || i FROM n");
+    const QStringList before = column("SELECT campus_code FROM campus ORDER BY campus_code");
     ScriptedMessages messages;
     openCampus();
     clickNode("R");
     click("New");
     EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("校区代码01～99都已使用，不能再新增校区。") });
-    EXPECT_EQ(column("SELECT count(*) FROM campus"), QStringList { "99" });
+    EXPECT_EQ(column("SELECT campus_code FROM campus ORDER BY campus_code"), before) << "nothing stored";
 }
 
 TEST_P(CampusBackendTest, ARemarkOnlyChangeWritesOnlyTheRemark)

@@ -512,7 +512,7 @@ TEST_F(LocationWindowTest, ABranchIsMadeOnTheRootAndNamedInTheTree)
         QString message;
     } unstorable[] = {
         { QStringLiteral("东区📚分馆"), QStringLiteral("E“虚拟分馆名称”含有GBK中没有的字符“📚”（U+1F4DA），不能保存。") },
-        { QString(61, QChar(0x9986)), QStringLiteral("E“虚拟分馆名称”超过60个字符，不能保存。") },
+        { QString(31, QChar(0x9986)), QStringLiteral("E“虚拟分馆名称”超过60个字节（一个汉字占两个字节），不能保存。") },
     };
     for (const auto& c : unstorable) {
         messages.clearShown();

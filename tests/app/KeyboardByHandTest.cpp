@@ -1,0 +1,372 @@
+// A librarian who works from the keyboard alone, on a fresh database logged in as ROOT: every module
+// window walked with Tab and Shift+Tab, every editor dialog its New, Copy and Modify open, and every
+// command of the Standard toolbar given by its key.
+#include "ByHandSupport.h"
+#include "catalogaids/frmClassEdit.h"
+#include "commands/MenuDispatch.h"
+#include "core/DialogFocus.h"
+#include "platform/widgets/CommandBar.h"
+#include "platform/widgets/CommandItem.h"
+#include "shell/MainWindowTables.h"
+#include "shell/ModuleWindow.h"
+#include "shell/frmMain.h"
+#include "support/ScriptedFileDialogs.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QKeySequence>
+#include <QMap>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QString classOf(const QObject* object)
+{
+    return object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("none");
+}
+
+QString nameOf(const QWidget* w)
+{
+    if (!w)
+        return QStringLiteral("none");
+    return w->objectName().isEmpty() ? classOf(w) : w->objectName();
+}
+
+// The menu entries that open a module window.
+QStringList moduleCommands(const CommandBar& menu)
+{
+    QStringList keys;
+    for (const CommandBand* bar : menu.bars()) {
+        if (bar == menu.shownBar())
+            continue;
+        for (const CommandItem* item : bar->items()) {
+            const MainCommand command = MenuCommandOf(item->key());
+            if (command.kind == MainCommand::Kind::Module || command.kind == MainCommand::Kind::ModuleTab)
+                keys << item->key();
+        }
+    }
+    return keys;
+}
+
+// Where a widget shows in its window: rows from the top, then from the left.
+QPoint placeIn(const QWidget* w, const QWidget* window)
+{
+    return w->mapTo(window, QPoint(0, 0));
+}
+
+// The box of the dialog that shows first: the changeable box highest up, leftmost of its row.
+QWidget* topLeftBox(QDialog* dialog)
+{
+    QWidget* best = nullptr;
+    for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain()) {
+        if (!IsChangeableBox(w, dialog))
+            continue;
+        const QPoint at = placeIn(w, dialog);
+        if (!best) {
+            best = w;
+            continue;
+        }
+        const QPoint bestAt = placeIn(best, dialog);
+        const bool sameRow = qAbs(at.y() - bestAt.y()) < 8;
+        if ((sameRow && at.x() < bestAt.x()) || (!sameRow && at.y() < bestAt.y()))
+            best = w;
+    }
+    return best;
+}
+
+// What a dialog showed when it opened, and where Tab took the focus from there.
+struct DialogSeen
+{
+    QString cls;
+    QString focus;
+    QString topLeft;
+    QStringList tabs; // the dialog's Tab order
+    // OK and Cancel (those of them that are on) come last in it.
+    bool buttonsLast() const
+    {
+        const auto isOkOrCancel = [](const QString& name) {
+            return name.compare(QLatin1String("cmdOK"), Qt::CaseInsensitive) == 0 || name == QLatin1String("cmdCancel");
+        };
+        const auto firstButton = std::find_if(tabs.begin(), tabs.end(), isOkOrCancel);
+        return firstButton != tabs.end() && std::all_of(firstButton, tabs.end(), isOkOrCancel);
+    }
+};
+
+// The program, with a watch that looks at each modal dialog as it comes and then cancels it.
+class KeyboardByHand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program = std::make_unique<ProgramByHand>();
+        main = program->main();
+        ASSERT_NE(main, nullptr);
+        files.cancelUnscripted();
+        // Edits are discarded when a window asks about them; every other question is declined.
+        program->messages.answerUnscriptedWith([](const MessagePrompt& m) {
+            return m.code == QLatin1String("WCM001") || m.code == QLatin1String("WCM003") ? PromptAnswer::Ok
+                                                                                          : m.escapeAnswer;
+        });
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [this] { lookAtModal(); });
+        watch.start();
+    }
+    void TearDown() override
+    {
+        watch.stop();
+        if (program)
+            program->messages.answerUnscriptedWith({});
+        program.reset();
+    }
+
+    void open(const QString& menuKey)
+    {
+        ChooseMenuCommand(*main->cmdBar, menuKey, MenuHand::Mouse);
+        QCoreApplication::processEvents();
+    }
+    bool pressable(const QString& key) const
+    {
+        QWidget* button = main->tbToolbar->widgetForItem(key);
+        return button && button->isVisible() && button->isEnabled();
+    }
+    // The toolbar command's key, pressed where the focus is.
+    void pressKeyOf(const QString& key)
+    {
+        const QKeySequence keys = main->tbToolbar->item(key)->shortcut();
+        ASSERT_FALSE(keys.isEmpty()) << key.toStdString();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : main;
+        QTest::keySequence(target, keys);
+        QCoreApplication::processEvents();
+    }
+
+    void lookAtModal()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || m_looking)
+            return;
+        m_looking = true;
+        DialogSeen seen;
+        seen.cls = classOf(dialog);
+        seen.focus = nameOf(dialog->focusWidget());
+        seen.topLeft = nameOf(topLeftBox(dialog));
+        if (walkDialogs) {
+            // The dialog's Tab order, as Qt follows it.
+            for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain())
+                if (dialog->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog)
+                    && w->isEnabled())
+                    seen.tabs << nameOf(w);
+        }
+        dialogs << seen;
+        if (dialog->isVisible())
+            dialog->reject();
+        m_looking = false;
+    }
+
+    std::unique_ptr<ProgramByHand> program;
+    frmMain* main = nullptr;
+    ScriptedFileDialogs files;
+    QTimer watch;
+    QList<DialogSeen> dialogs;
+    bool walkDialogs = false;
+
+private:
+    bool m_looking = false;
+};
+
+} // namespace
+
+// Every editor dialog that New, Copy or Modify of a module window opens has the focus in its first
+// box, the one shown highest up and leftmost, and Tab goes through its boxes before its buttons.
+TEST_F(KeyboardByHand, EveryEditorDialogOpensWithTheFocusInItsFirstBox)
+{
+    walkDialogs = true;
+    for (const QString& key : moduleCommands(*main->cmdBar)) {
+        open(key);
+        for (const QString& button : QStringList { "New", "Cancel", "Copy", "Cancel", "Modify", "Cancel" }) {
+            if (!pressable(button))
+                continue;
+            ClickToolbarButton(button);
+            QCoreApplication::processEvents();
+        }
+        main->OpenToolGroup(1);
+    }
+    // The first box of each dialog, by class.
+    const QMap<QString, QString> firstBoxes {
+        { "frmCampusEdit", "txtCampusName" },
+        { "frmCloseDayEdit", "txtCloseDayEdit_0" },
+        { "frmComputerEdit", "txtName" },
+        { "frmGroupRuleNew", "cmbGroupId" },
+        { "frmNewClsComp", "txtName" },
+        { "frmPressEdit", "txtPress_0" },
+        { "frmReaderTypeEdit", "txtReaderType_0" },
+        { "frmRuleEditNew", "txtField_0" },
+        { "frmRuleNew", "QTableView" },
+        { "frmUserEdit", "txtName_0" },
+        { "frmWordEdit", "txtWordEdit_1" },
+    };
+    QStringList classes;
+    for (const DialogSeen& seen : std::as_const(dialogs)) {
+        SCOPED_TRACE(seen.cls.toStdString() + " tabs " + seen.tabs.join(u' ').toStdString());
+        classes << seen.cls;
+        EXPECT_EQ(seen.focus, seen.topLeft);
+        EXPECT_EQ(seen.focus, firstBoxes.value(seen.cls)) << "the table";
+        EXPECT_TRUE(seen.buttonsLast());
+    }
+    classes.removeDuplicates();
+    classes.sort();
+    EXPECT_EQ(classes, QStringList(firstBoxes.keys()));
+}
+
+// Tab, and then Shift+Tab, from the first box of every module window go through the window, its
+// grids cell by cell, and come back round to where they began: no box or grid keeps the focus, and no
+// key opens a window or asks a question.
+TEST_F(KeyboardByHand, TabGoesRoundEveryModuleWindowWithoutATrapOrAWindowOpened)
+{
+    constexpr int kMostKeys = 3000;
+    for (const QString& key : moduleCommands(*main->cmdBar)) {
+        open(key);
+        ModuleWindow* window = main->ActiveChildForm();
+        ASSERT_NE(window, nullptr) << key.toStdString();
+        QWidget* first = FirstChangeableBox(window);
+        if (!first) {
+            for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+                if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+                    first = w;
+                    break;
+                }
+        }
+        if (!first)
+            continue;
+        for (const bool back : { false, true }) {
+            SCOPED_TRACE(key.toStdString() + (back ? " Shift+Tab" : " Tab"));
+            const int messagesBefore = program->messages.count();
+            const qsizetype dialogsBefore = dialogs.size();
+            first->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            QWidget* start = QApplication::focusWidget();
+            ASSERT_NE(start, nullptr);
+            QStringList visited;
+            QStringList unseen;
+            bool cameBack = false;
+            for (int i = 0; i < kMostKeys; ++i) {
+                QWidget* at = QApplication::focusWidget();
+                if (!at)
+                    break;
+                if (back)
+                    QTest::keyClick(at, Qt::Key_Backtab, Qt::ShiftModifier);
+                else
+                    QTest::keyClick(at, Qt::Key_Tab);
+                QWidget* now = QApplication::focusWidget();
+                if (now == start) {
+                    cameBack = true;
+                    break;
+                }
+                if (visited.isEmpty() || visited.last() != nameOf(now))
+                    visited << nameOf(now);
+                // The focus is on a widget that shows.
+                if (now && !now->isVisible())
+                    unseen << nameOf(now);
+            }
+            EXPECT_TRUE(cameBack) << "went through " << visited.mid(0, 40).join(u' ').toStdString();
+            unseen.removeDuplicates();
+            EXPECT_TRUE(unseen.isEmpty()) << "focus out of sight in " << unseen.join(u' ').toStdString();
+            EXPECT_EQ(program->messages.count(), messagesBefore);
+            EXPECT_EQ(dialogs.size(), dialogsBefore);
+            EXPECT_EQ(main->ActiveChildForm(), window);
+        }
+        main->OpenToolGroup(1);
+    }
+}
+
+// Each command of the Standard toolbar that is on in a module window is given by its key, the
+// platform's own, and its tip shows the key: New, Modify, Delete, Save, Cancel, Print.
+TEST_F(KeyboardByHand, EveryToolbarCommandOfAModuleWindowIsGivenByItsKey)
+{
+    const QStringList keyed { "New", "Modify", "Delete", "Save", "Cancel", "Print" };
+    for (const QString& button : keyed) {
+        const CommandItem* item = main->tbToolbar->item(button);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->toolTip().contains(item->shortcut().toString(QKeySequence::NativeText)))
+            << item->toolTip().toStdString();
+    }
+    EXPECT_EQ(main->tbToolbar->item("New")->shortcut(), QKeySequence(QKeySequence::New));
+    EXPECT_EQ(main->tbToolbar->item("Modify")->shortcut(), QKeySequence(QKeySequence::Open));
+
+    QSignalSpy commands(main->tbToolbar, &CommandBar::itemClicked);
+    QStringList given;
+    for (const QString& key : moduleCommands(*main->cmdBar)) {
+        open(key);
+        ModuleWindow* window = main->ActiveChildForm();
+        ASSERT_NE(window, nullptr);
+        // The keys go to where the focus is in the window: its list, else the window itself.
+        const auto focusWindow = [&] {
+            main->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+            auto* list = window->findChild<QAbstractItemView*>();
+            if (list && list->isVisible())
+                list->setFocus();
+            else
+                window->setFocus();
+            QCoreApplication::processEvents();
+        };
+        // New, Save and Cancel, Modify, Save and Cancel, Delete (declined) and Print while each is on.
+        for (const QString& button :
+            QStringList { "New", "Save", "Cancel", "Modify", "Save", "Cancel", "Delete", "Print" }) {
+            if (!pressable(button))
+                continue;
+            focusWindow();
+            commands.clear();
+            pressKeyOf(button);
+            EXPECT_EQ(commands.value(0).value(0).toString(), button)
+                << key.toStdString() << " focus in " << nameOf(QApplication::focusWidget()).toStdString() << ' '
+                << classOf(QApplication::activeModalWidget()).toStdString();
+            given << button;
+        }
+        main->OpenToolGroup(1);
+    }
+    given.removeDuplicates();
+    given.sort();
+    EXPECT_EQ(given, (QStringList { "Cancel", "Delete", "Modify", "New", "Print", "Save" }));
+}
+
+// Enter on a row of a list does what its double-click does: the operators' list opens the row's
+// editor.
+TEST_F(KeyboardByHand, EnterOnAListRowOpensWhatADoubleClickOpens)
+{
+    ASSERT_TRUE(main->OpenModule(QStringLiteral("User")));
+    ModuleWindow* window = main->ActiveChildForm();
+    ASSERT_NE(window, nullptr);
+    auto* list = window->findChild<QAbstractItemView*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->model()->rowCount(), 0);
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_FALSE(dialogs.isEmpty()) << "no dialog came";
+    EXPECT_EQ(dialogs.last().cls, QStringLiteral("frmUserEdit"));
+}
+
+// The book-number row dialog, which the maxima window opens for an added row, has the focus in its
+// first box too.
+TEST_F(KeyboardByHand, TheBookNumberRowDialogOpensWithTheFocusInItsFirstBox)
+{
+    watch.stop(); // the dialog is looked at here
+    frmClassEdit dialog(main);
+    gClassEditMode = kClassEditAdd;
+    dialog.Form_Load();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(nameOf(dialog.focusWidget()), nameOf(topLeftBox(&dialog)));
+    EXPECT_FALSE(qobject_cast<QPushButton*>(dialog.focusWidget()));
+    dialog.reject();
+}
