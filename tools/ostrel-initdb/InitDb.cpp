@@ -453,10 +453,11 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     QString rootPassword;
     if (needsRoot) {
         rootPassword = options.rootPassword;
+        QString refusal;
         if (rootPassword.isEmpty() && options.askRootPassword)
-            rootPassword = options.askRootPassword();
+            rootPassword = options.askRootPassword(&refusal);
         if (CanonicalPassword(rootPassword).isEmpty()) {
-            result.message = QStringLiteral("ROOT 的密码不能为空：没有写入任何东西。");
+            result.message = refusal.isEmpty() ? QStringLiteral("ROOT 的密码不能为空：没有写入任何东西。") : refusal;
             return result;
         }
     }
