@@ -369,8 +369,9 @@ public:
                 break;
             missing.prepend(f);
         }
+        // Not writable by others whatever the umask, as every folder the tool makes.
         for (const QString& f : std::as_const(missing)) {
-            if (!QDir().mkdir(f))
+            if (!MakeFoldersForOwner(f))
                 return false;
             m_folders.prepend(f);
         }
