@@ -214,7 +214,14 @@ function(ostrel_speed_up_build)
         if(links MATCHES "ostrel_|Qt6::Widgets|GTest::")
             set(widgets ON)
         endif()
-        if(OSTREL_PCH AND n GREATER 0 AND NOT type STREQUAL "MODULE_LIBRARY" AND widgets)
+        # The test code's header is made with GoogleTest's own definitions: test code that does not link
+        # GoogleTest (the fuzz targets' corpus replays) could not use it, and the compiler would only
+        # warn that it passed it over, once a source.
+        set(gtest ON)
+        if(test_code AND NOT links MATCHES "GTest::|testsupport")
+            set(gtest OFF)
+        endif()
+        if(OSTREL_PCH AND n GREATER 0 AND NOT type STREQUAL "MODULE_LIBRARY" AND widgets AND gtest)
             if(test_code)
                 if(test_pch STREQUAL "")
                     ostrel_add_test_pch()

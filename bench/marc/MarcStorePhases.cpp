@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdio>
 #include <ctime>
 
 #include <sqlite3.h>
@@ -230,6 +231,19 @@ bool ReindexStoredRecords(int count)
     return true;
 }
 
+namespace {
+
+// A line on standard error as each phase ends (the table comes only at the end of a benchmark, which on
+// 100,000 records takes minutes): the phase, its records and seconds, and the case it belongs to.
+void reportPhaseDone(benchmark::State& state, const char* name, int count, double seconds)
+{
+    std::fprintf(stderr, "  [postgres:%d wide:%d] %s: %d records in %.1f s\n", int(state.range(0)), int(state.range(1)),
+        name, count, seconds);
+    std::fflush(stderr);
+}
+
+} // namespace
+
 bool RunPhase(
     benchmark::State& state, const char* name, int count, const std::function<bool(int)>& run, double* seconds)
 {
@@ -247,6 +261,7 @@ bool RunPhase(
     state.counters[std::string(name) + "_peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
     if (seconds)
         *seconds = s;
+    reportPhaseDone(state, name, count, s);
     return ok;
 }
 
@@ -314,6 +329,7 @@ bool RunFloorPhase(benchmark::State& state, int count, double saveSeconds)
     }
     state.counters["floor_peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
     state.counters["save_to_floor"] = ok && saveSeconds > 0 ? run.writeSeconds / saveSeconds : 0;
+    reportPhaseDone(state, "floor", run.records, run.writeSeconds);
     return ok;
 }
 

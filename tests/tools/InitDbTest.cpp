@@ -73,14 +73,15 @@ bool ownerOnly(const QString& path)
         & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
-// ostrel-initdb itself, run with the environment given and nothing on its standard input.
+// ostrel-initdb itself, run with the environment given and input (by default nothing) on its standard
+// input.
 struct ToolRun
 {
     int exitCode = -1;
     QString out;
     QString err;
 };
-ToolRun runTool(const QStringList& arguments, const QMap<QString, QString>& environment)
+ToolRun runTool(const QStringList& arguments, const QMap<QString, QString>& environment, const QByteArray& input = {})
 {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -90,6 +91,7 @@ ToolRun runTool(const QStringList& arguments, const QMap<QString, QString>& envi
         env.insert(it.key(), it.value());
     tool.setProcessEnvironment(env);
     tool.start(QStringLiteral(OSTREL_INITDB_PROGRAM), arguments);
+    tool.write(input);
     tool.closeWriteChannel();
     EXPECT_TRUE(tool.waitForFinished(120000));
     return { tool.exitCode(), QString::fromLocal8Bit(tool.readAllStandardOutput()),
@@ -156,7 +158,7 @@ TEST(InitDb, ARefusedInputWritesNothing)
         { "no ROOT password given when asked",
             [](InitDbOptions& o, TestProgramFolder&) {
                 o.rootPassword.clear();
-                o.askRootPassword = [] { return QString(); };
+                o.askRootPassword = [](QString*) { return QString(); };
             },
             "ROOT 的密码不能为空" },
         { "a URI libpq cannot read",
@@ -507,6 +509,33 @@ TEST(InitDbTool, AnEmptyRootPasswordIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("ROOT 的密码不能为空"))) << run.err.toStdString();
     EXPECT_EQ(filesIn(folder), before);
+}
+
+// ROOT's first password typed twice differently is asked for again; when the input ends, or the third
+// pair differs too, the one reason given is that the two differed, and nothing is written.
+TEST(InitDbTool, TwoRootPasswordsThatDifferAreAskedForAgain)
+{
+    struct Case
+    {
+        const char* typed;
+        bool done;
+    };
+    for (const Case& c : { Case { "first\nfirts\nfirst\nfirst\n", true }, Case { "first\nfirts\n", false },
+             Case { "a\nb\nc\nd\ne\nf\ng\ng\n", false } }) {
+        SCOPED_TRACE(c.typed);
+        TestProgramFolder folder;
+        const QStringList before = filesIn(folder);
+        const ToolRun run = runTool({}, { { "OSTREL_HOME", folder.path() } }, c.typed);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("两次输入的密码不同"))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("不能为空"))) << run.err.toStdString();
+        if (c.done) {
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_TRUE(run.out.contains(QStringLiteral("已设置 ROOT 密码"))) << run.out.toStdString();
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(filesIn(folder), before);
+        }
+    }
 }
 
 // A database the tool cannot use is said to be what it is, naming the file the tool was given (never the

@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -371,9 +370,9 @@ public:
                 break;
             missing.prepend(f);
         }
-        // Made as the tool's other folders are: not writable by others whatever the umask.
+        // Not writable by others whatever the umask, as every folder the tool makes.
         for (const QString& f : std::as_const(missing)) {
-            if (::mkdir(QFile::encodeName(f).constData(), 0755) != 0)
+            if (!MakeFoldersForOwner(f))
                 return false;
             m_folders.prepend(f);
         }
@@ -456,10 +455,11 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     QString rootPassword;
     if (needsRoot) {
         rootPassword = options.rootPassword;
+        QString refusal;
         if (rootPassword.isEmpty() && options.askRootPassword)
-            rootPassword = options.askRootPassword();
+            rootPassword = options.askRootPassword(&refusal);
         if (CanonicalPassword(rootPassword).isEmpty()) {
-            result.message = QStringLiteral("ROOT 的密码不能为空：没有写入任何东西。");
+            result.message = refusal.isEmpty() ? QStringLiteral("ROOT 的密码不能为空：没有写入任何东西。") : refusal;
             return result;
         }
     }

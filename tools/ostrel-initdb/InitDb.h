@@ -26,7 +26,9 @@ struct InitDbOptions
     // ostrel.ini names one kind of database (SQLite or PostgreSQL) and dsn the other: refused unless set.
     bool changeBackend = false;
     QString rootPassword; // ROOT's first password; used only when ROOT has none yet
-    std::function<QString()> askRootPassword; // asked when rootPassword is empty and needed
+    // Asked when rootPassword is empty and needed; an empty answer is refused, for the reason the asker
+    // gives in *refusal when it gives one.
+    std::function<QString(QString* refusal)> askRootPassword;
     // The section of ostrel.ini for the connection; "" takes the one [LIB-DATA] LIB_SERVER names, else OSTREL.
     QString section;
     bool wideMarc = false;

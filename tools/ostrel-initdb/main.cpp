@@ -15,7 +15,9 @@
 
 namespace {
 
-QString readSecret(const char* prompt)
+// The line typed after the prompt, without echo on a terminal; *ended is set when the input ended
+// before a line came.
+QString readSecret(const char* prompt, bool* ended = nullptr)
 {
     std::fputs(prompt, stderr);
     std::fflush(stderr);
@@ -32,19 +34,37 @@ QString readSecret(const char* prompt)
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
         std::fputs("\n", stderr);
     }
+    if (ended)
+        *ended = !got;
     return got ? QString::fromLocal8Bit(buf).remove(u'\n').remove(u'\r') : QString();
 }
 
-QString secret(const char* envName, const char* prompt, bool confirm)
+// ROOT's first password, typed twice. Two answers that differ are asked for again, up to three times:
+// a slip of the finger should not end a set-up that has checked everything else. When the input ends
+// or the third pair differs too, the refusal says why, and nothing is written.
+QString askRootPassword(QString* refusal)
 {
-    if (qEnvironmentVariableIsSet(envName))
-        return qEnvironmentVariable(envName);
-    const QString first = readSecret(prompt);
-    if (confirm && readSecret("再输入一次：") != first) {
-        std::fputs("两次输入的密码不同。\n", stderr);
-        return QString();
+    if (qEnvironmentVariableIsSet("OSTREL_ROOT_PASSWORD"))
+        return qEnvironmentVariable("OSTREL_ROOT_PASSWORD");
+    const QString differ = QStringLiteral("两次输入的密码不同：没有写入任何东西。");
+    constexpr int kTries = 3;
+    for (int attempt = 1;; ++attempt) {
+        bool ended = false;
+        const QString first = readSecret("ROOT 的初始密码：", &ended);
+        if (ended) {
+            if (attempt > 1)
+                *refusal = differ;
+            return QString();
+        }
+        const QString again = readSecret("再输入一次：", &ended);
+        if (!ended && again == first)
+            return first;
+        if (ended || attempt == kTries) {
+            *refusal = differ;
+            return QString();
+        }
+        std::fputs("两次输入的密码不同，请重新输入。\n", stderr);
     }
-    return first;
 }
 
 } // namespace
@@ -97,7 +117,7 @@ int main(int argc, char* argv[])
     options.askDbPassword = [] { return readSecret("数据库密码（没有密码就直接回车）："); };
     options.dbKeyPassword = qEnvironmentVariable("OSTREL_DB_SSLPASSWORD");
     options.rootPassword = qEnvironmentVariable("OSTREL_ROOT_PASSWORD");
-    options.askRootPassword = [] { return secret("OSTREL_ROOT_PASSWORD", "ROOT 的初始密码：", true); };
+    options.askRootPassword = askRootPassword;
 
     const InitDbResult result = InitializeDatabase(options);
     for (const QString& warning : result.warnings)
