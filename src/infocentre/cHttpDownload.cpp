@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LogFile.h"
 #include "infocentre/InetTransfer.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/SharedFileLock.h"
 
 #include <QRegularExpression>
@@ -213,7 +214,10 @@ cHttpDownload::BodyStep cHttpDownload::openTargetFile()
         m_fileLock.reset();
         return BodyStep::Failed;
     }
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Never through a link someone planted at the download's name: OpenOwnFile refuses it.
+    QString why;
+    if (!OpenOwnFile(m_file, QIODevice::WriteOnly | QIODevice::Truncate, &why, false)) {
+        LIB_WriteLogFile(kLogCaption, why);
         m_fileLock.reset();
         return BodyStep::Failed;
     }
@@ -409,11 +413,14 @@ void cHttpDownload::AsyncHttpDownload(int n)
     } else if (reply.contains("<items>")) {
         const SharedFileLock lock(item.targetFile);
         QFile file(item.targetFile);
-        const bool written = lock.held() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && file.write(reply) == reply.size() && file.flush();
+        QString why;
+        const bool opened = lock.held() && OpenOwnFile(file, QIODevice::WriteOnly | QIODevice::Truncate, &why, false);
+        const bool written = opened && file.write(reply) == reply.size() && file.flush();
         file.close();
-        if (!written && lock.held())
-            file.remove();
+        if (lock.held() && !opened && !why.isEmpty())
+            LIB_WriteLogFile(kLogCaption, why);
+        if (opened && !written)
+            QFile::remove(item.targetFile);
         state = written ? ItemEnded : ItemFailed;
     }
     logLimit(item, state);

@@ -21,6 +21,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ServerClock.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTime>
@@ -308,18 +309,22 @@ public:
     MarcImportLog log;
     HoldingWidths widths;
     ImportStop stop; // where and why the run stopped before its end, and the records never tried
+    EarlierImport resume; // what the run passes over: the records earlier runs that did not end stored
 
 private:
-    bool importPiece(const IsoFilePiece& piece, const QString& path);
-    short importRecord(const IsoFilePiece& piece, QString* heading);
+    bool importPiece(const IsoFilePiece& piece, FilePlace at, const QString& path);
+    short importRecord(const IsoFilePiece& piece, FilePlace at, const QString& path, QString* heading);
+    // Logs the record as stored, before its commit: after a kill the log names every record whose rows
+    // the database may hold. False when the log did not take the line (the record is then rolled back).
+    bool logStored(const QString& path, FilePlace at, const QString& recno);
     // A record and its holdings in one transaction sent at once: 0 committed, -1 failed on a lost
     // connection (reported), 1 failed otherwise, rolled back with nothing reported or logged.
     short storeAtOnce(const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date,
-        HoldingsCount* count);
+        const std::function<bool()>& logStored, HoldingsCount* count);
     // The same, statement by statement: a refused call number is logged and counted and the record
     // goes on; 0 committed, -1 failed (reported, rolled back).
     short storeStepByStep(const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date,
-        QString* heading, HoldingsCount* count);
+        const std::function<bool()>& logStored, QString* heading, HoldingsCount* count);
     void countCommitted(const QString& recno, bool existed, const RecordHoldings& holdings, const HoldingsCount& count);
     void countFailure(const QString& heading, const QByteArray& bytes);
     void countRecord();
@@ -356,7 +361,14 @@ bool ImportRun::importFile(const QString& path)
 {
     if (!m_elapsed.isValid())
         m_elapsed.start();
+    if (resume.filesRead.contains(path)) {
+        log.line(QStringLiteral("跳过上次已读完的文件：") + path);
+        return true;
+    }
     log.file(path);
+    const FilePlace resumeAfter = resume.lastPlace(path);
+    if (resumeAfter.piece > 0)
+        log.resumedAfter(path, resumeAfter);
     if (!log.written()) {
         stop.where = QStringLiteral("读%1之前").arg(path);
         stop.tally.untried += IsoFileReader::CountPieces(path);
@@ -382,11 +394,14 @@ bool ImportRun::importFile(const QString& path)
     };
     m_ahead.clear();
     m_aheadNumbers.clear();
+    int number = 0;
     for (readAhead(); !m_ahead.empty(); readAhead()) {
         const IsoFilePiece current = std::move(m_ahead.front());
         m_ahead.pop_front();
         m_aheadNumbers.pop_front();
-        const bool goOn = importPiece(current, path);
+        if (++number <= resumeAfter.piece)
+            continue; // stored by an earlier run
+        const bool goOn = importPiece(current, FilePlace { number, current.line }, path);
         if (!goOn || !log.written()) {
             // A failure nobody could find afterwards stops the run after the record in hand.
             stop.where
@@ -401,8 +416,16 @@ bool ImportRun::importFile(const QString& path)
             return refuse(QStringLiteral("文件%1读到第%2行时出错：%3").arg(path).arg(piece.line).arg(reader.error()));
         });
         countFailure(kMarcError, QByteArray());
+    } else {
+        log.fileRead(path);
     }
     return true;
+}
+
+bool ImportRun::logStored(const QString& path, FilePlace at, const QString& recno)
+{
+    log.stored(path, at, recno);
+    return log.written();
 }
 
 QStringList ImportRun::numbersAhead() const
@@ -410,12 +433,12 @@ QStringList ImportRun::numbersAhead() const
     return QStringList(m_aheadNumbers.begin(), m_aheadNumbers.end());
 }
 
-bool ImportRun::importPiece(const IsoFilePiece& piece, const QString& path)
+bool ImportRun::importPiece(const IsoFilePiece& piece, FilePlace at, const QString& path)
 {
     const QString place = QStringLiteral("%1第%2行").arg(path).arg(piece.line);
     QString heading = kMarcError;
     const int failedBefore = m_run.failed();
-    m_run.runRecord(place, [&] { return importRecord(piece, &heading); });
+    m_run.runRecord(place, [&] { return importRecord(piece, at, path, &heading); });
     if (m_run.failed() > failedBefore)
         countFailure(heading, piece.bytes);
     else
@@ -424,7 +447,7 @@ bool ImportRun::importPiece(const IsoFilePiece& piece, const QString& path)
     return !m_run.stopped();
 }
 
-short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
+short ImportRun::importRecord(const IsoFilePiece& piece, FilePlace at, const QString& path, QString* heading)
 {
     const ExchangeParams& params = MarcExchangeParam;
     if (!piece.isRecord)
@@ -473,9 +496,10 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
     HoldingsCount count;
     if (exists && TakeOutStoredHoldings(record.recno, holdings, &count) < 0)
         return dbFailure();
-    short status = storeAtOnce(record, exists, holdings, date, &count);
+    const auto logged = [&] { return logStored(path, at, record.recno); };
+    short status = storeAtOnce(record, exists, holdings, date, logged, &count);
     if (status > 0)
-        status = storeStepByStep(record, exists, holdings, date, heading, &count);
+        status = storeStepByStep(record, exists, holdings, date, logged, heading, &count);
     if (status < 0) {
         // Failed, perhaps over what another workstation did to the record meanwhile: the next record of
         // the same number asks again.
@@ -488,8 +512,8 @@ short ImportRun::importRecord(const IsoFilePiece& piece, QString* heading)
     return status;
 }
 
-short ImportRun::storeAtOnce(
-    const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date, HoldingsCount* count)
+short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date,
+    const std::function<bool()>& logStored, HoldingsCount* count)
 {
     // Whatever the engine reports here is reported again, in its own words, when the record is stored
     // step by step; only a lost connection, which ends the run, is reported from here.
@@ -504,6 +528,13 @@ short ImportRun::storeAtOnce(
     short status = LIB_DB_BeginTrans();
     if (status == 0 && exists)
         status = requirePresent(record.recno);
+    // The line goes out with the batch, ahead of its commit: a record whose line the log did not take
+    // is stored step by step, where it fails.
+    bool logged = false;
+    if (status == 0) {
+        logged = logStored();
+        status = logged ? short(0) : short(1);
+    }
     if (status == 0) {
         status = LIB_DB_BatchCommit([&]() -> short {
             if (!exists
@@ -521,6 +552,8 @@ short ImportRun::storeAtOnce(
     }
     const ErrorRecord failure = silenced.value_or(CurrentErrorRecord());
     LIB_DB_Rollback();
+    if (logged)
+        log.notStored(record.recno);
     if (gOraDatabase && gOraDatabase->connection().isBroken()) {
         RestoreErrorRecord(failure);
         return dbFailure();
@@ -531,7 +564,7 @@ short ImportRun::storeAtOnce(
 }
 
 short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, const RecordHoldings& holdings,
-    const QString& date, QString* heading, HoldingsCount* count)
+    const QString& date, const std::function<bool()>& logStored, QString* heading, HoldingsCount* count)
 {
     if (LIB_DB_BeginTrans() < 0)
         return dbFailure();
@@ -551,12 +584,20 @@ short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, const Re
         *heading = kHoldingsError;
         status = ImportHoldings(record.recno, holdings, log, count);
     }
+    bool logged = false;
+    if (status == 0) {
+        logged = logStored();
+        if (!logged)
+            status = refuse(QStringLiteral("导入日志不能写入，记录%1没有存入：%2").arg(record.recno, log.fault()));
+    }
     if (status == 0 && LIB_DB_CommitTrans() < 0)
         status = dbFailure();
     if (status < 0) {
         const ErrorRecord failure = CurrentErrorRecord();
         LIB_DB_Rollback();
         RestoreErrorRecord(failure);
+        if (logged)
+            log.notStored(record.recno);
     }
     return status;
 }
@@ -840,6 +881,26 @@ short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcI
     return 0;
 }
 
+EarlierImport ReadEarlierWizardImports(const QString& folder)
+{
+    EarlierImport earlier;
+    const QString running = JobLog::RunningMarkPath(QString());
+    const QStringList marks = QDir(folder).entryList(
+        { QStringLiteral("Import*.txt") + running }, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    for (const QString& mark : marks) {
+        EarlierImport one = ReadEarlierImport(folder + mark.chopped(running.size()));
+        // The last record a run logged was logged before its commit, which a kill may have kept from it:
+        // it is read again. A record the wizard finds stored is stored no second time, nor its holdings.
+        for (qsizetype i = one.stored.size() - 1; i >= 0; --i)
+            if (!one.stored[i].recno.isEmpty()) {
+                one.stored.removeAt(i);
+                break;
+            }
+        earlier.add(one);
+    }
+    return earlier;
+}
+
 ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
 {
     ExchangeParams& params = MarcExchangeParam;
@@ -863,6 +924,10 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
         ShowDbError();
         return import.progress;
     }
+    import.resume = ReadEarlierWizardImports(MarcImportLog::TmpFolder());
+    if (!AskToGoOnAfterEarlierImport(import.resume, inputs.files, run.caption(),
+            QStringLiteral("已存入的记录会被认出，不再存入第二次，只补入还没有的馆藏")))
+        return import.progress;
     if (!import.log.openAt(import.progress.logPath, &why)) {
         ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
         return import.progress;
@@ -891,10 +956,16 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     if (import.stop.stopped())
         import.log.line(end.mid(1));
     import.log.line(ImportOutcome(import.progress));
-    if (import.stop.stopped())
+    if (import.stop.stopped()) {
         import.log.close(); // kept beside by the next run
-    else
+    } else {
         import.log.finish();
+        // The runs of other days whose files this run has read are ended by it: their logs stay as
+        // they are, no longer offered to go on after.
+        for (const QString& earlier : import.resume.logs)
+            if (earlier != import.progress.logPath)
+                JobLog::TakenUp(earlier);
+    }
     run.finish(QString(), QString(), false);
     import.show();
     if (import.stop.stopped())

@@ -2,6 +2,7 @@
 
 #include "marc/MarcRecord.h"
 #include "marcexchange/HoldingsWidths.h"
+#include "marctools/MarcDataImport.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,8 @@ class MarcJobRun;
 // copies of their fields 905 and 906 (the layout the internal-format export writes) added to new and
 // stored records alike. Failures are counted, written to the day's log "Import<date>.txt" in the TMP
 // folder, and the run goes on; a log the device does not take stops the run after the record in hand.
+// Every record is logged as stored before its commit, so that the log of a run that was killed names
+// every record it stored; the next run of the same files says so and offers to go on after them.
 
 // What the step-4 labels show.
 struct ImportProgress
@@ -105,6 +108,11 @@ short TakeOutStoredHoldings(const QString& recno, RecordHoldings& holdings, Hold
 // transaction: 0, or -1 when a copy failed (its reason written to the log; the caller rolls back). A
 // refused call number is logged and counted; it does not fail the record.
 short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcImportLog& log, HoldingsCount* count);
+
+// What the wizard's runs that did not end (the logs "Import<date>.txt" in folder still marked as running,
+// of any day) stored, for the next run to go on after. The last record each of them logged is left out:
+// its commit may not have come, and the wizard reads it again without storing anything twice.
+EarlierImport ReadEarlierWizardImports(const QString& folder);
 
 // One whole import with the current MarcExchangeParam, inside the click of run's window; display
 // shows the counters as they change. The files are listed before the log is opened: a log of this run

@@ -1,6 +1,7 @@
 #include "marctools/MarcDataImport.h"
 
 #include "core/LibDb.h"
+#include "core/MessagePrompt.h"
 #include "core/ResultShape.h"
 #include "core/SysEnvironment.h"
 #include "marc/FieldCursor.h"
@@ -13,6 +14,7 @@
 #include "platform/text/Gbk.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -205,10 +207,16 @@ const QString kResumedHead = QStringLiteral("接着上次导入 第");
 
 } // namespace
 
-void MarcImportLog::stored(const QString& path, int line, const QString& recno)
+// "第<piece>条 第<line>行"
+QString placeText(FilePlace place)
+{
+    return QStringLiteral("第%1条 第%2行").arg(place.piece).arg(place.line);
+}
+
+void MarcImportLog::stored(const QString& path, FilePlace place, const QString& recno)
 {
     // The path last: it may hold blanks.
-    this->line(kStoredHead + recno + QStringLiteral(" 第%1行：").arg(line) + path);
+    this->line(kStoredHead + recno + u' ' + placeText(place) + QStringLiteral("：") + path);
 }
 
 void MarcImportLog::notStored(const QString& recno)
@@ -221,26 +229,33 @@ void MarcImportLog::fileRead(const QString& path)
     line(kFileReadHead + path);
 }
 
-void MarcImportLog::resumedAfter(const QString& path, int lineNumber)
+void MarcImportLog::resumedAfter(const QString& path, FilePlace place)
 {
-    line(kResumedHead + QStringLiteral("%1行之后：").arg(lineNumber) + path);
+    line(kResumedHead + QStringLiteral("%1条 第%2行之后：").arg(place.piece).arg(place.line) + path);
 }
 
 bool EarlierImport::touches(const QStringList& files) const
 {
     for (const QString& f : files)
-        if (lastLine(f) > 0 || filesRead.contains(f))
+        if (lastPlace(f).piece > 0 || filesRead.contains(f))
             return true;
     return false;
 }
 
-int EarlierImport::lastLine(const QString& path) const
+FilePlace EarlierImport::lastPlace(const QString& path) const
 {
-    int last = 0;
+    FilePlace last;
     for (const Stored& s : stored)
-        if (s.path == path)
-            last = qMax(last, s.line);
+        if (s.path == path && s.place.piece > last.piece)
+            last = s.place;
     return last;
+}
+
+void EarlierImport::add(const EarlierImport& other)
+{
+    logs += other.logs;
+    stored += other.stored;
+    filesRead += other.filesRead;
 }
 
 EarlierImport ReadEarlierImport(const QString& path)
@@ -248,14 +263,20 @@ EarlierImport ReadEarlierImport(const QString& path)
     EarlierImport earlier;
     if (!JobLog::LeftUnfinished(path))
         return earlier;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A log whose lock another program holds is that program's run, going on: no run that did not end.
+    const SharedFileLock lock(path, 0);
+    if (!lock.held())
         return earlier;
-    earlier.log = path;
+    // Read only when it is the plain file the run wrote: a link planted at its name is not followed.
+    const QFileInfo info(path);
+    QFile file(path);
+    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
+        return earlier;
+    earlier.logs << path;
     static const QRegularExpression storedLine(
-        QStringLiteral("^") + kStoredHead + QStringLiteral("(\\d+) 第(\\d+)行：(.*)$"));
+        QStringLiteral("^") + kStoredHead + QStringLiteral("(\\d+) 第(\\d+)条 第(\\d+)行：(.*)$"));
     static const QRegularExpression resumedLine(
-        QStringLiteral("^") + kResumedHead + QStringLiteral("(\\d+)行之后：(.*)$"));
+        QStringLiteral("^") + kResumedHead + QStringLiteral("(\\d+)条 第(\\d+)行之后：(.*)$"));
     static const QRegularExpression notStoredLine(QStringLiteral("^") + kNotStoredHead + QStringLiteral("(\\d+)"));
     while (!file.atEnd()) {
         QByteArray bytes = file.readLine();
@@ -270,9 +291,11 @@ EarlierImport ReadEarlierImport(const QString& path)
             continue; // a record's bytes or any other line
         const QString text = gbk::decode(bytes);
         if (const auto m = storedLine.match(text); m.hasMatch())
-            earlier.stored.append({ m.captured(3), m.captured(2).toInt(), m.captured(1) });
+            earlier.stored.append(
+                { m.captured(4), FilePlace { m.captured(2).toInt(), m.captured(3).toLongLong() }, m.captured(1) });
         else if (const auto r = resumedLine.match(text); r.hasMatch())
-            earlier.stored.append({ r.captured(2), r.captured(1).toInt(), QString() });
+            earlier.stored.append(
+                { r.captured(3), FilePlace { r.captured(1).toInt(), r.captured(2).toLongLong() }, QString() });
         else if (const auto n = notStoredLine.match(text); n.hasMatch()) {
             for (qsizetype i = earlier.stored.size() - 1; i >= 0; --i)
                 if (earlier.stored[i].recno == n.captured(1)) {
@@ -283,6 +306,40 @@ EarlierImport ReadEarlierImport(const QString& path)
             earlier.filesRead << text.mid(kFileReadHead.size());
     }
     return earlier;
+}
+
+bool AskToGoOnAfterEarlierImport(
+    EarlierImport& earlier, const QStringList& files, const QString& title, const QString& wholeAgain)
+{
+    if (!earlier.touches(files)) {
+        earlier = EarlierImport();
+        return true;
+    }
+    QStringList done;
+    for (const QString& f : files) {
+        const FilePlace last = earlier.lastPlace(f);
+        if (earlier.filesRead.contains(f))
+            done << QStringLiteral("%1：已读完").arg(QDir::toNativeSeparators(f));
+        else if (last.piece > 0)
+            done << QStringLiteral("%1：已存入到第%2条（第%3行）")
+                        .arg(QDir::toNativeSeparators(f))
+                        .arg(last.piece)
+                        .arg(last.line);
+    }
+    QStringList logs;
+    for (const QString& log : earlier.logs)
+        logs << QDir::toNativeSeparators(log);
+    const QString text = QStringLiteral("上次导入这些文件没有做完（它的日志保留在 %1 旁边）：\r%2\r\r"
+                                        "是：跳过上次已存入的记录，从其后接着导入；\r"
+                                        "否：从头导入（%3）；\r"
+                                        "取消：不导入。")
+                             .arg(logs.join(QStringLiteral("、")), done.join(u'\r'), wholeAgain);
+    const short answer = MsgBox(text, PromptButtons::YesNoCancel, PromptIcon::Question, title, PromptAnswer::Yes);
+    if (answer == PromptAnswer::Cancel)
+        return false;
+    if (answer != PromptAnswer::Yes)
+        earlier = EarlierImport();
+    return true;
 }
 
 short SettleLastStored(EarlierImport& earlier, short kind)

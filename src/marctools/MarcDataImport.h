@@ -59,6 +59,15 @@ short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint6
 // 0, or -1 when it failed (rolled back, reported).
 short RaiseRegisterAfterImport(short kind, qint64 lastNumber);
 
+// Where a piece of a file stands: its place among the pieces the reader hands out (from 1) and the line it
+// stands on. A file another system wrote without line breaks holds all its records on line 1: a run goes
+// on after an earlier one by the piece, never by the line.
+struct FilePlace
+{
+    int piece = 0;
+    qint64 line = 0;
+};
+
 // "log.txt" in the TMP folder, written anew by each run (a JobLog: the log of a run that did not end is
 // kept beside): the files read, the records stored and those not imported, GBK with CR LF. The import wizard keeps its
 // own day's log in the same form (openAt). Each line goes straight to the file: one the device does not take (a full
@@ -91,12 +100,12 @@ public:
     const QString& fault() const { return m_fault; }
     // A record written under its number, logged before its commit; notStored when that commit failed
     // afterwards and the record was rolled back.
-    void stored(const QString& path, int line, const QString& recno);
+    void stored(const QString& path, FilePlace place, const QString& recno);
     void notStored(const QString& recno);
     // The file was read to its end.
     void fileRead(const QString& path);
     // The run takes the file up after the records an earlier run stored.
-    void resumedAfter(const QString& path, int line);
+    void resumedAfter(const QString& path, FilePlace place);
     // One line of text; the bytes of a record as read, as one line.
     void line(const QString& text);
     void bytesLine(const QByteArray& bytes);
@@ -119,21 +128,29 @@ struct EarlierImport
     struct Stored
     {
         QString path;
-        int line = 0;
+        FilePlace place;
         QString recno; // "" for a run's starting point after an earlier run's records
     };
-    QString log; // the log read
+    QStringList logs; // the logs read
     QList<Stored> stored; // in the order logged
     QStringList filesRead; // read to their end
 
     // Whether the earlier run stored or read anything of these files.
     bool touches(const QStringList& files) const;
-    // The last line of the file the run stored; 0 when none.
-    int lastLine(const QString& path) const;
+    // The place of the last piece of the file the run stored (or went on after); piece 0 when none.
+    FilePlace lastPlace(const QString& path) const;
+    // The earlier runs of another log added to this one's.
+    void add(const EarlierImport& other);
 };
 
 // Reads TMP/log.txt (or the log at path) when the run that wrote it did not end; empty otherwise.
 EarlierImport ReadEarlierImport(const QString& path = MarcImportLog::LogPath());
+// When the earlier runs stored or read any of the files, asks the operator (a box titled title) whether
+// to go on after what they stored (Yes: earlier stays as read), to import the files whole (No: earlier
+// is emptied; wholeAgain says what that does to the records stored already) or not at all (Cancel:
+// false).
+bool AskToGoOnAfterEarlierImport(
+    EarlierImport& earlier, const QStringList& files, const QString& title, const QString& wholeAgain);
 // The last record logged as stored was logged before its commit: a kill between leaves it logged and
 // not stored. Dropped from earlier when the family holds no record of its number. 0, or -1 when the
 // check could not be made (the error record says why).

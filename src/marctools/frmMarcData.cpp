@@ -273,33 +273,12 @@ void frmMarcData::cmdImport_Click()
 bool frmMarcData::askAboutEarlierRun(const QStringList& files, short kind)
 {
     m_resume = ReadEarlierImport();
-    if (!m_resume.touches(files)) {
-        m_resume = EarlierImport();
-        return true;
-    }
-    if (SettleLastStored(m_resume, kind) < 0) {
+    if (m_resume.touches(files) && SettleLastStored(m_resume, kind) < 0) {
         ShowDbError();
         return false;
     }
-    QStringList done;
-    for (const QString& f : files) {
-        if (m_resume.filesRead.contains(f))
-            done << QStringLiteral("%1：已读完").arg(QDir::toNativeSeparators(f));
-        else if (m_resume.lastLine(f) > 0)
-            done << QStringLiteral("%1：已存入到第%2行").arg(QDir::toNativeSeparators(f)).arg(m_resume.lastLine(f));
-    }
-    const QString text = QStringLiteral("上次导入这些文件没有做完（它的日志保留在 %1 旁边）：\r%2\r\r"
-                                        "是：跳过上次已存入的记录，从其后接着导入；\r"
-                                        "否：从头导入（已存入的记录会以新的记录号再存入一次）；\r"
-                                        "取消：不导入。")
-                             .arg(QDir::toNativeSeparators(m_resume.log), done.join(u'\r'));
-    const short answer
-        = MsgBox(text, PromptButtons::YesNoCancel, PromptIcon::Question, windowTitle(), PromptAnswer::Yes);
-    if (answer == PromptAnswer::Cancel)
-        return false;
-    if (answer != PromptAnswer::Yes)
-        m_resume = EarlierImport();
-    return true;
+    return AskToGoOnAfterEarlierImport(
+        m_resume, files, windowTitle(), QStringLiteral("已存入的记录会以新的记录号再存入一次"));
 }
 
 bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
@@ -309,8 +288,8 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
         return true;
     }
     log.file(path);
-    const int resumeAfter = m_resume.lastLine(path);
-    if (resumeAfter > 0)
+    const FilePlace resumeAfter = m_resume.lastPlace(path);
+    if (resumeAfter.piece > 0)
         log.resumedAfter(path, resumeAfter);
     if (!log.written()) {
         m_stop.where = QStringLiteral("读%1之前").arg(path);
@@ -329,10 +308,10 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
         return true;
     }
     IsoFilePiece piece;
-    while (reader.next(piece)) {
-        if (piece.line <= resumeAfter)
+    for (int number = 1; reader.next(piece); ++number) {
+        if (number <= resumeAfter.piece)
             continue; // stored by the earlier run
-        importRecord(piece, path, log);
+        importRecord(piece, FilePlace { number, piece.line }, path, log);
         // Every record after a lost connection or a failed storage would fail the same way; failures
         // nobody could find afterwards (a log the disk does not take) stop the run after the record in
         // hand.
@@ -353,12 +332,13 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
             return -1;
         });
         countFailure(log, QStringLiteral("文件没有读完"), QByteArray());
+    } else {
+        log.fileRead(path);
     }
-    log.fileRead(path);
     return true;
 }
 
-void frmMarcData::importRecord(const IsoFilePiece& piece, const QString& path, MarcImportLog& log)
+void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QString& path, MarcImportLog& log)
 {
     const QByteArray bytes = ImportRecordBytes(piece.bytes, chkPY->isChecked());
     const QString place = QStringLiteral("%1第%2行").arg(path).arg(piece.line);
@@ -380,7 +360,7 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, const QString& path, M
     const int failedBefore = m_run->failed();
     bool logged = false;
     const auto logStored = [&](qint64 n) {
-        log.stored(path, piece.line, RecordNumberText(n));
+        log.stored(path, at, RecordNumberText(n));
         logged = true;
         return log.written();
     };

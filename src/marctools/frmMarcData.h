@@ -57,7 +57,8 @@ private:
     MarcImportStamp stamp() const;
     // False once the run has stopped (m_stop says where and why).
     bool importFile(const QString& path, MarcImportLog& log);
-    void importRecord(const IsoFilePiece& piece, const QString& path, MarcImportLog& log);
+    // at: where the piece stands in its file, as the log names it.
+    void importRecord(const IsoFilePiece& piece, FilePlace at, const QString& path, MarcImportLog& log);
     void countFailure(MarcImportLog& log, const QString& head, const QByteArray& bytes);
     void showCounters();
     // When the log holds an earlier run of these files that did not end: asks whether to go on after

@@ -2,12 +2,14 @@
 
 #include "core/ErrorReporter.h"
 #include "infocentre/InetTransfer.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/SharedFileLock.h"
 #include "support/ChildJobs.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestProgramFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -213,6 +215,37 @@ TEST_F(HttpDownloadTest, APageAnotherProgramIsWritingIsLeftToIt)
     EXPECT_EQ(written(QStringLiteral("page")), QByteArray("the other's page"));
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2].state, int(cHttpDownload::ItemFailed));
+}
+
+// A link planted where a download goes (to a file of the operator's, or to a device): the page is not
+// written through it, the item fails, and the day's log names the link and what to do; streamed and
+// fetched at once alike.
+TEST_F(HttpDownloadTest, ALinkPlantedAtADownloadsNameIsRefusedAndNothingWrittenThroughIt)
+{
+    QTemporaryDir elsewhere;
+    const QString operatorsFile = elsewhere.filePath(QStringLiteral("operators-file"));
+    for (const bool async : { false, true }) {
+        SCOPED_TRACE(async);
+        QFile own(operatorsFile);
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly | QIODevice::Truncate) && own.write("the operator's text") > 0);
+        own.close();
+        const QString page = target(QStringLiteral("page"));
+        QFile::remove(page);
+        ASSERT_TRUE(QFile::link(operatorsFile, page));
+        LoopbackHttpServer::Reply answer;
+        answer.body = "<items><item>a page</item></items>";
+        const int logLines = int(TodaysLogLines().size());
+        ASSERT_TRUE(downloadOne(QStringLiteral("/page"), answer, QStringLiteral("page"), async, 0));
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events[events.size() - 2].state, int(cHttpDownload::ItemFailed));
+        QFile after(operatorsFile);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), QByteArray("the operator's text"));
+        EXPECT_TRUE(QFileInfo(page).isSymLink());
+        const QStringList log = TodaysLogLines().mid(logLines);
+        ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+        EXPECT_EQ(LogEntryText(log[0]), PlantedLinkRefusal(page));
+    }
 }
 
 TEST_F(HttpDownloadTest, EveryDownloadIsBoundInTimeAndSizeAndTheLogSaysWhichLimitStoppedIt)

@@ -7,7 +7,10 @@
 
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/OperatorSession.h"
 #include "core/ResultShape.h"
+#include "core/SysEnvironment.h"
 #include "core/SysParams.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
@@ -17,15 +20,23 @@
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/MarcJobRun.h"
+#include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
+#include "support/ChildJobs.h"
 #include "support/OtherWorkstation.h"
 #include "support/SharedData.h"
 #include "support/TestProgramFolder.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
 
 namespace {
 
@@ -130,6 +141,16 @@ protected:
         QStringList lines = gbk::decode(f.readAll()).split(QStringLiteral("\r\n"));
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
+        return lines;
+    }
+    // The log without the lines that name each record stored (or taken back) and each file read to its end.
+    static QStringList logLinesButStored(const ImportProgress& p)
+    {
+        QStringList lines = logLines(p);
+        lines.removeIf([](const QString& line) {
+            return line.startsWith(QStringLiteral("已存入 记录号")) || line.startsWith(QStringLiteral("没有存入 记录号"))
+                || line.startsWith(QStringLiteral("文件读完："));
+        });
         return lines;
     }
     static QStringList copies(const QString& recno)
@@ -391,7 +412,12 @@ TEST_P(ImportLoader, TheLogNamesEachFileAndEachFailedRecordWithItsLine)
     EXPECT_EQ(p.num, 1);
     EXPECT_EQ(p.errNum, 2);
     EXPECT_TRUE(MarcExchangeParam.ImportFile.isEmpty()) << "a folder run leaves no file behind";
-    const QStringList log = logLines(p);
+    const QStringList log = logLinesButStored(p);
+    const QStringList whole = logLines(p);
+    EXPECT_TRUE(whole.contains(QStringLiteral("已存入 记录号0000000301 第1条 第1行：") + dir.filePath("a.iso")));
+    EXPECT_EQ(whole.filter(QStringLiteral("已存入 记录号0000000302")).size(),
+        whole.filter(QStringLiteral("没有存入 记录号0000000302")).size())
+        << "every try at the failed record is taken back";
     ASSERT_GE(log.size(), 8);
     EXPECT_EQ(log[0], QStringLiteral("MARC 文件：") + dir.filePath("a.iso"));
     EXPECT_EQ(log[1], QStringLiteral("MARC 文件：") + dir.filePath("b.iso"));
@@ -431,7 +457,7 @@ TEST_P(ImportLoader, AFailureInTheRecordSentAtOnceEndsAsTheStepByStepStoreWouldE
     EXPECT_EQ(rows("SELECT marc_number FROM marc_number").value(0).toLongLong(), 802)
         << "raised by the records kept, not by the one undone";
 
-    const QStringList log = logLines(p);
+    const QStringList log = logLinesButStored(p);
     ASSERT_EQ(log.size(), 7) << log.join(u'\n').toStdString();
     EXPECT_EQ(log[0], QStringLiteral("MARC 文件：") + dir.filePath("in.iso"));
     EXPECT_FALSE(log[1].contains(QStringLiteral("ORA-00001"))) << "the refused call number, once";
@@ -455,7 +481,7 @@ TEST_P(ImportLoader, ARegisterWithoutItsRowFailsNewRecordsWithItsOwnReason)
     EXPECT_EQ(p.presentRecords, 1);
     EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no = '0000000811'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM call_no_lst WHERE call_no = 'K811/1'"), 1);
-    const QStringList log = logLines(p);
+    const QStringList log = logLinesButStored(p);
     ASSERT_GE(log.size(), 3);
     EXPECT_EQ(log[1], QStringLiteral("MARC 转换 Error!"));
     EXPECT_TRUE(log[2].contains(QStringLiteral("ORA-01403"))) << log[2].toStdString();
@@ -481,7 +507,9 @@ TEST_P(ImportLoader, RecordsAlreadyPresentAreCountedApartAndNamedInTheLog)
     const QStringList log = logLines(p);
     EXPECT_TRUE(log.contains(QStringLiteral("记录0000000501已存在，没有改动；补入索书号0个、复本1册")));
     EXPECT_TRUE(log.contains(QStringLiteral("记录0000000502已存在，没有改动；补入索书号1个、复本0册")));
-    EXPECT_TRUE(log.filter(QStringLiteral("0000000503")).isEmpty()) << "a new record is not named";
+    EXPECT_EQ(log.filter(QStringLiteral("0000000503")),
+        QStringList { QStringLiteral("已存入 记录号0000000503 第3条 第3行：") + dir.filePath("in.iso") })
+        << "a new record is named only as stored";
     EXPECT_EQ(log.value(log.size() - 1), ImportOutcome(p));
     EXPECT_EQ(ImportOutcome(p),
         QStringLiteral("新记录1条，已有记录2条（补入索书号1个、复本1册，已有索书号0个、复本0册），出错1条；拒收馆藏1项"
@@ -767,6 +795,106 @@ TEST_P(ImportLoader, ARecordDeletedAfterItsFailedLineIsStoredAnewByTheNextLine)
     EXPECT_EQ(p.errNum, 1) << "the first line's holdings wait for the delete and are refused";
     EXPECT_EQ(p.newRecords, 1) << logLines(p).join(u'\n').toStdString();
     EXPECT_EQ(rows("SELECT call_no FROM call_no_lst WHERE marc_rec_no = '0000000921'"), QStringList { "K921/2" });
+}
+
+// The wizard's import in a program of its own, on the test's database (the folder of its ostrel.ini given
+// first) with its logs in the test's TMP folder (given second), of the file given third, until the test
+// kills it: questions get Yes where they offer it (the earlier run's records are gone on after).
+OSTREL_CHILD_JOB(WizardImportUntilKilled)
+{
+    qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
+    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
+        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+        return 1;
+    }
+    gPaths[int(PathIndex::Tmp)] = arguments.value(1);
+    gOperator = QStringLiteral("ADM");
+    ScriptedMessages messages;
+    messages.answerUnscriptedWith(
+        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    ExchangeParams& p = MarcExchangeParam;
+    p.MarcType = QStringLiteral("C");
+    p.DocTypeCode = QStringLiteral("06");
+    p.LangCode = QStringLiteral("chi");
+    p.CountryCode = QStringLiteral("CN");
+    p.UseFlag = QStringLiteral("3");
+    p.ImportFile = arguments.value(2);
+    MarcJobRun run(nullptr, {}, nullptr);
+    ImportMarcFiles(run);
+    return 0;
+}
+
+// The numbers a wizard's log names as stored, the last one settled against the database.
+QStringList loggedAsStored(const QString& log)
+{
+    EarlierImport earlier = ReadEarlierImport(log);
+    EXPECT_EQ(SettleLastStored(earlier, 0), 0);
+    QStringList numbers;
+    for (const EarlierImport::Stored& s : earlier.stored)
+        if (!s.recno.isEmpty())
+            numbers << s.recno;
+    return numbers;
+}
+
+int storedLines(const QString& log)
+{
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count(gbk::encode(QStringLiteral("已存入 记录号")))) : 0;
+}
+
+// Killed at any moment, the wizard's log names every record it stored, and none more; the next run of the
+// file says the last one did not end and goes on after its records. The file holds several records a line,
+// as other systems write them: the run goes on after the records, not after their line.
+TEST_P(ImportLoader, AKilledWizardRunsLogNamesEveryRecordItStoredAndTheNextRunGoesOnAfterThem)
+{
+    constexpr int kRecords = 120;
+    QByteArray bytes;
+    for (int i = 1; i <= kRecords; ++i)
+        bytes += record(RecNo(2000 + i)) + (i % 7 == 0 ? "\r\n" : "");
+    const QString path = writeFile("many.iso", bytes);
+    const QString log = ImportLogPath();
+    ASSERT_FALSE(log.isEmpty());
+    QSet<QString> stored; // what the database holds, as the logs of the runs killed name it
+    for (const int after : { 1, 25 }) {
+        SCOPED_TRACE(after);
+        const int linesBefore = storedLines(log);
+        ChildProgram run(
+            QStringLiteral("WizardImportUntilKilled"), { database->folder().path(), MarcImportLog::TmpFolder(), path });
+        QDeadlineTimer deadline(60000);
+        while (storedLines(log) < (after == 1 ? 1 : linesBefore + after) && !deadline.hasExpired())
+            QThread::msleep(1);
+        run.kill();
+        ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
+        for (const QString& n : loggedAsStored(log))
+            stored.insert(n);
+        const QStringList inDatabase = rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"));
+        EXPECT_EQ(QSet<QString>(inDatabase.begin(), inDatabase.end()), stored)
+            << "the logs name every record stored, and none more";
+    }
+    ASSERT_LT(stored.size(), kRecords) << "killed before the end";
+
+    messages->answer(PromptAnswer::Yes);
+    const ImportProgress p = import(path);
+    ASSERT_EQ(messages->count(), 2) << messages->texts().join(u'\n').toStdString();
+    const QString question = messages->texts().value(0);
+    EXPECT_TRUE(question.contains(QStringLiteral("上次导入这些文件没有做完")) && question.contains(path)
+        && question.contains(QStringLiteral("已存入到第")))
+        << question.toStdString();
+    EXPECT_EQ(messages->codes().value(1), QStringLiteral("ICM300"));
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), kRecords);
+    EXPECT_EQ(p.newRecords, kRecords - stored.size()) << "every record the killed runs left";
+    EXPECT_LE(p.presentRecords, 1) << "only the last record logged is read again";
+    EXPECT_FALSE(JobLog::LeftUnfinished(log)) << "this run ended";
+    EXPECT_EQ(QDir(MarcImportLog::TmpFolder())
+                  .entryList({ QFileInfo(log).completeBaseName() + QStringLiteral(".unfinished-*.txt") }, QDir::Files)
+                  .size(),
+        2)
+        << "the logs of the two killed runs are kept";
+
+    // Run again, the file is read whole and nothing asked: the last run ended.
+    const ImportProgress again = import(path);
+    EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
+    EXPECT_EQ(again.presentRecords, kRecords);
 }
 
 // The number guessed from a record's directory is the 001 the parser reads, on the records libraries

@@ -16,6 +16,7 @@
 #include "marcexchange/frmImport03.h"
 #include "marcexchange/frmImport04.h"
 #include "marctools/FieldInputDialogs.h"
+#include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/PathChooser.h"
 #include "support/DialogPlayer.h"
@@ -323,10 +324,13 @@ TEST_F(ImportWizard, RecordsAlreadyPresentAreToldApartFromNewOnes)
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = gbk::decode(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QString file = tmp + QStringLiteral("again.iso");
     EXPECT_EQ(lines,
-        (QStringList { QStringLiteral("跳过本次导入写入的文件：") + logPath,
-            QStringLiteral("MARC 文件：") + tmp + QStringLiteral("again.iso"),
-            QStringLiteral("记录%1已存在，没有改动；补入索书号0个、复本1册").arg(RecNo(21)), secondOutcome }));
+        (QStringList { QStringLiteral("跳过本次导入写入的文件：") + logPath, QStringLiteral("MARC 文件：") + file,
+            QStringLiteral("已存入 记录号%1 第1条 第1行：").arg(RecNo(21)) + file,
+            QStringLiteral("记录%1已存在，没有改动；补入索书号0个、复本1册").arg(RecNo(21)),
+            QStringLiteral("已存入 记录号%1 第2条 第2行：").arg(RecNo(23)) + file, QStringLiteral("文件读完：") + file,
+            secondOutcome }));
 }
 
 // Real records from other libraries, given numbers of the system's, on both backends: each record
@@ -452,6 +456,65 @@ TEST_P(ImportAgain, AFileImportedAgainFindsItsRecordsAndCopiesPresent)
         (QStringList { "P" + RecNo(41), "P" + RecNo(42) }));
     EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM item ORDER BY prop_no")),
         (QStringList { "P" + RecNo(41), "P" + RecNo(42) }));
+}
+
+// A run of the file that did not end (its log still marked as running, as a kill leaves it): step 4's
+// Import says so and, answered Yes, goes on after the records that run stored; the last one it logged is
+// read again and found present.
+TEST_P(ImportAgain, AFileWhoseLastRunDidNotEndIsGoneOnAfterItsStoredRecords)
+{
+    ScriptedMessages messages;
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok, PromptAnswer::Yes });
+    const QString file = writeFile("three.iso", recordLine(51) + recordLine(52));
+    QStringList outcomes;
+    const auto run = [&](WizardStep& s) {
+        auto& step = as<frmImport04>(s);
+        QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+        outcomes << step.lblOutcome->text();
+    };
+    WizardPlayer player;
+    player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"), chooseFile(QStringLiteral("three.iso")))
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"),
+            [&](WizardStep& s) {
+                run(s);
+                // As if that run had been killed just after it logged its second record, and the file had
+                // a third record: its log as it stood then, still marked as running.
+                QFile log(ImportLogPath());
+                ASSERT_TRUE(log.open(QIODevice::ReadWrite));
+                const qsizetype cut = log.readAll().indexOf(gbk::encode(QStringLiteral("文件读完：")));
+                ASSERT_GT(cut, 0);
+                ASSERT_TRUE(log.resize(cut));
+                log.close();
+                QFile mark(JobLog::RunningMarkPath(ImportLogPath()));
+                ASSERT_TRUE(mark.open(QIODevice::WriteOnly) && mark.write("2026-12-15 08:00:00\n") > 0);
+                mark.close();
+                QFile more(file);
+                ASSERT_TRUE(more.open(QIODevice::Append) && more.write(recordLine(53)) > 0);
+                more.close();
+                s.cmdBack->click();
+            })
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
+            run(s);
+            as<frmImport04>(s).cmdExit->click();
+        });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    ASSERT_EQ(messages.codes().size(), 5) << messages.texts().join(u'\n').toStdString();
+    const QString question = messages.texts().value(3);
+    EXPECT_TRUE(question.contains(QStringLiteral("上次导入这些文件没有做完"))
+        && question.contains(QDir::toNativeSeparators(file) + QStringLiteral("：已存入到第1条（第1行）")))
+        << question.toStdString();
+    EXPECT_EQ(messages.codes().value(4), QStringLiteral("ICM300"));
+    EXPECT_EQ(outcomes.value(1),
+        QStringLiteral("新记录1条，已有记录1条（补入索书号0个、复本0册，已有索书号0个、复本1册），出错0条；"
+                       "拒收馆藏0项（索书号0个、复本0个）"));
+    EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM indi_acct ORDER BY prop_no")),
+        (QStringList { "P" + RecNo(51), "P" + RecNo(52), "P" + RecNo(53) }));
+    EXPECT_FALSE(JobLog::LeftUnfinished(ImportLogPath()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportAgain, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),

@@ -386,9 +386,11 @@ int storedLines()
 TEST_P(MarcDataImport, AKilledImportsLogNamesEveryRecordItStoredAndTheNextRunGoesOnAfterThem)
 {
     constexpr int kRecords = 120;
+    // Several records a line, as other systems write them: the run goes on after the records, not after
+    // their line.
     QByteArray bytes;
     for (int i = 1; i <= kRecords; ++i)
-        bytes += titleRecord(QStringLiteral("记录%1").arg(i)) + "\r\n";
+        bytes += titleRecord(QStringLiteral("记录%1").arg(i)) + (i % 7 == 0 ? "\r\n" : "");
     const QString path = writeFile("many.iso", bytes);
     QStringList stored; // what the database holds, as the logs of the runs killed name it
     // Killed at its first record, and again further on; each kill at whatever moment the program is in.
@@ -416,7 +418,8 @@ TEST_P(MarcDataImport, AKilledImportsLogNamesEveryRecordItStoredAndTheNextRunGoe
     ASSERT_EQ(messages->count(), 3) << messages->texts().join(u'\n').toStdString();
     const QString question = messages->texts().value(1);
     EXPECT_TRUE(question.contains(QStringLiteral("上次导入这些文件没有做完")) && question.contains(path)
-        && question.contains(QStringLiteral("已存入到第%1行").arg(stored.size())))
+        && question.contains(
+            QStringLiteral("已存入到第%1条（第%2行）").arg(stored.size()).arg((stored.size() - 1) / 7 + 1)))
         << question.toStdString();
     EXPECT_EQ(messages->codes().value(2), QStringLiteral("ICM300"));
     EXPECT_EQ(count("SELECT count(*) FROM marc"), kRecords);
@@ -650,7 +653,7 @@ TEST_P(MarcDataImport, TheLogInTheChosenFolderIsNeverRead)
     EXPECT_EQ(log,
         (QStringList { QStringLiteral("跳过本次导入写入的文件：") + MarcImportLog::LogPath(),
             QStringLiteral("MARC 文件：") + handover.fileName(),
-            QStringLiteral("已存入 记录号%1 第1行：").arg(RecNo(1)) + handover.fileName(),
+            QStringLiteral("已存入 记录号%1 第1条 第1行：").arg(RecNo(1)) + handover.fileName(),
             QStringLiteral("文件读完：") + handover.fileName() }));
 
     const QString before = logFile();
@@ -939,7 +942,7 @@ TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
     messages->answer({ PromptAnswer::Ok, PromptAnswer::Yes });
     QTest::mouseClick(w.cmdImport, Qt::LeftButton);
     EXPECT_EQ(messages->codes().value(2), QStringLiteral("ICM300"));
-    EXPECT_TRUE(messages->texts().value(1).contains(QStringLiteral("已存入到第2行")))
+    EXPECT_TRUE(messages->texts().value(1).contains(QStringLiteral("已存入到第2条（第2行）")))
         << messages->texts().value(1).toStdString();
     EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000004-0000000005"));
     QStringList titles;

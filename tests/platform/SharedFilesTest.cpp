@@ -2,6 +2,7 @@
 // type libraries at once, or writing keys of one INI file at once, keep every key the other wrote; a
 // change that waits in vain for the other program says who holds the file.
 #include "platform/components/Components.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/SharedFileLock.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/registry/cRegistry.h"
@@ -9,11 +10,16 @@
 #include "support/ForeignLocks.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -226,6 +232,45 @@ TEST(SharedFiles, ALockOfAnEndedProgramOfThisComputerIsTakenOver)
             ASSERT_TRUE(ForeignLock::thisComputer(ended).writeAt(SharedFileLockPath(file) + suffix, offset));
             const SharedFileLock lock(file, 300);
             EXPECT_TRUE(lock.held()) << lock.refusal().toStdString();
+        }
+    }
+}
+
+// A link planted where a lock file stands (or a pipe): the lock is refused at once, naming the lock file
+// and what to do, and nothing is opened through it. Without the check, a link to a file holding a lock of
+// an ended program here was opened for writing and taken over, and a link to a pipe was opened and never
+// came back.
+TEST(SharedFiles, ALinkPlantedWhereALockFileStandsIsRefusedAndNothingOpenedThroughIt)
+{
+    const qint64 ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    for (const QString& suffix : { QString(), QStringLiteral(".next") }) {
+        for (const char* kind : { "link to a lock of an ended program", "link to nothing", "pipe" }) {
+            SCOPED_TRACE((suffix + QString::fromLatin1(kind)).toStdString());
+            QTemporaryDir folder;
+            QTemporaryDir elsewhere;
+            const QString file = folder.filePath(QStringLiteral("setting.ini"));
+            const QString planted = SharedFileLockPath(file) + suffix;
+            const QString target = elsewhere.filePath(QStringLiteral("operators-file"));
+            const std::string what(kind);
+            if (what == "pipe") {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(planted).constData(), 0600), 0);
+            } else {
+                if (what != "link to nothing")
+                    ASSERT_TRUE(ForeignLock::thisComputer(ended).writeAt(target, 0));
+                ASSERT_TRUE(QFile::link(target, planted));
+            }
+            const QByteArray before = [&] {
+                QFile f(target);
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            }();
+
+            const SharedFileLock lock(file, 300);
+            EXPECT_FALSE(lock.held());
+            EXPECT_EQ(lock.refusal(), PlantedLinkRefusal(planted));
+            EXPECT_TRUE(QFileInfo(planted).isSymLink() || what == "pipe") << "left for the operator to see";
+            QFile after(target);
+            EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), before);
         }
     }
 }

@@ -78,6 +78,15 @@ bool JobLog::LeftUnfinished(const QString& path)
     return QFileInfo::exists(RunningMarkPath(path)) || QFileInfo(RunningMarkPath(path)).isSymLink();
 }
 
+bool JobLog::TakenUp(const QString& path)
+{
+    const SharedFileLock lock(path, 0);
+    if (!lock.held() || !QFile::remove(RunningMarkPath(path)))
+        return false;
+    syncFolderOf(path);
+    return true;
+}
+
 bool JobLog::open(const QString& path, QString* why)
 {
     close();

@@ -50,6 +50,10 @@ public:
     static QString RunningMarkPath(const QString& path);
     // Whether the log at path was left by a run that did not finish (its mark is there).
     static bool LeftUnfinished(const QString& path);
+    // The log at path, left by a run that did not finish, has been taken up by a later run that ended (one
+    // that went on after it, under another log): its mark goes, its text stays as it is. False when
+    // another program holds the log, or the mark could not be taken away.
+    static bool TakenUp(const QString& path);
 
 private:
     std::unique_ptr<SharedFileLock> m_lock;

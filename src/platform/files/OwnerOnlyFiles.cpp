@@ -109,7 +109,7 @@ QString PlantedLinkRefusal(const QString& path)
         .arg(QDir::toNativeSeparators(path));
 }
 
-bool OpenOwnFile(QFile& file, QIODevice::OpenMode mode, QString* why)
+bool OpenOwnFile(QFile& file, QIODevice::OpenMode mode, QString* why, bool ownerOnly)
 {
     const QString path = file.fileName();
     const auto fail = [&](const QString& reason) {
@@ -126,7 +126,7 @@ bool OpenOwnFile(QFile& file, QIODevice::OpenMode mode, QString* why)
     if (mode & QIODevice::NewOnly)
         flags |= O_EXCL;
     // O_TRUNC is left until the file is known to be a plain one: a device or a pipe is never cut.
-    const int fd = ::open(QFile::encodeName(path).constData(), flags & ~O_TRUNC, 0600);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags & ~O_TRUNC, ownerOnly ? 0600 : 0666);
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP)

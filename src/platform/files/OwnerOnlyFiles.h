@@ -45,6 +45,8 @@ QString ChangeableByOthers(const QString& file, const QString& programFolder);
 // the program append to, or cut short and rewrite, any file the operator may write. False, with a
 // message naming the file and what to do in *why, when the file could not be opened. The file is opened
 // by its handle: its fileName() is empty afterwards, so a caller keeps the path for its messages.
-bool OpenOwnFile(QFile& file, QIODevice::OpenMode mode, QString* why);
+// ownerOnly false: a file it creates gets the system's usual permissions (a downloaded page that every
+// operator of a shared folder reads).
+bool OpenOwnFile(QFile& file, QIODevice::OpenMode mode, QString* why, bool ownerOnly = true);
 // The message for a link (or another thing than a plain file) found where the program's own file stands.
 QString PlantedLinkRefusal(const QString& path);

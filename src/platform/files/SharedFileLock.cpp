@@ -1,10 +1,14 @@
 #include "platform/files/SharedFileLock.h"
 
+#include "platform/files/OwnerOnlyFiles.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +58,18 @@ QString holderText(const QLockFile& lock, const QString& lockPath)
               .arg(host.isEmpty() ? QStringLiteral("?") : host, lockFile);
 }
 
+// Whether something that is no plain file stands at a lock file's name: a link someone planted, or a
+// pipe or device. QLockFile never writes through it (it creates its file anew and exclusively), but it
+// reads it to learn who holds the lock: through a link to a pipe that read never returns, and through one
+// to a device it never ends.
+bool plantedAt(const QString& lockPath)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(QFile::encodeName(lockPath).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 } // namespace
 
 QString SharedFileLockPath(const QString& path)
@@ -71,6 +87,11 @@ SharedFileLock::SharedFileLock(const QString& path, int waitMs)
 {
     const QDeadlineTimer deadline(waitMs);
     const QString turnPath = SharedFileLockPath(path) + QStringLiteral(".next");
+    for (const QString& lockPath : { turnPath, SharedFileLockPath(path) })
+        if (plantedAt(lockPath)) {
+            m_refusal = PlantedLinkRefusal(lockPath);
+            return;
+        }
     QLockFile turn(turnPath);
     neverStaleByTime(m_lock);
     neverStaleByTime(turn);
