@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 namespace {
 
 const QString kDefaultSection = QStringLiteral("OSTREL");
