@@ -2,6 +2,7 @@
 
 #include "core/LogFile.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/files/JobLogs.h"
 #include "platform/files/SharedFileLock.h"
 
 #include <QDir>
@@ -101,6 +102,13 @@ bool ListImportInputs(
     // The logs' locks too: another workstation's run may hold them in the chosen folder.
     inputs = ListJobInputs(
         file, folder, logs + QStringList { SharedFileLockPath(runLog), SharedFileLockPath(LogFileName()) });
+    // A folder run over TMP would otherwise read what the logs leave beside them: the kept logs of runs
+    // that did not finish (which hold the bytes of failed records), their marks and lock files.
+    if (file.isEmpty()) {
+        for (qsizetype i = inputs.files.size() - 1; i >= 0; --i)
+            if (JobLog::IsBesideALog(inputs.files[i]))
+                inputs.passedOver.prepend(inputs.files.takeAt(i));
+    }
     if (!file.isEmpty() && !inputs.databaseFiles.isEmpty()) {
         *refusal = QStringLiteral("E导入文件不能读取，没有导入：") + DatabaseFileReason(file);
         return false;

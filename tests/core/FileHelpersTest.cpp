@@ -168,3 +168,27 @@ TEST(FileJobPaths, FilesAreComparedAsTheFilesTheyName)
         file);
     EXPECT_EQ(OutputAmongInputs({ dir.filePath(QStringLiteral("x")) }, { file }), QString());
 }
+
+// A folder import over TMP reads none of what the job logs leave beside them: the kept log of a run
+// that did not finish holds the bytes of the records it failed, and would be imported as a MARC file.
+TEST(FileJobPaths, AFolderImportPassesOverWhatTheLogsLeaveBesideThem)
+{
+    TestProgramFolder folder;
+    const QString tmp = folder.filePath(QStringLiteral("TMP"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    const QStringList beside { QStringLiteral("log.unfinished-20261215-101010.txt"),
+        QStringLiteral("Import20261214.unfinished-20261214-090000-2.txt"), QStringLiteral("log.txt.running"),
+        QStringLiteral("records.iso.lock"), QStringLiteral("log.txt.lock.next") };
+    for (const QString& name : beside + QStringList { QStringLiteral("records.iso") })
+        folder.writeFile(QStringLiteral("TMP/") + name, QByteArray("x"));
+    JobInputs inputs;
+    QString why;
+    ASSERT_TRUE(ListImportInputs(QString(), tmp, tmp + QStringLiteral("/log.txt"), inputs, &why)) << why.toStdString();
+    EXPECT_EQ(inputs.files, QStringList { tmp + QStringLiteral("/records.iso") });
+    for (const QString& name : beside)
+        EXPECT_TRUE(inputs.passedOver.contains(tmp + u'/' + name)) << name.toStdString();
+    // One file chosen by name is the operator's choice, whatever it is called.
+    const QString kept = tmp + u'/' + beside.first();
+    ASSERT_TRUE(ListImportInputs(kept, QString(), tmp + QStringLiteral("/log.txt"), inputs, &why));
+    EXPECT_EQ(inputs.files, QStringList { kept });
+}

@@ -442,7 +442,15 @@ TEST_P(RepairJobsTest, AKilledJobsLogIsKeptBesideAndNamesEveryCopyItConverted)
     const QStringList kept = QDir(tmp).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
     ASSERT_EQ(kept.size(), 1) << "the killed run's log is kept";
     QStringList keptConverted = lines(QDir(tmp).filePath(kept[0]));
-    keptConverted.removeIf([](const QString& line) { return line.contains(QStringLiteral("没有转换")); });
+    // A kill between a copy's line and its commit leaves that line, and the next run adds beneath it that
+    // the copy was not converted: such a copy is not among those converted.
+    QStringList notConverted;
+    for (const QString& line : std::as_const(keptConverted))
+        if (line.contains(QStringLiteral("没有转换")))
+            notConverted << line.section(u' ', 0, 0);
+    keptConverted.removeIf([&](const QString& line) {
+        return line.contains(QStringLiteral("没有转换")) || notConverted.contains(line);
+    });
     keptConverted.sort();
     EXPECT_EQ(keptConverted, converted) << "the killed run's log names what it converted, no more, no less";
     QStringList both = keptConverted + lines(QDir(tmp).filePath("success.txt"));

@@ -68,6 +68,13 @@ JobLog::~JobLog()
     close();
 }
 
+bool JobLog::IsBesideALog(const QString& fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    return name.endsWith(QLatin1String(".running")) || name.contains(QLatin1String(".unfinished-"))
+        || name.endsWith(QLatin1String(".lock")) || name.endsWith(QLatin1String(".lock.next"));
+}
+
 QString JobLog::RunningMarkPath(const QString& path)
 {
     return path + QStringLiteral(".running");

@@ -48,6 +48,9 @@ public:
 
     // The mark of the log at path.
     static QString RunningMarkPath(const QString& path);
+    // Whether a file's name is one a log puts beside itself (a mark, a kept log of a run that did not
+    // finish, a lock file): never an input a job should read, whatever folder it lies in.
+    static bool IsBesideALog(const QString& fileName);
     // Whether the log at path was left by a run that did not finish (its mark is there).
     static bool LeftUnfinished(const QString& path);
     // The log at path, left by a run that did not finish, has been taken up by a later run that ended (one
