@@ -18,6 +18,8 @@
 #include <algorithm>
 
 #include <malloc.h>
+#include <time.h>
+#include <unistd.h>
 
 double PeakMemoryBytes()
 {
@@ -39,6 +41,33 @@ void ResetPeakMemory()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
+}
+
+qint64 ProcessCpuNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+qint64 ServerCpuNs()
+{
+    if (!gOraDatabase || gOraDatabase->connection().backend() != db::Backend::Postgres)
+        return -1;
+    db::RowSet rs;
+    if (!gOraDatabase->connection().query(QStringLiteral("SELECT pg_backend_pid()"), rs) || rs.rows.isEmpty())
+        return -1;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(rs.rows[0].value(0).toLongLong()));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's closing parenthesis, from the third (state): utime is the 14th,
+    // stime the 15th, in clock ticks.
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
+    return qint64(ticks * 1e9 / double(sysconf(_SC_CLK_TCK)));
 }
 
 int BenchRounds(int otherwise)

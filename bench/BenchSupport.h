@@ -16,6 +16,14 @@ double PeakMemoryBytes();
 // benchmark reports its own peak.
 void ResetPeakMemory();
 
+// The processor time this process has used, user and system, in nanoseconds.
+qint64 ProcessCpuNs();
+// The processor time, user and system, in nanoseconds, of the server process that serves the
+// program's connection (PostgreSQL on this machine, found by pg_backend_pid()); -1 on SQLite or when
+// it cannot be read. What a job costs the server, which a loaded machine changes little, unlike the
+// wall time.
+qint64 ServerCpuNs();
+
 // How many rounds a benchmark that alternates two runs takes (OSTREL_BENCH_ROUNDS, otherwise the given
 // count). A ratio is taken within each round, so that a change of the machine's load between rounds
 // moves both of its runs alike.

@@ -1,7 +1,10 @@
-// The two bulk repair runs, in rows per second on each backend: the circulation-type and grade
-// rebuild over generated call numbers, and the job that writes the call-number field of stored
-// records again (load, edit and save of every record), each as its window runs it, one row at a time
-// in a transaction of its own.
+// The bulk repair runs, each as its window runs it, one row at a time in a transaction of its own:
+// the circulation-type and grade rebuild over generated call numbers, the job that writes the
+// call-number field of stored records again (load, edit and save of every record), and repair jobs 0,
+// 2, 3 and 4 over a generated library of 10,000 and 100,000 readers. Each gives its processor time per
+// row (this process's, and on PostgreSQL the server process's that serves it), its wall time per row
+// and its peak memory: a job whose rows each find what they touch through an index costs the same per
+// row at both sizes, and one that reads its selection a page at a time holds the same memory.
 //
 //   OSTREL_BENCH_CALL_NOS=N   call numbers of the rebuild (default 100,000)
 //   OSTREL_BENCH_RECORDS=N    records of the field job (default 10,000)
@@ -13,6 +16,7 @@
 #include "maintenance/RepairJobs.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -34,6 +38,38 @@ bool executeAll(const QStringList& statements)
         }
     return LIB_DB_CommitTrans() == 0;
 }
+
+// What a job costs from its start to report(): wall time, this process's processor time, the server
+// process's (PostgreSQL), and the peak memory, per row.
+class JobCost
+{
+public:
+    JobCost()
+    {
+        ResetPeakMemory();
+        m_server = ServerCpuNs();
+        m_cpu = ProcessCpuNs();
+        m_wall.start();
+    }
+    void report(benchmark::State& state, int rows) const
+    {
+        const double wallNs = double(m_wall.nsecsElapsed());
+        const double cpuNs = double(ProcessCpuNs() - m_cpu);
+        state.counters["rows_per_s"] = rows / (wallNs / 1e9);
+        state.counters["wall_us_per_row"] = wallNs / 1e3 / rows;
+        state.counters["cpu_us_per_row"] = cpuNs / 1e3 / rows;
+        if (const qint64 server = ServerCpuNs(); m_server >= 0 && server >= 0) {
+            state.counters["server_cpu_us_per_row"] = double(server - m_server) / 1e3 / rows;
+            state.counters["both_cpu_us_per_row"] = (cpuNs + double(server - m_server)) / 1e3 / rows;
+        }
+        state.counters["peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
+    }
+
+private:
+    QElapsedTimer m_wall;
+    qint64 m_cpu = 0;
+    qint64 m_server = -1;
+};
 
 // Call numbers spread over three schemes and a class list with prefixes and ranges.
 bool fillCallNumbers(int count)
@@ -89,17 +125,105 @@ void CallNoRebuildRows(benchmark::State& state)
         return true;
     };
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+        JobCost cost;
         if (RebuildCallNos(options, rows) != 0 || failed) {
             state.SkipWithError("the rebuild failed");
             break;
         }
-        state.counters["rows_per_s"] = count / (timer.nsecsElapsed() / 1e9);
+        cost.report(state, count);
     }
     state.counters["rows"] = count;
 }
 BENCHMARK(CallNoRebuildRows)->ArgName("postgres")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A library of count readers, each with a copy, its circulation item (lent to and reserved by the
+// reader), a loan and an open fine, every key in lower case: each repair job works on every row.
+bool fillLibrary(int count)
+{
+    QStringList statements;
+    QStringList readers, copies, items, loans, fines;
+    const auto flush = [&] {
+        statements << QStringLiteral("INSERT INTO reader (cert_id) VALUES ") + readers.join(u',')
+                   << QStringLiteral("INSERT INTO indi_acct (prop_no, bar_code) VALUES ") + copies.join(u',')
+                   << QStringLiteral("INSERT INTO item (prop_no, cert_id, preg_cert_id, book_lend_flag) VALUES ")
+                + items.join(u',')
+                   << QStringLiteral("INSERT INTO lend_lst (prop_no, cert_id, rule_no_f) VALUES ") + loans.join(u',')
+                   << QStringLiteral("INSERT INTO exceed_fine_lst (cert_id, prop_no, fine_amt, debt_deal_flag) VALUES ")
+                + fines.join(u',');
+        for (QStringList* list : { &readers, &copies, &items, &loans, &fines })
+            list->clear();
+    };
+    for (int i = 0; i < count; ++i) {
+        const QString r = QStringLiteral("'r%1'").arg(i);
+        const QString p = QStringLiteral("'p%1'").arg(i);
+        readers << QStringLiteral("(%1)").arg(r);
+        copies << QStringLiteral("(%1, 'B%2')").arg(p).arg(i);
+        items << QStringLiteral("(%1, %2, %2, '0')").arg(p, r);
+        loans << QStringLiteral("(%1, %2, '0000000001')").arg(p, r);
+        fines << QStringLiteral("(%1, %2, 1.5, '0')").arg(r, p);
+        if ((i + 1) % 500 == 0 || i + 1 == count)
+            flush();
+    }
+    if (!executeAll(statements))
+        return false;
+    // The server plans by the tables' statistics, as a library's database has them.
+    return gOraDatabase->connection().backend() != db::Backend::Postgres
+        || LIB_DB_Execute(QStringLiteral("ANALYZE reader, indi_acct, item, lend_lst, exceed_fine_lst")) == 0;
+}
+
+void RepairJobRows(benchmark::State& state)
+{
+    BenchDatabase database(state.range(0) != 0);
+    if (!database.ok()) {
+        state.SkipWithError("no database for this backend");
+        return;
+    }
+    const int job = int(state.range(1));
+    const int count = int(state.range(2));
+    if (!fillLibrary(count)) {
+        state.SkipWithError(gErrDesc.toStdString().c_str());
+        return;
+    }
+    QTemporaryDir logs;
+    int failed = 0;
+    int worked = 0;
+    JobRows rows;
+    rows.row = [&](const QString&, const std::function<short()>& work) {
+        const short status = work();
+        failed += status < 0;
+        worked += status == 0;
+        return true;
+    };
+    for (auto _ : state) {
+        JobCost cost;
+        short status = 0;
+        switch (job) {
+        case 0:
+            status = UpperCaseReaderIds(rows);
+            break;
+        case 2:
+            status = SyncItemLendFlags(rows);
+            break;
+        case 3:
+            status = SyncReaderDebtFlags(rows);
+            break;
+        default:
+            status = UpperCasePropNos(rows, logs.path()).status;
+            break;
+        }
+        if (status != 0 || failed || worked != count) {
+            state.SkipWithError(("the job failed: " + gErrDesc.toStdString()).c_str());
+            break;
+        }
+        cost.report(state, count);
+    }
+    state.counters["rows"] = count;
+}
+BENCHMARK(RepairJobRows)
+    ->ArgNames({ "postgres", "job", "rows" })
+    ->ArgsProduct({ { 0, 1 }, { 0, 2, 3, 4 }, { 10000, 100000 } })
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 int gRecords = 0;
 

@@ -5,7 +5,9 @@
 // own processor time per record and peak memory of each phase, on SQLite and PostgreSQL
 // (OSTREL_TEST_PG), in plain and wide storage. After the save, the floor writes the same rows again
 // with the database's own means alone (MarcStoreFloor.h): save_to_floor is the save's rate over the
-// floor's, the share of what the database allows that saving reaches.
+// floor's, the share of what the database allows that saving reaches, on the wall clock;
+// save_to_floor_cpu the same share in processor time (the floor's over the save's, this process's and
+// on PostgreSQL the server process's that serves it), which a busy machine changes little.
 //
 // The save and the floor alternate over fresh databases, round after round (save, floor, save, floor
 // ...), so that a change of the machine's load moves both sides of a round's ratio alike:
@@ -29,7 +31,7 @@ void SaveAndReindex(benchmark::State& state)
     const int count = BenchRecordCount();
     const int rounds = BenchRounds(3);
     const bool saveOnly = qEnvironmentVariableIntValue("OSTREL_BENCH_SAVE_ONLY") == 1;
-    std::vector<double> ratios, saves, floors, growth, growthOverFloor;
+    std::vector<double> ratios, cpuRatios, saves, floors, growth, growthOverFloor;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             PhaseSession session(state);
@@ -47,6 +49,7 @@ void SaveAndReindex(benchmark::State& state)
             if (saveOnly)
                 continue;
             ratios.push_back(state.counters["save_to_floor"]);
+            cpuRatios.push_back(state.counters["save_to_floor_cpu"]);
             if (state.counters["floor_last_to_first_time"] > 0)
                 growthOverFloor.push_back(
                     state.counters["save_last_to_first_time"] / state.counters["floor_last_to_first_time"]);
@@ -61,6 +64,7 @@ void SaveAndReindex(benchmark::State& state)
     ReportMedian(state, "save_last_to_first_time", growth);
     if (!saveOnly) {
         ReportMedian(state, "save_to_floor", ratios);
+        ReportMedian(state, "save_to_floor_cpu", cpuRatios);
         ReportMedian(state, "floor_records_per_s", floors);
         ReportMedian(state, "save_growth_over_floor_growth", growthOverFloor);
     }

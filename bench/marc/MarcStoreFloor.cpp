@@ -1,11 +1,14 @@
 #include "MarcStoreFloor.h"
 
+#include "BenchSupport.h"
 #include "core/LibDb.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
 
 #include <QElapsedTimer>
 #include <QHash>
+
+#include <algorithm>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -324,10 +327,15 @@ template <class Floor> bool rewrite(ScratchCopy& scratch, Floor& floor, FloorRun
         return false;
     QElapsedTimer timer;
     while (!rows.records.isEmpty()) {
+        const qint64 server = ServerCpuNs();
+        const qint64 cpu = ProcessCpuNs();
         timer.start();
         if (!floor.write(rows))
             return false;
         const double seconds = timer.nsecsElapsed() / 1e9;
+        run.writeCpuNs += ProcessCpuNs() - cpu;
+        if (const qint64 after = ServerCpuNs(); server >= 0 && after >= 0)
+            run.writeServerCpuNs = std::max<qint64>(run.writeServerCpuNs, 0) + after - server;
         run.writeSeconds += seconds;
         run.records += int(rows.records.size());
         run.chunks.append({ int(rows.records.size()), seconds });

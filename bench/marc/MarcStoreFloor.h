@@ -43,6 +43,9 @@ struct FloorRun
 {
     int records = 0;
     double writeSeconds = 0;
+    // The processor time of the writing: this process's, and the server process's (-1 on SQLite).
+    qint64 writeCpuNs = 0;
+    qint64 writeServerCpuNs = -1;
     QVector<std::pair<int, double>> chunks;
 };
 

@@ -37,6 +37,11 @@ qint64 gUntimedNs = 0;
 qint64 gUntimedCpuNs = 0;
 qint64 gUntimedThreadCpuNs = 0;
 
+// The processor time of the last phase RunPhase ran: this process's (without the untimed work) and the
+// server process's (-1 on SQLite).
+qint64 gLastPhaseCpuNs = 0;
+qint64 gLastPhaseServerCpuNs = -1;
+
 // The processor time this process has used, in nanoseconds: what the program itself spends on a
 // record, which the server's and the machine's load leave alone, unlike the rates.
 qint64 processCpuNs()
@@ -244,6 +249,11 @@ void reportPhaseDone(benchmark::State& state, const char* name, int count, doubl
 
 } // namespace
 
+double LastPhaseCpuSeconds()
+{
+    return (gLastPhaseCpuNs + std::max<qint64>(gLastPhaseServerCpuNs, 0)) / 1e9;
+}
+
 bool RunPhase(
     benchmark::State& state, const char* name, int count, const std::function<bool(int)>& run, double* seconds)
 {
@@ -252,12 +262,18 @@ bool RunPhase(
     gUntimedCpuNs = 0;
     gUntimedThreadCpuNs = 0;
     QElapsedTimer timer;
+    const qint64 server = ServerCpuNs();
     timer.start();
     const qint64 cpu = processCpuNs();
     const bool ok = run(count);
     const double s = (timer.nsecsElapsed() - gUntimedNs) / 1e9;
+    gLastPhaseCpuNs = processCpuNs() - cpu - gUntimedCpuNs;
+    const qint64 serverAfter = ServerCpuNs();
+    gLastPhaseServerCpuNs = server >= 0 && serverAfter >= 0 ? serverAfter - server : -1;
     state.counters[std::string(name) + "_records_per_s"] = count / s;
-    state.counters[std::string(name) + "_cpu_us_per_record"] = (processCpuNs() - cpu - gUntimedCpuNs) / 1e3 / count;
+    state.counters[std::string(name) + "_cpu_us_per_record"] = gLastPhaseCpuNs / 1e3 / count;
+    if (gLastPhaseServerCpuNs >= 0)
+        state.counters[std::string(name) + "_server_cpu_us_per_record"] = gLastPhaseServerCpuNs / 1e3 / count;
     state.counters[std::string(name) + "_peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
     if (seconds)
         *seconds = s;
@@ -330,6 +346,18 @@ bool RunFloorPhase(benchmark::State& state, int count, double saveSeconds)
     state.counters["floor_peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
     state.counters["save_to_floor"] = ok && saveSeconds > 0 ? run.writeSeconds / saveSeconds : 0;
     reportPhaseDone(state, "floor", run.records, run.writeSeconds);
+    // The same share in processor time, the server's included: what a busy machine changes little.
+    if (ok) {
+        state.counters["floor_cpu_us_per_record"] = run.writeCpuNs / 1e3 / count;
+        qint64 floorCpu = run.writeCpuNs;
+        qint64 saveCpu = gLastPhaseCpuNs;
+        if (run.writeServerCpuNs >= 0 && gLastPhaseServerCpuNs >= 0) {
+            state.counters["floor_server_cpu_us_per_record"] = run.writeServerCpuNs / 1e3 / count;
+            floorCpu += run.writeServerCpuNs;
+            saveCpu += gLastPhaseServerCpuNs;
+        }
+        state.counters["save_to_floor_cpu"] = saveCpu > 0 ? double(floorCpu) / double(saveCpu) : 0;
+    }
     return ok;
 }
 

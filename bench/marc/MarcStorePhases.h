@@ -22,8 +22,9 @@ QByteArray ExportedRecordLine(int n, qint64 number);
 bool SaveGeneratedRecords(int count);
 // Writes the rows the save phase stored once more with the database's own means alone (see
 // MarcStoreFloor.h), reporting its rate as floor_records_per_s and save_to_floor, the save phase's
-// rate over it, and its peak memory as floor_peak_MB; saveSeconds is the save phase's time. The tables
-// hold the same rows afterwards.
+// rate over it, save_to_floor_cpu the same share in processor time (the floor's over the save's, as
+// the last RunPhase measured it: this process's and, on PostgreSQL, the server process's), and its peak memory as
+// floor_peak_MB; saveSeconds is the save phase's time. The tables hold the same rows afterwards.
 bool RunFloorPhase(benchmark::State& state, int count, double saveSeconds);
 // The first and the last slice of the last save phase (5,000 records, or a quarter of a smaller run):
 // each slice's records per second and processor time per record, and per record the read calls of the
@@ -43,10 +44,17 @@ bool ReindexStoredRecords(int count);
 int BenchRecordCount();
 
 // Runs one phase, reporting its records per second, the processor time this process spent per record
-// (cpu_us_per_record) and its peak memory under the given name; the phase's seconds are returned in
+// (cpu_us_per_record), on PostgreSQL the server process's (server_cpu_us_per_record) and its peak
+// memory under the given name; the phase's seconds are returned in
 // *seconds when given. Generating the saved records is not counted.
 bool RunPhase(benchmark::State& state, const char* name, int count, const std::function<bool(int)>& run,
     double* seconds = nullptr);
+
+// The processor time of the last phase RunPhase ran, in seconds: this process's (without the work the
+// benchmark does for itself) and, on PostgreSQL, the server process's that serves it. A ratio of two
+// phases taken on it is what the program spends beside what the other spends, which a busy machine
+// changes little, unlike the wall time.
+double LastPhaseCpuSeconds();
 
 // A fresh database for the phases (backend and storage from the benchmark's two arguments: postgres,
 // wide) with the index parameters loaded, the operator BNCH logged in and the engine's reports kept

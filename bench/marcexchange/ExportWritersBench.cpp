@@ -2,9 +2,10 @@
 // benchmark's load phase in the same run: after the save phase every record gets 0-3 call numbers and
 // 0-5 copies, then the load phase, the standard stream export (with the CNMARC holdings summary) and
 // the internal export with all locations run over every record. Reported: each phase's records per
-// second, the two exports' times as a multiple of the load phase's, their MB/s, and the rate at which
-// yaz-marcdump (when installed) reads the written stream. Load and the two exports run in turn, round
-// after round; the ratios are the median of the rounds' ratios, with the smallest and the largest
+// second, the two exports' times as a multiple of the load phase's (_vs_load on the wall clock,
+// _vs_load_cpu in processor time, this process's and on PostgreSQL the server process's), their MB/s, and the rate at
+// which yaz-marcdump (when installed) reads the written stream. Load and the two exports run in turn, round after
+// round; the ratios are the median of the rounds' ratios, with the smallest and the largest
 // (_min, _max), the other figures those of the last round.
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
@@ -185,18 +186,23 @@ void ExportAfterLoad(benchmark::State& state)
             state.SkipWithError(session.failure().c_str());
             break;
         }
-        std::vector<double> standardRatios, internalRatios;
+        std::vector<double> standardRatios, internalRatios, standardCpuRatios, internalCpuRatios;
         double standardMb = 0;
         double yaz = -1;
         for (int round = 0; round < rounds; ++round) {
             double load = 0;
             double standard = 0;
             double internal = 0;
-            if (!RunPhase(state, "load", count, LoadStoredRecords, &load)
-                || !RunPhase(state, "standard", count, ExportStandard, &standard)) {
+            if (!RunPhase(state, "load", count, LoadStoredRecords, &load)) {
                 state.SkipWithError(session.failure().c_str());
                 return;
             }
+            const double loadCpu = LastPhaseCpuSeconds();
+            if (!RunPhase(state, "standard", count, ExportStandard, &standard)) {
+                state.SkipWithError(session.failure().c_str());
+                return;
+            }
+            standardCpuRatios.push_back(LastPhaseCpuSeconds() / loadCpu);
             KeepFile(state, "standard");
             standardMb = MegaBytes(gOutFile);
             if (round == 0)
@@ -206,6 +212,7 @@ void ExportAfterLoad(benchmark::State& state)
                 state.SkipWithError(session.failure().c_str());
                 return;
             }
+            internalCpuRatios.push_back(LastPhaseCpuSeconds() / loadCpu);
             KeepFile(state, "internal");
             state.counters["internal_MB_per_s"] = MegaBytes(gOutFile) / internal;
             standardRatios.push_back(standard / load);
@@ -213,6 +220,8 @@ void ExportAfterLoad(benchmark::State& state)
         }
         ReportRatio(state, "standard_vs_load", standardRatios);
         ReportRatio(state, "internal_vs_load", internalRatios);
+        ReportRatio(state, "standard_vs_load_cpu", standardCpuRatios);
+        ReportRatio(state, "internal_vs_load_cpu", internalCpuRatios);
         if (yaz > 0)
             state.counters["yaz_read_MB_per_s"] = standardMb / yaz;
     }

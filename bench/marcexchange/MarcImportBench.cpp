@@ -80,26 +80,32 @@ void ImportBesideTheSavePhase(benchmark::State& state)
     AnswerOkPrompter answers;
     const int count = BenchRecordCount();
     const int rounds = BenchRounds(3);
-    std::vector<double> ratios;
+    std::vector<double> ratios, cpuRatios;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             PhaseSession session(state);
             if (!session.ok())
                 return;
             double save = 0, import = 0;
-            if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)
-                || (round == 0 && !RunPhase(state, "write_file", count, writeFile))
+            if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)) {
+                state.SkipWithError(session.failure().c_str());
+                return;
+            }
+            const double saveCpu = LastPhaseCpuSeconds();
+            if ((round == 0 && !RunPhase(state, "write_file", count, writeFile))
                 || !RunPhase(state, "import_wizard", count, runImport, &import)) {
                 state.SkipWithError(session.failure("the import reported failed records").c_str());
                 return;
             }
             ratios.push_back(import / save);
+            cpuRatios.push_back(LastPhaseCpuSeconds() / saveCpu);
             const long long rows = holdingsRows();
             state.counters["holdings_rows"] = double(rows);
             state.counters["holdings_rows_per_s"] = import > 0 ? rows / import : 0;
         }
     }
     ReportMedian(state, "import_vs_save", ratios);
+    ReportMedian(state, "import_vs_save_cpu", cpuRatios);
     state.counters["records"] = count;
     state.counters["rounds"] = rounds;
 }

@@ -71,13 +71,18 @@ void ImportBesideTheSavePhase(benchmark::State& state)
     const int count = BenchRecordCount();
     for (auto _ : state) {
         double save = 0, import = 0;
-        if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)
-            || !RunPhase(state, "write_file", count, writeFile)
+        if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)) {
+            state.SkipWithError(session.failure().c_str());
+            break;
+        }
+        const double saveCpu = LastPhaseCpuSeconds();
+        if (!RunPhase(state, "write_file", count, writeFile)
             || !RunPhase(state, "import_tool", count, runImport, &import)) {
             state.SkipWithError(session.failure("the import reported failed records").c_str());
             break;
         }
         state.counters["import_vs_save"] = import / save;
+        state.counters["import_vs_save_cpu"] = LastPhaseCpuSeconds() / saveCpu;
     }
     state.counters["records"] = count;
     SetMessagePrompter(previous);

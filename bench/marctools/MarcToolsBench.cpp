@@ -6,8 +6,8 @@
 // load and save phases together) say what the window and the run around the engine cost.
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
-#include "MarcStorePhases.h"
 #include "BenchSupport.h"
+#include "MarcStorePhases.h"
 #include "marctools/frmRebuiltMarc.h"
 #include "marctools/frmRebuiltMarcIDX.h"
 
@@ -34,16 +34,24 @@ void ToolsBesideThePhases(benchmark::State& state)
     const int count = BenchRecordCount();
     for (auto _ : state) {
         double save = 0, load = 0, reindex = 0, rebuild = 0, batch = 0;
-        if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)
-            || !RunPhase(state, "load", count, LoadStoredRecords, &load)
-            || !RunPhase(state, "reindex", count, ReindexStoredRecords, &reindex)
-            || !RunPhase(state, "rebuild_tool", count, runTool<frmRebuiltMarcIDX>, &rebuild)
-            || !RunPhase(state, "batch_tool", count, runTool<frmRebuiltMarc>, &batch)) {
+        // Each phase's processor time (this process's and the server process's) beside its wall time.
+        double cpu[5] = {};
+        const auto phase = [&](int i, const char* name, const std::function<bool(int)>& run, double* seconds) {
+            const bool ok = RunPhase(state, name, count, run, seconds);
+            cpu[i] = LastPhaseCpuSeconds();
+            return ok;
+        };
+        if (!phase(0, "save", SaveGeneratedRecords, &save) || !phase(1, "load", LoadStoredRecords, &load)
+            || !phase(2, "reindex", ReindexStoredRecords, &reindex)
+            || !phase(3, "rebuild_tool", runTool<frmRebuiltMarcIDX>, &rebuild)
+            || !phase(4, "batch_tool", runTool<frmRebuiltMarc>, &batch)) {
             state.SkipWithError(session.failure("a tool reported failed records").c_str());
             break;
         }
         state.counters["rebuild_vs_reindex"] = rebuild / reindex;
         state.counters["batch_vs_load_save"] = batch / (load + save);
+        state.counters["rebuild_vs_reindex_cpu"] = cpu[3] / cpu[2];
+        state.counters["batch_vs_load_save_cpu"] = cpu[4] / (cpu[1] + cpu[0]);
     }
     state.counters["records"] = count;
     gAnswers = nullptr;

@@ -1,6 +1,7 @@
 #include "catalogaids/BookNumberRules.h"
 
 #include "core/GuardedWrite.h"
+#include "core/JobPages.h"
 #include "core/LibDb.h"
 #include "core/StorableText.h"
 
@@ -76,30 +77,63 @@ const QString& LargerNumber(const QString& a, const QString& b)
     return QString::compare(a, b) >= 0 ? a : b;
 }
 
+BookNumberMaximaWalk::BookNumberMaximaWalk(QChar separator, const QString& prefix, const QString& postfix)
+    : m_separator(separator)
+    , m_prefix(prefix)
+    , m_postfix(postfix)
+{
+}
+
+void BookNumberMaximaWalk::takeNumber(const QString& callNo, const QString& cls)
+{
+    const QString number = BookNumberOf(callNo, cls, m_separator, m_prefix, m_postfix);
+    if (!number.isEmpty()) {
+        QString& largest = m_largest[cls];
+        largest = LargerNumber(largest, number);
+    }
+}
+
+void BookNumberMaximaWalk::add(const QString& callNo)
+{
+    const QString cls = CallNumberClass(callNo, m_separator);
+    if (cls.isEmpty())
+        return;
+    // A class without a wildcard, before a separator that is none, matches only call numbers that
+    // begin with it and the separator: its own.
+    const bool ownOnly = !hasWildcard(cls) && !hasWildcard(QString(m_separator));
+    if (!m_largest.contains(cls)) {
+        m_largest.insert(cls, QStringLiteral("0"));
+        if (!ownOnly)
+            m_patterns.append(cls);
+    }
+    if (ownOnly)
+        takeNumber(callNo, cls);
+}
+
+void BookNumberMaximaWalk::addToPatterns(const QString& callNo)
+{
+    for (const QString& cls : std::as_const(m_patterns))
+        takeNumber(callNo, cls);
+}
+
+QMap<QString, QString> BookNumberMaximaWalk::maxima() const
+{
+    QMap<QString, QString> stored;
+    for (auto it = m_largest.cbegin(); it != m_largest.cend(); ++it)
+        stored.insert(it.key(), m_prefix + it.value() + m_postfix);
+    return stored;
+}
+
 QMap<QString, QString> BookNumberMaxima(
     const QStringList& callNumbers, QChar separator, const QString& prefix, const QString& postfix)
 {
-    QMap<QString, QStringList> byClass;
-    for (const QString& callNo : callNumbers) {
-        const QString cls = CallNumberClass(callNo, separator);
-        if (!cls.isEmpty())
-            byClass[cls].append(callNo);
-    }
-    QMap<QString, QString> largest;
-    for (auto it = byClass.cbegin(); it != byClass.cend(); ++it) {
-        const QString& cls = it.key();
-        // A class without a wildcard, before a separator that is none, matches only call numbers that
-        // begin with it and the separator: its own.
-        const bool ownOnly = !hasWildcard(cls) && !hasWildcard(QString(separator));
-        QString maximum = QStringLiteral("0");
-        for (const QString& callNo : ownOnly ? it.value() : callNumbers) {
-            const QString number = BookNumberOf(callNo, cls, separator, prefix, postfix);
-            if (!number.isEmpty())
-                maximum = LargerNumber(maximum, number);
-        }
-        largest.insert(cls, prefix + maximum + postfix);
-    }
-    return largest;
+    BookNumberMaximaWalk walk(separator, prefix, postfix);
+    for (const QString& callNo : callNumbers)
+        walk.add(callNo);
+    if (walk.patterns())
+        for (const QString& callNo : callNumbers)
+            walk.addToPatterns(callNo);
+    return walk.maxima();
 }
 
 QStringList TakeUnstorableClasses(QMap<QString, QString>& maxima)
@@ -132,38 +166,67 @@ QString SkippedClassesMessage(const QStringList& classes)
         .arg(QString::number(classes.size()), QString::number(kClassNoLength), named);
 }
 
+namespace {
+
+// Hands each call number of the run's pair whose record is of the run's document type to take, a page
+// at a time. The call numbers and the records are read apart and matched here: a join of the two on
+// the shared server is planned from the tables' statistics, and over tables just loaded (statistics
+// taken while the load was still being written) it chose a plan that ran for minutes. Each page of
+// call numbers, in the order of the key, asks for the types of its own records only, through the
+// records' key. Record numbers compare as stored.
+bool forEachCallNumberOfType(const BookNumberRun& run, const std::function<void(const QString& callNo)>& take)
+{
+    const QString selection = QStringLiteral("cls_id=") + QuoteSqlText(run.scheme)
+        + QStringLiteral(" AND instr(call_no,") + QuoteSqlText(QString(run.separator)) + QStringLiteral(")>1");
+    bool failed = false;
+    QSet<QString> ofType; // the records of the page that are of the type
+    const short read = ForEachPageRow(
+        [&](const ResultShape* previous) {
+            QString sql = QStringLiteral("SELECT call_no, marc_rec_no FROM call_no_lst WHERE ") + selection;
+            if (previous)
+                sql += QStringLiteral(" AND call_no>") + QuoteSqlText(previous->text(0, previous->recordCount() - 1));
+            return sql + QStringLiteral(" ORDER BY call_no") + JobPageLimit();
+        },
+        [&](const ResultShape& page, int i) {
+            if (i == 0) {
+                QStringList records;
+                for (int r = 0; r < page.recordCount(); ++r)
+                    if (!page.value(1, r).isNull())
+                        records << QuoteSqlText(page.value(1, r).toString());
+                ofType.clear();
+                ResultShape typed;
+                if (!records.isEmpty()) {
+                    records.removeDuplicates();
+                    if (LIB_DB_SelectAsStored(QStringLiteral("SELECT marc_rec_no FROM marc WHERE doc_type_code=")
+                                + QuoteSqlText(run.docType) + QStringLiteral(" AND marc_rec_no IN (")
+                                + records.join(u',') + u')',
+                            typed)
+                        < 0) {
+                        failed = true;
+                        return false;
+                    }
+                }
+                for (int r = 0; r < typed.recordCount(); ++r)
+                    ofType.insert(typed.value(0, r).toString());
+            }
+            const QVariant recno = page.value(1, i);
+            if (!recno.isNull() && ofType.contains(recno.toString()))
+                take(SelectedCellText(page.value(0, i)));
+            return true;
+        });
+    return read == 0 && !failed;
+}
+
+} // namespace
+
 bool ReadBookNumberMaxima(const BookNumberRun& run, QMap<QString, QString>* maxima)
 {
-    // The records of the document type and the call numbers of the scheme are read apart and matched
-    // here. A join of the two on the shared server is planned from the tables' statistics, and over
-    // tables just loaded (statistics taken while the load was still being written) it chose a plan
-    // that ran for minutes; each of these reads is one pass over one table, whatever its plan. The
-    // record numbers are selected with a mark behind them, so that they compare whole (the select
-    // cuts trailing blanks).
-    ResultShape records;
-    if (LIB_DB_Select(
-            QStringLiteral("SELECT marc_rec_no || '|' FROM marc WHERE doc_type_code=") + QuoteSqlText(run.docType),
-            records)
-        != 0)
+    BookNumberMaximaWalk walk(run.separator, run.prefix, run.postfix);
+    if (!forEachCallNumberOfType(run, [&](const QString& callNo) { walk.add(callNo); }))
         return false;
-    QSet<QString> ofType;
-    ofType.reserve(records.recordCount());
-    for (int i = 0; i < records.recordCount(); ++i)
-        ofType.insert(records.text(0, i));
-    records = ResultShape();
-    const QString callNumbersSql = QStringLiteral("SELECT call_no, marc_rec_no || '|' FROM call_no_lst WHERE cls_id=")
-        + QuoteSqlText(run.scheme) + QStringLiteral(" AND instr(call_no,") + QuoteSqlText(QString(run.separator))
-        + QStringLiteral(")>1");
-    ResultShape rows;
-    if (LIB_DB_Select(callNumbersSql, rows) != 0)
+    if (walk.patterns() && !forEachCallNumberOfType(run, [&](const QString& callNo) { walk.addToPatterns(callNo); }))
         return false;
-    QStringList callNumbers;
-    callNumbers.reserve(rows.recordCount());
-    for (int i = 0; i < rows.recordCount(); ++i) {
-        if (ofType.contains(rows.text(1, i)))
-            callNumbers.append(rows.text(0, i));
-    }
-    *maxima = BookNumberMaxima(callNumbers, run.separator, run.prefix, run.postfix);
+    *maxima = walk.maxima();
     return true;
 }
 

@@ -34,6 +34,29 @@ const QString& LargerNumber(const QString& a, const QString& b);
 QMap<QString, QString> BookNumberMaxima(
     const QStringList& callNumbers, QChar separator, const QString& prefix, const QString& postfix);
 
+// BookNumberMaxima worked out a call number at a time, for call numbers read in pages: every call
+// number goes to add() once; when patterns() then says a class holds a wildcard, every call number
+// goes to addToPatterns() once more (such a class takes the book numbers of call numbers of other
+// classes, which the first pass had not all seen).
+class BookNumberMaximaWalk
+{
+public:
+    BookNumberMaximaWalk(QChar separator, const QString& prefix, const QString& postfix);
+    void add(const QString& callNo);
+    bool patterns() const { return !m_patterns.isEmpty(); }
+    void addToPatterns(const QString& callNo);
+    QMap<QString, QString> maxima() const;
+
+private:
+    void takeNumber(const QString& callNo, const QString& cls);
+
+    QChar m_separator;
+    QString m_prefix;
+    QString m_postfix;
+    QMap<QString, QString> m_largest; // each class's largest book number so far
+    QStringList m_patterns; // the classes that hold a wildcard
+};
+
 // The bytes max_class_serial holds of a class number (cls_no) and of a stored maximum (max_serial); a
 // Chinese character takes two.
 constexpr int kClassNoLength = 20;

@@ -3,6 +3,7 @@
 #include "core/CodeLookups.h"
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
+#include "core/JobPages.h"
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
 #include "core/TypedTextSql.h"
@@ -62,17 +63,31 @@ short refuseUnchanged(const CallNoRebuild& options, const CallNoRowUpdate& updat
 
 } // namespace
 
-QString CallNoRebuildSelectSql(const CallNoRebuild& options)
+QString CallNoRebuildCondition(const CallNoRebuild& options)
 {
-    QString sql = QStringLiteral("SELECT call_no,cls_id FROM call_no_lst");
-    if (options.byCondition) {
-        if (options.scheme == QStringLiteral("02"))
-            sql += QStringLiteral(" WHERE call_no>=") + QuoteSqlText(options.start) + QStringLiteral(" AND ")
-                + QStringLiteral("call_no<=") + QuoteSqlText(options.end);
-        else
-            sql += QStringLiteral(" WHERE call_no LIKE ") + LikePrefixPattern(options.start);
+    if (!options.byCondition)
+        return QString();
+    if (options.scheme == QStringLiteral("02"))
+        return QStringLiteral("call_no>=") + QuoteSqlText(options.start) + QStringLiteral(" AND ")
+            + QStringLiteral("call_no<=") + QuoteSqlText(options.end);
+    return QStringLiteral("call_no LIKE ") + LikePrefixPattern(options.start);
+}
+
+QString CallNoRebuildSelectSql(const CallNoRebuild& options, const ResultShape* previous)
+{
+    QStringList where;
+    if (const QString condition = CallNoRebuildCondition(options); !condition.isEmpty())
+        where << condition;
+    if (previous) {
+        const int last = previous->recordCount() - 1;
+        const QString callNo = QuoteSqlText(previous->text(0, last));
+        where << QStringLiteral("(call_no>%1 OR (call_no=%1 AND cls_id>%2))")
+                     .arg(callNo, QuoteSqlText(previous->text(1, last)));
     }
-    return sql + QStringLiteral(" ORDER BY call_no");
+    QString sql = QStringLiteral("SELECT call_no,cls_id FROM call_no_lst");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    return sql + QStringLiteral(" ORDER BY call_no,cls_id") + JobPageLimit();
 }
 
 CallNoRowUpdate CallNoRebuildUpdate(
@@ -118,33 +133,40 @@ short RebuildCallNos(const CallNoRebuild& options, const JobRows& rows)
         ShowDbError();
         return -1;
     }
-    ResultShape selected;
-    // The keys as stored: a call number with trailing blanks is its own row, not its trimmed twin's.
-    if (SelectAsStoredOrReport(CallNoRebuildSelectSql(options), selected) < 0)
+    QString countSql = QStringLiteral("SELECT count(*) FROM call_no_lst");
+    if (const QString condition = CallNoRebuildCondition(options); !condition.isEmpty())
+        countSql += QStringLiteral(" WHERE ") + condition;
+    ResultShape counted;
+    if (SelectOrReport(countSql, counted) < 0)
         return -1;
     const CircTypeRules rules(gCircTypeSorts);
-    rows.start(selected.recordCount());
-    for (int i = 0; i < selected.recordCount(); ++i) {
-        const QString callNo = selected.value(0, i).toString();
-        const QVariant clsId = selected.value(1, i);
-        const bool goOn = rows.run(callNo, [&]() -> short {
-            const QString circType = options.circType ? rules.circTypeOf(clsId.toString(), callNo) : QString();
-            const CallNoRowUpdate update = CallNoRebuildUpdate(options, callNo, clsId, circType);
-            if (LIB_DB_BeginTrans() != 0)
-                return -1;
-            qint64 changed = 0;
-            short status = LIB_DB_ExecuteArgs(update.sql, update.args, &changed) == 0 ? 0 : -1;
-            if (status == 0 && changed == 0)
-                status = refuseUnchanged(options, update, circType);
-            if (status == 0)
-                return LIB_DB_CommitTrans() == 0 ? 0 : -1;
-            const ErrorRecord failure = CurrentErrorRecord();
-            LIB_DB_Rollback();
-            RestoreErrorRecord(failure);
-            return -1;
-        });
-        if (!goOn)
-            break;
+    rows.start(int(counted.number(0, 0)));
+    // The keys as stored: a call number with trailing blanks is its own row, not its trimmed twin's.
+    const short read
+        = ForEachPageRow([&](const ResultShape* previous) { return CallNoRebuildSelectSql(options, previous); },
+            [&](const ResultShape& page, int i) {
+                const QString callNo = page.value(0, i).toString();
+                const QVariant clsId = page.value(1, i);
+                return rows.run(callNo, [&]() -> short {
+                    const QString circType = options.circType ? rules.circTypeOf(clsId.toString(), callNo) : QString();
+                    const CallNoRowUpdate update = CallNoRebuildUpdate(options, callNo, clsId, circType);
+                    if (LIB_DB_BeginTrans() != 0)
+                        return -1;
+                    qint64 changed = 0;
+                    short status = LIB_DB_ExecuteArgs(update.sql, update.args, &changed) == 0 ? 0 : -1;
+                    if (status == 0 && changed == 0)
+                        status = refuseUnchanged(options, update, circType);
+                    if (status == 0)
+                        return LIB_DB_CommitTrans() == 0 ? 0 : -1;
+                    const ErrorRecord failure = CurrentErrorRecord();
+                    LIB_DB_Rollback();
+                    RestoreErrorRecord(failure);
+                    return -1;
+                });
+            });
+    if (read < 0) {
+        ShowDbError();
+        return -1;
     }
     return 0;
 }

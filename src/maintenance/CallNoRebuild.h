@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ResultShape.h"
 #include "maintenance/JobRows.h"
 
 #include <QString>
@@ -18,8 +19,11 @@ struct CallNoRebuild
     QString scheme; // system parameter 13: "02" makes the condition a range, anything else a prefix
 };
 
-// The selection of (call_no, cls_id) in call-number order.
-QString CallNoRebuildSelectSql(const CallNoRebuild& options);
+// The rows the options select.
+QString CallNoRebuildCondition(const CallNoRebuild& options);
+// The page of the selection of (call_no, cls_id), in the order of the key, that follows the last row
+// of previous (the first page when there is none).
+QString CallNoRebuildSelectSql(const CallNoRebuild& options, const ResultShape* previous);
 
 // The update of one row, addressed by its call number and scheme exactly as stored (a NULL scheme as
 // NULL), with its values bound. It changes the row only while the circulation type and the grade it

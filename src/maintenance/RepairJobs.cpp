@@ -3,6 +3,7 @@
 #include "core/ColumnWidths.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
+#include "core/JobPages.h"
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
 #include "core/ResultShape.h"
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -150,6 +152,43 @@ short settleKeptSuccessLog(const QString& path)
     return 0;
 }
 
+// The number of rows a select counts, for the progress of a job that reads its rows in pages; -1 when
+// it could not be read (reported).
+int countOrReport(const QString& sql)
+{
+    ResultShape counted;
+    if (SelectOrReport(sql, counted) < 0)
+        return -1;
+    return int(counted.number(0, 0));
+}
+
+// The select of the page of a table's keys that follows the last key of previous (the first page
+// when there is none), under condition (empty: every row).
+QString keyPage(const QString& table, const QString& column, const QString& condition, const ResultShape* previous,
+    const QString& tail = QString())
+{
+    QStringList where;
+    if (!condition.isEmpty())
+        where << condition;
+    if (previous)
+        where << column + u'>' + QuoteSqlText(previous->text(0, previous->recordCount() - 1));
+    QString sql = QStringLiteral("SELECT %1%2 FROM %3").arg(column, tail, table);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    return sql + (tail.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + column) + QStringLiteral(" ORDER BY ")
+        + column + JobPageLimit();
+}
+
+// Whether the database may order key after before, as it orders the key column (both texts): true when
+// it does, or when it could not be asked.
+bool maySortAfter(const QString& key, const QString& before)
+{
+    db::RowSet rs;
+    return !gOraDatabase->connection().query(
+               QStringLiteral("SELECT 1 WHERE CAST(? AS VARCHAR) > CAST(? AS VARCHAR)"), rs, { key, before })
+        || !rs.rows.isEmpty();
+}
+
 } // namespace
 
 QStringList KeyHolders(KeyKind kind)
@@ -181,36 +220,51 @@ short UpperCaseReaderIds(const JobRows& rows)
     const int width = keyWidth(QStringLiteral("reader"), QStringLiteral("cert_id"));
     if (width < 0)
         return -1;
-    ResultShape readers;
-    if (SelectAsStoredOrReport(QStringLiteral("SELECT cert_id FROM reader"), readers) < 0)
+    const int total = countOrReport(QStringLiteral("SELECT count(*) FROM reader"));
+    if (total < 0)
         return -1;
-    rows.start(readers.recordCount());
-    for (int i = 0; i < readers.recordCount(); ++i) {
-        const QString oldId = readers.text(0, i); // as stored, trailing blanks and all
-        const bool goOn = rows.run(oldId, [&]() -> short {
-            const QString newId = oldId.toUpper();
-            if (newId == oldId)
-                return 1;
-            const QString unstorable
-                = unstorableKey(QStringLiteral("读者证件号“%1”的大写形式“%2”").arg(oldId, newId), newId, width);
-            if (!unstorable.isEmpty())
-                return refuseKey(source, unstorable);
-            return changeRow(source, [&]() -> short {
-                // No other workstation stores the new id, nor a row under the old one, until the commit.
-                if (LockTablesForCheck(KeyHolders(KeyKind::ReaderId)) < 0)
-                    return -1;
-                const short taken = keyTaken(QStringLiteral("reader"), QStringLiteral("cert_id"), newId);
-                if (taken != 0)
-                    return taken < 0
-                        ? -1
-                        : refuseKey(
-                            source, QStringLiteral("读者证件号“%1”转为大写的“%2”已有读者，没有转换").arg(oldId, newId));
-                return LIB_DB_CallProc(
-                    QStringLiteral(" LT_UPD_reader_key_only ") + QuoteSqlText(oldId) + u',' + QuoteSqlText(newId));
+    rows.start(total);
+    // Ids this run stored that the database orders after the id they replaced (as a collation of the
+    // server's language may): the walk meets them again in a later page, where they are passed over,
+    // each dropped once met, so that the set stays small.
+    QSet<QString> movedAhead;
+    const short read = ForEachPageRow(
+        [](const ResultShape* previous) {
+            return keyPage(QStringLiteral("reader"), QStringLiteral("cert_id"), QString(), previous);
+        },
+        [&](const ResultShape& page, int i) {
+            const QString oldId = page.text(0, i); // as stored, trailing blanks and all
+            if (movedAhead.remove(oldId))
+                return true;
+            return rows.run(oldId, [&]() -> short {
+                const QString newId = oldId.toUpper();
+                if (newId == oldId)
+                    return 1;
+                const QString unstorable
+                    = unstorableKey(QStringLiteral("读者证件号“%1”的大写形式“%2”").arg(oldId, newId), newId, width);
+                if (!unstorable.isEmpty())
+                    return refuseKey(source, unstorable);
+                const short status = changeRow(source, [&]() -> short {
+                    // No other workstation stores the new id, nor a row under the old one, until the commit.
+                    if (LockTablesForCheck(KeyHolders(KeyKind::ReaderId)) < 0)
+                        return -1;
+                    const short taken = keyTaken(QStringLiteral("reader"), QStringLiteral("cert_id"), newId);
+                    if (taken != 0)
+                        return taken < 0
+                            ? -1
+                            : refuseKey(source,
+                                QStringLiteral("读者证件号“%1”转为大写的“%2”已有读者，没有转换").arg(oldId, newId));
+                    return LIB_DB_CallProc(
+                        QStringLiteral(" LT_UPD_reader_key_only ") + QuoteSqlText(oldId) + u',' + QuoteSqlText(newId));
+                });
+                if (status == 0 && maySortAfter(newId, oldId))
+                    movedAhead.insert(newId);
+                return status;
             });
         });
-        if (!goOn)
-            break;
+    if (read < 0) {
+        ShowDbError();
+        return -1;
     }
     return 0;
 }
@@ -281,22 +335,29 @@ short writeCallNoField(const QString& recno, bool* selectionFailed)
 
 short RebuildCallNoFields(const JobRows& rows)
 {
-    ResultShape records;
-    if (SelectOrReport(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), records) < 0)
+    const int total = countOrReport(QStringLiteral("SELECT count(*) FROM marc"));
+    if (total < 0)
         return -1;
-    rows.start(records.recordCount());
+    rows.start(total);
     bool selectionFailed = false;
-    for (int i = 0; i < records.recordCount() && !selectionFailed; ++i) {
-        const QString recno = records.text(0, i);
-        const bool goOn = rows.run(recno, [&]() -> short {
-            const short status
-                = WorkOnLockedRecord(0, recno, [&] { return writeCallNoField(recno, &selectionFailed); });
-            if (selectionFailed)
-                ShowDbError(); // after the record's rollback: the job ends here
-            return status;
+    const short read = ForEachPageRow(
+        [](const ResultShape* previous) {
+            return keyPage(QStringLiteral("marc"), QStringLiteral("marc_rec_no"), QString(), previous);
+        },
+        [&](const ResultShape& page, int i) {
+            const QString recno = SelectedCellText(page.value(0, i)); // as the record's functions take it
+            const bool goOn = rows.run(recno, [&]() -> short {
+                const short status
+                    = WorkOnLockedRecord(0, recno, [&] { return writeCallNoField(recno, &selectionFailed); });
+                if (selectionFailed)
+                    ShowDbError(); // after the record's rollback: the job ends here
+                return status;
+            });
+            return goOn && !selectionFailed;
         });
-        if (!goOn)
-            break;
+    if (read < 0) {
+        ShowDbError();
+        return -1;
     }
     return 0;
 }
@@ -399,15 +460,28 @@ short sumDebts(const QString& certId, const NumberColumn& debt)
 
 short SyncItemLendFlags(const JobRows& rows)
 {
-    ResultShape loans;
-    if (SelectAsStoredOrReport(QStringLiteral("SELECT prop_no FROM lend_lst"), loans) < 0)
+    const int total = countOrReport(QStringLiteral("SELECT count(*) FROM lend_lst"));
+    if (total < 0)
         return -1;
-    rows.start(loans.recordCount());
-    for (int i = 0; i < loans.recordCount(); ++i) {
-        const QString propNo = loans.text(0, i); // as stored, trailing blanks and all
-        if (!rows.run(propNo,
-                [&] { return changeRow(QStringLiteral("SyncItemLendFlags"), [&] { return markLent(propNo); }); }))
-            break;
+    rows.start(total);
+    // A copy's number once with the loans that hold it: each loan is one row of the job.
+    const short read = ForEachPageRow(
+        [](const ResultShape* previous) {
+            return keyPage(QStringLiteral("lend_lst"), QStringLiteral("prop_no"), QString(), previous,
+                QStringLiteral(", count(*)"));
+        },
+        [&](const ResultShape& page, int i) {
+            const QString propNo = page.text(0, i); // as stored, trailing blanks and all
+            for (int loan = int(page.number(1, i)); loan > 0; --loan)
+                if (!rows.run(propNo, [&] {
+                        return changeRow(QStringLiteral("SyncItemLendFlags"), [&] { return markLent(propNo); });
+                    }))
+                    return false;
+            return true;
+        });
+    if (read < 0) {
+        ShowDbError();
+        return -1;
     }
     return 0;
 }
@@ -420,20 +494,27 @@ short SyncReaderDebtFlags(const JobRows& rows)
         return -1;
     }
     const NumberColumn debt = readerColumns.value(QStringLiteral("debt_flag"));
-    ResultShape debts;
-    if (SelectAsStoredOrReport(
-            QStringLiteral("select cert_id, sum(fine_amt) from exceed_fine_lst where debt_deal_flag='0' "
-                           "group by cert_id"),
-            debts)
-        < 0)
+    // Each reader with open fines once, as the fines store the id.
+    const QString open = QStringLiteral("debt_deal_flag='0'");
+    const int total
+        = countOrReport(QStringLiteral("SELECT count(DISTINCT cert_id) FROM exceed_fine_lst WHERE ") + open);
+    if (total < 0)
         return -1;
-    rows.start(debts.recordCount());
-    for (int i = 0; i < debts.recordCount(); ++i) {
-        const QString certId = debts.text(0, i); // as stored, trailing blanks and all
-        if (!rows.run(certId, [&] {
+    rows.start(total);
+    const short read = ForEachPageRow(
+        [&](const ResultShape* previous) {
+            return keyPage(QStringLiteral("exceed_fine_lst"), QStringLiteral("cert_id"), open, previous,
+                QStringLiteral(", count(*)"));
+        },
+        [&](const ResultShape& page, int i) {
+            const QString certId = page.text(0, i); // as stored, trailing blanks and all
+            return rows.run(certId, [&] {
                 return changeRow(QStringLiteral("SyncReaderDebtFlags"), [&] { return sumDebts(certId, debt); });
-            }))
-            break;
+            });
+        });
+    if (read < 0) {
+        ShowDbError();
+        return -1;
     }
     return 0;
 }
@@ -533,9 +614,10 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
         outcome.status = -1;
         return outcome;
     }
-    ResultShape copies;
-    if (SelectAsStoredOrReport(QStringLiteral("SELECT prop_no FROM indi_acct WHERE prop_no<>UPPER(prop_no)"), copies)
-        < 0) {
+    // A converted copy leaves the selection; one refused keeps its number, behind the walk.
+    const QString selection = QStringLiteral("prop_no<>UPPER(prop_no)");
+    const int total = countOrReport(QStringLiteral("SELECT count(*) FROM indi_acct WHERE ") + selection);
+    if (total < 0) {
         outcome.status = -1;
         return outcome;
     }
@@ -548,40 +630,53 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
                                .arg(QDir::toNativeSeparators(log.path()), log.errorString(), what);
         return false;
     };
-    rows.start(copies.recordCount());
-    for (int i = 0; i < copies.recordCount() && outcome.logFault.isEmpty(); ++i) {
-        const QString oldNo = copies.text(0, i); // as stored, trailing blanks and all
-        const bool goOn = rows.run(oldNo, [&]() -> short {
-            const QString newNo = oldNo.toUpper();
-            const QString unstorable
-                = unstorableKey(QStringLiteral("财产号“%1”的大写形式“%2”").arg(oldNo, newNo), newNo, width);
-            // The new number goes to the log before the change is committed: a kill between leaves the
-            // number logged and the copy as it was, which the next run settles (settleKeptSuccessLog); never
-            // a converted copy the log does not name. A line the log does not take rolls the change back.
-            bool inLog = false;
-            const short status = unstorable.isEmpty()
-                ? changeRow(kSource,
-                    [&]() -> short {
-                        if (const short moved = moveCopy(oldNo, newNo); moved != 0)
-                            return moved;
-                        inLog = logged(success, newNo, QStringLiteral("财产号“%1”已转换为“%2”，").arg(oldNo, newNo));
-                        return inLog ? 0 : refuseKey(kSource, QStringLiteral("日志不能写入，没有转换"));
-                    })
-                : refuseKey(kSource, unstorable);
-            if (status == 0) {
-                ++outcome.succeeded;
-                return 0;
-            }
-            if (inLog) // logged, then its commit failed
-                logged(success, newNo + kNotConverted, QStringLiteral("财产号“%1”没有转换，").arg(oldNo));
-            ++outcome.failed;
-            logged(failure, oldNo + QStringLiteral(": ") + gErrSource + gErrDesc,
-                QStringLiteral("财产号“%1”没有转换，").arg(oldNo));
-            return -1;
+    rows.start(total);
+    bool stopped = false;
+    const short read = ForEachPageRow(
+        [&](const ResultShape* previous) {
+            return keyPage(QStringLiteral("indi_acct"), QStringLiteral("prop_no"), selection, previous);
+        },
+        [&](const ResultShape& page, int i) {
+            const QString oldNo = page.text(0, i); // as stored, trailing blanks and all
+            stopped = !rows.run(oldNo, [&]() -> short {
+                const QString newNo = oldNo.toUpper();
+                const QString unstorable
+                    = unstorableKey(QStringLiteral("财产号“%1”的大写形式“%2”").arg(oldNo, newNo), newNo, width);
+                // The new number goes to the log before the change is committed: a kill between leaves
+                // the number logged and the copy as it was, which the next run settles
+                // (settleKeptSuccessLog); never a converted copy the log does not name. A line the log does
+                // not take rolls the change back.
+                bool inLog = false;
+                const short status = unstorable.isEmpty()
+                    ? changeRow(kSource,
+                        [&]() -> short {
+                            if (const short moved = moveCopy(oldNo, newNo); moved != 0)
+                                return moved;
+                            inLog
+                                = logged(success, newNo, QStringLiteral("财产号“%1”已转换为“%2”，").arg(oldNo, newNo));
+                            return inLog ? 0 : refuseKey(kSource, QStringLiteral("日志不能写入，没有转换"));
+                        })
+                    : refuseKey(kSource, unstorable);
+                if (status == 0) {
+                    ++outcome.succeeded;
+                    return 0;
+                }
+                if (inLog) // logged, then its commit failed
+                    logged(success, newNo + kNotConverted, QStringLiteral("财产号“%1”没有转换，").arg(oldNo));
+                ++outcome.failed;
+                logged(failure, oldNo + QStringLiteral(": ") + gErrSource + gErrDesc,
+                    QStringLiteral("财产号“%1”没有转换，").arg(oldNo));
+                return -1;
+            });
+            return !stopped && outcome.logFault.isEmpty();
         });
-        if (!goOn)
-            return outcome; // stopped: the two logs stay marked as a run's that did not end
+    if (read < 0) {
+        ShowDbError();
+        outcome.status = -1;
+        return outcome; // the two logs stay marked as a run's that did not end
     }
+    if (stopped)
+        return outcome; // stopped: the two logs stay marked as a run's that did not end
     if (outcome.logFault.isEmpty() && (!success.finish() || !failure.finish()))
         outcome.logFault = QStringLiteral("日志文件%1不能写到磁盘上：%2")
                                .arg(QDir::toNativeSeparators(folder), success.errorString() + failure.errorString());

@@ -1,6 +1,7 @@
 // A run of the book-number maxima generator on both backends: the pair's maxima are replaced as a
 // whole, other pairs stay, and a cancelled or failed run changes nothing.
 #include "catalogaids/frmCallNoMaxNo.h"
+#include "core/JobPages.h"
 #include "core/LibDb.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
@@ -26,6 +27,8 @@ protected:
         if (!database)
             return;
         ASSERT_TRUE(database->startProgram()) << gErrDesc.toStdString();
+        // Pages of three call numbers: every run reads the pair's call numbers across pages.
+        SetJobPageRows(3);
         execute(QStringLiteral("INSERT INTO marc (marc_rec_no, doc_type_code) VALUES ('0000000001', '01'), "
                                "('0000000002', '01'), ('0000000003', '02'), ('000000004', '01')"));
         // Call numbers of no record of the type count for nothing: one of another type, one without a
@@ -43,6 +46,11 @@ protected:
         dialog->Form_Load();
         dialog->cmbDocType->setCurrentIndex(0); // 01
         dialog->cmbCls->setCurrentIndex(0); // 01
+    }
+    void TearDown() override
+    {
+        SetJobPageRows(0);
+        BackendTest::TearDown();
     }
     void execute(const QString& sql)
     {

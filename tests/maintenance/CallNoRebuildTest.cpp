@@ -2,6 +2,7 @@
 // numbers a condition selects, what each box changes, and rows that share a call number.
 #include "MaintenanceTestSupport.h"
 #include "core/CodeTables.h"
+#include "core/JobPages.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "maintenance/frmRebuiltCallNo.h"
@@ -28,6 +29,9 @@ protected:
         ProgramOnBackendTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // Pages of two rows: every run reads its selection across pages, one of them between the two
+        // rows of a call number under two schemes.
+        SetJobPageRows(2);
         execute("DELETE FROM circ_type_sort");
         execute("DELETE FROM lend_grd");
         execute(
@@ -45,6 +49,12 @@ protected:
                 "('TP311/1', '02', 'xx', 'yy', '0000000005'), ('TQ1/1', '01', 'xx', 'yy', '0000000006')");
         execute("UPDATE sys_comm_para SET sys_para_value = '/' WHERE sys_para_code = '20'");
         ASSERT_EQ(ReloadCodeTable(CodeTable::LendGrades), 0);
+    }
+
+    void TearDown() override
+    {
+        SetJobPageRows(0);
+        ProgramOnBackendTest::TearDown();
     }
 
     void useScheme(const QString& value)

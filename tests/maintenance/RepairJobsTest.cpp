@@ -3,11 +3,13 @@
 #include "maintenance/RepairJobs.h"
 #include "MaintenanceTestSupport.h"
 #include "core/CodeTables.h"
+#include "core/JobPages.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/SysEnvironment.h"
 #include "core/SysParams.h"
 #include "maintenance/frmSomeTool.h"
+#include "platform/db/SqliteConnection.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
@@ -31,7 +33,59 @@
 #include <QThread>
 #include <cstdio>
 
+#include <sqlite3.h>
+
 namespace {
+
+// Rows the database stepped through in reads of whole tables while it is alive: on the embedded
+// database the full-scan steps of every statement the connection ran, on the server the sequential
+// reads of the tables of the test's schema, by every session that flushed its figures.
+class WholeTableReads
+{
+public:
+    explicit WholeTableReads(db::Connection& conn)
+        : m_conn(conn)
+    {
+        if (auto* embedded = dynamic_cast<db::SqliteConnection*>(&conn)) {
+            m_sqlite = embedded->handle();
+            for (sqlite3_stmt* st = sqlite3_next_stmt(m_sqlite, nullptr); st; st = sqlite3_next_stmt(m_sqlite, st))
+                sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+            sqlite3_trace_v2(m_sqlite, SQLITE_TRACE_PROFILE, &WholeTableReads::finished, this);
+        } else {
+            m_start = serverReads();
+        }
+    }
+    ~WholeTableReads()
+    {
+        if (m_sqlite)
+            sqlite3_trace_v2(m_sqlite, 0, nullptr, nullptr);
+    }
+    qint64 rows() { return m_sqlite ? m_steps : serverReads() - m_start; }
+
+private:
+    static int finished(unsigned, void* self, void* stmt, void*)
+    {
+        static_cast<WholeTableReads*>(self)->m_steps
+            += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(stmt), SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+        return 0;
+    }
+    qint64 serverReads()
+    {
+        db::RowSet rs;
+        const bool read = m_conn.query(QStringLiteral("SELECT pg_stat_force_next_flush()"), rs)
+            && m_conn.query(QStringLiteral("SELECT pg_stat_clear_snapshot()"), rs)
+            && m_conn.query(QStringLiteral("SELECT COALESCE(sum(seq_tup_read), 0) FROM pg_stat_user_tables WHERE "
+                                           "schemaname = current_schema()"),
+                rs);
+        EXPECT_TRUE(read) << m_conn.lastError().toStdString();
+        return read ? rs.rows.value(0).value(0).toLongLong() : -1;
+    }
+
+    db::Connection& m_conn;
+    sqlite3* m_sqlite = nullptr;
+    qint64 m_steps = 0;
+    qint64 m_start = 0;
+};
 
 class RepairJobsTest : public ProgramOnBackendTest
 {
@@ -272,6 +326,63 @@ TEST_P(RepairJobsTest, ACopyWhoseStatementsTouchNothingIsCountedAsFailed)
     EXPECT_EQ(tmpFile("success.txt"), "AB2\r\n");
     EXPECT_TRUE(tmpFile("fail.txt").startsWith("ab1: ")) << tmpFile("fail.txt").toStdString();
     EXPECT_EQ(column("SELECT prop_no FROM indi_acct"), QStringList { "AB2" });
+}
+
+// Jobs 0, 2 and 4 read their rows a page at a time: over more rows than a page each row is worked on
+// once, with the results of a run in one page: two loans of one copy on either side of a page's end,
+// keys with a trailing blank, a key refused midway, keys converted behind the walk.
+TEST_P(RepairJobsTest, AJobOverMoreRowsThanAPageWorksOnEachRowOnce)
+{
+    SetJobPageRows(2);
+    struct DefaultPages
+    {
+        ~DefaultPages() { SetJobPageRows(0); }
+    } restore;
+    execute("INSERT INTO reader (cert_id) VALUES ('a1'), ('B2'), ('c3'), ('d4 '), ('e5'), ('E6')");
+    execute("INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0'), ('P2', '0'), ('P3', '0'), ('P4 ', '0'), "
+            "('P5', '0'), ('Q5', '0')");
+    execute("INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1', '0000000001'), ('P2', '0000000001'), "
+            "('P2', '0000000001'), ('P4 ', '0000000001'), ('P5', '0000000001')");
+    // "q5" would take the number "Q5" the items hold: refused.
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('q1', 'B1'), ('q2', 'B2'), ('Q3', 'B3'), "
+            "('q4 ', 'B4'), ('q5', 'B5'), ('q6', 'B6')");
+
+    int total = -1;
+    QStringList walked;
+    JobRows rows;
+    rows.started = [&](int n) { total = n; };
+    rows.row = [&](const QString& key, const std::function<short()>& work) {
+        walked << key + u':' + QString::number(work());
+        ClearErrorRecord();
+        return true;
+    };
+    const auto walk = [&](const std::function<void()>& job) {
+        total = -1;
+        walked.clear();
+        job();
+        walked.sort();
+        return walked;
+    };
+
+    EXPECT_EQ(
+        walk([&] { UpperCaseReaderIds(rows); }), (QStringList { "B2:1", "E6:1", "a1:0", "c3:0", "d4 :0", "e5:0" }));
+    EXPECT_EQ(total, 6);
+    EXPECT_EQ(column("SELECT cert_id || '.' FROM reader ORDER BY cert_id"),
+        (QStringList { "A1.", "B2.", "C3.", "D4 .", "E5.", "E6." }));
+
+    EXPECT_EQ(walk([&] { SyncItemLendFlags(rows); }), (QStringList { "P1:0", "P2:0", "P2:0", "P4 :0", "P5:0" }));
+    EXPECT_EQ(total, 5);
+    EXPECT_EQ(column("SELECT prop_no || ':' || book_lend_flag FROM item ORDER BY prop_no"),
+        (QStringList { "P1:1", "P2:1", "P3:0", "P4 :1", "P5:1", "Q5:0" }));
+
+    PropNoConversion outcome;
+    EXPECT_EQ(walk([&] { outcome = UpperCasePropNos(rows, GetSysInfo(13).toString()); }),
+        (QStringList { "q1:0", "q2:0", "q4 :0", "q5:-1", "q6:0" }));
+    EXPECT_EQ(total, 5);
+    EXPECT_EQ(outcome.succeeded, 4);
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_EQ(column("SELECT prop_no || '.' FROM indi_acct ORDER BY prop_no"),
+        (QStringList { "Q1.", "Q2.", "Q3.", "Q4 .", "Q6.", "q5." }));
 }
 
 // Keys stored with a trailing blank beside their trimmed twins: each job addresses the row it selected
@@ -681,6 +792,64 @@ TEST_P(RepairJobsTest, ALogAnotherWorkstationsJobIsWritingIsLeftToItAndThisJobRe
     other.go();
     EXPECT_TRUE(other.finish()) << other.errors().toStdString();
     EXPECT_EQ(tmpFile("success.txt"), QStringLiteral("OTHER\r\n"));
+}
+
+// Each job works row by row, and each row's statements find the loans, items, fines and copies that hold
+// its key through an index: a job over n rows reads its tables whole a few times, never once per row.
+TEST_P(RepairJobsTest, EachRowOfAJobFindsTheRowsThatHoldItsKeyWithoutReadingWholeTables)
+{
+    // n rows each job works on, and rows of a library around them that no job changes (keys in upper
+    // case, fines settled): tables of a size the server reads through an index rather than whole.
+    constexpr int n = 100;
+    constexpr int others = 2000;
+    QStringList readers, items, loans, fines, copies;
+    for (int i = 0; i < n + others; ++i) {
+        const bool worked = i < n;
+        const QString r = QString::fromLatin1(worked ? "'r%1'" : "'F%1'").arg(i);
+        const QString p = QString::fromLatin1(worked ? "'p%1'" : "'Q%1'").arg(i);
+        readers << QStringLiteral("(%1)").arg(r);
+        items << QStringLiteral("(%1, %2, %2, '0')").arg(p, r);
+        loans << QStringLiteral("(%1, %2, '0000000001')").arg(p, r);
+        fines << QStringLiteral("(%1, %2, 1, '%3')").arg(r, p, worked ? QStringLiteral("0") : QStringLiteral("1"));
+        copies << QStringLiteral("(%1, 'B%2')").arg(p).arg(i);
+    }
+    execute("INSERT INTO reader (cert_id) VALUES " + readers.join(u','));
+    execute("INSERT INTO item (prop_no, cert_id, preg_cert_id, book_lend_flag) VALUES " + items.join(u','));
+    execute("INSERT INTO lend_lst (prop_no, cert_id, rule_no_f) VALUES " + loans.join(u','));
+    execute("INSERT INTO exceed_fine_lst (cert_id, prop_no, fine_amt, debt_deal_flag) VALUES " + fines.join(u','));
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES " + copies.join(u','));
+    db::Connection& conn = gOraDatabase->connection();
+    // The server plans by the tables' statistics, as a library's database has them.
+    if (conn.backend() == db::Backend::Postgres) {
+        ASSERT_TRUE(conn.exec(QStringLiteral("ANALYZE reader, item, lend_lst, exceed_fine_lst, indi_acct")))
+            << conn.lastError().toStdString();
+    }
+
+    // Each job reads the five tables whole at most twice; a row's statement reading one whole table
+    // would read it n times at least.
+    const qint64 limit = 2 * 5 * (n + others);
+    struct Case
+    {
+        int job;
+        const char* done; // a count that is n once the job has worked on every row
+    };
+    const Case cases[] = {
+        { 0, "SELECT count(*) FROM item WHERE cert_id LIKE 'R%' AND preg_cert_id LIKE 'R%'" },
+        { 2, "SELECT count(*) FROM item WHERE book_lend_flag = '1' AND prop_no LIKE 'p%'" },
+        { 3, "SELECT count(*) FROM reader WHERE debt_flag = 1" },
+        { 4, "SELECT count(*) FROM exceed_fine_lst WHERE prop_no LIKE 'P%'" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        ScriptedMessages messages;
+        WholeTableReads reads(conn);
+        runJob(c.job);
+        EXPECT_LE(reads.rows(), limit);
+        EXPECT_EQ(scalar(QString::fromLatin1(c.done)), QString::number(n));
+        tool.hide();
+    }
+    EXPECT_EQ(
+        scalar("SELECT count(*) FROM lend_lst WHERE prop_no LIKE 'P%' AND cert_id LIKE 'R%'"), QString::number(n));
 }
 
 OSTREL_BOTH_BACKENDS(RepairJobsTest);
