@@ -44,20 +44,6 @@ inline bool MayHoldTwoRecords(QByteArrayView bytes)
     return length + kLeaderSize <= bytes.size();
 }
 
-// Whether the parser accepts bytes as one record, in either storage mode.
-inline bool ParserReadsRecord(QByteArrayView bytes)
-{
-    const bool wide = gUnicodeMarc;
-    bool read = false;
-    for (const bool mode : { false, true }) {
-        gUnicodeMarc = mode;
-        MarcRecord record;
-        read = read || IsoBytesToMarc(bytes, record) == 0;
-    }
-    gUnicodeMarc = wide;
-    return read;
-}
-
 // What ISO 2709 makes of a record, as the format states it, written out here apart from the parser so
 // that the targets can hold the parser's answers to it: whether a record is taken, and the record.
 //  - The head: a leader of 24 characters whose positions 13-17 give the base address, which must end a
@@ -160,12 +146,32 @@ inline std::vector<qint64> PositionsOf(QStringView text, Counting counting)
     return at;
 }
 
+// The number a group of head characters (the base address, an entry's length or start) spells, as the
+// format's readers have always taken one: blanks are passed over wherever they stand ("0 13" is 13), a
+// sign may come before the digits, and the number ends at the first other character; 0 when no digit
+// comes.
+inline qint64 HeadNumber(QStringView group)
+{
+    QString kept;
+    for (const QChar c : group)
+        if (c != u' ')
+            kept += c;
+    qsizetype i = 0;
+    const bool negative = kept.startsWith(u'-');
+    if (negative || kept.startsWith(u'+'))
+        ++i;
+    qint64 value = 0;
+    for (; i < kept.size() && kept[i] >= u'0' && kept[i] <= u'9'; ++i)
+        value = value * 10 + (kept[i].unicode() - u'0');
+    return negative ? -value : value;
+}
+
 // The head of a record: leader and directory, the base address as the head's length.
 inline FormReading Head(QStringView record, bool uForm, qint64* base)
 {
     if (record.size() < kLeaderSize)
         return refused("shorter than a leader");
-    *base = ReadMarcNumber(record.sliced(12, 5));
+    *base = HeadNumber(record.sliced(12, 5));
     if (*base > (uForm ? 32767 : 32766))
         return refused("base address over the limit");
     if (uForm)
@@ -182,8 +188,8 @@ inline FormReading Head(QStringView record, bool uForm, qint64* base)
     FormReading r;
     r.leader = record.first(kLeaderSize).toString();
     for (qsizetype at = kLeaderSize; at + 1 < *base; at += kDirEntrySize)
-        r.entries.append({ record.sliced(at, 3).toString(), ReadMarcNumber(record.sliced(at + 7, 5)),
-            ReadMarcNumber(record.sliced(at + 3, 4)) });
+        r.entries.append({ record.sliced(at, 3).toString(), HeadNumber(record.sliced(at + 7, 5)),
+            HeadNumber(record.sliced(at + 3, 4)) });
     return r;
 }
 
@@ -419,6 +425,12 @@ inline FormReading FormOfBytes(QByteArrayView bytes, bool wide)
         return FormOfText(gbk::decode(bytes), false, wide);
     r = form::Recounted(r, at);
     return r.taken() ? form::Checked(r, wide, true) : r;
+}
+
+// Whether the format's reading takes bytes as one record, in either storage mode.
+inline bool FormTakesRecord(QByteArrayView bytes)
+{
+    return FormOfBytes(bytes, true).taken() || FormOfBytes(bytes, false).taken();
 }
 
 // The record as the engine holds it, in the terms of the format's reading: its data part as GBK

@@ -92,6 +92,13 @@ bool wellFormed(QByteArrayView bytes, const MarcRecord& record, const fuzz::Form
     return true;
 }
 
+// Whether a tag names a control field, whose text is taken whole: 001 to 009 and whatever sorts before
+// 009 as text ("00 ", "!!!"), as the tools have always compared tags; "00A" and "010" are data fields.
+bool controlTag(const QString& tag)
+{
+    return QStringView(tag).compare(u"009", Qt::CaseSensitive) <= 0;
+}
+
 // The values the cursor gives for a subfield code over a field text (indicators first), one after
 // another from the field's start: each subfield of the code in turn, up to the first empty one.
 QStringList subfieldValues(QStringView fieldText, QChar code)
@@ -156,7 +163,7 @@ void checkFieldReading(const MarcRecord& record, const char* form)
         for (const QChar code : std::as_const(codes)) {
             QStringList expected;
             for (const int i : std::as_const(fields)) {
-                if (IsControlTag(tag)) {
+                if (controlTag(tag)) {
                     if (texts[i].isEmpty())
                         break;
                     expected << texts[i];
@@ -176,7 +183,7 @@ void checkFieldReading(const MarcRecord& record, const char* form)
                     .arg(form, tag, code)
                     .arg(got.size())
                     .arg(expected.size()));
-            if (IsControlTag(tag))
+            if (controlTag(tag))
                 continue;
             const QStringView subfields = QStringView(texts[fields.first()]).mid(2);
             const QStringList own = subfieldValues(texts[fields.first()], code);

@@ -180,8 +180,9 @@ QList<Piece> expectedPieces(const QList<Line>& lines)
 }
 
 // Every stretch of a line between two 0x1D (the first from the line's start, the last to its end and
-// without its line break) that the parser reads whole as one record is handed out as a record on its
-// line: the reader passes over no record the parser accepts, whatever the splitter looks for.
+// without its line break) that the format's reading (FormOfBytes, MarcFuzzing.h) takes whole as one
+// record is handed out as a record on its line: the reader passes over no record, whatever the
+// splitter looks for.
 void checkParsedRecordsKept(const QList<Line>& lines, const QList<Piece>& pieces)
 {
     for (const Line& whole : lines) {
@@ -194,12 +195,12 @@ void checkParsedRecordsKept(const QList<Line>& lines, const QList<Piece>& pieces
             const QByteArrayView stretch = line.sliced(from, to - from);
             from = to;
             if (stretch.size() > IsoFileReader::kMaxRecordBytes || fuzz::MayHoldTwoRecords(stretch)
-                || !fuzz::ParserReadsRecord(stretch))
+                || !fuzz::FormTakesRecord(stretch))
                 continue;
             const bool handedOut = std::any_of(pieces.begin(), pieces.end(),
                 [&](const Piece& p) { return p.isRecord && p.line == whole.number && p.bytes == stretch; });
             FUZZ_CHECK(handedOut,
-                QStringLiteral("line %1: a record the parser reads is not handed out: %2")
+                QStringLiteral("line %1: a record is not handed out: %2")
                     .arg(whole.number)
                     .arg(fuzz::Hex(stretch.first(qMin<qsizetype>(stretch.size(), 40)))));
         }

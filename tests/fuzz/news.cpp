@@ -3,8 +3,9 @@
 // here with Qt's stream reader (Messages), not by the DOM the program reads them with: a reply is a
 // message per "Table" child of its document element, a stored message the children of its document
 // element, each field the text its element holds. Every message of a reply whose id is a plain name
-// (IsPlainNewsId) is stored as the check stores it, none passed over, and its news.xml reads back as
-// the message was.
+// (letters and digits of ASCII, "_" and "-", judged here: plainName) is stored as the check stores it,
+// none passed over, and its news.xml reads back as the message was; a message of any other id (".",
+// "..", "a/b", a blank) is refused and writes nothing.
 #include "FuzzSupport.h"
 
 #include "infocentre/NewsFiles.h"
@@ -12,6 +13,7 @@
 #include "infocentre/frmNewsManager.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
@@ -117,6 +119,14 @@ QString describe(const QList<Fields>& messages)
     return lines.join(QStringLiteral("\n    "));
 }
 
+// Whether an id may name a folder of the store as it is: letters and digits of ASCII, "_" and "-",
+// at least one of them (so never "." or "..", nor a name with a separator or a blank).
+bool plainName(const QString& id)
+{
+    static const QRegularExpression plain(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]+")));
+    return plain.match(id).hasMatch();
+}
+
 frmNewsManager& manager()
 {
     static frmNewsManager* window = new frmNewsManager();
@@ -164,11 +174,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             QStringLiteral("the reply reads\n    %1\n  its XML says\n    %2")
                 .arg(describe(read), describe(expected.messages)));
     for (const NewsRecord& message : messages) {
-        if (!IsPlainNewsId(message.NewsID))
+        if (!plainName(message.NewsID)) {
+            const QStringList before = fuzz::TreeBelow(InfoCenterFolder());
+            FUZZ_CHECK(!manager().WriteNewsFile(message),
+                QStringLiteral("a message of the id \"%1\" is stored").arg(message.NewsID));
+            FUZZ_CHECK(fuzz::TreeBelow(InfoCenterFolder()) == before,
+                QStringLiteral("a message of the id \"%1\" wrote a file").arg(message.NewsID));
             continue;
+        }
         // Whatever the id's length, its folder is a name a file system takes (255 bytes), inside the store.
         const QString name = NewsFolderName(message.NewsID);
-        FUZZ_CHECK(name.toUtf8().size() <= 255 && IsPlainNewsId(name), name);
+        FUZZ_CHECK(name.toUtf8().size() <= 255 && plainName(name), name);
         const QString folder = NewsStoreFolder() + name;
         FUZZ_CHECK(QDir::cleanPath(folder).startsWith(QDir::cleanPath(NewsStoreFolder()) + u'/'), folder);
         FUZZ_CHECK(

@@ -4,7 +4,8 @@
 // exactly the folders of the add-ins or themes it added, each of a new name, holding exactly the files
 // the package holds below them with the bytes it holds (read here with libzip itself); nothing
 // installed before changes, and nothing is written anywhere else in the program folder: the registry
-// stays as it was and the logs only grow.
+// stays as it was and the logs only grow. A package holding two files whose names differ only in
+// letter case is never installed.
 #include "FuzzSupport.h"
 #include "ZipFuzzing.h"
 
@@ -164,7 +165,19 @@ PackageFiles packageFiles(QByteArrayView bytes)
     return result;
 }
 
-// Each folder a package added holds exactly what the package holds below it.
+// Two paths of files that a disk which ignores letter case takes for one file; empty when none are.
+QString sameButForCase(const QStringList& paths)
+{
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        for (qsizetype j = i + 1; j < paths.size(); ++j)
+            if (paths[i].compare(paths[j], Qt::CaseInsensitive) == 0)
+                return paths[i] + QStringLiteral(" and ") + paths[j];
+    return {};
+}
+
+// Each folder a package added holds exactly what the package holds below it, and never two files whose
+// names differ only in letter case: installed on a disk that ignores case, one would be written over
+// the other, which one depending on their order.
 void checkAddedFolders(
     const QString& kind, const QString& folder, const QStringList& added, const PackageFiles& package)
 {
@@ -175,6 +188,8 @@ void checkAddedFolders(
         for (auto it = package.files.cbegin(); it != package.files.cend(); ++it)
             if (it.key().startsWith(top + u'/'))
                 expected.insert(it.key(), it.value());
+        const QString twins = sameButForCase(expected.keys());
+        FUZZ_CHECK(twins.isEmpty(), kind + QStringLiteral(": installed with the files ") + twins);
         QMap<QString, QByteArray> written;
         for (const QString& relative : fuzz::TreeBelow(folder + u'/' + top)) {
             const QString path = folder + u'/' + top + u'/' + relative;

@@ -4,7 +4,8 @@
 // "name" text, a "values" array of objects (a "name" text, a "type" number and the "data" bytes in
 // Base64) and a "keys" array of objects of the same form; anything else is a damaged file, which reads
 // as holding nothing. Names are found without regard to letter case, the first of a name answering;
-// a text value is its GBK bytes less the last, a double word its four bytes (little-endian, or
+// a text value is its GBK bytes less the last (an expanding one with each "%NAME%" of a variable of the
+// environment replaced, read here: expanded), a double word its four bytes (little-endian, or
 // big-endian for its own type) or, of another length, the bytes as they are. A value written and
 // taken away again leaves every value reading as before, a value written reads back as written, and a
 // damaged file is never replaced. Every value is read again by its names in another letter case.
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QtEndian>
 
 #include <optional>
@@ -44,6 +46,38 @@ struct Tree
     }
 };
 
+// An expanding text as the environment makes it, read from its start: "%NAME%" where the environment
+// holds a variable NAME (as the process's environment lists it) is its value; any other "%" stays as it
+// is, and the "%" that closed a name no variable has may open the next.
+QString expanded(const QString& text)
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString out;
+    qsizetype open = -1; // the "%" a name may begin after
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'%') {
+            if (open < 0)
+                out += text[i];
+            continue;
+        }
+        if (open < 0) {
+            open = i;
+            continue;
+        }
+        const QString name = text.sliced(open + 1, i - open - 1);
+        if (!name.isEmpty() && environment.contains(name)) {
+            out += environment.value(name);
+            open = -1;
+        } else {
+            out += u'%' + name;
+            open = i;
+        }
+    }
+    if (open >= 0)
+        out += text.sliced(open);
+    return out;
+}
+
 QVariant valueOf(qint32 type, const QByteArray& data)
 {
     switch (type) {
@@ -51,7 +85,7 @@ QVariant valueOf(qint32 type, const QByteArray& data)
     case cRegistry::REG_MULTI_SZ:
         return gbk::decode(data.chopped(qMin<qsizetype>(1, data.size())));
     case cRegistry::REG_EXPAND_SZ:
-        return ExpandEnvText(gbk::decode(data.chopped(qMin<qsizetype>(1, data.size()))));
+        return expanded(gbk::decode(data.chopped(qMin<qsizetype>(1, data.size()))));
     case cRegistry::REG_DWORD:
         return data.size() == 4 ? QVariant(qFromLittleEndian<qint32>(data.constData())) : QVariant(data);
     case cRegistry::REG_DWORD_BIG_ENDIAN:
