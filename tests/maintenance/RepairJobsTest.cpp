@@ -538,7 +538,7 @@ TEST_P(RepairJobsTest, AKilledJobsLogIsKeptBesideAndNamesEveryCopyItConverted)
     };
     {
         ChildProgram job(QStringLiteral("RepairUntilKilled"), {});
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
         while (lines(QDir(tmp).filePath("success.txt")).size() < 20 && !deadline.hasExpired())
             QThread::msleep(1);
         job.kill();

@@ -860,7 +860,7 @@ TEST_P(ImportLoader, AKilledWizardRunsLogNamesEveryRecordItStoredAndTheNextRunGo
         const int linesBefore = storedLines(log);
         ChildProgram run(
             QStringLiteral("WizardImportUntilKilled"), { database->folder().path(), MarcImportLog::TmpFolder(), path });
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
         while (storedLines(log) < (after == 1 ? 1 : linesBefore + after) && !deadline.hasExpired())
             QThread::msleep(1);
         run.kill();

@@ -398,7 +398,7 @@ TEST_P(MarcDataImport, AKilledImportsLogNamesEveryRecordItStoredAndTheNextRunGoe
         SCOPED_TRACE(after);
         const int linesBefore = storedLines();
         ChildProgram run(QStringLiteral("ImportUntilKilled"), { dir.path() + u'/', QStringLiteral("many.iso") });
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
         while (storedLines() < (after == 1 ? 1 : linesBefore + after) && !deadline.hasExpired())
             QThread::msleep(1);
         run.kill();
