@@ -1,5 +1,6 @@
 #include "maintenance/frmTableOptimize.h"
 
+#include "core/ErrorRecord.h"
 #include "core/MessagePrompt.h"
 #include "core/WindowHelpers.h"
 #include "platform/widgets/ProgramIcons.h"
@@ -204,10 +205,17 @@ void frmTableOptimize::cmdBegin_Click()
         }
         lblOptimize[3]->setText(QString::number(tables.size() - i - 1));
         const bool ok = AnalyzeTable(tables[i]) == 0;
+        const bool notAllowed = !ok && gOraCode == 1031;
+        const QString why = gErrDesc;
         if (!ok)
             ClearErrorRecord();
         emit tableAnalysed(tables[i], ok);
         pbOptimize->setValue(i + 1);
+        if (notAllowed) {
+            // The database user lacks the right for every table alike: said once, and the run ends.
+            MsgBox(why, PromptButtons::Ok, PromptIcon::Warning);
+            break;
+        }
     }
     m_running = false;
     setIdle();

@@ -4,6 +4,8 @@
 #include "server/SqliteTableRemake.h"
 #include "server/WholeRangeColumns.h"
 
+#include "platform/db/PgConnection.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -48,6 +50,43 @@ bool otherSessions(db::Connection& conn, QStringList* sessions)
         return false;
     for (const QVector<QVariant>& row : std::as_const(rs.rows))
         *sessions << QStringLiteral("%1 (%2)").arg(row.value(0).toString(), row.value(1).toString());
+    return true;
+}
+
+// Where a database of the shared server made before the system had a schema of its own keeps its
+// tables: the schema every role's default search path created them in.
+constexpr const char* kSchemaBeforeItsOwn = "public";
+
+// The shared server's schema of the system ("" on the embedded database), and whether the DSN named it.
+QString systemSchema(db::Connection& conn)
+{
+    const auto* pg = dynamic_cast<const db::PgConnection*>(&conn);
+    return pg ? pg->systemSchema() : QString();
+}
+
+bool systemSchemaNamed(db::Connection& conn)
+{
+    const auto* pg = dynamic_cast<const db::PgConnection*>(&conn);
+    return pg && pg->systemSchemaNamed();
+}
+
+QString quotedName(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"';
+}
+
+// The base tables of a schema of the shared server, in lower case.
+bool tablesIn(db::Connection& conn, const QString& schema, QStringList* tables)
+{
+    db::RowSet rs;
+    if (!conn.query(QStringLiteral("SELECT pg_catalog.lower(c.relname) FROM pg_catalog.pg_class c "
+                                   "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                   "WHERE n.nspname = ? AND c.relkind IN ('r', 'p')"),
+            rs, { schema }))
+        return false;
+    tables->clear();
+    for (const QVector<QVariant>& row : std::as_const(rs.rows))
+        *tables << row.value(0).toString();
     return true;
 }
 
@@ -167,6 +206,12 @@ const UpgradeStep kUpgradeSteps[] = {
     // Indexes on the columns the repair jobs look loans, items and fines up by, one row at a time: the
     // schema's text, which runs after the steps, creates them.
     { 5, [](db::Connection&, const SchemaOptions&) { return true; } },
+    // On the shared server, the system's tables, views and functions stand in a schema of its own, which
+    // every connection's search path names alone besides the server's built-ins: nothing another role
+    // creates in public is reached. A database in public is moved into it (moveIntoSystemSchema) before
+    // any step runs, since every step works in the system's schema; the database's default search path
+    // then names the schema for other clients (setDatabaseSearchPath, with every build that changes).
+    { 6, [](db::Connection&, const SchemaOptions&) { return true; } },
 };
 
 // Tables that every database of the system has held since its first version: a database without a
@@ -237,6 +282,110 @@ QStringList heldTables(db::Connection& conn)
     return held;
 }
 
+// The schema text's tables, lower case.
+QStringList schemaTables(const SchemaOptions& options)
+{
+    static const QRegularExpression createRx(QStringLiteral("CREATE TABLE IF NOT EXISTS (\\w+)"));
+    QStringList tables;
+    for (auto it = createRx.globalMatch(SchemaText(options)); it.hasNext();)
+        tables << it.next().captured(1).toLower();
+    return tables;
+}
+
+// The system's schema, made (owned by this role, no right granted to any other) when it is not there.
+bool ensureSystemSchema(db::Connection& conn)
+{
+    db::RowSet rs;
+    if (!conn.query(
+            QStringLiteral("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = ?"), rs, { systemSchema(conn) }))
+        return false;
+    return !rs.rows.isEmpty() || conn.exec(QStringLiteral("CREATE SCHEMA %1").arg(quotedName(systemSchema(conn))));
+}
+
+// The functions and views the shared server holds for the program, as functions.pg.sql makes them.
+const char* const kServerFunctions[] = { "nvl(text, text)", "nvl(numeric, numeric)", "instr(text, text)",
+    "to_number(text)", "dump_code_unit(integer, integer)", "dump(text, integer)" };
+const char* const kServerViews[] = { "v$session", "v$lock" };
+
+// Moves the system's tables (their rows, keys, indexes and sequences with them), views and functions
+// from the schema a database made before the system had its own kept them in, into the system's
+// schema. Other programs' objects there stay where they are.
+bool moveIntoSystemSchema(db::Connection& conn, const DatabaseState& state, const SchemaOptions& options)
+{
+    const QString from = quotedName(state.outsideSchema);
+    const QString to = quotedName(systemSchema(conn));
+    if (!RequireNoOtherSessions(
+            conn, QStringLiteral("数据库的表要从 schema %1 移入本系统自己的 schema %2").arg(from, to))
+        || !conn.exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kUpgradeLockWaitMs))
+        || !ensureSystemSchema(conn))
+        return false;
+    QStringList ours = schemaTables(options);
+    ours << QStringLiteral("sys_schema_version");
+    for (const KeepAsideStep* step : kKeepAsideSteps)
+        ours << QString::fromLatin1(step->keptIn);
+    QStringList present;
+    if (!tablesIn(conn, state.outsideSchema, &present))
+        return false;
+    for (const QString& table : std::as_const(present)) {
+        if (ours.contains(table) && !conn.exec(QStringLiteral("ALTER TABLE %1.%2 SET SCHEMA %3").arg(from, table, to)))
+            return false;
+    }
+    for (const char* view : kServerViews) {
+        if (!conn.exec(QStringLiteral("ALTER VIEW IF EXISTS %1.%2 SET SCHEMA %3").arg(from, QLatin1String(view), to)))
+            return false;
+    }
+    for (const char* function : kServerFunctions) {
+        // Only the program's own: a function of that name and arguments another role made stays its own.
+        const QString name = from + u'.' + QLatin1String(function);
+        db::RowSet rs;
+        if (!conn.query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_proc WHERE oid = pg_catalog.to_regprocedure(?) "
+                                       "AND pg_catalog.pg_has_role(proowner, 'USAGE')"),
+                rs, { name }))
+            return false;
+        if (!rs.rows.isEmpty() && !conn.exec(QStringLiteral("ALTER FUNCTION %1 SET SCHEMA %2").arg(name, to)))
+            return false;
+    }
+    return true;
+}
+
+// Other clients of the shared database name the tables as they always did, without a schema: the
+// database's default search path names the system's schema before public. Left to the administrator,
+// with a warning, when this role does not own the database.
+bool setDatabaseSearchPath(db::Connection& conn, QStringList* warnings)
+{
+    if (systemSchemaNamed(conn))
+        return true; // a schema the DSN chose; the database's default is the administrator's to set
+    const QString schema = systemSchema(conn);
+    db::RowSet rs;
+    if (!conn.query(QStringLiteral("SELECT pg_catalog.pg_has_role(d.datdba, 'USAGE'), d.datname, "
+                                   "(SELECT c FROM pg_catalog.pg_db_role_setting s, pg_catalog.unnest(s.setconfig) c "
+                                   "WHERE s.setdatabase = d.oid AND s.setrole = 0 AND c LIKE 'search\\_path=%') "
+                                   "FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database()"),
+            rs))
+        return false;
+    const QVector<QVariant> row = rs.rows.value(0);
+    const QString setting = row.value(2).toString();
+    QStringList path = setting.isEmpty() ? QStringList { QStringLiteral("\"$user\""), QStringLiteral("public") }
+                                         : setting.mid(setting.indexOf(u'=') + 1).split(u',');
+    for (QString& name : path) {
+        name = name.trimmed();
+        const QString plain = name.startsWith(u'"') ? name.mid(1, name.size() - 2) : name.toLower();
+        if (plain == schema)
+            return true;
+    }
+    path.insert(path.value(0).contains(QLatin1String("$user")) ? 1 : 0, quotedName(schema));
+    const QString value = path.join(QStringLiteral(", "));
+    if (row.value(0).toBool())
+        return conn.exec(
+            QStringLiteral("ALTER DATABASE %1 SET search_path = %2").arg(quotedName(row.value(1).toString()), value));
+    *warnings << QStringLiteral(
+        "警告：本系统的表在 schema %1 中，而数据库的默认 search_path 没有它，这个用户又不是数据库的"
+        "所有者，改不了：不带 schema 写表名的其他程序会找不到表。请数据库的所有者执行："
+        "ALTER DATABASE %2 SET search_path = %3（见 docs/postgresql.md）。")
+                     .arg(quotedName(schema), quotedName(row.value(1).toString()), value);
+    return true;
+}
+
 bool writeVersion(db::Connection& conn)
 {
     return conn.exec(QStringLiteral("DELETE FROM sys_schema_version"))
@@ -275,6 +424,12 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
     SchemaOptions options = asked;
     if (state.kind == DatabaseKind::System)
         options.wideMarc = state.wideMarc;
+    const bool pg = conn.backend() == db::Backend::Postgres;
+    if (!state.outsideSchema.isEmpty()) {
+        if (!moveIntoSystemSchema(conn, state, options) || !InspectDatabase(conn, &state))
+            return false;
+    } else if (pg && !ensureSystemSchema(conn))
+        return false;
     const QStringList before = conn.tableNames();
     if (!conn.lastError().isEmpty())
         return false;
@@ -286,7 +441,8 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
         if (!SettleKeptAsideRows(conn, *step, &report->heldBack))
             return false;
     }
-    if (changes && conn.backend() == db::Backend::Postgres && !conn.execScript(QString::fromUtf8(kPgFunctionsSql)))
+    if (changes && pg
+        && (!conn.execScript(QString::fromUtf8(kPgFunctionsSql)) || !setDatabaseSearchPath(conn, &report->warnings)))
         return false;
     if (changes && !writeVersion(conn))
         return false;
@@ -304,6 +460,38 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
             return false;
     }
     report->createdTables = created;
+    return true;
+}
+
+// A shared server's database whose system schema holds no tables: the system's tables made before it had
+// a schema of its own stand in public. Another program's tables there are none of the system's business.
+bool inspectOutsideSchema(db::Connection& conn, DatabaseState* state)
+{
+    const QString outside = QLatin1String(kSchemaBeforeItsOwn);
+    if (systemSchema(conn) == outside)
+        return true;
+    QStringList tables;
+    if (!tablesIn(conn, outside, &tables))
+        return false;
+    const bool mark = tables.contains(QLatin1String("sys_schema_version"));
+    const bool firstTables = std::all_of(std::begin(kFirstTables), std::end(kFirstTables),
+        [&tables](const char* t) { return tables.contains(QLatin1String(t)); });
+    if (!mark && !firstTables)
+        return true;
+    const QString from = quotedName(outside);
+    db::RowSet version;
+    if (mark && !conn.query(QStringLiteral("SELECT max(version) FROM %1.sys_schema_version").arg(from), version))
+        return false;
+    state->kind = DatabaseKind::System;
+    state->outsideSchema = outside;
+    state->marked = !version.rows.value(0).value(0).isNull();
+    state->version = version.rows.value(0).value(0).toInt(); // 0: made before the mark, older than any
+    if (!tables.contains(QLatin1String("marc_data")))
+        return true;
+    db::RowSet marc;
+    if (!conn.query(QStringLiteral("SELECT marc03 FROM %1.marc_data WHERE 1 = 0").arg(from), marc))
+        return false;
+    state->wideMarc = marc.columns.value(0).size > 2000;
     return true;
 }
 
@@ -374,7 +562,7 @@ bool InspectDatabase(db::Connection& conn, DatabaseState* state)
     if (!conn.lastError().isEmpty())
         return false;
     if (tables.isEmpty())
-        return true;
+        return conn.backend() != db::Backend::Postgres || inspectOutsideSchema(conn, state);
     if (tables.contains(QLatin1String("sys_schema_version"))) {
         db::RowSet rs;
         if (!conn.query(QStringLiteral("SELECT max(version) FROM sys_schema_version"), rs))

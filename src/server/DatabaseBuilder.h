@@ -30,6 +30,7 @@ struct BuildReport
 {
     QStringList createdTables;
     QVector<HeldBackRows> heldBack; // also those held back by an earlier build and still there
+    QStringList warnings; // for the administrator: what the build could not do and he should
 };
 
 // The administrator's line for rows held back: the table, how many rows, where they are and why.
@@ -79,6 +80,10 @@ struct DatabaseState
     bool marked = false; // System: the version stands in the database
     bool wideMarc = false; // System: MARC text stored wide
     QStringList tables; // Foreign: some of the tables found, for the refusal
+    // System, on the shared server: the schema that holds the tables when it is not the system's own (a
+    // database made before the system had a schema of its own, in "public"); "" when they stand in it.
+    // The version is then the one marked, or 0 for one made before the mark.
+    QString outsideSchema;
 };
 // False, with conn.lastError(), when the database could not be read.
 bool InspectDatabase(db::Connection& conn, DatabaseState* state);

@@ -43,6 +43,17 @@ ProgramByHand::ProgramByHand(const std::function<void(TestDatabase&)>& beforeSta
 ProgramByHand::ProgramByHand(TestBackend backend, const std::function<void(TestDatabase&)>& beforeStart)
     : database(backend)
 {
+    start(beforeStart);
+}
+
+ProgramByHand::ProgramByHand(TestDatabase::OwnDatabase own, const std::function<void(TestDatabase&)>& beforeStart)
+    : database(own)
+{
+    start(beforeStart);
+}
+
+void ProgramByHand::start(const std::function<void(TestDatabase&)>& beforeStart)
+{
     EXPECT_TRUE(database.ok()) << database.error().toStdString();
     EXPECT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
     EXPECT_EQ(

@@ -23,6 +23,9 @@ public:
     explicit ProgramByHand(const std::function<void(TestDatabase&)>& beforeStart = {});
     // The same on a fresh database of the backend (a PostgreSQL schema of its own on the test server).
     explicit ProgramByHand(TestBackend backend, const std::function<void(TestDatabase&)>& beforeStart = {});
+    // The same on a PostgreSQL database of its own, in the system's default schema (skipped by the test
+    // without a test server).
+    ProgramByHand(TestDatabase::OwnDatabase own, const std::function<void(TestDatabase&)>& beforeStart = {});
     ~ProgramByHand();
     ProgramByHand(const ProgramByHand&) = delete;
     ProgramByHand& operator=(const ProgramByHand&) = delete;
@@ -35,6 +38,8 @@ public:
     std::vector<int> exits;
 
 private:
+    void start(const std::function<void(TestDatabase&)>& beforeStart);
+
     frmMain* m_main = nullptr;
 };
 

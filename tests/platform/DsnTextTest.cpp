@@ -207,6 +207,28 @@ TEST(DsnText, HostsOnAnotherComputerWithoutVerifiedTlsAreNamed)
     qunsetenv("PGSSLMODE");
 }
 
+// The schema a DSN's options name for the system: the first real schema of the search path they set, as
+// the server names it (unquoted names in lower case), in every form libpq and the server take; none
+// without one.
+TEST(DsnText, TheSystemsSchemaIsTheFirstOneTheOptionsSearchPathNames)
+{
+    const struct
+    {
+        const char* options;
+        const char* schema;
+    } cases[] = {
+        { "-csearch_path=t_1", "t_1" },
+        { "-c search_path=Lib,public", "lib" },
+        { "--search-path=\"My\\ Lib\",public", "My Lib" },
+        { "-c statement_timeout=5 -c search_path=$user,pg_catalog,lib2", "lib2" },
+        { "-csearch_path=a -csearch_path=b", "b" },
+        { "-c statement_timeout=5", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db::schemaNamedInOptions(QString::fromUtf8(c.options)), QString::fromUtf8(c.schema)) << c.options;
+}
+
 TEST(DsnText, TwoDsnsNameTheSameDatabaseOnlyWithTheSameServerPortAndName)
 {
     const struct

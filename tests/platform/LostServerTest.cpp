@@ -20,7 +20,10 @@ protected:
             GTEST_SKIP() << server.unusable().toStdString();
         auto conn = open();
         ASSERT_TRUE(conn);
-        ASSERT_TRUE(conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER);")));
+        // A connection resolves names in the system's schema alone: the table goes there.
+        ASSERT_TRUE(conn->execScript(QStringLiteral("CREATE SCHEMA %1; CREATE TABLE t (n INTEGER);")
+                                         .arg(QLatin1String(db::kDefaultSystemSchema))))
+            << conn->lastError().toStdString();
     }
     std::unique_ptr<db::Connection> open()
     {

@@ -34,6 +34,12 @@ public:
     // A PostgreSQL database of its own on the test server (rather than a schema), whose sessions start
     // with the given settings ("standard_conforming_strings = off"), as a library's server may be set up.
     static std::unique_ptr<TestDatabase> postgresWithSettings(const QStringList& settings);
+    // The same, held by value: a database of its own, whose DSN names no schema, so that the program
+    // works in the system's default schema as a library's workstation does.
+    struct OwnDatabase
+    {
+    };
+    TestDatabase(OwnDatabase, const QStringList& settings = {});
     ~TestDatabase();
 
     bool ok() const { return m_error.isEmpty(); }
@@ -74,10 +80,6 @@ public:
     bool loseFirstReaderOf(const QString& table);
 
 private:
-    struct OwnDatabase
-    {
-    };
-    TestDatabase(OwnDatabase, const QStringList& settings);
     void build(const server::SchemaOptions& options);
     // Ends the session that reads a row of table while the SQL condition holds in it.
     bool loseSessionAtRead(const QString& table, const QString& condition);

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +200,107 @@ TEST_P(InitDbVersionTest, ANewerDatabaseIsRefusedByTheProgramAndTheTool)
         << result.message.toStdString();
     EXPECT_EQ(markedVersion(), server::SchemaVersion() + 1);
     EXPECT_EQ(programFilesOf(folder), before);
+}
+
+// Every table of a schema of the shared server but the version mark, with its rows' count and digest.
+QStringList tableContents(db::Connection& conn, const QString& schema)
+{
+    QStringList out;
+    db::RowSet tables;
+    if (!conn.query(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                   "WHERE n.nspname = ? AND c.relkind = 'r' AND c.relname <> 'sys_schema_version' "
+                                   "ORDER BY 1"),
+            tables, { schema }))
+        return { conn.lastError() };
+    for (const auto& row : tables.rows) {
+        const QString table = row.value(0).toString();
+        db::RowSet rs;
+        if (!conn.query(QStringLiteral("SELECT count(*), md5(COALESCE(string_agg(t::text, '|' ORDER BY t::text), '')) "
+                                       "FROM \"%1\".\"%2\" t")
+                            .arg(schema, table),
+                rs))
+            return { conn.lastError() };
+        out << QStringLiteral("%1 %2 %3").arg(table, rs.rows[0][0].toString(), rs.rows[0][1].toString());
+    }
+    return out;
+}
+
+// A database of the shared server made before the system had a schema of its own: its tables, views and
+// functions in public, with a library's rows, beside another program's table. ostrel-initdb moves every
+// one of the system's into the system's schema with every row as it was, leaves the other program's
+// table where it is, and names the schema in the database's default search path, so that another
+// client that names the tables alone still finds them. The program then works on it.
+TEST_P(InitDbVersionTest, ADatabaseInPublicMovesIntoTheSystemsSchemaWithEveryRow)
+{
+    if (GetParam() != TestBackend::Postgres)
+        GTEST_SKIP() << "the embedded database has no schemas";
+    db::ConnectInfo inPublic = database->connectInfo();
+    QUrl url(inPublic.dsn);
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("options"), QStringLiteral("-csearch_path=public"));
+    url.setQuery(query);
+    inPublic.dsn = url.toString(QUrl::FullyEncoded);
+    QStringList before;
+    {
+        auto admin = database->openConnection();
+        ASSERT_TRUE(admin
+            && admin->execScript(QStringLiteral(
+                "DROP SCHEMA ostrel CASCADE; DO $$ BEGIN EXECUTE format('ALTER DATABASE %I RESET search_path', "
+                "current_database()); END $$;")))
+            << admin->lastError().toStdString();
+        QString error;
+        auto old = db::Connection::open(inPublic, &error);
+        ASSERT_TRUE(old) << error.toStdString();
+        ASSERT_TRUE(server::BuildDatabase(*old, {}) && MarkSchemaVersion(*old, 5)
+            && old->execScript(
+                QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code1) VALUES ('ROOT', "
+                               "'stored-hash', 'ROOT', '6');"
+                               "INSERT INTO reader (cert_id, redr_name) VALUES ('R1', '张三'), ('R2', NULL);"
+                               "INSERT INTO location_lst (location, location_name) VALUES ('01', '书库');"
+                               "INSERT INTO user_location (wkr_no, location) VALUES ('ROOT', '01');"
+                               "CREATE TABLE other_app (id integer PRIMARY KEY); INSERT INTO other_app VALUES (7);")))
+            << old->lastError().toStdString();
+        before = tableContents(*admin, QStringLiteral("public"));
+    }
+    ASSERT_TRUE(database->awaitNoSessions());
+    EXPECT_TRUE(programRefusal().contains(QString::fromUtf8("请先运行 ostrel-initdb 升级数据库")));
+
+    const InitDbResult upgraded = InitializeDatabase(options(database->folder().path()));
+    ASSERT_TRUE(upgraded.ok) << upgraded.message.toStdString();
+    EXPECT_TRUE(upgraded.createdTables.isEmpty()) << upgraded.createdTables.join(u' ').toStdString();
+    EXPECT_FALSE(upgraded.rootCreated);
+    EXPECT_EQ(markedVersion(), server::SchemaVersion());
+
+    auto admin = database->openConnection();
+    ASSERT_TRUE(admin);
+    QStringList expected = before;
+    expected.removeIf([](const QString& t) { return t.startsWith(QLatin1String("other_app ")); });
+    EXPECT_EQ(tableContents(*admin, QStringLiteral("ostrel")), expected);
+    const QStringList left = tableContents(*admin, QStringLiteral("public"));
+    ASSERT_EQ(left.size(), 1) << left.join(u'\n').toStdString();
+    EXPECT_TRUE(left[0].startsWith(QLatin1String("other_app 1 "))) << left[0].toStdString();
+    db::RowSet rs;
+    ASSERT_TRUE(admin->query(QStringLiteral("SELECT n.nspname || '.' || p.proname FROM pg_proc p JOIN pg_namespace n "
+                                            "ON n.oid = p.pronamespace WHERE p.proname IN ('nvl', 'instr', "
+                                            "'to_number', 'dump', 'dump_code_unit') AND n.nspname = 'public'"),
+        rs));
+    EXPECT_TRUE(rs.rows.isEmpty()) << rs.rows.value(0).value(0).toString().toStdString();
+
+    // Another client of the database, with the database's default search path, names the tables and
+    // functions alone.
+    ASSERT_TRUE(admin->execScript(QStringLiteral("RESET search_path")));
+    ASSERT_TRUE(admin->query(QStringLiteral("SELECT count(*), nvl(NULL::text, 'none') FROM reader"), rs))
+        << admin->lastError().toStdString();
+    EXPECT_EQ(rs.rows.value(0).value(0).toString(), QStringLiteral("2"));
+    admin.reset();
+    ASSERT_TRUE(database->awaitNoSessions());
+    EXPECT_EQ(programRefusal(), QString());
+
+    // A run on the database now in its schema changes nothing.
+    const InitDbResult again = InitializeDatabase(options(database->folder().path()));
+    ASSERT_TRUE(again.ok) << again.message.toStdString();
+    admin = database->openConnection();
+    EXPECT_EQ(tableContents(*admin, QStringLiteral("ostrel")), expected);
 }
 
 // A database that holds another program's tables: refused, naming what it found, before anything is

@@ -161,15 +161,24 @@ bool rootNeedsPassword(db::Connection* existing, bool* needs, QString* message)
     *needs = true;
     if (!existing)
         return true;
+    server::DatabaseState state;
+    if (!server::InspectDatabase(*existing, &state)) {
+        *message = existing->lastError();
+        return false;
+    }
+    // A database the build moves into the system's schema holds ROOT where it stands now.
+    const QString workers = state.outsideSchema.isEmpty()
+        ? QStringLiteral("lib_worker")
+        : QStringLiteral("\"%1\".lib_worker").arg(state.outsideSchema);
     const QStringList tables = existing->tableNames();
     if (!existing->lastError().isEmpty()) {
         *message = existing->lastError();
         return false;
     }
-    if (!tables.contains(QStringLiteral("lib_worker")))
+    if (state.outsideSchema.isEmpty() && !tables.contains(QStringLiteral("lib_worker")))
         return true;
     db::RowSet rs;
-    if (!existing->query(QStringLiteral("SELECT password FROM lib_worker WHERE wkr_no = 'ROOT'"), rs)) {
+    if (!existing->query(QStringLiteral("SELECT password FROM %1 WHERE wkr_no = 'ROOT'").arg(workers), rs)) {
         *message = existing->lastError();
         return false;
     }
@@ -491,6 +500,7 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     undo.disarm();
     result.createdTables = report.createdTables;
     result.heldBack = report.heldBack;
+    result.warnings << report.warnings;
     if (!ensureRoot(*conn, rootPassword, &result.rootCreated, &result.message)) {
         result.message = databaseFailure(result.message, file);
         return result;

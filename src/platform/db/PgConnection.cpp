@@ -270,6 +270,20 @@ std::unique_ptr<Connection> PgConnection::open(const ConnectInfo& info, QString*
             *error = c->lastError();
         return nullptr;
     }
+    // Names resolve through the server's built-ins (pg_catalog, which the server searches first when the
+    // path does not name it) and the system's own schema, nothing else: a function or table another role
+    // put in a schema it may write (public, on servers before 15) would otherwise be chosen over ours
+    // wherever it matches a call better.
+    c->m_schema = schemaNamedInOptions(c->option(QStringLiteral("options")));
+    c->m_schemaNamed = !c->m_schema.isEmpty();
+    if (!c->m_schemaNamed)
+        c->m_schema = QLatin1String(kDefaultSystemSchema);
+    if (!c->exec(QStringLiteral("SET search_path = \"%1\"")
+                     .arg(QString(c->m_schema).replace(u'"', QLatin1String("\"\""))))) {
+        if (error)
+            *error = c->lastError();
+        return nullptr;
+    }
     RowSet conforming;
     if (!c->query(QStringLiteral("SHOW standard_conforming_strings"), conforming) || conforming.rows.size() != 1
         || conforming.rows[0].value(0).toString() != QLatin1String("on")) {
@@ -280,6 +294,48 @@ std::unique_ptr<Connection> PgConnection::open(const ConnectInfo& info, QString*
         return nullptr;
     }
     return c;
+}
+
+QString schemaNamedInOptions(const QString& options)
+{
+    // libpq splits the value at blanks; a backslash keeps the character after it.
+    QStringList words(1);
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        const QChar ch = options[i];
+        if (ch == u'\\' && i + 1 < options.size())
+            words.back() += options[++i];
+        else if (ch.isSpace()) {
+            if (!words.back().isEmpty())
+                words << QString();
+        } else
+            words.back() += ch;
+    }
+    QString path;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QString setting;
+        if (words[i] == QLatin1String("-c"))
+            setting = words.value(i + 1);
+        else if (words[i].startsWith(QLatin1String("--")))
+            setting = words[i].mid(2);
+        else if (words[i].startsWith(QLatin1String("-c")))
+            setting = words[i].mid(2);
+        const qsizetype eq = setting.indexOf(u'=');
+        if (eq > 0
+            && setting.left(eq).replace(u'-', u'_').compare(QLatin1String("search_path"), Qt::CaseInsensitive) == 0)
+            path = setting.mid(eq + 1); // the last setting stands
+    }
+    for (QString name : path.split(u',')) {
+        name = name.trimmed();
+        if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+            name = name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        else
+            name = name.toLower();
+        // "$user" and the built-ins are not where the system's tables stand.
+        if (!name.isEmpty() && name != QLatin1String("$user") && name != QLatin1String("pg_catalog")
+            && name != QLatin1String("pg_temp"))
+            return name;
+    }
+    return QString();
 }
 
 bool PgConnection::isBroken() const

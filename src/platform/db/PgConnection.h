@@ -40,6 +40,11 @@ public:
     bool insertTextRows(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows) override;
     bool execScript(const QString& script) override;
     QStringList tableNames() override;
+    // The schema that holds the system's tables, sequences, views and functions, and is the only schema
+    // besides the server's built-ins that this connection's statements resolve names through.
+    QString systemSchema() const { return m_schema; }
+    // True when the DSN named that schema itself (options=-csearch_path=...), false for the default one.
+    bool systemSchemaNamed() const { return m_schemaNamed; }
     bool isBroken() const override;
     // After a batch that failed: the statement the server refused when its answer came only at the
     // batch's end ("COMMIT" for its commit); empty when the failure was seen at once.
@@ -77,6 +82,8 @@ private:
     bool settleBatch();
 
     pg_conn* m_conn = nullptr;
+    QString m_schema;
+    bool m_schemaNamed = false;
     QHash<QString, QByteArray> m_prepared; // SQL text -> prepared statement name
     int m_statementNames = 0; // names given so far; a name is never given twice
     // The batch's pipeline: results not yet read, statements prepared in it (known once it is
@@ -111,6 +118,12 @@ struct PgUriParts
     QString sslPassword; // the password of the client's key the text held, "" when none; not in uri either
 };
 PgUriParts splitPgUri(const QString& dsn, bool keepUser);
+
+// The schema the system's objects stand in when the DSN names none.
+inline constexpr const char* kDefaultSystemSchema = "ostrel";
+// The schema a libpq "options" value names first in a search_path it sets ("-c search_path=lib,x",
+// "-csearch_path=lib", "--search-path=lib"), as the server would name it; "" when it sets none.
+QString schemaNamedInOptions(const QString& options);
 
 // The DSN as it may be shown or handed to another program: a PostgreSQL URI without its password (""
 // when libpq cannot read it, since it may hold one where no parser sees it), a SQLite file unchanged.

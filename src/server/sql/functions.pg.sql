@@ -9,7 +9,7 @@ CREATE OR REPLACE FUNCTION nvl(a numeric, b numeric) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS $$ SELECT COALESCE(a, b) $$;
 
 CREATE OR REPLACE FUNCTION instr(s text, t text) RETURNS integer
-    LANGUAGE sql IMMUTABLE AS $$ SELECT strpos(s, t) $$;
+    LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.strpos(s, t) $$;
 
 CREATE OR REPLACE FUNCTION to_number(s text) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS $$ SELECT CAST(NULLIF(trim(s), '') AS numeric) $$;
