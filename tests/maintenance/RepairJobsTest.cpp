@@ -520,7 +520,9 @@ OSTREL_CHILD_JOB(RepairUntilKilled)
 // converted, and none it did not; the second run's log names the rest.
 TEST_P(RepairJobsTest, AKilledJobsLogIsKeptBesideAndNamesEveryCopyItConverted)
 {
-    constexpr int kCopies = 300;
+    // Enough copies that the job is still going when the kill lands, however late the test sees the line
+    // it waits for.
+    constexpr int kCopies = 2000;
     QStringList values;
     QStringList all;
     for (int i = 1; i <= kCopies; ++i) {

@@ -847,7 +847,9 @@ int storedLines(const QString& log)
 // as other systems write them: the run goes on after the records, not after their line.
 TEST_P(ImportLoader, AKilledWizardRunsLogNamesEveryRecordItStoredAndTheNextRunGoesOnAfterThem)
 {
-    constexpr int kRecords = 120;
+    // Enough records that the run is still going when the kill lands, however late the test sees the
+    // line it waits for.
+    constexpr int kRecords = 1000;
     QByteArray bytes;
     for (int i = 1; i <= kRecords; ++i)
         bytes += record(RecNo(2000 + i)) + (i % 7 == 0 ? "\r\n" : "");

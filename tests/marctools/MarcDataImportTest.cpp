@@ -385,7 +385,9 @@ int storedLines()
 
 TEST_P(MarcDataImport, AKilledImportsLogNamesEveryRecordItStoredAndTheNextRunGoesOnAfterThem)
 {
-    constexpr int kRecords = 120;
+    // Enough records that the run is still going when the kill lands, however late the test sees the
+    // line it waits for.
+    constexpr int kRecords = 1000;
     // Several records a line, as other systems write them: the run goes on after the records, not after
     // their line.
     QByteArray bytes;
