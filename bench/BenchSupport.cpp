@@ -16,6 +16,10 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include <malloc.h>
 #include <time.h>
@@ -33,6 +37,65 @@ double PeakMemoryBytes()
     return 0;
 }
 
+namespace {
+
+// The anonymous pages resident now, from /proc/self/statm: resident less shared (the file-backed and
+// shared pages).
+qint64 anonymousBytesNow()
+{
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    long long size = 0, resident = 0, shared = 0;
+    const int got = std::fscanf(f, "%lld %lld %lld", &size, &resident, &shared);
+    std::fclose(f);
+    return got == 3 ? (resident - shared) * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Samples the anonymous pages every 5 ms for the process's life, keeping the largest since the last
+// reset. A thread of its own, started with the first reset; its reads cost a few microseconds each.
+class AnonymousPeak
+{
+public:
+    static AnonymousPeak& instance()
+    {
+        static AnonymousPeak* peak = new AnonymousPeak; // never destroyed: the thread runs to exit
+        return *peak;
+    }
+    void reset() { m_peak.store(anonymousBytesNow()); }
+    qint64 peak()
+    {
+        sample();
+        return m_peak.load();
+    }
+
+private:
+    AnonymousPeak()
+    {
+        reset();
+        std::thread([this] {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                sample();
+            }
+        }).detach();
+    }
+    void sample()
+    {
+        const qint64 now = anonymousBytesNow();
+        qint64 seen = m_peak.load();
+        while (now > seen && !m_peak.compare_exchange_weak(seen, now)) { }
+    }
+    std::atomic<qint64> m_peak { 0 };
+};
+
+} // namespace
+
+double PeakAnonymousBytes()
+{
+    return double(AnonymousPeak::instance().peak());
+}
+
 void ResetPeakMemory()
 {
     // What the heap kept of memory freed earlier goes back first, so that an earlier phase's leftovers
@@ -41,6 +104,7 @@ void ResetPeakMemory()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
+    AnonymousPeak::instance().reset();
 }
 
 qint64 ProcessCpuNs()

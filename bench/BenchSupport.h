@@ -12,7 +12,11 @@
 
 // The process's peak resident memory in bytes (VmHWM), for the "peak memory" counters.
 double PeakMemoryBytes();
-// Starts the peak over from the memory in use now (the heap giving back what it keeps free), so a
+// The peak since ResetPeakMemory of the process's own memory (its anonymous pages: heap and stacks),
+// sampled every 5 ms, without the pages of files it maps. VmHWM counts those too, and on SQLite the
+// database file the program maps grows with the library, while the program's own memory may not.
+double PeakAnonymousBytes();
+// Starts both peaks over from the memory in use now (the heap giving back what it keeps free), so a
 // benchmark reports its own peak.
 void ResetPeakMemory();
 

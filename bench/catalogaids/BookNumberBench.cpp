@@ -1,8 +1,11 @@
 // The book-number maxima generator over a library's call numbers: 100,000 call numbers of one
 // document type and scheme in 5,000 classes (besides 10,000 of another type that the run skips),
 // rebuilt by the window as the operator's Start click runs it, on SQLite and PostgreSQL; and the
-// rule alone over the same call numbers. Call numbers per second and the run's time.
+// rule alone over the same call numbers. Call numbers per second and the run's time; for the window's
+// runs, the processor time per call number (this process's, and the server's) and the peak memory.
 //
+// The call numbers are stored one at a time (fresh:0) and, on PostgreSQL, the tables' statistics taken
+// after the load, as the server's own analysis takes them soon after a load commits.
 // On PostgreSQL also over call numbers freshly loaded (fresh:1): stored in bulk in one transaction,
 // the server's statistics of the two tables taken while it was still open, as the automatic analysis
 // takes them during a long load: they say the tables are empty, and plans made from them stay until
@@ -68,7 +71,12 @@ bool fill(int count)
             return false;
         }
     }
-    return LIB_DB_CommitTrans() == 0 && InitBaseData() == 0;
+    if (LIB_DB_CommitTrans() != 0 || InitBaseData() != 0)
+        return false;
+    // The server plans by the tables' statistics, as a library's database has them once the server's
+    // own analysis has come after a load (fresh:1 is the time before it).
+    return gOraDatabase->connection().backend() != db::Backend::Postgres
+        || LIB_DB_Execute(QStringLiteral("ANALYZE marc, call_no_lst")) == 0;
 }
 
 // The call numbers stored in bulk, a thousand rows a statement, with the tables' statistics taken
@@ -139,6 +147,10 @@ void GeneratorRun(benchmark::State& state)
     // The read alone as well, which is what the tables' statistics decide.
     const BookNumberRun run { QStringLiteral("01"), QStringLiteral("01"), u'/', QString(), QString() };
     double readSeconds = 0;
+    // The window's runs alone: processor time (this process's and the server's) and peak memory.
+    qint64 runCpuNs = 0;
+    qint64 runServerCpuNs = 0;
+    ResetPeakMemory();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -148,7 +160,12 @@ void GeneratorRun(benchmark::State& state)
             break;
         }
         readSeconds += timer.nsecsElapsed() / 1e9;
+        const qint64 cpu = ProcessCpuNs();
+        const qint64 server = ServerCpuNs();
         window.cmdStart_Click();
+        runCpuNs += ProcessCpuNs() - cpu;
+        if (server >= 0)
+            runServerCpuNs += ServerCpuNs() - server;
         ResultShape rows;
         if (answers.others != 0 || LIB_DB_Select(QStringLiteral("SELECT COUNT(*) FROM max_class_serial"), rows) < 0
             || rows.text(0, 0).toInt() != std::min(count, kClasses)) {
@@ -160,6 +177,12 @@ void GeneratorRun(benchmark::State& state)
     state.counters["call_numbers"] = count;
     state.counters["classes"] = std::min(count, kClasses);
     state.counters["read_ms"] = readSeconds * 1e3 / std::max<qint64>(1, state.iterations());
+    const double runs = double(std::max<qint64>(1, state.iterations())) * count;
+    state.counters["cpu_us_per_row"] = runCpuNs / 1e3 / runs;
+    if (state.range(0) == 1)
+        state.counters["server_cpu_us_per_row"] = runServerCpuNs / 1e3 / runs;
+    state.counters["peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
+    state.counters["peak_anon_MB"] = PeakAnonymousBytes() / (1024.0 * 1024.0);
 }
 
 void MaximaRule(benchmark::State& state)

@@ -3,7 +3,8 @@
 // call-number field of stored records again (load, edit and save of every record), and repair jobs 0,
 // 2, 3 and 4 over a generated library of 10,000 and 100,000 readers. Each gives its processor time per
 // row (this process's, and on PostgreSQL the server process's that serves it), its wall time per row
-// and its peak memory: a job whose rows each find what they touch through an index costs the same per
+// and its peak memory (peak_MB, and peak_anon_MB: the program's own, without the pages of the database
+// file SQLite maps): a job whose rows each find what they touch through an index costs the same per
 // row at both sizes, and one that reads its selection a page at a time holds the same memory.
 //
 //   OSTREL_BENCH_CALL_NOS=N   call numbers of the rebuild (default 100,000)
@@ -63,6 +64,7 @@ public:
             state.counters["both_cpu_us_per_row"] = (cpuNs + double(server - m_server)) / 1e3 / rows;
         }
         state.counters["peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
+        state.counters["peak_anon_MB"] = PeakAnonymousBytes() / (1024.0 * 1024.0);
     }
 
 private:
@@ -196,21 +198,7 @@ void RepairJobRows(benchmark::State& state)
     };
     for (auto _ : state) {
         JobCost cost;
-        short status = 0;
-        switch (job) {
-        case 0:
-            status = UpperCaseReaderIds(rows);
-            break;
-        case 2:
-            status = SyncItemLendFlags(rows);
-            break;
-        case 3:
-            status = SyncReaderDebtFlags(rows);
-            break;
-        default:
-            status = UpperCasePropNos(rows, logs.path()).status;
-            break;
-        }
+        const short status = RunRepairJob(job, rows, logs.path()).status;
         if (status != 0 || failed || worked != count) {
             state.SkipWithError(("the job failed: " + gErrDesc.toStdString()).c_str());
             break;

@@ -22,6 +22,7 @@
 #include <ctime>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -118,6 +119,30 @@ SaveMark saveMark(const QElapsedTimer& timer)
         }
     }
     return m;
+}
+
+// The read and write calls the process has made and the bytes it has written (/proc/self/io), and
+// the times it gave up the processor to wait (getrusage's voluntary context switches).
+struct ProcessIo
+{
+    qint64 calls = 0;
+    qint64 writtenBytes = 0;
+    qint64 waits = 0;
+};
+
+ProcessIo processIo()
+{
+    ProcessIo io;
+    QFile file(QStringLiteral("/proc/self/io"));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.readAll();
+        io.calls = ioField(text, "syscr:") + ioField(text, "syscw:");
+        io.writtenBytes = ioField(text, "wchar:");
+    }
+    rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) == 0)
+        io.waits = usage.ru_nvcsw;
+    return io;
 }
 
 QString sub(char16_t code, const QString& value)
@@ -247,6 +272,13 @@ void reportPhaseDone(benchmark::State& state, const char* name, int count, doubl
     std::fflush(stderr);
 }
 
+// The same as a phase starts (bench/phase-syscalls counts the system calls between the two lines).
+void reportPhaseStart(benchmark::State& state, const char* name)
+{
+    std::fprintf(stderr, "  [postgres:%d wide:%d] %s: starts\n", int(state.range(0)), int(state.range(1)), name);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 double LastPhaseCpuSeconds()
@@ -263,11 +295,14 @@ bool RunPhase(
     gUntimedThreadCpuNs = 0;
     QElapsedTimer timer;
     const qint64 server = ServerCpuNs();
+    const ProcessIo ioBefore = processIo();
+    reportPhaseStart(state, name);
     timer.start();
     const qint64 cpu = processCpuNs();
     const bool ok = run(count);
     const double s = (timer.nsecsElapsed() - gUntimedNs) / 1e9;
     gLastPhaseCpuNs = processCpuNs() - cpu - gUntimedCpuNs;
+    const ProcessIo ioAfter = processIo();
     const qint64 serverAfter = ServerCpuNs();
     gLastPhaseServerCpuNs = server >= 0 && serverAfter >= 0 ? serverAfter - server : -1;
     state.counters[std::string(name) + "_records_per_s"] = count / s;
@@ -275,6 +310,13 @@ bool RunPhase(
     if (gLastPhaseServerCpuNs >= 0)
         state.counters[std::string(name) + "_server_cpu_us_per_record"] = gLastPhaseServerCpuNs / 1e3 / count;
     state.counters[std::string(name) + "_peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
+    state.counters[std::string(name) + "_peak_anon_MB"] = PeakAnonymousBytes() / (1024.0 * 1024.0);
+    // What the phase asked of the system: its read and write calls, the bytes it wrote (to files, the
+    // log, the server's socket) and how often it waited (for the disk, the server, a lock).
+    state.counters[std::string(name) + "_io_calls_per_record"] = double(ioAfter.calls - ioBefore.calls) / count;
+    state.counters[std::string(name) + "_kb_written_per_record"]
+        = double(ioAfter.writtenBytes - ioBefore.writtenBytes) / 1024.0 / count;
+    state.counters[std::string(name) + "_waits_per_record"] = double(ioAfter.waits - ioBefore.waits) / count;
     if (seconds)
         *seconds = s;
     reportPhaseDone(state, name, count, s);

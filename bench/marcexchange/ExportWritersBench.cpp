@@ -7,6 +7,11 @@
 // which yaz-marcdump (when installed) reads the written stream. Load and the two exports run in turn, round after
 // round; the ratios are the median of the rounds' ratios, with the smallest and the largest
 // (_min, _max), the other figures those of the last round.
+// After each export the same bytes are written once more to a fresh file beside it, as the export
+// writes them (256 KB at a time, then closed) with nothing else to do: _file_share is that write's
+// time over the export's (wall clock; _file_share_cpu in processor time), the part of the export that
+// is the file alone, which the disk, the file system and its cache decide. The files go to the
+// system's temporary folder (TMPDIR).
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
 //   OSTREL_BENCH_ROUNDS=N    how many rounds (default 3)
@@ -15,6 +20,7 @@
 #include "MarcStorePhases.h"
 
 #include "core/LibDb.h"
+#include "platform/db/Connection.h"
 #include "marcexchange/ExportWriters.h"
 #include "marcexchange/MarcExchangeParam.h"
 
@@ -74,7 +80,12 @@ bool AddHoldings(int count)
         if (n % 1000 == 0 && !flush())
             return false;
     }
-    return flush();
+    if (!flush())
+        return false;
+    // The server plans the exports' selects by the tables' statistics, as a library's database has them:
+    // taken now, not whenever the server's own analysis happens to come during a run.
+    return gOraDatabase->connection().backend() != db::Backend::Postgres
+        || LIB_DB_Execute(QStringLiteral("ANALYZE call_no_lst, indi_acct")) == 0;
 }
 
 bool RunWriter(MarcExportWriter&& writer, int)
@@ -150,6 +161,31 @@ void KeepFile(benchmark::State& state, const char* name)
     QFile::copy(gOutFile, kept);
 }
 
+// Writes the file's bytes once more to a fresh file beside it, 256 KB at a time as the export writes,
+// and closes it: the seconds it took, on the wall clock and in this process's processor time. The
+// bytes are read first, outside the timing.
+std::pair<double, double> FileWriteSeconds(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return { 0, 0 };
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QFile again(file + QStringLiteral(".again"));
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 cpu = ProcessCpuNs();
+    if (!again.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return { 0, 0 };
+    constexpr qsizetype kBlock = 256 * 1024;
+    for (qsizetype at = 0; at < bytes.size(); at += kBlock)
+        again.write(bytes.constData() + at, std::min(kBlock, bytes.size() - at));
+    again.close();
+    const std::pair<double, double> seconds { timer.nsecsElapsed() / 1e9, (ProcessCpuNs() - cpu) / 1e9 };
+    again.remove();
+    return seconds;
+}
+
 double MegaBytes(const QString& file)
 {
     return QFileInfo(file).size() / (1024.0 * 1024.0);
@@ -187,6 +223,14 @@ void ExportAfterLoad(benchmark::State& state)
             break;
         }
         std::vector<double> standardRatios, internalRatios, standardCpuRatios, internalCpuRatios;
+        std::vector<double> standardFile, internalFile, standardFileCpu, internalFileCpu;
+        // The share of the export that writing its file alone takes, beside the export's own figures.
+        const auto fileShare = [](double exportSeconds, double exportCpu, std::vector<double>& wall,
+                                   std::vector<double>& cpu) {
+            const auto [writeSeconds, writeCpu] = FileWriteSeconds(gOutFile);
+            wall.push_back(writeSeconds / exportSeconds);
+            cpu.push_back(writeCpu / exportCpu);
+        };
         double standardMb = 0;
         double yaz = -1;
         for (int round = 0; round < rounds; ++round) {
@@ -203,6 +247,7 @@ void ExportAfterLoad(benchmark::State& state)
                 return;
             }
             standardCpuRatios.push_back(LastPhaseCpuSeconds() / loadCpu);
+            fileShare(standard, LastPhaseCpuSeconds(), standardFile, standardFileCpu);
             KeepFile(state, "standard");
             standardMb = MegaBytes(gOutFile);
             if (round == 0)
@@ -213,6 +258,7 @@ void ExportAfterLoad(benchmark::State& state)
                 return;
             }
             internalCpuRatios.push_back(LastPhaseCpuSeconds() / loadCpu);
+            fileShare(internal, LastPhaseCpuSeconds(), internalFile, internalFileCpu);
             KeepFile(state, "internal");
             state.counters["internal_MB_per_s"] = MegaBytes(gOutFile) / internal;
             standardRatios.push_back(standard / load);
@@ -222,6 +268,10 @@ void ExportAfterLoad(benchmark::State& state)
         ReportRatio(state, "internal_vs_load", internalRatios);
         ReportRatio(state, "standard_vs_load_cpu", standardCpuRatios);
         ReportRatio(state, "internal_vs_load_cpu", internalCpuRatios);
+        ReportRatio(state, "standard_file_share", standardFile);
+        ReportRatio(state, "internal_file_share", internalFile);
+        ReportRatio(state, "standard_file_share_cpu", standardFileCpu);
+        ReportRatio(state, "internal_file_share_cpu", internalFileCpu);
         if (yaz > 0)
             state.counters["yaz_read_MB_per_s"] = standardMb / yaz;
     }

@@ -173,7 +173,10 @@ namespace {
 // the shared server is planned from the tables' statistics, and over tables just loaded (statistics
 // taken while the load was still being written) it chose a plan that ran for minutes. Each page of
 // call numbers, in the order of the key, asks for the types of its own records only, through the
-// records' key. Record numbers compare as stored.
+// records' key, and the type is compared here: with the type in the select, a database without
+// statistics (the embedded one, as a rule) reads every record of the type through the type's index
+// for each page, and the run grows with the square of the library. Record numbers and types compare
+// as stored.
 bool forEachCallNumberOfType(const BookNumberRun& run, const std::function<void(const QString& callNo)>& take)
 {
     const QString selection = QStringLiteral("cls_id=") + QuoteSqlText(run.scheme)
@@ -197,8 +200,8 @@ bool forEachCallNumberOfType(const BookNumberRun& run, const std::function<void(
                 ResultShape typed;
                 if (!records.isEmpty()) {
                     records.removeDuplicates();
-                    if (LIB_DB_SelectAsStored(QStringLiteral("SELECT marc_rec_no FROM marc WHERE doc_type_code=")
-                                + QuoteSqlText(run.docType) + QStringLiteral(" AND marc_rec_no IN (")
+                    if (LIB_DB_SelectAsStored(QStringLiteral("SELECT marc_rec_no, doc_type_code FROM marc WHERE "
+                                                             "marc_rec_no IN (")
                                 + records.join(u',') + u')',
                             typed)
                         < 0) {
@@ -207,7 +210,8 @@ bool forEachCallNumberOfType(const BookNumberRun& run, const std::function<void(
                     }
                 }
                 for (int r = 0; r < typed.recordCount(); ++r)
-                    ofType.insert(typed.value(0, r).toString());
+                    if (!typed.value(1, r).isNull() && typed.value(1, r).toString() == run.docType)
+                        ofType.insert(typed.value(0, r).toString());
             }
             const QVariant recno = page.value(1, i);
             if (!recno.isNull() && ofType.contains(recno.toString()))

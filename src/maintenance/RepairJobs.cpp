@@ -689,3 +689,28 @@ QString PropNoSummary(const PropNoConversion& outcome)
         + QStringLiteral("转换失败") + QString::number(outcome.failed) + QStringLiteral("条。");
     return outcome.logFault.isEmpty() ? counts : counts + u'\n' + outcome.logFault;
 }
+
+PropNoConversion RunRepairJob(int job, const JobRows& rows, const QString& logFolder)
+{
+    PropNoConversion outcome;
+    switch (job) {
+    case 0:
+        outcome.status = UpperCaseReaderIds(rows);
+        break;
+    case 1:
+        outcome.status = RebuildCallNoFields(rows);
+        break;
+    case 2:
+        outcome.status = SyncItemLendFlags(rows);
+        break;
+    case 3:
+        outcome.status = SyncReaderDebtFlags(rows);
+        break;
+    case 4:
+        outcome = UpperCasePropNos(rows, logFolder);
+        break;
+    default:
+        break;
+    }
+    return outcome;
+}

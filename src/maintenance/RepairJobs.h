@@ -69,3 +69,8 @@ struct PropNoConversion
 PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder);
 // The summary box's text: the counts, and what a log could not take.
 QString PropNoSummary(const PropNoConversion& outcome);
+
+// Runs the job at index job of the window's list (0 to 4); job 4 writes its logs in logFolder. The
+// job's status, with job 4's figures beside it (the other jobs leave them at zero); an index outside
+// the list runs nothing.
+PropNoConversion RunRepairJob(int job, const JobRows& rows, const QString& logFolder);

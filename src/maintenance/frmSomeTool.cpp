@@ -61,28 +61,8 @@ void frmSomeTool::runJob(int job)
     m_run->begin();
     const JobRows rows = CountedJobRows(m_run, lblNum);
 
-    short status = 0;
-    PropNoConversion conversion;
-    switch (job) {
-    case 0:
-        status = UpperCaseReaderIds(rows);
-        break;
-    case 1:
-        status = RebuildCallNoFields(rows);
-        break;
-    case 2:
-        status = SyncItemLendFlags(rows);
-        break;
-    case 3:
-        status = SyncReaderDebtFlags(rows);
-        break;
-    case 4:
-        conversion = UpperCasePropNos(rows, GetSysInfo(13).toString());
-        status = conversion.status;
-        break;
-    default:
-        break;
-    }
+    const PropNoConversion conversion = RunRepairJob(job, rows, GetSysInfo(13).toString());
+    const short status = conversion.status;
     if (status < 0 && m_run->total() == 0) {
         m_run->abandon(); // the selection failed, reported
         return;

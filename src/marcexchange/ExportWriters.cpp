@@ -48,13 +48,12 @@ void discardFields(MarcRecord& record)
         DeleteMarcField(record, tag);
 }
 
-QStringList copyValues(const HoldingsRows& copies, int row)
+// The 906 of a copy row, its property number as the export writes it.
+MarcField copyField(const HoldingsRows& copies, int row)
 {
-    QStringList values;
-    for (int c = 0; c < HoldingsFields::kCopyValueCount; ++c)
-        values << copies.text(c, row);
-    values[0] = ExportPropertyNumber(values[0]);
-    return values;
+    return HoldingsFields::CopyFieldOf([&](int c) {
+        return c == 0 ? ExportPropertyNumber(copies.text(0, row)) : copies.text(c, row);
+    });
 }
 
 // Whether every value of the rows' first columns can be carried in a subfield: a separator of the format
@@ -123,7 +122,7 @@ std::vector<MarcField> CopyFields(const HoldingsRows& copies, const QString* loc
     std::vector<MarcField> fields;
     for (int i = 0; i < copies.recordCount(); ++i)
         if (!location || copies.text(1, i) == *location)
-            fields.push_back(HoldingsFields::CopyField(copyValues(copies, i)));
+            fields.push_back(copyField(copies, i));
     return fields;
 }
 
@@ -133,7 +132,7 @@ std::vector<MarcField> CopyFieldsAt(const HoldingsRows& copies, const QStringLis
     for (int i = 0; i < copies.recordCount(); ++i)
         for (const QString& code : locations)
             if (copies.text(1, i) == code)
-                fields.push_back(HoldingsFields::CopyField(copyValues(copies, i)));
+                fields.push_back(copyField(copies, i));
     return fields;
 }
 

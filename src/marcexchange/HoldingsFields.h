@@ -68,15 +68,22 @@ inline MarcField CallNumberField(const QStringList& values, const QString& copyC
     return field;
 }
 
-// 906 from the thirteen indi_acct values in kCopyColumns order; a missing value is written empty.
-inline MarcField CopyField(const QStringList& values)
+// 906 from the thirteen indi_acct values in kCopyColumns order, valueAt(i) giving value i (a
+// QString): an export builds it straight from its rows, with no list of values between.
+template <typename ValueAt> MarcField CopyFieldOf(ValueAt valueAt)
 {
     MarcField field;
     field.tag = QString(kCopyTag);
     field.ind = QString(kIndicators);
     for (int i = 0; i < kCopyValueCount; ++i)
-        AppendSubfield(field.data, char16_t(u'a' + i), values.value(i));
+        AppendSubfield(field.data, char16_t(u'a' + i), valueAt(i));
     return field;
+}
+
+// 906 from a list of the values; a missing value is written empty.
+inline MarcField CopyField(const QStringList& values)
+{
+    return CopyFieldOf([&](int i) { return values.value(i); });
 }
 
 // The values of a 906 field text (indicators, then subfields) by position, whatever their codes:

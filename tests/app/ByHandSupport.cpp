@@ -3,6 +3,8 @@
 #include "app/ProgramWiring.h"
 #include "core/LibDb.h"
 #include "core/PasswordHash.h"
+#include "locations/LocationTree.h"
+#include "maintenance/frmSysTool.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/NavigationTree.h"
 #include "platform/widgets/SideBar.h"
@@ -12,8 +14,15 @@
 #include "shell/frmMain.h"
 #include "shell/frmSysLogo.h"
 
+#include "support/GridActions.h"
+
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -104,4 +113,39 @@ QString StoredValue(const QString& sql)
     ResultShape result;
     EXPECT_EQ(LIB_DB_Select(sql, result), 0) << gErrDesc.toStdString();
     return result.text(0, 0);
+}
+
+void ClickTreeNode(LocationTree* tree, const QString& key)
+{
+    QTreeWidgetItem* node = tree->node(key);
+    ASSERT_NE(node, nullptr) << key.toStdString();
+    tree->scrollToItem(node);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+}
+
+void TypeInto(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    TypeText(box, text);
+}
+
+void OpenSysTool(frmSysTool* panel, const QString& caption, const std::function<void(QDialog*)>& act)
+{
+    QList<QListWidgetItem*> found = panel->lstSysTool->findItems(caption, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << caption.toStdString();
+    QWidget* sheet = panel->lstSysTool->viewport();
+    const QPoint at = panel->lstSysTool->visualItemRect(found[0]).center();
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        acted = true;
+        QDialog* tool = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        act(tool);
+        if (tool)
+            QTest::mouseClick(tool->findChild<QPushButton*>(QStringLiteral("cmdExit")), Qt::LeftButton);
+    });
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(sheet, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(acted) << caption.toStdString() << " did not open";
 }

@@ -9,8 +9,12 @@
 #include <functional>
 #include <vector>
 
+class LocationTree;
 class NavigationTree;
+class QDialog;
+class QLineEdit;
 class frmMain;
+class frmSysTool;
 
 // The program as main() wires it, started on a fresh SQLite database and logged in as ROOT (password
 // "pw", code1 "6": a system operator) by typing into the real login window. The end of the object
@@ -47,3 +51,10 @@ private:
 void ClickToolbarButton(const QString& key);
 // The first value of a select.
 QString StoredValue(const QString& sql);
+
+// A click on the location tree's node of key (the test fails when there is none).
+void ClickTreeNode(LocationTree* tree, const QString& key);
+// Replaces the box's text by typing: its text selected and deleted, then text typed key by key.
+void TypeInto(QLineEdit* box, const QString& text);
+// Double-clicks the tool panel's entry and acts on the tool it opens, which is closed afterwards.
+void OpenSysTool(frmSysTool* panel, const QString& caption, const std::function<void(QDialog*)>& act);

@@ -27,22 +27,6 @@
 
 namespace {
 
-void clickTreeNode(LocationTree* tree, const QString& key)
-{
-    QTreeWidgetItem* node = tree->node(key);
-    ASSERT_NE(node, nullptr) << key.toStdString();
-    tree->scrollToItem(node);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-}
-
-void typeInto(QLineEdit* box, const QString& text)
-{
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    TypeText(box, text);
-}
-
 frmLocation* openLocations(frmMain* main)
 {
     ClickSideBarNode(main->tvBaseSet, QStringLiteral("SystemLocation"));
@@ -52,11 +36,11 @@ frmLocation* openLocations(frmMain* main)
 // New on the root, and the name typed into the new branch's label.
 void makeBranch(LocationTree* tree, const QString& name)
 {
-    clickTreeNode(tree, QStringLiteral("R"));
+    ClickTreeNode(tree, QStringLiteral("R"));
     ClickToolbarButton(QStringLiteral("New"));
     auto* label = tree->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(label, nullptr);
-    typeInto(label, name);
+    TypeInto(label, name);
     QTest::keyClick(label, Qt::Key_Return);
     QCoreApplication::processEvents();
 }
@@ -79,9 +63,9 @@ TEST(LocationsByHand, ALibrarianMakesABranchAndALocationInIt)
 
     ClickToolbarButton(QStringLiteral("New"));
     LibText** boxes = window->fraList->txtLocaField;
-    typeInto(boxes[0], QStringLiteral("01"));
-    typeInto(boxes[1], QStringLiteral("东区书库"));
-    typeInto(boxes[3], QStringLiteral("东路1号"));
+    TypeInto(boxes[0], QStringLiteral("01"));
+    TypeInto(boxes[1], QStringLiteral("东区书库"));
+    TypeInto(boxes[3], QStringLiteral("东路1号"));
     ClickToolbarButton(QStringLiteral("Save"));
     EXPECT_EQ(StoredValue(QStringLiteral("SELECT location_address||'/'||lend_location||'/'||group_id "
                                          "FROM location_lst WHERE location='01'")),
@@ -95,11 +79,11 @@ TEST(LocationsByHand, ALibrarianMakesABranchAndALocationInIt)
     tree = window->trvLoca;
     ASSERT_NE(tree->node(QStringLiteral("T0001")), nullptr);
     EXPECT_EQ(tree->node(QStringLiteral("T0001"))->text(0), QStringLiteral("东区分馆"));
-    clickTreeNode(tree, QStringLiteral("L01"));
+    ClickTreeNode(tree, QStringLiteral("L01"));
     EXPECT_EQ(window->fraList->txtLocaField[3]->text(), QStringLiteral("东路1号"));
 
     ClickToolbarButton(QStringLiteral("Modify"));
-    typeInto(window->fraList->txtLocaField[1], QStringLiteral("东区总书库"));
+    TypeInto(window->fraList->txtLocaField[1], QStringLiteral("东区总书库"));
     ClickToolbarButton(QStringLiteral("Save"));
     EXPECT_EQ(StoredValue(QStringLiteral("SELECT location_name FROM location_lst WHERE location='01'")),
         QStringLiteral("东区总书库"));
@@ -127,15 +111,15 @@ TEST(LocationsByHand, ALibrarianChoosesListsMovesALocationAndPrintsTheList)
     makeBranch(tree, QStringLiteral("西区分馆"));
     LibText** boxes = window->fraList->txtLocaField;
     for (const auto& [code, name] : { std::pair { "01", "东区书库" }, std::pair { "02", "东区阅览室" } }) {
-        clickTreeNode(tree, QStringLiteral("T0001"));
+        ClickTreeNode(tree, QStringLiteral("T0001"));
         ClickToolbarButton(QStringLiteral("New"));
-        typeInto(boxes[0], QString::fromLatin1(code));
-        typeInto(boxes[1], QString::fromUtf8(name));
+        TypeInto(boxes[0], QString::fromLatin1(code));
+        TypeInto(boxes[1], QString::fromUtf8(name));
         ClickToolbarButton(QStringLiteral("Save"));
     }
 
     // the return list of 02 takes 01 beside itself
-    clickTreeNode(tree, QStringLiteral("L02"));
+    ClickTreeNode(tree, QStringLiteral("L02"));
     ClickToolbarButton(QStringLiteral("Modify"));
     PlayNextDialog<frmLocationInput>([](frmLocationInput& input) {
         ASSERT_EQ(input.lstUnuse->count(), 1);
@@ -154,7 +138,7 @@ TEST(LocationsByHand, ALibrarianChoosesListsMovesALocationAndPrintsTheList)
     window = openLocations(main);
     ASSERT_NE(window, nullptr);
     tree = window->trvLoca;
-    clickTreeNode(tree, QStringLiteral("L01"));
+    ClickTreeNode(tree, QStringLiteral("L01"));
     QTreeWidgetItem* node = tree->node(QStringLiteral("L01"));
     QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(node).center());
     LocationMenus* menus = LocationMenus::of(*main);

@@ -30,30 +30,6 @@
 
 #include <functional>
 
-namespace {
-
-// Double-clicks the panel's entry and acts on the tool it opens, which is closed afterwards.
-void openTool(frmSysTool* panel, const QString& caption, const std::function<void(QDialog*)>& act)
-{
-    QList<QListWidgetItem*> found = panel->lstSysTool->findItems(caption, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << caption.toStdString();
-    QWidget* sheet = panel->lstSysTool->viewport();
-    const QPoint at = panel->lstSysTool->visualItemRect(found[0]).center();
-    bool acted = false;
-    QTimer::singleShot(0, [&] {
-        acted = true;
-        QDialog* tool = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        act(tool);
-        if (tool)
-            QTest::mouseClick(tool->findChild<QPushButton*>(QStringLiteral("cmdExit")), Qt::LeftButton);
-    });
-    QTest::mouseClick(sheet, Qt::LeftButton, {}, at);
-    QTest::mouseDClick(sheet, Qt::LeftButton, {}, at);
-    EXPECT_TRUE(acted) << caption.toStdString() << " did not open";
-}
-
-} // namespace
-
 TEST(MaintenanceByHand, ALibrarianLooksAtTheSessionsGathersStatisticsResetsCountersAndScramblesAText)
 {
     ProgramByHand program;
@@ -70,14 +46,14 @@ TEST(MaintenanceByHand, ALibrarianLooksAtTheSessionsGathersStatisticsResetsCount
     ClickSideBarNode(main->tvTools, QStringLiteral("OtherTools"));
     auto* panel = qobject_cast<frmSysTool*>(main->ActiveChildForm());
     ASSERT_NE(panel, nullptr);
-    openTool(panel, QStringLiteral("用户状态"), [](QDialog* tool) {
+    OpenSysTool(panel, QStringLiteral("用户状态"), [](QDialog* tool) {
         auto* sessions = qobject_cast<frmUserStatus*>(tool);
         ASSERT_NE(sessions, nullptr);
         EXPECT_EQ(sessions->spdUserStatus->maxRows(), 1);
         EXPECT_EQ(sessions->spdUserStatus->text(1, 6), QStringLiteral("ostrel-sysadmin"));
     });
     QStringList analysed;
-    openTool(panel, QStringLiteral("物理表优化"), [&](QDialog* tool) {
+    OpenSysTool(panel, QStringLiteral("物理表优化"), [&](QDialog* tool) {
         auto* statistics = qobject_cast<frmTableOptimize*>(tool);
         ASSERT_NE(statistics, nullptr);
         QObject::connect(statistics, &frmTableOptimize::tableAnalysed, [&](const QString& table, bool ok) {
@@ -88,7 +64,7 @@ TEST(MaintenanceByHand, ALibrarianLooksAtTheSessionsGathersStatisticsResetsCount
         QTest::mouseClick(statistics->cmdBegin, Qt::LeftButton);
     });
     EXPECT_EQ(analysed, (QStringList { "reader", "item" }));
-    openTool(panel, QStringLiteral("密码管理"), [](QDialog* tool) {
+    OpenSysTool(panel, QStringLiteral("密码管理"), [](QDialog* tool) {
         auto* passwords = qobject_cast<frmPwdMan*>(tool);
         ASSERT_NE(passwords, nullptr);
         QTest::keyClicks(passwords->txtSrc, QStringLiteral("secret"));
@@ -102,7 +78,7 @@ TEST(MaintenanceByHand, ALibrarianLooksAtTheSessionsGathersStatisticsResetsCount
     ClickSideBarNode(main->tvTools, QStringLiteral("VindicateTools"));
     panel = qobject_cast<frmSysTool*>(main->ActiveChildForm());
     ASSERT_NE(panel, nullptr);
-    openTool(panel, QStringLiteral("流通数据初始化"), [&](QDialog* tool) {
+    OpenSysTool(panel, QStringLiteral("流通数据初始化"), [&](QDialog* tool) {
         auto* reset = qobject_cast<frmynumini*>(tool);
         ASSERT_NE(reset, nullptr);
         QTest::mouseClick(reset->chkType[4], Qt::LeftButton, {}, QPoint(6, reset->chkType[4]->height() / 2));

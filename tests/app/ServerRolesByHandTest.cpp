@@ -60,22 +60,6 @@ private:
     QString m_error;
 };
 
-void clickTreeNode(LocationTree* tree, const QString& key)
-{
-    QTreeWidgetItem* node = tree->node(key);
-    ASSERT_NE(node, nullptr) << key.toStdString();
-    tree->scrollToItem(node);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-}
-
-void typeInto(QLineEdit* box, const QString& text)
-{
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    TypeText(box, text);
-}
-
 // A branch and location 01 in it, made in the location editor as the librarian makes them: the save
 // grants the location to every system operator.
 void makeLocation(frmMain* main)
@@ -84,37 +68,17 @@ void makeLocation(frmMain* main)
     auto* window = qobject_cast<frmLocation*>(main->ActiveChildForm());
     ASSERT_NE(window, nullptr);
     LocationTree* tree = window->trvLoca;
-    clickTreeNode(tree, QStringLiteral("R"));
+    ClickTreeNode(tree, QStringLiteral("R"));
     ClickToolbarButton(QStringLiteral("New"));
     auto* label = tree->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(label, nullptr);
-    typeInto(label, QStringLiteral("东区分馆"));
+    TypeInto(label, QStringLiteral("东区分馆"));
     QTest::keyClick(label, Qt::Key_Return);
     QCoreApplication::processEvents();
     ClickToolbarButton(QStringLiteral("New"));
-    typeInto(window->fraList->txtLocaField[0], QStringLiteral("01"));
-    typeInto(window->fraList->txtLocaField[1], QStringLiteral("东区书库"));
+    TypeInto(window->fraList->txtLocaField[0], QStringLiteral("01"));
+    TypeInto(window->fraList->txtLocaField[1], QStringLiteral("东区书库"));
     ClickToolbarButton(QStringLiteral("Save"));
-}
-
-// Double-clicks the tool panel's entry and acts on the tool it opens, which is closed afterwards.
-void openTool(frmSysTool* panel, const QString& caption, const std::function<void(QDialog*)>& act)
-{
-    QList<QListWidgetItem*> found = panel->lstSysTool->findItems(caption, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << caption.toStdString();
-    QWidget* sheet = panel->lstSysTool->viewport();
-    const QPoint at = panel->lstSysTool->visualItemRect(found[0]).center();
-    bool acted = false;
-    QTimer::singleShot(0, [&] {
-        acted = true;
-        QDialog* tool = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        act(tool);
-        if (tool)
-            QTest::mouseClick(tool->findChild<QPushButton*>(QStringLiteral("cmdExit")), Qt::LeftButton);
-    });
-    QTest::mouseClick(sheet, Qt::LeftButton, {}, at);
-    QTest::mouseDClick(sheet, Qt::LeftButton, {}, at);
-    EXPECT_TRUE(acted) << caption.toStdString() << " did not open";
 }
 
 } // namespace
@@ -210,7 +174,7 @@ TEST(ServerRolesByHand, AWorkstationsRoleWithRightsOnTheRowsWorksAndIsToldWhatAT
     auto* panel = qobject_cast<frmSysTool*>(main->ActiveChildForm());
     ASSERT_NE(panel, nullptr);
     QStringList analysed;
-    openTool(panel, QStringLiteral("物理表优化"), [&](QDialog* tool) {
+    OpenSysTool(panel, QStringLiteral("物理表优化"), [&](QDialog* tool) {
         auto* statistics = qobject_cast<frmTableOptimize*>(tool);
         ASSERT_NE(statistics, nullptr);
         QObject::connect(statistics, &frmTableOptimize::tableAnalysed, [&](const QString& table, bool ok) {

@@ -3,6 +3,7 @@
 #include "catalogaids/frmCallNoMaxNo.h"
 #include "core/JobPages.h"
 #include "core/LibDb.h"
+#include "platform/db/SqliteConnection.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
@@ -16,7 +17,39 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace {
+
+// The virtual machine steps of every statement the embedded database's connection finishes while it is
+// alive: the database's own work, which grows with the rows a statement reads, whichever index it
+// reads them through.
+class DatabaseSteps
+{
+public:
+    explicit DatabaseSteps(sqlite3* handle)
+        : m_handle(handle)
+    {
+        for (sqlite3_stmt* st = sqlite3_next_stmt(m_handle, nullptr); st; st = sqlite3_next_stmt(m_handle, st))
+            sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &DatabaseSteps::finished, this);
+    }
+    ~DatabaseSteps() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    DatabaseSteps(const DatabaseSteps&) = delete;
+    DatabaseSteps& operator=(const DatabaseSteps&) = delete;
+    qint64 steps() const { return m_steps; }
+
+private:
+    static int finished(unsigned, void* self, void* stmt, void*)
+    {
+        static_cast<DatabaseSteps*>(self)->m_steps
+            += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(stmt), SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    }
+
+    sqlite3* m_handle;
+    qint64 m_steps = 0;
+};
 
 class BookNumberGeneratorTest : public BackendTest
 {
@@ -220,6 +253,42 @@ TEST_P(BookNumberGeneratorTest, EveryWayOfClosingTheWindowDuringARunStopsIt)
             << messages.texts()[1].toStdString();
         EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("原有的最大号没有改动。")));
     }
+}
+
+// Each page of call numbers looks up its own records only: a run over twice the call numbers of the
+// type costs the database about twice the work, not four times (each page reading every record of the
+// type, as a select by the type's index did on a database without statistics).
+TEST_P(BookNumberGeneratorTest, ARunsWorkGrowsInStepWithTheCallNumbersOfTheType)
+{
+    auto* embedded = dynamic_cast<db::SqliteConnection*>(&gOraDatabase->connection());
+    if (!embedded)
+        GTEST_SKIP() << "the server plans by its statistics, and over tables this small a whole read is its "
+                        "cheaper plan: the step count is the embedded database's";
+    int stored = 0;
+    const auto addCallNumbers = [&](int count) {
+        QStringList records, callNumbers;
+        for (int i = 0; i < count; ++i, ++stored) {
+            const QString recno = QStringLiteral("'9%1'").arg(stored, 9, 10, QLatin1Char('0'));
+            records << QStringLiteral("(%1, '01')").arg(recno);
+            callNumbers << QStringLiteral("('Z9/%1', '01', %2)").arg(stored + 1).arg(recno);
+        }
+        execute(QStringLiteral("INSERT INTO marc (marc_rec_no, doc_type_code) VALUES ") + records.join(u','));
+        execute(QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES ") + callNumbers.join(u','));
+    };
+    const auto runSteps = [&] {
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        DatabaseSteps steps(embedded->handle());
+        dialog->cmdStart->click();
+        EXPECT_EQ(messages.arguments(), QStringList { "QBM008" });
+        return steps.steps();
+    };
+    addCallNumbers(150);
+    const qint64 once = runSteps();
+    addCallNumbers(150);
+    const qint64 twice = runSteps();
+    EXPECT_TRUE(maxima().contains(QStringLiteral("0101|Z9|300|01")));
+    EXPECT_LT(double(twice), 2.6 * double(once)) << once << " steps over 150 call numbers, " << twice << " over 300";
 }
 
 OSTREL_BOTH_BACKENDS(BookNumberGeneratorTest);
