@@ -144,9 +144,14 @@ void MarcData::append(const MarcData& slice)
 qsizetype MarcData::appendPart(const MarcData& from, qsizetype start, qsizetype length)
 {
     if (m_wide && from.m_wide) {
-        const auto [first, last] = from.index().unitRange(start, start + length);
+        const gbk::CharIndex& index = from.index();
+        const auto [first, last] = index.unitRange(start, start + length);
         const QStringView part = QStringView(from.m_text).sliced(first, last - first);
-        const qsizetype bytes = gbk::byteLength(part);
+        // A part between two character boundaries holds exactly its bytes; only a cut character makes
+        // the part shorter, and then it is counted.
+        const qsizetype bytes = length >= 0 && index.isBoundary(start) && index.isBoundary(start + length)
+            ? length
+            : gbk::byteLength(part);
         const qsizetype known = byteSize();
         m_text += part;
         changed();

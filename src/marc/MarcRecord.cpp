@@ -62,9 +62,10 @@ int LeaderNumber(const MarcRecord& record, int position)
 
 void SetLeaderNumber(MarcRecord& record, int position, int value)
 {
-    const QString digits = QStringLiteral("%1").arg(std::clamp(value, 0, 99999), 5, 10, QLatin1Char('0'));
-    for (int i = 0; i < 5; ++i)
-        record.leader.setAt(position - 1 + i, digits[i]);
+    // Five digits with leading zeros, written from the last (every edit of a record sets two of them).
+    int rest = std::clamp(value, 0, 99999);
+    for (int i = 4; i >= 0; --i, rest /= 10)
+        record.leader.setAt(position - 1 + i, QChar(u'0' + rest % 10));
 }
 
 qint64 RecordByteLength(const MarcRecord& record)
