@@ -5,6 +5,7 @@
 #include "core/PasswordHash.h"
 #include "locations/LocationTree.h"
 #include "maintenance/frmSysTool.h"
+#include "maintenance/frmTableOptimize.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/NavigationTree.h"
 #include "platform/widgets/SideBar.h"
@@ -148,4 +149,20 @@ void OpenSysTool(frmSysTool* panel, const QString& caption, const std::function<
     QTest::mouseClick(sheet, Qt::LeftButton, {}, at);
     QTest::mouseDClick(sheet, Qt::LeftButton, {}, at);
     EXPECT_TRUE(acted) << caption.toStdString() << " did not open";
+}
+
+QStringList AnalyseTablesByHand(frmSysTool* panel, ScriptedMessages& messages)
+{
+    QStringList analysed;
+    OpenSysTool(panel, QStringLiteral("物理表优化"), [&](QDialog* tool) {
+        auto* statistics = qobject_cast<frmTableOptimize*>(tool);
+        ASSERT_NE(statistics, nullptr);
+        QObject::connect(statistics, &frmTableOptimize::tableAnalysed, [&](const QString& table, bool ok) {
+            if (ok)
+                analysed << table;
+        });
+        messages.answer(PromptAnswer::Ok);
+        QTest::mouseClick(statistics->cmdBegin, Qt::LeftButton);
+    });
+    return analysed;
 }

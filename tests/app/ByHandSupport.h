@@ -5,6 +5,7 @@
 #include "support/TestDatabase.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -58,3 +59,6 @@ void ClickTreeNode(LocationTree* tree, const QString& key);
 void TypeInto(QLineEdit* box, const QString& text);
 // Double-clicks the tool panel's entry and acts on the tool it opens, which is closed afterwards.
 void OpenSysTool(frmSysTool* panel, const QString& caption, const std::function<void(QDialog*)>& act);
+// Opens the table statistics tool from the tool panel and starts it, its question answered OK: the
+// tables it reported analysed.
+QStringList AnalyseTablesByHand(frmSysTool* panel, ScriptedMessages& messages);

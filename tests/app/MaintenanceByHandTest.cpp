@@ -7,7 +7,6 @@
 #include "maintenance/TableGroups.h"
 #include "maintenance/frmPwdMan.h"
 #include "maintenance/frmSysTool.h"
-#include "maintenance/frmTableOptimize.h"
 #include "maintenance/frmUserStatus.h"
 #include "maintenance/frmynumini.h"
 #include "platform/grid/DataGrid.h"
@@ -52,17 +51,7 @@ TEST(MaintenanceByHand, ALibrarianLooksAtTheSessionsGathersStatisticsResetsCount
         EXPECT_EQ(sessions->spdUserStatus->maxRows(), 1);
         EXPECT_EQ(sessions->spdUserStatus->text(1, 6), QStringLiteral("ostrel-sysadmin"));
     });
-    QStringList analysed;
-    OpenSysTool(panel, QStringLiteral("物理表优化"), [&](QDialog* tool) {
-        auto* statistics = qobject_cast<frmTableOptimize*>(tool);
-        ASSERT_NE(statistics, nullptr);
-        QObject::connect(statistics, &frmTableOptimize::tableAnalysed, [&](const QString& table, bool ok) {
-            if (ok)
-                analysed << table;
-        });
-        messages.answer(PromptAnswer::Ok);
-        QTest::mouseClick(statistics->cmdBegin, Qt::LeftButton);
-    });
+    const QStringList analysed = AnalyseTablesByHand(panel, messages);
     EXPECT_EQ(analysed, (QStringList { "reader", "item" }));
     OpenSysTool(panel, QStringLiteral("密码管理"), [](QDialog* tool) {
         auto* passwords = qobject_cast<frmPwdMan*>(tool);

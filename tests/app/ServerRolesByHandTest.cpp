@@ -10,7 +10,6 @@
 #include "locations/frmLocation.h"
 #include "maintenance/TableGroups.h"
 #include "maintenance/frmSysTool.h"
-#include "maintenance/frmTableOptimize.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LibText.h"
 #include "shell/frmMain.h"
@@ -173,17 +172,7 @@ TEST(ServerRolesByHand, AWorkstationsRoleWithRightsOnTheRowsWorksAndIsToldWhatAT
     ClickSideBarNode(main->tvTools, QStringLiteral("OtherTools"));
     auto* panel = qobject_cast<frmSysTool*>(main->ActiveChildForm());
     ASSERT_NE(panel, nullptr);
-    QStringList analysed;
-    OpenSysTool(panel, QStringLiteral("物理表优化"), [&](QDialog* tool) {
-        auto* statistics = qobject_cast<frmTableOptimize*>(tool);
-        ASSERT_NE(statistics, nullptr);
-        QObject::connect(statistics, &frmTableOptimize::tableAnalysed, [&](const QString& table, bool ok) {
-            if (ok)
-                analysed << table;
-        });
-        program.messages.answer(PromptAnswer::Ok);
-        QTest::mouseClick(statistics->cmdBegin, Qt::LeftButton);
-    });
+    const QStringList analysed = AnalyseTablesByHand(panel, program.messages);
     EXPECT_TRUE(analysed.isEmpty()) << analysed.join(u' ').toStdString();
     ASSERT_EQ(program.messages.count(), 2); // the question, then what the role lacks
     const QString told = program.messages.texts().last();

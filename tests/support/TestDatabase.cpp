@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <cstdio>
+
 namespace {
 
 // The SQLite database every test copies, built once per test program and schema variant. ctest
@@ -51,8 +53,11 @@ QString templateFile(const server::SchemaOptions& options, QString* error)
         }
         conn->execScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
     }
-    if (!QFile::rename(building, folder.filePath(name)))
-        QFile::remove(building); // another test finished the same file first
+    // Put in place in one step, over a copy another test may have finished meanwhile (the same file):
+    // QFile::rename refuses an existing name and, when the name appears between its check and its
+    // rename, falls back to copying into it, which cuts short a file other tests are copying.
+    if (::rename(QFile::encodeName(building).constData(), QFile::encodeName(folder.filePath(name)).constData()) != 0)
+        QFile::remove(building);
     // The files of earlier builds of the program.
     for (const QString& old : folder.entryList({ QStringLiteral("*.db") }, QDir::Files))
         if (!old.startsWith(stamp))
