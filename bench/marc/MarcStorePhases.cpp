@@ -94,18 +94,41 @@ qint64 ioField(const QByteArray& io, const char* name)
     return 0;
 }
 
+// The read and write calls the process has made and the bytes it has written (/proc/self/io), and
+// the times it gave up the processor to wait (getrusage's voluntary context switches).
+struct ProcessIo
+{
+    qint64 readCalls = 0;
+    qint64 calls = 0; // read and write calls
+    qint64 writtenBytes = 0;
+    qint64 waits = 0;
+};
+
+ProcessIo processIo()
+{
+    ProcessIo io;
+    QFile file(QStringLiteral("/proc/self/io"));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.readAll();
+        io.readCalls = ioField(text, "syscr:");
+        io.calls = io.readCalls + ioField(text, "syscw:");
+        io.writtenBytes = ioField(text, "wchar:");
+    }
+    rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) == 0)
+        io.waits = usage.ru_nvcsw;
+    return io;
+}
+
 SaveMark saveMark(const QElapsedTimer& timer)
 {
     SaveMark m;
     m.ns = timer.nsecsElapsed() - gUntimedNs;
     m.cpuNs = processCpuNs() - gUntimedCpuNs;
     m.threadCpuNs = threadCpuNs() - gUntimedThreadCpuNs;
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (io.open(QIODevice::ReadOnly)) {
-        const QByteArray text = io.readAll();
-        m.readCalls = ioField(text, "syscr:");
-        m.writtenBytes = ioField(text, "wchar:");
-    }
+    const ProcessIo io = processIo();
+    m.readCalls = io.readCalls;
+    m.writtenBytes = io.writtenBytes;
     if (gOraDatabase) {
         if (auto* lite = dynamic_cast<db::SqliteConnection*>(&gOraDatabase->connection())) {
             int misses = 0, written = 0, highest = 0;
@@ -119,30 +142,6 @@ SaveMark saveMark(const QElapsedTimer& timer)
         }
     }
     return m;
-}
-
-// The read and write calls the process has made and the bytes it has written (/proc/self/io), and
-// the times it gave up the processor to wait (getrusage's voluntary context switches).
-struct ProcessIo
-{
-    qint64 calls = 0;
-    qint64 writtenBytes = 0;
-    qint64 waits = 0;
-};
-
-ProcessIo processIo()
-{
-    ProcessIo io;
-    QFile file(QStringLiteral("/proc/self/io"));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray text = file.readAll();
-        io.calls = ioField(text, "syscr:") + ioField(text, "syscw:");
-        io.writtenBytes = ioField(text, "wchar:");
-    }
-    rusage usage {};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        io.waits = usage.ru_nvcsw;
-    return io;
 }
 
 QString sub(char16_t code, const QString& value)

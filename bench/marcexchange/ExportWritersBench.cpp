@@ -191,21 +191,6 @@ double MegaBytes(const QString& file)
     return QFileInfo(file).size() / (1024.0 * 1024.0);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The ratio's median over the rounds as name, its smallest and largest as name_min and name_max.
-void ReportRatio(benchmark::State& state, const std::string& name, const std::vector<double>& ratios)
-{
-    state.counters[name] = Median(ratios);
-    state.counters[name + "_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters[name + "_max"] = *std::max_element(ratios.begin(), ratios.end());
-}
-
 void ExportAfterLoad(benchmark::State& state)
 {
     PhaseSession session(state);
@@ -264,14 +249,14 @@ void ExportAfterLoad(benchmark::State& state)
             standardRatios.push_back(standard / load);
             internalRatios.push_back(internal / load);
         }
-        ReportRatio(state, "standard_vs_load", standardRatios);
-        ReportRatio(state, "internal_vs_load", internalRatios);
-        ReportRatio(state, "standard_vs_load_cpu", standardCpuRatios);
-        ReportRatio(state, "internal_vs_load_cpu", internalCpuRatios);
-        ReportRatio(state, "standard_file_share", standardFile);
-        ReportRatio(state, "internal_file_share", internalFile);
-        ReportRatio(state, "standard_file_share_cpu", standardFileCpu);
-        ReportRatio(state, "internal_file_share_cpu", internalFileCpu);
+        ReportMedian(state, "standard_vs_load", standardRatios);
+        ReportMedian(state, "internal_vs_load", internalRatios);
+        ReportMedian(state, "standard_vs_load_cpu", standardCpuRatios);
+        ReportMedian(state, "internal_vs_load_cpu", internalCpuRatios);
+        ReportMedian(state, "standard_file_share", standardFile);
+        ReportMedian(state, "internal_file_share", internalFile);
+        ReportMedian(state, "standard_file_share_cpu", standardFileCpu);
+        ReportMedian(state, "internal_file_share_cpu", internalFileCpu);
         if (yaz > 0)
             state.counters["yaz_read_MB_per_s"] = standardMb / yaz;
     }

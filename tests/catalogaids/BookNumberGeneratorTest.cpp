@@ -5,6 +5,7 @@
 #include "core/LibDb.h"
 #include "platform/db/SqliteConnection.h"
 #include "support/OtherWorkstation.h"
+#include "support/StatementCounts.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 
@@ -20,36 +21,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// The virtual machine steps of every statement the embedded database's connection finishes while it is
-// alive: the database's own work, which grows with the rows a statement reads, whichever index it
-// reads them through.
-class DatabaseSteps
-{
-public:
-    explicit DatabaseSteps(sqlite3* handle)
-        : m_handle(handle)
-    {
-        for (sqlite3_stmt* st = sqlite3_next_stmt(m_handle, nullptr); st; st = sqlite3_next_stmt(m_handle, st))
-            sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
-        sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &DatabaseSteps::finished, this);
-    }
-    ~DatabaseSteps() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
-    DatabaseSteps(const DatabaseSteps&) = delete;
-    DatabaseSteps& operator=(const DatabaseSteps&) = delete;
-    qint64 steps() const { return m_steps; }
-
-private:
-    static int finished(unsigned, void* self, void* stmt, void*)
-    {
-        static_cast<DatabaseSteps*>(self)->m_steps
-            += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(stmt), SQLITE_STMTSTATUS_VM_STEP, 1);
-        return 0;
-    }
-
-    sqlite3* m_handle;
-    qint64 m_steps = 0;
-};
 
 class BookNumberGeneratorTest : public BackendTest
 {
@@ -278,10 +249,10 @@ TEST_P(BookNumberGeneratorTest, ARunsWorkGrowsInStepWithTheCallNumbersOfTheType)
     const auto runSteps = [&] {
         ScriptedMessages messages;
         messages.answer(PromptAnswer::Ok);
-        DatabaseSteps steps(embedded->handle());
+        SqliteStatementCounts steps(embedded->handle(), SQLITE_STMTSTATUS_VM_STEP);
         dialog->cmdStart->click();
         EXPECT_EQ(messages.arguments(), QStringList { "QBM008" });
-        return steps.steps();
+        return steps.total();
     };
     addCallNumbers(150);
     const qint64 once = runSteps();

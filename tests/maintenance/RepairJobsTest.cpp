@@ -17,6 +17,7 @@
 #include "support/DiskRoom.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
+#include "support/StatementCounts.h"
 #include "support/StoredRows.h"
 #include "support/TestProgramFolder.h"
 
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QThread>
 #include <cstdio>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -46,29 +48,14 @@ public:
     explicit WholeTableReads(db::Connection& conn)
         : m_conn(conn)
     {
-        if (auto* embedded = dynamic_cast<db::SqliteConnection*>(&conn)) {
-            m_sqlite = embedded->handle();
-            for (sqlite3_stmt* st = sqlite3_next_stmt(m_sqlite, nullptr); st; st = sqlite3_next_stmt(m_sqlite, st))
-                sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
-            sqlite3_trace_v2(m_sqlite, SQLITE_TRACE_PROFILE, &WholeTableReads::finished, this);
-        } else {
+        if (auto* embedded = dynamic_cast<db::SqliteConnection*>(&conn))
+            m_sqlite = std::make_unique<SqliteStatementCounts>(embedded->handle(), SQLITE_STMTSTATUS_FULLSCAN_STEP);
+        else
             m_start = serverReads();
-        }
     }
-    ~WholeTableReads()
-    {
-        if (m_sqlite)
-            sqlite3_trace_v2(m_sqlite, 0, nullptr, nullptr);
-    }
-    qint64 rows() { return m_sqlite ? m_steps : serverReads() - m_start; }
+    qint64 rows() { return m_sqlite ? m_sqlite->total() : serverReads() - m_start; }
 
 private:
-    static int finished(unsigned, void* self, void* stmt, void*)
-    {
-        static_cast<WholeTableReads*>(self)->m_steps
-            += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(stmt), SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
-        return 0;
-    }
     qint64 serverReads()
     {
         db::RowSet rs;
@@ -82,8 +69,7 @@ private:
     }
 
     db::Connection& m_conn;
-    sqlite3* m_sqlite = nullptr;
-    qint64 m_steps = 0;
+    std::unique_ptr<SqliteStatementCounts> m_sqlite;
     qint64 m_start = 0;
 };
 
