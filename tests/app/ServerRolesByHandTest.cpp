@@ -94,8 +94,10 @@ TEST(ServerRolesByHand, FunctionsAnotherRolePutInPublicAreNeverRunByTheProgram)
     ServerRole planter("ostrel_planter_", "NOLOGIN");
     ASSERT_EQ(planter.error(), QString());
     ProgramByHand program(TestDatabase::OwnDatabase {}, [&](TestDatabase& database) {
-        auto admin = database.openConnection();
-        ASSERT_TRUE(admin);
+        // Set up by hand as the server's administrator, who may act as the other role.
+        QString error;
+        auto admin = db::Connection::open(database.superuserConnectInfo(), &error);
+        ASSERT_TRUE(admin) << error.toStdString();
         const QString plant
             = QStringLiteral("GRANT USAGE, CREATE ON SCHEMA public TO %1;"
                              "SET ROLE %1;"

@@ -350,7 +350,10 @@ TEST(ErrorReporter, AKilledPostgresSessionIsReconnected)
     ASSERT_TRUE(database.ok()) << database.error().toStdString();
     ASSERT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
     const int pid = static_cast<db::PgConnection&>(gOraDatabase->connection()).backendPid();
-    auto killer = database.openConnection();
+    // The program's session is the workstations' role's: the superuser ends it.
+    QString error;
+    auto killer = db::Connection::open(database.superuserConnectInfo(), &error);
+    ASSERT_TRUE(killer) << error.toStdString();
     ASSERT_TRUE(killer->exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
 
     ScriptedMessages messages;

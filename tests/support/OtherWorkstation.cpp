@@ -10,6 +10,17 @@
 #include <chrono>
 #include <thread>
 
+namespace {
+
+// Another workstation logs in as the workstations' role, as the program does.
+std::unique_ptr<db::Connection> openAsWorkstation(const TestDatabase& database)
+{
+    QString error;
+    return db::Connection::open(database.programConnectInfo(), &error);
+}
+
+} // namespace
+
 // The commit a test started, waiting on its thread for the program to wait.
 struct OtherWorkstation::PendingCommit
 {
@@ -19,7 +30,7 @@ struct OtherWorkstation::PendingCommit
 };
 
 OtherWorkstation::OtherWorkstation(const TestDatabase& database)
-    : m_conn(database.openConnection())
+    : m_conn(openAsWorkstation(database))
     , m_backend(database.backend())
 {
 }

@@ -81,6 +81,45 @@ QString TestPostgresUri()
     return qEnvironmentVariable("OSTREL_TEST_PG");
 }
 
+QString TestOwnerRole()
+{
+    return qEnvironmentVariable("OSTREL_TEST_PG_OWNER");
+}
+
+QString TestDeskRole()
+{
+    return qEnvironmentVariable("OSTREL_TEST_PG_DESK");
+}
+
+QString UriAsRole(const QString& uri, const QString& role)
+{
+    if (role.isEmpty())
+        return uri;
+    QUrl url(uri);
+    url.setUserName(role);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+bool TestDatabase::grantWorkstationRights(db::Connection& conn, const QString& schema)
+{
+    const QString desk = TestDeskRole();
+    if (desk.isEmpty())
+        return true;
+    const QString owner = TestOwnerRole().isEmpty() ? QStringLiteral("CURRENT_USER") : TestOwnerRole();
+    const bool granted = conn.execScript(
+        QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2;"
+                       "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2;"
+                       "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2;"
+                       "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %1 TO %2;"
+                       "ALTER DEFAULT PRIVILEGES FOR ROLE %3 IN SCHEMA %1 "
+                       "GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO %2;"
+                       "ALTER DEFAULT PRIVILEGES FOR ROLE %3 IN SCHEMA %1 GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO %2;")
+            .arg(schema, desk, owner));
+    if (!granted)
+        m_error = conn.lastError();
+    return granted;
+}
+
 TestDatabase::TestDatabase(TestBackend backend, server::SchemaOptions options, QString serverUri)
     : m_backend(backend)
     , m_serverUri(serverUri.isEmpty() ? TestPostgresUri() : serverUri)
@@ -105,11 +144,19 @@ TestDatabase::TestDatabase(TestBackend backend, server::SchemaOptions options, Q
     auto conn = db::Connection::open(admin, &m_error);
     if (!conn)
         return;
-    if (!conn->execScript(QStringLiteral("CREATE SCHEMA %1").arg(m_schema))) {
+    // The library's roles on the test server only; another server (a test's own) knows none of them.
+    const bool roles = serverUri.isEmpty();
+    const QString owner = roles ? TestOwnerRole() : QString();
+    const QString desk = roles ? TestDeskRole() : QString();
+    if (!conn->execScript(QStringLiteral("CREATE SCHEMA %1%2")
+                              .arg(m_schema, owner.isEmpty() ? QString() : QStringLiteral(" AUTHORIZATION ") + owner))
+        || (roles && !grantWorkstationRights(*conn, m_schema))) {
         m_error = conn->lastError();
         return;
     }
-    m_dsn = withSearchPath(uri, m_schema);
+    m_superuserDsn = withSearchPath(uri, m_schema);
+    m_dsn = withSearchPath(UriAsRole(uri, owner), m_schema);
+    m_programDsn = withSearchPath(UriAsRole(uri, desk), m_schema);
     build(options);
 }
 
@@ -128,7 +175,9 @@ TestDatabase::TestDatabase(OwnDatabase, const QStringList& settings)
     if (!conn)
         return;
     const QString name = QStringLiteral("ostrel_t_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
-    if (!conn->execScript(QStringLiteral("CREATE DATABASE %1").arg(name))) {
+    const QString owner = TestOwnerRole();
+    if (!conn->execScript(QStringLiteral("CREATE DATABASE %1%2")
+                              .arg(name, owner.isEmpty() ? QString() : QStringLiteral(" OWNER ") + owner))) {
         m_error = conn->lastError();
         return;
     }
@@ -141,8 +190,18 @@ TestDatabase::TestDatabase(OwnDatabase, const QStringList& settings)
     }
     QUrl url(uri);
     url.setPath(u'/' + name);
-    m_dsn = url.toString(QUrl::FullyEncoded);
+    m_superuserDsn = url.toString(QUrl::FullyEncoded);
+    m_dsn = UriAsRole(m_superuserDsn, owner);
+    m_programDsn = UriAsRole(m_superuserDsn, TestDeskRole());
     build({});
+    if (!ok())
+        return;
+    // As docs/postgresql.md has the owner do once ostrel-initdb built the schema.
+    auto built = openConnection();
+    if (!built)
+        m_error = QStringLiteral("cannot connect to the test database");
+    else
+        grantWorkstationRights(*built, QStringLiteral("ostrel"));
 }
 
 std::unique_ptr<TestDatabase> TestDatabase::postgresWithSettings(const QStringList& settings)
@@ -190,6 +249,26 @@ db::ConnectInfo TestDatabase::connectInfo() const
     return info;
 }
 
+QString TestDatabase::programDsn() const
+{
+    return m_programDsn.isEmpty() ? m_dsn : m_programDsn;
+}
+
+db::ConnectInfo TestDatabase::programConnectInfo() const
+{
+    db::ConnectInfo info = connectInfo();
+    info.dsn = programDsn();
+    return info;
+}
+
+db::ConnectInfo TestDatabase::superuserConnectInfo() const
+{
+    db::ConnectInfo info = connectInfo();
+    if (!m_superuserDsn.isEmpty())
+        info.dsn = m_superuserDsn;
+    return info;
+}
+
 QString TestDatabase::sqliteFile() const
 {
     if (m_backend != TestBackend::Sqlite)
@@ -205,7 +284,7 @@ std::unique_ptr<db::Connection> TestDatabase::openConnection() const
 
 bool TestDatabase::connectProgram()
 {
-    if (!WriteConfigFile(m_folder.path(), QStringLiteral("TEST"), m_dsn, QString(), QString()))
+    if (!WriteConfigFile(m_folder.path(), QStringLiteral("TEST"), programDsn(), QString(), QString()))
         return false;
     return GetSysEnvironment() == 0 && LIB_DB_Connect() == 0;
 }
@@ -221,7 +300,9 @@ bool TestDatabase::loseProgramConnection(const QString& table)
         return false;
     if (m_backend == TestBackend::Postgres) {
         const int pid = static_cast<db::PgConnection&>(gOraDatabase->connection()).backendPid();
-        auto killer = openConnection();
+        // The workstation's session is another role's: only the superuser may end it.
+        QString error;
+        auto killer = db::Connection::open(superuserConnectInfo(), &error);
         return killer && killer->exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
     }
     auto& conn = static_cast<db::SqliteConnection&>(gOraDatabase->connection());
@@ -385,8 +466,10 @@ bool AwaitNoOtherSessions(db::Connection& conn)
         return true;
     for (int i = 0; i < 500; ++i) {
         db::RowSet rs;
+        // Another role's session shows to a role without pg_read_all_stats with its kind hidden.
         if (!conn.query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                       "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"),
+                                       "AND pid <> pg_backend_pid() AND (backend_type = 'client backend' "
+                                       "OR (backend_type IS NULL AND usesysid IS NOT NULL))"),
                 rs))
             return false;
         if (rs.rows.value(0).value(0).toLongLong() == 0)

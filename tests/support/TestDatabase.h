@@ -20,12 +20,22 @@ inline void PrintTo(TestBackend b, std::ostream* os)
     *os << (b == TestBackend::Sqlite ? "Sqlite" : "Postgres");
 }
 
-// The PostgreSQL server the tests may use (OSTREL_TEST_PG, a connection URI), or "".
+// The PostgreSQL server the tests may use (OSTREL_TEST_PG, a connection URI, as its superuser), or "".
 QString TestPostgresUri();
+// The roles docs/postgresql.md has a library make on the test server (scripts/pg-test-server makes them):
+// the owner of the system's tables, which ostrel-initdb runs as (OSTREL_TEST_PG_OWNER), and the
+// workstations' role with the rights on the rows only (OSTREL_TEST_PG_DESK). "" when the server has none:
+// the tests then work as the superuser.
+QString TestOwnerRole();
+QString TestDeskRole();
+// The URI with the role as its user (the URI as it is for "").
+QString UriAsRole(const QString& uri, const QString& role);
 
 // A fresh database for one test, built from the program's schema and seed rows, in a program
 // folder of its own: a SQLite file, or a schema of its own on the test PostgreSQL server (or on the server
-// serverUri names, such as a test's own OwnPgServer).
+// serverUri names, such as a test's own OwnPgServer). On the test server the database is built, and the
+// test's own connections (connectInfo, openConnection) work, as the owner role; the program
+// (connectProgram, programDsn) works as the workstations' role, granted what docs/postgresql.md grants it.
 class TestDatabase
 {
 public:
@@ -48,6 +58,13 @@ public:
     const TestProgramFolder& folder() const { return m_folder; }
 
     db::ConnectInfo connectInfo() const;
+    // The DSN the program's ostrel.ini names: the workstations' role on the test server, else connectInfo's.
+    QString programDsn() const;
+    // A connection as the program's, with the workstations' role.
+    db::ConnectInfo programConnectInfo() const;
+    // A connection as the test server's superuser to the test's database, for what a test sets up by
+    // hand that the owner role may not (end another role's session); connectInfo's elsewhere.
+    db::ConnectInfo superuserConnectInfo() const;
     // The SQLite database's file, its full path; "" on PostgreSQL.
     QString sqliteFile() const;
     // A connection of the test's own, beside the program's.
@@ -81,6 +98,9 @@ public:
 
 private:
     void build(const server::SchemaOptions& options);
+    // Gives the workstations' role the rights docs/postgresql.md gives it on the schema, on what is there
+    // and on what the owner makes there later; run as the owner or the superuser.
+    bool grantWorkstationRights(db::Connection& conn, const QString& schema);
     // Ends the session that reads a row of table while the SQL condition holds in it.
     bool loseSessionAtRead(const QString& table, const QString& condition);
 
@@ -88,6 +108,8 @@ private:
     QString m_serverUri; // the PostgreSQL server the database is on
     TestProgramFolder m_folder;
     QString m_dsn;
+    QString m_programDsn;
+    QString m_superuserDsn;
     QString m_schema;
     QString m_ownDatabase;
     QString m_error;
