@@ -38,14 +38,26 @@ QVector<SeedBlock> seedBlocks()
     return blocks;
 }
 
-// The sessions of other programs on this database of the shared server, as "program (address)".
+// Who a session of the shared server is, as "program (address)". A role that is neither a superuser nor
+// holds pg_read_all_stats sees another role's session with its address, state and start left empty:
+// then it is named by the role it runs as, which every role may see.
+const char* const kSessionWho
+    = "COALESCE(NULLIF(a.application_name, ''), '?'), "
+      "CASE WHEN a.backend_type IS NULL THEN '数据库用户 ' || COALESCE(a.usename::text, '?') "
+      "ELSE COALESCE(host(a.client_addr), 'local') END";
+
+// The other sessions of this database of the shared server, as "program (address)": every client's,
+// whatever its role. A session the role may not look into is counted too (its kind is hidden, and only a
+// client or a worker it started runs as a role); the server's own processes (autovacuum) run as none.
 bool otherSessions(db::Connection& conn, QStringList* sessions)
 {
     db::RowSet rs;
-    if (!conn.query(QStringLiteral("SELECT COALESCE(NULLIF(application_name, ''), '?'), "
-                                   "COALESCE(host(client_addr), 'local') FROM pg_stat_activity "
-                                   "WHERE datname = current_database() AND pid <> pg_backend_pid() "
-                                   "AND backend_type = 'client backend' ORDER BY backend_start"),
+    if (!conn.query(QStringLiteral("SELECT %1 FROM pg_stat_activity a "
+                                   "WHERE a.datname = current_database() AND a.pid <> pg_backend_pid() "
+                                   "AND (a.backend_type = 'client backend' "
+                                   "OR (a.backend_type IS NULL AND a.usesysid IS NOT NULL)) "
+                                   "ORDER BY a.backend_start, a.pid")
+                        .arg(QString::fromUtf8(kSessionWho)),
             rs))
         return false;
     for (const QVector<QVariant>& row : std::as_const(rs.rows))
@@ -266,13 +278,13 @@ QStringList missingTables(const QStringList& tables, const SchemaOptions& option
 QStringList heldTables(db::Connection& conn)
 {
     db::RowSet rs;
-    if (!conn.query(QStringLiteral("SELECT DISTINCT c.relname, COALESCE(NULLIF(a.application_name, ''), '?'), "
-                                   "COALESCE(host(a.client_addr), 'local') FROM pg_locks l "
+    if (!conn.query(QStringLiteral("SELECT DISTINCT c.relname, %1 FROM pg_locks l "
                                    "JOIN pg_class c ON c.oid = l.relation "
                                    "JOIN pg_namespace n ON n.oid = c.relnamespace "
                                    "JOIN pg_stat_activity a ON a.pid = l.pid "
                                    "WHERE l.granted AND l.pid <> pg_backend_pid() AND c.relkind = 'r' "
-                                   "AND n.nspname = current_schema() AND a.datname = current_database() ORDER BY 1"),
+                                   "AND n.nspname = current_schema() AND a.datname = current_database() ORDER BY 1")
+                        .arg(QString::fromUtf8(kSessionWho)),
             rs))
         return {};
     QStringList held;
@@ -351,7 +363,8 @@ bool moveIntoSystemSchema(db::Connection& conn, const DatabaseState& state, cons
 // Other clients of the shared database name the tables as they always did, without a schema: the
 // database's default search path names the system's schema before public. Left to the administrator,
 // with a warning, when this role does not own the database.
-bool setDatabaseSearchPath(db::Connection& conn, QStringList* warnings)
+// A database that held the system already and lost the path (restored without its settings) is told of.
+bool setDatabaseSearchPath(db::Connection& conn, bool existing, QStringList* warnings)
 {
     if (systemSchemaNamed(conn))
         return true; // a schema the DSN chose; the database's default is the administrator's to set
@@ -375,9 +388,16 @@ bool setDatabaseSearchPath(db::Connection& conn, QStringList* warnings)
     }
     path.insert(path.value(0).contains(QLatin1String("$user")) ? 1 : 0, quotedName(schema));
     const QString value = path.join(QStringLiteral(", "));
-    if (row.value(0).toBool())
-        return conn.exec(
-            QStringLiteral("ALTER DATABASE %1 SET search_path = %2").arg(quotedName(row.value(1).toString()), value));
+    if (row.value(0).toBool()) {
+        if (!conn.exec(QStringLiteral("ALTER DATABASE %1 SET search_path = %2")
+                           .arg(quotedName(row.value(1).toString()), value)))
+            return false;
+        if (existing)
+            *warnings << QStringLiteral("数据库 %1 的默认 search_path 没有本系统的 schema %2（从不带数据库设置的备份"
+                                        "恢复的数据库会这样），已重新设为 %3。")
+                             .arg(quotedName(row.value(1).toString()), quotedName(schema), value);
+        return true;
+    }
     *warnings << QStringLiteral(
         "警告：本系统的表在 schema %1 中，而数据库的默认 search_path 没有它，这个用户又不是数据库的"
         "所有者，改不了：不带 schema 写表名的其他程序会找不到表。请数据库的所有者执行："
@@ -425,6 +445,7 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
     if (state.kind == DatabaseKind::System)
         options.wideMarc = state.wideMarc;
     const bool pg = conn.backend() == db::Backend::Postgres;
+    const bool builtBefore = state.kind == DatabaseKind::System && state.outsideSchema.isEmpty();
     if (!state.outsideSchema.isEmpty()) {
         if (!moveIntoSystemSchema(conn, state, options) || !InspectDatabase(conn, &state))
             return false;
@@ -441,8 +462,11 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
         if (!SettleKeptAsideRows(conn, *step, &report->heldBack))
             return false;
     }
-    if (changes && pg
-        && (!conn.execScript(QString::fromUtf8(kPgFunctionsSql)) || !setDatabaseSearchPath(conn, &report->warnings)))
+    if (changes && pg && !conn.execScript(QString::fromUtf8(kPgFunctionsSql)))
+        return false;
+    // At every run: a database restored without its settings (a dump restored into a database made
+    // anew) has lost the default path, and nothing else would say so.
+    if (pg && !setDatabaseSearchPath(conn, builtBefore, &report->warnings))
         return false;
     if (changes && !writeVersion(conn))
         return false;

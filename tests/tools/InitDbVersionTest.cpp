@@ -420,6 +420,12 @@ TEST_P(UpgradeBesideSessionTest, IsRefusedAtOnceAndTheOtherProgramGoesOn)
     EXPECT_FALSE(result.ok);
     for (const char* words : { "升级到版本", "而数据库还有 1 个其他连接", "数据库没有任何改动" })
         EXPECT_TRUE(result.message.contains(QString::fromUtf8(words))) << result.message.toStdString();
+    // The tool runs as the owner role, the workstation as the workstations' role: the server hides from
+    // the one all but the role and the program of the other's session, and the tool names it by them.
+    if (!TestDeskRole().isEmpty()) {
+        EXPECT_TRUE(result.message.contains(QStringLiteral("ostrel-sysadmin (数据库用户 %1)").arg(TestDeskRole())))
+            << result.message.toStdString();
+    }
 
     db::RowSet rs;
     ASSERT_TRUE(other.connection().query(read, rs)) << other.lastError().toStdString();
