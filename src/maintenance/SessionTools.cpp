@@ -14,8 +14,9 @@ short LoadSessionList(QList<ListedSession>& sessions)
         return -1;
     sessions.clear();
     for (int i = 0; i < rows.recordCount(); ++i)
+        // Every session the server shows in full has its start; only one it hides has none.
         sessions.append({ rows.text(0, i), rows.text(1, i), rows.text(2, i), rows.text(3, i), rows.text(4, i),
-            rows.text(5, i), rows.text(6, i) });
+            rows.text(5, i), rows.text(6, i), rows.text(6, i).isEmpty() });
     return 0;
 }
 
@@ -60,4 +61,22 @@ QString KillSessionText(const SessionId& session)
 short KillSession(const SessionId& session)
 {
     return LIB_DB_CallProc(QStringLiteral("SYS_KillSession %1,%2").arg(session.sid).arg(session.serial));
+}
+
+QString HiddenSessionsNote(int hidden, bool toEnd)
+{
+    if (hidden == 0)
+        return QString();
+    ResultShape role;
+    const QString name = LIB_DB_Select(QStringLiteral("SELECT current_user"), role) == 0 ? role.text(0, 0) : QString();
+    if (toEnd)
+        return QStringLiteral("数据库用户 %1 看不到其他数据库用户的 %2 个会话的登录时间，分不清它们和后来用同一个号的会话，"
+                              "不能结束它们：这要服务器的 pg_read_all_stats 角色，结束其他数据库用户的会话还要 "
+                              "pg_signal_backend 角色（见 docs/postgresql.md）。")
+            .arg(name)
+            .arg(hidden);
+    return QStringLiteral("数据库用户 %1 看不到其他数据库用户的 %2 个会话的状态、机器名和登录时间：这要服务器的 "
+                          "pg_read_all_stats 角色（见 docs/postgresql.md）。")
+        .arg(name)
+        .arg(hidden);
 }

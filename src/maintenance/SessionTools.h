@@ -20,6 +20,9 @@ struct ListedSession
     QString machine;
     QString program;
     QString logonTime;
+    // The server let the program's role see only that the session is there, whose and its program:
+    // its state, machine and start are another role's and left empty.
+    bool hidden = false;
 };
 // The sessions in the order of their ids. 0, or -1 with the error record filled.
 short LoadSessionList(QList<ListedSession>& sessions);
@@ -38,6 +41,16 @@ struct SessionId
 QString LockHolderSql();
 // Reads the holders; 0, or -1 with the error record filled.
 short FindLockHolders(QList<SessionId>* holders);
+
+// What the windows say under their lists when the server hides the state of other roles' sessions from
+// the program's role (one without pg_read_all_stats): which role, what it lacks, and, for the lock
+// breaker, that such a session is not ended. "" when none of the count is hidden.
+QString HiddenSessionsNote(int hidden, bool toEnd);
+// A lock holder whose serial the server hides from the program's role: it can be listed, not ended.
+inline bool IsHiddenSession(const SessionId& session)
+{
+    return session.serial == 0;
+}
 
 // The statement an item of the lock breaker shows: "alter system kill session'sid,serial'".
 QString KillSessionText(const SessionId& session);

@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@ frmUnLock::frmUnLock(QWidget* parent)
     , lvUnLock(new QTreeWidget(this))
     , cmdSearch(button(QStringLiteral("cmdSearch"), QStringLiteral("查询(&S)")))
     , cmdUnLock(button(QStringLiteral("cmdUnLock"), QStringLiteral("解锁(&U)")))
+    , lblHidden(new QLabel(this))
 {
     lvUnLock->setObjectName(QStringLiteral("lvUnLock"));
     lvUnLock->setColumnCount(1);
@@ -29,6 +31,11 @@ frmUnLock::frmUnLock(QWidget* parent)
     lvUnLock->setFixedSize(420, 260);
     auto* content = new QVBoxLayout;
     content->addWidget(lvUnLock);
+    lblHidden->setObjectName(QStringLiteral("lblHidden"));
+    lblHidden->setWordWrap(true);
+    lblHidden->setMaximumWidth(420);
+    lblHidden->hide();
+    content->addWidget(lblHidden);
     layOut(content, { cmdSearch, cmdUnLock });
     connect(cmdSearch, &QPushButton::clicked, this, &frmUnLock::cmdSearch_Click);
     connect(cmdUnLock, &QPushButton::clicked, this, &frmUnLock::cmdUnLock_Click);
@@ -42,11 +49,17 @@ void frmUnLock::cmdSearch_Click()
         return;
     }
     lvUnLock->clear();
+    QList<qint64> hidden;
     for (const SessionId& session : holders) {
+        if (IsHiddenSession(session) && !hidden.contains(session.sid))
+            hidden << session.sid;
         auto* item = new QTreeWidgetItem(lvUnLock, { KillSessionText(session) });
         item->setData(0, kSidRole, session.sid);
         item->setData(0, kSerialRole, session.serial);
     }
+    const QString note = HiddenSessionsNote(int(hidden.size()), true);
+    lblHidden->setText(note);
+    lblHidden->setVisible(!note.isEmpty());
 }
 
 void frmUnLock::cmdUnLock_Click()

@@ -3,6 +3,7 @@
 #include "maintenance/SessionTools.h"
 #include "maintenance/ToolDialog.h"
 
+class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -25,4 +26,6 @@ public:
     QTreeWidget* lvUnLock;
     QPushButton* cmdSearch;
     QPushButton* cmdUnLock;
+    // Under the list: the holders the program's role may not end because the server hides them from it.
+    QLabel* lblHidden;
 };

@@ -5,13 +5,17 @@
 #include "maintenance/SessionTools.h"
 #include "platform/grid/DataGrid.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 frmUserStatus::frmUserStatus(QWidget* parent)
     : ToolDialog(QStringLiteral("frmUserStatus"), QStringLiteral("用户状态"), parent)
     , spdUserStatus(new DataGrid(this))
     , cmdRefresh(button(QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)")))
+    , lblHidden(new QLabel(this))
 {
     m_centreAtTop = 1;
     spdUserStatus->setObjectName(QStringLiteral("spdUserStatus"));
@@ -27,6 +31,11 @@ frmUserStatus::frmUserStatus(QWidget* parent)
     spdUserStatus->setFixedSize(760, 360);
     auto* content = new QVBoxLayout;
     content->addWidget(spdUserStatus);
+    lblHidden->setObjectName(QStringLiteral("lblHidden"));
+    lblHidden->setWordWrap(true);
+    lblHidden->setMaximumWidth(760);
+    lblHidden->hide();
+    content->addWidget(lblHidden);
     layOut(content, { cmdRefresh });
     connect(cmdRefresh, &QPushButton::clicked, this, &frmUserStatus::cmdRefresh_Click);
 }
@@ -61,5 +70,9 @@ bool frmUserStatus::LoadSessions()
             spdUserStatus->setText(i + 1, col, cells.value(col - 1));
     }
     spdUserStatus->setRedraw(true);
+    const QString note = HiddenSessionsNote(
+        int(std::count_if(sessions.cbegin(), sessions.cend(), [](const ListedSession& s) { return s.hidden; })), false);
+    lblHidden->setText(note);
+    lblHidden->setVisible(!note.isEmpty());
     return true;
 }

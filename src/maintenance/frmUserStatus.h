@@ -3,6 +3,7 @@
 #include "maintenance/ToolDialog.h"
 
 class DataGrid;
+class QLabel;
 
 // The session list: every session of the database server, read when the window opens and on each
 // refresh. It only reads. When the sessions cannot be read the failure is reported and the window
@@ -23,4 +24,6 @@ public:
 
     DataGrid* spdUserStatus;
     QPushButton* cmdRefresh;
+    // Under the list: what the program's role may not see of other roles' sessions; hidden when it sees all.
+    QLabel* lblHidden;
 };

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QStringList>
 #include <QSysInfo>
 
 namespace server {
@@ -25,13 +26,57 @@ QString OperatingSystemUser()
 bool KillPostgresSession(db::ProcContext& ctx, qint64 sid, qint64 serial)
 {
     db::RowSet own;
-    if (!ctx.db().query(QStringLiteral("SELECT pg_backend_pid()"), own))
+    if (!ctx.db().query(QStringLiteral("SELECT pg_backend_pid(), current_user"), own))
         return false;
     if (own.rows.value(0).value(0).toLongLong() == sid)
         return ctx.fail(27, QStringLiteral("cannot kill current session"));
-    // The serial must still match: a process id the server has given to a later session since
-    // the list was read names another session. A session of another database on the same server is
-    // none of this system's, whatever the server would let the role end.
+    const QString me = own.rows.value(0).value(1).toString();
+    // A session of another database on the same server is none of this system's, whatever the server
+    // would let the role end. A role without pg_read_all_stats sees another role's session with its
+    // start left empty (and so its serial), yet sees that it is there and whose it is.
+    db::RowSet found;
+    if (!ctx.db().query(
+            QStringLiteral("SELECT floor(extract(epoch FROM a.backend_start))::bigint, a.usename, "
+                           "(SELECT rolsuper FROM pg_roles WHERE rolname = current_user), "
+                           "COALESCE(r.rolsuper, true), "
+                           "pg_has_role('pg_signal_backend', 'USAGE') "
+                           "OR (a.usesysid IS NOT NULL AND pg_has_role(a.usesysid, 'USAGE')) "
+                           "FROM pg_stat_activity a LEFT JOIN pg_roles r ON r.oid = a.usesysid "
+                           "WHERE a.pid = ? AND a.datname = current_database()"),
+            found, { sid }))
+        return false;
+    if (found.rows.isEmpty())
+        return ctx.fail(30, QStringLiteral("User session ID does not exist."));
+    const QVector<QVariant>& row = found.rows[0];
+    const bool hidden = row.value(0).isNull();
+    const QString owner = row.value(1).toString();
+    // The serial must still match: a process id the server has given to a later session since the
+    // list was read names another session.
+    if (!hidden && row.value(0).toLongLong() != serial)
+        return ctx.fail(30, QStringLiteral("User session ID does not exist."));
+    const bool superuser = row.value(2).toBool();
+    const bool ofSuperuser = row.value(3).toBool();
+    const bool maySignal = row.value(4).toBool();
+    if (!superuser && ofSuperuser)
+        return ctx.fail(1031,
+            QStringLiteral("数据库用户 %1 不能结束会话 %2：它是超级用户 %3 的会话，只有超级用户能结束它。")
+                .arg(me)
+                .arg(sid)
+                .arg(owner));
+    QStringList lacks;
+    // Without its start the session cannot be told from a later one that got the same id: ending
+    // whatever holds the id now could end another workstation.
+    if (hidden)
+        lacks << QStringLiteral("看不到这个会话的登录时间，分不清它和后来用同一个号的会话，这要服务器的 "
+                                "pg_read_all_stats 角色");
+    if (!superuser && !maySignal)
+        lacks << QStringLiteral("结束其他数据库用户的会话要服务器的 pg_signal_backend 角色，或是 %1 的成员").arg(owner);
+    if (!lacks.isEmpty())
+        return ctx.fail(1031,
+            QStringLiteral("数据库用户 %1 不能结束数据库用户 %2 的会话 %3：%4（见 docs/postgresql.md）。")
+                .arg(me, owner)
+                .arg(sid)
+                .arg(lacks.join(QStringLiteral("；"))));
     db::RowSet ended;
     if (!ctx.db().query(QStringLiteral("SELECT pg_terminate_backend(pid, ?) FROM pg_stat_activity "
                                        "WHERE pid = ? AND floor(extract(epoch FROM backend_start)) = ? "

@@ -17,6 +17,7 @@
 #include "support/TestProgramFolder.h"
 
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -175,8 +176,10 @@ protected:
 
 TEST_F(ServerSessionsTest, AConnectionShowsInSidOrderAndGoesWithARefresh)
 {
-    auto other = database->openConnection();
-    ASSERT_NE(other, nullptr);
+    // Another workstation, logged in with the program's own role: the server shows it in full.
+    QString error;
+    auto other = db::Connection::open(database->programConnectInfo(), &error);
+    ASSERT_NE(other, nullptr) << error.toStdString();
     const SessionId session = sessionOf(*other);
     frmUserStatus list;
     ASSERT_TRUE(list.LoadSessions());
@@ -203,8 +206,10 @@ TEST_F(ServerSessionsTest, TheBlockingSessionIsListedPerHeldLockAndEnded)
 {
     ScriptedMessages messages;
     ASSERT_EQ(LIB_DB_Execute("INSERT INTO reader (cert_id, year_lend_qty) VALUES ('R1', 5)"), 0);
-    auto holder = database->openConnection();
-    ASSERT_NE(holder, nullptr);
+    // Another workstation of the program's own role, which the role may end.
+    QString error;
+    auto holder = db::Connection::open(database->programConnectInfo(), &error);
+    ASSERT_NE(holder, nullptr) << error.toStdString();
     const SessionId held = sessionOf(*holder);
     ASSERT_TRUE(holder->begin());
     ASSERT_TRUE(holder->exec(QStringLiteral("UPDATE reader SET year_lend_qty = 6 WHERE cert_id = 'R1'")));
@@ -441,3 +446,198 @@ TEST(RoleSessions, AnOrdinaryRolesSessionInAnotherDatabaseIsNotEnded)
     gOraDatabase.reset();
     gOraSession.reset();
 }
+
+namespace {
+
+// A workstations' role of its own on the test server, with the rights on the rows of the test's schema
+// that docs/postgresql.md grants and the server's roles given (for the rights that hold server-wide and
+// so are never given to the role other tests share). Dropped at the end.
+class WorkstationRole
+{
+public:
+    WorkstationRole(const TestDatabase& database, const QString& serverRoles)
+        : m_name(QStringLiteral("ostrel_desk_") + QString::number(QRandomGenerator::global()->generate64(), 16))
+    {
+        QString error;
+        auto admin = db::Connection::open(database.superuserConnectInfo(), &error);
+        m_ok = admin
+            && admin->execScript(
+                QStringLiteral("CREATE ROLE %1 LOGIN%2;"
+                               "DO $$ BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO %1', current_schema()); "
+                               "EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO %1', "
+                               "current_schema()); "
+                               "EXECUTE format('GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %I TO %1', "
+                               "current_schema()); END $$;")
+                    .arg(m_name, serverRoles.isEmpty() ? QString() : QStringLiteral(" IN ROLE ") + serverRoles));
+        if (admin && !m_ok)
+            m_error = admin->lastError();
+        m_admin = database.superuserConnectInfo();
+    }
+    ~WorkstationRole()
+    {
+        QString error;
+        if (auto admin = db::Connection::open(m_admin, &error))
+            admin->execScript(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1;").arg(m_name));
+    }
+    bool ok() const { return m_ok; }
+    const QString& name() const { return m_name; }
+    const QString& error() const { return m_error; }
+
+private:
+    QString m_name;
+    QString m_error;
+    bool m_ok = false;
+    db::ConnectInfo m_admin;
+};
+
+// The program connected again as the role.
+bool connectProgramAs(const TestDatabase& database, const QString& role)
+{
+    gOraDatabase.reset();
+    gOraSession.reset();
+    return WriteConfigFile(database.folder().path(), QStringLiteral("TEST"), UriAsRole(database.programDsn(), role),
+               QString(), QString())
+        && GetSysEnvironment() == 0 && LIB_DB_Connect() == 0;
+}
+
+} // namespace
+
+// The program works as the workstations' role the pages document, which the server shows another role's
+// session only as there, whose and its program. "用户状态" lists it with what the server shows and says
+// under the list which right the role lacks; a role given pg_read_all_stats sees it whole and is told
+// nothing.
+TEST_F(ServerSessionsTest, AnotherRolesSessionShowsWhatTheServerLetsTheRoleSee)
+{
+    if (TestDeskRole().isEmpty() || TestOwnerRole().isEmpty())
+        GTEST_SKIP() << "the test server has no workstations' role (scripts/pg-test-server makes it)";
+    auto owners = database->openConnection();
+    ASSERT_NE(owners, nullptr);
+    const qint64 pid = value(*owners, QStringLiteral("SELECT pg_backend_pid()"));
+    const auto rowOf = [&](frmUserStatus& list) {
+        return int(GridColumnTexts(*list.spdUserStatus, 1).indexOf(QString::number(pid))) + 1;
+    };
+    {
+        frmUserStatus list;
+        ASSERT_TRUE(list.LoadSessions());
+        const int row = rowOf(list);
+        ASSERT_GT(row, 0) << "the other role's session is listed";
+        EXPECT_EQ(list.spdUserStatus->text(row, 2), TestOwnerRole());
+        EXPECT_EQ(list.spdUserStatus->text(row, 6), QStringLiteral("ostrel-sysadmin"));
+        for (int col : { 3, 5, 7 })
+            EXPECT_EQ(list.spdUserStatus->text(row, col), QString()) << "column " << col;
+        EXPECT_FALSE(list.lblHidden->isHidden());
+        for (const QString& words : { TestDeskRole(), QStringLiteral("看不到其他数据库用户的"),
+                 QStringLiteral("状态、机器名和登录时间"), QStringLiteral("pg_read_all_stats") })
+            EXPECT_TRUE(list.lblHidden->text().contains(words)) << list.lblHidden->text().toStdString();
+    }
+
+    WorkstationRole seeing(*database, QStringLiteral("pg_read_all_stats"));
+    ASSERT_TRUE(seeing.ok()) << seeing.error().toStdString();
+    ASSERT_TRUE(connectProgramAs(*database, seeing.name())) << gErrDesc.toStdString();
+    frmUserStatus list;
+    ASSERT_TRUE(list.LoadSessions());
+    const int row = rowOf(list);
+    ASSERT_GT(row, 0);
+    EXPECT_FALSE(list.spdUserStatus->text(row, 3).isEmpty());
+    EXPECT_EQ(list.spdUserStatus->text(row, 5), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(kDateTime.match(list.spdUserStatus->text(row, 7)).hasMatch());
+    EXPECT_TRUE(list.lblHidden->isHidden()) << list.lblHidden->text().toStdString();
+    gOraDatabase.reset();
+    gOraSession.reset();
+}
+
+namespace {
+
+// A lock held by a session of the owner role, which the program's role did not log in with, and what
+// the lock breaker does about it with the server's roles given to the program's role.
+struct OtherRoleHolderCase
+{
+    const char* name;
+    const char* serverRoles; // "" for the workstations' role as the pages make it
+    bool ended;
+    const char* words; // what the refusal says the role lacks
+};
+
+class OtherRoleHolderTest : public ServerSessionsTest, public ::testing::WithParamInterface<OtherRoleHolderCase>
+{
+};
+
+} // namespace
+
+// Listed always, since the server shows every role that a session holds what another waits for. Without
+// the rights the breaker ends nothing and says in its words which the role lacks, never that the session
+// does not exist: the holder still holds and the waiter still waits. With both it ends the holder.
+TEST_P(OtherRoleHolderTest, IsListedAndEndedOnlyWithTheServersRights)
+{
+    if (TestDeskRole().isEmpty() || TestOwnerRole().isEmpty())
+        GTEST_SKIP() << "the test server has no workstations' role (scripts/pg-test-server makes it)";
+    const OtherRoleHolderCase& c = GetParam();
+    std::unique_ptr<WorkstationRole> role;
+    QString programRole = TestDeskRole();
+    if (*c.serverRoles) {
+        role = std::make_unique<WorkstationRole>(*database, QString::fromUtf8(c.serverRoles));
+        ASSERT_TRUE(role->ok()) << role->error().toStdString();
+        ASSERT_TRUE(connectProgramAs(*database, role->name())) << gErrDesc.toStdString();
+        programRole = role->name();
+    }
+    ScriptedMessages messages;
+    ASSERT_EQ(LIB_DB_Execute("INSERT INTO reader (cert_id, year_lend_qty) VALUES ('R1', 5)"), 0);
+    auto holder = database->openConnection();
+    ASSERT_NE(holder, nullptr);
+    const qint64 holderPid = value(*holder, QStringLiteral("SELECT pg_backend_pid()"));
+    ASSERT_TRUE(holder->begin());
+    ASSERT_TRUE(holder->exec(QStringLiteral("UPDATE reader SET year_lend_qty = 6 WHERE cert_id = 'R1'")));
+    auto waiter = patientConnection();
+    ASSERT_NE(waiter, nullptr);
+    const qint64 waiterPid = value(*waiter, QStringLiteral("SELECT pg_backend_pid()"));
+    std::atomic<bool> waited { false };
+    std::thread waiting(
+        [&] { waited = waiter->exec(QStringLiteral("UPDATE reader SET year_lend_qty = 7 WHERE cert_id = 'R1'")); });
+    waitFor(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = %1").arg(waiterPid), 1);
+
+    frmUnLock breaker;
+    breaker.show();
+    QTest::mouseClick(breaker.cmdSearch, Qt::LeftButton);
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < breaker.lvUnLock->topLevelItemCount(); ++i)
+        if (frmUnLock::SessionOfItem(breaker.lvUnLock->topLevelItem(i)).sid == holderPid)
+            item = breaker.lvUnLock->topLevelItem(i);
+    ASSERT_NE(item, nullptr) << "the holder is listed";
+    const bool seen = QString::fromUtf8(c.serverRoles).contains(QLatin1String("pg_read_all_stats"));
+    EXPECT_EQ(breaker.lblHidden->isHidden(), seen) << breaker.lblHidden->text().toStdString();
+    if (!seen) {
+        EXPECT_TRUE(breaker.lblHidden->text().contains(programRole)) << breaker.lblHidden->text().toStdString();
+    }
+    item->setSelected(true);
+    QTest::mouseClick(breaker.cmdUnLock, Qt::LeftButton);
+
+    if (c.ended) {
+        EXPECT_TRUE(messages.arguments().isEmpty()) << messages.texts().join(u'|').toStdString();
+        waiting.join();
+        EXPECT_TRUE(waited);
+        EXPECT_FALSE(holder->exec(QStringLiteral("SELECT 1"))) << "the holder was ended";
+    } else {
+        ASSERT_EQ(messages.arguments().size(), 1);
+        const QString told = messages.texts().join(u'|');
+        for (const QString& words : { QStringLiteral("ORA-01031"), programRole,
+                 TestOwnerRole(), QString::fromUtf8(c.words) })
+            EXPECT_TRUE(told.contains(words)) << words.toStdString() << " in " << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("ORA-00030"))) << told.toStdString();
+        EXPECT_TRUE(holder->exec(QStringLiteral("SELECT 1"))) << "the holder lives on";
+        EXPECT_EQ(value(*holder, QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = ")
+                          + QString::number(waiterPid)),
+            1)
+            << "the waiter still waits";
+        EXPECT_TRUE(holder->rollback());
+        waiting.join();
+        EXPECT_TRUE(waited);
+    }
+    gOraDatabase.reset();
+    gOraSession.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OtherRoleHolderTest,
+    ::testing::Values(OtherRoleHolderCase { "AsThePagesMakeTheRole", "", false, "pg_read_all_stats" },
+        OtherRoleHolderCase { "SeeingButNotEnding", "pg_read_all_stats", false, "pg_signal_backend" },
+        OtherRoleHolderCase { "SeeingAndEnding", "pg_read_all_stats, pg_signal_backend", true, "" }),
+    [](const ::testing::TestParamInfo<OtherRoleHolderCase>& info) { return std::string(info.param.name); });
