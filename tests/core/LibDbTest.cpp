@@ -256,7 +256,8 @@ TEST(LibDb, ConnectFailureIsKindConnect)
     EXPECT_EQ(LIB_DB_Connect(), -1);
     EXPECT_EQ(gErrKind, ErrKind::Connect);
     EXPECT_EQ(gErrSource, QStringLiteral("LIB_DB_Connect"));
-    EXPECT_TRUE(gErrDesc.startsWith(QLatin1String("ORA-12154")));
+    EXPECT_TRUE(gErrDesc.startsWith(QLatin1String("ORA-27037"))) << gErrDesc.toStdString();
+    EXPECT_TRUE(gErrDesc.contains(folder.filePath(QStringLiteral("missing.db")))) << gErrDesc.toStdString();
     gOraSession.reset();
 }
 

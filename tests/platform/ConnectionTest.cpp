@@ -566,7 +566,8 @@ TEST(SqliteConnection, RefusesAMissingDatabaseFileUnlessAskedToCreateIt)
     info.baseFolder = folder.path();
     QString error;
     EXPECT_FALSE(db::Connection::open(info, &error));
-    EXPECT_TRUE(error.startsWith(QLatin1String("ORA-12154"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QLatin1String("ORA-27037"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(folder.filePath(QStringLiteral("missing.db")))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("missing.db"))));
     info.createSqlite = true;
     EXPECT_TRUE(db::Connection::open(info, &error));

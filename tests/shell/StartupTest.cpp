@@ -134,15 +134,17 @@ TEST_F(StartupTest, AMissingOrEmptyConfigurationSaysSoAndWhereItWasLookedFor)
 
 TEST_F(StartupTest, AnUnreachableDatabaseEndsWithTheConnectionFailure)
 {
-    // A file that is not there, a server port nobody listens on, a server's socket folder without a server.
+    // A file that is not there (said in the program's words, naming where it was looked for), a server
+    // port nobody listens on, a server's socket folder without a server.
     const struct
     {
         QString dsn;
-        const char* why;
+        QString why;
     } cases[] = {
-        { QStringLiteral("missing.db"), "ORA-12154" },
-        { QStringLiteral("postgresql://127.0.0.1:1/none"), "ORA-12541" },
-        { QStringLiteral("postgresql:///none?host=%2Fno-such-socket-folder"), "ORA-12541" },
+        { QStringLiteral("missing.db"),
+            QStringLiteral("数据库文件“%1”不存在").arg(QDir(database.folder().path()).absoluteFilePath("missing.db")) },
+        { QStringLiteral("postgresql://127.0.0.1:1/none"), QStringLiteral("ORA-12541") },
+        { QStringLiteral("postgresql:///none?host=%2Fno-such-socket-folder"), QStringLiteral("ORA-12541") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dsn.toStdString());
@@ -153,7 +155,7 @@ TEST_F(StartupTest, AnUnreachableDatabaseEndsWithTheConnectionFailure)
         ASSERT_EQ(messages.count(), 1);
         EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("与数据库连接失败，启动失败！\r")))
             << messages.last().text.toStdString();
-        EXPECT_TRUE(messages.last().text.contains(u'\r' + QString::fromUtf8(c.why)))
+        EXPECT_TRUE(messages.last().text.contains(u'\r' + c.why))
             << "the reason beside it: " << messages.last().text.toStdString();
         expectEndedInSplash();
         EXPECT_TRUE(statusDuringMarcStep.isNull());

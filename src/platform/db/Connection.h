@@ -204,6 +204,9 @@ private:
     QString m_error;
 };
 
+// The embedded database's file is not where the DSN names it ("unable to obtain file status").
+constexpr int kMissingDatabaseFile = 27037;
+
 // The text of an Oracle error as "ORA-nnnnn: message".
 QString oraText(int code, const QString& message);
 // The number that the five characters after the first "ORA-" of an error text begin with (0 when they

@@ -355,10 +355,14 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
             *error = text;
         return nullptr;
     };
-    if (path.isEmpty() || (!isUri && !info.createSqlite && !QFileInfo::exists(path)))
-        return fail(oraText(12154,
-            QStringLiteral("TNS:could not resolve the connect identifier specified (%1)")
-                .arg(path.isEmpty() ? QStringLiteral("no database named") : path)));
+    if (path.isEmpty())
+        return fail(oraText(
+            12154, QStringLiteral("TNS:could not resolve the connect identifier specified (no database named)")));
+    // A file that is not there is never made here unasked: the one the library keeps was moved or
+    // removed, or the DSN names another, and an empty database in its place would hide that.
+    if (!isUri && !info.createSqlite && !QFileInfo::exists(path))
+        return fail(oraText(kMissingDatabaseFile,
+            QStringLiteral("unable to obtain file status (%1: the database file does not exist)").arg(path)));
     // The file holds every operator's password hash: a new one is readable by its owner only, and
     // SQLite gives its -wal and -shm files the database file's permissions.
     QString why;
