@@ -258,8 +258,18 @@ TEST_F(TableOptimizeTest, TwoHundredAndTwoTablesAllRunAndMoveTheBar)
 
 namespace {
 
+// The program as the owner role, the one docs/postgresql.md has run the optimisation on the server (the
+// workstations' role is told that it may not: ServerRolesByHand).
 class AnalyzeTest : public ProgramOnBackendTest
 {
+protected:
+    void SetUp() override
+    {
+        ProgramOnBackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(database->connectProgramAsOwner()) << gErrDesc.toStdString();
+    }
 };
 
 } // namespace

@@ -289,6 +289,15 @@ bool TestDatabase::connectProgram()
     return GetSysEnvironment() == 0 && LIB_DB_Connect() == 0;
 }
 
+bool TestDatabase::connectProgramAsOwner()
+{
+    gOraDatabase.reset();
+    gOraSession.reset();
+    if (!WriteConfigFile(m_folder.path(), QStringLiteral("TEST"), m_dsn, QString(), QString()))
+        return false;
+    return GetSysEnvironment() == 0 && LIB_DB_Connect() == 0;
+}
+
 bool TestDatabase::startProgram()
 {
     return connectProgram() && InitBaseData() == 0 && LoadCodeTables() == 0;

@@ -71,6 +71,9 @@ public:
     std::unique_ptr<db::Connection> openConnection() const;
     // Writes ostrel.ini for this database, reads it and connects the program (LIB_DB_Connect).
     bool connectProgram();
+    // The same with the owner role, for what docs/postgresql.md has a library do with it (the table
+    // optimisation).
+    bool connectProgramAsOwner();
     // A PostgreSQL database of its own (postgresWithSettings): waits until no session is connected to it
     // (a closed connection's server process ends a moment after the close). True once none is, false
     // after 10 s; true at once for any other database.

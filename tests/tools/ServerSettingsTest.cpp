@@ -173,7 +173,7 @@ TEST_F(ServerSettingsTest, AMissingDefaultSearchPathIsSetAgainOrWarnedOfAtEveryR
     ASSERT_TRUE(asDesk.ok) << asDesk.message.toStdString();
     ASSERT_EQ(asDesk.warnings.size(), 1) << asDesk.warnings.join(u'\n').toStdString();
     for (const QString& words : { QStringLiteral("默认 search_path 没有它"), QStringLiteral("不是数据库的所有者"),
-             QStringLiteral("ALTER DATABASE %1 SET search_path").arg(databaseName(*database)) })
+             QStringLiteral("ALTER DATABASE \"%1\" SET search_path").arg(databaseName(*database)) })
         EXPECT_TRUE(asDesk.warnings[0].contains(words)) << asDesk.warnings[0].toStdString();
     EXPECT_EQ(databaseSettings(*owner), QStringList()) << "the role changed nothing";
 
@@ -211,6 +211,10 @@ TEST_F(ServerSettingsTest, ARestoreByThePagesStepsKeepsTheDatabasesSettings)
     ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, wkr_name, code1, code2, wkr_flag) "
                                             "VALUES ('0002', '流通员', '4', '0', '1')")),
+        0)
+        << gErrDesc.toStdString();
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code1, code2, "
+                                            "wkr_flag) VALUES ('ROOT', 'forgotten', '系统管理员', '6', '1', '1')")),
         0)
         << gErrDesc.toStdString();
     ResultShape counted;
@@ -280,5 +284,6 @@ TEST_F(ServerSettingsTest, ARestoreByThePagesStepsKeepsTheDatabasesSettings)
     ASSERT_NE(owner, nullptr);
     db::RowSet root;
     ASSERT_TRUE(owner->query(QStringLiteral("SELECT password FROM lib_worker WHERE wkr_no = 'ROOT'"), root));
-    EXPECT_FALSE(root.rows.value(0).value(0).toString().isEmpty()) << "ROOT has its new password";
+    const QString stored = root.rows.value(0).value(0).toString();
+    EXPECT_FALSE(stored.isEmpty() || stored == QStringLiteral("forgotten")) << "ROOT has its new password";
 }
