@@ -98,12 +98,13 @@ public:
     // The same for whichever session reads a row of table first: for a program that connects after
     // this, as a start does. PostgreSQL only.
     bool loseFirstReaderOf(const QString& table);
+    // Gives the workstations' role the rights docs/postgresql.md gives it on the schema, on what is there
+    // and on what the owner makes there later; run as the owner or the superuser (a test whose tool run
+    // made the schema anew does it as the page says, after the run). True at once without the role.
+    bool grantWorkstationRights(db::Connection& conn, const QString& schema);
 
 private:
     void build(const server::SchemaOptions& options);
-    // Gives the workstations' role the rights docs/postgresql.md gives it on the schema, on what is there
-    // and on what the owner makes there later; run as the owner or the superuser.
-    bool grantWorkstationRights(db::Connection& conn, const QString& schema);
     // Ends the session that reads a row of table while the SQL condition holds in it.
     bool loseSessionAtRead(const QString& table, const QString& condition);
 

@@ -261,6 +261,8 @@ TEST_P(InitDbVersionTest, ADatabaseInPublicMovesIntoTheSystemsSchemaWithEveryRow
                                "CREATE TABLE other_app (id integer PRIMARY KEY); INSERT INTO other_app VALUES (7);")))
             << old->lastError().toStdString();
         before = tableContents(*admin, QStringLiteral("public"));
+        // The workstations held the rights on the rows where the tables were.
+        ASSERT_TRUE(database->grantWorkstationRights(*admin, QStringLiteral("public"))) << database->error().toStdString();
     }
     ASSERT_TRUE(database->awaitNoSessions());
     EXPECT_TRUE(programRefusal().contains(QString::fromUtf8("请先运行 ostrel-initdb 升级数据库")));
@@ -276,6 +278,8 @@ TEST_P(InitDbVersionTest, ADatabaseInPublicMovesIntoTheSystemsSchemaWithEveryRow
     QStringList expected = before;
     expected.removeIf([](const QString& t) { return t.startsWith(QLatin1String("other_app ")); });
     EXPECT_EQ(tableContents(*admin, QStringLiteral("ostrel")), expected);
+    // As docs/postgresql.md has the owner do once ostrel-initdb made the system's schema.
+    ASSERT_TRUE(database->grantWorkstationRights(*admin, QStringLiteral("ostrel"))) << database->error().toStdString();
     const QStringList left = tableContents(*admin, QStringLiteral("public"));
     ASSERT_EQ(left.size(), 1) << left.join(u'\n').toStdString();
     EXPECT_TRUE(left[0].startsWith(QLatin1String("other_app 1 "))) << left[0].toStdString();
