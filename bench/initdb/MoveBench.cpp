@@ -1,10 +1,11 @@
-// The move of a whole embedded database onto the server (ostrel-initdb --move-from): a library of
-// generated records saved as the program saves them, with call numbers, three copies a record (each in
-// the holdings and the acquisitions account), a reader for every ten records, a copy in five on loan
-// and a fine for every fifth loan, moved into a new database on OSTREL_TEST_PG. Gives the move's
-// records and rows per second, the MB of the database file per second, this process's processor time
-// per row, and its peak memory (peak_MB; peak_anon_MB without the pages of files it maps): at 10,000
-// and at 100,000 records, so that a memory that grows with the library shows.
+// The move of a whole embedded database onto the server: a library of generated records saved as the
+// program saves them, with call numbers, three copies a record (each in the holdings and the
+// acquisitions account), a reader for every ten records, a copy in five on loan and a fine for every
+// fifth loan, moved into a new database on OSTREL_TEST_PG by the tool itself (ostrel-initdb
+// --move-from, a process of its own, as an administrator runs it). Gives the move's records and rows
+// per second, the MB of the database file per second, the tool's processor time per row and its peak
+// resident memory (tool_peak_MB): at 10,000 and at 100,000 records, so that a memory that grows with
+// the library shows.
 //
 //   OSTREL_BENCH_RECORDS=N   the larger library (default 100,000)
 #include "InitDb.h"
@@ -17,7 +18,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,25 +128,53 @@ void MoveLibrary(benchmark::State& state)
             file = QDir(ProgramFolder()).filePath(gDbName);
             gOraDatabase.reset(); // the program quits before the move
             gOraSession.reset();
-            const QString home = ProgramFolder();
-            InitDbOptions options;
-            options.programFolder = home;
-            options.moveFrom = file;
-            options.dsn = target.uri();
+            QTemporaryDir home; // the folder that is to name the server
             const double fileMB = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
-            ResetPeakMemory();
-            const qint64 cpu = ProcessCpuNs();
+            const QByteArray program = OSTREL_INITDB_PROGRAM;
+            const QByteArray homeArg = home.path().toLocal8Bit();
+            const QByteArray fileArg = file.toLocal8Bit();
+            const QByteArray dsnArg = target.uri().toLocal8Bit();
             QElapsedTimer wall;
             wall.start();
-            const InitDbResult result = InitializeDatabase(options);
+            const pid_t child = fork();
+            if (child == 0) {
+                const int none = ::open("/dev/null", O_RDWR);
+                dup2(none, STDIN_FILENO);
+                dup2(none, STDOUT_FILENO);
+                unsetenv("OSTREL_HOME");
+                execl(program.constData(), program.constData(), "--home", homeArg.constData(), "--move-from",
+                    fileArg.constData(), "--dsn", dsnArg.constData(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            int status = 0;
+            rusage used {};
+            const bool ended = child > 0 && wait4(child, &status, 0, &used) == child;
             const double seconds = double(wall.nsecsElapsed()) / 1e9;
-            if (!result.ok) {
-                state.SkipWithError(result.message.toStdString().c_str());
+            if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                state.SkipWithError("the move failed");
                 break;
             }
             qint64 rows = 0;
-            for (const MovedTable& t : result.moved)
-                rows += t.rows;
+            {
+                db::ConnectInfo info;
+                info.dsn = target.uri();
+                QString error;
+                auto server = db::Connection::open(info, &error);
+                db::RowSet tables;
+                if (!server || !server->query(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                                             "table_schema = current_schema()"),
+                                   tables)) {
+                    state.SkipWithError("the moved database cannot be read");
+                    break;
+                }
+                for (const auto& t : std::as_const(tables.rows)) {
+                    db::RowSet n;
+                    server->query(QStringLiteral("SELECT count(*) FROM %1").arg(t[0].toString()), n);
+                    rows += n.rows.value(0).value(0).toLongLong();
+                }
+            }
+            const double cpuNs = (double(used.ru_utime.tv_sec) + double(used.ru_stime.tv_sec)) * 1e9
+                + (double(used.ru_utime.tv_usec) + double(used.ru_stime.tv_usec)) * 1e3;
             state.counters["records"] = records;
             state.counters["rows"] = double(rows);
             state.counters["file_MB"] = fileMB;
@@ -147,9 +182,8 @@ void MoveLibrary(benchmark::State& state)
             state.counters["records_per_s"] = records / seconds;
             state.counters["rows_per_s"] = double(rows) / seconds;
             state.counters["MB_per_s"] = fileMB / seconds;
-            state.counters["cpu_us_per_row"] = double(ProcessCpuNs() - cpu) / 1e3 / double(rows);
-            state.counters["peak_MB"] = PeakMemoryBytes() / (1024.0 * 1024.0);
-            state.counters["peak_anon_MB"] = PeakAnonymousBytes() / (1024.0 * 1024.0);
+            state.counters["tool_cpu_us_per_row"] = cpuNs / 1e3 / double(rows);
+            state.counters["tool_peak_MB"] = double(used.ru_maxrss) / 1024.0;
         }
     }
 }
