@@ -117,13 +117,14 @@ inline QString DecodeGbk(QByteArrayView bytes)
     return text;
 }
 
-// Whether bytes read as GB18030 throughout, from the first byte on: each an ASCII byte, a GBK pair, a
-// byte GBK reads alone or a four-byte character, with no byte left that begins none.
+// Whether bytes read as GB18030 throughout, from the first byte on: each an ASCII byte, a GBK pair or
+// a four-byte character, with no byte left over. No byte from 0x80 up is a character alone in
+// GB18030, though ICU's GBK reads 0x80 as the euro sign and 0xFF as a private-use character.
 inline bool ReadsAsGbk(QByteArrayView bytes)
 {
     for (qsizetype i = 0; i < bytes.size();) {
         const GbkChar c = GbkCharAt(bytes, i);
-        if (!c.standIn) {
+        if (c.bytes == 2 || quint8(bytes[i]) < 0x80) {
             i += c.bytes;
             continue;
         }
