@@ -629,6 +629,35 @@ TEST_P(IsoTest, AGb18030FourByteCharacterIsKeptInWideStorageAndRefusedInPlain)
     }
 }
 
+// A stored text keeps a byte that begins no GBK character as itself, so a stored record may hold the
+// four bytes of a GB18030 character (stored by a program that read them as GBK). The ISO 2709 bytes
+// written of it are those bytes as they were kept, and reading them takes them for the character
+// they are: wide storage keeps it, plain storage refuses the record naming the field and the
+// character. No bytes could read back as the stand-ins: every reader of GB18030 reads the character.
+TEST_P(IsoTest, AStoredRecordHoldingTheBytesOfAFourByteCharacterIsWrittenAsKeptAndReadAsTheCharacter)
+{
+    const QByteArray bytes = BuildIsoBytes({ { "001", "0000000047" },
+                                               { "200",
+                                                   "1 \x1F"
+                                                   "a\x95\x32\x82\x36" } },
+        QByteArray("00000nam0 2200000   450 "));
+    MarcRecord stored;
+    QString why;
+    ASSERT_EQ(StoredTextToMarc(gbk::decode(bytes), stored, &why), 0) << why.toStdString();
+    const QByteArray written = MarcToIsoBytes(stored);
+    EXPECT_EQ(written, bytes);
+    MarcRecord read;
+    const short status = IsoBytesToMarc(written, read, &why);
+    if (GetParam()) {
+        ASSERT_EQ(status, 0) << why.toStdString();
+        EXPECT_EQ(MarcFieldText(read, 1), QStringLiteral("1 ") + Sub(u'a', QString::fromUcs4(U"\U00020000")));
+    } else {
+        EXPECT_EQ(status, -1);
+        EXPECT_TRUE(why.contains(QStringLiteral("字段200"))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QStringLiteral("U+20000"))) << why.toStdString();
+    }
+}
+
 TEST_P(IsoTest, BrokenRecordsAreRefusedAndLeaveTheRecordAlone)
 {
     const QString good = BuildIso({ { QStringLiteral("001"), QStringLiteral("A1") },
