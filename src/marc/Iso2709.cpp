@@ -118,6 +118,39 @@ int halveToEven(int value)
     return int(std::nearbyint(value / 2.0));
 }
 
+// What a head character from 0x80 up is, for a message: a byte by its number, a character as
+// describeChar names it.
+QString nonAsciiUnit(const char* p, qsizetype i)
+{
+    return QStringLiteral("字节") + QString::number(static_cast<unsigned char>(p[i]), 16).toUpper();
+}
+
+QString nonAsciiUnit(const QChar* p, qsizetype i)
+{
+    return gbk::describeChar(QStringView(p + i, 1), 0);
+}
+
+// The refusal of a head holding a character from 0x80 up, naming where: a leader position (counted from
+// 1), or a directory entry and the byte of the record. A RUSMARC file in CP1251 may hold a Cyrillic letter where a code
+// letter of the leader belongs.
+template <typename Ch> short refuseNonAsciiHead(const Ch* p, qsizetype base, QString* why)
+{
+    qsizetype i = 0;
+    while (i < base && unitOf(p[i]) < 0x80)
+        ++i;
+    if (i < kLeaderSize)
+        return refuse(why,
+            QStringLiteral("头标区第%1位是%2，不是ASCII字符：头标区只用ASCII字符，记录没有读入")
+                .arg(i + 1)
+                .arg(nonAsciiUnit(p, i)));
+    const qsizetype entry = (i - kLeaderSize) / kDirEntrySize;
+    return refuse(why,
+        QStringLiteral("目次区第%1项（记录第%2位）是%3，不是ASCII字符：目次区只用ASCII字符，记录没有读入")
+            .arg(entry + 1)
+            .arg(i + 1)
+            .arg(nonAsciiUnit(p, i)));
+}
+
 // Reads the leader and the directory from the head of a record: positions up to the base address,
 // which must all be ASCII. Ch is char (GBK bytes) or QChar (text).
 template <typename Ch> short readHead(const Ch* p, qsizetype size, Form form, Head& head, QString* why)
@@ -139,7 +172,7 @@ template <typename Ch> short readHead(const Ch* p, qsizetype size, Form form, He
     if (base > size)
         return refuse(why, QStringLiteral("记录在数据区（起始地址%1）之前就结束了").arg(base));
     if (!allAscii(p, base))
-        return refuse(why, QStringLiteral("头标区或目次区含有非ASCII字符"));
+        return refuseNonAsciiHead(p, base, why);
     if (unitOf(p[base - 1]) != Iso::FieldEnd)
         return refuse(why, QStringLiteral("目次区没有以0x1E结束"));
     head.base = base;
@@ -286,19 +319,17 @@ bool decodeUtf8(QByteArrayView bytes, QString& text, std::vector<qint32>& unitAt
     return true;
 }
 
-// How a data part that is no strict UTF-8 fails: the first byte that begins no character, and how many
-// of its bytes from 0x80 up belong to well-formed characters and how many do not.
+// Where a data part that is no strict UTF-8 first fails: the first byte that begins no character, and
+// the bytes of the sequence it begins (the lead byte and the continuation bytes after it, as far as
+// they go).
 struct Utf8Damage
 {
-    qsizetype firstBad = -1;
-    qsizetype badLength = 0; // the bytes of the sequence that begins there
-    qsizetype wellFormed = 0;
-    qsizetype illFormed = 0;
+    qsizetype firstBad = 0;
+    qsizetype badLength = 1;
 };
 
-Utf8Damage utf8Damage(QByteArrayView bytes)
+Utf8Damage firstUtf8Damage(QByteArrayView bytes)
 {
-    Utf8Damage damage;
     QString text;
     std::vector<qint32> unitAt;
     for (qsizetype i = 0; i < bytes.size();) {
@@ -310,22 +341,15 @@ Utf8Damage utf8Damage(QByteArrayView bytes)
         const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
         const QByteArrayView piece = bytes.sliced(i, qMin(length, bytes.size() - i));
         if (length > 1 && piece.size() == length && decodeUtf8(piece, text, unitAt)) {
-            damage.wellFormed += length;
             i += length;
             continue;
         }
-        if (damage.firstBad < 0) {
-            damage.firstBad = i;
-            // The lead byte and the continuation bytes after it, as far as they go.
-            qsizetype end = i + 1;
-            while (end < i + piece.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
-                ++end;
-            damage.badLength = end - i;
-        }
-        ++damage.illFormed;
-        ++i;
+        qsizetype end = i + 1;
+        while (end < i + piece.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            ++end;
+        return { i, end - i };
     }
-    return damage;
+    return {};
 }
 
 QString hexBytes(QByteArrayView bytes)
@@ -382,13 +406,15 @@ short storeText(Head&& head, const QString& dataText, short uflag, MarcRecord& r
 
 // A record whose leader says its data is UTF-8 (position 10 "a", as MARC 21 files from most libraries
 // are): read as UTF-8 and held as every record is, its directory then counting GBK bytes and its
-// leader marking the record as this system's own. 1, the record untouched, when the data part is no
-// UTF-8 after all (a file converted to GBK that kept its source's leader): it is read as GBK.
+// leader marking the record as this system's own.
 //
-// Such a file's GBK text now and then holds a stretch that reads as UTF-8 too, but most of its bytes
-// from 0x80 up do not. A data part most of whose such bytes are well-formed UTF-8 is a UTF-8 record
-// with a damaged sequence (a lone surrogate as some writers emit it, a character cut short): read as
-// GBK, every character of it would turn into another, so it is refused, naming the record and the byte.
+// A data part that is no UTF-8 is told by what it is, never by a share of its bytes. 1, the record
+// untouched, when its bytes read as GBK throughout (gbk::readsWhole, GB18030's four-byte characters
+// among them): a file converted to GBK that kept its source's leader, as converters leave it, whatever
+// letters it holds; it is read as GBK. A data part that is neither UTF-8 nor GBK is UTF-8 with a damaged
+// sequence (a lone surrogate as some writers emit it, a character cut short, a stray byte): it is
+// refused, naming the record, the field and the first byte that begins no UTF-8 character, since
+// read as GBK it would be no text at all.
 short utf8BytesToMarc(QByteArrayView bytes, MarcRecord& record, QString* why)
 {
     Head head;
@@ -400,12 +426,12 @@ short utf8BytesToMarc(QByteArrayView bytes, MarcRecord& record, QString* why)
     QString dataText;
     std::vector<qint32> unitAt;
     if (!decodeUtf8(dataBytes, dataText, unitAt)) {
-        const Utf8Damage damage = utf8Damage(dataBytes);
-        if (damage.wellFormed <= damage.illFormed)
+        if (gbk::readsWhole(dataBytes))
             return 1;
+        const Utf8Damage damage = firstUtf8Damage(dataBytes);
         return refuse(why,
             QStringLiteral("%1的%2中的字节%3（记录第%4字节起）不是UTF-8：头标区第10位“a”标明数据是UTF-8，"
-                           "记录没有按GBK读取。")
+                           "数据区也不是GBK，记录没有读入。")
                 .arg(recordName(head.dir, dataBytes), placeOfDataByte(head.dir, damage.firstBad),
                     hexBytes(dataBytes.sliced(damage.firstBad, damage.badLength)))
                 .arg(head.base + damage.firstBad + 1));
@@ -692,18 +718,35 @@ QByteArray MarcToIsoBytes(const MarcRecord& record)
 
 namespace {
 
-// Whether a byte can stand in a record's head: ASCII, and no record end.
+// Whether a byte can stand in a record's directory: ASCII, and no record end.
 bool headByte(char c)
 {
     return static_cast<unsigned char>(c) < 0x80 && c != char(Iso::RecordEnd);
 }
 
+// Whether the leader of a head that headEnd found (after the "U" of the "U" form) holds no record end.
+// A leader byte from 0x80 up (a letter of another code page where a code letter belongs, as a RUSMARC
+// file in CP1251 may hold) still begins a record: the parser refuses it naming the position, where a
+// split that passed it over would hand the record out as bytes that are no record.
+bool leaderClear(QByteArrayView bytes)
+{
+    const qsizetype from = bytes.startsWith('U') ? 1 : 0;
+    const char* leader = bytes.data() + from;
+    return std::find(leader, leader + kLeaderSize, char(Iso::RecordEnd)) == leader + kLeaderSize;
+}
+
+// Where the directory of a head that headEnd found begins.
+qsizetype directoryStart(QByteArrayView bytes)
+{
+    return (bytes.startsWith('U') ? 1 : 0) + kLeaderSize;
+}
+
 // How many bytes of bytes, from their start, would be a record's head (the "U" of the "U" form, the
 // leader and the directory with its 0x1E) as the parser reads a head: the base address read as it
 // reads it, a directory of whole entries, ended by 0x1E, whose lengths and starts could be a field's.
-// 0 when they begin no head. The head must also
-// hold only head bytes (headByte), which the callers check: a split looks at every place of a long
-// stretch, and scans each byte once for them (HeadScan).
+// 0 when they begin no head. The leader must also hold no record end (leaderClear) and the directory
+// only head bytes (headByte), which the callers check: a split looks at every place of a long stretch,
+// and scans each byte once for them (HeadScan).
 qsizetype headEnd(QByteArrayView bytes)
 {
     const bool uForm = bytes.startsWith('U');
@@ -732,7 +775,8 @@ qsizetype headEnd(QByteArrayView bytes)
 bool beginsWithHead(QByteArrayView bytes)
 {
     const qsizetype end = headEnd(bytes);
-    return end > 0 && std::all_of(bytes.data(), bytes.data() + end, headByte);
+    return end > 0 && leaderClear(bytes)
+        && std::all_of(bytes.data() + directoryStart(bytes), bytes.data() + end, headByte);
 }
 
 // Whether stretches of bytes hold only head bytes, for stretches whose starts only move forward:
@@ -812,8 +856,9 @@ QList<QByteArrayView> SplitIsoRecords(QByteArrayView bytes, qsizetype* skipped)
     qsizetype strays = 0;
     qsizetype i = 0;
     while (i < bytes.size()) {
-        const qsizetype head = headEnd(bytes.sliced(i));
-        if (head == 0 || !scan.clear(i, i + head)) {
+        const QByteArrayView from = bytes.sliced(i);
+        const qsizetype head = headEnd(from);
+        if (head == 0 || !leaderClear(from) || !scan.clear(i + directoryStart(from), i + head)) {
             if (bytes[i] != '\r' && bytes[i] != '\n')
                 ++strays;
             ++i;

@@ -29,8 +29,11 @@
 short IsoToMarc(const QString& text, MarcRecord& record, QString* why = nullptr);
 // The same from the bytes of a file: GBK, or UTF-8 when leader position 10 is "a" and the data part
 // is UTF-8 (then the record is held as GBK bytes or text like any other, its directory counting GBK
-// bytes and position 10 blank). In plain storage mode a GBK record's bytes are kept exactly, and a
-// record holding a character GBK lacks is refused, why naming the field and the character.
+// bytes and position 10 blank). A data part behind "a" that is no UTF-8 is read as GBK when its bytes
+// read as GBK throughout (gbk::readsWhole), and is refused as damaged UTF-8 otherwise, why naming the
+// record, the field, the bytes and where they begin in the record. A head byte from 0x80 up is refused,
+// why naming the leader position or the directory entry. In plain storage mode a GBK record's bytes are kept exactly,
+// and a record holding a character GBK lacks is refused, why naming the field and the character.
 short IsoBytesToMarc(QByteArrayView gbkBytes, MarcRecord& record, QString* why = nullptr);
 // The record's stored text as the loaders parse it: as IsoToMarc, but a leading "U" is no form mark.
 short StoredTextToMarc(const QString& text, MarcRecord& record, QString* why = nullptr);
@@ -48,10 +51,11 @@ QByteArray MarcToIsoBytes(const MarcRecord& record);
 // The records of a file or line, cut where each ends with its 0x1D (a last one may lack it). A record
 // begins with a head as the parser reads one (after the "U" of the "U" form): the base address at
 // leader positions 13 to 17 read as the parser reads it, a directory of whole entries ended by 0x1E
-// right before it, ASCII only and no 0x1D up to there; every record the parser accepts begins so,
-// whatever its leader holds elsewhere. Every byte before one is skipped: line breaks, and stray bytes
-// (a DOS end-of-file 0x1A, NULs, blanks, digits or a damaged record that begin no head) whose number
-// goes to *skipped, when given, so that an import can say how many it passed over. A record that has
+// right before it, ASCII only, and no 0x1D up to there; every record the parser accepts begins so,
+// whatever its leader holds elsewhere. A leader byte from 0x80 up (a CP1251 letter where a code letter
+// belongs) still begins a record, which the parser refuses naming the leader position. Every byte before one is
+// skipped: line breaks, and stray bytes (a DOS end-of-file 0x1A, NULs, blanks, digits or a damaged record that begin no
+// head) whose number goes to *skipped, when given, so that an import can say how many it passed over. A record that has
 // lost its 0x1D ends where its leader's length (five digits) says, when a field's 0x1E ends there and
 // the head of a record of the plain form follows, so the record after it is neither lost nor glued to
 // it.

@@ -12,6 +12,7 @@
 #include "marc/MarcErrors.h"
 #include "marc/RecordLoading.h"
 #include "marcexchange/HoldingsFields.h"
+#include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/SubfieldExport.h"
 #include "platform/text/Gbk.h"
@@ -48,12 +49,39 @@ void discardFields(MarcRecord& record)
         DeleteMarcField(record, tag);
 }
 
+// Whether the record holds no 906 of its own that a reader of this format would take for a copy. Every
+// 906 of the format is a copy: a reader that takes its values by position makes one of a 906 with a
+// property number first and, seventh, no price or a number ("906 $a20130322" would come back as copy
+// 20130322). Such a record is reported, naming the field, and not written; the stored record is left as
+// it is, and discarding 906 in the export's settings writes it without them. A record's own 906 that no
+// reader takes for a copy (a Library of Congress 906, "$a 7 ... $g y-gencatlg", whose seventh value is no
+// price) is carried as it is: the import keeps every 906 not shaped as a copy in the record's text.
+bool withoutOwnCopyFieldsOrReported(const MarcRecord& record, const QString& recno)
+{
+    for (int i = 0; i < UsedEntries(record); ++i) {
+        if (record.dir[size_t(i)].tag.view() != HoldingsFields::kCopyTag)
+            continue;
+        QString text = MarcFieldText(record, i);
+        const QStringList values = HoldingsFields::CopyValues(text);
+        QString price;
+        if (values[0].trimmed().isEmpty() || !ImportPriceArgument(values[6], &price))
+            continue;
+        text.replace(QChar(Iso::SubfieldMark), u'$');
+        RaiseMarcError(QStringLiteral("ExportInternalMarc"),
+            QStringLiteral("记录%1有自己的906字段“%2”：内部格式的906是馆藏复本，导入时会把它读成财产号%3的复本，"
+                           "记录没有输出。不要这个字段时，在“MARC放弃字段”中加上906再输出。")
+                .arg(recno, text, values[0]));
+        ReportMarcError();
+        return false;
+    }
+    return true;
+}
+
 // The 906 of a copy row, its property number as the export writes it.
 MarcField copyField(const HoldingsRows& copies, int row)
 {
-    return HoldingsFields::CopyFieldOf([&](int c) {
-        return c == 0 ? ExportPropertyNumber(copies.text(0, row)) : copies.text(c, row);
-    });
+    return HoldingsFields::CopyFieldOf(
+        [&](int c) { return c == 0 ? ExportPropertyNumber(copies.text(0, row)) : copies.text(c, row); });
 }
 
 // Whether every value of the rows' first columns can be carried in a subfield: a separator of the format
@@ -336,6 +364,8 @@ short ExportInternalMarc::writeRecord(const QString& recno)
     if (!loadedOrReported(record, recno, QStringLiteral("ExportInternalMarc")))
         return -1;
     discardFields(record);
+    if (!withoutOwnCopyFieldsOrReported(record, recno))
+        return -1;
 
     HoldingsRows callRows;
     if (!m_callNumbers.read(recno, callRows))

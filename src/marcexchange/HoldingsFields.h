@@ -86,6 +86,40 @@ inline MarcField CopyField(const QStringList& values)
     return CopyFieldOf([&](int i) { return values.value(i); });
 }
 
+// Why a field text (indicators, then subfields) is not shaped as the export writes its holdings fields:
+// two blank indicators, then exactly the subfields of codes, in that order; empty when it is. what names
+// the layout for the message. Only such a field is read as holdings: a record's own 905 or 906 (Library
+// of Congress records carry a 906 for their own processing data, "$a 7 $b cbc ...", and CNMARC records
+// of other systems a 905 "$a library $d class $e book number") is none, and read by position it would
+// make a copy or call number of its values.
+inline QString HoldingsShapeFault(QStringView fieldText, QStringView codes, const QString& what)
+{
+    if (!fieldText.startsWith(kIndicators))
+        return QStringLiteral("指示符“%1”不是两个空格").arg(fieldText.left(2));
+    const QList<QStringView> pieces = fieldText.split(QChar(Iso::SubfieldMark));
+    QString found;
+    for (qsizetype i = 1; i < pieces.size(); ++i)
+        found += pieces[i].isEmpty() ? QStringLiteral("$（空）") : QStringLiteral("$") + pieces[i].front();
+    QString expected;
+    for (QChar code : codes)
+        expected += u'$' + QString(code);
+    if (pieces.front().size() != 2 || found != expected)
+        return QStringLiteral("子字段是%1，不是%2").arg(found.isEmpty() ? QStringLiteral("（无）") : found, what);
+    return QString();
+}
+
+// A 906 as the export writes a copy: $a to $m.
+inline QString CopyShapeFault(QStringView fieldText)
+{
+    return HoldingsShapeFault(fieldText, u"abcdefghijklm", QStringLiteral("复本的$a到$m共13个子字段"));
+}
+
+// A 905 as the export writes a call number: $a, $b, $c, $d and $f.
+inline QString CallNumberShapeFault(QStringView fieldText)
+{
+    return HoldingsShapeFault(fieldText, u"abcdf", QStringLiteral("索书号的$a、$b、$c、$d、$f"));
+}
+
 // The values of a 906 field text (indicators, then subfields) by position, whatever their codes:
 // always kCopyValueCount entries, a missing position empty, positions beyond it ignored.
 inline QStringList CopyValues(QStringView fieldText)

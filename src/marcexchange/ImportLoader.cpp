@@ -771,10 +771,15 @@ RecordHoldings ReadHoldings(const MarcRecord& record, const HoldingWidths* width
     for (int i = 0; i < UsedEntries(record); ++i) {
         const QStringView tag = record.dir[size_t(i)].tag.view();
         if (tag == kCallNumberTag) {
-            const auto subfields = subfieldsOf(MarcFieldText(record, i));
+            const QString text = MarcFieldText(record, i);
+            const auto subfields = subfieldsOf(text);
             const QString callNo = firstValue(subfields, u'a');
             if (callNo.isEmpty())
                 continue;
+            if (const QString shape = HoldingsFields::CallNumberShapeFault(text); !shape.isEmpty()) {
+                holdings.refusedCallNumbers << QStringLiteral("不是内部格式写出的索书号：%1").arg(shape);
+                continue;
+            }
             const QStringList values { callNo, firstValue(subfields, u'b'), firstValue(subfields, u'c'),
                 firstValue(subfields, u'd') };
             if (const QString why = widths ? UnstorableCallNumber(values, *widths) : QString(); !why.isEmpty()) {
@@ -784,9 +789,12 @@ RecordHoldings ReadHoldings(const MarcRecord& record, const HoldingWidths* width
             holdings.callNumbers << values;
             holdings.usedFields.push_back(i);
         } else if (tag == kCopyTag) {
-            const QStringList v = HoldingsFields::CopyValues(MarcFieldText(record, i));
+            const QString text = MarcFieldText(record, i);
+            const QStringList v = HoldingsFields::CopyValues(text);
             QString price;
-            if (v[PropNo].trimmed().isEmpty()) {
+            if (const QString shape = HoldingsFields::CopyShapeFault(text); !shape.isEmpty()) {
+                holdings.refusedCopies << QStringLiteral("不是内部格式写出的复本：%1").arg(shape);
+            } else if (v[PropNo].trimmed().isEmpty()) {
                 holdings.refusedCopies << QStringLiteral("没有财产号");
             } else if (!ImportPriceArgument(v[Price], &price)) {
                 holdings.refusedCopies << QStringLiteral("财产号%1的价格“%2”不是数字").arg(v[PropNo], v[Price]);

@@ -678,6 +678,16 @@ bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, QStringLi
     return ok;
 }
 
+bool BuildDatabaseInTransaction(db::Connection& conn, const SchemaOptions& options, BuildReport* report)
+{
+    *report = BuildReport();
+    if (!conn.inTransaction()) {
+        conn.setLastError(QStringLiteral("BuildDatabaseInTransaction needs an open transaction"));
+        return false;
+    }
+    return build(conn, options, report);
+}
+
 bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, BuildReport* report)
 {
     *report = BuildReport();

@@ -105,5 +105,8 @@ QString WorkRefusal(const DatabaseState& state);
 // held back by a change of shape.
 bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, BuildReport* report);
 bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, QStringList* createdTables = nullptr);
+// The same as one part of a transaction the caller has begun and ends (a move of a whole database
+// builds the schema and fills it in one transaction): on failure the caller rolls back.
+bool BuildDatabaseInTransaction(db::Connection& conn, const SchemaOptions& options, BuildReport* report);
 
 } // namespace server

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -183,6 +184,26 @@ QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int ModeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+void SetMode(const QString& path, int mode)
+{
+    if (::chmod(QFile::encodeName(path).constData(), mode_t(mode)) != 0)
+        Fail("mode set", __FILE__, __LINE__, path);
+}
+
+int SomeMode(size_t n)
+{
+    static constexpr int kModes[] = { 0600, 0640, 0644, 0660, 0664, 0604, 0620, 0700 };
+    return kModes[n % (sizeof kModes / sizeof kModes[0])];
 }
 
 QStringList TakeMessages()

@@ -47,6 +47,15 @@ QStringList TreeBelow(const QString& folder);
 // The bytes of a file; empty when it cannot be read.
 QByteArray ReadFile(const QString& path);
 
+// The permission bits of a file (owner, group, others, and the set-id and sticky bits), read by the
+// system's own stat, not through the program's file layer; -1 when the file is not there.
+int ModeOf(const QString& path);
+// Gives the file the mode of ModeOf's kind; fails the input when the system refuses.
+void SetMode(const QString& path, int mode);
+// One of the modes a file the program replaces may have been given by someone (shared with a group,
+// read by everyone, owner-only), chosen by n.
+int SomeMode(size_t n);
+
 // Bytes in hexadecimal, for the messages of failed invariants.
 inline QString Hex(QByteArrayView bytes)
 {

@@ -4,13 +4,13 @@
 // the engine holds them, and the round trip every record read must survive.
 
 #include "FuzzSupport.h"
+#include "OwnGbk.h"
 
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
 #include "marc/MarcTextChecks.h"
-#include "platform/text/Gbk.h"
 
 #include <QStringDecoder>
 
@@ -54,12 +54,16 @@ inline bool MayHoldTwoRecords(QByteArrayView bytes)
 //  - The data part: the rest, with a 0x1D added when it does not end with one.
 //  - The directory counts bytes of the data part: GBK bytes (the plain form and the stored text),
 //    UTF-16 bytes (the "U" form) or UTF-8 bytes (bytes whose leader says UTF-8 at position 10, when the
-//    data part is UTF-8). A data part under such a leader that is no UTF-8 is a damaged UTF-8 record,
-//    refused, when more of its bytes from 0x80 up belong to well-formed UTF-8 characters than not;
-//    otherwise it is read as GBK. A field begins and ends between characters as it counts them.
+//    data part is UTF-8). A data part under such a leader that is no UTF-8 is GBK when it reads as
+//    GB18030 throughout (one-, two- and four-byte characters with no byte left over: a file converted
+//    to GBK that kept its source's leader), whatever its letters; otherwise it is a damaged UTF-8
+//    record, refused, naming the first byte that begins no UTF-8 character by its place in the record.
+//    A field begins and ends between characters as it counts them.
 //  - GBK bytes of the plain form are read as GB18030 reads them: four bytes of its four-byte range (a
 //    byte 0x81-0xFE, a digit, a byte 0x81-0xFE, a digit) to which it gives a character are that
 //    character, which GBK lacks; the directory then counts the bytes as they stand in the file.
+//  - GBK itself is read here as ICU's converters read each character (OwnGbk.h), never through the
+//    program's byte layer.
 //  - A field, in GBK bytes: at least one byte long, inside the data part, beginning and ending between
 //    characters, its last character 0x1E. In plain storage the data part is GBK bytes, every byte
 //    position lies between two of them, and a character GBK lacks is refused anywhere in it.
@@ -79,6 +83,7 @@ struct FormReading
     QString leader;
     QList<FormEntry> entries;
     QString data; // the data part as text, ended by 0x1D
+    qint64 damagedAt = -1; // a damaged UTF-8 record: the 0-based offset in the record of its first bad byte
     bool operator==(const FormReading&) const = default;
     bool taken() const { return refusal.isEmpty(); }
 
@@ -128,7 +133,7 @@ inline qint64 SizeOf(QStringView text, qsizetype i, qsizetype units, Counting co
     case Counting::Gbk:
         break;
     }
-    return units == 2 || c < 0x80 ? 1 : gbk::charByteLength(c);
+    return units == 2 || c < 0x80 ? 1 : qMax(1, own::GbkBytesOf(c));
 }
 
 // Where each code unit begins in the counting (-1 inside a character), the end included.
@@ -220,11 +225,11 @@ inline FormReading Recounted(FormReading r, const std::vector<qint64>& countedAt
 inline FormReading Checked(FormReading r, bool wide, bool recounted)
 {
     const std::vector<qint64> gbkAt = wide ? PositionsOf(r.data, Counting::Gbk) : std::vector<qint64>();
-    if (!wide && gbk::firstMissing(r.data) >= 0)
+    if (!wide && own::FirstGbkLacks(r.data) >= 0)
         return refused("a character GBK lacks in plain storage");
 
     // Each byte position that lies between two characters, and the character that ends there.
-    const QByteArray plain = wide ? QByteArray() : gbk::encode(r.data);
+    const QByteArray plain = wide ? QByteArray() : own::EncodeGbk(r.data);
     const qint64 size = wide ? gbkAt.back() : plain.size();
     std::vector<bool> boundary(size_t(size) + 1, !wide);
     std::vector<char16_t> endingAt(size_t(size) + 1, 0);
@@ -307,42 +312,17 @@ inline bool IsUtf8(QByteArrayView bytes)
     return true;
 }
 
-// Whether more of the bytes from 0x80 up belong to well-formed UTF-8 characters than not, read from
-// the first byte on: UTF-8 with a damaged sequence, never GBK text (GBK's trail bytes seldom follow its
-// lead bytes as UTF-8's continuation bytes follow theirs).
-inline bool MostlyUtf8(QByteArrayView bytes)
+// The first byte that begins no UTF-8 character, read character by character from the first byte
+// on; -1 when the bytes are UTF-8.
+inline qsizetype FirstNonUtf8(QByteArrayView bytes)
 {
-    qsizetype inside = 0;
-    qsizetype outside = 0;
     for (qsizetype i = 0; i < bytes.size();) {
-        if (quint8(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        if (const qsizetype length = Utf8CharAt(bytes, i)) {
-            inside += length;
-            i += length;
-            continue;
-        }
-        ++outside;
-        ++i;
+        const qsizetype length = Utf8CharAt(bytes, i);
+        if (length == 0)
+            return i;
+        i += length;
     }
-    return inside > outside;
-}
-
-// Whether four bytes from i are one character of GB18030's four-byte range: a byte 0x81-0xFE, a digit,
-// a byte 0x81-0xFE, a digit, to which GB18030 gives a character. The character, 0 when they are none.
-inline char32_t Gb18030FourBytesAt(QByteArrayView bytes, qsizetype i)
-{
-    if (i + 4 > bytes.size())
-        return 0;
-    const auto lead = [&](qsizetype k) { return quint8(bytes[i + k]) >= 0x81 && quint8(bytes[i + k]) <= 0xFE; };
-    const auto digit = [&](qsizetype k) { return bytes[i + k] >= '0' && bytes[i + k] <= '9'; };
-    if (!lead(0) || !digit(1) || !lead(2) || !digit(3))
-        return 0;
-    QStringDecoder decoder("GB18030");
-    const QList<uint> codes = QString(decoder.decode(bytes.sliced(i, 4))).toUcs4();
-    return !decoder.hasError() && codes.size() == 1 && codes[0] != QChar::ReplacementCharacter ? char32_t(codes[0]) : 0;
+    return -1;
 }
 
 // A GBK data part read from its first byte on as GB18030 reads it: a four-byte character is that
@@ -361,7 +341,7 @@ inline QString Gb18030Text(QByteArrayView bytes, std::vector<qint64>& at)
     if (!mayHold)
         return text;
     for (qsizetype i = 0; i < bytes.size();) {
-        if (const char32_t code = Gb18030FourBytesAt(bytes, i)) {
+        if (const char32_t code = own::Gb18030FourAt(bytes, i)) {
             const QString c = QString::fromUcs4(&code, 1);
             at.push_back(i);
             for (qsizetype k = 1; k < c.size(); ++k)
@@ -371,11 +351,10 @@ inline QString Gb18030Text(QByteArrayView bytes, std::vector<qint64>& at)
             found = true;
             continue;
         }
-        const qsizetype pair = i + 1 < bytes.size() && gbk::decode(bytes.sliced(i, 2)).size() == 1 ? 2 : 1;
-        const QString c = gbk::decode(bytes.sliced(i, pair));
+        const own::GbkChar c = own::GbkCharAt(bytes, i);
         at.push_back(i);
-        text += c;
-        i += pair;
+        text += QChar(c.c);
+        i += c.bytes;
     }
     at.push_back(bytes.size());
     return found ? text : QString();
@@ -396,13 +375,13 @@ inline FormReading FormOfText(const QString& text, bool uForm, bool wide)
 }
 
 // Bytes as IsoBytesToMarc reads them. A leader that says UTF-8 over a data part that is no UTF-8 is
-// believed when most of its bytes from 0x80 up are UTF-8 all the same: the record is damaged and
-// refused; otherwise the data part is GBK, as a file converted to GBK keeps its source's leader. A GBK
-// data part is read as GB18030 reads it when it holds a four-byte character.
+// wrong when the data part reads as GBK throughout, as a file converted to GBK keeps its source's
+// leader: it is GBK. Otherwise the record is damaged UTF-8 and refused. A GBK data part is read as
+// GB18030 reads it when it holds a four-byte character.
 inline FormReading FormOfBytes(QByteArrayView bytes, bool wide)
 {
     if (bytes.startsWith('U'))
-        return FormOfText(gbk::decode(bytes), true, wide);
+        return FormOfText(own::DecodeGbk(bytes), true, wide);
     const QString latin = QString::fromLatin1(bytes);
     qint64 base = 0;
     FormReading r = form::Head(latin, false, &base);
@@ -416,13 +395,16 @@ inline FormReading FormOfBytes(QByteArrayView bytes, bool wide)
             r.data = QString::fromUtf8(data);
             return form::Fields(r, form::Counting::Utf8, wide);
         }
-        if (form::MostlyUtf8(data))
-            return form::refused("UTF-8 by its leader and mostly by its bytes, with a damaged sequence");
+        if (!own::ReadsAsGbk(data)) {
+            FormReading damaged = form::refused("UTF-8 by its leader, its data part neither UTF-8 nor GBK");
+            damaged.damagedAt = base + form::FirstNonUtf8(data);
+            return damaged;
+        }
     }
     std::vector<qint64> at;
     r.data = form::Gb18030Text(data, at);
     if (r.data.isEmpty())
-        return FormOfText(gbk::decode(bytes), false, wide);
+        return FormOfText(own::DecodeGbk(bytes), false, wide);
     r = form::Recounted(r, at);
     return r.taken() ? form::Checked(r, wide, true) : r;
 }
@@ -450,7 +432,7 @@ inline FormReading FormOfRecord(const MarcRecord& record)
 inline FormReading AsHeld(FormReading r, bool wide)
 {
     if (r.taken() && !wide)
-        r.data = gbk::decode(gbk::encode(r.data));
+        r.data = own::GbkAsHeld(r.data);
     return r;
 }
 
@@ -481,21 +463,32 @@ inline QString RecordDifference(const MarcRecord& a, const MarcRecord& b)
     return {};
 }
 
+// Whether the data part of written bytes holds a GB18030 four-byte character: bytes that stood in the
+// record as four stand-ins and digits (a byte that begins no GBK character is kept as itself), which
+// every reader of the bytes, this one too, takes for the character they make.
+inline bool WrittenHoldsFourByteChar(QByteArrayView bytes)
+{
+    const qint64 base = form::HeadNumber(QString::fromLatin1(bytes.sliced(12, 5)));
+    std::vector<qint64> at;
+    return base > 0 && base < bytes.size() && !form::Gb18030Text(bytes.sliced(base), at).isEmpty();
+}
+
 // A record the engine read is written as ISO 2709 bytes and as text, and each is read again: both
 // give back the record as read (the bytes with a leader that lets them be read as GBK). A record is refused by the
 // writer only when it cannot be written (longer than ISO 2709's digits allow, or, in wide storage, holding a character
-// GBK lacks).
+// GBK lacks). The one record whose bytes cannot read back as it holds stand-ins of GB18030's four-byte
+// shape: the bytes are written as they were kept, and read back as the format reads such bytes, the
+// character they make (refused in plain storage, which cannot hold it).
 inline void CheckRoundTrip(const MarcRecord& record, const char* form)
 {
-    const bool writable = RecordByteLength(record) <= 99999 && !FindCharGbkLacks(record).found();
+    const bool writable = RecordByteLength(record) <= 99999 && own::FirstGbkLacks(record.data.toText()) < 0;
     const QByteArray bytes = MarcToIsoBytes(record);
     FUZZ_CHECK(bytes.isEmpty() == !writable, QStringLiteral("%1: written %2 bytes").arg(form).arg(bytes.size()));
     if (bytes.isEmpty())
         return;
     MarcRecord again;
     QString why;
-    FUZZ_CHECK(IsoBytesToMarc(bytes, again, &why) == 0,
-        QStringLiteral("%1: the bytes written are refused: %2\n  %3").arg(form, why, Hex(bytes)));
+    const short status = IsoBytesToMarc(bytes, again, &why);
     // The bytes are GBK: where they would pass for UTF-8, their leader no longer says UTF-8. A leader
     // beginning with "U" is written with the record length, or it would read as the "U" form.
     MarcRecord asWritten = record;
@@ -503,10 +496,24 @@ inline void CheckRoundTrip(const MarcRecord& record, const char* form)
         asWritten.leader.setAt(9, QChar(u' '));
     if (asWritten.leader.at(0) == u'U')
         SetLeaderNumber(asWritten, kLeaderRecordLength, int(RecordByteLength(record)));
-    const QString difference = RecordDifference(asWritten, again);
-    FUZZ_CHECK(difference.isEmpty(),
-        QStringLiteral("%1: the bytes written read back as another record: %2\n  %3")
-            .arg(form, difference, Hex(bytes)));
+    if (WrittenHoldsFourByteChar(bytes)) {
+        const FormReading expected = AsHeld(FormOfBytes(bytes, gUnicodeMarc), gUnicodeMarc);
+        FUZZ_CHECK((status == 0) == expected.taken(),
+            QStringLiteral("%1: the bytes written with a four-byte character are %2 (%3), the format says %4\n  %5")
+                .arg(form, status == 0 ? QStringLiteral("taken") : QStringLiteral("refused"), why,
+                    expected.describe(), Hex(bytes)));
+        if (status == 0)
+            FUZZ_CHECK(FormOfRecord(again) == expected,
+                QStringLiteral("%1: the bytes written with a four-byte character read as %2, the format says %3")
+                    .arg(form, FormOfRecord(again).describe(), expected.describe()));
+    } else {
+        FUZZ_CHECK(status == 0,
+            QStringLiteral("%1: the bytes written are refused: %2\n  %3").arg(form, why, Hex(bytes)));
+        const QString difference = RecordDifference(asWritten, again);
+        FUZZ_CHECK(difference.isEmpty(),
+            QStringLiteral("%1: the bytes written read back as another record: %2\n  %3")
+                .arg(form, difference, Hex(bytes)));
+    }
 
     const QString text = MarcToIso(record);
     FUZZ_CHECK(!text.isEmpty(), QStringLiteral("%1: no text written").arg(form));

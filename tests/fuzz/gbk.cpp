@@ -1,7 +1,10 @@
 // The byte layer every file and every count goes through: GBK bytes decoded (files, zip names, INI
 // and registry texts), texts encoded and counted, UTF-8 decoded into texts (the other half of the
-// input), and the two storage modes of a MARC data part, which must agree on every slice.
+// input), and the two storage modes of a MARC data part, which must agree on every slice. Decoding,
+// encoding, what GBK lacks and GB18030's four-byte characters are held to ICU's converters asked one
+// character at a time (OwnGbk.h), not only to each other.
 #include "FuzzSupport.h"
+#include "OwnGbk.h"
 
 #include "marc/MarcData.h"
 #include "platform/text/Gbk.h"
@@ -22,6 +25,24 @@ bool holdsEscapes(QStringView text)
 void checkBytes(QByteArrayView bytes)
 {
     const QString text = gbk::decode(bytes);
+    FUZZ_CHECK(text == fuzz::own::DecodeGbk(bytes), QStringLiteral("decoded otherwise than ICU reads %1").arg(fuzz::Hex(bytes)));
+    // Four stand-ins and digits are the GB18030 character ICU reads from their bytes, or none.
+    for (qsizetype i = 0; i + 4 <= text.size(); ++i) {
+        const int lead = fuzz::own::StandInByte(text[i].unicode());
+        const int third = fuzz::own::StandInByte(text[i + 2].unicode());
+        const auto digit = [&](qsizetype k) { return text[k] >= u'0' && text[k] <= u'9'; };
+        char32_t expected = 0;
+        if (lead >= 0x81 && third >= 0x81 && digit(i + 1) && digit(i + 3)) {
+            const char four[4] = { char(lead), char(text[i + 1].unicode()), char(third), char(text[i + 3].unicode()) };
+            expected = fuzz::own::Gb18030FourAt(QByteArrayView(four, 4), 0);
+        }
+        FUZZ_CHECK(gbk::fourByteCharAt(text, i) == expected,
+            QStringLiteral("four-byte character at %1 of %2: U+%3, GB18030 reads U+%4")
+                .arg(i)
+                .arg(fuzz::Hex(bytes))
+                .arg(uint(gbk::fourByteCharAt(text, i)), 0, 16)
+                .arg(uint(expected), 0, 16));
+    }
     FUZZ_CHECK(gbk::encode(text) == bytes, QStringLiteral("decode then encode changed %1").arg(fuzz::Hex(bytes)));
     QByteArray exact;
     FUZZ_CHECK(gbk::encodeExact(text, exact) && exact == bytes, fuzz::Hex(bytes));
@@ -50,6 +71,12 @@ QList<qsizetype> characterStarts(QStringView text, QList<qsizetype>* units)
 void checkText(QStringView text)
 {
     const QByteArray loose = gbk::encode(text);
+    FUZZ_CHECK(loose == fuzz::own::EncodeGbk(text),
+        QStringLiteral("encoded as %1, ICU writes %2").arg(fuzz::Hex(loose), fuzz::Hex(fuzz::own::EncodeGbk(text))));
+    FUZZ_CHECK(gbk::firstMissing(text) == fuzz::own::FirstGbkLacks(text),
+        QStringLiteral("firstMissing %1, ICU lacks the character at %2")
+            .arg(gbk::firstMissing(text))
+            .arg(fuzz::own::FirstGbkLacks(text)));
     FUZZ_CHECK(gbk::byteLength(text) == loose.size(), QStringLiteral("byteLength against encode"));
     QByteArray exact;
     qsizetype missingAt = -2;

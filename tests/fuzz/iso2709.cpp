@@ -6,8 +6,8 @@
 #include "MarcFuzzing.h"
 
 #include "marc/FieldCursor.h"
-#include "platform/text/Gbk.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -81,7 +81,7 @@ void checkSplitKeeps(QByteArrayView bytes, const QList<QByteArrayView>& records,
 bool wellFormed(QByteArrayView bytes, const MarcRecord& record, const fuzz::FormReading& read)
 {
     if (bytes.startsWith('U') || bytes.size() > 99999 || !bytes.endsWith(char(Iso::RecordEnd)) || bytes.size() < 26
-        || bytes[9] == 'a' || gbk::firstMissing(read.data) >= 0)
+        || bytes[9] == 'a' || fuzz::own::FirstGbkLacks(read.data) >= 0)
         return false;
     const qsizetype base = kLeaderSize + qsizetype(kDirEntrySize) * UsedEntries(record) + 1;
     if (digitsAt(bytes, 0, 5) != bytes.size() || digitsAt(bytes, 12, 5) != base)
@@ -130,7 +130,7 @@ void checkFieldReading(const MarcRecord& record, const char* form)
         const qsizetype base = kLeaderSize + qsizetype(kDirEntrySize) * count + 1;
         for (int i = 0; i < count; ++i) {
             const MarcDirEntry& e = record.dir[size_t(i)];
-            const QString expected = gbk::decode(written.sliced(base + e.start, e.length - 1));
+            const QString expected = fuzz::own::DecodeGbk(written.sliced(base + e.start, e.length - 1));
             FUZZ_CHECK(texts[i] == expected,
                 QStringLiteral("%1: field %2 (%3) reads \"%4\", its bytes say \"%5\"")
                     .arg(form)
@@ -198,6 +198,46 @@ void checkFieldReading(const MarcRecord& record, const char* form)
     ResetMarcCursor();
 }
 
+// A damaged UTF-8 record is refused naming the place of its first byte that begins no UTF-8
+// character as the format's reading finds it: its offset in the record (from 1), the byte and the
+// continuation bytes after it as they stand there, and the field whose directory entry covers it
+// (the first one that does), else the data part.
+void checkDamageNamed(QByteArrayView bytes, const fuzz::FormReading& expected, const QString& why)
+{
+    static const QRegularExpression named(QStringLiteral("的(\\S+?)中的字节([0-9A-F ]+)（记录第(\\d+)字节起）"));
+    const QRegularExpressionMatch m = named.match(why);
+    FUZZ_CHECK(m.hasMatch(), QStringLiteral("a damaged UTF-8 record refused without naming its byte: ") + why);
+    const qint64 at = expected.damagedAt;
+    FUZZ_CHECK(m.captured(3).toLongLong() == at + 1,
+        QStringLiteral("the refusal names byte %1, the first that begins no UTF-8 character is %2: %3")
+            .arg(m.captured(3))
+            .arg(at + 1)
+            .arg(why));
+    const QByteArray shown = QByteArray::fromHex(m.captured(2).toLatin1());
+    // The data part the format reads ends with a 0x1D the bytes may lack.
+    QByteArray record = bytes.toByteArray();
+    if (!record.endsWith(char(Iso::RecordEnd)))
+        record += char(Iso::RecordEnd);
+    bool continuation = true;
+    for (qsizetype k = 1; k < shown.size(); ++k)
+        continuation = continuation && (quint8(shown[k]) & 0xC0) == 0x80;
+    FUZZ_CHECK(!shown.isEmpty() && shown.size() <= 4 && continuation && record.sliced(at).startsWith(shown),
+        QStringLiteral("the refusal shows the bytes %1, the record holds %2 there")
+            .arg(m.captured(2), fuzz::Hex(record.sliced(at, qMin<qsizetype>(4, record.size() - at)))));
+    const qint64 base = fuzz::form::HeadNumber(QString::fromLatin1(bytes.sliced(12, 5)));
+    QString place = QStringLiteral("数据区");
+    for (qsizetype e = kLeaderSize; e + kDirEntrySize < base; e += kDirEntrySize) {
+        const qint64 length = fuzz::form::HeadNumber(QString::fromLatin1(bytes.sliced(e + 3, 4)));
+        const qint64 start = fuzz::form::HeadNumber(QString::fromLatin1(bytes.sliced(e + 7, 5)));
+        if (at - base >= start && at - base < start + length) {
+            place = QStringLiteral("字段") + QString::fromLatin1(bytes.sliced(e, 3));
+            break;
+        }
+    }
+    FUZZ_CHECK(m.captured(1).endsWith(place),
+        QStringLiteral("the refusal names the place %1, the byte lies in %2").arg(m.captured(1), place));
+}
+
 // Reads bytes as one record; true when the parser accepts them. Whether it does, and the record it
 // gives, are the format's (FormOfBytes, MarcFuzzing.h).
 bool readRecord(QByteArrayView bytes)
@@ -213,6 +253,10 @@ bool readRecord(QByteArrayView bytes)
                 why, expected.describe(), fuzz::Hex(bytes.first(qMin<qsizetype>(bytes.size(), 64)))));
     if (status != 0) {
         FUZZ_CHECK(!why.isEmpty(), QStringLiteral("a record refused without a reason"));
+        FUZZ_CHECK(fuzz::FormOfRecord(record) == fuzz::FormOfRecord(MarcRecord()),
+            QStringLiteral("%1: a refused record left the record passed in changed").arg(form));
+        if (expected.damagedAt >= 0)
+            checkDamageNamed(bytes, expected, why);
         return false;
     }
     const fuzz::FormReading got = fuzz::FormOfRecord(record);

@@ -218,6 +218,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     .arg(wanted.type));
         }
     }
+    // A root file someone gave a mode of their own keeps it when a write replaces it.
+    const int mode = fuzz::SomeMode(size / 5);
+    fuzz::SetMode(file, mode);
+    const auto checkMode = [&](const char* after) {
+        FUZZ_CHECK(fuzz::ModeOf(file) == mode,
+            QStringLiteral("the root file had mode %1, %2 it has %3")
+                .arg(mode, 0, 8)
+                .arg(QLatin1String(after))
+                .arg(fuzz::ModeOf(file), 0, 8));
+    };
     const QString section = sections.value(qsizetype(size) % qMax<qsizetype>(sections.size(), 1));
     const QString written = QStringLiteral("模糊测试值%1").arg(size);
     cRegistry registry = fuzz::RegistryAt(section, QStringLiteral("FuzzValue"));
@@ -234,6 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(fuzz::ReadFile(file) == bytes, QStringLiteral("a root file that could not be written was changed"));
         return 0;
     }
+    checkMode("with a value written");
     cRegistry reader = fuzz::RegistryAt(section, QStringLiteral("FuzzValue"));
     FUZZ_CHECK(reader.Value() == QVariant(written) && reader.ValueType() == cRegistry::REG_SZ,
         QStringLiteral("[%1] read back as %2").arg(section, reader.Value().toString()));
@@ -246,13 +257,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto isWrittenOne = [&](const fuzz::RegistryValue& v) {
         return v.section == section && v.name.compare(QLatin1String("FuzzValue"), Qt::CaseInsensitive) == 0;
     };
+    checkMode("with the value taken away");
     QList<fuzz::RegistryValue> unchanged = before;
     unchanged.removeIf(isWrittenOne);
-    QList<fuzz::RegistryValue> after = fuzz::RegistryValues();
+    QStringList sectionsAfter;
+    QList<fuzz::RegistryValue> after = fuzz::RegistryValues(&sectionsAfter);
     after.removeIf(isWrittenOne);
     FUZZ_CHECK(after == unchanged,
         QStringLiteral("written back, the values read otherwise (%1 values, %2 before)")
             .arg(after.size())
             .arg(unchanged.size()));
+    // Every key is still there, one that holds neither values nor keys too.
+    FUZZ_CHECK(sectionsAfter == sections,
+        QStringLiteral("written back, the keys are\n    %1\n  where they were\n    %2")
+            .arg(sectionsAfter.join(QStringLiteral("\n    ")), sections.join(QStringLiteral("\n    "))));
     return 0;
 }

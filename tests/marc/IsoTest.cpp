@@ -6,11 +6,14 @@
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
+#include "marc/IsoFile.h"
 #include "marc/MarcErrors.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
 #include <QStringDecoder>
+
+#include <iostream>
 
 namespace {
 
@@ -346,10 +349,9 @@ TEST_P(IsoTest, Utf8CharactersGbkLacksAreRefusedInPlainStorage)
     EXPECT_TRUE(why.contains(QStringLiteral("字段245"))) << why.toStdString();
 }
 
-// A UTF-8 record (leader position 10 "a") with one damaged sequence in any field is refused in both
-// storages, naming the record and the bytes: read as GBK, every Chinese character of it would become
-// another. A file converted to GBK that kept its UTF-8 leader, whose high bytes are mostly no UTF-8,
-// is still read as GBK; a NUL is refused as ever.
+// A UTF-8 record (leader position 10 "a") whose data part is neither UTF-8 nor GBK is UTF-8 with a
+// damaged sequence: refused in both storages, naming the record, the field, the bytes and where they
+// begin in the record, the record passed in left alone.
 TEST_P(IsoTest, AUtf8RecordWithADamagedSequenceIsRefusedNeverReadAsGbk)
 {
     const QByteArray title = QStringLiteral("图书馆概论").toUtf8();
@@ -360,59 +362,195 @@ TEST_P(IsoTest, AUtf8RecordWithADamagedSequenceIsRefusedNeverReadAsGbk)
         QByteArray tag;
         QByteArray damaged; // the field's bytes
         QString bytes; // as the refusal names them
+        int offset; // of the bytes in the field
     } cases[] = {
-        { "a lone surrogate after the title", "200",
+        { "a stray byte FF in a name (as a published fixture holds it)", "200",
             "1 \x1F"
-            "a" + title
-                + "\xED\xA0\x80",
-            "ED A0 80" },
-        { "a cut four-byte sequence before the title", "200",
-            "1 \x1F"
-            "a\xF0\xA0\x80"
-                + title,
-            "F0 A0 80" },
+            "aFitzg\xFFrald",
+            "FF", 9 },
         { "a lone surrogate in another field", "300",
             "  \x1F"
             "a\xED\xA0\x80x",
-            "ED A0 80" },
-        { "a cut sequence at the end of a field", "300",
+            "ED A0 80", 4 },
+        { "a cut four-byte sequence before a Chinese title", "200",
+            "1 \x1F"
+            "a\xF0\xA0\x80"
+                + title,
+            "F0 A0 80", 4 },
+        { "a sequence cut at the end of a field", "300",
             "  \x1F"
-            "a\xE5\x9B",
-            "E5 9B" },
+            "ax\xE5",
+            "E5", 5 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QList<std::pair<QByteArray, QByteArray>> fields { { "001", "0000000042" },
             { "200",
                 "1 \x1F"
-                "a" + title } };
+                "aTushuguan gailun" } };
         if (c.tag == "200")
             fields[1].second = c.damaged;
         else
             fields << std::pair { c.tag, c.damaged };
+        const QByteArray bytes = BuildIsoBytes(fields, leader);
+        ASSERT_FALSE(ReadsAs(QStringDecoder::Utf8, bytes)) << "the case is no UTF-8";
+        ASSERT_FALSE(ReadsAs("GB18030", bytes)) << "nor GBK";
         MarcRecord r = Parsed(BuildIso({ { QStringLiteral("001"), QStringLiteral("KEEP") } }));
         const QStringList before = FieldList(r);
         QString why;
-        EXPECT_EQ(IsoBytesToMarc(BuildIsoBytes(fields, leader), r, &why), -1);
+        EXPECT_EQ(IsoBytesToMarc(bytes, r, &why), -1);
         EXPECT_TRUE(why.contains(QStringLiteral("记录0000000042"))) << why.toStdString();
         EXPECT_TRUE(why.contains(QStringLiteral("字段") + c.tag)) << why.toStdString();
         EXPECT_TRUE(why.contains(c.bytes)) << why.toStdString();
+        const qsizetype fieldAt = bytes.indexOf(c.damaged);
+        ASSERT_GT(fieldAt, 0);
+        EXPECT_TRUE(why.contains(QStringLiteral("记录第%1字节起").arg(fieldAt + c.offset + 1))) << why.toStdString();
         EXPECT_EQ(FieldList(r), before) << "the record is left alone";
     }
+}
 
-    // GBK text behind a UTF-8 leader, as a converter leaves it: read as the GBK it is.
-    const QByteArray gbkTitle = gbk::encode(QStringLiteral("图书馆概论，中国图书馆学会编"));
-    MarcRecord r;
+// GBK text behind a UTF-8 leader, as converters leave it (yaz-marcdump keeps position 10 "a"), is read as
+// the GBK it is, whatever its letters: Greek and Cyrillic letters and short Chinese runs, in which a
+// letter's second byte and the next letter's first byte make a well-formed UTF-8 character, and a GB18030
+// four-byte character among Greek letters (kept by wide storage, refused by plain storage as a character
+// GBK lacks, never as damaged UTF-8). Bytes that happen to be well-formed GBK throughout are GBK, as
+// every GBK reader reads them, also where they began as damaged UTF-8. The reading is compared with
+// Qt's GB18030 converter, not with the engine's own decoding.
+TEST_P(IsoTest, GbkBehindAUtf8LeaderIsReadAsGbkWhateverItsLetters)
+{
+    const QByteArray leader("00000nam a2200000   4500");
+    const QByteArray fourBytes("\x95\x32\x82\x36"); // U+20000
+    struct Case
+    {
+        const char* what;
+        QByteArray value; // of 245 $a
+        bool lacksGbk;
+    } cases[] = {
+        { "Greek letters", gbk::encode(QStringLiteral("ομηρου ιλιας, επος")), false },
+        { "Greek capitals and small letters", gbk::encode(QStringLiteral("ΑΒΓΔ αβγδεζηθ")), false },
+        { "a Russian title", gbk::encode(QStringLiteral("Гордость и предубеждение")), false },
+        { "a short Chinese run", gbk::encode(QStringLiteral("加德滿都")), false },
+        { "a UTF-8 title with a lone surrogate after it, which is GBK throughout",
+            QStringLiteral("图书馆概论").toUtf8() + "\xED\xA0\x80", false },
+        { "a stray byte before a UTF-8 title, which is GBK throughout", "\xB9" + QStringLiteral("图书馆概论").toUtf8(),
+            false },
+        { "a GB18030 four-byte character among Greek letters",
+            gbk::encode(QStringLiteral("αβγ")) + fourBytes + gbk::encode(QStringLiteral("δεζ")), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = BuildIsoBytes({ { "001", "0000000043" },
+                                                   { "245",
+                                                       "10\x1F"
+                                                       "a" + c.value } },
+            leader);
+        ASSERT_FALSE(ReadsAs(QStringDecoder::Utf8, bytes)) << "the case is no UTF-8";
+        QString expected;
+        ASSERT_TRUE(ReadsAs("GB18030", c.value, &expected));
+        MarcRecord r;
+        QString why;
+        const short status = IsoBytesToMarc(bytes, r, &why);
+        EXPECT_FALSE(why.contains(QStringLiteral("不是UTF-8"))) << why.toStdString();
+        if (c.lacksGbk && !GetParam()) {
+            EXPECT_EQ(status, -1);
+            EXPECT_TRUE(why.contains(QStringLiteral("GBK没有的字符"))) << why.toStdString();
+            continue;
+        }
+        ASSERT_EQ(status, 0) << why.toStdString();
+        EXPECT_EQ(MarcFieldText(r, 1), QStringLiteral("10") + Sub(u'a', expected));
+        EXPECT_NE(r.leader.at(9), u'a') << "held as GBK, marked so";
+    }
+}
+
+// Every record of the shared real files and their conversions whose leader says UTF-8 (position 10 "a")
+// and whose data part is no UTF-8, read as both imports read a file: one that an outside reader (Qt's
+// GB18030 converter) reads as clean GBK is never refused as damaged UTF-8, and wide storage reads each of
+// its fields as that converter does; one that is neither UTF-8 nor GBK is refused in both storages. The
+// conversions hold some of each kind, Greek and Cyrillic letters and GB18030's four-byte characters
+// among them; the files as published hold the damaged UTF-8.
+TEST_P(IsoTest, RealRecordsBehindAUtf8LeaderAreReadAsGbkWhenOutsideReadersReadThemSo)
+{
+    if (EverySharedMarcFile(QStringLiteral("real2/gbk")).isEmpty())
+        GTEST_SKIP() << kNoSharedData;
+    int cleanGbk = 0;
+    int damaged = 0;
+    for (const QString& folder : kEverySharedMarcFolder) {
+        for (const QString& file : EverySharedMarcFile(folder)) {
+            IsoFileReader reader(SharedDataFolder() + QStringLiteral("/marc/") + file);
+            ASSERT_TRUE(reader.open(nullptr)) << file.toStdString();
+            IsoFilePiece piece;
+            for (int n = 0; reader.next(piece); ++n) {
+                const QByteArray& bytes = piece.bytes;
+                if (!piece.isRecord || bytes.size() < kLeaderSize || bytes[9] != 'a' || bytes.startsWith('U'))
+                    continue;
+                bool digits = false;
+                const int base = bytes.mid(12, 5).toInt(&digits);
+                if (!digits || base >= bytes.size())
+                    continue;
+                const QByteArrayView data = QByteArrayView(bytes).sliced(base);
+                if (ReadsAs(QStringDecoder::Utf8, data))
+                    continue;
+                const std::string label = file.toStdString() + " record " + std::to_string(n);
+                MarcRecord r;
+                QString why;
+                const short status = IsoBytesToMarc(bytes, r, &why);
+                if (!ReadsAs("GB18030", data)) {
+                    ++damaged;
+                    EXPECT_EQ(status, -1) << label;
+                    continue;
+                }
+                ++cleanGbk;
+                EXPECT_FALSE(why.contains(QStringLiteral("不是UTF-8"))) << label << ": " << why.toStdString();
+                if (!GetParam())
+                    continue; // plain storage refuses a character GBK lacks, naming it
+                ASSERT_EQ(status, 0) << label << ": " << why.toStdString();
+                // Each field as the file's directory places it, read by the outside converter.
+                QStringList expected;
+                for (qsizetype e = kLeaderSize; e + kDirEntrySize < base; e += kDirEntrySize) {
+                    const int length = bytes.mid(e + 3, 4).toInt();
+                    const int start = bytes.mid(e + 7, 5).toInt();
+                    QString text;
+                    ReadsAs("GB18030", data.sliced(start, length - 1), &text);
+                    expected << QString::fromLatin1(bytes.mid(e, 3)) + u'|' + text;
+                }
+                EXPECT_EQ(FieldList(r), expected) << label;
+            }
+        }
+    }
+    std::cout << "[shared records behind a UTF-8 leader] clean GBK read " << cleanGbk << ", damaged UTF-8 refused "
+              << damaged << std::endl;
+    EXPECT_GT(cleanGbk, 131) << "the conversions hold GBK behind a UTF-8 leader";
+    EXPECT_GE(damaged, 4) << "the files as published hold damaged UTF-8";
+}
+
+// A RUSMARC file in CP1251 may hold a Cyrillic letter where a code letter of the leader belongs ("а",
+// E0, for "a"). The split hands such a record out as a record, between the records around it, and the
+// parser refuses it naming the position; a directory byte from 0x80 up is refused naming its entry.
+TEST_P(IsoTest, ALeaderLetterOfAnotherCodePageIsARecordRefusedNamingItsPosition)
+{
+    const QByteArray good = BuildIsoBytes({ { "001", "0000000051" } }, "00000nam0 2200000   450 ");
+    QByteArray cyrillic = BuildIsoBytes({ { "001", "0000000052" } }, "00000nam0 2200000   450 ");
+    cyrillic[6] = '\xE0';
+    const QByteArray file = good + cyrillic + good;
+    qsizetype skipped = -1;
+    const QList<QByteArrayView> records = SplitIsoRecords(file, &skipped);
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(skipped, 0) << "no byte is passed over as no record";
+    EXPECT_EQ(records[1], QByteArrayView(cyrillic));
+    MarcRecord kept = Parsed(BuildIso({ { QStringLiteral("001"), QStringLiteral("KEEP") } }));
     QString why;
-    ASSERT_EQ(IsoBytesToMarc(BuildIsoBytes({ { "001", "0000000043" },
-                                               { "200",
-                                                   "1 \x1F"
-                                                   "a" + gbkTitle } },
-                                 leader),
-                  r, &why),
-        0)
-        << why.toStdString();
-    EXPECT_EQ(MarcFieldText(r, 1), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("图书馆概论，中国图书馆学会编")));
+    EXPECT_EQ(IsoBytesToMarc(records[1], kept, &why), -1);
+    EXPECT_TRUE(why.contains(QStringLiteral("头标区第7位"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("E0"))) << why.toStdString();
+    EXPECT_EQ(FieldList(kept), QStringList { "001|KEEP" }) << "the record is left alone";
+    MarcRecord r;
+    EXPECT_EQ(IsoBytesToMarc(records[2], r, &why), 0) << "the record after it is read";
+
+    QByteArray directory = cyrillic;
+    directory[6] = 'a';
+    directory[24] = '\xC0'; // the tag of the first entry
+    EXPECT_EQ(IsoBytesToMarc(directory, r, &why), -1);
+    EXPECT_TRUE(why.contains(QStringLiteral("目次区第1项"))) << why.toStdString();
 }
 
 // GB18030 writes the characters GBK lacks in four bytes (95 32 82 36 is U+20000). Plain storage cannot
@@ -488,6 +626,35 @@ TEST_P(IsoTest, AGb18030FourByteCharacterIsKeptInWideStorageAndRefusedInPlain)
         MarcRecord kept;
         ASSERT_EQ(IsoBytesToMarc(bytes, kept, &why), 0) << why.toStdString();
         EXPECT_EQ(MarcToIsoBytes(kept), bytes);
+    }
+}
+
+// A stored text keeps a byte that begins no GBK character as itself, so a stored record may hold the
+// four bytes of a GB18030 character (stored by a program that read them as GBK). The ISO 2709 bytes
+// written of it are those bytes as they were kept, and reading them takes them for the character
+// they are: wide storage keeps it, plain storage refuses the record naming the field and the
+// character. No bytes could read back as the stand-ins: every reader of GB18030 reads the character.
+TEST_P(IsoTest, AStoredRecordHoldingTheBytesOfAFourByteCharacterIsWrittenAsKeptAndReadAsTheCharacter)
+{
+    const QByteArray bytes = BuildIsoBytes({ { "001", "0000000047" },
+                                               { "200",
+                                                   "1 \x1F"
+                                                   "a\x95\x32\x82\x36" } },
+        QByteArray("00000nam0 2200000   450 "));
+    MarcRecord stored;
+    QString why;
+    ASSERT_EQ(StoredTextToMarc(gbk::decode(bytes), stored, &why), 0) << why.toStdString();
+    const QByteArray written = MarcToIsoBytes(stored);
+    EXPECT_EQ(written, bytes);
+    MarcRecord read;
+    const short status = IsoBytesToMarc(written, read, &why);
+    if (GetParam()) {
+        ASSERT_EQ(status, 0) << why.toStdString();
+        EXPECT_EQ(MarcFieldText(read, 1), QStringLiteral("1 ") + Sub(u'a', QString::fromUcs4(U"\U00020000")));
+    } else {
+        EXPECT_EQ(status, -1);
+        EXPECT_TRUE(why.contains(QStringLiteral("字段200"))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QStringLiteral("U+20000"))) << why.toStdString();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "marc/FieldCursor.h"
 #include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
+#include "marc/IsoFile.h"
 #include "platform/text/Gbk.h"
 #include "support/TestDataFolder.h"
 
@@ -143,6 +144,50 @@ QStringList SharedMarcFiles(const QString& folder)
     const QDir dir(SharedDataFolder() + QStringLiteral("/marc/") + folder);
     for (const QString& name : dir.entryList({ QStringLiteral("*.mrc") }, QDir::Files, QDir::Name))
         out << folder + u'/' + name;
+    return out;
+}
+
+QStringList EverySharedMarcFile(const QString& folder)
+{
+    QStringList out;
+    if (!HasSharedMarcFiles(folder))
+        return out;
+    const QDir dir(SharedDataFolder() + QStringLiteral("/marc/") + folder);
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+        if (!name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
+            out << folder + u'/' + name;
+    return out;
+}
+
+Utf8LeaderRecords SharedRecordsBehindAUtf8Leader()
+{
+    Utf8LeaderRecords out;
+    for (const QString& folder : kEverySharedMarcFolder) {
+        for (const QString& file : EverySharedMarcFile(folder)) {
+            IsoFileReader reader(SharedDataFolder() + QStringLiteral("/marc/") + file);
+            if (!reader.open(nullptr))
+                continue;
+            IsoFilePiece piece;
+            while (reader.next(piece)) {
+                const QByteArray& bytes = piece.bytes;
+                if (!piece.isRecord || bytes.size() < kLeaderSize || bytes[9] != 'a' || bytes.startsWith('U'))
+                    continue;
+                bool digits = false;
+                const int base = bytes.mid(12, 5).toInt(&digits);
+                if (!digits || base >= bytes.size() || bytes.contains('\n'))
+                    continue;
+                const QByteArrayView data = QByteArrayView(bytes).sliced(base);
+                if (ReadsAs(QStringDecoder::Utf8, data))
+                    continue;
+                out.lines += bytes + "\r\n";
+                ++out.records;
+                if (!ReadsAs("GB18030", data))
+                    ++out.damaged;
+                else if (!ReadsAs("GBK", data))
+                    ++out.lackGbk;
+            }
+        }
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <utility>
@@ -81,6 +82,34 @@ QByteArray WrittenBack(QByteArray iso);
 QByteArray TestDataFile(const QString& name);
 QByteArray SharedMarcFile(const QString& relativePath);
 QStringList SharedMarcFiles(const QString& folder);
+// Every file of the shared data's marc/<folder> whatever its name ends with (".dat", ".iso", ".bin" ...),
+// but its README: the folders of other libraries' files (outside, real2 and their conversions).
+QStringList EverySharedMarcFile(const QString& folder);
+// Whether Qt's converter of a code page (an outside reader, not the engine's decoding) reads bytes
+// without an error; its text into text, when given.
+template <typename Codec> bool ReadsAs(Codec codec, QByteArrayView bytes, QString* text = nullptr)
+{
+    QStringDecoder decoder(codec, QStringDecoder::Flag::Stateless); // bytes cut short are an error too
+    const QString read = decoder(bytes);
+    if (text)
+        *text = read;
+    return decoder.isValid() && !decoder.hasError();
+}
+
+// The records of every shared folder whose leader says UTF-8 (position 10 "a") and whose data part is
+// no UTF-8, as the file reader hands them out, one a line; what an outside reader makes of them.
+struct Utf8LeaderRecords
+{
+    QByteArray lines;
+    int records = 0;
+    int damaged = 0; // no GB18030 either: damaged UTF-8
+    int lackGbk = 0; // GB18030 with characters GBK lacks (four-byte ones): plain storage refuses them
+};
+Utf8LeaderRecords SharedRecordsBehindAUtf8Leader();
+
+// The folders of the shared data a rule that decides how a record is read or refused is tried on.
+inline const QStringList kEverySharedMarcFolder { "real", "gbk", "outside", "outside/gbk", "real2", "real2/gbk",
+    "real2/gb18030" };
 
 // The record parsed from text; the test fails when it is refused.
 MarcRecord Parsed(const QString& iso);

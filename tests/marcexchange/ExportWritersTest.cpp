@@ -322,11 +322,14 @@ TEST_P(ExportWriters, StandardFormatFilesEqualTheGoldenFiles)
 TEST_P(ExportWriters, CallNumbersGiveOne905EachAndStored905FieldsGo)
 {
     // r0: a stored 905 and two call numbers; $f counts the copies of every record (r4's too).
-    // r4: a stored 905 and no call number. own: its own 905 and 906, each discarded or not.
+    // r4: a stored 905 and no call number. own: its own 905 and a 906 no reader takes for a copy (its
+    // seventh value is no price), which it keeps unless 906 is discarded.
     MarcRecord withOwn906 = LoadMarc(r_[1]);
     withOwn906.recno.clear();
-    ASSERT_EQ(
-        AddMarcField(withOwn906, { QStringLiteral("906"), QStringLiteral("  "), Sub(u'a', QStringLiteral("own")) }), 0);
+    const QString lc906 = QStringLiteral("  ") + Sub(u'a', QStringLiteral("7")) + Sub(u'b', QStringLiteral("cbc"))
+        + Sub(u'c', QStringLiteral("orignew")) + Sub(u'd', QStringLiteral("1")) + Sub(u'e', QStringLiteral("ecip"))
+        + Sub(u'f', QStringLiteral("19")) + Sub(u'g', QStringLiteral("y-gencatlg"));
+    ASSERT_EQ(AddMarcField(withOwn906, { QStringLiteral("906"), lc906.left(2), lc906.mid(2) }), 0);
     ASSERT_EQ(
         AddMarcField(withOwn906, { QStringLiteral("905"), QStringLiteral("  "), Sub(u'a', QStringLiteral("old")) }), 0);
     const QString own = store(withOwn906);
@@ -341,10 +344,7 @@ TEST_P(ExportWriters, CallNumbersGiveOne905EachAndStored905FieldsGo)
         QStringList discard;
         QStringList expected906; // of the last record
     };
-    const Case cases[] {
-        { {}, { Field(QStringLiteral("906"), QStringLiteral("  ") + Sub(u'a', QStringLiteral("own"))) } },
-        { { QStringLiteral("906") }, {} }
-    };
+    const Case cases[] { { {}, { Field(QStringLiteral("906"), lc906) } }, { { QStringLiteral("906") }, {} } };
     for (const Case& c : cases) {
         MarcExchangeParam.DiscardFields = c.discard;
         EXPECT_EQ(run(ExportInternalMarc(), out()), QList<short>(3, 0));
@@ -364,6 +364,42 @@ TEST_P(ExportWriters, CallNumbersGiveOne905EachAndStored905FieldsGo)
         EXPECT_EQ(withTag(records[2], QStringLiteral("905")).size(), 1);
         EXPECT_EQ(withTag(records[2], QStringLiteral("906")), c.expected906);
         EXPECT_TRUE(records[2].last().startsWith(QStringLiteral("905|"))) << "the new fields follow the record's own";
+    }
+}
+
+// Every 906 of the internal format is a copy: a record's own 906 that a reader would take for one (a
+// property number first and no price, or a number, seventh: "906 $a20130322" would come back as copy
+// 20130322, "906 $0OCLC" as copy OCLC) fails its record, named with the field in the run's reports, and
+// the run goes on; the stored record is not changed. With 906 discarded the record is written, its
+// copies the only 906 fields. What the file holds is imported with no copy but the record's own.
+TEST_P(ExportWriters, ARecordsOwn906ThatWouldReadAsACopyFailsItsRecordInTheExport)
+{
+    MarcExchangeParam.AllLocations = -1;
+    MarcExchangeParam.Locations = QStringList { QString() };
+    MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
+    for (const QString& own : { Sub(u'a', QStringLiteral("20130322")), Sub(u'0', QStringLiteral("OCLC")) }) {
+        SCOPED_TRACE(own.toStdString());
+        MarcRecord r = LoadMarc(r_[1]);
+        r.recno.clear();
+        ASSERT_EQ(AddMarcField(r, { QStringLiteral("906"), QStringLiteral("  "), own }), 0);
+        const QString recno = store(r);
+        const QStringList stored = FieldList(LoadMarc(recno));
+        MarcExchangeParam.FullCond
+            = QStringLiteral("marc_rec_no IN (%1, %2)").arg(QuoteSqlText(r_[0]), QuoteSqlText(recno));
+        MarcExchangeParam.DiscardFields.clear();
+        reports.clear();
+        EXPECT_EQ(run(ExportInternalMarc(), out()), (QList<short> { 0, -1 }));
+        const QString reported = reports.join(u'\n');
+        EXPECT_TRUE(reported.contains(QStringLiteral("记录%1有自己的906字段").arg(recno))) << reported.toStdString();
+        EXPECT_TRUE(reported.contains(QString(own).replace(QChar(Iso::SubfieldMark), u'$'))) << reported.toStdString();
+        EXPECT_EQ(FieldList(LoadMarc(recno)), stored) << "the stored record is not changed";
+        EXPECT_EQ(fieldsOf(out()).size(), 1);
+
+        MarcExchangeParam.DiscardFields = QStringList { QStringLiteral("906") };
+        EXPECT_EQ(run(ExportInternalMarc(), out()), (QList<short> { 0, 0 }));
+        const QList<QStringList> records = fieldsOf(out());
+        ASSERT_EQ(records.size(), 2);
+        EXPECT_FALSE(records[1].contains(Field(QStringLiteral("906"), QStringLiteral("  ") + own)));
     }
 }
 
@@ -909,7 +945,7 @@ TEST_P(ExportWriters, TenDigitNumbersAndLargePricesGoOutAndComeBackWhole)
     reports.clear();
     EXPECT_EQ(SaveMarc(more, 0), -1);
     EXPECT_TRUE(reports.join(u'\n').contains(QStringLiteral("“记录号”的值10000000000超出了它能保存的范围"
-                                                             "（0000000001～9999999999）")))
+                                                            "（0000000001～9999999999）")))
         << reports.join(u'\n').toStdString();
     EXPECT_EQ(rows(QStringLiteral("SELECT marc_number FROM marc_number")), QStringList { "9999999999" });
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc WHERE length(marc_rec_no) > 10")), 0);

@@ -148,8 +148,8 @@ protected:
     {
         QStringList lines = logLines(p);
         lines.removeIf([](const QString& line) {
-            return line.startsWith(QStringLiteral("已存入 记录号")) || line.startsWith(QStringLiteral("没有存入 记录号"))
-                || line.startsWith(QStringLiteral("文件读完："));
+            return line.startsWith(QStringLiteral("已存入 记录号"))
+                || line.startsWith(QStringLiteral("没有存入 记录号")) || line.startsWith(QStringLiteral("文件读完："));
         });
         return lines;
     }
@@ -258,18 +258,42 @@ TEST_P(ImportLoader, EachLineIsImportedCountedOrRefusedAsItDeserves)
                 EXPECT_EQ(header("0000000108"), QStringLiteral("11|C|CHI|CN|3"));
                 EXPECT_EQ(header("0000000109"), QStringLiteral("06|C|CHI|CN|3")) << "step 3's, not the record before";
             } },
+        // Only a 906 shaped as the export writes a copy is one: two blank indicators, then $a to $m. Any
+        // other is a record's own field (a Library of Congress 906 "$a20130322", "$0OCLC"), kept in its
+        // text and refused as a copy with the reason, never read by position into a copy; so is a 905 not
+        // shaped as a call number ($a to $d and $f), such as another CNMARC system's "$a library $d ...".
         { "906 with four subfields", lines({ record("0000000110", { copyField({ "P110", "A", "I247/1", "B110" }) }) }),
             1, 0, "ICM300",
             [] {
-                EXPECT_EQ(copies("0000000110").value(0),
-                    QStringLiteral(
-                        "P110|B110|<null>|A|I247/1|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|ADM"));
-                EXPECT_EQ(count("SELECT count(*) FROM item WHERE prop_no = 'P110'"), 1);
-            } },
+                EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE marc_rec_no = '0000000110'"), 0);
+                EXPECT_EQ(storedFields("0000000110").filter(QRegularExpression("^906\\|.*P110")).size(), 1)
+                    << "kept in the record";
+            },
+            1 },
         { "906 subfields out of order",
             lines({ record("0000000111", { copyField(copy("P111", "B111"), QStringLiteral("mlkjihgfedcba")) }) }), 1, 0,
-            "ICM300",
-            [] { EXPECT_EQ(copies("0000000111").value(0).section(u'|', 0, 2), QStringLiteral("P111|B111|25")); } },
+            "ICM300", [] { EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE marc_rec_no = '0000000111'"), 0); },
+            1 },
+        { "a record's own 905 and 906 fields, and a copy",
+            lines({ record("0000000119",
+                { { QStringLiteral("905"),
+                      QStringLiteral("  ") + Sub(u'a', "LIB01") + Sub(u'd', "I247") + Sub(u'e', "119")
+                          + Sub(u'f', "2") },
+                    copyField({ "20130322" }), copyField({ "OCLC" }, QStringLiteral("0")),
+                    { QStringLiteral("906"), QStringLiteral("1 ") + Sub(u'a', "P119x") },
+                    { QStringLiteral("906"), QStringLiteral("  ") },
+                    { QStringLiteral("906"), copyField(copy("P119y", "B119y")).body.replace(0, 2, "0 ") },
+                    copyField(copy("P119", "B119")) }) }),
+            1, 0, "ICM300",
+            [] {
+                EXPECT_EQ(
+                    rows("SELECT prop_no FROM indi_acct WHERE marc_rec_no = '0000000119'"), QStringList { "P119" });
+                EXPECT_EQ(storedFields("0000000119").filter(QRegularExpression("^906\\|")).size(), 5)
+                    << "the record's own, kept";
+                EXPECT_EQ(count("SELECT count(*) FROM call_no_lst WHERE marc_rec_no = '0000000119'"), 0);
+                EXPECT_EQ(storedFields("0000000119").filter(QRegularExpression("^905\\|.*LIB01")).size(), 1);
+            },
+            6 },
         { "905 without $a or without $b",
             lines({ record("0000000112",
                 { { QStringLiteral("905"), QStringLiteral("  ") + Sub(u'b', "01") }, callNoField("K2/1", ""),
@@ -327,7 +351,8 @@ TEST_P(ImportLoader, TheRegisterStandsAtLeastAtTheHighestNumberImported)
 TEST_P(ImportLoader, TenDigitNumbersAndPricesAtTheirLimitsAreStoredAlikeOnBothBackends)
 {
     const ImportProgress p = importBytes(lines({ record("5000000001", { copyField(copy("P1", "B1", "9999999999.99")) }),
-        record("9999999999", { copyField(copy("P2", "B2", "10000000000.00")), copyField(copy("P3", "B3", "1000000")) }) }));
+        record("9999999999",
+            { copyField(copy("P2", "B2", "10000000000.00")), copyField(copy("P3", "B3", "1000000")) }) }));
     EXPECT_EQ(p.num, 2);
     EXPECT_EQ(p.errNum, 0);
     EXPECT_EQ(p.refusedCopies, 1);
@@ -336,8 +361,9 @@ TEST_P(ImportLoader, TenDigitNumbersAndPricesAtTheirLimitsAreStoredAlikeOnBothBa
     EXPECT_EQ(rows("SELECT prop_no, marc_rec_no, ROUND(price * 100) FROM indi_acct ORDER BY prop_no"),
         (QStringList { "P1|5000000001|999999999999", "P3|9999999999|100000000" }));
     const QStringList log = logLines(p);
-    EXPECT_EQ(log.filter(QStringLiteral("“价格”的值10000000000.00超出了它能保存的范围（-9999999999.99～9999999999.99）"))
-                  .size(),
+    EXPECT_EQ(
+        log.filter(QStringLiteral("“价格”的值10000000000.00超出了它能保存的范围（-9999999999.99～9999999999.99）"))
+            .size(),
         1)
         << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.filter(QRegularExpression(QStringLiteral("ORA-|Error!|overflow|out of range"))).isEmpty())
@@ -347,8 +373,8 @@ TEST_P(ImportLoader, TenDigitNumbersAndPricesAtTheirLimitsAreStoredAlikeOnBothBa
 
 // A record the loader cannot read in the encoding its leader names fails and is logged naming the
 // record and the bytes, never stored with other characters: a UTF-8 record with a lone surrogate or a
-// cut four-byte sequence. A GB18030 four-byte character in a GBK record is kept as itself by wide
-// storage and refused by plain storage, never stored as stand-ins for its bytes.
+// cut four-byte sequence whose bytes are no GBK either. A GB18030 four-byte character in a GBK record is kept as itself
+// by wide storage and refused by plain storage, never stored as stand-ins for its bytes.
 TEST_P(ImportLoader, RecordsNotReadableInTheirEncodingFailAndAreNeverStoredChanged)
 {
     const bool wide = std::get<1>(GetParam());
@@ -368,7 +394,7 @@ TEST_P(ImportLoader, RecordsNotReadableInTheirEncodingFailAndAreNeverStoredChang
                                                       "a" + gbk::encode(QStringLiteral("汉字"))
                                                           + "\x95\x32\x82\x36" } },
         "00000nam0 2200000   450 ");
-    const ImportProgress p = importBytes(lines({ utf8Record("0000000101", title + "\xED\xA0\x80"),
+    const ImportProgress p = importBytes(lines({ utf8Record("0000000101", "\xED\xA0\x80x" + title),
         utf8Record("0000000102", "\xF0\xA0\x80" + title), utf8Record("0000000103", title), fourByte }));
     EXPECT_EQ(p.num, wide ? 2 : 1);
     EXPECT_EQ(p.errNum, wide ? 2 : 3);
@@ -385,6 +411,24 @@ TEST_P(ImportLoader, RecordsNotReadableInTheirEncodingFailAndAreNeverStoredChang
     for (const char* named : { "0000000101", "ED A0 80", "0000000102", "F0 A0 80" })
         EXPECT_TRUE(log.contains(QString::fromLatin1(named))) << named << "\n" << log.toStdString();
     EXPECT_EQ(log.contains(QStringLiteral("U+20000")), !wide) << log.toStdString();
+}
+
+// The import wizard over every shared record whose leader says UTF-8 and whose data part is no UTF-8:
+// each that an outside reader (Qt's GB18030 converter) reads as clean GBK is read (then stored, or
+// refused for a number of another system in its 001), in plain storage but for the characters GBK
+// lacks; each that is neither is logged as damaged UTF-8.
+TEST_P(ImportLoader, SharedRecordsBehindAUtf8LeaderAreReadWhenOutsideReadersReadThemAsGbk)
+{
+    const Utf8LeaderRecords shared = SharedRecordsBehindAUtf8Leader();
+    if (shared.records == 0)
+        GTEST_SKIP() << kNoSharedData;
+    const bool wide = std::get<1>(GetParam());
+    const ImportProgress p = importBytes(shared.lines);
+    EXPECT_EQ(p.num + p.errNum, shared.records);
+    const QStringList log = logLines(p);
+    EXPECT_EQ(int(log.filter(QStringLiteral("记录不能读取")).size()), shared.damaged + (wide ? 0 : shared.lackGbk))
+        << log.filter(QStringLiteral("记录不能读取")).mid(0, 5).join(u'\n').toStdString();
+    EXPECT_EQ(int(log.filter(QStringLiteral("不是UTF-8")).size()), shared.damaged);
 }
 
 // A price with more decimals than its column keeps is rounded as the column rounds, half away from

@@ -9,6 +9,7 @@
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
 #include "marc/RecordLoading.h"
+#include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmImport01.h"
@@ -56,15 +57,15 @@ void insertTag(QListWidget* list, const QString& tag)
     QTest::keyClick(list, Qt::Key_Insert);
 }
 
-// One record line with a number of the system's and a copy (its numbers end in copy).
+// One record line with a number of the system's and a copy (its numbers end in copy), its 906 as the
+// export writes one: every subfield $a to $m, the ones after $d empty.
 QByteArray recordLine(int n, const QString& copy = QString())
 {
     const QString recno = RecNo(n);
+    const MarcField copyField = HoldingsFields::CopyField({ "P" + recno + copy, "A", "I1/1", "B" + recno + copy });
     return gbk::encode(BuildIso({ { QStringLiteral("001"), recno },
                { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名")) },
-               { QStringLiteral("906"),
-                   QStringLiteral("  ") + Sub(u'a', "P" + recno + copy) + Sub(u'b', QStringLiteral("A"))
-                       + Sub(u'c', QStringLiteral("I1/1")) + Sub(u'd', "B" + recno + copy) } }))
+               { QStringLiteral("906"), copyField.ind + copyField.data } }))
         + "\r\n";
 }
 

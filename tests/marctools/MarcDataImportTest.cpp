@@ -774,7 +774,7 @@ TEST_P(MarcDataImport, TheWindowStaysOpenUntilTheRunEnds)
 
 // A record the reader cannot read in the encoding its leader names is counted as failed and logged,
 // naming the record and the bytes, never stored with other characters: a UTF-8 record with a lone
-// surrogate or a cut four-byte sequence (as GBK its title would read "鍥句功棣嗗..."). A GB18030
+// surrogate or a cut four-byte sequence whose bytes are no GBK either. A GB18030
 // four-byte character in a GBK record is kept as itself by wide storage and refused by plain storage,
 // never stored as stand-ins for its bytes.
 TEST_P(MarcDataImport, RecordsNotReadableInTheirEncodingAreCountedAndNeverStoredChanged)
@@ -785,8 +785,8 @@ TEST_P(MarcDataImport, RecordsNotReadableInTheirEncodingAreCountedAndNeverStored
     const QByteArray surrogate = BuildIsoBytes({ { "001", "U1" },
                                                    { "200",
                                                        "1 \x1F"
-                                                       "a" + title
-                                                           + "\xED\xA0\x80" } },
+                                                       "a\xED\xA0\x80x"
+                                                           + title } },
         utf8Leader);
     const QByteArray cut = BuildIsoBytes({ { "001", "U2" },
                                              { "200",
@@ -868,6 +868,28 @@ TEST_P(MarcDataImport, SharedRecordsAreSavedOrCountedAndLoadBackAsParsed)
             EXPECT_EQ(withoutTag(FieldList(load(0, RecNo(i + 1))), "001"), expected) << i;
         }
     }
+}
+
+// Every shared record whose leader says UTF-8 and whose data part is no UTF-8 (the GBK and GB18030
+// conversions of real files, converted as other systems convert them, and the damaged UTF-8 of the files
+// as published): saved when an outside reader (Qt's GB18030 converter) reads it as clean GBK, in plain
+// storage but for the characters GBK lacks; counted as failed and logged as damaged UTF-8 when it is
+// neither.
+TEST_P(MarcDataImport, SharedRecordsBehindAUtf8LeaderAreSavedWhenOutsideReadersReadThemAsGbk)
+{
+    const Utf8LeaderRecords shared = SharedRecordsBehindAUtf8Leader();
+    if (shared.records == 0)
+        GTEST_SKIP() << kNoSharedData;
+    const bool wide = std::get<1>(GetParam());
+    writeFile("behind-utf8.iso", shared.lines);
+    frmMarcData w;
+    EXPECT_EQ(import(w, dir.path(), "behind-utf8.iso", 1, 1), QStringLiteral("ICM301"));
+    const int refused = shared.damaged + (wide ? 0 : shared.lackGbk);
+    EXPECT_EQ(w.lblErrNum->text().toInt(), refused);
+    EXPECT_EQ(w.lblTotalNum->text().toInt(), shared.records - refused);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT count(*) FROM %1").arg(GetMarcFamily(1).headerTable)), shared.records - refused);
+    EXPECT_EQ(int(logFile().count(QStringLiteral("不是UTF-8"))), shared.damaged);
 }
 
 TEST_P(MarcDataImport, ASecondWorkstationNumberingDuringTheRunNeverCollides)

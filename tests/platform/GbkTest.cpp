@@ -235,3 +235,52 @@ TEST(Gbk, ByteRangesMapOntoCharactersAroundSurrogatePairs)
         EXPECT_EQ(index.unitRange(c.start, c.end), c.units) << c.text.toStdString() << " " << c.start << "-" << c.end;
     }
 }
+
+// Bytes read whole as GBK when each belongs to a character: ASCII, a pair, or a GB18030 four-byte
+// character; a byte that begins none (FF, a lead byte without its trail, a lone 80) makes them no GBK.
+// Beside the cases, bytes made at random from the bytes that matter (leads, trails, digits, ASCII) are
+// judged as Qt's GB18030 converter, a reader apart from the engine's tables, judges them.
+TEST(Gbk, BytesReadWholeWhenEveryByteBelongsToACharacter)
+{
+    const struct
+    {
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        { "", true },
+        { "ascii only", true },
+        { gbk::encode(QStringLiteral("图书馆 αβγ Гордость")), true },
+        { "\x95\x32\x82\x36", true }, // U+20000
+        { "\x81\x30\x8B\x32"
+          "12",
+            true }, // ö, then digits
+        { "\xD6\xD0\xFF", false },
+        { "\xD6", false }, // a lead byte at the end
+        { "\xD6\x0A", false },
+        { "\xED\xA0\x80x", false }, // a pair, then a lone 80
+        { "\xFE\x39\xFE\x39", false }, // four bytes GB18030 gives no character
+        { "\x95\x32\x82", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gbk::readsWhole(c.bytes), c.whole) << c.bytes.toHex(' ').toStdString();
+
+    const QByteArray alphabet(
+        "\x80\x81\x84\x90\x95\xA1\xA6\xA7\xB0\xD6\xE3\xFE\xFF\x40\x7F\xA0\x30\x31\x35\x39 a\x1E\x1F", 24);
+    quint32 seed = 94;
+    int whole = 0;
+    for (int n = 0; n < 20000; ++n) {
+        QByteArray bytes;
+        seed = seed * 1103515245u + 12345u;
+        const int length = int(seed >> 16) % 9;
+        for (int k = 0; k < length; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            bytes += alphabet[int(seed >> 16) % alphabet.size()];
+        }
+        QStringDecoder gb18030("GB18030", QStringDecoder::Flag::Stateless);
+        const QString read = gb18030(bytes);
+        const bool expected = !gb18030.hasError() && !read.contains(QChar::ReplacementCharacter);
+        whole += expected;
+        EXPECT_EQ(gbk::readsWhole(bytes), expected) << bytes.toHex(' ').toStdString();
+    }
+    EXPECT_GT(whole, 1000);
+}

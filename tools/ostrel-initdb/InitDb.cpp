@@ -1,5 +1,7 @@
 #include "InitDb.h"
 
+#include "MoveSource.h"
+
 #include "core/ErrorReporter.h"
 #include "core/PasswordHash.h"
 #include "core/ServerFaults.h"
@@ -403,10 +405,80 @@ private:
     QStringList m_folders; // innermost first
 };
 
+// The warning for a DSN that reaches another computer without a verified TLS connection.
+QStringList unverifiedTlsWarnings(const QString& dsn)
+{
+    QStringList warnings;
+    if (const QStringList hosts = db::hostsReachedWithoutVerifiedTls(dsn); !hosts.isEmpty())
+        warnings << QStringLiteral(
+            "警告：DSN 指向另一台计算机（%1），却没有要求经过验证的 TLS 连接：谁能在这个地址上冒充服务器，谁就能拿到"
+            "数据库密码（服务器要明文密码时，密码原样送出）。请在 DSN 中加上 sslmode=verify-full&sslrootcert=<签发"
+            "服务器证书的 CA 证书文件>（见 docs/postgresql.md 的“跨网络连接”）。")
+                               .arg(hosts.join(QStringLiteral("、")));
+    return warnings;
+}
+
+// A move of the embedded database onto the server: every input checked (the source, the server's
+// database, the folder) before the one transaction that builds and fills the server's database; the
+// program folder and ostrel.ini only once it is committed.
+InitDbResult moveIntoServer(const InitDbOptions& asked)
+{
+    InitDbResult result;
+    if (!db::Connection::isPostgresDsn(asked.dsn.trimmed())) {
+        result.message = QStringLiteral("--move-from 把嵌入式数据库整个搬到 PostgreSQL 服务器上：请用 --dsn 给出服务器上"
+                                        "新建的空数据库（postgresql://...）。没有写入任何东西。");
+        return result;
+    }
+    MoveSource source;
+    if (!source.open(asked.moveFrom, &result.message))
+        return result;
+    if (asked.wideMarc && !source.wideMarc()) {
+        result.message = QStringLiteral("--wide-marc 不能和 --move-from 一起用：服务器上的数据库沿用 %1 的 MARC 存储方式。"
+                                        "没有写入任何东西。")
+                             .arg(source.file());
+        return result;
+    }
+    // The folder's ostrel.ini names the embedded database: the move changes the kind of database.
+    InitDbOptions options = asked;
+    options.changeBackend = true;
+    const StoredConnection stored = storedConnection(options);
+    db::ConnectInfo info;
+    if (!chooseConnection(options, stored, &info, &result) || !configStorable(stored, info, &result.message))
+        return result;
+    info.lockTimeoutMs = options.lockWaitMs;
+    server::InstallServer();
+    result.warnings << unverifiedTlsWarnings(info.dsn);
+    QString error;
+    std::unique_ptr<db::Connection> conn = db::Connection::open(info, &error);
+    if (!conn) {
+        result.message = databaseFailure(error, QString(), info.dsn);
+        return result;
+    }
+    const QString database = db::maskedDsn(info.dsn);
+    if (const QString refusal = MoveTargetRefusal(*conn, database); !refusal.isEmpty()) {
+        result.message = databaseFailure(refusal, QString(), info.dsn);
+        return result;
+    }
+    if (!folderWritable(options.programFolder, &result.message))
+        return result;
+    if (!MoveDatabase(source, *conn, &result.moved, &result.warnings, &result.message))
+        return result;
+    if (!createFolders(options.programFolder, &result.message)
+        || !installProgramFiles(options.programFolder, &result.message))
+        return result;
+    if (!WriteConfigFile(options.programFolder, stored.section, info.dsn, info.user, info.password, &result.message,
+            info.sslPassword))
+        return result;
+    result.ok = true;
+    return result;
+}
+
 } // namespace
 
 InitDbResult InitializeDatabase(const InitDbOptions& options)
 {
+    if (!options.moveFrom.isEmpty())
+        return moveIntoServer(options);
     InitDbResult result;
     const StoredConnection stored = storedConnection(options);
     db::ConnectInfo info;
@@ -414,12 +486,7 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
         return result;
     info.lockTimeoutMs = options.lockWaitMs;
     server::InstallServer();
-    if (const QStringList hosts = db::hostsReachedWithoutVerifiedTls(info.dsn); !hosts.isEmpty())
-        result.warnings << QStringLiteral(
-            "警告：DSN 指向另一台计算机（%1），却没有要求经过验证的 TLS 连接：谁能在这个地址上冒充服务器，谁就能拿到"
-            "数据库密码（服务器要明文密码时，密码原样送出）。请在 DSN 中加上 sslmode=verify-full&sslrootcert=<签发"
-            "服务器证书的 CA 证书文件>（见 docs/postgresql.md 的“跨网络连接”）。")
-                               .arg(hosts.join(QStringLiteral("、")));
+    result.warnings << unverifiedTlsWarnings(info.dsn);
 
     // Every input is checked before anything is written: the database must answer (a new SQLite file
     // is made only once the rest holds), and ROOT's first password must be given when ROOT has none.

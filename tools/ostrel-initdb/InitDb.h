@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MoveDatabase.h"
 #include "server/DatabaseBuilder.h"
 
 #include <QString>
@@ -38,6 +39,9 @@ struct InitDbOptions
     // How long the run waits for a SQLite database another program holds (keeps to itself, or writes
     // in) before it gives up, naming the file.
     int lockWaitMs = 15000;
+    // The embedded database to move onto the server dsn names (its file, or a program folder whose
+    // ostrel.ini names it); "" for no move. See InitializeDatabase.
+    QString moveFrom;
 };
 
 struct InitDbResult
@@ -52,6 +56,7 @@ struct InitDbResult
     QString dsn; // the DSN as ostrel.ini holds it: never with a password (nor a user, which goes to UID)
     QString user;
     QStringList warnings; // for the administrator, about what was left as it is
+    QVector<MovedTable> moved; // a move: every table, as compared on both sides
     QString message; // what went wrong, for the operator
 };
 
@@ -60,3 +65,9 @@ struct InitDbResult
 // gives ROOT its first password, creates the program's folders and files and writes ostrel.ini. A run
 // that fails a check writes nothing.
 InitDbResult InitializeDatabase(const InitDbOptions& options);
+//
+// With moveFrom set: copies the embedded database, whole, into the server's new, empty database that dsn
+// names, and writes ostrel.ini for it as --change-backend does. The source must be of the schema's
+// version and open in no program, the server's database empty; the move is one transaction, checked
+// table by table (rows and digest) before it is committed, and the source is only read. No ROOT
+// password is asked: the operators move with their passwords.

@@ -92,7 +92,12 @@ int main(int argc, char* argv[])
     QCommandLineOption wide(QStringLiteral("wide-marc"), QStringLiteral("Store MARC text in wide columns."));
     QCommandLineOption newDatabase(QStringLiteral("new-database"),
         QStringLiteral("Make a new, empty SQLite database when the file ostrel.ini names is missing."));
-    parser.addOptions({ home, dsn, user, changeBackend, wide, newDatabase });
+    QCommandLineOption moveFrom(QStringLiteral("move-from"),
+        QStringLiteral("Move the embedded database (a SQLite file, or a program folder whose ostrel.ini names one), "
+                       "every table and row, into the new, empty PostgreSQL database --dsn names; then write "
+                       "ostrel.ini for the server as --change-backend does."),
+        QStringLiteral("file or folder"));
+    parser.addOptions({ home, dsn, user, changeBackend, wide, newDatabase, moveFrom });
     parser.process(app);
 
     // Every user of the machine reads a command line (ps, /proc) for as long as the tool runs, which is
@@ -112,6 +117,7 @@ int main(int argc, char* argv[])
     options.changeBackend = parser.isSet(changeBackend);
     options.wideMarc = parser.isSet(wide);
     options.newDatabase = parser.isSet(newDatabase);
+    options.moveFrom = parser.value(moveFrom);
     // The database password: in the URI, in the environment, kept from ostrel.ini, or asked.
     options.dbPassword = qEnvironmentVariable("OSTREL_DB_PASSWORD");
     options.askDbPassword = [] { return readSecret("数据库密码（没有密码就直接回车）："); };
@@ -125,6 +131,21 @@ int main(int argc, char* argv[])
     if (!result.ok) {
         std::fprintf(stderr, "ostrel-initdb: %s\n", result.message.toLocal8Bit().constData());
         return 1;
+    }
+    if (!options.moveFrom.isEmpty()) {
+        qint64 rows = 0;
+        for (const MovedTable& table : std::as_const(result.moved))
+            rows += table.rows;
+        std::printf("%s\n",
+            QStringLiteral("已把 %1 整个搬到 %2%3：%4 个表，共 %5 行；每个表在两边的行数和摘要都一致。")
+                .arg(QDir::toNativeSeparators(options.moveFrom), result.dsn,
+                    result.user.isEmpty() ? QString() : QStringLiteral("（用户 %1）").arg(result.user))
+                .arg(result.moved.size())
+                .arg(rows)
+                .toLocal8Bit()
+                .constData());
+        std::printf("配置文件：%s/ostrel.ini\n", options.programFolder.toLocal8Bit().constData());
+        return 0;
     }
     QString done
         = QStringLiteral("%1：%2（")

@@ -868,6 +868,48 @@ bool PgConnection::execScript(const QString& script)
     return ok;
 }
 
+bool PgConnection::copyIn(const QString& copySql, const std::function<bool(QByteArray* chunk)>& next)
+{
+    clearError();
+    if (!acceptsText(copySql, {}, false))
+        return false;
+    if (!settleBatch())
+        return false;
+    return runWrapped([&] {
+        if (!m_deferred.isEmpty() && !sendDeferred())
+            return false;
+        PGresult* res = PQexec(m_conn, copySql.toUtf8().constData());
+        if (PQresultStatus(res) != PGRES_COPY_IN) {
+            const bool ok = check(res, copySql);
+            PQclear(res);
+            if (ok)
+                setError(oraText(900, QStringLiteral("not a COPY FROM STDIN statement: %1").arg(copySql)));
+            return false;
+        }
+        PQclear(res);
+        QByteArray chunk;
+        bool sent = true;
+        while (sent && next(&chunk)) {
+            if (!chunk.isEmpty())
+                sent = PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) == 1;
+            chunk.clear();
+        }
+        // Ends the data even after a failed send, so that the server's answer says why.
+        PQputCopyEnd(m_conn, nullptr);
+        bool ok = true;
+        bool answered = false;
+        while (PGresult* end = PQgetResult(m_conn)) {
+            answered = true;
+            if (ok)
+                ok = check(end, copySql);
+            PQclear(end);
+        }
+        if (ok && (!answered || !sent))
+            return check(nullptr, copySql);
+        return ok;
+    });
+}
+
 bool PgConnection::sendDeferred()
 {
     const QString text = std::exchange(m_deferred, QStringList()).join(QStringLiteral("; "));

@@ -39,6 +39,13 @@ public:
     // One statement for all rows: each column's values go as one array, unnested in the rows' order.
     bool insertTextRows(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows) override;
     bool execScript(const QString& script) override;
+    // Sends rows in COPY's text form: copySql is a "COPY table (columns) FROM STDIN" and next fills
+    // *chunk with the next piece of the data (whole rows, or rows split anywhere) and returns false once
+    // there is none left. Inside a transaction it is one statement of it, undone alone when it fails.
+    // False, with the error set (the server's words name the table, line and column), when the server
+    // refused the data or the connection failed. The data goes out piece by piece: what is held at once
+    // is one chunk.
+    bool copyIn(const QString& copySql, const std::function<bool(QByteArray* chunk)>& next);
     QStringList tableNames() override;
     // The schema that holds the system's tables, sequences, views and functions, and is the only schema
     // besides the server's built-ins that this connection's statements resolve names through.

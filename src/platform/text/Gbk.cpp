@@ -341,6 +341,32 @@ bool decodeExact(QByteArrayView bytes, QString& out)
     return true;
 }
 
+bool readsWhole(QByteArrayView bytes)
+{
+    const PairTable& tables = pairTable();
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const int lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i + 1 < size && lead >= 0x81 && lead <= 0xFE) {
+            const int trail = static_cast<unsigned char>(bytes[i + 1]);
+            if (trail >= 0x40 && trail <= 0xFE && tables.chars[PairTable::index(lead, trail)] != 0) {
+                i += 2;
+                continue;
+            }
+        }
+        // No pair: GB18030's four bytes, or a byte that begins no character of the code page (the
+        // converter's readings of a lone 80 or FF, which GB18030 and most GBK readers refuse, among them).
+        if (i + 4 > size || fourByteCharAt(decode(bytes.sliced(i, 4)), 0) == 0)
+            return false;
+        i += 4;
+    }
+    return true;
+}
+
 char32_t fourByteCharAt(QStringView decoded, qsizetype i)
 {
     if (i < 0 || i + 4 > decoded.size())

@@ -37,6 +37,12 @@ void decode(QByteArrayView bytes, QString& out);
 // The bytes' text when every byte belongs to a GBK character; false when one begins none (out then
 // holds decode's escapes).
 bool decodeExact(QByteArrayView bytes, QString& out);
+// Whether the bytes read as GB18030 text with nothing left over: each byte below 0x80, each pair decode
+// reads as one character (a lead byte 0x81-0xFE and its trail) and each four-byte character
+// fourByteCharAt reads. A byte that begins none of them makes it false: FF, a lead byte without its
+// trail, and a lone 80 (which decode keeps as the converter reads it, but GB18030 and most GBK readers
+// refuse). What a file converted to GBK holds reads so.
+bool readsWhole(QByteArrayView bytes);
 // GB18030 writes the characters GBK lacks in four bytes: a byte 0x81-0xFE, a digit, a byte 0x81-0xFE,
 // a digit. decode reads none of them (a digit is no trail byte) and leaves escape, digit, escape, digit.
 // The character such four code units of decoded text at i stand for; 0 when they are none, or when

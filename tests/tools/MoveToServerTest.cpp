@@ -1,0 +1,636 @@
+// A library moves from the embedded database onto the server whole: every table, row for row, with the
+// operators logging in as before; a move that cannot be made (a server database that is not empty, a
+// source of another version or open in a program) writes nothing anywhere, and one killed in the middle
+// of its copy leaves the server's database empty.
+#include "InitDb.h"
+#include "MoveSource.h"
+#include "TableDigest.h"
+
+#include "core/CodeTables.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/PasswordHash.h"
+#include "core/SysEnvironment.h"
+#include "marc/IndexParams.h"
+#include "marc/Iso2709.h"
+#include "marc/RecordSaving.h"
+#include "MarcSamples.h"
+#include "shell/OperatorLogin.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestDatabase.h"
+#include "support/TestProgramFolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A new database on the test server with nothing in it, dropped at the end.
+class EmptyServerDatabase
+{
+public:
+    EmptyServerDatabase()
+    {
+        if (TestPostgresUri().isEmpty())
+            return;
+        m_name = QStringLiteral("ostrel_mv_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+        auto conn = admin();
+        if (!conn || !conn->execScript(QStringLiteral("CREATE DATABASE %1").arg(m_name))) {
+            m_name.clear();
+            return;
+        }
+        QUrl url(TestPostgresUri());
+        url.setPath(u'/' + m_name);
+        m_uri = url.toString(QUrl::FullyEncoded);
+    }
+    ~EmptyServerDatabase()
+    {
+        if (auto conn = m_name.isEmpty() ? nullptr : admin())
+            conn->execScript(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_name));
+    }
+    bool ok() const { return !m_uri.isEmpty(); }
+    const QString& uri() const { return m_uri; }
+    const QString& name() const { return m_name; }
+    std::unique_ptr<db::Connection> connect() const
+    {
+        db::ConnectInfo info;
+        info.dsn = m_uri;
+        QString error;
+        return db::Connection::open(info, &error);
+    }
+    static std::unique_ptr<db::Connection> admin()
+    {
+        db::ConnectInfo info;
+        info.dsn = TestPostgresUri();
+        QString error;
+        return db::Connection::open(info, &error);
+    }
+    // Every table, view, sequence and schema anyone made in it: "" for a database as createdb leaves it.
+    QString contents() const
+    {
+        auto conn = connect();
+        if (!conn)
+            return QStringLiteral("(no connection)");
+        db::RowSet rs;
+        if (!conn->query(QStringLiteral("SELECT string_agg(n.nspname || '.' || c.relname, ',' ORDER BY 1) "
+                                        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                        "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                                        "AND n.nspname NOT LIKE 'pg\\_toast%'"),
+                rs))
+            return conn->lastError();
+        db::RowSet schemas;
+        conn->query(QStringLiteral("SELECT string_agg(nspname, ',') FROM pg_namespace WHERE nspname NOT IN "
+                                   "('pg_catalog', 'information_schema', 'public') AND nspname NOT LIKE 'pg\\_%'"),
+            schemas);
+        return rs.rows.value(0).value(0).toString() + schemas.rows.value(0).value(0).toString();
+    }
+    // Waits until no session but the test's own is connected (a killed client's session ends a moment
+    // after its socket closes, and its transaction with it).
+    bool awaitNoSessions() const
+    {
+        auto conn = admin();
+        QElapsedTimer clock;
+        clock.start();
+        while (conn && clock.elapsed() < 20000) {
+            db::RowSet rs;
+            if (!conn->query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ?"), rs, { m_name }))
+                return false;
+            if (rs.rows.value(0).value(0).toLongLong() == 0)
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+private:
+    QString m_name;
+    QString m_uri;
+};
+
+// Text at the edges of what the program stores: the first and last characters of GBK's areas, the euro
+// sign at 0x80, a character of the private area, one beyond GBK, and the characters that the server's
+// bulk copy writes with a backslash (and its own NULL mark as text).
+const QStringList kEdges { QStringLiteral("丂"), QStringLiteral("齄"), QStringLiteral("〇"), QStringLiteral("€"),
+    QStringLiteral("﨩"), QStringLiteral("ｗ"), QStringLiteral("·"), QStringLiteral("—"), QStringLiteral("ˉ"),
+    QString(QChar(0xE4C5)), QStringLiteral("𠀀"), QStringLiteral("\\N"), QStringLiteral("\t"), QStringLiteral("\n"),
+    QStringLiteral("\r"), QStringLiteral("\\"), QStringLiteral("'"), QStringLiteral("\""), QStringLiteral(" ") };
+
+// A text of exactly width characters (code points) from the edges, starting at the edge given.
+QString edgeText(int width, int start)
+{
+    QString text;
+    int chars = 0;
+    for (int i = start; chars < width; ++i) {
+        const QString edge = kEdges[i % kEdges.size()];
+        const int n = int(edge.toUcs4().size());
+        if (chars + n > width) {
+            text += u'x';
+            ++chars;
+            continue;
+        }
+        text += edge;
+        chars += n;
+    }
+    return text;
+}
+
+struct SourceColumn
+{
+    QString name;
+    QString type; // as declared, upper case
+    bool notNull = false;
+};
+
+QVector<SourceColumn> sourceColumns(db::Connection& conn, const QString& table)
+{
+    db::RowSet rs;
+    conn.query(QStringLiteral("SELECT name, upper(type), \"notnull\" FROM pragma_table_info('%1') ORDER BY cid").arg(table),
+        rs);
+    QVector<SourceColumn> out;
+    for (const auto& row : std::as_const(rs.rows))
+        out.append({ row[0].toString(), row[1].toString(), row[2].toInt() != 0 });
+    return out;
+}
+
+// The value a row of the given shape stores in the column: 'A' at the upper limits with text of the
+// edges, 'B' NULL wherever NULL may stand, 'C' at the lower limits with other text.
+QVariant limitValue(const SourceColumn& column, char row)
+{
+    static const QRegularExpression width(QStringLiteral("\\((\\d+)(?:,(\\d+))?\\)"));
+    const QRegularExpressionMatch m = width.match(column.type);
+    const int size = m.hasMatch() ? m.captured(1).toInt() : 0;
+    const int scale = m.hasMatch() ? m.captured(2).toInt() : 0;
+    if (row == 'B' && !column.notNull)
+        return QVariant();
+    if (column.type.startsWith(QLatin1String("BIGINT")))
+        return row == 'A' ? QVariant(std::numeric_limits<qint64>::max())
+            : row == 'C'  ? QVariant(std::numeric_limits<qint64>::min())
+                          : QVariant(qint64(0));
+    if (column.type.startsWith(QLatin1String("INT")))
+        return row == 'A' ? QVariant(qint64(2147483647)) : row == 'C' ? QVariant(qint64(-2147483648LL)) : QVariant(qint64(0));
+    if (column.type.startsWith(QLatin1String("NUMERIC"))) {
+        const QString nines = QString(size - scale, u'9') + (scale ? u'.' + QString(scale, u'9') : QString());
+        return row == 'A' ? nines : row == 'C' ? QStringLiteral("-") + nines : QStringLiteral("0.5");
+    }
+    if (row == 'B')
+        return QStringLiteral("b");
+    if (row == 'A')
+        return edgeText(size, 0);
+    // Another text of the edges, ending in a space the server must keep.
+    QString text = edgeText(size, 11);
+    if (size >= 2)
+        text = text.left(text.size() - (text.endsWith(QChar(0xDC00)) ? 2 : 1)) + u' ';
+    return text;
+}
+
+// Rows at the limits in every table but the version's mark.
+void fillEveryTable(db::Connection& conn)
+{
+    for (const QString& table : conn.tableNames()) {
+        if (table == QLatin1String("sys_schema_version"))
+            continue;
+        const QVector<SourceColumn> columns = sourceColumns(conn, table);
+        for (const char row : { 'A', 'B', 'C' }) {
+            QStringList names;
+            QStringList marks;
+            QVariantList values;
+            for (const SourceColumn& c : columns) {
+                names << c.name;
+                marks << QStringLiteral("?");
+                values << limitValue(c, row);
+            }
+            ASSERT_TRUE(conn.exec(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(u','), marks.join(u',')), values))
+                << table.toStdString() << " row " << row << ": " << conn.lastError().toStdString();
+        }
+    }
+}
+
+// LIB1 with a hashed password, allowed on this computer with the right to log in, beside ROOT.
+void addOperator(db::Connection& conn)
+{
+    const QString computer = GetComputerNameText();
+    for (const auto& [sql, params] : std::initializer_list<std::pair<QString, QVariantList>> {
+             { QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code1, code2, wkr_flag) "
+                              "VALUES ('ROOT', ?, '系统管理员', '6', '1', '1')"),
+                 { HashPassword("root-pw") } },
+             { QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code2, wkr_flag) "
+                              "VALUES ('LIB1', ?, '甲乙', '1', '1')"),
+                 { HashPassword("秘密 pw") } },
+             { QStringLiteral("INSERT INTO loca_comp_lst (location, comp_name) VALUES ('A01', ?)"), { computer } },
+             { QStringLiteral("INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('LIB1', ?)"), { computer } },
+             { QStringLiteral("INSERT INTO user_auth_lst (modu_code, wkr_no) VALUES ('6000', 'LIB1')"), {} },
+             { QStringLiteral("INSERT INTO user_auth_lst (modu_code, wkr_no) VALUES ('6001', 'LIB1')"), {} },
+             { QStringLiteral("INSERT INTO user_location (wkr_no, location) VALUES ('LIB1', 'A')"), {} } })
+        ASSERT_TRUE(conn.exec(sql, params)) << sql.toStdString() << ": " << conn.lastError().toStdString();
+}
+
+// Every row of a table as text, each value as the database writes it (a number of a NUMERIC column as
+// the number it is), sorted.
+QStringList tableRows(db::Connection& conn, const QString& table, const QStringList& columns,
+    const QStringList& numericColumns)
+{
+    QStringList values;
+    for (const QString& c : columns)
+        values << (conn.backend() == db::Backend::Postgres ? c + QStringLiteral("::text")
+                                                           : QStringLiteral("CAST(%1 AS TEXT)").arg(c));
+    db::RowSet rs;
+    if (!conn.query(QStringLiteral("SELECT %1 FROM %2").arg(values.join(u','), table), rs))
+        return { conn.lastError() };
+    QStringList rows;
+    for (const auto& row : std::as_const(rs.rows)) {
+        QStringList cells;
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            if (row[c].isNull())
+                cells << QStringLiteral("<NULL>");
+            else if (numericColumns.contains(columns[c]))
+                cells << QString::fromUtf8(CanonicalDecimal(row[c].toString().toUtf8()));
+            else
+                cells << u'[' + row[c].toString() + u']';
+        }
+        rows << cells.join(u'|');
+    }
+    rows.sort();
+    return rows;
+}
+
+QByteArray fileDigest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+struct SessionSeen
+{
+    short status = -1;
+    QStringList rights;
+    QStringList locations;
+    QString workLocation;
+    QStringList boxes; // the boxes the check showed
+};
+
+SessionSeen logIn(const QString& id, const QString& password)
+{
+    ScriptedMessages messages;
+    OperatorSessionData session;
+    SessionSeen seen;
+    seen.status = CheckOperatorLogin(id, password, session).status;
+    for (int r = 0; r < session.rights.recordCount(); ++r)
+        seen.rights << session.rights.text(r, 0);
+    for (int r = 0; r < session.userLocations.recordCount(); ++r)
+        seen.locations << session.userLocations.text(r, 0);
+    seen.rights.sort();
+    seen.locations.sort();
+    seen.workLocation = session.workLocation;
+    for (const MessagePrompt& box : messages.shown())
+        seen.boxes << box.text;
+    return seen;
+}
+
+// The tool started as an administrator starts it, nothing on its standard input.
+class ToolRun
+{
+public:
+    explicit ToolRun(const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : { "OSTREL_HOME", "OSTREL_ROOT_PASSWORD", "OSTREL_DB_PASSWORD" })
+            env.remove(QString::fromLatin1(name));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(OSTREL_INITDB_PROGRAM), arguments);
+        m_process.closeWriteChannel();
+    }
+    bool running() { return m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(1); }
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    int finish()
+    {
+        m_process.waitForFinished(300000);
+        m_out = QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        m_err = QString::fromLocal8Bit(m_process.readAllStandardError());
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    const QString& out() const { return m_out; }
+    const QString& err() const { return m_err; }
+
+private:
+    QProcess m_process;
+    QString m_out;
+    QString m_err;
+};
+
+class MoveToServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (TestPostgresUri().isEmpty())
+            GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+        source = std::make_unique<TestDatabase>(TestBackend::Sqlite);
+        ASSERT_TRUE(source->ok()) << source->error().toStdString();
+        ASSERT_TRUE(target.ok());
+        auto conn = source->openConnection();
+        ASSERT_TRUE(conn);
+        fillEveryTable(*conn);
+        addOperator(*conn);
+    }
+    void TearDown() override
+    {
+        gOraDatabase.reset();
+        gOraSession.reset();
+    }
+
+    InitDbOptions moveOptions(const QString& folder) const
+    {
+        InitDbOptions options;
+        options.programFolder = folder;
+        options.moveFrom = source->sqliteFile();
+        options.dsn = target.uri();
+        return options;
+    }
+
+    std::unique_ptr<TestDatabase> source;
+    EmptyServerDatabase target;
+};
+
+} // namespace
+
+TEST_F(MoveToServerTest, EveryTableArrivesRowForRowAndTheOperatorsLogInAsBefore)
+{
+    // What the operators see on the embedded database.
+    ASSERT_TRUE(source->connectProgram()) << gErrDesc.toStdString();
+    const SessionSeen lib1Before = logIn(QStringLiteral("LIB1"), QStringLiteral("秘密 pw"));
+    const SessionSeen rootBefore = logIn(QStringLiteral("ROOT"), QStringLiteral("root-pw"));
+    ASSERT_EQ(lib1Before.status, 0) << lib1Before.boxes.join(u'\n').toStdString();
+    ASSERT_EQ(rootBefore.status, 0) << rootBefore.boxes.join(u'\n').toStdString();
+    gOraDatabase.reset();
+    gOraSession.reset();
+    const QByteArray sourceBefore = fileDigest(source->sqliteFile());
+    const QStringList filesBefore = QDir(source->folder().path()).entryList(QDir::Files);
+
+    TestProgramFolder folder; // the new folder, the program's from here on
+    const InitDbResult moved = InitializeDatabase(moveOptions(folder.path()));
+    ASSERT_TRUE(moved.ok) << moved.message.toStdString();
+
+    // The embedded database as it was, nothing made beside it.
+    EXPECT_EQ(fileDigest(source->sqliteFile()), sourceBefore);
+    EXPECT_EQ(QDir(source->folder().path()).entryList(QDir::Files), filesBefore);
+
+    // Every table, row for row.
+    auto here = source->openConnection();
+    auto there = target.connect();
+    ASSERT_TRUE(here && there);
+    QStringList tables = here->tableNames();
+    tables.sort();
+    ASSERT_EQ(moved.moved.size(), tables.size());
+    for (const QString& table : std::as_const(tables)) {
+        SCOPED_TRACE(table.toStdString());
+        db::RowSet shape;
+        ASSERT_TRUE(there->query(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
+                                                "WHERE table_schema = current_schema() AND table_name = ?"),
+            shape, { table }));
+        QStringList columns;
+        QStringList numeric;
+        for (const auto& row : std::as_const(shape.rows)) {
+            columns << row[0].toString();
+            if (row[1].toString() == QLatin1String("numeric"))
+                numeric << row[0].toString();
+        }
+        ASSERT_FALSE(columns.isEmpty());
+        const QStringList ours = tableRows(*here, table, columns, numeric);
+        if (table != QLatin1String("sys_schema_version"))
+            EXPECT_GE(ours.size(), 3);
+        EXPECT_EQ(tableRows(*there, table, columns, numeric), ours);
+    }
+    here.reset();
+
+    // The new folder names the server, and the operators log in there as before.
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    EXPECT_TRUE(db::Connection::isPostgresDsn(gDbName)) << gDbName.toStdString();
+    ASSERT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
+    EXPECT_EQ(gOraDatabase->connection().backend(), db::Backend::Postgres);
+    ASSERT_EQ(InitBaseData(), 0);
+    ASSERT_EQ(LoadCodeTables(), 0);
+    ASSERT_EQ(LoadMarcIndexParams(), 0);
+    const SessionSeen lib1After = logIn(QStringLiteral("LIB1"), QStringLiteral("秘密 pw"));
+    const SessionSeen rootAfter = logIn(QStringLiteral("ROOT"), QStringLiteral("root-pw"));
+    EXPECT_EQ(lib1After.status, 0);
+    EXPECT_EQ(lib1After.rights, lib1Before.rights);
+    EXPECT_EQ(lib1After.locations, lib1Before.locations);
+    EXPECT_EQ(lib1After.workLocation, lib1Before.workLocation);
+    EXPECT_EQ(rootAfter.status, 0);
+    EXPECT_EQ(rootAfter.rights, rootBefore.rights);
+    EXPECT_EQ(logIn(QStringLiteral("LIB1"), QStringLiteral("wrong")).status, -1);
+}
+
+// Each refusal says why and leaves the server's database, the program folder and the source as they were.
+TEST_F(MoveToServerTest, AMoveThatCannotBeMadeWritesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TestDatabase& source, EmptyServerDatabase& target)> arrange;
+        const char* says;
+        QString dsn; // "" for the server's database
+    };
+    std::unique_ptr<db::Connection> holder;
+    const Case cases[] = {
+        { "a server database with the system's tables",
+            [](TestDatabase&, EmptyServerDatabase& target) {
+                auto conn = target.connect();
+                ASSERT_TRUE(server::BuildDatabase(*conn, {})) << conn->lastError().toStdString();
+            },
+            "已经有本系统的表", QString() },
+        { "a server database with another program's table",
+            [](TestDatabase&, EmptyServerDatabase& target) {
+                ASSERT_TRUE(target.connect()->exec(QStringLiteral("CREATE TABLE public.orders (id INTEGER)")));
+            },
+            "另一个程序的表", QString() },
+        { "a source of an older version",
+            [](TestDatabase& source, EmptyServerDatabase&) {
+                ASSERT_TRUE(MarkSchemaVersion(*source.openConnection(), server::SchemaVersion() - 1));
+            },
+            "请先升级它", QString() },
+        { "a source made before databases held their version",
+            [](TestDatabase& source, EmptyServerDatabase&) { ASSERT_TRUE(ForgetSchemaVersion(*source.openConnection())); },
+            "请先升级它", QString() },
+        { "a source of a newer version",
+            [](TestDatabase& source, EmptyServerDatabase&) {
+                ASSERT_TRUE(MarkSchemaVersion(*source.openConnection(), server::SchemaVersion() + 1));
+            },
+            "比这个 ostrel-initdb", QString() },
+        { "a source the program has open",
+            [](TestDatabase& source, EmptyServerDatabase&) { ASSERT_TRUE(source.connectProgram()); },
+            "正被一个程序打开着", QString() },
+        { "a source another connection is reading",
+            [&holder](TestDatabase& source, EmptyServerDatabase&) {
+                holder = source.openConnection();
+                ASSERT_TRUE(holder->begin());
+                db::RowSet rs;
+                ASSERT_TRUE(holder->query(QStringLiteral("SELECT count(*) FROM lib_worker"), rs));
+            },
+            "正被一个程序打开着", QString() },
+        { "a target that is an embedded database", [](TestDatabase&, EmptyServerDatabase&) {}, "--dsn 给出服务器",
+            QStringLiteral("other.db") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase source(TestBackend::Sqlite);
+        ASSERT_TRUE(source.ok());
+        fillEveryTable(*source.openConnection());
+        EmptyServerDatabase target;
+        ASSERT_TRUE(target.ok());
+        c.arrange(source, target);
+        if (HasFatalFailure())
+            return;
+        const QString before = target.contents();
+        const QByteArray sourceBefore = fileDigest(source.sqliteFile());
+        TestProgramFolder folder;
+        InitDbOptions options;
+        options.programFolder = folder.path();
+        options.moveFrom = source.sqliteFile();
+        options.dsn = c.dsn.isEmpty() ? target.uri() : c.dsn;
+        const InitDbResult result = InitializeDatabase(options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.says))) << result.message.toStdString();
+        EXPECT_EQ(target.contents(), before);
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("other.db"))));
+        holder.reset();
+        gOraDatabase.reset();
+        gOraSession.reset();
+        EXPECT_EQ(fileDigest(source.sqliteFile()), sourceBefore);
+    }
+}
+
+// The real tool refuses a source the program holds open, and writes nothing.
+TEST_F(MoveToServerTest, TheToolRefusesASourceTheProgramHasOpen)
+{
+    ASSERT_TRUE(source->connectProgram()) << gErrDesc.toStdString();
+    TestProgramFolder folder;
+    ToolRun tool({ QStringLiteral("--home"), folder.path(), QStringLiteral("--move-from"), source->folder().path(),
+        QStringLiteral("--dsn"), target.uri() });
+    EXPECT_EQ(tool.finish(), 1) << tool.err().toStdString();
+    EXPECT_TRUE(tool.err().contains(QStringLiteral("正被一个程序打开着"))) << tool.err().toStdString();
+    EXPECT_EQ(target.contents(), QString());
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+}
+
+// The real tool killed while it copies rows leaves the server's database as createdb made it; run again,
+// it moves the library.
+TEST_F(MoveToServerTest, AKillDuringTheCopyLeavesTheServerDatabaseEmpty)
+{
+    {
+        auto conn = source->openConnection();
+        ASSERT_TRUE(conn->exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+            "INSERT INTO word_lst (id, zw, py) SELECT 'w' || i, '字' || i, 'zi' || i FROM n")))
+            << conn->lastError().toStdString();
+    }
+    TestProgramFolder folder;
+    const QStringList arguments { QStringLiteral("--home"), folder.path(), QStringLiteral("--move-from"),
+        source->sqliteFile(), QStringLiteral("--dsn"), target.uri() };
+    auto watcher = EmptyServerDatabase::admin();
+    ASSERT_TRUE(watcher);
+    {
+        ToolRun tool(arguments);
+        bool copying = false;
+        while (!copying && tool.running()) {
+            db::RowSet rs;
+            ASSERT_TRUE(watcher->query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? "
+                                                      "AND query LIKE 'COPY %'"),
+                rs, { target.name() }));
+            copying = rs.rows.value(0).value(0).toLongLong() > 0;
+        }
+        ASSERT_TRUE(copying) << "the tool ended before it copied: " << tool.finish() << tool.err().toStdString();
+        tool.kill();
+    }
+    ASSERT_TRUE(target.awaitNoSessions());
+    EXPECT_EQ(target.contents(), QString());
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+
+    ToolRun again(arguments);
+    ASSERT_EQ(again.finish(), 0) << again.err().toStdString();
+    EXPECT_TRUE(again.out().contains(QStringLiteral("行数和摘要都一致"))) << again.out().toStdString();
+    auto there = target.connect();
+    db::RowSet rs;
+    ASSERT_TRUE(there->query(QStringLiteral("SELECT count(*) FROM word_lst"), rs));
+    EXPECT_EQ(rs.rows.value(0).value(0).toLongLong(), 200003);
+}
+
+// While the move holds the source, the program (its connection, as it opens the database at start-up)
+// finds the file in use by another program and gets nothing from it; once the move lets go, it opens.
+TEST_F(MoveToServerTest, TheProgramStartedDuringTheMoveFindsTheDatabaseInUse)
+{
+    {
+        MoveSource held;
+        QString message;
+        ASSERT_TRUE(held.open(source->sqliteFile(), &message)) << message.toStdString();
+        QString error;
+        EXPECT_EQ(db::Connection::open(source->connectInfo(), &error), nullptr);
+        EXPECT_EQ(db::oraCodeOf(error), 1102) << error.toStdString();
+    }
+    QString error;
+    EXPECT_NE(db::Connection::open(source->connectInfo(), &error), nullptr) << error.toStdString();
+}
+
+// The registers move with the rows: a record saved on the server after the move takes the number after
+// the moved ones, never one of theirs.
+TEST(MoveToServer, ARecordSavedAfterTheMoveTakesTheNextNumber)
+{
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    const auto save = [](int n) {
+        MarcRecord r;
+        EXPECT_GE(IsoBytesToMarc(marcsamples::GenerateRecord(97, n), r), 0);
+        r.kind = 0;
+        r.marc_type = QStringLiteral("C");
+        r.doc_type = QStringLiteral("01");
+        r.lang = QStringLiteral("chi");
+        r.country = QStringLiteral("cn");
+        r.use_flag = QStringLiteral("3");
+        EXPECT_EQ(SaveMarc(r, 0), 0);
+        return r.recno;
+    };
+    TestDatabase source(TestBackend::Sqlite);
+    ASSERT_TRUE(source.ok());
+    ASSERT_TRUE(source.startProgram()) << gErrDesc.toStdString();
+    ASSERT_EQ(LoadMarcIndexParams(), 0);
+    save(0);
+    EXPECT_EQ(save(2), QStringLiteral("0000000002"));
+    gOraDatabase.reset();
+    gOraSession.reset();
+
+    EmptyServerDatabase target;
+    ASSERT_TRUE(target.ok());
+    TestProgramFolder folder;
+    InitDbOptions options;
+    options.programFolder = folder.path();
+    options.moveFrom = source.sqliteFile();
+    options.dsn = target.uri();
+    const InitDbResult moved = InitializeDatabase(options);
+    ASSERT_TRUE(moved.ok) << moved.message.toStdString();
+    ASSERT_EQ(GetSysEnvironment(), 0);
+    ASSERT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
+    ASSERT_EQ(InitBaseData(), 0);
+    ASSERT_EQ(LoadCodeTables(), 0);
+    ASSERT_EQ(LoadMarcIndexParams(), 0);
+    EXPECT_EQ(save(4), QStringLiteral("0000000003"));
+    gOraDatabase.reset();
+    gOraSession.reset();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class MoveSource;
+namespace db {
+class Connection;
+}
+
+// A table as it stands on both sides after a move: its rows and the digest of them (TableDigest).
+struct MovedTable
+{
+    QString table;
+    qint64 rows = 0;
+    QString digest;
+};
+
+// Why a move cannot go into the server's database, "" when it can: only an empty database takes one
+// (no table of the system's, none of another program's). database names it for the administrator.
+QString MoveTargetRefusal(db::Connection& target, const QString& database);
+
+// Copies the embedded database into the server's empty database, in one transaction: builds the
+// schema of the same version (the MARC storage the source has), takes its starting rows out again,
+// copies every table, every row and every column as stored, then reads every table back from the
+// server and compares its rows and digest with the source's. Only when every table is equal is the
+// transaction committed; anything else rolls it back and the server's database stays empty. *moved
+// receives the tables as compared. False, with the reason in *message, when anything failed.
+bool MoveDatabase(const MoveSource& source, db::Connection& target, QVector<MovedTable>* moved,
+    QStringList* warnings, QString* message);
