@@ -129,7 +129,15 @@ TEST(ServerRolesByHand, FunctionsAnotherRolePutInPublicAreNeverRunByTheProgram)
     EXPECT_EQ(StoredValue(QStringLiteral("SELECT string_agg(wkr_no, ',' ORDER BY wkr_no) FROM user_location "
                                          "WHERE location='01'")),
         QStringLiteral("ROOT"));
-    EXPECT_EQ(StoredValue(QStringLiteral("SELECT count(*) FROM public.planted_calls")), QStringLiteral("0"));
+    // The trace is read as the administrator who planted it: the workstations' role the program works as
+    // may not read another role's table, nor need it.
+    QString error;
+    auto admin = db::Connection::open(program.database.superuserConnectInfo(), &error);
+    ASSERT_TRUE(admin) << error.toStdString();
+    db::RowSet planted;
+    ASSERT_TRUE(admin->query(QStringLiteral("SELECT count(*) FROM public.planted_calls"), planted))
+        << admin->lastError().toStdString();
+    EXPECT_EQ(planted.rows.value(0).value(0).toLongLong(), 0);
     EXPECT_TRUE(program.messages.arguments().isEmpty()) << program.messages.texts().join(u'\n').toStdString();
     EXPECT_TRUE(program.exits.empty());
 }

@@ -360,8 +360,10 @@ TEST_F(BaseCodeWindowTest, TypedCountryCodesStayOpenUntilSaved)
 TEST_F(BaseCodeWindowTest, DeleteRemovesOnlyWhatTheTableNoLongerHolds)
 {
     // Another client's table refers to document type 01.
-    execute(QStringLiteral("CREATE TABLE doc_use (doc_type_code VARCHAR(2), CONSTRAINT FK_DOC_USE_TYPE FOREIGN KEY "
-                           "(doc_type_code) REFERENCES doc_type_code (doc_type_code))"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral(
+                  "CREATE TABLE doc_use (doc_type_code VARCHAR(2), CONSTRAINT FK_DOC_USE_TYPE FOREIGN KEY "
+                  "(doc_type_code) REFERENCES doc_type_code (doc_type_code))")),
+        QString());
     execute(QStringLiteral("INSERT INTO doc_use VALUES ('01')"));
     ScriptedMessages messages;
     open();
@@ -744,7 +746,7 @@ TEST_F(BaseCodeWindowTest, AFailedReloadKeepsTheGridAndTheWindow)
     DataGrid& carriers = grid(BaseCodeTab::Carriers);
     const int rows = carriers.maxRows();
     rename(BaseCodeTab::Carriers, 1, QStringLiteral("x"));
-    execute(QStringLiteral("DROP TABLE carrier_code"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("DROP TABLE carrier_code")), QString());
     messages.answer(PromptAnswer::Ok);
     click(QStringLiteral("Cancel"));
     EXPECT_EQ(messages.argumentCodes(), (QStringList { "WCM001", "ECM012" }));

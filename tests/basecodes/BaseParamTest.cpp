@@ -575,8 +575,10 @@ TEST_F(BaseParamWindowTest, ALendingDelayAbove50000IsWarnedAboutAndRefused)
 
 TEST_F(BaseParamWindowTest, AFailingWriteLeavesEveryRowAsItWas)
 {
-    execute("CREATE TRIGGER refuse_03 BEFORE UPDATE ON sys_comm_para WHEN NEW.sys_para_code = '03' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral(
+                  "CREATE TRIGGER refuse_03 BEFORE UPDATE ON sys_comm_para WHEN NEW.sys_para_code = '03' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")),
+        QString());
     ScriptedMessages messages;
     open();
     type(1, QStringLiteral("Central"));

@@ -54,7 +54,8 @@ TEST_F(CheckCodeTest, TicksTheTablesThatHoldRowsInUse)
     execute("INSERT INTO publish_sort VALUES ('P1', '1', '000')");
     execute("INSERT INTO publish_sort VALUES ('P2', '0', '001')"); // no seller row
     execute("INSERT INTO lib_worker (wkr_no, wkr_name) VALUES ('LIB1', 'A')");
-    execute("DROP TABLE stat_type_code"); // a table the database lacks
+    ASSERT_EQ(
+        database.setUpAsOwner(QStringLiteral("DROP TABLE stat_type_code")), QString()); // a table the database lacks
     ScriptedMessages messages;
     frmCheckCode dialog;
     dialog.show();

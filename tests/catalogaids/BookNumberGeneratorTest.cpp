@@ -101,12 +101,11 @@ TEST_P(BookNumberGeneratorTest, ARunReplacesThePairsMaximaAndLeavesOtherPairs)
 
 TEST_P(BookNumberGeneratorTest, AFailedInsertLeavesTheOldMaxima)
 {
-    if (GetParam() == TestBackend::Sqlite)
-        execute(QStringLiteral("CREATE TRIGGER refuse_tp3 BEFORE INSERT ON max_class_serial WHEN NEW.cls_no = 'TP3' "
-                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    else
-        execute(QStringLiteral(
-            "ALTER TABLE max_class_serial ADD CONSTRAINT CK_REFUSE_TP3 CHECK (cls_no <> 'TP3') NOT VALID"));
+    const QString refuse = GetParam() == TestBackend::Sqlite
+        ? QStringLiteral("CREATE TRIGGER refuse_tp3 BEFORE INSERT ON max_class_serial WHEN NEW.cls_no = 'TP3' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+        : QStringLiteral("ALTER TABLE max_class_serial ADD CONSTRAINT CK_REFUSE_TP3 CHECK (cls_no <> 'TP3') NOT VALID");
+    ASSERT_EQ(database->setUpAsOwner(refuse), QString());
     ScriptedMessages messages;
     const QStringList before = maxima();
     messages.answer(PromptAnswer::Ok);

@@ -111,7 +111,8 @@ TEST_F(BookNumberMaximaTest, TheSearchListsEveryTypeAndSchemeInOrder)
     search(QStringLiteral("TP_"));
     EXPECT_EQ(window.spdClass->maxRows(), 5);
 
-    execute(QStringLiteral("ALTER TABLE max_class_serial RENAME TO max_class_serial_gone"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("ALTER TABLE max_class_serial RENAME TO max_class_serial_gone")),
+        QString());
     search(QStringLiteral("I2"));
     EXPECT_EQ(messages.argumentCodes(), QStringList { "ECM012" });
     EXPECT_EQ(window.spdClass->maxRows(), 5) << "a failed search keeps the rows";

@@ -82,7 +82,7 @@ protected:
     void refuse(const QString& table, const QString& operation, const QString& condition)
     {
         for (const QString& sql : RefuseRowsSql(GetParam(), table, operation, condition))
-            execute(sql);
+            ASSERT_EQ(database.setUpAsOwner(sql), QString());
     }
 
     // The grid as the operator reads it: each shown row's heading and cells, and the captions.

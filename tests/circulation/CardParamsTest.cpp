@@ -140,13 +140,13 @@ TEST_P(CardParamsBackendTest, TheSetIsReadByItsFiveCodes)
 TEST_P(CardParamsBackendTest, AWindowWhoseReaderTypesCannotBeReadClosesWithoutSaving)
 {
     storeAll();
-    execute(QStringLiteral("ALTER TABLE reader_type RENAME TO reader_type_gone"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("ALTER TABLE reader_type RENAME TO reader_type_gone")), QString());
     ScriptedMessages messages;
     mainWindow().OpenModule(QStringLiteral("Current"));
     EXPECT_EQ(qobject_cast<frmCurrent*>(mainWindow().ActiveChildForm()), nullptr) << "the window closed";
     EXPECT_EQ(messages.count(), 1) << "one error box";
     EXPECT_EQ(cardRows(), storedAll());
-    execute(QStringLiteral("ALTER TABLE reader_type_gone RENAME TO reader_type"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("ALTER TABLE reader_type_gone RENAME TO reader_type")), QString());
 }
 
 // A save that fails is rolled back before its box shows: while the operator reads it, another
@@ -159,7 +159,7 @@ TEST_P(CardParamsBackendTest, AFailedSaveHoldsNoRowWhileItsBoxIsShown)
     TypeText(window->txtCurrent[26], QStringLiteral("2"));
     for (const QString& sql : RefuseRowsSql(GetParam(), QStringLiteral("sys_comm_para"), QStringLiteral("UPDATE"),
              QStringLiteral("NEW.sys_para_code = '26'")))
-        execute(sql);
+        ASSERT_EQ(database.setUpAsOwner(sql), QString());
     ScriptedMessages messages;
     auto other = database.openConnection();
     ASSERT_TRUE(other);
@@ -251,14 +251,16 @@ TEST_F(CardParamsWindowTest, TheWindowShowsTheRowsAndSavesTheFiveTogether)
     // The check box clicked replaces the unreadable value; a failed write changes none of the five.
     window->chkCurrent->click();
     window->cmbReaderType->setCurrentIndex(1);
-    execute(QStringLiteral("CREATE TRIGGER refuse_29 BEFORE UPDATE ON sys_comm_para WHEN NEW.sys_para_code = '29' "
-                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral(
+                  "CREATE TRIGGER refuse_29 BEFORE UPDATE ON sys_comm_para WHEN NEW.sys_para_code = '29' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")),
+        QString());
     ScriptedMessages messages;
     click(QStringLiteral("Save"));
     EXPECT_EQ(messages.count(), 1);
     EXPECT_TRUE(enabled(QStringLiteral("Cancel")));
     EXPECT_EQ(cardRows().value(4), QStringLiteral("28=old=03"));
-    execute(QStringLiteral("DROP TRIGGER refuse_29"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("DROP TRIGGER refuse_29")), QString());
     click(QStringLiteral("Save"));
     EXPECT_EQ(cardRows().mid(4), (QStringList { "28=通用借书证读者类型：=02", "29=网络不通是否外借=1" }));
 }

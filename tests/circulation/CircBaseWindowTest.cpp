@@ -83,7 +83,8 @@ protected:
 TEST_F(CircBaseWindowTest, OpensOnTheLendGradesWithTheFiveTablesLoaded)
 {
     // A violation table with a column of its own beyond the four the grid shows.
-    execute(QStringLiteral("ALTER TABLE violate_code ADD COLUMN local_note VARCHAR(10)"));
+    ASSERT_EQ(
+        database.setUpAsOwner(QStringLiteral("ALTER TABLE violate_code ADD COLUMN local_note VARCHAR(10)")), QString());
     execute(QStringLiteral("INSERT INTO violate_code VALUES ('01', '逾期', '超期还书', '1', 'X')"));
     ScriptedMessages messages;
     open();
@@ -247,15 +248,17 @@ TEST_F(CircBaseWindowTest, TheCirculationTypeCacheFollowsEverySaveAndDeleteOfThe
     click(QStringLiteral("New"));
     EXPECT_EQ(types.text(4, 1), QStringLiteral("01"));
     type(types, 4, 2, QStringLiteral("计算机"));
-    execute(QStringLiteral(
-        "CREATE TRIGGER refuse_types BEFORE INSERT ON circ_type_code BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_EQ(
+        database.setUpAsOwner(QStringLiteral(
+            "CREATE TRIGGER refuse_types BEFORE INSERT ON circ_type_code BEGIN SELECT RAISE(ABORT, 'refused'); END")),
+        QString());
     gCircTypes = ResultShape();
     click(QStringLiteral("Save"));
     EXPECT_EQ(messages.arguments().size(), 2); // QCM003, then the failure
     EXPECT_EQ(gCircTypes.recordCount(), 3);
     EXPECT_TRUE(enabled(QStringLiteral("Save")));
 
-    execute(QStringLiteral("DROP TRIGGER refuse_types"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("DROP TRIGGER refuse_types")), QString());
     click(QStringLiteral("Save"));
     ASSERT_EQ(gCircTypes.recordCount(), 4);
     EXPECT_EQ(gCircTypes.text(0, 1), QStringLiteral("01"));
@@ -413,8 +416,10 @@ TEST_F(CircBaseWindowTest, AClassTextTheTableCannotHoldIsRefused)
 TEST_F(CircBaseWindowTest, AFailedWriteLeavesTheSchemeAsItWas)
 {
     execute(QStringLiteral("INSERT INTO circ_type_sort VALUES ('01', '00', 'A'), ('01', '99', 'B')"));
-    execute(QStringLiteral("CREATE TRIGGER refuse_class BEFORE UPDATE ON circ_type_sort WHEN NEW.class = 'BAD' "
-                           "BEGIN SELECT RAISE(ABORT, 'bad class'); END"));
+    ASSERT_EQ(database.setUpAsOwner(
+                  QStringLiteral("CREATE TRIGGER refuse_class BEFORE UPDATE ON circ_type_sort WHEN NEW.class = 'BAD' "
+                                 "BEGIN SELECT RAISE(ABORT, 'bad class'); END")),
+        QString());
     ScriptedMessages messages;
     open();
     showTab(CircCodeTab::ClassRanges);
@@ -437,14 +442,16 @@ TEST_F(CircBaseWindowTest, AFailedSchemeQueryKeepsTheSchemeTheGridShows)
     ScriptedMessages messages;
     open();
     showTab(CircCodeTab::ClassRanges);
-    execute(QStringLiteral("ALTER TABLE circ_type_sort RENAME TO circ_type_sort_away"));
+    ASSERT_EQ(
+        database.setUpAsOwner(QStringLiteral("ALTER TABLE circ_type_sort RENAME TO circ_type_sort_away")), QString());
     stepScheme(Qt::Key_Down);
     EXPECT_EQ(messages.count(), 1);
     EXPECT_EQ(window->cmbSortCode->currentIndex(), 0);
     EXPECT_EQ(classTexts(), (QStringList { "A", "" }));
     EXPECT_TRUE(window->isOpen());
 
-    execute(QStringLiteral("ALTER TABLE circ_type_sort_away RENAME TO circ_type_sort"));
+    ASSERT_EQ(
+        database.setUpAsOwner(QStringLiteral("ALTER TABLE circ_type_sort_away RENAME TO circ_type_sort")), QString());
     type(ranges(), 1, kClassColumn, QStringLiteral("x"));
     click(QStringLiteral("Save"));
     EXPECT_EQ(storedRanges(QStringLiteral("01")), QStringList { "00=X" });

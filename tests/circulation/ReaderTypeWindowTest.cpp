@@ -284,11 +284,11 @@ TEST_F(ReaderTypeWindowTest, ModifyShowsTheRowAndClosesAfterTheSave)
     list->subOperate(QStringLiteral("Modify"));
 
     // A select that fails is reported and the dialog never opens.
-    execute(QStringLiteral("ALTER TABLE reader_type RENAME TO reader_type_away"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("ALTER TABLE reader_type RENAME TO reader_type_away")), QString());
     messages.clearShown();
     list->subOperate(QStringLiteral("Modify"));
     EXPECT_EQ(messages.argumentCodes(), QStringList { "ECM012" });
-    execute(QStringLiteral("ALTER TABLE reader_type_away RENAME TO reader_type"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("ALTER TABLE reader_type_away RENAME TO reader_type")), QString());
 }
 
 // A code of another shape, stored by another client, still opens and saves: the change addresses

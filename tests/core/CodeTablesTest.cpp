@@ -110,7 +110,7 @@ TEST_P(CodeTablesTest, OnlyCodesInUseAreCachedAndAReloadSeesNewRows)
     EXPECT_EQ(column(gCircTypes, 0), (QStringList { "00", "10", "11", "99" }));
 
     // A failed reload keeps what the cache held.
-    execute(QStringLiteral("DROP TABLE circ_type_code"));
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DROP TABLE circ_type_code")), QString());
     EXPECT_EQ(ReloadCodeTable(CodeTable::CircTypes), -1);
     EXPECT_EQ(gCircTypes.recordCount(), 4);
 }
@@ -126,14 +126,14 @@ TEST_P(CodeTablesTest, WithoutClassGroupsTheirCacheStaysEmpty)
 
 TEST_P(CodeTablesTest, AMissingStatisticsTemplateTableDoesNotStopTheLoad)
 {
-    execute(QStringLiteral("DROP TABLE stat_template"));
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DROP TABLE stat_template")), QString());
     EXPECT_EQ(LoadCodeTables(), 0);
     EXPECT_EQ(gLimitTypes.recordCount(), 2);
 }
 
 TEST_P(CodeTablesTest, AFailedLoadStopsLogsTheServersTextAndKeepsTheRecord)
 {
-    execute(QStringLiteral("DROP TABLE group_rule_comp"));
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DROP TABLE group_rule_comp")), QString());
     ClearErrorRecord();
     ScriptedMessages messages;
     EXPECT_EQ(LoadCodeTables(), -1);
@@ -170,7 +170,7 @@ TEST_P(CodeTablesTest, StatisticsDetailLoadsForOneType)
 
 TEST_P(CodeTablesTest, AFailedStatisticsDetailIsReported)
 {
-    execute(QStringLiteral("DROP TABLE stat_cls_comp"));
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DROP TABLE stat_cls_comp")), QString());
     ScriptedMessages messages;
     EXPECT_EQ(LoadStatTypeDetail(QStringLiteral("N01")), -1);
     ASSERT_EQ(messages.count(), 1);

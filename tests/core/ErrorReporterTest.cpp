@@ -53,18 +53,20 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+        ASSERT_EQ(database->setUpAsOwner(QStringLiteral(
+                      "DROP TABLE reader;" // t_reader takes the name of its key
+                      "CREATE TABLE t_reader (cert_id VARCHAR(10), bar_code VARCHAR(10), CONSTRAINT PK_READER "
+                      "PRIMARY KEY (cert_id), CONSTRAINT PK_READER_CERT UNIQUE (bar_code));"
+                      "CREATE TABLE t_asord (id VARCHAR(10), CONSTRAINT PK_ASORD_CATA PRIMARY KEY (id));"
+                      "CREATE TABLE t_asord_detl (id VARCHAR(10), CONSTRAINT PK_ASORD_CATA_DETL PRIMARY KEY (id));"
+                      "CREATE TABLE t_item (prop_no VARCHAR(10), bar_code VARCHAR(10), CONSTRAINT PK_T_ITEM "
+                      "PRIMARY KEY (prop_no));"
+                      "CREATE TABLE t_lend (prop_no VARCHAR(10), CONSTRAINT FK_LEND_REFERENCE_ITEM FOREIGN KEY "
+                      "(prop_no) REFERENCES t_item (prop_no));"
+                      "CREATE TABLE t_item_use (prop_no VARCHAR(10), CONSTRAINT FK_ITEM_REFERENCE_LEND FOREIGN KEY "
+                      "(prop_no) REFERENCES t_reader (cert_id))")),
+            QString());
         const char* setup[] = {
-            "DROP TABLE reader", // t_reader takes the name of its key
-            "CREATE TABLE t_reader (cert_id VARCHAR(10), bar_code VARCHAR(10), CONSTRAINT PK_READER PRIMARY KEY "
-            "(cert_id), CONSTRAINT PK_READER_CERT UNIQUE (bar_code))",
-            "CREATE TABLE t_asord (id VARCHAR(10), CONSTRAINT PK_ASORD_CATA PRIMARY KEY (id))",
-            "CREATE TABLE t_asord_detl (id VARCHAR(10), CONSTRAINT PK_ASORD_CATA_DETL PRIMARY KEY (id))",
-            "CREATE TABLE t_item (prop_no VARCHAR(10), bar_code VARCHAR(10), CONSTRAINT PK_T_ITEM PRIMARY KEY "
-            "(prop_no))",
-            "CREATE TABLE t_lend (prop_no VARCHAR(10), CONSTRAINT FK_LEND_REFERENCE_ITEM FOREIGN KEY (prop_no) "
-            "REFERENCES t_item (prop_no))",
-            "CREATE TABLE t_item_use (prop_no VARCHAR(10), CONSTRAINT FK_ITEM_REFERENCE_LEND FOREIGN KEY (prop_no) "
-            "REFERENCES t_reader (cert_id))",
             "INSERT INTO t_reader VALUES ('R1', 'B1')",
             "INSERT INTO t_asord VALUES ('A1')",
             "INSERT INTO t_asord_detl VALUES ('D1')",

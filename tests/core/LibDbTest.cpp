@@ -18,9 +18,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-        ASSERT_EQ(
-            LIB_DB_Execute(QStringLiteral("CREATE TABLE lib_t (a VARCHAR(20), CONSTRAINT PK_LIB_T PRIMARY KEY (a))")),
-            0);
+        ASSERT_EQ(database->setUpAsOwner(
+                      QStringLiteral("CREATE TABLE lib_t (a VARCHAR(20), CONSTRAINT PK_LIB_T PRIMARY KEY (a))")),
+            QString());
         ClearErrorRecord();
     }
 
@@ -157,9 +157,10 @@ TEST_P(LibDbTest, ABatchThatEndsTheTransactionCommitsItOrRollsItAllBack)
     EXPECT_EQ(values(), QStringList({ QStringLiteral("before"), QStringLiteral("in") }));
 
     // A failure of the commit itself (a deferred check) is reported and rolls everything back.
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE lib_child (a VARCHAR(20), CONSTRAINT FK_CHILD_REFERENCE_LIB "
-                                            "FOREIGN KEY (a) REFERENCES lib_t (a) DEFERRABLE INITIALLY DEFERRED)")),
-        0);
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("CREATE TABLE lib_child (a VARCHAR(20), CONSTRAINT "
+                                                    "FK_CHILD_REFERENCE_LIB FOREIGN KEY (a) REFERENCES lib_t (a) "
+                                                    "DEFERRABLE INITIALLY DEFERRED)")),
+        QString());
     LIB_DB_BeginTrans();
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_t VALUES ('kept?')")), 0);
     ClearErrorRecord();
@@ -197,9 +198,10 @@ TEST_P(LibDbTest, TransactionsRollBackAndAFailedCommitIsReported)
     EXPECT_EQ(LIB_DB_Rollback(), 0);
     EXPECT_TRUE(values().isEmpty());
 
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE lib_child (a VARCHAR(20), CONSTRAINT FK_CHILD_REFERENCE_LIB "
-                                            "FOREIGN KEY (a) REFERENCES lib_t (a) DEFERRABLE INITIALLY DEFERRED)")),
-        0);
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("CREATE TABLE lib_child (a VARCHAR(20), CONSTRAINT "
+                                                    "FK_CHILD_REFERENCE_LIB FOREIGN KEY (a) REFERENCES lib_t (a) "
+                                                    "DEFERRABLE INITIALLY DEFERRED)")),
+        QString());
     LIB_DB_BeginTrans();
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_t VALUES ('kept?')")), 0);
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO lib_child VALUES ('orphan')")), 0);

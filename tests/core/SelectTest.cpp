@@ -17,10 +17,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
-        ASSERT_EQ(
-            LIB_DB_Execute(QStringLiteral("CREATE TABLE sel_t (code VARCHAR(10), qty INTEGER, price NUMERIC(12,2), "
-                                          "day DATE, fixed CHAR(6))")),
-            0);
+        ASSERT_EQ(database->setUpAsOwner(QStringLiteral("CREATE TABLE sel_t (code VARCHAR(10), qty INTEGER, "
+                                                        "price NUMERIC(12,2), day DATE, fixed CHAR(6))")),
+            QString());
         ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_t VALUES ('  A  ', 2, 1.25, NULL, 'ab')")), 0);
         ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_t VALUES ('   ', NULL, NULL, NULL, NULL)")), 0);
         ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_t VALUES (NULL, 3, 0, NULL, 'cd')")), 0);
@@ -101,7 +100,9 @@ TEST_P(SelectTest, ATextFilterSeesEveryNonNullTextCell)
 // a window changes cells or copies the result.
 TEST_P(SelectTest, CellsReadTheSameHoweverTheColumnIsHeld)
 {
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE sel_r (n INTEGER, code VARCHAR(10), label VARCHAR(20))")), 0);
+    ASSERT_EQ(
+        database->setUpAsOwner(QStringLiteral("CREATE TABLE sel_r (n INTEGER, code VARCHAR(10), label VARCHAR(20))")),
+        QString());
     for (int n = 1; n <= 4; ++n) {
         const QString label = n == 4 ? QStringLiteral("NULL") : QStringLiteral("'图书 '");
         ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_r VALUES (%1, '%2', %3)")
@@ -174,7 +175,8 @@ TEST_P(SelectTest, AnExpressionColumnReadsByTheTypeOfItsValues)
 // BIGINT keeps every digit, which a double would round away.
 TEST_P(SelectTest, NumbersReadAsTextAreTheirPlainDigits)
 {
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE sel_big (n BIGINT, amount NUMERIC(12,2))")), 0);
+    ASSERT_EQ(
+        database->setUpAsOwner(QStringLiteral("CREATE TABLE sel_big (n BIGINT, amount NUMERIC(12,2))")), QString());
     const char* const whole[] = { "99999", "100000", "999999", "1000000", "1100000000", "5000000001", "9999999999",
         "10000000000", "9007199254740993", "9223372036854775807", "-9223372036854775807" };
     for (const char* n : whole)
@@ -203,7 +205,7 @@ TEST_P(SelectTest, NumbersReadAsTextAreTheirPlainDigits)
         EXPECT_TRUE(read.contains(expected)) << expected.toStdString() << " read as " << read.join(u' ').toStdString();
 
     // A count and a sum the way a window reads them to show them.
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE sel_many (k INTEGER)")), 0);
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("CREATE TABLE sel_many (k INTEGER)")), QString());
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_many (k) VALUES (1)")), 0);
     for (int i = 0; i < 6; ++i) // 1 -> 10 -> ... -> 1000000 rows
         ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO sel_many (k) SELECT k FROM sel_many, "

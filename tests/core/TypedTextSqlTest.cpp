@@ -17,7 +17,7 @@ class TypedTextPatterns : public ConnectedBackendTest
 
 TEST_P(TypedTextPatterns, AWildcardPrefixFindsWhatALikeOfItFinds)
 {
-    execute(QStringLiteral("CREATE TABLE typed_text (t VARCHAR(20))"));
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("CREATE TABLE typed_text (t VARCHAR(20))")), QString());
     execute(QStringLiteral("INSERT INTO typed_text VALUES ('ab'), ('a_b'), ('c\\d'), ('c\\'), ('cd'), ('50%off'), "
                            "('500'), ('O''Brien')"));
     const struct

@@ -559,7 +559,7 @@ TEST_F(LoanRuleWindowSqliteTest, NothingIsStoredOrDeletedOnAFailedCheckAndAFaile
     };
 
     // The loans cannot be read: neither Delete nor switching off goes on.
-    execute(QStringLiteral("ALTER TABLE lend_lst RENAME TO lend_lst_away"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("ALTER TABLE lend_lst RENAME TO lend_lst_away")), QString());
     ClickGridCell(*window->spdRuleEdit, 1, 1);
     click(QStringLiteral("Delete"));
     EXPECT_EQ(messages.count(), 1);
@@ -575,11 +575,13 @@ TEST_F(LoanRuleWindowSqliteTest, NothingIsStoredOrDeletedOnAFailedCheckAndAFaile
     });
     click(QStringLiteral("Modify"));
     EXPECT_EQ(stored(), (QStringList { "A1", "B1" }));
-    execute(QStringLiteral("ALTER TABLE lend_lst_away RENAME TO lend_lst"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("ALTER TABLE lend_lst_away RENAME TO lend_lst")), QString());
 
     // The save fails: reported, the editor keeps what was typed, the code is not handed back.
-    execute(QStringLiteral("CREATE TRIGGER refuse_rule BEFORE INSERT ON circ_rule BEGIN SELECT RAISE(ABORT, "
-                           "'refused'); END"));
+    ASSERT_EQ(database.setUpAsOwner(
+                  QStringLiteral("CREATE TRIGGER refuse_rule BEFORE INSERT ON circ_rule BEGIN SELECT RAISE(ABORT, "
+                                 "'refused'); END")),
+        QString());
     PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
         messages.clearShown();
         TypeText(editor.txtField[0], QStringLiteral("C"));
@@ -590,7 +592,7 @@ TEST_F(LoanRuleWindowSqliteTest, NothingIsStoredOrDeletedOnAFailedCheckAndAFaile
         EXPECT_EQ(editor.txtField[3]->text(), QStringLiteral("5"));
         EXPECT_EQ(editor.strRuleNo, QString());
         EXPECT_EQ(editor.intDealType, frmRuleEditNew::kNew);
-        execute(QStringLiteral("DROP TRIGGER refuse_rule"));
+        ASSERT_EQ(database.setUpAsOwner(QStringLiteral("DROP TRIGGER refuse_rule")), QString());
         editor.cmdOk->click();
         EXPECT_FALSE(editor.isVisible());
     });

@@ -497,13 +497,15 @@ TEST_F(RuleCompSqliteTest, AFailedSaveKeepsTheTableAndAnotherWorkstationsChangeI
     ScriptedMessages messages;
     frmRule* window = openFromSideBar();
     ASSERT_NE(window, nullptr);
-    execute(QStringLiteral("CREATE TRIGGER refuse_comp BEFORE UPDATE ON rule_comp BEGIN SELECT RAISE(ABORT, "
-                           "'refused'); END"));
+    ASSERT_EQ(database.setUpAsOwner(
+                  QStringLiteral("CREATE TRIGGER refuse_comp BEFORE UPDATE ON rule_comp BEGIN SELECT RAISE(ABORT, "
+                                 "'refused'); END")),
+        QString());
     click(QStringLiteral("Down"));
     EXPECT_EQ(messages.count(), 1);
     EXPECT_EQ(table(), (QStringList { "1:R1", "2:R2" }));
     EXPECT_EQ(gridRules(*window), (QStringList { "1:R2", "2:R1" }));
-    execute(QStringLiteral("DROP TRIGGER refuse_comp"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("DROP TRIGGER refuse_comp")), QString());
     // The next save writes the grid as it stands.
     click(QStringLiteral("Up"));
     EXPECT_EQ(table(), (QStringList { "1:R1", "2:R2" }));

@@ -88,7 +88,8 @@ TEST_F(CloseDayWindowTest, TheListFollowsTheCirculationOrderAndShowsTheCurrentLo
 TEST_F(CloseDayWindowTest, AListThatCannotBeReadIsSaidAndLeftEmpty)
 {
     // Both tabs' lists read the circulation order: each says it could not.
-    execute("ALTER TABLE location_sort RENAME TO location_sort_gone");
+    ASSERT_EQ(
+        database.setUpAsOwner(QStringLiteral("ALTER TABLE location_sort RENAME TO location_sort_gone")), QString());
     ScriptedMessages messages;
     openTimes();
     ASSERT_NE(win, nullptr);
@@ -220,8 +221,10 @@ TEST_F(CloseDayWindowTest, TheExtensionNeedsTheRightAndIsUndoneWholeWhenACallFai
     EXPECT_EQ(dueDays().value(0), "P1 2026-10-03");
 
     // the third location's loans cannot be changed: the first two keep their due days as well
-    execute("CREATE TRIGGER lend_lst_locked BEFORE UPDATE ON lend_lst WHEN OLD.lend_location = '03' "
-            "BEGIN SELECT RAISE(ABORT, 'loan locked'); END");
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral(
+                  "CREATE TRIGGER lend_lst_locked BEFORE UPDATE ON lend_lst WHEN OLD.lend_location = '03' "
+                  "BEGIN SELECT RAISE(ABORT, 'loan locked'); END")),
+        QString());
     logIn(QStringLiteral("0001"), { QStringLiteral("6001"), QStringLiteral("4017") });
     QTest::mouseClick(win->chkAllLoca2, Qt::LeftButton);
     messages.clearShown();

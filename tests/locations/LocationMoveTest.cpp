@@ -208,13 +208,18 @@ TEST_F(LocationMoveTest, AFailedReloadAfterTheMoveKeepsTheMoveAndTheTree)
         written = true;
         return QVariant();
     });
-    execute("ALTER TABLE location_lst RENAME TO location_kept");
-    execute("CREATE VIEW location_lst AS SELECT * FROM location_kept WHERE ostrel_read_refused() IS NULL");
-    execute("CREATE TRIGGER move_kept INSTEAD OF UPDATE ON location_lst BEGIN "
-            "UPDATE location_kept SET group_id=NEW.group_id WHERE location=OLD.location; "
-            "SELECT ostrel_mark_written(); END");
-    execute("CREATE TRIGGER delete_kept INSTEAD OF DELETE ON location_lst BEGIN "
-            "DELETE FROM location_kept WHERE location=OLD.location; END");
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("ALTER TABLE location_lst RENAME TO location_kept")), QString());
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral(
+                  "CREATE VIEW location_lst AS SELECT * FROM location_kept WHERE ostrel_read_refused() IS NULL")),
+        QString());
+    ASSERT_EQ(database.setUpAsOwner(
+                  QStringLiteral("CREATE TRIGGER move_kept INSTEAD OF UPDATE ON location_lst BEGIN "
+                                 "UPDATE location_kept SET group_id=NEW.group_id WHERE location=OLD.location; "
+                                 "SELECT ostrel_mark_written(); END")),
+        QString());
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("CREATE TRIGGER delete_kept INSTEAD OF DELETE ON location_lst BEGIN "
+                                                   "DELETE FROM location_kept WHERE location=OLD.location; END")),
+        QString());
     clickNode("L01");
     EXPECT_EQ(dragTo("L01", nodePoint("T0002")), Picture::End);
     EXPECT_TRUE(written);

@@ -223,9 +223,13 @@ TEST_F(LocationPickerTest, AKeyOpensThePickerAndAFailedReadLeavesTheField)
     EXPECT_TRUE(shown);
 
     // the names cannot be read: both lists stay empty and OK keeps the field
-    execute("ALTER TABLE location_lst RENAME COLUMN location_name TO location_title");
+    ASSERT_EQ(
+        database.setUpAsOwner(QStringLiteral("ALTER TABLE location_lst RENAME COLUMN location_name TO location_title")),
+        QString());
     const Opening opening = openPicker(9, [](frmLocationInput& input) { clickButton(input.cmdOk); });
-    execute("ALTER TABLE location_lst RENAME COLUMN location_title TO location_name");
+    ASSERT_EQ(
+        database.setUpAsOwner(QStringLiteral("ALTER TABLE location_lst RENAME COLUMN location_title TO location_name")),
+        QString());
     EXPECT_TRUE(opening.used.isEmpty());
     EXPECT_TRUE(opening.unused.isEmpty());
     EXPECT_EQ(messages.count(), 1);

@@ -202,8 +202,10 @@ TEST_F(LocationSortTest, AFailedInsertRollsBackAllSixAndKeepsTheEdits)
     MoveToUsed(picker(0), { entry("01", "总馆书库") });
     MoveToUsed(picker(4), { entry("04", "流通库") });
     const QStringList before = storedRows();
-    execute("CREATE TRIGGER refuse_serials BEFORE INSERT ON location_sort WHEN NEW.oper_type='4' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    ASSERT_EQ(database.setUpAsOwner(
+                  QStringLiteral("CREATE TRIGGER refuse_serials BEFORE INSERT ON location_sort WHEN NEW.oper_type='4' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END")),
+        QString());
     click("Save");
     EXPECT_EQ(messages.count(), 1) << "the failure is reported";
     EXPECT_EQ(storedRows(), before);
@@ -211,7 +213,7 @@ TEST_F(LocationSortTest, AFailedInsertRollsBackAllSixAndKeepsTheEdits)
     EXPECT_EQ(picker(0).usedCodes(), QStringList { "01" });
     EXPECT_EQ(picker(4).usedCodes(), QStringList { "04" });
 
-    execute("DROP TRIGGER refuse_serials");
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("DROP TRIGGER refuse_serials")), QString());
     messages.clearShown();
     click("Save");
     EXPECT_TRUE(messages.arguments().isEmpty());
@@ -232,12 +234,14 @@ TEST_F(LocationSortTest, CancelReloadsAndAFailedLoadRefusesTheSave)
     EXPECT_EQ(saveCancel(), (QStringList { "Save", "Cancel" }));
 
     // a reload that fails is reported and leaves the edits unsaved, and Save refuses
-    execute("ALTER TABLE location_sort RENAME TO location_sort_away");
+    ASSERT_EQ(
+        database.setUpAsOwner(QStringLiteral("ALTER TABLE location_sort RENAME TO location_sort_away")), QString());
     messages.clearShown();
     messages.answer(PromptAnswer::Ok);
     click("Cancel");
     EXPECT_EQ(messages.count(), 2) << "WCM001, then the failure";
-    execute("ALTER TABLE location_sort_away RENAME TO location_sort");
+    ASSERT_EQ(
+        database.setUpAsOwner(QStringLiteral("ALTER TABLE location_sort_away RENAME TO location_sort")), QString());
     EXPECT_EQ(saveCancel(), (QStringList { "Save", "Cancel" }));
     MoveToUsed(picker(3), { entry("03", "期刊室") });
     messages.clearShown();

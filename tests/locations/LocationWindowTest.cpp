@@ -498,8 +498,10 @@ TEST_F(LocationWindowTest, ABranchIsMadeOnTheRootAndNamedInTheTree)
     EXPECT_EQ(column("SELECT group_name FROM loca_group WHERE group_id='0001'"), QStringList { "南区分馆" });
 
     // a name the database refuses puts the old label back
-    execute("CREATE TRIGGER refuse_name BEFORE UPDATE ON loca_group WHEN NEW.group_name = '坏名' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    ASSERT_EQ(database.setUpAsOwner(
+                  QStringLiteral("CREATE TRIGGER refuse_name BEFORE UPDATE ON loca_group WHEN NEW.group_name = '坏名' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END")),
+        QString());
     click("Modify");
     finishLabel(QStringLiteral("坏名"));
     EXPECT_EQ(messages.count(), 1);

@@ -42,9 +42,8 @@ void ProgramOnBackendTest::execute(const QString& sql)
     // On the server what a test sets up (tables dropped, triggers) is the owner role's to do: the
     // program works as the workstations' role, with the rights on the rows only.
     if (GetParam() == TestBackend::Postgres) {
-        auto owner = database->openConnection();
-        ASSERT_TRUE(owner);
-        ASSERT_TRUE(owner->execScript(sql)) << sql.toStdString() << ": " << owner->lastError().toStdString();
+        const QString error = database->setUpAsOwner(sql);
+        ASSERT_TRUE(error.isEmpty()) << sql.toStdString() << ": " << error.toStdString();
         return;
     }
     ASSERT_EQ(LIB_DB_Execute(sql), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();

@@ -139,7 +139,7 @@ TEST_P(IndexParamsTest, TheStopwordTableNeedsThreeRows)
 
 TEST_P(IndexParamsTest, AFailedSelectEndsTheLoad)
 {
-    exec(QStringLiteral("DROP TABLE title_field"));
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DROP TABLE title_field")), QString());
     ClearErrorRecord();
     EXPECT_EQ(LoadMarcIndexParams(), -1);
     EXPECT_EQ(gErrKind, ErrKind::Select);

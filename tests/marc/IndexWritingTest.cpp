@@ -91,13 +91,13 @@ TEST_P(IndexWritingTest, AFailedStepRollsTheReindexBack)
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE au_marc SET m_heading = 'kept'")), 0);
     const QStringList before = indexRows(2, r.recno);
 
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("ALTER TABLE au_marc DROP COLUMN m_see")), 0);
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("ALTER TABLE au_marc DROP COLUMN m_see")), QString());
     EXPECT_EQ(RebuildMarcIndex(loaded), -1); // the summary fails and reports
     EXPECT_EQ(reports.size(), 1);
     EXPECT_EQ(indexRows(2, r.recno), before);
     EXPECT_EQ(summary(), QStringLiteral("kept"));
 
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("ALTER TABLE au_marc_idx RENAME TO au_marc_idx_old")), 0);
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("ALTER TABLE au_marc_idx RENAME TO au_marc_idx_old")), QString());
     EXPECT_EQ(RebuildMarcIndex(loaded), -1); // the delete fails: nothing shown, the error record filled
     EXPECT_EQ(reports.size(), 1);
     EXPECT_EQ(gErrKind, ErrKind::Execute);
@@ -128,7 +128,7 @@ TEST_P(IndexWritingTest, AReindexRefusedPartWayLeavesTheRecordAsItWas)
         const QStringList before = indexRows(2, r.recno);
         for (const QString& sql : RefuseRowsSql(backend, QStringLiteral("au_marc_idx"), QStringLiteral("INSERT"),
                  QStringLiteral("NEW.marc_idx_cont = 'LU-XUN'"), c.when))
-            ASSERT_EQ(LIB_DB_Execute(sql), 0) << sql.toStdString();
+            ASSERT_EQ(database->setUpAsOwner(sql), QString());
 
         EXPECT_EQ(RebuildMarcIndex(loaded), -1);
         EXPECT_EQ(gErrKind, ErrKind::Execute);
@@ -138,9 +138,10 @@ TEST_P(IndexWritingTest, AReindexRefusedPartWayLeavesTheRecordAsItWas)
         EXPECT_EQ(indexRows(2, r.recno), before);
         EXPECT_EQ(summary(), QStringLiteral("kept"));
 
-        ASSERT_EQ(LIB_DB_Execute(backend == TestBackend::Postgres ? QStringLiteral("DROP FUNCTION refuse_row() CASCADE")
-                                                                  : QStringLiteral("DROP TRIGGER refuse_au_marc_idx")),
-            0);
+        ASSERT_EQ(database->setUpAsOwner(backend == TestBackend::Postgres
+                          ? QStringLiteral("DROP FUNCTION refuse_row() CASCADE")
+                          : QStringLiteral("DROP TRIGGER refuse_au_marc_idx")),
+            QString());
         ASSERT_EQ(RebuildMarcIndex(loaded), 0);
         EXPECT_TRUE(indexRows(2, r.recno).contains(QStringLiteral("02|200a|LU-XUN")));
         EXPECT_EQ(summary(), QStringLiteral("Lu-Xun"));

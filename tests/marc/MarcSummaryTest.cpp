@@ -151,7 +151,7 @@ TEST_P(MarcSummaryColumns, ValuesAreCutToTheirColumns)
     EXPECT_TRUE(reports.isEmpty());
 
     gMarcSummary = false; // nothing is sent
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DROP TABLE asord_marc")), 0);
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DROP TABLE asord_marc")), QString());
     EXPECT_EQ(UpdateMarcSummary(r), 0);
     gMarcSummary = true;
     EXPECT_EQ(UpdateMarcSummary(r), -1); // reported once

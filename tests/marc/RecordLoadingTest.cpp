@@ -189,14 +189,14 @@ TEST_P(RecordLoadingTest, AStoredTextThatDoesNotParse)
 TEST_P(RecordLoadingTest, FailedSelectsGiveEmptyRecords)
 {
     store(2, QStringLiteral("0000000004"), cut(fixture("authority.iso", 1), 60));
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DROP TABLE au_marc_data")), 0);
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DROP TABLE au_marc_data")), QString());
     EXPECT_EQ(LoadAuMarc(QStringLiteral("0000000004")).count, 0); // data read fails: reported
     EXPECT_EQ(gResult, -1);
     ASSERT_EQ(reports.size(), 1);
 
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DROP TABLE au_marc")), 0);
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DROP TABLE marc")), 0);
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DROP TABLE asord_marc")), 0);
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DROP TABLE au_marc")), QString());
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DROP TABLE marc")), QString());
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DROP TABLE asord_marc")), QString());
     EXPECT_EQ(LoadAuMarc(QStringLiteral("0000000004")).count, 0); // header select fails: reported
     EXPECT_EQ(reports.size(), 2);
     EXPECT_EQ(LoadMarc(QStringLiteral("0000000004")).count, 0); // neither of these reports it

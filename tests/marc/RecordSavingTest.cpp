@@ -265,9 +265,9 @@ TEST_P(RecordSavingTest, HeadersWithoutSummaryColumnsAreWrittenByTheirProcedures
 {
     for (short kind : { 0, 1, 2 }) {
         for (const QString& column : MarcSummaryColumnNames(kind))
-            ASSERT_EQ(LIB_DB_Execute(
+            ASSERT_EQ(database->setUpAsOwner(
                           QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(GetMarcFamily(kind).headerTable, column)),
-                0);
+                QString());
     }
     ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
     ASSERT_FALSE(gMarcSummary);
@@ -402,7 +402,7 @@ TEST_P(RecordSavingTest, ModeOneLeavesTheTransactionToTheCaller)
 // A failure after the header and the data rows were written rolls the whole record back.
 TEST_P(RecordSavingTest, AFailedIndexRowLeavesNothingBehind)
 {
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DROP TABLE marc_idx")), 0);
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DROP TABLE marc_idx")), QString());
     MarcRecord r = fixtureRecord("cnmarc.iso", 1, 0, QStringLiteral("C"));
     EXPECT_EQ(SaveMarc(r, 0), -1);
     EXPECT_EQ(reports.size(), 1);
@@ -420,7 +420,7 @@ TEST_P(RecordSavingTest, AFailedUpdateKeepsTheStoredRecord)
     const QString storedText = MarcToIso(load(0, r.recno));
     const QStringList storedIndex = indexRows(0, r.recno);
     const QString storedHeader = headerOf(0, r.recno);
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("ALTER TABLE marc DROP COLUMN m_isbn")), 0);
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("ALTER TABLE marc DROP COLUMN m_isbn")), QString());
 
     DeleteMarcField(r, u"701");
     r.lang = QStringLiteral("eng");

@@ -671,10 +671,14 @@ TEST_P(ExportWriters, FailedSelectsEndTheRunWithTheirReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         messages->clearShown();
-        execute(QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(QString::fromLatin1(c.drop)));
+        ASSERT_EQ(
+            database->setUpAsOwner(QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(QString::fromLatin1(c.drop))),
+            QString());
         std::unique_ptr<MarcExportWriter> writer = c.writer();
         EXPECT_EQ(run(std::move(*writer), out()), QList<short> { MarcExportWriter::kStopRun });
-        execute(QStringLiteral("ALTER TABLE gone RENAME TO %1").arg(QString::fromLatin1(c.drop)));
+        ASSERT_EQ(
+            database->setUpAsOwner(QStringLiteral("ALTER TABLE gone RENAME TO %1").arg(QString::fromLatin1(c.drop))),
+            QString());
         EXPECT_TRUE(writer->stopReason().startsWith(QString::fromUtf8(c.message)))
             << writer->stopReason().toStdString();
         EXPECT_EQ(messages->count(), 0);

@@ -738,10 +738,10 @@ TEST_P(MarcDataImport, AFailedHighestNumberQueryLeavesTheWindowIdle)
     writeFile("one.iso", titleRecord("一") + "\r\n");
     frmMarcData w;
     pick(w, dir.path(), "one.iso");
-    execute("ALTER TABLE marc RENAME TO marc_away");
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("ALTER TABLE marc RENAME TO marc_away")), QString());
     messages->answer(PromptAnswer::Ok);
     QTest::mouseClick(w.cmdImport, Qt::LeftButton);
-    execute("ALTER TABLE marc_away RENAME TO marc");
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("ALTER TABLE marc_away RENAME TO marc")), QString());
     EXPECT_EQ(messages->count(), 2); // QCM300, then the database error
     EXPECT_TRUE(w.cmdImport->isEnabled() && w.cmdExit->isEnabled() && w.fraMarcLib->isEnabled());
     EXPECT_EQ(count("SELECT count(*) FROM marc"), 0);

@@ -284,7 +284,7 @@ TEST_F(MarcIndexWindowTest, ClosingWithUnsavedEditsAsks)
 TEST_F(MarcIndexWindowTest, AFailingLoadClosesTheWindow)
 {
     ScriptedMessages messages;
-    execute(QStringLiteral("DROP TABLE title_field"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("DROP TABLE title_field")), QString());
     EXPECT_EQ(openModule<frmMarcIndex>(QStringLiteral("MarcIndex")), nullptr);
     EXPECT_EQ(messages.count(), 1);
     EXPECT_EQ(mainWindow().ActiveModuleKey(), QStringLiteral("Nothing"));
@@ -295,7 +295,7 @@ TEST_F(MarcIndexWindowTest, AFailingReloadClosesTheWindowAndEndsTheCommand)
     ScriptedMessages messages;
     open();
     type(grid(0), 3, 2, QStringLiteral("作者"));
-    execute(QStringLiteral("ALTER TABLE title_field RENAME TO title_field_gone"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("ALTER TABLE title_field RENAME TO title_field_gone")), QString());
     messages.answer(PromptAnswer::Ok);
     click(kCancel);
     ASSERT_EQ(messages.count(), 2);
@@ -388,7 +388,7 @@ void MarcIndexWindowTest::refusedSaveKeepsEverything()
     open();
     type(grid(0), 3, 2, QStringLiteral("作者"));
     const QStringList before = storedDefinitions();
-    execute(QStringLiteral("ALTER TABLE title_field RENAME TO title_field_gone"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("ALTER TABLE title_field RENAME TO title_field_gone")), QString());
     click(kSave);
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(storedDefinitions(), before);
@@ -396,7 +396,7 @@ void MarcIndexWindowTest::refusedSaveKeepsEverything()
     EXPECT_EQ(enabledButtons(), (QStringList { kNew, kDelete, kSave, kCancel }));
 
     // Once the table is back, the same Save goes through.
-    execute(QStringLiteral("ALTER TABLE title_field_gone RENAME TO title_field"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("ALTER TABLE title_field_gone RENAME TO title_field")), QString());
     click(kSave);
     EXPECT_EQ(messages.count(), 1);
     EXPECT_EQ(stored(QStringLiteral("use_type = 0 AND marc_type_id = 0 AND marc_idx_grp = '03'")),

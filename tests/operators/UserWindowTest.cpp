@@ -367,7 +367,7 @@ TEST_F(UserWindowTest, AFailedLoadKeepsTheStoredOperatorUntouched)
     const QStringList before = grants(QStringLiteral("C1"));
     frmUser* user = open();
     ASSERT_NE(user, nullptr);
-    execute(QStringLiteral("ALTER TABLE modu_attr_lst RENAME TO modu_attr_broken"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("ALTER TABLE modu_attr_lst RENAME TO modu_attr_broken")), QString());
     ScriptedMessages messages;
     PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
         EXPECT_EQ(messages.count(), 1) << "the failed select is reported";
@@ -507,8 +507,9 @@ TEST_F(UserWindowTest, PasswordsAreStoredAsHashesOnly)
     EXPECT_EQ(messages.arguments().last(), QStringLiteral("ECM502"));
 
     // A save that fails leaves no trace of the password: not stored, not in the error record, not in the log.
-    execute(QStringLiteral("CREATE TRIGGER refuse_location BEFORE INSERT ON user_location "
-                           "BEGIN SELECT RAISE(ABORT, 'location refused'); END"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("CREATE TRIGGER refuse_location BEFORE INSERT ON user_location "
+                                                   "BEGIN SELECT RAISE(ABORT, 'location refused'); END")),
+        QString());
     messages.clearShown();
     PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
         fill(dialog, QStringLiteral("new"), QStringLiteral("Klartext"), QStringLiteral("Klartext"),
@@ -567,8 +568,9 @@ TEST_F(UserWindowTest, DeleteTakesEveryGrantInOneTransaction)
     EXPECT_EQ(rows(*user), QStringList { "B2|李四|李四 remark" });
 
     // A failing third statement rolls back the first two and says ECM003; the log keeps the cause.
-    execute(QStringLiteral("CREATE TRIGGER keep_locations BEFORE DELETE ON user_location "
-                           "BEGIN SELECT RAISE(ABORT, 'locations kept'); END"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("CREATE TRIGGER keep_locations BEFORE DELETE ON user_location "
+                                                   "BEGIN SELECT RAISE(ABORT, 'locations kept'); END")),
+        QString());
     messages.clearShown();
     ClickGridCell(*user->spdUser, 1, 1);
     messages.answer(PromptAnswer::Ok);

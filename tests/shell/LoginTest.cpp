@@ -226,7 +226,7 @@ TEST_F(LoginTest, APlainStoredPasswordIsComparedAsTypedOnceAndThenReplacedByItsH
 TEST_F(LoginTest, AFailedSelectIsReportedAndRefusesTheLogin)
 {
     MakeSessionCurrent(earlierSession());
-    execute(QStringLiteral("DROP TABLE user_location"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("DROP TABLE user_location")), QString());
     auto window = loginWindow(QStringLiteral("LIB1"), QStringLiteral("lib1pw"));
     LogoControls c(*window);
     ScriptedMessages messages;

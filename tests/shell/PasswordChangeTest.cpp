@@ -161,8 +161,9 @@ TEST_F(PasswordChangeTest, EmptyNewPasswordsStoreAnEmptyPassword)
 
 TEST_F(PasswordChangeTest, AFailedUpdateIsReportedAndRolledBack)
 {
-    execute(QStringLiteral("CREATE TRIGGER no_password_change BEFORE UPDATE ON lib_worker "
-                           "BEGIN SELECT RAISE(ABORT, 'password changes are blocked'); END"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("CREATE TRIGGER no_password_change BEFORE UPDATE ON lib_worker "
+                                                   "BEGIN SELECT RAISE(ABORT, 'password changes are blocked'); END")),
+        QString());
     auto window = changeWindow();
     LogoControls c(*window);
     c.txtNewPwd->setText(QStringLiteral("secret"));
@@ -183,7 +184,7 @@ TEST_F(PasswordChangeTest, AFailedUpdateIsReportedAndRolledBack)
         EXPECT_FALSE(text.contains(QLatin1String("secret"), Qt::CaseInsensitive)) << text.toStdString();
     }
     // No transaction is left open: the next statement commits on its own.
-    execute(QStringLiteral("DROP TRIGGER no_password_change"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("DROP TRIGGER no_password_change")), QString());
     window->cmdSave_Click();
     EXPECT_TRUE(VerifyPassword(QStringLiteral("secret"), storedPassword(QStringLiteral("LIB1"))));
 }

@@ -337,7 +337,7 @@ TEST_F(StartupTest, AnUnreadableMessageTableIsReportedBeforeTheInitialisationFai
 {
     writeConfig(QStringLiteral("ostrel.db"));
     ASSERT_TRUE(database.connectProgram());
-    execute(QStringLiteral("DROP TABLE msg_mst"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("DROP TABLE msg_mst")), QString());
     ScriptedMessages messages;
     Main();
     // The report cannot find the text of its own code, so it shows the code.
@@ -350,7 +350,7 @@ TEST_F(StartupTest, AFailedCodeTableLoadShowsOnlyTheInitialisationFailure)
 {
     writeConfig(QStringLiteral("ostrel.db"));
     ASSERT_TRUE(database.connectProgram());
-    execute(QStringLiteral("DROP TABLE circ_type_code"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("DROP TABLE circ_type_code")), QString());
     ScriptedMessages messages;
     Main();
     EXPECT_EQ(messages.arguments(), QStringList { kInitialisationFailed });

@@ -282,6 +282,22 @@ std::unique_ptr<db::Connection> TestDatabase::openConnection() const
     return db::Connection::open(connectInfo(), &error);
 }
 
+QString TestDatabase::setUpAsOwner(const QString& sql) const
+{
+    if (m_backend == TestBackend::Sqlite && gOraDatabase && gOraDatabase->connection().isConnected()) {
+        db::Connection& program = gOraDatabase->connection();
+        return program.execScript(sql) ? QString() : program.lastError();
+    }
+    auto owner = openConnection();
+    if (!owner)
+        return QStringLiteral("cannot connect to the test database as its owner");
+    // A lock the program holds (an open transaction on the table) fails the set-up rather than
+    // leaving the test waiting on itself.
+    if (m_backend == TestBackend::Postgres && !owner->exec(QStringLiteral("SET lock_timeout = '10s'")))
+        return owner->lastError();
+    return owner->execScript(sql) ? QString() : owner->lastError();
+}
+
 bool TestDatabase::connectProgram()
 {
     if (!WriteConfigFile(m_folder.path(), QStringLiteral("TEST"), programDsn(), QString(), QString()))

@@ -69,6 +69,13 @@ public:
     QString sqliteFile() const;
     // A connection of the test's own, beside the program's.
     std::unique_ptr<db::Connection> openConnection() const;
+    // Makes by hand the state a test sets up (a table dropped, renamed or made, a column altered, a
+    // trigger): statements, ";"-separated. On the server as the owner role, since only the owner may
+    // change the system's tables and the program works as the workstations' role; what the owner makes
+    // there the workstations' role may read and write as the pages grant it. On the embedded database
+    // through the program's connection while it is connected (a second connection would wait on the
+    // program's transaction), else through a connection of its own. "" once done, else the error.
+    QString setUpAsOwner(const QString& sql) const;
     // Writes ostrel.ini for this database, reads it and connects the program (LIB_DB_Connect).
     bool connectProgram();
     // The same with the owner role, for what docs/postgresql.md has a library do with it (the table
