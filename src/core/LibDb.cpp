@@ -141,7 +141,8 @@ bool versionFits(OraDatabase& database)
     refusal = server::WorkRefusal(state);
     if (refusal.isEmpty())
         return true;
-    FillErrorRecord(ErrKind::Connect, 0, refusal, QStringLiteral("LIB_DB_Connect"));
+    // A right withheld from the role is the server's refusal of a right (ORA-01031), said in the program's words.
+    FillErrorRecord(ErrKind::Connect, state.withheld.isEmpty() ? 0 : 1031, refusal, QStringLiteral("LIB_DB_Connect"));
     return false;
 }
 

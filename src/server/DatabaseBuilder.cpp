@@ -519,6 +519,43 @@ bool inspectOutsideSchema(db::Connection& conn, DatabaseState* state)
     return true;
 }
 
+// The server's catalogue shows every role which tables a schema holds, while the role sees the tables
+// themselves only with the use of the schema and a right on them: a role the owner has not granted them
+// finds no table and would be told the database is empty.
+bool inspectWithheldRights(db::Connection& conn, DatabaseState* state)
+{
+    const QString schema = systemSchema(conn);
+    QStringList tables;
+    if (schema.isEmpty())
+        return true;
+    if (!tablesIn(conn, schema, &tables))
+        return false;
+    if (!std::all_of(std::begin(kFirstTables), std::end(kFirstTables),
+            [&tables](const char* t) { return tables.contains(QLatin1String(t)); }))
+        return true;
+    db::RowSet rs;
+    if (!conn.query(
+            QStringLiteral("SELECT current_user, pg_catalog.has_schema_privilege(n.oid, 'USAGE'), "
+                           "pg_catalog.has_table_privilege(c.oid, 'SELECT') "
+                           "FROM pg_catalog.pg_namespace n JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid "
+                           "WHERE n.nspname = ? AND c.relname = 'sys_comm_para'"),
+            rs, { schema }))
+        return false;
+    const QVector<QVariant> row = rs.rows.value(0);
+    const QString role = row.value(0).toString();
+    if (!row.value(1).toBool())
+        state->withheld = QStringLiteral("数据库用户 %1 没有模式 %2 的使用权（USAGE）：本系统的表在这个模式里，这个用户"
+                                         "看不到它们。请表的所有者按 docs/postgresql.md 给它授权"
+                                         "（GRANT USAGE ON SCHEMA %2 TO %1; 和表、序列、函数的权限）。")
+                              .arg(role, schema);
+    else if (!row.value(2).toBool())
+        state->withheld = QStringLiteral("数据库用户 %1 没有读模式 %2 中本系统的表的权限：请表的所有者按 "
+                                         "docs/postgresql.md 给它授权（GRANT SELECT, INSERT, UPDATE, DELETE ON ALL "
+                                         "TABLES IN SCHEMA %2 TO %1; 和序列、函数的权限）。")
+                              .arg(role, schema);
+    return true;
+}
+
 } // namespace
 
 QString HeldBackRowsText(const HeldBackRows& held)
@@ -586,7 +623,9 @@ bool InspectDatabase(db::Connection& conn, DatabaseState* state)
     if (!conn.lastError().isEmpty())
         return false;
     if (tables.isEmpty())
-        return conn.backend() != db::Backend::Postgres || inspectOutsideSchema(conn, state);
+        return conn.backend() != db::Backend::Postgres
+            || (inspectOutsideSchema(conn, state)
+                && (state->kind != DatabaseKind::Empty || inspectWithheldRights(conn, state)));
     if (tables.contains(QLatin1String("sys_schema_version"))) {
         db::RowSet rs;
         if (!conn.query(QStringLiteral("SELECT max(version) FROM sys_schema_version"), rs))
@@ -618,6 +657,8 @@ bool InspectDatabase(db::Connection& conn, DatabaseState* state)
 QString BuildRefusal(const DatabaseState& state, const SchemaOptions& options, const QString& database)
 {
     const QString named = database.isEmpty() ? QString() : QStringLiteral(" %1 ").arg(database);
+    if (!state.withheld.isEmpty())
+        return state.withheld + QStringLiteral("没有写入任何东西。");
     if (state.kind == DatabaseKind::Foreign) {
         const QString shown = state.tables.mid(0, 8).join(QStringLiteral("、"))
             + (state.tables.size() > 8 ? QStringLiteral(" 等 %1 个表").arg(state.tables.size()) : QString());
@@ -645,6 +686,8 @@ QString BuildRefusal(const DatabaseState& state, const SchemaOptions& options, c
 
 QString WorkRefusal(const DatabaseState& state)
 {
+    if (!state.withheld.isEmpty())
+        return state.withheld;
     if (state.kind != DatabaseKind::System)
         return QStringLiteral("数据库里没有本系统的表（它是空的，或者是另一个程序的数据库）：请先用 ostrel-initdb "
                               "为本系统建立数据库。");

@@ -84,6 +84,10 @@ struct DatabaseState
     // database made before the system had a schema of its own, in "public"); "" when they stand in it.
     // The version is then the one marked, or 0 for one made before the mark.
     QString outsideSchema;
+    // On the shared server: what the connection's role lacks to see the system's tables that stand in its
+    // schema (the use of the schema, the reading of the tables), in the administrator's words; "" when it
+    // lacks nothing. The database then looks empty to the role, and is not.
+    QString withheld;
 };
 // False, with conn.lastError(), when the database could not be read.
 bool InspectDatabase(db::Connection& conn, DatabaseState* state);

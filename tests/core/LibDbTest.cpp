@@ -1,6 +1,9 @@
 #include "core/LibDb.h"
+#include "core/SysEnvironment.h"
 #include "support/OtherWorkstation.h"
 #include "support/TestDatabase.h"
+
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -273,4 +276,59 @@ TEST(LibDb, ConnectFailsWhenAProbeTableIsMissing)
     EXPECT_EQ(gErrKind, ErrKind::Connect);
     EXPECT_EQ(gOraCode, 942);
     EXPECT_EQ(gErrSql, QStringLiteral("select * from max_class_serial limit 1")); // the probe that failed
+}
+
+// A workstations' role the owner has not granted what docs/postgresql.md grants finds no table of the
+// system, though they stand in its schema: the start says which right the role lacks (ORA-01031), never
+// that the database is empty and is to be built; with the page's grants it connects.
+TEST(LibDb, ARoleWithoutTheRightsOnTheSchemaIsToldWhichRightItLacks)
+{
+    TestDatabase database(TestBackend::Postgres);
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    ASSERT_TRUE(database.ok()) << database.error().toStdString();
+    auto owner = database.openConnection();
+    ASSERT_TRUE(owner);
+    db::RowSet schemaRow;
+    ASSERT_TRUE(owner->query(QStringLiteral("SELECT current_schema()"), schemaRow));
+    const QString schema = schemaRow.rows.value(0).value(0).toString();
+    QString error;
+    auto admin = db::Connection::open(database.superuserConnectInfo(), &error);
+    ASSERT_TRUE(admin) << error.toStdString();
+    const QString role = QStringLiteral("ostrel_bare_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+    ASSERT_TRUE(admin->exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role))) << admin->lastError().toStdString();
+    const struct
+    {
+        const char* granted; // what the owner has granted the role so far
+        const char* told; // what the start says the role lacks; "" when it connects
+    } cases[] = {
+        { "", "没有模式 %2 的使用权（USAGE）" },
+        { "GRANT USAGE ON SCHEMA %2 TO %1", "没有读模式 %2 中本系统的表的权限" },
+        { "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %2 TO %1;"
+          "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %2 TO %1",
+            "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.granted);
+        if (*c.granted)
+            ASSERT_TRUE(owner->execScript(QString::fromUtf8(c.granted).arg(role, schema)))
+                << owner->lastError().toStdString();
+        ASSERT_TRUE(WriteConfigFile(database.folder().path(), QStringLiteral("TEST"),
+            UriAsRole(database.programDsn(), role), QString(), QString()));
+        ASSERT_EQ(GetSysEnvironment(), 0);
+        if (!*c.told) {
+            EXPECT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
+            continue;
+        }
+        EXPECT_EQ(LIB_DB_Connect(), -1);
+        EXPECT_EQ(gErrKind, ErrKind::Connect);
+        EXPECT_EQ(gOraCode, 1031);
+        const QString told = QString::fromUtf8(c.told).replace(QLatin1String("%2"), schema);
+        for (const QString& words : { told, role, QStringLiteral("docs/postgresql.md") })
+            EXPECT_TRUE(gErrDesc.contains(words)) << words.toStdString() << " in " << gErrDesc.toStdString();
+        EXPECT_FALSE(gErrDesc.contains(QStringLiteral("没有本系统的表"))) << gErrDesc.toStdString();
+    }
+    gOraDatabase.reset();
+    gOraSession.reset();
+    admin->execScript(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1;").arg(role));
 }

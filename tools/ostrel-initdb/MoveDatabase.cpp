@@ -264,6 +264,8 @@ QString MoveTargetRefusal(db::Connection& target, const QString& database)
     server::DatabaseState state;
     if (!server::InspectDatabase(target, &state))
         return target.lastError();
+    if (!state.withheld.isEmpty())
+        return server::BuildRefusal(state, {}, database);
     if (state.kind == server::DatabaseKind::Empty) {
         // Empty as createdb leaves it: no table, view or sequence in any schema, the system's or another.
         db::RowSet rs;
