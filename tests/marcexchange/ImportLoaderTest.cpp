@@ -149,7 +149,7 @@ protected:
         QStringList lines = logLines(p);
         lines.removeIf([](const QString& line) {
             return line.startsWith(QStringLiteral("已存入 记录号")) || line.startsWith(QStringLiteral("没有存入 记录号"))
-                || line.startsWith(QStringLiteral("文件读完："));
+                || line.startsWith(QStringLiteral("文件读完：")) || line.startsWith(QStringLiteral("文件内容："));
         });
         return lines;
     }

@@ -260,26 +260,32 @@ TEST_P(ImportAfterKills, ANumberTakenMeanwhileIsNotTakenForTheFilesRecord)
     killImportAfter(QString(), path, 8);
     if (HasFatalFailure())
         return;
-    // The kill came between the next record's log line and its commit (as the log of a run killed there
-    // reads), and a cataloguer's save took the number that record was given.
+    // The kill came between a record's log line and its commit, and a cataloguer's save took the number
+    // that record was given. When the kill itself fell elsewhere, the log is made to read as a run's
+    // killed there: the next record's line, under the number the save took.
     const EarlierImport earlier = ReadEarlierImport();
     ASSERT_FALSE(earlier.stored.isEmpty());
-    const int next = earlier.stored.last().place.piece + 1;
+    const EarlierImport::Stored last = earlier.stored.last();
+    const bool lastCommitted
+        = count(QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no='%1'").arg(last.recno)) == 1;
     MarcRecord cataloguer = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
     const QString taken = store(cataloguer);
-    MarcRecord filesRecord;
-    ASSERT_EQ(IsoBytesToMarc(titleRecord(QStringLiteral("丁%1").arg(next)), filesRecord), 0);
-    ASSERT_EQ(StampImportedRecord(filesRecord, ImportStamp(0, 0, QString(), QStringLiteral("ADM"), false),
-                  taken.toLongLong()),
-        0);
-    QFile log(MarcImportLog::LogPath());
-    ASSERT_TRUE(log.open(QIODevice::Append));
-    log.write(gbk::encodeWithNumbers(QStringLiteral("已存入 记录号%1 第%2条 第%2行 摘要%3：%4")
-                                         .arg(taken)
-                                         .arg(next)
-                                         .arg(StoredRecordDigest(filesRecord), path))
-        + "\r\n");
-    log.close();
+    if (lastCommitted) {
+        const int next = last.place.piece + 1;
+        MarcRecord filesRecord;
+        ASSERT_EQ(IsoBytesToMarc(titleRecord(QStringLiteral("丁%1").arg(next)), filesRecord), 0);
+        ASSERT_EQ(StampImportedRecord(filesRecord, ImportStamp(0, 0, QString(), QStringLiteral("ADM"), false),
+                      taken.toLongLong()),
+            0);
+        QFile log(MarcImportLog::LogPath());
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        log.write(gbk::encodeWithNumbers(QStringLiteral("已存入 记录号%1 第%2条 第%2行 摘要%3：%4")
+                                             .arg(taken)
+                                             .arg(next)
+                                             .arg(StoredRecordDigest(filesRecord), path))
+            + "\r\n");
+        log.close();
+    }
 
     const QStringList texts = importAnsweringYes(dir.path(), path);
     ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();

@@ -48,11 +48,11 @@ QDateTime markedBeginning(const QString& mark)
     return began.isValid() ? began : QFileInfo(mark).lastModified();
 }
 
-bool syncFile(QFile& file)
+bool syncFile(QFile& file, const QString& path)
 {
     if (file.handle() < 0 || ::fdatasync(file.handle()) != 0)
         return false;
-    ReportFileStep(WholeFileStep::Sync, file.fileName());
+    ReportFileStep(WholeFileStep::Sync, path);
     return true;
 }
 
@@ -152,7 +152,7 @@ bool JobLog::AppendToUnfinished(const QString& path, const QByteArray& bytes, QS
             *why = reason;
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !syncFile(file)) {
+    if (file.write(bytes) != bytes.size() || !syncFile(file, path)) {
         if (why)
             *why = QDir::toNativeSeparators(path) + QStringLiteral("：") + file.errorString();
         return false;
@@ -247,14 +247,14 @@ bool JobLog::writeDurably(const QByteArray& bytes)
 
 bool JobLog::sync()
 {
-    return m_file.isOpen() && syncFile(m_file);
+    return m_file.isOpen() && syncFile(m_file, m_path);
 }
 
 bool JobLog::finish()
 {
     if (!m_file.isOpen())
         return false;
-    const bool synced = syncFile(m_file);
+    const bool synced = syncFile(m_file, m_path);
     m_file.close();
     // The log is on the disk before its mark goes: a cut between leaves a finished log marked, kept
     // beside by the next run, never a log cut short that looks finished. The job has waited for its
