@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -651,10 +652,15 @@ TEST_P(MarcDataImport, TheLogInTheChosenFolderIsNeverRead)
     EXPECT_EQ(import(w, tmp, QString()), QStringLiteral("ICM300"));
     EXPECT_EQ(w.lblTotalNum->text(), "1");
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM marc")), QStringList { "1" });
-    const QStringList log = logFile().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // The digest of the record as stored left out of its line.
+    const QStringList log = logFile()
+                                .remove(QRegularExpression(QStringLiteral(" 摘要[0-9a-f]+")))
+                                .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_EQ(log,
         (QStringList { QStringLiteral("跳过本次导入写入的文件：") + MarcImportLog::LogPath(),
             QStringLiteral("MARC 文件：") + handover.fileName(),
+            QStringLiteral("文件内容：") + ImportFileContent(handover.fileName()) + QStringLiteral("：")
+                + handover.fileName(),
             QStringLiteral("已存入 记录号%1 第1条 第1行：").arg(RecNo(1)) + handover.fileName(),
             QStringLiteral("文件读完：") + handover.fileName() }));
 
