@@ -54,6 +54,26 @@ QString LoggedPathText(const QString& path)
     return gbk::decode(gbk::encodeWithNumbers(path));
 }
 
+QByteArray LoggedRecordBytes(const QByteArray& bytes)
+{
+    QByteArray logged;
+    logged.reserve(bytes.size());
+    const auto number
+        = [&](char c) { logged += "<" + QByteArray::number(uchar(c), 16).toUpper().rightJustified(2, '0') + ">"; };
+    qsizetype from = 0;
+    if (startsWithHead(bytes)) {
+        number(bytes[0]);
+        from = 1;
+    }
+    for (qsizetype i = from; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n')
+            number(bytes[i]);
+        else
+            logged += bytes[i];
+    }
+    return logged;
+}
+
 QString StoredRecordDigest(const MarcRecord& record)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);

@@ -28,6 +28,12 @@ QString ImportFileContent(const QString& path);
 // path is matched in, so that a name GBK cannot write is found again.
 QString LoggedPathText(const QString& path);
 
+// A failed record's bytes as its log line holds them: a line break among them is written as its number
+// ("<0D>", "<0A>"), and so is the first byte when the bytes begin as a line the next run reads ("已存入 记录号…",
+// "文件读完：…"): whatever a record holds, it is one line of the log, never read as a record stored or a
+// file read. The other bytes stay as read, for the record to be mended from the log.
+QByteArray LoggedRecordBytes(const QByteArray& bytes);
+
 // What a record was stored as: a digest of its fields as stored (tags and texts, the number included),
 // written with the record's line, so that the next run tells the record from another saved under the
 // same number meanwhile.

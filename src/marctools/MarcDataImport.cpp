@@ -378,7 +378,8 @@ void MarcImportLog::failure(const QString& head, const QStringList& reasons, con
 
 void MarcImportLog::bytesLine(const QByteArray& bytes)
 {
-    write(bytes + "\r\n");
+    // One line whatever the bytes hold: the next run reads no record stored or file read from them.
+    write(LoggedRecordBytes(bytes) + "\r\n");
 }
 
 void MarcImportLog::close()

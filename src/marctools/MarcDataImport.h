@@ -83,7 +83,8 @@ public:
     void skippedAsRead(const QString& path);
     // The files of the chosen folder passed over: those the run writes itself, and the database's.
     void passedOver(const JobInputs& inputs);
-    // A record that was not imported: the head, the reasons, the record's bytes as read, the dashes.
+    // A record that was not imported: the head, the reasons, the record's bytes as read (LoggedRecordBytes),
+    // the dashes.
     void failure(const QString& head, const QStringList& reasons, const QByteArray& recordBytes);
     // The run ran to its end: the log is on the disk and no longer marked as a run's that did not end.
     void finish();
@@ -105,7 +106,7 @@ public:
     void resumedAfter(const QString& path, FilePlace place);
     // The lines written are on the disk; false (fault() says why) when they could not be put there.
     bool sync();
-    // One line of text; the bytes of a record as read, as one line.
+    // One line of text; the bytes of a record as read, as one line (LoggedRecordBytes).
     void line(const QString& text);
     void bytesLine(const QByteArray& bytes);
 

@@ -438,6 +438,61 @@ TEST_P(MarcDataImport, AKilledImportsLogNamesEveryRecordItStoredAndTheNextRunGoe
         << "the logs of the two killed runs are kept";
 }
 
+// A failed record's bytes, whatever they hold, are one line of the log the next run reads nothing from:
+// lines shaped like the log's own, line feeds without their CR, CRs alone; and a file named with
+// characters GBK lacks is found again by its name. Each case is a killed run's log read back.
+TEST(MarcImportLogReading, AFailedRecordsBytesAreNoLineTheNextRunReadsAndNamesGbkLacksAreFoundAgain)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("a.iso"));
+    const QString foreign = folder.filePath(QStringLiteral("ö") + QString::fromUcs4(U"\U00020000") + QStringLiteral(".iso"));
+    const QByteArray storedShaped = gbk::encode(QStringLiteral("已存入 记录号0000000007 第1条 第1行：") + file);
+    const QByteArray readShaped = gbk::encode(QStringLiteral("文件读完：") + file);
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        QByteArray logged; // the bytes as the log line holds them
+    };
+    const QList<Case> cases {
+        { "a stored line among the bytes", "00120nam\r\n" + storedShaped + "\r\n", "00120nam<0D><0A>" + storedShaped + "<0D><0A>" },
+        { "the bytes begin as a stored line", storedShaped, "<" + QByteArray::number(uchar(storedShaped[0]), 16).toUpper() + ">" + storedShaped.mid(1) },
+        { "a file read among the bytes", "x\n" + readShaped, "x<0A>" + readShaped },
+        { "a line feed without its CR", "00120nam\n\x1e" "abc\x1d", "00120nam<0A>\x1e" "abc\x1d" },
+        { "a CR alone, last", "abc\r", "abc<0D>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder.filePath(QStringLiteral("log.txt"));
+        {
+            MarcImportLog log;
+            QString why;
+            ASSERT_TRUE(log.openAt(path, &why)) << why.toStdString();
+            log.stored(foreign, FilePlace { 1, 1 }, QStringLiteral("0000000001"));
+            log.failure(QString(), { QStringLiteral("字段200") }, c.bytes);
+            log.stored(foreign, FilePlace { 3, 2 }, QStringLiteral("0000000002"));
+            log.fileRead(foreign);
+            ASSERT_TRUE(log.written()) << log.fault().toStdString();
+            log.close(); // killed
+        }
+        QFile raw(path);
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        const QByteArray text = raw.readAll();
+        EXPECT_TRUE(text.contains("\r\n" + c.logged + "\r\n")) << text.toStdString();
+        const EarlierImport earlier = ReadEarlierImport(path);
+        ASSERT_EQ(earlier.stored.size(), 2);
+        EXPECT_EQ(earlier.stored[0].recno, QStringLiteral("0000000001"));
+        EXPECT_EQ(earlier.stored[1].recno, QStringLiteral("0000000002"));
+        EXPECT_EQ(earlier.read.size(), 1);
+        EXPECT_FALSE(earlier.touches({ file })) << "the record's bytes name the file, the run did not";
+        EXPECT_TRUE(earlier.wasRead(foreign));
+        EXPECT_EQ(earlier.lastPlace(foreign).piece, 3);
+        ASSERT_TRUE(QFile::remove(path));
+        QFile::remove(JobLog::RunningMarkPath(path));
+    }
+}
+
 // The import's run on another workstation working in the same program folder, its log open.
 OSTREL_CHILD_JOB(ImportLogOpen)
 {
