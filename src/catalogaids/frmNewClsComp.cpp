@@ -60,6 +60,12 @@ void frmNewClsComp::createControls()
     spdTmpSetTemplate->setColumnWidth(kSchemeCol, 14);
     spdTmpSetTemplate->setColumnWidth(kCodesCol, 30);
     spdTmpSetTemplate->setMaxRows(1);
+    // A click on a row's heading highlights that row (the grid's cells select one at a time, so the
+    // view would move nothing), and the highlighted row is what Delete takes.
+    connect(spdTmpSetTemplate, &DataGrid::cellClicked, this, [this](int row, int col) {
+        if (col == 0 && row >= 1 && row <= spdTmpSetTemplate->maxRows())
+            spdTmpSetTemplate->setActiveCell(row, std::max(spdTmpSetTemplate->activeCol(), 1));
+    });
     connect(spdTmpSetTemplate, &DataGrid::activeCellChanged, this,
         [this](int row, int, int previousRow, int) { rowLeft(row, previousRow); });
     cmdNew = new QPushButton(QStringLiteral("新增(&N)"));

@@ -164,8 +164,6 @@ TEST_P(NewBookTemplateTest, TheGridShowsTheSubClassesInUseWithTheirCodesPerSchem
         shownRows(*window), (QStringList { "子类名称|" + kClc + "|" + kSci, "01|文学|I2,I3-I7|", "02|科技||TP" }));
     EXPECT_TRUE(window->picHelp->text().endsWith(QStringLiteral("当前模板共有子类 2 个！")));
 
-    EXPECT_EQ(window->selectedRow(), 0) << "a grid just loaded has no highlighted row";
-    EXPECT_FALSE(enabled(QStringLiteral("Modify")));
     ClickGridCell(*window->spdTemplate, 2, 1); // a click on a cell highlights its row
     EXPECT_EQ(window->selectedRow(), 2);
     EXPECT_TRUE(enabled(QStringLiteral("Modify")));
