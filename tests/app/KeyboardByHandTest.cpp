@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeySequence>
 #include <QMap>
@@ -369,4 +370,54 @@ TEST_F(KeyboardByHand, TheBookNumberRowDialogOpensWithTheFocusInItsFirstBox)
     EXPECT_EQ(nameOf(dialog.focusWidget()), nameOf(topLeftBox(&dialog)));
     EXPECT_FALSE(qobject_cast<QPushButton*>(dialog.focusWidget()));
     dialog.reject();
+}
+
+// Escape in an open drop-down list of any module window closes the list and nothing else: no command
+// of the window runs behind it (its Cancel, which would ask to drop the edits), no question comes, and
+// the window's edits stay as they were. Each list is first given another item, which marks an edit
+// where the window keeps one, so that Cancel is on when Escape comes.
+TEST_F(KeyboardByHand, EscapeInAnOpenListOfAModuleWindowClosesOnlyTheList)
+{
+    QSignalSpy commands(main->tbToolbar, &CommandBar::itemClicked);
+    QStringList checked;
+    for (const QString& key : moduleCommands(*main->cmdBar)) {
+        open(key);
+        ModuleWindow* window = main->ActiveChildForm();
+        ASSERT_NE(window, nullptr) << key.toStdString();
+        for (QComboBox* list : window->findChildren<QComboBox*>()) {
+            if (!list->isVisible() || !list->isEnabled() || list->count() < 2)
+                continue;
+            const std::string where = key.toStdString() + " " + nameOf(list).toStdString();
+            main->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_F4);
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr) << where;
+            QWidget* inList = popup->focusWidget() ? popup->focusWidget() : popup;
+            QTest::keyClick(inList, list->currentIndex() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
+            QTest::keyClick(inList, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            if (QApplication::activeModalWidget() || !list->isVisible())
+                continue; // the choice opened or changed something else: the list is walked no further
+            const bool cancelOn = pressable(QStringLiteral("Cancel"));
+            const int chosen = list->currentIndex();
+            const int asked = program->messages.count();
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_F4);
+            popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr) << where;
+            commands.clear();
+            QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << where;
+            EXPECT_TRUE(commands.isEmpty()) << where << " ran " << commands.value(0).value(0).toString().toStdString();
+            EXPECT_EQ(program->messages.count(), asked) << where;
+            EXPECT_EQ(list->currentIndex(), chosen) << where;
+            EXPECT_EQ(pressable(QStringLiteral("Cancel")), cancelOn) << where;
+            checked << QString::fromStdString(where);
+        }
+        main->OpenToolGroup(1);
+    }
+    EXPECT_GE(checked.size(), 5) << checked.join(u',').toStdString();
 }
