@@ -99,8 +99,13 @@ void ListWindowFrame::updateRowButtons()
 
 int ListWindowFrame::selectedRow() const
 {
+    // A Ctrl+click takes the highlight off the current row: the row stays current (its focus frame)
+    // but is no longer highlighted, so no command may take it.
     const int row = m_grid->activeRow();
-    return row >= m_firstDataRow && row <= m_grid->maxRows() && !m_grid->isRowHidden(row) ? row : 0;
+    return row >= m_firstDataRow && row <= m_grid->maxRows() && !m_grid->isRowHidden(row)
+            && m_grid->selectedRows().contains(row)
+        ? row
+        : 0;
 }
 
 void ListWindowFrame::showLoadedButtons()
