@@ -112,7 +112,7 @@ public:
     const QString& refusal() const { return m_refusal; }
     // On the disk when it returns: the line of a converted copy goes there before the change's commit, so
     // that a power cut never leaves a copy converted that the log does not name.
-    bool writeLine(const QString& line) { return m_log.writeDurably(gbk::encodeWithNumbers(line) + "\r\n"); }
+    bool writeLine(const QString& line) { return m_log.writeDurably(JobLog::LineBytes(line) + "\r\n"); }
     bool finish() { return m_log.finish(); }
     const QString& keptEarlier() const { return m_log.keptEarlier(); }
     QString path() const { return m_path; }
@@ -150,7 +150,7 @@ short settleKeptSuccessLog(const QString& path)
     QFile append(path);
     QString why;
     if (OpenOwnFile(append, QIODevice::Append, &why))
-        append.write(gbk::encodeWithNumbers(last + kNotConverted) + "\r\n");
+        append.write(JobLog::LineBytes(last + kNotConverted) + "\r\n");
     return 0;
 }
 

@@ -51,7 +51,7 @@ QString ImportFileContent(const QString& path)
 
 QString LoggedPathText(const QString& path)
 {
-    return gbk::decode(gbk::encodeWithNumbers(path));
+    return gbk::decode(JobLog::LineBytes(path));
 }
 
 QByteArray LoggedRecordBytes(const QByteArray& bytes)
@@ -257,9 +257,9 @@ bool TakeOverEarlierImports(const EarlierImport& earlier, const QStringList& fil
         const QSet<QString> taken = open & handled;
         QByteArray lines;
         for (const QString& path : taken)
-            lines += gbk::encodeWithNumbers(kResumeTakenOverHead + path) + "\r\n";
+            lines += JobLog::LineBytes(kResumeTakenOverHead + path) + "\r\n";
         if (!lines.isEmpty()) {
-            lines += gbk::encodeWithNumbers(QStringLiteral("（以上文件由 %1 的运行接手）").arg(taker)) + "\r\n";
+            lines += JobLog::LineBytes(QStringLiteral("（以上文件由 %1 的运行接手）").arg(taker)) + "\r\n";
             if (!JobLog::AppendToUnfinished(earlierLog, lines, why))
                 return false;
         }

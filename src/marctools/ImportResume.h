@@ -24,8 +24,8 @@ struct FilePlace
 // when the file cannot be read.
 QString ImportFileContent(const QString& path);
 
-// A path as a log line holds it (GBK, a character GBK lacks as its number "<U+00E7>"): the form a log's
-// path is matched in, so that a name GBK cannot write is found again.
+// A path as a log line holds it (JobLog::LineBytes): the form a log's path is matched in, so that a name GBK
+// cannot write, or one holding a line break, is found again.
 QString LoggedPathText(const QString& path);
 
 // A failed record's bytes as its log line holds them: a line break among them is written as its number

@@ -205,7 +205,7 @@ bool MarcImportLog::sync()
 
 void MarcImportLog::line(const QString& text)
 {
-    write(gbk::encodeWithNumbers(text) + "\r\n");
+    write(JobLog::LineBytes(text) + "\r\n");
 }
 
 void MarcImportLog::file(const QString& path)
@@ -247,7 +247,7 @@ void MarcImportLog::stored(const QString& path, FilePlace place, const QString& 
     // a record stored that the log does not name.
     const QString text = kStoredHead + recno + u' ' + placeText(place)
         + (digest.isEmpty() ? QString() : QStringLiteral(" 摘要") + digest) + QStringLiteral("：") + path;
-    write(gbk::encodeWithNumbers(text) + "\r\n", true);
+    write(JobLog::LineBytes(text) + "\r\n", true);
 }
 
 void MarcImportLog::notStored(const QString& recno)

@@ -493,6 +493,43 @@ TEST(MarcImportLogReading, AFailedRecordsBytesAreNoLineTheNextRunReadsAndNamesGb
     }
 }
 
+// The log's text lines are one line each whatever their text holds: a file named with a line break and
+// a line shaped like the log's own after it, and a message over several lines (a server's), never read
+// as a record stored or a file read; the file so named is found again by its name.
+TEST(MarcImportLogReading, TextLinesHoldingLineBreaksAreOneLineAndTheirFilesAreFoundAgain)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString other = folder.filePath(QStringLiteral("b.iso"));
+    const QString storedShaped = QStringLiteral("已存入 记录号0000000009 第5条 第5行：") + other;
+    const QString readShaped = QStringLiteral("文件读完：") + other;
+    const QString named = folder.filePath(QStringLiteral("a\r\n") + storedShaped + QStringLiteral("\n") + readShaped);
+    const QString path = folder.filePath(QStringLiteral("log.txt"));
+    {
+        MarcImportLog log;
+        QString why;
+        ASSERT_TRUE(log.openAt(path, &why)) << why.toStdString();
+        log.file(named);
+        log.stored(named, FilePlace { 1, 1 }, QStringLiteral("0000000001"));
+        log.line(QStringLiteral("ERROR: value too long\r\n") + storedShaped + QStringLiteral("\n") + readShaped);
+        log.line(QStringLiteral("跳过上次已读完的文件：") + named);
+        ASSERT_TRUE(log.written()) << log.fault().toStdString();
+        log.close(); // killed
+    }
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray text = raw.readAll();
+    EXPECT_EQ(text.count("\r\n"), 4) << text.toStdString();
+    EXPECT_EQ(text.count('\n'), 4) << text.toStdString();
+    const EarlierImport earlier = ReadEarlierImport(path);
+    ASSERT_EQ(earlier.stored.size(), 1);
+    EXPECT_EQ(earlier.stored[0].recno, QStringLiteral("0000000001"));
+    EXPECT_EQ(earlier.read.size(), 1);
+    EXPECT_TRUE(earlier.wasRead(named)) << "passed over as read, by its name";
+    EXPECT_FALSE(earlier.touches({ other })) << "the lines name the file, the run did not";
+    EXPECT_EQ(earlier.lastPlace(named).piece, 1);
+}
+
 // The import's run on another workstation working in the same program folder, its log open.
 OSTREL_CHILD_JOB(ImportLogOpen)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/WholeFiles.h"
+#include "platform/text/Gbk.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -159,6 +160,15 @@ bool JobLog::AppendToUnfinished(const QString& path, const QByteArray& bytes, QS
     }
     ReportFileStep(WholeFileStep::Write, path, bytes);
     return true;
+}
+
+QByteArray JobLog::LineBytes(QStringView text)
+{
+    // GBK's second bytes are 0x40 and above: a CR or line feed among the bytes is always one of the text.
+    QByteArray bytes = gbk::encodeWithNumbers(text);
+    bytes.replace('\r', QByteArrayView("<0D>"));
+    bytes.replace('\n', QByteArrayView("<0A>"));
+    return bytes;
 }
 
 QString JobLog::RunningMarkPath(const QString& path)

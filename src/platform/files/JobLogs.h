@@ -58,6 +58,12 @@ public:
     // Where this run's open kept the log of an earlier run that did not finish; "" when there was none.
     const QString& keptEarlier() const { return m_keptEarlier; }
 
+    // A text as one line of a log holds it: GBK, a character GBK lacks as its number ("<U+00E7>"), and
+    // each CR and line feed as its number ("<0D>", "<0A>"). Whatever a text holds (a file's name with a
+    // line break, a server's message over several lines, a value another client stored), it ends no line
+    // early and starts none the next run would act on. Without the line's end.
+    static QByteArray LineBytes(QStringView text);
+
     // The mark of the log at path.
     static QString RunningMarkPath(const QString& path);
     // Whether a file's name is one a log puts beside itself (a mark, a kept log of a run that did not
