@@ -37,19 +37,24 @@ double PeakMemoryBytes()
     return 0;
 }
 
-namespace {
-
-// The anonymous pages resident now, from /proc/self/statm: resident less shared (the file-backed and
-// shared pages).
-qint64 anonymousBytesNow()
+qint64 AnonymousBytesOf(qint64 pid)
 {
-    FILE* f = std::fopen("/proc/self/statm", "r");
+    const QByteArray path
+        = pid > 0 ? QByteArray("/proc/") + QByteArray::number(pid) + "/statm" : QByteArray("/proc/self/statm");
+    FILE* f = std::fopen(path.constData(), "r");
     if (!f)
         return 0;
     long long size = 0, resident = 0, shared = 0;
     const int got = std::fscanf(f, "%lld %lld %lld", &size, &resident, &shared);
     std::fclose(f);
     return got == 3 ? (resident - shared) * sysconf(_SC_PAGESIZE) : 0;
+}
+
+namespace {
+
+qint64 anonymousBytesNow()
+{
+    return AnonymousBytesOf(0);
 }
 
 // Samples the anonymous pages every 5 ms for the process's life, keeping the largest since the last
@@ -213,6 +218,18 @@ BenchDatabase::~BenchDatabase()
         if (auto conn = db::Connection::open(admin, &error))
             conn->execScript(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(m_impl->schema));
     }
+}
+
+bool ExecuteInOneTransaction(const QStringList& statements)
+{
+    if (LIB_DB_BeginTrans() != 0)
+        return false;
+    for (const QString& sql : statements)
+        if (LIB_DB_Execute(sql) != 0) {
+            LIB_DB_Rollback();
+            return false;
+        }
+    return LIB_DB_CommitTrans() == 0;
 }
 
 int RunBenchmarks(int argc, char** argv, bool windows)

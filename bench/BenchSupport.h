@@ -3,6 +3,7 @@
 #include "core/MessagePrompt.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,10 @@ double PeakMemoryBytes();
 // sampled every 5 ms, without the pages of files it maps. VmHWM counts those too, and on SQLite the
 // database file the program maps grows with the library, while the program's own memory may not.
 double PeakAnonymousBytes();
+// The anonymous pages a process holds resident now, from /proc/<pid>/statm (resident less shared: the
+// file-backed and shared pages); this process's with pid 0, and 0 when it cannot be read (a process
+// gone).
+qint64 AnonymousBytesOf(qint64 pid);
 // Starts both peaks over from the memory in use now (the heap giving back what it keeps free), so a
 // benchmark reports its own peak.
 void ResetPeakMemory();
@@ -52,6 +57,10 @@ private:
     std::unique_ptr<Impl> m_impl;
     bool m_ok = false;
 };
+
+// Runs the statements on the program's connection in one transaction: a library's rows made at once
+// by SQL. False, everything rolled back, when one of them fails.
+bool ExecuteInOneTransaction(const QStringList& statements);
 
 // Answers every question with OK and counts every other box (a failure message), for the runs of
 // windows whose Start asks first; the program's boxes for its lifetime.

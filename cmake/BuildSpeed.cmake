@@ -70,6 +70,7 @@ set(ostrel_unity_alone
     src/locations/frmOpenClose.cpp
     src/maintenance/RepairJobs.cpp
     src/marctools/MarcDataImport.cpp
+    src/marctools/ImportResume.cpp
     src/marctools/frmMarcData.cpp
     src/marctools/frmMarcIndex.cpp
     src/operators/frmComputer.cpp
@@ -89,6 +90,7 @@ set(ostrel_unity_alone
     tests/marcexchange/ImportWizardTest.cpp
     tests/marctools/FieldAddDeleteTest.cpp
     tests/marctools/FieldConversionTest.cpp
+    tests/marctools/ImportAfterKillsTest.cpp
 )
 
 # The folders CMake was given (the top one and every one added below it): a source's properties

@@ -3,9 +3,10 @@
 // acquisitions account), a reader for every ten records, a copy in five on loan and a fine for every
 // fifth loan, moved into a new database on OSTREL_TEST_PG by the tool itself (ostrel-initdb
 // --move-from, a process of its own, as an administrator runs it). Gives the move's records and rows
-// per second, the MB of the database file per second, the tool's processor time per row and its peak
-// resident memory (tool_peak_MB): at 10,000 and at 100,000 records, so that a memory that grows with
-// the library shows.
+// per second, the MB of the database file per second, the tool's processor time per row, its peak
+// resident memory (tool_peak_MB) and the peak of its own memory without the pages of its code and
+// libraries (tool_peak_anon_MB, sampled): at 10,000 and at 100,000 records, so that a memory that grows
+// with the library shows.
 //
 //   OSTREL_BENCH_RECORDS=N   the larger library (default 100,000)
 #include "InitDb.h"
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,22 +31,10 @@
 
 namespace {
 
-bool executeAll(const QStringList& statements)
-{
-    if (LIB_DB_BeginTrans() != 0)
-        return false;
-    for (const QString& sql : statements)
-        if (LIB_DB_Execute(sql) != 0) {
-            LIB_DB_Rollback();
-            return false;
-        }
-    return LIB_DB_CommitTrans() == 0;
-}
-
 // Copies, readers, loans and fines for the saved records, as the circulation leaves them.
 bool addHoldings()
 {
-    return executeAll({
+    return ExecuteInOneTransaction({
         QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no, circ_times) "
                        "SELECT 'I247/' || marc_rec_no, '01', marc_rec_no, 7 FROM marc"),
         QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 2) "
@@ -146,11 +137,18 @@ void MoveLibrary(benchmark::State& state)
                     fileArg.constData(), "--dsn", dsnArg.constData(), static_cast<char*>(nullptr));
                 _exit(127);
             }
+            // The tool's anonymous memory (its heap and stacks, without the pages of its code and
+            // libraries) sampled every 5 ms until it ends.
             int status = 0;
             rusage used {};
-            const bool ended = child > 0 && wait4(child, &status, 0, &used) == child;
+            qint64 anonPeak = 0;
+            pid_t ended = 0;
+            while (child > 0 && (ended = wait4(child, &status, WNOHANG, &used)) == 0) {
+                anonPeak = std::max(anonPeak, AnonymousBytesOf(child));
+                usleep(5000);
+            }
             const double seconds = double(wall.nsecsElapsed()) / 1e9;
-            if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            if (ended != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
                 state.SkipWithError("the move failed");
                 break;
             }
@@ -184,6 +182,7 @@ void MoveLibrary(benchmark::State& state)
             state.counters["MB_per_s"] = fileMB / seconds;
             state.counters["tool_cpu_us_per_row"] = cpuNs / 1e3 / double(rows);
             state.counters["tool_peak_MB"] = double(used.ru_maxrss) / 1024.0;
+            state.counters["tool_peak_anon_MB"] = double(anonPeak) / (1024.0 * 1024.0);
         }
     }
 }

@@ -28,18 +28,6 @@ int countFromEnvironment(const char* name, int otherwise)
     return ok && n > 0 ? n : otherwise;
 }
 
-bool executeAll(const QStringList& statements)
-{
-    if (LIB_DB_BeginTrans() != 0)
-        return false;
-    for (const QString& sql : statements)
-        if (LIB_DB_Execute(sql) != 0) {
-            LIB_DB_Rollback();
-            return false;
-        }
-    return LIB_DB_CommitTrans() == 0;
-}
-
 // What a job costs from its start to report(): wall time, this process's processor time, the server
 // process's (PostgreSQL), and the peak memory, per row.
 class JobCost
@@ -101,7 +89,7 @@ bool fillCallNumbers(int count)
             values.clear();
         }
     }
-    return executeAll(statements) && ReloadCodeTable(CodeTable::CircTypeSorts) >= 0;
+    return ExecuteInOneTransaction(statements) && ReloadCodeTable(CodeTable::CircTypeSorts) >= 0;
 }
 
 void CallNoRebuildRows(benchmark::State& state)
@@ -166,7 +154,7 @@ bool fillLibrary(int count)
         if ((i + 1) % 500 == 0 || i + 1 == count)
             flush();
     }
-    if (!executeAll(statements))
+    if (!ExecuteInOneTransaction(statements))
         return false;
     // The server plans by the tables' statistics, as a library's database has them.
     return gOraDatabase->connection().backend() != db::Backend::Postgres
@@ -242,7 +230,7 @@ void CallNoFieldRecords(benchmark::State& state)
             QStringLiteral("UPDATE sys_comm_para SET sys_para_value = '090a' WHERE sys_para_code = '19'"),
             QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) SELECT 'I247/' || marc_rec_no, "
                            "'01', marc_rec_no FROM marc") };
-        if (!executeAll(statements) || InitBaseData() != 0
+        if (!ExecuteInOneTransaction(statements) || InitBaseData() != 0
             || !RunPhase(state, "call_no_field_job", gRecords, rebuildCallNoFields)) {
             state.SkipWithError(session.failure("the field job failed").c_str());
             break;

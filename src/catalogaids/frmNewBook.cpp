@@ -69,13 +69,11 @@ frmNewBook::frmNewBook(QWidget* parent)
     spdTemplate = m_frame->grid();
     spdTemplate->setObjectName(QStringLiteral("spdTemplate"));
     picHelp = m_frame->helpPanel();
-    connect(spdTemplate, &DataGrid::cellClicked, this, [this](int row, int col) {
-        if (col != 0 || row <= kIdRow || row > spdTemplate->maxRows())
-            return;
-        m_selectedRow = row;
-        SetButtonEnabled(QStringLiteral("Modify"), true);
-        SetButtonEnabled(QStringLiteral("Delete"), true);
-        SetButtonEnabled(QStringLiteral("New"), false);
+    m_frame->setFirstDataRow(kIdRow + 1);
+    // Enter on the highlighted sub-class, or a double click on one, opens it as Modify does.
+    connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, [this] {
+        if (selectedRow() > 0)
+            subOperate(QStringLiteral("Modify"));
     });
 }
 
@@ -87,12 +85,16 @@ void frmNewBook::Form_Load()
     showStartButtons();
 }
 
+// A grid just loaded has no highlighted row; Modify and Delete come on with the highlight.
 void frmNewBook::showStartButtons()
 {
-    m_selectedRow = 0;
     SetButtonEnabled(QStringLiteral("New"), true);
-    SetButtonEnabled(QStringLiteral("Modify"), false);
-    SetButtonEnabled(QStringLiteral("Delete"), false);
+    m_frame->updateRowButtons();
+}
+
+int frmNewBook::selectedRow() const
+{
+    return m_frame->selectedRow();
 }
 
 void frmNewBook::subOperate(const QString& key, short)
@@ -202,7 +204,7 @@ void frmNewBook::ModifyTemplateSub()
     const QString code = selectedCode();
     if (code.isEmpty())
         return;
-    const int row = m_selectedRow;
+    const int row = selectedRow();
     const QString currentName = spdTemplate->text(row, kNameCol);
     gTemplateColumns.clear();
     QMap<QString, QString> shown; // the codes shown per scheme in use
@@ -241,7 +243,7 @@ void frmNewBook::ModifyTemplateSub()
 
 QString frmNewBook::selectedCode() const
 {
-    const int index = m_selectedRow - kIdRow - 1;
+    const int index = selectedRow() - kIdRow - 1;
     return index >= 0 && index < m_rowCodes.size() ? m_rowCodes[index] : QString();
 }
 

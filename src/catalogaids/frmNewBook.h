@@ -9,8 +9,9 @@ class HelpPanel;
 class ListWindowFrame;
 
 // The new-book classification template (module key "NewBook", right 6001): statistics type "N01",
-// its sub-classes in rows and their class codes under each scheme in columns. A click on a row's
-// heading chooses the sub-class that Modify and Delete act on; New and Modify work through the
+// its sub-classes in rows and their class codes under each scheme in columns. The highlighted row is
+// the sub-class that Modify, Delete and Enter act on, however the highlight got there (arrow keys, a
+// click on a cell or on a row heading); New and Modify work through the
 // dialog frmNewClsComp and write at once, each in one transaction, so the window never holds
 // unsaved changes and never refuses to close. Modify and Delete address the sub-class by its code as
 // stored and go through only while it is as the window read it.
@@ -21,7 +22,7 @@ class frmNewBook : public ModuleWindow
 public:
     explicit frmNewBook(QWidget* parent = nullptr);
 
-    // "New", "Modify" and "Delete"; after any key the template is loaded again and no row is chosen.
+    // "New", "Modify" and "Delete"; after any key the template is loaded again and no row is highlighted.
     void subOperate(const QString& key, short index = 0) override;
 
     void subNew();
@@ -31,8 +32,8 @@ public:
     DataGrid* spdTemplate; // hidden row 1 holds each column's scheme id; row headings the codes
     HelpPanel* picHelp;
 
-    // The chosen grid row, 0 for none.
-    int selectedRow() const { return m_selectedRow; }
+    // The highlighted sub-class row of the grid, 0 for none.
+    int selectedRow() const;
 
 protected:
     void Form_Load() override;
@@ -50,5 +51,4 @@ private:
     NewBookTemplate m_template; // as stored, read with the grid
     QStringList m_rowCodes; // the code of each sub-class row (from row 2), as stored
     bool m_hasSubClasses = false;
-    int m_selectedRow = 0;
 };

@@ -17,6 +17,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QList<TemplateColumn> gTemplateColumns;
 
 namespace {
@@ -58,9 +60,11 @@ void frmNewClsComp::createControls()
     spdTmpSetTemplate->setColumnWidth(kSchemeCol, 14);
     spdTmpSetTemplate->setColumnWidth(kCodesCol, 30);
     spdTmpSetTemplate->setMaxRows(1);
+    // A click on a row's heading highlights that row (the grid's cells select one at a time, so the
+    // view would move nothing), and the highlighted row is what Delete takes.
     connect(spdTmpSetTemplate, &DataGrid::cellClicked, this, [this](int row, int col) {
-        if (col == 0 && row > 0)
-            m_selectedRow = row;
+        if (col == 0 && row >= 1 && row <= spdTmpSetTemplate->maxRows())
+            spdTmpSetTemplate->setActiveCell(row, std::max(spdTmpSetTemplate->activeCol(), 1));
     });
     connect(spdTmpSetTemplate, &DataGrid::activeCellChanged, this,
         [this](int row, int, int previousRow, int) { rowLeft(row, previousRow); });
@@ -102,7 +106,6 @@ void frmNewClsComp::createControls()
 
 void frmNewClsComp::Form_Load()
 {
-    m_selectedRow = 1;
     m_fillingRows = true;
     QStringList schemes;
     for (int i = 0; i < gClassSchemes.recordCount(); ++i)
@@ -144,22 +147,31 @@ void frmNewClsComp::appendRow()
     m_fillingRows = false;
 }
 
-// The rows after the chosen one move up and the last goes; the chosen number stays, so the next
-// Delete takes the row that moved into its place. Without a chosen row nothing happens.
+int frmNewClsComp::selectedRow() const
+{
+    const int row = spdTmpSetTemplate->activeRow();
+    return row >= 1 && row <= spdTmpSetTemplate->maxRows() ? row : 0;
+}
+
+// The rows after the highlighted one move up and the last goes; the highlight stays on its number
+// (on the last row when the number now lies past the end), so the next Delete takes the row that moved
+// into its place. Without a highlighted row nothing happens.
 void frmNewClsComp::deleteSelectedRow()
 {
     DataGrid& grid = *spdTmpSetTemplate;
     const int rows = grid.maxRows();
-    if (m_selectedRow < 1 || rows == 0)
+    const int chosen = selectedRow();
+    if (chosen < 1 || rows == 0)
         return;
+    const int col = std::max(grid.activeCol(), 1);
     m_fillingRows = true;
     grid.setRedraw(false);
-    for (int row = m_selectedRow; row < rows; ++row)
-        for (int col = 1; col <= grid.maxCols(); ++col)
-            grid.setText(row, col, grid.text(row + 1, col));
+    for (int row = chosen; row < rows; ++row)
+        for (int c = 1; c <= grid.maxCols(); ++c)
+            grid.setText(row, c, grid.text(row + 1, c));
     grid.setMaxRows(rows - 1);
-    if (grid.maxRows() == 0)
-        m_selectedRow = 0;
+    if (grid.maxRows() > 0)
+        grid.setActiveCell(std::min(chosen, grid.maxRows()), col);
     grid.setRedraw(true);
     m_fillingRows = false;
 }

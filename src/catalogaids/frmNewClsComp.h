@@ -46,9 +46,9 @@ public:
     QPushButton* cmdCancel;
     HelpPanel* picHelp;
 
-    // The row Delete removes: the one whose heading was clicked last, 1 at load, 0 once the grid
-    // has become empty.
-    int selectedRow() const { return m_selectedRow; }
+    // The row Delete removes: the grid's highlighted row, however the highlight got there (arrow keys,
+    // Tab, a click on a cell or on a row heading); 1 at load, 0 once the grid has become empty.
+    int selectedRow() const;
 
 protected:
     void done(int result) override;
@@ -62,6 +62,5 @@ private:
     bool entriesStorable();
     void rowLeft(int row, int previousRow);
 
-    int m_selectedRow = 1;
     bool m_fillingRows = false; // the program's own row changes are no move of the operator
 };

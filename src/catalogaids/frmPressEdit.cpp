@@ -210,6 +210,12 @@ bool frmPressEdit::requiredValuesGiven()
         ShowMessage(QStringLiteral("E国别代码不能为空"));
         return false;
     }
+    // The date box takes every state of typing over a part; what is saved is a whole date or none.
+    if (changed.contains(kDateBox) && !txtPress[kDateBox]->holdsDateOrNothing()) {
+        ShowMessage(QStringLiteral("E注册日期不是有效日期"));
+        txtPress[kDateBox]->setFocus();
+        return false;
+    }
     for (const int i : changed) {
         const int box = boxOfValue(i);
         if (box < 0)

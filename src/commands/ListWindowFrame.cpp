@@ -24,14 +24,16 @@ ListWindowFrame::ListWindowFrame(ModuleWindow& window, const QString& caption, c
     m_grid->setObjectName(QStringLiteral("spd") + name);
     m_help->setObjectName(QStringLiteral("picHelp"));
     connect(m_grid, &DataGrid::cellDoubleClicked, this, [this](int row, int) {
-        if (row >= 1)
+        if (row >= m_firstDataRow && row <= m_grid->maxRows())
             emit rowDoubleClicked(row);
     });
     m_grid->setMode(GridMode::SingleRow);
-    connect(m_grid->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const auto follow = [this] {
         if (m_followSelection)
             updateRowButtons();
-    });
+    };
+    connect(m_grid->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, follow);
+    connect(m_grid, &DataGrid::activeCellChanged, this, follow);
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -97,8 +99,13 @@ void ListWindowFrame::updateRowButtons()
 
 int ListWindowFrame::selectedRow() const
 {
-    const QList<int> rows = m_grid->selectedRows();
-    return !rows.isEmpty() && rows.first() <= m_grid->maxRows() ? rows.first() : 0;
+    // A Ctrl+click takes the highlight off the current row: the row stays current (its focus frame)
+    // but is no longer highlighted, so no command may take it.
+    const int row = m_grid->activeRow();
+    return row >= m_firstDataRow && row <= m_grid->maxRows() && !m_grid->isRowHidden(row)
+            && m_grid->selectedRows().contains(row)
+        ? row
+        : 0;
 }
 
 void ListWindowFrame::showLoadedButtons()

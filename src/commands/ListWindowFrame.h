@@ -41,10 +41,16 @@ public:
 
     // The toolbar commands that act on the selected row: "Modify" and "Delete" unless set.
     void setRowCommands(const QStringList& keys) { m_rowCommands = keys; }
-    // The row commands on exactly while a data row is selected: with none selected they would have
-    // no row to act on. Once called, the commands follow every change of the selection.
+    // Rows above this one hold what the window keeps for itself (a hidden row of ids): they are no
+    // data rows, and no command acts on them. 1 unless set.
+    void setFirstDataRow(int row) { m_firstDataRow = row; }
+    // The row commands on exactly while a data row is the highlighted one: with none they would have
+    // no row to act on. Once called, the commands follow every move of the highlight.
     void updateRowButtons();
-    // The selected data row; 0 when none is.
+    // The data row the commands act on: the grid's highlighted (current) row, however the highlight
+    // got there (arrow keys, a click on a cell or on a row heading, the window's own choice); 0 when
+    // no data row is highlighted. The window keeps no chosen row of its own beside it, so what the
+    // operator sees highlighted is what Modify, Delete and Enter take.
     int selectedRow() const;
     // The buttons of a list just loaded: "New" on, the row commands by the rows, "Search" off.
     void showLoadedButtons();
@@ -57,7 +63,8 @@ public:
     void printGrid(DataGrid& grid, const QString& pageHeader);
 
 signals:
-    // A double click on a data row (never on the caption row).
+    // A double click on a data row, or Enter on the highlighted one (never on the caption row nor on a
+    // row above the first data row).
     void rowDoubleClicked(int row);
 
 private:
@@ -66,4 +73,5 @@ private:
     HelpPanel* m_help;
     QStringList m_rowCommands { QStringLiteral("Modify"), QStringLiteral("Delete") };
     bool m_followSelection = false;
+    int m_firstDataRow = 1;
 };

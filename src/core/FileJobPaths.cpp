@@ -103,11 +103,17 @@ bool ListImportInputs(
     inputs = ListJobInputs(
         file, folder, logs + QStringList { SharedFileLockPath(runLog), SharedFileLockPath(LogFileName()) });
     // A folder run over TMP would otherwise read what the logs leave beside them: the kept logs of runs
-    // that did not finish (which hold the bytes of failed records), their marks and lock files.
+    // that did not finish (which hold the bytes of failed records), their marks, the temporaries a kill
+    // left of them, lock files; and the logs of the other jobs there (the other import's log holds the
+    // bytes of its failed records too).
     if (file.isEmpty()) {
-        for (qsizetype i = inputs.files.size() - 1; i >= 0; --i)
-            if (JobLog::IsBesideALog(inputs.files[i]))
+        const QString logFolder = QFileInfo(runLog).absolutePath();
+        for (qsizetype i = inputs.files.size() - 1; i >= 0; --i) {
+            const QFileInfo input(inputs.files[i]);
+            if (JobLog::IsBesideALog(inputs.files[i])
+                || (JobLog::IsJobLogName(input.fileName()) && IsSameFile(input.absolutePath(), logFolder)))
                 inputs.passedOver.prepend(inputs.files.takeAt(i));
+        }
     }
     if (!file.isEmpty() && !inputs.databaseFiles.isEmpty()) {
         *refusal = QStringLiteral("E导入文件不能读取，没有导入：") + DatabaseFileReason(file);

@@ -110,7 +110,9 @@ public:
     bool open() { return m_log.open(m_path, &m_refusal); }
     // Why open failed.
     const QString& refusal() const { return m_refusal; }
-    bool writeLine(const QString& line) { return m_log.write(gbk::encodeWithNumbers(line) + "\r\n"); }
+    // On the disk when it returns: the line of a converted copy goes there before the change's commit, so
+    // that a power cut never leaves a copy converted that the log does not name.
+    bool writeLine(const QString& line) { return m_log.writeDurably(JobLog::LineBytes(line) + "\r\n"); }
     bool finish() { return m_log.finish(); }
     const QString& keptEarlier() const { return m_log.keptEarlier(); }
     QString path() const { return m_path; }
@@ -148,7 +150,7 @@ short settleKeptSuccessLog(const QString& path)
     QFile append(path);
     QString why;
     if (OpenOwnFile(append, QIODevice::Append, &why))
-        append.write(gbk::encodeWithNumbers(last + kNotConverted) + "\r\n");
+        append.write(JobLog::LineBytes(last + kNotConverted) + "\r\n");
     return 0;
 }
 
@@ -600,6 +602,11 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
         outcome.status = -1;
         return outcome;
     }
+    // The kept logs are settled: nothing of them is left for a later run to take over (the job walks the
+    // copies still to convert in the database itself).
+    for (const LineFile* log : { &success, &failure })
+        if (opened && !log->keptEarlier().isEmpty())
+            JobLog::TakenUp(log->keptEarlier());
     if (!opened) {
         // Without its two logs the job would convert copies nobody could trace afterwards.
         const QString refusal = success.refusal().isEmpty() ? failure.refusal() : success.refusal();

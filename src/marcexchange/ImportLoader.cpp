@@ -361,8 +361,9 @@ bool ImportRun::importFile(const QString& path)
 {
     if (!m_elapsed.isValid())
         m_elapsed.start();
-    if (resume.filesRead.contains(path)) {
-        log.line(QStringLiteral("跳过上次已读完的文件：") + path);
+    if (resume.wasRead(path)) {
+        log.content(path);
+        log.skippedAsRead(path);
         return true;
     }
     log.file(path);
@@ -891,21 +892,15 @@ short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcI
 
 EarlierImport ReadEarlierWizardImports(const QString& folder)
 {
-    EarlierImport earlier;
-    const QString running = JobLog::RunningMarkPath(QString());
-    const QStringList marks = QDir(folder).entryList(
-        { QStringLiteral("Import*.txt") + running }, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
-    for (const QString& mark : marks) {
-        EarlierImport one = ReadEarlierImport(folder + mark.chopped(running.size()));
-        // The last record a run logged was logged before its commit, which a kill may have kept from it:
-        // it is read again. A record the wizard finds stored is stored no second time, nor its holdings.
-        for (qsizetype i = one.stored.size() - 1; i >= 0; --i)
-            if (!one.stored[i].recno.isEmpty()) {
-                one.stored.removeAt(i);
+    EarlierImport earlier = ReadEarlierImports(folder, { QStringLiteral("Import*.txt") });
+    // The last record a run logged was logged before its commit, which a kill may have kept from it:
+    // it is read again. A record the wizard finds stored is stored no second time, nor its holdings.
+    for (int log = 0; log < int(earlier.logs.size()); ++log)
+        for (qsizetype i = earlier.stored.size() - 1; i >= 0; --i)
+            if (earlier.stored[i].log == log && !earlier.stored[i].recno.isEmpty()) {
+                earlier.stored.removeAt(i);
                 break;
             }
-        earlier.add(one);
-    }
     return earlier;
 }
 
@@ -941,6 +936,11 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
         return import.progress;
     }
     import.log.passedOver(inputs);
+    if (!TakeOverEarlierImports(import.resume, inputs.files, import.log, &why)) {
+        import.log.close();
+        ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
+        return import.progress;
+    }
     const bool folderRun = params.ImportFile.isEmpty();
 
     run.begin();
@@ -957,6 +957,11 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     }
     if (folderRun)
         params.ImportFile.clear();
+    // The records are on the disk before the log's end says so.
+    if (!run.syncDone() && !import.stop.stopped()) {
+        import.stop.where = QStringLiteral("（写到磁盘时）");
+        import.stop.why = run.stopReason();
+    }
     import.stop.tally.done = import.progress.num;
     import.stop.tally.failed = import.progress.errNum;
     // Refused holdings are no failed records: the step and the log count them apart.
@@ -964,16 +969,10 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     if (import.stop.stopped())
         import.log.line(end.mid(1));
     import.log.line(ImportOutcome(import.progress));
-    if (import.stop.stopped()) {
+    if (import.stop.stopped())
         import.log.close(); // kept beside by the next run
-    } else {
+    else
         import.log.finish();
-        // The runs of other days whose files this run has read are ended by it: their logs stay as
-        // they are, no longer offered to go on after.
-        for (const QString& earlier : import.resume.logs)
-            if (earlier != import.progress.logPath)
-                JobLog::TakenUp(earlier);
-    }
     run.finish(QString(), QString(), false);
     import.show();
     if (import.stop.stopped())

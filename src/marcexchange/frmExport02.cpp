@@ -71,6 +71,12 @@ frmExport02::frmExport02(QWidget* parent)
 
     connect(chkMoveBatch, &QCheckBox::toggled, this, &frmExport02::chkMoveBatch_Click);
     connect(spdBatchList, &DataGrid::cellClicked, this, &frmExport02::spdBatchList_Click);
+    // The summary follows the highlighted batch however the highlight moves (arrow keys, Tab), as the
+    // batch exported is the highlighted one.
+    connect(spdBatchList, &DataGrid::activeCellChanged, this, [this](int row, int col, int previousRow, int) {
+        if (row != previousRow)
+            spdBatchList_Click(row, col);
+    });
     connect(cboConList, &QComboBox::activated, this, &frmExport02::cboConList_Click);
     connect(cmdNext, &QPushButton::clicked, this, &frmExport02::cmdNext_Click);
     connect(cmdBack, &QPushButton::clicked, this, &frmExport02::cmdBack_Click);

@@ -10,6 +10,9 @@
 #include "marc/MarcFamily.h"
 #include "marc/RecordNumbers.h"
 #include "marc/RecordSaving.h"
+#include "platform/files/SharedFileLock.h"
+#include "marc/Iso2709.h"
+#include "marc/RecordLoading.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
 
@@ -167,6 +170,11 @@ QString MarcImportLog::LogPath()
     return TmpFolder() + QStringLiteral("log.txt");
 }
 
+QStringList MarcImportLog::LogNames()
+{
+    return { QStringLiteral("log.txt"), QStringLiteral("log.unfinished-*.txt") };
+}
+
 bool MarcImportLog::open(QString* why)
 {
     return openAt(LogPath(), why);
@@ -180,22 +188,42 @@ bool MarcImportLog::openAt(const QString& path, QString* why)
     return m_log.open(path, why);
 }
 
-void MarcImportLog::write(const QByteArray& bytes)
+void MarcImportLog::write(const QByteArray& bytes, bool durably)
 {
     if (!m_fault.isEmpty())
         return;
-    if (!m_log.write(bytes))
+    if (!(durably ? m_log.writeDurably(bytes) : m_log.write(bytes)))
         m_fault = QDir::toNativeSeparators(m_path) + QStringLiteral("：") + m_log.errorString();
+}
+
+bool MarcImportLog::sync()
+{
+    if (m_fault.isEmpty() && !m_log.sync())
+        m_fault = QDir::toNativeSeparators(m_path) + QStringLiteral("：") + m_log.errorString();
+    return m_fault.isEmpty();
 }
 
 void MarcImportLog::line(const QString& text)
 {
-    write(gbk::encodeWithNumbers(text) + "\r\n");
+    write(JobLog::LineBytes(text) + "\r\n");
 }
 
 void MarcImportLog::file(const QString& path)
 {
     line(QStringLiteral("MARC 文件：") + path);
+    content(path);
+}
+
+void MarcImportLog::content(const QString& path)
+{
+    const QString content = ImportFileContent(path);
+    if (!content.isEmpty())
+        line(QStringLiteral("文件内容：") + content + QStringLiteral("：") + path);
+}
+
+void MarcImportLog::skippedAsRead(const QString& path)
+{
+    line(QStringLiteral("跳过上次已读完的文件：") + path);
 }
 
 namespace {
@@ -213,10 +241,13 @@ QString placeText(FilePlace place)
     return QStringLiteral("第%1条 第%2行").arg(place.piece).arg(place.line);
 }
 
-void MarcImportLog::stored(const QString& path, FilePlace place, const QString& recno)
+void MarcImportLog::stored(const QString& path, FilePlace place, const QString& recno, const QString& digest)
 {
-    // The path last: it may hold blanks.
-    this->line(kStoredHead + recno + u' ' + placeText(place) + QStringLiteral("：") + path);
+    // The path last: it may hold blanks. On the disk before the record's commit: a power cut never leaves
+    // a record stored that the log does not name.
+    const QString text = kStoredHead + recno + u' ' + placeText(place)
+        + (digest.isEmpty() ? QString() : QStringLiteral(" 摘要") + digest) + QStringLiteral("：") + path;
+    write(JobLog::LineBytes(text) + "\r\n", true);
 }
 
 void MarcImportLog::notStored(const QString& recno)
@@ -234,28 +265,9 @@ void MarcImportLog::resumedAfter(const QString& path, FilePlace place)
     line(kResumedHead + QStringLiteral("%1条 第%2行之后：").arg(place.piece).arg(place.line) + path);
 }
 
-bool EarlierImport::touches(const QStringList& files) const
+EarlierImport ReadEarlierImport()
 {
-    for (const QString& f : files)
-        if (lastPlace(f).piece > 0 || filesRead.contains(f))
-            return true;
-    return false;
-}
-
-FilePlace EarlierImport::lastPlace(const QString& path) const
-{
-    FilePlace last;
-    for (const Stored& s : stored)
-        if (s.path == path && s.place.piece > last.piece)
-            last = s.place;
-    return last;
-}
-
-void EarlierImport::add(const EarlierImport& other)
-{
-    logs += other.logs;
-    stored += other.stored;
-    filesRead += other.filesRead;
+    return ReadEarlierImports(MarcImportLog::TmpFolder(), MarcImportLog::LogNames());
 }
 
 EarlierImport ReadEarlierImport(const QString& path)
@@ -263,48 +275,13 @@ EarlierImport ReadEarlierImport(const QString& path)
     EarlierImport earlier;
     if (!JobLog::LeftUnfinished(path))
         return earlier;
-    // A log whose lock another program holds is that program's run, going on: no run that did not end.
     const SharedFileLock lock(path, 0);
-    if (!lock.held())
-        return earlier;
-    // Read only when it is the plain file the run wrote: a link planted at its name is not followed.
     const QFileInfo info(path);
     QFile file(path);
-    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
+    if (!lock.held() || info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
         return earlier;
+    earlier = ParseImportLog(file.readAll());
     earlier.logs << path;
-    static const QRegularExpression storedLine(
-        QStringLiteral("^") + kStoredHead + QStringLiteral("(\\d+) 第(\\d+)条 第(\\d+)行：(.*)$"));
-    static const QRegularExpression resumedLine(
-        QStringLiteral("^") + kResumedHead + QStringLiteral("(\\d+)条 第(\\d+)行之后：(.*)$"));
-    static const QRegularExpression notStoredLine(QStringLiteral("^") + kNotStoredHead + QStringLiteral("(\\d+)"));
-    while (!file.atEnd()) {
-        QByteArray bytes = file.readLine();
-        // A line the kill cut short has no line end: it is no line the run finished writing.
-        if (!bytes.endsWith("\r\n"))
-            break;
-        bytes.chop(2);
-        if (!bytes.startsWith(gbk::encode(kStoredHead.left(2)))
-            && !bytes.startsWith(gbk::encode(kNotStoredHead.left(2)))
-            && !bytes.startsWith(gbk::encode(kFileReadHead.left(2)))
-            && !bytes.startsWith(gbk::encode(kResumedHead.left(2))))
-            continue; // a record's bytes or any other line
-        const QString text = gbk::decode(bytes);
-        if (const auto m = storedLine.match(text); m.hasMatch())
-            earlier.stored.append(
-                { m.captured(4), FilePlace { m.captured(2).toInt(), m.captured(3).toLongLong() }, m.captured(1) });
-        else if (const auto r = resumedLine.match(text); r.hasMatch())
-            earlier.stored.append(
-                { r.captured(3), FilePlace { r.captured(1).toInt(), r.captured(2).toLongLong() }, QString() });
-        else if (const auto n = notStoredLine.match(text); n.hasMatch()) {
-            for (qsizetype i = earlier.stored.size() - 1; i >= 0; --i)
-                if (earlier.stored[i].recno == n.captured(1)) {
-                    earlier.stored.removeAt(i);
-                    break;
-                }
-        } else if (text.startsWith(kFileReadHead))
-            earlier.filesRead << text.mid(kFileReadHead.size());
-    }
     return earlier;
 }
 
@@ -312,13 +289,13 @@ bool AskToGoOnAfterEarlierImport(
     EarlierImport& earlier, const QStringList& files, const QString& title, const QString& wholeAgain)
 {
     if (!earlier.touches(files)) {
-        earlier = EarlierImport();
+        earlier.forget();
         return true;
     }
     QStringList done;
     for (const QString& f : files) {
         const FilePlace last = earlier.lastPlace(f);
-        if (earlier.filesRead.contains(f))
+        if (earlier.wasRead(f))
             done << QStringLiteral("%1：已读完").arg(QDir::toNativeSeparators(f));
         else if (last.piece > 0)
             done << QStringLiteral("%1：已存入到第%2条（第%3行）")
@@ -338,26 +315,45 @@ bool AskToGoOnAfterEarlierImport(
     if (answer == PromptAnswer::Cancel)
         return false;
     if (answer != PromptAnswer::Yes)
-        earlier = EarlierImport();
+        earlier.forget();
     return true;
 }
 
+namespace {
+
+// Whether the family holds the record logged as stored: its number, and under it the record the run
+// stored (its digest, when logged). 1 yes, 0 no, -1 when the check failed.
+short holdsLoggedRecord(const EarlierImport::Stored& logged, short kind)
+{
+    const std::optional<QString> text = ReadStoredMarcText(kind, logged.recno);
+    if (!text)
+        return -1;
+    if (text->isEmpty())
+        return 0;
+    if (logged.digest.isEmpty())
+        return 1;
+    MarcRecord record;
+    if (StoredTextToMarc(*text, record) < 0)
+        return 0;
+    return StoredRecordDigest(record) == logged.digest ? 1 : 0;
+}
+
+} // namespace
+
 short SettleLastStored(EarlierImport& earlier, short kind)
 {
-    for (qsizetype i = earlier.stored.size() - 1; i >= 0; --i) {
-        if (earlier.stored[i].recno.isEmpty())
-            continue;
-        const MarcFamily& family = GetMarcFamily(kind);
-        ResultShape rs;
-        if (LIB_DB_Select(
-                QStringLiteral("SELECT count(*) FROM %1 WHERE %2=").arg(family.headerTable, family.recNoColumn)
-                    + QuoteSqlText(earlier.stored[i].recno),
-                rs)
-            < 0)
-            return -1;
-        if (rs.number(0, 0) == 0)
-            earlier.stored.removeAt(i);
-        return 0;
+    for (int log = 0; log < int(earlier.logs.size()); ++log) {
+        for (qsizetype i = earlier.stored.size() - 1; i >= 0; --i) {
+            const EarlierImport::Stored& s = earlier.stored[i];
+            if (s.log != log || s.recno.isEmpty())
+                continue;
+            const short holds = holdsLoggedRecord(s, kind);
+            if (holds < 0)
+                return -1;
+            if (holds == 0)
+                earlier.stored.removeAt(i);
+            break;
+        }
     }
     return 0;
 }
@@ -382,7 +378,8 @@ void MarcImportLog::failure(const QString& head, const QStringList& reasons, con
 
 void MarcImportLog::bytesLine(const QByteArray& bytes)
 {
-    write(bytes + "\r\n");
+    // One line whatever the bytes hold: the next run reads no record stored or file read from them.
+    write(LoggedRecordBytes(bytes) + "\r\n");
 }
 
 void MarcImportLog::close()

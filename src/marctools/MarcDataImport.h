@@ -3,6 +3,7 @@
 #include "core/FileJobPaths.h"
 #include "core/StoppedJob.h"
 #include "marc/MarcRecord.h"
+#include "marctools/ImportResume.h"
 #include "platform/files/JobLogs.h"
 
 #include <QByteArray>
@@ -59,15 +60,6 @@ short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint6
 // 0, or -1 when it failed (rolled back, reported).
 short RaiseRegisterAfterImport(short kind, qint64 lastNumber);
 
-// Where a piece of a file stands: its place among the pieces the reader hands out (from 1) and the line it
-// stands on. A file another system wrote without line breaks holds all its records on line 1: a run goes
-// on after an earlier one by the piece, never by the line.
-struct FilePlace
-{
-    int piece = 0;
-    qint64 line = 0;
-};
-
 // "log.txt" in the TMP folder, written anew by each run (a JobLog: the log of a run that did not end is
 // kept beside): the files read, the records stored and those not imported, GBK with CR LF. The import wizard keeps its
 // own day's log in the same form (openAt). Each line goes straight to the file: one the device does not take (a full
@@ -83,10 +75,16 @@ public:
     bool open(QString* why);
     // The same for another file of the TMP folder (its folder is made when missing).
     bool openAt(const QString& path, QString* why);
+    // The file the run reads next: its name, and what it holds (ImportFileContent).
     void file(const QString& path);
+    // What the file holds, for the next run to know it again.
+    void content(const QString& path);
+    // The file was read whole by an earlier run and is passed over.
+    void skippedAsRead(const QString& path);
     // The files of the chosen folder passed over: those the run writes itself, and the database's.
     void passedOver(const JobInputs& inputs);
-    // A record that was not imported: the head, the reasons, the record's bytes as read, the dashes.
+    // A record that was not imported: the head, the reasons, the record's bytes as read (LoggedRecordBytes),
+    // the dashes.
     void failure(const QString& head, const QStringList& reasons, const QByteArray& recordBytes);
     // The run ran to its end: the log is on the disk and no longer marked as a run's that did not end.
     void finish();
@@ -98,62 +96,49 @@ public:
     // Whether every line so far reached the file; fault() says why the first that did not.
     bool written() const { return m_fault.isEmpty(); }
     const QString& fault() const { return m_fault; }
-    // A record written under its number, logged before its commit; notStored when that commit failed
-    // afterwards and the record was rolled back.
-    void stored(const QString& path, FilePlace place, const QString& recno);
+    // A record written under its number (digest: StoredRecordDigest, or empty), logged before its commit and
+    // on the disk before it; notStored when that commit failed afterwards and the record was rolled back.
+    void stored(const QString& path, FilePlace place, const QString& recno, const QString& digest = QString());
     void notStored(const QString& recno);
     // The file was read to its end.
     void fileRead(const QString& path);
     // The run takes the file up after the records an earlier run stored.
     void resumedAfter(const QString& path, FilePlace place);
-    // One line of text; the bytes of a record as read, as one line.
+    // The lines written are on the disk; false (fault() says why) when they could not be put there.
+    bool sync();
+    // One line of text; the bytes of a record as read, as one line (LoggedRecordBytes).
     void line(const QString& text);
     void bytesLine(const QByteArray& bytes);
 
     static QString LogPath();
+    // The names the three-family import's logs have in the TMP folder, kept ones included.
+    static QStringList LogNames();
     // The TMP folder, ending in "/" (the system's temporary folder when none is set).
     static QString TmpFolder();
 
 private:
-    void write(const QByteArray& bytes);
+    void write(const QByteArray& bytes, bool durably = false);
 
     JobLog m_log;
     QString m_path;
     QString m_fault;
 };
 
-// What the log of an import run that did not end (killed, cut off, stopped) says the run stored.
-struct EarlierImport
-{
-    struct Stored
-    {
-        QString path;
-        FilePlace place;
-        QString recno; // "" for a run's starting point after an earlier run's records
-    };
-    QStringList logs; // the logs read
-    QList<Stored> stored; // in the order logged
-    QStringList filesRead; // read to their end
-
-    // Whether the earlier run stored or read anything of these files.
-    bool touches(const QStringList& files) const;
-    // The place of the last piece of the file the run stored (or went on after); piece 0 when none.
-    FilePlace lastPlace(const QString& path) const;
-    // The earlier runs of another log added to this one's.
-    void add(const EarlierImport& other);
-};
-
-// Reads TMP/log.txt (or the log at path) when the run that wrote it did not end; empty otherwise.
-EarlierImport ReadEarlierImport(const QString& path = MarcImportLog::LogPath());
+// What the logs of the three-family import's runs that did not end say (ReadEarlierImports over
+// MarcImportLog::LogNames()); with path, only that one log, when its run did not end.
+EarlierImport ReadEarlierImport();
+EarlierImport ReadEarlierImport(const QString& path);
 // When the earlier runs stored or read any of the files, asks the operator (a box titled title) whether
 // to go on after what they stored (Yes: earlier stays as read), to import the files whole (No: earlier
-// is emptied; wholeAgain says what that does to the records stored already) or not at all (Cancel:
-// false).
+// is forgotten; wholeAgain says what that does to the records stored already) or not at all (Cancel:
+// false). Earlier runs that stored or read nothing of the files as they now are ask nothing and are
+// forgotten too.
 bool AskToGoOnAfterEarlierImport(
     EarlierImport& earlier, const QStringList& files, const QString& title, const QString& wholeAgain);
-// The last record logged as stored was logged before its commit: a kill between leaves it logged and
-// not stored. Dropped from earlier when the family holds no record of its number. 0, or -1 when the
-// check could not be made (the error record says why).
+// The last record each log names as stored was logged before its commit: a kill between leaves it
+// logged and not stored, and its number free for a save meanwhile to take. Dropped from earlier when the
+// family holds no record of its number, or holds another record under it (its digest differs). 0, or -1
+// when the check could not be made (the error record says why).
 short SettleLastStored(EarlierImport& earlier, short kind);
 
 // Where and why an import run stopped before its end, and what it did of its input: the records

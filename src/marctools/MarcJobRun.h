@@ -84,6 +84,10 @@ public:
     // failures go to the log only), else cleanMessage when one is given. Returns the failed count.
     int finish(const QString& cleanMessage = QString(), const QString& failureMessage = QStringLiteral("EBM010"),
         bool showStopped = true);
+    // Waits until the records done so far are on the disk: a job's log says its run finished only after
+    // it. False when the sync failed: the run has stopped, and its records since the last sync count as
+    // failed.
+    bool syncDone() { return syncRecords(false); }
 
     bool isRunning() const { return m_running; }
     int total() const { return m_total; }

@@ -223,6 +223,12 @@ void frmMarcData::cmdImport_Click()
         return;
     }
     log.passedOver(inputs);
+    if (!TakeOverEarlierImports(m_resume, inputs.files, log, &why)) {
+        log.close();
+        m_run->abandon();
+        ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
+        return;
+    }
     m_elapsed.start();
     m_speedMarkMs = 0;
     lblStartTime->setText(timeOfDay());
@@ -249,6 +255,12 @@ void frmMarcData::cmdImport_Click()
         && !gOraDatabase->connection().isBroken() && !m_run->storageFailed();
     if (databaseThere)
         m_run->runRecord(QStringLiteral("（计数器）"), [&] { return RaiseRegisterAfterImport(kind, m_lastNumber); });
+    // The records are on the disk before the log's end says so: a power cut never leaves a log that says
+    // finished over records the database lost.
+    if (!m_run->syncDone() && !m_stop.stopped()) {
+        m_stop.where = QStringLiteral("（写到磁盘时）");
+        m_stop.why = m_run->stopReason();
+    }
     m_stop.tally.done = m_saved;
     m_stop.tally.failed = m_failed;
     const QString end = ImportEndMessage(windowTitle(), log, m_failed > 0 || m_run->failed() > 0, m_stop);
@@ -283,8 +295,9 @@ bool frmMarcData::askAboutEarlierRun(const QStringList& files, short kind)
 
 bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
 {
-    if (m_resume.filesRead.contains(path)) {
-        log.line(QStringLiteral("跳过上次已读完的文件：") + path);
+    if (m_resume.wasRead(path)) {
+        log.content(path);
+        log.skippedAsRead(path);
         return true;
     }
     log.file(path);
@@ -360,7 +373,7 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
     const int failedBefore = m_run->failed();
     bool logged = false;
     const auto logStored = [&](qint64 n) {
-        log.stored(path, at, RecordNumberText(n));
+        log.stored(path, at, RecordNumberText(n), StoredRecordDigest(record));
         logged = true;
         return log.written();
     };

@@ -4,6 +4,7 @@
 #include "ByHandSupport.h"
 #include "catalogaids/frmClassEdit.h"
 #include "commands/MenuDispatch.h"
+#include "core/LibDb.h"
 #include "core/DialogFocus.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/CommandItem.h"
@@ -15,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeySequence>
 #include <QMap>
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -88,6 +91,7 @@ QWidget* topLeftBox(QDialog* dialog)
 struct DialogSeen
 {
     QString cls;
+    QString command; // the toolbar command that opened it
     QString focus;
     QString topLeft;
     QStringList tabs; // the dialog's Tab order
@@ -108,7 +112,7 @@ class KeyboardByHand : public ::testing::Test
 protected:
     void SetUp() override
     {
-        program = std::make_unique<ProgramByHand>();
+        program = std::make_unique<ProgramByHand>(beforeStart);
         main = program->main();
         ASSERT_NE(main, nullptr);
         files.cancelUnscripted();
@@ -157,6 +161,7 @@ protected:
         m_looking = true;
         DialogSeen seen;
         seen.cls = classOf(dialog);
+        seen.command = opening;
         seen.focus = nameOf(dialog->focusWidget());
         seen.topLeft = nameOf(topLeftBox(dialog));
         if (walkDialogs) {
@@ -172,12 +177,14 @@ protected:
         m_looking = false;
     }
 
+    std::function<void(TestDatabase&)> beforeStart; // what the fresh database holds before the start
     std::unique_ptr<ProgramByHand> program;
     frmMain* main = nullptr;
     ScriptedFileDialogs files;
     QTimer watch;
     QList<DialogSeen> dialogs;
     bool walkDialogs = false;
+    QString opening; // the toolbar command last pressed
 
 private:
     bool m_looking = false;
@@ -195,6 +202,7 @@ TEST_F(KeyboardByHand, EveryEditorDialogOpensWithTheFocusInItsFirstBox)
         for (const QString& button : QStringList { "New", "Cancel", "Copy", "Cancel", "Modify", "Cancel" }) {
             if (!pressable(button))
                 continue;
+            opening = button;
             ClickToolbarButton(button);
             QCoreApplication::processEvents();
         }
@@ -214,12 +222,19 @@ TEST_F(KeyboardByHand, EveryEditorDialogOpensWithTheFocusInItsFirstBox)
         { "frmUserEdit", "txtName_0" },
         { "frmWordEdit", "txtWordEdit_1" },
     };
+    // Where Modify fixes the key box, the first box is the one after it.
+    const QMap<QString, QString> firstBoxesOfModify {
+        { "frmUserEdit", "txtName_1" },
+    };
     QStringList classes;
     for (const DialogSeen& seen : std::as_const(dialogs)) {
         SCOPED_TRACE(seen.cls.toStdString() + " tabs " + seen.tabs.join(u' ').toStdString());
         classes << seen.cls;
         EXPECT_EQ(seen.focus, seen.topLeft);
-        EXPECT_EQ(seen.focus, firstBoxes.value(seen.cls)) << "the table";
+        const QString first = seen.command == QLatin1String("Modify") && firstBoxesOfModify.contains(seen.cls)
+            ? firstBoxesOfModify.value(seen.cls)
+            : firstBoxes.value(seen.cls);
+        EXPECT_EQ(seen.focus, first) << "the table, after " << seen.command.toStdString();
         EXPECT_TRUE(seen.buttonsLast());
     }
     classes.removeDuplicates();
@@ -369,4 +384,75 @@ TEST_F(KeyboardByHand, TheBookNumberRowDialogOpensWithTheFocusInItsFirstBox)
     EXPECT_EQ(nameOf(dialog.focusWidget()), nameOf(topLeftBox(&dialog)));
     EXPECT_FALSE(qobject_cast<QPushButton*>(dialog.focusWidget()));
     dialog.reject();
+}
+
+// The same librarian on a database with two locations and two reader types: the lists of locations and
+// reader types, empty on a fresh database, have a choice to make.
+class KeyboardByHandWithLists : public KeyboardByHand
+{
+protected:
+    KeyboardByHandWithLists()
+    {
+        beforeStart = [](TestDatabase&) {
+            for (const char* sql :
+                { "INSERT INTO location_lst (location, location_name) VALUES ('A0001', '东区阅览室')",
+                    "INSERT INTO location_lst (location, location_name) VALUES ('A0002', '西区阅览室')",
+                    "INSERT INTO reader_type (redr_type_code, redr_type_name) VALUES ('01', '本科生')",
+                    "INSERT INTO reader_type (redr_type_code, redr_type_name) VALUES ('02', '研究生')" })
+                ASSERT_EQ(LIB_DB_Execute(QString::fromUtf8(sql), 0), 0) << sql << ": " << gErrDesc.toStdString();
+        };
+    }
+};
+
+
+// Escape in an open drop-down list of any module window closes the list and nothing else: no command
+// of the window runs behind it (its Cancel, which would ask to drop the edits), no question comes, and
+// the window's edits stay as they were. Each list is first given another item, which marks an edit
+// where the window keeps one, so that Cancel is on when Escape comes.
+TEST_F(KeyboardByHandWithLists, EscapeInAnOpenListOfAModuleWindowClosesOnlyTheList)
+{
+    QSignalSpy commands(main->tbToolbar, &CommandBar::itemClicked);
+    QStringList checked;
+    for (const QString& key : moduleCommands(*main->cmdBar)) {
+        open(key);
+        ModuleWindow* window = main->ActiveChildForm();
+        ASSERT_NE(window, nullptr) << key.toStdString();
+        for (QComboBox* list : window->findChildren<QComboBox*>()) {
+            if (!list->isVisible() || !list->isEnabled() || list->count() < 2)
+                continue;
+            const std::string where = key.toStdString() + " " + nameOf(list).toStdString();
+            main->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_F4);
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr) << where;
+            QWidget* inList = popup->focusWidget() ? popup->focusWidget() : popup;
+            QTest::keyClick(inList, list->currentIndex() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
+            QTest::keyClick(inList, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            if (QApplication::activeModalWidget() || !list->isVisible())
+                continue; // the choice opened or changed something else: the list is walked no further
+            const bool cancelOn = pressable(QStringLiteral("Cancel"));
+            const int chosen = list->currentIndex();
+            const int asked = program->messages.count();
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_F4);
+            popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr) << where;
+            commands.clear();
+            QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << where;
+            EXPECT_TRUE(commands.isEmpty()) << where << " ran " << commands.value(0).value(0).toString().toStdString();
+            EXPECT_EQ(program->messages.count(), asked) << where;
+            EXPECT_EQ(list->currentIndex(), chosen) << where;
+            EXPECT_EQ(pressable(QStringLiteral("Cancel")), cancelOn) << where;
+            checked << QString::fromStdString(where);
+        }
+        main->OpenToolGroup(1);
+    }
+    // The lists a choice in which changes nothing else: each of them was walked.
+    for (const char* list : { "mnuSystemBaseParam cmbBaseParam", "L24 cmbSortCode", "mnuCirculateCurrent cmbReaderType" })
+        EXPECT_TRUE(checked.contains(QString::fromUtf8(list))) << list << " in " << checked.join(u',').toStdString();
 }

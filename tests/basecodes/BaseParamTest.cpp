@@ -9,6 +9,7 @@
 #include "support/ModuleWindowTest.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -295,6 +296,43 @@ protected:
         EXPECT_FALSE(unsaved());
     }
 
+    // Escape in an open drop-down list closes the list and nothing else: the window's edits stay, no
+    // question comes; Escape with no list open is still the window's Cancel.
+    void escapeInAnOpenListLeavesTheEdits()
+    {
+        ScriptedMessages messages;
+        open();
+        mainWindow().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow()));
+        type(2, QStringLiteral("http://lib"));
+        tick(33); // the kinds' lists are open to a choice while their box is ticked
+        tick(34);
+        ASSERT_TRUE(unsaved());
+        int lists = 0;
+        for (QComboBox* list : { window->cmbBaseParam, window->cmbSort, window->cmbPregType, window->cmbReleType }) {
+            SCOPED_TRACE(list->objectName().toStdString());
+            if (!list->isEnabled() || !list->isVisible())
+                continue;
+            const int chosen = list->currentIndex();
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_F4);
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr) << "F4 opens the list";
+            QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Escape closes the list";
+            EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u' ').toStdString();
+            EXPECT_EQ(window->txtBaseParam[2]->text(), QStringLiteral("http://lib"));
+            EXPECT_EQ(list->currentIndex(), chosen);
+            EXPECT_TRUE(unsaved());
+            ++lists;
+        }
+        EXPECT_GE(lists, 1);
+        messages.answer(PromptAnswer::Cancel);
+        QTest::keyClick(window->cmbBaseParam, Qt::Key_Escape);
+        EXPECT_EQ(messages.arguments(), QStringList { "WCM001" }) << "with no list open Escape is the Cancel";
+        EXPECT_EQ(window->txtBaseParam[2]->text(), QStringLiteral("http://lib"));
+    }
+
     frmBaseParam* window = nullptr;
 };
 
@@ -317,6 +355,16 @@ TEST_F(BaseParamWindowTest, TypedValuesStopAtTheColumn)
 TEST_F(BaseParamOnPostgresTest, TypedValuesStopAtTheColumn)
 {
     typedValuesStopAtTheColumn();
+}
+
+TEST_F(BaseParamWindowTest, EscapeInAnOpenListLeavesTheEditsAndAsksNothing)
+{
+    escapeInAnOpenListLeavesTheEdits();
+}
+
+TEST_F(BaseParamOnPostgresTest, EscapeInAnOpenListLeavesTheEditsAndAsksNothing)
+{
+    escapeInAnOpenListLeavesTheEdits();
 }
 
 // Another program may have stored a longer value where the column lets it: it shows whole, and a save

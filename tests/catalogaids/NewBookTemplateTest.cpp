@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -163,14 +164,80 @@ TEST_P(NewBookTemplateTest, TheGridShowsTheSubClassesInUseWithTheirCodesPerSchem
         shownRows(*window), (QStringList { "子类名称|" + kClc + "|" + kSci, "01|文学|I2,I3-I7|", "02|科技||TP" }));
     EXPECT_TRUE(window->picHelp->text().endsWith(QStringLiteral("当前模板共有子类 2 个！")));
 
-    ClickGridCell(*window->spdTemplate, 2, 1); // a click on a cell chooses nothing
-    EXPECT_EQ(window->selectedRow(), 0);
-    EXPECT_FALSE(enabled(QStringLiteral("Modify")));
+    ClickGridCell(*window->spdTemplate, 2, 1); // a click on a cell highlights its row
+    EXPECT_EQ(window->selectedRow(), 2);
+    EXPECT_TRUE(enabled(QStringLiteral("Modify")));
+    EXPECT_TRUE(enabled(QStringLiteral("Delete")));
+    EXPECT_TRUE(enabled(QStringLiteral("New"))) << "New needs no row";
     ClickRowHeader(*window->spdTemplate, 3);
     EXPECT_EQ(window->selectedRow(), 3);
     EXPECT_TRUE(enabled(QStringLiteral("Modify")));
-    EXPECT_TRUE(enabled(QStringLiteral("Delete")));
-    EXPECT_FALSE(enabled(QStringLiteral("New")));
+}
+
+// Modify, Delete and Enter act on the highlighted sub-class, however the highlight got there: a
+// heading clicked and the arrow moved on, a cell of another row clicked, the keyboard alone.
+TEST_P(NewBookTemplateTest, TheHighlightedRowIsTheOneDeletedOrOpened)
+{
+    addSubClass(QStringLiteral("01"), QStringLiteral("Alpha"));
+    addSubClass(QStringLiteral("02"), QStringLiteral("Beta"));
+    addSubClass(QStringLiteral("03"), QStringLiteral("Gamma"));
+    addSubClass(QStringLiteral("04"), QStringLiteral("Delta"));
+    frmNewBook* window = open();
+    ASSERT_NE(window, nullptr);
+    DataGrid& grid = *window->spdTemplate;
+    QWidget* list = grid.view();
+    const auto names = [this] {
+        return column(QStringLiteral("SELECT sub_stat_name FROM stat_type_detl WHERE stat_type_code = 'N01' "
+                                     "ORDER BY sub_stat_code"));
+    };
+    const auto focusList = [&] {
+        mainWindow().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow()));
+        list->setFocus();
+    };
+    ScriptedMessages messages;
+
+    // The heading of Alpha clicked, Down, Del, OK: Beta goes.
+    focusList();
+    ClickRowHeader(grid, 2);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(window->selectedRow(), 3);
+    messages.answer(PromptAnswer::Ok);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(names(), (QStringList { "Alpha", "Gamma", "Delta" }));
+    EXPECT_EQ(window->selectedRow(), 0) << "the list read again has no highlighted row";
+    EXPECT_FALSE(enabled(QStringLiteral("Delete")));
+
+    // A click on a cell of another row after a heading: that row goes, by the toolbar's button.
+    ClickRowHeader(grid, 2);
+    ClickGridCell(grid, 4, 1);
+    messages.answer(PromptAnswer::Ok);
+    click(QStringLiteral("Delete"));
+    EXPECT_EQ(names(), (QStringList { "Alpha", "Gamma" }));
+
+    // The keyboard alone: into the list, Down to Gamma, Enter opens it; Cancel in the dialog writes
+    // nothing. Then Up to Alpha and Del.
+    focusList();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(window->selectedRow(), 3);
+    EXPECT_TRUE(enabled(QStringLiteral("Modify")));
+    QString opened;
+    PlayNextDialog<frmNewClsComp>([&opened](frmNewClsComp& dialog) {
+        opened = dialog.txtName->text();
+        dialog.cmdCancel->click();
+    });
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(opened, QStringLiteral("Gamma"));
+    focusList();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Up);
+    ASSERT_EQ(window->selectedRow(), 2);
+    messages.answer(PromptAnswer::Ok);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(names(), QStringList { "Gamma" });
 }
 
 TEST_P(NewBookTemplateTest, NewAddsASubClassWithTheNextCodeOrJoinsTheOneOfThatName)
@@ -353,14 +420,33 @@ TEST_P(NewBookTemplateTest, TheDialogsRowDeleteMovesTheRowsUp)
     ClickRowHeader(grid, 2);
     dialog.cmdDelete->click();
     EXPECT_EQ(codesShown(), (QStringList { "C1", "C3" }));
-    dialog.cmdDelete->click(); // the row that moved into the chosen place
+    dialog.cmdDelete->click(); // the row that moved into the highlighted place
     EXPECT_EQ(codesShown(), QStringList { "C1" });
-    dialog.cmdDelete->click(); // the chosen number now lies past the end: the last row goes
+    dialog.cmdDelete->click(); // the highlight moved to the last row: it goes
     EXPECT_EQ(grid.maxRows(), 0);
     EXPECT_EQ(dialog.selectedRow(), 0);
     dialog.cmdNew->click();
-    dialog.cmdDelete->click(); // nothing chosen: nothing happens
+    dialog.cmdDelete->click(); // nothing highlighted: nothing happens
     EXPECT_EQ(grid.maxRows(), 1);
+    grid.setMaxRows(0);
+
+    // The row highlighted by the arrow keys (or a click on one of its cells) is the one that goes,
+    // whatever heading was clicked before.
+    for (int row = 1; row <= 3; ++row) {
+        dialog.cmdNew->click();
+        grid.setText(row, 2, QStringLiteral("K%1").arg(row));
+    }
+    ClickRowHeader(grid, 1);
+    QTest::keyClick(grid.view(), Qt::Key_Down);
+    QTest::keyClick(grid.view(), Qt::Key_Down);
+    EXPECT_EQ(dialog.selectedRow(), 3);
+    dialog.cmdDelete->click();
+    EXPECT_EQ(codesShown(), (QStringList { "K1", "K2" }));
+    ClickRowHeader(grid, 2);
+    ClickGridCell(grid, 1, 2);
+    dialog.cmdDelete->click();
+    EXPECT_EQ(codesShown(), QStringList { "K2" });
+    grid.setText(1, 2, QString()); // one row with blank codes, as New and Delete left it above
 
     // Leaving a row with blank codes warns and lets the cursor go; an empty name gets the new
     // sub-class's name back.

@@ -443,3 +443,46 @@ TEST_P(PressBackendTest, APublisherIsNeitherTakenTwiceNorChangedAfterItsDelete)
         column(QStringLiteral("SELECT press_code FROM press ORDER BY press_code")), (QStringList { "7-02", "7-05" }));
     EXPECT_EQ(codesAndNames(*press), (QStringList { "7-02|文学社", "7-05|新社" })) << "the list is read again";
 }
+
+// The registration date is corrected in place, part by part, in the dialog Enter opens: the month typed
+// over to one whose days end before the day shown is taken while typing, refused at OK with the dialog
+// left open and nothing stored, and stored once the day is typed over too; the year and a Backspace
+// likewise.
+TEST_P(PressBackendTest, EachPartOfTheRegistrationDateIsTypedOverInPlace)
+{
+    addPublisher(QStringLiteral("7-5053"), QStringLiteral("甲社"));
+    execute(QStringLiteral("UPDATE press SET reg_date = '2026-01-31'"));
+    frmPress* press = open();
+    ASSERT_NE(press, nullptr);
+    ScriptedMessages messages;
+    bool played = false;
+    PlayNextDialog<frmPressEdit>([&](frmPressEdit& dialog) {
+        played = true;
+        LibText* date = dialog.txtPress[10];
+        ASSERT_EQ(date->text(), QStringLiteral("2026-01-31"));
+        SelectInBox(date, 5, 2);
+        QTest::keyClicks(date, QStringLiteral("02"));
+        EXPECT_EQ(date->text(), QStringLiteral("2026-02-31"));
+        dialog.cmdOK->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(messages.arguments(), QStringList { "E注册日期不是有效日期" });
+        EXPECT_EQ(stored(QStringLiteral("7-5053"), QStringLiteral("reg_date")), QStringList { "[2026-01-31]" });
+        SelectInBox(date, 8, 2);
+        QTest::keyClicks(date, QStringLiteral("28"));
+        SelectInBox(date, 0, 4);
+        QTest::keyClicks(date, QStringLiteral("2025"));
+        SelectInBox(date, 7, 0);
+        QTest::keyClick(date, Qt::Key_Backspace);
+        EXPECT_EQ(date->text(), QStringLiteral("2025-0-28"));
+        QTest::keyClick(date, Qt::Key_3);
+        EXPECT_EQ(date->text(), QStringLiteral("2025-03-28"));
+        dialog.cmdOK->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    press->spdPress->setFocus();
+    press->spdPress->setActiveCell(1, 1);
+    QTest::keyClick(press->spdPress->view(), Qt::Key_Return);
+    EXPECT_TRUE(played);
+    EXPECT_EQ(stored(QStringLiteral("7-5053"), QStringLiteral("reg_date")), QStringList { "[2025-03-28]" });
+    EXPECT_EQ(messages.count(), 1);
+}

@@ -169,8 +169,9 @@ TEST(FileJobPaths, FilesAreComparedAsTheFilesTheyName)
     EXPECT_EQ(OutputAmongInputs({ dir.filePath(QStringLiteral("x")) }, { file }), QString());
 }
 
-// A folder import over TMP reads none of what the job logs leave beside them: the kept log of a run
-// that did not finish holds the bytes of the records it failed, and would be imported as a MARC file.
+// A folder import over TMP reads none of what the job logs leave beside them, nor the other jobs' logs:
+// the kept log of a run that did not finish holds the bytes of the records it failed, and would be
+// imported as a MARC file.
 TEST(FileJobPaths, AFolderImportPassesOverWhatTheLogsLeaveBesideThem)
 {
     TestProgramFolder folder;
@@ -178,7 +179,11 @@ TEST(FileJobPaths, AFolderImportPassesOverWhatTheLogsLeaveBesideThem)
     ASSERT_TRUE(QDir().mkpath(tmp));
     const QStringList beside { QStringLiteral("log.unfinished-20261215-101010.txt"),
         QStringLiteral("Import20261214.unfinished-20261214-090000-2.txt"), QStringLiteral("log.txt.running"),
-        QStringLiteral("records.iso.lock"), QStringLiteral("log.txt.lock.next") };
+        QStringLiteral("records.iso.lock"), QStringLiteral("log.txt.lock.next"),
+        // The temporary a kill left of a mark being written; the other jobs' logs, which hold the bytes of
+        // the records they failed.
+        QStringLiteral("log.txt.running.Ab12Cd"), QStringLiteral("Import2026-01-02.txt"), QStringLiteral("success.txt"),
+        QStringLiteral("fail.txt") };
     for (const QString& name : beside + QStringList { QStringLiteral("records.iso") })
         folder.writeFile(QStringLiteral("TMP/") + name, QByteArray("x"));
     JobInputs inputs;

@@ -3,7 +3,8 @@
 // (MarcImportLog, the program's own writer) writes one after another (records stored under their
 // numbers and places, one rolled back, files read to their end, a run going on after an earlier one,
 // a record that failed with its reasons and its bytes as read, any other line of the program's), and
-// the place where a kill cut the file. The log is closed as a killed run leaves it and read again.
+// the place where a kill cut the file. The log is closed as a killed run leaves it and read again
+// (ReadEarlierImport, over ParseImportLog, the reader every import uses).
 // What the reading gives is held to the events themselves, as the log's rules say, worked out here:
 // each record stored whose line the kill left whole, less one rolled back by a later whole line (the
 // last one stored of its number), and each file read to its end, in the order written. Where a line
@@ -86,8 +87,8 @@ QString describe(const EarlierImport& e)
     QStringList lines;
     for (const EarlierImport::Stored& s : e.stored)
         lines << QStringLiteral("stored %1 %2/%3 %4").arg(s.recno).arg(s.place.piece).arg(s.place.line).arg(s.path);
-    for (const QString& f : e.filesRead)
-        lines << QStringLiteral("read %1").arg(f);
+    for (const EarlierImport::Read& r : e.read)
+        lines << QStringLiteral("read %1").arg(r.path);
     return lines.join(QStringLiteral("\n    "));
 }
 
@@ -182,10 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         switch (e.kind) {
         case Expected::Stored:
-            expected.stored.append({ e.path, e.place, e.recno });
+            expected.stored.append({ e.path, e.place, e.recno, QString(), QString(), 0 });
             break;
         case Expected::Resumed:
-            expected.stored.append({ e.path, e.place, QString() });
+            expected.stored.append({ e.path, e.place, QString(), QString(), QString(), 0 });
             break;
         case Expected::RolledBack:
             for (qsizetype i = expected.stored.size() - 1; i >= 0; --i)
@@ -195,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
             break;
         case Expected::FileRead:
-            expected.filesRead << e.path;
+            expected.read.append({ e.path, QString(), 0 });
             break;
         case Expected::Other:
             break;
@@ -203,11 +204,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const EarlierImport read = ReadEarlierImport(path);
     FUZZ_CHECK(read.logs == QStringList { path }, QStringLiteral("the log of a killed run is not read"));
-    bool same = read.stored.size() == expected.stored.size() && read.filesRead == expected.filesRead;
+    // The reader holds a path as the log wrote it; the run finds it again by the file's own name, a
+    // character GBK lacks in it or not.
+    bool same = read.stored.size() == expected.stored.size() && read.read.size() == expected.read.size();
     for (qsizetype i = 0; same && i < read.stored.size(); ++i) {
         const EarlierImport::Stored& a = read.stored[i];
         const EarlierImport::Stored& b = expected.stored[i];
-        same = a.path == b.path && a.place.piece == b.place.piece && a.place.line == b.place.line && a.recno == b.recno;
+        same = a.path == LoggedPathText(b.path) && a.place.piece == b.place.piece && a.place.line == b.place.line
+            && a.recno == b.recno;
+    }
+    for (qsizetype i = 0; same && i < read.read.size(); ++i)
+        same = read.read[i].path == LoggedPathText(expected.read[i].path) && read.wasRead(expected.read[i].path);
+    for (qsizetype i = 0; same && i < expected.stored.size(); ++i) {
+        // The last piece stored of a file is where the next run goes on.
+        const FilePlace last = read.lastPlace(expected.stored[i].path);
+        same = last.piece >= expected.stored[i].place.piece;
     }
     FUZZ_CHECK(same,
         QStringLiteral("the log of a killed run (%1 of %2 bytes kept) reads\n    %3\n  the run wrote\n    %4")

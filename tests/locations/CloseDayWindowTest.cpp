@@ -2,7 +2,11 @@
 // deleted, and the temporary extension of the loans falling due in a new period.
 #include "OpenCloseWindowFixture.h"
 
+#include "platform/widgets/LibText.h"
+#include "support/GridActions.h"
 #include "support/OtherWorkstation.h"
+
+#include <QTest>
 
 namespace {
 
@@ -439,3 +443,44 @@ TEST_P(CloseDayWorkstationsTest, AnExtensionPastTheLastDayIsRefusedAndTheLoansSt
 }
 
 OSTREL_BOTH_BACKENDS(CloseDayWorkstationsTest);
+
+// A period opened with Enter is corrected in place: each part of both days selected and typed over,
+// or rubbed out with Backspace and typed again, and OK stores what was typed.
+TEST_P(CloseDayWorkstationsTest, EachPartOfBothDaysIsTypedOverInPlace)
+{
+    storePeriod("02", "2026-10-01", "2026-10-07", 3);
+    ScriptedMessages messages;
+    openPeriods();
+    bool played = false;
+    PlayNextDialog<frmCloseDayEdit>([&](frmCloseDayEdit& dialog) {
+        played = true;
+        LibText* begin = dialog.txtCloseDayEdit[0];
+        LibText* end = dialog.txtCloseDayEdit[1];
+        SelectInBox(begin, 5, 2);
+        QTest::keyClicks(begin, QStringLiteral("01"));
+        EXPECT_EQ(begin->text(), QStringLiteral("2026-01-01"));
+        SelectInBox(end, 5, 2);
+        QTest::keyClicks(end, QStringLiteral("01"));
+        EXPECT_EQ(end->text(), QStringLiteral("2026-01-07"));
+        SelectInBox(begin, 0, 4);
+        QTest::keyClicks(begin, QStringLiteral("2027"));
+        SelectInBox(end, 0, 4);
+        QTest::keyClicks(end, QStringLiteral("2027"));
+        SelectInBox(end, 10, 0);
+        QTest::keyClick(end, Qt::Key_Backspace);
+        QTest::keyClick(end, Qt::Key_Backspace);
+        QTest::keyClicks(end, QStringLiteral("09"));
+        SelectInBox(begin, 8, 2);
+        QTest::keyClicks(begin, QStringLiteral("02"));
+        EXPECT_EQ(begin->text() + QLatin1Char(' ') + end->text(), QStringLiteral("2027-01-02 2027-01-09"));
+        dialog.cmdOk->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    periods().setFocus();
+    periods().setActiveCell(1, 1);
+    QTest::keyClick(periods().view(), Qt::Key_Return);
+    EXPECT_TRUE(played);
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u' ').toStdString();
+    EXPECT_EQ(periodsStored(), QStringList { "02 2027-01-02 2027-01-09 3" });
+}
+

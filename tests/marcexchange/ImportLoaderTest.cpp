@@ -148,8 +148,8 @@ protected:
     {
         QStringList lines = logLines(p);
         lines.removeIf([](const QString& line) {
-            return line.startsWith(QStringLiteral("已存入 记录号"))
-                || line.startsWith(QStringLiteral("没有存入 记录号")) || line.startsWith(QStringLiteral("文件读完："));
+            return line.startsWith(QStringLiteral("已存入 记录号")) || line.startsWith(QStringLiteral("没有存入 记录号"))
+                || line.startsWith(QStringLiteral("文件读完：")) || line.startsWith(QStringLiteral("文件内容："));
         });
         return lines;
     }
@@ -941,6 +941,46 @@ TEST_P(ImportLoader, AKilledWizardRunsLogNamesEveryRecordItStoredAndTheNextRunGo
     const ImportProgress again = import(path);
     EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
     EXPECT_EQ(again.presentRecords, kRecords);
+}
+
+// A run of an earlier day killed; the operator answers No (read the file whole): the records stored are
+// recognised, none stored twice, and the question about that day's run does not come back at the next run.
+TEST_P(ImportLoader, AfterNoTheQuestionAboutAnEarlierDaysKilledRunDoesNotComeBack)
+{
+    constexpr int kRecords = 300;
+    QByteArray bytes;
+    for (int i = 1; i <= kRecords; ++i)
+        bytes += record(RecNo(5000 + i)) + "\r\n";
+    const QString path = writeFile("day.iso", bytes);
+    const QString log = ImportLogPath();
+    ASSERT_FALSE(log.isEmpty());
+    {
+        ChildProgram run(
+            QStringLiteral("WizardImportUntilKilled"), { database->folder().path(), MarcImportLog::TmpFolder(), path });
+        QDeadlineTimer deadline(300000);
+        while (storedLines(log) < 5 && !deadline.hasExpired())
+            QThread::msleep(1);
+        run.kill();
+        ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
+    }
+    // The killed run was an earlier day's.
+    const QString earlierDay = MarcImportLog::TmpFolder() + QStringLiteral("Import2026-01-02.txt");
+    ASSERT_TRUE(QFile::rename(log, earlierDay));
+    ASSERT_TRUE(QFile::rename(JobLog::RunningMarkPath(log), JobLog::RunningMarkPath(earlierDay)));
+    const int stored = count("SELECT count(*) FROM marc");
+    ASSERT_GT(stored, 0);
+    ASSERT_LT(stored, kRecords) << "killed before the end";
+
+    messages->answer(PromptAnswer::No);
+    const ImportProgress whole = import(path);
+    ASSERT_EQ(messages->count(), 2) << messages->texts().join(u'\n').toStdString();
+    EXPECT_TRUE(messages->texts().value(0).contains(QStringLiteral("上次导入这些文件没有做完")));
+    EXPECT_EQ(whole.newRecords, kRecords - stored);
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), kRecords);
+
+    import(path);
+    EXPECT_EQ(messages->codes(), QStringList { "ICM300" }) << messages->texts().join(u'\n').toStdString();
+    EXPECT_FALSE(JobLog::LeftUnfinished(earlierDay)) << "the earlier day's run is taken over";
 }
 
 // The number guessed from a record's directory is the 001 the parser reads, on the records libraries

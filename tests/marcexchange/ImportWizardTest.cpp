@@ -328,6 +328,7 @@ TEST_F(ImportWizard, RecordsAlreadyPresentAreToldApartFromNewOnes)
     const QString file = tmp + QStringLiteral("again.iso");
     EXPECT_EQ(lines,
         (QStringList { QStringLiteral("跳过本次导入写入的文件：") + logPath, QStringLiteral("MARC 文件：") + file,
+            QStringLiteral("文件内容：") + ImportFileContent(file) + QStringLiteral("：") + file,
             QStringLiteral("已存入 记录号%1 第1条 第1行：").arg(RecNo(21)) + file,
             QStringLiteral("记录%1已存在，没有改动；补入索书号0个、复本1册").arg(RecNo(21)),
             QStringLiteral("已存入 记录号%1 第2条 第2行：").arg(RecNo(23)) + file, QStringLiteral("文件读完：") + file,
@@ -461,17 +462,30 @@ TEST_P(ImportAgain, AFileImportedAgainFindsItsRecordsAndCopiesPresent)
 
 // A run of the file that did not end (its log still marked as running, as a kill leaves it): step 4's
 // Import says so and, answered Yes, goes on after the records that run stored; the last one it logged is
-// read again and found present.
+// read again and found present, and no record is stored twice. (The bytes of the file stay as they
+// were: a file whose bytes changed is another file, which no run goes on in.)
 TEST_P(ImportAgain, AFileWhoseLastRunDidNotEndIsGoneOnAfterItsStoredRecords)
 {
     ScriptedMessages messages;
     messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok, PromptAnswer::Yes });
-    const QString file = writeFile("three.iso", recordLine(51) + recordLine(52));
+    const QString file = writeFile("three.iso", recordLine(51) + recordLine(52) + recordLine(53));
     QStringList outcomes;
     const auto run = [&](WizardStep& s) {
         auto& step = as<frmImport04>(s);
         QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
         outcomes << step.lblOutcome->text();
+    };
+    // The log as a kill just after the second record's line would have left it, still marked as running.
+    const auto killedAfterTheSecondRecord = [] {
+        QFile log(ImportLogPath());
+        ASSERT_TRUE(log.open(QIODevice::ReadWrite));
+        const qsizetype cut = log.readAll().indexOf(gbk::encode(QStringLiteral("已存入 记录号") + RecNo(53)));
+        ASSERT_GT(cut, 0);
+        ASSERT_TRUE(log.resize(cut));
+        log.close();
+        QFile mark(JobLog::RunningMarkPath(ImportLogPath()));
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly) && mark.write("2026-12-15 08:00:00\n") > 0);
+        mark.close();
     };
     WizardPlayer player;
     player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
@@ -480,20 +494,7 @@ TEST_P(ImportAgain, AFileWhoseLastRunDidNotEndIsGoneOnAfterItsStoredRecords)
         .then(QStringLiteral("frmImport04"),
             [&](WizardStep& s) {
                 run(s);
-                // As if that run had been killed just after it logged its second record, and the file had
-                // a third record: its log as it stood then, still marked as running.
-                QFile log(ImportLogPath());
-                ASSERT_TRUE(log.open(QIODevice::ReadWrite));
-                const qsizetype cut = log.readAll().indexOf(gbk::encode(QStringLiteral("文件读完：")));
-                ASSERT_GT(cut, 0);
-                ASSERT_TRUE(log.resize(cut));
-                log.close();
-                QFile mark(JobLog::RunningMarkPath(ImportLogPath()));
-                ASSERT_TRUE(mark.open(QIODevice::WriteOnly) && mark.write("2026-12-15 08:00:00\n") > 0);
-                mark.close();
-                QFile more(file);
-                ASSERT_TRUE(more.open(QIODevice::Append) && more.write(recordLine(53)) > 0);
-                more.close();
+                killedAfterTheSecondRecord();
                 s.cmdBack->click();
             })
         .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
@@ -510,12 +511,15 @@ TEST_P(ImportAgain, AFileWhoseLastRunDidNotEndIsGoneOnAfterItsStoredRecords)
         && question.contains(QDir::toNativeSeparators(file) + QStringLiteral("：已存入到第1条（第1行）")))
         << question.toStdString();
     EXPECT_EQ(messages.codes().value(4), QStringLiteral("ICM300"));
+    // The first record is passed over; the second, logged but maybe never committed, and the third are
+    // read and found.
     EXPECT_EQ(outcomes.value(1),
-        QStringLiteral("新记录1条，已有记录1条（补入索书号0个、复本0册，已有索书号0个、复本1册），出错0条；"
+        QStringLiteral("新记录0条，已有记录2条（补入索书号0个、复本0册，已有索书号0个、复本2册），出错0条；"
                        "拒收馆藏0项（索书号0个、复本0个）"));
     EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM indi_acct ORDER BY prop_no")),
         (QStringList { "P" + RecNo(51), "P" + RecNo(52), "P" + RecNo(53) }));
     EXPECT_FALSE(JobLog::LeftUnfinished(ImportLogPath()));
+
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportAgain, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),

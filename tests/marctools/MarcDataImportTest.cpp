@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -437,6 +438,98 @@ TEST_P(MarcDataImport, AKilledImportsLogNamesEveryRecordItStoredAndTheNextRunGoe
         << "the logs of the two killed runs are kept";
 }
 
+// A failed record's bytes, whatever they hold, are one line of the log the next run reads nothing from:
+// lines shaped like the log's own, line feeds without their CR, CRs alone; and a file named with
+// characters GBK lacks is found again by its name. Each case is a killed run's log read back.
+TEST(MarcImportLogReading, AFailedRecordsBytesAreNoLineTheNextRunReadsAndNamesGbkLacksAreFoundAgain)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("a.iso"));
+    const QString foreign = folder.filePath(QStringLiteral("ö") + QString::fromUcs4(U"\U00020000") + QStringLiteral(".iso"));
+    const QByteArray storedShaped = gbk::encode(QStringLiteral("已存入 记录号0000000007 第1条 第1行：") + file);
+    const QByteArray readShaped = gbk::encode(QStringLiteral("文件读完：") + file);
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        QByteArray logged; // the bytes as the log line holds them
+    };
+    const QList<Case> cases {
+        { "a stored line among the bytes", "00120nam\r\n" + storedShaped + "\r\n", "00120nam<0D><0A>" + storedShaped + "<0D><0A>" },
+        { "the bytes begin as a stored line", storedShaped, "<" + QByteArray::number(uchar(storedShaped[0]), 16).toUpper() + ">" + storedShaped.mid(1) },
+        { "a file read among the bytes", "x\n" + readShaped, "x<0A>" + readShaped },
+        { "a line feed without its CR", "00120nam\n\x1e" "abc\x1d", "00120nam<0A>\x1e" "abc\x1d" },
+        { "a CR alone, last", "abc\r", "abc<0D>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder.filePath(QStringLiteral("log.txt"));
+        {
+            MarcImportLog log;
+            QString why;
+            ASSERT_TRUE(log.openAt(path, &why)) << why.toStdString();
+            log.stored(foreign, FilePlace { 1, 1 }, QStringLiteral("0000000001"));
+            log.failure(QString(), { QStringLiteral("字段200") }, c.bytes);
+            log.stored(foreign, FilePlace { 3, 2 }, QStringLiteral("0000000002"));
+            log.fileRead(foreign);
+            ASSERT_TRUE(log.written()) << log.fault().toStdString();
+            log.close(); // killed
+        }
+        QFile raw(path);
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        const QByteArray text = raw.readAll();
+        EXPECT_TRUE(text.contains("\r\n" + c.logged + "\r\n")) << text.toStdString();
+        const EarlierImport earlier = ReadEarlierImport(path);
+        ASSERT_EQ(earlier.stored.size(), 2);
+        EXPECT_EQ(earlier.stored[0].recno, QStringLiteral("0000000001"));
+        EXPECT_EQ(earlier.stored[1].recno, QStringLiteral("0000000002"));
+        EXPECT_EQ(earlier.read.size(), 1);
+        EXPECT_FALSE(earlier.touches({ file })) << "the record's bytes name the file, the run did not";
+        EXPECT_TRUE(earlier.wasRead(foreign));
+        EXPECT_EQ(earlier.lastPlace(foreign).piece, 3);
+        ASSERT_TRUE(QFile::remove(path));
+        QFile::remove(JobLog::RunningMarkPath(path));
+    }
+}
+
+// The log's text lines are one line each whatever their text holds: a file named with a line break and
+// a line shaped like the log's own after it, and a message over several lines (a server's), never read
+// as a record stored or a file read; the file so named is found again by its name.
+TEST(MarcImportLogReading, TextLinesHoldingLineBreaksAreOneLineAndTheirFilesAreFoundAgain)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString other = folder.filePath(QStringLiteral("b.iso"));
+    const QString storedShaped = QStringLiteral("已存入 记录号0000000009 第5条 第5行：") + other;
+    const QString readShaped = QStringLiteral("文件读完：") + other;
+    const QString named = folder.filePath(QStringLiteral("a\r\n") + storedShaped + QStringLiteral("\n") + readShaped);
+    const QString path = folder.filePath(QStringLiteral("log.txt"));
+    {
+        MarcImportLog log;
+        QString why;
+        ASSERT_TRUE(log.openAt(path, &why)) << why.toStdString();
+        log.file(named);
+        log.stored(named, FilePlace { 1, 1 }, QStringLiteral("0000000001"));
+        log.line(QStringLiteral("ERROR: value too long\r\n") + storedShaped + QStringLiteral("\n") + readShaped);
+        log.line(QStringLiteral("跳过上次已读完的文件：") + named);
+        ASSERT_TRUE(log.written()) << log.fault().toStdString();
+        log.close(); // killed
+    }
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray text = raw.readAll();
+    EXPECT_EQ(text.count("\r\n"), 4) << text.toStdString();
+    EXPECT_EQ(text.count('\n'), 4) << text.toStdString();
+    const EarlierImport earlier = ReadEarlierImport(path);
+    ASSERT_EQ(earlier.stored.size(), 1);
+    EXPECT_EQ(earlier.stored[0].recno, QStringLiteral("0000000001"));
+    EXPECT_EQ(earlier.read.size(), 1);
+    EXPECT_TRUE(earlier.wasRead(named)) << "passed over as read, by its name";
+    EXPECT_FALSE(earlier.touches({ other })) << "the lines name the file, the run did not";
+    EXPECT_EQ(earlier.lastPlace(named).piece, 1);
+}
+
 // The import's run on another workstation working in the same program folder, its log open.
 OSTREL_CHILD_JOB(ImportLogOpen)
 {
@@ -651,10 +744,15 @@ TEST_P(MarcDataImport, TheLogInTheChosenFolderIsNeverRead)
     EXPECT_EQ(import(w, tmp, QString()), QStringLiteral("ICM300"));
     EXPECT_EQ(w.lblTotalNum->text(), "1");
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM marc")), QStringList { "1" });
-    const QStringList log = logFile().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // The digest of the record as stored left out of its line.
+    const QStringList log = logFile()
+                                .remove(QRegularExpression(QStringLiteral(" 摘要[0-9a-f]+")))
+                                .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_EQ(log,
         (QStringList { QStringLiteral("跳过本次导入写入的文件：") + MarcImportLog::LogPath(),
             QStringLiteral("MARC 文件：") + handover.fileName(),
+            QStringLiteral("文件内容：") + ImportFileContent(handover.fileName()) + QStringLiteral("：")
+                + handover.fileName(),
             QStringLiteral("已存入 记录号%1 第1条 第1行：").arg(RecNo(1)) + handover.fileName(),
             QStringLiteral("文件读完：") + handover.fileName() }));
 

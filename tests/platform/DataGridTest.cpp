@@ -1,6 +1,7 @@
 // The grid as the editors drive it: offscreen, with real clicks and keystrokes.
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridModel.h"
+#include "platform/widgets/BoxWord.h"
 #include "support/GridActions.h"
 
 #include <QAbstractItemModelTester>
@@ -127,8 +128,46 @@ TEST_F(DataGridTest, TypingWritesThroughAndRespectsTheColumn)
 
     type(2, 4, QStringLiteral("6.8x3"));
     EXPECT_EQ(grid->text(2, 4), QStringLiteral("6.83")) << "a number cell takes no letters";
+    endEdit(Qt::Key_Return);
+    EXPECT_EQ(grid->text(2, 4), QStringLiteral("6.83")) << "Enter keeps what was typed";
+}
+
+// Escape in a cell being edited gives the cell back what it held when the editor opened, though each
+// keystroke was written through (and announced) as it came; Enter or a move keeps the text.
+TEST_F(DataGridTest, EscapeInACellBeingEditedBringsBackItsValue)
+{
+    grid->setText(2, 4, QStringLiteral("1000000000")); // stored, beyond what the column's rule takes
+    const struct
+    {
+        const char* what;
+        int row;
+        int col;
+        const char* typed;
+        const char* before;
+    } cases[] = {
+        { "a text cell", 1, 2, "新名称", "name1" },
+        { "a number cell", 3, 4, "6.83", "" },
+        { "a stored value the rule refuses", 2, 4, "12", "1000000000" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSignalSpy edited(grid.get(), &DataGrid::edited);
+        type(c.row, c.col, QString::fromUtf8(c.typed));
+        ASSERT_TRUE(grid->isEditing());
+        EXPECT_EQ(grid->text(c.row, c.col), QString::fromUtf8(c.typed)) << "written through while typed";
+        endEdit(Qt::Key_Escape);
+        EXPECT_FALSE(grid->isEditing());
+        EXPECT_EQ(grid->text(c.row, c.col), QString::fromUtf8(c.before));
+        ASSERT_FALSE(edited.isEmpty());
+        EXPECT_EQ(edited.last().at(0).toInt(), c.row) << "the value brought back is announced as the keys were";
+    }
+
+    // Typing, Enter, then a new edit of the same cell and Escape: the value Enter kept comes back.
+    type(1, 2, QStringLiteral("甲"));
+    endEdit(Qt::Key_Return);
+    type(1, 2, QStringLiteral("乙"));
     endEdit(Qt::Key_Escape);
-    EXPECT_EQ(grid->text(2, 4), QStringLiteral("6.83")) << "what was typed stays";
+    EXPECT_EQ(grid->text(1, 2), QStringLiteral("甲"));
 }
 
 TEST_F(DataGridTest, CheckBoxesToggleByClickAndReadAsOneOrZero)
@@ -174,6 +213,7 @@ TEST_F(DataGridTest, ComboAndTimeCells)
     EXPECT_EQ(grid->text(1, 2), QStringLiteral("科图法"));
     EXPECT_EQ(edited.count(), 1);
     endEdit(Qt::Key_Escape);
+    EXPECT_EQ(grid->text(1, 2), QStringLiteral("name1")) << "Escape takes the choice back";
 
     grid->setColumnType(4, GridCellType::Time);
     grid->setText(3, 4, QStringLiteral("00:00"));
@@ -393,4 +433,28 @@ TEST_F(GridKeysTest, EnterOnARowActsAsADoubleClick)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(grid->text(1, 2), QStringLiteral("z"));
     EXPECT_EQ(doubled.count(), 0);
+}
+
+// A number pasted into a number cell's editor with blanks around it is taken without them; a paste the
+// column refuses leaves the cell as it was and says so under the cell.
+TEST_F(DataGridTest, ANumberPastedIntoACellLosesItsBlanks)
+{
+    const struct
+    {
+        const char* pasted;
+        const char* shown;
+    } cases[] = { { " 12.50 ", "12.50" }, { "\t7\n", "7" }, { " 12.5x ", "" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        grid->setText(3, 4, QString());
+        grid->setActiveCell(3, 4);
+        QTest::keyClick(grid->view(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        PasteText(editor, QString::fromUtf8(c.pasted));
+        EXPECT_EQ(grid->text(3, 4), QString::fromUtf8(c.shown));
+        if (QByteArray(c.shown).isEmpty())
+            EXPECT_FALSE(BoxWord(editor).isEmpty());
+        endEdit(Qt::Key_Return);
+    }
 }

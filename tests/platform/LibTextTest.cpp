@@ -1,10 +1,15 @@
+#include "platform/widgets/BoxWord.h"
 #include "platform/widgets/LibText.h"
 #include "platform/widgets/PlainNumberValidator.h"
+#include "support/GridActions.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <QTest>
 
@@ -33,9 +38,18 @@ TEST(MaskValidator, MasksTakeDigitsRunByRunAndBringTheirSeparators)
         { "####-##-##", Mode::Date, "2024-1", QValidator::Intermediate, "2024-1" },
         { "####-##-##", Mode::Date, "2024/01", QValidator::Invalid, "2024/01" },
         { "####-##-##", Mode::Date, "2024-02-29", QValidator::Acceptable, "2024-02-29" },
-        { "####-##-##", Mode::Date, "2023-02-29", QValidator::Invalid, "" },
-        { "####-##-##", Mode::Date, "2024-02-30", QValidator::Invalid, "" },
-        { "####-##-##", Mode::Date, "2024-04-31", QValidator::Invalid, "" },
+        // A whole date the calendar lacks is on its way to a date (its month typed over before its day),
+        // never complete: the box judges it when it is left.
+        { "####-##-##", Mode::Date, "2023-02-29", QValidator::Intermediate, "2023-02-29" },
+        { "####-##-##", Mode::Date, "2024-02-30", QValidator::Intermediate, "2024-02-30" },
+        { "####-##-##", Mode::Date, "2024-04-31", QValidator::Intermediate, "2024-04-31" },
+        // A part emptied or cut short while it is typed over.
+        { "####-##-##", Mode::Date, "2026-0-24", QValidator::Intermediate, "2026-0-24" },
+        { "####-##-##", Mode::Date, "2026--24", QValidator::Intermediate, "2026--24" },
+        { "####-##-##", Mode::Date, "2-01-24", QValidator::Intermediate, "2-01-24" },
+        { "####-##-##", Mode::Date, "2026-1-2", QValidator::Intermediate, "2026-1-2" },
+        { "####-##-##", Mode::Date, "2026-0-32", QValidator::Invalid, "" },
+        { "###.##", Mode::Any, "12.50", QValidator::Acceptable, "12.50" },
         { "####-##-##", Mode::Date, "2024-13", QValidator::Invalid, "" },
         { "####-##-##", Mode::Date, "2024-00", QValidator::Invalid, "" },
         { "####-##-##", Mode::Date, "2024-12-32", QValidator::Invalid, "" },
@@ -73,10 +87,10 @@ TEST(LibText, TypingFollowsTheMask)
         { "###.##", "12.345", "12.34" },
         { "####-##-##", "20240105", "2024-01-05" },
         { "####-##-##", "2024-01-05", "2024-01-05" },
-        { "####-##-##", "20240230", "2024-02-3" }, // no 30 February: the last key is refused
+        { "####-##-##", "20240230", "2024-02-30" }, // no 30 February: judged when the box is left
         { "####-##-##", "20241345", "2024-1" }, // no thirteenth month, nor a day 45 of it
         { "####-##-##", "20240229", "2024-02-29" },
-        { "####-##-##", "20230229", "2023-02-2" },
+        { "####-##-##", "20230229", "2023-02-29" },
         { "##", "123", "12" },
         { "##########", "0000000000", "0000000000" },
     };
@@ -211,4 +225,152 @@ TEST(LibText, StoredTextsShowWhole)
     box.clear();
     QTest::keyClicks(&box, QStringLiteral("1x2"));
     EXPECT_EQ(box.text(), QStringLiteral("12")) << "without a mask the digits mode still holds";
+}
+
+namespace {
+
+// A window with the box under test and a second box to leave it for.
+struct BoxWindow
+{
+    BoxWindow()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        box = new LibText;
+        other = new LibText;
+        layout->addWidget(box);
+        layout->addWidget(other);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+    }
+    QWidget window;
+    LibText* box;
+    LibText* other;
+};
+
+} // namespace
+
+// A date in the box is corrected in place: any part selected and typed over, or rubbed out with
+// Backspace and typed again, passes through states that are no date and ends as the date typed.
+TEST(LibText, EachPartOfADateIsTypedOverInPlace)
+{
+    const struct
+    {
+        const char* what;
+        int from; // the caret, or the start of the selection
+        int length; // what Shift+Right selects from there
+        QList<int> keys; // Backspace, or a digit key
+        const char* shown;
+    } cases[] = {
+        { "the month typed over", 5, 2, { Qt::Key_1, Qt::Key_2 }, "2026-12-24" },
+        { "the month, first key", 5, 2, { Qt::Key_0 }, "2026-0-24" },
+        { "the year typed over", 0, 4, { Qt::Key_2, Qt::Key_0, Qt::Key_2, Qt::Key_5 }, "2025-01-24" },
+        { "the day typed over", 8, 2, { Qt::Key_0, Qt::Key_5 }, "2026-01-05" },
+        { "Backspace after the month", 7, 0, { Qt::Key_Backspace }, "2026-0-24" },
+        { "Backspace, then a digit", 7, 0, { Qt::Key_Backspace, Qt::Key_3 }, "2026-03-24" },
+        { "the month rubbed out and typed", 7, 0, { Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_1, Qt::Key_1 },
+            "2026-11-24" },
+        { "the year rubbed out and typed", 4, 0,
+            { Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_1, Qt::Key_9,
+                Qt::Key_9, Qt::Key_9 },
+            "1999-01-24" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxWindow w;
+        w.box->setTextMask(QStringLiteral("####-##-##"));
+        w.box->setText(QStringLiteral("2026-01-24"));
+        QTest::keyClick(w.box, Qt::Key_Home);
+        for (int i = 0; i < c.from; ++i)
+            QTest::keyClick(w.box, Qt::Key_Right);
+        for (int i = 0; i < c.length; ++i)
+            QTest::keyClick(w.box, Qt::Key_Right, Qt::ShiftModifier);
+        for (int key : c.keys)
+            QTest::keyClick(w.box, Qt::Key(key));
+        EXPECT_EQ(w.box->text(), QString::fromLatin1(c.shown));
+    }
+
+    // Typed over to a day the calendar lacks: the box keeps it, says so when it is left, and holds no
+    // date until the day is corrected.
+    BoxWindow w;
+    w.box->setTextMask(QStringLiteral("####-##-##"));
+    w.box->setText(QStringLiteral("2026-01-31"));
+    EXPECT_TRUE(w.box->holdsDateOrNothing());
+    w.box->setSelection(5, 2);
+    QTest::keyClicks(w.box, QStringLiteral("02"));
+    EXPECT_EQ(w.box->text(), QStringLiteral("2026-02-31"));
+    EXPECT_TRUE(BoxWord(w.box).isEmpty()) << "nothing is said while the box is being typed in";
+    QTest::keyClick(w.box, Qt::Key_Tab);
+    EXPECT_TRUE(w.other->hasFocus());
+    EXPECT_FALSE(w.box->holdsDateOrNothing());
+    EXPECT_TRUE(BoxWord(w.box).contains(QStringLiteral("“2026-02-31”不是有效日期"))) << BoxWord(w.box).toStdString();
+
+    // A stored value left alone is not judged on the way through.
+    BoxWindow untouched;
+    untouched.box->setTextMask(QStringLiteral("####-##-##"));
+    untouched.box->setText(QStringLiteral("20240105"));
+    QTest::keyClick(untouched.box, Qt::Key_Tab);
+    EXPECT_TRUE(BoxWord(untouched.box).isEmpty());
+}
+
+// A number or a date pasted or dropped with blanks around it (copied from a table, a mail) is taken
+// without them, before the box's rule and its length limit judge it; text the rule still refuses leaves
+// the box as it was and gets a word under the box. A box without a rule takes the text as it is.
+TEST(LibText, PastedTextLosesTheBlanksAroundItBeforeTheRuleJudgesIt)
+{
+    enum class Rule
+    {
+        Mask,
+        PlainNumber,
+        None
+    };
+    const struct
+    {
+        Rule rule;
+        const char* mask;
+        int maxLength;
+        const char* pasted;
+        const char* shown;
+    } cases[] = {
+        { Rule::Mask, "#####", 32767, " 12 ", "12" },
+        { Rule::Mask, "###.##", 32767, " 12.50 ", "12.50" },
+        { Rule::Mask, "###.##", 6, " 123.45 ", "123.45" }, // not cut to " 123.4" by the limit
+        { Rule::Mask, "####-##-##", 10, "\t2026-01-24\r\n", "2026-01-24" },
+        { Rule::Mask, "##", 32767, "\u30007\u3000", "7" }, // full-width spaces
+        { Rule::PlainNumber, "", 13, "  9999999999.99  ", "9999999999.99" },
+        { Rule::PlainNumber, "", 32767, " 12 ", "12" },
+        { Rule::Mask, "#####", 32767, " 12a ", "" },
+        { Rule::PlainNumber, "", 32767, " 1 2 ", "" },
+        { Rule::None, "", 32767, " 名称 ", " 名称 " },
+    };
+    for (const auto& c : cases) {
+        for (const char* way : { "Ctrl+V", "the context menu", "a drop" }) {
+            SCOPED_TRACE(std::string(c.pasted) + " by " + way);
+            BoxWindow w;
+            LibText& box = *w.box;
+            if (c.rule == Rule::Mask)
+                box.setTextMask(QString::fromLatin1(c.mask));
+            if (c.rule == Rule::PlainNumber)
+                box.setValidator(new PlainNumberValidator(10, 2, &box));
+            box.setMaxLength(c.maxLength);
+            const QString text = QString::fromUtf8(c.pasted);
+            if (QByteArray(way) == "Ctrl+V") {
+                PasteText(&box, text);
+            } else if (QByteArray(way) == "the context menu") {
+                ASSERT_TRUE(PasteFromContextMenu(&box, text));
+            } else {
+                QMimeData data;
+                data.setText(text);
+                // The drop as the box gets it at the end of a drag (no drag runs offscreen).
+                QDropEvent drop(QPointF(box.rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                static_cast<QObject&>(box).event(&drop);
+            }
+            EXPECT_EQ(box.text(), QString::fromUtf8(c.shown));
+            const bool refused = c.rule != Rule::None && QString::fromUtf8(c.shown).isEmpty();
+            EXPECT_EQ(BoxWord(&box).isEmpty(), !refused) << BoxWord(&box).toStdString();
+            if (!refused)
+                EXPECT_TRUE(box.isModified()) << "a paste is an edit of the operator's";
+        }
+    }
 }

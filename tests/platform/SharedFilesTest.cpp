@@ -19,7 +19,10 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +85,17 @@ OSTREL_CHILD_JOB(HoldFileLock)
 {
     const SharedFileLock lock(arguments.value(0));
     if (!lock.held())
+        return 1;
+    ChildJobReady();
+    return 0;
+}
+
+// Makes the lock file at the path given with nothing in it and holds it as QLockFile holds the file it is
+// about to write, until the test kills it: the moment a kill leaves an empty lock file.
+OSTREL_CHILD_JOB(HoldEmptyLockFile)
+{
+    const int fd = ::open(QFile::encodeName(arguments.value(0)).constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return 1;
     ChildJobReady();
     return 0;
@@ -233,6 +247,51 @@ TEST(SharedFiles, ALockOfAnEndedProgramOfThisComputerIsTakenOver)
             const SharedFileLock lock(file, 300);
             EXPECT_TRUE(lock.held()) << lock.refusal().toStdString();
         }
+    }
+}
+
+TEST(SharedFiles, ALockTextNamesItsHolderOnlyByAWholeFirstLineWithAProcessNumber)
+{
+    const struct
+    {
+        QByteArray text;
+        bool names;
+    } cases[] = { { "", false }, { "\n", false }, { "1234", false }, { "1234\n", true },
+        { "1234\nostrel-sysadmin\nHOST\nboot!1\n", true }, { "abc\nostrel\n", false }, { "0\n", false },
+        { "-5\n", false }, { QByteArray("\0\0\0\n", 4), false } };
+    for (const auto& c : cases)
+        EXPECT_EQ(LockTextNamesHolder(c.text), c.names) << c.text.toStdString();
+}
+
+// A lock file that names no holder (empty, cut short) is a writer's killed while it made the file: taken
+// over at once, whether the lock or the turn. One a live program still holds is not, and the refusal says
+// what to do.
+TEST(SharedFiles, ALockFileAKillLeftEmptyIsTakenOverAndOneStillHeldIsNot)
+{
+    for (const QString& suffix : { QString(), QStringLiteral(".next") }) {
+        for (const QByteArray& content : { QByteArray(), QByteArray("\n"), QByteArray("abc") }) {
+            SCOPED_TRACE((suffix + QString::fromLatin1(content)).toStdString());
+            QTemporaryDir folder;
+            const QString file = folder.filePath(QStringLiteral("BM_MarcIDX.ini"));
+            QFile left(SharedFileLockPath(file) + suffix);
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write(content) == content.size());
+            left.close();
+            const SharedFileLock lock(file, 300);
+            EXPECT_TRUE(lock.held()) << lock.refusal().toStdString();
+        }
+        SCOPED_TRACE(suffix.toStdString());
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("log.txt"));
+        ChildProgram writer(QStringLiteral("HoldEmptyLockFile"), { SharedFileLockPath(file) + suffix });
+        ASSERT_TRUE(writer.waitReady()) << writer.errors().toStdString();
+        {
+            const SharedFileLock lock(file, 300);
+            EXPECT_FALSE(lock.held()) << "its writer lives";
+            EXPECT_TRUE(lock.refusal().contains(QStringLiteral("可以删除这个锁文件"))) << lock.refusal().toStdString();
+        }
+        writer.kill();
+        const SharedFileLock lock(file, 300);
+        EXPECT_TRUE(lock.held()) << lock.refusal().toStdString();
     }
 }
 

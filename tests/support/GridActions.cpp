@@ -64,6 +64,16 @@ void TypeText(QWidget* target, const QString& text)
     typeEach(text, [target] { return target; });
 }
 
+void SelectInBox(QLineEdit* box, int from, int length)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < from; ++i)
+        QTest::keyClick(box, Qt::Key_Right);
+    for (int i = 0; i < length; ++i)
+        QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+}
+
 void PasteText(QWidget* target, const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);

@@ -22,6 +22,9 @@ bool PasteFromContextMenu(QLineEdit* box, const QString& text);
 // Commits the text into the widget as an input method does when the operator chooses a phrase: one
 // input-method event, no key event.
 void CommitFromInputMethod(QWidget* target, const QString& text);
+// Selects `length` characters of the box from `from` on with the keys a person uses: Home, Right to the
+// start, Shift+Right over the part (a length of 0 leaves the caret at `from`).
+void SelectInBox(QLineEdit* box, int from, int length);
 // Types the text, or pastes it when it holds a character no key gives (a control character, a lone
 // surrogate): the operator's hands on a box fed with hostile text.
 void EnterText(QWidget* target, const QString& text);

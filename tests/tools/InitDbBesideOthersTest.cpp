@@ -165,6 +165,22 @@ TEST(InitDbTool, AFirstSetUpKilledAtAnyMomentLeavesAFolderTheNextRunSetsUp)
     }
 }
 
+// A set-up killed the moment it made a lock file leaves it empty: the next run takes it over and sets the
+// folder up, never waits on it and gives up.
+TEST(InitDbTool, ALockFileAKilledRunLeftEmptyHoldsNoLaterRun)
+{
+    TestProgramFolder folder;
+    for (const QString& lock : { QStringLiteral("CFG/BM/BaseParam/BM_MarcIDX.ini.lock.next"),
+             QStringLiteral("CFG/BM/BaseParam/BM_MarcIDX.ini.lock"), QStringLiteral("ostrel.ini.lock") }) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder.filePath(lock)).absolutePath()));
+        folder.writeFile(lock, QByteArray());
+    }
+    ToolProcess run({ QStringLiteral("--dsn"), QStringLiteral("lib.db") },
+        { { "OSTREL_HOME", folder.path() }, { "OSTREL_ROOT_PASSWORD", "first" } });
+    EXPECT_TRUE(run.endedCleanly()) << run.report().toStdString();
+    EXPECT_FALSE(iniValue(folder.path(), QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER")).isEmpty());
+}
+
 // Another program changing ostrel.ini: it has read the file under its lock and writes its change when
 // the test lets it go.
 OSTREL_CHILD_JOB(ChangeOstrelIni)

@@ -418,6 +418,30 @@ QStringList unverifiedTlsWarnings(const QString& dsn)
     return warnings;
 }
 
+// The connection the run is to use, as given or as ostrel.ini holds it, with the warnings it gives
+// (a server whose certificate is not checked); false with result->message when it cannot be used or
+// stored.
+bool prepareConnection(
+    const InitDbOptions& options, const StoredConnection& stored, db::ConnectInfo* info, InitDbResult* result)
+{
+    if (!chooseConnection(options, stored, info, result) || !configStorable(stored, *info, &result->message))
+        return false;
+    info->lockTimeoutMs = options.lockWaitMs;
+    server::InstallServer();
+    result->warnings << unverifiedTlsWarnings(info->dsn);
+    return true;
+}
+
+// The program folder made ready once its database is: its folders, the program's files and ostrel.ini
+// naming the database.
+bool writeProgramFolder(
+    const InitDbOptions& options, const StoredConnection& stored, const db::ConnectInfo& info, QString* message)
+{
+    return createFolders(options.programFolder, message) && installProgramFiles(options.programFolder, message)
+        && WriteConfigFile(
+            options.programFolder, stored.section, info.dsn, info.user, info.password, message, info.sslPassword);
+}
+
 // A move of the embedded database onto the server: every input checked (the source, the server's
 // database, the folder) before the one transaction that builds and fills the server's database; the
 // program folder and ostrel.ini only once it is committed.
@@ -443,11 +467,8 @@ InitDbResult moveIntoServer(const InitDbOptions& asked)
     options.changeBackend = true;
     const StoredConnection stored = storedConnection(options);
     db::ConnectInfo info;
-    if (!chooseConnection(options, stored, &info, &result) || !configStorable(stored, info, &result.message))
+    if (!prepareConnection(options, stored, &info, &result))
         return result;
-    info.lockTimeoutMs = options.lockWaitMs;
-    server::InstallServer();
-    result.warnings << unverifiedTlsWarnings(info.dsn);
     QString error;
     std::unique_ptr<db::Connection> conn = db::Connection::open(info, &error);
     if (!conn) {
@@ -463,13 +484,7 @@ InitDbResult moveIntoServer(const InitDbOptions& asked)
         return result;
     if (!MoveDatabase(source, *conn, &result.moved, &result.warnings, &result.message))
         return result;
-    if (!createFolders(options.programFolder, &result.message)
-        || !installProgramFiles(options.programFolder, &result.message))
-        return result;
-    if (!WriteConfigFile(options.programFolder, stored.section, info.dsn, info.user, info.password, &result.message,
-            info.sslPassword))
-        return result;
-    result.ok = true;
+    result.ok = writeProgramFolder(options, stored, info, &result.message);
     return result;
 }
 
@@ -482,11 +497,8 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     InitDbResult result;
     const StoredConnection stored = storedConnection(options);
     db::ConnectInfo info;
-    if (!chooseConnection(options, stored, &info, &result) || !configStorable(stored, info, &result.message))
+    if (!prepareConnection(options, stored, &info, &result))
         return result;
-    info.lockTimeoutMs = options.lockWaitMs;
-    server::InstallServer();
-    result.warnings << unverifiedTlsWarnings(info.dsn);
 
     // Every input is checked before anything is written: the database must answer (a new SQLite file
     // is made only once the rest holds), and ROOT's first password must be given when ROOT has none.
@@ -572,12 +584,6 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
         result.message = databaseFailure(result.message, file);
         return result;
     }
-    if (!createFolders(options.programFolder, &result.message)
-        || !installProgramFiles(options.programFolder, &result.message))
-        return result;
-    if (!WriteConfigFile(options.programFolder, stored.section, info.dsn, info.user, info.password, &result.message,
-            info.sslPassword))
-        return result;
-    result.ok = true;
+    result.ok = writeProgramFolder(options, stored, info, &result.message);
     return result;
 }

@@ -2,10 +2,13 @@
 
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/WholeFiles.h"
+#include "platform/text/Gbk.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,19 +49,53 @@ QDateTime markedBeginning(const QString& mark)
     return began.isValid() ? began : QFileInfo(mark).lastModified();
 }
 
-bool syncFile(QFile& file)
+bool syncFile(QFile& file, const QString& path)
 {
-    return file.handle() >= 0 && ::fsync(file.handle()) == 0;
+    if (file.handle() < 0 || ::fdatasync(file.handle()) != 0)
+        return false;
+    ReportFileStep(WholeFileStep::Sync, path);
+    return true;
 }
 
-void syncFolderOf(const QString& path)
+bool syncFolderOf(const QString& path)
 {
-    const int fd
-        = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    const QString folder = QFileInfo(path).absolutePath();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (synced)
+        ReportFileStep(WholeFileStep::SyncFolder, folder);
+    return synced;
+}
+
+bool removeFile(const QString& path)
+{
+    if (!QFile::remove(path))
+        return false;
+    ReportFileStep(WholeFileStep::Remove, path);
+    return true;
+}
+
+// The temporaries a kill left of a mark being written (WriteWholeFile's "<mark>.XXXXXX"): nothing reads
+// them, and nothing else would ever take them away.
+void removeLeftTemporaries(const QString& mark)
+{
+    const QFileInfo info(mark);
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList({ info.fileName() + QStringLiteral(".??????") }, QDir::Files | QDir::Hidden))
+        if (isPlainFile(folder.filePath(name)))
+            QFile::remove(folder.filePath(name));
+}
+
+// The names the program's jobs give their logs in the folder of the logs.
+const QStringList& jobLogNames()
+{
+    static const QStringList names { QStringLiteral("log.txt"), QStringLiteral("log.unfinished-*.txt"),
+        QStringLiteral("Import*.txt"), QStringLiteral("success.txt"), QStringLiteral("success.unfinished-*.txt"),
+        QStringLiteral("fail.txt"), QStringLiteral("fail.unfinished-*.txt") };
+    return names;
 }
 
 } // namespace
@@ -71,8 +108,67 @@ JobLog::~JobLog()
 bool JobLog::IsBesideALog(const QString& fileName)
 {
     const QString name = QFileInfo(fileName).fileName();
-    return name.endsWith(QLatin1String(".running")) || name.contains(QLatin1String(".unfinished-"))
-        || name.endsWith(QLatin1String(".lock")) || name.endsWith(QLatin1String(".lock.next"));
+    return name.endsWith(QLatin1String(".running")) || name.contains(QLatin1String(".running."))
+        || name.contains(QLatin1String(".unfinished-")) || name.endsWith(QLatin1String(".lock"))
+        || name.endsWith(QLatin1String(".lock.next"));
+}
+
+bool JobLog::IsJobLogName(const QString& fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    for (const QString& pattern : jobLogNames())
+        if (QDir::match(pattern, name))
+            return true;
+    return false;
+}
+
+QStringList JobLog::Unfinished(const QString& folder, const QStringList& nameFilters)
+{
+    const QDir dir(folder);
+    QList<std::pair<QDateTime, QString>> found;
+    for (const QString& name : dir.entryList(nameFilters, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        if (isPlainFile(path) && isPlainFile(RunningMarkPath(path)))
+            found.append({ markedBeginning(RunningMarkPath(path)), path });
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList logs;
+    for (const auto& f : found)
+        logs << f.second;
+    return logs;
+}
+
+bool JobLog::AppendToUnfinished(const QString& path, const QByteArray& bytes, QString* why)
+{
+    const SharedFileLock lock(path);
+    if (!lock.held()) {
+        if (why)
+            *why = lock.refusal();
+        return false;
+    }
+    QFile file(path);
+    QString reason;
+    if (!OpenOwnFile(file, QIODevice::Append | QIODevice::Unbuffered, &reason)) {
+        if (why)
+            *why = reason;
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !syncFile(file, path)) {
+        if (why)
+            *why = QDir::toNativeSeparators(path) + QStringLiteral("：") + file.errorString();
+        return false;
+    }
+    ReportFileStep(WholeFileStep::Write, path, bytes);
+    return true;
+}
+
+QByteArray JobLog::LineBytes(QStringView text)
+{
+    // GBK's second bytes are 0x40 and above: a CR or line feed among the bytes is always one of the text.
+    QByteArray bytes = gbk::encodeWithNumbers(text);
+    bytes.replace('\r', QByteArrayView("<0D>"));
+    bytes.replace('\n', QByteArrayView("<0A>"));
+    return bytes;
 }
 
 QString JobLog::RunningMarkPath(const QString& path)
@@ -87,8 +183,8 @@ bool JobLog::LeftUnfinished(const QString& path)
 
 bool JobLog::TakenUp(const QString& path)
 {
-    const SharedFileLock lock(path, 0);
-    if (!lock.held() || !QFile::remove(RunningMarkPath(path)))
+    const SharedFileLock lock(path);
+    if (!lock.held() || !removeFile(RunningMarkPath(path)))
         return false;
     syncFolderOf(path);
     return true;
@@ -111,13 +207,26 @@ bool JobLog::open(const QString& path, QString* why)
     if (!m_lock->held())
         return fail(m_lock->refusal());
     const QString mark = RunningMarkPath(path);
+    removeLeftTemporaries(mark);
     if (LeftUnfinished(path)) {
         const QDateTime began = markedBeginning(mark);
         if (isPlainFile(path)) {
             const QString kept = keptName(path, began);
-            if (!QFile::rename(path, kept))
-                return fail(QStringLiteral("%1 是一次没有做完的运行留下的记录，不能把它移到一边保留（%2），没有开始。")
-                                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept)));
+            // The kept log keeps the mark of a run that did not finish, put beside it before the log is
+            // moved: whatever moment a kill comes, the log stays marked under one of its names.
+            QString reason;
+            const QByteArray stamp = began.toString(kStampFormat).toLatin1() + '\n';
+            const QString refusal
+                = QStringLiteral("%1 是一次没有做完的运行留下的记录，不能把它移到一边保留（%2），没有开始。")
+                      .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept));
+            if (!WriteWholeFile(RunningMarkPath(kept), stamp, &reason, WholeFileAccess::OwnerOnly))
+                return fail(refusal + reason);
+            if (!QFile::rename(path, kept)) {
+                QFile::remove(RunningMarkPath(kept));
+                return fail(refusal);
+            }
+            ReportFileStep(WholeFileStep::Rename, kept);
+            syncFolderOf(kept);
             m_keptEarlier = kept;
         }
         // The mark is written anew below; one that is no plain file is refused there.
@@ -135,18 +244,32 @@ bool JobLog::open(const QString& path, QString* why)
 
 bool JobLog::write(const QByteArray& bytes)
 {
-    return m_file.isOpen() && m_file.write(bytes) == bytes.size();
+    if (!m_file.isOpen() || m_file.write(bytes) != bytes.size())
+        return false;
+    ReportFileStep(WholeFileStep::Write, m_path, bytes);
+    return true;
+}
+
+bool JobLog::writeDurably(const QByteArray& bytes)
+{
+    return write(bytes) && sync();
+}
+
+bool JobLog::sync()
+{
+    return m_file.isOpen() && syncFile(m_file, m_path);
 }
 
 bool JobLog::finish()
 {
     if (!m_file.isOpen())
         return false;
-    const bool synced = syncFile(m_file);
+    const bool synced = syncFile(m_file, m_path);
     m_file.close();
     // The log is on the disk before its mark goes: a cut between leaves a finished log marked, kept
-    // beside by the next run, never a log cut short that looks finished.
-    const bool unmarked = synced && QFile::remove(RunningMarkPath(m_path));
+    // beside by the next run, never a log cut short that looks finished. The job has waited for its
+    // database before (a mark gone says every record the log names is stored).
+    const bool unmarked = synced && removeFile(RunningMarkPath(m_path));
     if (unmarked)
         syncFolderOf(m_path);
     m_lock.reset();

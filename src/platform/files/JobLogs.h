@@ -16,7 +16,14 @@
 // A run marks its log as running with a file beside it ("<log>.running", holding the moment the run
 // began) before it writes the log, and takes the mark away only when it has ended (finish). A log whose
 // mark is still there when the next run opens it is renamed to "<name>.unfinished-<when it began>.<suffix>"
-// first; its text stays as the killed run left it.
+// first, its mark with it; its text stays as the killed run left it. A kept log stays marked until a
+// later run has taken over all it did (TakenUp): a job that goes on after a killed run finds every such
+// log (Unfinished), however many runs came between.
+//
+// A line that says a record is stored goes to the disk before the record's commit (writeDurably), and the
+// mark goes only after the log, and the database before it, are on the disk: a power cut leaves a log
+// that names every record the database holds and says "finished" only of a run whose records are all
+// there.
 //
 // Lines go straight to the file, one write each: a kill loses no line the job has written, and a line the
 // device does not take is known at once. The log is opened only as the program's own plain file
@@ -36,6 +43,11 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     // Writes the bytes as they stand; false when the file did not take them all.
     bool write(const QByteArray& bytes);
+    // Writes the bytes and waits until the log is on the disk: the line of a record goes there before
+    // the record's commit.
+    bool writeDurably(const QByteArray& bytes);
+    // Waits until every line written is on the disk.
+    bool sync();
     // The run has ended: the log is synced and its mark taken away; then closed.
     bool finish();
     // Closed, the mark left: the log of a run that stopped before its end is kept by the next run.
@@ -46,16 +58,31 @@ public:
     // Where this run's open kept the log of an earlier run that did not finish; "" when there was none.
     const QString& keptEarlier() const { return m_keptEarlier; }
 
+    // A text as one line of a log holds it: GBK, a character GBK lacks as its number ("<U+00E7>"), and
+    // each CR and line feed as its number ("<0D>", "<0A>"). Whatever a text holds (a file's name with a
+    // line break, a server's message over several lines, a value another client stored), it ends no line
+    // early and starts none the next run would act on. Without the line's end.
+    static QByteArray LineBytes(QStringView text);
+
     // The mark of the log at path.
     static QString RunningMarkPath(const QString& path);
     // Whether a file's name is one a log puts beside itself (a mark, a kept log of a run that did not
     // finish, a lock file): never an input a job should read, whatever folder it lies in.
     static bool IsBesideALog(const QString& fileName);
+    // Whether a file in the folder of the jobs' logs is the log of a job (any job's, kept ones too), by
+    // its name: never an input of another job.
+    static bool IsJobLogName(const QString& fileName);
     // Whether the log at path was left by a run that did not finish (its mark is there).
     static bool LeftUnfinished(const QString& path);
-    // The log at path, left by a run that did not finish, has been taken up by a later run that ended (one
-    // that went on after it, under another log): its mark goes, its text stays as it is. False when
-    // another program holds the log, or the mark could not be taken away.
+    // The logs in folder whose names match one of nameFilters ("log.txt", "Import*.txt") left by runs that
+    // did not finish, and not yet taken over, kept ones included: oldest run first.
+    static QStringList Unfinished(const QString& folder, const QStringList& nameFilters);
+    // Adds lines to the log of a run that did not finish (what a later run took over of it), on the disk
+    // when it returns. False, the reason in *why, when it could not.
+    static bool AppendToUnfinished(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+    // The log at path, left by a run that did not finish, has been taken over whole by later runs: its
+    // mark goes, its text stays as it is. False when another program holds the log, or the mark could not
+    // be taken away.
     static bool TakenUp(const QString& path);
 
 private:

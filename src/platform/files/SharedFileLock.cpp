@@ -8,7 +8,10 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,7 +49,9 @@ QString holderText(const QLockFile& lock, const QString& lockPath)
     QString program;
     const QString lockFile = QDir::toNativeSeparators(lockPath);
     if (!lock.getLockInfo(&pid, &host, &program))
-        return QStringLiteral("另一个程序（锁文件 %1 读不出是谁建立的）").arg(lockFile);
+        return QStringLiteral("另一个程序（锁文件 %1 读不出是谁建立的；如果确实没有别的程序在用这个文件，"
+                              "可以删除这个锁文件后再试）")
+            .arg(lockFile);
     const QString holder = QStringLiteral("另一个程序（%1，进程 %2，计算机 %3）")
                                .arg(program.isEmpty() ? QStringLiteral("?") : program)
                                .arg(pid)
@@ -70,7 +75,67 @@ bool plantedAt(const QString& lockPath)
     return ::lstat(QFile::encodeName(lockPath).constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
+// How long a lock file that names no holder must stay so before it is judged a killed writer's: a live
+// writer fills it the moment after it made it.
+constexpr unsigned long kUnreadableSettleMs = 50;
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A lock file that names no holder (empty, or cut short before its process number) is the mark of a
+// writer killed between making the file and writing it: QLockFile never judges it stale (it knows no
+// process to ask about), so every later program would wait for it for ever. Such a file is taken away
+// when it still names nobody a moment later and no program holds the system lock QLockFile takes on its
+// file before it writes it (a live writer of this computer). True when it was taken away.
+bool removeKilledWritersMark(const QString& lockPath)
+{
+    const QByteArray name = QFile::encodeName(lockPath);
+    struct stat first
+    {
+    };
+    if (::lstat(name.constData(), &first) != 0 || !S_ISREG(first.st_mode))
+        return false;
+    const auto namesHolder = [&name] {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            return true; // unreadable for another reason: left to QLockFile
+        char text[512];
+        const ssize_t n = ::read(fd, text, sizeof text);
+        ::close(fd);
+        return n < 0 || LockTextNamesHolder(QByteArrayView(text, n));
+    };
+    if (namesHolder())
+        return false;
+    QThread::msleep(kUnreadableSettleMs);
+    if (namesHolder())
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat held
+    {
+    };
+    bool removed = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && sameFile(held, first)
+        && !namesHolder())
+        removed = ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 } // namespace
+
+bool LockTextNamesHolder(QByteArrayView text)
+{
+    const qsizetype end = text.indexOf('\n');
+    if (end <= 0)
+        return false;
+    bool number = false;
+    const qint64 pid = text.first(end).toByteArray().toLongLong(&number);
+    return number && pid > 0;
+}
 
 QString SharedFileLockPath(const QString& path)
 {
@@ -92,6 +157,8 @@ SharedFileLock::SharedFileLock(const QString& path, int waitMs)
             m_refusal = PlantedLinkRefusal(lockPath);
             return;
         }
+    for (const QString& lockPath : { turnPath, SharedFileLockPath(path) })
+        removeKilledWritersMark(lockPath);
     QLockFile turn(turnPath);
     neverStaleByTime(m_lock);
     neverStaleByTime(turn);

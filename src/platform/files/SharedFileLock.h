@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QLockFile>
 #include <QString>
 
@@ -10,7 +11,9 @@
 // one it guards (its name and ".lock"), as QLockFile keeps it: it names the program, process and computer
 // that hold it. A lock left by a program of this computer that has died is taken over; a lock of another
 // computer is never taken, whatever its file's time says (that time comes from another clock), and the
-// refusal says which lock file to delete when that computer is gone. Programs waiting
+// refusal says which lock file to delete when that computer is gone. A lock file that names no holder
+// (empty, cut short) and that no live program holds is the mark of a writer killed while it made the
+// file: it is taken away, never waited on. Programs waiting
 // for the file take turns with the one that holds it (a second lock file, ".lock.next", held for the
 // moment of the wait), so a program that changes the file many times in a row cannot keep it from them.
 class SharedFileLock
@@ -40,3 +43,8 @@ private:
 
 // The lock file that guards the file at path.
 QString SharedFileLockPath(const QString& path);
+
+// Whether the text of a lock file names the program that holds it: a whole first line (ended by its line
+// feed) that holds a process number, as QLockFile writes it in one piece. A text that does not (empty, cut
+// short, anything else) is the mark of a writer killed while it made the file, or no lock at all.
+bool LockTextNamesHolder(QByteArrayView text);

@@ -69,6 +69,11 @@ void WatchWholeFileSteps(std::function<void(const WholeFileStep&)> watch)
     watcher() = std::move(watch);
 }
 
+void ReportFileStep(WholeFileStep::Kind kind, const QString& path, QByteArrayView bytes)
+{
+    step(kind, path, {}, bytes);
+}
+
 bool WriteWholeFile(
     const QString& path, QByteArrayView bytes, QString* why, WholeFileAccess access, WholeFileLinks links)
 {

@@ -52,3 +52,6 @@ struct WholeFileStep
 };
 // Hands every step to watch, as it is taken, until it is called again with an empty function.
 void WatchWholeFileSteps(std::function<void(const WholeFileStep&)> watch);
+// A step another writer of the program's files took (a job's log: its lines, their syncs, its mark
+// removed), handed to the same watch.
+void ReportFileStep(WholeFileStep::Kind kind, const QString& path, QByteArrayView bytes = {});

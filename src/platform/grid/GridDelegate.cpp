@@ -2,6 +2,7 @@
 
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridValidators.h"
+#include "platform/widgets/LibText.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,7 +27,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         connect(combo, &QComboBox::activated, self, [self, combo] { emit self->commitData(combo); });
         editor = combo;
     } else {
-        auto* line = new QLineEdit(parent);
+        // The editors' text box: a number or time cell takes a paste as its box does (blanks around
+        // it dropped, a refusal said in a tip).
+        auto* line = new LibText(parent);
         line->setFrame(false);
         if (column.type == GridCellType::Text && column.maxLength > 0)
             line->setMaxLength(column.maxLength);

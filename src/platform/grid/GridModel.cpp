@@ -221,6 +221,12 @@ void GridModel::announceCell(int row, int col)
     emit dataChanged(cell, cell);
 }
 
+void GridModel::revertCell(int row, int col, const QString& text)
+{
+    if (inGrid(row, col))
+        writeByOperator(row, col, text);
+}
+
 void GridModel::writeByOperator(int row, int col, const QString& text)
 {
     Cell& cell = m_rows[row - 1].cells[col - 1];

@@ -55,6 +55,10 @@ public:
 
     // The operator toggles a check-box cell (when it is writable).
     bool toggleCheck(int row, int col);
+    // The operator takes back the edit of a cell (Escape in its editor): the cell gets again the text it
+    // held when the editor opened, whatever the column's rule says of it (a stored value the rule
+    // refuses comes back too), announced as the operator's edit like the keystrokes it undoes.
+    void revertCell(int row, int col, const QString& text);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -76,9 +76,28 @@ bool GridView::focusNextPrevChild(bool next)
     return QTableView::focusNextPrevChild(next);
 }
 
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool wasEditing = isEditing();
+    const QString before = index.data(Qt::EditRole).toString();
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // The text before the first keystroke: the key that opened the editor is written after this.
+    if (!wasEditing || m_editedCell != index) {
+        m_editedCell = index;
+        m_textBeforeEdit = before;
+    }
+    return true;
+}
+
 // Tab in a cell's editor goes on to the next cell's editor, and out of the grid after the last.
+// Escape (the delegate's RevertModelCache) gives the cell back what it held before the editor opened.
 void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    const QPersistentModelIndex cell = m_editedCell;
+    m_editedCell = QPersistentModelIndex();
+    if (hint == QAbstractItemDelegate::RevertModelCache && cell.isValid())
+        m_model->revertCell(cell.row() + 1, cell.column() + 1, m_textBeforeEdit);
     const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
     const bool next = hint == QAbstractItemDelegate::EditNextItem;
     if (!tab || !tabLeaves(next)) {

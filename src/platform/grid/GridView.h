@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QTableView>
 
 #include <functional>
@@ -10,7 +11,9 @@ class GridModel;
 // toggles it, as operators expect of a spreadsheet, and header clicks never select whole columns.
 // Tab goes from cell to cell and leaves the grid after its last cell, Shift+Tab before its first, so
 // that the rest of the window is reached by keys; Ctrl+Tab leaves it at once. Enter on a cell that is
-// not being edited runs the grid's Enter action (what a double-click does).
+// not being edited runs the grid's Enter action (what a double-click does). Escape in a cell being
+// edited closes its editor and gives the cell back the text it held when the editor opened (the
+// keystrokes were written through as they came); the window's own Cancel is for the whole window.
 class GridView : public QTableView
 {
 public:
@@ -25,6 +28,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
@@ -33,4 +37,7 @@ private:
 
     GridModel* m_model;
     std::function<void(const QModelIndex&)> m_enterAction;
+    // The cell whose editor is open and the text it held when the editor opened.
+    QPersistentModelIndex m_editedCell;
+    QString m_textBeforeEdit;
 };

@@ -1,6 +1,7 @@
 #include "platform/widgets/CommandBar.h"
 
 #include "platform/widgets/CommandBand.h"
+#include "platform/widgets/PopupKeys.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -26,6 +27,8 @@ CommandBar::CommandBar(Kind kind, QWidget* parent)
         layout->addWidget(m_toolBar);
     }
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The bar's shortcuts never act behind an open drop-down list or completer.
+    KeepKeysForOpenPopups();
 }
 
 CommandItem* CommandBar::addItem(const QString& key, const QString& caption, CommandStyle style, const QIcon& icon,

@@ -1,9 +1,16 @@
 #include "platform/widgets/LibText.h"
 
+#include "platform/widgets/BoxWord.h"
+
+#include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 
 LibText::LibText(QWidget* parent)
     : QLineEdit(parent)
@@ -48,7 +55,52 @@ template <class Input> void LibText::asOperator(Input&& input)
 
 void LibText::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Paste) && validator() && !isReadOnly()) {
+        pasteAsOperator();
+        event->accept();
+        return;
+    }
     asOperator([&] { QLineEdit::keyPressEvent(event); });
+}
+
+void LibText::pasteAsOperator()
+{
+    const QString given = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    const QString text = TrimPastedBlanks(given);
+    const QString before = this->text();
+    const QString selectedBefore = selectedText();
+    asOperator([&] { insert(text); });
+    sayWhenRefused(text, before, selectedBefore);
+}
+
+void LibText::sayWhenRefused(const QString& given, const QString& before, const QString& selectedBefore)
+{
+    if (given.isEmpty() || text() != before || given == selectedBefore)
+        return;
+    QString shown = given.left(20);
+    if (shown.size() < given.size())
+        shown += QStringLiteral("…");
+    const QString rule = m_mask.isEmpty() ? QString() : QStringLiteral("（格式 %1）").arg(m_mask);
+    ShowBoxWord(this, QStringLiteral("“%1”不合此框的内容要求%2，没有放入。").arg(shown, rule));
+}
+
+bool LibText::isDateBox() const
+{
+    return m_mask == QLatin1String("####-##-##");
+}
+
+bool LibText::holdsDateOrNothing() const
+{
+    return !isDateBox() || text().isEmpty() || MaskValidator::IsCalendarDate(text());
+}
+
+// The date is judged once the operator leaves the box: typing over a part passes through states that
+// are no date, and only the box left behind says what the operator meant.
+void LibText::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (isModified() && !holdsDateOrNothing())
+        ShowBoxWord(this, QStringLiteral("“%1”不是有效日期，日期写作“年-月-日”，如 2026-01-24。").arg(text()));
 }
 
 void LibText::inputMethodEvent(QInputMethodEvent* event)
@@ -56,12 +108,40 @@ void LibText::inputMethodEvent(QInputMethodEvent* event)
     asOperator([&] { QLineEdit::inputMethodEvent(event); });
 }
 
+// The line edit's own menu, whose Paste entry pastes as the operator's keys do.
 void LibText::contextMenuEvent(QContextMenuEvent* event)
 {
-    asOperator([&] { QLineEdit::contextMenuEvent(event); });
+    QMenu* menu = createStandardContextMenu();
+    if (!menu)
+        return;
+    if (validator()) {
+        // The entry as the line edit names it, in the language its texts are loaded in.
+        const QString paste = QLineEdit::tr("&Paste");
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() != QLatin1String("edit-paste") && !action->text().startsWith(paste))
+                continue;
+            disconnect(action, &QAction::triggered, this, nullptr);
+            connect(action, &QAction::triggered, this, &LibText::pasteAsOperator);
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void LibText::dropEvent(QDropEvent* event)
 {
-    asOperator([&] { QLineEdit::dropEvent(event); });
+    if (!validator() || !event->mimeData()->hasText()) {
+        asOperator([&] { QLineEdit::dropEvent(event); });
+        return;
+    }
+    const QString given = TrimPastedBlanks(event->mimeData()->text());
+    QMimeData trimmed;
+    trimmed.setText(given);
+    QDropEvent drop(event->position(), event->possibleActions(), &trimmed, event->buttons(), event->modifiers(),
+        event->type());
+    const QString before = text();
+    asOperator([&] { QLineEdit::dropEvent(&drop); });
+    event->setDropAction(drop.dropAction());
+    event->setAccepted(drop.isAccepted());
+    sayWhenRefused(given, before, QString());
 }

@@ -41,6 +41,11 @@ QValidator::State MaskValidator::validateByMode(const QString& input) const
     return Acceptable;
 }
 
+bool MaskValidator::IsCalendarDate(const QString& text)
+{
+    return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
 QValidator::State MaskValidator::validate(QString& input, int& pos) const
 {
     if (m_mask.isEmpty())
@@ -73,8 +78,10 @@ QValidator::State MaskValidator::checkDate(const QString& shaped, State state) c
         if (day < 1 || day > 31)
             return Invalid;
     }
-    if (state == Acceptable && !shaped.isEmpty() && !QDate::fromString(shaped, QStringLiteral("yyyy-MM-dd")).isValid())
-        return Invalid;
+    // A whole date the calendar lacks (2026-02-31 while the month is being typed over before the day)
+    // is a state on the way to a date: it is judged when the box is left or saved, not refused here.
+    if (state == Acceptable && !IsCalendarDate(shaped))
+        return Intermediate;
     return state;
 }
 
@@ -83,6 +90,9 @@ QValidator::State MaskValidator::shape(QString& input, int& pos) const
     QString out;
     int run = 0;
     int digits = 0;
+    // A date's part closed by its separator before it was full is still being typed ("2026-0-24");
+    // a number mask's whole part may be shorter than its run ("12.50" in "###.##").
+    bool everyRunFull = true;
     int newPos = pos;
     for (int i = 0; i < input.size(); ++i) {
         const QChar ch = input[i];
@@ -99,6 +109,7 @@ QValidator::State MaskValidator::shape(QString& input, int& pos) const
             out.append(ch);
             ++digits;
         } else if (run < m_separators.size() && ch == m_separators[run]) {
+            everyRunFull = everyRunFull && digits == m_runs[run];
             out.append(ch);
             ++run;
             digits = 0;
@@ -106,7 +117,7 @@ QValidator::State MaskValidator::shape(QString& input, int& pos) const
             return Invalid;
         }
     }
-    const bool complete = run == m_runs.size() - 1 && digits == m_runs.last();
+    const bool complete = (everyRunFull || !isDateMask()) && run == m_runs.size() - 1 && digits == m_runs.last();
     State state = complete || out.isEmpty() ? Acceptable : Intermediate;
     if (isDateMask())
         state = checkDate(out, state);

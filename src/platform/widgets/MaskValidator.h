@@ -7,8 +7,11 @@
 // length in digits, so "###.##" takes "12.5" and "####-##-##" takes "2024-1"; when a run is full
 // the next digit brings the separator with it ("20240" becomes "2024-0"). A complete text fills
 // every run. Without a mask, the digits mode takes digits only and the date mode digits and "-".
-// The mask "####-##-##" is a date: a month from 01 to 12, a day from 01 to 31, and a complete text
-// a day the calendar has (2024-02-29, not 2023-02-29 nor 2024-02-30).
+// The mask "####-##-##" is a date: a month from 01 to 12 and a day from 01 to 31 are the only ones
+// taken. Any part may be typed over in place: a run emptied or cut short ("2026-0-24" while the month
+// is retyped, after a Backspace) is a text on its way, and so is a whole date the calendar lacks
+// (2023-02-29 while the day is still to be corrected); such a text is Intermediate, never complete,
+// and is judged when the box is left or saved (IsCalendarDate).
 //
 // Only the operator's own input is shaped. While shaping is off (a text the program put into
 // the box) the text is judged as it stands and never rewritten: a stored 1000 in a "###.##" box
@@ -27,14 +30,18 @@ public:
     MaskValidator(const QString& mask, Mode mode, QObject* parent = nullptr);
     State validate(QString& input, int& pos) const override;
 
+    // "yyyy-MM-dd" of a day the calendar has (2024-02-29, not 2023-02-29 nor 2024-02-30).
+    static bool IsCalendarDate(const QString& text);
+    bool isDateMask() const;
+
     bool shapes() const { return m_shapes; }
     void setShapes(bool shapes) { m_shapes = shapes; }
 
 private:
     State validateByMode(const QString& input) const;
     State shape(QString& input, int& pos) const;
-    bool isDateMask() const;
-    // For a date mask: Invalid when a complete month or day, or the complete date, cannot be.
+    // For a date mask: Invalid when a complete month or day cannot be; Intermediate for a whole date the
+    // calendar lacks.
     State checkDate(const QString& shaped, State state) const;
 
     QString m_mask;

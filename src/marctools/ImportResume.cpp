@@ -1,0 +1,270 @@
+#include "marctools/ImportResume.h"
+
+#include "marc/FieldCursor.h"
+#include "marc/MarcRecord.h"
+#include "marctools/MarcDataImport.h"
+#include "platform/files/JobLogs.h"
+#include "platform/files/SharedFileLock.h"
+#include "platform/text/Gbk.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+// The lines of an import log the next run reads (MarcImportLog writes them).
+const QString kResumeStoredHead = QStringLiteral("已存入 记录号");
+const QString kResumeNotStoredHead = QStringLiteral("没有存入 记录号");
+const QString kResumeFileReadHead = QStringLiteral("文件读完：");
+const QString kResumeSkippedHead = QStringLiteral("跳过上次已读完的文件：");
+const QString kResumeResumedHead = QStringLiteral("接着上次导入 第");
+const QString kResumeContentHead = QStringLiteral("文件内容：");
+const QString kResumeTakenOverHead = QStringLiteral("已由后来的导入接手：");
+
+bool startsWithHead(const QByteArray& bytes)
+{
+    for (const QString* head : { &kResumeStoredHead, &kResumeNotStoredHead, &kResumeFileReadHead, &kResumeSkippedHead,
+             &kResumeResumedHead, &kResumeContentHead, &kResumeTakenOverHead })
+        if (bytes.startsWith(gbk::encode(head->left(2))))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString ImportFileContent(const QString& path)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists())
+        return QString();
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QString();
+    return QStringLiteral("%1字节 SHA-256 %2").arg(file.size()).arg(QString::fromLatin1(hash.result().toHex()));
+}
+
+QString LoggedPathText(const QString& path)
+{
+    return gbk::decode(JobLog::LineBytes(path));
+}
+
+QByteArray LoggedRecordBytes(const QByteArray& bytes)
+{
+    QByteArray logged;
+    logged.reserve(bytes.size());
+    const auto number
+        = [&](char c) { logged += "<" + QByteArray::number(uchar(c), 16).toUpper().rightJustified(2, '0') + ">"; };
+    qsizetype from = 0;
+    if (startsWithHead(bytes)) {
+        number(bytes[0]);
+        from = 1;
+    }
+    for (qsizetype i = from; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n')
+            number(bytes[i]);
+        else
+            logged += bytes[i];
+    }
+    return logged;
+}
+
+QString StoredRecordDigest(const MarcRecord& record)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int i = 0; i < UsedEntries(record); ++i) {
+        QString text = MarcFieldText(record, i);
+        while (text.endsWith(u' '))
+            text.chop(1);
+        hash.addData(record.dir[size_t(i)].tag.view().toString().toUtf8());
+        hash.addData(QByteArrayView("\x1F"));
+        hash.addData(text.toUtf8());
+        hash.addData(QByteArrayView("\x1E"));
+    }
+    return QString::fromLatin1(hash.result().toHex().left(32));
+}
+
+bool EarlierImport::matches(const QString& loggedPath, const QString& content, const QString& path) const
+{
+    if (loggedPath != LoggedPathText(path))
+        return false;
+    if (content.isEmpty())
+        return true; // a log of before the content was logged: its path alone
+    auto known = m_contents.find(path);
+    if (known == m_contents.end())
+        known = m_contents.insert(path, ImportFileContent(path));
+    return *known == content;
+}
+
+bool EarlierImport::touches(const QStringList& files) const
+{
+    for (const QString& f : files)
+        if (lastPlace(f).piece > 0 || wasRead(f))
+            return true;
+    return false;
+}
+
+bool EarlierImport::wasRead(const QString& path) const
+{
+    for (const Read& r : read)
+        if (matches(r.path, r.content, path))
+            return true;
+    return false;
+}
+
+FilePlace EarlierImport::lastPlace(const QString& path) const
+{
+    FilePlace last;
+    for (const Stored& s : stored)
+        if (s.place.piece > last.piece && matches(s.path, s.content, path))
+            last = s.place;
+    return last;
+}
+
+void EarlierImport::forget()
+{
+    stored.clear();
+    read.clear();
+}
+
+void EarlierImport::add(const EarlierImport& other)
+{
+    const int base = int(logs.size());
+    logs += other.logs;
+    openFiles += other.openFiles;
+    for (Stored s : other.stored) {
+        s.log += base;
+        stored << s;
+    }
+    for (Read r : other.read) {
+        r.log += base;
+        read << r;
+    }
+}
+
+EarlierImport ParseImportLog(const QByteArray& bytes, int log)
+{
+    EarlierImport earlier;
+    static const QRegularExpression storedLine(QStringLiteral("^") + kResumeStoredHead
+        + QStringLiteral("(\\d+) 第(\\d+)条 第(\\d+)行(?: 摘要([0-9a-f]+))?：(.*)$"));
+    static const QRegularExpression resumedLine(
+        QStringLiteral("^") + kResumeResumedHead + QStringLiteral("(\\d+)条 第(\\d+)行之后：(.*)$"));
+    static const QRegularExpression notStoredLine(QStringLiteral("^") + kResumeNotStoredHead + QStringLiteral("(\\d+)"));
+    static const QRegularExpression contentLine(
+        QStringLiteral("^") + kResumeContentHead + QStringLiteral("(\\d+字节 SHA-256 [0-9a-f]+)：(.*)$"));
+    QHash<QString, QString> contents; // path → its content as last logged
+    QSet<QString> files; // the files the log holds anything of
+    QSet<QString> takenOver;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const qsizetype end = bytes.indexOf("\r\n", at);
+        // A line the kill cut short has no line end: it is no line the run finished writing.
+        if (end < 0)
+            break;
+        const QByteArray line = bytes.mid(at, end - at);
+        at = end + 2;
+        if (!startsWithHead(line))
+            continue; // a record's bytes or any other line
+        const QString text = gbk::decode(line);
+        if (const auto m = storedLine.match(text); m.hasMatch()) {
+            const QString path = m.captured(5);
+            earlier.stored.append({ path, FilePlace { m.captured(2).toInt(), m.captured(3).toLongLong() }, m.captured(1),
+                m.captured(4), contents.value(path), log });
+            files << path;
+        } else if (const auto r = resumedLine.match(text); r.hasMatch()) {
+            const QString path = r.captured(3);
+            earlier.stored.append({ path, FilePlace { r.captured(1).toInt(), r.captured(2).toLongLong() }, QString(),
+                QString(), contents.value(path), log });
+            files << path;
+        } else if (const auto n = notStoredLine.match(text); n.hasMatch()) {
+            for (qsizetype i = earlier.stored.size() - 1; i >= 0; --i)
+                if (earlier.stored[i].recno == n.captured(1)) {
+                    earlier.stored.removeAt(i);
+                    break;
+                }
+        } else if (const auto c = contentLine.match(text); c.hasMatch()) {
+            contents.insert(c.captured(2), c.captured(1));
+        } else if (text.startsWith(kResumeFileReadHead) || text.startsWith(kResumeSkippedHead)) {
+            const QString path = text.mid(text.startsWith(kResumeFileReadHead) ? kResumeFileReadHead.size()
+                                                                                : kResumeSkippedHead.size());
+            earlier.read.append({ path, contents.value(path), log });
+            files << path;
+        } else if (text.startsWith(kResumeTakenOverHead)) {
+            takenOver << text.mid(kResumeTakenOverHead.size());
+        }
+    }
+    // What a later run took over is that run's: this log no longer speaks for it.
+    earlier.stored.removeIf([&](const EarlierImport::Stored& s) { return takenOver.contains(s.path); });
+    earlier.read.removeIf([&](const EarlierImport::Read& r) { return takenOver.contains(r.path); });
+    earlier.openFiles.append(files - takenOver);
+    return earlier;
+}
+
+EarlierImport ReadEarlierImports(const QString& folder, const QStringList& nameFilters)
+{
+    EarlierImport earlier;
+    for (const QString& path : JobLog::Unfinished(folder, nameFilters)) {
+        // A log whose lock another program holds is that program's run, going on: no run that did not end.
+        const SharedFileLock lock(path, 0);
+        if (!lock.held())
+            continue;
+        QFile file(path);
+        const QFileInfo info(path);
+        if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
+            continue;
+        EarlierImport one = ParseImportLog(file.readAll(), 0);
+        one.logs << path;
+        earlier.add(one);
+    }
+    return earlier;
+}
+
+bool TakeOverEarlierImports(const EarlierImport& earlier, const QStringList& files, MarcImportLog& log, QString* why)
+{
+    // What this run goes on after, in its own log first: a kill from here on leaves it said there.
+    bool carried = false;
+    for (const QString& f : files) {
+        const bool read = earlier.wasRead(f);
+        const FilePlace last = earlier.lastPlace(f);
+        if (!read && last.piece == 0)
+            continue;
+        log.content(f);
+        if (read)
+            log.skippedAsRead(f);
+        else
+            log.resumedAfter(f, last);
+        carried = true;
+    }
+    if (carried && !log.sync()) {
+        *why = log.fault();
+        return false;
+    }
+    QSet<QString> handled;
+    for (const QString& f : files)
+        handled << LoggedPathText(f);
+    const QString taker = QDir::toNativeSeparators(log.path());
+    for (qsizetype i = 0; i < earlier.logs.size(); ++i) {
+        // The earlier run's log under this run's name was moved beside by this run's open.
+        const QString earlierLog = earlier.logs[i] == log.path() ? log.keptEarlier() : earlier.logs[i];
+        if (earlierLog.isEmpty())
+            continue;
+        const QSet<QString> open = earlier.openFiles.value(i);
+        const QSet<QString> taken = open & handled;
+        QByteArray lines;
+        for (const QString& path : taken)
+            lines += JobLog::LineBytes(kResumeTakenOverHead + path) + "\r\n";
+        if (!lines.isEmpty()) {
+            lines += JobLog::LineBytes(QStringLiteral("（以上文件由 %1 的运行接手）").arg(taker)) + "\r\n";
+            if (!JobLog::AppendToUnfinished(earlierLog, lines, why))
+                return false;
+        }
+        if (open.isEmpty() || taken.size() == open.size())
+            JobLog::TakenUp(earlierLog);
+    }
+    return true;
+}

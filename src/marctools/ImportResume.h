@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class MarcImportLog;
+struct MarcRecord;
+
+// Where a piece of a file stands: its place among the pieces the reader hands out (from 1) and the line it
+// stands on. A file another system wrote without line breaks holds all its records on line 1: a run goes
+// on after an earlier one by the piece, never by the line.
+struct FilePlace
+{
+    int piece = 0;
+    qint64 line = 0;
+};
+
+// What a file held when a run read it: its size and the SHA-256 of its bytes ("<size>字节 SHA-256 <hex>"),
+// so that a file written anew under the same name is not taken for the one an earlier run read. Empty
+// when the file cannot be read.
+QString ImportFileContent(const QString& path);
+
+// A path as a log line holds it (JobLog::LineBytes): the form a log's path is matched in, so that a name GBK
+// cannot write, or one holding a line break, is found again.
+QString LoggedPathText(const QString& path);
+
+// A failed record's bytes as its log line holds them: a line break among them is written as its number
+// ("<0D>", "<0A>"), and so is the first byte when the bytes begin as a line the next run reads ("已存入 记录号…",
+// "文件读完：…"): whatever a record holds, it is one line of the log, never read as a record stored or a
+// file read. The other bytes stay as read, for the record to be mended from the log.
+QByteArray LoggedRecordBytes(const QByteArray& bytes);
+
+// What a record was stored as: a digest of its fields as stored (tags and texts, the number included),
+// written with the record's line, so that the next run tells the record from another saved under the
+// same number meanwhile.
+QString StoredRecordDigest(const MarcRecord& record);
+
+// What the logs of import runs that did not end (killed, cut off, stopped) say the runs stored, and
+// which files they read whole, for the next run to go on after them. Paths are held as the logs write
+// them (LoggedPathText); an entry made with a file's content known holds only for that content.
+struct EarlierImport
+{
+    struct Stored
+    {
+        QString path;
+        FilePlace place;
+        QString recno; // "" for a run's starting point after an earlier run's records
+        QString digest; // StoredRecordDigest of the record; "" in logs written before it was logged
+        QString content; // ImportFileContent of the file the run read; "" when not logged
+        int log = 0; // its log in logs
+    };
+    struct Read
+    {
+        QString path;
+        QString content;
+        int log = 0;
+    };
+    QStringList logs; // the logs read, oldest run first
+    QList<Stored> stored; // in the order logged
+    QList<Read> read; // files read to their end
+    // For each log, the files it holds anything of that no later run has taken over yet.
+    QList<QSet<QString>> openFiles;
+
+    // Whether the earlier runs stored or read anything of these files as they now are.
+    bool touches(const QStringList& files) const;
+    // Whether an earlier run read the file, as it now is, to its end.
+    bool wasRead(const QString& path) const;
+    // The place of the last piece of the file, as it now is, the runs stored (or went on after); piece 0
+    // when none.
+    FilePlace lastPlace(const QString& path) const;
+    // What the runs stored and read is set aside (the operator chose to read the files whole); which
+    // logs hold which files stays, for the run to take them over.
+    void forget();
+    // The earlier runs of other logs added to these.
+    void add(const EarlierImport& other);
+
+private:
+    bool matches(const QString& loggedPath, const QString& content, const QString& path) const;
+    mutable QHash<QString, QString> m_contents; // path → ImportFileContent, read once
+};
+
+// What one import log says (its bytes, GBK with CR LF), as the log of the run numbered log among those
+// read. Lines the reader does not know are passed over; a last line a kill cut short is no line.
+EarlierImport ParseImportLog(const QByteArray& bytes, int log = 0);
+
+// Reads the logs in folder of the job (nameFilters: "log.txt", "Import*.txt" ...) left by runs that did
+// not end and not yet taken over by later runs, oldest first (JobLog::Unfinished). A log another program
+// holds open is its run, going on, and is left out.
+EarlierImport ReadEarlierImports(const QString& folder, const QStringList& nameFilters);
+
+// The run that opened log now handles files: what the earlier runs did of them is this run's from now on.
+// Its log first says what it goes on after (the files read whole, the last piece stored of each: what
+// earlier holds, empty after the operator chose to read the files whole), on the disk; then each earlier
+// log says that a later run took over these files, and a log all of whose files are taken over loses its
+// mark (JobLog::TakenUp). A log this run's open kept beside (the earlier run's log under this run's name)
+// is found under its kept name. False, the reason in *why, when a log could not be written.
+bool TakeOverEarlierImports(
+    const EarlierImport& earlier, const QStringList& files, MarcImportLog& log, QString* why);

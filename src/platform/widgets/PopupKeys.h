@@ -1,0 +1,8 @@
+#pragma once
+
+// While a drop-down list, a completer's list or any other popup is open, the keys belong to it:
+// Escape closes the list and nothing else, and no command of the window (its Cancel on Escape, its
+// Delete) runs behind it. Qt would otherwise match the window's shortcuts first, since a popup does
+// not make its window inactive. A menu that is open keeps its own shortcuts' keys; only Escape is
+// its alone. Installed once for the application by the first command bar; further calls do nothing.
+void KeepKeysForOpenPopups();

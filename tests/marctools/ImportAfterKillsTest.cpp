@@ -1,0 +1,465 @@
+// The three-family import gone on after runs that were killed, in the sequences a library meets: killed
+// twice, another import between, a file alone after a folder, a name GBK cannot write, a number taken
+// meanwhile, a file written anew; each ends with every record of the files stored once. The runs are
+// the real window in a program of its own, killed as kill -9 kills it.
+#include "MarcToolsFixture.h"
+
+#include "core/CodeTables.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/OperatorSession.h"
+#include "core/SysEnvironment.h"
+#include "core/SysParams.h"
+#include "marc/FieldCursor.h"
+#include "marc/IndexParams.h"
+#include "marc/Iso2709.h"
+#include "marc/RecordSaving.h"
+#include "marctools/MarcDataImport.h"
+#include "marctools/frmFileSel.h"
+#include "marctools/frmMarcData.h"
+#include "platform/files/JobLogs.h"
+#include "platform/files/SharedFileLock.h"
+#include "platform/files/WholeFiles.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/PathChooser.h"
+#include "support/ChildJobs.h"
+#include "support/DialogPlayer.h"
+#include "support/PowerCut.h"
+#include "support/ScriptedMessages.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+QByteArray titleRecord(const QString& title)
+{
+    const QList<TestField> fields { { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', title) } };
+    return gbk::encode(BuildIso(fields));
+}
+
+// A file of records titled "<stem>1" ... "<stem>n", one a line.
+QByteArray titledFile(const QString& stem, int n)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= n; ++i)
+        bytes += titleRecord(stem + QString::number(i)) + "\r\n";
+    return bytes;
+}
+
+QStringList titles(const QString& stem, int n)
+{
+    QStringList t;
+    for (int i = 1; i <= n; ++i)
+        t << stem + QString::number(i);
+    return t;
+}
+
+bool connectChild(const QStringList& arguments)
+{
+    qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
+    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0
+        || LoadMarcIndexParams() != 0) {
+        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+        return false;
+    }
+    gPaths[int(PathIndex::Tmp)] = arguments.value(1);
+    gOperator = QStringLiteral("ADM");
+    return true;
+}
+
+// The import through its window in a program of its own (program folder, TMP folder, then the folder
+// and the file as the picker gives them), until the test kills it: Yes where a question offers it.
+OSTREL_CHILD_JOB(ImportTillKilled)
+{
+    if (!connectChild(arguments))
+        return 1;
+    ScriptedMessages messages;
+    messages.answerUnscriptedWith(
+        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    frmMarcData w; // its loading clears the file chosen before
+    // "-" for none.
+    gImportDir = arguments.value(2) == u'-' ? QString() : arguments.value(2);
+    gImportFile = arguments.value(3) == u'-' ? QString() : arguments.value(3);
+    w.cmdImport_Click();
+    return 0;
+}
+
+// The records "已存入" lines name in every log of the import in TMP, kept ones included.
+int storedLinesInLogs()
+{
+    int n = 0;
+    const QDir tmp(MarcImportLog::TmpFolder());
+    for (const QString& name : tmp.entryList(MarcImportLog::LogNames(), QDir::Files)) {
+        QFile f(tmp.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            n += int(f.readAll().count(gbk::encode(QStringLiteral("已存入 记录号"))));
+    }
+    return n;
+}
+
+class ImportAfterKills : public MarcToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        MarcToolsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(dir.isValid());
+        gImportFile.clear();
+        gImportDir.clear();
+        QDir().mkpath(MarcImportLog::TmpFolder());
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(dir.filePath(name)).absolutePath());
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    // The import of a folder (file empty) or a file in a program of its own, killed once the logs name
+    // `more` records more than before.
+    void killImportAfter(const QString& folder, const QString& file, int more)
+    {
+        const int before = storedLinesInLogs();
+        ChildProgram run(QStringLiteral("ImportTillKilled"),
+            { database->folder().path(), MarcImportLog::TmpFolder(), folder.isEmpty() ? QStringLiteral("-") : folder,
+                file.isEmpty() ? QStringLiteral("-") : file });
+        QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
+        while (storedLinesInLogs() < before + more && !deadline.hasExpired())
+            QThread::msleep(1);
+        run.kill();
+        ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
+    }
+
+    // Imports the folder (file empty) or the file through the window, Yes to the question about an
+    // earlier run; the boxes' texts.
+    QStringList importAnsweringYes(const QString& folder, const QString& file)
+    {
+        frmMarcData w;
+        PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
+            ASSERT_TRUE(box.chooser->setFolder(folder));
+            if (!file.isEmpty()) {
+                ASSERT_TRUE(box.chooser->selectFile(QFileInfo(file).fileName()));
+            }
+            QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.cmdSelectFile, Qt::LeftButton);
+        messages->clearShown();
+        messages->answerUnscriptedWith(
+            [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+        QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+        return messages->texts();
+    }
+
+    // The titles of the catalogue's records, sorted.
+    static QStringList storedTitles()
+    {
+        QStringList t;
+        for (const QString& recno : rows(QStringLiteral("SELECT marc_rec_no FROM marc"))) {
+            ResetMarcCursor();
+            t << NextSubfieldValue(load(0, recno), u"200a");
+        }
+        t.sort();
+        return t;
+    }
+
+    static QStringList sorted(QStringList list)
+    {
+        list.sort();
+        return list;
+    }
+
+    // The logs in TMP, for a failure's message.
+    static std::string logs()
+    {
+        QString all;
+        const QDir tmp(MarcImportLog::TmpFolder());
+        for (const QString& name : tmp.entryList(QDir::Files)) {
+            all += QStringLiteral("== ") + name + u'\n';
+            QFile f(tmp.filePath(name));
+            if (name.endsWith(QLatin1String(".txt")) && f.open(QIODevice::ReadOnly))
+                for (const QString& line : gbk::decode(f.readAll()).split(QStringLiteral("\r\n")))
+                    if (!line.contains(QChar(0x1E)))
+                        all += line + u'\n';
+        }
+        return all.toStdString();
+    }
+
+    static bool asksAboutEarlierRun(const QStringList& texts)
+    {
+        return texts.join(u'\n').contains(QStringLiteral("上次导入这些文件没有做完"));
+    }
+
+    QTemporaryDir dir;
+};
+
+// Killed twice in a folder run, then another import, then each file alone: no record twice, none left out,
+// a name GBK cannot write (the log writes "<U+00E7>") found again, and no question once all is taken over.
+TEST_P(ImportAfterKills, KilledTwiceAnotherImportBetweenThenEachFileAloneStoreEveryRecordOnce)
+{
+    constexpr int kFirst = 12;
+    constexpr int kSecond = 150;
+    const QString first = writeFile(QStringLiteral("in/a.iso"), titledFile(QStringLiteral("甲"), kFirst));
+    const QString second = writeFile(QStringLiteral("in/bFrançais.iso"), titledFile(QStringLiteral("乙"), kSecond));
+    const QString other = writeFile(QStringLiteral("other/z.iso"), titledFile(QStringLiteral("丙"), 3));
+    const QString folder = dir.filePath(QStringLiteral("in")) + u'/';
+
+    killImportAfter(folder, QString(), kFirst + 3); // the first file read whole, the second begun
+    if (HasFatalFailure())
+        return;
+    killImportAfter(folder, QString(), 10); // gone on after it, killed again
+    if (HasFatalFailure())
+        return;
+    ASSERT_LT(count("SELECT count(*) FROM marc"), kFirst + kSecond) << "killed before the end";
+
+    // Another import between: it asks nothing about files it does not read, and leaves their runs' logs.
+    const QStringList between = importAnsweringYes(dir.filePath(QStringLiteral("other")), other);
+    EXPECT_FALSE(asksAboutEarlierRun(between)) << between.join(u'\n').toStdString();
+
+    // The first file alone: read whole by the first run, nothing of it stored again.
+    const QStringList alone = importAnsweringYes(dir.filePath(QStringLiteral("in")), first);
+    ASSERT_TRUE(asksAboutEarlierRun(alone)) << alone.join(u'\n').toStdString() << logs();
+    EXPECT_TRUE(alone.join(u'\n').contains(QStringLiteral("a.iso：已读完"))) << alone.join(u'\n').toStdString();
+
+    // The second alone: the killed runs' records passed over, the rest stored.
+    const QStringList rest = importAnsweringYes(dir.filePath(QStringLiteral("in")), second);
+    ASSERT_TRUE(asksAboutEarlierRun(rest)) << rest.join(u'\n').toStdString();
+    EXPECT_TRUE(rest.join(u'\n').contains(QStringLiteral("bFrançais.iso：已存入到第"))) << rest.join(u'\n').toStdString();
+    EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300"));
+
+    EXPECT_EQ(storedTitles(),
+        sorted(titles(QStringLiteral("甲"), kFirst) + titles(QStringLiteral("乙"), kSecond)
+            + titles(QStringLiteral("丙"), 3)))
+        << "every record of the files once";
+    EXPECT_TRUE(JobLog::Unfinished(MarcImportLog::TmpFolder(), MarcImportLog::LogNames()).isEmpty())
+        << "every killed run's log taken over";
+}
+
+// A number the killed run logged, but never committed, taken meanwhile by a save elsewhere: the next run
+// tells that record from the file's and stores the file's record.
+TEST_P(ImportAfterKills, ANumberTakenMeanwhileIsNotTakenForTheFilesRecord)
+{
+    constexpr int kRecords = 150;
+    const QString path = writeFile(QStringLiteral("p.iso"), titledFile(QStringLiteral("丁"), kRecords));
+    killImportAfter(QString(), path, 8);
+    if (HasFatalFailure())
+        return;
+    // The kill came between a record's log line and its commit, and a cataloguer's save took the number
+    // that record was given. When the kill itself fell elsewhere, the log is made to read as a run's
+    // killed there: the next record's line, under the number the save took.
+    const EarlierImport earlier = ReadEarlierImport();
+    ASSERT_FALSE(earlier.stored.isEmpty());
+    const EarlierImport::Stored last = earlier.stored.last();
+    const bool lastCommitted
+        = count(QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no='%1'").arg(last.recno)) == 1;
+    MarcRecord cataloguer = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
+    const QString taken = store(cataloguer);
+    if (lastCommitted) {
+        const int next = last.place.piece + 1;
+        MarcRecord filesRecord;
+        ASSERT_EQ(IsoBytesToMarc(titleRecord(QStringLiteral("丁%1").arg(next)), filesRecord), 0);
+        ASSERT_EQ(StampImportedRecord(filesRecord, ImportStamp(0, 0, QString(), QStringLiteral("ADM"), false),
+                      taken.toLongLong()),
+            0);
+        QFile log(MarcImportLog::LogPath());
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        log.write(gbk::encodeWithNumbers(QStringLiteral("已存入 记录号%1 第%2条 第%2行 摘要%3：%4")
+                                             .arg(taken)
+                                             .arg(next)
+                                             .arg(StoredRecordDigest(filesRecord), path))
+            + "\r\n");
+        log.close();
+    }
+
+    const QStringList texts = importAnsweringYes(dir.path(), path);
+    ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    QStringList expected = titles(QStringLiteral("丁"), kRecords);
+    ResetMarcCursor();
+    expected << NextSubfieldValue(load(0, taken), u"200a");
+    EXPECT_EQ(storedTitles(), sorted(expected)) << "the file's records once, the cataloguer's record kept";
+}
+
+// A file written anew under the same name after a killed run: the new file is not taken for the old one,
+// nothing of it is passed over.
+TEST_P(ImportAfterKills, AFileWrittenAnewUnderItsNameIsReadWhole)
+{
+    const QString path = writeFile(QStringLiteral("q.iso"), titledFile(QStringLiteral("旧"), 150));
+    killImportAfter(QString(), path, 8);
+    if (HasFatalFailure())
+        return;
+    const QStringList storedBefore = storedTitles();
+    writeFile(QStringLiteral("q.iso"), titledFile(QStringLiteral("新"), 20));
+    const QStringList texts = importAnsweringYes(dir.path(), path);
+    EXPECT_FALSE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(storedTitles(), sorted(storedBefore + titles(QStringLiteral("新"), 20)));
+    // The old content's run is over: its log no longer offers anything.
+    EXPECT_TRUE(JobLog::Unfinished(MarcImportLog::TmpFolder(), MarcImportLog::LogNames()).isEmpty());
+}
+
+// Lock files a kill left empty beside the log: the import takes them over at once, never waits on them.
+TEST_P(ImportAfterKills, AnEmptyLockFileAKillLeftBesideTheLogHoldsNoImport)
+{
+    const QString path = writeFile(QStringLiteral("r.iso"), titledFile(QStringLiteral("戊"), 2));
+    for (const QString& lock :
+        { SharedFileLockPath(MarcImportLog::LogPath()), SharedFileLockPath(MarcImportLog::LogPath()) + ".next" }) {
+        SCOPED_TRACE(lock.toStdString());
+        QFile empty(lock);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        empty.close();
+        const QStringList texts = importAnsweringYes(dir.path(), path);
+        EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300")) << texts.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), 4);
+}
+
+// A folder run over TMP reads none of what the jobs keep there: another job's log (which holds the bytes
+// of a record it could not store), the temporary a kill left of a log's mark.
+TEST_P(ImportAfterKills, AFolderRunOverTmpReadsNoJobsFiles)
+{
+    const QString tmp = MarcImportLog::TmpFolder();
+    const QByteArray failed = titleRecord(QStringLiteral("失败的记录")) + "\r\n";
+    for (const char* name : { "Import2026-01-02.txt", "log.txt.running.Ab12Cd", "success.txt", "fail.txt" }) {
+        QFile f(tmp + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(failed);
+    }
+    QFile real(tmp + QStringLiteral("real.iso"));
+    ASSERT_TRUE(real.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    real.write(titledFile(QStringLiteral("己"), 2));
+    real.close();
+    importAnsweringYes(tmp, QString());
+    EXPECT_EQ(storedTitles(), titles(QStringLiteral("己"), 2));
+}
+
+// The import under the power-cut model, in a program of its own (the model is set before the database
+// opens): at every step of its log (a line written, synced, the mark taken away) the disk is cut, with
+// none and all of the database's writes since its last sync. Written into the folder given last: per
+// step, the database's files after each cut, the log as synced, and "finished" when the mark was gone.
+OSTREL_CHILD_JOB(ImportUnderPowerCut)
+{
+    PowerCut cut;
+    if (!connectChild(arguments))
+        return 1;
+    ScriptedMessages messages;
+    messages.answerUnscriptedWith(
+        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    const QString cuts = arguments.value(3);
+    const QString logPath = MarcImportLog::LogPath();
+    QByteArray written;
+    QByteArray synced;
+    bool markGone = false;
+    int step = 0;
+    WatchWholeFileSteps([&](const WholeFileStep& s) {
+        if (s.path == logPath && s.kind == WholeFileStep::Write)
+            written += s.bytes;
+        else if (s.path == logPath && s.kind == WholeFileStep::Sync)
+            synced = written;
+        else if (s.path == JobLog::RunningMarkPath(logPath) && s.kind == WholeFileStep::Remove)
+            markGone = true;
+        else
+            return;
+        const QString at = cuts + QStringLiteral("/%1").arg(++step, 4, 10, QLatin1Char('0'));
+        for (const int kept : { 0, cut.unsyncedWrites() }) {
+            const QString folder = at + QStringLiteral("/kept%1").arg(kept);
+            QDir().mkpath(folder);
+            cut.cutInto(folder, kept);
+        }
+        QFile log(at + QStringLiteral("/log.txt"));
+        if (log.open(QIODevice::WriteOnly))
+            log.write(synced);
+        if (markGone)
+            QFile(at + QStringLiteral("/finished")).open(QIODevice::WriteOnly);
+    });
+    {
+        frmMarcData w; // its loading clears the file chosen before
+        gImportDir.clear();
+        gImportFile = arguments.value(2);
+        w.cmdImport_Click();
+    }
+    WatchWholeFileSteps({});
+    LIB_DB_Close();
+    return 0;
+}
+
+// The record numbers in the catalogue of the database file in folder, read with SQLite alone.
+QStringList catalogueAfterCut(const QString& folder, const QString& databaseName)
+{
+    sqlite3* h = nullptr;
+    const QByteArray path = QDir(folder).filePath(databaseName).toUtf8();
+    QStringList numbers;
+    if (sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK)
+        sqlite3_exec(
+            h, "SELECT marc_rec_no FROM marc",
+            [](void* out, int, char** cells, char**) {
+                static_cast<QStringList*>(out)->append(QString::fromLatin1(cells[0]).rightJustified(10, u'0'));
+                return 0;
+            },
+            &numbers, nullptr);
+    sqlite3_close_v2(h);
+    numbers.sort();
+    return numbers;
+}
+
+// However a power cut falls over the run and its end, the log names every record the database holds,
+// and says finished (its mark gone) only when the database holds every record it names.
+TEST_P(ImportAfterKills, APowerCutNeverLeavesALogThatNamesLessThanTheDatabaseOrFinishedTooSoon)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Sqlite)
+        GTEST_SKIP() << "the power-cut model is the embedded database's";
+    constexpr int kRecords = 6;
+    const QString path = writeFile(QStringLiteral("s.iso"), titledFile(QStringLiteral("庚"), kRecords));
+    QTemporaryDir cuts;
+    ASSERT_TRUE(cuts.isValid());
+    ChildProgram run(QStringLiteral("ImportUnderPowerCut"),
+        { database->folder().path(), MarcImportLog::TmpFolder(), path, cuts.path() });
+    ASSERT_TRUE(run.finish()) << run.errors().toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), kRecords) << run.errors().toStdString();
+
+    const QString databaseName = QFileInfo(database->sqliteFile()).fileName();
+    const QStringList steps = QDir(cuts.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_GT(steps.size(), kRecords) << "a moment at least for each record's line";
+    bool sawFinished = false;
+    for (const QString& step : steps) {
+        const QDir at(QDir(cuts.path()).filePath(step));
+        QFile logFile(at.filePath(QStringLiteral("log.txt")));
+        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+        QStringList named;
+        for (const EarlierImport::Stored& s : ParseImportLog(logFile.readAll()).stored)
+            named << s.recno;
+        named.sort();
+        const bool finished = at.exists(QStringLiteral("finished"));
+        sawFinished = sawFinished || finished;
+        for (const QString& kept : at.entryList({ QStringLiteral("kept*") }, QDir::Dirs)) {
+            SCOPED_TRACE((step + u'/' + kept).toStdString());
+            const QStringList held = catalogueAfterCut(at.filePath(kept), databaseName);
+            for (const QString& n : held)
+                EXPECT_TRUE(named.contains(n)) << "the database holds " << n.toStdString() << ", the log names it not";
+            if (finished && kept == QStringLiteral("kept0")) {
+                EXPECT_EQ(held, named) << "a log that says finished names what the database holds";
+            }
+        }
+    }
+    EXPECT_TRUE(sawFinished);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, ImportAfterKills,
+    ::testing::Combine(::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), ::testing::Values(false)),
+    StoreName);
+
+} // namespace
