@@ -624,10 +624,10 @@ TEST_P(OtherRoleHolderTest, IsListedAndEndedOnlyWithTheServersRights)
             EXPECT_TRUE(told.contains(words)) << words.toStdString() << " in " << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("ORA-00030"))) << told.toStdString();
         EXPECT_TRUE(holder->exec(QStringLiteral("SELECT 1"))) << "the holder lives on";
-        EXPECT_EQ(value(*holder, QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = ")
-                          + QString::number(waiterPid)),
-            1)
-            << "the waiter still waits";
+        // The waiter's update has not ended, and the server shows it waiting for the holder's lock (read
+        // again for a moment: a loaded server's lock table may be read between two of the waiter's steps).
+        EXPECT_FALSE(waited) << "the waiter still waits";
+        waitFor(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = %1").arg(waiterPid), 1);
         EXPECT_TRUE(holder->rollback());
         waiting.join();
         EXPECT_TRUE(waited);
