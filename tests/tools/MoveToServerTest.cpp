@@ -22,6 +22,7 @@
 #include "shell/OperatorLogin.h"
 #include "shell/frmMain.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerRole.h"
 #include "support/TestDatabase.h"
 #include "support/TestProgramFolder.h"
 
@@ -709,8 +710,8 @@ TEST(MoveToServer, ARecordSavedAfterTheMoveTakesTheNextNumber)
     gOraSession.reset();
 }
 
-// The program itself, started on the moved library as a workstation starts it (the folder the tool wrote),
-// takes LIB1 with the password it had through the login window, refuses a wrong one as before, and
+// The program itself, started on the moved library as a workstation starts it (a folder the tool wrote for
+// a workstation's role that holds the rights on the rows only), takes LIB1 with the password it had through the login window, refuses a wrong one as before, and
 // shows in its operators' list, locations, document types and reader types the rows it showed on the
 // embedded database.
 TEST(MoveToServer, TheProgramLogsInOnTheServerAsBeforeAndShowsTheSameWindows)
@@ -752,18 +753,28 @@ TEST(MoveToServer, TheProgramLogsInOnTheServerAsBeforeAndShowsTheSameWindows)
     EXPECT_TRUE(before.value(QStringLiteral("SystemBaseCode")).join(u'\n').contains(QStringLiteral("古籍善本")));
     EXPECT_TRUE(before.value(QStringLiteral("CirculateReaderType")).join(u'\n').contains(QStringLiteral("教师")));
 
+    // Moved by the owner; the workstation then set up as the page says, with a role that holds the rights
+    // on the rows only, its folder written by the tool run with that role.
+    ServerRole desk("ostrel_desk_", "LOGIN");
+    ASSERT_EQ(desk.error(), QString());
     EmptyServerDatabase target;
     ASSERT_TRUE(target.ok());
-    TestProgramFolder folder; // the workstation's folder from here on
-    ToolRun tool({ QStringLiteral("--home"), folder.path(), QStringLiteral("--move-from"), source.sqliteFile(),
+    TestProgramFolder moveFolder;
+    ToolRun move({ QStringLiteral("--home"), moveFolder.path(), QStringLiteral("--move-from"), source.sqliteFile(),
         QStringLiteral("--dsn"), target.uri() });
-    ASSERT_EQ(tool.finish(), 0) << tool.err().toStdString();
+    ASSERT_EQ(move.finish(), 0) << move.err().toStdString();
+    ASSERT_TRUE(desk.grantWorkstationRights(*target.connect())) << desk.error().toStdString();
+    TestProgramFolder deskFolder; // the workstation's folder from here on
+    ToolRun workstation({ QStringLiteral("--home"), deskFolder.path(), QStringLiteral("--dsn"), target.uri(),
+        QStringLiteral("--user"), desk.name() });
+    ASSERT_EQ(workstation.finish(), 0) << workstation.err().toStdString();
 
     {
         ProgramByHand program(ProgramByHand::FolderDatabase {}, lib1);
         ASSERT_NE(program.main(), nullptr);
         EXPECT_EQ(program.messages.arguments(), QStringList { QStringLiteral("ECM502") });
         EXPECT_EQ(gOraDatabase->connection().backend(), db::Backend::Postgres);
+        EXPECT_EQ(StoredValue(QStringLiteral("SELECT current_user")), desk.name());
         EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
         const QMap<QString, QStringList> after = openWindows(program.main());
         EXPECT_EQ(after.keys(), before.keys());
