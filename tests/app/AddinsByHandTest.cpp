@@ -113,7 +113,7 @@ TEST_F(AddinsByHandTest, TheUpgradeCommandStandsInNoBarAndStartsTheUpdater)
     for (const CommandBand* bar : main->cmdBar->bars())
         EXPECT_EQ(bar->indexOf(main->cmdBar->item(QStringLiteral("mnuToolUpgrade"))), -1) << bar->key().toStdString();
 
-    const QString record = program.database.folder().filePath(QStringLiteral("TMP/update.json"));
+    const QString record = program.database->folder().filePath(QStringLiteral("TMP/update.json"));
     qputenv("OSTREL_RECORD_FILE", record.toUtf8());
     SaveSetting(
         QStringLiteral("系统管理"), QStringLiteral("Settings"), QStringLiteral("UpdateExcute"), RecordArgsProgram());
@@ -186,11 +186,11 @@ TEST_F(AddinsByHandTest, AnInstalledAddinWorksAfterARestartAndIsGoneAfterItsRemo
         program.messages.answer(PromptAnswer::Ok);
         clickManagerButton(*manager, "Install");
         EXPECT_EQ(manager->lblDesc->text(), QStringLiteral("此插件将在您下次运行 [系统管理] 时启用"));
-        const QString installed = program.database.folder().filePath(QStringLiteral("addins/pkg/addin.xml"));
+        const QString installed = program.database->folder().filePath(QStringLiteral("addins/pkg/addin.xml"));
         QFile file(installed);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         installedXml = file.readAll();
-        EXPECT_TRUE(QFileInfo::exists(program.database.folder().filePath(QStringLiteral("addins/pkg/test.so"))));
+        EXPECT_TRUE(QFileInfo::exists(program.database->folder().filePath(QStringLiteral("addins/pkg/test.so"))));
         closeProgram(program);
     }
 

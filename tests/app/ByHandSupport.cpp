@@ -39,7 +39,7 @@ frmSysLogo* loginWindow()
 
 void typeAndEnter(const QString& text)
 {
-    QTest::keyClicks(QApplication::focusWidget(), text);
+    TypeText(QApplication::focusWidget(), text);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 }
 
@@ -51,28 +51,38 @@ ProgramByHand::ProgramByHand(const std::function<void(TestDatabase&)>& beforeSta
 }
 
 ProgramByHand::ProgramByHand(TestBackend backend, const std::function<void(TestDatabase&)>& beforeStart)
-    : database(backend)
+    : database(std::in_place, backend)
 {
     start(beforeStart);
 }
 
 ProgramByHand::ProgramByHand(TestDatabase::OwnDatabase own, const std::function<void(TestDatabase&)>& beforeStart)
-    : database(own)
+    : database(std::in_place, own)
 {
     start(beforeStart);
 }
 
+ProgramByHand::ProgramByHand(FolderDatabase, const LoginAs& who)
+{
+    logIn(who);
+}
+
 void ProgramByHand::start(const std::function<void(TestDatabase&)>& beforeStart)
 {
-    EXPECT_TRUE(database.ok()) << database.error().toStdString();
-    EXPECT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
+    EXPECT_TRUE(database->ok()) << database->error().toStdString();
+    EXPECT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
     EXPECT_EQ(
         LIB_DB_Execute(QStringLiteral("INSERT INTO lib_worker (wkr_no, password, wkr_name, code1, code2, wkr_flag) "
                                       "VALUES ('ROOT', %1, '系统管理员', '6', '1', '1')")
                            .arg(QuoteSqlText(HashPassword(QStringLiteral("pw"))))),
         0);
     if (beforeStart)
-        beforeStart(database);
+        beforeStart(*database);
+    logIn(LoginAs {});
+}
+
+void ProgramByHand::logIn(const LoginAs& who)
+{
     SetExitHandler([this](int code) { exits.push_back(code); });
     WireProgram();
     Main();
@@ -84,8 +94,23 @@ void ProgramByHand::start(const std::function<void(TestDatabase&)>& beforeStart)
     }
     logo->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(logo));
-    typeAndEnter(QStringLiteral("root"));
-    typeAndEnter(QStringLiteral("pw"));
+    typeAndEnter(who.id);
+    if (!who.wrongPasswordFirst.isEmpty()) {
+        const qsizetype boxesBefore = messages.shown().size();
+        typeAndEnter(who.wrongPasswordFirst);
+        EXPECT_EQ(MainForm(), nullptr) << "a wrong password was taken";
+        EXPECT_EQ(loginWindow(), logo) << "the refusal closed the login window";
+        EXPECT_GT(messages.shown().size(), boxesBefore) << "the refusal showed no box";
+        auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!box) {
+            ADD_FAILURE() << "no password box has the focus after the refusal";
+            return;
+        }
+        TypeInto(box, who.password);
+        QTest::keyClick(box, Qt::Key_Return);
+    } else {
+        typeAndEnter(who.password);
+    }
     m_main = MainForm();
     if (!m_main) {
         ADD_FAILURE() << "no main window";
@@ -97,6 +122,9 @@ void ProgramByHand::start(const std::function<void(TestDatabase&)>& beforeStart)
 ProgramByHand::~ProgramByHand()
 {
     delete m_main;
+    // A login window left open by a failed login would take the next program's keys.
+    if (frmSysLogo* logo = loginWindow())
+        delete logo;
     ClearWindowRegistry();
     SetMarcIndexParamsLoader({});
     SetMainWindowOpener({});

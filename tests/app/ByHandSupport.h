@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class LocationTree;
@@ -23,6 +24,20 @@ class frmSysTool;
 class ProgramByHand
 {
 public:
+    // Who logs in through the login window; a wrong password, when given, is typed first and must be
+    // refused (its box is in messages) before the right one is typed in the same window.
+    struct LoginAs
+    {
+        QString id = QStringLiteral("root");
+        QString password = QStringLiteral("pw");
+        QString wrongPasswordFirst;
+    };
+    // The database the test's program folder already names (its ostrel.ini, as a tool or the test wrote
+    // it), with the operators it holds: nothing is added to it.
+    struct FolderDatabase
+    {
+    };
+
     // beforeStart runs on the fresh database and program folder before the program starts (it may
     // place files the start-up reads, such as add-ins).
     explicit ProgramByHand(const std::function<void(TestDatabase&)>& beforeStart = {});
@@ -31,6 +46,8 @@ public:
     // The same on a PostgreSQL database of its own, in the system's default schema (skipped by the test
     // without a test server).
     ProgramByHand(TestDatabase::OwnDatabase own, const std::function<void(TestDatabase&)>& beforeStart = {});
+    // The same on the database the program folder names, logged in as the operator given.
+    ProgramByHand(FolderDatabase, const LoginAs& who);
     ~ProgramByHand();
     ProgramByHand(const ProgramByHand&) = delete;
     ProgramByHand& operator=(const ProgramByHand&) = delete;
@@ -38,12 +55,14 @@ public:
     // The main window once logged in; nullptr when the login failed (the test has failed then).
     frmMain* main() const { return m_main; }
 
-    TestDatabase database;
+    // The test's fresh database; none on a FolderDatabase.
+    std::optional<TestDatabase> database;
     ScriptedMessages messages;
     std::vector<int> exits;
 
 private:
     void start(const std::function<void(TestDatabase&)>& beforeStart);
+    void logIn(const LoginAs& who);
 
     frmMain* m_main = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "platform/widgets/LibText.h"
 #include "shell/frmMain.h"
 #include "support/GridActions.h"
+#include "support/ServerRole.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,35 +30,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A role of the test server for one test, dropped at its end (after the test's database is gone).
-class ServerRole
-{
-public:
-    ServerRole(const char* prefix, const char* attributes)
-        : m_name(QLatin1String(prefix) + QString::number(QRandomGenerator::global()->generate64(), 16))
-    {
-        db::ConnectInfo admin;
-        admin.dsn = TestPostgresUri();
-        auto conn = db::Connection::open(admin, &m_error);
-        if (conn && !conn->exec(QStringLiteral("CREATE ROLE %1 %2").arg(m_name, QLatin1String(attributes))))
-            m_error = conn->lastError();
-    }
-    ~ServerRole()
-    {
-        db::ConnectInfo admin;
-        admin.dsn = TestPostgresUri();
-        QString error;
-        if (auto conn = db::Connection::open(admin, &error))
-            conn->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_name));
-    }
-    const QString& name() const { return m_name; }
-    const QString& error() const { return m_error; }
-
-private:
-    QString m_name;
-    QString m_error;
-};
 
 // A branch and location 01 in it, made in the location editor as the librarian makes them: the save
 // grants the location to every system operator.
@@ -155,14 +127,7 @@ TEST(ServerRolesByHand, AWorkstationsRoleWithRightsOnTheRowsWorksAndIsToldWhatAT
     ProgramByHand program(TestDatabase::OwnDatabase {}, [&](TestDatabase& database) {
         auto admin = database.openConnection();
         ASSERT_TRUE(admin);
-        const QString grants = QStringLiteral(
-            "DO $$ BEGIN EXECUTE format('GRANT CONNECT ON DATABASE %I TO %1', current_database()); END $$;"
-            "GRANT USAGE ON SCHEMA ostrel TO %1;"
-            "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA ostrel TO %1;"
-            "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA ostrel TO %1;"
-            "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA ostrel TO %1;")
-                                   .arg(desk.name());
-        ASSERT_TRUE(admin->execScript(grants)) << admin->lastError().toStdString();
+        ASSERT_TRUE(desk.grantWorkstationRights(*admin)) << desk.error().toStdString();
         ASSERT_TRUE(WriteConfigFile(
             database.folder().path(), QStringLiteral("TEST"), database.connectInfo().dsn, desk.name(), QString()));
         QDir().mkpath(QFileInfo(TableGroupFilePath()).path());

@@ -1,5 +1,5 @@
 // A library moves from the embedded database onto the server whole: every table, row for row, with the
-// operators logging in as before; a move that cannot be made (a server database that is not empty, a
+// operators logging in as before and the program showing the same windows; a move that cannot be made (a server database that is not empty, a
 // source of another version or open in a program) writes nothing anywhere, and one killed in the middle
 // of its copy leaves the server's database empty.
 #include "InitDb.h"
@@ -9,14 +9,20 @@
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/OperatorSession.h"
 #include "core/PasswordHash.h"
 #include "core/SysEnvironment.h"
 #include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
 #include "marc/RecordSaving.h"
 #include "MarcSamples.h"
+#include "app/ByHandSupport.h"
+#include "platform/grid/DataGrid.h"
+#include "shell/ModuleWindow.h"
 #include "shell/OperatorLogin.h"
+#include "shell/frmMain.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerRole.h"
 #include "support/TestDatabase.h"
 #include "support/TestProgramFolder.h"
 
@@ -25,10 +31,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -297,6 +306,84 @@ SessionSeen logIn(const QString& id, const QString& password)
     for (const MessagePrompt& box : messages.shown())
         seen.boxes << box.text;
     return seen;
+}
+
+// A record saved as the cataloguer saves it, its number given back.
+QString saveSampleRecord(int n)
+{
+    MarcRecord r;
+    EXPECT_GE(IsoBytesToMarc(marcsamples::GenerateRecord(97, n), r), 0);
+    r.kind = 0;
+    r.marc_type = QStringLiteral("C");
+    r.doc_type = QStringLiteral("01");
+    r.lang = QStringLiteral("chi");
+    r.country = QStringLiteral("cn");
+    r.use_flag = QStringLiteral("3");
+    EXPECT_EQ(SaveMarc(r, 0), 0);
+    return r.recno;
+}
+
+// A small library as its librarians keep it, beside the operators of addOperator: locations, reader
+// types and a document type of their own, and the right to the operators' list for LIB1.
+void addLibraryRows(db::Connection& conn)
+{
+    for (const QString& sql : {
+             QStringLiteral("INSERT INTO location_lst (location, location_name, short_loca_name, location_dept, "
+                            "location_property, circ_type) VALUES ('A01', '东区书库', '东库', '总馆', '00', '0')"),
+             QStringLiteral("INSERT INTO location_lst (location, location_name, short_loca_name, location_dept, "
+                            "location_property, circ_type, lend_location) "
+                            "VALUES ('B02', '西区 \"期刊\" 阅览室', '西刊', '总馆', '00', '0', 'A01,B02')"),
+             QStringLiteral("INSERT INTO reader_type (redr_type_code, redr_type_name, max_lend_qty, max_debt_amt, "
+                            "max_preg_qty, max_preg_days, remark, code_use_flag, chk_validity_period, redr_attr_1, "
+                            "redr_attr_2) VALUES ('01', '教师', 30, 150.5, 5, 7, '可预约', '1', '1', '1', '0')"),
+             QStringLiteral("INSERT INTO reader_type (redr_type_code, redr_type_name, max_lend_qty, max_debt_amt, "
+                            "max_preg_qty, max_preg_days, code_use_flag, chk_validity_period) "
+                            "VALUES ('02', '学生', 10, 0, 0, 0, '1', '0')"),
+             QStringLiteral("INSERT INTO doc_type_code (doc_type_code, doc_type_name, code_use_flag) "
+                            "VALUES ('Q9', '古籍善本', '1')"),
+             QStringLiteral("INSERT INTO user_auth_lst (modu_code, wkr_no) VALUES ('6007', 'LIB1')") })
+        ASSERT_TRUE(conn.exec(sql)) << sql.toStdString() << ": " << conn.lastError().toStdString();
+}
+
+// What a module window shows: each row of its grids, cell by cell, and each entry of its trees.
+QStringList shownRows(QWidget* window)
+{
+    QStringList rows;
+    for (const DataGrid* grid : window->findChildren<DataGrid*>()) {
+        for (int r = 1; r <= grid->maxRows(); ++r) {
+            QStringList cells;
+            for (int c = 1; c <= grid->maxCols(); ++c)
+                cells << grid->text(r, c);
+            rows << grid->objectName() + u':' + cells.join(u'|');
+        }
+    }
+    for (QTreeWidget* tree : window->findChildren<QTreeWidget*>())
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            rows << tree->objectName() + u':' + (*it)->text(0);
+    return rows;
+}
+
+// The operators' list, the locations, the document types and the reader types, each opened by a click on
+// its node of the side bar: what each window shows, by node.
+QMap<QString, QStringList> openWindows(frmMain* main)
+{
+    const std::pair<NavigationTree* frmMain::*, QString> nodes[] = {
+        { &frmMain::tvBaseSet, QStringLiteral("SystemUser") },
+        { &frmMain::tvBaseSet, QStringLiteral("SystemLocation") },
+        { &frmMain::tvBaseSet, QStringLiteral("SystemBaseCode") },
+        { &frmMain::tvRecycleParam, QStringLiteral("CirculateReaderType") },
+    };
+    QMap<QString, QStringList> shown;
+    for (const auto& [tree, key] : nodes) {
+        ClickSideBarNode(main->*tree, key);
+        ModuleWindow* window = main->ActiveChildForm();
+        if (!window) {
+            ADD_FAILURE() << key.toStdString() << " did not open";
+            continue;
+        }
+        shown[key] = shownRows(window);
+    }
+    return shown;
 }
 
 // The tool started as an administrator starts it, nothing on its standard input.
@@ -595,24 +682,12 @@ TEST(MoveToServer, ARecordSavedAfterTheMoveTakesTheNextNumber)
 {
     if (TestPostgresUri().isEmpty())
         GTEST_SKIP() << "OSTREL_TEST_PG is not set";
-    const auto save = [](int n) {
-        MarcRecord r;
-        EXPECT_GE(IsoBytesToMarc(marcsamples::GenerateRecord(97, n), r), 0);
-        r.kind = 0;
-        r.marc_type = QStringLiteral("C");
-        r.doc_type = QStringLiteral("01");
-        r.lang = QStringLiteral("chi");
-        r.country = QStringLiteral("cn");
-        r.use_flag = QStringLiteral("3");
-        EXPECT_EQ(SaveMarc(r, 0), 0);
-        return r.recno;
-    };
     TestDatabase source(TestBackend::Sqlite);
     ASSERT_TRUE(source.ok());
     ASSERT_TRUE(source.startProgram()) << gErrDesc.toStdString();
     ASSERT_EQ(LoadMarcIndexParams(), 0);
-    save(0);
-    EXPECT_EQ(save(2), QStringLiteral("0000000002"));
+    saveSampleRecord(0);
+    EXPECT_EQ(saveSampleRecord(2), QStringLiteral("0000000002"));
     gOraDatabase.reset();
     gOraSession.reset();
 
@@ -630,7 +705,85 @@ TEST(MoveToServer, ARecordSavedAfterTheMoveTakesTheNextNumber)
     ASSERT_EQ(InitBaseData(), 0);
     ASSERT_EQ(LoadCodeTables(), 0);
     ASSERT_EQ(LoadMarcIndexParams(), 0);
-    EXPECT_EQ(save(4), QStringLiteral("0000000003"));
+    EXPECT_EQ(saveSampleRecord(4), QStringLiteral("0000000003"));
+    gOraDatabase.reset();
+    gOraSession.reset();
+}
+
+// The program itself, started on the moved library as a workstation starts it (a folder the tool wrote for
+// a workstation's role that holds the rights on the rows only), takes LIB1 with the password it had through the login window, refuses a wrong one as before, and
+// shows in its operators' list, locations, document types and reader types the rows it showed on the
+// embedded database.
+TEST(MoveToServer, TheProgramLogsInOnTheServerAsBeforeAndShowsTheSameWindows)
+{
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    TestDatabase source(TestBackend::Sqlite);
+    ASSERT_TRUE(source.ok()) << source.error().toStdString();
+    {
+        auto conn = source.openConnection();
+        ASSERT_TRUE(conn);
+        addOperator(*conn);
+        addLibraryRows(*conn);
+        if (HasFatalFailure())
+            return;
+    }
+    ASSERT_TRUE(source.startProgram()) << gErrDesc.toStdString();
+    ASSERT_EQ(LoadMarcIndexParams(), 0);
+    const QString recno = saveSampleRecord(0);
+    gOraDatabase.reset();
+    gOraSession.reset();
+
+    const ProgramByHand::LoginAs lib1 { QStringLiteral("LIB1"), QStringLiteral("秘密 pw"), QStringLiteral("秘密 px") };
+    QMap<QString, QStringList> before;
+    {
+        ProgramByHand program(ProgramByHand::FolderDatabase {}, lib1);
+        ASSERT_NE(program.main(), nullptr);
+        EXPECT_EQ(program.messages.arguments(), QStringList { QStringLiteral("ECM502") });
+        EXPECT_EQ(gOraDatabase->connection().backend(), db::Backend::Sqlite);
+        EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
+        before = openWindows(program.main());
+        EXPECT_TRUE(program.exits.empty());
+    }
+    gOraDatabase.reset();
+    gOraSession.reset();
+    // The windows show the library's rows, so that the comparison below compares something.
+    EXPECT_TRUE(before.value(QStringLiteral("SystemUser")).join(u'\n').contains(QStringLiteral("甲乙")));
+    EXPECT_TRUE(before.value(QStringLiteral("SystemLocation")).join(u'\n').contains(QStringLiteral("西区 \"期刊\" 阅览室")));
+    EXPECT_TRUE(before.value(QStringLiteral("SystemBaseCode")).join(u'\n').contains(QStringLiteral("古籍善本")));
+    EXPECT_TRUE(before.value(QStringLiteral("CirculateReaderType")).join(u'\n').contains(QStringLiteral("教师")));
+
+    // Moved by the owner; the workstation then set up as the page says, with a role that holds the rights
+    // on the rows only, its folder written by the tool run with that role.
+    ServerRole desk("ostrel_desk_", "LOGIN");
+    ASSERT_EQ(desk.error(), QString());
+    EmptyServerDatabase target;
+    ASSERT_TRUE(target.ok());
+    TestProgramFolder moveFolder;
+    ToolRun move({ QStringLiteral("--home"), moveFolder.path(), QStringLiteral("--move-from"), source.sqliteFile(),
+        QStringLiteral("--dsn"), target.uri() });
+    ASSERT_EQ(move.finish(), 0) << move.err().toStdString();
+    ASSERT_TRUE(desk.grantWorkstationRights(*target.connect())) << desk.error().toStdString();
+    TestProgramFolder deskFolder; // the workstation's folder from here on
+    ToolRun workstation({ QStringLiteral("--home"), deskFolder.path(), QStringLiteral("--dsn"), target.uri(),
+        QStringLiteral("--user"), desk.name() });
+    ASSERT_EQ(workstation.finish(), 0) << workstation.err().toStdString();
+
+    {
+        ProgramByHand program(ProgramByHand::FolderDatabase {}, lib1);
+        ASSERT_NE(program.main(), nullptr);
+        EXPECT_EQ(program.messages.arguments(), QStringList { QStringLiteral("ECM502") });
+        EXPECT_EQ(gOraDatabase->connection().backend(), db::Backend::Postgres);
+        EXPECT_EQ(StoredValue(QStringLiteral("SELECT current_user")), desk.name());
+        EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
+        const QMap<QString, QStringList> after = openWindows(program.main());
+        EXPECT_EQ(after.keys(), before.keys());
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(StoredValue(QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no = '%1'").arg(recno)),
+            QStringLiteral("1"));
+        EXPECT_TRUE(program.exits.empty());
+    }
     gOraDatabase.reset();
     gOraSession.reset();
 }
