@@ -104,7 +104,7 @@ TEST(ServerRolesByHand, FunctionsAnotherRolePutInPublicAreNeverRunByTheProgram)
     // The trace is read as the administrator who planted it: the workstations' role the program works as
     // may not read another role's table, nor need it.
     QString error;
-    auto admin = db::Connection::open(program.database.superuserConnectInfo(), &error);
+    auto admin = db::Connection::open(program.database->superuserConnectInfo(), &error);
     ASSERT_TRUE(admin) << error.toStdString();
     db::RowSet planted;
     ASSERT_TRUE(admin->query(QStringLiteral("SELECT count(*) FROM public.planted_calls"), planted))
