@@ -13,7 +13,9 @@
 // - a holder of this computer is gone when its boot id line names another start of the computer, or
 //   when no process of that number runs the program the text names (the file name of /proc's link of
 //   that process, as the system gives it, against the name's last part): the lock is had. A running
-//   one is waited on: the lock is refused, its file left as it was, the refusal naming its process.
+//   one is waited on: the lock is refused, its file left as it was.
+// Every refusal of a holder names its process and the time waited, whatever the names in the text hold
+// (a program or computer named like a message's places, "%1").
 // A first line far longer than any process number QLockFile writes is left to the program, which may
 // read only the file's start. LockTextNamesHolder is held to the same reading of every text. After
 // each input the folder holds the text's file alone (refused) or nothing (had and let go).
@@ -211,7 +213,7 @@ QByteArray pidPiece(fuzz::Input& input)
 QByteArray programPiece(fuzz::Input& input)
 {
     static const QByteArray path = ownProgramPath();
-    switch (input.byte() % 5) {
+    switch (input.byte() % 6) {
     case 0:
     case 1:
         return path.mid(path.lastIndexOf('/') + 1);
@@ -219,21 +221,25 @@ QByteArray programPiece(fuzz::Input& input)
         return path;
     case 3:
         return "ostrel-sysadmin";
-    default:
+    case 4:
         return "";
+    default:
+        return "ostrel%1%2"; // what a message's places look like
     }
 }
 
 QByteArray hostPiece(fuzz::Input& input)
 {
-    switch (input.byte() % 4) {
+    switch (input.byte() % 5) {
     case 0:
     case 1:
         return QSysInfo::machineHostName().toUtf8();
     case 2:
         return "BRANCH-PC";
-    default:
+    case 3:
         return "";
+    default:
+        return "PC%1%3";
     }
 }
 
@@ -380,6 +386,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case Reading::TooLong:
         break;
     case Reading::Holder:
+        if (!held) // whatever the program's and computer's names hold
+            FUZZ_CHECK(refusal.contains(QStringLiteral("进程 %1").arg(reading.pid))
+                    && refusal.contains(QStringLiteral("等了 0 秒")),
+                what);
         if (!thisComputers(reading)) {
             FUZZ_CHECK(!held, what);
             FUZZ_CHECK(refusal.contains(QDir::toNativeSeparators(textPath)), what);
@@ -387,8 +397,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(held, what);
         } else if (ranBefore == holderRuns(reading)) { // a process that began or ended meanwhile judges nothing
             FUZZ_CHECK(held == !ranBefore, what);
-            if (!held)
-                FUZZ_CHECK(refusal.contains(QStringLiteral("进程 %1").arg(reading.pid)), what);
         }
         break;
     }

@@ -80,9 +80,8 @@ QString holderText(const QLockFile& lock, const QString& lockPath)
                               "可以删除这个锁文件后再试）")
             .arg(lockFile);
     const QString holder = QStringLiteral("另一个程序（%1，进程 %2，计算机 %3）")
-                               .arg(program.isEmpty() ? QStringLiteral("?") : program)
-                               .arg(pid)
-                               .arg(host.isEmpty() ? QStringLiteral("?") : host);
+                               .arg(program.isEmpty() ? QStringLiteral("?") : program, QString::number(pid),
+                                   host.isEmpty() ? QStringLiteral("?") : host);
     if (ofThisComputer(lockPath, host))
         return holder;
     return holder
@@ -204,8 +203,7 @@ SharedFileLock::SharedFileLock(const QString& path, int waitMs)
     switch (refused.error()) {
     case QLockFile::LockFailedError:
         m_refusal = QStringLiteral("文件 %1 正被%2改写，等了 %3 秒仍没有放开：这次没有写入，请稍后再试。")
-                        .arg(file, holder)
-                        .arg(waitMs / 1000.0, 0, 'g', 3);
+                        .arg(file, holder, QString::number(waitMs / 1000.0, 'g', 3));
         break;
     case QLockFile::PermissionError:
         m_refusal = QStringLiteral("文件 %1 旁边不能建立锁文件 %2（没有写入权限）：这次没有写入。")
