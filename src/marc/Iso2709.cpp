@@ -200,10 +200,11 @@ short checkFields(const std::vector<MarcDirEntry>& dir, const MarcData& data, QS
     const qsizetype size = data.byteSize();
     for (const MarcDirEntry& e : dir) {
         if (e.length < 1)
-            return refuse(why, QStringLiteral("字段%1的长度%2不正确").arg(fieldName(e)).arg(e.length));
+            return refuse(why, QStringLiteral("字段%1的长度%2不正确").arg(fieldName(e), QString::number(e.length)));
         if (e.start < 0 || qint64(e.start) + e.length > size)
-            return refuse(
-                why, QStringLiteral("字段%1（起始%2，长度%3）超出数据区").arg(fieldName(e)).arg(e.start).arg(e.length));
+            return refuse(why,
+                QStringLiteral("字段%1（起始%2，长度%3）超出数据区")
+                    .arg(fieldName(e), QString::number(e.start), QString::number(e.length)));
         if (!data.isBoundary(e.start) || !data.isBoundary(e.start + e.length))
             return refuse(why, QStringLiteral("字段%1的起止位置落在一个汉字中间").arg(fieldName(e)));
         if (data.charBefore(e.start + e.length) != Iso::FieldEnd)
@@ -250,8 +251,9 @@ std::vector<qint32> gbkByteAtUnit(QStringView dataText)
 short entryToGbk(MarcDirEntry& e, qint64 first, qint64 end, const std::vector<qint32>& byteAt, QString* why)
 {
     if (first < 0 || end > qint64(byteAt.size()) - 1 || first > end)
-        return refuse(
-            why, QStringLiteral("字段%1（起始%2，长度%3）超出数据区").arg(fieldName(e)).arg(e.start).arg(e.length));
+        return refuse(why,
+            QStringLiteral("字段%1（起始%2，长度%3）超出数据区")
+                .arg(fieldName(e), QString::number(e.start), QString::number(e.length)));
     if (byteAt[first] < 0 || byteAt[end] < 0)
         return refuse(why, QStringLiteral("字段%1的起止位置落在一个字符中间").arg(fieldName(e)));
     e.start = byteAt[first];
@@ -266,7 +268,8 @@ short convertUFormDirectory(Head& head, QStringView dataText, QString* why)
     for (MarcDirEntry& e : head.dir) {
         if (e.length < 2 || e.length % 2 != 0 || e.start % 2 != 0)
             return refuse(why,
-                QStringLiteral("字段%1的长度%2或起始%3不是UTF-16字节数").arg(fieldName(e)).arg(e.length).arg(e.start));
+                QStringLiteral("字段%1的长度%2或起始%3不是UTF-16字节数")
+                    .arg(fieldName(e), QString::number(e.length), QString::number(e.start)));
         const qint64 first = e.start / 2;
         if (entryToGbk(e, first, first + e.length / 2, byteAt, why) < 0)
             return -1;
@@ -433,15 +436,16 @@ short utf8BytesToMarc(QByteArrayView bytes, MarcRecord& record, QString* why)
             QStringLiteral("%1的%2中的字节%3（记录第%4字节起）不是UTF-8：头标区第10位“a”标明数据是UTF-8，"
                            "数据区也不是GBK，记录没有读入。")
                 .arg(recordName(head.dir, dataBytes), placeOfDataByte(head.dir, damage.firstBad),
-                    hexBytes(dataBytes.sliced(damage.firstBad, damage.badLength)))
-                .arg(head.base + damage.firstBad + 1));
+                    hexBytes(dataBytes.sliced(damage.firstBad, damage.badLength)),
+                    QString::number(head.base + damage.firstBad + 1)));
     }
     const std::vector<qint32> byteAt = gbkByteAtUnit(dataText);
     for (MarcDirEntry& e : head.dir) {
         const qint64 end = qint64(e.start) + e.length;
         if (e.length < 1 || e.start < 0 || end > dataBytes.size())
-            return refuse(
-                why, QStringLiteral("字段%1（起始%2，长度%3）超出数据区").arg(fieldName(e)).arg(e.start).arg(e.length));
+            return refuse(why,
+                QStringLiteral("字段%1（起始%2，长度%3）超出数据区")
+                    .arg(fieldName(e), QString::number(e.start), QString::number(e.length)));
         if (unitAt[e.start] < 0 || unitAt[end] < 0)
             return refuse(why, QStringLiteral("字段%1的起止位置落在一个字符中间").arg(fieldName(e)));
         if (entryToGbk(e, unitAt[e.start], unitAt[end], byteAt, why) < 0)
@@ -509,9 +513,7 @@ bool readFourByteChars(Head& head, QString& dataText, short& status, QString* wh
         if (e.length < 1 || first < 0 || end < 0) {
             status = refuse(why,
                 QStringLiteral("字段%1（起始%2，长度%3）的起止位置落在一个字符中间或超出数据区")
-                    .arg(fieldName(e))
-                    .arg(e.start)
-                    .arg(e.length));
+                    .arg(fieldName(e), QString::number(e.start), QString::number(e.length)));
             return true;
         }
         if (entryToGbk(e, first, end, byteAt, why) < 0) {
@@ -582,9 +584,11 @@ short checkWritable(const MarcRecord& record)
     for (int i = 0; i < record.count; ++i) {
         const MarcDirEntry& e = record.dir[i];
         if (e.length < 0 || e.length > kMaxFieldLength)
-            return report(QStringLiteral("字段%1的长度%2超出ISO 2709的4位数字").arg(fieldName(e)).arg(e.length));
+            return report(
+                QStringLiteral("字段%1的长度%2超出ISO 2709的4位数字").arg(fieldName(e), QString::number(e.length)));
         if (e.start < 0 || e.start > kMaxStart)
-            return report(QStringLiteral("字段%1的起始位置%2超出ISO 2709的5位数字").arg(fieldName(e)).arg(e.start));
+            return report(
+                QStringLiteral("字段%1的起始位置%2超出ISO 2709的5位数字").arg(fieldName(e), QString::number(e.start)));
     }
     const qint64 length = RecordByteLength(record);
     if (length > kMaxRecordLength)

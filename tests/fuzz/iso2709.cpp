@@ -204,7 +204,9 @@ void checkFieldReading(const MarcRecord& record, const char* form)
 // (the first one that does), else the data part.
 void checkDamageNamed(QByteArrayView bytes, const fuzz::FormReading& expected, const QString& why)
 {
-    static const QRegularExpression named(QStringLiteral("的(\\S+?)中的字节([0-9A-F ]+)（记录第(\\d+)字节起）"));
+    // A field's tag is its three bytes as they stand, blanks and all ("10 ").
+    static const QRegularExpression named(QStringLiteral("的(.+?)中的字节([0-9A-F ]+)（记录第(\\d+)字节起）"),
+        QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = named.match(why);
     FUZZ_CHECK(m.hasMatch(), QStringLiteral("a damaged UTF-8 record refused without naming its byte: ") + why);
     const qint64 at = expected.damagedAt;

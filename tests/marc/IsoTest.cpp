@@ -350,8 +350,8 @@ TEST_P(IsoTest, Utf8CharactersGbkLacksAreRefusedInPlainStorage)
 }
 
 // A UTF-8 record (leader position 10 "a") whose data part is neither UTF-8 nor GBK is UTF-8 with a
-// damaged sequence: refused in both storages, naming the record, the field, the bytes and where they
-// begin in the record, the record passed in left alone.
+// damaged sequence: refused in both storages, naming the record (by its number as it stands, whatever
+// it holds), the field, the bytes and where they begin in the record, the record passed in left alone.
 TEST_P(IsoTest, AUtf8RecordWithADamagedSequenceIsRefusedNeverReadAsGbk)
 {
     const QByteArray title = QStringLiteral("图书馆概论").toUtf8();
@@ -363,6 +363,7 @@ TEST_P(IsoTest, AUtf8RecordWithADamagedSequenceIsRefusedNeverReadAsGbk)
         QByteArray damaged; // the field's bytes
         QString bytes; // as the refusal names them
         int offset; // of the bytes in the field
+        QByteArray number = "0000000042"; // the record's 001
     } cases[] = {
         { "a stray byte FF in a name (as a published fixture holds it)", "200",
             "1 \x1F"
@@ -381,10 +382,14 @@ TEST_P(IsoTest, AUtf8RecordWithADamagedSequenceIsRefusedNeverReadAsGbk)
             "  \x1F"
             "ax\xE5",
             "E5", 5 },
+        { "a record whose number holds what a message's places look like", "300",
+            "  \x1F"
+            "ax\xE5",
+            "E5", 5, "00%1%01%4" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QList<std::pair<QByteArray, QByteArray>> fields { { "001", "0000000042" },
+        QList<std::pair<QByteArray, QByteArray>> fields { { "001", c.number },
             { "200",
                 "1 \x1F"
                 "aTushuguan gailun" } };
@@ -399,7 +404,8 @@ TEST_P(IsoTest, AUtf8RecordWithADamagedSequenceIsRefusedNeverReadAsGbk)
         const QStringList before = FieldList(r);
         QString why;
         EXPECT_EQ(IsoBytesToMarc(bytes, r, &why), -1);
-        EXPECT_TRUE(why.contains(QStringLiteral("记录0000000042"))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QStringLiteral("记录") + QString::fromLatin1(c.number) + QStringLiteral("的")))
+            << why.toStdString();
         EXPECT_TRUE(why.contains(QStringLiteral("字段") + c.tag)) << why.toStdString();
         EXPECT_TRUE(why.contains(c.bytes)) << why.toStdString();
         const qsizetype fieldAt = bytes.indexOf(c.damaged);
@@ -1173,3 +1179,25 @@ TEST_P(IsoTest, EverySharedRecordWrittenInAnyFormReadsBackUnchanged)
 }
 
 OSTREL_BOTH_MODES(IsoTest);
+
+// A refusal names a field by its tag as the directory gives it, whatever the tag holds: a tag that looks
+// like a message's place ("%1 ") neither takes the numbers meant for the message nor leaves its own
+// places unfilled, in a GBK record and in a UTF-8 one.
+TEST_P(IsoTest, AFieldRefusedIsNamedByItsTagWhateverTheTagHolds)
+{
+    for (const QByteArray& leader :
+        { QByteArray("00000nam  2200000   4500"), QByteArray("00000nam a2200000   4500") }) {
+        SCOPED_TRACE(leader.toStdString());
+        QByteArray bytes = BuildIsoBytes({ { "001", "0000000061" },
+                                             { "%1 ",
+                                                 "  \x1F"
+                                                 "aTushuguan" } },
+            leader);
+        bytes.replace(24 + 12 + 3, 4, "9999"); // the second entry's length, past the data part
+        MarcRecord r = Parsed(BuildIso({ { QStringLiteral("001"), QStringLiteral("KEEP") } }));
+        QString why;
+        EXPECT_EQ(IsoBytesToMarc(bytes, r, &why), -1);
+        EXPECT_TRUE(why.contains(QStringLiteral("字段%1 （起始11，长度9999）"))) << why.toStdString();
+        EXPECT_EQ(FieldList(r), QStringList { "001|KEEP" }) << "the record is left alone";
+    }
+}

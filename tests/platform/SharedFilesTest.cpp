@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -183,13 +184,15 @@ struct LockCase
     const char* name;
     bool otherComputer;
     qint64 offsetSecs; // the lock file's time against this computer's clock
+    bool sameName = false; // the other computer bears this computer's name
 };
 
 } // namespace
 
 // A lock file's time is set by another clock when another computer wrote it: old, behind or ahead, the
 // lock stays that computer's, the file is not written, and the refusal names the computer and the lock
-// file to delete once that computer is gone. A lock of a live program here holds whatever its time.
+// file to delete once that computer is gone, even one that bears this computer's name (told apart by its
+// machine id, as QLockFile tells it). A lock of a live program here holds whatever its time.
 TEST(SharedFiles, ALockOfAnotherComputerIsNeverTakenOverWhateverItsTimeSays)
 {
     const LockCase cases[] = {
@@ -197,6 +200,7 @@ TEST(SharedFiles, ALockOfAnotherComputerIsNeverTakenOverWhateverItsTimeSays)
         { "another computer's lock 10 min behind", true, -600 },
         { "another computer's lock 2 min ahead", true, 120 },
         { "another computer's lock a year old", true, -366 * 24 * 3600 },
+        { "another computer of this computer's name (its own machine id)", true, 0, true },
         { "this computer's live program, a day old", false, -24 * 3600 },
         { "this computer's live program, ahead", false, 600 },
     };
@@ -205,8 +209,9 @@ TEST(SharedFiles, ALockOfAnotherComputerIsNeverTakenOverWhateverItsTimeSays)
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("setting.ini"));
         const QString lockPath = SharedFileLockPath(file);
-        const ForeignLock holder = c.otherComputer ? ForeignLock::otherComputer(QStringLiteral("BRANCH-PC"))
-                                                   : ForeignLock::thisComputer(QCoreApplication::applicationPid());
+        const ForeignLock holder = c.otherComputer
+            ? ForeignLock::otherComputer(c.sameName ? QSysInfo::machineHostName() : QStringLiteral("BRANCH-PC"))
+            : ForeignLock::thisComputer(QCoreApplication::applicationPid());
         ASSERT_TRUE(holder.writeAt(lockPath, c.offsetSecs));
 
         const SharedFileLock lock(file, 300);

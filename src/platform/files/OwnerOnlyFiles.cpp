@@ -88,8 +88,8 @@ QString ChangeableByOthers(const QString& file, const QString& programFolder)
                 .arg(folder ? QStringLiteral("文件夹 ") : QString(), QDir::toNativeSeparators(p));
         if (!trusted(st.st_uid))
             return QStringLiteral("%1%2 属于另一个用户（uid %3）")
-                .arg(folder ? QStringLiteral("文件夹 ") : QString(), QDir::toNativeSeparators(p))
-                .arg(st.st_uid);
+                .arg(folder ? QStringLiteral("文件夹 ") : QString(), QDir::toNativeSeparators(p),
+                    QString::number(st.st_uid));
         if ((inside && p == top) || p == QLatin1String("/"))
             return QString();
         p = QFileInfo(p).path();

@@ -40,6 +40,33 @@ void neverStaleByTime(QLockFile& lock)
     lock.setStaleLockTime(0);
 }
 
+// The machine id a lock file names (its fourth line, written since Qt 5.10), read as QLockFile reads it
+// to tell this computer's locks from another's: each line to its line feed (a CR before it goes with it),
+// less its last byte; "" when the file has no such line.
+QByteArray machineIdLine(const QString& lockPath)
+{
+    QFile file(lockPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QByteArray line;
+    for (int n = 0; n < 4; ++n)
+        line = file.readLine();
+    line.chop(1);
+    return line;
+}
+
+// Whether QLockFile takes the lock for one of this computer's: by the machine id it names when both
+// computers have one (another computer may bear the same name: a copied virtual machine, a workstation
+// set up from another's image), else by the computer's name.
+bool ofThisComputer(const QString& lockPath, const QString& host)
+{
+    const QByteArray id = machineIdLine(lockPath);
+    const QByteArray ownId = QSysInfo::machineUniqueId();
+    if (!id.isEmpty() && !ownId.isEmpty())
+        return id == ownId;
+    return !host.isEmpty() && host == QSysInfo::machineHostName();
+}
+
 // Who holds the lock, and what to do when that program is gone: a lock of a live program of this
 // computer goes with it, one of another computer or one that cannot be read is deleted by hand.
 QString holderText(const QLockFile& lock, const QString& lockPath)
@@ -53,10 +80,9 @@ QString holderText(const QLockFile& lock, const QString& lockPath)
                               "可以删除这个锁文件后再试）")
             .arg(lockFile);
     const QString holder = QStringLiteral("另一个程序（%1，进程 %2，计算机 %3）")
-                               .arg(program.isEmpty() ? QStringLiteral("?") : program)
-                               .arg(pid)
-                               .arg(host.isEmpty() ? QStringLiteral("?") : host);
-    if (!host.isEmpty() && host == QSysInfo::machineHostName())
+                               .arg(program.isEmpty() ? QStringLiteral("?") : program, QString::number(pid),
+                                   host.isEmpty() ? QStringLiteral("?") : host);
+    if (ofThisComputer(lockPath, host))
         return holder;
     return holder
         + QStringLiteral("（如果计算机 %1 已经关机或上面不再运行这个程序，可以删除锁文件 %2 后再试）")
@@ -177,8 +203,7 @@ SharedFileLock::SharedFileLock(const QString& path, int waitMs)
     switch (refused.error()) {
     case QLockFile::LockFailedError:
         m_refusal = QStringLiteral("文件 %1 正被%2改写，等了 %3 秒仍没有放开：这次没有写入，请稍后再试。")
-                        .arg(file, holder)
-                        .arg(waitMs / 1000.0, 0, 'g', 3);
+                        .arg(file, holder, QString::number(waitMs / 1000.0, 'g', 3));
         break;
     case QLockFile::PermissionError:
         m_refusal = QStringLiteral("文件 %1 旁边不能建立锁文件 %2（没有写入权限）：这次没有写入。")
