@@ -59,15 +59,7 @@ bool syncFile(QFile& file, const QString& path)
 
 bool syncFolderOf(const QString& path)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (synced)
-        ReportFileStep(WholeFileStep::SyncFolder, folder);
-    return synced;
+    return SyncFolder(QFileInfo(path).absolutePath());
 }
 
 bool removeFile(const QString& path)

@@ -48,20 +48,6 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
-// Syncs the folder's names: without it a rename may be gone after a power cut, and the name then
-// stands for the old file or for none.
-bool syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (synced)
-        step(WholeFileStep::SyncFolder, folder);
-    return synced;
-}
-
 } // namespace
 
 void WatchWholeFileSteps(std::function<void(const WholeFileStep&)> watch)
@@ -128,7 +114,19 @@ bool WriteWholeFile(
         return fail(systemReason(failure));
     }
     step(WholeFileStep::Rename, temporaryName, target);
-    if (!syncFolder(folder))
+    if (!SyncFolder(folder))
         return fail(QDir::toNativeSeparators(folder) + QStringLiteral("：") + systemReason(errno));
     return true;
+}
+
+bool SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (synced)
+        ReportFileStep(WholeFileStep::SyncFolder, folder);
+    return synced;
 }

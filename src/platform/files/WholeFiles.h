@@ -55,3 +55,7 @@ void WatchWholeFileSteps(std::function<void(const WholeFileStep&)> watch);
 // A step another writer of the program's files took (a job's log: its lines, their syncs, its mark
 // removed), handed to the same watch.
 void ReportFileStep(WholeFileStep::Kind kind, const QString& path, QByteArrayView bytes = {});
+
+// Syncs the folder's names: without it a rename or a removal may be gone after a power cut, and the name
+// then stands for the old file or for none. False when the folder could not be synced.
+bool SyncFolder(const QString& folder);
