@@ -206,6 +206,21 @@ int SomeMode(size_t n)
     return kModes[n % (sizeof kModes / sizeof kModes[0])];
 }
 
+KeptMode::KeptMode(const QString& path, size_t n)
+    : m_path(path)
+    , m_mode(SomeMode(n))
+{
+    SetMode(m_path, m_mode);
+}
+
+void KeptMode::check(const char* after) const
+{
+    const int now = ModeOf(m_path);
+    FUZZ_CHECK(now == m_mode,
+        QStringLiteral("%1 had mode %2, %3 it has %4")
+            .arg(m_path, QString::number(m_mode, 8), QLatin1String(after), QString::number(now, 8)));
+}
+
 QStringList TakeMessages()
 {
     QStringList messages;

@@ -55,6 +55,18 @@ void SetMode(const QString& path, int mode);
 // One of the modes a file the program replaces may have been given by someone (shared with a group,
 // read by everyone, owner-only), chosen by n.
 int SomeMode(size_t n);
+// Gives a file one of those modes (SomeMode(n)) and fails the input, at each check, when a write of
+// the program has left it another: a file someone shared or closed keeps what they gave it.
+class KeptMode
+{
+public:
+    KeptMode(const QString& path, size_t n);
+    void check(const char* after) const;
+
+private:
+    QString m_path;
+    int m_mode;
+};
 
 // Bytes in hexadecimal, for the messages of failed invariants.
 inline QString Hex(QByteArrayView bytes)

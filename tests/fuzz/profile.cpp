@@ -233,15 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const QString path = fuzz::WriteFile(QStringLiteral("CFG/fuzz.ini"), QByteArrayView());
     fuzz::RewriteFile(path, bytes);
     // A file someone gave a mode of their own keeps it when the program writes it anew.
-    const int mode = fuzz::SomeMode(size / 3);
-    fuzz::SetMode(path, mode);
-    const auto checkMode = [&](const char* after) {
-        FUZZ_CHECK(fuzz::ModeOf(path) == mode,
-            QStringLiteral("the file had mode %1, %2 it has %3")
-                .arg(mode, 0, 8)
-                .arg(QLatin1String(after))
-                .arg(fuzz::ModeOf(path), 0, 8));
-    };
+    const fuzz::KeptMode mode(path, size / 3);
     Ini ini(gbk::decode(bytes));
     checkRoutes(path, ini);
 
@@ -249,7 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkReading(profile, ini, "read");
     QString error;
     FUZZ_CHECK(profile.save(&error), QStringLiteral("a file read cannot be written back: ") + error);
-    checkMode("written back");
+    mode.check("written back");
     const QByteArray saved = fuzz::ReadFile(path);
     FUZZ_CHECK(saved == savedBytes(bytes),
         QStringLiteral("written back as\n  %1\nwhere the file was\n  %2").arg(fuzz::Hex(saved), fuzz::Hex(bytes)));
@@ -268,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     profile.setValue(QStringLiteral("模糊测试"), QStringLiteral("Added"), newValue);
     ini.setValue(QStringLiteral("模糊测试"), QStringLiteral("Added"), newValue);
     FUZZ_CHECK(profile.save(&error), QStringLiteral("a set value cannot be written: ") + error);
-    checkMode("with a value set");
+    mode.check("with a value set");
     const QString eol = bytes.contains("\r\n") ? QStringLiteral("\r\n") : QStringLiteral("\n");
     const QByteArray expected = gbk::encode(ini.lines().join(eol) + eol);
     const QByteArray written = fuzz::ReadFile(path);

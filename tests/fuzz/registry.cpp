@@ -219,15 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     // A root file someone gave a mode of their own keeps it when a write replaces it.
-    const int mode = fuzz::SomeMode(size / 5);
-    fuzz::SetMode(file, mode);
-    const auto checkMode = [&](const char* after) {
-        FUZZ_CHECK(fuzz::ModeOf(file) == mode,
-            QStringLiteral("the root file had mode %1, %2 it has %3")
-                .arg(mode, 0, 8)
-                .arg(QLatin1String(after))
-                .arg(fuzz::ModeOf(file), 0, 8));
-    };
+    const fuzz::KeptMode mode(file, size / 5);
     const QString section = sections.value(qsizetype(size) % qMax<qsizetype>(sections.size(), 1));
     const QString written = QStringLiteral("模糊测试值%1").arg(size);
     cRegistry registry = fuzz::RegistryAt(section, QStringLiteral("FuzzValue"));
@@ -244,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(fuzz::ReadFile(file) == bytes, QStringLiteral("a root file that could not be written was changed"));
         return 0;
     }
-    checkMode("with a value written");
+    mode.check("with a value written");
     cRegistry reader = fuzz::RegistryAt(section, QStringLiteral("FuzzValue"));
     FUZZ_CHECK(reader.Value() == QVariant(written) && reader.ValueType() == cRegistry::REG_SZ,
         QStringLiteral("[%1] read back as %2").arg(section, reader.Value().toString()));
@@ -257,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto isWrittenOne = [&](const fuzz::RegistryValue& v) {
         return v.section == section && v.name.compare(QLatin1String("FuzzValue"), Qt::CaseInsensitive) == 0;
     };
-    checkMode("with the value taken away");
+    mode.check("with the value taken away");
     QList<fuzz::RegistryValue> unchanged = before;
     unchanged.removeIf(isWrittenOne);
     QStringList sectionsAfter;
