@@ -197,6 +197,17 @@ bool shows(QString shown, QString secret)
     return shown.contains(secret);
 }
 
+// How many times a text stands in a message, counted as shows() finds it (overlapping ones each once).
+qsizetype timesShown(QString shown, QString secret)
+{
+    shown.replace(kMask, QString(kTakenOut));
+    secret.replace(kMask, QString(kTakenOut));
+    qsizetype times = 0;
+    for (qsizetype at = shown.indexOf(secret); at >= 0; at = shown.indexOf(secret, at + 1))
+        ++times;
+    return times;
+}
+
 // The passwords of a URI, as written and percent-decoded, that the text shows nowhere else: those of
 // four characters or more, which a masked text must not show. A password that holds the mask itself
 // counts by its stretches between masks: the mask put in its place, next to the text around it, may
@@ -347,8 +358,17 @@ void checkMasked(const QString& dsn, const Libpq& libpq)
         secrets << text.mid(value).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     }
     QString message = QStringLiteral("connecting to \"%1\" failed: %2").arg(text, libpq.error);
-    for (const QString& secret : std::as_const(secrets))
+    // The message's own words, every text it quotes taken out: a password such as "conn" or "fail" is
+    // shown by a message only where it stands beyond them ("connecting" holds "conn" whatever is masked).
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\""));
+    const QString quote = u'"' + QString(kTakenOut) + u'"';
+    QString words = QStringLiteral("connecting to %1 failed: %2").arg(quote, QString(libpq.error).replace(quoted, quote));
+    for (const QString& secret : std::as_const(secrets)) {
         message += QStringLiteral("; password \"%1\" refused").arg(secret);
+        words += QStringLiteral("; password %1 refused").arg(quote);
+    }
+    const auto showsBeyondWords
+        = [&](const QString& shown, const QString& secret) { return timesShown(shown, secret) > timesShown(words, secret); };
     const QString shown = db::maskDsnPasswords(message, dsn);
     if (!masked.contains(text))
         FUZZ_CHECK(!shown.contains(text), QStringLiteral("a message shows the text: ") + shown);
@@ -360,12 +380,12 @@ void checkMasked(const QString& dsn, const Libpq& libpq)
         if (secret.contains(kMask)) {
             for (const QString& stretch : secret.split(kMask))
                 if (stretch.size() >= 4 && !masked.contains(stretch))
-                    FUZZ_CHECK(!shows(shown, stretch),
+                    FUZZ_CHECK(!showsBeyondWords(shown, stretch),
                         QStringLiteral("a message shows \"%1\": %2").arg(visible(stretch), visible(shown)));
             continue;
         }
         if (secret.size() >= 4)
-            FUZZ_CHECK(!shows(shown, secret),
+            FUZZ_CHECK(!showsBeyondWords(shown, secret),
                 QStringLiteral("a message shows \"%1\": %2").arg(visible(secret), visible(shown)));
         else if (!secret.contains(u'"')) // a quote within it cannot be told from the quotes around it
             FUZZ_CHECK(!shown.contains(u'"' + secret + u'"'),
