@@ -70,8 +70,8 @@ PackagePlan PlanPackage(const cUnzip& listed, const PackageRules& rules)
         if (!plan.folders.contains(folder))
             plan.folders.append(folder);
         if (listed.FileUnpackedSize(i) > kMaxDefinitionBytes)
-            return invalid(
-                QStringLiteral("定义文件 %1 超过 %2MB").arg(entryPath(listed, i)).arg(kMaxDefinitionBytes >> 20));
+            return invalid(QStringLiteral("定义文件 %1 超过 %2MB")
+                               .arg(entryPath(listed, i), QString::number(kMaxDefinitionBytes >> 20)));
         plan.definitions.append(entryPath(listed, i));
     }
     if (plan.folders.isEmpty())

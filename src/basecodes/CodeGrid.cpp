@@ -133,7 +133,8 @@ CodeLoad LoadCodeGrid(DataGrid& grid, const CodeTableDef& def, QList<StoredCodeR
     // The answer has one spare column, so it may be one column short of the grid.
     if (gRs.fieldCount() + 1 < cols) {
         ReportRuntimeError(RuntimeErr::InvalidCall,
-            QStringLiteral("%1: %2 columns for a grid of %3").arg(def.table).arg(gRs.fieldCount()).arg(cols),
+            QStringLiteral("%1: %2 columns for a grid of %3")
+                .arg(def.table, QString::number(gRs.fieldCount()), QString::number(cols)),
             kRunSource);
         return CodeLoad::FillFailed;
     }

@@ -15,10 +15,12 @@ QString StoppedJobText(
     if (!where.isEmpty())
         text += QStringLiteral("，停在") + where;
     const QString& u = words.unit;
-    text += QStringLiteral("。共%1%2%3：已%4%5%2，").arg(tally.total()).arg(u, words.noun, words.verb).arg(tally.done);
+    text += QStringLiteral("。共%1%2%3：已%4%5%2，")
+                .arg(QString::number(tally.total()), u, words.noun, words.verb, QString::number(tally.done));
     if (tally.nothingToDo > 0)
         text += QStringLiteral("%1%2不需要%3，").arg(tally.nothingToDo).arg(u, words.verb);
-    text += QStringLiteral("出错%1%2，%3%2没有%4。").arg(tally.failed).arg(u).arg(tally.untried).arg(words.verb);
+    text += QStringLiteral("出错%1%2，%3%2没有%4。")
+                .arg(QString::number(tally.failed), u, QString::number(tally.untried), words.verb);
     return text + words.closing;
 }
 

@@ -331,11 +331,11 @@ void cHttpDownload::nextItem()
 void cHttpDownload::logLimit(const Item& item, int state) const
 {
     if (state == TimedOutBeforeLength || state == TimedOutAfterLength)
-        LIB_WriteLogFile(
-            kLogCaption, QStringLiteral("下载 %1 超过时限 %2 秒，已停止。").arg(item.sourceUrl).arg(TimeLimitOf(item)));
+        LIB_WriteLogFile(kLogCaption,
+            QStringLiteral("下载 %1 超过时限 %2 秒，已停止。").arg(item.sourceUrl, QString::number(TimeLimitOf(item))));
     else if (state == TooLarge)
-        LIB_WriteLogFile(
-            kLogCaption, QStringLiteral("下载 %1 超过 %2 字节，已停止。").arg(item.sourceUrl).arg(m_sizeLimit));
+        LIB_WriteLogFile(kLogCaption,
+            QStringLiteral("下载 %1 超过 %2 字节，已停止。").arg(item.sourceUrl, QString::number(m_sizeLimit)));
 }
 
 void cHttpDownload::onTimeoutTick()

@@ -229,8 +229,10 @@ LoanExtensionResult ExtendLoansOverPeriods(
 {
     const QString dueDay = NewDueDate(ReadCloseDay(endDay), days);
     if (dueDay.isEmpty()) {
-        ShowMessage(QStringLiteral("E") + DayOutOfRangeText(QStringLiteral("应还日期"), ReadCloseDay(endDay).addDays(days))
-            + QStringLiteral("：闭馆截至日%1加上延期%2天已超过最后的日期，借书没有延期。").arg(endDay).arg(days));
+        ShowMessage(QStringLiteral("E")
+            + DayOutOfRangeText(QStringLiteral("应还日期"), ReadCloseDay(endDay).addDays(days))
+            + QStringLiteral("：闭馆截至日%1加上延期%2天已超过最后的日期，借书没有延期。")
+                  .arg(endDay, QString::number(days)));
         return LoanExtensionResult::PastLastDay;
     }
     QStringList calls;

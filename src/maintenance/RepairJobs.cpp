@@ -581,10 +581,7 @@ short moveCopy(const QString& oldNo, const QString& newNo)
         if (step.expected >= 0 && changed != step.expected)
             return refuseKey(kSource,
                 QStringLiteral("财产号“%1”：语句改动了%2行而不是%3行，没有转换：%4")
-                    .arg(oldNo)
-                    .arg(changed)
-                    .arg(step.expected)
-                    .arg(step.sql));
+                    .arg(oldNo, QString::number(changed), QString::number(step.expected), step.sql));
     }
     return 0;
 }

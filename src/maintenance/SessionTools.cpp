@@ -70,13 +70,12 @@ QString HiddenSessionsNote(int hidden, bool toEnd)
     ResultShape role;
     const QString name = LIB_DB_Select(QStringLiteral("SELECT current_user"), role) == 0 ? role.text(0, 0) : QString();
     if (toEnd)
-        return QStringLiteral("数据库用户 %1 看不到其他数据库用户的 %2 个会话的登录时间，分不清它们和后来用同一个号的会话，"
-                              "不能结束它们：这要服务器的 pg_read_all_stats 角色，结束其他数据库用户的会话还要 "
-                              "pg_signal_backend 角色（见 docs/postgresql.md）。")
-            .arg(name)
-            .arg(hidden);
+        return QStringLiteral(
+            "数据库用户 %1 看不到其他数据库用户的 %2 个会话的登录时间，分不清它们和后来用同一个号的会话，"
+            "不能结束它们：这要服务器的 pg_read_all_stats 角色，结束其他数据库用户的会话还要 "
+            "pg_signal_backend 角色（见 docs/postgresql.md）。")
+            .arg(name, QString::number(hidden));
     return QStringLiteral("数据库用户 %1 看不到其他数据库用户的 %2 个会话的状态、机器名和登录时间：这要服务器的 "
                           "pg_read_all_stats 角色（见 docs/postgresql.md）。")
-        .arg(name)
-        .arg(hidden);
+        .arg(name, QString::number(hidden));
 }

@@ -204,8 +204,7 @@ bool numberAlone(short kind, QString& number, QString* date, const std::function
     const QString sql = QStringLiteral("UPDATE %1 SET marc_number = marc_number + ? "
                                        "WHERE (SELECT count(*) FROM %1) = 1 AND marc_number < %3 "
                                        "RETURNING marc_number, %2")
-                            .arg(GetMarcFamily(kind).numberTable, clock.expression)
-                            .arg(kLastRecordNumber);
+                            .arg(GetMarcFamily(kind).numberTable, clock.expression, QString::number(kLastRecordNumber));
     db::RowSet rs;
     const bool ok
         = meanwhile ? c.queryMeanwhile(sql, rs, { 1, clock.format }, meanwhile) : c.query(sql, rs, { 1, clock.format });

@@ -405,8 +405,8 @@ bool ImportRun::importFile(const QString& path)
         const bool goOn = importPiece(current, FilePlace { number, current.line }, path);
         if (!goOn || !log.written()) {
             // A failure nobody could find afterwards stops the run after the record in hand.
-            stop.where
-                = (goOn ? QStringLiteral("%1第%2行之后") : QStringLiteral("%1第%2行")).arg(path).arg(current.line);
+            stop.where = (goOn ? QStringLiteral("%1第%2行之后") : QStringLiteral("%1第%2行"))
+                             .arg(path, QString::number(current.line));
             stop.why = m_run.stopReason();
             stop.tally.untried += int(m_ahead.size()) + reader.countRest();
             return false;
@@ -414,7 +414,8 @@ bool ImportRun::importFile(const QString& path)
     }
     if (!reader.error().isEmpty()) {
         m_run.runRecord(path, [&] {
-            return refuse(QStringLiteral("文件%1读到第%2行时出错：%3").arg(path).arg(piece.line).arg(reader.error()));
+            return refuse(
+                QStringLiteral("文件%1读到第%2行时出错：%3").arg(path, QString::number(piece.line), reader.error()));
         });
         countFailure(kMarcError, QByteArray());
     } else {
@@ -436,7 +437,7 @@ QStringList ImportRun::numbersAhead() const
 
 bool ImportRun::importPiece(const IsoFilePiece& piece, FilePlace at, const QString& path)
 {
-    const QString place = QStringLiteral("%1第%2行").arg(path).arg(piece.line);
+    const QString place = QStringLiteral("%1第%2行").arg(path, QString::number(piece.line));
     QString heading = kMarcError;
     const int failedBefore = m_run.failed();
     m_run.runRecord(place, [&] { return importRecord(piece, at, path, &heading); });
@@ -625,9 +626,7 @@ void ImportRun::countCommitted(
     progress.presentCallNumbers += count.presentCallNumbers;
     progress.presentCopies += count.presentCopies;
     QString line = QStringLiteral("记录%1已存在，没有改动；补入索书号%2个、复本%3册")
-                       .arg(recno)
-                       .arg(count.callNumbers)
-                       .arg(count.copies);
+                       .arg(recno, QString::number(count.callNumbers), QString::number(count.copies));
     if (count.presentCallNumbers + count.presentCopies > 0)
         line += QStringLiteral("，已有索书号%1个、复本%2册").arg(count.presentCallNumbers).arg(count.presentCopies);
     log.line(line);

@@ -299,9 +299,7 @@ bool AskToGoOnAfterEarlierImport(
             done << QStringLiteral("%1：已读完").arg(QDir::toNativeSeparators(f));
         else if (last.piece > 0)
             done << QStringLiteral("%1：已存入到第%2条（第%3行）")
-                        .arg(QDir::toNativeSeparators(f))
-                        .arg(last.piece)
-                        .arg(last.line);
+                        .arg(QDir::toNativeSeparators(f), QString::number(last.piece), QString::number(last.line));
     }
     QStringList logs;
     for (const QString& log : earlier.logs)

@@ -340,7 +340,7 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
     if (!reader.error().isEmpty()) {
         m_run->runRecord(path, [&]() -> short {
             RaiseMarcError(QStringLiteral("frmMarcData"),
-                QStringLiteral("文件%1读到第%2行时出错：%3").arg(path).arg(piece.line).arg(reader.error()));
+                QStringLiteral("文件%1读到第%2行时出错：%3").arg(path, QString::number(piece.line), reader.error()));
             ReportMarcError();
             return -1;
         });
@@ -354,7 +354,7 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
 void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QString& path, MarcImportLog& log)
 {
     const QByteArray bytes = ImportRecordBytes(piece.bytes, chkPY->isChecked());
-    const QString place = QStringLiteral("%1第%2行").arg(path).arg(piece.line);
+    const QString place = QStringLiteral("%1第%2行").arg(path, QString::number(piece.line));
     MarcRecord record;
     QString why;
     if (!piece.isRecord || IsoBytesToMarc(bytes, record, &why) < 0) {

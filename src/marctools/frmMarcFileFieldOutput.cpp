@@ -162,7 +162,7 @@ void frmMarcFileFieldOutput::cmdExport_Click()
         }
         if (!file.writeLine(SubfieldRecordLine(QString::number(n + 1), record, specs), &why)) {
             stopWhy = QStringLiteral("导出文件写入失败：") + why;
-            where = QStringLiteral("%1第%2行").arg(source).arg(piece.line);
+            where = QStringLiteral("%1第%2行").arg(source, QString::number(piece.line));
             ++failed;
             break;
         }

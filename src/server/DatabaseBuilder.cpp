@@ -562,9 +562,7 @@ QString HeldBackRowsText(const HeldBackRows& held)
 {
     return QStringLiteral("表 %1 的 %2 行没能移入新的表结构（%3），留在表 %4 中。请在 %4 中改正或删除这些行，"
                           "然后再运行一次 ostrel-initdb：改正后能移入的行会移过去。")
-        .arg(held.table)
-        .arg(held.rows)
-        .arg(held.reason, held.keptIn);
+        .arg(held.table, QString::number(held.rows), held.reason, held.keptIn);
 }
 
 bool SettleKeptAsideRows(db::Connection& conn, const KeepAsideStep& step, QVector<HeldBackRows>* heldBack)
@@ -605,9 +603,7 @@ bool RequireNoOtherSessions(db::Connection& conn, const QString& change)
         = sessions.mid(0, 5).join(QStringLiteral("、")) + (sessions.size() > 5 ? QStringLiteral(" 等") : QString());
     conn.setLastError(QStringLiteral("%1，而数据库还有 %2 个其他连接：%3。正在运行的工作站和其他程序会在表结构改变时"
                                      "读写出错，请先关闭它们，再运行一次。数据库没有任何改动。")
-                          .arg(change)
-                          .arg(sessions.size())
-                          .arg(shown));
+                          .arg(change, QString::number(sessions.size()), shown));
     return false;
 }
 
@@ -671,9 +667,7 @@ QString BuildRefusal(const DatabaseState& state, const SchemaOptions& options, c
     if (state.version > SchemaVersion())
         return QStringLiteral("数据库%1的表结构是版本 %2，比这个 ostrel-initdb（版本 %3）新：它不改动比自己新的数据库，"
                               "没有写入任何东西。请使用新版本程序所带的 ostrel-initdb。")
-            .arg(named)
-            .arg(state.version)
-            .arg(SchemaVersion());
+            .arg(named, QString::number(state.version), QString::number(SchemaVersion()));
     if (options.wideMarc && !state.wideMarc)
         return QStringLiteral(
             "--wide-marc 只在新建数据库时选择 MARC 的存储方式：数据库%1已有的 MARC 按普通方式（GBK）"
@@ -743,9 +737,8 @@ bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, BuildRepo
             const QStringList held = heldTables(conn);
             error = QStringLiteral("升级要改动的表正被另一个连接占用%1，等了 %2 秒仍没有放开：数据库没有任何改动。"
                                    "请先关闭其他工作站和程序，再运行一次。\n%3")
-                        .arg(held.isEmpty() ? QString() : QStringLiteral("：") + held.join(QStringLiteral("、")))
-                        .arg(kUpgradeLockWaitMs / 1000)
-                        .arg(error);
+                        .arg(held.isEmpty() ? QString() : QStringLiteral("：") + held.join(QStringLiteral("、")),
+                            QString::number(kUpgradeLockWaitMs / 1000), error);
         }
         conn.setLastError(error);
         return false;

@@ -60,9 +60,7 @@ bool KillPostgresSession(db::ProcContext& ctx, qint64 sid, qint64 serial)
     if (!superuser && ofSuperuser)
         return ctx.fail(1031,
             QStringLiteral("数据库用户 %1 不能结束会话 %2：它是超级用户 %3 的会话，只有超级用户能结束它。")
-                .arg(me)
-                .arg(sid)
-                .arg(owner));
+                .arg(me, QString::number(sid), owner));
     QStringList lacks;
     // Without its start the session cannot be told from a later one that got the same id: ending
     // whatever holds the id now could end another workstation.
@@ -74,9 +72,7 @@ bool KillPostgresSession(db::ProcContext& ctx, qint64 sid, qint64 serial)
     if (!lacks.isEmpty())
         return ctx.fail(1031,
             QStringLiteral("数据库用户 %1 不能结束数据库用户 %2 的会话 %3：%4（见 docs/postgresql.md）。")
-                .arg(me, owner)
-                .arg(sid)
-                .arg(lacks.join(QStringLiteral("；"))));
+                .arg(me, owner, QString::number(sid), lacks.join(QStringLiteral("；"))));
     db::RowSet ended;
     if (!ctx.db().query(QStringLiteral("SELECT pg_terminate_backend(pid, ?) FROM pg_stat_activity "
                                        "WHERE pid = ? AND floor(extract(epoch FROM backend_start)) = ? "

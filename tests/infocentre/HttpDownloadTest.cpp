@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ protected:
     bool downloadOne(
         const QString& path, const LoopbackHttpServer::Reply& answer, const QString& file, bool async, int timeLimit)
     {
-        server.setReply(path, answer);
+        // The server looks replies up by the path as decoded.
+        server.setReply(QUrl::fromPercentEncoding(path.toUtf8()), answer);
         events.clear();
         queue.Clear();
         if (!queue.AddHttpDownload(QStringLiteral("k"), server.url(path), target(file), 80, async, timeLimit))
@@ -263,6 +265,7 @@ TEST_F(HttpDownloadTest, EveryDownloadIsBoundInTimeAndSizeAndTheLogSaysWhichLimi
         QString logged; // the log entry's text after the address
         QByteArray file; // what the target file holds afterwards; "<none>" when there is none
         bool streamed = false; // body bytes reached the file while the response was still coming
+        const char* at = ""; // the rest of the address after "/limit<n>"
     };
     const auto answer = [](const QByteArray& body, int trickleMs = 0, int trickleBytes = 1) {
         LoopbackHttpServer::Reply r;
@@ -283,8 +286,12 @@ TEST_F(HttpDownloadTest, EveryDownloadIsBoundInTimeAndSizeAndTheLogSaysWhichLimi
             QStringLiteral(" 超过时限 60 秒，已停止。"), "<none>" },
         { "a byte every 10 ms, fetched whole, 3 ticks", answer("<items>" + slow, 10), true, 3, 6,
             QStringLiteral(" 超过时限 3 秒，已停止。"), "<none>" },
+        { "a byte every 10 ms at an address holding %2F and %25, 3 ticks", answer("<items>" + slow, 10), true, 3, 6,
+            QStringLiteral(" 超过时限 3 秒，已停止。"), "<none>", false, "%2F50%25%2Fslow" },
         { "a body larger than the limit", answer(big), false, 0, 9, QStringLiteral(" 超过 4096 字节，已停止。"),
             "<none>" },
+        { "a body larger than the limit at an address holding %2F and %25", answer(big), false, 0, 9,
+            QStringLiteral(" 超过 4096 字节，已停止。"), "<none>", false, "%2F50%25%2Fbig" },
         { "a body larger than the limit without a length", without(answer(big)), false, 0, 9,
             QStringLiteral(" 超过 4096 字节，已停止。"), "<none>" },
         { "a length beyond 2 GiB", without(answer(big, 10), 3000000000LL), false, 0, 9,
@@ -297,7 +304,7 @@ TEST_F(HttpDownloadTest, EveryDownloadIsBoundInTimeAndSizeAndTheLogSaysWhichLimi
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = QStringLiteral("/limit%1").arg(++n);
+        const QString path = QStringLiteral("/limit%1").arg(++n) + QLatin1String(c.at);
         const QString file = QStringLiteral("limit%1").arg(n);
         int streamed = 0;
         const auto watch = QObject::connect(&queue, &cHttpDownload::StateChanged, [&](const QString&, int state) {

@@ -314,6 +314,30 @@ TEST_P(RepairJobsTest, ACopyWhoseStatementsTouchNothingIsCountedAsFailed)
     EXPECT_EQ(column("SELECT prop_no FROM indi_acct"), QStringList { "AB2" });
 }
 
+// A copy number another client stored shaped like a message's places ("a%1"), whose move a rule of the
+// server's passes over: the copy is failed, and the reason names the number whole with the rows the
+// statement changed and the rows it should have.
+TEST_P(RepairJobsTest, ACopyNumberShapedLikeAMessagesPlacesIsNamedWholeInItsFailure)
+{
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('a%1', 'B1')");
+    if (GetParam() == TestBackend::Postgres) {
+        execute("CREATE FUNCTION pass_over() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NULL; END $$");
+        execute("CREATE TRIGGER pass_over BEFORE INSERT ON indi_acct FOR EACH ROW WHEN (NEW.prop_no = 'A%1') "
+                "EXECUTE FUNCTION pass_over()");
+    } else {
+        execute("CREATE TRIGGER pass_over BEFORE INSERT ON indi_acct WHEN NEW.prop_no = 'A%1' "
+                "BEGIN SELECT RAISE(IGNORE); END");
+    }
+    ScriptedMessages messages;
+    runJob(4);
+    EXPECT_EQ(messages.texts(), QStringList { "转换成功0条,转换失败1条。" });
+    const QString failed = tmpFile("fail.txt");
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("a%1: "))
+        && failed.contains(QStringLiteral("财产号“a%1”：语句改动了0行而不是1行，没有转换")))
+        << failed.toStdString();
+    EXPECT_EQ(column("SELECT prop_no || '.' || bar_code FROM indi_acct"), QStringList { "a%1.B1" });
+}
+
 // Jobs 0, 2 and 4 read their rows a page at a time: over more rows than a page each row is worked on
 // once, with the results of a run in one page: two loans of one copy on either side of a page's end,
 // keys with a trailing blank, a key refused midway, keys converted behind the walk.

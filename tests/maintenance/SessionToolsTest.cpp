@@ -455,19 +455,22 @@ namespace {
 class WorkstationRole
 {
 public:
-    WorkstationRole(const TestDatabase& database, const QString& serverRoles)
-        : m_name(QStringLiteral("ostrel_desk_") + QString::number(QRandomGenerator::global()->generate64(), 16))
+    // The name begins with the prefix given; it may hold any character but the double quote.
+    WorkstationRole(const TestDatabase& database, const QString& serverRoles,
+        const QString& prefix = QStringLiteral("ostrel_desk_"))
+        : m_name(prefix + QString::number(QRandomGenerator::global()->generate64(), 16))
     {
         QString error;
         auto admin = db::Connection::open(database.superuserConnectInfo(), &error);
         m_ok = admin
             && admin->execScript(
-                QStringLiteral("CREATE ROLE %1 LOGIN%2;"
-                               "DO $$ BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO %1', current_schema()); "
-                               "EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO %1', "
-                               "current_schema()); "
-                               "EXECUTE format('GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %I TO %1', "
-                               "current_schema()); END $$;")
+                QStringLiteral(
+                    "CREATE ROLE \"%1\" LOGIN%2;"
+                    "DO $$ BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', current_schema(), '%1'); "
+                    "EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO %I', "
+                    "current_schema(), '%1'); "
+                    "EXECUTE format('GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %I TO %I', "
+                    "current_schema(), '%1'); END $$;")
                     .arg(m_name, serverRoles.isEmpty() ? QString() : QStringLiteral(" IN ROLE ") + serverRoles));
         if (admin && !m_ok)
             m_error = admin->lastError();
@@ -477,7 +480,7 @@ public:
     {
         QString error;
         if (auto admin = db::Connection::open(m_admin, &error))
-            admin->execScript(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1;").arg(m_name));
+            admin->execScript(QStringLiteral("DROP OWNED BY \"%1\"; DROP ROLE \"%1\";").arg(m_name));
     }
     bool ok() const { return m_ok; }
     const QString& name() const { return m_name; }
@@ -556,6 +559,7 @@ struct OtherRoleHolderCase
     const char* serverRoles; // "" for the workstations' role as the pages make it
     bool ended;
     const char* words; // what the refusal says the role lacks
+    const char* rolePrefix = nullptr; // a role made for the case, its name beginning so, in place of the pages'
 };
 
 class OtherRoleHolderTest : public ServerSessionsTest, public ::testing::WithParamInterface<OtherRoleHolderCase>
@@ -574,8 +578,9 @@ TEST_P(OtherRoleHolderTest, IsListedAndEndedOnlyWithTheServersRights)
     const OtherRoleHolderCase& c = GetParam();
     std::unique_ptr<WorkstationRole> role;
     QString programRole = TestDeskRole();
-    if (*c.serverRoles) {
-        role = std::make_unique<WorkstationRole>(*database, QString::fromUtf8(c.serverRoles));
+    if (*c.serverRoles || c.rolePrefix) {
+        role = std::make_unique<WorkstationRole>(*database, QString::fromUtf8(c.serverRoles),
+            c.rolePrefix ? QString::fromUtf8(c.rolePrefix) : QStringLiteral("ostrel_desk_"));
         ASSERT_TRUE(role->ok()) << role->error().toStdString();
         ASSERT_TRUE(connectProgramAs(*database, role->name())) << gErrDesc.toStdString();
         programRole = role->name();
@@ -639,5 +644,9 @@ TEST_P(OtherRoleHolderTest, IsListedAndEndedOnlyWithTheServersRights)
 INSTANTIATE_TEST_SUITE_P(Cases, OtherRoleHolderTest,
     ::testing::Values(OtherRoleHolderCase { "AsThePagesMakeTheRole", "", false, "pg_read_all_stats" },
         OtherRoleHolderCase { "SeeingButNotEnding", "pg_read_all_stats", false, "pg_signal_backend" },
-        OtherRoleHolderCase { "SeeingAndEnding", "pg_read_all_stats, pg_signal_backend", true, "" }),
+        OtherRoleHolderCase { "SeeingAndEnding", "pg_read_all_stats, pg_signal_backend", true, "" },
+        // A role named like the messages' places is named whole: the numbers never land in its name.
+        OtherRoleHolderCase { "ARoleNamedLikeTheMessagesPlaces", "", false, "pg_read_all_stats", "ostrel%1_desk_" },
+        OtherRoleHolderCase { "ASeeingRoleNamedLikeTheMessagesPlaces", "pg_read_all_stats", false, "pg_signal_backend",
+            "ostrel%2_desk_" }),
     [](const ::testing::TestParamInfo<OtherRoleHolderCase>& info) { return std::string(info.param.name); });

@@ -474,6 +474,20 @@ TEST_P(ImportLoader, TheLogNamesEachFileAndEachFailedRecordWithItsLine)
     EXPECT_TRUE(p.logPath.endsWith(QStringLiteral("Import") + GetSysInfo(1).toString().left(10) + ".txt"));
 }
 
+// A file named like a message's places ("x%1%2.iso") is named whole, with the line, where its record
+// fails: the line's number never lands in the name.
+TEST_P(ImportLoader, AFileNamedLikeAMessagesPlacesIsNamedWholeWithTheLineOfItsFailedRecord)
+{
+    const QString path = writeFile("x%1%2.iso", lines({ record("0000000301"), record("abc") }));
+    const int before = int(TodaysLogLines().size());
+    const ImportProgress p = import(path);
+    EXPECT_EQ(p.num, 1);
+    EXPECT_EQ(p.errNum, 1);
+    const QStringList daily = TodaysLogLines().mid(before);
+    EXPECT_EQ(daily.filter(QStringLiteral("记录") + path + QStringLiteral("第2行没有处理")).size(), 1)
+        << daily.join(u'\n').toStdString();
+}
+
 // A record and its holdings go to the server at once; when anything of it fails, it is stored again
 // statement by statement, so a refused call number still keeps its record, the record's other
 // holdings and the register's raise, a failed copy still undoes its record whole, each reason is

@@ -620,6 +620,37 @@ TEST_P(MarcDataImport, DigitsBetweenRecordsAreCountedAndLoggedAndCostNoRecord)
     EXPECT_TRUE(log.contains(QStringLiteral("第1行有不是MARC记录的内容\r\n12\r\n"))) << log.toStdString();
 }
 
+// A file named like a message's places ("x%1%2.iso") is named whole, with the line, where a line of it
+// fails and in the question after a run over it that did not end: the line's number never lands in the
+// name.
+TEST_P(MarcDataImport, AFileNamedLikeAMessagesPlacesIsNamedWholeWithItsLine)
+{
+    const QString path = writeFile("x%1%2.iso", titleRecord("甲") + "\r\n12\r\n" + titleRecord("乙") + "\r\n");
+    frmMarcData w;
+    EXPECT_EQ(import(w, dir.path(), "x%1%2.iso"), QStringLiteral("ICM301"));
+    EXPECT_EQ(w.lblErrNum->text(), "1");
+    const QString log = logFile();
+    EXPECT_TRUE(log.contains(path + QStringLiteral("第2行有不是MARC记录的内容"))) << log.toStdString();
+
+    // A run that stored the first record and was killed.
+    {
+        MarcImportLog killed;
+        QString why;
+        ASSERT_TRUE(killed.openAt(MarcImportLog::LogPath(), &why)) << why.toStdString();
+        killed.stored(path, FilePlace { 1, 1 }, RecNo(1));
+        ASSERT_TRUE(killed.written()) << killed.fault().toStdString();
+        killed.close();
+    }
+    pick(w, dir.path(), "x%1%2.iso");
+    messages->clearShown();
+    messages->answer({ PromptAnswer::Ok, PromptAnswer::Cancel });
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    const QString question = messages->texts().value(1);
+    EXPECT_TRUE(question.contains(QDir::toNativeSeparators(path) + QStringLiteral("：已存入到第1条（第1行）")))
+        << question.toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), 2) << "cancelled: nothing imported again";
+}
+
 // A record whose leader another system filled with blanks where the standard has digits (indicator
 // count, subfield code length, the base address written with blanks) is read by the parser, and so
 // saved between the records around it, nothing passed over.

@@ -25,7 +25,7 @@ protected:
     std::unique_ptr<db::Connection> connect()
     {
         db::ConnectInfo info;
-        info.dsn = QStringLiteral("locks.db");
+        info.dsn = name;
         info.baseFolder = dir.path();
         info.createSqlite = true;
         info.lockTimeoutMs = 200;
@@ -34,7 +34,7 @@ protected:
         EXPECT_TRUE(conn) << error.toStdString();
         return conn;
     }
-    QString file(const char* suffix = "") const { return dir.filePath(QStringLiteral("locks.db")) + suffix; }
+    QString file(const char* suffix = "") const { return dir.filePath(name) + suffix; }
     // What another program finds on the database file and its -shm.
     std::pair<OtherProgramSees, OtherProgramSees> seen() const
     {
@@ -42,6 +42,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString name = QStringLiteral("locks.db"); // the database file's name in dir
 };
 
 const std::pair<OtherProgramSees, OtherProgramSees> kInUse { OtherProgramSees::ReadLock, OtherProgramSees::ReadLock };
@@ -143,30 +144,35 @@ TEST_F(DatabaseLocks, TheLogIsCopiedIntoTheDatabaseFromItsOwnThread)
 }
 
 // Another program holding the database: one that keeps it to itself stops a connect after the wait,
-// and one in the middle of writing stops a write after it; both say the file is in use and name it.
+// and one in the middle of writing stops a write after it; both say the file is in use and name it,
+// whole even when its name looks like a message's places.
 TEST_F(DatabaseLocks, ADatabaseHeldByAnotherProgramIsNamedAfterTheWait)
 {
-    auto writer = connect();
-    auto other = connect();
-    ASSERT_TRUE(writer && other);
-    ASSERT_TRUE(writer->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")));
-    ASSERT_TRUE(writer->begin());
-    ASSERT_TRUE(writer->exec(QStringLiteral("INSERT INTO t VALUES (2)")));
-    EXPECT_FALSE(other->exec(QStringLiteral("INSERT INTO t VALUES (3)")));
-    EXPECT_EQ(db::oraCodeOf(other->lastError()), 54) << other->lastError().toStdString();
-    EXPECT_TRUE(other->lastError().contains(file())) << other->lastError().toStdString();
-    ASSERT_TRUE(writer->rollback());
-    other.reset();
+    for (const char* named : { "locks.db", "locks%2%1.db" }) {
+        SCOPED_TRACE(named);
+        name = QString::fromUtf8(named);
+        auto writer = connect();
+        auto other = connect();
+        ASSERT_TRUE(writer && other);
+        ASSERT_TRUE(writer->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);")));
+        ASSERT_TRUE(writer->begin());
+        ASSERT_TRUE(writer->exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+        EXPECT_FALSE(other->exec(QStringLiteral("INSERT INTO t VALUES (3)")));
+        EXPECT_EQ(db::oraCodeOf(other->lastError()), 54) << other->lastError().toStdString();
+        EXPECT_TRUE(other->lastError().contains(file())) << other->lastError().toStdString();
+        ASSERT_TRUE(writer->rollback());
+        other.reset();
 
-    ASSERT_TRUE(writer->execScript(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE; "
-                                                  "INSERT INTO t VALUES (4); COMMIT;")));
-    db::ConnectInfo info;
-    info.dsn = QStringLiteral("locks.db");
-    info.baseFolder = dir.path();
-    info.lockTimeoutMs = 200;
-    QString error;
-    EXPECT_EQ(db::Connection::open(info, &error), nullptr);
-    EXPECT_EQ(db::oraCodeOf(error), 1102) << error.toStdString();
-    EXPECT_TRUE(error.contains(file())) << error.toStdString();
-    EXPECT_TRUE(error.contains(QStringLiteral("in use by another program (waited 0.2 s)"))) << error.toStdString();
+        ASSERT_TRUE(writer->execScript(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE; "
+                                                      "INSERT INTO t VALUES (4); COMMIT;")));
+        db::ConnectInfo info;
+        info.dsn = name;
+        info.baseFolder = dir.path();
+        info.lockTimeoutMs = 200;
+        QString error;
+        EXPECT_EQ(db::Connection::open(info, &error), nullptr);
+        EXPECT_EQ(db::oraCodeOf(error), 1102) << error.toStdString();
+        EXPECT_TRUE(error.contains(file() + QStringLiteral(" is in use by another program (waited 0.2 s)")))
+            << error.toStdString();
+    }
 }

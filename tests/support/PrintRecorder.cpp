@@ -138,7 +138,8 @@ QStringList CellsThatDoNotFit(const PrintRecorder& recording, const PrintBufferG
                 && at.y() - text.ascent >= frame.rect.top() - kTolerance
                 && at.y() + text.descent <= frame.rect.bottom() + kTolerance;
             if (!inside)
-                faults << QStringLiteral("\"%1\" crosses its cell on page %2").arg(text.text).arg(text.page);
+                faults
+                    << QStringLiteral("\"%1\" crosses its cell on page %2").arg(text.text, QString::number(text.page));
         }
         shown.insert(withoutBlanks(joined));
     }
@@ -149,9 +150,7 @@ QStringList CellsThatDoNotFit(const PrintRecorder& recording, const PrintBufferG
             const QString text = withoutBlanks(buffer.cellText(row, col));
             if (!shown.contains(text))
                 faults << QStringLiteral("\"%1\" (row %2, column %3) is not printed whole")
-                              .arg(buffer.cellText(row, col))
-                              .arg(row)
-                              .arg(col);
+                              .arg(buffer.cellText(row, col), QString::number(row), QString::number(col));
         }
     }
     return faults;

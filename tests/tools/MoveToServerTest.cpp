@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -616,6 +617,29 @@ TEST_F(MoveToServerTest, TheToolRefusesASourceTheProgramHasOpen)
     EXPECT_TRUE(tool.err().contains(QStringLiteral("正被一个程序打开着"))) << tool.err().toStdString();
     EXPECT_EQ(target.contents(), QString());
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+}
+
+// The real tool moves a database file named like its message's places ("lib%4%5.db") and its last line
+// names the file whole, with the number of tables: the numbers never land in the name.
+TEST_F(MoveToServerTest, TheToolNamesAFileNamedLikeItsMessagesPlacesWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("lib%4%5.db"));
+    int tables = 0;
+    {
+        auto conn = source->openConnection();
+        ASSERT_TRUE(conn);
+        tables = int(conn->tableNames().size());
+        ASSERT_TRUE(conn->exec(QStringLiteral("VACUUM INTO ") + QuoteSqlText(file))) << conn->lastError().toStdString();
+    }
+    TestProgramFolder folder;
+    ToolRun tool({ QStringLiteral("--home"), folder.path(), QStringLiteral("--move-from"), file,
+        QStringLiteral("--dsn"), target.uri() });
+    ASSERT_EQ(tool.finish(), 0) << tool.err().toStdString();
+    EXPECT_TRUE(tool.out().contains(QStringLiteral("已把 %1 整个搬到 ").arg(QDir::toNativeSeparators(file))))
+        << tool.out().toStdString();
+    EXPECT_TRUE(tool.out().contains(QStringLiteral("：%1 个表，共 ").arg(tables))) << tool.out().toStdString();
 }
 
 // The real tool killed while it copies rows leaves the server's database as createdb made it; run again,

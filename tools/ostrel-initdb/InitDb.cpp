@@ -329,9 +329,7 @@ bool otherWriterGone(db::Connection& conn, const QString& file, int waitMs, QStr
     *message = db::oraCodeOf(error) == 54
         ? QStringLiteral("数据库文件 %1 正被另一个程序使用（它正在写入），等了 %2 秒仍没有放开：没有写入任何东西。"
                          "请先关闭使用这个数据库的程序。\n%3")
-              .arg(file)
-              .arg(waitMs / 1000.0, 0, 'g', 3)
-              .arg(error)
+              .arg(file, QString::number(waitMs / 1000.0, 'g', 3), error)
         : databaseFailure(error, file);
     return false;
 }

@@ -245,11 +245,8 @@ bool moveWithin(const MoveSource& source, db::PgConnection& target, QVector<Move
         if (stored != sent) {
             *message = QStringLiteral("表 %1 在服务器上和嵌入式数据库中不一样：嵌入式数据库 %2 行（摘要 %3），"
                                       "服务器 %4 行（摘要 %5）。")
-                           .arg(table)
-                           .arg(sent.rows())
-                           .arg(sent.hex())
-                           .arg(stored.rows())
-                           .arg(stored.hex());
+                           .arg(table, QString::number(sent.rows()), sent.hex(), QString::number(stored.rows()),
+                               stored.hex());
             return false;
         }
         moved->append({ table, sent.rows(), sent.hex() });
@@ -287,10 +284,10 @@ QString MoveTargetRefusal(db::Connection& target, const QString& database)
     }
     if (state.kind == server::DatabaseKind::Foreign)
         return server::BuildRefusal(state, {}, database);
-    return QStringLiteral("数据库 %1 里已经有本系统的表（版本 %2）：整库搬移只搬进一个新建的、空的数据库，不会覆盖或"
-                          "合并已有的库，没有写入任何东西。请在服务器上新建一个空的数据库（createdb），用 --dsn 指向它。")
-        .arg(database)
-        .arg(state.version);
+    return QStringLiteral(
+        "数据库 %1 里已经有本系统的表（版本 %2）：整库搬移只搬进一个新建的、空的数据库，不会覆盖或"
+        "合并已有的库，没有写入任何东西。请在服务器上新建一个空的数据库（createdb），用 --dsn 指向它。")
+        .arg(database, QString::number(state.version));
 }
 
 bool MoveDatabase(const MoveSource& source, db::Connection& target, QVector<MovedTable>* moved,

@@ -190,18 +190,13 @@ bool MoveSource::readShape(QString* message)
         *message = QStringLiteral("数据库文件 %1 的表结构是旧的版本 %2，这个 ostrel-initdb 建的是版本 %3：请先升级它"
                                   "（OSTREL_HOME=%4 ostrel-initdb，见 docs/embedded-database.md 的“升级”），再搬。"
                                   "没有写入任何东西。")
-                       .arg(m_file)
-                       .arg(version)
-                       .arg(server::SchemaVersion())
-                       .arg(folder);
+                       .arg(m_file, QString::number(version), QString::number(server::SchemaVersion()), folder);
         return false;
     }
     if (version > server::SchemaVersion()) {
         *message = QStringLiteral("数据库文件 %1 的表结构是版本 %2，比这个 ostrel-initdb（版本 %3）新：请用新版本程序"
                                   "所带的 ostrel-initdb 来搬。没有写入任何东西。")
-                       .arg(m_file)
-                       .arg(version)
-                       .arg(server::SchemaVersion());
+                       .arg(m_file, QString::number(version), QString::number(server::SchemaVersion()));
         return false;
     }
     sqlite3_prepare_v2(m_db, "SELECT type FROM pragma_table_info('marc_data') WHERE name = 'marc03'", -1, &st, nullptr);

@@ -139,9 +139,8 @@ int main(int argc, char* argv[])
         std::printf("%s\n",
             QStringLiteral("已把 %1 整个搬到 %2%3：%4 个表，共 %5 行；每个表在两边的行数和摘要都一致。")
                 .arg(QDir::toNativeSeparators(options.moveFrom), result.dsn,
-                    result.user.isEmpty() ? QString() : QStringLiteral("（用户 %1）").arg(result.user))
-                .arg(result.moved.size())
-                .arg(rows)
+                    result.user.isEmpty() ? QString() : QStringLiteral("（用户 %1）").arg(result.user),
+                    QString::number(result.moved.size()), QString::number(rows))
                 .toLocal8Bit()
                 .constData());
         std::printf("配置文件：%s/ostrel.ini\n", options.programFolder.toLocal8Bit().constData());

@@ -260,8 +260,7 @@ QString inUseByAnotherProgram(const QString& file, int waitedMs)
     return oraText(1102,
         QStringLiteral("cannot mount database in EXCLUSIVE mode: the database file %1 is in use by another program "
                        "(waited %2 s)")
-            .arg(file)
-            .arg(waitedMs / 1000.0, 0, 'g', 3));
+            .arg(file, QString::number(waitedMs / 1000.0, 'g', 3)));
 }
 
 struct ForeignKey
