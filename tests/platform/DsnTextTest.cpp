@@ -131,6 +131,15 @@ TEST(DsnText, APrintedDsnHasItsPasswordMasked)
         for (const char* piece : { "Geheim", "9%zz", "im%zz", "eim%zz99" })
             EXPECT_FALSE(shown.contains(QLatin1String(piece))) << shown.toStdString();
     }
+    // A message that quotes such a password as percent-decoded: the quotes inside it are pieces libpq
+    // may have quoted too, and masking them must not cut the password so that its start stays shown.
+    const QString decodedQuotes = QStringLiteral("postgresql://db/lib?password=Geheim99%?\"\"\"\"&x=1");
+    ASSERT_FALSE(db::splitPgUri(decodedQuotes, false).ok);
+    for (const QString& password : { QStringLiteral("Geheim99%?\"\"\"\""),
+             QUrl::fromPercentEncoding(QByteArrayLiteral("Geheim99%?\"\"\"\"")) }) {
+        const QString shown = db::maskDsnPasswords(QStringLiteral("password \"%1\" refused").arg(password), decodedQuotes);
+        EXPECT_FALSE(shown.contains(QLatin1String("Geheim"))) << shown.toStdString();
+    }
     // A last password, decoded, without the blanks that end the DSN.
     EXPECT_EQ(db::maskDsnPasswords(QStringLiteral("password \"Gehe/im99\" refused"),
                   QStringLiteral("postgresql://h/db?no_such_option=1&password=Gehe%2Fim99 ")),

@@ -246,19 +246,20 @@ QString maskDsnPasswords(const QString& text, const QString& dsn)
     QHash<QString, QString> values;
     if (readable && parseConnection(dsn.trimmed(), &values))
         secrets << values.value(QStringLiteral("password")) << values.value(QStringLiteral("sslpassword"));
-    if (!readable)
-        out = masked(out, quotedPiecesOfPasswords(out, given, spans));
-    std::sort(secrets.begin(), secrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    // Every place to mask is found in the same text and masked at once: masking one place first (a
+    // quoted piece, a shorter password) could cut through another password the text shows, so that
+    // the rest of it no longer reads as that password and stays shown.
+    QList<Span> places = readable ? QList<Span>() : quotedPiecesOfPasswords(out, given, spans);
     for (const QString& secret : std::as_const(secrets)) {
         if (secret.isEmpty() || secret == kMask)
             continue;
         // A short one is masked only where a message quotes it whole.
-        if (secret.size() >= 4)
-            out.replace(secret, kMask);
-        else
-            out.replace(u'"' + secret + u'"', u'"' + kMask + u'"');
+        const QString shown = secret.size() >= 4 ? secret : u'"' + secret + u'"';
+        const qsizetype skip = secret.size() >= 4 ? 0 : 1;
+        for (qsizetype at = out.indexOf(shown); at >= 0; at = out.indexOf(shown, at + 1))
+            places.append({ at + skip, secret.size() });
     }
-    return out;
+    return masked(out, places);
 }
 
 QStringList hostsReachedWithoutVerifiedTls(const QString& dsn)
