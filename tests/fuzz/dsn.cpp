@@ -188,16 +188,9 @@ QStringList uriPasswords(const QString& text)
 // What stands for a part of a text taken out: a lone surrogate, which no text read from UTF-8 holds.
 const QChar kTakenOut(0xD800);
 
-// Whether a text shown holds a secret: looked for once every mask is taken out of both, since a mask
-// beside the text around it may spell a secret that begins or ends with "*" without showing it.
-bool shows(QString shown, QString secret)
-{
-    shown.replace(kMask, QString(kTakenOut));
-    secret.replace(kMask, QString(kTakenOut));
-    return shown.contains(secret);
-}
-
-// How many times a text stands in a message, counted as shows() finds it (overlapping ones each once).
+// How many times a text shown holds a secret (overlapping ones each once): looked for once every mask is
+// taken out of both, since a mask beside the text around it may spell a secret that begins or ends with
+// "*" without showing it.
 qsizetype timesShown(QString shown, QString secret)
 {
     shown.replace(kMask, QString(kTakenOut));
@@ -206,6 +199,12 @@ qsizetype timesShown(QString shown, QString secret)
     for (qsizetype at = shown.indexOf(secret); at >= 0; at = shown.indexOf(secret, at + 1))
         ++times;
     return times;
+}
+
+// Whether a text shown holds a secret at all.
+bool shows(const QString& shown, const QString& secret)
+{
+    return timesShown(shown, secret) > 0;
 }
 
 // The passwords of a URI, as written and percent-decoded, that the text shows nowhere else: those of
