@@ -37,3 +37,6 @@ protected:
 
 // A fresh record number as the tools write it.
 QString RecNo(int n);
+
+// Answers the next modal dialog by typing into its boxes and clicking OK.
+void typeIntoNextDialog(QList<QString> texts);
