@@ -1031,8 +1031,7 @@ void ImportLoader::killWizardAfter(const QString& input, int more, const QString
         const EarlierImport logged = ParseImportLog(file.readAll());
         for (qsizetype i = logged.stored.size() - 1; i >= 0; --i)
             if (!logged.stored[i].recno.isEmpty())
-                return count(QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no='%1'").arg(logged.stored[i].recno))
-                    == 1;
+                return HoldsRecordNow(logged.stored[i].recno);
         return false;
     };
     const int before = lines();

@@ -209,9 +209,7 @@ protected:
         const EarlierImport logged = ParseImportLog(log.readAll());
         for (qsizetype i = logged.stored.size() - 1; i >= 0; --i)
             if (!logged.stored[i].recno.isEmpty())
-                return count(QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no='%1'")
-                                 .arg(logged.stored[i].recno))
-                    == 1;
+                return HoldsRecordNow(logged.stored[i].recno);
         return false;
     }
 

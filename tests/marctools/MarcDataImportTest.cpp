@@ -801,12 +801,13 @@ TEST_P(MarcDataImport, AFileNamedLikeAMessagesPlacesIsNamedWholeWithItsLine)
     const QString log = logFile();
     EXPECT_TRUE(log.contains(path + QStringLiteral("第2行有不是MARC记录的内容"))) << log.toStdString();
 
-    // A run that stored the first record and was killed.
+    // A run that stored the first record (its line logged, its mark written with it) and was killed.
     {
         MarcImportLog killed;
         QString why;
         ASSERT_TRUE(killed.openAt(MarcImportLog::LogPath(), &why)) << why.toStdString();
         killed.stored(path, FilePlace { 1, 1 }, RecNo(1));
+        ASSERT_EQ(killed.markStored(), 0);
         ASSERT_TRUE(killed.written()) << killed.fault().toStdString();
         killed.close();
     }
