@@ -102,7 +102,9 @@ bool JobLog::IsBesideALog(const QString& fileName)
     const QString name = QFileInfo(fileName).fileName();
     return name.endsWith(QLatin1String(".running")) || name.contains(QLatin1String(".running."))
         || name.contains(QLatin1String(".unfinished-")) || name.endsWith(QLatin1String(".lock"))
-        || name.endsWith(QLatin1String(".lock.next"));
+        || name.endsWith(QLatin1String(".lock.next"))
+        // a lock file being made where the system makes no nameless file (SharedFileLock)
+        || QDir::match(QStringLiteral("*.lock.??????"), name) || QDir::match(QStringLiteral("*.lock.next.??????"), name);
 }
 
 bool JobLog::IsJobLogName(const QString& fileName)
