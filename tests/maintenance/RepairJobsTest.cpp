@@ -592,7 +592,9 @@ OSTREL_CHILD_JOB(RepairStoppedAtTheLogsMove)
         return 1;
     }
     WatchWholeFileSteps([](const WholeFileStep& step) {
-        if (step.kind != WholeFileStep::Rename || !QFileInfo(step.path).fileName().startsWith("success.unfinished-"))
+        // The log itself, renamed aside (its mark is written beside it first, as a file of its own).
+        const QString name = QFileInfo(step.path).fileName();
+        if (step.kind != WholeFileStep::Rename || !name.startsWith("success.unfinished-") || !name.endsWith(".txt"))
             return;
         ChildJobSays(QStringLiteral("moved"));
         for (;;)

@@ -336,8 +336,8 @@ private:
             }
             done += n;
         }
-        // On the disk before it has the name: a power cut never leaves an empty lock file there.
-        ok = ok && ::fdatasync(m_fd) == 0;
+        // Not synced: a power cut that leaves the file empty or cut short under the name leaves no program
+        // holding its system lock, and a file that names no holder and that no program locks is taken away.
         if (!ok) {
             m_error = errno;
             dropMade();

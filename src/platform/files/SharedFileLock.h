@@ -13,7 +13,7 @@
 // that hold it.
 //
 // The lock file is whole and locked before it can be seen under its name: a program makes it nameless
-// (or under a name of its own), takes the system's lock on it (flock), writes its holder, syncs it and
+// (or under a name of its own), takes the system's lock on it (flock), writes its holder, and
 // only then links it to the lock's name, which fails while another lock stands there. A lock file found
 // at the name therefore never belongs to a program about to lock it: one whose system lock is held is a
 // live holder's, whatever it says. Only a lock file whose system lock no program holds is judged by what

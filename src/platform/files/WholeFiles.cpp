@@ -96,8 +96,10 @@ bool WholeFileWriter::open(const QString& path, QString* why, WholeFileAccess ac
     }
     if (replaces && !S_ISREG(info.st_mode))
         return fail(PlantedLinkRefusal(path));
-    QByteArray temporary = QFile::encodeName(target) + ".XXXXXX";
     // A new name beside the target, made by this call alone (never through a link), owner-only at first.
+    // Named as unfinished: a file a kill leaves there is never taken for a finished one (a folder import
+    // passes over it, JobLog::IsBesideALog).
+    QByteArray temporary = QFile::encodeName(target) + ".unfinished-XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(systemReason(errno));

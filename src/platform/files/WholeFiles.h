@@ -34,7 +34,8 @@ bool WriteWholeFile(const QString& path, QByteArrayView bytes, QString* why = nu
     WholeFileAccess access = WholeFileAccess::Usual, WholeFileLinks links = WholeFileLinks::Refuse);
 
 // The same written in pieces, for a file too large to hold in memory at once (an export of many records):
-// the pieces go to a file of their own beside the target, and only commit puts it in place, synced. Until
+// the pieces go to a file of their own beside the target ("<name>.unfinished-XXXXXX"), and only commit puts
+// it in place, synced. Until
 // then the target is the file it was (an earlier export stays whole), and a kill or a failure leaves it so:
 // a job that dies midway never leaves a file cut short under the name, where it would read as a finished
 // one. What is not committed is removed with the writer. WriteWholeFile is this writer with one piece.
