@@ -314,6 +314,9 @@ public:
 private:
     bool importPiece(const IsoFilePiece& piece, FilePlace at, const QString& path);
     short importRecord(const IsoFilePiece& piece, FilePlace at, const QString& path, QString* heading);
+    // Names the record in hand (its place and guessed number) and the records read after it as stored, ahead
+    // of their commits (MarcImportLog::storedAhead), and syncs the log once for them all.
+    void nameSliceAhead(const QString& path, FilePlace at, const QString& recno);
     // Logs the record as stored, before its commit: after a kill the log names every record whose rows
     // the database may hold. False when the log did not take the line (the record is then rolled back).
     bool logStored(const QString& path, FilePlace at, const QString& recno);
@@ -398,10 +401,13 @@ bool ImportRun::importFile(const QString& path)
     int number = 0;
     for (readAhead(); !m_ahead.empty(); readAhead()) {
         const IsoFilePiece current = std::move(m_ahead.front());
+        const QString currentNumber = std::move(m_aheadNumbers.front());
         m_ahead.pop_front();
         m_aheadNumbers.pop_front();
         if (++number <= resumeAfter.piece)
             continue; // stored by an earlier run
+        if (log.namedAhead() == 0)
+            nameSliceAhead(path, FilePlace { number, current.line }, currentNumber);
         const bool goOn = importPiece(current, FilePlace { number, current.line }, path);
         if (!goOn || !log.written()) {
             // A failure nobody could find afterwards stops the run after the record in hand.
@@ -422,6 +428,25 @@ bool ImportRun::importFile(const QString& path)
         log.fileRead(path);
     }
     return true;
+}
+
+void ImportRun::nameSliceAhead(const QString& path, FilePlace at, const QString& recno)
+{
+    // The record in hand and those read after it, by the numbers their 001 fields hold, up to a number
+    // named twice (a record's second copy in the file adds its holdings after the first is committed).
+    const auto name = [&](FilePlace place, const QString& number) {
+        if (!isTenDigits(number) || log.namesAhead(number))
+            return false;
+        log.storedAhead(path, place, number);
+        return true;
+    };
+    if (name(at, recno))
+        for (size_t i = 0; i < m_ahead.size() && log.namedAhead() < MarcImportLog::kSliceRecords; ++i)
+            if (!name(FilePlace { at.piece + 1 + int(i), m_ahead[i].line }, m_aheadNumbers[i])
+                && isTenDigits(m_aheadNumbers[i]))
+                break;
+    if (log.namedAhead() > 0)
+        log.sync();
 }
 
 bool ImportRun::logStored(const QString& path, FilePlace at, const QString& recno)

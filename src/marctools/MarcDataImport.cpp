@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // The number failure goes to the run as the record's reason.
@@ -182,6 +184,8 @@ bool MarcImportLog::openAt(const QString& path, QString* why)
 {
     close();
     m_fault.clear();
+    m_ahead.clear();
+    m_unsyncedDenial = false;
     m_path = path;
     m_storedLines = 0;
     m_lastKey.clear();
@@ -194,12 +198,16 @@ void MarcImportLog::write(const QByteArray& bytes, bool durably)
         return;
     if (!(durably ? m_log.writeDurably(bytes) : m_log.write(bytes)))
         m_fault = QDir::toNativeSeparators(m_path) + QStringLiteral("：") + m_log.errorString();
+    else if (durably)
+        m_unsyncedDenial = false;
 }
 
 bool MarcImportLog::sync()
 {
     if (m_fault.isEmpty() && !m_log.sync())
         m_fault = QDir::toNativeSeparators(m_path) + QStringLiteral("：") + m_log.errorString();
+    if (m_fault.isEmpty())
+        m_unsyncedDenial = false;
     return m_fault.isEmpty();
 }
 
@@ -241,14 +249,64 @@ QString placeText(FilePlace place)
     return QStringLiteral("第%1条 第%2行").arg(place.piece).arg(place.line);
 }
 
-void MarcImportLog::stored(const QString& path, FilePlace place, const QString& recno, const QString& digest)
+namespace {
+
+// The path last: it may hold blanks.
+QByteArray storedLine(const QString& path, FilePlace place, const QString& recno, const QString& digest)
 {
-    // The path last: it may hold blanks. On the disk before the record's commit: a power cut never leaves
-    // a record stored that the log does not name.
     const QString text = kStoredHead + recno + u' ' + placeText(place)
         + (digest.isEmpty() ? QString() : QStringLiteral(" 摘要") + digest) + QStringLiteral("：") + path;
-    write(JobLog::LineBytes(text) + "\r\n", true);
+    return JobLog::LineBytes(text) + "\r\n";
+}
+
+} // namespace
+
+void MarcImportLog::stored(const QString& path, FilePlace place, const QString& recno, const QString& digest)
+{
+    // Records named ahead of this one that were read before it did not come to their commit.
+    while (!m_ahead.empty() && (m_ahead.front().path != path || m_ahead.front().place.piece < place.piece))
+        denyAhead();
+    if (!m_ahead.empty() && digest.isEmpty() && m_ahead.front().place.piece == place.piece
+        && m_ahead.front().recno == recno) {
+        m_lastKey = m_ahead.front().key;
+        m_ahead.pop_front();
+        // Named and synced with its slice; what was said since of records not stored goes to the disk
+        // before this commit, which moves the run's mark past them.
+        if (m_unsyncedDenial)
+            sync();
+        return;
+    }
+    // Not the record named next: every record still named ahead is said not stored (this commit comes
+    // before theirs would, and the mark must never pass a record named that is not committed), and this
+    // one is named alone. On the disk before the record's commit: a power cut never leaves a record stored
+    // that the log does not name.
+    dropAhead();
+    write(storedLine(path, place, recno, digest), true);
     m_lastKey = QStringLiteral("%1 %2").arg(++m_storedLines).arg(recno);
+}
+
+void MarcImportLog::storedAhead(const QString& path, FilePlace place, const QString& recno)
+{
+    write(storedLine(path, place, recno, QString()));
+    m_ahead.push_back({ path, place, recno, QStringLiteral("%1 %2").arg(++m_storedLines).arg(recno) });
+}
+
+bool MarcImportLog::namesAhead(const QString& recno) const
+{
+    return std::any_of(m_ahead.begin(), m_ahead.end(), [&](const Ahead& a) { return a.recno == recno; });
+}
+
+void MarcImportLog::denyAhead()
+{
+    line(kNotStoredHead + m_ahead.front().recno + QStringLiteral("（预先记下，没有存入）"));
+    m_unsyncedDenial = true;
+    m_ahead.pop_front();
+}
+
+void MarcImportLog::dropAhead()
+{
+    while (!m_ahead.empty())
+        denyAhead();
 }
 
 short MarcImportLog::markStored() const
@@ -259,10 +317,12 @@ short MarcImportLog::markStored() const
 void MarcImportLog::notStored(const QString& recno)
 {
     line(kNotStoredHead + recno + QStringLiteral("（提交失败，已回滚）"));
+    m_unsyncedDenial = true;
 }
 
 void MarcImportLog::fileRead(const QString& path)
 {
+    dropAhead();
     line(kFileReadHead + path);
 }
 
@@ -375,12 +435,9 @@ short SettleLastStored(EarlierImport& earlier, short kind, UnmarkedLast unmarked
             const std::optional<QString> mark = LastRunMark(run.id);
             if (!mark)
                 return -1;
-            // The mark names the last record the run committed: the record the log names last was
-            // committed when it is that one, and never otherwise (its line goes to the disk before the
-            // commit that would move the mark on to it).
-            if (*mark != run.lastKey)
-                earlier.stored.removeIf(
-                    [&](const EarlierImport::Stored& s) { return s.log == log && s.key == run.lastKey; });
+            // The mark names the last record the run committed; the records the log names after it (a
+            // slice named ahead of its commits, the commits a power cut lost) were not committed.
+            SettleByRunMark(earlier, log, *mark);
             continue;
         }
         if (unmarked == UnmarkedLast::ReadAgain) {
@@ -437,6 +494,7 @@ void MarcImportLog::close()
 
 void MarcImportLog::finish()
 {
+    dropAhead();
     if (!m_log.isOpen())
         return;
     if (!m_log.finish()) {

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QList>
 
+#include <deque>
+
 class MarcJobRun;
 class QCheckBox;
 class QComboBox;
@@ -59,6 +61,11 @@ private:
     bool importFile(const QString& path, MarcImportLog& log);
     // at: where the piece stands in its file, as the log names it.
     void importRecord(const IsoFilePiece& piece, FilePlace at, const QString& path, MarcImportLog& log);
+    // Names the record in hand (number: its place in the file) and the records read after it as stored,
+    // under the numbers they are to take, ahead of their commits (MarcImportLog::storedAhead), and syncs
+    // the log once for them all.
+    void nameSliceAhead(const IsoFilePiece& current, int number, const std::deque<IsoFilePiece>& ahead,
+        const QString& path, MarcImportLog& log);
     void countFailure(MarcImportLog& log, const QString& head, const QByteArray& bytes);
     void showCounters();
     // When the log holds an earlier run of these files that did not end: asks whether to go on after

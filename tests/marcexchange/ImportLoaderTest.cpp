@@ -146,6 +146,19 @@ protected:
             lines.removeLast();
         return lines;
     }
+    // The numbers the run's log names as stored, as the next run reads them (records named ahead of their
+    // commits and said not stored afterwards left out), sorted and each once.
+    static QStringList namedStored(const ImportProgress& p)
+    {
+        QFile f(p.logPath);
+        QSet<QString> numbers;
+        if (f.open(QIODevice::ReadOnly))
+            for (const EarlierImport::Stored& s : ParseImportLog(f.readAll()).stored)
+                numbers << s.recno;
+        QStringList sorted(numbers.begin(), numbers.end());
+        sorted.sort();
+        return sorted;
+    }
     // The log without the lines that name each record stored (or taken back) and each file read to its end.
     static QStringList logLinesButStored(const ImportProgress& p)
     {
@@ -575,9 +588,11 @@ TEST_P(ImportLoader, RecordsAlreadyPresentAreCountedApartAndNamedInTheLog)
     const QStringList log = logLines(p);
     EXPECT_TRUE(log.contains(QStringLiteral("记录0000000501已存在，没有改动；补入索书号0个、复本1册")));
     EXPECT_TRUE(log.contains(QStringLiteral("记录0000000502已存在，没有改动；补入索书号1个、复本0册")));
-    EXPECT_EQ(log.filter(QStringLiteral("0000000503")),
-        QStringList { QStringLiteral("已存入 记录号0000000503 第3条 第3行：") + dir.filePath("in.iso") })
+    // Named ahead with its slice; the record before it, stored step by step after its refused call
+    // number, was committed out of the order named, so 503 was said not stored and named again alone.
+    EXPECT_TRUE(log.filter(QStringLiteral("0000000503")).filter(QStringLiteral("已存在")).isEmpty())
         << "a new record is named only as stored";
+    EXPECT_EQ(namedStored(p), (QStringList { "0000000501", "0000000502", "0000000503" }));
     EXPECT_EQ(log.value(log.size() - 1), ImportOutcome(p));
     EXPECT_EQ(ImportOutcome(p),
         QStringLiteral("新记录1条，已有记录2条（补入索书号1个、复本1册，已有索书号0个、复本0册），出错1条；拒收馆藏1项"
@@ -810,6 +825,7 @@ TEST_P(ImportLoader, ARecordNumberStoredMeanwhileFailsTheRecordAndKeepsTheOtherO
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE marc_rec_no = '0000000951'").arg(table)), 0)
             << table;
     EXPECT_FALSE(logLines(p).filter(QStringLiteral("0000000951")).isEmpty()) << logLines(p).join(u'\n').toStdString();
+    EXPECT_EQ(namedStored(p), QStringList { "0000000952" }) << "the failed record named ahead is said not stored";
 }
 
 // The presence of a file's records is asked for a hundred records at a time. A number that comes again
@@ -843,6 +859,9 @@ TEST_P(ImportLoader, ANumberThatComesAgainFindsTheRecordTheRunStoredBeforeIt)
         (QStringList { "K711/1", "K711/2" }));
     EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE marc_rec_no IN ('0000000711', '0000000712')"), 2);
     EXPECT_EQ(count("SELECT count(*) FROM item"), 1);
+    // The slices named ahead stop before a number named twice; each record stored or given holdings is
+    // named, and no other.
+    EXPECT_EQ(namedStored(p), rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"));
 }
 
 // A record stored by the run and deleted by another workstation before its number comes again: the
@@ -930,13 +949,15 @@ TEST_P(ImportLoader, AKilledWizardRunsLogNamesEveryRecordItStoredAndTheNextRunGo
     const QString log = ImportLogPath();
     ASSERT_FALSE(log.isEmpty());
     QSet<QString> stored; // what the database holds, as the logs of the runs killed name it
+    // Killed once its first record is committed, and again further on: in the middle of a slice the log
+    // names ahead of its commits.
     for (const int after : { 1, 25 }) {
         SCOPED_TRACE(after);
-        const int linesBefore = storedLines(log);
+        const int storedBefore = count("SELECT count(*) FROM marc");
         ChildProgram run(
             QStringLiteral("WizardImportUntilKilled"), { database->folder().path(), MarcImportLog::TmpFolder(), path });
         QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
-        while (storedLines(log) < (after == 1 ? 1 : linesBefore + after) && !deadline.hasExpired())
+        while (count("SELECT count(*) FROM marc") < storedBefore + after && !deadline.hasExpired())
             QThread::msleep(1);
         run.kill();
         ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
@@ -987,7 +1008,7 @@ TEST_P(ImportLoader, AfterNoTheQuestionAboutAnEarlierDaysKilledRunDoesNotComeBac
         ChildProgram run(
             QStringLiteral("WizardImportUntilKilled"), { database->folder().path(), MarcImportLog::TmpFolder(), path });
         QDeadlineTimer deadline(300000);
-        while (storedLines(log) < 5 && !deadline.hasExpired())
+        while (count("SELECT count(*) FROM marc") < 5 && !deadline.hasExpired())
             QThread::msleep(1);
         run.kill();
         ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
@@ -1016,14 +1037,6 @@ void ImportLoader::killWizardAfter(const QString& input, int more, const QString
 {
     const QString log = ImportLogPath();
     ASSERT_FALSE(log.isEmpty());
-    // Over the logs kept beside too: each run's open moves the log of the one killed before it aside.
-    const auto lines = [] {
-        int n = 0;
-        const QDir tmp(MarcImportLog::TmpFolder());
-        for (const QString& name : tmp.entryList({ QStringLiteral("Import*.txt") }, QDir::Files))
-            n += storedLines(tmp.filePath(name));
-        return n;
-    };
     const auto lastLineCommitted = [&] {
         QFile file(log);
         if (!file.open(QIODevice::ReadOnly))
@@ -1034,11 +1047,12 @@ void ImportLoader::killWizardAfter(const QString& input, int more, const QString
                 return HoldsRecordNow(logged.stored[i].recno);
         return false;
     };
-    const int before = lines();
+    // Counted in the database: the log names a slice of records ahead of their commits.
+    const int before = count("SELECT count(*) FROM marc");
     ChildProgram run(
         QStringLiteral("WizardImportUntilKilled"), { database->folder().path(), MarcImportLog::TmpFolder(), input, answer });
     QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
-    while (lines() < before + more && !deadline.hasExpired())
+    while (count("SELECT count(*) FROM marc") < before + more && !deadline.hasExpired())
         QThread::msleep(1);
     while (afterACommit && !deadline.hasExpired()) {
         run.pause();
