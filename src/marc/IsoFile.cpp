@@ -93,16 +93,19 @@ int IsoFileReader::CountPieces(const QString& path)
     return reader.open(nullptr) ? reader.countRest() : 1;
 }
 
-bool IsoFileReader::HoldsARecord(const QString& path)
+bool IsoFileReader::HoldsNoRecord(const QString& path)
 {
     IsoFileReader reader(path);
     if (!reader.open(nullptr))
         return false;
     IsoFilePiece piece;
-    while (reader.next(piece))
+    bool something = false;
+    while (reader.next(piece)) {
         if (piece.isRecord)
-            return true;
-    return false;
+            return false;
+        something = true;
+    }
+    return something && reader.error().isEmpty();
 }
 
 // Reads more of the file into the buffer, moving what is not handed out yet to its front first.

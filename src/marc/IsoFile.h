@@ -50,9 +50,10 @@ public:
     int countRest();
     // The pieces of a whole file; 1 for a file that cannot be read (a run would fail it as one).
     static int CountPieces(const QString& path);
-    // Whether the file holds a piece this reader takes for a record (read up to the first one); false
-    // for a file that cannot be read.
-    static bool HoldsARecord(const QString& path);
+    // Whether the file holds something, yet no piece this reader takes for a record (read up to the
+    // first record): a file that is no MARC file. False for an empty file or one of filling only (nothing
+    // to read, nothing to log), for one that holds a record, and for one that cannot be read.
+    static bool HoldsNoRecord(const QString& path);
 
     // The most bytes a record, or a piece handed out, may hold.
     static constexpr qsizetype kMaxRecordBytes = 99999;

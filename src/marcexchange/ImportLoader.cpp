@@ -382,8 +382,8 @@ bool ImportRun::importFile(const QString& path)
         countFailure(kMarcError, QByteArray());
         return true;
     }
-    // A file without one record is named, never copied: its bytes are no catalogue's.
-    if (!IsoFileReader::HoldsARecord(path)) {
+    // A file that holds bytes but no record is named, never copied: its bytes are no catalogue's.
+    if (IsoFileReader::HoldsNoRecord(path)) {
         m_run.runRecord(path, [&] { return refuse(NotMarcFileReason(path)); });
         countFailure(kMarcError, QByteArray());
         return true;

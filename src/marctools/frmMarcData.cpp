@@ -320,8 +320,8 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
         countFailure(log, QStringLiteral("文件不能读取"), QByteArray());
         return true;
     }
-    // A file without one record is named, never copied: its bytes are no catalogue's.
-    if (!IsoFileReader::HoldsARecord(path)) {
+    // A file that holds bytes but no record is named, never copied: its bytes are no catalogue's.
+    if (IsoFileReader::HoldsNoRecord(path)) {
         m_run->runRecord(path, [&]() -> short {
             RaiseMarcError(QStringLiteral("frmMarcData"), NotMarcFileReason(path));
             ReportMarcError();
