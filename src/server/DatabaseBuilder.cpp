@@ -225,6 +225,9 @@ const UpgradeStep kUpgradeSteps[] = {
     // any step runs, since every step works in the system's schema; the database's default search path
     // then names the schema for other clients (setDatabaseSearchPath, with every build that changes).
     { 6, [](db::Connection&, const SchemaOptions&) { return true; } },
+    // The jobs that log their records mark, in each record's transaction, the last record their run
+    // committed (job_run_mark): the schema's text creates the table.
+    { 7, [](db::Connection&, const SchemaOptions&) { return true; } },
 };
 
 // Tables that every database of the system has held since its first version: a database without a

@@ -133,19 +133,6 @@ TEST_P(FieldAddDelete, AFieldTheStorageCannotHoldFailsTheRecordAndWritesNothing)
     }
 }
 
-// Answers the next modal dialog by typing into its boxes and clicking OK.
-void typeIntoNextDialog(QList<QString> texts)
-{
-    QTimer::singleShot(0, [texts] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        const QList<QLineEdit*> boxes = dialog->findChildren<QLineEdit*>();
-        for (int i = 0; i < texts.size() && i < boxes.size(); ++i)
-            QTest::keyClicks(boxes[i], texts[i]);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
-    });
-}
-
 TEST_P(FieldAddDelete, ARunThroughTheWindowEditsTheRangeAndNamesTheBrokenRecord)
 {
     const QStringList numbers = storeFixtures();
