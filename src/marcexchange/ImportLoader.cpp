@@ -385,6 +385,12 @@ bool ImportRun::importFile(const QString& path)
         countFailure(kMarcError, QByteArray());
         return true;
     }
+    // A file that holds bytes but no record is named, never copied: its bytes are no catalogue's.
+    if (IsoFileReader::HoldsNoRecord(path)) {
+        m_run.runRecord(path, [&] { return refuse(NotMarcFileReason(path)); });
+        countFailure(kMarcError, QByteArray());
+        return true;
+    }
     IsoFilePiece piece; // the last piece read: where a read that failed stopped
     bool more = true;
     const auto readAhead = [&] {

@@ -321,6 +321,16 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
         countFailure(log, QStringLiteral("文件不能读取"), QByteArray());
         return true;
     }
+    // A file that holds bytes but no record is named, never copied: its bytes are no catalogue's.
+    if (IsoFileReader::HoldsNoRecord(path)) {
+        m_run->runRecord(path, [&]() -> short {
+            RaiseMarcError(QStringLiteral("frmMarcData"), NotMarcFileReason(path));
+            ReportMarcError();
+            return -1;
+        });
+        countFailure(log, QStringLiteral("不是MARC文件"), QByteArray());
+        return true;
+    }
     IsoFilePiece piece; // the last piece read: where a read that failed stopped
     // The pieces read after the one in hand: the slice of records named ahead of their commits.
     std::deque<IsoFilePiece> ahead;

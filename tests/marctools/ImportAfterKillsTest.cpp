@@ -157,6 +157,8 @@ protected:
     QStringList importAnsweringYes(const QString& folder, const QString& file)
     {
         frmMarcData w;
+        if (file.isEmpty())
+            messages->answer(PromptAnswer::Ok); // to read the whole folder
         PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
             ASSERT_TRUE(box.chooser->setFolder(folder));
             if (!file.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "core/CodeTables.h"
 #include "core/FileJobPaths.h"
 #include "core/LibDb.h"
+#include "core/LogFile.h"
 #include "core/Messages.h"
 #include "core/OperatorSession.h"
 #include "core/SysEnvironment.h"
@@ -93,9 +94,12 @@ protected:
         return f.fileName();
     }
 
-    // Select: the picker shows the folder, and the file when one is named; OK.
-    static void pick(frmMarcData& w, const QString& folder, const QString& file)
+    // Select: the picker shows the folder, and the file when one is named; OK (and OK to the question
+    // about reading the whole folder when none is).
+    void pick(frmMarcData& w, const QString& folder, const QString& file)
     {
+        if (file.isEmpty())
+            messages->answer(PromptAnswer::Ok);
         PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
             ASSERT_TRUE(box.chooser->setFolder(folder));
             if (!file.isEmpty()) {
@@ -937,6 +941,56 @@ TEST_P(MarcDataImport, AFolderRunReadsEveryFileByNameAndAMissingFileIsCounted)
     QTest::mouseClick(w.cmdImport, Qt::LeftButton);
     EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM301"));
     EXPECT_EQ(w.lblErrNum->text(), "1");
+}
+
+// The picker confirmed with no file chosen, over a folder like a home folder: it names the folder and
+// the number of files the run will read; the run reads the plain, visible files only, imports every
+// record there, and names a file without one as no MARC file: no byte of the hidden file, of the file
+// a link points at or of the file without records reaches the run's log or the day's log.
+TEST_P(MarcDataImport, AFolderRunReadsOnlyVisibleFilesAndLogsNoByteOfAFileWithoutRecords)
+{
+    const QByteArray secret = "dbhost:5432:library:librarian:Geheim-PW-77";
+    writeFile(".pgpass", secret + "\n" + titleRecord("隐藏") + "\r\n");
+    writeFile("notes.txt", "todo: " + secret + "\n");
+    writeFile("a.iso", titleRecord("一") + "\r\n" + titleRecord("二") + "\r\n");
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    QFile outside(elsewhere.filePath(QStringLiteral("secret.iso")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write(secret + "\n" + titleRecord("外面") + "\r\n");
+    outside.close();
+    ASSERT_TRUE(QFile::link(outside.fileName(), dir.filePath(QStringLiteral("link.iso"))));
+
+    frmMarcData w;
+    // Cancel first: the picker stays, nothing chosen.
+    messages->clearShown();
+    messages->answer(PromptAnswer::Cancel);
+    PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
+        ASSERT_TRUE(box.chooser->setFolder(dir.path()));
+        QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(box.isVisible());
+        QTest::mouseClick(box.cmdCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.cmdSelectFile, Qt::LeftButton);
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last().kind, u'Q');
+    EXPECT_TRUE(messages->texts().value(0).contains(QDir::toNativeSeparators(dir.path()) + QStringLiteral("中的2个文件")))
+        << messages->texts().value(0).toStdString();
+    EXPECT_TRUE(gImportDir.isEmpty());
+    EXPECT_FALSE(w.cmdImport->isEnabled());
+
+    EXPECT_EQ(import(w, dir.path(), QString()), QStringLiteral("ICM301"));
+    EXPECT_EQ(w.lblTotalNum->text(), "2");
+    EXPECT_EQ(w.lblErrNum->text(), "1");
+    EXPECT_EQ(stored(0).size(), 2);
+    const QString log = logFile();
+    EXPECT_TRUE(log.contains(NotMarcFileReason(dir.filePath(QStringLiteral("notes.txt"))))) << log.toStdString();
+    QFile dayLog(LogFileName());
+    const QByteArray logs = log.toUtf8() + (dayLog.open(QIODevice::ReadOnly) ? dayLog.readAll() : QByteArray());
+    for (const QByteArray& piece : { QByteArray("Geheim-PW-77"), QByteArray("dbhost:5432"), QByteArray("todo:") })
+        EXPECT_FALSE(logs.contains(piece)) << piece.toStdString();
+    for (const char* name : { ".pgpass", "link.iso" })
+        EXPECT_FALSE(log.contains(QString::fromLatin1(name))) << name;
 }
 
 // The run lists its files before it opens its log: the TMP folder, where an earlier run's log.txt

@@ -111,7 +111,8 @@ const QStringList& jobLogNames()
 {
     static const QStringList names { QStringLiteral("log.txt"), QStringLiteral("log.unfinished-*.txt"),
         QStringLiteral("Import*.txt"), QStringLiteral("success.txt"), QStringLiteral("success.unfinished-*.txt"),
-        QStringLiteral("fail.txt"), QStringLiteral("fail.unfinished-*.txt") };
+        QStringLiteral("fail.txt"), QStringLiteral("fail.unfinished-*.txt"), QStringLiteral("FieldEdit.txt"),
+        QStringLiteral("FieldEdit.unfinished-*.txt") };
     return names;
 }
 
