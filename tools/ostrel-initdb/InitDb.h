@@ -42,6 +42,9 @@ struct InitDbOptions
     // The embedded database to move onto the server dsn names (its file, or a program folder whose
     // ostrel.ini names it); "" for no move. See InitializeDatabase.
     QString moveFrom;
+    // A role of the shared server to give what a workstation uses (server::WorkstationGrantStatements),
+    // run as the owner of the system's tables; "" for none. See InitializeDatabase.
+    QString grantTo;
 };
 
 struct InitDbResult
@@ -57,6 +60,8 @@ struct InitDbResult
     QString user;
     QStringList warnings; // for the administrator, about what was left as it is
     QVector<MovedTable> moved; // a move: every table, as compared on both sides
+    // --grant-to: what the role holds beyond a workstation's rights, once they are given, one line each.
+    QStringList beyond;
     QString message; // what went wrong, for the operator
 };
 
@@ -71,3 +76,8 @@ InitDbResult InitializeDatabase(const InitDbOptions& options);
 // version and open in no program, the server's database empty; the move is one transaction, checked
 // table by table (rows and digest) before it is committed, and the source is only read. No ROOT
 // password is asked: the operators move with their passwords.
+//
+// With grantTo set: on the shared server's database of the system, at this program's version, gives that
+// role a workstation's rights (as docs/postgresql.md's statements give them) in one transaction, and lists
+// in beyond what the role holds besides. Run as the owner of the system's tables; it writes nothing into
+// the program folder and asks for no ROOT password.
