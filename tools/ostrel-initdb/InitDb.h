@@ -57,6 +57,9 @@ struct InitDbResult
     QString user;
     QStringList warnings; // for the administrator, about what was left as it is
     QVector<MovedTable> moved; // a move: every table, as compared on both sides
+    // A move an earlier run committed (its mark found on the server, of this source as it stands): this
+    // run wrote the folder only.
+    bool moveFinishedBefore = false;
     QString message; // what went wrong, for the operator
 };
 
@@ -70,4 +73,6 @@ InitDbResult InitializeDatabase(const InitDbOptions& options);
 // names, and writes ostrel.ini for it as --change-backend does. The source must be of the schema's
 // version and open in no program, the server's database empty; the move is one transaction, checked
 // table by table (rows and digest) before it is committed, and the source is only read. No ROOT
-// password is asked: the operators move with their passwords.
+// password is asked: the operators move with their passwords. A database that holds the mark of a
+// committed move of the same source, unchanged since, is taken as that move done: the run writes the
+// folder (a run killed after the commit is finished so).
