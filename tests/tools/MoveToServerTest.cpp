@@ -969,7 +969,7 @@ TEST(MoveToServer, AValueTheServerCannotHoldIsRefusedNamingItsRowAndColumn)
                 ? QStringLiteral("wkr_no = 'LIB1'")
                 : QStringLiteral("redr_type_code = '01'");
             ASSERT_TRUE(conn->exec(
-                QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(QLatin1String(c.table), QLatin1String(c.update), key)))
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(QLatin1String(c.table), QString::fromUtf8(c.update), key)))
                 << conn->lastError().toStdString();
         }
         EmptyServerDatabase target;
