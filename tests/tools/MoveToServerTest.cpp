@@ -837,6 +837,9 @@ TEST(TableDigestTest, ValuesThatJoinToTheSameTextDiffer)
         return d;
     };
     EXPECT_NE(digest({ "ab", "c" }), digest({ "a", "bc" }));
+    // Values that hold what stands between two values in the digest's text.
+    EXPECT_NE(digest({ "aV:b", "c" }), digest({ "a", "bV:c" }));
+    EXPECT_NE(digest({ "aV1:b", "c" }), digest({ "a", "bV1:c" }));
     EXPECT_NE(digest({ "", "x" }), digest({ "x", "" }));
     EXPECT_EQ(digest({ "ab", "c" }), digest({ "ab", "c" }));
     // NULL is no text, not even the empty one.
