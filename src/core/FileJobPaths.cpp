@@ -66,8 +66,11 @@ JobInputs ListJobInputs(const QString& file, const QString& folder, const QStrin
     if (!file.isEmpty()) {
         listed << file;
     } else if (!folder.isEmpty()) {
+        // Only the plain files the folder shows: a hidden file (a home folder's .pgpass, .bash_history),
+        // a link to a file elsewhere and a device or socket are no MARC file a librarian put there, and a
+        // run would copy what it cannot read into its log.
         const QDir dir(folder);
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        for (const QString& name : dir.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name))
             listed << (folder.endsWith(u'/') ? folder + name : folder + u'/' + name);
     }
     JobInputs inputs;
@@ -80,6 +83,12 @@ JobInputs ListJobInputs(const QString& file, const QString& folder, const QStrin
             inputs.passedOver << path;
     }
     return inputs;
+}
+
+QString FolderRunQuestion(const QString& folder, qsizetype files)
+{
+    return QStringLiteral("Q没有选择文件：将读取文件夹%1中的%2个文件（隐藏的文件和链接不读）。要读取这个文件夹吗？")
+        .arg(QDir::toNativeSeparators(folder), QString::number(files));
 }
 
 QString OutputAmongInputs(const QStringList& outputs, const QStringList& inputs)

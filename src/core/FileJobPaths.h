@@ -28,10 +28,14 @@ struct JobInputs
     QStringList databaseFiles; // inputs that are the database's files: never read
 };
 
-// The one file, or every plain file of the folder sorted by name so runs repeat (nothing when both
-// are empty: never the working folder); an input that is one of outputs or one of the database's
-// files is passed over.
+// The one file, or every plain, visible file of the folder sorted by name so runs repeat (no hidden
+// file, link, device or socket; nothing when both are empty: never the working folder); an input that
+// is one of outputs or one of the database's files is passed over.
 JobInputs ListJobInputs(const QString& file, const QString& folder, const QStringList& outputs);
+
+// The question a picker confirmed with no file chosen asks before a run over the whole folder: it names
+// the folder and how many files the run will read.
+QString FolderRunQuestion(const QString& folder, qsizetype files);
 
 // The first of outputs that is one of inputs; empty when none is.
 QString OutputAmongInputs(const QStringList& outputs, const QStringList& inputs);

@@ -22,9 +22,9 @@ short LoadSessionList(QList<ListedSession>& sessions)
 
 QString LockHolderSql()
 {
-    return QStringLiteral(" SELECT my_session.sid,my_session.serial "
+    return QStringLiteral(" SELECT my_session.sid,my_session.serial,my_session.username,my_session.program "
                           " FROM "
-                          " (SELECT username,sid,serial "
+                          " (SELECT username,sid,serial,program "
                           " FROM v$session "
                           " WHERE COALESCE(username,'')<>'') my_session,"
                           " (SELECT id1,sid,request "
@@ -42,20 +42,30 @@ QString LockHolderSql()
                           " AND my_lock.request=0 ");
 }
 
-short FindLockHolders(QList<SessionId>* holders)
+short FindLockHolders(QList<LockHolder>* holders)
 {
     ResultShape result;
     if (LIB_DB_Select(LockHolderSql(), result) != 0)
         return -1;
     holders->clear();
     for (int i = 0; i < result.recordCount(); ++i)
-        holders->append({ result.text(0, i).toLongLong(), result.text(1, i).toLongLong() });
+        holders->append({ { result.text(0, i).toLongLong(), result.text(1, i).toLongLong() }, result.text(2, i),
+            result.text(3, i) });
     return 0;
 }
 
 QString KillSessionText(const SessionId& session)
 {
     return QStringLiteral("alter system kill session'%1,%2'").arg(session.sid).arg(session.serial);
+}
+
+QString LockHolderText(const LockHolder& holder)
+{
+    if (!IsHiddenSession(holder.id))
+        return KillSessionText(holder.id);
+    return QStringLiteral("数据库用户 %1 的会话 %2（%3）")
+        .arg(holder.user, QString::number(holder.id.sid),
+            holder.program.isEmpty() ? QStringLiteral("程序不明") : holder.program);
 }
 
 short KillSession(const SessionId& session)

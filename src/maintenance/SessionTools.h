@@ -36,11 +36,19 @@ struct SessionId
     bool operator==(const SessionId&) const = default;
 };
 
+// A session that holds a lock another waits for, whose it is and its program.
+struct LockHolder
+{
+    SessionId id;
+    QString user;
+    QString program;
+};
+
 // The sessions with a user name that hold a lock another user session waits for, one row per
-// held lock: sid, serial.
+// held lock: sid, serial, username, program.
 QString LockHolderSql();
 // Reads the holders; 0, or -1 with the error record filled.
-short FindLockHolders(QList<SessionId>* holders);
+short FindLockHolders(QList<LockHolder>* holders);
 
 // What the windows say under their lists when the server hides the state of other roles' sessions from
 // the program's role (one without pg_read_all_stats): which role, what it lacks, and, for the lock
@@ -54,5 +62,9 @@ inline bool IsHiddenSession(const SessionId& session)
 
 // The statement an item of the lock breaker shows: "alter system kill session'sid,serial'".
 QString KillSessionText(const SessionId& session);
+// What the lock breaker's item shows: the statement for a session the role sees whole; a session whose
+// start (and so its serial) the server hides is no statement the breaker could run: it is named by
+// whose it is, its number and its program ("数据库用户 owner 的会话 9716（ostrel-sysadmin）").
+QString LockHolderText(const LockHolder& holder);
 // Ends the session; 0, or -1 with the error record filled (no such session, no privilege ...).
 short KillSession(const SessionId& session);

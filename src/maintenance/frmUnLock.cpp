@@ -43,17 +43,18 @@ frmUnLock::frmUnLock(QWidget* parent)
 
 void frmUnLock::cmdSearch_Click()
 {
-    QList<SessionId> holders;
+    QList<LockHolder> holders;
     if (FindLockHolders(&holders) != 0) {
         ShowDbError();
         return;
     }
     lvUnLock->clear();
     QList<qint64> hidden;
-    for (const SessionId& session : holders) {
+    for (const LockHolder& holder : holders) {
+        const SessionId& session = holder.id;
         if (IsHiddenSession(session) && !hidden.contains(session.sid))
             hidden << session.sid;
-        auto* item = new QTreeWidgetItem(lvUnLock, { KillSessionText(session) });
+        auto* item = new QTreeWidgetItem(lvUnLock, { LockHolderText(holder) });
         item->setData(0, kSidRole, session.sid);
         item->setData(0, kSerialRole, session.serial);
     }

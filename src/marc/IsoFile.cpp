@@ -38,6 +38,11 @@ QString NoRecordReason(const IsoFilePiece& piece)
     return piece.fault.isEmpty() ? QStringLiteral("有不是MARC记录的内容") : piece.fault;
 }
 
+QString NotMarcFileReason(const QString& path)
+{
+    return QStringLiteral("文件%1不是MARC文件：其中没有一条ISO 2709格式的记录，没有导入").arg(path);
+}
+
 IsoFileReader::IsoFileReader(const QString& path, qsizetype sliceBytes)
     : m_file(path)
     , m_sliceBytes(qMax(sliceBytes, kMaxRecordBytes + 1))
@@ -86,6 +91,21 @@ int IsoFileReader::CountPieces(const QString& path)
 {
     IsoFileReader reader(path);
     return reader.open(nullptr) ? reader.countRest() : 1;
+}
+
+bool IsoFileReader::HoldsNoRecord(const QString& path)
+{
+    IsoFileReader reader(path);
+    if (!reader.open(nullptr))
+        return false;
+    IsoFilePiece piece;
+    bool something = false;
+    while (reader.next(piece)) {
+        if (piece.isRecord)
+            return false;
+        something = true;
+    }
+    return something && reader.error().isEmpty();
 }
 
 // Reads more of the file into the buffer, moving what is not handed out yet to its front first.

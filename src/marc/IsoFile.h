@@ -28,6 +28,9 @@ struct IsoFilePiece
 
 // What a piece that is no record is, for the message and log of a run that passes over it.
 QString NoRecordReason(const IsoFilePiece& piece);
+// What a file that holds no record at all is, named by its path alone: an import logs none of its bytes
+// (a file that holds no MARC record is no catalogue's, and may hold anything: a password file, mail).
+QString NotMarcFileReason(const QString& path);
 
 class IsoFileReader
 {
@@ -47,6 +50,10 @@ public:
     int countRest();
     // The pieces of a whole file; 1 for a file that cannot be read (a run would fail it as one).
     static int CountPieces(const QString& path);
+    // Whether the file holds something, yet no piece this reader takes for a record (read up to the
+    // first record): a file that is no MARC file. False for an empty file or one of filling only (nothing
+    // to read, nothing to log), for one that holds a record, and for one that cannot be read.
+    static bool HoldsNoRecord(const QString& path);
 
     // The most bytes a record, or a piece handed out, may hold.
     static constexpr qsizetype kMaxRecordBytes = 99999;

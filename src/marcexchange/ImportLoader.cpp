@@ -382,6 +382,12 @@ bool ImportRun::importFile(const QString& path)
         countFailure(kMarcError, QByteArray());
         return true;
     }
+    // A file that holds bytes but no record is named, never copied: its bytes are no catalogue's.
+    if (IsoFileReader::HoldsNoRecord(path)) {
+        m_run.runRecord(path, [&] { return refuse(NotMarcFileReason(path)); });
+        countFailure(kMarcError, QByteArray());
+        return true;
+    }
     IsoFilePiece piece; // the last piece read: where a read that failed stopped
     bool more = true;
     const auto readAhead = [&] {
@@ -543,6 +549,8 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
                 && (storedForm(record, holdings, &stored) < 0 || SaveMarc(stored, 1, date) < 0
                     || RaiseMarcRegisterInBatch(0, record.recno.toLongLong()) < 0))
                 return -1;
+            if (log.markStored() < 0)
+                return -1;
             return writeHoldingsTogether(record.recno, holdings);
         });
     }
@@ -592,6 +600,8 @@ short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, const Re
         if (!logged)
             status = refuse(QStringLiteral("导入日志不能写入，记录%1没有存入：%2").arg(record.recno, log.fault()));
     }
+    if (status == 0 && log.markStored() < 0)
+        status = dbFailure();
     if (status == 0 && LIB_DB_CommitTrans() < 0)
         status = dbFailure();
     if (status < 0) {
@@ -889,18 +899,11 @@ short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcI
     return 0;
 }
 
-EarlierImport ReadEarlierWizardImports(const QString& folder)
+short ReadEarlierWizardImports(const QString& folder, EarlierImport* earlier)
 {
-    EarlierImport earlier = ReadEarlierImports(folder, { QStringLiteral("Import*.txt") });
-    // The last record a run logged was logged before its commit, which a kill may have kept from it:
-    // it is read again. A record the wizard finds stored is stored no second time, nor its holdings.
-    for (int log = 0; log < int(earlier.logs.size()); ++log)
-        for (qsizetype i = earlier.stored.size() - 1; i >= 0; --i)
-            if (earlier.stored[i].log == log && !earlier.stored[i].recno.isEmpty()) {
-                earlier.stored.removeAt(i);
-                break;
-            }
-    return earlier;
+    *earlier = ReadEarlierImports(folder, { QStringLiteral("Import*.txt") });
+    // The last record a run logged was logged before its commit, which a kill may have kept from it.
+    return earlier->logs.isEmpty() ? short(0) : SettleLastStored(*earlier, 0, UnmarkedLast::ReadAgain);
 }
 
 ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
@@ -926,7 +929,10 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
         ShowDbError();
         return import.progress;
     }
-    import.resume = ReadEarlierWizardImports(MarcImportLog::TmpFolder());
+    if (ReadEarlierWizardImports(MarcImportLog::TmpFolder(), &import.resume) < 0) {
+        ShowDbError();
+        return import.progress;
+    }
     if (!AskToGoOnAfterEarlierImport(import.resume, inputs.files, run.caption(),
             QStringLiteral("已存入的记录会被认出，不再存入第二次，只补入还没有的馆藏")))
         return import.progress;

@@ -110,9 +110,11 @@ short TakeOutStoredHoldings(const QString& recno, RecordHoldings& holdings, Hold
 short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcImportLog& log, HoldingsCount* count);
 
 // What the wizard's runs that did not end (the logs "Import<date>.txt" in folder still marked as running,
-// of any day) stored, for the next run to go on after. The last record each of them logged is left out:
-// its commit may not have come, and the wizard reads it again without storing anything twice.
-EarlierImport ReadEarlierWizardImports(const QString& folder);
+// of any day) stored, for the next run to go on after, into *earlier. The last record each of them logged
+// is settled by the run's mark (SettleLastStored): left out when its commit did not come, and read again
+// then; a log of before the marks leaves it out always (the wizard reads it again without storing
+// anything twice). 0, or -1 when the database could not be read (the error record says why).
+short ReadEarlierWizardImports(const QString& folder, EarlierImport* earlier);
 
 // One whole import with the current MarcExchangeParam, inside the click of run's window; display
 // shows the counters as they change. The files are listed before the log is opened: a log of this run

@@ -6,6 +6,7 @@
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmImport01.h"
 #include "marcexchange/frmImport03.h"
+#include "marctools/MarcDataImport.h"
 #include "platform/widgets/PathChooser.h"
 
 #include <QDir>
@@ -69,6 +70,18 @@ void frmImport02::cmdNext_Click()
         ShowMessage(
             QStringLiteral("E") + DatabaseFileReason(txtPath->text()) + QStringLiteral("。请选择要导入的MARC文件。"));
         return;
+    }
+    // No file chosen is the whole folder: the operator learns which one, and how many files the
+    // import reads there, before going on.
+    if (!fileChosen() && !txtPath->text().isEmpty()) {
+        JobInputs inputs;
+        QString why;
+        if (!ListImportInputs(QString(), txtPath->text(), MarcImportLog::LogPath(), inputs, &why)) {
+            ShowMessage(why);
+            return;
+        }
+        if (ShowMessage(FolderRunQuestion(txtPath->text(), inputs.files.size())) != PromptAnswer::Ok)
+            return;
     }
     if (fileChosen()) {
         MarcExchangeParam.ImportDir.clear();

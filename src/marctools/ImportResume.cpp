@@ -1,5 +1,6 @@
 #include "marctools/ImportResume.h"
 
+#include "core/JobRunMarks.h"
 #include "marc/FieldCursor.h"
 #include "marc/MarcRecord.h"
 #include "marctools/MarcDataImport.h"
@@ -89,16 +90,60 @@ QString StoredRecordDigest(const MarcRecord& record)
     return QString::fromLatin1(hash.result().toHex().left(32));
 }
 
+bool EarlierImport::holds(const QString& path, const QString& content) const
+{
+    auto known = m_contents.find(path);
+    if (known == m_contents.end()) {
+        // The size first: a file of another size is not read through to learn that it is another file.
+        const qsizetype unit = content.indexOf(QStringLiteral("字节"));
+        const QFileInfo info(path);
+        if (unit > 0 && (!info.isFile() || info.size() != content.left(unit).toLongLong()))
+            return false;
+        known = m_contents.insert(path, ImportFileContent(path));
+    }
+    return *known == content;
+}
+
 bool EarlierImport::matches(const QString& loggedPath, const QString& content, const QString& path) const
 {
-    if (loggedPath != LoggedPathText(path))
-        return false;
+    const bool samePath = loggedPath == LoggedPathText(path);
     if (content.isEmpty())
-        return true; // a log of before the content was logged: its path alone
-    auto known = m_contents.find(path);
-    if (known == m_contents.end())
-        known = m_contents.insert(path, ImportFileContent(path));
-    return *known == content;
+        return samePath; // a log of before the content was logged: its path alone
+    if (!holds(path, content))
+        return false;
+    if (samePath)
+        return true;
+    // The same bytes under another name: the file the run read, renamed or fetched again; unless the file
+    // of the logged name is itself one of this run's files, as the run read it: the entry is that file's.
+    const auto own = m_runFiles.constFind(loggedPath);
+    return own == m_runFiles.cend() || !holds(*own, content);
+}
+
+void EarlierImport::setRunFiles(const QStringList& files)
+{
+    m_runFiles.clear();
+    for (const QString& f : files)
+        m_runFiles.insert(LoggedPathText(f), f);
+}
+
+QString EarlierImport::earlierName(const QString& path) const
+{
+    const QString own = LoggedPathText(path);
+    for (const Read& r : read)
+        if (r.path != own && matches(r.path, r.content, path))
+            return r.path;
+    for (const Stored& s : stored)
+        if (s.path != own && matches(s.path, s.content, path))
+            return s.path;
+    return QString();
+}
+
+bool EarlierImport::handles(const QString& loggedPath, const QString& content, const QStringList& files) const
+{
+    for (const QString& f : files)
+        if (loggedPath == LoggedPathText(f) || matches(loggedPath, content, f))
+            return true;
+    return false;
 }
 
 bool EarlierImport::touches(const QStringList& files) const
@@ -136,6 +181,7 @@ void EarlierImport::add(const EarlierImport& other)
 {
     const int base = int(logs.size());
     logs += other.logs;
+    runs += other.runs;
     openFiles += other.openFiles;
     for (Stored s : other.stored) {
         s.log += base;
@@ -158,8 +204,10 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
     static const QRegularExpression contentLine(
         QStringLiteral("^") + kResumeContentHead + QStringLiteral("(\\d+字节 SHA-256 [0-9a-f]+)：(.*)$"));
     QHash<QString, QString> contents; // path → its content as last logged
-    QSet<QString> files; // the files the log holds anything of
+    QHash<QString, QString> files; // the files the log holds anything of, with their contents
     QSet<QString> takenOver;
+    EarlierImport::Run run;
+    int storedLines = 0;
     qsizetype at = 0;
     while (at < bytes.size()) {
         const qsizetype end = bytes.indexOf("\r\n", at);
@@ -173,14 +221,15 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
         const QString text = gbk::decode(line);
         if (const auto m = storedLine.match(text); m.hasMatch()) {
             const QString path = m.captured(5);
+            run.lastKey = QStringLiteral("%1 %2").arg(++storedLines).arg(m.captured(1));
             earlier.stored.append({ path, FilePlace { m.captured(2).toInt(), m.captured(3).toLongLong() }, m.captured(1),
-                m.captured(4), contents.value(path), log });
-            files << path;
+                m.captured(4), contents.value(path), log, run.lastKey });
+            files.insert(path, contents.value(path));
         } else if (const auto r = resumedLine.match(text); r.hasMatch()) {
             const QString path = r.captured(3);
             earlier.stored.append({ path, FilePlace { r.captured(1).toInt(), r.captured(2).toLongLong() }, QString(),
-                QString(), contents.value(path), log });
-            files << path;
+                QString(), contents.value(path), log, QString() });
+            files.insert(path, contents.value(path));
         } else if (const auto n = notStoredLine.match(text); n.hasMatch()) {
             for (qsizetype i = earlier.stored.size() - 1; i >= 0; --i)
                 if (earlier.stored[i].recno == n.captured(1)) {
@@ -193,7 +242,7 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
             const QString path = text.mid(text.startsWith(kResumeFileReadHead) ? kResumeFileReadHead.size()
                                                                                 : kResumeSkippedHead.size());
             earlier.read.append({ path, contents.value(path), log });
-            files << path;
+            files.insert(path, contents.value(path));
         } else if (text.startsWith(kResumeTakenOverHead)) {
             takenOver << text.mid(kResumeTakenOverHead.size());
         }
@@ -201,7 +250,10 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
     // What a later run took over is that run's: this log no longer speaks for it.
     earlier.stored.removeIf([&](const EarlierImport::Stored& s) { return takenOver.contains(s.path); });
     earlier.read.removeIf([&](const EarlierImport::Read& r) { return takenOver.contains(r.path); });
-    earlier.openFiles.append(files - takenOver);
+    for (const QString& path : std::as_const(takenOver))
+        files.remove(path);
+    earlier.openFiles.append(files);
+    earlier.runs.append(run);
     return earlier;
 }
 
@@ -219,6 +271,7 @@ EarlierImport ReadEarlierImports(const QString& folder, const QStringList& nameF
             continue;
         EarlierImport one = ParseImportLog(file.readAll(), 0);
         one.logs << path;
+        one.runs[0].id = JobLog::RunOf(path);
         earlier.add(one);
     }
     return earlier;
@@ -244,27 +297,29 @@ bool TakeOverEarlierImports(const EarlierImport& earlier, const QStringList& fil
         *why = log.fault();
         return false;
     }
-    QSet<QString> handled;
-    for (const QString& f : files)
-        handled << LoggedPathText(f);
     const QString taker = QDir::toNativeSeparators(log.path());
     for (qsizetype i = 0; i < earlier.logs.size(); ++i) {
         // The earlier run's log under this run's name was moved beside by this run's open.
         const QString earlierLog = earlier.logs[i] == log.path() ? log.keptEarlier() : earlier.logs[i];
         if (earlierLog.isEmpty())
             continue;
-        const QSet<QString> open = earlier.openFiles.value(i);
-        const QSet<QString> taken = open & handled;
+        const QHash<QString, QString> open = earlier.openFiles.value(i);
+        QStringList taken;
+        for (auto f = open.cbegin(); f != open.cend(); ++f)
+            if (earlier.handles(f.key(), f.value(), files))
+                taken << f.key();
+        taken.sort();
         QByteArray lines;
-        for (const QString& path : taken)
+        for (const QString& path : std::as_const(taken))
             lines += JobLog::LineBytes(kResumeTakenOverHead + path) + "\r\n";
         if (!lines.isEmpty()) {
             lines += JobLog::LineBytes(QStringLiteral("（以上文件由 %1 的运行接手）").arg(taker)) + "\r\n";
             if (!JobLog::AppendToUnfinished(earlierLog, lines, why))
                 return false;
         }
-        if (open.isEmpty() || taken.size() == open.size())
-            JobLog::TakenUp(earlierLog);
+        // The run's mark in the database goes once nothing reads its log again.
+        if ((open.isEmpty() || taken.size() == open.size()) && JobLog::TakenUp(earlierLog))
+            RemoveRunMark(earlier.runs.value(i).id);
     }
     return true;
 }

@@ -35,13 +35,16 @@ QString LoggedPathText(const QString& path);
 QByteArray LoggedRecordBytes(const QByteArray& bytes);
 
 // What a record was stored as: a digest of its fields as stored (tags and texts, the number included),
-// written with the record's line, so that the next run tells the record from another saved under the
-// same number meanwhile.
+// which the three-family import's logs wrote with each record's line before the runs marked their
+// commits (JobRunMarks.h): the last record such a log names is settled by it.
 QString StoredRecordDigest(const MarcRecord& record);
 
 // What the logs of import runs that did not end (killed, cut off, stopped) say the runs stored, and
 // which files they read whole, for the next run to go on after them. Paths are held as the logs write
-// them (LoggedPathText); an entry made with a file's content known holds only for that content.
+// them (LoggedPathText). An entry made with a file's content known holds for the file that has that
+// content (its size and SHA-256), whatever it is called now: the file the run read, renamed or fetched
+// again under another name, is the same file; a file rewritten under the name is another. An entry of a
+// log written before contents were logged holds for its path alone.
 struct EarlierImport
 {
     struct Stored
@@ -49,9 +52,10 @@ struct EarlierImport
         QString path;
         FilePlace place;
         QString recno; // "" for a run's starting point after an earlier run's records
-        QString digest; // StoredRecordDigest of the record; "" in logs written before it was logged
+        QString digest; // StoredRecordDigest of the record, in logs written before runs marked their commits
         QString content; // ImportFileContent of the file the run read; "" when not logged
         int log = 0; // its log in logs
+        QString key; // "<n> <recno>", the n-th record its log names as stored: the key of the run's mark
     };
     struct Read
     {
@@ -59,12 +63,26 @@ struct EarlierImport
         QString content;
         int log = 0;
     };
+    // Each log's run: its number, as the log's mark holds it (JobLog::RunOf; "" for a log whose run was
+    // not numbered yet), and the key of the last record it logged as stored ("" when none), which the run's
+    // mark in the database equals when that record was committed.
+    struct Run
+    {
+        QString id;
+        QString lastKey;
+    };
     QStringList logs; // the logs read, oldest run first
+    QList<Run> runs; // for each log
     QList<Stored> stored; // in the order logged
     QList<Read> read; // files read to their end
-    // For each log, the files it holds anything of that no later run has taken over yet.
-    QList<QSet<QString>> openFiles;
+    // For each log, the files it holds anything of that no later run has taken over yet: their paths as
+    // logged, each with the content logged for it ("" when none was).
+    QList<QHash<QString, QString>> openFiles;
 
+    // The files of the run that goes on after these: a file among them that is, under its own name, the
+    // file an entry was logged for keeps that entry to itself, also when another of them holds the same
+    // bytes.
+    void setRunFiles(const QStringList& files);
     // Whether the earlier runs stored or read anything of these files as they now are.
     bool touches(const QStringList& files) const;
     // Whether an earlier run read the file, as it now is, to its end.
@@ -72,6 +90,12 @@ struct EarlierImport
     // The place of the last piece of the file, as it now is, the runs stored (or went on after); piece 0
     // when none.
     FilePlace lastPlace(const QString& path) const;
+    // The name under which the earlier runs logged the file, as it now is, when it is another than its
+    // own (LoggedPathText form); "" when they logged it under its own name, or not at all.
+    QString earlierName(const QString& path) const;
+    // Whether a file the log logged (its path and content as logged) is one of these files as they now
+    // are, by its name or its content: a run of these files takes it over.
+    bool handles(const QString& loggedPath, const QString& content, const QStringList& files) const;
     // What the runs stored and read is set aside (the operator chose to read the files whole); which
     // logs hold which files stays, for the run to take them over.
     void forget();
@@ -80,7 +104,9 @@ struct EarlierImport
 
 private:
     bool matches(const QString& loggedPath, const QString& content, const QString& path) const;
+    bool holds(const QString& path, const QString& content) const;
     mutable QHash<QString, QString> m_contents; // path → ImportFileContent, read once
+    QHash<QString, QString> m_runFiles; // LoggedPathText → path, of the run's files
 };
 
 // What one import log says (its bytes, GBK with CR LF), as the log of the run numbered log among those

@@ -12,6 +12,8 @@
 #include "marc/MarcFamily.h"
 #include "marc/RecordLoading.h"
 
+#include <QHash>
+
 namespace {
 
 constexpr int kRecnoDigits = 10;
@@ -153,12 +155,48 @@ short RebuildStoredRecord(short kind, const QString& recno)
     });
 }
 
-short EditStoredRecord(const QString& recno, const QStringList& deleteTags, const QStringList& addEntries)
+bool HoldsFieldEdit(const MarcRecord& record, const QStringList& deleteTags, const QStringList& addEntries)
+{
+    // Each added field as its text reads back: indicators and content (a control field's all content).
+    QHash<QString, QStringList> added; // tag → texts, as often as added
+    for (const QString& entry : addEntries) {
+        const MarcField f = SplitAddEntry(entry);
+        added[f.tag.text()] << f.ind + f.data;
+    }
+    for (const QString& tag : deleteTags) {
+        ResetMarcCursor();
+        for (QString f = NextMarcField(record, tag); !f.isEmpty(); f = NextMarcField(record, tag))
+            if (!added.value(tag).contains(f))
+                return false;
+    }
+    for (auto it = added.cbegin(); it != added.cend(); ++it) {
+        QStringList held;
+        ResetMarcCursor();
+        for (QString f = NextMarcField(record, it.key()); !f.isEmpty(); f = NextMarcField(record, it.key()))
+            held << f;
+        for (const QString& text : it.value())
+            if (!held.removeOne(text))
+                return false;
+    }
+    return true;
+}
+
+QString FieldEditText(const QStringList& deleteTags, const QStringList& addEntries)
+{
+    return QStringLiteral("删除字段[%1] 增加字段[%2]")
+        .arg(deleteTags.join(QStringLiteral("][")), addEntries.join(QStringLiteral("][")));
+}
+
+short EditStoredRecord(
+    const QString& recno, const QStringList& deleteTags, const QStringList& addEntries, const RecordTurn& turn)
 {
     return WorkOnLockedRecord(0, recno, [&]() -> short {
         MarcRecord record;
         if (!LoadRecordForJob(0, recno, record))
             return -1;
+        // The earlier run's commit came when the record shows its edit: doing it again would add twice.
+        if (turn.unsettled && HoldsFieldEdit(record, deleteTags, addEntries))
+            return 1;
         for (const QString& tag : deleteTags)
             if (DeleteMarcField(record, tag) < 0)
                 return editFailed(recno, QStringLiteral("删除字段") + tag);
@@ -169,6 +207,9 @@ short EditStoredRecord(const QString& recno, const QStringList& deleteTags, cons
             reportPending();
             return -1;
         }
+        if (turn.beforeCommit && !turn.beforeCommit())
+            return FailRecord(
+                QStringLiteral("EditStoredRecord"), QStringLiteral("记录%1的处理没能记入日志，没有改动").arg(recno));
         return 0;
     });
 }

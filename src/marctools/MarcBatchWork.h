@@ -1,6 +1,7 @@
 #pragma once
 
 #include "marc/MarcRecord.h"
+#include "marctools/RecordJobAccount.h"
 
 #include <QString>
 #include <QStringList>
@@ -67,8 +68,17 @@ bool LoadRecordForJob(short kind, const QString& recno, MarcRecord& record);
 // back (reported).
 short RebuildStoredRecord(short kind, const QString& recno);
 // Deletes the tags, adds the entries (SplitAddEntry) in list order and saves. 0 saved; -1 failed or no
-// longer stored, nothing of the record written (reported).
-short EditStoredRecord(const QString& recno, const QStringList& deleteTags, const QStringList& addEntries);
+// longer stored, nothing of the record written (reported). With the turn of a run that keeps an account:
+// its line goes to the disk before the commit, and a record an earlier run left unsettled that holds the
+// edit already (HoldsFieldEdit) gives 1, unchanged.
+short EditStoredRecord(
+    const QString& recno, const QStringList& deleteTags, const QStringList& addEntries, const RecordTurn& turn = {});
+// Whether the record shows the edit: none of its fields under a deleted tag but those the edit adds, and
+// every added field (tag, indicators and content) at least as often as the list adds it. What else the
+// record holds, a cataloguer's change since among it, does not count.
+bool HoldsFieldEdit(const MarcRecord& record, const QStringList& deleteTags, const QStringList& addEntries);
+// The text of an edit as the run's account names it: the same lists give the same text.
+QString FieldEditText(const QStringList& deleteTags, const QStringList& addEntries);
 // Converts the fields of one bibliographic record, sorts the fields by tag and saves. 0 saved; 1 the
 // record has no source field and is left alone; -1 failed or no longer stored, nothing written (reported).
 short ConvertStoredRecord(const QString& recno, const FieldConversion& conversion);

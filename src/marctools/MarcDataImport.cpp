@@ -1,5 +1,6 @@
 #include "marctools/MarcDataImport.h"
 
+#include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/ResultShape.h"
@@ -103,7 +104,7 @@ short StampImportedRecord(MarcRecord& r, const MarcImportStamp& stamp, qint64 nu
 }
 
 short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint64 previous, qint64* number,
-    const std::function<bool(qint64)>& beforeCommit)
+    const std::function<short(qint64)>& beforeCommit)
 {
     *number = previous + 1;
     if (LIB_DB_BeginTrans() < 0) {
@@ -127,11 +128,8 @@ short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint6
         status = StampImportedRecord(record, stamp, n);
     if (status == 0)
         status = SaveMarc(record, 1);
-    if (status == 0 && beforeCommit && !beforeCommit(n)) {
-        RaiseMarcError(QStringLiteral("SaveImportedRecord"), QStringLiteral("导入日志不能写入，记录没有存入"));
-        ReportMarcError();
-        status = -1;
-    }
+    if (status == 0 && beforeCommit)
+        status = beforeCommit(n);
     if (status == 0 && LIB_DB_CommitTrans() < 0) {
         reportDbFailure();
         status = -1;
@@ -185,6 +183,8 @@ bool MarcImportLog::openAt(const QString& path, QString* why)
     close();
     m_fault.clear();
     m_path = path;
+    m_storedLines = 0;
+    m_lastKey.clear();
     return m_log.open(path, why);
 }
 
@@ -248,6 +248,12 @@ void MarcImportLog::stored(const QString& path, FilePlace place, const QString& 
     const QString text = kStoredHead + recno + u' ' + placeText(place)
         + (digest.isEmpty() ? QString() : QStringLiteral(" 摘要") + digest) + QStringLiteral("：") + path;
     write(JobLog::LineBytes(text) + "\r\n", true);
+    m_lastKey = QStringLiteral("%1 %2").arg(++m_storedLines).arg(recno);
+}
+
+short MarcImportLog::markStored() const
+{
+    return WriteRunMark(m_log.runId(), m_lastKey);
 }
 
 void MarcImportLog::notStored(const QString& recno)
@@ -263,6 +269,21 @@ void MarcImportLog::fileRead(const QString& path)
 void MarcImportLog::resumedAfter(const QString& path, FilePlace place)
 {
     line(kResumedHead + QStringLiteral("%1条 第%2行之后：").arg(place.piece).arg(place.line) + path);
+}
+
+short LogAndMarkImported(MarcImportLog& log, const QString& path, FilePlace place, const QString& recno)
+{
+    log.stored(path, place, recno);
+    if (!log.written()) {
+        RaiseMarcError(QStringLiteral("SaveImportedRecord"), QStringLiteral("导入日志不能写入，记录没有存入"));
+        ReportMarcError();
+        return -1;
+    }
+    if (log.markStored() < 0) {
+        reportDbFailure();
+        return -1;
+    }
+    return 0;
 }
 
 EarlierImport ReadEarlierImport()
@@ -282,12 +303,14 @@ EarlierImport ReadEarlierImport(const QString& path)
         return earlier;
     earlier = ParseImportLog(file.readAll());
     earlier.logs << path;
+    earlier.runs[0].id = JobLog::RunOf(path);
     return earlier;
 }
 
 bool AskToGoOnAfterEarlierImport(
     EarlierImport& earlier, const QStringList& files, const QString& title, const QString& wholeAgain)
 {
+    earlier.setRunFiles(files);
     if (!earlier.touches(files)) {
         earlier.forget();
         return true;
@@ -295,11 +318,15 @@ bool AskToGoOnAfterEarlierImport(
     QStringList done;
     for (const QString& f : files) {
         const FilePlace last = earlier.lastPlace(f);
+        // The same bytes under another name are the file the earlier run read: both names are said.
+        QString name = QDir::toNativeSeparators(f);
+        if (const QString before = earlier.earlierName(f); !before.isEmpty())
+            name += QStringLiteral("（上次导入时名为 %1）").arg(QDir::toNativeSeparators(before));
         if (earlier.wasRead(f))
-            done << QStringLiteral("%1：已读完").arg(QDir::toNativeSeparators(f));
+            done << QStringLiteral("%1：已读完").arg(name);
         else if (last.piece > 0)
             done << QStringLiteral("%1：已存入到第%2条（第%3行）")
-                        .arg(QDir::toNativeSeparators(f), QString::number(last.piece), QString::number(last.line));
+                        .arg(name, QString::number(last.piece), QString::number(last.line));
     }
     QStringList logs;
     for (const QString& log : earlier.logs)
@@ -338,9 +365,32 @@ short holdsLoggedRecord(const EarlierImport::Stored& logged, short kind)
 
 } // namespace
 
-short SettleLastStored(EarlierImport& earlier, short kind)
+short SettleLastStored(EarlierImport& earlier, short kind, UnmarkedLast unmarked)
 {
     for (int log = 0; log < int(earlier.logs.size()); ++log) {
+        const EarlierImport::Run run = earlier.runs.value(log);
+        if (!run.id.isEmpty()) {
+            if (run.lastKey.isEmpty())
+                continue;
+            const std::optional<QString> mark = LastRunMark(run.id);
+            if (!mark)
+                return -1;
+            // The mark names the last record the run committed: the record the log names last was
+            // committed when it is that one, and never otherwise (its line goes to the disk before the
+            // commit that would move the mark on to it).
+            if (*mark != run.lastKey)
+                earlier.stored.removeIf(
+                    [&](const EarlierImport::Stored& s) { return s.log == log && s.key == run.lastKey; });
+            continue;
+        }
+        if (unmarked == UnmarkedLast::ReadAgain) {
+            for (qsizetype i = earlier.stored.size() - 1; i >= 0; --i)
+                if (earlier.stored[i].log == log && !earlier.stored[i].recno.isEmpty()) {
+                    earlier.stored.removeAt(i);
+                    break;
+                }
+            continue;
+        }
         for (qsizetype i = earlier.stored.size() - 1; i >= 0; --i) {
             const EarlierImport::Stored& s = earlier.stored[i];
             if (s.log != log || s.recno.isEmpty())
@@ -387,8 +437,17 @@ void MarcImportLog::close()
 
 void MarcImportLog::finish()
 {
-    if (m_log.isOpen() && !m_log.finish() && m_fault.isEmpty())
-        m_fault = QDir::toNativeSeparators(m_path) + QStringLiteral("：") + m_log.errorString();
+    if (!m_log.isOpen())
+        return;
+    if (!m_log.finish()) {
+        if (m_fault.isEmpty())
+            m_fault = QDir::toNativeSeparators(m_path) + QStringLiteral("：") + m_log.errorString();
+        return;
+    }
+    // Only once the log is no longer read as a run's that did not end: a kill before leaves the mark
+    // its log needs.
+    if (m_storedLines > 0)
+        RemoveRunMark(m_log.runId());
 }
 
 QString ImportEndMessage(const QString& job, const MarcImportLog& log, bool failures, const ImportStop& stop)

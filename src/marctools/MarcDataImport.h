@@ -51,10 +51,11 @@ short StampImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint
 // register could not be read). 0 saved and committed; -1 failed, reported and rolled back.
 //
 // beforeCommit, when given, is called with the number once the record is written and before its commit:
-// the run logs the record there, so that the log names every record a kill may leave stored. False from
-// it (the log did not take the line) rolls the record back.
+// the run logs the record there, so that the log names every record a kill may leave stored, and marks
+// it in the record's transaction (MarcImportLog::markStored). -1 from it (reported: the log did not take
+// the line, the mark was refused) rolls the record back.
 short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint64 previous, qint64* number,
-    const std::function<bool(qint64)>& beforeCommit = {});
+    const std::function<short(qint64)>& beforeCommit = {});
 
 // At the end of a run the register holds at least the last number used, never less than it held.
 // 0, or -1 when it failed (rolled back, reported).
@@ -86,7 +87,8 @@ public:
     // A record that was not imported: the head, the reasons, the record's bytes as read (LoggedRecordBytes),
     // the dashes.
     void failure(const QString& head, const QStringList& reasons, const QByteArray& recordBytes);
-    // The run ran to its end: the log is on the disk and no longer marked as a run's that did not end.
+    // The run ran to its end: the log is on the disk and no longer marked as a run's that did not end; the
+    // run's mark in the database goes after it.
     void finish();
     // Closed as the log of a run that stopped before its end: the next run keeps it beside.
     void close();
@@ -99,6 +101,13 @@ public:
     // A record written under its number (digest: StoredRecordDigest, or empty), logged before its commit and
     // on the disk before it; notStored when that commit failed afterwards and the record was rolled back.
     void stored(const QString& path, FilePlace place, const QString& recno, const QString& digest = QString());
+    // In the transaction of the record last logged as stored, before its commit: the run's mark in the
+    // database (JobRunMarks.h) names that record as the last the run committed, so that the next run
+    // knows whether the commit came, whatever was done to the record since. 0, or -1 (the error record
+    // says why; the caller rolls back).
+    short markStored() const;
+    // This run's number (JobLog::runId), which the log's mark holds.
+    const QString& runId() const { return m_log.runId(); }
     void notStored(const QString& recno);
     // The file was read to its end.
     void fileRead(const QString& path);
@@ -122,7 +131,15 @@ private:
     JobLog m_log;
     QString m_path;
     QString m_fault;
+    int m_storedLines = 0; // the records logged as stored
+    QString m_lastKey; // "<n> <recno>" of the last of them (EarlierImport::Stored::key)
 };
+
+// The three-family import's step before a record's commit (SaveImportedRecord's beforeCommit): the record
+// numbered recno, read at place of path, is logged as stored, on the disk, and marked as the run's last in
+// its transaction (MarcImportLog::markStored). 0, or -1 reported (the log did not take the line, the mark
+// was refused): the caller rolls the record back.
+short LogAndMarkImported(MarcImportLog& log, const QString& path, FilePlace place, const QString& recno);
 
 // What the logs of the three-family import's runs that did not end say (ReadEarlierImports over
 // MarcImportLog::LogNames()); with path, only that one log, when its run did not end.
@@ -136,10 +153,17 @@ EarlierImport ReadEarlierImport(const QString& path);
 bool AskToGoOnAfterEarlierImport(
     EarlierImport& earlier, const QStringList& files, const QString& title, const QString& wholeAgain);
 // The last record each log names as stored was logged before its commit: a kill between leaves it
-// logged and not stored, and its number free for a save meanwhile to take. Dropped from earlier when the
-// family holds no record of its number, or holds another record under it (its digest differs). 0, or -1
+// logged and not stored, and its number free for a save meanwhile to take. It is dropped from earlier
+// unless the run's mark in the database (JobRunMarks.h), which its commit wrote, names it: whatever a
+// batch tool or a cataloguer did to the record since, and whatever another save put under its number.
+// A log written before runs marked their commits is settled as its import did then (unmarked). 0, or -1
 // when the check could not be made (the error record says why).
-short SettleLastStored(EarlierImport& earlier, short kind);
+enum class UnmarkedLast
+{
+    ByDigest, // kept when the family holds the record under its number (its digest, when logged, equal)
+    ReadAgain, // dropped: the run reads it again, and finds it stored (the wizard's records keep their numbers)
+};
+short SettleLastStored(EarlierImport& earlier, short kind, UnmarkedLast unmarked = UnmarkedLast::ByDigest);
 
 // Where and why an import run stopped before its end, and what it did of its input: the records
 // stored (new or already present), failed, and never tried (those left in the file and the files

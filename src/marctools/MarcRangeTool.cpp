@@ -5,6 +5,7 @@
 #include "marctools/MarcBatchWork.h"
 #include "marctools/MarcJobRun.h"
 #include "marctools/MarcToolLayout.h"
+#include "marctools/RecordJobAccount.h"
 #include "marctools/RecordRangeFrame.h"
 #include "platform/widgets/LibText.h"
 
@@ -74,24 +75,73 @@ void MarcRangeTool::cmdExit_Click()
 
 void MarcRangeTool::runOverSelection(const QString& question,
     const std::function<QString(bool, const QString&, const QString&)>& selectSql,
-    const std::function<short(const QString&)>& work, const std::function<void(int, const QString&)>& display)
+    const std::function<short(const QString&, const RecordTurn&)>& work,
+    const std::function<void(int, const QString&)>& display, RecordJobAccount* account)
 {
     if (!m_paramsLoaded || m_run->isRunning())
         return;
     if (ShowMessage(question) == PromptAnswer::Cancel)
         return;
+    EarlierRecordJob earlier;
+    bool goOn = true;
+    if (account) {
+        earlier = account->readEarlier();
+        const short answer = account->ask(earlier);
+        if (answer == PromptAnswer::Cancel)
+            return;
+        goOn = answer == PromptAnswer::Yes;
+        if (!goOn) {
+            // Every record again: the earlier runs' logs are taken over all the same.
+            earlier.done.clear();
+            earlier.unsettled.clear();
+        }
+    }
     m_run->begin();
     // Compared as text, a short bound would pick the wrong records.
     range->padBounds();
     const int count = m_run->selectRecords(selectSql(range->isRange(), txtStart->text(), txtEnd->text()), m_records);
     if (count <= 0)
         return;
-    lblNum->setText(QString::number(count));
-    m_run->startRecords(count, [display](int done, int total, const QString& recno) { display(total - done, recno); });
-    for (int i = 0; i < count; ++i) {
-        const QString recno = m_records.text(0, i);
-        if (!m_run->runRecord(recno, [&] { return work(recno); }))
+    if (account) {
+        QString why;
+        if (!account->open(earlier, goOn, &why)) {
+            m_run->abandon();
+            ShowMessage(QStringLiteral("E") + windowTitle() + QStringLiteral("没有开始：") + why);
+            return;
+        }
+    }
+    QStringList records;
+    for (int i = 0; i < count; ++i)
+        if (const QString recno = m_records.text(0, i); !earlier.done.contains(recno))
+            records << recno;
+    lblNum->setText(QString::number(records.size()));
+    m_run->startRecords(
+        int(records.size()), [display](int done, int total, const QString& recno) { display(total - done, recno); });
+    for (const QString& recno : records) {
+        RecordTurn turn;
+        if (account) {
+            turn.unsettled = earlier.unsettled.contains(recno);
+            turn.beforeCommit = [account, &recno] { return account->working(recno); };
+        }
+        const bool goesOn = m_run->runRecord(recno, [&] {
+            const short status = work(recno, turn);
+            if (account)
+                account->ended(recno, status);
+            return status;
+        });
+        if (account && !account->written()) {
+            m_run->stop(QStringLiteral("日志不能写入：") + account->fault());
             break;
+        }
+        if (!goesOn)
+            break;
+    }
+    if (account) {
+        // The log says the run finished only once the records it names are on the disk.
+        if (!m_run->stopped() && m_run->syncDone())
+            account->finish();
+        else
+            account->close();
     }
     m_run->finish();
 }

@@ -15,7 +15,9 @@ class QLayout;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class RecordJobAccount;
 class RecordRangeFrame;
+struct RecordTurn;
 
 // What the index rebuild tool and the field add and delete tool share: the "区间" frame, the
 // progress bar, the count of records still to do (lblNum), Start and Exit, the index parameters read
@@ -50,11 +52,14 @@ protected:
     // tool's counters and the buttons. Reads the index parameters (the window's load).
     void arrange(const QList<QWidget*>& top, QLayout* counters);
     // The Start click: question (a coded message), then work on every selected record in order.
-    // selectSql builds the selection from the padded bounds; display shows the tool's counters.
+    // selectSql builds the selection from the padded bounds; display shows the tool's counters. A job
+    // that would do its change twice to a record run again on it keeps an account: after the question,
+    // the question about earlier runs of the same change that did not end, and the records they did
+    // passed over (Yes); each record's turn carries the account's line before its commit.
     void runOverSelection(const QString& question,
         const std::function<QString(bool range, const QString& from, const QString& to)>& selectSql,
-        const std::function<short(const QString& recno)>& work,
-        const std::function<void(int left, const QString& recno)>& display);
+        const std::function<short(const QString& recno, const RecordTurn& turn)>& work,
+        const std::function<void(int left, const QString& recno)>& display, RecordJobAccount* account = nullptr);
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/OperatorSession.h"
 #include "core/WindowHelpers.h"
+#include "marctools/MarcDataImport.h"
 #include "marctools/MarcToolLayout.h"
 #include "platform/widgets/PathChooser.h"
 
@@ -31,12 +32,13 @@ QString startFolder()
 
 } // namespace
 
-frmFileSel::frmFileSel(QWidget* parent)
+frmFileSel::frmFileSel(QWidget* parent, bool folderRuns)
     : QDialog(parent, kMarcToolWindowFlags)
     , chooser(new PathChooser(this))
     , txtPath(MakeTextBox(QStringLiteral("txtPath"), 0, this))
     , cmdOK(MakeButton(QStringLiteral("cmdOK"), QStringLiteral("确认(&O)"), this))
     , cmdCancel(MakeButton(QStringLiteral("cmdCancel"), QStringLiteral("取消(&C)"), this))
+    , m_folderRuns(folderRuns)
 {
     setObjectName(QStringLiteral("frmFileSel"));
     setWindowTitle(QStringLiteral("三种MARC标准导入程序"));
@@ -74,6 +76,18 @@ void frmFileSel::cmdOK_Click()
         ShowMessage(QStringLiteral("E") + DatabaseFileReason(txtPath->text()) + QStringLiteral("。请选择MARC文件。"));
         return;
     }
+    // No file chosen is the whole folder: the operator learns which one, and how many files a run
+    // reads there, before the choice is taken (the lists open on the home folder).
+    if (m_folderRuns && chooser->selectedFile().isEmpty() && !txtPath->text().isEmpty()) {
+        JobInputs inputs;
+        QString why;
+        if (!ListImportInputs(QString(), txtPath->text(), MarcImportLog::LogPath(), inputs, &why)) {
+            ShowMessage(why);
+            return;
+        }
+        if (ShowMessage(FolderRunQuestion(txtPath->text(), inputs.files.size())) != PromptAnswer::Ok)
+            return;
+    }
     gDialogOK = true;
     if (chooser->selectedFile().isEmpty()) {
         gImportDir = txtPath->text();
@@ -90,9 +104,9 @@ void frmFileSel::cmdCancel_Click()
     reject();
 }
 
-bool ShowFileSel(QWidget* parent)
+bool ShowFileSel(QWidget* parent, bool folderRuns)
 {
-    frmFileSel box(parent);
+    frmFileSel box(parent, folderRuns);
     box.exec();
     return gDialogOK;
 }

@@ -285,6 +285,7 @@ void frmMarcData::cmdImport_Click()
 bool frmMarcData::askAboutEarlierRun(const QStringList& files, short kind)
 {
     m_resume = ReadEarlierImport();
+    m_resume.setRunFiles(files);
     if (m_resume.touches(files) && SettleLastStored(m_resume, kind) < 0) {
         ShowDbError();
         return false;
@@ -318,6 +319,16 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
             return -1;
         });
         countFailure(log, QStringLiteral("文件不能读取"), QByteArray());
+        return true;
+    }
+    // A file that holds bytes but no record is named, never copied: its bytes are no catalogue's.
+    if (IsoFileReader::HoldsNoRecord(path)) {
+        m_run->runRecord(path, [&]() -> short {
+            RaiseMarcError(QStringLiteral("frmMarcData"), NotMarcFileReason(path));
+            ReportMarcError();
+            return -1;
+        });
+        countFailure(log, QStringLiteral("不是MARC文件"), QByteArray());
         return true;
     }
     IsoFilePiece piece;
@@ -373,9 +384,8 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
     const int failedBefore = m_run->failed();
     bool logged = false;
     const auto logStored = [&](qint64 n) {
-        log.stored(path, at, RecordNumberText(n), StoredRecordDigest(record));
         logged = true;
-        return log.written();
+        return LogAndMarkImported(log, path, at, RecordNumberText(n));
     };
     m_run->runRecord(place, [&] { return SaveImportedRecord(record, s, m_lastNumber, &number, logStored); });
     // The number stays used also when the record failed; one past the last record number was refused,

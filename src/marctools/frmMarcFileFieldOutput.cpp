@@ -84,7 +84,7 @@ void frmMarcFileFieldOutput::Form_Load()
 
 void frmMarcFileFieldOutput::cmdOpen_Click()
 {
-    if (ShowFileSel(this))
+    if (ShowFileSel(this, false))
         lblFileName->setText(gImportDir + gImportFile);
     cmdExport->setEnabled(!(gImportDir + gImportFile).isEmpty());
 }

@@ -104,8 +104,12 @@ void frmRebuiltMarc::cmdStart_Click()
     // The same lists apply to every record of the run.
     const QStringList deleteTags = Entries(lstMarcFieldDel);
     const QStringList addEntries = Entries(lstMarcFieldAdd);
+    // An added field would be added again to a record a killed run did: the run keeps its account.
+    RecordJobAccount account(QStringLiteral("FieldEdit"), windowTitle(), FieldEditText(deleteTags, addEntries));
     runOverSelection(
         QStringLiteral("QBM009"), BatchSelectSql,
-        [&](const QString& recno) { return EditStoredRecord(recno, deleteTags, addEntries); },
-        [this](int left, const QString&) { lblNum->setText(QString::number(left)); });
+        [&](const QString& recno, const RecordTurn& turn) {
+            return EditStoredRecord(recno, deleteTags, addEntries, turn);
+        },
+        [this](int left, const QString&) { lblNum->setText(QString::number(left)); }, &account);
 }

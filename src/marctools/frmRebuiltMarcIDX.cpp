@@ -60,7 +60,7 @@ void frmRebuiltMarcIDX::cmdStart_Click()
     runOverSelection(
         QStringLiteral("QBM005"),
         [kind](bool range, const QString& from, const QString& to) { return RebuildSelectSql(kind, range, from, to); },
-        [kind](const QString& recno) { return RebuildStoredRecord(kind, recno); },
+        [kind](const QString& recno, const RecordTurn&) { return RebuildStoredRecord(kind, recno); },
         [this](int left, const QString& recno) {
             lblNum->setText(QString::number(left));
             if (!recno.isEmpty())

@@ -3,6 +3,7 @@
 #include "server/EmbeddedSql.h"
 #include "server/SqliteTableRemake.h"
 #include "server/WholeRangeColumns.h"
+#include "server/WorkstationRights.h"
 
 #include "platform/db/PgConnection.h"
 
@@ -224,6 +225,9 @@ const UpgradeStep kUpgradeSteps[] = {
     // any step runs, since every step works in the system's schema; the database's default search path
     // then names the schema for other clients (setDatabaseSearchPath, with every build that changes).
     { 6, [](db::Connection&, const SchemaOptions&) { return true; } },
+    // The jobs that log their records mark, in each record's transaction, the last record their run
+    // committed (job_run_mark): the schema's text creates the table.
+    { 7, [](db::Connection&, const SchemaOptions&) { return true; } },
 };
 
 // Tables that every database of the system has held since its first version: a database without a
@@ -431,6 +435,55 @@ bool upgrade(db::Connection& conn, const DatabaseState& state, const SchemaOptio
     return conn.execScript(SchemaText(options));
 }
 
+// A database whose session views were made before they counted the clients' sessions alone: the
+// list of sessions would show the server's own processes (autovacuum) as other users'. Its views are made
+// again, as after an upgrade step.
+bool sessionViewsOutdated(db::Connection& conn, bool* outdated)
+{
+    db::RowSet rs;
+    if (!conn.query(QStringLiteral("SELECT pg_catalog.pg_get_viewdef(c.oid) FROM pg_catalog.pg_class c "
+                                   "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                   "WHERE n.nspname = ? AND c.relname = 'v$session'"),
+            rs, { systemSchema(conn) }))
+        return false;
+    *outdated = !rs.rows.isEmpty() && !rs.rows[0].value(0).toString().contains(QLatin1String("client backend"));
+    return true;
+}
+
+// An upgrade changes the tables, which on the shared server only their owner (or a member of the owner's
+// role) may do: any other role is refused before anything is changed, naming the owner, rather than by the
+// server's "permission denied" halfway. schema: where the system's tables stand now.
+bool requireOwnerForUpgrade(db::Connection& conn, const QString& schema, const QString& change)
+{
+    db::RowSet rs;
+    if (!conn.query(QStringLiteral("SELECT pg_catalog.pg_get_userbyid(c.relowner), "
+                                   "pg_catalog.pg_has_role(c.relowner, 'USAGE'), current_user "
+                                   "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                   "WHERE n.nspname = ? AND c.relname = 'sys_comm_para'"),
+            rs, { schema }))
+        return false;
+    if (rs.rows.isEmpty() || rs.rows[0].value(1).toBool())
+        return true;
+    const QVector<QVariant>& row = rs.rows[0];
+    conn.setLastError(QStringLiteral("%1：升级要用本系统的表的所有者 %2 运行 ostrel-initdb（见 docs/postgresql.md），"
+                                     "数据库用户 %3 是工作站的用户，不能改动表结构。数据库没有任何改动。")
+                          .arg(change, row.value(0).toString(), row.value(2).toString()));
+    return false;
+}
+
+// Whether the connection's role may insert into the system's table.
+bool mayInsertInto(db::Connection& conn, const QString& table, bool* may)
+{
+    db::RowSet rs;
+    if (!conn.query(QStringLiteral("SELECT pg_catalog.has_table_privilege(c.oid, 'INSERT') FROM pg_catalog.pg_class c "
+                                   "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                   "WHERE n.nspname = ? AND c.relname = ?"),
+            rs, { systemSchema(conn), table }))
+        return false;
+    *may = rs.rows.isEmpty() || rs.rows[0].value(0).toBool();
+    return true;
+}
+
 bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report)
 {
     DatabaseState state;
@@ -446,6 +499,13 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
         options.wideMarc = state.wideMarc;
     const bool pg = conn.backend() == db::Backend::Postgres;
     const bool builtBefore = state.kind == DatabaseKind::System && state.outsideSchema.isEmpty();
+    const QString upgradeText
+        = QStringLiteral("数据库要从版本 %1 升级到版本 %2").arg(state.version).arg(SchemaVersion());
+    if (pg && state.kind == DatabaseKind::System
+        && (!state.outsideSchema.isEmpty() || state.version < SchemaVersion())
+        && !requireOwnerForUpgrade(
+            conn, state.outsideSchema.isEmpty() ? systemSchema(conn) : state.outsideSchema, upgradeText))
+        return false;
     if (!state.outsideSchema.isEmpty()) {
         if (!moveIntoSystemSchema(conn, state, options) || !InspectDatabase(conn, &state))
             return false;
@@ -454,8 +514,16 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
     const QStringList before = conn.tableNames();
     if (!conn.lastError().isEmpty())
         return false;
+    bool outdatedViews = false;
+    if (pg && state.kind == DatabaseKind::System && !sessionViewsOutdated(conn, &outdatedViews))
+        return false;
     const bool changes = state.kind != DatabaseKind::System || state.version < SchemaVersion()
-        || !missingTables(before, options).isEmpty();
+        || !missingTables(before, options).isEmpty() || outdatedViews;
+    if (pg && changes && state.kind == DatabaseKind::System
+        && !requireOwnerForUpgrade(conn, systemSchema(conn),
+            state.version < SchemaVersion() ? upgradeText
+                                            : QStringLiteral("数据库缺少这个版本的表或视图，要补上")))
+        return false;
     if (changes && !upgrade(conn, state, options))
         return false;
     for (const KeepAsideStep* step : kKeepAsideSteps) {
@@ -468,6 +536,12 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
     // anew) has lost the default path, and nothing else would say so.
     if (pg && !setDatabaseSearchPath(conn, builtBefore, &report->warnings))
         return false;
+    // Every role of the server may connect to a database createdb made, and make temporary tables there.
+    QString publicRights;
+    if (pg && !PublicDatabaseRightsWarning(conn, &publicRights))
+        return false;
+    if (!publicRights.isEmpty())
+        report->warnings << publicRights;
     if (changes && !writeVersion(conn))
         return false;
     QSet<QString> existing(before.cbegin(), before.cend());
@@ -480,7 +554,14 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
             created << t;
     }
     for (const SeedBlock& block : seedBlocks()) {
-        if ((block.always || created.contains(block.table)) && !conn.execScript(block.sql))
+        if (!block.always && !created.contains(block.table))
+            continue;
+        // The program's own rows of a table a workstation's role only reads (the messages) are the
+        // owner's to add: its runs add them; the role's re-run leaves them.
+        bool mayWrite = true;
+        if (pg && !created.contains(block.table) && !mayInsertInto(conn, block.table, &mayWrite))
+            return false;
+        if (mayWrite && !conn.execScript(block.sql))
             return false;
     }
     report->createdTables = created;

@@ -23,7 +23,7 @@ TEST(ProgramStart, TheMarcIndexParametersDecideTheLastStep)
         TestDatabase database;
         ASSERT_TRUE(database.connectProgram());
         if (damaged) {
-            ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DELETE FROM stopword WHERE stopword_type > 2")), 0);
+            ASSERT_EQ(database.setUpAsOwner(QStringLiteral("DELETE FROM stopword WHERE stopword_type > 2")), QString());
         }
         std::vector<int> exits;
         SetExitHandler([&](int code) { exits.push_back(code); });

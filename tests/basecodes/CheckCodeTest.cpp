@@ -50,9 +50,11 @@ TEST_F(CheckCodeTest, TicksTheTablesThatHoldRowsInUse)
     execute("INSERT INTO open_time (location, week, morn_open_time) VALUES ('01', 'MON', '08:00')");
     execute("INSERT INTO open_time (location, week, morn_open_time) VALUES ('02', 'TUE', '08:00')");
     execute("INSERT INTO close_day (location, close_bgn_day) VALUES ('02', '2024-01-01')");
-    execute("INSERT INTO publish_busi VALUES ('P1', 'Seller')");
-    execute("INSERT INTO publish_sort VALUES ('P1', '1', '000')");
-    execute("INSERT INTO publish_sort VALUES ('P2', '0', '001')"); // no seller row
+    // The acquisition client's sellers; the program only reads them.
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("INSERT INTO publish_busi VALUES ('P1', 'Seller');"
+                                                   "INSERT INTO publish_sort VALUES ('P1', '1', '000');"
+                                                   "INSERT INTO publish_sort VALUES ('P2', '0', '001')")), // no seller row
+        QString());
     execute("INSERT INTO lib_worker (wkr_no, wkr_name) VALUES ('LIB1', 'A')");
     ASSERT_EQ(
         database.setUpAsOwner(QStringLiteral("DROP TABLE stat_type_code")), QString()); // a table the database lacks

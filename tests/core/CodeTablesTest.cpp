@@ -98,7 +98,7 @@ TEST_P(CodeTablesTest, OnlyCodesInUseAreCachedAndAReloadSeesNewRows)
     execute(QStringLiteral("INSERT INTO circ_type_code VALUES ('10', '小说', NULL, '1')"));
     execute(QStringLiteral("INSERT INTO circ_type_code VALUES ('11', '停用', NULL, '0')"));
     execute(QStringLiteral("INSERT INTO department VALUES ('D2', '物理系', '1'), ('D1', '数学系', '1')"));
-    execute(QStringLiteral("INSERT INTO stat_type_code VALUES ('N01', '新书分类')"));
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("INSERT INTO stat_type_code VALUES ('N01', '新书分类')")), QString());
     ASSERT_EQ(LoadCodeTables(), 0);
     EXPECT_EQ(column(gCircTypes, 0), (QStringList { "00", "10", "99" }));
     EXPECT_EQ(column(gDepartments, 0), (QStringList { "D1", "D2" }));

@@ -23,10 +23,11 @@ protected:
     {
         ASSERT_TRUE(database.ok()) << database.error().toStdString();
         ASSERT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
-        ASSERT_EQ(LIB_DB_Execute(QStringLiteral(
+        // The messages are the tool's to write: the program only reads them.
+        ASSERT_EQ(database.setUpAsOwner(QStringLiteral(
                       "INSERT INTO msg_mst (msg_id, msg_content) VALUES ('ETS001', '找不到%s的记录，%S未插入'), "
                       "('ITS002', '第一行\\n第二行\\N第三行'), ('QTS003', '删除%S吗？'), ('WTS004', '警告')")),
-            0);
+            QString());
         ASSERT_EQ(InitBaseData(), 0);
     }
 

@@ -10,6 +10,7 @@
 #include "maintenance/frmUserStatus.h"
 #include "platform/grid/DataGrid.h"
 #include "server/DatabaseBuilder.h"
+#include "server/WorkstationRights.h"
 #include "support/GridActions.h"
 #include "support/ModuleWindowTest.h"
 #include "support/OtherWorkstation.h"
@@ -462,16 +463,16 @@ public:
     {
         QString error;
         auto admin = db::Connection::open(database.superuserConnectInfo(), &error);
+        db::RowSet where;
         m_ok = admin
-            && admin->execScript(
-                QStringLiteral(
-                    "CREATE ROLE \"%1\" LOGIN%2;"
-                    "DO $$ BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', current_schema(), '%1'); "
-                    "EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO %I', "
-                    "current_schema(), '%1'); "
-                    "EXECUTE format('GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %I TO %I', "
-                    "current_schema(), '%1'); END $$;")
-                    .arg(m_name, serverRoles.isEmpty() ? QString() : QStringLiteral(" IN ROLE ") + serverRoles));
+            && admin->execScript(QStringLiteral("CREATE ROLE \"%1\" LOGIN%2;")
+                                     .arg(m_name,
+                                         serverRoles.isEmpty() ? QString() : QStringLiteral(" IN ROLE ") + serverRoles))
+            && admin->query(QStringLiteral("SELECT current_database(), current_schema()"), where);
+        if (m_ok)
+            for (const QString& grant : server::WorkstationGrantStatements(
+                     where.rows.value(0).value(0).toString(), where.rows.value(0).value(1).toString(), m_name))
+                m_ok = m_ok && admin->exec(grant);
         if (admin && !m_ok)
             m_error = admin->lastError();
         m_admin = database.superuserConnectInfo();
@@ -549,6 +550,38 @@ TEST_F(ServerSessionsTest, AnotherRolesSessionShowsWhatTheServerLetsTheRoleSee)
     gOraSession.reset();
 }
 
+// "用户状态" lists the clients' sessions only: a worker process the server starts for another session's
+// query (a parallel worker, as an autovacuum worker) is no user's session. Seen by a role that may see
+// every session's kind (pg_read_all_stats); the owner's session itself is listed.
+TEST_F(ServerSessionsTest, AServerWorkerIsNoUsersSessionAndIsNotListed)
+{
+    WorkstationRole seeing(*database, QStringLiteral("pg_read_all_stats"));
+    ASSERT_TRUE(seeing.ok()) << seeing.error().toStdString();
+    ASSERT_TRUE(connectProgramAs(*database, seeing.name())) << gErrDesc.toStdString();
+    auto querying = database->openConnection();
+    ASSERT_NE(querying, nullptr);
+    const qint64 leader = value(*querying, QStringLiteral("SELECT pg_backend_pid()"));
+    ASSERT_TRUE(querying->execScript(QStringLiteral("SET force_parallel_mode = on; SET parallel_setup_cost = 0; "
+                                                    "SET parallel_tuple_cost = 0;")));
+    std::thread running([&] { querying->exec(QStringLiteral("SELECT pg_sleep(2)")); });
+    auto admin = db::Connection::open(database->superuserConnectInfo(), nullptr);
+    ASSERT_NE(admin, nullptr);
+    qint64 worker = 0;
+    for (int i = 0; i < 200 && worker == 0; ++i, QThread::msleep(10))
+        worker = value(*admin, QStringLiteral("SELECT COALESCE(max(pid), 0) FROM pg_stat_activity WHERE leader_pid = %1 "
+                                              "AND backend_type = 'parallel worker'")
+                                   .arg(leader));
+    ASSERT_NE(worker, 0) << "the server started a worker for the query";
+    frmUserStatus list;
+    ASSERT_TRUE(list.LoadSessions());
+    const QStringList sids = GridColumnTexts(*list.spdUserStatus, 1);
+    running.join();
+    EXPECT_TRUE(sids.contains(QString::number(leader))) << sids.join(u' ').toStdString();
+    EXPECT_FALSE(sids.contains(QString::number(worker))) << sids.join(u' ').toStdString();
+    gOraDatabase.reset();
+    gOraSession.reset();
+}
+
 namespace {
 
 // A lock held by a session of the owner role, which the program's role did not log in with, and what
@@ -609,6 +642,10 @@ TEST_P(OtherRoleHolderTest, IsListedAndEndedOnlyWithTheServersRights)
             item = breaker.lvUnLock->topLevelItem(i);
     ASSERT_NE(item, nullptr) << "the holder is listed";
     const bool seen = QString::fromUtf8(c.serverRoles).contains(QLatin1String("pg_read_all_stats"));
+    // A holder the role may not look into is named by whose it is and its program, not as a statement.
+    if (!seen) {
+        EXPECT_EQ(item->text(0), QStringLiteral("数据库用户 %1 的会话 %2（ostrel-sysadmin）").arg(TestOwnerRole()).arg(holderPid));
+    }
     EXPECT_EQ(breaker.lblHidden->isHidden(), seen) << breaker.lblHidden->text().toStdString();
     if (!seen) {
         EXPECT_TRUE(breaker.lblHidden->text().contains(programRole)) << breaker.lblHidden->text().toStdString();
@@ -627,7 +664,8 @@ TEST_P(OtherRoleHolderTest, IsListedAndEndedOnlyWithTheServersRights)
         for (const QString& words : { QStringLiteral("ORA-01031"), programRole,
                  TestOwnerRole(), QString::fromUtf8(c.words) })
             EXPECT_TRUE(told.contains(words)) << words.toStdString() << " in " << told.toStdString();
-        EXPECT_FALSE(told.contains(QStringLiteral("ORA-00030"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("ORA-00030")) || told.contains(QStringLiteral("does not exist")))
+            << told.toStdString();
         EXPECT_TRUE(holder->exec(QStringLiteral("SELECT 1"))) << "the holder lives on";
         // The waiter's update has not ended, and the server shows it waiting for the holder's lock (read
         // again for a moment: a loaded server's lock table may be read between two of the waiter's steps).
@@ -645,6 +683,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OtherRoleHolderTest,
     ::testing::Values(OtherRoleHolderCase { "AsThePagesMakeTheRole", "", false, "pg_read_all_stats" },
         OtherRoleHolderCase { "SeeingButNotEnding", "pg_read_all_stats", false, "pg_signal_backend" },
         OtherRoleHolderCase { "SeeingAndEnding", "pg_read_all_stats, pg_signal_backend", true, "" },
+        // Allowed to end it, yet unable to tell it from a later session that got its number.
+        OtherRoleHolderCase { "EndingButNotSeeing", "pg_signal_backend", false, "pg_read_all_stats" },
         // A role named like the messages' places is named whole: the numbers never land in its name.
         OtherRoleHolderCase { "ARoleNamedLikeTheMessagesPlaces", "", false, "pg_read_all_stats", "ostrel%1_desk_" },
         OtherRoleHolderCase { "ASeeingRoleNamedLikeTheMessagesPlaces", "pg_read_all_stats", false, "pg_signal_backend",

@@ -127,12 +127,12 @@ TEST_P(IndexParamsTest, ALongerCodeIsCutToTwoCharacters)
 
 TEST_P(IndexParamsTest, TheStopwordTableNeedsThreeRows)
 {
-    exec(QStringLiteral("DELETE FROM stopword WHERE stopword_type = 4"));
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DELETE FROM stopword WHERE stopword_type = 4")), QString());
     ASSERT_EQ(LoadMarcIndexParams(), 0);
     EXPECT_TRUE(gStopwords[3].isEmpty());
     EXPECT_FALSE(log().contains(QStringLiteral("marc_idx_para")));
 
-    exec(QStringLiteral("DELETE FROM stopword WHERE stopword_type = 3"));
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DELETE FROM stopword WHERE stopword_type = 3")), QString());
     EXPECT_EQ(LoadMarcIndexParams(), -1);
     EXPECT_TRUE(log().contains(QStringLiteral("初始化MARC索引参数出错，请代码管理员检查marc_idx_para数据是否正确。")));
 }

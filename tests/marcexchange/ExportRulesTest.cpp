@@ -214,11 +214,12 @@ protected:
 // stored, and the first document's date and remark without their trailing blanks.
 TEST_P(TransferBatches, EachCataloguedBatchOnceAndItsSummaryAsStored)
 {
-    execute(QStringLiteral(
-        "INSERT INTO transfer_doc (move_batch, marc_rec_no, cata_flag, copys, store_flag, send_store_date, remark) "
-        "VALUES ('B1', '0000000001', '3', 2, '1', '2024-05-01', 'r1  '), ('B1', '0000000002', '3', NULL, '1', "
-        "'2024-05-02', NULL), ('b1', '0000000003', '3', 4, ' ', NULL, NULL), ('B2', '0000000004', '1', 1, NULL, "
-        "NULL, NULL)"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral(
+                  "INSERT INTO transfer_doc (move_batch, marc_rec_no, cata_flag, copys, store_flag, send_store_date, "
+                  "remark) VALUES ('B1', '0000000001', '3', 2, '1', '2024-05-01', 'r1  '), ('B1', '0000000002', '3', "
+                  "NULL, '1', '2024-05-02', NULL), ('b1', '0000000003', '3', 4, ' ', NULL, NULL), ('B2', '0000000004', "
+                  "'1', 1, NULL, NULL, NULL)")),
+        QString());
     QStringList batches;
     ASSERT_EQ(LoadTransferBatches(batches), 0);
     EXPECT_EQ(batches, (QStringList { "B1", "b1" }));

@@ -82,10 +82,13 @@ protected:
         writeRouteFile(kRoutes);
         addLocations(
             { { QStringLiteral("A"), QStringLiteral("总馆") }, { QStringLiteral("B"), QStringLiteral("分馆") } });
-        execute(QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no, cata_flag, copys, store_flag, "
-                               "send_store_date, remark) VALUES ('B1', '0000000001', '3', 2, '1', '2024-05-01', 'r1'), "
-                               "('B1', '0000000002', '3', 3, NULL, '2024-05-02', 'r2'), ('B2', '0000000003', '1', 1, "
-                               "'1', NULL, NULL)"));
+        // The batches another client stores; the program only reads them.
+        ASSERT_EQ(database.setUpAsOwner(QStringLiteral(
+                      "INSERT INTO transfer_doc (move_batch, marc_rec_no, cata_flag, copys, store_flag, "
+                      "send_store_date, remark) VALUES ('B1', '0000000001', '3', 2, '1', '2024-05-01', 'r1'), "
+                      "('B1', '0000000002', '3', 3, NULL, '2024-05-02', 'r2'), ('B2', '0000000003', '1', 1, "
+                      "'1', NULL, NULL)")),
+            QString());
     }
 };
 

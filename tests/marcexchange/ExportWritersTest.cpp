@@ -518,9 +518,14 @@ TEST_P(ExportWriters, NoLocationChosenWritesEveryRecordWithoutCopies)
 
 TEST_P(ExportWriters, HandoverBatchListsRecordsAsStoredAndTwiceWhenListedTwice)
 {
+    // The batches another client stores; the program only reads them.
     for (const QString& recno : { r_[3], r_[0], r_[3] })
-        execute(QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B''1', '%1')").arg(recno));
-    execute(QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B2', '%1')").arg(r_[1]));
+        ASSERT_EQ(database->setUpAsOwner(
+                      QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B''1', '%1')").arg(recno)),
+            QString());
+    ASSERT_EQ(database->setUpAsOwner(
+                  QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B2', '%1')").arg(r_[1])),
+        QString());
     MarcExchangeParam.MoveBatch = QStringLiteral("B'1");
     MarcExchangeParam.JoinKind = QStringLiteral("call_no");
     MarcExchangeParam.FullCond = QStringLiteral("no such condition");
@@ -696,10 +701,11 @@ TEST_P(ExportWriters, ARecordThatDoesNotLoadOrFitIsLoggedAndTheRunGoesOn)
     execute(QStringLiteral("INSERT INTO indi_acct (prop_no, location, call_no, bar_code, book_stat_code, remark, "
                            "marc_rec_no) VALUES ")
         + rows.join(u','));
-    execute(
-        QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B', '%1'), ('B', '9999999999'), "
-                       "('B', '%2')")
-            .arg(r_[2], r_[0]));
+    ASSERT_EQ(database->setUpAsOwner(
+                  QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B', '%1'), ('B', '9999999999'), "
+                                 "('B', '%2')")
+                      .arg(r_[2], r_[0])),
+        QString());
     MarcExchangeParam.MoveBatch = QStringLiteral("B");
     MarcExchangeParam.AllLocations = -1;
     MarcExchangeParam.Locations = QStringList { QString() };

@@ -20,6 +20,7 @@
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/MarcJobRun.h"
+#include "marctools/frmRebuiltMarc.h"
 #include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
@@ -31,9 +32,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <cstdio>
@@ -167,6 +170,13 @@ protected:
                         .arg(recno))
             .value(0);
     }
+
+    // The wizard's import in a program of its own of the file (or folder, ending in "/"), killed once the
+    // logs name `more` records more than before; answer is what it answers about an earlier run. With
+    // afterACommit, killed only at a moment when the record its log names last is committed (the program
+    // held there while the test looks; none of the file's records stored before the runs).
+    void killWizardAfter(
+        const QString& input, int more, const QString& answer = QStringLiteral("Yes"), bool afterACommit = false);
 
     std::unique_ptr<TestProgramFolder> program;
     QTemporaryDir dir;
@@ -856,8 +866,9 @@ TEST_P(ImportLoader, ARecordDeletedAfterItsFailedLineIsStoredAnewByTheNextLine)
 }
 
 // The wizard's import in a program of its own, on the test's database (the folder of its ostrel.ini given
-// first) with its logs in the test's TMP folder (given second), of the file given third, until the test
-// kills it: questions get Yes where they offer it (the earlier run's records are gone on after).
+// first) with its logs in the test's TMP folder (given second), of the file given third (a folder when it
+// ends in "/"), until the test kills it: questions get Yes where they offer it (the earlier run's records
+// are gone on after), or No when "No" is given fourth.
 OSTREL_CHILD_JOB(WizardImportUntilKilled)
 {
     qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
@@ -868,15 +879,19 @@ OSTREL_CHILD_JOB(WizardImportUntilKilled)
     gPaths[int(PathIndex::Tmp)] = arguments.value(1);
     gOperator = QStringLiteral("ADM");
     ScriptedMessages messages;
+    const short answer = arguments.value(3) == QStringLiteral("No") ? PromptAnswer::No : PromptAnswer::Yes;
     messages.answerUnscriptedWith(
-        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+        [answer](const MessagePrompt& box) { return box.offers(answer) ? answer : PromptAnswer::Ok; });
     ExchangeParams& p = MarcExchangeParam;
     p.MarcType = QStringLiteral("C");
     p.DocTypeCode = QStringLiteral("06");
     p.LangCode = QStringLiteral("chi");
     p.CountryCode = QStringLiteral("CN");
     p.UseFlag = QStringLiteral("3");
-    p.ImportFile = arguments.value(2);
+    if (arguments.value(2).endsWith(u'/'))
+        p.ImportDir = arguments.value(2);
+    else
+        p.ImportFile = arguments.value(2);
     MarcJobRun run(nullptr, {}, nullptr);
     ImportMarcFiles(run);
     return 0;
@@ -995,6 +1010,173 @@ TEST_P(ImportLoader, AfterNoTheQuestionAboutAnEarlierDaysKilledRunDoesNotComeBac
     import(path);
     EXPECT_EQ(messages->codes(), QStringList { "ICM300" }) << messages->texts().join(u'\n').toStdString();
     EXPECT_FALSE(JobLog::LeftUnfinished(earlierDay)) << "the earlier day's run is taken over";
+}
+
+void ImportLoader::killWizardAfter(const QString& input, int more, const QString& answer, bool afterACommit)
+{
+    const QString log = ImportLogPath();
+    ASSERT_FALSE(log.isEmpty());
+    // Over the logs kept beside too: each run's open moves the log of the one killed before it aside.
+    const auto lines = [] {
+        int n = 0;
+        const QDir tmp(MarcImportLog::TmpFolder());
+        for (const QString& name : tmp.entryList({ QStringLiteral("Import*.txt") }, QDir::Files))
+            n += storedLines(tmp.filePath(name));
+        return n;
+    };
+    const auto lastLineCommitted = [&] {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const EarlierImport logged = ParseImportLog(file.readAll());
+        for (qsizetype i = logged.stored.size() - 1; i >= 0; --i)
+            if (!logged.stored[i].recno.isEmpty())
+                return HoldsRecordNow(logged.stored[i].recno);
+        return false;
+    };
+    const int before = lines();
+    ChildProgram run(
+        QStringLiteral("WizardImportUntilKilled"), { database->folder().path(), MarcImportLog::TmpFolder(), input, answer });
+    QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
+    while (lines() < before + more && !deadline.hasExpired())
+        QThread::msleep(1);
+    while (afterACommit && !deadline.hasExpired()) {
+        run.pause();
+        if (lastLineCommitted())
+            break;
+        run.resume();
+        QThread::msleep(1);
+    }
+    run.kill();
+    ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
+}
+
+// Records a killed wizard run committed and a library changed before the next run (MARC字段增删 taking the
+// 690 out of every record, a cataloguer's save of the newest adding a 300) are the run's: the next run goes
+// on after them, reads none of them again, and every record of the file is stored once, the changes kept.
+TEST_P(ImportLoader, RecordsAKilledWizardRunCommittedAreNotReadAgainWhateverWasDoneToThemSince)
+{
+    constexpr int kRecords = 400;
+    const TestField subject { QStringLiteral("690"), QStringLiteral("  ") + Sub(u'a', QStringLiteral("主题   ")) };
+    QByteArray bytes;
+    for (int i = 1; i <= kRecords; ++i)
+        bytes += record(RecNo(3000 + i), { subject }) + "\r\n";
+    const QString path = writeFile("edited.iso", bytes);
+    killWizardAfter(path, 8, QStringLiteral("Yes"), true);
+    if (HasFatalFailure())
+        return;
+    const int stored = count("SELECT count(*) FROM marc");
+    ASSERT_LT(stored, kRecords) << "killed before the end";
+
+    frmRebuiltMarc tool;
+    tool.show();
+    typeIntoNextDialog({ QStringLiteral("690") });
+    QTest::keyClick(tool.lstMarcFieldDel, Qt::Key_Insert);
+    QTest::mouseClick(tool.optArea[0], Qt::LeftButton);
+    messages->answer(PromptAnswer::Ok); // QBM009
+    QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
+    const QString newest = rows(QStringLiteral("SELECT max(marc_rec_no) FROM marc")).value(0);
+    ASSERT_TRUE(storedFields(newest).filter(QRegularExpression(QStringLiteral("^690\\|"))).isEmpty());
+    MarcRecord edited = load(0, newest);
+    ASSERT_EQ(AddMarcField(edited, MarcField { FixedText<3>(u"300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) }),
+        0);
+    ASSERT_EQ(SaveMarc(edited, 0), 0);
+
+    messages->clearShown();
+    messages->answer(PromptAnswer::Yes);
+    const ImportProgress p = import(path);
+    ASSERT_EQ(messages->count(), 2) << messages->texts().join(u'\n').toStdString();
+    EXPECT_TRUE(messages->texts().value(0).contains(QStringLiteral("上次导入这些文件没有做完")));
+    EXPECT_EQ(messages->codes().value(1), QStringLiteral("ICM300"));
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), kRecords);
+    EXPECT_EQ(p.newRecords, kRecords - stored);
+    EXPECT_EQ(p.presentRecords, 0) << "no record the killed run committed is read again";
+    ResetMarcCursor();
+    EXPECT_EQ(NextSubfieldValue(load(0, newest), u"300a"), QStringLiteral("附注")) << "the cataloguer's save stays";
+}
+
+// The killed wizard run's file fetched again under another name: the same bytes are the same file, the
+// question names both names, and the run goes on after the records stored.
+TEST_P(ImportLoader, AKilledWizardRunsFileUnderAnotherNameIsGoneOnAfterAndTheQuestionNamesBoth)
+{
+    constexpr int kRecords = 400;
+    QByteArray bytes;
+    for (int i = 1; i <= kRecords; ++i)
+        bytes += record(RecNo(4000 + i)) + "\r\n";
+    const QString path = writeFile("p.iso", bytes);
+    killWizardAfter(path, 8);
+    if (HasFatalFailure())
+        return;
+    const int stored = count("SELECT count(*) FROM marc");
+    const QString renamed = dir.filePath(QStringLiteral("p (1).iso"));
+    ASSERT_TRUE(QFile::rename(path, renamed));
+    messages->clearShown();
+    messages->answer(PromptAnswer::Yes);
+    const ImportProgress p = import(renamed);
+    ASSERT_EQ(messages->count(), 2) << messages->texts().join(u'\n').toStdString();
+    const QString question = messages->texts().value(0);
+    EXPECT_TRUE(question.contains(QDir::toNativeSeparators(renamed) + QStringLiteral("（上次导入时名为 ")
+        + QDir::toNativeSeparators(path) + QStringLiteral("）：已存入到第")))
+        << question.toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), kRecords);
+    EXPECT_LE(p.presentRecords, 1) << "the file is not read again from its start";
+    EXPECT_GE(p.newRecords, kRecords - stored - 1);
+    EXPECT_TRUE(JobLog::Unfinished(MarcImportLog::TmpFolder(), { QStringLiteral("Import*.txt") }).isEmpty());
+}
+
+// A folder run killed in its second file after reading the first whole; the first then imported alone,
+// answered No (read it whole: its records are found stored) and killed; then the folder again: every record
+// of both files stored once, the run ends clean, and no killed run's log is left to ask about.
+TEST_P(ImportLoader, AFileReadWholeThenImportedAloneAnsweredNoAndKilledIsStoredOnce)
+{
+    constexpr int kFirst = 300;
+    constexpr int kSecond = 300;
+    QDir().mkpath(dir.filePath(QStringLiteral("in")));
+    QByteArray first;
+    for (int i = 1; i <= kFirst; ++i)
+        first += record(RecNo(6000 + i)) + "\r\n";
+    QByteArray second;
+    for (int i = 1; i <= kSecond; ++i)
+        second += record(RecNo(7000 + i)) + "\r\n";
+    const QString a = writeFile("in/a.iso", first);
+    writeFile("in/b.iso", second);
+    const QString folder = dir.filePath(QStringLiteral("in")) + u'/';
+    killWizardAfter(folder, kFirst + 3);
+    if (HasFatalFailure())
+        return;
+    killWizardAfter(a, 10, QStringLiteral("No"));
+    if (HasFatalFailure())
+        return;
+    messages->clearShown();
+    messages->answer(PromptAnswer::Yes);
+    const ImportProgress p = import(QString(), folder);
+    EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300")) << messages->texts().join(u'\n').toStdString();
+    EXPECT_EQ(p.errNum, 0);
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), kFirst + kSecond);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no BETWEEN '%1' AND '%2'")
+                        .arg(RecNo(6001), RecNo(6000 + kFirst))),
+        kFirst);
+    EXPECT_TRUE(JobLog::Unfinished(MarcImportLog::TmpFolder(), { QStringLiteral("Import*.txt") }).isEmpty());
+}
+
+// A folder run over TMP with other jobs' lock files beside their logs reads none of them as a record.
+TEST_P(ImportLoader, AFolderRunOverTmpReadsNoLockFileAsARecord)
+{
+    const QString tmp = MarcImportLog::TmpFolder();
+    QDir().mkpath(tmp);
+    for (const char* name : { "success.txt.lock", "log.txt.lock.next", "fail.txt.lock.rmlock", "log.txt.lock.next.rmlock" }) {
+        QFile f(tmp + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("4242\nostrel-sysadmin\nws-7\n");
+    }
+    QFile real(tmp + QStringLiteral("real.iso"));
+    ASSERT_TRUE(real.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    real.write(record(RecNo(8001)) + "\r\n" + record(RecNo(8002)) + "\r\n");
+    real.close();
+    const ImportProgress p = import(QString(), tmp);
+    EXPECT_EQ(p.errNum, 0) << logLines(p).join(u'\n').toStdString();
+    EXPECT_EQ(p.newRecords, 2);
+    EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300"));
 }
 
 // The number guessed from a record's directory is the 001 the parser reads, on the records libraries

@@ -4,10 +4,12 @@
 #include "MarcTestSupport.h"
 
 #include "core/LibDb.h"
+#include "core/LogFile.h"
 #include "core/SysParams.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
+#include "marc/IsoFile.h"
 #include "marc/RecordLoading.h"
 #include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportLoader.h"
@@ -196,6 +198,7 @@ TEST_F(ImportWizard, AFileThenAnotherFolderChoosesTheFolder)
                 EXPECT_TRUE(step.fileChosen());
                 ASSERT_TRUE(step.chooser->setFolder(other.path()));
                 EXPECT_FALSE(step.fileChosen());
+                messages.answer(PromptAnswer::Ok); // to read the whole folder
                 s.cmdNext->click();
             })
         .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdExit->click(); });
@@ -297,6 +300,7 @@ TEST_F(ImportWizard, RecordsAlreadyPresentAreToldApartFromNewOnes)
         .then(QStringLiteral("frmImport02"),
             [&](WizardStep& s) {
                 ASSERT_TRUE(as<frmImport02>(s).chooser->setFolder(tmp));
+                messages.answer(PromptAnswer::Ok); // to read the whole folder
                 s.cmdNext->click();
             })
         .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
@@ -318,7 +322,10 @@ TEST_F(ImportWizard, RecordsAlreadyPresentAreToldApartFromNewOnes)
     EXPECT_EQ(secondOutcome,
         QStringLiteral("新记录1条，已有记录1条（补入索书号0个、复本1册，已有索书号0个、复本0册），出错0条；拒收馆藏0项"
                        "（索书号0个、复本0个）"));
-    EXPECT_EQ(messages.codes(), (QStringList { "QCM300", "ICM300", "QCM300", "ICM300" }));
+    // The second run over the folder: step 2 asks about reading the whole folder first (a question of its
+    // own text, no stored code).
+    EXPECT_EQ(messages.codes(), (QStringList { "QCM300", "ICM300", "", "QCM300", "ICM300" }));
+    EXPECT_TRUE(messages.texts().value(2).contains(QStringLiteral("将读取文件夹"))) << messages.texts().value(2).toStdString();
     EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM indi_acct ORDER BY prop_no")),
         (QStringList { "P" + RecNo(21), "P" + RecNo(21) + "b", "P" + RecNo(22), "P" + RecNo(23) }));
     const QString logPath = ImportLogPath();
@@ -458,6 +465,65 @@ TEST_P(ImportAgain, AFileImportedAgainFindsItsRecordsAndCopiesPresent)
         (QStringList { "P" + RecNo(41), "P" + RecNo(42) }));
     EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM item ORDER BY prop_no")),
         (QStringList { "P" + RecNo(41), "P" + RecNo(42) }));
+}
+
+// Step 2 left on a folder like a home folder, no file chosen: Next names the folder and the number of
+// files the run reads; the run reads the visible plain files only, stores every record there, and
+// logs a file without one by its name as no MARC file: no byte of the hidden file, of the file a link
+// points at or of the file without records reaches the run's log or the day's.
+TEST_P(ImportAgain, AFolderRunReadsOnlyVisibleFilesAndLogsNoByteOfAFileWithoutRecords)
+{
+    const QByteArray secret = "dbhost:5432:library:librarian:Geheim-PW-77";
+    writeFile(".pgpass", secret + "\n" + recordLine(51));
+    writeFile("notes.txt", "todo: " + secret + "\n");
+    writeFile("two.iso", recordLine(52) + recordLine(53));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    QFile outside(elsewhere.filePath(QStringLiteral("secret.iso")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write(secret + "\n" + recordLine(54));
+    outside.close();
+    ASSERT_TRUE(QFile::link(outside.fileName(), dir.filePath(QStringLiteral("link.iso"))));
+
+    ScriptedMessages messages;
+    messages.answer({ PromptAnswer::Cancel, PromptAnswer::Ok, PromptAnswer::Ok });
+    QString question;
+    WizardPlayer player;
+    player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"),
+            [&](WizardStep& s) {
+                ASSERT_TRUE(as<frmImport02>(s).chooser->setFolder(dir.path()));
+                s.cmdNext->click(); // Cancel: the step stays
+                EXPECT_TRUE(s.isVisible());
+                question = messages.last().text;
+                s.cmdNext->click();
+            })
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
+            auto& step = as<frmImport04>(s);
+            QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("2"));
+            EXPECT_EQ(step.lblErrNum->text(), QStringLiteral("1"));
+            step.cmdExit->click();
+        });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(question,
+        QStringLiteral("没有选择文件：将读取文件夹%1中的2个文件（隐藏的文件和链接不读）。要读取这个文件夹吗？")
+            .arg(QDir::toNativeSeparators(dir.path())));
+    EXPECT_EQ(column(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")),
+        (QStringList { RecNo(52), RecNo(53) }));
+    QFile log(ImportLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = gbk::decode(log.readAll());
+    EXPECT_TRUE(text.contains(NotMarcFileReason(dir.filePath(QStringLiteral("notes.txt"))))) << text.toStdString();
+    QFile dayLog(LogFileName());
+    const QByteArray logs = text.toUtf8() + (dayLog.open(QIODevice::ReadOnly) ? dayLog.readAll() : QByteArray());
+    for (const QByteArray& piece : { QByteArray("Geheim-PW-77"), QByteArray("dbhost:5432"), QByteArray("todo:") })
+        EXPECT_FALSE(logs.contains(piece)) << piece.toStdString();
+    for (const char* name : { ".pgpass", "link.iso" })
+        EXPECT_FALSE(text.contains(QString::fromLatin1(name))) << name;
 }
 
 // A run of the file that did not end (its log still marked as running, as a kill leaves it): step 4's

@@ -2,24 +2,43 @@
 // window's real lists, dialogs and buttons.
 #include "MarcToolsFixture.h"
 
+#include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/OperatorSession.h"
+#include "core/SysEnvironment.h"
+#include "core/SysParams.h"
+#include "marc/FieldEditing.h"
+#include "marc/IndexParams.h"
 #include "marc/MarcErrors.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
 #include "marctools/FieldInputDialogs.h"
 #include "marctools/MarcBatchWork.h"
+#include "marctools/RecordJobAccount.h"
 #include "marctools/frmRebuiltMarc.h"
+#include "platform/files/WholeFiles.h"
+#include "platform/text/Gbk.h"
 #include "platform/widgets/LibText.h"
+#include "support/ChildJobs.h"
+#include "support/OtherWorkstation.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -112,19 +131,6 @@ TEST_P(FieldAddDelete, AFieldTheStorageCannotHoldFailsTheRecordAndWritesNothing)
         EXPECT_EQ(storedFields(recno), before) << "not even the delete is stored";
         EXPECT_FALSE(reports.isEmpty());
     }
-}
-
-// Answers the next modal dialog by typing into its boxes and clicking OK.
-void typeIntoNextDialog(QList<QString> texts)
-{
-    QTimer::singleShot(0, [texts] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        const QList<QLineEdit*> boxes = dialog->findChildren<QLineEdit*>();
-        for (int i = 0; i < texts.size() && i < boxes.size(); ++i)
-            QTest::keyClicks(boxes[i], texts[i]);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
-    });
 }
 
 TEST_P(FieldAddDelete, ARunThroughTheWindowEditsTheRangeAndNamesTheBrokenRecord)
@@ -236,17 +242,327 @@ TEST_P(FieldAddDelete, ALostConnectionStopsTheRunAndCountsTheRecordsNotReached)
     EXPECT_TRUE(logText().contains(QStringLiteral("MARC字段增删：记录") + numbers[1])) << logText().toStdString();
     EXPECT_TRUE(w.cmdStart->isEnabled() && w.cmdExit->isEnabled());
 
+    // The next run over the whole catalogue asks about the stopped one; Yes passes over the record it did.
     messages->clearShown();
-    messages->answer(PromptAnswer::Ok);
-    QTest::mouseClick(w.optArea[1], Qt::LeftButton);
-    w.txtStart->setText(numbers[1]);
-    w.txtEnd->setText(numbers.last());
+    messages->answer({ PromptAnswer::Ok, PromptAnswer::Yes });
     QTest::mouseClick(w.cmdStart, Qt::LeftButton);
-    EXPECT_EQ(messages->arguments(), QStringList { "QBM009" });
+    ASSERT_EQ(messages->count(), 2);
+    EXPECT_EQ(messages->arguments().value(0), QStringLiteral("QBM009"));
+    EXPECT_TRUE(messages->texts().value(1).contains(QStringLiteral("上次MARC字段增删没有做完")))
+        << messages->texts().value(1).toStdString();
+    EXPECT_TRUE(messages->texts().value(1).contains(QStringLiteral("已处理1条记录")))
+        << messages->texts().value(1).toStdString();
     for (int i = 0; i < numbers.size(); ++i)
         EXPECT_EQ(storedFields(numbers[i]), QStringList(before[i]) << added) << numbers[i].toStdString();
 }
 
 OSTREL_STORE_PARAMS(FieldAddDelete);
+
+// The field add killed, as kill -9 kills it, and run again with the same list.
+
+// The program in a process of its own (program folder, TMP folder), as a workstation runs it.
+bool connectFieldChild(const QStringList& arguments)
+{
+    qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
+    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0
+        || LoadMarcIndexParams() != 0) {
+        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+        return false;
+    }
+    gPaths[int(PathIndex::Tmp)] = arguments.value(1);
+    gOperator = QStringLiteral("ADM");
+    return true;
+}
+
+const QString kBatchEntry = QStringLiteral("999  $aBatch");
+const QString kBatchField = QStringLiteral("999|  ") + SF + QStringLiteral("aBatch");
+
+QString fieldLogPath()
+{
+    return RecordJobAccount::FolderPath() + QStringLiteral("FieldEdit.txt");
+}
+
+bool startsWithHead(QByteArrayView bytes, const QString& head)
+{
+    return bytes.startsWith(gbk::encode(head));
+}
+
+// The tool's run over the whole catalogue with the add list kBatchEntry, through its window, Yes to the
+// question about an earlier run. With a place (the third argument: "beforeCommit" or "afterCommit", the
+// fourth a count) it kills itself there: once the line of that record is on the disk and before its
+// commit, or once its commit came and its end is being logged; otherwise the test kills it.
+OSTREL_CHILD_JOB(FieldAddTillKilled)
+{
+    if (!connectFieldChild(arguments))
+        return 1;
+    ScriptedMessages messages;
+    messages.answerUnscriptedWith(
+        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    const QString place = arguments.value(2);
+    const int at = arguments.value(3).toInt();
+    int working = 0;
+    int ended = 0;
+    const QString log = fieldLogPath();
+    WatchWholeFileSteps([&](const WholeFileStep& step) {
+        if (step.path != log)
+            return;
+        if (step.kind == WholeFileStep::Write && startsWithHead(step.bytes, QStringLiteral("处理 记录号")))
+            ++working;
+        else if (step.kind == WholeFileStep::Sync && place == QStringLiteral("beforeCommit") && working == at)
+            std::raise(SIGKILL);
+        else if (step.kind == WholeFileStep::Write && startsWithHead(step.bytes, QStringLiteral("已处理 记录号"))
+            && place == QStringLiteral("afterCommit") && ++ended == at)
+            std::raise(SIGKILL);
+    });
+    frmRebuiltMarc w;
+    w.lstMarcFieldAdd->addItem(kBatchEntry);
+    w.cmdStart_Click();
+    return 0;
+}
+
+class FieldAddAfterKills : public FieldAddDelete
+{
+protected:
+    void SetUp() override
+    {
+        FieldAddDelete::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const MarcRecord record = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
+        for (int i = 0; i < kRecords; ++i)
+            numbers << store(record);
+        ASSERT_EQ(storedFields(numbers[0]).count(kBatchField), 0);
+    }
+
+    // The lines that begin with head in the job's logs in TMP, kept ones included.
+    static int logLines(const QString& head)
+    {
+        int n = 0;
+        const QDir tmp(RecordJobAccount::FolderPath());
+        for (const QString& name : tmp.entryList({ QStringLiteral("FieldEdit*.txt") }, QDir::Files)) {
+            QFile f(tmp.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                n += int(f.readAll().count("\n" + gbk::encode(head)));
+        }
+        return n;
+    }
+
+    // The run in a program of its own, killed by the test once the log names `more` records more.
+    void killRunAfter(int more)
+    {
+        const int before = logLines(QStringLiteral("处理 记录号"));
+        ChildProgram run(QStringLiteral("FieldAddTillKilled"),
+            { database->folder().path(), RecordJobAccount::FolderPath(), QStringLiteral("-"), QStringLiteral("0") });
+        QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
+        while (logLines(QStringLiteral("处理 记录号")) < before + more && !deadline.hasExpired())
+            QThread::msleep(1);
+        run.kill();
+        ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
+    }
+
+    // The run in a program of its own that kills itself at the place given.
+    void runKilledAt(const QString& place, int at)
+    {
+        ChildProgram run(QStringLiteral("FieldAddTillKilled"),
+            { database->folder().path(), RecordJobAccount::FolderPath(), place, QString::number(at) });
+        EXPECT_FALSE(run.finish(300000)) << "killed at its place: " << run.errors().toStdString();
+    }
+
+    // The tool's run through its window: the add list typed into its dialog, Start clicked, QBM009
+    // confirmed and the question about an earlier run answered (none asked for with 0). The boxes shown.
+    QStringList runAnswering(short answer)
+    {
+        frmRebuiltMarc w;
+        w.show();
+        typeIntoNextDialog({ QStringLiteral("999"), QStringLiteral("  "), QStringLiteral("$aBatch") });
+        QTest::keyClick(w.lstMarcFieldAdd, Qt::Key_Insert);
+        EXPECT_EQ(frmRebuiltMarc::Entries(w.lstMarcFieldAdd), QStringList { kBatchEntry });
+        messages->clearShown();
+        messages->answer(PromptAnswer::Ok);
+        if (answer != 0)
+            messages->answer(answer);
+        QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+        EXPECT_EQ(messages->pendingAnswers(), 0) << "every box scripted was shown";
+        return messages->texts();
+    }
+
+    static bool asksAboutEarlierRun(const QStringList& texts)
+    {
+        return texts.join(u'\n').contains(QStringLiteral("上次MARC字段增删没有做完"));
+    }
+
+    // How often each record holds the batch field, by record.
+    QList<int> heldCounts() const
+    {
+        QList<int> counts;
+        for (const QString& recno : numbers)
+            counts << int(storedFields(recno).count(kBatchField));
+        return counts;
+    }
+
+    static std::string logText()
+    {
+        std::string all;
+        const QDir tmp(RecordJobAccount::FolderPath());
+        for (const QString& name : tmp.entryList({ QStringLiteral("FieldEdit*") }, QDir::Files)) {
+            QFile f(tmp.filePath(name));
+            all += "== " + name.toStdString() + "\n";
+            if (f.open(QIODevice::ReadOnly))
+                all += gbk::decode(f.readAll()).toStdString();
+        }
+        return all;
+    }
+
+    // A cataloguer's save of the record: a 300 added.
+    static void cataloguersSave(const QString& recno)
+    {
+        MarcRecord record = load(0, recno);
+        ASSERT_EQ(AddMarcField(record,
+                      MarcField { FixedText<3>(QStringLiteral("300")), QStringLiteral("  "),
+                          SF + QStringLiteral("a编目员加的") }),
+            0);
+        ASSERT_EQ(SaveMarc(record, 0), 0) << gErrDesc.toStdString();
+    }
+
+    static constexpr int kRecords = 40;
+    QStringList numbers;
+};
+
+// Killed twice at random moments, a cataloguer's save between, then run to its end: every record holds
+// the field once, the cataloguer's change kept, and no killed run's log is left to ask about.
+TEST_P(FieldAddAfterKills, KilledTwiceAtRandomThenRunAgainEveryRecordHoldsTheFieldOnce)
+{
+    const int first = 1 + QRandomGenerator::global()->bounded(kRecords / 2);
+    const int second = 1 + QRandomGenerator::global()->bounded(kRecords / 4);
+    SCOPED_TRACE(QStringLiteral("killed after %1, then %2 more").arg(first).arg(second).toStdString());
+    killRunAfter(first);
+    if (HasFatalFailure())
+        return;
+    killRunAfter(second);
+    if (HasFatalFailure())
+        return;
+    const QList<int> afterKills = heldCounts();
+    ASSERT_LT(afterKills.count(1), kRecords) << "killed before the end";
+    ASSERT_EQ(afterKills.count(2), 0) << logText();
+    cataloguersSave(numbers[0]); // done by the first run
+    const QString lastTouched = numbers[afterKills.lastIndexOf(1) + 1 < kRecords ? afterKills.lastIndexOf(1) + 1 : 0];
+    cataloguersSave(lastTouched); // the one in hand at the kill, or the next
+
+    const QStringList texts = runAnswering(PromptAnswer::Yes);
+    ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(heldCounts(), QList<int>(kRecords, 1)) << logText();
+    for (const QString& recno : { numbers[0], lastTouched })
+        EXPECT_EQ(storedFields(recno).filter(QStringLiteral("编目员加的")).size(), 1) << recno.toStdString();
+    EXPECT_TRUE(JobLog::Unfinished(RecordJobAccount::FolderPath(), { QStringLiteral("FieldEdit*") }).isEmpty())
+        << logText();
+}
+
+// Killed on each side of a record's commit: its line on the disk and the commit not yet come, or the
+// commit come and its end not yet logged; a cataloguer's save of that record between. The next run
+// settles it by the field it finds, and gives every record the field once.
+TEST_P(FieldAddAfterKills, KilledOnEachSideOfARecordsCommitTheRecordIsSettledByTheFieldItHolds)
+{
+    constexpr int kAt = 7;
+    for (const QString& place : { QStringLiteral("beforeCommit"), QStringLiteral("afterCommit") }) {
+        SCOPED_TRACE(place.toStdString());
+        runKilledAt(place, kAt);
+        const QList<int> afterKill = heldCounts();
+        const QString inHand = numbers[kAt - 1];
+        if (place == QStringLiteral("beforeCommit")) {
+            EXPECT_EQ(afterKill.count(1), kAt - 1) << "the record in hand not committed";
+        } else {
+            EXPECT_EQ(afterKill.count(1), kAt) << "the record in hand committed";
+            // The kill came once the commit had; as one a moment sooner leaves it, its end not logged.
+            QFile log(fieldLogPath());
+            ASSERT_TRUE(log.open(QIODevice::ReadWrite));
+            QByteArray bytes = log.readAll();
+            const qsizetype last = bytes.lastIndexOf(gbk::encode(QStringLiteral("已处理 记录号")));
+            ASSERT_GT(last, 0);
+            ASSERT_TRUE(log.resize(last));
+        }
+        cataloguersSave(inHand);
+        const QStringList saved = storedFields(inHand).filter(QStringLiteral("编目员加的"));
+
+        const QStringList texts = runAnswering(PromptAnswer::Yes);
+        ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+        EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("另有1条在中断时正在处理")))
+            << texts.join(u'\n').toStdString();
+        EXPECT_EQ(heldCounts(), QList<int>(kRecords, 1)) << logText();
+        EXPECT_EQ(storedFields(inHand).filter(QStringLiteral("编目员加的")), saved);
+
+        // Back to no field for the other place.
+        for (const QString& recno : numbers)
+            ASSERT_EQ(EditStoredRecord(recno, { QStringLiteral("999") }, {}), 0);
+    }
+}
+
+// Cancel runs nothing and the question comes back; No does every record again, the records the killed run
+// did a second time as the question says, and takes the killed run's log over.
+TEST_P(FieldAddAfterKills, CancelRunsNothingAndNoDoesEveryRecordAgain)
+{
+    constexpr int kDone = 5;
+    runKilledAt(QStringLiteral("afterCommit"), kDone + 1); // the kill comes as the sixth record's end is logged
+    QList<int> expected = heldCounts();
+    ASSERT_EQ(expected.count(1), kDone + 1);
+
+    QStringList texts = runAnswering(PromptAnswer::Cancel);
+    ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("已处理%1条记录").arg(kDone + 1)))
+        << texts.join(u'\n').toStdString();
+    EXPECT_EQ(heldCounts(), expected) << "Cancel changes nothing";
+
+    texts = runAnswering(PromptAnswer::No);
+    ASSERT_TRUE(asksAboutEarlierRun(texts)) << "the question comes back after Cancel";
+    for (int& n : expected)
+        ++n;
+    EXPECT_EQ(heldCounts(), expected);
+    EXPECT_TRUE(JobLog::Unfinished(RecordJobAccount::FolderPath(), { QStringLiteral("FieldEdit*") }).isEmpty())
+        << logText();
+}
+
+// Each record's line is on the disk before its commit, and its end is logged after it: another
+// workstation sees the field only once the record's line is there, and always by its end.
+TEST_P(FieldAddAfterKills, EachRecordsLineIsOnTheDiskBeforeItsCommitAndItsEndAfterIt)
+{
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.ok()) << other.lastError().toStdString();
+    const auto committed = [&](const QString& recno) {
+        db::RowSet found;
+        EXPECT_TRUE(other.connection().query(
+            QStringLiteral("SELECT count(*) FROM marc_data WHERE marc_rec_no = ? AND marc01 LIKE '%aBatch%'"), found,
+            { recno }))
+            << other.lastError().toStdString();
+        return !found.rows.isEmpty() && found.rows[0].value(0).toLongLong() > 0;
+    };
+    const QString log = fieldLogPath();
+    QString inHand;
+    QStringList seenBeforeCommit;
+    QStringList missingAtEnd;
+    int lines = 0;
+    WatchWholeFileSteps([&](const WholeFileStep& step) {
+        if (step.path != log)
+            return;
+        const QString text = gbk::decode(step.bytes);
+        if (step.kind == WholeFileStep::Write && text.startsWith(QStringLiteral("处理 记录号"))) {
+            inHand = text.mid(6, 10);
+            ++lines;
+        } else if (step.kind == WholeFileStep::Sync && !inHand.isEmpty()) {
+            if (committed(inHand))
+                seenBeforeCommit << inHand;
+            inHand.clear();
+        } else if (step.kind == WholeFileStep::Write && text.startsWith(QStringLiteral("已处理 记录号"))) {
+            if (!committed(text.mid(7, 10)))
+                missingAtEnd << text.mid(7, 10);
+        }
+    });
+    EXPECT_FALSE(asksAboutEarlierRun(runAnswering(0)));
+    WatchWholeFileSteps({});
+    EXPECT_EQ(lines, kRecords);
+    EXPECT_TRUE(seenBeforeCommit.isEmpty()) << seenBeforeCommit.join(u' ').toStdString();
+    EXPECT_TRUE(missingAtEnd.isEmpty()) << missingAtEnd.join(u' ').toStdString();
+    EXPECT_EQ(heldCounts(), QList<int>(kRecords, 1));
+}
+
+OSTREL_STORE_PARAMS(FieldAddAfterKills);
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/OperatorSession.h"
 #include "marctools/frmFileSel.h"
 #include "platform/widgets/PathChooser.h"
+#include "support/ScriptedMessages.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -43,6 +44,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    ScriptedMessages messages;
 };
 
 TEST(PathChooserJoin, OneSlashAlsoAtARoot)
@@ -81,13 +83,38 @@ TEST_F(FileSel, OKWithoutAFileChoosesTheFolderAndCancelKeepsTheGlobals)
         EXPECT_EQ(gImportFile, QStringLiteral("/kept/file.iso"));
         EXPECT_EQ(gImportDir, QStringLiteral("/kept"));
     }
+    // OK asks first, naming the folder and the files a run reads there: the visible ones.
+    QFile hidden(dir.filePath("sub/.pgpass"));
+    ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+    hidden.close();
     frmFileSel box;
     box.show();
     ASSERT_TRUE(box.chooser->setFolder(dir.filePath("sub")));
+    messages.answer(PromptAnswer::Cancel);
+    QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text,
+        QStringLiteral("没有选择文件：将读取文件夹%1中的1个文件（隐藏的文件和链接不读）。要读取这个文件夹吗？")
+            .arg(QDir::toNativeSeparators(dir.filePath("sub"))));
+    EXPECT_FALSE(gDialogOK);
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(gImportDir, QStringLiteral("/kept"));
+    messages.answer(PromptAnswer::Ok);
     QTest::mouseClick(box.cmdOK, Qt::LeftButton);
     EXPECT_TRUE(gDialogOK);
     EXPECT_EQ(gImportDir, dir.filePath("sub"));
     EXPECT_EQ(gImportFile, QString());
+}
+
+// The file subfield export reads one file: its picker asks nothing about a folder.
+TEST_F(FileSel, APickerForOneFileAsksNothingAboutTheFolder)
+{
+    frmFileSel box(nullptr, false);
+    box.show();
+    ASSERT_TRUE(box.chooser->setFolder(dir.filePath("sub")));
+    QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_TRUE(gDialogOK);
 }
 
 TEST_F(FileSel, TheListsAndTheChoiceFollowTheKeys)
@@ -139,6 +166,7 @@ TEST_F(FileSel, ADriveShowsItsRoot)
         box.chooser->Drive1->setCurrentIndex(root);
     EXPECT_EQ(box.txtPath->text(), QStringLiteral("/"));
     EXPECT_EQ(box.chooser->folder(), QStringLiteral("/"));
+    messages.answer(PromptAnswer::Ok);
     QTest::mouseClick(box.cmdOK, Qt::LeftButton);
     EXPECT_EQ(gImportDir, QStringLiteral("/"));
 }

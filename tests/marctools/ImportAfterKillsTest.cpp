@@ -16,7 +16,9 @@
 #include "marc/RecordSaving.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
+#include "marc/FieldEditing.h"
 #include "marctools/frmMarcData.h"
+#include "marctools/frmRebuiltMarc.h"
 #include "platform/files/JobLogs.h"
 #include "platform/files/SharedFileLock.h"
 #include "platform/files/WholeFiles.h"
@@ -31,8 +33,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -43,18 +47,19 @@
 
 namespace {
 
-QByteArray titleRecord(const QString& title)
+QByteArray titleRecord(const QString& title, const QList<TestField>& more = {})
 {
-    const QList<TestField> fields { { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', title) } };
+    QList<TestField> fields { { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', title) } };
+    fields += more;
     return gbk::encode(BuildIso(fields));
 }
 
-// A file of records titled "<stem>1" ... "<stem>n", one a line.
-QByteArray titledFile(const QString& stem, int n)
+// A file of records titled "<stem>1" ... "<stem>n", one a line, each with the fields more.
+QByteArray titledFile(const QString& stem, int n, const QList<TestField>& more = {})
 {
     QByteArray bytes;
     for (int i = 1; i <= n; ++i)
-        bytes += titleRecord(stem + QString::number(i)) + "\r\n";
+        bytes += titleRecord(stem + QString::number(i), more) + "\r\n";
     return bytes;
 }
 
@@ -80,14 +85,16 @@ bool connectChild(const QStringList& arguments)
 }
 
 // The import through its window in a program of its own (program folder, TMP folder, then the folder
-// and the file as the picker gives them), until the test kills it: Yes where a question offers it.
+// and the file as the picker gives them), until the test kills it: Yes where a question offers it, or No
+// when "No" is given fifth.
 OSTREL_CHILD_JOB(ImportTillKilled)
 {
     if (!connectChild(arguments))
         return 1;
     ScriptedMessages messages;
+    const short answer = arguments.value(4) == QStringLiteral("No") ? PromptAnswer::No : PromptAnswer::Yes;
     messages.answerUnscriptedWith(
-        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+        [answer](const MessagePrompt& box) { return box.offers(answer) ? answer : PromptAnswer::Ok; });
     frmMarcData w; // its loading clears the file chosen before
     // "-" for none.
     gImportDir = arguments.value(2) == u'-' ? QString() : arguments.value(2);
@@ -133,16 +140,26 @@ protected:
     }
 
     // The import of a folder (file empty) or a file in a program of its own, killed once the logs name
-    // `more` records more than before.
-    void killImportAfter(const QString& folder, const QString& file, int more)
+    // `more` records more than before; answer is what it answers the question about an earlier run. With
+    // afterACommit, killed only at a moment when the record its log names last is committed (the program
+    // held there while the test looks).
+    void killImportAfter(const QString& folder, const QString& file, int more,
+        const QString& answer = QStringLiteral("Yes"), bool afterACommit = false)
     {
         const int before = storedLinesInLogs();
         ChildProgram run(QStringLiteral("ImportTillKilled"),
             { database->folder().path(), MarcImportLog::TmpFolder(), folder.isEmpty() ? QStringLiteral("-") : folder,
-                file.isEmpty() ? QStringLiteral("-") : file });
+                file.isEmpty() ? QStringLiteral("-") : file, answer });
         QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
         while (storedLinesInLogs() < before + more && !deadline.hasExpired())
             QThread::msleep(1);
+        while (afterACommit && !deadline.hasExpired()) {
+            run.pause();
+            if (lastLineCommitted())
+                break;
+            run.resume();
+            QThread::msleep(1);
+        }
         run.kill();
         ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
     }
@@ -152,6 +169,8 @@ protected:
     QStringList importAnsweringYes(const QString& folder, const QString& file)
     {
         frmMarcData w;
+        if (file.isEmpty())
+            messages->answer(PromptAnswer::Ok); // to read the whole folder
         PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
             ASSERT_TRUE(box.chooser->setFolder(folder));
             if (!file.isEmpty()) {
@@ -167,16 +186,33 @@ protected:
         return messages->texts();
     }
 
-    // The titles of the catalogue's records, sorted.
-    static QStringList storedTitles()
+    // The titles of the catalogue's records (those that begin with stem, when given), sorted.
+    static QStringList storedTitles(const QString& stem = QString())
     {
         QStringList t;
         for (const QString& recno : rows(QStringLiteral("SELECT marc_rec_no FROM marc"))) {
             ResetMarcCursor();
-            t << NextSubfieldValue(load(0, recno), u"200a");
+            const QString title = NextSubfieldValue(load(0, recno), u"200a");
+            if (title.startsWith(stem))
+                t << title;
         }
         t.sort();
         return t;
+    }
+
+    // Whether the record the running import's log names last is committed (the log read as it stands,
+    // its lock held by the run): a kill then comes after its commit, where a change of the record before
+    // the next run would make it look like another.
+    static bool lastLineCommitted()
+    {
+        QFile log(MarcImportLog::LogPath());
+        if (!log.open(QIODevice::ReadOnly))
+            return false;
+        const EarlierImport logged = ParseImportLog(log.readAll());
+        for (qsizetype i = logged.stored.size() - 1; i >= 0; --i)
+            if (!logged.stored[i].recno.isEmpty())
+                return HoldsRecordNow(logged.stored[i].recno);
+        return false;
     }
 
     static QStringList sorted(QStringList list)
@@ -297,18 +333,143 @@ TEST_P(ImportAfterKills, ANumberTakenMeanwhileIsNotTakenForTheFilesRecord)
 
 // A file written anew under the same name after a killed run: the new file is not taken for the old one,
 // nothing of it is passed over.
+// At any byte count: the same one as the old file's too, other records in it.
 TEST_P(ImportAfterKills, AFileWrittenAnewUnderItsNameIsReadWhole)
 {
-    const QString path = writeFile(QStringLiteral("q.iso"), titledFile(QStringLiteral("旧"), 150));
+    const struct
+    {
+        const char* name;
+        QString stem;
+        int records;
+    } cases[] = { { "q.iso", QStringLiteral("新"), 20 }, { "r.iso", QStringLiteral("另"), 150 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray old = titledFile(QStringLiteral("旧"), 150);
+        const QString path = writeFile(QString::fromLatin1(c.name), old);
+        killImportAfter(QString(), path, 8);
+        if (HasFatalFailure())
+            return;
+        const QStringList storedBefore = storedTitles();
+        const QByteArray anew = titledFile(c.stem, c.records);
+        ASSERT_EQ(anew.size() == old.size(), c.records == 150);
+        writeFile(QString::fromLatin1(c.name), anew);
+        const QStringList texts = importAnsweringYes(dir.path(), path);
+        EXPECT_FALSE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+        EXPECT_EQ(storedTitles(), sorted(storedBefore + titles(c.stem, c.records))) << "every new record stored";
+        // The old content's run is over: its log no longer offers anything.
+        EXPECT_TRUE(JobLog::Unfinished(MarcImportLog::TmpFolder(), MarcImportLog::LogNames()).isEmpty());
+    }
+}
+
+// The records a killed run stored, changed before the next run as a library changes them (MARC字段增删
+// taking a field out of every record, a cataloguer's save of the newest record adding one), or ending in
+// blanks the storage does not keep, are the run's: the next run goes on after them, each record of the
+// file stored once, and the changes stay.
+TEST_P(ImportAfterKills, RecordsAKilledRunStoredAreKnownAgainWhateverWasDoneToThemSince)
+{
+    constexpr int kRecords = 150;
+    const TestField subject { QStringLiteral("690"), QStringLiteral("  ") + Sub(u'a', QStringLiteral("主题")) };
+    const TestField blanks { QStringLiteral("690"), QStringLiteral("  ") + Sub(u'a', QStringLiteral("主题   ")) };
+    struct Case
+    {
+        const char* what;
+        QString stem;
+        TestField last;
+        bool editsBetween;
+    };
+    const QList<Case> cases {
+        { "a batch tool run and an editor save between", QStringLiteral("改"), subject, true },
+        { "the last field ends in blanks", QStringLiteral("空"), blanks, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = writeFile(c.stem + QStringLiteral(".iso"), titledFile(c.stem, kRecords, { c.last }));
+        // The log of the case before, which ended, goes with the next run's open: its lines are no count.
+        ASSERT_FALSE(JobLog::LeftUnfinished(MarcImportLog::LogPath()));
+        QFile::remove(MarcImportLog::LogPath());
+        killImportAfter(QString(), path, 8, QStringLiteral("Yes"), true);
+        if (HasFatalFailure())
+            return;
+        QString newest;
+        if (c.editsBetween) {
+            // MARC字段增删 over every record through its window: the 690 goes.
+            frmRebuiltMarc tool;
+            tool.show();
+            typeIntoNextDialog({ QStringLiteral("690") });
+            QTest::keyClick(tool.lstMarcFieldDel, Qt::Key_Insert);
+            QTest::mouseClick(tool.optArea[0], Qt::LeftButton);
+            messages->answer(PromptAnswer::Ok); // QBM009
+            QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
+            newest = rows(QStringLiteral("SELECT max(marc_rec_no) FROM marc")).value(0);
+            ASSERT_TRUE(storedFields(newest).filter(QRegularExpression(QStringLiteral("^690\\|"))).isEmpty())
+                << storedFields(newest).join(u'\n').toStdString();
+            // A cataloguer's save of the newest record, a 300 added.
+            MarcRecord record = load(0, newest);
+            ASSERT_EQ(
+                AddMarcField(record, MarcField { FixedText<3>(u"300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) }),
+                0);
+            ASSERT_EQ(SaveMarc(record, 0), 0);
+        }
+        const QStringList texts = importAnsweringYes(dir.path(), path);
+        ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+        EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300")) << texts.join(u'\n').toStdString();
+        EXPECT_EQ(storedTitles(c.stem), sorted(titles(c.stem, kRecords))) << "every record of the file once" << logs();
+        if (!newest.isEmpty()) {
+            ResetMarcCursor();
+            EXPECT_EQ(NextSubfieldValue(load(0, newest), u"300a"), QStringLiteral("附注")) << "the cataloguer's save stays";
+        }
+    }
+}
+
+// The killed run's file renamed before the next run (fetched again as "p (1).iso"): the same bytes are
+// the same file, the question names both names, and the run goes on after the records stored.
+TEST_P(ImportAfterKills, TheKilledRunsFileUnderAnotherNameIsGoneOnAfterAndTheQuestionNamesBoth)
+{
+    constexpr int kRecords = 150;
+    const QString path = writeFile(QStringLiteral("p.iso"), titledFile(QStringLiteral("名"), kRecords));
     killImportAfter(QString(), path, 8);
     if (HasFatalFailure())
         return;
-    const QStringList storedBefore = storedTitles();
-    writeFile(QStringLiteral("q.iso"), titledFile(QStringLiteral("新"), 20));
-    const QStringList texts = importAnsweringYes(dir.path(), path);
-    EXPECT_FALSE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
-    EXPECT_EQ(storedTitles(), sorted(storedBefore + titles(QStringLiteral("新"), 20)));
-    // The old content's run is over: its log no longer offers anything.
+    const QString renamed = dir.filePath(QStringLiteral("p (1).iso"));
+    ASSERT_TRUE(QFile::rename(path, renamed));
+    const QStringList texts = importAnsweringYes(dir.path(), renamed);
+    ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    const QString question = texts.join(u'\n');
+    EXPECT_TRUE(question.contains(QDir::toNativeSeparators(renamed) + QStringLiteral("（上次导入时名为 ")
+        + QDir::toNativeSeparators(path) + QStringLiteral("）：已存入到第")))
+        << question.toStdString();
+    EXPECT_EQ(storedTitles(), sorted(titles(QStringLiteral("名"), kRecords))) << "every record once" << logs();
+    EXPECT_TRUE(JobLog::Unfinished(MarcImportLog::TmpFolder(), MarcImportLog::LogNames()).isEmpty())
+        << "the killed run's log taken over under the file's new name";
+}
+
+// A folder run killed in its second file after reading the first whole; the first then imported alone,
+// answered No (read it whole: the three-family import stores its records again, under new numbers) and
+// killed; then the folder again: the first file's records are stored once more by the run answered No
+// and the one after it together, none a third time and none left out, the second file's once.
+TEST_P(ImportAfterKills, AFileReadWholeThenImportedAloneAnsweredNoAndKilledIsStoredOnceMoreAndNoMore)
+{
+    constexpr int kFirst = 150;
+    constexpr int kSecond = 150;
+    const QString first = writeFile(QStringLiteral("in/a.iso"), titledFile(QStringLiteral("甲"), kFirst));
+    writeFile(QStringLiteral("in/b.iso"), titledFile(QStringLiteral("乙"), kSecond));
+    const QString folder = dir.filePath(QStringLiteral("in")) + u'/';
+
+    killImportAfter(folder, QString(), kFirst + 3);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(storedTitles(QStringLiteral("甲")).size(), kFirst) << "the first file read whole";
+    killImportAfter(folder, first, 10, QStringLiteral("No"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_LT(storedTitles(QStringLiteral("甲")).size(), 2 * kFirst) << "killed in the first file";
+
+    const QStringList texts = importAnsweringYes(folder, QString());
+    ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300"));
+    const QStringList once = titles(QStringLiteral("甲"), kFirst);
+    EXPECT_EQ(storedTitles(QStringLiteral("甲")), sorted(once + once)) << logs();
+    EXPECT_EQ(storedTitles(QStringLiteral("乙")), sorted(titles(QStringLiteral("乙"), kSecond))) << logs();
     EXPECT_TRUE(JobLog::Unfinished(MarcImportLog::TmpFolder(), MarcImportLog::LogNames()).isEmpty());
 }
 
@@ -339,12 +500,22 @@ TEST_P(ImportAfterKills, AFolderRunOverTmpReadsNoJobsFiles)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(failed);
     }
+    // Other jobs' lock files beside their logs, as a holder writes them, its turn's and the file a lock's
+    // take-over from a dead holder locks by.
+    for (const char* name : { "success.txt.lock", "Import2026-01-02.txt.lock.next", "fail.txt.lock.rmlock",
+             "success.txt.lock.next.rmlock" }) {
+        QFile f(tmp + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("4242\nostrel-sysadmin\nws-7\n");
+    }
     QFile real(tmp + QStringLiteral("real.iso"));
     ASSERT_TRUE(real.open(QIODevice::WriteOnly | QIODevice::Truncate));
     real.write(titledFile(QStringLiteral("己"), 2));
     real.close();
-    importAnsweringYes(tmp, QString());
+    const QStringList texts = importAnsweringYes(tmp, QString());
     EXPECT_EQ(storedTitles(), titles(QStringLiteral("己"), 2));
+    EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300")) << "nothing read as a record that failed"
+                                                                 << texts.join(u'\n').toStdString();
 }
 
 // The import under the power-cut model, in a program of its own (the model is set before the database

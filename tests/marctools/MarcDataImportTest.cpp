@@ -5,6 +5,7 @@
 #include "core/CodeTables.h"
 #include "core/FileJobPaths.h"
 #include "core/LibDb.h"
+#include "core/LogFile.h"
 #include "core/Messages.h"
 #include "core/OperatorSession.h"
 #include "core/SysEnvironment.h"
@@ -13,7 +14,11 @@
 #include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
 #include "marc/IsoFile.h"
+#include "marc/FieldEditing.h"
 #include "marc/MarcFamily.h"
+#include "marc/RecordNumbers.h"
+#include "marc/RecordSaving.h"
+#include "marctools/MarcBatchWork.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
@@ -89,9 +94,12 @@ protected:
         return f.fileName();
     }
 
-    // Select: the picker shows the folder, and the file when one is named; OK.
-    static void pick(frmMarcData& w, const QString& folder, const QString& file)
+    // Select: the picker shows the folder, and the file when one is named; OK (and OK to the question
+    // about reading the whole folder when none is).
+    void pick(frmMarcData& w, const QString& folder, const QString& file)
     {
+        if (file.isEmpty())
+            messages->answer(PromptAnswer::Ok);
         PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
             ASSERT_TRUE(box.chooser->setFolder(folder));
             if (!file.isEmpty()) {
@@ -530,6 +538,171 @@ TEST(MarcImportLogReading, TextLinesHoldingLineBreaksAreOneLineAndTheirFilesAreF
     EXPECT_EQ(earlier.lastPlace(named).piece, 1);
 }
 
+// A killed run's log names its file with the file's size and SHA-256: the next run knows the file by its
+// bytes, whatever it is called now, and a file rewritten under the name is another file, even at the
+// same byte count. Where the run reads two files of the same bytes, the one under the logged name keeps
+// what the log says of it. A log of before the contents were logged knows its file by the name alone.
+TEST(MarcImportLogReading, AFileIsKnownByItsBytesWhateverItIsCalledAndNeverByItsNameAlone)
+{
+    const QByteArray bytes = titleRecord(QStringLiteral("甲")) + "\r\n" + titleRecord(QStringLiteral("乙")) + "\r\n";
+    QByteArray sameSize = bytes;
+    sameSize.replace(gbk::encode(QStringLiteral("乙")), gbk::encode(QStringLiteral("丙")));
+    ASSERT_EQ(sameSize.size(), bytes.size());
+    ASSERT_NE(sameSize, bytes);
+    struct Case
+    {
+        const char* what;
+        bool contentLogged; // the log of a run before contents were logged holds no content line
+        std::function<void(const QString& logged, const QString& other)> between;
+        bool otherAmongRunFiles; // the run reads the other name (else the logged one)
+        bool loggedAmongRunFiles;
+        int loggedPlace; // what the run finds for the file under the logged name
+        int otherPlace; // and under the other
+    };
+    const auto rename = [](const QString& from, const QString& to) { ASSERT_TRUE(QFile::rename(from, to)); };
+    const auto write = [](const QString& path, const QByteArray& b) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(b);
+    };
+    const QList<Case> cases {
+        { "the file as it was", true, [](const QString&, const QString&) {}, false, true, 2, 0 },
+        { "renamed", true, [&](const QString& a, const QString& b) { rename(a, b); }, true, false, 0, 2 },
+        { "fetched again under another name, the first one gone", true,
+            [&](const QString& a, const QString& b) {
+                write(b, bytes);
+                QFile::remove(a);
+            },
+            true, false, 0, 2 },
+        { "fetched again beside the first, both read", true, [&](const QString&, const QString& b) { write(b, bytes); },
+            true, true, 2, 0 },
+        { "fetched again beside the first, the new one read alone", true,
+            [&](const QString&, const QString& b) { write(b, bytes); }, true, false, 2, 2 },
+        { "rewritten under its name at the same byte count", true,
+            [&](const QString& a, const QString&) { write(a, sameSize); }, false, true, 0, 0 },
+        { "renamed and another file of the same size under the old name", true,
+            [&](const QString& a, const QString& b) {
+                rename(a, b);
+                write(a, sameSize);
+            },
+            true, true, 0, 2 },
+        { "a log without contents, the file rewritten", false,
+            [&](const QString& a, const QString&) { write(a, sameSize); }, false, true, 2, 0 },
+        { "a log without contents, the file renamed", false, [&](const QString& a, const QString& b) { rename(a, b); },
+            true, false, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString logged = folder.filePath(QStringLiteral("p.iso"));
+        const QString other = folder.filePath(QStringLiteral("p (1).iso"));
+        write(logged, bytes);
+        const QString log = folder.filePath(QStringLiteral("log.txt"));
+        {
+            MarcImportLog killed;
+            QString why;
+            ASSERT_TRUE(killed.openAt(log, &why)) << why.toStdString();
+            if (c.contentLogged)
+                killed.file(logged);
+            killed.stored(logged, FilePlace { 2, 2 }, QStringLiteral("0000000002"));
+            ASSERT_TRUE(killed.written());
+            killed.close();
+        }
+        c.between(logged, other);
+        EarlierImport earlier = ReadEarlierImport(log);
+        QStringList runFiles;
+        if (c.loggedAmongRunFiles)
+            runFiles << logged;
+        if (c.otherAmongRunFiles)
+            runFiles << other;
+        earlier.setRunFiles(runFiles);
+        if (c.loggedAmongRunFiles)
+            EXPECT_EQ(earlier.lastPlace(logged).piece, c.loggedPlace);
+        if (c.otherAmongRunFiles) {
+            EXPECT_EQ(earlier.lastPlace(other).piece, c.otherPlace);
+            EXPECT_EQ(earlier.earlierName(other), c.otherPlace > 0 ? LoggedPathText(logged) : QString());
+        }
+        EXPECT_EQ(earlier.touches(runFiles), (c.loggedAmongRunFiles && c.loggedPlace > 0) || c.otherPlace > 0);
+    }
+}
+
+// The last record a killed run logged is settled by the mark its commit wrote, not by what the record
+// holds now: a record the run committed and that a batch tool or a cataloguer changed since, or deleted, is
+// the run's; a record the run logged and never committed is not, whatever another save put under its number.
+TEST_P(MarcDataImport, TheLastRecordAKilledRunLoggedIsSettledByItsMarkNotByWhatItHoldsNow)
+{
+    const QString path = writeFile("p.iso", titleRecord("甲") + titleRecord("乙"));
+    const MarcImportStamp stamp = ImportStamp(0, 0, QString(), QStringLiteral("ADM"), false);
+    struct Case
+    {
+        const char* what;
+        bool committed; // the kill came after the last record's commit
+        std::function<void(const QString& recno)> between;
+        bool known;
+    };
+    const auto changeTitle = [](const QString& recno) {
+        MarcRecord r = load(0, recno);
+        ASSERT_EQ(ReplaceMarcField(r, 1, MarcField { FixedText<3>(u"200"), QStringLiteral("1 "), Sub(u'a', QStringLiteral("改")) }), 0);
+        ASSERT_EQ(AddMarcField(r, MarcField { FixedText<3>(u"300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) }), 0);
+        ASSERT_EQ(SaveMarc(r, 0), 0);
+    };
+    // A cataloguer's new record, numbered from the register the rolled-back record left.
+    const auto takeNumber = [](const QString& recno) {
+        MarcRecord r;
+        ASSERT_EQ(IsoBytesToMarc(titleRecord(QStringLiteral("编目员的记录")), r), 0);
+        r.kind = 0;
+        ASSERT_EQ(store(r), recno);
+    };
+    const QList<Case> cases {
+        { "committed, as it was", true, [](const QString&) {}, true },
+        { "committed, changed since by a save", true, changeTitle, true },
+        { "committed, its field taken out by a batch tool", true,
+            [](const QString& recno) { ASSERT_EQ(EditStoredRecord(recno, { QStringLiteral("200") }, {}), 0); }, true },
+        { "committed, deleted since", true,
+            [](const QString& recno) { execute(QStringLiteral("DELETE FROM marc WHERE marc_rec_no='%1'").arg(recno)); },
+            true },
+        { "never committed, its number free", false, [](const QString&) {}, false },
+        { "never committed, its number taken by another save", false, takeNumber, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The numbers go on from case to case (the register stays): only the headers are cleared.
+        execute(QStringLiteral("DELETE FROM marc"));
+        QFile::remove(JobLog::RunningMarkPath(MarcImportLog::LogPath()));
+        QString last;
+        {
+            MarcImportLog killed;
+            QString why;
+            ASSERT_TRUE(killed.openAt(MarcImportLog::LogPath(), &why)) << why.toStdString();
+            killed.file(path);
+            qint64 previous = HighestStoredNumber(0);
+            for (int piece = 1; piece <= 2; ++piece) {
+                MarcRecord record;
+                ASSERT_EQ(IsoBytesToMarc(titleRecord(piece == 1 ? QStringLiteral("甲") : QStringLiteral("乙")), record), 0);
+                qint64 number = 0;
+                // The kill between the last record's line and its commit: written, logged, marked, never
+                // committed.
+                const bool rolledBack = piece == 2 && !c.committed;
+                const short saved = SaveImportedRecord(record, stamp, previous, &number, [&](qint64 n) {
+                    const short logged = LogAndMarkImported(killed, path, FilePlace { piece, 1 }, RecordNumberText(n));
+                    return rolledBack ? short(-1) : logged;
+                });
+                ASSERT_EQ(saved, rolledBack ? -1 : 0);
+                previous = number;
+                last = RecordNumberText(number);
+            }
+            killed.close();
+        }
+        c.between(last);
+        EarlierImport earlier = ReadEarlierImport();
+        ASSERT_EQ(earlier.stored.size(), 2);
+        ASSERT_EQ(SettleLastStored(earlier, 0), 0);
+        EXPECT_EQ(earlier.lastPlace(path).piece, c.known ? 2 : 1);
+        JobLog::TakenUp(MarcImportLog::LogPath());
+    }
+}
+
 // The import's run on another workstation working in the same program folder, its log open.
 OSTREL_CHILD_JOB(ImportLogOpen)
 {
@@ -632,12 +805,13 @@ TEST_P(MarcDataImport, AFileNamedLikeAMessagesPlacesIsNamedWholeWithItsLine)
     const QString log = logFile();
     EXPECT_TRUE(log.contains(path + QStringLiteral("第2行有不是MARC记录的内容"))) << log.toStdString();
 
-    // A run that stored the first record and was killed.
+    // A run that stored the first record (its line logged, its mark written with it) and was killed.
     {
         MarcImportLog killed;
         QString why;
         ASSERT_TRUE(killed.openAt(MarcImportLog::LogPath(), &why)) << why.toStdString();
         killed.stored(path, FilePlace { 1, 1 }, RecNo(1));
+        ASSERT_EQ(killed.markStored(), 0);
         ASSERT_TRUE(killed.written()) << killed.fault().toStdString();
         killed.close();
     }
@@ -753,6 +927,56 @@ TEST_P(MarcDataImport, AFolderRunReadsEveryFileByNameAndAMissingFileIsCounted)
     QTest::mouseClick(w.cmdImport, Qt::LeftButton);
     EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM301"));
     EXPECT_EQ(w.lblErrNum->text(), "1");
+}
+
+// The picker confirmed with no file chosen, over a folder like a home folder: it names the folder and
+// the number of files the run will read; the run reads the plain, visible files only, imports every
+// record there, and names a file without one as no MARC file: no byte of the hidden file, of the file
+// a link points at or of the file without records reaches the run's log or the day's log.
+TEST_P(MarcDataImport, AFolderRunReadsOnlyVisibleFilesAndLogsNoByteOfAFileWithoutRecords)
+{
+    const QByteArray secret = "dbhost:5432:library:librarian:Geheim-PW-77";
+    writeFile(".pgpass", secret + "\n" + titleRecord("隐藏") + "\r\n");
+    writeFile("notes.txt", "todo: " + secret + "\n");
+    writeFile("a.iso", titleRecord("一") + "\r\n" + titleRecord("二") + "\r\n");
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    QFile outside(elsewhere.filePath(QStringLiteral("secret.iso")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write(secret + "\n" + titleRecord("外面") + "\r\n");
+    outside.close();
+    ASSERT_TRUE(QFile::link(outside.fileName(), dir.filePath(QStringLiteral("link.iso"))));
+
+    frmMarcData w;
+    // Cancel first: the picker stays, nothing chosen.
+    messages->clearShown();
+    messages->answer(PromptAnswer::Cancel);
+    PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
+        ASSERT_TRUE(box.chooser->setFolder(dir.path()));
+        QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(box.isVisible());
+        QTest::mouseClick(box.cmdCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.cmdSelectFile, Qt::LeftButton);
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last().kind, u'Q');
+    EXPECT_TRUE(messages->texts().value(0).contains(QDir::toNativeSeparators(dir.path()) + QStringLiteral("中的2个文件")))
+        << messages->texts().value(0).toStdString();
+    EXPECT_TRUE(gImportDir.isEmpty());
+    EXPECT_FALSE(w.cmdImport->isEnabled());
+
+    EXPECT_EQ(import(w, dir.path(), QString()), QStringLiteral("ICM301"));
+    EXPECT_EQ(w.lblTotalNum->text(), "2");
+    EXPECT_EQ(w.lblErrNum->text(), "1");
+    EXPECT_EQ(stored(0).size(), 2);
+    const QString log = logFile();
+    EXPECT_TRUE(log.contains(NotMarcFileReason(dir.filePath(QStringLiteral("notes.txt"))))) << log.toStdString();
+    QFile dayLog(LogFileName());
+    const QByteArray logs = log.toUtf8() + (dayLog.open(QIODevice::ReadOnly) ? dayLog.readAll() : QByteArray());
+    for (const QByteArray& piece : { QByteArray("Geheim-PW-77"), QByteArray("dbhost:5432"), QByteArray("todo:") })
+        EXPECT_FALSE(logs.contains(piece)) << piece.toStdString();
+    for (const char* name : { ".pgpass", "link.iso" })
+        EXPECT_FALSE(log.contains(QString::fromLatin1(name))) << name;
 }
 
 // The run lists its files before it opens its log: the TMP folder, where an earlier run's log.txt

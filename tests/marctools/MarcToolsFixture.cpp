@@ -11,6 +11,12 @@
 
 #include "support/TestProgramFolder.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
 void MarcToolsTest::SetUp()
 {
     MarcStoreTest::SetUp();
@@ -102,4 +108,24 @@ QString MarcToolsTest::logText()
 QString RecNo(int n)
 {
     return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'));
+}
+
+void typeIntoNextDialog(QList<QString> texts)
+{
+    QTimer::singleShot(0, [texts] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        const QList<QLineEdit*> boxes = dialog->findChildren<QLineEdit*>();
+        for (int i = 0; i < texts.size() && i < boxes.size(); ++i)
+            QTest::keyClicks(boxes[i], texts[i]);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+}
+
+bool HoldsRecordNow(const QString& recno)
+{
+    db::RowSet rs;
+    return gOraDatabase->connection().query(
+               QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no = %1").arg(QuoteSqlText(recno)), rs)
+        && !rs.rows.isEmpty() && rs.rows[0].value(0).toInt() == 1;
 }

@@ -151,7 +151,7 @@ TEST_P(RebuildTool, ParametersThatDoNotLoadKeepStartOff)
 {
     const QStringList numbers = storeFixtures();
     const QStringList before = indexRows(0, numbers[0]);
-    execute(QStringLiteral("DELETE FROM stopword WHERE stopword_type >= 3"));
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral("DELETE FROM stopword WHERE stopword_type >= 3")), QString());
     frmRebuiltMarcIDX w;
     EXPECT_EQ(messages->codes(), QStringList { QStringLiteral("EBM012") });
     EXPECT_FALSE(w.cmdStart->isEnabled());

@@ -907,7 +907,8 @@ TEST_P(OperatorWorkstationsTest, LockedGrantsAreWrittenInFullAndTicksAsShownWher
     addWorkstation(QStringLiteral("PC-1"), QStringLiteral("A01"));
     addWorkstation(QStringLiteral("PC-2"), QStringLiteral("B01"));
     addWorkstation(QStringLiteral("PC-X"), QStringLiteral("GONE")); // its location is missing: not listed
-    execute(QStringLiteral("INSERT INTO modu_attr_lst (modu_code, modu_name) VALUES ('8001', '无页')"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("INSERT INTO modu_attr_lst (modu_code, modu_name) VALUES ('8001', '无页')")),
+        QString());
     addOperator(QStringLiteral("ROOT"), QStringLiteral("超级用户"));
     addOperator(QStringLiteral("S1"), QStringLiteral("系统员"), QStringLiteral("26"));
     addOperator(QStringLiteral("C1"), QStringLiteral("流通员"), QStringLiteral("4"));
@@ -953,8 +954,9 @@ TEST_P(OperatorWorkstationsTest, LockedGrantsAreWrittenInFullAndTicksAsShownWher
     // A stored "A" locks its list; "全选" ticks one tab. Only the rights are written, and of them only
     // what the operator changed: the grants of the workstations and locations, and a right no tab
     // lists, stay as stored.
-    execute(QStringLiteral("INSERT INTO modu_attr_lst (modu_code, modu_name) VALUES ('3001', '典藏一'), "
-                           "('3002', '典藏二'), ('2001', '编目一')"));
+    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("INSERT INTO modu_attr_lst (modu_code, modu_name) VALUES "
+                                                   "('3001', '典藏一'), ('3002', '典藏二'), ('2001', '编目一')")),
+        QString());
     PlayNextDialog<frmUserEdit>([&](frmUserEdit& dialog) {
         EXPECT_TRUE(dialog.sstAuth->isEnabled());
         EXPECT_FALSE(dialog.lstCompLogin->isEnabled());

@@ -1,6 +1,7 @@
 // The program's own files through a kill and a power cut: a file written whole is found old or new,
 // never empty or missing, at every moment a cut may come; the log of a job run that did not end is kept
-// beside by the next run; no file is written through a link someone planted at its name.
+// beside by the next run; no file is written through a link someone planted at its name; a file someone
+// else may change is named.
 #include "platform/files/JobLogs.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/WholeFiles.h"
@@ -10,11 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -213,3 +217,39 @@ TEST(JobLogs, TheLogOfARunThatDidNotEndIsKeptBesideAndAFinishedOneIsWrittenAnew)
 }
 
 } // namespace
+
+// A file another user owns, or a folder on its path, is named as it is, with the owner's uid as the
+// system gives it: a path that holds what looks like a message's place ("%1", "%2") keeps its text, and
+// the uid stands where it belongs. Only the administrator gives a file away: skipped otherwise.
+TEST(OwnFiles, AFileAnotherUserOwnsIsNamedWithItsPathAndUidAsTheyAre)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the administrator gives a file to another user";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("program %1"));
+    ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/addins/%2 tools")));
+    const struct
+    {
+        const char* what;
+        QString owned; // the file or folder given to uid 65534
+        bool folder;
+    } cases[] {
+        { "the file", program + QStringLiteral("/addins/%2 tools/%1%2.xml"), false },
+        { "its folder", program + QStringLiteral("/addins/%2 tools"), true },
+    };
+    const QString file = program + QStringLiteral("/addins/%2 tools/%1%2.xml");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chown(QFile::encodeName(c.owned).constData(), 65534, gid_t(-1)), 0);
+        const QString why = ChangeableByOthers(file, program);
+        EXPECT_EQ(why,
+            (c.folder ? QStringLiteral("文件夹 ") : QString()) + QDir::toNativeSeparators(c.owned)
+                + QStringLiteral(" 属于另一个用户（uid 65534）"));
+        ASSERT_EQ(::chown(QFile::encodeName(c.owned).constData(), ::geteuid(), gid_t(-1)), 0);
+    }
+    EXPECT_EQ(ChangeableByOthers(file, program), QString());
+}

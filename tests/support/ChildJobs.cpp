@@ -6,6 +6,9 @@
 
 #include <cstdio>
 
+#include <signal.h>
+#include <sys/types.h>
+
 namespace {
 
 const char* const kJobVariable = "OSTREL_TEST_CHILD_JOB";
@@ -96,6 +99,18 @@ bool ChildProgram::finish(int ms)
     if (!m_process.waitForFinished(ms))
         return false;
     return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+void ChildProgram::pause()
+{
+    if (m_process.processId() > 0)
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void ChildProgram::resume()
+{
+    if (m_process.processId() > 0)
+        ::kill(pid_t(m_process.processId()), SIGCONT);
 }
 
 void ChildProgram::kill()

@@ -58,6 +58,10 @@ public:
     bool finish(int ms = 120000);
     // Ends the job at once, as a kill -9 would, wherever it is, and waits until it is gone.
     void kill();
+    // Holds the job where it is (SIGSTOP), and lets it go on (SIGCONT): a test looks at what the job has
+    // done at a moment of its choice, and kills it there.
+    void pause();
+    void resume();
     // What the job wrote to its standard error, for a failure's message.
     QString errors();
 

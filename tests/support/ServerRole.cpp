@@ -1,5 +1,6 @@
 #include "support/ServerRole.h"
 
+#include "server/WorkstationRights.h"
 #include "support/TestDatabase.h"
 
 #include <QRandomGenerator>
@@ -32,14 +33,7 @@ ServerRole::~ServerRole()
 
 bool ServerRole::grantWorkstationRights(db::Connection& owner)
 {
-    const QString grants = QStringLiteral(
-        "DO $$ BEGIN EXECUTE format('GRANT CONNECT ON DATABASE %I TO %1', current_database()); END $$;"
-        "GRANT USAGE ON SCHEMA ostrel TO %1;"
-        "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA ostrel TO %1;"
-        "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA ostrel TO %1;"
-        "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA ostrel TO %1;")
-                               .arg(m_name);
-    if (owner.execScript(grants))
+    if (server::GrantWorkstationRights(owner, m_name))
         return true;
     m_error = owner.lastError();
     return false;

@@ -17,8 +17,9 @@ public:
     const QString& name() const { return m_name; }
     const QString& error() const { return m_error; }
     // Grants the role, through the owner's connection to the library's database, what a workstation's
-    // role is given there (docs/postgresql.md): the rights on the rows of the system's tables and the use
-    // of its schema, sequences and functions. False with the server's words in error().
+    // role is given there (docs/postgresql.md, server::WorkstationGrantStatements): the rights on the rows
+    // of the tables the program writes, the reading of the others, the use of its schema, sequences and
+    // functions. False with the server's words in error().
     bool grantWorkstationRights(db::Connection& owner);
 
 private:

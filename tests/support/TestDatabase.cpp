@@ -6,6 +6,7 @@
 #include "core/SysEnvironment.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
+#include "server/WorkstationRights.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,18 +107,27 @@ bool TestDatabase::grantWorkstationRights(db::Connection& conn, const QString& s
     if (desk.isEmpty())
         return true;
     const QString owner = TestOwnerRole().isEmpty() ? QStringLiteral("CURRENT_USER") : TestOwnerRole();
-    const bool granted = conn.execScript(
-        QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2;"
-                       "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2;"
-                       "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2;"
-                       "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %1 TO %2;"
-                       "ALTER DEFAULT PRIVILEGES FOR ROLE %3 IN SCHEMA %1 "
-                       "GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO %2;"
-                       "ALTER DEFAULT PRIVILEGES FOR ROLE %3 IN SCHEMA %1 GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO %2;")
-            .arg(schema, desk, owner));
-    if (!granted)
+    db::RowSet database;
+    if (!conn.query(QStringLiteral("SELECT current_database()"), database)) {
         m_error = conn.lastError();
-    return granted;
+        return false;
+    }
+    // What docs/postgresql.md and ostrel-initdb --grant-to give, table by table; and, for the tables a
+    // test makes by hand later (setUpAsOwner), the rights on their rows.
+    QStringList statements = server::WorkstationGrantStatements(database.rows.value(0).value(0).toString(), schema, desk);
+    statements << QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE %3 IN SCHEMA %1 "
+                                 "GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO %2")
+                      .arg(schema, desk, owner)
+               << QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE %3 IN SCHEMA %1 "
+                                 "GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO %2")
+                      .arg(schema, desk, owner);
+    for (const QString& statement : std::as_const(statements)) {
+        if (!conn.exec(statement)) {
+            m_error = conn.lastError();
+            return false;
+        }
+    }
+    return true;
 }
 
 TestDatabase::TestDatabase(TestBackend backend, server::SchemaOptions options, QString serverUri)
@@ -149,8 +159,7 @@ TestDatabase::TestDatabase(TestBackend backend, server::SchemaOptions options, Q
     const QString owner = roles ? TestOwnerRole() : QString();
     const QString desk = roles ? TestDeskRole() : QString();
     if (!conn->execScript(QStringLiteral("CREATE SCHEMA %1%2")
-                              .arg(m_schema, owner.isEmpty() ? QString() : QStringLiteral(" AUTHORIZATION ") + owner))
-        || (roles && !grantWorkstationRights(*conn, m_schema))) {
+                              .arg(m_schema, owner.isEmpty() ? QString() : QStringLiteral(" AUTHORIZATION ") + owner))) {
         m_error = conn->lastError();
         return;
     }
@@ -158,6 +167,9 @@ TestDatabase::TestDatabase(TestBackend backend, server::SchemaOptions options, Q
     m_dsn = withSearchPath(UriAsRole(uri, owner), m_schema);
     m_programDsn = withSearchPath(UriAsRole(uri, desk), m_schema);
     build(options);
+    // As docs/postgresql.md has the owner do once ostrel-initdb built the schema.
+    if (ok() && roles)
+        grantWorkstationRights(*conn, m_schema);
 }
 
 TestDatabase::TestDatabase(OwnDatabase, const QStringList& settings)
@@ -182,6 +194,12 @@ TestDatabase::TestDatabase(OwnDatabase, const QStringList& settings)
         return;
     }
     m_ownDatabase = name;
+    // As the page has the owner do: only the library's roles connect, none makes temporary tables.
+    if (!owner.isEmpty()
+        && !conn->execScript(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(name))) {
+        m_error = conn->lastError();
+        return;
+    }
     for (const QString& setting : settings) {
         if (!conn->execScript(QStringLiteral("ALTER DATABASE %1 SET %2").arg(name, setting))) {
             m_error = conn->lastError();

@@ -8,6 +8,8 @@
 
 #include "core/LibDb.h"
 #include "core/SysEnvironment.h"
+#include "server/WorkstationRights.h"
+#include "support/ServerRole.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -252,4 +254,188 @@ TEST_F(ServerSettingsTest, ARestoreByThePagesStepsKeepsTheDatabasesSettings)
     ASSERT_TRUE(owner->query(QStringLiteral("SELECT password FROM lib_worker WHERE wkr_no = 'ROOT'"), root));
     const QString stored = root.rows.value(0).value(0).toString();
     EXPECT_FALSE(stored.isEmpty() || stored == QStringLiteral("forgotten")) << "ROOT has its new password";
+}
+
+namespace {
+
+// What a role may do in the database, as lines "what: yes|no": connecting, creating, temporary tables,
+// the schema's use and creation, every right on every table and view of the system's schema, and the use
+// of its sequences.
+QStringList rightsOf(db::Connection& conn, const QString& role)
+{
+    db::RowSet rs;
+    EXPECT_TRUE(conn.query(
+        QStringLiteral(
+            "SELECT 'database ' || p, has_database_privilege(?, current_database(), p) "
+            "FROM unnest(ARRAY['CONNECT', 'CREATE', 'TEMPORARY']) p "
+            "UNION ALL SELECT 'schema ' || p, has_schema_privilege(?, 'ostrel', p) FROM unnest(ARRAY['USAGE', 'CREATE']) p "
+            "UNION ALL SELECT c.relname || ' ' || p, has_table_privilege(?, c.oid, p) FROM pg_class c "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace CROSS JOIN unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', "
+            "'DELETE', 'TRUNCATE', 'REFERENCES', 'TRIGGER']) p WHERE n.nspname = 'ostrel' AND c.relkind IN ('r', 'v') "
+            "UNION ALL SELECT c.relname || ' ' || p, has_sequence_privilege(?, c.oid, p) FROM pg_class c "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace CROSS JOIN unnest(ARRAY['USAGE', 'SELECT', 'UPDATE']) p "
+            "WHERE n.nspname = 'ostrel' AND c.relkind = 'S' ORDER BY 1"),
+        rs, { role, role, role, role }))
+        << conn.lastError().toStdString();
+    QStringList rights;
+    for (const auto& row : std::as_const(rs.rows))
+        rights << row.value(0).toString() + (row.value(1).toBool() ? QStringLiteral(": yes") : QStringLiteral(": no"));
+    return rights;
+}
+
+std::unique_ptr<db::Connection> connectAs(const TestDatabase& database, const QString& role, QString* error)
+{
+    db::ConnectInfo info;
+    info.dsn = UriAsRole(database.superuserConnectInfo().dsn, role);
+    return db::Connection::open(info, error);
+}
+
+} // namespace
+
+// The page's statements, run as written on a database createdb made: PUBLIC can no longer connect or make
+// temporary tables there, and the tool, which warned while it could, says nothing more. A role the real
+// ostrel-initdb gives a workstation's rights (--grant-to) holds exactly what the page's statements give
+// another: it reads every table, writes those the program writes, and is refused any write to those the
+// program only reads (the schema's version set to 99 would make every program refuse the database). The
+// tool then names what a role holds beyond them.
+TEST_F(ServerSettingsTest, ThePagesGrantsAndTheToolsGiveAWorkstationWhatTheProgramUsesAndNoMore)
+{
+    const QProcessEnvironment env = serverEnvironment();
+    const QString name = databaseName(*database);
+    ServerRole pageRole("ostrel_page_", "LOGIN");
+    ServerRole toolRole("ostrel_tool_", "LOGIN");
+    ServerRole stranger("ostrel_stranger_", "LOGIN");
+    for (const ServerRole* role : { &pageRole, &toolRole, &stranger })
+        ASSERT_TRUE(role->error().isEmpty()) << role->error().toStdString();
+    {
+        // The database as createdb leaves it: PUBLIC connects and makes temporary tables.
+        auto admin = db::Connection::open(database->superuserConnectInfo(), nullptr);
+        ASSERT_NE(admin, nullptr);
+        ASSERT_TRUE(admin->exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO PUBLIC").arg(name)));
+    }
+    const InitDbResult before = InitializeDatabase(toolOptions(database->connectInfo().dsn));
+    ASSERT_TRUE(before.ok) << before.message.toStdString();
+    ASSERT_EQ(before.warnings.filter(QStringLiteral("PUBLIC")).size(), 1) << before.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(before.warnings.filter(QStringLiteral("PUBLIC"))[0].contains(
+        QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE \"%1\" FROM PUBLIC").arg(name)));
+    QString error;
+    {
+        auto strangers = connectAs(*database, stranger.name(), &error);
+        ASSERT_NE(strangers, nullptr) << error.toStdString();
+        EXPECT_TRUE(strangers->exec(QStringLiteral("CREATE TEMP TABLE planted (a int)")));
+    }
+
+    const QList<QStringList> blocks
+        = codeBlocks(QStringLiteral("docs/postgresql.md"), QStringLiteral("## A workstation's role"));
+    ASSERT_GE(blocks.size(), 2);
+    ASSERT_TRUE(blocks[0].value(0).startsWith(QStringLiteral("createuser"))) << "the role is the test's own";
+    static const QRegularExpression deskWord(QStringLiteral("\\bdesk\\b"));
+    const PageNames names { name, TestOwnerRole(), QString() };
+    const QString script = names.apply(blocks[0].mid(1).join(u'\n')).replace(deskWord, pageRole.name());
+    const CommandRun granted = runCommand(script, env);
+    ASSERT_EQ(granted.exitCode, 0) << script.toStdString() << "\n" << granted.output.toStdString();
+    EXPECT_FALSE(granted.output.contains(QStringLiteral("ERROR"))) << granted.output.toStdString();
+
+    EXPECT_EQ(connectAs(*database, stranger.name(), &error), nullptr) << "PUBLIC connects no more";
+    {
+        auto desk = connectAs(*database, pageRole.name(), &error);
+        ASSERT_NE(desk, nullptr) << error.toStdString();
+        EXPECT_FALSE(desk->exec(QStringLiteral("CREATE TEMP TABLE planted (a int)"))) << "nor makes temporary tables";
+    }
+
+    // The real tool, as the owner its folder names, for another role.
+    QProcessEnvironment tool = env;
+    tool.insert(QStringLiteral("OSTREL_HOME"), database->folder().path());
+    const CommandRun given = runCommand(
+        QStringLiteral("'%1' --grant-to '%2' </dev/null").arg(QStringLiteral(OSTREL_INITDB_PROGRAM), toolRole.name()), tool);
+    ASSERT_EQ(given.exitCode, 0) << given.output.toStdString();
+    EXPECT_TRUE(given.output.contains(QStringLiteral("已给数据库用户 %1 授予工作站所需的权限").arg(toolRole.name())))
+        << given.output.toStdString();
+    EXPECT_TRUE(given.output.contains(QStringLiteral("它没有别的权限"))) << given.output.toStdString();
+    EXPECT_FALSE(given.output.contains(QStringLiteral("PUBLIC"))) << given.output.toStdString();
+
+    auto owner = database->openConnection();
+    ASSERT_NE(owner, nullptr);
+    const QStringList pageRights = rightsOf(*owner, pageRole.name());
+    ASSERT_FALSE(pageRights.isEmpty());
+    EXPECT_EQ(rightsOf(*owner, toolRole.name()), pageRights) << "the page and the tool give the same";
+    for (const char* right : { "database CONNECT: yes", "database TEMPORARY: no", "database CREATE: no",
+             "schema CREATE: no", "msg_mst SELECT: yes", "msg_mst UPDATE: no", "lib_worker INSERT: yes",
+             "lib_worker TRUNCATE: no" })
+        EXPECT_TRUE(pageRights.contains(QString::fromUtf8(right))) << right;
+
+    // As the tool's role: every table the program only reads is read and refused every write; the tables
+    // the program writes take its writes.
+    auto desk = connectAs(*database, toolRole.name(), &error);
+    ASSERT_NE(desk, nullptr) << error.toStdString();
+    for (const QString& table : server::TablesWorkstationsOnlyRead()) {
+        SCOPED_TRACE(table.toStdString());
+        const QString quoted = u'"' + table + u'"';
+        EXPECT_TRUE(desk->exec(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(quoted))) << desk->lastError().toStdString();
+        QStringList writes { QStringLiteral("DELETE FROM %1"), QStringLiteral("INSERT INTO %1 DEFAULT VALUES") };
+        if (!table.startsWith(QLatin1String("v$")))
+            writes << QStringLiteral("TRUNCATE %1");
+        for (const QString& write : writes) {
+            EXPECT_FALSE(desk->exec(write.arg(quoted))) << write.toStdString();
+            // A view of the server's own tables is refused any write before any right is looked at.
+            if (!table.startsWith(QLatin1String("v$"))) {
+                EXPECT_EQ(db::oraCodeOf(desk->lastError()), 1031) << desk->lastError().toStdString();
+            }
+        }
+    }
+    EXPECT_FALSE(desk->exec(QStringLiteral("UPDATE sys_schema_version SET version = 99")));
+    EXPECT_EQ(db::oraCodeOf(desk->lastError()), 1031) << desk->lastError().toStdString();
+    EXPECT_TRUE(desk->exec(QStringLiteral("INSERT INTO lib_worker (wkr_no, wkr_name, code1, code2, wkr_flag) "
+                                          "VALUES ('0009', 'x', '4', '0', '1')")))
+        << desk->lastError().toStdString();
+    EXPECT_TRUE(desk->exec(QStringLiteral("DELETE FROM lib_worker WHERE wkr_no = '0009'")));
+    desk.reset();
+    db::RowSet version;
+    ASSERT_TRUE(owner->query(QStringLiteral("SELECT version FROM sys_schema_version"), version));
+    EXPECT_EQ(version.rows.value(0).value(0).toInt(), server::SchemaVersion());
+
+    // What a role holds beyond a workstation's rights is named.
+    {
+        auto admin = db::Connection::open(database->superuserConnectInfo(), nullptr);
+        ASSERT_NE(admin, nullptr);
+        ASSERT_TRUE(admin->execScript(QStringLiteral("GRANT pg_read_all_stats TO %1; GRANT TRUNCATE ON ostrel.lib_worker "
+                                                     "TO %1; GRANT INSERT ON ostrel.msg_mst TO %1")
+                                          .arg(toolRole.name())));
+    }
+    const CommandRun again = runCommand(
+        QStringLiteral("'%1' --grant-to '%2' </dev/null").arg(QStringLiteral(OSTREL_INITDB_PROGRAM), toolRole.name()), tool);
+    ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
+    for (const QString& words : { QStringLiteral("pg_read_all_stats"), QStringLiteral("别的数据库的查询"),
+             QStringLiteral("表 lib_worker：TRUNCATE") })
+        EXPECT_TRUE(again.output.contains(words)) << words.toStdString() << " in " << again.output.toStdString();
+    EXPECT_FALSE(again.output.contains(QStringLiteral("msg_mst"))) << "the run took the write to msg_mst back";
+    owner.reset();
+    database.reset(); // before the roles its grants name
+}
+
+// The tool run as the workstations' role on a database due for an upgrade is refused before it changes
+// anything, naming the owner role the upgrade runs as, not with the server's "permission denied".
+TEST_F(ServerSettingsTest, AnUpgradeAsTheWorkstationsRoleIsRefusedNamingTheOwnerRole)
+{
+    {
+        auto owner = database->openConnection();
+        ASSERT_NE(owner, nullptr);
+        ASSERT_TRUE(MarkSchemaVersion(*owner, server::SchemaVersion() - 1)) << owner->lastError().toStdString();
+    }
+    ASSERT_TRUE(database->awaitNoSessions());
+    const InitDbResult asDesk = InitializeDatabase(toolOptions(database->programDsn()));
+    EXPECT_FALSE(asDesk.ok);
+    for (const QString& words : { QStringLiteral("数据库要从版本 %1 升级到版本 %2").arg(server::SchemaVersion() - 1).arg(server::SchemaVersion()),
+             QStringLiteral("升级要用本系统的表的所有者 %1 运行 ostrel-initdb").arg(TestOwnerRole()), TestDeskRole() })
+        EXPECT_TRUE(asDesk.message.contains(words)) << asDesk.message.toStdString();
+    EXPECT_FALSE(asDesk.message.contains(QStringLiteral("permission denied"))) << asDesk.message.toStdString();
+    auto owner = database->openConnection();
+    ASSERT_NE(owner, nullptr);
+    db::RowSet version;
+    ASSERT_TRUE(owner->query(QStringLiteral("SELECT version FROM sys_schema_version"), version));
+    EXPECT_EQ(version.rows.value(0).value(0).toInt(), server::SchemaVersion() - 1);
+    owner.reset();
+    ASSERT_TRUE(database->awaitNoSessions());
+    const InitDbResult asOwner = InitializeDatabase(toolOptions(database->connectInfo().dsn));
+    EXPECT_TRUE(asOwner.ok) << asOwner.message.toStdString();
 }

@@ -14,6 +14,7 @@
 #include "platform/files/SharedFileLock.h"
 #include "platform/profile/PrivateProfile.h"
 #include "server/ServerSetup.h"
+#include "server/WorkstationRights.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -557,10 +558,63 @@ InitDbResult moveIntoServer(const InitDbOptions& asked)
     return result;
 }
 
+// --grant-to: a workstation's rights for a role, given by the owner of the system's tables on a database
+// of this version; the program folder is left alone.
+InitDbResult grantToWorkstationRole(const InitDbOptions& options)
+{
+    InitDbResult result;
+    const StoredConnection stored = storedConnection(options);
+    db::ConnectInfo info;
+    if (!prepareConnection(options, stored, &info, &result))
+        return result;
+    if (!db::Connection::isPostgresDsn(info.dsn)) {
+        result.message = QStringLiteral("--grant-to 给 PostgreSQL 服务器上的数据库用户授权：%1 是嵌入式数据库，"
+                                        "没有数据库用户。没有做任何事情。")
+                             .arg(info.dsn);
+        return result;
+    }
+    QString error;
+    std::unique_ptr<db::Connection> conn = db::Connection::open(info, &error);
+    if (!conn) {
+        result.message = databaseFailure(error, QString(), info.dsn);
+        return result;
+    }
+    server::DatabaseState state;
+    if (!server::InspectDatabase(*conn, &state)) {
+        result.message = databaseFailure(conn->lastError(), QString(), info.dsn);
+        return result;
+    }
+    if (const QString refusal = server::WorkRefusal(state); !refusal.isEmpty() || !state.outsideSchema.isEmpty()) {
+        result.message = (refusal.isEmpty() ? QStringLiteral("数据库的表还在 public 中：请先运行 ostrel-initdb 升级数据库。")
+                                            : refusal)
+            + QStringLiteral("没有授予任何权限。");
+        return result;
+    }
+    if (!server::GrantWorkstationRights(*conn, options.grantTo)) {
+        result.message = QStringLiteral("没有给数据库用户 %1 授予任何权限：授权要由本系统的表的所有者运行。\n%2")
+                             .arg(options.grantTo, conn->lastError());
+        return result;
+    }
+    QString publicRights;
+    if (!server::WorkstationRightsBeyond(*conn, options.grantTo, &result.beyond)
+        || !server::PublicDatabaseRightsWarning(*conn, &publicRights)) {
+        result.message = conn->lastError();
+        return result;
+    }
+    if (!publicRights.isEmpty())
+        result.warnings << publicRights;
+    result.dsn = db::maskedDsn(info.dsn);
+    result.user = info.user;
+    result.ok = true;
+    return result;
+}
+
 } // namespace
 
 InitDbResult InitializeDatabase(const InitDbOptions& options)
 {
+    if (!options.grantTo.isEmpty())
+        return grantToWorkstationRole(options);
     if (!options.moveFrom.isEmpty())
         return moveIntoServer(options);
     InitDbResult result;

@@ -42,6 +42,9 @@ struct InitDbOptions
     // The embedded database to move onto the server dsn names (its file, or a program folder whose
     // ostrel.ini names it); "" for no move. See InitializeDatabase.
     QString moveFrom;
+    // A role of the shared server to give what a workstation uses (server::WorkstationGrantStatements),
+    // run as the owner of the system's tables; "" for none. See InitializeDatabase.
+    QString grantTo;
 };
 
 struct InitDbResult
@@ -60,6 +63,8 @@ struct InitDbResult
     // A move an earlier run committed (its mark found on the server, of this source as it stands): this
     // run wrote the folder only.
     bool moveFinishedBefore = false;
+    // --grant-to: what the role holds beyond a workstation's rights, once they are given, one line each.
+    QStringList beyond;
     QString message; // what went wrong, for the operator
 };
 
@@ -76,3 +81,8 @@ InitDbResult InitializeDatabase(const InitDbOptions& options);
 // password is asked: the operators move with their passwords. A database that holds the mark of a
 // committed move of the same source, unchanged since, is taken as that move done: the run writes the
 // folder (a run killed after the commit is finished so).
+//
+// With grantTo set: on the shared server's database of the system, at this program's version, gives that
+// role a workstation's rights (as docs/postgresql.md's statements give them) in one transaction, and lists
+// in beyond what the role holds besides. Run as the owner of the system's tables; it writes nothing into
+// the program folder and asks for no ROOT password.

@@ -97,7 +97,11 @@ int main(int argc, char* argv[])
                        "every table and row, into the new, empty PostgreSQL database --dsn names; then write "
                        "ostrel.ini for the server as --change-backend does."),
         QStringLiteral("file or folder"));
-    parser.addOptions({ home, dsn, user, changeBackend, wide, newDatabase, moveFrom });
+    QCommandLineOption grantTo(QStringLiteral("grant-to"),
+        QStringLiteral("Give the PostgreSQL role a workstation's rights on the system's tables (run as their owner), "
+                       "and list what it holds beyond them; nothing else is done."),
+        QStringLiteral("role"));
+    parser.addOptions({ home, dsn, user, changeBackend, wide, newDatabase, moveFrom, grantTo });
     parser.process(app);
 
     // Every user of the machine reads a command line (ps, /proc) for as long as the tool runs, which is
@@ -118,6 +122,7 @@ int main(int argc, char* argv[])
     options.wideMarc = parser.isSet(wide);
     options.newDatabase = parser.isSet(newDatabase);
     options.moveFrom = parser.value(moveFrom);
+    options.grantTo = parser.value(grantTo);
     // The database password: in the URI, in the environment, kept from ostrel.ini, or asked.
     options.dbPassword = qEnvironmentVariable("OSTREL_DB_PASSWORD");
     options.askDbPassword = [] { return readSecret("数据库密码（没有密码就直接回车）："); };
@@ -131,6 +136,21 @@ int main(int argc, char* argv[])
     if (!result.ok) {
         std::fprintf(stderr, "ostrel-initdb: %s\n", result.message.toLocal8Bit().constData());
         return 1;
+    }
+    if (!options.grantTo.isEmpty()) {
+        std::printf("%s\n",
+            QStringLiteral("已给数据库用户 %1 授予工作站所需的权限（%2）。").arg(options.grantTo, result.dsn)
+                .toLocal8Bit()
+                .constData());
+        if (result.beyond.isEmpty())
+            std::printf("%s\n", QStringLiteral("它没有别的权限。").toLocal8Bit().constData());
+        else
+            std::printf("%s\n",
+                QStringLiteral("它另有工作站用不到的权限（要收回请看 docs/postgresql.md）：\n  %1")
+                    .arg(result.beyond.join(QStringLiteral("\n  ")))
+                    .toLocal8Bit()
+                    .constData());
+        return 0;
     }
     if (!options.moveFrom.isEmpty()) {
         qint64 rows = 0;

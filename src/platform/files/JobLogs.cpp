@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -39,14 +41,34 @@ QString keptName(const QString& path, const QDateTime& began)
     return name;
 }
 
+// The lines of a mark: the moment its run began, then the run's number (none in marks of before the runs
+// were numbered).
+QStringList markLines(const QString& mark)
+{
+    QFile file(mark);
+    if (!isPlainFile(mark) || !file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.read(256)).split(u'\n');
+}
+
 // The moment the run that left the mark began; the mark's own time when it cannot be read.
 QDateTime markedBeginning(const QString& mark)
 {
-    QFile file(mark);
-    QDateTime began;
-    if (isPlainFile(mark) && file.open(QIODevice::ReadOnly))
-        began = QDateTime::fromString(QString::fromLatin1(file.read(64)).trimmed(), kStampFormat);
+    const QDateTime began = QDateTime::fromString(markLines(mark).value(0).trimmed(), kStampFormat);
     return began.isValid() ? began : QFileInfo(mark).lastModified();
+}
+
+// The run's number a mark holds; "" when it holds none.
+QString markedRun(const QString& mark)
+{
+    static const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$"));
+    const QString run = markLines(mark).value(1).trimmed();
+    return uuid.match(run).hasMatch() ? run : QString();
+}
+
+QByteArray markText(const QDateTime& began, const QString& run)
+{
+    return began.toString(kStampFormat).toLatin1() + '\n' + run.toLatin1() + '\n';
 }
 
 bool syncFile(QFile& file, const QString& path)
@@ -89,7 +111,8 @@ const QStringList& jobLogNames()
 {
     static const QStringList names { QStringLiteral("log.txt"), QStringLiteral("log.unfinished-*.txt"),
         QStringLiteral("Import*.txt"), QStringLiteral("success.txt"), QStringLiteral("success.unfinished-*.txt"),
-        QStringLiteral("fail.txt"), QStringLiteral("fail.unfinished-*.txt") };
+        QStringLiteral("fail.txt"), QStringLiteral("fail.unfinished-*.txt"), QStringLiteral("FieldEdit.txt"),
+        QStringLiteral("FieldEdit.unfinished-*.txt") };
     return names;
 }
 
@@ -105,7 +128,7 @@ bool JobLog::IsBesideALog(const QString& fileName)
     const QString name = QFileInfo(fileName).fileName();
     return name.endsWith(QLatin1String(".running")) || name.contains(QLatin1String(".running."))
         || name.contains(QLatin1String(".unfinished-")) || name.endsWith(QLatin1String(".lock"))
-        || name.endsWith(QLatin1String(".lock.next"))
+        || name.endsWith(QLatin1String(".lock.next")) || name.endsWith(QLatin1String(".rmlock"))
         // a lock file being made where the system makes no nameless file (SharedFileLock)
         || QDir::match(QStringLiteral("*.lock.??????"), name) || QDir::match(QStringLiteral("*.lock.next.??????"), name);
 }
@@ -168,6 +191,11 @@ QByteArray JobLog::LineBytes(QStringView text)
     return bytes;
 }
 
+QString JobLog::RunOf(const QString& path)
+{
+    return markedRun(RunningMarkPath(path));
+}
+
 QString JobLog::RunningMarkPath(const QString& path)
 {
     return path + QStringLiteral(".running");
@@ -191,6 +219,7 @@ bool JobLog::open(const QString& path, QString* why)
 {
     close();
     m_keptEarlier.clear();
+    m_runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_path = path;
     m_file.setFileName(path);
     const auto fail = [&](const QString& reason) {
@@ -212,7 +241,7 @@ bool JobLog::open(const QString& path, QString* why)
             // The kept log keeps the mark of a run that did not finish, put beside it before the log is
             // moved: whatever moment a kill comes, the log stays marked under one of its names.
             QString reason;
-            const QByteArray stamp = began.toString(kStampFormat).toLatin1() + '\n';
+            const QByteArray stamp = markText(began, markedRun(mark));
             const QString refusal
                 = QStringLiteral("%1 是一次没有做完的运行留下的记录，不能把它移到一边保留（%2），没有开始。")
                       .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept));
@@ -231,7 +260,7 @@ bool JobLog::open(const QString& path, QString* why)
             return fail(PlantedLinkRefusal(mark));
     }
     QString reason;
-    const QByteArray began = QDateTime::currentDateTime().toString(kStampFormat).toLatin1() + '\n';
+    const QByteArray began = markText(QDateTime::currentDateTime(), m_runId);
     if (!WriteWholeFile(mark, began, &reason, WholeFileAccess::OwnerOnly))
         return fail(QDir::toNativeSeparators(mark) + QStringLiteral("：") + reason);
     if (!OpenOwnFile(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, &reason))

@@ -14,7 +14,7 @@
 // run keeps it beside, never writes over it.
 //
 // A run marks its log as running with a file beside it ("<log>.running", holding the moment the run
-// began) before it writes the log, and takes the mark away only when it has ended (finish). A log whose
+// began and the run's number) before it writes the log, and takes the mark away only when it has ended (finish). A log whose
 // mark is still there when the next run opens it is renamed to "<name>.unfinished-<when it began>.<suffix>"
 // first, its mark with it; its text stays as the killed run left it. A kept log stays marked until a
 // later run has taken over all it did (TakenUp): a job that goes on after a killed run finds every such
@@ -57,6 +57,10 @@ public:
     QString errorString() const { return m_file.errorString(); }
     // Where this run's open kept the log of an earlier run that did not finish; "" when there was none.
     const QString& keptEarlier() const { return m_keptEarlier; }
+    // This run's number, new at each open (a random UUID, 36 characters): kept in the log's mark, and the
+    // name the job gives its run wherever else it leaves a mark (JobRunMarks.h), so that the next run finds
+    // the marks of the run whose log it reads (RunOf), and no other's.
+    const QString& runId() const { return m_runId; }
 
     // A text as one line of a log holds it: GBK, a character GBK lacks as its number ("<U+00E7>"), and
     // each CR and line feed as its number ("<0D>", "<0A>"). Whatever a text holds (a file's name with a
@@ -67,13 +71,18 @@ public:
     // The mark of the log at path.
     static QString RunningMarkPath(const QString& path);
     // Whether a file's name is one a log puts beside itself (a mark, a kept log of a run that did not
-    // finish, a lock file): never an input a job should read, whatever folder it lies in.
+    // finish, a lock file, its turn file, the file the lock's take-over from a dead holder locks by,
+    // ".rmlock"): never an input a job should read, whatever folder it lies in.
     static bool IsBesideALog(const QString& fileName);
     // Whether a file in the folder of the jobs' logs is the log of a job (any job's, kept ones too), by
     // its name: never an input of another job.
     static bool IsJobLogName(const QString& fileName);
     // Whether the log at path was left by a run that did not finish (its mark is there).
     static bool LeftUnfinished(const QString& path);
+    // The number of the run that left the log at path unfinished (runId), as its mark holds it, kept with
+    // the log under its kept name too; "" when the log is not marked, or its mark was written before runs
+    // were numbered.
+    static QString RunOf(const QString& path);
     // The logs in folder whose names match one of nameFilters ("log.txt", "Import*.txt") left by runs that
     // did not finish, and not yet taken over, kept ones included: oldest run first.
     static QStringList Unfinished(const QString& folder, const QStringList& nameFilters);
@@ -90,4 +99,5 @@ private:
     QFile m_file;
     QString m_path;
     QString m_keptEarlier;
+    QString m_runId;
 };

@@ -44,7 +44,10 @@ CREATE INDEX IF NOT EXISTS WORD_LST_ZW_PATTERN ON word_lst (zw text_pattern_ops)
 -- server process: its serial is the second the process started, so that a number taken from the
 -- list never names a later process that got the same id. The server does not know the client's
 -- operating-system user. Only the sessions of this database are the system's: a server often holds
--- other libraries' databases, or other systems', whose sessions are none of the tools' business.
+-- other libraries' databases, or other systems', whose sessions are none of the tools' business; and
+-- only the clients' sessions are: the server's own processes (autovacuum workers) are no user's. The
+-- server hides the kind of another role's session from a role without pg_read_all_stats: such a session is
+-- a client's when it runs as a role, which the server's own processes never do.
 CREATE OR REPLACE VIEW v$session AS
 SELECT pid AS sid,
        floor(extract(epoch FROM backend_start))::bigint AS serial,
@@ -55,7 +58,8 @@ SELECT pid AS sid,
        application_name AS program,
        to_char(backend_start, 'YYYY-MM-DD HH24:MI:SS') AS logon_time
 FROM pg_stat_activity
-WHERE datname = current_database();
+WHERE datname = current_database()
+  AND (backend_type = 'client backend' OR (backend_type IS NULL AND usesysid IS NOT NULL));
 
 -- One row per lock a session of this database holds (request 0) or waits for (request 1). id1 names
 -- what is locked, so a waiting row and the rows that hold the same thing share it.

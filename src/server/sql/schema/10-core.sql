@@ -92,3 +92,13 @@ CREATE TABLE IF NOT EXISTS max_class_serial (
     grp_code        VARCHAR(2),
     CONSTRAINT PK_MAX_CLASS_SERIAL PRIMARY KEY (doc_type_code, cls_id, cls_no)
 );
+
+-- What a job's run last committed (core/JobRunMarks.h): the run's number, as its log names it, and the
+-- key of the last record it committed, written in that record's own transaction. After a kill the next
+-- run tells by it whether the record its log names last was committed. A row lives while its run's log
+-- is unfinished; only the program's jobs read it.
+CREATE TABLE IF NOT EXISTS job_run_mark (
+    run_id          VARCHAR(36)   NOT NULL,
+    last_key        VARCHAR(60),
+    CONSTRAINT PK_JOB_RUN_MARK PRIMARY KEY (run_id)
+);

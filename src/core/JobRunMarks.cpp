@@ -1,0 +1,34 @@
+#include "core/JobRunMarks.h"
+
+#include "core/ErrorRecord.h"
+#include "core/LibDb.h"
+#include "core/ResultShape.h"
+
+short WriteRunMark(const QString& run, const QString& key)
+{
+    // One statement that always writes: the first record of a run makes its row, the others move it on.
+    return LIB_DB_ExecuteArgs(QStringLiteral("INSERT INTO job_run_mark (run_id, last_key) VALUES (?, ?) "
+                                             "ON CONFLICT (run_id) DO UPDATE SET last_key = excluded.last_key"),
+        { run, key });
+}
+
+std::optional<QString> LastRunMark(const QString& run)
+{
+    ResultShape rs;
+    if (LIB_DB_SelectAsStored(
+            QStringLiteral("SELECT last_key FROM job_run_mark WHERE run_id = %1").arg(QuoteSqlText(run)), rs)
+        < 0)
+        return std::nullopt;
+    return rs.recordCount() == 0 ? QString() : rs.text(0, 0);
+}
+
+short RemoveRunMark(const QString& run)
+{
+    if (run.isEmpty())
+        return 0;
+    const ErrorRecord before = CurrentErrorRecord();
+    const short status
+        = LIB_DB_ExecuteAlone(QStringLiteral("DELETE FROM job_run_mark WHERE run_id = %1").arg(QuoteSqlText(run)));
+    RestoreErrorRecord(before);
+    return status;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What a job's run last committed, kept in the database by the run itself: a job that logs each record
+// before its commit (JobLog) cannot tell from its log alone whether a kill came before or after the
+// commit of the last record it names, and the record itself may be changed since by anyone (a batch
+// tool, a cataloguer's save) or stand under a number another save took meanwhile. So the run writes its
+// mark, inside each record's own transaction: committed with the record, rolled back with it.
+//
+// One row per run (table job_run_mark), keyed by the run's number (JobLog::runId) and holding the key
+// the run gave its last committed record; only the jobs that keep a log read or write it. The row goes
+// when the run ends cleanly, or when a later run has taken over the run's log whole (JobLog::TakenUp):
+// a row left by a kill between is never read again and is harmless.
+
+// Within the caller's open transaction (or batch): the run's last committed record is the one keyed
+// key. 0, or -1 with the error record filled (the caller rolls back).
+short WriteRunMark(const QString& run, const QString& key);
+
+// The key of the last record the run committed; "" when it committed none. Nothing when the database
+// could not be read (the error record says why).
+std::optional<QString> LastRunMark(const QString& run);
+
+// The run's mark goes, in a transaction of its own (none for a run without a number, ""). 0, or -1 when
+// it could not: the row stays, never read again. The error record is left as it was either way: the
+// caller has ended its run, and reports what it did.
+short RemoveRunMark(const QString& run);

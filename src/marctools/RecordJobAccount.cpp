@@ -1,0 +1,220 @@
+#include "marctools/RecordJobAccount.h"
+
+#include "core/MessagePrompt.h"
+#include "core/SysEnvironment.h"
+#include "platform/files/SharedFileLock.h"
+#include "platform/text/Gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The heads of the log's lines. "处理" is on the disk before the record's commit; "已处理" and "没有改动"
+// come after its commit or its rollback; "上次…" are what a run took over from earlier runs.
+const QString kChangeHead = QStringLiteral("改动：");
+const QString kWorkingHead = QStringLiteral("处理 记录号");
+const QString kDoneHead = QStringLiteral("已处理 记录号");
+const QString kRolledBackHead = QStringLiteral("没有改动 记录号");
+const QString kEarlierDoneHead = QStringLiteral("上次已处理 记录号");
+const QString kEarlierUnsettledHead = QStringLiteral("上次未定 记录号");
+const QString kGoneOnHead = QStringLiteral("接着上次：");
+const QString kRedoneHead = QStringLiteral("不接着上次，全部重新处理：");
+
+// The record number after head at the start of line; "" when the line does not begin with head.
+QString numberAfter(const QByteArray& line, const QString& head)
+{
+    const QByteArray h = gbk::encode(head);
+    if (!line.startsWith(h))
+        return QString();
+    qsizetype end = h.size();
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+        ++end;
+    return QString::fromLatin1(line.mid(h.size(), end - h.size()));
+}
+
+QString nativeList(const QStringList& paths)
+{
+    QStringList n;
+    for (const QString& p : paths)
+        n << QDir::toNativeSeparators(p);
+    return n.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change)
+{
+    EarlierRecordJob job;
+    if (change)
+        change->clear();
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast(); // what follows the last line break: empty, or a line a kill cut short
+    const QByteArray changeHead = gbk::encode(kChangeHead);
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith(changeHead)) {
+            if (change && change->isEmpty())
+                *change = line.mid(changeHead.size());
+            continue;
+        }
+        if (const QString n = numberAfter(line, kWorkingHead); !n.isEmpty()) {
+            job.unsettled.insert(n);
+            job.done.remove(n);
+        } else if (const QString n = numberAfter(line, kDoneHead); !n.isEmpty()) {
+            job.unsettled.remove(n);
+            job.done.insert(n);
+        } else if (const QString n = numberAfter(line, kRolledBackHead); !n.isEmpty()) {
+            job.unsettled.remove(n);
+            job.done.remove(n);
+        } else if (const QString n = numberAfter(line, kEarlierDoneHead); !n.isEmpty()) {
+            job.done.insert(n);
+        } else if (const QString n = numberAfter(line, kEarlierUnsettledHead); !n.isEmpty()) {
+            job.unsettled.insert(n);
+        }
+    }
+    return job;
+}
+
+RecordJobAccount::RecordJobAccount(QString logStem, QString job, QString change)
+    : m_stem(std::move(logStem))
+    , m_job(std::move(job))
+    , m_change(std::move(change))
+{
+}
+
+QString RecordJobAccount::FolderPath()
+{
+    const QString tmp = gPaths.value(PathIndex::Tmp);
+    return tmp.isEmpty() ? QDir::tempPath() + u'/' : tmp;
+}
+
+QString RecordJobAccount::path() const
+{
+    return FolderPath() + m_stem + QStringLiteral(".txt");
+}
+
+EarlierRecordJob RecordJobAccount::readEarlier() const
+{
+    EarlierRecordJob earlier;
+    const QByteArray change = JobLog::LineBytes(m_change);
+    const QStringList names { m_stem + QStringLiteral(".txt"), m_stem + QStringLiteral(".unfinished-*.txt") };
+    for (const QString& log : JobLog::Unfinished(FolderPath(), names)) {
+        // A log another program holds open is its run, going on.
+        const SharedFileLock lock(log, 0);
+        const QFileInfo info(log);
+        QFile file(log);
+        if (!lock.held() || info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray logged;
+        const EarlierRecordJob one = ParseRecordJobLog(file.readAll(), &logged);
+        if (logged != change)
+            continue; // another change: what that run did is no account of this one
+        earlier.logs << log;
+        earlier.done.unite(one.done);
+        earlier.unsettled.unite(one.unsettled);
+    }
+    earlier.unsettled.subtract(earlier.done);
+    return earlier;
+}
+
+short RecordJobAccount::ask(const EarlierRecordJob& earlier) const
+{
+    if (!earlier.any())
+        return PromptAnswer::Yes;
+    QString text = QStringLiteral("上次%1没有做完（它的日志保留在 %2）：已处理%3条记录")
+                       .arg(m_job, nativeList(earlier.logs))
+                       .arg(earlier.done.size());
+    if (!earlier.unsettled.isEmpty())
+        text += QStringLiteral("，另有%1条在中断时正在处理（本次查看记录是否已改动）").arg(earlier.unsettled.size());
+    text += QStringLiteral("。\r\r是：跳过上次已处理的记录，接着处理其余的；\r"
+                           "否：全部重新处理（上次已处理的记录会再改动一次）；\r"
+                           "取消：不处理。");
+    return MsgBox(text, PromptButtons::YesNoCancel, PromptIcon::Question, m_job, PromptAnswer::Yes);
+}
+
+bool RecordJobAccount::write(const QString& line, bool durably)
+{
+    if (!m_fault.isEmpty())
+        return false;
+    const QByteArray bytes = JobLog::LineBytes(line) + "\r\n";
+    if (!(durably ? m_log.writeDurably(bytes) : m_log.write(bytes)))
+        m_fault = QDir::toNativeSeparators(path()) + QStringLiteral("：") + m_log.errorString();
+    return m_fault.isEmpty();
+}
+
+bool RecordJobAccount::open(const EarlierRecordJob& earlier, bool goOn, QString* why)
+{
+    m_fault.clear();
+    const auto fail = [&](const QString& reason) {
+        if (why)
+            *why = reason;
+        m_log.close();
+        return false;
+    };
+    QString reason;
+    if (!m_log.open(path(), &reason))
+        return fail(reason);
+    // The earlier logs as they are named now: the open kept the one under this run's name beside.
+    QStringList logs;
+    for (const QString& log : earlier.logs)
+        logs << (log == path() && !m_log.keptEarlier().isEmpty() ? m_log.keptEarlier() : log);
+    write(m_job, false);
+    write(kChangeHead + m_change, false);
+    if (!logs.isEmpty()) {
+        if (goOn) {
+            write(kGoneOnHead + nativeList(logs), false);
+            for (const QString& recno : earlier.done)
+                write(kEarlierDoneHead + recno, false);
+            for (const QString& recno : earlier.unsettled)
+                write(kEarlierUnsettledHead + recno, false);
+        } else {
+            write(kRedoneHead + nativeList(logs), false);
+        }
+    }
+    // What the earlier runs did is on the disk in this log before their marks go.
+    if (!m_log.sync() && m_fault.isEmpty())
+        m_fault = QDir::toNativeSeparators(path()) + QStringLiteral("：") + m_log.errorString();
+    if (!m_fault.isEmpty())
+        return fail(m_fault);
+    for (const QString& log : logs)
+        if (!JobLog::TakenUp(log))
+            return fail(QStringLiteral("%1 是上次没有做完的运行留下的记录，不能把它标为已接手。")
+                            .arg(QDir::toNativeSeparators(log)));
+    return true;
+}
+
+bool RecordJobAccount::working(const QString& recno)
+{
+    return write(kWorkingHead + recno, true);
+}
+
+void RecordJobAccount::ended(const QString& recno, short status)
+{
+    if (status == 0)
+        write(kDoneHead + recno, false);
+    else if (status > 0)
+        write(kDoneHead + recno + QStringLiteral("（记录中已有这次的改动）"), false);
+    else
+        write(kRolledBackHead + recno + QStringLiteral("（出错，已回滚）"), false);
+}
+
+bool RecordJobAccount::finish()
+{
+    if (!m_fault.isEmpty()) {
+        m_log.close();
+        return false;
+    }
+    if (!m_log.finish()) {
+        m_fault = QDir::toNativeSeparators(path()) + QStringLiteral("：") + m_log.errorString();
+        return false;
+    }
+    return true;
+}
+
+void RecordJobAccount::close()
+{
+    m_log.close();
+}
