@@ -255,7 +255,7 @@ bool CodeCellsStorable(DataGrid& grid, int row, const QStringList& shown, Stored
         if (type == GridCellType::Number) {
             // A number left half-typed in its cell ("-", "12.") is refused, never stored as the old one.
             const QString text = grid.text(row, col);
-            if (!text.isEmpty() && !AcceptsCellText(grid.model()->column(col), text)) {
+            if (!text.isEmpty() && CellTextState(grid.model()->column(col), text) == QValidator::Intermediate) {
                 ShowMessage(QStringLiteral("E%1%2").arg(label, HalfTypedCellWord(grid.model()->column(col), text)));
                 grid.setActiveCell(row, col);
                 return false;

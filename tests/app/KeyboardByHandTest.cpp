@@ -429,8 +429,8 @@ TEST_F(KeyboardByHandWithLists, EscapeInAnOpenListOfAModuleWindowClosesOnlyTheLi
             QWidget* popup = QApplication::activePopupWidget();
             ASSERT_NE(popup, nullptr) << where;
             QWidget* inList = popup->focusWidget() ? popup->focusWidget() : popup;
-            const int reached = list->currentIndex() + 1 < list->count() ? list->currentIndex() + 1 : list->currentIndex() - 1;
-            QTest::keyClick(inList, reached > list->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+            QTest::keyClick(inList, list->currentIndex() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
+            const int reached = list->view()->currentIndex().row();
             QTest::keyClick(inList, Qt::Key_Return);
             QCoreApplication::processEvents();
             EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << where << ": Return closes the list";

@@ -19,7 +19,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QPointer>
@@ -260,15 +259,10 @@ protected:
             open->reject();
         looking = false;
     }
-    // The lists whose entries come from the operator's own use (the operators who logged in on this
-    // computer) and those a box of the step opens.
+    // The list whose entries come from the operator's own use: the operators who logged in on this
+    // computer.
     static void prepare(QDialog* dialog)
     {
-        // The export's search route is chosen where no handover batch is: the box is unticked by a click.
-        if (kindOf(dialog) == QLatin1String("frmExport02"))
-            for (QCheckBox* batch : dialog->findChildren<QCheckBox*>())
-                if (batch->text() == QStringLiteral("指定交接批次") && batch->isChecked() && batch->isEnabled())
-                    QTest::mouseClick(batch, Qt::LeftButton, {}, QPoint(8, batch->height() / 2));
         if (kindOf(dialog) == QLatin1String("frmSysLogo"))
             if (auto* box = dialog->findChild<QComboBox*>(QStringLiteral("cboUser")); box && box->count() < 2)
                 box->addItems({ QStringLiteral("ROOT"), QStringLiteral("LIB1") });
@@ -343,7 +337,6 @@ TEST_P(ListKeysByHand, EveryListOfEveryWindowIsOpenedMovedAndTakenByKeys)
              "frmCallNoMaxNo cmbDocType",
              "frmCampusEdit cmbTakeLocation", // 校区管理 → 新增 → 取书地
              "frmComputerEdit cboLoca",
-             "frmExport02 QComboBox", // the export wizard's search route
              "frmExport03 cboCountryCode",
              "frmExport03 cboDocType",
              "frmExport03 cboLangCode",

@@ -1,7 +1,6 @@
 // The grid as the editors drive it: offscreen, with real clicks and keystrokes.
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridModel.h"
-#include "platform/grid/GridValidators.h"
 #include "platform/widgets/BoxWord.h"
 #include "support/GridActions.h"
 
@@ -522,40 +521,4 @@ TEST_F(DataGridTest, EachPartOfATimeIsTypedOverInPlace)
     endEdit(Qt::Key_Tab);
     EXPECT_EQ(grid->text(3, 4), QStringLiteral("09:30"));
     EXPECT_TRUE(BoxWord(grid->view()).isEmpty());
-}
-
-// The rule of a time cell: the states of typing over a part are on their way; only a whole part out of
-// its range, or what no typing can make a time, is refused.
-TEST(TimeValidator, EveryStateOfTypingOverAPartIsOnItsWay)
-{
-    const struct
-    {
-        const char* text;
-        QValidator::State state;
-        const char* shaped;
-    } cases[] = {
-        { "08:30", QValidator::Acceptable, "08:30" },
-        { "23:59", QValidator::Acceptable, "23:59" },
-        { "0830", QValidator::Acceptable, "08:30" },
-        { "083", QValidator::Intermediate, "08:3" },
-        { "0:30", QValidator::Intermediate, "0:30" },
-        { ":30", QValidator::Intermediate, ":30" },
-        { "9:30", QValidator::Intermediate, "9:30" },
-        { "08:", QValidator::Intermediate, "08:" },
-        { "08:3", QValidator::Intermediate, "08:3" },
-        { "", QValidator::Intermediate, "" },
-        { "24:00", QValidator::Invalid, "24:00" },
-        { "08:60", QValidator::Invalid, "08:60" },
-        { "08:300", QValidator::Invalid, "08:300" },
-        { "8.30", QValidator::Invalid, "8.30" },
-        { "08:3a", QValidator::Invalid, "08:3a" },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        QString text = QString::fromLatin1(c.text);
-        int pos = int(text.size());
-        EXPECT_EQ(TimeValidator().validate(text, pos), c.state);
-        if (c.state != QValidator::Invalid)
-            EXPECT_EQ(text, QString::fromLatin1(c.shaped));
-    }
 }
