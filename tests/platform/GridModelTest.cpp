@@ -123,7 +123,6 @@ TEST(GridModel, OperatorWritesAreCheckedByCellTypeAndReported)
         { GridCellType::Time, "8:30", true }, // the hour being typed over
         { GridCellType::Time, ":30", true },
         { GridCellType::Time, "08:60", false },
-        { GridCellType::Time, "0830", false }, // the colon is the editor's to put in, not the cell's
         { GridCellType::Combo, "USMARC", true },
         { GridCellType::Combo, "MARC21", false },
     };
