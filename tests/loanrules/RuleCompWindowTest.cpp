@@ -353,10 +353,13 @@ TEST_P(RuleCompWindowTest, KeysChangeTheDialogsTabAndEnterMovesAPickersEntry)
         const QStringList unused = EntryNames(types->lstNoUse);
         ASSERT_GE(unused.size(), 2);
         types->lstNoUse->setFocus();
-        QTest::keyClick(types->lstNoUse, Qt::Key_Down);
-        QTest::keyClick(types->lstNoUse, Qt::Key_Down);
+        QTest::keyClick(types->lstNoUse, Qt::Key_End);
+        QTest::keyClick(types->lstNoUse, Qt::Key_Up);
+        ASSERT_NE(types->lstNoUse->currentItem(), nullptr);
+        const QString reached = types->lstNoUse->currentItem()->text();
+        EXPECT_EQ(reached, unused[unused.size() - 2]);
         QTest::keyClick(types->lstNoUse, Qt::Key_Return);
-        EXPECT_EQ(EntryNames(types->lstUse), QStringList { unused[1] });
+        EXPECT_EQ(EntryNames(types->lstUse), QStringList { reached });
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
         EXPECT_TRUE(dialog.isVisible());
         QTest::keyClick(types->lstUse, Qt::Key_Home);
