@@ -8,6 +8,7 @@
 #include "loanrules/frmRule.h"
 #include "loanrules/frmRuleEditNew.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/widgets/TabKeys.h"
 #include "platform/widgets/TwoListPicker.h"
 
 #include <QHBoxLayout>
@@ -77,6 +78,7 @@ void frmRuleNew::createControls()
 {
     sstRule = new QTabWidget;
     sstRule->setObjectName(QStringLiteral("sstRule"));
+    ChangeTabsByKeysFromPages(*sstRule);
     spdRuleNew = new DataGrid;
     spdRuleNew->setObjectName(QStringLiteral("spdRuleNew"));
     spdRuleNew->setMode(GridMode::SingleRow);
