@@ -185,7 +185,7 @@ protected:
     // click on the row with the focus frame open nothing, ask nothing and delete nothing.
     void expectNothingTaken(const HighlightedList& list, DataGrid& grid)
     {
-        ASSERT_EQ(grid.highlightedRow(), 0);
+        ASSERT_EQ(grid.selectedRows(), QList<int>()) << "no row is highlighted";
         for (const QString& key : list.rowCommands)
             EXPECT_FALSE(enabled(key)) << key.toStdString();
         const qsizetype boxes = program->messages.shown().size();
@@ -200,7 +200,7 @@ protected:
             QTest::mouseDClick(
                 grid.view()->viewport(), Qt::LeftButton, Qt::ControlModifier, GridCellCenter(grid, focusRow, list.col));
             settle();
-            EXPECT_EQ(grid.highlightedRow(), 0);
+            EXPECT_EQ(grid.selectedRows(), QList<int>());
         }
         EXPECT_EQ(dialogs, QStringList());
         EXPECT_EQ(program->messages.shown().size(), boxes);
@@ -245,7 +245,7 @@ TEST_P(ListHighlightByHand, EveryListTakesTheHighlightedRowAndNothingWhileNoneIs
         settle();
         EXPECT_EQ(dialogs.size(), 1) << dialogs.join(u',').toStdString();
         dialogs.clear();
-        ASSERT_EQ(grid->highlightedRow(), listRowOf(*grid, list.col, r1));
+        ASSERT_EQ(grid->selectedRows(), QList<int> { listRowOf(*grid, list.col, r1) });
         pressKeyOf(*grid, QStringLiteral("Delete"));
         EXPECT_EQ(program->messages.arguments().value(0), QStringLiteral("QCM003"));
         EXPECT_EQ(stored(list, list.r1), 0) << program->messages.arguments().join(u',').toStdString();

@@ -353,7 +353,7 @@ TEST_F(BookNumberMaximaTest, WithNoRowHighlightedTheListTakesNothing)
     EXPECT_TRUE(window.cmdModify->isEnabled());
     QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, Qt::ControlModifier, GridCellCenter(grid, 2, 3));
     EXPECT_EQ(grid.activeRow(), 2);
-    EXPECT_EQ(grid.highlightedRow(), 0);
+    EXPECT_EQ(grid.selectedRows(), QList<int>());
     EXPECT_FALSE(window.cmdModify->isEnabled());
     EXPECT_FALSE(window.cmdDel->isEnabled());
     QTest::keyClick(grid.view(), Qt::Key_Return);
@@ -363,7 +363,7 @@ TEST_F(BookNumberMaximaTest, WithNoRowHighlightedTheListTakesNothing)
     // A double-click event on the row whose highlight the Ctrl+click just took off.
     QTest::mouseDClick(grid.view()->viewport(), Qt::LeftButton, Qt::ControlModifier, GridCellCenter(grid, 2, 3));
     settle();
-    EXPECT_EQ(grid.highlightedRow(), 0);
+    EXPECT_EQ(grid.selectedRows(), QList<int>());
     EXPECT_EQ(opened, QStringList());
     EXPECT_EQ(messages.count(), 0);
     EXPECT_EQ(maxima().size(), 6);

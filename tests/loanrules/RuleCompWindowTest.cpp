@@ -229,7 +229,7 @@ TEST_P(RuleCompWindowTest, RowsAreInsertedDeletedAndMovedWithTheirNumbers)
             QHeaderView* captions = window->spdRule->view()->horizontalHeader();
             QTest::mouseClick(captions->viewport(), Qt::LeftButton, {},
                 QPoint(captions->sectionViewportPosition(1) + captions->sectionSize(1) / 2, captions->height() / 2));
-            EXPECT_EQ(window->spdRule->highlightedRow(), 4);
+            EXPECT_EQ(window->spdRule->selectedRows(), QList<int> { 4 });
             EXPECT_EQ(window->intCurPosi, 4);
             // Deleting a middle row renumbers the rows below it.
             ClickGridCell(*window->spdRule, 2, 2);
