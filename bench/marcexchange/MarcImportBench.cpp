@@ -99,6 +99,9 @@ void ImportBesideTheSavePhase(benchmark::State& state)
             }
             ratios.push_back(import / save);
             cpuRatios.push_back(LastPhaseCpuSeconds() / saveCpu);
+            // How much more often a record of the import waits (for the disk, the server) than one saved.
+            state.counters["import_minus_save_waits_per_record"]
+                = state.counters["import_wizard_waits_per_record"] - state.counters["save_waits_per_record"];
             const long long rows = holdingsRows();
             state.counters["holdings_rows"] = double(rows);
             state.counters["holdings_rows_per_s"] = import > 0 ? rows / import : 0;

@@ -83,6 +83,9 @@ void ImportBesideTheSavePhase(benchmark::State& state)
         }
         state.counters["import_vs_save"] = import / save;
         state.counters["import_vs_save_cpu"] = LastPhaseCpuSeconds() / saveCpu;
+        // How much more often a record of the import waits (for the disk, the server) than one saved.
+        state.counters["import_minus_save_waits_per_record"]
+            = state.counters["import_tool_waits_per_record"] - state.counters["save_waits_per_record"];
     }
     state.counters["records"] = count;
     SetMessagePrompter(previous);

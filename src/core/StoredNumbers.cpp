@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -259,7 +260,9 @@ QString RoundPlainNumber(const QString& number, int decimals)
     while (whole.size() > 1 && whole.startsWith(u'0'))
         whole.remove(0, 1);
     const QString rounded = decimals > 0 ? whole + u'.' + kept.right(decimals) : whole;
-    const bool zero = !rounded.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    // No pattern here: a price is rounded for every copy an import reads, and compiling one each time
+    // cost the import a tenth of its time.
+    const bool zero = std::none_of(rounded.begin(), rounded.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     return parts.negative && !zero ? u'-' + rounded : rounded;
 }
 

@@ -5,7 +5,10 @@
 #include "infocentre/InetTransfer.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/SharedFileLock.h"
+#include "platform/files/WholeFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -207,17 +210,20 @@ void cHttpDownload::onInetState(int state)
 cHttpDownload::BodyStep cHttpDownload::openTargetFile()
 {
     const int run = m_run;
-    // The file is written from its first byte: an older, longer file leaves no tail behind.
-    m_file.setFileName(current()->targetFile);
-    m_fileLock = std::make_unique<SharedFileLock>(m_file.fileName());
+    // The page is written beside its name and put in place whole at its end (WholeFileWriter): a program
+    // killed while the page comes in leaves the page as it was, never a page cut short under its name.
+    m_targetFile = current()->targetFile;
+    m_fileLock = std::make_unique<SharedFileLock>(m_targetFile);
     if (!m_fileLock->held()) {
         m_fileLock.reset();
         return BodyStep::Failed;
     }
-    // Never through a link someone planted at the download's name: OpenOwnFile refuses it.
+    // Never through a link someone planted at the download's name: the writer refuses it.
     QString why;
-    if (!OpenOwnFile(m_file, QIODevice::WriteOnly | QIODevice::Truncate, &why, false)) {
-        LIB_WriteLogFile(kLogCaption, why);
+    if (!m_file.open(m_targetFile, &why, WholeFileAccess::Usual, WholeFileLinks::Refuse)) {
+        LIB_WriteLogFile(kLogCaption, why == PlantedLinkRefusal(m_targetFile)
+                ? why
+                : QDir::toNativeSeparators(m_targetFile) + QStringLiteral("：") + why);
         m_fileLock.reset();
         return BodyStep::Failed;
     }
@@ -241,7 +247,7 @@ cHttpDownload::BodyStep cHttpDownload::writeArrivedBody(bool complete)
             if (opened != BodyStep::Written)
                 return opened;
         }
-        if (m_file.write(chunk) != chunk.size())
+        if (!m_file.write(chunk))
             return BodyStep::Failed;
         m_written += chunk.size();
         raise(ChunkWritten, m_contentLength, m_written);
@@ -269,7 +275,8 @@ void cHttpDownload::readCompletedResponse()
             return;
     }
     m_receiving = false;
-    if (step == BodyStep::Written && m_fileOpened && !m_file.flush())
+    // The page is on the disk and in place before its end is told.
+    if (step == BodyStep::Written && m_fileOpened && !m_file.commit())
         step = BodyStep::Failed;
     if (step == BodyStep::Failed) {
         failItem(ItemFailed);
@@ -302,8 +309,7 @@ void cHttpDownload::failItem(int state)
 
 void cHttpDownload::closeFile()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    m_file.discard();
     m_fileOpened = false;
     m_fileLock.reset();
 }
@@ -411,16 +417,18 @@ void cHttpDownload::AsyncHttpDownload(int n)
     } else if (m_inet->LastStop() == cInetTransfer::Stop::TooLarge) {
         state = TooLarge;
     } else if (reply.contains("<items>")) {
+        // Written whole: a kill leaves the earlier reply or this one, never one cut short.
         const SharedFileLock lock(item.targetFile);
-        QFile file(item.targetFile);
         QString why;
-        const bool opened = lock.held() && OpenOwnFile(file, QIODevice::WriteOnly | QIODevice::Truncate, &why, false);
-        const bool written = opened && file.write(reply) == reply.size() && file.flush();
-        file.close();
-        if (lock.held() && !opened && !why.isEmpty())
-            LIB_WriteLogFile(kLogCaption, why);
-        if (opened && !written)
-            QFile::remove(item.targetFile);
+        const bool written = lock.held() && WriteWholeFile(item.targetFile, reply, &why);
+        if (lock.held() && !written) {
+            if (!why.isEmpty())
+                LIB_WriteLogFile(kLogCaption, why == PlantedLinkRefusal(item.targetFile)
+                        ? why
+                        : QDir::toNativeSeparators(item.targetFile) + QStringLiteral("：") + why);
+            if (!QFileInfo(item.targetFile).isSymLink())
+                QFile::remove(item.targetFile);
+        }
         state = written ? ItemEnded : ItemFailed;
     }
     logLimit(item, state);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/WholeFiles.h"
+
 #include <QFile>
 #include <QList>
 #include <QObject>
@@ -141,7 +143,8 @@ private:
     qint64 m_sizeLimit;
     int m_tickMs = kTickMs;
     bool m_asyncTimedOut = false;
-    QFile m_file;
+    WholeFileWriter m_file; // the page being written, beside its name until it is whole
+    QString m_targetFile;
     // The target file's lock, held while it is written: the manager of another workstation working in
     // the same program folder may fetch the same page into the same file.
     std::unique_ptr<SharedFileLock> m_fileLock;

@@ -128,14 +128,15 @@ const QString kNotConverted = QStringLiteral(" 没有转换（提交失败或运
 
 // The success log of a run that did not end, kept beside: its last number was logged before its commit,
 // so a kill between left it logged and the copy unconverted. The line is then said not converted, in
-// the kept log, as a line of its own. 0, or -1 when the check could not be made (the error record says
-// why).
+// the kept log, as a line of its own, on the disk before the log's mark goes. 0, or -1 when the check
+// could not be made (the error record says why).
 short settleKeptSuccessLog(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QByteArray text = file.readAll();
+    const QList<QByteArray> lines = text.split('\n');
     file.close();
     QString last;
     // The last whole line (one a kill cut short has no line end and names no converted copy).
@@ -147,10 +148,13 @@ short settleKeptSuccessLog(const QString& path)
     const short taken = keyTaken(QStringLiteral("indi_acct"), QStringLiteral("prop_no"), last);
     if (taken != 0)
         return taken < 0 ? -1 : 0;
-    QFile append(path);
+    // A line a kill cut short is ended first, so that the settling line stands on a line of its own.
+    const QByteArray lineStart = text.isEmpty() || text.endsWith('\n') ? QByteArray() : QByteArray("\r\n");
     QString why;
-    if (OpenOwnFile(append, QIODevice::Append, &why))
-        append.write(JobLog::LineBytes(last + kNotConverted) + "\r\n");
+    if (!JobLog::AppendToUnfinished(path, lineStart + JobLog::LineBytes(last + kNotConverted) + "\r\n", &why)) {
+        RaiseMarcError(kJobName, why);
+        return -1;
+    }
     return 0;
 }
 
@@ -594,16 +598,24 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
     LineFile success(QDir(folder).filePath(QStringLiteral("success.txt")));
     LineFile failure(QDir(folder).filePath(QStringLiteral("fail.txt")));
     const bool opened = success.open() && failure.open();
-    if (opened && !success.keptEarlier().isEmpty() && settleKeptSuccessLog(success.keptEarlier()) < 0) {
-        ShowDbError();
-        outcome.status = -1;
-        return outcome;
-    }
+    // Every success log a killed run left marked is settled, not only the one this run has just kept: a
+    // run killed after it moved the earlier log aside, and before it settled it, left that log marked
+    // with its last line unsettled, and no later run would keep it again. A run converts nothing before
+    // this, so no copy was converted since such a log was left.
+    const QStringList keptSuccess
+        = opened ? JobLog::Unfinished(folder, { QStringLiteral("success.unfinished-*.txt") }) : QStringList();
+    for (const QString& kept : keptSuccess)
+        if (settleKeptSuccessLog(kept) < 0) {
+            ShowDbError();
+            outcome.status = -1;
+            return outcome;
+        }
     // The kept logs are settled: nothing of them is left for a later run to take over (the job walks the
     // copies still to convert in the database itself).
-    for (const LineFile* log : { &success, &failure })
-        if (opened && !log->keptEarlier().isEmpty())
-            JobLog::TakenUp(log->keptEarlier());
+    const QStringList keptFailures
+        = opened ? JobLog::Unfinished(folder, { QStringLiteral("fail.unfinished-*.txt") }) : QStringList();
+    for (const QString& kept : keptSuccess + keptFailures)
+        JobLog::TakenUp(kept);
     if (!opened) {
         // Without its two logs the job would convert copies nobody could trace afterwards.
         const QString refusal = success.refusal().isEmpty() ? failure.refusal() : success.refusal();

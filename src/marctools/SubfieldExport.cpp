@@ -4,9 +4,12 @@
 #include "core/SysParams.h"
 #include "marc/FieldCursor.h"
 #include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -76,26 +79,37 @@ FileDialogRequest SubfieldExportRequest(const QString& title, const QString& pre
 
 bool SubfieldExportFile::open(const QString& path, QString* why, bool ownName)
 {
-    m_file.setFileName(path);
+    m_whole.discard();
+    m_device.close();
+    m_device.setFileName(path);
     m_path = path;
     m_gathered.clear();
-    m_wroteFirst = false;
-    m_pendingRecords = m_lostRecords = 0;
+    m_wroteFirst = m_failed = false;
+    m_endedRecords = m_pendingRecords = m_lostRecords = 0;
     m_recordGathered = false;
     if (!DatabaseFileAmong({ path }).isEmpty()) {
         if (why)
             *why = DatabaseFileReason(path);
         return false;
     }
-    // Unbuffered: the lines are gathered here, and a write that fails is seen when it is made.
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
-    if (ownName) {
-        return OpenOwnFile(m_file, mode, why);
+    struct stat info
+    {
+    };
+    const bool device = !ownName && ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)
+        && !S_ISDIR(info.st_mode);
+    if (device) {
+        // Unbuffered: the lines are gathered here, and a write that fails is seen when it is made.
+        if (OpenOwnerOnly(m_device, QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return true;
+        if (why)
+            *why = path + QStringLiteral("：") + m_device.errorString();
+        return false;
     }
-    if (OpenOwnerOnly(m_file, mode))
+    QString reason;
+    if (m_whole.open(path, &reason, WholeFileAccess::OwnerOnly, ownName ? WholeFileLinks::Refuse : WholeFileLinks::Follow))
         return true;
     if (why)
-        *why = path + QStringLiteral("：") + m_file.errorString();
+        *why = reason == PlantedLinkRefusal(path) ? reason : path + QStringLiteral("：") + reason;
     return false;
 }
 
@@ -119,17 +133,36 @@ bool SubfieldExportFile::writeBytesLine(QByteArrayView bytes, QString* why)
     return appendLine(bytes, why);
 }
 
+bool SubfieldExportFile::put(QByteArrayView bytes, QString* why)
+{
+    if (m_device.isOpen()) {
+        const bool ok = m_device.write(bytes.data(), bytes.size()) == bytes.size()
+            && m_device.error() == QFileDevice::NoError;
+        if (!ok && why)
+            *why = writeFault(m_device, m_path);
+        return ok;
+    }
+    QString reason;
+    if (m_whole.write(bytes, &reason))
+        return true;
+    if (why)
+        *why = m_path + QStringLiteral("：") + reason;
+    return false;
+}
+
 bool SubfieldExportFile::writeGathered(QString* why)
 {
-    const bool ok = m_file.write(m_gathered) == m_gathered.size() && m_file.error() == QFileDevice::NoError;
+    const bool ok = !m_failed && put(m_gathered, why);
     // Lines that could not be written are not offered again (by close after a failure).
     m_gathered.clear();
-    if (!ok)
-        m_lostRecords += m_pendingRecords;
+    if (!ok && !m_failed) {
+        m_failed = true;
+        // A device keeps what it took; the file beside the chosen one is dropped at close whole, with
+        // every record given to it.
+        m_lostRecords += m_device.isOpen() ? m_pendingRecords : m_endedRecords;
+    }
     m_pendingRecords = 0;
     m_recordGathered = false;
-    if (!ok && why)
-        *why = writeFault(m_file, m_path);
     return ok;
 }
 
@@ -148,8 +181,13 @@ bool SubfieldExportFile::appendLine(QByteArrayView bytes, QString* why)
 
 void SubfieldExportFile::endRecord()
 {
-    if (m_recordGathered)
-        ++m_pendingRecords;
+    if (m_recordGathered) {
+        ++m_endedRecords;
+        if (m_failed)
+            ++m_lostRecords;
+        else
+            ++m_pendingRecords;
+    }
     m_recordGathered = false;
 }
 
@@ -157,11 +195,25 @@ bool SubfieldExportFile::close(QString* why)
 {
     QString failure;
     bool ok = m_gathered.isEmpty() || writeGathered(&failure);
-    ok = ok && m_file.error() == QFileDevice::NoError && m_file.flush();
-    if (failure.isEmpty())
-        failure = writeFault(m_file, m_path);
+    ok = ok && !m_failed;
+    if (m_device.isOpen()) {
+        ok = ok && m_device.error() == QFileDevice::NoError && m_device.flush();
+        if (failure.isEmpty())
+            failure = writeFault(m_device, m_path);
+        m_device.close();
+    } else if (m_whole.isOpen()) {
+        QString reason;
+        if (ok && !m_whole.commit(&reason)) {
+            ok = false;
+            failure = m_path + QStringLiteral("：") + reason;
+            // Not in place: none of the run's records is in the file.
+            m_lostRecords = m_endedRecords;
+        }
+        m_whole.discard();
+        if (failure.isEmpty())
+            failure = m_path + QStringLiteral("：") + QStringLiteral("只写入了一部分，磁盘已满或文件已到最大");
+    }
     m_pendingRecords = 0;
-    m_file.close();
     if (!ok && why)
         *why = failure;
     return ok;
@@ -169,10 +221,14 @@ bool SubfieldExportFile::close(QString* why)
 
 bool SubfieldExportFile::closeAndRemoveIfEmpty(QString* why)
 {
-    const bool ok = close(why);
-    // A plain file only: a device the output was sent to (a printer's, a null device) is never removed.
-    const QFileInfo written(m_path);
-    if (written.isFile() && !written.isSymLink() && written.size() == 0)
-        QFile::remove(m_path);
-    return ok;
+    if (m_wroteFirst || !m_whole.isOpen())
+        return close(why);
+    // Nothing was written: the run's file is dropped, and a file an earlier run left at the name goes
+    // too, as the run would have replaced it with nothing. A plain file only: a link of the operator's
+    // and what it leads to stay.
+    m_whole.discard();
+    const QFileInfo earlier(m_path);
+    if (earlier.isFile() && !earlier.isSymLink() && QFile::remove(m_path))
+        SyncFolder(earlier.absolutePath());
+    return true;
 }

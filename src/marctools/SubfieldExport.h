@@ -2,6 +2,7 @@
 
 #include "core/FileDialogs.h"
 #include "marc/MarcRecord.h"
+#include "platform/files/WholeFiles.h"
 
 #include <QFile>
 #include <QString>
@@ -28,22 +29,28 @@ QString SubfieldRecordLine(const QString& first, const MarcRecord& record, const
 // The save box of a tool: its caption as title, the TMP folder, text files, the previous run's file.
 FileDialogRequest SubfieldExportRequest(const QString& title, const QString& previousFile);
 
-// The output file, created or emptied when opened: text lines in GBK, each ended by CR LF (the subfield
-// export and the export wizard's files). A CR or LF inside a text line is written as a blank, so a value
+// The output file: text lines in GBK, each ended by CR LF (the subfield export, the export wizard's files
+// and the MARC file tools' outputs). A CR or LF inside a text line is written as a blank, so a value
 // never splits its line; a record's ISO 2709 bytes are written as stored, a line break in a value
 // included: a reader takes a record by its leader's length and its 0x1D, never by the line. The first
-// line goes to the file at once, so that a file that takes nothing is found at the first line; later
+// line goes to the disk at once, so that a file that takes nothing is found at the first line; later
 // lines are gathered and written kBufferBytes at a time, and a failure is found at the line whose
-// write failed or at close. A job that counts its records marks the end of each (endRecord): a record
-// whose lines were gathered and lost with a write that failed is counted in lostRecords.
+// write failed or at close. A job that counts its records marks the end of each (endRecord).
+//
+// The lines go to a file beside the chosen one (WholeFileWriter), which close puts in its place, synced,
+// before the job says it has ended: until then a file of that name (an earlier export) stays as it was,
+// and a job killed midway leaves it whole, never a file cut short at a line's end that reads as a
+// finished export. A write that fails drops the run's file and keeps the earlier one: every record given
+// to it is then counted in lostRecords. A device chosen as the output (a printer's, a null device) is
+// written straight, as it cannot be replaced.
 class SubfieldExportFile
 {
 public:
     static constexpr qsizetype kBufferBytes = 256 * 1024;
 
-    // False, with why, when the file cannot be opened for writing or is one of the database's files
+    // False, with why, when the file cannot be made for writing or is one of the database's files
     // (which it leaves untouched).
-    // A file of the program's own naming (ownName: a location's file under TMP) is opened only as a plain
+    // A file of the program's own naming (ownName: a location's file under TMP) is made only as a plain
     // file, never through a link planted at its name; a file the operator chose may be a link of theirs.
     bool open(const QString& path, QString* why, bool ownName = false);
     // False, with why when given, once a write has failed (a full disk, a file gone).
@@ -54,22 +61,27 @@ public:
     void endRecord();
     // Records whose lines were given and then lost with a write that failed.
     int lostRecords() const { return m_lostRecords; }
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_whole.isOpen() || m_device.isOpen(); }
     const QString& fileName() const { return m_path; }
-    // False, with why, when something could not be written.
+    // Writes what is gathered and puts the file in place, on the disk when it returns. False, with why,
+    // when something could not be written: the file of that name is then as it was before the run.
     bool close(QString* why);
-    // Closes the file and removes it when it holds nothing (a run that wrote no line), so that no empty
-    // output is left behind to pass for one. False, with why, as close.
+    // The same, but a run that wrote no line leaves no file at the name, so that no empty output, nor an
+    // earlier run's, passes for this one. False, with why, as close.
     bool closeAndRemoveIfEmpty(QString* why);
 
 private:
     bool appendLine(QByteArrayView bytes, QString* why);
     bool writeGathered(QString* why);
+    bool put(QByteArrayView bytes, QString* why);
 
-    QFile m_file;
+    WholeFileWriter m_whole;
+    QFile m_device;
     QString m_path;
     QByteArray m_gathered;
     bool m_wroteFirst = false;
+    bool m_failed = false;
+    int m_endedRecords = 0; // every record ended so far
     int m_pendingRecords = 0; // ended records whose lines are gathered, not yet written
     bool m_recordGathered = false; // the record being given has lines gathered, not yet written
     int m_lostRecords = 0;

@@ -8,6 +8,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -420,6 +421,8 @@ TEST_F(HttpDownloadTest, AnEmptyQueueStartsNothingAndStopOnAnIdleQueueChangesNot
     EXPECT_EQ(queue.CompletedCount(), 0);
 }
 
+// A stop in the middle of a page leaves no page cut short under its name (the earlier page stays as it
+// was; here there was none), and nothing of it beside.
 TEST_F(HttpDownloadTest, StopClosesTheTargetFileAndEndsTheRunWithoutEvents)
 {
     server.setBody("/big", QByteArray(5000, 'z'));
@@ -439,7 +442,8 @@ TEST_F(HttpDownloadTest, StopClosesTheTargetFileAndEndsTheRunWithoutEvents)
     EXPECT_FALSE(queue.StillExecuting());
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events.back().state, 3);
-    EXPECT_EQ(written("big"), QByteArray(1024, 'z'));
+    EXPECT_EQ(written("big"), QByteArray("<none>"));
+    EXPECT_EQ(QDir(dir.path()).entryList({ QStringLiteral("big*") }, QDir::Files | QDir::Hidden), QStringList {});
 }
 
 TEST_F(HttpDownloadTest, AnAddressOtherThanHttpIsNeverFetched)

@@ -10,8 +10,10 @@
 #include "core/SysParams.h"
 #include "maintenance/frmSomeTool.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/files/JobLogs.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/SharedFileLock.h"
+#include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
 #include "support/DiskRoom.h"
@@ -579,6 +581,92 @@ TEST_P(RepairJobsTest, AKilledJobsLogIsKeptBesideAndNamesEveryCopyItConverted)
     QStringList both = keptConverted + lines(QDir(tmp).filePath("success.txt"));
     both.sort();
     EXPECT_EQ(both, all) << "between them the two logs name every copy once";
+}
+
+// The property-number job in a program of its own, stopped the moment it has moved the success log of an
+// earlier run aside (kept beside, still marked), until the test kills it there.
+OSTREL_CHILD_JOB(RepairStoppedAtTheLogsMove)
+{
+    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
+        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+        return 1;
+    }
+    WatchWholeFileSteps([](const WholeFileStep& step) {
+        // The log itself, renamed aside (its mark is written beside it first, as a file of its own).
+        const QString name = QFileInfo(step.path).fileName();
+        if (step.kind != WholeFileStep::Rename || !name.startsWith("success.unfinished-") || !name.endsWith(".txt"))
+            return;
+        ChildJobSays(QStringLiteral("moved"));
+        for (;;)
+            QThread::msleep(1000);
+    });
+    ScriptedMessages messages;
+    messages.answerUnscriptedWith(
+        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    frmSomeTool tool;
+    tool.cboSelect->setCurrentIndex(4);
+    tool.cmdStart_Click();
+    return 0;
+}
+
+// A run killed between a copy's line and its commit left its success log with that line last; the next
+// run was killed just after it moved that log aside. The run after them settles the kept log all the
+// same (its last copy said not converted, the log no longer marked), and converts every copy, each named
+// once by the logs. The kept log stayed marked for good, its last line unsettled, as only a log moved by
+// the run itself was settled.
+TEST_P(RepairJobsTest, ARunKilledAtItsLogsMoveLeavesTheKeptLogForTheNextRunToSettle)
+{
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('AB01', 'B1'), ('ab02', 'B2'), ('ab03', 'B3')");
+    const QString tmp = GetSysInfo(13).toString();
+    const QString success = QDir(tmp).filePath("success.txt");
+    {
+        // The first run's log as its kill left it: AB02 logged, its commit never made.
+        JobLog log;
+        QString why;
+        ASSERT_TRUE(log.open(success, &why)) << why.toStdString();
+        ASSERT_TRUE(log.writeDurably("AB01\r\nAB02\r\n"));
+        log.close();
+    }
+    {
+        ChildProgram job(QStringLiteral("RepairStoppedAtTheLogsMove"), {});
+        ASSERT_TRUE(job.waitForLine(QStringLiteral("moved"), 300000)) << job.errors().toStdString();
+        job.kill();
+    }
+    QStringList kept = QDir(tmp).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = QDir(tmp).filePath(kept[0]);
+    ASSERT_TRUE(JobLog::LeftUnfinished(keptPath)) << "killed before it settled the log";
+    EXPECT_EQ(column("SELECT prop_no FROM indi_acct ORDER BY prop_no"), (QStringList { "AB01", "ab02", "ab03" }));
+
+    {
+        ScriptedMessages messages;
+        runJob(4);
+    }
+    kept = QDir(tmp).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
+    EXPECT_EQ(kept.size(), 1) << "no log is kept twice";
+    EXPECT_FALSE(JobLog::LeftUnfinished(keptPath)) << "the kept log is settled";
+    const auto lines = [](const QString& path) {
+        QFile f(path);
+        QStringList list
+            = f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()).split(QStringLiteral("\r\n")) : QStringList();
+        list.removeAll(QString());
+        return list;
+    };
+    const QStringList keptLines = lines(keptPath);
+    ASSERT_EQ(keptLines.size(), 3) << keptLines.join(u'|').toStdString();
+    EXPECT_EQ(keptLines[0], QStringLiteral("AB01"));
+    EXPECT_EQ(keptLines[1], QStringLiteral("AB02"));
+    EXPECT_TRUE(keptLines[2].startsWith(QStringLiteral("AB02 ")) && keptLines[2].contains(QStringLiteral("没有转换")))
+        << keptLines[2].toStdString();
+    EXPECT_EQ(column("SELECT prop_no FROM indi_acct ORDER BY prop_no"), (QStringList { "AB01", "AB02", "AB03" }));
+    EXPECT_EQ(lines(success), (QStringList { "AB02", "AB03" }));
+
+    // Run again: nothing is left to settle, and the settled log gets no second line.
+    {
+        ScriptedMessages messages;
+        runJob(4);
+    }
+    EXPECT_EQ(lines(keptPath), keptLines);
 }
 
 namespace {

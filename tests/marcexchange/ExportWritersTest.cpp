@@ -21,6 +21,7 @@
 #include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/MarcJobRun.h"
+#include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 #include "support/TestDataFolder.h"
 
@@ -317,6 +318,71 @@ TEST_P(ExportWriters, StandardFormatFilesEqualTheGoldenFiles)
         expectGolden(out(QStringLiteral("split.mrc.%1").arg(n, 3, 10, QLatin1Char('0'))),
             QStringLiteral("standard-split.%1").arg(n, 3, 10, QLatin1Char('0')), n < 2 ? 3 : 1);
     EXPECT_EQ(messages->count(), 0) << messages->arguments().join(u',').toStdString();
+}
+
+// Each file of an export takes the place of the earlier file of its name only once it is whole and on the
+// disk: at every step the writer takes (its lines written, synced) the name still holds the earlier file
+// (none for a split export, whose earlier numbered files go first, after the operator's yes), and the file
+// is in place before the run ends. Each numbered file alike; nothing unfinished is left beside.
+TEST_P(ExportWriters, EachFileReplacesTheEarlierOneOnlyWhenWholeAndSynced)
+{
+    const QByteArray earlier = "an earlier export\r\n";
+    const auto writeEarlier = [&](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(earlier) == earlier.size();
+    };
+    QStringList names;
+    QByteArray before;
+    QStringList replacedWhileUnfinished;
+    QStringList syncedBeforeRename;
+    QStringList synced;
+    WatchWholeFileSteps([&](const WholeFileStep& step) {
+        const qsizetype at = step.path.lastIndexOf(QStringLiteral(".unfinished-"));
+        if (at < 0)
+            return;
+        const QString name = step.path.left(at);
+        if (!names.contains(name))
+            return;
+        if (step.kind == WholeFileStep::Sync)
+            synced << name;
+        if (step.kind == WholeFileStep::Rename && synced.contains(name))
+            syncedBeforeRename << name;
+        if (step.kind != WholeFileStep::Rename && ReadAll(name) != before)
+            replacedWhileUnfinished << name;
+    });
+    const struct
+    {
+        const char* what;
+        int perFile;
+        QStringList files;
+    } cases[] = {
+        { "one file", 0, { QStringLiteral("whole.mrc") } },
+        { "split by 3", 3,
+            { QStringLiteral("split.mrc.000"), QStringLiteral("split.mrc.001"), QStringLiteral("split.mrc.002") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        names.clear();
+        synced.clear();
+        syncedBeforeRename.clear();
+        replacedWhileUnfinished.clear();
+        before = c.perFile > 0 ? QByteArray() : earlier;
+        for (const QString& name : c.files) {
+            names << out(name);
+            ASSERT_TRUE(writeEarlier(out(name)));
+        }
+        selectAll();
+        MarcExchangeParam.WithHoldings = 0;
+        MarcExchangeParam.RecordsPerFile = c.perFile;
+        messages->answer(PromptAnswer::Ok); // the split export's question about the earlier numbered files
+        EXPECT_EQ(run(ExportStandardMarc(), out(c.files.first().section(u'.', 0, 1))), QList<short>(7, 0));
+        EXPECT_EQ(replacedWhileUnfinished, QStringList {});
+        EXPECT_EQ(syncedBeforeRename, names);
+        for (const QString& name : std::as_const(names))
+            EXPECT_NE(ReadAll(name), earlier) << name.toStdString();
+        EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("*.unfinished-*") }, QDir::Files), QStringList {});
+    }
+    WatchWholeFileSteps({});
 }
 
 TEST_P(ExportWriters, CallNumbersGiveOne905EachAndStored905FieldsGo)

@@ -12,7 +12,13 @@
 #include "marctools/frmMarcFileFieldOutput.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/PathChooser.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/SysParams.h"
+#include "platform/files/WholeFiles.h"
+#include "support/ChildJobs.h"
 #include "support/DialogPlayer.h"
+#include "support/DiskRoom.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/TestDataFolder.h"
 
@@ -25,6 +31,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <cstdio>
 
 #include <filesystem>
 
@@ -182,6 +191,129 @@ TEST_P(SubfieldExport, TheDatabaseToolWritesTheGoldenFile)
     EXPECT_EQ(dialogs.requests().last().fileName, out);
     EXPECT_EQ(readFile(out), golden("subfields-db.txt"));
     EXPECT_TRUE(w.cmdOK->isEnabled());
+}
+
+// The database tool's export in a program of its own (program folder, TMP folder, the file to write, the
+// moment to stop at), driven through its window: at the moment named ("written": the first lines on the
+// disk; "synced": every line on the disk, not yet in place; "renamed": in place, before the end), it says
+// so and waits for the test to kill it.
+OSTREL_CHILD_JOB(ExportSubfieldsTillKilled)
+{
+    qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
+    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
+        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+        return 1;
+    }
+    gPaths[int(PathIndex::Tmp)] = arguments.value(1);
+    const QString out = arguments.value(2);
+    const QString moment = arguments.value(3);
+    ScriptedMessages messages;
+    messages.answerUnscriptedWith(
+        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(out);
+    WatchWholeFileSteps([&](const WholeFileStep& step) {
+        const bool ours = step.path.startsWith(out + u'.');
+        if (!ours || (moment == QLatin1String("written") && step.kind != WholeFileStep::Write)
+            || (moment == QLatin1String("synced") && step.kind != WholeFileStep::Sync)
+            || (moment == QLatin1String("renamed") && step.kind != WholeFileStep::Rename))
+            return;
+        ChildJobSays(QStringLiteral("at ") + moment);
+        for (;;)
+            QThread::msleep(1000);
+    });
+    frmMarcFieldOutput w;
+    w.show();
+    w.cboDocType->setCurrentIndex(w.cboDocType->count() - 1);
+    w.cboLangCode->setCurrentIndex(w.cboLangCode->count() - 1);
+    QApplication::setActiveWindow(&w);
+    w.txtBeginMarcNo->setFocus();
+    QTest::keyClicks(w.txtBeginMarcNo, "1");
+    w.txtEndMarcNo->setFocus();
+    QTest::keyClicks(w.txtEndMarcNo, "99");
+    w.txtField->setFocus();
+    QTest::keyClicks(w.txtField, "200a,200f,215d,005");
+    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    return 0;
+}
+
+// An export killed while it writes over an earlier export of the same name, at each moment of its file:
+// the file of that name is the earlier export, byte for byte, until the new one is whole and synced and
+// takes its place at once; never a file cut short at a line's end that reads as a finished export. The
+// run after the kill writes the export whole. The export used to empty the file when it began.
+TEST_P(SubfieldExport, AnExportKilledOverAnEarlierOneLeavesTheEarlierFileWholeOrTheNewOneWhole)
+{
+    storeSource();
+    const QString out = dir.filePath(QStringLiteral("db.txt"));
+    QByteArray earlier;
+    for (int i = 0; i < 3000; ++i)
+        earlier += "MARC记录号|MARC200A|" + QByteArray::number(i) + "\r\n";
+    const struct
+    {
+        const char* moment;
+        bool newInPlace;
+    } moments[] = { { "written", false }, { "synced", false }, { "renamed", true } };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.moment);
+        QFile before(out);
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly | QIODevice::Truncate) && before.write(earlier) == earlier.size());
+        before.close();
+        ChildProgram job(QStringLiteral("ExportSubfieldsTillKilled"),
+            { database->folder().path(), gPaths.value(int(PathIndex::Tmp)), out, QString::fromLatin1(m.moment) });
+        ASSERT_TRUE(job.waitForLine(QStringLiteral("at ") + QString::fromLatin1(m.moment), 300000))
+            << job.errors().toStdString();
+        job.kill();
+        EXPECT_EQ(readFile(out), m.newInPlace ? golden("subfields-db.txt") : earlier);
+    }
+
+    // Run again to its end (in this program, through the window): the export whole.
+    frmMarcFieldOutput w;
+    w.show();
+    w.cboDocType->setCurrentIndex(w.cboDocType->count() - 1);
+    w.cboLangCode->setCurrentIndex(w.cboLangCode->count() - 1);
+    w.txtBeginMarcNo->setText(QStringLiteral("0000000001"));
+    w.txtEndMarcNo->setText(QStringLiteral("0000000099"));
+    w.txtField->setText(QStringLiteral("200a,200f,215d,005"));
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(out);
+    messages->answer(PromptAnswer::Ok);
+    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(readFile(out), golden("subfields-db.txt"));
+}
+
+// A write that fails (the disk full) keeps the earlier export as it was, and counts every record of the
+// run given before lost: none of them is in the file (the record whose line failed is the caller's).
+TEST(SubfieldExportFileLines, AFailedWriteKeepsTheEarlierFileWhole)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("out.txt"));
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::WriteOnly) && before.write("earlier\r\n") == 9);
+    before.close();
+    SubfieldExportFile file;
+    ASSERT_TRUE(file.open(path, nullptr));
+    QString why;
+    ASSERT_TRUE(file.writeLine(QStringLiteral("head"), &why)) << why.toStdString();
+    int given = 0;
+    bool failed = false;
+    {
+        DiskRoomLimit room(4096);
+        ASSERT_TRUE(room.ok());
+        while (given < 100000 && !failed) {
+            failed = !file.writeBytesLine(QByteArray(100, 'x'), &why);
+            if (!failed) {
+                file.endRecord();
+                ++given;
+            }
+        }
+        EXPECT_FALSE(file.close(&why));
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(why.contains(path)) << why.toStdString();
+    EXPECT_EQ(file.lostRecords(), given);
+    EXPECT_EQ(readFile(path), QByteArray("earlier\r\n"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("out.txt") })
+        << "nothing of the run is left beside";
 }
 
 TEST_P(SubfieldExport, TheDatabaseToolEndsFailuresWithAMessage)

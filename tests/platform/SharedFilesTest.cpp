@@ -13,7 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +104,46 @@ OSTREL_CHILD_JOB(HoldEmptyLockFile)
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return 1;
     ChildJobReady();
+    return 0;
+}
+
+// Takes the file's lock again and again, as a program that changes the file many times in a row, and
+// makes a mark beside the file while it holds the lock, exclusively: a mark already there is another
+// program holding the lock at the same time (exit code 3). Each lock made is held up for a moment, as a
+// loaded machine or a slow share holds a program up, between making its lock file and locking it, when the
+// second argument says so. The third argument is how long to go on (ms); the job says how often it held
+// the lock.
+OSTREL_CHILD_JOB(TakeLockTurnByTurn)
+{
+    const QString file = arguments.value(0);
+    const int heldUpMs = arguments.value(1).toInt();
+    const int forMs = arguments.value(2).toInt();
+    const QByteArray mark = QFile::encodeName(file + QStringLiteral(".inside"));
+    if (heldUpMs > 0)
+        WatchLockFileMaking([heldUpMs](const QString&) {
+            ChildJobSays(QStringLiteral("making"));
+            QThread::msleep(heldUpMs);
+        });
+    ChildJobReady();
+    const QDeadlineTimer until(forMs);
+    int held = 0;
+    do {
+        const SharedFileLock lock(file, 20000);
+        if (!lock.held()) {
+            std::fprintf(stderr, "%s\n", lock.refusal().toLocal8Bit().constData());
+            return 1;
+        }
+        const int fd = ::open(mark.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            std::fprintf(stderr, "another program held the lock at the same time\n");
+            return 3;
+        }
+        ::close(fd);
+        ++held;
+        QThread::msleep(heldUpMs > 0 ? 50 : 1);
+        ::unlink(mark.constData());
+    } while (!until.hasExpired());
+    ChildJobSays(QStringLiteral("held %1").arg(held));
     return 0;
 }
 
@@ -335,6 +380,51 @@ TEST(SharedFiles, ALinkPlantedWhereALockFileStandsIsRefusedAndNothingOpenedThrou
             EXPECT_TRUE(QFileInfo(planted).isSymLink() || what == "pipe") << "left for the operator to see";
             QFile after(target);
             EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), before);
+        }
+    }
+}
+
+// A program held up between making its lock file and locking it (1.5 s, at the turn's file and at the
+// lock's) beside a second program that takes the lock again and again: one holder at a time, each program
+// has the lock, and no lock file is left. A lock file a program had made under the lock's name and not
+// yet locked was taken away by the other program as a killed writer's, and both held the file.
+TEST(SharedFiles, AProgramHeldUpBetweenMakingItsLockFileAndLockingItLeavesOneHolderAtATime)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("classes_root.reg"));
+    ChildProgram slow(QStringLiteral("TakeLockTurnByTurn"), { file, QStringLiteral("1500"), QStringLiteral("0") });
+    ChildProgram fast(QStringLiteral("TakeLockTurnByTurn"), { file, QStringLiteral("0"), QStringLiteral("5000") });
+    ASSERT_TRUE(slow.waitReady()) << slow.errors().toStdString();
+    ASSERT_TRUE(fast.waitReady()) << fast.errors().toStdString();
+    fast.go();
+    slow.go();
+    ASSERT_TRUE(slow.waitForLine(QStringLiteral("making"))) << slow.errors().toStdString();
+    EXPECT_TRUE(slow.finish()) << slow.errors().toStdString();
+    EXPECT_TRUE(fast.finish()) << fast.errors().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(SharedFileLockPath(file)));
+    EXPECT_FALSE(QFileInfo::exists(SharedFileLockPath(file) + QStringLiteral(".next")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList {});
+}
+
+// QLockFile's ".rmlock" beside a lock, left by a program killed while it took over an ended program's
+// lock (empty, cut short, or naming the killed program): it holds no one back, and the ended program's
+// lock is taken over at once.
+TEST(SharedFiles, ALeftoverRmlockOfAKilledProgramHoldsNoOneBack)
+{
+    const qint64 ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    for (const QString& suffix : { QString(), QStringLiteral(".next") }) {
+        for (const QByteArray& rmlock : { QByteArray(), QByteArray("12"), ForeignLock::thisComputer(ended).text() }) {
+            SCOPED_TRACE((suffix + QString::fromLatin1(rmlock)).toStdString());
+            QTemporaryDir folder;
+            const QString file = folder.filePath(QStringLiteral("ostrel.ini"));
+            const QString lockPath = SharedFileLockPath(file) + suffix;
+            ASSERT_TRUE(ForeignLock::thisComputer(ended).writeAt(lockPath, 0));
+            QFile left(lockPath + QStringLiteral(".rmlock"));
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write(rmlock) == rmlock.size());
+            left.close();
+            const SharedFileLock lock(file, 0);
+            EXPECT_TRUE(lock.held()) << lock.refusal().toStdString();
         }
     }
 }

@@ -70,13 +70,16 @@ bool removeFile(const QString& path)
     return true;
 }
 
-// The temporaries a kill left of a mark being written (WriteWholeFile's "<mark>.XXXXXX"): nothing reads
-// them, and nothing else would ever take them away.
+// The temporaries a kill left of a mark being written (WriteWholeFile's "<mark>.unfinished-XXXXXX", or
+// "<mark>.XXXXXX" as earlier versions named them): nothing reads them, and nothing else would ever take
+// them away.
 void removeLeftTemporaries(const QString& mark)
 {
     const QFileInfo info(mark);
     const QDir folder = info.absoluteDir();
-    for (const QString& name : folder.entryList({ info.fileName() + QStringLiteral(".??????") }, QDir::Files | QDir::Hidden))
+    const QStringList left { info.fileName() + QStringLiteral(".??????"),
+        info.fileName() + QStringLiteral(".unfinished-??????") };
+    for (const QString& name : folder.entryList(left, QDir::Files | QDir::Hidden))
         if (isPlainFile(folder.filePath(name)))
             QFile::remove(folder.filePath(name));
 }
@@ -102,7 +105,9 @@ bool JobLog::IsBesideALog(const QString& fileName)
     const QString name = QFileInfo(fileName).fileName();
     return name.endsWith(QLatin1String(".running")) || name.contains(QLatin1String(".running."))
         || name.contains(QLatin1String(".unfinished-")) || name.endsWith(QLatin1String(".lock"))
-        || name.endsWith(QLatin1String(".lock.next"));
+        || name.endsWith(QLatin1String(".lock.next"))
+        // a lock file being made where the system makes no nameless file (SharedFileLock)
+        || QDir::match(QStringLiteral("*.lock.??????"), name) || QDir::match(QStringLiteral("*.lock.next.??????"), name);
 }
 
 bool JobLog::IsJobLogName(const QString& fileName)

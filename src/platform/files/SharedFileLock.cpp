@@ -2,12 +2,17 @@
 
 #include "platform/files/OwnerOnlyFiles.h"
 
+#include <QLockFile>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QThread>
 
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,29 +21,6 @@
 namespace {
 
 constexpr unsigned long kRetryMs = 2;
-
-// Takes the lock before the deadline, trying again every few milliseconds: QLockFile's own wait tries
-// ever more rarely, and would miss the moments another program lets the lock go.
-bool lockBefore(QLockFile& lock, const QDeadlineTimer& deadline)
-{
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
-            return false;
-        QThread::msleep(kRetryMs);
-    }
-    return true;
-}
-
-// A lock is never judged by its file's time. On another computer that time is written by the other
-// computer's clock, or by the file server's, and set against this computer's clock: two clocks a minute
-// apart would take a lock that is a second old, and a run that holds its log for an hour would lose it
-// after thirty seconds. What remains is what QLockFile knows without a clock: a lock written on this
-// computer whose process has ended (or that was written before this computer last started) is taken
-// over. A lock of another computer is held until that computer lets it go, or someone deletes it.
-void neverStaleByTime(QLockFile& lock)
-{
-    lock.setStaleLockTime(0);
-}
 
 // The machine id a lock file names (its fourth line, written since Qt 5.10), read as QLockFile reads it
 // to tell this computer's locks from another's: each line to its line feed (a CR before it goes with it),
@@ -101,55 +83,299 @@ bool plantedAt(const QString& lockPath)
     return ::lstat(QFile::encodeName(lockPath).constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
-// How long a lock file that names no holder must stay so before it is judged a killed writer's: a live
-// writer fills it the moment after it made it.
-constexpr unsigned long kUnreadableSettleMs = 50;
+std::function<void(const QString&)>& makingWatcher()
+{
+    static std::function<void(const QString&)> watch;
+    return watch;
+}
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A lock file that names no holder (empty, or cut short before its process number) is the mark of a
-// writer killed between making the file and writing it: QLockFile never judges it stale (it knows no
-// process to ask about), so every later program would wait for it for ever. Such a file is taken away
-// when it still names nobody a moment later and no program holds the system lock QLockFile takes on its
-// file before it writes it (a live writer of this computer). True when it was taken away.
-bool removeKilledWritersMark(const QString& lockPath)
+// The file name of the program the process runs, as the system links it; "" when the process is none the
+// system shows this user.
+QString programOfProcess(qint64 pid)
+{
+    char buffer[4096];
+    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+    const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer);
+    if (n <= 0)
+        return {};
+    QByteArray path(buffer, n);
+    static const QByteArray deleted(" (deleted)");
+    if (path.endsWith(deleted))
+        path.chop(deleted.size());
+    return QFileInfo(QFile::decodeName(path)).fileName();
+}
+
+// The text this program writes into its lock file, as QLockFile writes it: its process, its program, this
+// computer's name, its machine id and the id of its start.
+QByteArray ownLockText()
+{
+    return QByteArray::number(qint64(::getpid())) + '\n' + programOfProcess(::getpid()).toUtf8() + '\n'
+        + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
+        + QSysInfo::bootUniqueId() + '\n';
+}
+
+// The lines after the first as QLockFile reads them: each to its line feed (a CR before it goes with it),
+// or to the end of the file, less its last byte.
+QList<QByteArray> linesAfterFirst(QByteArrayView text)
+{
+    QList<QByteArray> lines;
+    qsizetype at = text.indexOf('\n') + 1;
+    for (int n = 0; n < 4; ++n) {
+        if (at >= text.size()) {
+            lines.append(QByteArray());
+            continue;
+        }
+        const qsizetype end = text.indexOf('\n', at);
+        QByteArray line = (end < 0 ? text.sliced(at) : text.sliced(at, end - at + 1)).toByteArray();
+        at = end < 0 ? text.size() : end + 1;
+        if (line.endsWith("\r\n"))
+            line.remove(line.size() - 2, 1);
+        line.chop(1);
+        lines.append(line);
+    }
+    return lines;
+}
+
+// Whether the process runs the program a lock names (its file name, or that of the file a link of that
+// name leads to): a process number the system gave again to another program holds nothing.
+bool holderRuns(qint64 pid, const QByteArray& program)
+{
+    if (pid > INT_MAX || (::kill(pid_t(pid), 0) == -1 && errno == ESRCH))
+        return false;
+    const QString running = programOfProcess(pid);
+    if (running.isEmpty())
+        return false;
+    QFileInfo named(QString::fromUtf8(program));
+    if (named.isSymLink())
+        named.setFile(named.symLinkTarget());
+    return running == named.fileName();
+}
+
+// Whether a lock file whose system lock no program holds is left by a holder that is gone: one that names
+// no holder (a writer of an earlier version killed while it made the file at its name), a holder of an
+// earlier start of this computer, or one whose process has ended here. A holder of another computer is
+// never judged gone: its process is not this computer's to ask about.
+bool holderGone(QByteArrayView text)
+{
+    if (!LockTextNamesHolder(text))
+        return true;
+    const qint64 pid = text.first(text.indexOf('\n')).toByteArray().toLongLong();
+    const QList<QByteArray> lines = linesAfterFirst(text);
+    const QByteArray& program = lines[0];
+    const QByteArray& host = lines[1];
+    const QByteArray& hostId = lines[2];
+    const QByteArray& bootId = lines[3];
+    const QByteArray ownId = QSysInfo::machineUniqueId();
+    const bool here = !hostId.isEmpty() && !ownId.isEmpty()
+        ? hostId == ownId
+        : host.isEmpty() || host == QSysInfo::machineHostName().toUtf8();
+    if (!here)
+        return false;
+    if (!bootId.isEmpty() && bootId != QSysInfo::bootUniqueId())
+        return true;
+    return !holderRuns(pid, program);
+}
+
+enum class Standing
+{
+    Gone, // no lock file at the name (any more): try again at once
+    Removed, // a gone holder's lock file was taken away: try again at once
+    Held, // a live holder's, or one not to be judged here
+};
+
+// What stands at the lock's name, once linking this program's file there failed. The file is judged only
+// under its system lock, which a live holder keeps from before the file had the name until after it took
+// the name away: so a file this program may remove is no live program's, and the name is checked to still
+// stand for that file before it goes (no other program can take the name away meanwhile: it would need
+// the system lock this program holds).
+Standing standingLock(const QString& lockPath)
 {
     const QByteArray name = QFile::encodeName(lockPath);
-    struct stat first
-    {
-    };
-    if (::lstat(name.constData(), &first) != 0 || !S_ISREG(first.st_mode))
-        return false;
-    const auto namesHolder = [&name] {
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            return true; // unreadable for another reason: left to QLockFile
-        char text[512];
-        const ssize_t n = ::read(fd, text, sizeof text);
-        ::close(fd);
-        return n < 0 || LockTextNamesHolder(QByteArrayView(text, n));
-    };
-    if (namesHolder())
-        return false;
-    QThread::msleep(kUnreadableSettleMs);
-    if (namesHolder())
-        return false;
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
-        return false;
-    struct stat held
+        return errno == ENOENT ? Standing::Gone : Standing::Held;
+    struct stat opened
     {
     };
-    bool removed = false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && sameFile(held, first)
-        && !namesHolder())
-        removed = ::unlink(name.constData()) == 0;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return Standing::Held;
+    }
+    QByteArray text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (text.size() < 65536 && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, n);
+    Standing standing = Standing::Held;
+    if (n >= 0 && holderGone(text)) {
+        struct stat named
+        {
+        };
+        if (::lstat(name.constData(), &named) != 0 || !sameFile(named, opened))
+            standing = Standing::Gone;
+        else if (::unlink(name.constData()) == 0)
+            standing = Standing::Removed;
+    }
     ::close(fd);
-    return removed;
+    return standing;
 }
+
+// One lock file of this program: made whole and under its system lock before it is linked to the lock's
+// name.
+class LockFile
+{
+public:
+    explicit LockFile(const QString& path)
+        : m_path(path)
+    {
+    }
+    ~LockFile()
+    {
+        unlock();
+        dropMade();
+    }
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+
+    // Tries to take the lock until the deadline (at least once).
+    bool lockBefore(const QDeadlineTimer& deadline)
+    {
+        if (m_fd < 0 && !make())
+            return false;
+        for (;;) {
+            for (int round = 0; round < 16; ++round) {
+                if (link()) {
+                    m_held = true;
+                    return true;
+                }
+                if (errno != EEXIST) {
+                    m_error = errno;
+                    return false;
+                }
+                if (standingLock(m_path) == Standing::Held)
+                    break;
+            }
+            m_error = EEXIST;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(kRetryMs);
+        }
+    }
+
+    // Takes the lock file away (while its system lock is still held) and lets the system lock go.
+    void unlock()
+    {
+        if (m_held) {
+            const QByteArray name = QFile::encodeName(m_path);
+            struct stat named
+            {
+            };
+            struct stat own
+            {
+            };
+            if (::lstat(name.constData(), &named) == 0 && ::fstat(m_fd, &own) == 0 && sameFile(named, own))
+                ::unlink(name.constData());
+            m_held = false;
+        }
+        dropMade();
+    }
+
+    // Hands the held file over (its descriptor keeps the system lock).
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        m_held = false;
+        return fd;
+    }
+
+    bool held() const { return m_held; }
+    // Why the lock was not had: EEXIST while another holds it, else the system's reason.
+    int error() const { return m_error; }
+
+private:
+    // The file that is to hold the lock: nameless where the file system can make one (a kill leaves
+    // nothing), else under a name of its own beside the lock's.
+    bool make()
+    {
+        const QByteArray name = QFile::encodeName(m_path);
+        const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        // Readable by every program that has to learn who holds the lock, as QLockFile makes it.
+        const mode_t mode = 0666 & ~mask;
+        m_fd = ::access("/proc/self/fd", X_OK) == 0 ? ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
+        if (m_fd < 0) {
+            m_temporary = name + ".XXXXXX";
+            m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
+            if (m_fd < 0) {
+                m_error = errno;
+                m_temporary.clear();
+                return false;
+            }
+            ::fchmod(m_fd, mode);
+        }
+        if (makingWatcher())
+            makingWatcher()(m_path);
+        const QByteArray text = ownLockText();
+        qsizetype done = 0;
+        bool ok = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+        while (ok && done < text.size()) {
+            const ssize_t n = ::write(m_fd, text.constData() + done, size_t(text.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                errno = n == 0 ? ENOSPC : errno;
+                ok = false;
+                break;
+            }
+            done += n;
+        }
+        // Not synced: a power cut that leaves the file empty or cut short under the name leaves no program
+        // holding its system lock, and a file that names no holder and that no program locks is taken away.
+        if (!ok) {
+            m_error = errno;
+            dropMade();
+            return false;
+        }
+        return true;
+    }
+
+    bool link()
+    {
+        const QByteArray name = QFile::encodeName(m_path);
+        if (!m_temporary.isEmpty()) {
+            if (::link(m_temporary.constData(), name.constData()) != 0)
+                return false;
+            ::unlink(m_temporary.constData());
+            m_temporary.clear();
+            return true;
+        }
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+    }
+
+    void dropMade()
+    {
+        if (!m_temporary.isEmpty())
+            ::unlink(m_temporary.constData());
+        m_temporary.clear();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    QString m_path;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    bool m_held = false;
+    int m_error = 0;
+};
 
 } // namespace
 
@@ -174,44 +400,67 @@ QString SharedFileLockPath(const QString& path)
 // until the first is had) and then waits for the file: the program that has just let the file go finds
 // the turn taken, and waits until the other has had the file.
 SharedFileLock::SharedFileLock(const QString& path, int waitMs)
-    : m_lock(SharedFileLockPath(path))
+    : m_lockPath(SharedFileLockPath(path))
 {
     const QDeadlineTimer deadline(waitMs);
-    const QString turnPath = SharedFileLockPath(path) + QStringLiteral(".next");
-    for (const QString& lockPath : { turnPath, SharedFileLockPath(path) })
+    const QString turnPath = m_lockPath + QStringLiteral(".next");
+    for (const QString& lockPath : { turnPath, m_lockPath })
         if (plantedAt(lockPath)) {
             m_refusal = PlantedLinkRefusal(lockPath);
             return;
         }
-    for (const QString& lockPath : { turnPath, SharedFileLockPath(path) })
-        removeKilledWritersMark(lockPath);
-    QLockFile turn(turnPath);
-    neverStaleByTime(m_lock);
-    neverStaleByTime(turn);
-    const bool inTurn = lockBefore(turn, deadline);
-    m_held = inTurn && lockBefore(m_lock, deadline);
-    if (inTurn)
-        turn.unlock();
-    if (m_held)
+    LockFile turn(turnPath);
+    LockFile lock(m_lockPath);
+    const bool inTurn = turn.lockBefore(deadline);
+    m_held = inTurn && lock.lockBefore(deadline);
+    turn.unlock();
+    if (m_held) {
+        m_fd = lock.release();
         return;
-    const QLockFile& refused = inTurn ? m_lock : turn;
+    }
+    const LockFile& refused = inTurn ? lock : turn;
     // Named is the program that holds the file; when it let the file go meanwhile and only the turn is
     // held (by a program that waits, or by one that stopped while it waited), the turn's holder.
-    const QString lockPath = SharedFileLockPath(path);
-    const QString holder = QFileInfo::exists(lockPath) ? holderText(m_lock, lockPath) : holderText(turn, turnPath);
+    const QString& lockPath = m_lockPath;
+    const QString holder = QFileInfo::exists(lockPath) ? holderText(QLockFile(lockPath), lockPath)
+                                                       : holderText(QLockFile(turnPath), turnPath);
     const QString file = QDir::toNativeSeparators(path);
     switch (refused.error()) {
-    case QLockFile::LockFailedError:
+    case EEXIST:
         m_refusal = QStringLiteral("文件 %1 正被%2改写，等了 %3 秒仍没有放开：这次没有写入，请稍后再试。")
                         .arg(file, holder, QString::number(waitMs / 1000.0, 'g', 3));
         break;
-    case QLockFile::PermissionError:
+    case EACCES:
+    case EPERM:
+    case EROFS:
         m_refusal = QStringLiteral("文件 %1 旁边不能建立锁文件 %2（没有写入权限）：这次没有写入。")
-                        .arg(file, QDir::toNativeSeparators(SharedFileLockPath(path)));
+                        .arg(file, QDir::toNativeSeparators(m_lockPath));
         break;
     default:
         m_refusal = QStringLiteral("文件 %1 的锁文件 %2 不能建立：这次没有写入。")
-                        .arg(file, QDir::toNativeSeparators(SharedFileLockPath(path)));
+                        .arg(file, QDir::toNativeSeparators(m_lockPath));
         break;
     }
+}
+
+SharedFileLock::~SharedFileLock()
+{
+    if (m_fd < 0)
+        return;
+    // The lock file goes while its system lock is still held, and only when the name still stands for it.
+    const QByteArray name = QFile::encodeName(m_lockPath);
+    struct stat named
+    {
+    };
+    struct stat own
+    {
+    };
+    if (::lstat(name.constData(), &named) == 0 && ::fstat(m_fd, &own) == 0 && sameFile(named, own))
+        ::unlink(name.constData());
+    ::close(m_fd);
+}
+
+void WatchLockFileMaking(std::function<void(const QString& lockPath)> watch)
+{
+    makingWatcher() = std::move(watch);
 }

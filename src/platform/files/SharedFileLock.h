@@ -1,21 +1,33 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QLockFile>
 #include <QString>
+
+#include <functional>
 
 // A file that another program, or another workstation working in the same folder, may rewrite as well
 // (the registry's root files, ostrel.ini, the message manager's settings, the logs) is read, changed and
 // written under this lock, held across the three steps: each program then changes the file as the other
 // left it, and neither writes back a copy read before the other's change. The lock is a file beside the
-// one it guards (its name and ".lock"), as QLockFile keeps it: it names the program, process and computer
-// that hold it. A lock left by a program of this computer that has died is taken over; a lock of another
-// computer is never taken, whatever its file's time says (that time comes from another clock), and the
-// refusal says which lock file to delete when that computer is gone. A lock file that names no holder
-// (empty, cut short) and that no live program holds is the mark of a writer killed while it made the
-// file: it is taken away, never waited on. Programs waiting
-// for the file take turns with the one that holds it (a second lock file, ".lock.next", held for the
-// moment of the wait), so a program that changes the file many times in a row cannot keep it from them.
+// one it guards (its name and ".lock"), in QLockFile's layout: it names the program, process and computer
+// that hold it.
+//
+// The lock file is whole and locked before it can be seen under its name: a program makes it nameless
+// (or under a name of its own), takes the system's lock on it (flock), writes its holder, and
+// only then links it to the lock's name, which fails while another lock stands there. A lock file found
+// at the name therefore never belongs to a program about to lock it: one whose system lock is held is a
+// live holder's, whatever it says. Only a lock file whose system lock no program holds is judged by what
+// it says, and no time enters that judgement: a lock of another computer is never taken, whatever its
+// file's time says (that time comes from another clock), and the refusal says which lock file to delete
+// when that computer is gone; one of a program of this computer that has ended (or of an earlier start
+// of the computer) is taken over; one that names no holder (empty, cut short: a killed writer of an
+// earlier version, which made the file at its name first) is taken away. A lock file is removed only by a
+// program that holds its system lock and has seen that the name still stands for it, so no program ever
+// removes a lock file another has put in place since, and a holder removes its own lock file before it lets
+// its system lock go. QLockFile's ".rmlock" files play no part: one a killed program left holds no one
+// back. Programs waiting for the file take turns with the one that holds it (a second lock file,
+// ".lock.next", held for the moment of the wait), so a program that changes the file many times in a row
+// cannot keep it from them.
 class SharedFileLock
 {
 public:
@@ -28,7 +40,7 @@ public:
     SharedFileLock(const SharedFileLock&) = delete;
     SharedFileLock& operator=(const SharedFileLock&) = delete;
     // Lets the lock go.
-    ~SharedFileLock() = default;
+    ~SharedFileLock();
 
     bool held() const { return m_held; }
     // Why the lock was not had, for the operator: the file, who holds it and how long this waited;
@@ -36,7 +48,8 @@ public:
     const QString& refusal() const { return m_refusal; }
 
 private:
-    QLockFile m_lock;
+    int m_fd = -1; // the lock file, under its system lock, while held
+    QString m_lockPath;
     bool m_held = false;
     QString m_refusal;
 };
@@ -48,3 +61,8 @@ QString SharedFileLockPath(const QString& path);
 // feed) that holds a process number, as QLockFile writes it in one piece. A text that does not (empty, cut
 // short, anything else) is the mark of a writer killed while it made the file, or no lock at all.
 bool LockTextNamesHolder(QByteArrayView text);
+
+// For tests: watch is called with the lock file's path each time a program has made the file that is to
+// hold a lock, before it takes the system's lock on it and puts it under the lock's name (a program held
+// up there by a loaded machine or a slow share). Called again with an empty function, it stops.
+void WatchLockFileMaking(std::function<void(const QString& lockPath)> watch);

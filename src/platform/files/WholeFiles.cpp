@@ -63,6 +63,19 @@ void ReportFileStep(WholeFileStep::Kind kind, const QString& path, QByteArrayVie
 bool WriteWholeFile(
     const QString& path, QByteArrayView bytes, QString* why, WholeFileAccess access, WholeFileLinks links)
 {
+    WholeFileWriter writer;
+    return writer.open(path, why, access, links) && writer.write(bytes, why) && writer.commit(why);
+}
+
+WholeFileWriter::~WholeFileWriter()
+{
+    discard();
+}
+
+bool WholeFileWriter::open(const QString& path, QString* why, WholeFileAccess access, WholeFileLinks links)
+{
+    discard();
+    m_failure = 0;
     const auto fail = [why](const QString& reason) {
         if (why)
             *why = reason;
@@ -83,14 +96,14 @@ bool WriteWholeFile(
     }
     if (replaces && !S_ISREG(info.st_mode))
         return fail(PlantedLinkRefusal(path));
-    const QString folder = QFileInfo(target).absolutePath();
-    QByteArray temporary = QFile::encodeName(target) + ".XXXXXX";
     // A new name beside the target, made by this call alone (never through a link), owner-only at first.
+    // Named as unfinished: a file a kill leaves there is never taken for a finished one (a folder import
+    // passes over it, JobLog::IsBesideALog).
+    QByteArray temporary = QFile::encodeName(target) + ".unfinished-XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(systemReason(errno));
-    const QString temporaryName = QFile::decodeName(temporary);
-    step(WholeFileStep::Create, temporaryName);
+    step(WholeFileStep::Create, QFile::decodeName(temporary));
     mode_t mode = 0600;
     if (replaces)
         mode = info.st_mode & 07777;
@@ -99,24 +112,85 @@ bool WriteWholeFile(
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes);
-    if (written)
-        step(WholeFileStep::Write, temporaryName, {}, bytes);
-    written = written && ::fsync(fd) == 0;
-    const int error = errno;
-    written = (::close(fd) == 0) && written;
-    if (written)
-        step(WholeFileStep::Sync, temporaryName);
-    if (!written || ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
-        const int failure = written ? errno : error;
-        ::unlink(temporary.constData());
-        step(WholeFileStep::Remove, temporaryName);
-        return fail(systemReason(failure));
+    m_fd = fd;
+    m_temporary = temporary;
+    m_target = target;
+    if (::fchmod(fd, mode) != 0) {
+        const int error = errno;
+        discard();
+        return fail(systemReason(error));
     }
-    step(WholeFileStep::Rename, temporaryName, target);
-    if (!SyncFolder(folder))
-        return fail(QDir::toNativeSeparators(folder) + QStringLiteral("：") + systemReason(errno));
     return true;
+}
+
+bool WholeFileWriter::write(QByteArrayView bytes, QString* why)
+{
+    if (m_fd < 0 && m_failure == 0)
+        m_failure = EBADF;
+    if (m_failure == 0 && !writeAll(m_fd, bytes))
+        m_failure = errno;
+    if (m_failure != 0) {
+        if (why)
+            *why = systemReason(m_failure);
+        return false;
+    }
+    step(WholeFileStep::Write, QFile::decodeName(m_temporary), {}, bytes);
+    return true;
+}
+
+bool WholeFileWriter::commit(QString* why)
+{
+    const auto fail = [this, why](int error) {
+        discard();
+        if (why)
+            *why = systemReason(error);
+        return false;
+    };
+    if (m_fd < 0)
+        return fail(m_failure != 0 ? m_failure : EBADF);
+    if (m_failure != 0)
+        return fail(m_failure);
+    if (::fsync(m_fd) != 0)
+        return fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(m_temporary.constData());
+        step(WholeFileStep::Remove, QFile::decodeName(m_temporary));
+        m_temporary.clear();
+        return fail(error);
+    }
+    const QString temporaryName = QFile::decodeName(m_temporary);
+    step(WholeFileStep::Sync, temporaryName);
+    if (::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) != 0) {
+        const int error = errno;
+        ::unlink(m_temporary.constData());
+        step(WholeFileStep::Remove, temporaryName);
+        m_temporary.clear();
+        return fail(error);
+    }
+    m_temporary.clear();
+    step(WholeFileStep::Rename, temporaryName, m_target);
+    const QString folder = QFileInfo(m_target).absolutePath();
+    if (!SyncFolder(folder)) {
+        if (why)
+            *why = QDir::toNativeSeparators(folder) + QStringLiteral("：") + systemReason(errno);
+        return false;
+    }
+    return true;
+}
+
+void WholeFileWriter::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        step(WholeFileStep::Remove, QFile::decodeName(m_temporary));
+    }
+    m_temporary.clear();
 }
 
 bool SyncFolder(const QString& folder)

@@ -33,6 +33,41 @@ enum class WholeFileLinks
 bool WriteWholeFile(const QString& path, QByteArrayView bytes, QString* why = nullptr,
     WholeFileAccess access = WholeFileAccess::Usual, WholeFileLinks links = WholeFileLinks::Refuse);
 
+// The same written in pieces, for a file too large to hold in memory at once (an export of many records):
+// the pieces go to a file of their own beside the target ("<name>.unfinished-XXXXXX"), and only commit puts
+// it in place, synced. Until
+// then the target is the file it was (an earlier export stays whole), and a kill or a failure leaves it so:
+// a job that dies midway never leaves a file cut short under the name, where it would read as a finished
+// one. What is not committed is removed with the writer. WriteWholeFile is this writer with one piece.
+class WholeFileWriter
+{
+public:
+    WholeFileWriter() = default;
+    ~WholeFileWriter(); // discards what was not committed
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    // Starts the file beside path. False, with the reason in *why, when it cannot be made, or when
+    // something that is no plain file stands at path (a link, with links Refuse, or a device).
+    bool open(const QString& path, QString* why = nullptr, WholeFileAccess access = WholeFileAccess::Usual,
+        WholeFileLinks links = WholeFileLinks::Refuse);
+    bool isOpen() const { return m_fd >= 0; }
+    // Adds bytes; false, with the reason in *why, when the disk did not take them all. A writer that
+    // failed takes nothing more and commits nothing.
+    bool write(QByteArrayView bytes, QString* why = nullptr);
+    // Syncs the bytes, puts the file in place of the target and syncs the folder. False, with the reason
+    // in *why, when a write failed before or this could not be done: the target is then as it was.
+    bool commit(QString* why = nullptr);
+    // Removes what was written; the target stays as it was.
+    void discard();
+
+private:
+    int m_fd = -1;
+    int m_failure = 0; // errno of the first write that failed
+    QByteArray m_temporary;
+    QString m_target;
+};
+
 // The steps a whole-file write takes on the disk, as a test's model of a power cut sees them.
 struct WholeFileStep
 {
