@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -225,7 +226,10 @@ TEST_P(RuleCompWindowTest, RowsAreInsertedDeletedAndMovedWithTheirNumbers)
             EXPECT_EQ(window->intCurPosi, 4);
             EXPECT_EQ(toolbar(), (QStringList { "New", "Modify", "Delete", "Up" }));
             // A click on the header row changes nothing.
-            ClickGridCell(*window->spdRule, 0, 2);
+            QHeaderView* captions = window->spdRule->view()->horizontalHeader();
+            QTest::mouseClick(captions->viewport(), Qt::LeftButton, {},
+                QPoint(captions->sectionViewportPosition(1) + captions->sectionSize(1) / 2, captions->height() / 2));
+            EXPECT_EQ(window->spdRule->selectedRows(), QList<int> { 4 });
             EXPECT_EQ(window->intCurPosi, 4);
             // Deleting a middle row renumbers the rows below it.
             ClickGridCell(*window->spdRule, 2, 2);
@@ -525,7 +529,7 @@ TEST_P(RuleCompWindowTest, ARewriteWaitsForAnotherWorkstationsAndIsRefused)
         QStringLiteral("INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c) "
                        "VALUES (2, 'R1', '*', '*', '*')") }))
         << other.lastError().toStdString();
-    ClickGridCell(*window->spdRule, 1, 1);
+    ClickGridCell(*window->spdRule, 1, 2);
     EXPECT_TRUE(other.commitWhileProgramWaits([&] { click(QStringLiteral("Down")); }));
     EXPECT_EQ(messages.texts(), QStringList { "规则组合已被其他工作站修改，列表已重新读入。" });
     EXPECT_EQ(table(), (QStringList { "1:R2", "2:R1" }));
