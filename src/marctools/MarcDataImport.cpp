@@ -375,12 +375,14 @@ short SettleLastStored(EarlierImport& earlier, short kind, UnmarkedLast unmarked
             const std::optional<QString> mark = LastRunMark(run.id);
             if (!mark)
                 return -1;
-            // The mark names the last record the run committed: the record the log names last was
-            // committed when it is that one, and never otherwise (its line goes to the disk before the
-            // commit that would move the mark on to it).
-            if (*mark != run.lastKey)
-                earlier.stored.removeIf(
-                    [&](const EarlierImport::Stored& s) { return s.log == log && s.key == run.lastKey; });
+            // The mark names the last record the run committed, and the run commits its records in the
+            // order its log names them (each line on the disk before its commit). So every record the log
+            // names after the marked one was never committed: not only the last, since a power cut can take
+            // away several commits that the database had not yet synced.
+            const int markedLine = mark->isEmpty() ? 0 : mark->section(u' ', 0, 0).toInt();
+            earlier.stored.removeIf([&](const EarlierImport::Stored& s) {
+                return s.log == log && !s.key.isEmpty() && s.key.section(u' ', 0, 0).toInt() > markedLine;
+            });
             continue;
         }
         if (unmarked == UnmarkedLast::ReadAgain) {
