@@ -595,9 +595,10 @@ TEST_F(BaseCodeWindowTest, AReLoginClosesTheWindowTheNewOperatorMayNotUse)
     EXPECT_EQ(main.ActiveModuleKey(), QStringLiteral("BaseParam"));
 }
 
-TEST_F(BaseCodeWindowTest, RatesShowTheirTwoDecimalsAndAreWrittenBackAsStored)
+TEST_F(BaseCodeWindowTest, RatesShowTheirTwoDecimalsAndAreWrittenBackWithTwoPlaces)
 {
-    // The fourth rate holds more decimals than the grid shows.
+    // The fourth rate holds more decimals than the grid shows: another client wrote it on the embedded
+    // database, which keeps any number in a money column.
     execute(QStringLiteral("UPDATE money_type SET exchange_rate = 0.0525 WHERE money_code = (SELECT money_code FROM "
                            "money_type ORDER BY money_code LIMIT 1 OFFSET 3)"));
     ScriptedMessages messages;
@@ -613,14 +614,15 @@ TEST_F(BaseCodeWindowTest, RatesShowTheirTwoDecimalsAndAreWrittenBackAsStored)
     EXPECT_EQ(currencies.text(2, 3), QStringLiteral("7.1")) << "the cell keeps the stored text";
     EXPECT_EQ(shown[3], QStringLiteral("0.05"));
 
-    // A save of another column of the row writes the rate back as stored, never as shown.
+    // A save of another column of the row writes the rate back as money is stored on both databases:
+    // two places, rounded as the server rounds (it could never hold 0.0525).
     const QString code = currencies.text(4, 1);
     rename(BaseCodeTab::Currencies, 4, QStringLiteral("usd"));
     click(QStringLiteral("Save"));
     EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u'\n').toStdString();
     EXPECT_EQ(column(QStringLiteral("SELECT money_name || '|' || exchange_rate FROM money_type WHERE money_code = '%1'")
                          .arg(code)),
-        QStringList { QStringLiteral("USD|0.0525") });
+        QStringList { QStringLiteral("USD|0.05") });
 }
 
 // A rate typed over in its cell is stored as typed; one left half typed (a point with no number yet, a
