@@ -11,6 +11,8 @@
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridModel.h"
+#include "platform/grid/GridValidators.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -245,10 +247,21 @@ bool CodeCellsStorable(DataGrid& grid, int row, const QStringList& shown, Stored
 {
     const QStringList now = CodeGridRowTexts(grid, row);
     for (int col = 1; col <= grid.maxCols(); ++col) {
-        if (grid.columnType(col) != GridCellType::Text
+        const GridCellType type = grid.columnType(col);
+        if ((type != GridCellType::Text && type != GridCellType::Number)
             || (!shown.isEmpty() && now.value(col - 1) == shown.value(col - 1)))
             continue;
         const QString label = QStringLiteral("第%1行“%2”").arg(QString::number(row), grid.columnCaption(col));
+        if (type == GridCellType::Number) {
+            // A number left half-typed in its cell ("-", "12.") is refused, never stored as the old one.
+            const QString text = grid.text(row, col);
+            if (!text.isEmpty() && CellTextState(grid.model()->column(col), text) == QValidator::Intermediate) {
+                ShowMessage(QStringLiteral("E%1%2").arg(label, HalfTypedCellWord(grid.model()->column(col), text)));
+                grid.setActiveCell(row, col);
+                return false;
+            }
+            continue;
+        }
         StorableTextRule rule;
         rule.form = form;
         rule.maxBytes = grid.columnMaxLength(col);

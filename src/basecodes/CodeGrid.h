@@ -73,7 +73,8 @@ QString StoredCodeRowCall(
     const DataGrid& grid, int row, const QString& procedureText, const StoredCodeRow& stored, const QStringList& shown);
 // Checks the text of the cells a save writes, in the form it stores them: every text cell of a new
 // row (shown empty), only the changed cells of a stored one. A cell's length limit is its column's
-// width in GBK bytes. Shows the first refusal ("第n行“caption”...") and makes that cell active.
+// width in GBK bytes; a changed number cell left half typed ("12.") is refused. Shows the first
+// refusal ("第n行“caption”...") and makes that cell active.
 bool CodeCellsStorable(DataGrid& grid, int row, const QStringList& shown, StoredForm form);
 
 // A code as the save procedure receives it: trimmed of blanks and upper-cased. Every comparison of

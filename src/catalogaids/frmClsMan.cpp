@@ -13,10 +13,12 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 frmClsMan::frmClsMan(QWidget* parent)
@@ -62,10 +64,15 @@ void frmClsMan::createControls()
     connect(cmdModify, &QPushButton::clicked, this, &frmClsMan::Modify);
     connect(cmdDel, &QPushButton::clicked, this, &frmClsMan::Delete);
     connect(cmdExit, &QPushButton::clicked, this, &QDialog::close);
+    // Enter and a double click open the highlighted row only, as in every list; Modify and Delete
+    // are on while a row is highlighted.
     connect(spdClass, &DataGrid::cellDoubleClicked, this, [this](int row, int) {
-        if (row >= 1)
+        if (row >= 1 && row == spdClass->highlightedRow())
             showRowDialog(row);
     });
+    connect(
+        spdClass->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, &frmClsMan::followHighlight);
+    connect(spdClass, &DataGrid::activeCellChanged, this, &frmClsMan::followHighlight);
     auto* top = new QHBoxLayout;
     top->addWidget(lblTitle);
     top->addWidget(txtClass, 1);
@@ -131,8 +138,14 @@ void frmClsMan::Search()
         spdClass->selectRow(1);
     cmdAdd->setEnabled(true);
     cmdSearch->setEnabled(false);
-    cmdModify->setEnabled(spdClass->maxRows() > 0);
-    cmdDel->setEnabled(spdClass->maxRows() > 0);
+    followHighlight();
+}
+
+void frmClsMan::followHighlight()
+{
+    const bool highlighted = spdClass->highlightedRow() > 0;
+    cmdModify->setEnabled(highlighted);
+    cmdDel->setEnabled(highlighted);
 }
 
 void frmClsMan::Add()
@@ -146,7 +159,7 @@ void frmClsMan::Add()
 
 void frmClsMan::Modify()
 {
-    showRowDialog(spdClass->activeRow());
+    showRowDialog(spdClass->highlightedRow());
 }
 
 void frmClsMan::showRowDialog(int row)
@@ -163,8 +176,8 @@ void frmClsMan::showRowDialog(int row)
 
 void frmClsMan::Delete()
 {
-    const int row = spdClass->activeRow();
-    if (row < 1 || row > spdClass->maxRows())
+    const int row = spdClass->highlightedRow();
+    if (row < 1)
         return;
     if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
         return;

@@ -43,6 +43,8 @@ protected:
 private:
     void createControls();
     void showRowDialog(int row);
+    // Modify and Delete on while a row is highlighted.
+    void followHighlight();
 
     ResultShape m_found; // doc_type_code, cls_id, cls_no, class_prefix, max_serial, as stored
 };

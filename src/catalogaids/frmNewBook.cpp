@@ -104,7 +104,7 @@ void frmNewBook::subOperate(const QString& key, short)
     } else if (key == QLatin1String("Modify")) {
         ModifyTemplateSub();
     } else if (key == QLatin1String("Delete")) {
-        if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+        if (selectedRow() < 1 || ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
             return;
         subDelete();
     }

@@ -54,7 +54,7 @@ void frmPress::subOperate(const QString& key, short)
     if (key == QLatin1String("New"))
         NewPress();
     else if (key == QLatin1String("Modify"))
-        ModifyPress(spdPress->activeRow());
+        ModifyPress(m_frame->selectedRow());
     else if (key == QLatin1String("Delete"))
         DeletePress();
     else if (key == QLatin1String("Search"))
@@ -161,12 +161,12 @@ LoadedRow frmPress::loadedRow(int row) const
 
 void frmPress::DeletePress()
 {
+    const int row = m_frame->selectedRow();
+    if (row < 1)
+        return;
     if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
         return;
     BusyPointer busy;
-    const int row = spdPress->activeRow();
-    if (spdPress->maxRows() == 0 || row < 1)
-        return;
     // Decided under the row's lock: a publisher another workstation deleted or changed since the list
     // read it is not deleted, and the list is read again.
     const GuardedWrite deleted = DeletePublisher(s_varPress, spdPress->text(row, kRowCol).toInt() - 1);

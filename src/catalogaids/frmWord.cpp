@@ -49,7 +49,7 @@ void frmWord::subOperate(const QString& key, short)
     if (key == QLatin1String("New")) {
         NewWord();
     } else if (key == QLatin1String("Modify")) {
-        ModifyWord(spdWord->activeRow());
+        ModifyWord(m_frame->selectedRow());
     } else if (key == QLatin1String("Delete")) {
         DeleteWord();
     } else if (key == QLatin1String("Search")) {
@@ -110,12 +110,12 @@ void frmWord::ModifyWord(int row)
 
 void frmWord::DeleteWord()
 {
+    const int row = m_frame->selectedRow();
+    if (row < 1)
+        return;
     if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
         return;
     BusyPointer busy;
-    const int row = spdWord->activeRow();
-    if (row < 1 || row > spdWord->maxRows())
-        return;
     // Decided under the row's lock: a phrase another workstation deleted or changed since the search
     // listed it is not deleted, and the search runs again.
     strSerial = storedSerial(row);

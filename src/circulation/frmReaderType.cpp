@@ -66,7 +66,7 @@ void frmReaderType::subOperate(const QString& key, short)
     if (key == QLatin1String("New"))
         NewReaderType();
     else if (key == QLatin1String("Modify"))
-        ModifyReaderType(spdReaderType->activeRow());
+        ModifyReaderType(m_frame->selectedRow());
     else if (key == QLatin1String("Delete"))
         DeleteReaderType();
     else if (key == QLatin1String("Print"))
@@ -134,10 +134,10 @@ void frmReaderType::ModifyReaderType(int row)
 
 void frmReaderType::DeleteReaderType()
 {
-    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+    const int row = m_frame->selectedRow();
+    if (row < 1)
         return;
-    const int row = spdReaderType->activeRow();
-    if (spdReaderType->maxRows() == 0 || row < 1)
+    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return;
     BusyPointer busy;
     // The row as the list read it (DeleteReaderType).

@@ -23,14 +23,17 @@ ListWindowFrame::ListWindowFrame(ModuleWindow& window, const QString& caption, c
     m_header->setObjectName(QStringLiteral("hc") + name);
     m_grid->setObjectName(QStringLiteral("spd") + name);
     m_help->setObjectName(QStringLiteral("picHelp"));
+    // Enter and a double click open the highlighted row only: after a Ctrl+click that took the
+    // highlight off no row is open to them, however the focus frame stands.
     connect(m_grid, &DataGrid::cellDoubleClicked, this, [this](int row, int) {
-        if (row >= m_firstDataRow && row <= m_grid->maxRows())
+        if (row >= 1 && row == selectedRow())
             emit rowDoubleClicked(row);
     });
     m_grid->setMode(GridMode::SingleRow);
     const auto follow = [this] {
         if (m_followSelection)
             updateRowButtons();
+        emit highlightChanged(selectedRow());
     };
     connect(m_grid->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, follow);
     connect(m_grid, &DataGrid::activeCellChanged, this, follow);
@@ -101,11 +104,8 @@ int ListWindowFrame::selectedRow() const
 {
     // A Ctrl+click takes the highlight off the current row: the row stays current (its focus frame)
     // but is no longer highlighted, so no command may take it.
-    const int row = m_grid->activeRow();
-    return row >= m_firstDataRow && row <= m_grid->maxRows() && !m_grid->isRowHidden(row)
-            && m_grid->selectedRows().contains(row)
-        ? row
-        : 0;
+    const int row = m_grid->highlightedRow();
+    return row >= m_firstDataRow && !m_grid->isRowHidden(row) ? row : 0;
 }
 
 void ListWindowFrame::showLoadedButtons()

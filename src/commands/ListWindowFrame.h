@@ -50,7 +50,8 @@ public:
     // The data row the commands act on: the grid's highlighted (current) row, however the highlight
     // got there (arrow keys, a click on a cell or on a row heading, the window's own choice); 0 when
     // no data row is highlighted. The window keeps no chosen row of its own beside it, so what the
-    // operator sees highlighted is what Modify, Delete and Enter take.
+    // operator sees highlighted is what Modify, Delete, Copy, Enter and a double click take, and
+    // while none is they take nothing.
     int selectedRow() const;
     // The buttons of a list just loaded: "New" on, the row commands by the rows, "Search" off.
     void showLoadedButtons();
@@ -63,9 +64,11 @@ public:
     void printGrid(DataGrid& grid, const QString& pageHeader);
 
 signals:
-    // A double click on a data row, or Enter on the highlighted one (never on the caption row nor on a
-    // row above the first data row).
+    // A double click on the highlighted data row, or Enter on it: never on the caption row, on a row
+    // above the first data row, nor while no row is highlighted (the focus frame alone marks none).
     void rowDoubleClicked(int row);
+    // The highlight moved, was taken off or came back: the row the commands now take (selectedRow()).
+    void highlightChanged(int row);
 
 private:
     HeaderContainer* m_header;

@@ -2,6 +2,8 @@
 
 #include "core/LibDb.h"
 
+#include <QLabel>
+
 short LoadEveryLocation(ResultShape& locations)
 {
     return LIB_DB_SelectAsStored(
@@ -16,4 +18,21 @@ short LoadCirculationOrderLocations(ResultShape& locations)
                                                 " AND location_lst.location=location_sort.location"
                                                 " ORDER BY location_sort.sequence"),
         locations);
+}
+
+QString NoCirculationLocationsNote()
+{
+    return QStringLiteral(
+        "流通馆藏地顺序中没有馆藏地：请在“业务馆藏地调整”的“流通”页把馆藏地加入“已使用的馆藏地”并保存，"
+        "再重新打开本功能。");
+}
+
+QLabel* NewNoCirculationLocationsLabel()
+{
+    auto* label = new QLabel(NoCirculationLocationsNote());
+    label->setObjectName(QStringLiteral("lblNoCirculationLocations"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #b00000;"));
+    label->hide();
+    return label;
 }

@@ -3,6 +3,7 @@
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/ResultShape.h"
+#include "platform/text/PlainNumbers.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -52,31 +53,13 @@ bool onServer()
 }
 
 // "-007.50" split into sign, integer digits without leading zeros and decimals without trailing ones.
-struct PlainParts
-{
-    bool negative = false;
-    QString whole;
-    QString fraction;
-};
+// The split and RoundPlainNumber are the platform's (platform/text/PlainNumbers), where the server's
+// procedures, which store money, reach them too.
+using PlainParts = PlainNumberParts;
 
 PlainParts partsOf(const QString& number)
 {
-    PlainParts parts;
-    QString text = number;
-    if (text.startsWith(u'-') || text.startsWith(u'+')) {
-        parts.negative = text.startsWith(u'-');
-        text.remove(0, 1);
-    }
-    const qsizetype point = text.indexOf(u'.');
-    parts.whole = point < 0 ? text : text.left(point);
-    parts.fraction = point < 0 ? QString() : text.mid(point + 1);
-    while (parts.whole.startsWith(u'0'))
-        parts.whole.remove(0, 1);
-    while (parts.fraction.endsWith(u'0'))
-        parts.fraction.chop(1);
-    if (parts.whole.isEmpty() && parts.fraction.isEmpty())
-        parts.negative = false; // -0 is 0
-    return parts;
+    return SplitPlainNumber(number);
 }
 
 // Magnitudes compared: <0, 0 or >0.
@@ -239,31 +222,6 @@ int ComparePlainNumbers(const QString& a, const QString& b)
         return x.negative ? -1 : 1;
     const int magnitude = compareMagnitudes(x, y);
     return x.negative ? -magnitude : magnitude;
-}
-
-QString RoundPlainNumber(const QString& number, int decimals)
-{
-    const PlainParts parts = partsOf(number);
-    const QString fraction = parts.fraction.leftJustified(decimals + 1, u'0');
-    QString kept = parts.whole + fraction.left(decimals);
-    if (fraction[decimals] >= u'5') {
-        qsizetype i = kept.size() - 1;
-        for (; i >= 0 && kept[i] == u'9'; --i)
-            kept[i] = u'0';
-        if (i >= 0)
-            kept[i] = QChar(kept[i].unicode() + 1);
-        else
-            kept.prepend(u'1');
-    }
-    kept = kept.rightJustified(decimals + 1, u'0');
-    QString whole = kept.left(kept.size() - decimals);
-    while (whole.size() > 1 && whole.startsWith(u'0'))
-        whole.remove(0, 1);
-    const QString rounded = decimals > 0 ? whole + u'.' + kept.right(decimals) : whole;
-    // No pattern here: a price is rounded for every copy an import reads, and compiling one each time
-    // cost the import a tenth of its time.
-    const bool zero = std::none_of(rounded.begin(), rounded.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
-    return parts.negative && !zero ? u'-' + rounded : rounded;
 }
 
 std::optional<QString> SumPlainNumbers(const QStringList& numbers, int decimals)

@@ -62,11 +62,9 @@ void frmGroupRule::Form_Load()
     m_stored = rules;
     m_rules = StoredValuesAsTexts(rules);
     m_frame->fill(m_rules, kGroupIdCol);
-    // The row commands act on the first row of a list just loaded (activeRow), so they need no
-    // selection: they go with the rows.
+    // A list just loaded has its first row highlighted; the row commands follow the highlight.
     SetButtonEnabled(QStringLiteral("New"), true);
-    SetButtonEnabled(QStringLiteral("Modify"), m_rules.recordCount() > 0);
-    SetButtonEnabled(QStringLiteral("Delete"), m_rules.recordCount() > 0);
+    m_frame->updateRowButtons();
     ShowGroupRuleHelp();
 }
 
@@ -77,9 +75,9 @@ void frmGroupRule::subOperate(const QString& key, short)
         dialog.m_intMode = frmGroupRuleNew::kNew;
         dialog.ShowModal();
     } else if (key == QLatin1String("Modify")) {
-        ModifyGroupRule(activeRow());
+        ModifyGroupRule(m_frame->selectedRow());
     } else if (key == QLatin1String("Delete")) {
-        if (activeRow() < 1 || ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+        if (m_frame->selectedRow() < 1 || ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
             return;
         DeleteGroupRule();
     } else if (key == QLatin1String("Print")) {
@@ -92,15 +90,6 @@ void frmGroupRule::ShowGroupRuleHelp()
     picHelp->setText(QStringLiteral("虚拟分馆规则是按照虚拟分馆，读者类型两者进行匹配。\r\n"
                                     "读者类型允许设定多个值。\r\n"
                                     "*号表示全部。"));
-}
-
-int frmGroupRule::activeRow() const
-{
-    // A list just loaded has its first row active.
-    const int row = spdGroupRule->activeRow();
-    if (row >= 1 && row <= spdGroupRule->maxRows())
-        return row;
-    return spdGroupRule->maxRows() > 0 ? 1 : 0;
 }
 
 void frmGroupRule::ModifyGroupRule(int row)
@@ -122,7 +111,7 @@ void frmGroupRule::ModifyGroupRule(int row)
 // workstation changed or deleted meanwhile is refused and the list read again.
 void frmGroupRule::DeleteGroupRule()
 {
-    const int row = activeRow();
+    const int row = m_frame->selectedRow();
     if (row < 1 || row > m_stored.recordCount())
         return;
     BusyPointer busy;

@@ -45,8 +45,6 @@ public:
     HelpPanel* picHelp;
 
 private:
-    int activeRow() const;
-
     ListWindowFrame* m_frame;
     // The rows of the last load: branch name, the two lists, limit, branch id. The print reads them.
     ResultShape m_rules; // as the list shows them

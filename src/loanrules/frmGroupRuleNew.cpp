@@ -12,6 +12,7 @@
 #include "loanrules/frmGroupRule.h"
 #include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/LibText.h"
+#include "platform/widgets/TabKeys.h"
 #include "platform/widgets/TwoListPicker.h"
 
 #include <QComboBox>
@@ -90,6 +91,7 @@ void frmGroupRuleNew::createControls()
 
     sstGroupRule = new QTabWidget;
     sstGroupRule->setObjectName(QStringLiteral("sstGroupRule"));
+    ChangeTabsByKeysFromPages(*sstGroupRule);
     for (int tab = 0; tab < 2; ++tab) {
         const TabText& text = tabTexts()[size_t(tab)];
         auto* picker = new TwoListPicker;

@@ -49,14 +49,11 @@ frmRule::frmRule(QWidget* parent)
     spdRulePrint->hide();
 
     connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmRule::ModifyRule);
-    connect(spdRule, &DataGrid::cellClicked, this, [this](int row, int) {
-        if (row >= 1)
-            makeCurrent(row);
-    });
     // The row the operator highlights is the current row however the highlight got there (arrow or
-    // page keys held or released, Tab, a click); the window's own moves set the current row themselves.
-    connect(spdRule, &DataGrid::activeCellChanged, this, [this](int row, int, int, int) {
-        if (!m_movingByProgram && row >= 1 && row <= spdRule->maxRows())
+    // page keys held or released, Tab, a click), and none is while a Ctrl+click has taken the highlight
+    // off; the window's own moves set the current row themselves.
+    connect(m_frame, &ListWindowFrame::highlightChanged, this, [this](int row) {
+        if (!m_movingByProgram)
             makeCurrent(row);
     });
 }
@@ -72,23 +69,25 @@ void frmRule::Form_Load()
 void frmRule::subOperate(const QString& key, short)
 {
     if (key == QLatin1String("New")) {
+        // After the highlighted row; first in the list while none is highlighted.
+        intCurPosi = short(m_frame->selectedRow());
         m_intMode = kNew;
         showDialog();
     } else if (key == QLatin1String("Modify")) {
-        ModifyRule(intCurPosi);
+        ModifyRule(m_frame->selectedRow());
     } else if (key == QLatin1String("Delete")) {
-        if (intCurPosi < 1 || ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+        if (!takeHighlightedRow() || ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
             return;
         DeleteRule();
         SaveRule();
     } else if (key == QLatin1String("Up")) {
-        if (intCurPosi <= 1)
+        if (!takeHighlightedRow() || intCurPosi <= 1)
             return;
         MoveRule(intCurPosi, intCurPosi - 1);
         --intCurPosi;
         SaveRule();
     } else if (key == QLatin1String("Down")) {
-        if (intCurPosi < 1 || intCurPosi >= spdRule->maxRows())
+        if (!takeHighlightedRow() || intCurPosi >= spdRule->maxRows())
             return;
         MoveRule(intCurPosi, intCurPosi + 1);
         ++intCurPosi;
@@ -164,20 +163,31 @@ void frmRule::setGridRows(const QList<RuleCompRow>& rows)
     spdRule->widenColumnsToFit();
 }
 
+// Modify and Delete follow the highlight as in every list; Up and Down need a highlighted row that
+// is not the first, or not the last.
 void frmRule::applyToolbarRule()
 {
     const int rows = spdRule->maxRows();
+    const int row = m_frame->selectedRow();
     SetButtonEnabled(QStringLiteral("New"), true);
-    SetButtonEnabled(QStringLiteral("Modify"), rows > 0);
-    SetButtonEnabled(QStringLiteral("Delete"), rows > 0);
-    SetButtonEnabled(QStringLiteral("Up"), intCurPosi > 1);
-    SetButtonEnabled(QStringLiteral("Down"), intCurPosi >= 1 && intCurPosi < rows);
+    m_frame->updateRowButtons();
+    SetButtonEnabled(QStringLiteral("Up"), row > 1);
+    SetButtonEnabled(QStringLiteral("Down"), row >= 1 && row < rows);
 }
 
 void frmRule::makeCurrent(int row)
 {
     intCurPosi = short(row);
     applyToolbarRule();
+}
+
+bool frmRule::takeHighlightedRow()
+{
+    const int row = m_frame->selectedRow();
+    if (row < 1)
+        return false;
+    intCurPosi = short(row);
+    return true;
 }
 
 void frmRule::NewRule()
@@ -236,6 +246,10 @@ bool frmRule::SaveRule()
         close();
         return false;
     case GuardedWrite::Failed:
+        // The grid keeps its rows for the next save, and the current row its highlight.
+        if (intCurPosi > 0)
+            selectRowByProgram(intCurPosi);
+        applyToolbarRule();
         return false;
     }
     m_tableRows = RuleCompsAfter(m_tableRows, rows, m_origin);

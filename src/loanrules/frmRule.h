@@ -52,6 +52,8 @@ public:
     // The grid's rows as the window writes them.
     QList<loanrules::RuleCompRow> gridRows() const;
 
+    // The current row: the highlighted one, 0 while none is (an empty list, or a Ctrl+click took the
+    // highlight off).
     short intCurPosi = 0;
     short m_intMode = kNew;
 
@@ -69,6 +71,8 @@ private:
     void selectRowByProgram(int row);
     void applyToolbarRule();
     void makeCurrent(int row);
+    // The highlighted row becomes the current row; false, and nothing changed, while none is.
+    bool takeHighlightedRow();
     void showDialog();
 
     ListWindowFrame* m_frame;

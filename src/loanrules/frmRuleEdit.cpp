@@ -55,6 +55,7 @@ frmRuleEdit::frmRuleEdit(QWidget* parent)
             spdRuleEdit->setColumnType(col, GridCellType::CheckBox);
         spdRuleEdit->setColumnLocked(col, true);
     }
+    m_frame->setRowCommands({ QStringLiteral("Copy"), QStringLiteral("Modify"), QStringLiteral("Delete") });
     connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmRuleEdit::ModifyLoanRule);
 }
 
@@ -72,7 +73,7 @@ void frmRuleEdit::subOperate(const QString& key, short)
     else if (key == QLatin1String("Copy"))
         NewLoanRule(frmRuleEditNew::kCopy);
     else if (key == QLatin1String("Modify"))
-        ModifyLoanRule(activeRow());
+        ModifyLoanRule(m_frame->selectedRow());
     else if (key == QLatin1String("Delete"))
         DeleteLoanRule();
     else if (key == QLatin1String("Print"))
@@ -108,11 +109,11 @@ void frmRuleEdit::subRuleEdit()
     }
     spdRuleEdit->setRedraw(true);
     spdRuleEdit->widenColumnsToFit();
-    const bool rows = rules.recordCount() > 0;
+    // A list just loaded has its first row highlighted; the row commands follow the highlight.
+    if (rules.recordCount() > 0)
+        spdRuleEdit->selectRow(1);
     SetButtonEnabled(QStringLiteral("New"), true);
-    SetButtonEnabled(QStringLiteral("Copy"), rows);
-    SetButtonEnabled(QStringLiteral("Modify"), rows);
-    SetButtonEnabled(QStringLiteral("Delete"), rows);
+    m_frame->updateRowButtons();
 }
 
 void frmRuleEdit::ShowRuleEditHelp()
@@ -120,20 +121,11 @@ void frmRuleEdit::ShowRuleEditHelp()
     picHelp->setText(QStringLiteral("用于定义该读者类型，在当前馆藏地，借阅所属图书流通类型书刊的细则。"));
 }
 
-int frmRuleEdit::activeRow() const
-{
-    // A list just loaded has its first row active.
-    const int row = spdRuleEdit->activeRow();
-    if (row >= 1 && row <= spdRuleEdit->maxRows())
-        return row;
-    return spdRuleEdit->maxRows() > 0 ? 1 : 0;
-}
-
 void frmRuleEdit::NewLoanRule(short dealType)
 {
     QString code;
     if (dealType == frmRuleEditNew::kCopy) {
-        const int row = activeRow();
+        const int row = m_frame->selectedRow();
         if (row < 1)
             return;
         code = spdRuleEdit->text(row, kCodeCol);
@@ -158,7 +150,7 @@ void frmRuleEdit::ModifyLoanRule(int row)
 
 void frmRuleEdit::DeleteLoanRule()
 {
-    const int row = activeRow();
+    const int row = m_frame->selectedRow();
     if (row < 1 || row > m_rules.recordCount())
         return;
     const QString code = m_rules.value(0, row - 1).toString();

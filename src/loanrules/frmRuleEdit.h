@@ -44,7 +44,6 @@ protected:
 
 private:
     void NewLoanRule(short dealType);
-    int activeRow() const;
 
     ListWindowFrame* m_frame;
     ResultShape m_rules; // the rules as stored: a delete addresses its row by the code as stored

@@ -1,5 +1,6 @@
 #include "loanrules/frmRuleNew.h"
 
+#include "core/LocationNames.h"
 #include "core/MessagePrompt.h"
 #include "core/StorableText.h"
 #include "core/TextHelpers.h"
@@ -8,6 +9,7 @@
 #include "loanrules/frmRule.h"
 #include "loanrules/frmRuleEditNew.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/widgets/TabKeys.h"
 #include "platform/widgets/TwoListPicker.h"
 
 #include <QHBoxLayout>
@@ -77,6 +79,7 @@ void frmRuleNew::createControls()
 {
     sstRule = new QTabWidget;
     sstRule->setObjectName(QStringLiteral("sstRule"));
+    ChangeTabsByKeysFromPages(*sstRule);
     spdRuleNew = new DataGrid;
     spdRuleNew->setObjectName(QStringLiteral("spdRuleNew"));
     spdRuleNew->setMode(GridMode::SingleRow);
@@ -98,7 +101,19 @@ void frmRuleNew::createControls()
         pickers[size_t(pair)] = picker;
         connect(picker, &TwoListPicker::listsChanged, this, [this, pair] { m_pairChanged[size_t(pair)] = true; });
         connect(picker, &TwoListPicker::allClicked, this, [this, pair] { m_pairChanged[size_t(pair)] = true; });
-        sstRule->addTab(picker, pairTexts()[size_t(pair)].tab);
+        if (pair == 0) {
+            // The locations offered are the circulation locations: none until the circulation order
+            // holds one, and the page says so.
+            lblNoCirculationLocations = NewNoCirculationLocationsLabel();
+            auto* page = new QWidget;
+            page->setObjectName(QStringLiteral("fraLocations"));
+            auto* layout = new QVBoxLayout(page);
+            layout->addWidget(lblNoCirculationLocations);
+            layout->addWidget(picker, 1);
+            sstRule->addTab(page, pairTexts()[size_t(pair)].tab);
+        } else {
+            sstRule->addTab(picker, pairTexts()[size_t(pair)].tab);
+        }
     }
 
     lblTitle = new QLabel(QStringLiteral("说明："));
@@ -206,6 +221,7 @@ void frmRuleNew::LoadCodeListChoices()
         picker->setAllChecked(modify && gRuleCompRow[size_t(pair + 1)] == QLatin1String("*"));
         picker->disableButtons();
     }
+    lblNoCirculationLocations->setVisible(gRuleLists[0].recordCount() == 0);
 }
 
 QString frmRuleNew::chosenCodes(int pair) const
@@ -279,10 +295,10 @@ void frmRuleNew::spdRuleNew_Click(int row, int col)
 
 void frmRuleNew::spdRuleNew_DblClick(int row, int)
 {
-    if (row < 1)
+    // The highlighted rule only, the one OK takes: the focus frame alone marks none.
+    if (row < 1 || row != spdRuleNew->highlightedRow())
         return;
-    const int active = spdRuleNew->activeRow() >= 1 ? spdRuleNew->activeRow() : row;
-    frmRuleEditNew view(frmRuleEditNew::kModify, spdRuleNew->text(active, 1), nullptr, this);
+    frmRuleEditNew view(frmRuleEditNew::kModify, spdRuleNew->text(row, 1), nullptr, this);
     view.MakeReadOnlyView();
     view.ShowModal();
 }

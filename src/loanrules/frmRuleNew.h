@@ -37,6 +37,8 @@ public:
     DataGrid* spdRuleNew;
     std::array<TwoListPicker*, 4> pickers; // pair i: locations, circulation types, reader types, departments
     QLabel* lblTitle;
+    // On the locations' page while no location is in the circulation order, which the list offers.
+    QLabel* lblNoCirculationLocations;
     QLineEdit* txtRemark;
     QPushButton* cmdOk;
     QPushButton* cmdCancel;

@@ -1,6 +1,7 @@
 #include "locations/frmOpenClose.h"
 
 #include "core/ErrorReporter.h"
+#include "core/LocationNames.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
@@ -16,10 +17,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,11 +54,13 @@ frmOpenClose::frmOpenClose(QWidget* parent)
     , chkAllLoca1(new QCheckBox(QStringLiteral("应用于所有馆藏地")))
     , spdOpenTime(new DataGrid)
     , picHelp0(new HelpPanel)
+    , lblNoLocations0(NewNoCirculationLocationsLabel())
     , lblLoca2(new QLabel(QStringLiteral("馆藏地选择")))
     , chkAllLoca2(new QCheckBox(QStringLiteral("全选")))
     , lstLocation(new QListWidget)
     , spdCloseDay(new DataGrid)
     , picHelp1(new HelpPanel)
+    , lblNoLocations1(NewNoCirculationLocationsLabel())
 {
     setObjectName(QStringLiteral("frmOpenClose"));
     setWindowTitle(kCaption);
@@ -97,6 +102,7 @@ QWidget* frmOpenClose::openTimePage()
     spdOpenTime->setColumnType(kClosedColumn, GridCellType::CheckBox);
     spdOpenTime->setColumnWidth(kClosedColumn, 3.75);
     picHelp0->setObjectName(QStringLiteral("picHelp_0"));
+    lblNoLocations0->setObjectName(QStringLiteral("lblNoCirculationLocations_0"));
 
     connect(cboLoca1, &QComboBox::currentIndexChanged, this, &frmOpenClose::cboLoca1_Click);
     connect(chkAllLoca1, &QCheckBox::clicked, this, [] { SetSaveAndCancel(true); });
@@ -113,6 +119,7 @@ QWidget* frmOpenClose::openTimePage()
     selector->addWidget(chkAllLoca1);
     selector->addStretch();
     layout->addLayout(selector);
+    layout->addWidget(lblNoLocations0);
     layout->addWidget(spdOpenTime, 326);
     layout->addWidget(picHelp0, 144);
     return page;
@@ -134,11 +141,15 @@ QWidget* frmOpenClose::closeDayPage()
     spdCloseDay->setColumnWidth(3, 9);
     spdCloseDay->setColumnWidth(4, 40);
     picHelp1->setObjectName(QStringLiteral("picHelp_1"));
+    lblNoLocations1->setObjectName(QStringLiteral("lblNoCirculationLocations_1"));
 
     connect(lstLocation, &QListWidget::itemSelectionChanged, this, &frmOpenClose::lstLocation_Click);
     connect(chkAllLoca2, &QCheckBox::clicked, this, &frmOpenClose::chkAllLoca2_Click);
     connect(
         spdCloseDay, &DataGrid::cellDoubleClicked, this, [this](int row, int col) { spdCloseDay_DblClick(col, row); });
+    connect(spdCloseDay->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &frmOpenClose::setCloseDayButtons);
+    connect(spdCloseDay, &DataGrid::activeCellChanged, this, &frmOpenClose::setCloseDayButtons);
 
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -151,6 +162,7 @@ QWidget* frmOpenClose::closeDayPage()
     heading->addStretch();
     heading->addWidget(chkAllLoca2);
     left->addLayout(heading);
+    left->addWidget(lblNoLocations1);
     left->addWidget(lstLocation);
     lists->addLayout(left, 100);
     lists->addWidget(spdCloseDay, 295);
@@ -207,6 +219,7 @@ short frmOpenClose::LoadOpenTimeLocations()
         return 0;
     }
     m_openTimeLocations = locations;
+    lblNoLocations0->setVisible(m_openTimeLocations.isEmpty());
     const QSignalBlocker quiet(cboLoca1);
     cboLoca1->clear();
     for (const NamedLocation& location : m_openTimeLocations)
@@ -388,8 +401,10 @@ void frmOpenClose::sstOpenClose_Click(short PreviousTab)
     }
     const bool closeDays = sstOpenClose->currentIndex() == 1;
     ModuleWindow::SetButtonEnabled(kNew, closeDays);
-    const bool periods = closeDays && spdCloseDay->maxRows() > 0;
-    setModifyAndDelete(periods, periods);
+    if (closeDays)
+        setCloseDayButtons();
+    else
+        setModifyAndDelete(false, false);
     SetSaveAndCancel(false);
 }
 
@@ -404,6 +419,7 @@ short frmOpenClose::LoadCloseDayLocations()
         return 0;
     }
     m_closeDayLocations = locations;
+    lblNoLocations1->setVisible(m_closeDayLocations.codes.isEmpty());
     m_currentLocation = -1;
     const QSignalBlocker quiet(lstLocation);
     lstLocation->clear();
@@ -434,7 +450,7 @@ void frmOpenClose::lstLocation_Click()
 {
     if (selectedLocationEntries().size() > 1) {
         spdCloseDay->setMaxRows(0);
-        setModifyAndDelete(false, true);
+        setCloseDayButtons();
         return;
     }
     m_currentLocation = lstLocation->currentRow();
@@ -467,9 +483,22 @@ bool frmOpenClose::ShowSpread2()
             spdCloseDay->setText(record + 1, col, cells[col - 1]);
     }
     spdCloseDay->setRedraw(true);
-    const bool periods = !rows.isEmpty();
-    setModifyAndDelete(periods, periods);
+    // As in every list, the first period of a list just read is highlighted.
+    if (!rows.isEmpty())
+        spdCloseDay->selectRow(1);
+    setCloseDayButtons();
     return true;
+}
+
+void frmOpenClose::setCloseDayButtons()
+{
+    if (sstOpenClose->currentIndex() != 1)
+        return;
+    if (selectedLocationEntries().size() > 1) {
+        setModifyAndDelete(false, true);
+        return;
+    }
+    setModifyAndDelete(spdCloseDay->highlightedRow() > 0, !spdCloseDay->selectedRows().isEmpty());
 }
 
 void frmOpenClose::chkAllLoca2_Click()
@@ -495,12 +524,15 @@ ClosingPeriod frmOpenClose::periodAsShown(int gridRow) const
 
 void frmOpenClose::DeleteCloseDay()
 {
+    // One location: the periods highlighted, and nothing while none is.
+    const QList<int> entries = selectedLocationEntries();
+    if (entries.size() == 1 && spdCloseDay->selectedRows().isEmpty())
+        return;
     if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
         return;
     const bool everywhere = MsgBox(QStringLiteral("是否删除其他馆藏地相同的闭馆日？"), PromptButtons::YesNo,
                                 PromptIcon::Question, kCaption, PromptAnswer::No)
         == PromptAnswer::Yes;
-    const QList<int> entries = selectedLocationEntries();
     CloseDayDeleteResult deleted;
     {
         BusyPointer busy;
@@ -522,8 +554,7 @@ void frmOpenClose::DeleteCloseDay()
         return;
     if (entries.size() == 1 && !ShowSpread2())
         return;
-    const bool periods = spdCloseDay->maxRows() > 0;
-    setModifyAndDelete(periods, periods);
+    setCloseDayButtons();
 }
 
 template <class Prepare> void frmOpenClose::runCloseDayDialog(Prepare prepare)
@@ -542,7 +573,9 @@ template <class Prepare> void frmOpenClose::runCloseDayDialog(Prepare prepare)
 void frmOpenClose::spdCloseDay_DblClick(int col, int row)
 {
     Q_UNUSED(col);
-    if (row == 0 || spdCloseDay->activeRow() < 1)
+    // The highlighted period only (Modify passes row -1): the focus frame alone marks none.
+    const int highlighted = spdCloseDay->highlightedRow();
+    if (row == 0 || highlighted < 1 || (row > 0 && row != highlighted))
         return;
     runCloseDayDialog([this](frmCloseDayEdit& dialog) {
         dialog.m_intMode = CloseDayMode::Modify;

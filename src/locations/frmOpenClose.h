@@ -53,11 +53,14 @@ public:
     QCheckBox* chkAllLoca1;
     DataGrid* spdOpenTime;
     HelpPanel* picHelp0;
+    // Shown while no location is in the circulation order, so the empty list says why it is empty.
+    QLabel* lblNoLocations0;
     QLabel* lblLoca2;
     QCheckBox* chkAllLoca2;
     QListWidget* lstLocation;
     DataGrid* spdCloseDay;
     HelpPanel* picHelp1;
+    QLabel* lblNoLocations1;
 
 protected:
     void Form_Load() override;
@@ -79,6 +82,9 @@ private:
     void chkAllLoca2_Click();
     void DeleteCloseDay();
     void spdCloseDay_DblClick(int col, int row);
+    // On the closing days' page: Modify on while a period is highlighted, Delete while one is
+    // selected, or while several locations are chosen (every period of each goes).
+    void setCloseDayButtons();
     void NewCloseDay();
     // Runs the closing-day dialog; a read of the grid that failed meanwhile closes the window after it.
     template <class Prepare> void runCloseDayDialog(Prepare prepare);

@@ -12,6 +12,7 @@
 #include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/ElidedEntryTips.h"
 #include "platform/widgets/LibText.h"
+#include "platform/widgets/TabKeys.h"
 #include "shell/OperatorLogin.h"
 
 #include <QApplication>
@@ -215,6 +216,7 @@ QWidget* frmUserEdit::createRightsFrame()
     frame->setObjectName(QStringLiteral("fraUserProp_1"));
     sstAuth = new QTabWidget;
     sstAuth->setObjectName(QStringLiteral("sstAuth"));
+    ChangeTabsByKeysFromPages(*sstAuth);
     for (int i = 0; i < int(spdAuth.size()); ++i) {
         DataGrid* sheet = new DataGrid;
         sheet->setObjectName(QStringLiteral("spdAuth_%1").arg(i));

@@ -71,7 +71,7 @@ bool columnValue(db::ProcContext& ctx, int i, bool number, QVariant& value)
     // The one number column of the code tables is the exchange rate, money.
     if (!NumberFits(ctx, typed, NumberLimit::Money))
         return false;
-    value = typed;
+    value = StoredMoney(typed);
     return true;
 }
 

@@ -89,7 +89,7 @@ template <size_t N> bool appendRow(db::ProcContext& ctx, const ColumnArg (&colum
             return false;
         if (c.kind == Arg::Money && !NumberFits(ctx, number, NumberLimit::Money))
             return false;
-        params.append(number);
+        params.append(c.kind == Arg::Money ? StoredMoney(number) : number);
     }
     return true;
 }

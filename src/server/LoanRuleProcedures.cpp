@@ -51,7 +51,7 @@ bool ruleValue(db::ProcContext& ctx, int i, QVariant& value)
     const bool money = isMoneyColumn(i);
     if (!NumberFits(ctx, number, money ? NumberLimit::Money : NumberLimit::Integer))
         return false;
-    value = money ? QVariant(std::round(number * 100) / 100) : QVariant(qint64(std::llround(number)));
+    value = money ? QVariant(StoredMoney(number)) : QVariant(qint64(std::llround(number)));
     return true;
 }
 

@@ -42,7 +42,7 @@ bool argumentValue(db::ProcContext& ctx, int i, QVariant& value)
         return false;
     if (!NumberFits(ctx, number, i == kDebt ? NumberLimit::Money : NumberLimit::Integer))
         return false;
-    value = i == kDebt ? QVariant(number) : QVariant(qint64(std::llround(number)));
+    value = i == kDebt ? QVariant(StoredMoney(number)) : QVariant(qint64(std::llround(number)));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "platform/widgets/CommandBar.h"
+#include "platform/widgets/TabKeys.h"
 #include "shell/frmMain.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,13 @@ ModuleWindow::ModuleWindow(CloseHandler handler, QWidget* parent)
 }
 
 void ModuleWindow::TabClick(short) { }
+
+void ModuleWindow::setTabControl(QTabWidget* tabs)
+{
+    m_tabs = tabs;
+    if (tabs)
+        ChangeTabsByKeysFromPages(*tabs);
+}
 
 void ModuleWindow::Form_Load() { }
 

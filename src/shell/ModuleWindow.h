@@ -71,7 +71,9 @@ protected:
     // The load handler: fills the controls and sets the buttons. A window whose data cannot be read
     // reports it and calls close(), which ends the opening.
     virtual void Form_Load();
-    void setTabControl(QTabWidget* tabs) { m_tabs = tabs; }
+    // The window's tab control, whose tabs change by Ctrl+Tab and Ctrl+PageDown wherever the focus is in
+    // its pages.
+    void setTabControl(QTabWidget* tabs);
 
     void closeEvent(QCloseEvent* event) override;
 

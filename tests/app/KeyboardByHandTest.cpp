@@ -407,8 +407,9 @@ protected:
 
 // Escape in an open drop-down list of any module window closes the list and nothing else: no command
 // of the window runs behind it (its Cancel, which would ask to drop the edits), no question comes, and
-// the window's edits stay as they were. Each list is first given another item, which marks an edit
-// where the window keeps one, so that Cancel is on when Escape comes.
+// the window's edits stay as they were. Each list is first given another item by its keys (Return takes
+// the entry the arrow reached and closes the list), which marks an edit where the window keeps one, so
+// that Cancel is on when Escape comes.
 TEST_F(KeyboardByHandWithLists, EscapeInAnOpenListOfAModuleWindowClosesOnlyTheList)
 {
     QSignalSpy commands(main->tbToolbar, &CommandBar::itemClicked);
@@ -429,8 +430,12 @@ TEST_F(KeyboardByHandWithLists, EscapeInAnOpenListOfAModuleWindowClosesOnlyTheLi
             ASSERT_NE(popup, nullptr) << where;
             QWidget* inList = popup->focusWidget() ? popup->focusWidget() : popup;
             QTest::keyClick(inList, list->currentIndex() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
+            const int reached = list->view()->currentIndex().row();
             QTest::keyClick(inList, Qt::Key_Return);
             QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << where << ": Return closes the list";
+            EXPECT_EQ(list->currentIndex(), reached) << where << ": Return takes the entry reached";
+            EXPECT_EQ(list->currentText(), list->itemText(reached)) << where;
             if (QApplication::activeModalWidget() || !list->isVisible())
                 continue; // the choice opened or changed something else: the list is walked no further
             const bool cancelOn = pressable(QStringLiteral("Cancel"));

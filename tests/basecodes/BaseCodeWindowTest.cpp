@@ -595,9 +595,10 @@ TEST_F(BaseCodeWindowTest, AReLoginClosesTheWindowTheNewOperatorMayNotUse)
     EXPECT_EQ(main.ActiveModuleKey(), QStringLiteral("BaseParam"));
 }
 
-TEST_F(BaseCodeWindowTest, RatesShowTheirTwoDecimalsAndAreWrittenBackAsStored)
+TEST_F(BaseCodeWindowTest, RatesShowTheirTwoDecimalsAndAreWrittenBackWithTwoPlaces)
 {
-    // The fourth rate holds more decimals than the grid shows.
+    // The fourth rate holds more decimals than the grid shows: another client wrote it on the embedded
+    // database, which keeps any number in a money column.
     execute(QStringLiteral("UPDATE money_type SET exchange_rate = 0.0525 WHERE money_code = (SELECT money_code FROM "
                            "money_type ORDER BY money_code LIMIT 1 OFFSET 3)"));
     ScriptedMessages messages;
@@ -613,14 +614,57 @@ TEST_F(BaseCodeWindowTest, RatesShowTheirTwoDecimalsAndAreWrittenBackAsStored)
     EXPECT_EQ(currencies.text(2, 3), QStringLiteral("7.1")) << "the cell keeps the stored text";
     EXPECT_EQ(shown[3], QStringLiteral("0.05"));
 
-    // A save of another column of the row writes the rate back as stored, never as shown.
+    // A save of another column of the row writes the rate back as money is stored on both databases:
+    // two places, rounded as the server rounds (it could never hold 0.0525).
     const QString code = currencies.text(4, 1);
     rename(BaseCodeTab::Currencies, 4, QStringLiteral("usd"));
     click(QStringLiteral("Save"));
     EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u'\n').toStdString();
     EXPECT_EQ(column(QStringLiteral("SELECT money_name || '|' || exchange_rate FROM money_type WHERE money_code = '%1'")
                          .arg(code)),
-        QStringList { QStringLiteral("USD|0.0525") });
+        QStringList { QStringLiteral("USD|0.05") });
+}
+
+// A rate typed over in its cell is stored as typed; one left half typed (a point with no number yet, a
+// number ending in its point) stays in its cell and the save refuses it, naming the row and the column,
+// with nothing written: it is never stored as the rate the cell held.
+TEST_P(BaseCodeBackendTest, ARateTypedOverIsStoredAndAHalfTypedOneIsRefused)
+{
+    ScriptedMessages messages;
+    open();
+    showTab(BaseCodeTab::Currencies);
+    DataGrid& currencies = grid(BaseCodeTab::Currencies);
+    const QString code = currencies.text(2, 1);
+    const auto storedRate = [&] {
+        return column(QStringLiteral("SELECT exchange_rate FROM money_type WHERE money_code = '%1'").arg(code)).value(0);
+    };
+    const auto typeRate = [&](const QString& text) {
+        currencies.view()->setFocus();
+        currencies.setActiveCell(2, 3);
+        QTest::keyClick(currencies.view(), Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        TypeText(editor, text);
+        PressKeyInGrid(Qt::Key_Return);
+    };
+    typeRate(QStringLiteral("7.25"));
+    click(QStringLiteral("Save"));
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u'|').toStdString();
+    EXPECT_EQ(storedRate().toDouble(), 7.25);
+
+    for (const char* halfTyped : { ".", "12." }) {
+        SCOPED_TRACE(halfTyped);
+        messages.clearShown();
+        typeRate(QString::fromLatin1(halfTyped));
+        EXPECT_EQ(currencies.text(2, 3), QString::fromLatin1(halfTyped)) << "the cell keeps what was typed";
+        click(QStringLiteral("Save"));
+        EXPECT_EQ(messages.texts(),
+            QStringList { QStringLiteral("第2行“人民币汇率”“%1”不是完整的数字。").arg(QString::fromLatin1(halfTyped)) });
+        EXPECT_EQ(storedRate().toDouble(), 7.25);
+        EXPECT_EQ(currencies.activeRow(), 2);
+        EXPECT_EQ(currencies.activeCol(), 3);
+        EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete", "Save", "Cancel" }));
+    }
 }
 
 TEST_F(BaseCodeWindowTest, LeavingATabWithEditsAsksFirst)

@@ -21,7 +21,9 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -321,4 +323,54 @@ TEST_F(BookNumberMaximaTest, AddModifyAndDeleteFromTheWindow)
     EXPECT_EQ(window.spdClass->maxRows(), 1);
     EXPECT_EQ(
         column(QStringLiteral("SELECT COUNT(*) FROM max_class_serial WHERE cls_no = 'I248'")), QStringList { "0" });
+}
+
+// The list of maxima keeps the rule of every list: a Ctrl+click that takes the highlight off its row
+// turns Modify and Delete off, and Enter, Alt+D and a double click then open nothing, ask nothing
+// and delete nothing; the highlighted row is the one Enter opens.
+TEST_F(BookNumberMaximaTest, WithNoRowHighlightedTheListTakesNothing)
+{
+    ScriptedMessages messages;
+    search(QStringLiteral("TP3"));
+    ASSERT_EQ(window.spdClass->maxRows(), 5);
+    DataGrid& grid = *window.spdClass;
+    QStringList opened;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<frmClassEdit*>(QApplication::activeModalWidget())) {
+            opened << dialog->txtClass->text();
+            dialog->reject();
+        }
+    });
+    watch.start();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(15);
+    };
+
+    ClickGridCell(grid, 2, 3);
+    EXPECT_TRUE(window.cmdModify->isEnabled());
+    QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, Qt::ControlModifier, GridCellCenter(grid, 2, 3));
+    EXPECT_EQ(grid.activeRow(), 2);
+    EXPECT_EQ(grid.selectedRows(), QList<int>());
+    EXPECT_FALSE(window.cmdModify->isEnabled());
+    EXPECT_FALSE(window.cmdDel->isEnabled());
+    QTest::keyClick(grid.view(), Qt::Key_Return);
+    QTest::keyClick(grid.view(), Qt::Key_D, Qt::AltModifier);
+    QTest::keyClick(grid.view(), Qt::Key_M, Qt::AltModifier);
+    settle();
+    // A double-click event on the row whose highlight the Ctrl+click just took off.
+    QTest::mouseDClick(grid.view()->viewport(), Qt::LeftButton, Qt::ControlModifier, GridCellCenter(grid, 2, 3));
+    settle();
+    EXPECT_EQ(grid.selectedRows(), QList<int>());
+    EXPECT_EQ(opened, QStringList());
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_EQ(maxima().size(), 6);
+
+    ClickGridCell(grid, 1, 3);
+    EXPECT_TRUE(window.cmdDel->isEnabled());
+    QTest::keyClick(grid.view(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(opened, QStringList { grid.text(1, 3) });
 }

@@ -140,9 +140,9 @@ TEST_F(PressWindowTest, TheListLoadsWholeAndSwitchesTheRowCommands)
     EXPECT_FALSE(enabled(QStringLiteral("Search")));
     EXPECT_EQ(press->windowTitle(), QStringLiteral("出版社管理"));
     {
-        ScriptedMessages messages; // Delete on an empty list asks and then does nothing
+        ScriptedMessages messages; // Delete with no row to take asks nothing and does nothing
         press->subOperate(QStringLiteral("Delete"));
-        EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+        EXPECT_EQ(messages.arguments(), QStringList {});
     }
 
     addPublisher(QStringLiteral("7-02"), QStringLiteral("中华书局"));

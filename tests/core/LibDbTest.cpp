@@ -297,10 +297,12 @@ TEST(LibDb, ARoleWithoutTheRightsOnTheSchemaIsToldWhichRightItLacks)
     ASSERT_TRUE(admin) << error.toStdString();
     const QString role = QStringLiteral("ostrel_bare_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
     // Let in, as the page lets in each of the library's roles, and granted nothing else yet.
-    ASSERT_TRUE(admin->execScript(QStringLiteral("CREATE ROLE %1 LOGIN; DO $$ BEGIN EXECUTE format('GRANT CONNECT ON "
-                                                 "DATABASE %I TO %1', current_database()); END $$")
-                                      .arg(role)))
-        << admin->lastError().toStdString();
+    ASSERT_TRUE(admin->execScript(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role))) << admin->lastError().toStdString();
+    ASSERT_TRUE(GrantRetryingConcurrentUpdates(*admin, [&] {
+        return admin->execScript(
+            QStringLiteral("DO $$ BEGIN EXECUTE format('GRANT CONNECT ON DATABASE %I TO %1', current_database()); END $$")
+                .arg(role));
+    })) << admin->lastError().toStdString();
     const struct
     {
         const char* granted; // what the owner has granted the role so far

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -225,7 +226,10 @@ TEST_P(RuleCompWindowTest, RowsAreInsertedDeletedAndMovedWithTheirNumbers)
             EXPECT_EQ(window->intCurPosi, 4);
             EXPECT_EQ(toolbar(), (QStringList { "New", "Modify", "Delete", "Up" }));
             // A click on the header row changes nothing.
-            ClickGridCell(*window->spdRule, 0, 2);
+            QHeaderView* captions = window->spdRule->view()->horizontalHeader();
+            QTest::mouseClick(captions->viewport(), Qt::LeftButton, {},
+                QPoint(captions->sectionViewportPosition(1) + captions->sectionSize(1) / 2, captions->height() / 2));
+            EXPECT_EQ(window->spdRule->selectedRows(), QList<int> { 4 });
             EXPECT_EQ(window->intCurPosi, 4);
             // Deleting a middle row renumbers the rows below it.
             ClickGridCell(*window->spdRule, 2, 2);
@@ -326,6 +330,52 @@ TEST_P(RuleCompWindowTest, TheDialogChecksAndStoresTheChosenCodes)
     EXPECT_EQ(messages.count(), 0);
     EXPECT_EQ(storedRow(1), (QStringList { "R2", "03,01", "*", "2,3", "D1,D2", "本科 说明" }));
     EXPECT_EQ(gridRules(*window), QStringList { "001:R2" });
+}
+
+// The dialog by keys: Ctrl+Tab and Ctrl+PageDown change its tab from the rules' grid and from a picker's
+// list; Enter on an entry of a picker moves it, and the dialog's OK does not take the key (it would say
+// "流通类型不能为空。").
+TEST_P(RuleCompWindowTest, KeysChangeTheDialogsTabAndEnterMovesAPickersEntry)
+{
+    ScriptedMessages messages;
+    frmRule* window = openFromSideBar();
+    ASSERT_NE(window, nullptr);
+    PlayNextDialog<frmRuleNew>([&](frmRuleNew& dialog) {
+        // The dialog is the active window, as it is for the operator in front of it.
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_EQ(QApplication::activeWindow(), &dialog);
+        showTab(dialog, 0);
+        dialog.spdRuleNew->view()->setFocus();
+        dialog.spdRuleNew->setActiveCell(1, 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(dialog.sstRule->currentIndex(), 1) << "Ctrl+Tab in the grid";
+        dialog.pickers[0]->lstNoUse->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(dialog.sstRule->currentIndex(), 2) << "Ctrl+PageDown in a picker's list";
+
+        TwoListPicker* types = dialog.pickers[1];
+        const QStringList unused = EntryNames(types->lstNoUse);
+        ASSERT_GE(unused.size(), 2);
+        types->lstNoUse->setFocus();
+        QTest::keyClick(types->lstNoUse, Qt::Key_End);
+        QTest::keyClick(types->lstNoUse, Qt::Key_Up);
+        ASSERT_NE(types->lstNoUse->currentItem(), nullptr);
+        const QString reached = types->lstNoUse->currentItem()->text();
+        EXPECT_EQ(reached, unused[unused.size() - 2]);
+        QTest::keyClick(types->lstNoUse, Qt::Key_Return);
+        EXPECT_EQ(EntryNames(types->lstUse), QStringList { reached });
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::keyClick(types->lstUse, Qt::Key_Home);
+        QTest::keyClick(types->lstUse, Qt::Key_Return);
+        EXPECT_TRUE(EntryNames(types->lstUse).isEmpty()) << "Enter in the used list moves it back";
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(dialog.sstRule->currentIndex(), 1) << "Ctrl+Shift+Tab";
+        dialog.cmdCancel->click();
+    });
+    click(QStringLiteral("New"));
+    EXPECT_TRUE(table().isEmpty());
 }
 
 TEST_P(RuleCompWindowTest, ModifyShowsTheCombinationInSlotOrderAndItsRuleReadOnly)
@@ -479,7 +529,7 @@ TEST_P(RuleCompWindowTest, ARewriteWaitsForAnotherWorkstationsAndIsRefused)
         QStringLiteral("INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c) "
                        "VALUES (2, 'R1', '*', '*', '*')") }))
         << other.lastError().toStdString();
-    ClickGridCell(*window->spdRule, 1, 1);
+    ClickGridCell(*window->spdRule, 1, 2);
     EXPECT_TRUE(other.commitWhileProgramWaits([&] { click(QStringLiteral("Down")); }));
     EXPECT_EQ(messages.texts(), QStringList { "规则组合已被其他工作站修改，列表已重新读入。" });
     EXPECT_EQ(table(), (QStringList { "1:R2", "2:R1" }));

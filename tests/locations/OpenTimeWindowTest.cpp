@@ -2,6 +2,8 @@
 // for one location or for all, and the questions about unsaved times.
 #include "OpenCloseWindowFixture.h"
 
+#include "platform/widgets/BoxWord.h"
+#include "support/GridActions.h"
 #include "support/MainWindowHands.h"
 #include "support/OtherWorkstation.h"
 
@@ -250,6 +252,58 @@ TEST_P(OpenTimeBackendTest, AWindowWithoutCirculationLocationsTakesNoEditAndOffe
     EXPECT_FALSE(enabled("Cancel"));
     EXPECT_TRUE(messages.arguments().isEmpty());
     EXPECT_EQ(column("SELECT COUNT(*) FROM open_time"), QStringList { "0" });
+}
+
+// An hour is typed over in place: "08" selected in "08:30" and "09" typed, Ctrl+S stores 09:30. An
+// hour rubbed out with Backspace and left half typed stays in its cell, is named under the grid when
+// the cell is left, and the save refuses it with a message: it never stores the time the cell held.
+TEST_P(OpenTimeBackendTest, AnHourTypedOverIsStoredAndAHalfTypedOneIsRefused)
+{
+    storeDay("02", "MON", "08:30 11:30 14:00 17:00 19:00 21:00");
+    ScriptedMessages messages;
+    openTimes();
+    mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow()));
+    const auto editCell = [this](int col, int from, int length) -> QLineEdit* {
+        times().view()->setFocus();
+        times().setActiveCell(1, col);
+        QTest::keyClick(times().view(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (editor)
+            SelectInBox(editor, from, length);
+        return editor;
+    };
+    QLineEdit* hour = editCell(2, 0, 2);
+    ASSERT_NE(hour, nullptr);
+    QTest::keyClicks(hour, QStringLiteral("09"));
+    EXPECT_EQ(hour->text(), QStringLiteral("09:30"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(storedDay("02", "MON"), QStringLiteral("09:30 11:30 14:00 17:00 19:00 21:00"));
+
+    QLineEdit* closing = editCell(3, 2, 0);
+    ASSERT_NE(closing, nullptr);
+    QTest::keyClick(closing, Qt::Key_Backspace);
+    EXPECT_EQ(closing->text(), QStringLiteral("1:30"));
+    PressKeyInGrid(Qt::Key_Return);
+    EXPECT_EQ(times().text(1, 3), QStringLiteral("1:30")) << "the cell keeps what the operator left";
+    EXPECT_TRUE(BoxWord(times().view()).contains(QStringLiteral("“1:30”不是完整的时间")))
+        << BoxWord(times().view()).toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(messages.texts(), QStringList { "星期一上午关闭时间“1:30”不是HH:MM格式的时间！" });
+    EXPECT_EQ(storedDay("02", "MON"), QStringLiteral("09:30 11:30 14:00 17:00 19:00 21:00"));
+    EXPECT_EQ(times().text(1, 3), QStringLiteral("1:30"));
+    EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));
+
+    // Saved while the half-typed hour is still being typed: refused alike.
+    QLineEdit* again = editCell(3, 0, 1);
+    ASSERT_NE(again, nullptr);
+    QTest::keyClick(again, Qt::Key_Delete);
+    EXPECT_EQ(again->text(), QStringLiteral(":30"));
+    messages.clearShown();
+    QTest::keyClick(again, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(messages.texts(), QStringList { "星期一上午关闭时间“:30”不是HH:MM格式的时间！" });
+    EXPECT_EQ(storedDay("02", "MON"), QStringLiteral("09:30 11:30 14:00 17:00 19:00 21:00"));
 }
 
 OSTREL_BOTH_BACKENDS(OpenTimeBackendTest);

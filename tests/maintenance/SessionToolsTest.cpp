@@ -472,7 +472,7 @@ public:
         if (m_ok)
             for (const QString& grant : server::WorkstationGrantStatements(
                      where.rows.value(0).value(0).toString(), where.rows.value(0).value(1).toString(), m_name))
-                m_ok = m_ok && admin->exec(grant);
+                m_ok = m_ok && GrantRetryingConcurrentUpdates(*admin, [&] { return admin->exec(grant); });
         if (admin && !m_ok)
             m_error = admin->lastError();
         m_admin = database.superuserConnectInfo();

@@ -374,7 +374,8 @@ TEST_P(ExportWriters, EachFileReplacesTheEarlierOneOnlyWhenWholeAndSynced)
         selectAll();
         MarcExchangeParam.WithHoldings = 0;
         MarcExchangeParam.RecordsPerFile = c.perFile;
-        messages->answer(PromptAnswer::Ok); // the split export's question about the earlier numbered files
+        if (c.perFile > 0)
+            messages->answer(PromptAnswer::Ok); // the question about the earlier numbered files
         EXPECT_EQ(run(ExportStandardMarc(), out(c.files.first().section(u'.', 0, 1))), QList<short>(7, 0));
         EXPECT_EQ(replacedWhileUnfinished, QStringList {});
         EXPECT_EQ(syncedBeforeRename, names);

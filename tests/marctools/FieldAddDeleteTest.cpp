@@ -260,19 +260,6 @@ OSTREL_STORE_PARAMS(FieldAddDelete);
 
 // The field add killed, as kill -9 kills it, and run again with the same list.
 
-// The program in a process of its own (program folder, TMP folder), as a workstation runs it.
-bool connectFieldChild(const QStringList& arguments)
-{
-    qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0
-        || LoadMarcIndexParams() != 0) {
-        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
-        return false;
-    }
-    gPaths[int(PathIndex::Tmp)] = arguments.value(1);
-    gOperator = QStringLiteral("ADM");
-    return true;
-}
 
 const QString kBatchEntry = QStringLiteral("999  $aBatch");
 const QString kBatchField = QStringLiteral("999|  ") + SF + QStringLiteral("aBatch");
@@ -293,7 +280,7 @@ bool startsWithHead(QByteArrayView bytes, const QString& head)
 // commit, or once its commit came and its end is being logged; otherwise the test kills it.
 OSTREL_CHILD_JOB(FieldAddTillKilled)
 {
-    if (!connectFieldChild(arguments))
+    if (!connectChild(arguments))
         return 1;
     ScriptedMessages messages;
     messages.answerUnscriptedWith(

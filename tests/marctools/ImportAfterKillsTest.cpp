@@ -71,6 +71,8 @@ QStringList titles(const QString& stem, int n)
     return t;
 }
 
+} // namespace
+
 bool connectChild(const QStringList& arguments)
 {
     qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
@@ -83,6 +85,8 @@ bool connectChild(const QStringList& arguments)
     gOperator = QStringLiteral("ADM");
     return true;
 }
+
+namespace {
 
 // The import through its window in a program of its own (program folder, TMP folder, then the folder
 // and the file as the picker gives them), until the test kills it: Yes where a question offers it, or No

@@ -651,9 +651,8 @@ TEST_P(MarcDataImport, TheLastRecordAKilledRunLoggedIsSettledByItsMarkNotByWhatI
     struct Case
     {
         const char* what;
-        bool committed; // the kill came after the last record's commit
+        int committed; // how many of the two records' commits the database kept
         std::function<void(const QString& recno)> between;
-        bool known;
     };
     const auto changeTitle = [](const QString& recno) {
         MarcRecord r = load(0, recno);
@@ -669,15 +668,16 @@ TEST_P(MarcDataImport, TheLastRecordAKilledRunLoggedIsSettledByItsMarkNotByWhatI
         ASSERT_EQ(store(r), recno);
     };
     const QList<Case> cases {
-        { "committed, as it was", true, [](const QString&) {}, true },
-        { "committed, changed since by a save", true, changeTitle, true },
-        { "committed, its field taken out by a batch tool", true,
-            [](const QString& recno) { ASSERT_EQ(EditStoredRecord(recno, { QStringLiteral("200") }, {}), 0); }, true },
-        { "committed, deleted since", true,
-            [](const QString& recno) { execute(QStringLiteral("DELETE FROM marc WHERE marc_rec_no='%1'").arg(recno)); },
-            true },
-        { "never committed, its number free", false, [](const QString&) {}, false },
-        { "never committed, its number taken by another save", false, takeNumber, false },
+        { "committed, as it was", 2, [](const QString&) {} },
+        { "committed, changed since by a save", 2, changeTitle },
+        { "committed, its field taken out by a batch tool", 2,
+            [](const QString& recno) { ASSERT_EQ(EditStoredRecord(recno, { QStringLiteral("200") }, {}), 0); } },
+        { "committed, deleted since", 2,
+            [](const QString& recno) { execute(QStringLiteral("DELETE FROM marc WHERE marc_rec_no='%1'").arg(recno)); } },
+        { "never committed, its number free", 1, [](const QString&) {} },
+        { "never committed, its number taken by another save", 1, takeNumber },
+        // A power cut takes away every commit the database had not synced yet, the earlier record's too.
+        { "a power cut took both commits", 0, [](const QString&) {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -697,7 +697,7 @@ TEST_P(MarcDataImport, TheLastRecordAKilledRunLoggedIsSettledByItsMarkNotByWhatI
                 qint64 number = 0;
                 // The kill between the last record's line and its commit: written, logged, marked, never
                 // committed.
-                const bool rolledBack = piece == 2 && !c.committed;
+                const bool rolledBack = piece > c.committed;
                 const short saved = SaveImportedRecord(record, stamp, previous, &number, [&](qint64 n) {
                     const short logged = LogAndMarkImported(killed, path, FilePlace { piece, 1 }, RecordNumberText(n));
                     return rolledBack ? short(-1) : logged;
@@ -712,7 +712,7 @@ TEST_P(MarcDataImport, TheLastRecordAKilledRunLoggedIsSettledByItsMarkNotByWhatI
         EarlierImport earlier = ReadEarlierImport();
         ASSERT_EQ(earlier.stored.size(), 2);
         ASSERT_EQ(SettleLastStored(earlier, 0), 0);
-        EXPECT_EQ(earlier.lastPlace(path).piece, c.known ? 2 : 1);
+        EXPECT_EQ(earlier.lastPlace(path).piece, c.committed);
         JobLog::TakenUp(MarcImportLog::LogPath());
     }
 }

@@ -45,3 +45,6 @@ bool HoldsRecordNow(const QString& recno);
 
 // Answers the next modal dialog by typing into its boxes and clicking OK.
 void typeIntoNextDialog(QList<QString> texts);
+
+// The program in a process of its own (program folder, TMP folder), as a workstation runs it.
+bool connectChild(const QStringList& arguments);

@@ -221,7 +221,7 @@ TEST_F(DataGridTest, ComboAndTimeCells)
     EXPECT_EQ(grid->text(3, 4), QStringLiteral("09:30"));
     endEdit(Qt::Key_Return);
     type(3, 4, QStringLiteral("25"));
-    EXPECT_EQ(grid->text(3, 4), QStringLiteral("09:30")) << "no hour 25";
+    EXPECT_EQ(grid->text(3, 4), QStringLiteral("2")) << "no hour 25: the 5 is refused, the hour stays on its way";
 }
 
 TEST_F(DataGridTest, ClicksCarryRowZeroForCaptionsAndColumnZeroForRowHeaders)
@@ -457,4 +457,68 @@ TEST_F(DataGridTest, ANumberPastedIntoACellLosesItsBlanks)
             EXPECT_FALSE(BoxWord(editor).isEmpty());
         endEdit(Qt::Key_Return);
     }
+}
+
+// A time in a cell is corrected in place: any part selected and typed over, or rubbed out with
+// Backspace or Delete and typed again, passes through states that are no time and ends as the time
+// typed. Backspace and Delete on the colon step over it. Each state stands in the cell as it is typed.
+TEST_F(DataGridTest, EachPartOfATimeIsTypedOverInPlace)
+{
+    grid->setColumnType(4, GridCellType::Time);
+    const struct
+    {
+        const char* what;
+        int from; // the caret, or the start of the selection
+        int length; // what Shift+Right selects from there
+        QList<int> keys;
+        const char* shown;
+    } cases[] = {
+        { "the hour typed over", 0, 2, { Qt::Key_0, Qt::Key_9 }, "09:30" },
+        { "the hour, first key", 0, 2, { Qt::Key_1 }, "1:30" },
+        { "the minutes typed over", 3, 2, { Qt::Key_4, Qt::Key_5 }, "08:45" },
+        { "the minutes, first key", 3, 2, { Qt::Key_4 }, "08:4" },
+        { "Backspace after the hour", 2, 0, { Qt::Key_Backspace }, "0:30" },
+        { "Backspace after the hour, then a digit", 2, 0, { Qt::Key_Backspace, Qt::Key_9 }, "09:30" },
+        { "the hour rubbed out and typed", 2, 0, { Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_1, Qt::Key_7 },
+            "17:30" },
+        { "Backspace on the colon steps over it", 3, 0, { Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_7 }, "07:30" },
+        { "Delete on the colon steps over it", 2, 0, { Qt::Key_Delete, Qt::Key_Delete, Qt::Key_5 }, "08:50" },
+        { "the hour deleted", 0, 2, { Qt::Key_Delete }, ":30" },
+        { "the whole time typed", 0, 5, { Qt::Key_1, Qt::Key_2, Qt::Key_1, Qt::Key_5 }, "12:15" },
+        { "no hour 25", 0, 2, { Qt::Key_2, Qt::Key_5 }, "2:30" },
+        { "no minute 60", 3, 2, { Qt::Key_6, Qt::Key_0 }, "08:6" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid->setText(3, 4, QStringLiteral("08:30"));
+        grid->setActiveCell(3, 4);
+        grid->view()->setFocus();
+        QTest::keyClick(grid->view(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        SelectInBox(editor, c.from, c.length);
+        for (int key : c.keys)
+            QTest::keyClick(editor, Qt::Key(key));
+        EXPECT_EQ(editor->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(grid->text(3, 4), QString::fromLatin1(c.shown)) << "the cell holds what the operator sees";
+        endEdit(Qt::Key_Return);
+    }
+
+    // Left half typed: the cell keeps the text and says so under the grid; a whole time says nothing.
+    grid->setText(3, 4, QStringLiteral("08:30"));
+    grid->setActiveCell(3, 4);
+    QTest::keyClick(grid->view(), Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    SelectInBox(editor, 2, 0);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    ShowBoxWord(grid->view(), QString());
+    endEdit(Qt::Key_Return);
+    EXPECT_EQ(grid->text(3, 4), QStringLiteral("0:30"));
+    EXPECT_TRUE(BoxWord(grid->view()).contains(QStringLiteral("“0:30”不是完整的时间"))) << BoxWord(grid->view()).toStdString();
+    ShowBoxWord(grid->view(), QString());
+    type(3, 4, QStringLiteral("0930"));
+    endEdit(Qt::Key_Tab);
+    EXPECT_EQ(grid->text(3, 4), QStringLiteral("09:30"));
+    EXPECT_TRUE(BoxWord(grid->view()).isEmpty());
 }

@@ -117,9 +117,12 @@ TEST(GridModel, OperatorWritesAreCheckedByCellTypeAndReported)
         { GridCellType::Number, "abc", false },
         { GridCellType::Number, "-1", false },
         { GridCellType::Number, "", true },
+        { GridCellType::Number, "12.", true }, // on its way to a number: it stands until the save judges it
         { GridCellType::Time, "08:30", true },
         { GridCellType::Time, "24:00", false },
-        { GridCellType::Time, "8:30", false },
+        { GridCellType::Time, "8:30", true }, // the hour being typed over
+        { GridCellType::Time, ":30", true },
+        { GridCellType::Time, "08:60", false },
         { GridCellType::Combo, "USMARC", true },
         { GridCellType::Combo, "MARC21", false },
     };
@@ -187,8 +190,16 @@ TEST(GridValidators, TimeAndNumberStates)
     } times[] = {
         { "", QValidator::Intermediate, "" },
         { "2", QValidator::Intermediate, "2" },
-        { "3", QValidator::Invalid, "3" },
+        { "3", QValidator::Intermediate, "3" }, // a digit typed before it makes 03 or 13
         { "23:5", QValidator::Intermediate, "23:5" },
+        // Any part typed over in place: the hour emptied or cut short, the minutes cut short.
+        { "0:30", QValidator::Intermediate, "0:30" },
+        { ":30", QValidator::Intermediate, ":30" },
+        { "9:30", QValidator::Intermediate, "9:30" },
+        { "08:", QValidator::Intermediate, "08:" },
+        { "083", QValidator::Intermediate, "08:3" },
+        { "24:00", QValidator::Invalid, "24:00" },
+        { "8.30", QValidator::Invalid, "8.30" },
         { "23:59", QValidator::Acceptable, "23:59" },
         { "24", QValidator::Invalid, "24" },
         { "12:60", QValidator::Invalid, "12:60" },

@@ -314,6 +314,58 @@ TEST(LibText, EachPartOfADateIsTypedOverInPlace)
     EXPECT_TRUE(BoxWord(untouched.box).isEmpty());
 }
 
+// Backspace and Delete on a separator of a mask (the "-" of a date, the "." of a number box) step over
+// it, as a masked box does, and the next key takes the digit beyond: the digits either side never run
+// together into another value, and the caret never sticks at a separator the mask puts back.
+TEST(LibText, BackspaceAndDeleteStepOverTheSeparators)
+{
+    const struct
+    {
+        const char* mask;
+        const char* text;
+        int caret;
+        QList<int> keys;
+        const char* shown;
+        int caretAfter;
+    } cases[] = {
+        { "###.##", "12.50", 3, { Qt::Key_Backspace }, "12.50", 2 },
+        { "###.##", "12.50", 3, { Qt::Key_Backspace, Qt::Key_Backspace }, "1.50", 1 },
+        { "###.##", "12.50", 2, { Qt::Key_Delete }, "12.50", 3 },
+        { "###.##", "12.50", 2, { Qt::Key_Delete, Qt::Key_Delete }, "12.0", 3 },
+        { "####-##-##", "2026-01-24", 5, { Qt::Key_Backspace, Qt::Key_Backspace }, "202-01-24", 3 },
+        { "####-##-##", "2026-01-24", 4, { Qt::Key_Delete, Qt::Key_Delete }, "2026-1-24", 5 },
+        { "####-##-##", "2026-01-24", 7, { Qt::Key_Delete, Qt::Key_Delete, Qt::Key_0 }, "2026-01-04", 9 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mask) + " " + c.text + " at " + std::to_string(c.caret));
+        BoxWindow w;
+        w.box->setTextMask(QString::fromLatin1(c.mask));
+        w.box->setText(QString::fromLatin1(c.text));
+        SelectInBox(w.box, c.caret, 0);
+        for (int key : c.keys)
+            QTest::keyClick(w.box, Qt::Key(key));
+        EXPECT_EQ(w.box->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(w.box->cursorPosition(), c.caretAfter);
+    }
+
+    // A number box whose whole part is full: the point is stepped over, where taking it out would give
+    // a number the box cannot hold.
+    BoxWindow w;
+    w.box->setValidator(new PlainNumberValidator(3, 2, w.box));
+    w.box->setText(QStringLiteral("125.50"));
+    SelectInBox(w.box, 4, 0);
+    QTest::keyClick(w.box, Qt::Key_Backspace);
+    EXPECT_EQ(w.box->text(), QStringLiteral("125.50"));
+    EXPECT_EQ(w.box->cursorPosition(), 3);
+    QTest::keyClick(w.box, Qt::Key_Backspace);
+    EXPECT_EQ(w.box->text(), QStringLiteral("12.50"));
+    // A point the number can do without is taken out as typed.
+    w.box->setText(QStringLiteral("1.5"));
+    SelectInBox(w.box, 2, 0);
+    QTest::keyClick(w.box, Qt::Key_Backspace);
+    EXPECT_EQ(w.box->text(), QStringLiteral("15"));
+}
+
 // A number or a date pasted or dropped with blanks around it (copied from a table, a mail) is taken
 // without them, before the box's rule and its length limit judge it; text the rule still refuses leaves
 // the box as it was and gets a word under the box. A box without a rule takes the text as it is.

@@ -6,6 +6,7 @@
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/WholeFiles.h"
 #include "support/ChildJobs.h"
+#include "support/DiskRoom.h"
 #include "support/TestProgramFolder.h"
 
 #include <QDir>
@@ -114,6 +115,60 @@ TEST(WholeFiles, APowerCutAtAnyStepLeavesTheOldFileOrTheNewOneAndNothingAfterThe
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("ostrel.ini") })
             << "nothing left beside";
     }
+}
+
+// A file written in pieces replaces the earlier one only when every piece was taken: one the disk did not
+// take all of (full) commits nothing, and neither does one never committed (a job that stopped, or died):
+// the earlier file stays as it was each time, and nothing of the writer is left beside it.
+TEST(WholeFiles, AFileWrittenInPiecesReplacesTheEarlierOneOnlyWhenWholeAndCommitted)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("export.txt"));
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\r\n") == 9);
+    earlier.close();
+    const auto content = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    const auto beside = [&] {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden) != QStringList { QStringLiteral("export.txt") };
+    };
+    {
+        WholeFileWriter writer;
+        QString why;
+        ASSERT_TRUE(writer.open(path, &why)) << why.toStdString();
+        ASSERT_TRUE(writer.write("first piece\r\n"));
+        bool failed = false;
+        {
+            DiskRoomLimit room(4096);
+            ASSERT_TRUE(room.ok());
+            for (int i = 0; i < 100 && !failed; ++i)
+                failed = !writer.write(QByteArray(1000, 'x'), &why);
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_FALSE(writer.write("after the failure\r\n")) << "a writer that failed takes nothing more";
+        EXPECT_FALSE(writer.commit(&why));
+        EXPECT_FALSE(why.isEmpty());
+    }
+    EXPECT_EQ(content(), QByteArray("earlier\r\n"));
+    EXPECT_FALSE(beside());
+    {
+        WholeFileWriter writer;
+        ASSERT_TRUE(writer.open(path));
+        ASSERT_TRUE(writer.write("never committed\r\n"));
+        EXPECT_EQ(content(), QByteArray("earlier\r\n"));
+    }
+    EXPECT_EQ(content(), QByteArray("earlier\r\n"));
+    EXPECT_FALSE(beside());
+    WholeFileWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    ASSERT_TRUE(writer.write("one\r\n") && writer.write("two\r\n"));
+    EXPECT_EQ(content(), QByteArray("earlier\r\n"));
+    QString why;
+    ASSERT_TRUE(writer.commit(&why)) << why.toStdString();
+    EXPECT_EQ(content(), QByteArray("one\r\ntwo\r\n"));
+    EXPECT_FALSE(beside());
 }
 
 TEST(OwnFiles, NoOwnFileIsWrittenThroughALinkPlantedAtItsName)

@@ -7,6 +7,7 @@
 // A number column the table does not list fails the test: the next column cannot differ unnoticed.
 #include "core/LibDb.h"
 #include "core/StoredNumbers.h"
+#include "platform/text/PlainNumbers.h"
 #include "server/WholeRangeColumns.h"
 #include "support/TestDatabase.h"
 
@@ -235,6 +236,63 @@ TEST_P(ProcedureRangeTest, AProcedureRefusesANumberPastItsColumnOnBothDatabases)
             << table;
     EXPECT_EQ(column(QStringLiteral("SELECT exchange_rate FROM money_type WHERE money_code LIKE 'M%'")),
         QStringList { "9999999999.99" });
+}
+
+// An amount of more than two decimals is stored with two, rounded half away from zero on its decimal
+// digits as the server's NUMERIC rounds the text it is given, by every procedure that writes money, on both
+// databases alike: the embedded database, which would keep every decimal, holds the amount the server holds.
+TEST_P(ProcedureRangeTest, EveryProcedureStoresMoneyWithTwoPlacesOnBothDatabases)
+{
+    struct MoneyCall
+    {
+        const char* what;
+        const char* call; // %1 the amount, %2 the key's last character
+        const char* stored; // the amount stored, %1 the key's last character
+    };
+    const MoneyCall calls[] = {
+        { "exchange rate", "XT_money_type 'M%2','元',%1",
+            "SELECT exchange_rate FROM money_type WHERE money_code = 'M%1'" },
+        { "reader type's debt",
+            "insert_reader_type 'T%2','类型','1','0', NULL,'1','10',%1,'3','7','1','','2020-01-02','2020-01-02','ROOT'",
+            "SELECT max_debt_amt FROM reader_type WHERE redr_type_code = 'T%1'" },
+        { "loan rule's fee",
+            "LT_circ_rule "
+            "'R%2','规则','D',30,5,6,'1','1',2,3,10,11,4,1,7,2,8,15,30,45,1,10,12.5,0.1,%1,20,'N1','N2','N3',"
+            "'N4',1,'1','0','ROOT'",
+            "SELECT tech_fee FROM circ_rule WHERE rule_no = 'R%1'" },
+        { "copy's price",
+            "insert_indi_acct "
+            "'P%2','','0000000001','',%1,'A','','','I1/1','2024','v.1','B%2','2024-03-01','01','','CD',"
+            "'','ADM','','01','02'",
+            "SELECT price FROM indi_acct WHERE prop_no = 'P%1'" },
+        { "item's price",
+            "insert_item "
+            "'P%2','0000000001','01','A','I1/1','B%2','01','0','2024','v.1',%1,'2024-03-01',0,0,'','','','',"
+            "'','CD','','ADM'",
+            "SELECT price FROM item WHERE prop_no = 'P%1'" },
+    };
+    const std::pair<const char*, const char*> amounts[] = { { "12.345", "12.35" }, { "12.3449", "12.34" },
+        { "2.675", "2.68" }, { "1.005", "1.01" }, { "0.0051", "0.01" }, { "-0.005", "-0.01" }, { "-7.125", "-7.13" },
+        { "0.004", "0" }, { "-0.004", "0" }, { "9999999999.994", "9999999999.99" }, { "3.1", "3.1" } };
+    // The number as written without the zeros that add nothing ("12.350" and "12.35", "0.0" and "0").
+    const auto plain = [](const QString& number) {
+        const PlainNumberParts parts = SplitPlainNumber(number);
+        return (parts.negative ? QStringLiteral("-") : QString())
+            + (parts.whole.isEmpty() ? QStringLiteral("0") : parts.whole)
+            + (parts.fraction.isEmpty() ? QString() : u'.' + parts.fraction);
+    };
+    for (const MoneyCall& c : calls) {
+        for (qsizetype i = 0; i < qsizetype(std::size(amounts)); ++i) {
+            const auto& [given, kept] = amounts[i];
+            SCOPED_TRACE(std::string(c.what) + " " + given);
+            const QString key(QChar(char16_t(u'A' + i)));
+            ASSERT_EQ(callInOwnTransaction(QString::fromUtf8(c.call).arg(QLatin1String(given), key), 0), 0)
+                << gErrDesc.toStdString();
+            const QStringList stored = column(QString::fromLatin1(c.stored).arg(key));
+            ASSERT_EQ(stored.size(), 1);
+            EXPECT_EQ(plain(stored[0]), QLatin1String(kept));
+        }
+    }
 }
 
 // Every number column is listed, and holds what the list says it holds: its declared range whole, and a

@@ -33,7 +33,7 @@ ServerRole::~ServerRole()
 
 bool ServerRole::grantWorkstationRights(db::Connection& owner)
 {
-    if (server::GrantWorkstationRights(owner, m_name))
+    if (GrantRetryingConcurrentUpdates(owner, [&] { return server::GrantWorkstationRights(owner, m_name); }))
         return true;
     m_error = owner.lastError();
     return false;

@@ -101,6 +101,17 @@ QString UriAsRole(const QString& uri, const QString& role)
     return url.toString(QUrl::FullyEncoded);
 }
 
+bool GrantRetryingConcurrentUpdates(db::Connection& conn, const std::function<bool()>& grant)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (grant())
+            return true;
+        if (attempt == 50 || !conn.lastError().contains(QLatin1String("tuple concurrently updated")))
+            return false;
+        QThread::msleep(10 + QRandomGenerator::global()->bounded(40));
+    }
+}
+
 bool TestDatabase::grantWorkstationRights(db::Connection& conn, const QString& schema)
 {
     const QString desk = TestDeskRole();
@@ -122,7 +133,7 @@ bool TestDatabase::grantWorkstationRights(db::Connection& conn, const QString& s
                                  "GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO %2")
                       .arg(schema, desk, owner);
     for (const QString& statement : std::as_const(statements)) {
-        if (!conn.exec(statement)) {
+        if (!GrantRetryingConcurrentUpdates(conn, [&] { return conn.exec(statement); })) {
             m_error = conn.lastError();
             return false;
         }

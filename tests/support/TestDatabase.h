@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -28,6 +29,11 @@ QString TestPostgresUri();
 // the tests then work as the superuser.
 QString TestOwnerRole();
 QString TestDeskRole();
+
+// Test programs run side by side, and the server refuses a grant on an object that another session's
+// grant changes at the same moment (two roles given CONNECT on one database: "tuple concurrently
+// updated"). The grant is made again after a moment; true once it went through.
+bool GrantRetryingConcurrentUpdates(db::Connection& conn, const std::function<bool()>& grant);
 // The URI with the role as its user (the URI as it is for "").
 QString UriAsRole(const QString& uri, const QString& role);
 

@@ -3,6 +3,7 @@
 // source of another version or open in a program) writes nothing anywhere, and one killed in the middle
 // of its copy leaves the server's database empty.
 #include "InitDb.h"
+#include "PageBlocks.h"
 #include "MoveSource.h"
 #include "TableDigest.h"
 
@@ -25,6 +26,7 @@
 #include "support/ServerRole.h"
 #include "support/TestDatabase.h"
 #include "support/TestProgramFolder.h"
+#include "platform/files/SharedFileLock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -49,13 +51,14 @@ namespace {
 class EmptyServerDatabase
 {
 public:
-    EmptyServerDatabase()
+    // made: what CREATE DATABASE is given beside the name (an encoding, a locale).
+    explicit EmptyServerDatabase(const QString& made = QString())
     {
         if (TestPostgresUri().isEmpty())
             return;
         m_name = QStringLiteral("ostrel_mv_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
         auto conn = admin();
-        if (!conn || !conn->execScript(QStringLiteral("CREATE DATABASE %1").arg(m_name))) {
+        if (!conn || !conn->execScript(QStringLiteral("CREATE DATABASE %1 %2").arg(m_name, made))) {
             m_name.clear();
             return;
         }
@@ -549,6 +552,16 @@ TEST_F(MoveToServerTest, AMoveThatCannotBeMadeWritesNothing)
                 ASSERT_TRUE(target.connect()->exec(QStringLiteral("CREATE TABLE public.orders (id INTEGER)")));
             },
             "另一个程序的表", QString() },
+        { "a server database holding only a view",
+            [](TestDatabase&, EmptyServerDatabase& target) {
+                ASSERT_TRUE(target.connect()->exec(QStringLiteral("CREATE VIEW public.today AS SELECT 1 AS one")));
+            },
+            "不是空的", QString() },
+        { "a server database holding only a sequence",
+            [](TestDatabase&, EmptyServerDatabase& target) {
+                ASSERT_TRUE(target.connect()->exec(QStringLiteral("CREATE SEQUENCE public.tickets")));
+            },
+            "不是空的", QString() },
         { "a source of an older version",
             [](TestDatabase& source, EmptyServerDatabase&) {
                 ASSERT_TRUE(MarkSchemaVersion(*source.openConnection(), server::SchemaVersion() - 1));
@@ -807,6 +820,455 @@ TEST(MoveToServer, TheProgramLogsInOnTheServerAsBeforeAndShowsTheSameWindows)
         EXPECT_EQ(StoredValue(QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no = '%1'").arg(recno)),
             QStringLiteral("1"));
         EXPECT_TRUE(program.exits.empty());
+    }
+    gOraDatabase.reset();
+    gOraSession.reset();
+}
+
+// Rows that join to the same text differ: each value's length is in the digest, so that a server that
+// moved a character from one value to the next would not pass for the embedded database.
+TEST(TableDigestTest, ValuesThatJoinToTheSameTextDiffer)
+{
+    const auto digest = [](const QList<QByteArray>& values) {
+        TableDigest d;
+        for (const QByteArray& v : values)
+            d.addValue(TableDigest::Kind::Exact, v.constData(), v.size());
+        d.endRow();
+        return d;
+    };
+    EXPECT_NE(digest({ "ab", "c" }), digest({ "a", "bc" }));
+    // Values that hold what stands between two values in the digest's text.
+    EXPECT_NE(digest({ "aV:b", "c" }), digest({ "a", "bV:c" }));
+    EXPECT_NE(digest({ "aV1:b", "c" }), digest({ "a", "bV1:c" }));
+    EXPECT_NE(digest({ "", "x" }), digest({ "x", "" }));
+    EXPECT_EQ(digest({ "ab", "c" }), digest({ "ab", "c" }));
+    // NULL is no text, not even the empty one.
+    TableDigest withNull;
+    withNull.addNull();
+    withNull.endRow();
+    EXPECT_NE(withNull, digest({ "" }));
+}
+
+// A writer of a database in rollback-journal mode (as a backup made by VACUUM INTO is) killed in the middle
+// of an update, after its cache spilled half the update into the file: the real tool refuses the file,
+// which SQLite would roll back before it showed it, and writes nothing on the server or in the folder.
+TEST_F(MoveToServerTest, AHotJournalLeftByAKilledWriterIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("backup.db"));
+    {
+        auto conn = source->openConnection();
+        ASSERT_TRUE(conn->exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                           "INSERT INTO word_lst (id, zw, py) SELECT 'w' || i, '字' || i, 'zi' || i FROM n")))
+            << conn->lastError().toStdString();
+        ASSERT_TRUE(conn->exec(QStringLiteral("VACUUM INTO ") + QuoteSqlText(file))) << conn->lastError().toStdString();
+    }
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start(QStringLiteral("sqlite3"), { file });
+    ASSERT_TRUE(writer.waitForStarted()) << "the sqlite3 tool (scripts/install-deps --test)";
+    writer.write("PRAGMA journal_mode;\nPRAGMA cache_size = 5;\nBEGIN;\n"
+                 "UPDATE word_lst SET zw = zw || '改';\nSELECT 'updated';\n");
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray said;
+    while (!said.contains("updated") && clock.elapsed() < 60000 && writer.state() == QProcess::Running) {
+        writer.waitForReadyRead(100);
+        said += writer.readAll();
+    }
+    ASSERT_TRUE(said.contains("updated")) << said.toStdString();
+    EXPECT_TRUE(said.startsWith("delete")) << "the backup is in rollback-journal mode: " << said.toStdString();
+    writer.kill(); // SIGKILL: the transaction neither committed nor rolled back
+    writer.waitForFinished();
+    const QFileInfo journal(file + QStringLiteral("-journal"));
+    ASSERT_TRUE(journal.exists() && journal.size() > 0);
+    const QByteArray fileBefore = fileDigest(file);
+
+    TestProgramFolder folder;
+    ToolRun tool({ QStringLiteral("--home"), folder.path(), QStringLiteral("--move-from"), file,
+        QStringLiteral("--dsn"), target.uri() });
+    EXPECT_EQ(tool.finish(), 1) << tool.out().toStdString();
+    EXPECT_TRUE(tool.err().contains(QStringLiteral("backup.db-journal"))) << tool.err().toStdString();
+    EXPECT_TRUE(tool.err().contains(QStringLiteral("日志写回后再搬"))) << tool.err().toStdString();
+    EXPECT_EQ(target.contents(), QString());
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+    EXPECT_EQ(fileDigest(file), fileBefore);
+    EXPECT_TRUE(journal.exists());
+
+    // SQLite, opening it, rolls the update back: then the file moves, without the half update.
+    {
+        QProcess reader;
+        reader.start(
+            QStringLiteral("sqlite3"), { file, QStringLiteral("SELECT count(*) FROM word_lst WHERE zw LIKE '%改'") });
+        ASSERT_TRUE(reader.waitForFinished());
+        EXPECT_EQ(reader.readAllStandardOutput().trimmed(), QByteArray("0"));
+    }
+    ToolRun again({ QStringLiteral("--home"), folder.path(), QStringLiteral("--move-from"), file,
+        QStringLiteral("--dsn"), target.uri() });
+    ASSERT_EQ(again.finish(), 0) << again.err().toStdString();
+    db::RowSet rs;
+    ASSERT_TRUE(target.connect()->query(QStringLiteral("SELECT count(*) FROM word_lst WHERE zw LIKE '%改'"), rs));
+    EXPECT_EQ(rs.rows.value(0).value(0).toLongLong(), 0);
+}
+
+// Each value the embedded database holds and the server cannot hold as it is: the move is refused naming
+// the table, the row by its place and key, the column and the value as stored (escaped, and never a
+// password), and writes nothing; a value the server would change (a fraction past its places, a blank
+// past the width) is found by the comparison, which names the first row that differs and both values.
+TEST(MoveToServer, AValueTheServerCannotHoldIsRefusedNamingItsRowAndColumn)
+{
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    struct Case
+    {
+        const char* name;
+        const char* table;
+        const char* update; // on the second row of the table
+        QStringList says;
+        const char* neverSays = nullptr;
+    };
+    const QString row = QStringLiteral("第 2 行（redr_type_code = '01'）");
+    const Case cases[] = {
+        { "money of three places", "reader_type", "max_debt_amt = 12.345",
+            { row, QStringLiteral("列 max_debt_amt 在嵌入式数据库中是 '12.345'，服务器上是 '12.35'") } },
+        { "money of four places", "reader_type", "max_debt_amt = 0.0051",
+            { row, QStringLiteral("列 max_debt_amt 在嵌入式数据库中是 '0.0051'，服务器上是 '0.01'") } },
+        { "text in a whole-number column", "reader_type", "max_lend_qty = 'ten'",
+            { row, QStringLiteral("列 max_lend_qty 的值 'ten'") } },
+        { "a fraction in a whole-number column", "reader_type", "max_lend_qty = 2.5",
+            { row, QStringLiteral("列 max_lend_qty 的值 '2.5'") } },
+        { "text in a money column", "reader_type", "max_debt_amt = '十元'",
+            { row, QStringLiteral("列 max_debt_amt 的值 '十元'") } },
+        { "a NUL byte", "reader_type", "redr_type_name = CAST(x'e69599004142' AS TEXT)",
+            { row, QStringLiteral("列 redr_type_name 的值 '教\\x00AB'"), QStringLiteral("NUL") } },
+        { "bytes that are not UTF-8", "reader_type", "redr_type_name = CAST(x'41ff0a42' AS TEXT)",
+            { row, QStringLiteral("列 redr_type_name 的值 'A\\xff\\nB'"), QStringLiteral("UTF-8") } },
+        { "a number past INTEGER", "reader_type", "max_lend_qty = 2147483648",
+            { row, QStringLiteral("列 max_lend_qty 的值 '2147483648'") } },
+        { "a day a blank too long", "reader_type", "reg_day = '2026-12-16 '",
+            { row, QStringLiteral("列 reg_day 在嵌入式数据库中是 '2026-12-16 '，服务器上是 '2026-12-16'") } },
+        { "a day too wide", "reader_type", "reg_day = '2026-12-16T08'",
+            { row, QStringLiteral("列 reg_day 的值 '2026-12-16T08'") } },
+        { "a password that is not UTF-8", "lib_worker", "password = CAST(x'736563726574ff' AS TEXT)",
+            { QStringLiteral("第 2 行（wkr_no = 'LIB1'）"), QStringLiteral("列 password 的值 （密码，不显示）") },
+            "secret" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase source(TestBackend::Sqlite);
+        ASSERT_TRUE(source.ok());
+        {
+            auto conn = source.openConnection();
+            ASSERT_TRUE(conn);
+            addOperator(*conn);
+            for (const char* code : { "00", "01", "02" })
+                ASSERT_TRUE(conn->exec(QStringLiteral("INSERT INTO reader_type (redr_type_code, redr_type_name, "
+                                                      "max_lend_qty, max_debt_amt, reg_day) VALUES (?, '教师', 3, 1.5, "
+                                                      "'2026-12-16')"),
+                    { QString::fromLatin1(code) }));
+            const QString key = QLatin1String(c.table) == QLatin1String("lib_worker")
+                ? QStringLiteral("wkr_no = 'LIB1'")
+                : QStringLiteral("redr_type_code = '01'");
+            ASSERT_TRUE(conn->exec(
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(QLatin1String(c.table), QString::fromUtf8(c.update), key)))
+                << conn->lastError().toStdString();
+        }
+        EmptyServerDatabase target;
+        ASSERT_TRUE(target.ok());
+        TestProgramFolder folder;
+        InitDbOptions options;
+        options.programFolder = folder.path();
+        options.moveFrom = source.sqliteFile();
+        options.dsn = target.uri();
+        const InitDbResult result = InitializeDatabase(options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.message.contains(QStringLiteral("表 %1 ").arg(QLatin1String(c.table))))
+            << result.message.toStdString();
+        for (const QString& words : c.says)
+            EXPECT_TRUE(result.message.contains(words)) << result.message.toStdString();
+        if (c.neverSays) {
+            EXPECT_FALSE(result.message.contains(QLatin1String(c.neverSays))) << result.message.toStdString();
+        }
+        EXPECT_EQ(target.contents(), QString());
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+        gOraDatabase.reset();
+        gOraSession.reset();
+    }
+}
+
+// A server that changes the tables the move builds, by an event trigger of the database that adds a
+// trigger (one that changes every row stored) or a default to each table made: the move is refused
+// naming a table of the system's, and the database is left as createdb made it.
+TEST_F(MoveToServerTest, AServerThatChangesTheTablesItBuildsIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        const char* added; // what the event trigger does to each new table, %s its name
+        const char* says;
+    };
+    const Case cases[] = {
+        { "a trigger",
+            "EXECUTE format('CREATE TRIGGER mark_rows BEFORE INSERT OR UPDATE ON %s FOR EACH ROW "
+            "EXECUTE FUNCTION public.mark_row()', obj.object_identity);",
+            "加上了触发器 mark_rows" },
+        { "a default",
+            "FOR col IN SELECT attname FROM pg_attribute WHERE attrelid = obj.objid AND attnum > 0 "
+            "AND atttypid = 'varchar'::regtype AND NOT attisdropped ORDER BY attnum LIMIT 1 LOOP "
+            "EXECUTE format('ALTER TABLE %s ALTER COLUMN %I SET DEFAULT %L', obj.object_identity, "
+            "col.attname, '?'); END LOOP;",
+            "加上了默认值 '?'" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmptyServerDatabase changing;
+        ASSERT_TRUE(changing.ok());
+        {
+            // Event triggers are the superuser's: made on the database by the administrator.
+            QUrl url(TestPostgresUri());
+            url.setPath(u'/' + changing.name());
+            db::ConnectInfo info;
+            info.dsn = url.toString(QUrl::FullyEncoded);
+            QString error;
+            auto admin = db::Connection::open(info, &error);
+            ASSERT_TRUE(admin) << error.toStdString();
+            ASSERT_TRUE(admin->execScript(QStringLiteral(
+                "CREATE FUNCTION public.mark_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$;"
+                "CREATE FUNCTION public.change_tables() RETURNS event_trigger LANGUAGE plpgsql AS $$ "
+                "DECLARE obj record; col record; BEGIN "
+                "FOR obj IN SELECT * FROM pg_event_trigger_ddl_commands() WHERE command_tag = 'CREATE TABLE' LOOP "
+                "%1 END LOOP; END $$;"
+                "CREATE EVENT TRIGGER change_tables ON ddl_command_end WHEN TAG IN ('CREATE TABLE') "
+                "EXECUTE FUNCTION public.change_tables();")
+                                              .arg(QLatin1String(c.added))))
+                << admin->lastError().toStdString();
+        }
+        const QString before = changing.contents();
+        TestProgramFolder folder;
+        InitDbOptions options = moveOptions(folder.path());
+        options.dsn = changing.uri();
+        const InitDbResult result = InitializeDatabase(options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.says))) << result.message.toStdString();
+        static const QRegularExpression table(QStringLiteral("给表 (\\w+)"));
+        const QRegularExpressionMatch named = table.match(result.message);
+        ASSERT_TRUE(named.hasMatch()) << result.message.toStdString();
+        EXPECT_TRUE(source->openConnection()->tableNames().contains(named.captured(1))) << result.message.toStdString();
+        EXPECT_EQ(changing.contents(), before);
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+        gOraDatabase.reset();
+        gOraSession.reset();
+    }
+}
+
+// The real tool killed after its commit, before the folder's file: the server's database holds the library
+// and the move's mark. The same command again finishes the move: it writes the folder and says the move
+// was done; run with another source file it is refused, and writes nothing.
+TEST_F(MoveToServerTest, AKillAfterTheCommitIsFinishedByTheSameCommand)
+{
+    TestProgramFolder folder;
+    const QStringList arguments { QStringLiteral("--home"), folder.path(), QStringLiteral("--move-from"),
+        source->sqliteFile(), QStringLiteral("--dsn"), target.uri() };
+    auto watcher = target.connect();
+    ASSERT_TRUE(watcher);
+    {
+        // The folder's ostrel.ini held by another program: the tool, its move committed, waits for it.
+        std::unique_ptr<SharedFileLock> held
+            = std::make_unique<SharedFileLock>(folder.filePath(QStringLiteral("ostrel.ini")));
+        ASSERT_TRUE(held->held());
+        ToolRun tool(arguments);
+        bool committed = false;
+        while (!committed && tool.running()) {
+            db::RowSet rs;
+            ASSERT_TRUE(watcher->query(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'ostrel' "
+                                                      "AND obj_description(oid, 'pg_namespace') LIKE 'ostrel-initdb%'"),
+                rs));
+            committed = rs.rows.value(0).value(0).toLongLong() > 0;
+        }
+        ASSERT_TRUE(committed) << "the tool ended before its commit: " << tool.finish() << tool.err().toStdString();
+        tool.kill();
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+    db::RowSet operators;
+    ASSERT_TRUE(watcher->query(QStringLiteral("SELECT count(*) FROM lib_worker"), operators));
+    const qint64 moved = operators.rows.value(0).value(0).toLongLong();
+    EXPECT_GT(moved, 3);
+
+    // Another file (a copy of the library as it is now) is not what the database holds.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("copy.db"));
+    ASSERT_TRUE(source->openConnection()->exec(QStringLiteral("VACUUM INTO ") + QuoteSqlText(copy)));
+    QStringList other = arguments;
+    other[3] = copy;
+    ToolRun refused(other);
+    EXPECT_EQ(refused.finish(), 1);
+    EXPECT_TRUE(refused.err().contains(QStringLiteral("搬自 %1").arg(source->sqliteFile())))
+        << refused.err().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+
+    ToolRun again(arguments);
+    ASSERT_EQ(again.finish(), 0) << again.err().toStdString();
+    EXPECT_TRUE(again.out().contains(QStringLiteral("已在上一次运行中整个搬到"))) << again.out().toStdString();
+    QFile ini(folder.filePath(QStringLiteral("ostrel.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("DSN=postgresql://"));
+    ASSERT_TRUE(watcher->query(QStringLiteral("SELECT count(*) FROM lib_worker"), operators));
+    EXPECT_EQ(operators.rows.value(0).value(0).toLongLong(), moved);
+
+    // A library changed since its move is not taken for it.
+    ASSERT_TRUE(source->openConnection()->exec(
+        QStringLiteral("UPDATE lib_worker SET wkr_name = '改过' WHERE wkr_no = 'LIB1'")));
+    TestProgramFolder later;
+    QStringList changed = arguments;
+    changed[1] = later.path();
+    ToolRun stale(changed);
+    EXPECT_EQ(stale.finish(), 1);
+    EXPECT_TRUE(stale.err().contains(QStringLiteral("改动过"))) << stale.err().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(later.filePath(QStringLiteral("ostrel.ini"))));
+}
+
+// A server database that does not keep its text in UTF-8 is refused at the start by the tool, building or
+// moving, naming its encoding and the createdb line that makes one that does; nothing is written.
+TEST(MoveToServer, ADatabaseNotInUtf8IsRefusedAtTheStart)
+{
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    TestDatabase source(TestBackend::Sqlite);
+    ASSERT_TRUE(source.ok());
+    for (const char* encoding : { "SQL_ASCII", "EUC_CN", "LATIN1" }) {
+        for (const bool move : { false, true }) {
+            SCOPED_TRACE(std::string(encoding) + (move ? " move" : " build"));
+            EmptyServerDatabase target(QStringLiteral("ENCODING '%1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0")
+                                           .arg(QLatin1String(encoding)));
+            ASSERT_TRUE(target.ok());
+            TestProgramFolder folder;
+            QStringList arguments { QStringLiteral("--home"), folder.path(), QStringLiteral("--dsn"), target.uri() };
+            if (move)
+                arguments << QStringLiteral("--move-from") << source.sqliteFile();
+            ToolRun tool(arguments);
+            EXPECT_EQ(tool.finish(), 1) << tool.out().toStdString();
+            EXPECT_TRUE(tool.err().contains(QStringLiteral("的编码是 %1，不是 UTF8").arg(QLatin1String(encoding))))
+                << tool.err().toStdString();
+            EXPECT_TRUE(tool.err().contains(QStringLiteral("createdb -E UTF8 --locale=C.UTF-8 --template=template0")))
+                << tool.err().toStdString();
+            EXPECT_FALSE(tool.err().contains(QStringLiteral("ORA-"))) << tool.err().toStdString();
+            EXPECT_EQ(target.contents(), QString());
+            EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+        }
+    }
+}
+
+// docs/moving-to-a-server.md's steps, run as written (the names made the test's: its database, its owner
+// and workstations' roles, its folders): the empty UTF-8 database, the move into the owner's folder, the
+// library's time zone, the workstations' role of docs/postgresql.md, and the old computer set up on that
+// role. The program then starts on the old folder as the workstations' role, LIB1 logs in with the
+// password it had, and the server stamps days in the library's zone.
+TEST(MoveToServer, ThePagesStepsMoveTheLibraryAndLeaveEveryComputerOnAWorkstationsRole)
+{
+    if (TestPostgresUri().isEmpty())
+        GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+    if (TestOwnerRole().isEmpty() || TestDeskRole().isEmpty())
+        GTEST_SKIP() << "the test server has not the pages' roles (scripts/pg-test-server makes them)";
+    TestDatabase source(TestBackend::Sqlite);
+    ASSERT_TRUE(source.ok());
+    {
+        auto conn = source.openConnection();
+        addOperator(*conn);
+        addLibraryRows(*conn);
+        if (HasFatalFailure())
+            return;
+    }
+    ASSERT_TRUE(source.connectProgram()) << gErrDesc.toStdString(); // its ostrel.ini names the file
+    gOraDatabase.reset();
+    gOraSession.reset();
+
+    const QUrl server(TestPostgresUri());
+    const QString database = QStringLiteral("ostrel_pg_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+    QTemporaryDir ownerHome;
+    ASSERT_TRUE(ownerHome.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGHOST"), server.host());
+    env.insert(QStringLiteral("PGPORT"), QString::number(server.port(5432)));
+    env.insert(QStringLiteral("PGUSER"), server.userName()); // the server's administrator
+    for (const char* name : { "PGDATABASE", "PGOPTIONS", "OSTREL_HOME", "OSTREL_ROOT_PASSWORD", "OSTREL_DB_PASSWORD" })
+        env.remove(QString::fromLatin1(name));
+    const auto named = [&](QString line) {
+        static const QRegularExpression libraryWord(QStringLiteral("\\blibrary\\b"));
+        static const QRegularExpression deskWord(QStringLiteral("\\bdesk\\b"));
+        line.replace(QStringLiteral("build/tools/ostrel-initdb/ostrel-initdb"), QStringLiteral(OSTREL_INITDB_PROGRAM));
+        line.replace(QStringLiteral("/path/to/owner-home"), ownerHome.path());
+        line.replace(QStringLiteral("/path/to/home"), source.folder().path());
+        line.replace(QStringLiteral("dbhost:5432"), QStringLiteral("%1:%2").arg(server.host()).arg(server.port(5432)));
+        line.replace(QStringLiteral("librarian"), TestOwnerRole());
+        line.replace(libraryWord, database);
+        line.replace(deskWord, TestDeskRole());
+        return line;
+    };
+    // A block of commands as the administrator types it in a shell, nothing on its standard input (the
+    // tool's password prompt is answered by the end of it: the test server trusts its roles); the roles
+    // the page makes with createuser are the test server's own, and the program is started below.
+    const auto run = [&](const QStringList& block) {
+        QStringList lines;
+        for (const QString& line : block)
+            if (!line.startsWith(QLatin1String("createuser")) && !line.contains(QLatin1String("scripts/run")))
+                lines << named(line);
+        QProcess shell;
+        shell.setProcessEnvironment(env);
+        shell.setProcessChannelMode(QProcess::MergedChannels);
+        shell.start(QStringLiteral("/bin/sh"), { QStringLiteral("-ec"), lines.join(u'\n') });
+        shell.closeWriteChannel();
+        const bool ended = shell.waitForFinished(180000) && shell.exitStatus() == QProcess::NormalExit;
+        const QString said = QString::fromLocal8Bit(shell.readAll());
+        EXPECT_TRUE(ended && shell.exitCode() == 0) << lines.join(u'\n').toStdString() << "\n" << said.toStdString();
+        return said;
+    };
+    struct DropAtEnd
+    {
+        QString name;
+        ~DropAtEnd()
+        {
+            if (auto conn = EmptyServerDatabase::admin())
+                conn->execScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        }
+    } drop { database };
+
+    const QList<QStringList> steps
+        = codeBlocks(QStringLiteral("docs/moving-to-a-server.md"), QStringLiteral("## The move, step by step"));
+    ASSERT_EQ(steps.size(), 5) << "the upgrade, the database, the move, the time zone, the computers";
+    run(steps[0]);
+    ASSERT_TRUE(steps[1].join(u' ').contains(QLatin1String("createdb -E UTF8")));
+    run(steps[1]);
+    const QString moved = run(steps[2]);
+    EXPECT_TRUE(moved.contains(QStringLiteral("行数和摘要都一致"))) << moved.toStdString();
+    run(steps[3]);
+    const QList<QStringList> role
+        = codeBlocks(QStringLiteral("docs/postgresql.md"), QStringLiteral("## A workstation's role"));
+    ASSERT_FALSE(role.isEmpty());
+    run(role[0]);
+    run(steps[4]);
+    if (HasFailure())
+        return;
+
+    // The old folder names the server and the workstations' role, never the owner.
+    QFile ini(source.folder().filePath(QStringLiteral("ostrel.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray settings = ini.readAll();
+    EXPECT_TRUE(settings.contains("DSN=postgresql://")) << settings.toStdString();
+    EXPECT_TRUE(settings.contains("UID=" + TestDeskRole().toUtf8())) << settings.toStdString();
+
+    const ProgramByHand::LoginAs lib1 { QStringLiteral("LIB1"), QStringLiteral("秘密 pw"), QString() };
+    {
+        ProgramByHand program(ProgramByHand::FolderDatabase {}, lib1);
+        ASSERT_NE(program.main(), nullptr);
+        EXPECT_EQ(gOraDatabase->connection().backend(), db::Backend::Postgres);
+        EXPECT_EQ(StoredValue(QStringLiteral("SELECT current_user")), TestDeskRole());
+        EXPECT_EQ(StoredValue(QStringLiteral("SELECT current_setting('TimeZone')")), QStringLiteral("Asia/Shanghai"));
+        EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
+        EXPECT_EQ(StoredValue(QStringLiteral("SELECT redr_type_name FROM reader_type WHERE redr_type_code = '01'")),
+            QStringLiteral("教师"));
     }
     gOraDatabase.reset();
     gOraSession.reset();

@@ -4,6 +4,7 @@
 // tables without a schema and the pages' checks all work on it; and a database that lost its default
 // search path (restored without them) gets it back, or a warning, at the tool's next run.
 #include "InitDb.h"
+#include "PageBlocks.h"
 
 #include "core/LibDb.h"
 #include "core/SysEnvironment.h"
@@ -21,41 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The lines of the fenced code blocks of a page's section (from the heading to the next of its level),
-// one list per block, comments and continuation marks as the page has them.
-QList<QStringList> codeBlocks(const QString& page, const QString& heading)
-{
-    QFile file(QStringLiteral(OSTREL_CHECKOUT "/") + page);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    QList<QStringList> blocks;
-    const int level = int(heading.indexOf(u' '));
-    bool inSection = false;
-    bool inBlock = false;
-    for (const QString& line : lines) {
-        if (line.startsWith(u'#') && !inBlock) {
-            if (line == heading) {
-                inSection = true;
-                continue;
-            }
-            if (inSection && line.indexOf(u' ') <= level)
-                break;
-        }
-        if (!inSection)
-            continue;
-        if (line.trimmed().startsWith(QLatin1String("```"))) {
-            inBlock = !inBlock;
-            if (inBlock)
-                blocks.append(QStringList());
-            continue;
-        }
-        if (inBlock)
-            blocks.last() << line.trimmed();
-    }
-    return blocks;
-}
 
 // The pages' names made the test's: its database, its owner role, its dump file.
 struct PageNames

@@ -350,6 +350,31 @@ bool buildable(db::Connection& conn, const InitDbOptions& options, const QString
     return message->isEmpty();
 }
 
+// Why the server's database cannot hold the library's text, "" when it can: only a database that keeps
+// its text in UTF-8 holds every character the library's names, titles and readers hold, and the
+// system's own first rows (SQL_ASCII counts a Chinese name's bytes against a column's width, EUC_CN and
+// LATIN1 lack characters the library uses). The encoding is fixed when the database is made, so the
+// refusal gives the createdb line that makes one that can.
+QString serverEncodingRefusal(db::Connection& conn, const QString& database)
+{
+    if (conn.backend() != db::Backend::Postgres)
+        return QString();
+    db::RowSet rs;
+    if (!conn.query(QStringLiteral("SELECT pg_encoding_to_char(encoding) FROM pg_catalog.pg_database "
+                                   "WHERE datname = current_database()"),
+            rs))
+        return conn.lastError();
+    const QString encoding = rs.rows.value(0).value(0).toString();
+    if (encoding == QLatin1String("UTF8"))
+        return QString();
+    return QStringLiteral(
+        "数据库 %1 的编码是 %2，不是 UTF8：它存不下本系统的文本（中文的名称、题名、读者），没有写入任何"
+        "东西。数据库的编码只能在新建时定下：请在服务器上新建一个 UTF8 的数据库，例如\n"
+        "    createdb -E UTF8 --locale=C.UTF-8 --template=template0 --owner librarian library\n"
+        "（所有者和数据库名换成你的），再用 --dsn 指向它（见 docs/postgresql.md）。")
+        .arg(database, encoding);
+}
+
 // The program folder can take what the run writes there: the folder itself, or the nearest one above
 // it that is there, is a folder that may be written.
 bool folderWritable(const QString& programFolder, QString* message)
@@ -441,6 +466,41 @@ bool writeProgramFolder(
             options.programFolder, stored.section, info.dsn, info.user, info.password, message, info.sslPassword);
 }
 
+// A run after a move whose commit went through, and whose folder was not written (the tool killed or
+// stopped in between, or the commit's answer lost): the database holds the move's mark. When the mark
+// names this source, as it stands, the folder is written now and the move reported done; anything else
+// is refused, and nothing written.
+InitDbResult finishMove(const MoveSource& source, db::Connection& conn, const MoveMark& mark,
+    const InitDbOptions& options, const StoredConnection& stored, const db::ConnectInfo& info, const QString& database,
+    InitDbResult result)
+{
+    if (mark.file != source.file()) {
+        result.message = QStringLiteral(
+            "数据库 %1 里已经有一次搬移搬来的库，搬自 %2，不是 %3：没有写入任何东西。整库搬移只搬进"
+            "一个新建的、空的数据库；要再搬，请在服务器上新建一个空的数据库（createdb），用 --dsn 指向它。")
+                             .arg(database, mark.file, source.file());
+        return result;
+    }
+    QVector<MovedTable> digests;
+    if (!DigestSource(source, conn, &digests, &result.message)) {
+        result.message = databaseFailure(result.message, QString(), info.dsn);
+        return result;
+    }
+    if (SourceDigest(digests) != mark.digest) {
+        result.message = QStringLiteral(
+            "数据库 %1 里是以前从 %2 搬来的库，而这个文件从那以后改动过（两者的摘要不同）：没有写入任何"
+            "东西。要搬它现在的内容，请在服务器上新建一个空的数据库（createdb），用 --dsn 指向它。")
+                             .arg(database, source.file());
+        return result;
+    }
+    if (!folderWritable(options.programFolder, &result.message))
+        return result;
+    result.moved = digests;
+    result.moveFinishedBefore = true;
+    result.ok = writeProgramFolder(options, stored, info, &result.message);
+    return result;
+}
+
 // A move of the embedded database onto the server: every input checked (the source, the server's
 // database, the folder) before the one transaction that builds and fills the server's database; the
 // program folder and ostrel.ini only once it is committed.
@@ -475,6 +535,17 @@ InitDbResult moveIntoServer(const InitDbOptions& asked)
         return result;
     }
     const QString database = db::maskedDsn(info.dsn);
+    if (const QString refusal = serverEncodingRefusal(*conn, database); !refusal.isEmpty()) {
+        result.message = databaseFailure(refusal, QString(), info.dsn);
+        return result;
+    }
+    MoveMark mark;
+    if (!ReadMoveMark(*conn, &mark)) {
+        result.message = databaseFailure(conn->lastError(), QString(), info.dsn);
+        return result;
+    }
+    if (!mark.isEmpty())
+        return finishMove(source, *conn, mark, options, stored, info, database, result);
     if (const QString refusal = MoveTargetRefusal(*conn, database); !refusal.isEmpty()) {
         result.message = databaseFailure(refusal, QString(), info.dsn);
         return result;
@@ -578,6 +649,12 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     }
     // The database is empty or the system's own, of a version this tool can build on.
     const QString database = file.isEmpty() ? db::maskedDsn(info.dsn) : file;
+    if (conn) {
+        if (const QString refusal = serverEncodingRefusal(*conn, database); !refusal.isEmpty()) {
+            result.message = databaseFailure(refusal, file, info.dsn);
+            return result;
+        }
+    }
     if (conn && !buildable(*conn, options, database, &result.message)) {
         result.message = databaseFailure(result.message, file);
         return result;

@@ -60,6 +60,9 @@ struct InitDbResult
     QString user;
     QStringList warnings; // for the administrator, about what was left as it is
     QVector<MovedTable> moved; // a move: every table, as compared on both sides
+    // A move an earlier run committed (its mark found on the server, of this source as it stands): this
+    // run wrote the folder only.
+    bool moveFinishedBefore = false;
     // --grant-to: what the role holds beyond a workstation's rights, once they are given, one line each.
     QStringList beyond;
     QString message; // what went wrong, for the operator
@@ -75,7 +78,9 @@ InitDbResult InitializeDatabase(const InitDbOptions& options);
 // names, and writes ostrel.ini for it as --change-backend does. The source must be of the schema's
 // version and open in no program, the server's database empty; the move is one transaction, checked
 // table by table (rows and digest) before it is committed, and the source is only read. No ROOT
-// password is asked: the operators move with their passwords.
+// password is asked: the operators move with their passwords. A database that holds the mark of a
+// committed move of the same source, unchanged since, is taken as that move done: the run writes the
+// folder (a run killed after the commit is finished so).
 //
 // With grantTo set: on the shared server's database of the system, at this program's version, gives that
 // role a workstation's rights (as docs/postgresql.md's statements give them) in one transaction, and lists

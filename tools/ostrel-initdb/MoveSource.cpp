@@ -7,6 +7,7 @@
 #include "server/DatabaseBuilder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -50,6 +51,31 @@ QString inUseText(const QString& file)
     return QStringLiteral("数据库文件 %1 正被一个程序打开着（本系统的程序，或 sqlite3 等其他程序）：搬移要在它"
                           "没有被任何程序打开时进行，没有写入任何东西。请先在每台用它的计算机上退出程序，再运行一次。")
         .arg(file);
+}
+
+// The log beside the database that SQLite would recover from before it showed the database to anyone,
+// "" when there is none. The file as it stands is then not the database: a write-ahead log holding
+// pages not yet written back, or a rollback journal left by a writer that died in the middle of a
+// transaction (its pages, already written into the file, are undone by SQLite when it next opens it).
+// A rollback journal counts as such when it holds a header: one that is empty, or whose header was
+// zeroed at the commit (the journal modes TRUNCATE and PERSIST), holds nothing to undo.
+QString logToRecover(const QString& file)
+{
+    const QFileInfo wal(file + QStringLiteral("-wal"));
+    if (wal.exists() && wal.size() > 0)
+        return wal.filePath();
+    const QString journal = file + QStringLiteral("-journal");
+    QFile rollback(journal);
+    if (!rollback.exists())
+        return QString();
+    // A journal that cannot be read is taken as holding something: the database is not read past it.
+    if (!rollback.open(QIODevice::ReadOnly))
+        return journal;
+    const QByteArray header = rollback.read(28);
+    for (const char byte : header)
+        if (byte != 0)
+            return journal;
+    return QString();
 }
 
 } // namespace
@@ -129,12 +155,11 @@ bool MoveSource::hold(QString* message)
             return false;
         }
     }
-    const QFileInfo log(m_file + QStringLiteral("-wal"));
-    if (log.exists() && log.size() > 0) {
+    if (const QString log = logToRecover(m_file); !log.isEmpty()) {
         *message = QStringLiteral("数据库文件旁的日志 %1 里还有没写回数据库文件的内容（程序上次没有正常退出）："
                                   "没有写入任何东西。请先用程序打开这个数据库再正常退出（或对它的程序文件夹运行一次 "
                                   "ostrel-initdb），日志写回后再搬。")
-                       .arg(log.filePath());
+                       .arg(log);
         return false;
     }
     // Read as it stands, no lock taken nor file made beside it: the lock above keeps every writer out.
@@ -225,6 +250,22 @@ QStringList MoveSource::columns(const QString& table, QString* message) const
     sqlite3_finalize(st);
     if (out.isEmpty())
         *message = QStringLiteral("无法读取表 %1 的列").arg(table);
+    return out;
+}
+
+QStringList MoveSource::keyColumns(const QString& table) const
+{
+    QStringList out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(
+            m_db, "SELECT lower(name) FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk", -1, &st, nullptr)
+        != SQLITE_OK)
+        return out;
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
     return out;
 }
 

@@ -24,7 +24,7 @@ public:
     // fileOrFolder: the database file, or a program folder whose ostrel.ini names one (ostrel.db when
     // it names none). False, with the reason for the administrator, when it is missing, is no SQLite
     // database of the system's, is of another version of the schema than this tool builds, is open in
-    // a program or left a log to write back.
+    // a program or left a log SQLite would recover from (a -wal or a hot -journal).
     bool open(const QString& fileOrFolder, QString* message);
 
     const QString& file() const { return m_file; }
@@ -33,6 +33,8 @@ public:
     const QStringList& tables() const { return m_tables; }
     // A table's columns in their order, lower case; empty with *message set when it cannot be read.
     QStringList columns(const QString& table, QString* message) const;
+    // The columns of a table's primary key in the key's order, lower case; empty for a table without one.
+    QStringList keyColumns(const QString& table) const;
 
     // One value of a row as stored: a null data for NULL; text and numbers as their text (a whole
     // number in decimal, a real one as SQLite writes it).

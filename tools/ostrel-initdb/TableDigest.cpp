@@ -64,26 +64,36 @@ QByteArray CanonicalDecimal(const QByteArray& number)
     return out;
 }
 
+void TableDigest::appendNull(QByteArray* text)
+{
+    *text += 'N';
+}
+
+void TableDigest::appendValue(QByteArray* text, Kind kind, const char* data, qsizetype size)
+{
+    if (kind == Kind::Decimal) {
+        const QByteArray number = CanonicalDecimal(QByteArray(data, size));
+        appendValue(text, Kind::Exact, number.constData(), number.size());
+        return;
+    }
+    // Its length before it: no value's bytes can be taken for the next one's.
+    *text += 'V';
+    *text += QByteArray::number(size);
+    *text += ':';
+    text->append(data, size);
+}
+
 void TableDigest::addNull()
 {
-    m_row += 'N';
+    appendNull(&m_row);
 }
 
 void TableDigest::addValue(Kind kind, const char* data, qsizetype size)
 {
-    if (kind == Kind::Decimal) {
-        const QByteArray number = CanonicalDecimal(QByteArray(data, size));
-        addValue(Kind::Exact, number.constData(), number.size());
-        return;
-    }
-    // Its length before it: no value's bytes can be taken for the next one's.
-    m_row += 'V';
-    m_row += QByteArray::number(size);
-    m_row += ':';
-    m_row.append(data, size);
+    appendValue(&m_row, kind, data, size);
 }
 
-void TableDigest::endRow()
+QByteArray TableDigest::endRow()
 {
     const QByteArray hash = QCryptographicHash::hash(m_row, QCryptographicHash::Sha256);
     for (int w = 0; w < 4; ++w) {
@@ -94,6 +104,7 @@ void TableDigest::endRow()
     }
     ++m_rows;
     m_row.clear();
+    return hash;
 }
 
 QString TableDigest::hex() const

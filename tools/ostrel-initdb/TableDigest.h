@@ -24,7 +24,13 @@ public:
     // One row, value by value, then endRow().
     void addNull();
     void addValue(Kind kind, const char* data, qsizetype size);
-    void endRow();
+    // Ends the row; gives back its SHA-256, which two rows share only when they are the same.
+    QByteArray endRow();
+
+    // The canonical text of one value, appended to *text: what the digest takes of it, each value with its
+    // length before it, so that a text of several values tells where each one ends.
+    static void appendNull(QByteArray* text);
+    static void appendValue(QByteArray* text, Kind kind, const char* data, qsizetype size);
 
     qint64 rows() const { return m_rows; }
     // The digest as 64 hexadecimal digits.

@@ -156,13 +156,17 @@ int main(int argc, char* argv[])
         qint64 rows = 0;
         for (const MovedTable& table : std::as_const(result.moved))
             rows += table.rows;
-        std::printf("%s\n",
-            QStringLiteral("已把 %1 整个搬到 %2%3：%4 个表，共 %5 行；每个表在两边的行数和摘要都一致。")
-                .arg(QDir::toNativeSeparators(options.moveFrom), result.dsn,
-                    result.user.isEmpty() ? QString() : QStringLiteral("（用户 %1）").arg(result.user),
-                    QString::number(result.moved.size()), QString::number(rows))
-                .toLocal8Bit()
-                .constData());
+        const QString source = QDir::toNativeSeparators(options.moveFrom);
+        const QString done = result.moveFinishedBefore
+            ? QStringLiteral(
+                "%1 已在上一次运行中整个搬到 %2（服务器上的数据库带着那次搬移的记号，和这个文件现在的 %3 个表、"
+                "共 %4 行一致）：这次写好了程序文件夹。")
+                  .arg(source, result.dsn, QString::number(result.moved.size()), QString::number(rows))
+            : QStringLiteral("已把 %1 整个搬到 %2%3：%4 个表，共 %5 行；每个表在两边的行数和摘要都一致。")
+                  .arg(source, result.dsn,
+                      result.user.isEmpty() ? QString() : QStringLiteral("（用户 %1）").arg(result.user),
+                      QString::number(result.moved.size()), QString::number(rows));
+        std::printf("%s\n", done.toLocal8Bit().constData());
         std::printf("配置文件：%s/ostrel.ini\n", options.programFolder.toLocal8Bit().constData());
         return 0;
     }

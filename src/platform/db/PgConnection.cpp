@@ -871,6 +871,7 @@ bool PgConnection::execScript(const QString& script)
 bool PgConnection::copyIn(const QString& copySql, const std::function<bool(QByteArray* chunk)>& next)
 {
     clearError();
+    m_copyContext.clear();
     if (!acceptsText(copySql, {}, false))
         return false;
     if (!settleBatch())
@@ -900,8 +901,11 @@ bool PgConnection::copyIn(const QString& copySql, const std::function<bool(QByte
         bool answered = false;
         while (PGresult* end = PQgetResult(m_conn)) {
             answered = true;
-            if (ok)
+            if (ok) {
                 ok = check(end, copySql);
+                if (const char* context = ok ? nullptr : PQresultErrorField(end, PG_DIAG_CONTEXT))
+                    m_copyContext = QString::fromUtf8(context);
+            }
             PQclear(end);
         }
         if (ok && (!answered || !sent))

@@ -46,6 +46,9 @@ public:
     // refused the data or the connection failed. The data goes out piece by piece: what is held at once
     // is one chunk.
     bool copyIn(const QString& copySql, const std::function<bool(QByteArray* chunk)>& next);
+    // After a copyIn the server refused: where in the data it stopped, as the server words it ("COPY
+    // reader, line 3, column price: ..."): the line counts the rows sent from 1. "" when it said nowhere.
+    const QString& copyFailureContext() const { return m_copyContext; }
     QStringList tableNames() override;
     // The schema that holds the system's tables, sequences, views and functions, and is the only schema
     // besides the server's built-ins that this connection's statements resolve names through.
@@ -102,6 +105,7 @@ private:
     QString m_batchError;
     QStringList m_stepTexts; // the statement of every step in the batch's pipeline, in order
     QString m_batchFailedStatement;
+    QString m_copyContext;
     QStringList m_deferred; // transaction control not yet sent, in order
     bool m_lost = false;
     bool m_commitInPipeline = false; // the open pipeline ends with the transaction's COMMIT

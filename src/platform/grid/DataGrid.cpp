@@ -356,6 +356,12 @@ QList<int> DataGrid::selectedRows() const
     return rows;
 }
 
+int DataGrid::highlightedRow() const
+{
+    const int row = activeRow();
+    return row >= 1 && row <= maxRows() && isRowSelected(row) ? row : 0;
+}
+
 void DataGrid::clearSelection()
 {
     m_view->clearSelection();

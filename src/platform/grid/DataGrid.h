@@ -92,6 +92,10 @@ public:
     void selectCell(int row, int col);
     bool isRowSelected(int row) const;
     QList<int> selectedRows() const; // ascending
+    // The row a list's commands take: the active row while it is highlighted (selected), 0 while it
+    // is not. A Ctrl+click takes the highlight off the active row and leaves its focus frame, which
+    // marks no row the operator chose.
+    int highlightedRow() const;
     void clearSelection();
 
     void setMode(GridMode mode);

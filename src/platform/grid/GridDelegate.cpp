@@ -5,6 +5,7 @@
 #include "platform/widgets/LibText.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 GridDelegate::GridDelegate(const GridModel* model, QObject* keyWatcher, QObject* parent)
@@ -63,7 +64,22 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
             model->setData(index, combo->currentText());
         return;
     }
+    // A text on its way (an hour typed over, "09:3") goes into the cell too: the cell shows what the
+    // operator sees, and the save judges it rather than writing the text the cell held before.
     auto* line = static_cast<QLineEdit*>(editor);
-    if (line->hasAcceptableInput() || line->text().isEmpty())
-        model->setData(index, line->text());
+    model->setData(index, line->text());
+}
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* line = qobject_cast<QLineEdit*>(object);
+    if (line && event->type() == QEvent::KeyPress && line->validator() && !line->hasAcceptableInput()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            emit commitData(line);
+            emit closeEditor(line, QAbstractItemDelegate::SubmitModelCache);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -318,7 +318,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (role != Qt::EditRole || column.type == GridCellType::CheckBox)
         return false;
     const QString text = value.toString();
-    if (!AcceptsCellText(column, text))
+    if (CellTextState(column, text) == QValidator::Invalid)
         return false;
     writeByOperator(row, col, text);
     return true;

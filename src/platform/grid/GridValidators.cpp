@@ -2,6 +2,32 @@
 
 #include <QRegularExpression>
 
+QValidator::State CellTextState(const GridColumn& column, const QString& text)
+{
+    if (AcceptsCellText(column, text))
+        return QValidator::Acceptable;
+    QString copy = text;
+    int pos = int(text.size());
+    if (column.type == GridCellType::Number)
+        return NumberValidator(column.decimals, column.minimum, column.maximum).validate(copy, pos)
+                == QValidator::Intermediate
+            ? QValidator::Intermediate
+            : QValidator::Invalid;
+    if (column.type == GridCellType::Time)
+        return TimeValidator().validate(copy, pos) == QValidator::Intermediate && copy == text ? QValidator::Intermediate
+                                                                                                 : QValidator::Invalid;
+    return QValidator::Invalid;
+}
+
+QString HalfTypedCellWord(const GridColumn& column, const QString& text)
+{
+    if (column.type == GridCellType::Time)
+        return QStringLiteral("“%1”不是完整的时间，时间写作“时:分”，如 08:30。").arg(text);
+    if (column.type == GridCellType::Number)
+        return QStringLiteral("“%1”不是完整的数字。").arg(text);
+    return QStringLiteral("“%1”不合此格的内容要求。").arg(text);
+}
+
 bool AcceptsCellText(const GridColumn& column, const QString& text)
 {
     if (text.isEmpty())
@@ -26,7 +52,8 @@ bool AcceptsCellText(const GridColumn& column, const QString& text)
 
 QValidator::State TimeValidator::validate(QString& input, int& pos) const
 {
-    // Four digits typed without the colon get it put in.
+    // Digits typed without the colon get it put in after the hour; so does a Backspace or Delete of the
+    // colon, which leaves the time as it was.
     static const QRegularExpression bare(QStringLiteral("^\\d{3,4}$"));
     if (bare.match(input).hasMatch()) {
         input.insert(2, QLatin1Char(':'));
@@ -39,11 +66,10 @@ QValidator::State TimeValidator::validate(QString& input, int& pos) const
         return Invalid;
     const QString hours = match.captured(1);
     const QString minutes = match.captured(3);
-    if (!minutes.isEmpty() && hours.size() < 2)
-        return Invalid;
-    if ((hours.size() >= 1 && hours[0] > QLatin1Char('2')) || (hours.size() == 2 && hours.toInt() > 23))
-        return Invalid;
-    if (minutes.size() >= 1 && minutes[0] > QLatin1Char('5'))
+    // Any part may be typed over in place: an hour or minutes emptied or cut short ("0:30" after a
+    // Backspace, ":30" with the hour selected and deleted, "08:3") is a text on its way, and is judged
+    // when the cell is left or saved. Only a whole part out of its range can never become a time.
+    if ((hours.size() == 2 && hours.toInt() > 23) || (minutes.size() == 2 && minutes.toInt() > 59))
         return Invalid;
     return hours.size() == 2 && minutes.size() == 2 ? Acceptable : Intermediate;
 }

@@ -1,6 +1,8 @@
 #include "platform/grid/GridView.h"
 
 #include "platform/grid/GridModel.h"
+#include "platform/grid/GridValidators.h"
+#include "platform/widgets/BoxWord.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -98,6 +100,8 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     m_editedCell = QPersistentModelIndex();
     if (hint == QAbstractItemDelegate::RevertModelCache && cell.isValid())
         m_model->revertCell(cell.row() + 1, cell.column() + 1, m_textBeforeEdit);
+    else if (cell.isValid())
+        sayWhenHalfTyped(cell.row() + 1, cell.column() + 1);
     const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
     const bool next = hint == QAbstractItemDelegate::EditNextItem;
     if (!tab || !tabLeaves(next)) {
@@ -106,6 +110,16 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     }
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     QWidget::focusNextPrevChild(next);
+}
+
+// A cell left with a text on its way (an hour typed over and not finished) keeps it, and says so under
+// the grid; the window's save refuses it.
+void GridView::sayWhenHalfTyped(int row, int col)
+{
+    const QString text = m_model->text(row, col);
+    const GridColumn& column = m_model->column(col);
+    if (!text.isEmpty() && CellTextState(column, text) == QValidator::Intermediate)
+        ShowBoxWord(this, HalfTypedCellWord(column, text));
 }
 
 void GridView::finishEditing()

@@ -13,7 +13,9 @@ class GridModel;
 // that the rest of the window is reached by keys; Ctrl+Tab leaves it at once. Enter on a cell that is
 // not being edited runs the grid's Enter action (what a double-click does). Escape in a cell being
 // edited closes its editor and gives the cell back the text it held when the editor opened (the
-// keystrokes were written through as they came); the window's own Cancel is for the whole window.
+// keystrokes were written through as they came); the window's own Cancel is for the whole window. A
+// cell left with a number or time still on its way keeps that text and says so in a tip under the grid.
+// In the page of a tab control, Ctrl+Tab and Ctrl+PageDown change the tab (ChangeTabsByKeysFromPages).
 class GridView : public QTableView
 {
 public:
@@ -34,6 +36,7 @@ protected:
 private:
     // The cell Tab (next) or Shift+Tab would go to comes back round, or there is none: the grid is left.
     bool tabLeaves(bool next);
+    void sayWhenHalfTyped(int row, int col);
 
     GridModel* m_model;
     std::function<void(const QModelIndex&)> m_enterAction;

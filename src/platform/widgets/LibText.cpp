@@ -60,7 +60,42 @@ void LibText::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (stepsOverSeparator(event)) {
+        event->accept();
+        return;
+    }
     asOperator([&] { QLineEdit::keyPressEvent(event); });
+}
+
+// Backspace or Delete on a separator of the box's rule (the "-" of a date, the "." of a "###.##" box,
+// the ":" of a time, the point of a number whose whole part is full) moves the caret over it, as a
+// masked box does: taken out, the rule would put it straight back or refuse the text without it, or
+// the digits either side of it would run together into another value. The next key takes the digit
+// beyond it.
+bool LibText::stepsOverSeparator(const QKeyEvent* event)
+{
+    const bool back = event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier;
+    const bool forward = event->matches(QKeySequence::Delete);
+    if ((!back && !forward) || !validator() || isReadOnly() || hasSelectedText())
+        return false;
+    const QString now = text();
+    const int at = back ? cursorPosition() - 1 : cursorPosition();
+    if (at < 0 || at >= now.size() || now[at].isDigit())
+        return false;
+    bool separator = now[at] != QLatin1Char('#') && m_mask.contains(now[at]);
+    if (!separator) {
+        QString without = now;
+        without.remove(at, 1);
+        int pos = at;
+        asOperator([&] {
+            const QValidator::State state = validator()->validate(without, pos);
+            separator = state == QValidator::Invalid || without == now;
+        });
+    }
+    if (!separator)
+        return false;
+    setCursorPosition(back ? at : at + 1);
+    return true;
 }
 
 void LibText::pasteAsOperator()

@@ -17,6 +17,7 @@
 // 12.50); text the rule still refuses leaves the box as it was and says so in a tip under the box.
 // A date box takes every state of typing over any part in place and judges the date when it is left:
 // a date the calendar lacks, or one not yet whole, is named in a tip (the window's save refuses it).
+// Backspace and Delete on a separator of its rule ("-", ".", ":") step over it.
 class LibText : public QLineEdit
 {
     Q_OBJECT
@@ -50,6 +51,7 @@ private:
     // Says so when a paste or a drop of `given` left the text as it was.
     void sayWhenRefused(const QString& given, const QString& before, const QString& selectedBefore);
     bool isDateBox() const;
+    bool stepsOverSeparator(const QKeyEvent* event);
 
     QString m_mask;
     TextMode m_mode = TextMode::Any;

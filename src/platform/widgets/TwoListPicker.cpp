@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -304,6 +305,27 @@ void TwoListPicker::followOrderRule()
     cmdDown->setEnabled(row >= 0 && row < lstUse->count() - 1 && single);
 }
 
+// Enter (or Return) on an entry of a list moves it, as a double-click does: the key stays with the
+// picker, never the dialog's default button. Where the arrows left the focus frame on an entry with none
+// selected, that entry is the one moved.
+bool TwoListPicker::enterMoves(QListWidget* list, const QKeyEvent* key)
+{
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || m_readOnly || !list->isEnabled())
+        return false;
+    if (!hasSelection(list)) {
+        QListWidgetItem* current = list->currentItem();
+        if (!current)
+            return false;
+        current->setSelected(true);
+    }
+    if (list == lstNoUse)
+        moveToUsed();
+    else
+        moveToUnused();
+    return true;
+}
+
 void TwoListPicker::listClicked(QListWidget* list)
 {
     if (m_readOnly)
@@ -316,6 +338,9 @@ void TwoListPicker::listClicked(QListWidget* list)
 
 bool TwoListPicker::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && (watched == lstUse || watched == lstNoUse)
+        && enterMoves(static_cast<QListWidget*>(watched), static_cast<QKeyEvent*>(event)))
+        return true;
     const bool clickEnd = event->type() == QEvent::MouseButtonRelease;
     const bool keyEnd = event->type() == QEvent::KeyRelease;
     if (clickEnd || keyEnd) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -28,7 +29,8 @@ struct PickerEntry
 // cmdNoUse (lower, arrow right) the other way; a move walks its source from the top, so the moved
 // entries keep their order. A click (or a key) that leaves an entry selected in a list enables the
 // button that moves out of it; a move disables its button. A double-click on an entry moves the
-// selected entries of its list, whatever the button's state. The box chkAll under the left list
+// selected entries of its list, whatever the button's state, and so does Enter on an entry (the
+// dialog's default button does not take it). The box chkAll under the left list
 // ("all of them") disables both lists while it is checked; the buttons keep their state.
 //
 // The optional cmdUp and cmdDown (hidden unless setOrderButtonsShown) move the current entry of the
@@ -108,6 +110,7 @@ private:
     static void addEntry(QListWidget* list, const QString& code, const QString& name);
     static void moveSelected(QListWidget* from, QListWidget* to);
     void listClicked(QListWidget* list);
+    bool enterMoves(QListWidget* list, const QKeyEvent* key);
     void swapCurrent(int step);
     void followOrderRule();
     void applyListStates();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// A number in plain digits ("-012.50", "7", ".5"), split: its sign, the digits before the point without
+// leading zeros, and those after it without trailing zeros ("-0" and "0.0" are zero, without a sign).
+struct PlainNumberParts
+{
+    bool negative = false;
+    QString whole;
+    QString fraction;
+};
+PlainNumberParts SplitPlainNumber(const QString& number);
+
+// A number in plain digits rounded to that many decimals as a NUMERIC column rounds it: half away from
+// zero, in decimal digits (1.005 is 1.01, 2.675 is 2.68, -1.015 is -1.02), never through a double;
+// written with exactly that many decimals ("7" with 2 is "7.00").
+QString RoundPlainNumber(const QString& number, int decimals);

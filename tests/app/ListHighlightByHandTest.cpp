@@ -1,0 +1,279 @@
+// Every list window under one rule, worked by hand on both databases: Modify, Delete, Copy, Enter and
+// a double click take the highlighted row, and nothing while no row is highlighted. A Ctrl+click takes
+// the highlight off a row and leaves its focus frame; the commands then go off, and Del, Enter, the
+// Modify key and a double click open no dialog, ask nothing and delete nothing. With a row highlighted
+// they act on that row, and on no other.
+#include "ByHandSupport.h"
+#include "core/LibDb.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/widgets/CommandBar.h"
+#include "platform/widgets/CommandItem.h"
+#include "platform/widgets/NavigationTree.h"
+#include "shell/ModuleWindow.h"
+#include "shell/frmMain.h"
+#include "support/GridActions.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+void seed(const QString& sql)
+{
+    EXPECT_EQ(LIB_DB_Execute(sql, 0), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
+}
+
+// Two rows in each list, R1 and R2, told apart by the text of one column of the list.
+void twoRowsInEachList(TestDatabase&)
+{
+    for (const char* sql : {
+             "INSERT INTO location_lst (location, location_name) VALUES ('A0001', '东区书库')",
+             "INSERT INTO loca_comp_lst (location, comp_name, comp_ip) VALUES ('A0001', 'R1-PC', '10.0.0.1')",
+             "INSERT INTO loca_comp_lst (location, comp_name, comp_ip) VALUES ('A0001', 'R2-PC', '10.0.0.2')",
+             "INSERT INTO lib_worker (wkr_no, wkr_name, wkr_flag) VALUES ('LR1', '甲', '1')",
+             "INSERT INTO lib_worker (wkr_no, wkr_name, wkr_flag) VALUES ('LR2', '乙', '1')",
+             "INSERT INTO reader_type (redr_type_code, redr_type_name, code_use_flag) VALUES ('01', 'R1读者', '1')",
+             "INSERT INTO reader_type (redr_type_code, redr_type_name, code_use_flag) VALUES ('02', 'R2读者', '1')",
+             "INSERT INTO circ_rule (rule_no, rule_name, time_unit, norm_term, rule_flag) "
+             "VALUES ('0000000001', 'R1规则', 'D', 30, '1')",
+             "INSERT INTO circ_rule (rule_no, rule_name, time_unit, norm_term, rule_flag) "
+             "VALUES ('0000000002', 'R2规则', 'D', 60, '1')",
+             "INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c, r_dep_id, remark) "
+             "VALUES (1, '0000000009', '*', '*', '*', '', 'R1组合')",
+             "INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c, r_dep_id, remark) "
+             "VALUES (2, '0000000009', '*', '*', '*', '', 'R2组合')",
+             "INSERT INTO loca_group (group_id, group_name, use_flag) VALUES ('0001', 'R1分馆', '1')",
+             "INSERT INTO loca_group (group_id, group_name, use_flag) VALUES ('0002', 'R2分馆', '1')",
+             "INSERT INTO group_rule_comp (r_group_id, redr_type_code_r, circ_type_code_r, max_lend_qty) "
+             "VALUES ('0001', '*', '*', 5)",
+             "INSERT INTO group_rule_comp (r_group_id, redr_type_code_r, circ_type_code_r, max_lend_qty) "
+             "VALUES ('0002', '*', '*', 6)",
+             "INSERT INTO press (press_code, press_name) VALUES ('7-01', 'R1出版社')",
+             "INSERT INTO press (press_code, press_name) VALUES ('7-02', 'R2出版社')",
+         })
+        seed(QString::fromUtf8(sql));
+}
+
+struct HighlightedList
+{
+    NavigationTree* frmMain::*tree;
+    const char* node;
+    const char* grid; // the list's object name
+    int col; // the column that tells R1 from R2
+    const char* r1;
+    const char* r2;
+    // How many rows the table stores of the list row holding the text (%1).
+    const char* stored;
+    QStringList rowCommands;
+};
+
+const QStringList kModifyDelete { QStringLiteral("Modify"), QStringLiteral("Delete") };
+const QStringList kCopyModifyDelete { QStringLiteral("Copy"), QStringLiteral("Modify"), QStringLiteral("Delete") };
+
+const HighlightedList kHighlightedLists[] = {
+    { &frmMain::tvBaseSet, "SystemComputer", "spdComputer", 1, "R1-PC", "R2-PC",
+        "SELECT COUNT(*) FROM loca_comp_lst WHERE comp_name='%1'", kModifyDelete },
+    { &frmMain::tvBaseSet, "SystemUser", "spdUser", 1, "LR1", "LR2",
+        "SELECT COUNT(*) FROM lib_worker WHERE wkr_no='%1'", kCopyModifyDelete },
+    { &frmMain::tvRecycleParam, "CirculateReaderType", "spdReaderType", 2, "R1读者", "R2读者",
+        "SELECT COUNT(*) FROM reader_type WHERE redr_type_name='%1'", kModifyDelete },
+    { &frmMain::tvRecycleParam, "CirculateRuleEdit", "spdRuleEdit", 2, "R1规则", "R2规则",
+        "SELECT COUNT(*) FROM circ_rule WHERE rule_name='%1'", kCopyModifyDelete },
+    { &frmMain::tvRecycleParam, "CirculateRule", "spdRule", 7, "R1组合", "R2组合",
+        "SELECT COUNT(*) FROM rule_comp WHERE remark='%1'", kModifyDelete },
+    { &frmMain::tvRecycleParam, "CirculateGroupRule", "spdGroupRule", 1, "R1分馆", "R2分馆",
+        "SELECT COUNT(*) FROM group_rule_comp, loca_group WHERE group_id=r_group_id AND group_name='%1'",
+        kModifyDelete },
+    { &frmMain::tvBaseSet, "SystemPress", "spdPress", 2, "R1出版社", "R2出版社",
+        "SELECT COUNT(*) FROM press WHERE press_name='%1'", kModifyDelete },
+};
+
+int listRowOf(const DataGrid& grid, int col, const QString& text)
+{
+    return int(GridColumnTexts(grid, col).indexOf(text)) + 1;
+}
+
+class ListHighlightByHand : public ::testing::TestWithParam<TestBackend>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TestBackend::Postgres && TestPostgresUri().isEmpty())
+            GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+        program = std::make_unique<ProgramByHand>(GetParam(), twoRowsInEachList);
+        main = program->main();
+        ASSERT_NE(main, nullptr);
+        // Delete's question is answered OK; any other box is declined and recorded.
+        program->messages.answerUnscriptedWith([](const MessagePrompt& m) {
+            return m.code == QLatin1String("QCM003") ? PromptAnswer::Ok : m.escapeAnswer;
+        });
+        // Each dialog that opens is noted by its title and cancelled.
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible()) {
+                dialogs << dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        watch.start();
+    }
+    void TearDown() override
+    {
+        watch.stop();
+        if (program)
+            program->messages.answerUnscriptedWith({});
+        program.reset();
+    }
+
+    bool enabled(const QString& key) const
+    {
+        QWidget* button = main->tbToolbar->widgetForItem(key);
+        return button && button->isVisible() && button->isEnabled();
+    }
+    // The list has the focus in the active main window, as after the operator's click on it (a
+    // dialog just closed may have left another window active, and a key would then reach nothing).
+    void focusList(DataGrid& grid)
+    {
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        grid.view()->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), grid.view());
+    }
+    // The toolbar command's own key, pressed in the list.
+    void pressKeyOf(DataGrid& grid, const QString& key)
+    {
+        const QKeySequence keys = main->tbToolbar->item(key)->shortcut();
+        ASSERT_FALSE(keys.isEmpty()) << key.toStdString();
+        focusList(grid);
+        QTest::keySequence(grid.view(), keys);
+        settle();
+    }
+    void press(DataGrid& grid, Qt::Key key)
+    {
+        focusList(grid);
+        QTest::keyClick(grid.view(), key);
+        settle();
+    }
+    // Lets a dialog opened by the last step come up, be noted and be cancelled.
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QTest::qWait(15);
+            QCoreApplication::processEvents();
+        }
+    }
+    int stored(const HighlightedList& list, const char* text)
+    {
+        return StoredValue(QString::fromUtf8(list.stored).arg(QString::fromUtf8(text))).toInt();
+    }
+    DataGrid* open(const HighlightedList& list)
+    {
+        ClickSideBarNode(main->*list.tree, QString::fromLatin1(list.node));
+        ModuleWindow* window = main->ActiveChildForm();
+        return window ? window->findChild<DataGrid*>(QString::fromLatin1(list.grid)) : nullptr;
+    }
+    // With no row highlighted: every row command off, and Del, the Modify key, Enter and a double
+    // click on the row with the focus frame open nothing, ask nothing and delete nothing.
+    void expectNothingTaken(const HighlightedList& list, DataGrid& grid)
+    {
+        ASSERT_EQ(grid.selectedRows(), QList<int>()) << "no row is highlighted";
+        for (const QString& key : list.rowCommands)
+            EXPECT_FALSE(enabled(key)) << key.toStdString();
+        const qsizetype boxes = program->messages.shown().size();
+        const int focusRow = grid.activeRow();
+        pressKeyOf(grid, QStringLiteral("Delete"));
+        pressKeyOf(grid, QStringLiteral("Modify"));
+        press(grid, Qt::Key_Return);
+        press(grid, Qt::Key_Enter);
+        if (focusRow >= 1) {
+            // A double-click event on the row with the focus frame, right after the Ctrl+click that took
+            // its highlight off (the press before it was that click's).
+            QTest::mouseDClick(
+                grid.view()->viewport(), Qt::LeftButton, Qt::ControlModifier, GridCellCenter(grid, focusRow, list.col));
+            settle();
+            EXPECT_EQ(grid.selectedRows(), QList<int>());
+        }
+        EXPECT_EQ(dialogs, QStringList());
+        EXPECT_EQ(program->messages.shown().size(), boxes);
+        EXPECT_EQ(stored(list, list.r1), 1);
+        EXPECT_EQ(stored(list, list.r2), 1);
+        dialogs.clear();
+    }
+
+    std::unique_ptr<ProgramByHand> program;
+    frmMain* main = nullptr;
+    QTimer watch;
+    QStringList dialogs; // the titles of the dialogs opened, each cancelled at once
+};
+
+TEST_P(ListHighlightByHand, EveryListTakesTheHighlightedRowAndNothingWhileNoneIs)
+{
+    for (const HighlightedList& list : kHighlightedLists) {
+        SCOPED_TRACE(list.node);
+        DataGrid* grid = open(list);
+        ASSERT_NE(grid, nullptr);
+        const QString r1 = QString::fromUtf8(list.r1);
+        const QString r2 = QString::fromUtf8(list.r2);
+        ASSERT_GT(listRowOf(*grid, list.col, r2), 0) << GridColumnTexts(*grid, list.col).join(u',').toStdString();
+
+        // R2 clicked, then its highlight taken off by a Ctrl+click: the focus frame stays on R2.
+        ClickGridCell(*grid, listRowOf(*grid, list.col, r2), list.col);
+        for (const QString& key : list.rowCommands)
+            EXPECT_TRUE(enabled(key)) << key.toStdString();
+        QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+            GridCellCenter(*grid, listRowOf(*grid, list.col, r2), list.col));
+        EXPECT_EQ(grid->activeRow(), listRowOf(*grid, list.col, r2));
+        expectNothingTaken(list, *grid);
+
+        // R1 highlighted: Enter and a double click open it; Del deletes it, and only it, after OK.
+        ClickGridCell(*grid, listRowOf(*grid, list.col, r1), list.col);
+        for (const QString& key : list.rowCommands)
+            EXPECT_TRUE(enabled(key)) << key.toStdString();
+        press(*grid, Qt::Key_Return);
+        EXPECT_EQ(dialogs.size(), 1) << dialogs.join(u',').toStdString();
+        dialogs.clear();
+        DoubleClickGridCell(*grid, listRowOf(*grid, list.col, r1), list.col);
+        settle();
+        EXPECT_EQ(dialogs.size(), 1) << dialogs.join(u',').toStdString();
+        dialogs.clear();
+        ASSERT_EQ(grid->selectedRows(), QList<int> { listRowOf(*grid, list.col, r1) });
+        pressKeyOf(*grid, QStringLiteral("Delete"));
+        EXPECT_EQ(program->messages.arguments().value(0), QStringLiteral("QCM003"));
+        EXPECT_EQ(stored(list, list.r1), 0) << program->messages.arguments().join(u',').toStdString();
+        EXPECT_EQ(stored(list, list.r2), 1);
+        EXPECT_EQ(listRowOf(*grid, list.col, r1), 0);
+        program->messages.clearShown();
+        main->ActiveChildForm()->close();
+    }
+}
+
+// A New cancelled in the workstations and the operators leaves no row highlighted: the row commands
+// are off, and Enter, Del and a double click on the row with the focus frame take nothing.
+TEST_P(ListHighlightByHand, ACancelledNewLeavesNoRowForTheCommands)
+{
+    for (const HighlightedList& list : { kHighlightedLists[0], kHighlightedLists[1] }) {
+        SCOPED_TRACE(list.node);
+        DataGrid* grid = open(list);
+        ASSERT_NE(grid, nullptr);
+        ClickGridCell(*grid, listRowOf(*grid, list.col, QString::fromUtf8(list.r2)), list.col);
+        ClickToolbarButton(QStringLiteral("New"));
+        settle();
+        EXPECT_EQ(dialogs.size(), 1);
+        dialogs.clear();
+        expectNothingTaken(list, *grid);
+        main->ActiveChildForm()->close();
+    }
+}
+
+OSTREL_BOTH_BACKENDS(ListHighlightByHand);
+
+} // namespace
