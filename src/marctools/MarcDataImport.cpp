@@ -1,5 +1,6 @@
 #include "marctools/MarcDataImport.h"
 
+#include "core/ErrorRecord.h"
 #include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
@@ -15,6 +16,7 @@
 #include "marc/Iso2709.h"
 #include "marc/RecordLoading.h"
 #include "platform/files/OwnerOnlyFiles.h"
+#include "platform/db/Connection.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -139,6 +142,48 @@ short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint6
     if (status < 0)
         LIB_DB_Rollback();
     return status;
+}
+
+short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 presumed,
+    const QString& date, const std::function<short(qint64)>& beforeCommit)
+{
+    if (!RecordNumberFits(presumed))
+        return 1; // refused, in its own words, by SaveImportedRecord
+    // What fails here is reported again, in its own words, when the record is saved step by step; only a
+    // lost connection, which ends the run, is reported from here.
+    std::optional<ErrorRecord> silenced;
+    const auto reporter = SetMarcErrorReporter([&silenced] {
+        if (!silenced)
+            silenced = CurrentErrorRecord();
+        ClearRuntimeError();
+        ClearErrorRecord();
+    });
+    MarcRecord stamped = record;
+    short status = LIB_DB_BeginTrans();
+    if (status == 0)
+        status = StampImportedRecord(stamped, stamp, presumed);
+    if (status == 0) {
+        status = LIB_DB_BatchCommit([&]() -> short {
+            if (TakeMarcNumberInBatch(stamp.kind, presumed) < 0 || SaveMarc(stamped, 1, date) < 0)
+                return -1;
+            return beforeCommit ? beforeCommit(presumed) : short(0);
+        });
+    }
+    SetMarcErrorReporter(reporter);
+    if (status == 0) {
+        record = std::move(stamped);
+        return 0;
+    }
+    const ErrorRecord failure = silenced.value_or(CurrentErrorRecord());
+    LIB_DB_Rollback();
+    if (gOraDatabase && gOraDatabase->connection().isBroken()) {
+        RestoreErrorRecord(failure);
+        reportDbFailure();
+        return -1;
+    }
+    ClearRuntimeError();
+    ClearErrorRecord();
+    return 1;
 }
 
 short RaiseRegisterAfterImport(short kind, qint64 lastNumber)

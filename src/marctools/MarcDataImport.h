@@ -58,6 +58,16 @@ short StampImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint
 short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint64 previous, qint64* number,
     const std::function<short(qint64)>& beforeCommit = {});
 
+// SaveImportedRecord in one round trip to the shared server: the record stamped with presumed (the
+// previous number + 1, the number it gets while no other workstation numbers meanwhile), the number taken
+// while the register stands below it, the record's rows, beforeCommit's mark and the commit sent together;
+// date is the server's date for its header. 0 saved and committed (record holds the stored form); 1 not
+// saved and nothing reported, the record as it was given: the number was taken meanwhile or the save
+// refused the record, and SaveImportedRecord stores it under the next number or says why; -1 the connection
+// was lost (reported).
+short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 presumed,
+    const QString& date, const std::function<short(qint64)>& beforeCommit);
+
 // At the end of a run the register holds at least the last number used, never less than it held.
 // 0, or -1 when it failed (rolled back, reported).
 short RaiseRegisterAfterImport(short kind, qint64 lastNumber);

@@ -418,7 +418,19 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
         logged = true;
         return LogAndMarkImported(log, path, at, RecordNumberText(n));
     };
-    m_run->runRecord(place, [&] { return SaveImportedRecord(record, s, m_lastNumber, &number, logStored); });
+    m_run->runRecord(place, [&]() -> short {
+        // On the shared server the record goes in one round trip under the number it takes while no other
+        // workstation numbers meanwhile; when that fails it is saved step by step, which says why.
+        if (const QString date = serverDay(); !date.isEmpty()) {
+            const short status = SaveImportedRecordAtOnce(record, s, m_lastNumber + 1, date, logStored);
+            if (status <= 0)
+                return status;
+            if (logged && log.written())
+                log.notStored(RecordNumberText(m_lastNumber + 1));
+            logged = false;
+        }
+        return SaveImportedRecord(record, s, m_lastNumber, &number, logStored);
+    });
     // The number stays used also when the record failed; one past the last record number was refused,
     // never used.
     m_lastNumber = qMin(qMax(m_lastNumber + 1, number), kLastRecordNumber);
@@ -437,6 +449,19 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
         m_speedMarkMs = now;
         m_speedCount = 0;
     }
+}
+
+QString frmMarcData::serverDay()
+{
+    if (!ServerTakesBatches())
+        return QString();
+    if (!m_serverDay.holds()) {
+        const QString clock = GetServerDate();
+        if (clock.isEmpty())
+            return QString(); // reported; the step-by-step save says what became of the record
+        m_serverDay.take(clock);
+    }
+    return m_serverDay.date();
 }
 
 void frmMarcData::countFailure(MarcImportLog& log, const QString& head, const QByteArray& bytes)

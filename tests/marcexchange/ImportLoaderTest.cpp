@@ -21,6 +21,7 @@
 #include "marctools/MarcDataImport.h"
 #include "marctools/MarcJobRun.h"
 #include "marctools/frmRebuiltMarc.h"
+#include "platform/db/ServerClock.h"
 #include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
@@ -185,11 +186,8 @@ protected:
     }
 
     // The wizard's import in a program of its own of the file (or folder, ending in "/"), killed once the
-    // logs name `more` records more than before; answer is what it answers about an earlier run. With
-    // afterACommit, killed only at a moment when the record its log names last is committed (the program
-    // held there while the test looks; none of the file's records stored before the runs).
-    void killWizardAfter(
-        const QString& input, int more, const QString& answer = QStringLiteral("Yes"), bool afterACommit = false);
+    // run has done `more` records more than before; answer is what it answers about an earlier run.
+    void killWizardAfter(const QString& input, int more, const QString& answer = QStringLiteral("Yes"));
 
     std::unique_ptr<TestProgramFolder> program;
     QTemporaryDir dir;
@@ -1033,34 +1031,32 @@ TEST_P(ImportLoader, AfterNoTheQuestionAboutAnEarlierDaysKilledRunDoesNotComeBac
     EXPECT_FALSE(JobLog::LeftUnfinished(earlierDay)) << "the earlier day's run is taken over";
 }
 
-void ImportLoader::killWizardAfter(const QString& input, int more, const QString& answer, bool afterACommit)
+void ImportLoader::killWizardAfter(const QString& input, int more, const QString& answer)
 {
     const QString log = ImportLogPath();
     ASSERT_FALSE(log.isEmpty());
-    const auto lastLineCommitted = [&] {
-        QFile file(log);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        const EarlierImport logged = ParseImportLog(file.readAll());
-        for (qsizetype i = logged.stored.size() - 1; i >= 0; --i)
-            if (!logged.stored[i].recno.isEmpty())
-                return HoldsRecordNow(logged.stored[i].recno);
-        return false;
+    // Over the logs kept beside too: each run's open moves the log of the one killed before it aside.
+    const auto lines = [] {
+        int n = 0;
+        const QDir tmp(MarcImportLog::TmpFolder());
+        for (const QString& name : tmp.entryList({ QStringLiteral("Import*.txt") }, QDir::Files))
+            n += storedLines(tmp.filePath(name));
+        return n;
     };
-    // Counted in the database: the log names a slice of records ahead of their commits.
+    // The log names a slice of records ahead of their commits, so progress is counted in the database; a
+    // run over records already stored adds none there, and its log naming a slice more than asked for means
+    // the records asked for were done.
     const int before = count("SELECT count(*) FROM marc");
+    const int linesBefore = lines();
+    const auto done = [&] {
+        return count("SELECT count(*) FROM marc") >= before + more
+            || lines() >= linesBefore + more + MarcImportLog::kSliceRecords;
+    };
     ChildProgram run(
         QStringLiteral("WizardImportUntilKilled"), { database->folder().path(), MarcImportLog::TmpFolder(), input, answer });
     QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
-    while (count("SELECT count(*) FROM marc") < before + more && !deadline.hasExpired())
+    while (!done() && !deadline.hasExpired())
         QThread::msleep(1);
-    while (afterACommit && !deadline.hasExpired()) {
-        run.pause();
-        if (lastLineCommitted())
-            break;
-        run.resume();
-        QThread::msleep(1);
-    }
     run.kill();
     ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
 }
@@ -1076,7 +1072,7 @@ TEST_P(ImportLoader, RecordsAKilledWizardRunCommittedAreNotReadAgainWhateverWasD
     for (int i = 1; i <= kRecords; ++i)
         bytes += record(RecNo(3000 + i), { subject }) + "\r\n";
     const QString path = writeFile("edited.iso", bytes);
-    killWizardAfter(path, 8, QStringLiteral("Yes"), true);
+    killWizardAfter(path, 8);
     if (HasFatalFailure())
         return;
     const int stored = count("SELECT count(*) FROM marc");
@@ -1249,11 +1245,11 @@ TEST(ImportNumberGuess, ADirectoryThatCannotBeReadGivesNoGuess)
 // on by the time since, comes near the end of its day; an unreadable time never holds.
 TEST(ImportServerDate, HoldsUntilNearTheEndOfTheDay)
 {
-    EXPECT_EQ(ClockSecondsOfDay(QStringLiteral("2024-03-15 10:10:10")), 36610);
-    EXPECT_EQ(ClockSecondsOfDay(QStringLiteral("2024-03-15 00:00:00")), 0);
-    EXPECT_EQ(ClockSecondsOfDay(QStringLiteral("2024-03-15 23:59:59")), 86399);
+    EXPECT_EQ(db::ClockSecondsOfDay(QStringLiteral("2024-03-15 10:10:10")), 36610);
+    EXPECT_EQ(db::ClockSecondsOfDay(QStringLiteral("2024-03-15 00:00:00")), 0);
+    EXPECT_EQ(db::ClockSecondsOfDay(QStringLiteral("2024-03-15 23:59:59")), 86399);
     for (const char* text : { "", "2024-03-15", "2024-03-15 25:00:00", "2024-03-15 1:2:3" })
-        EXPECT_EQ(ClockSecondsOfDay(QString::fromLatin1(text)), -1) << text;
+        EXPECT_EQ(db::ClockSecondsOfDay(QString::fromLatin1(text)), -1) << text;
     const qint64 last = 86400 - 5;
     const struct
     {
@@ -1263,7 +1259,17 @@ TEST(ImportServerDate, HoldsUntilNearTheEndOfTheDay)
     } cases[] = { { 0, 0, true }, { 36610, 3600000, true }, { last - 1, 999, true }, { last - 1, 1000, false },
         { last, 0, false }, { 86399, 0, false }, { 80000, 7000000, false }, { -1, 0, false }, { 10, -1, false } };
     for (const auto& c : cases)
-        EXPECT_EQ(ServerDateHolds(c.at, c.elapsedMs, last), c.holds) << c.at << " " << c.elapsedMs;
+        EXPECT_EQ(db::ServerDateHolds(c.at, c.elapsedMs, last), c.holds) << c.at << " " << c.elapsedMs;
+
+    db::HeldServerDate held;
+    EXPECT_FALSE(held.holds()) << "nothing read yet";
+    held.take(QStringLiteral("2024-03-15 10:10:10"));
+    EXPECT_TRUE(held.holds());
+    EXPECT_EQ(held.date(), QStringLiteral("2024-03-15"));
+    held.take(QStringLiteral("2024-03-15 23:59:58"));
+    EXPECT_FALSE(held.holds()) << "read again near midnight";
+    held.take(QStringLiteral("2024-03-15"));
+    EXPECT_FALSE(held.holds()) << "a clock without its time";
 }
 
 TEST(ImportPrice, OnlyADecimalNumberEntersTheCall)

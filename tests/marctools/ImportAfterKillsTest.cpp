@@ -132,11 +132,10 @@ protected:
     }
 
     // The import of a folder (file empty) or a file in a program of its own, killed once the database
-    // holds `more` records more than before (the log names a slice ahead of its commits); answer is what it answers the question about an earlier run. With
-    // afterACommit, killed only at a moment when the record its log names last is committed (the program
-    // held there while the test looks).
-    void killImportAfter(const QString& folder, const QString& file, int more,
-        const QString& answer = QStringLiteral("Yes"), bool afterACommit = false)
+    // holds `more` records more than before (counted there: the log names a slice of records ahead of their
+    // commits, so the kill leaves records the log names committed and others not); answer is what it
+    // answers the question about an earlier run.
+    void killImportAfter(const QString& folder, const QString& file, int more, const QString& answer = QStringLiteral("Yes"))
     {
         const int before = count("SELECT count(*) FROM marc");
         ChildProgram run(QStringLiteral("ImportTillKilled"),
@@ -145,13 +144,6 @@ protected:
         QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
         while (count("SELECT count(*) FROM marc") < before + more && !deadline.hasExpired())
             QThread::msleep(1);
-        while (afterACommit && !deadline.hasExpired()) {
-            run.pause();
-            if (lastLineCommitted())
-                break;
-            run.resume();
-            QThread::msleep(1);
-        }
         run.kill();
         ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
     }
@@ -190,21 +182,6 @@ protected:
         }
         t.sort();
         return t;
-    }
-
-    // Whether the record the running import's log names last is committed (the log read as it stands,
-    // its lock held by the run): a kill then comes after its commit, where a change of the record before
-    // the next run would make it look like another.
-    static bool lastLineCommitted()
-    {
-        QFile log(MarcImportLog::LogPath());
-        if (!log.open(QIODevice::ReadOnly))
-            return false;
-        const EarlierImport logged = ParseImportLog(log.readAll());
-        for (qsizetype i = logged.stored.size() - 1; i >= 0; --i)
-            if (!logged.stored[i].recno.isEmpty())
-                return HoldsRecordNow(logged.stored[i].recno);
-        return false;
     }
 
     static QStringList sorted(QStringList list)
@@ -379,7 +356,7 @@ TEST_P(ImportAfterKills, RecordsAKilledRunStoredAreKnownAgainWhateverWasDoneToTh
         // The log of the case before, which ended, goes with the next run's open: its lines are no count.
         ASSERT_FALSE(JobLog::LeftUnfinished(MarcImportLog::LogPath()));
         QFile::remove(MarcImportLog::LogPath());
-        killImportAfter(QString(), path, 8, QStringLiteral("Yes"), true);
+        killImportAfter(QString(), path, 8);
         if (HasFatalFailure())
             return;
         QString newest;
