@@ -22,6 +22,7 @@
 #include <thread>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -82,9 +83,18 @@ private:
             for (;;) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 sample();
+                rusage own {};
+                if (getrusage(RUSAGE_THREAD, &own) == 0)
+                    m_ownWaits.store(own.ru_nvcsw);
             }
         }).detach();
     }
+
+public:
+    // The times this thread gave up the processor: its sleeps are the benchmark's, not the program's.
+    qint64 ownWaits() const { return m_ownWaits.load(); }
+
+private:
     void sample()
     {
         const qint64 now = anonymousBytesNow();
@@ -92,6 +102,7 @@ private:
         while (now > seen && !m_peak.compare_exchange_weak(seen, now)) { }
     }
     std::atomic<qint64> m_peak { 0 };
+    std::atomic<qint64> m_ownWaits { 0 };
 };
 
 } // namespace
@@ -99,6 +110,11 @@ private:
 double PeakAnonymousBytes()
 {
     return double(AnonymousPeak::instance().peak());
+}
+
+qint64 SamplerWaits()
+{
+    return AnonymousPeak::instance().ownWaits();
 }
 
 void ResetPeakMemory()

@@ -17,6 +17,9 @@ double PeakMemoryBytes();
 // sampled every 5 ms, without the pages of files it maps. VmHWM counts those too, and on SQLite the
 // database file the program maps grows with the library, while the program's own memory may not.
 double PeakAnonymousBytes();
+// The times the thread that samples that peak gave up the processor (a sleep every 5 ms, more the longer a
+// phase runs): the benchmark's own waits, which a count of the program's waits leaves out.
+qint64 SamplerWaits();
 // The anonymous pages a process holds resident now, from /proc/<pid>/statm (resident less shared: the
 // file-backed and shared pages); this process's with pid 0, and 0 when it cannot be read (a process
 // gone).

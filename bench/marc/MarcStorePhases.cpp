@@ -95,7 +95,8 @@ qint64 ioField(const QByteArray& io, const char* name)
 }
 
 // The read and write calls the process has made and the bytes it has written (/proc/self/io), and
-// the times it gave up the processor to wait (getrusage's voluntary context switches).
+// the times it gave up the processor to wait (getrusage's voluntary context switches, less those of the
+// benchmark's memory sampler).
 struct ProcessIo
 {
     qint64 readCalls = 0;
@@ -116,7 +117,7 @@ ProcessIo processIo()
     }
     rusage usage {};
     if (getrusage(RUSAGE_SELF, &usage) == 0)
-        io.waits = usage.ru_nvcsw;
+        io.waits = usage.ru_nvcsw - SamplerWaits();
     return io;
 }
 

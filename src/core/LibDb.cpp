@@ -463,6 +463,11 @@ short LIB_DB_BatchCommit(const std::function<short()>& work)
     return runBatch(QStringLiteral("LIB_DB_BatchCommit"), work, true);
 }
 
+bool ServerTakesBatches()
+{
+    return gOraDatabase && gOraDatabase->connection().backend() == db::Backend::Postgres;
+}
+
 QString QuoteSqlText(const QString& value)
 {
     // Whole runs between apostrophes are copied at once: MARC data chunks of 2000 characters pass here.

@@ -73,6 +73,9 @@ short LIB_DB_Batch(const std::function<short()>& work);
 // LIB_DB_Batch as the last work of the open transaction, which it commits: the shared server gets the
 // commit with the batch. Any failure, the commit's included, rolls the whole transaction back: -1.
 short LIB_DB_BatchCommit(const std::function<short()>& work);
+// Whether a batch saves round trips: on the shared server; the embedded database answers every statement
+// at once, and a batch there is only the same statements one after another.
+bool ServerTakesBatches();
 // Runs the statements (LIB_DB_Execute) or procedure calls (LIB_DB_CallProc) in order, in mode 0; stops
 // at the first failure, which the error record names: 0 or -1.
 short ExecuteEach(const QStringList& statements);

@@ -117,12 +117,12 @@ public:
     // the records read after it. -1 when the select failed (the error record says why).
     short lookUp(const QString& recno, const std::function<QStringList()>& ahead, bool* exists, QString* date)
     {
-        if (!m_asked.contains(recno) || !dateHolds()) {
+        if (!m_asked.contains(recno) || !m_date.holds()) {
             if (read(recno, ahead()) < 0)
                 return -1;
         }
         *exists = m_present.contains(recno);
-        *date = m_date;
+        *date = m_date.date();
         return 0;
     }
     // A record the run has stored: present from now on.
@@ -131,16 +131,6 @@ public:
     void forget(const QString& recno) { m_asked.remove(recno); }
 
 private:
-    // The date read with the numbers holds until the server's clock, as read then and moved on by the
-    // time since, comes within a few seconds of the day's end (its text is cut to whole seconds, and
-    // the answer took a moment to come).
-    bool dateHolds() const
-    {
-        constexpr qint64 kDay = 24 * 60 * 60;
-        constexpr qint64 kMargin = 5;
-        return ServerDateHolds(m_secondsOfDay, m_since.elapsed(), kDay - kMargin);
-    }
-
     short read(const QString& recno, const QStringList& ahead)
     {
         QStringList numbers { recno };
@@ -169,11 +159,8 @@ private:
                 { args }, found)
             < 0)
             return -1;
-        m_since.start();
         const ResultShape& rows = found[0];
-        const QString now = rows.text(0, 0);
-        m_date = now.left(10);
-        m_secondsOfDay = ClockSecondsOfDay(now);
+        m_date.take(rows.text(0, 0));
         m_asked = QSet<QString>(numbers.begin(), numbers.end());
         m_present.clear();
         for (int r = 0; r < rows.recordCount(); ++r)
@@ -184,9 +171,7 @@ private:
 
     QSet<QString> m_asked; // the numbers the last select asked for
     QSet<QString> m_present; // those of them the catalogue held, and the numbers stored since
-    QString m_date;
-    qint64 m_secondsOfDay = -1;
-    QElapsedTimer m_since;
+    db::HeldServerDate m_date; // read with the numbers
 };
 
 // The record as it is stored: without the fields that became its holdings, which the next export
@@ -314,6 +299,9 @@ public:
 private:
     bool importPiece(const IsoFilePiece& piece, FilePlace at, const QString& path);
     short importRecord(const IsoFilePiece& piece, FilePlace at, const QString& path, QString* heading);
+    // Names the record in hand (its place and guessed number) and the records read after it as stored, ahead
+    // of their commits (MarcImportLog::storedAhead), and syncs the log once for them all.
+    void nameSliceAhead(const QString& path, FilePlace at, const QString& recno);
     // Logs the record as stored, before its commit: after a kill the log names every record whose rows
     // the database may hold. False when the log did not take the line (the record is then rolled back).
     bool logStored(const QString& path, FilePlace at, const QString& recno);
@@ -404,10 +392,13 @@ bool ImportRun::importFile(const QString& path)
     int number = 0;
     for (readAhead(); !m_ahead.empty(); readAhead()) {
         const IsoFilePiece current = std::move(m_ahead.front());
+        const QString currentNumber = std::move(m_aheadNumbers.front());
         m_ahead.pop_front();
         m_aheadNumbers.pop_front();
         if (++number <= resumeAfter.piece)
             continue; // stored by an earlier run
+        if (log.namedAhead() == 0)
+            nameSliceAhead(path, FilePlace { number, current.line }, currentNumber);
         const bool goOn = importPiece(current, FilePlace { number, current.line }, path);
         if (!goOn || !log.written()) {
             // A failure nobody could find afterwards stops the run after the record in hand.
@@ -428,6 +419,25 @@ bool ImportRun::importFile(const QString& path)
         log.fileRead(path);
     }
     return true;
+}
+
+void ImportRun::nameSliceAhead(const QString& path, FilePlace at, const QString& recno)
+{
+    // The record in hand and those read after it, by the numbers their 001 fields hold, up to a number
+    // named twice (a record's second copy in the file adds its holdings after the first is committed).
+    const auto name = [&](FilePlace place, const QString& number) {
+        if (!isTenDigits(number) || log.namesAhead(number))
+            return false;
+        log.storedAhead(path, place, number);
+        return true;
+    };
+    if (name(at, recno))
+        for (size_t i = 0; i < m_ahead.size() && log.namedAhead() < MarcImportLog::kSliceRecords; ++i)
+            if (!name(FilePlace { at.piece + 1 + int(i), m_ahead[i].line }, m_aheadNumbers[i])
+                && isTenDigits(m_aheadNumbers[i]))
+                break;
+    if (log.namedAhead() > 0)
+        log.sync();
 }
 
 bool ImportRun::logStored(const QString& path, FilePlace at, const QString& recno)
@@ -718,17 +728,6 @@ QString ImportNumberGuess(const QByteArray& bytes)
         return QString::fromLatin1(number);
     }
     return QString();
-}
-
-qint64 ClockSecondsOfDay(const QString& clock)
-{
-    const QTime time = QTime::fromString(clock.mid(11, 8), QStringLiteral("hh:mm:ss"));
-    return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
-}
-
-bool ServerDateHolds(qint64 secondsOfDay, qint64 elapsedMs, qint64 lastSecond)
-{
-    return secondsOfDay >= 0 && elapsedMs >= 0 && secondsOfDay + elapsedMs / 1000 < lastSecond;
 }
 
 QString ImportLogPath()

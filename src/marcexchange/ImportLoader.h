@@ -61,13 +61,6 @@ QString ImportLogPath();
 // and a wrong guess costs that record a select of its own, never a wrong answer.
 QString ImportNumberGuess(const QByteArray& bytes);
 
-// The seconds since midnight of a server clock's text ("yyyy-mm-dd hh:mm:ss"); -1 when it holds no time.
-qint64 ClockSecondsOfDay(const QString& clock);
-// Whether the date of a server clock read at secondsOfDay, elapsedMs ago, is still the server's date:
-// while the clock so moved on stays before lastSecond of the day (a few seconds before its end, for the
-// time the answer took and the seconds its text leaves out). An unknown time never holds.
-bool ServerDateHolds(qint64 secondsOfDay, qint64 elapsedMs, qint64 lastSecond);
-
 // A price as it enters SQL: the number's decimal text, "NULL" for an empty text; false for any other
 // text.
 bool ImportPriceArgument(const QString& text, QString* argument);

@@ -257,6 +257,16 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
     return earlier;
 }
 
+void SettleByRunMark(EarlierImport& earlier, int log, const QString& mark)
+{
+    // "<n> <recno>": n counts the records the log names as stored.
+    const auto order = [](const QString& key) { return key.section(u' ', 0, 0).toLongLong(); };
+    const qint64 committed = order(mark);
+    earlier.stored.removeIf([&](const EarlierImport::Stored& s) {
+        return s.log == log && !s.key.isEmpty() && order(s.key) > committed;
+    });
+}
+
 EarlierImport ReadEarlierImports(const QString& folder, const QStringList& nameFilters)
 {
     EarlierImport earlier;

@@ -113,6 +113,12 @@ private:
 // read. Lines the reader does not know are passed over; a last line a kill cut short is no line.
 EarlierImport ParseImportLog(const QByteArray& bytes, int log = 0);
 
+// The records the log numbered log names as stored after the one its run's mark names (mark: the key of
+// the last record the run committed, "" when it committed none) are taken out of earlier: a run commits
+// its records in the order its log names them, each moving the mark to itself, so a record named after
+// the mark's (named ahead of a commit that a kill or a power cut kept from it) was not committed.
+void SettleByRunMark(EarlierImport& earlier, int log, const QString& mark);
+
 // Reads the logs in folder of the job (nameFilters: "log.txt", "Import*.txt" ...) left by runs that did
 // not end and not yet taken over by later runs, oldest first (JobLog::Unfinished). A log another program
 // holds open is its run, going on, and is left out.

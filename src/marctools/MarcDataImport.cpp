@@ -1,5 +1,6 @@
 #include "marctools/MarcDataImport.h"
 
+#include "core/ErrorRecord.h"
 #include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
@@ -15,11 +16,15 @@
 #include "marc/Iso2709.h"
 #include "marc/RecordLoading.h"
 #include "platform/files/OwnerOnlyFiles.h"
+#include "platform/db/Connection.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -139,6 +144,48 @@ short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint6
     return status;
 }
 
+short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 presumed,
+    const QString& date, const std::function<short(qint64)>& beforeCommit)
+{
+    if (!RecordNumberFits(presumed))
+        return 1; // refused, in its own words, by SaveImportedRecord
+    // What fails here is reported again, in its own words, when the record is saved step by step; only a
+    // lost connection, which ends the run, is reported from here.
+    std::optional<ErrorRecord> silenced;
+    const auto reporter = SetMarcErrorReporter([&silenced] {
+        if (!silenced)
+            silenced = CurrentErrorRecord();
+        ClearRuntimeError();
+        ClearErrorRecord();
+    });
+    MarcRecord stamped = record;
+    short status = LIB_DB_BeginTrans();
+    if (status == 0)
+        status = StampImportedRecord(stamped, stamp, presumed);
+    if (status == 0) {
+        status = LIB_DB_BatchCommit([&]() -> short {
+            if (TakeMarcNumberInBatch(stamp.kind, presumed) < 0 || SaveMarc(stamped, 1, date) < 0)
+                return -1;
+            return beforeCommit ? beforeCommit(presumed) : short(0);
+        });
+    }
+    SetMarcErrorReporter(reporter);
+    if (status == 0) {
+        record = std::move(stamped);
+        return 0;
+    }
+    const ErrorRecord failure = silenced.value_or(CurrentErrorRecord());
+    LIB_DB_Rollback();
+    if (gOraDatabase && gOraDatabase->connection().isBroken()) {
+        RestoreErrorRecord(failure);
+        reportDbFailure();
+        return -1;
+    }
+    ClearRuntimeError();
+    ClearErrorRecord();
+    return 1;
+}
+
 short RaiseRegisterAfterImport(short kind, qint64 lastNumber)
 {
     if (LIB_DB_BeginTrans() < 0) {
@@ -182,6 +229,8 @@ bool MarcImportLog::openAt(const QString& path, QString* why)
 {
     close();
     m_fault.clear();
+    m_ahead.clear();
+    m_unsyncedDenial = false;
     m_path = path;
     m_storedLines = 0;
     m_lastKey.clear();
@@ -194,12 +243,16 @@ void MarcImportLog::write(const QByteArray& bytes, bool durably)
         return;
     if (!(durably ? m_log.writeDurably(bytes) : m_log.write(bytes)))
         m_fault = QDir::toNativeSeparators(m_path) + QStringLiteral("：") + m_log.errorString();
+    else if (durably)
+        m_unsyncedDenial = false;
 }
 
 bool MarcImportLog::sync()
 {
     if (m_fault.isEmpty() && !m_log.sync())
         m_fault = QDir::toNativeSeparators(m_path) + QStringLiteral("：") + m_log.errorString();
+    if (m_fault.isEmpty())
+        m_unsyncedDenial = false;
     return m_fault.isEmpty();
 }
 
@@ -241,14 +294,64 @@ QString placeText(FilePlace place)
     return QStringLiteral("第%1条 第%2行").arg(place.piece).arg(place.line);
 }
 
-void MarcImportLog::stored(const QString& path, FilePlace place, const QString& recno, const QString& digest)
+namespace {
+
+// The path last: it may hold blanks.
+QByteArray storedLine(const QString& path, FilePlace place, const QString& recno, const QString& digest)
 {
-    // The path last: it may hold blanks. On the disk before the record's commit: a power cut never leaves
-    // a record stored that the log does not name.
     const QString text = kStoredHead + recno + u' ' + placeText(place)
         + (digest.isEmpty() ? QString() : QStringLiteral(" 摘要") + digest) + QStringLiteral("：") + path;
-    write(JobLog::LineBytes(text) + "\r\n", true);
+    return JobLog::LineBytes(text) + "\r\n";
+}
+
+} // namespace
+
+void MarcImportLog::stored(const QString& path, FilePlace place, const QString& recno, const QString& digest)
+{
+    // Records named ahead of this one that were read before it did not come to their commit.
+    while (!m_ahead.empty() && (m_ahead.front().path != path || m_ahead.front().place.piece < place.piece))
+        denyAhead();
+    if (!m_ahead.empty() && digest.isEmpty() && m_ahead.front().place.piece == place.piece
+        && m_ahead.front().recno == recno) {
+        m_lastKey = m_ahead.front().key;
+        m_ahead.pop_front();
+        // Named and synced with its slice; what was said since of records not stored goes to the disk
+        // before this commit, which moves the run's mark past them.
+        if (m_unsyncedDenial)
+            sync();
+        return;
+    }
+    // Not the record named next: every record still named ahead is said not stored (this commit comes
+    // before theirs would, and the mark must never pass a record named that is not committed), and this
+    // one is named alone. On the disk before the record's commit: a power cut never leaves a record stored
+    // that the log does not name.
+    dropAhead();
+    write(storedLine(path, place, recno, digest), true);
     m_lastKey = QStringLiteral("%1 %2").arg(++m_storedLines).arg(recno);
+}
+
+void MarcImportLog::storedAhead(const QString& path, FilePlace place, const QString& recno)
+{
+    write(storedLine(path, place, recno, QString()));
+    m_ahead.push_back({ path, place, recno, QStringLiteral("%1 %2").arg(++m_storedLines).arg(recno) });
+}
+
+bool MarcImportLog::namesAhead(const QString& recno) const
+{
+    return std::any_of(m_ahead.begin(), m_ahead.end(), [&](const Ahead& a) { return a.recno == recno; });
+}
+
+void MarcImportLog::denyAhead()
+{
+    line(kNotStoredHead + m_ahead.front().recno + QStringLiteral("（预先记下，没有存入）"));
+    m_unsyncedDenial = true;
+    m_ahead.pop_front();
+}
+
+void MarcImportLog::dropAhead()
+{
+    while (!m_ahead.empty())
+        denyAhead();
 }
 
 short MarcImportLog::markStored() const
@@ -259,10 +362,12 @@ short MarcImportLog::markStored() const
 void MarcImportLog::notStored(const QString& recno)
 {
     line(kNotStoredHead + recno + QStringLiteral("（提交失败，已回滚）"));
+    m_unsyncedDenial = true;
 }
 
 void MarcImportLog::fileRead(const QString& path)
 {
+    dropAhead();
     line(kFileReadHead + path);
 }
 
@@ -375,14 +480,9 @@ short SettleLastStored(EarlierImport& earlier, short kind, UnmarkedLast unmarked
             const std::optional<QString> mark = LastRunMark(run.id);
             if (!mark)
                 return -1;
-            // The mark names the last record the run committed, and the run commits its records in the
-            // order its log names them (each line on the disk before its commit). So every record the log
-            // names after the marked one was never committed: not only the last, since a power cut can take
-            // away several commits that the database had not yet synced.
-            const int markedLine = mark->isEmpty() ? 0 : mark->section(u' ', 0, 0).toInt();
-            earlier.stored.removeIf([&](const EarlierImport::Stored& s) {
-                return s.log == log && !s.key.isEmpty() && s.key.section(u' ', 0, 0).toInt() > markedLine;
-            });
+            // The mark names the last record the run committed; the records the log names after it (a
+            // slice named ahead of its commits, the commits a power cut lost) were not committed.
+            SettleByRunMark(earlier, log, *mark);
             continue;
         }
         if (unmarked == UnmarkedLast::ReadAgain) {
@@ -439,6 +539,7 @@ void MarcImportLog::close()
 
 void MarcImportLog::finish()
 {
+    dropAhead();
     if (!m_log.isOpen())
         return;
     if (!m_log.finish()) {

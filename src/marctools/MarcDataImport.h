@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,16 @@ short StampImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint
 short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint64 previous, qint64* number,
     const std::function<short(qint64)>& beforeCommit = {});
 
+// SaveImportedRecord in one round trip to the shared server: the record stamped with presumed (the
+// previous number + 1, the number it gets while no other workstation numbers meanwhile), the number taken
+// while the register stands below it, the record's rows, beforeCommit's mark and the commit sent together;
+// date is the server's date for its header. 0 saved and committed (record holds the stored form); 1 not
+// saved and nothing reported, the record as it was given: the number was taken meanwhile or the save
+// refused the record, and SaveImportedRecord stores it under the next number or says why; -1 the connection
+// was lost (reported).
+short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 presumed,
+    const QString& date, const std::function<short(qint64)>& beforeCommit);
+
 // At the end of a run the register holds at least the last number used, never less than it held.
 // 0, or -1 when it failed (rolled back, reported).
 short RaiseRegisterAfterImport(short kind, qint64 lastNumber);
@@ -100,6 +111,7 @@ public:
     const QString& fault() const { return m_fault; }
     // A record written under its number (digest: StoredRecordDigest, or empty), logged before its commit and
     // on the disk before it; notStored when that commit failed afterwards and the record was rolled back.
+    // A record named ahead (storedAhead) as the one stored next is on the disk already: nothing is written.
     void stored(const QString& path, FilePlace place, const QString& recno, const QString& digest = QString());
     // In the transaction of the record last logged as stored, before its commit: the run's mark in the
     // database (JobRunMarks.h) names that record as the last the run committed, so that the next run
@@ -109,6 +121,23 @@ public:
     // This run's number (JobLog::runId), which the log's mark holds.
     const QString& runId() const { return m_log.runId(); }
     void notStored(const QString& recno);
+    // The records of a slice are named as stored ahead of their commits, their lines synced together
+    // (sync), and then committed one by one in the order named, each calling stored() before its commit:
+    // the slice waits for the disk once instead of once a record. A record named ahead that does not come
+    // to its commit in its turn (not read, refused, a number other than the one named) is said not stored
+    // (notStored's line) before the next commit, and on the disk before it; a record committed out of the
+    // order named (stored() for a record that is not the next named) first says so of every record still
+    // named ahead, and is logged alone. So the log names every record a kill or a power cut may leave
+    // stored; the records it names after the last one committed (the run's mark) were not.
+    void storedAhead(const QString& path, FilePlace place, const QString& recno);
+    // The records named ahead not yet stored.
+    int namedAhead() const { return int(m_ahead.size()); }
+    bool namesAhead(const QString& recno) const;
+    // Every record still named ahead is said not stored: the run will not commit it in its turn (its file
+    // ended, the run ends).
+    void dropAhead();
+    // The records a slice names ahead at most.
+    static constexpr int kSliceRecords = 64;
     // The file was read to its end.
     void fileRead(const QString& path);
     // The run takes the file up after the records an earlier run stored.
@@ -127,12 +156,23 @@ public:
 
 private:
     void write(const QByteArray& bytes, bool durably = false);
+    void denyAhead();
+
+    struct Ahead
+    {
+        QString path;
+        FilePlace place;
+        QString recno;
+        QString key; // the key the mark gets when the record is committed (EarlierImport::Stored::key)
+    };
 
     JobLog m_log;
     QString m_path;
     QString m_fault;
     int m_storedLines = 0; // the records logged as stored
     QString m_lastKey; // "<n> <recno>" of the last of them (EarlierImport::Stored::key)
+    std::deque<Ahead> m_ahead; // named as stored ahead of their commits, in their order
+    bool m_unsyncedDenial = false; // a line saying a named record was not stored is not on the disk yet
 };
 
 // The three-family import's step before a record's commit (SaveImportedRecord's beforeCommit): the record
@@ -152,10 +192,11 @@ EarlierImport ReadEarlierImport(const QString& path);
 // forgotten too.
 bool AskToGoOnAfterEarlierImport(
     EarlierImport& earlier, const QStringList& files, const QString& title, const QString& wholeAgain);
-// The last record each log names as stored was logged before its commit: a kill between leaves it
-// logged and not stored, and its number free for a save meanwhile to take. It is dropped from earlier
-// unless the run's mark in the database (JobRunMarks.h), which its commit wrote, names it: whatever a
-// batch tool or a cataloguer did to the record since, and whatever another save put under its number.
+// The last records each log names as stored were logged before their commits: a kill between leaves them
+// logged and not stored, and their numbers free for a save meanwhile to take. Each is dropped from
+// earlier when it comes after the record the run's mark in the database (JobRunMarks.h) names, which each
+// commit moved to its record (SettleByRunMark): whatever a batch tool or a cataloguer did to the records
+// since, and whatever another save put under their numbers.
 // A log written before runs marked their commits is settled as its import did then (unmarked). 0, or -1
 // when the check could not be made (the error record says why).
 enum class UnmarkedLast

@@ -331,20 +331,34 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
         countFailure(log, QStringLiteral("不是MARC文件"), QByteArray());
         return true;
     }
-    IsoFilePiece piece;
-    for (int number = 1; reader.next(piece); ++number) {
+    IsoFilePiece piece; // the last piece read: where a read that failed stopped
+    // The pieces read after the one in hand: the slice of records named ahead of their commits.
+    std::deque<IsoFilePiece> ahead;
+    bool more = true;
+    const auto readAhead = [&] {
+        while (more && ahead.size() < size_t(MarcImportLog::kSliceRecords)) {
+            more = reader.next(piece);
+            if (more)
+                ahead.push_back(piece);
+        }
+    };
+    for (int number = 1; readAhead(), !ahead.empty(); ++number) {
+        const IsoFilePiece current = std::move(ahead.front());
+        ahead.pop_front();
         if (number <= resumeAfter.piece)
             continue; // stored by the earlier run
-        importRecord(piece, FilePlace { number, piece.line }, path, log);
+        if (log.namedAhead() == 0)
+            nameSliceAhead(current, number, ahead, path, log);
+        importRecord(current, FilePlace { number, current.line }, path, log);
         // Every record after a lost connection or a failed storage would fail the same way; failures
         // nobody could find afterwards (a log the disk does not take) stop the run after the record in
         // hand.
         if (m_run->stopped() || !log.written()) {
-            const QString line = QString::number(piece.line);
+            const QString line = QString::number(current.line);
             m_stop.where = m_run->stopped() ? QStringLiteral("%1第%2行").arg(path, line)
                                             : QStringLiteral("%1第%2行之后").arg(path, line);
             m_stop.why = m_run->stopReason();
-            m_stop.tally.untried += reader.countRest();
+            m_stop.tally.untried += int(ahead.size()) + reader.countRest();
             return false;
         }
     }
@@ -360,6 +374,23 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
         log.fileRead(path);
     }
     return true;
+}
+
+void frmMarcData::nameSliceAhead(const IsoFilePiece& current, int number, const std::deque<IsoFilePiece>& ahead,
+    const QString& path, MarcImportLog& log)
+{
+    // Each record takes the number after the last one used, failed ones too, while no other workstation
+    // takes numbers meanwhile; a record given another number is logged alone (MarcImportLog::stored).
+    qint64 next = m_lastNumber + 1;
+    const auto name = [&](const IsoFilePiece& piece, int at) {
+        if (piece.isRecord && next <= kLastRecordNumber)
+            log.storedAhead(path, FilePlace { at, piece.line }, RecordNumberText(next++));
+    };
+    name(current, number);
+    for (size_t i = 0; i < ahead.size() && log.namedAhead() < MarcImportLog::kSliceRecords; ++i)
+        name(ahead[i], number + 1 + int(i));
+    if (log.namedAhead() > 0)
+        log.sync();
 }
 
 void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QString& path, MarcImportLog& log)
@@ -387,7 +418,19 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
         logged = true;
         return LogAndMarkImported(log, path, at, RecordNumberText(n));
     };
-    m_run->runRecord(place, [&] { return SaveImportedRecord(record, s, m_lastNumber, &number, logStored); });
+    m_run->runRecord(place, [&]() -> short {
+        // On the shared server the record goes in one round trip under the number it takes while no other
+        // workstation numbers meanwhile; when that fails it is saved step by step, which says why.
+        if (const QString date = serverDay(); !date.isEmpty()) {
+            const short status = SaveImportedRecordAtOnce(record, s, m_lastNumber + 1, date, logStored);
+            if (status <= 0)
+                return status;
+            if (logged && log.written())
+                log.notStored(RecordNumberText(m_lastNumber + 1));
+            logged = false;
+        }
+        return SaveImportedRecord(record, s, m_lastNumber, &number, logStored);
+    });
     // The number stays used also when the record failed; one past the last record number was refused,
     // never used.
     m_lastNumber = qMin(qMax(m_lastNumber + 1, number), kLastRecordNumber);
@@ -406,6 +449,19 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
         m_speedMarkMs = now;
         m_speedCount = 0;
     }
+}
+
+QString frmMarcData::serverDay()
+{
+    if (!ServerTakesBatches())
+        return QString();
+    if (!m_serverDay.holds()) {
+        const QString clock = GetServerDate();
+        if (clock.isEmpty())
+            return QString(); // reported; the step-by-step save says what became of the record
+        m_serverDay.take(clock);
+    }
+    return m_serverDay.date();
 }
 
 void frmMarcData::countFailure(MarcImportLog& log, const QString& head, const QByteArray& bytes)

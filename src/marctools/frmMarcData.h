@@ -2,10 +2,13 @@
 
 #include "marc/IsoFile.h"
 #include "marctools/MarcDataImport.h"
+#include "platform/db/ServerClock.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QList>
+
+#include <deque>
 
 class MarcJobRun;
 class QCheckBox;
@@ -59,7 +62,15 @@ private:
     bool importFile(const QString& path, MarcImportLog& log);
     // at: where the piece stands in its file, as the log names it.
     void importRecord(const IsoFilePiece& piece, FilePlace at, const QString& path, MarcImportLog& log);
+    // Names the record in hand (number: its place in the file) and the records read after it as stored,
+    // under the numbers they are to take, ahead of their commits (MarcImportLog::storedAhead), and syncs
+    // the log once for them all.
+    void nameSliceAhead(const IsoFilePiece& current, int number, const std::deque<IsoFilePiece>& ahead,
+        const QString& path, MarcImportLog& log);
     void countFailure(MarcImportLog& log, const QString& head, const QByteArray& bytes);
+    // The server's date for the records' headers when the record goes to the shared server in one round trip;
+    // empty on the embedded database, or when the date could not be read (reported).
+    QString serverDay();
     void showCounters();
     // When the log holds an earlier run of these files that did not end: asks whether to go on after
     // the records it stored (m_resume) or to import the files whole. False when the operator cancelled or
@@ -68,6 +79,7 @@ private:
 
     MarcJobRun* m_run;
     qint64 m_lastNumber = 0;
+    db::HeldServerDate m_serverDay; // the date of the records' headers, on the shared server
     qint64 m_firstNumber = 0;
     ImportStop m_stop; // where and why the run stopped before its end, and the records never tried
     int m_saved = 0;

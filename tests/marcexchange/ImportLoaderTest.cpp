@@ -21,6 +21,7 @@
 #include "marctools/MarcDataImport.h"
 #include "marctools/MarcJobRun.h"
 #include "marctools/frmRebuiltMarc.h"
+#include "platform/db/ServerClock.h"
 #include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
@@ -146,6 +147,19 @@ protected:
             lines.removeLast();
         return lines;
     }
+    // The numbers the run's log names as stored, as the next run reads them (records named ahead of their
+    // commits and said not stored afterwards left out), sorted and each once.
+    static QStringList namedStored(const ImportProgress& p)
+    {
+        QFile f(p.logPath);
+        QSet<QString> numbers;
+        if (f.open(QIODevice::ReadOnly))
+            for (const EarlierImport::Stored& s : ParseImportLog(f.readAll()).stored)
+                numbers << s.recno;
+        QStringList sorted(numbers.begin(), numbers.end());
+        sorted.sort();
+        return sorted;
+    }
     // The log without the lines that name each record stored (or taken back) and each file read to its end.
     static QStringList logLinesButStored(const ImportProgress& p)
     {
@@ -172,11 +186,8 @@ protected:
     }
 
     // The wizard's import in a program of its own of the file (or folder, ending in "/"), killed once the
-    // logs name `more` records more than before; answer is what it answers about an earlier run. With
-    // afterACommit, killed only at a moment when the record its log names last is committed (the program
-    // held there while the test looks; none of the file's records stored before the runs).
-    void killWizardAfter(
-        const QString& input, int more, const QString& answer = QStringLiteral("Yes"), bool afterACommit = false);
+    // run has done `more` records more than before; answer is what it answers about an earlier run.
+    void killWizardAfter(const QString& input, int more, const QString& answer = QStringLiteral("Yes"));
 
     std::unique_ptr<TestProgramFolder> program;
     QTemporaryDir dir;
@@ -575,9 +586,11 @@ TEST_P(ImportLoader, RecordsAlreadyPresentAreCountedApartAndNamedInTheLog)
     const QStringList log = logLines(p);
     EXPECT_TRUE(log.contains(QStringLiteral("记录0000000501已存在，没有改动；补入索书号0个、复本1册")));
     EXPECT_TRUE(log.contains(QStringLiteral("记录0000000502已存在，没有改动；补入索书号1个、复本0册")));
-    EXPECT_EQ(log.filter(QStringLiteral("0000000503")),
-        QStringList { QStringLiteral("已存入 记录号0000000503 第3条 第3行：") + dir.filePath("in.iso") })
+    // Named ahead with its slice; the record before it, stored step by step after its refused call
+    // number, was committed out of the order named, so 503 was said not stored and named again alone.
+    EXPECT_TRUE(log.filter(QStringLiteral("0000000503")).filter(QStringLiteral("已存在")).isEmpty())
         << "a new record is named only as stored";
+    EXPECT_EQ(namedStored(p), (QStringList { "0000000501", "0000000502", "0000000503" }));
     EXPECT_EQ(log.value(log.size() - 1), ImportOutcome(p));
     EXPECT_EQ(ImportOutcome(p),
         QStringLiteral("新记录1条，已有记录2条（补入索书号1个、复本1册，已有索书号0个、复本0册），出错1条；拒收馆藏1项"
@@ -810,6 +823,7 @@ TEST_P(ImportLoader, ARecordNumberStoredMeanwhileFailsTheRecordAndKeepsTheOtherO
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE marc_rec_no = '0000000951'").arg(table)), 0)
             << table;
     EXPECT_FALSE(logLines(p).filter(QStringLiteral("0000000951")).isEmpty()) << logLines(p).join(u'\n').toStdString();
+    EXPECT_EQ(namedStored(p), QStringList { "0000000952" }) << "the failed record named ahead is said not stored";
 }
 
 // The presence of a file's records is asked for a hundred records at a time. A number that comes again
@@ -843,6 +857,9 @@ TEST_P(ImportLoader, ANumberThatComesAgainFindsTheRecordTheRunStoredBeforeIt)
         (QStringList { "K711/1", "K711/2" }));
     EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE marc_rec_no IN ('0000000711', '0000000712')"), 2);
     EXPECT_EQ(count("SELECT count(*) FROM item"), 1);
+    // The slices named ahead stop before a number named twice; each record stored or given holdings is
+    // named, and no other.
+    EXPECT_EQ(namedStored(p), rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"));
 }
 
 // A record stored by the run and deleted by another workstation before its number comes again: the
@@ -930,13 +947,15 @@ TEST_P(ImportLoader, AKilledWizardRunsLogNamesEveryRecordItStoredAndTheNextRunGo
     const QString log = ImportLogPath();
     ASSERT_FALSE(log.isEmpty());
     QSet<QString> stored; // what the database holds, as the logs of the runs killed name it
+    // Killed once its first record is committed, and again further on: in the middle of a slice the log
+    // names ahead of its commits.
     for (const int after : { 1, 25 }) {
         SCOPED_TRACE(after);
-        const int linesBefore = storedLines(log);
+        const int storedBefore = count("SELECT count(*) FROM marc");
         ChildProgram run(
             QStringLiteral("WizardImportUntilKilled"), { database->folder().path(), MarcImportLog::TmpFolder(), path });
         QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
-        while (storedLines(log) < (after == 1 ? 1 : linesBefore + after) && !deadline.hasExpired())
+        while (count("SELECT count(*) FROM marc") < storedBefore + after && !deadline.hasExpired())
             QThread::msleep(1);
         run.kill();
         ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
@@ -987,7 +1006,7 @@ TEST_P(ImportLoader, AfterNoTheQuestionAboutAnEarlierDaysKilledRunDoesNotComeBac
         ChildProgram run(
             QStringLiteral("WizardImportUntilKilled"), { database->folder().path(), MarcImportLog::TmpFolder(), path });
         QDeadlineTimer deadline(300000);
-        while (storedLines(log) < 5 && !deadline.hasExpired())
+        while (count("SELECT count(*) FROM marc") < 5 && !deadline.hasExpired())
             QThread::msleep(1);
         run.kill();
         ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
@@ -1012,7 +1031,7 @@ TEST_P(ImportLoader, AfterNoTheQuestionAboutAnEarlierDaysKilledRunDoesNotComeBac
     EXPECT_FALSE(JobLog::LeftUnfinished(earlierDay)) << "the earlier day's run is taken over";
 }
 
-void ImportLoader::killWizardAfter(const QString& input, int more, const QString& answer, bool afterACommit)
+void ImportLoader::killWizardAfter(const QString& input, int more, const QString& answer)
 {
     const QString log = ImportLogPath();
     ASSERT_FALSE(log.isEmpty());
@@ -1024,29 +1043,20 @@ void ImportLoader::killWizardAfter(const QString& input, int more, const QString
             n += storedLines(tmp.filePath(name));
         return n;
     };
-    const auto lastLineCommitted = [&] {
-        QFile file(log);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        const EarlierImport logged = ParseImportLog(file.readAll());
-        for (qsizetype i = logged.stored.size() - 1; i >= 0; --i)
-            if (!logged.stored[i].recno.isEmpty())
-                return HoldsRecordNow(logged.stored[i].recno);
-        return false;
+    // The log names a slice of records ahead of their commits, so progress is counted in the database; a
+    // run over records already stored adds none there, and its log naming a slice more than asked for means
+    // the records asked for were done.
+    const int before = count("SELECT count(*) FROM marc");
+    const int linesBefore = lines();
+    const auto done = [&] {
+        return count("SELECT count(*) FROM marc") >= before + more
+            || lines() >= linesBefore + more + MarcImportLog::kSliceRecords;
     };
-    const int before = lines();
     ChildProgram run(
         QStringLiteral("WizardImportUntilKilled"), { database->folder().path(), MarcImportLog::TmpFolder(), input, answer });
     QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
-    while (lines() < before + more && !deadline.hasExpired())
+    while (!done() && !deadline.hasExpired())
         QThread::msleep(1);
-    while (afterACommit && !deadline.hasExpired()) {
-        run.pause();
-        if (lastLineCommitted())
-            break;
-        run.resume();
-        QThread::msleep(1);
-    }
     run.kill();
     ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
 }
@@ -1062,7 +1072,7 @@ TEST_P(ImportLoader, RecordsAKilledWizardRunCommittedAreNotReadAgainWhateverWasD
     for (int i = 1; i <= kRecords; ++i)
         bytes += record(RecNo(3000 + i), { subject }) + "\r\n";
     const QString path = writeFile("edited.iso", bytes);
-    killWizardAfter(path, 8, QStringLiteral("Yes"), true);
+    killWizardAfter(path, 8);
     if (HasFatalFailure())
         return;
     const int stored = count("SELECT count(*) FROM marc");
@@ -1235,11 +1245,11 @@ TEST(ImportNumberGuess, ADirectoryThatCannotBeReadGivesNoGuess)
 // on by the time since, comes near the end of its day; an unreadable time never holds.
 TEST(ImportServerDate, HoldsUntilNearTheEndOfTheDay)
 {
-    EXPECT_EQ(ClockSecondsOfDay(QStringLiteral("2024-03-15 10:10:10")), 36610);
-    EXPECT_EQ(ClockSecondsOfDay(QStringLiteral("2024-03-15 00:00:00")), 0);
-    EXPECT_EQ(ClockSecondsOfDay(QStringLiteral("2024-03-15 23:59:59")), 86399);
+    EXPECT_EQ(db::ClockSecondsOfDay(QStringLiteral("2024-03-15 10:10:10")), 36610);
+    EXPECT_EQ(db::ClockSecondsOfDay(QStringLiteral("2024-03-15 00:00:00")), 0);
+    EXPECT_EQ(db::ClockSecondsOfDay(QStringLiteral("2024-03-15 23:59:59")), 86399);
     for (const char* text : { "", "2024-03-15", "2024-03-15 25:00:00", "2024-03-15 1:2:3" })
-        EXPECT_EQ(ClockSecondsOfDay(QString::fromLatin1(text)), -1) << text;
+        EXPECT_EQ(db::ClockSecondsOfDay(QString::fromLatin1(text)), -1) << text;
     const qint64 last = 86400 - 5;
     const struct
     {
@@ -1249,7 +1259,17 @@ TEST(ImportServerDate, HoldsUntilNearTheEndOfTheDay)
     } cases[] = { { 0, 0, true }, { 36610, 3600000, true }, { last - 1, 999, true }, { last - 1, 1000, false },
         { last, 0, false }, { 86399, 0, false }, { 80000, 7000000, false }, { -1, 0, false }, { 10, -1, false } };
     for (const auto& c : cases)
-        EXPECT_EQ(ServerDateHolds(c.at, c.elapsedMs, last), c.holds) << c.at << " " << c.elapsedMs;
+        EXPECT_EQ(db::ServerDateHolds(c.at, c.elapsedMs, last), c.holds) << c.at << " " << c.elapsedMs;
+
+    db::HeldServerDate held;
+    EXPECT_FALSE(held.holds()) << "nothing read yet";
+    held.take(QStringLiteral("2024-03-15 10:10:10"));
+    EXPECT_TRUE(held.holds());
+    EXPECT_EQ(held.date(), QStringLiteral("2024-03-15"));
+    held.take(QStringLiteral("2024-03-15 23:59:58"));
+    EXPECT_FALSE(held.holds()) << "read again near midnight";
+    held.take(QStringLiteral("2024-03-15"));
+    EXPECT_FALSE(held.holds()) << "a clock without its time";
 }
 
 TEST(ImportPrice, OnlyADecimalNumberEntersTheCall)

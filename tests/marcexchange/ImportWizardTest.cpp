@@ -333,13 +333,14 @@ TEST_F(ImportWizard, RecordsAlreadyPresentAreToldApartFromNewOnes)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = gbk::decode(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QString file = tmp + QStringLiteral("again.iso");
+    // Both records are named ahead of their commits, together.
     EXPECT_EQ(lines,
         (QStringList { QStringLiteral("跳过本次导入写入的文件：") + logPath, QStringLiteral("MARC 文件：") + file,
             QStringLiteral("文件内容：") + ImportFileContent(file) + QStringLiteral("：") + file,
             QStringLiteral("已存入 记录号%1 第1条 第1行：").arg(RecNo(21)) + file,
+            QStringLiteral("已存入 记录号%1 第2条 第2行：").arg(RecNo(23)) + file,
             QStringLiteral("记录%1已存在，没有改动；补入索书号0个、复本1册").arg(RecNo(21)),
-            QStringLiteral("已存入 记录号%1 第2条 第2行：").arg(RecNo(23)) + file, QStringLiteral("文件读完：") + file,
-            secondOutcome }));
+            QStringLiteral("文件读完：") + file, secondOutcome }));
 }
 
 // Real records from other libraries, given numbers of the system's, on both backends: each record

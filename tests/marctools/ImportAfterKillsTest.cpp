@@ -107,18 +107,6 @@ OSTREL_CHILD_JOB(ImportTillKilled)
     return 0;
 }
 
-// The records "已存入" lines name in every log of the import in TMP, kept ones included.
-int storedLinesInLogs()
-{
-    int n = 0;
-    const QDir tmp(MarcImportLog::TmpFolder());
-    for (const QString& name : tmp.entryList(MarcImportLog::LogNames(), QDir::Files)) {
-        QFile f(tmp.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            n += int(f.readAll().count(gbk::encode(QStringLiteral("已存入 记录号"))));
-    }
-    return n;
-}
 
 class ImportAfterKills : public MarcToolsTest
 {
@@ -143,27 +131,19 @@ protected:
         return f.fileName();
     }
 
-    // The import of a folder (file empty) or a file in a program of its own, killed once the logs name
-    // `more` records more than before; answer is what it answers the question about an earlier run. With
-    // afterACommit, killed only at a moment when the record its log names last is committed (the program
-    // held there while the test looks).
-    void killImportAfter(const QString& folder, const QString& file, int more,
-        const QString& answer = QStringLiteral("Yes"), bool afterACommit = false)
+    // The import of a folder (file empty) or a file in a program of its own, killed once the database
+    // holds `more` records more than before (counted there: the log names a slice of records ahead of their
+    // commits, so the kill leaves records the log names committed and others not); answer is what it
+    // answers the question about an earlier run.
+    void killImportAfter(const QString& folder, const QString& file, int more, const QString& answer = QStringLiteral("Yes"))
     {
-        const int before = storedLinesInLogs();
+        const int before = count("SELECT count(*) FROM marc");
         ChildProgram run(QStringLiteral("ImportTillKilled"),
             { database->folder().path(), MarcImportLog::TmpFolder(), folder.isEmpty() ? QStringLiteral("-") : folder,
                 file.isEmpty() ? QStringLiteral("-") : file, answer });
         QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
-        while (storedLinesInLogs() < before + more && !deadline.hasExpired())
+        while (count("SELECT count(*) FROM marc") < before + more && !deadline.hasExpired())
             QThread::msleep(1);
-        while (afterACommit && !deadline.hasExpired()) {
-            run.pause();
-            if (lastLineCommitted())
-                break;
-            run.resume();
-            QThread::msleep(1);
-        }
         run.kill();
         ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
     }
@@ -202,21 +182,6 @@ protected:
         }
         t.sort();
         return t;
-    }
-
-    // Whether the record the running import's log names last is committed (the log read as it stands,
-    // its lock held by the run): a kill then comes after its commit, where a change of the record before
-    // the next run would make it look like another.
-    static bool lastLineCommitted()
-    {
-        QFile log(MarcImportLog::LogPath());
-        if (!log.open(QIODevice::ReadOnly))
-            return false;
-        const EarlierImport logged = ParseImportLog(log.readAll());
-        for (qsizetype i = logged.stored.size() - 1; i >= 0; --i)
-            if (!logged.stored[i].recno.isEmpty())
-                return HoldsRecordNow(logged.stored[i].recno);
-        return false;
     }
 
     static QStringList sorted(QStringList list)
@@ -391,7 +356,7 @@ TEST_P(ImportAfterKills, RecordsAKilledRunStoredAreKnownAgainWhateverWasDoneToTh
         // The log of the case before, which ended, goes with the next run's open: its lines are no count.
         ASSERT_FALSE(JobLog::LeftUnfinished(MarcImportLog::LogPath()));
         QFile::remove(MarcImportLog::LogPath());
-        killImportAfter(QString(), path, 8, QStringLiteral("Yes"), true);
+        killImportAfter(QString(), path, 8);
         if (HasFatalFailure())
             return;
         QString newest;
@@ -524,8 +489,10 @@ TEST_P(ImportAfterKills, AFolderRunOverTmpReadsNoJobsFiles)
 
 // The import under the power-cut model, in a program of its own (the model is set before the database
 // opens): at every step of its log (a line written, synced, the mark taken away) the disk is cut, with
-// none and all of the database's writes since its last sync. Written into the folder given last: per
-// step, the database's files after each cut, the log as synced, and "finished" when the mark was gone.
+// none, a third, two thirds (the next write torn) and all of the database's writes since its last sync:
+// the records of a slice named ahead are committed one by one after the slice's one sync, so a cut falls
+// between their commits too. Written into the folder given last: per step, the database's files after
+// each cut, the log as synced, and "finished" when the mark was gone.
 OSTREL_CHILD_JOB(ImportUnderPowerCut)
 {
     PowerCut cut;
@@ -550,10 +517,13 @@ OSTREL_CHILD_JOB(ImportUnderPowerCut)
         else
             return;
         const QString at = cuts + QStringLiteral("/%1").arg(++step, 4, 10, QLatin1Char('0'));
-        for (const int kept : { 0, cut.unsyncedWrites() }) {
+        const int unsynced = cut.unsyncedWrites();
+        for (const int kept : { 0, unsynced / 3, unsynced * 2 / 3, unsynced }) {
             const QString folder = at + QStringLiteral("/kept%1").arg(kept);
+            if (QDir(folder).exists())
+                continue;
             QDir().mkpath(folder);
-            cut.cutInto(folder, kept);
+            cut.cutInto(folder, kept, kept == unsynced * 2 / 3 ? 700 : 0);
         }
         QFile log(at + QStringLiteral("/log.txt"));
         if (log.open(QIODevice::WriteOnly))
@@ -591,14 +561,40 @@ QStringList catalogueAfterCut(const QString& folder, const QString& databaseName
     return numbers;
 }
 
+// The key of the last record the run committed, as the run's mark in the database file in folder holds
+// it, read with SQLite alone; "" when it holds none.
+QString runMarkAfterCut(const QString& folder, const QString& databaseName)
+{
+    sqlite3* h = nullptr;
+    const QByteArray path = QDir(folder).filePath(databaseName).toUtf8();
+    QString key;
+    if (sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK)
+        sqlite3_exec(
+            h, "SELECT last_key FROM job_run_mark",
+            [](void* out, int, char** cells, char**) {
+                *static_cast<QString*>(out) = QString::fromUtf8(cells[0]);
+                return 0;
+            },
+            &key, nullptr);
+    sqlite3_close_v2(h);
+    return key;
+}
+
 // However a power cut falls over the run and its end, the log names every record the database holds,
-// and says finished (its mark gone) only when the database holds every record it names.
+// and says finished (its mark gone) only when the database holds every record it names; a log the run
+// did not finish, settled by the run's mark as the next run settles it, names just what the database
+// holds: never a record named ahead whose commit the cut kept from it.
 TEST_P(ImportAfterKills, APowerCutNeverLeavesALogThatNamesLessThanTheDatabaseOrFinishedTooSoon)
 {
     if (std::get<0>(GetParam()) != TestBackend::Sqlite)
         GTEST_SKIP() << "the power-cut model is the embedded database's";
     constexpr int kRecords = 6;
-    const QString path = writeFile(QStringLiteral("s.iso"), titledFile(QStringLiteral("庚"), kRecords));
+    // A record the save refuses (a NUL in its title) among them: named with its slice, said not stored
+    // before the commit of the record after it.
+    QByteArray bytes = titledFile(QStringLiteral("庚"), kRecords);
+    const qsizetype third = bytes.indexOf("\r\n", bytes.indexOf("\r\n", bytes.indexOf("\r\n") + 2) + 2) + 2;
+    bytes.insert(third, titleRecord(QStringLiteral("坏") + QChar(0)) + "\r\n");
+    const QString path = writeFile(QStringLiteral("s.iso"), bytes);
     QTemporaryDir cuts;
     ASSERT_TRUE(cuts.isValid());
     ChildProgram run(QStringLiteral("ImportUnderPowerCut"),
@@ -614,8 +610,9 @@ TEST_P(ImportAfterKills, APowerCutNeverLeavesALogThatNamesLessThanTheDatabaseOrF
         const QDir at(QDir(cuts.path()).filePath(step));
         QFile logFile(at.filePath(QStringLiteral("log.txt")));
         ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+        const EarlierImport logged = ParseImportLog(logFile.readAll());
         QStringList named;
-        for (const EarlierImport::Stored& s : ParseImportLog(logFile.readAll()).stored)
+        for (const EarlierImport::Stored& s : logged.stored)
             named << s.recno;
         named.sort();
         const bool finished = at.exists(QStringLiteral("finished"));
@@ -627,6 +624,15 @@ TEST_P(ImportAfterKills, APowerCutNeverLeavesALogThatNamesLessThanTheDatabaseOrF
                 EXPECT_TRUE(named.contains(n)) << "the database holds " << n.toStdString() << ", the log names it not";
             if (finished && kept == QStringLiteral("kept0")) {
                 EXPECT_EQ(held, named) << "a log that says finished names what the database holds";
+            }
+            if (!finished) {
+                EarlierImport settled = logged;
+                SettleByRunMark(settled, 0, runMarkAfterCut(at.filePath(kept), databaseName));
+                QStringList settledNames;
+                for (const EarlierImport::Stored& s : settled.stored)
+                    settledNames << s.recno;
+                settledNames.sort();
+                EXPECT_EQ(held, settledNames) << "settled by the run's mark, the log names what the database holds";
             }
         }
     }

@@ -145,6 +145,18 @@ protected:
         QFile f(MarcImportLog::LogPath());
         return f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()) : QString();
     }
+    // The numbers the log names as stored, as the next run reads them (the records named ahead of their
+    // commits and said not stored afterwards left out), sorted.
+    static QStringList namedStored()
+    {
+        QFile f(MarcImportLog::LogPath());
+        QStringList numbers;
+        if (f.open(QIODevice::ReadOnly))
+            for (const EarlierImport::Stored& s : ParseImportLog(f.readAll()).stored)
+                numbers << s.recno;
+        numbers.sort();
+        return numbers;
+    }
 
     QTemporaryDir dir;
 };
@@ -292,6 +304,7 @@ TEST_P(MarcDataImport, FailuresAreLoggedCountedAndNothingElseIsLost)
     ResetMarcCursor();
     EXPECT_EQ(NextSubfieldValue(load(0, RecNo(3)), u"200a"), QStringLiteral("乙"));
     EXPECT_EQ(registerValue(0), 3);
+    EXPECT_EQ(namedStored(), (QStringList { RecNo(1), RecNo(3) })) << "the refused record named ahead is said not stored";
 
     const QString log = logFile();
     EXPECT_TRUE(log.startsWith(QStringLiteral("MARC 文件：") + dir.filePath("mixed.iso") + "\r\n"));
@@ -404,13 +417,14 @@ TEST_P(MarcDataImport, AKilledImportsLogNamesEveryRecordItStoredAndTheNextRunGoe
         bytes += titleRecord(QStringLiteral("记录%1").arg(i)) + (i % 7 == 0 ? "\r\n" : "");
     const QString path = writeFile("many.iso", bytes);
     QStringList stored; // what the database holds, as the logs of the runs killed name it
-    // Killed at its first record, and again further on; each kill at whatever moment the program is in.
+    // Killed once its first record is committed, and again further on: in the middle of a slice the log
+    // names ahead of its commits, at whatever moment the program is in.
     for (const int after : { 1, 25 }) {
         SCOPED_TRACE(after);
-        const int linesBefore = storedLines();
+        const int storedBefore = count("SELECT count(*) FROM marc");
         ChildProgram run(QStringLiteral("ImportUntilKilled"), { dir.path() + u'/', QStringLiteral("many.iso") });
         QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
-        while (storedLines() < (after == 1 ? 1 : linesBefore + after) && !deadline.hasExpired())
+        while (count("SELECT count(*) FROM marc") < storedBefore + after && !deadline.hasExpired())
             QThread::msleep(1);
         run.kill();
         ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
@@ -1275,6 +1289,9 @@ TEST_P(MarcDataImport, ASecondWorkstationNumberingDuringTheRunNeverCollides)
     for (const QString& n : numbers)
         EXPECT_FALSE(taken.contains(n.toLongLong())) << n.toStdString();
     EXPECT_GE(registerValue(0), numbers.last().toLongLong());
+    // The records named ahead under the numbers the other workstation took are said not stored, and the
+    // records stored under other numbers are named with those.
+    EXPECT_EQ(namedStored(), numbers) << logFile().toStdString();
 }
 
 // The server ends the session as the third record of four is saved: the import stops there, the two

@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 namespace db {
 
@@ -34,5 +35,30 @@ inline ServerClockSql serverClockSql(Backend backend)
         return { QStringLiteral("to_char(localtimestamp, ?)"), QStringLiteral("YYYY-MM-DD HH24:MI:SS") };
     return { QLatin1String(kProgramLocalTimeFunction) + QStringLiteral("(?)"), QStringLiteral("yyyy-MM-dd hh:mm:ss") };
 }
+
+// The seconds since midnight of a server clock's text ("yyyy-mm-dd hh:mm:ss"); -1 when it holds no time.
+qint64 ClockSecondsOfDay(const QString& clock);
+// Whether the date of a server clock read at secondsOfDay, elapsedMs ago, is still the server's date:
+// while the clock so moved on stays before lastSecond of the day (a few seconds before its end, for the
+// time the answer took and the seconds its text leaves out). An unknown time never holds.
+bool ServerDateHolds(qint64 secondsOfDay, qint64 elapsedMs, qint64 lastSecond);
+
+// The server's date ("yyyy-mm-dd") of a clock read once, for the rows a run writes one after another: it
+// holds while that clock, moved on by the time since, stays a few seconds before the day's end, so a run
+// asks the server again only near midnight and never stamps a row with a day that has ended.
+class HeldServerDate
+{
+public:
+    // clock as the server gave it ("yyyy-mm-dd hh:mm:ss"), just now.
+    void take(const QString& clock);
+    bool holds() const;
+    // Empty until a clock is taken.
+    const QString& date() const { return m_date; }
+
+private:
+    QString m_date;
+    qint64 m_secondsOfDay = -1;
+    QElapsedTimer m_since;
+};
 
 } // namespace db
