@@ -4,6 +4,7 @@
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
 #include "core/JobPages.h"
+#include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
 #include "core/ResultShape.h"
@@ -110,11 +111,14 @@ public:
     bool open() { return m_log.open(m_path, &m_refusal); }
     // Why open failed.
     const QString& refusal() const { return m_refusal; }
-    // On the disk when it returns: the line of a converted copy goes there before the change's commit, so
-    // that a power cut never leaves a copy converted that the log does not name.
+    // On the disk when it returns.
     bool writeLine(const QString& line) { return m_log.writeDurably(JobLog::LineBytes(line) + "\r\n"); }
+    // Written to the file, on the disk at the next sync (or writeLine): the lines of a slice of copies
+    // named ahead of their commits, synced once before the first of them.
+    bool writeUnsynced(const QString& line) { return m_log.write(JobLog::LineBytes(line) + "\r\n"); }
+    bool sync() { return m_log.sync(); }
     bool finish() { return m_log.finish(); }
-    const QString& keptEarlier() const { return m_log.keptEarlier(); }
+    const QString& runId() const { return m_log.runId(); }
     QString path() const { return m_path; }
     QString errorString() const { return m_log.errorString(); }
 
@@ -126,32 +130,74 @@ private:
 
 const QString kNotConverted = QStringLiteral(" 没有转换（提交失败或运行中断，已回滚）");
 
-// The success log of a run that did not end, kept beside: its last number was logged before its commit,
-// so a kill between left it logged and the copy unconverted. The line is then said not converted, in
-// the kept log, as a line of its own, on the disk before the log's mark goes. 0, or -1 when the check
+// The key of job 4's run mark (JobRunMarks.h) for the copy its success log names in its nth line naming a
+// copy ("<n> <new number>"); "0" before the run has committed any.
+QString propNoMarkKey(int line, const QString& newNo)
+{
+    return QString::number(line) + u' ' + newNo;
+}
+
+// The whole lines of a log as read (a last line a kill cut short has no line end and is left out).
+QStringList wholeLines(const QByteArray& text)
+{
+    QStringList whole;
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].endsWith('\r'))
+            whole << gbk::decode(lines[i].chopped(1));
+    return whole;
+}
+
+// The success log of a run that did not end, kept beside. Each copy it names that the run did not convert
+// is said not converted, in the kept log, as a line of its own, on the disk before the log's mark goes.
+// A run that marked its commits (run, its mark in the database) committed its copies in the order its log
+// names them and moved its mark with each: every copy named after the marked line was never converted
+// (named ahead in a slice whose commits a kill or a power cut cut short), and one named before it and
+// not converted has its own line saying so already. A log of a run without a mark (written before the
+// runs marked their commits) named its copies one at a time, each before its commit: only its last line
+// can name a copy not converted, and the copy's new number, not taken, says so. 0, or -1 when the check
 // could not be made (the error record says why).
-short settleKeptSuccessLog(const QString& path)
+short settleKeptSuccessLog(const QString& path, const QString& run)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray text = file.readAll();
-    const QList<QByteArray> lines = text.split('\n');
     file.close();
-    QString last;
-    // The last whole line (one a kill cut short has no line end and names no converted copy).
-    for (qsizetype i = lines.size() - 2; i >= 0 && last.isEmpty(); --i)
-        if (lines[i].endsWith('\r'))
-            last = gbk::decode(lines[i].chopped(1));
-    if (last.isEmpty() || last.endsWith(kNotConverted))
+    const QStringList lines = wholeLines(text);
+    std::optional<QString> mark;
+    if (!run.isEmpty()) {
+        mark = LastRunMark(run);
+        if (!mark)
+            return -1;
+    }
+    QStringList unsettled;
+    if (mark && !mark->isEmpty()) {
+        const int marked = mark->section(u' ', 0, 0).toInt();
+        int named = 0;
+        for (const QString& line : lines) {
+            if (line.endsWith(kNotConverted))
+                unsettled.removeOne(line.chopped(kNotConverted.size()));
+            else if (++named > marked)
+                unsettled << line;
+        }
+    } else {
+        const QString last = lines.isEmpty() ? QString() : lines.back();
+        if (last.isEmpty() || last.endsWith(kNotConverted))
+            return 0;
+        const short taken = keyTaken(QStringLiteral("indi_acct"), QStringLiteral("prop_no"), last);
+        if (taken != 0)
+            return taken < 0 ? -1 : 0;
+        unsettled << last;
+    }
+    if (unsettled.isEmpty())
         return 0;
-    const short taken = keyTaken(QStringLiteral("indi_acct"), QStringLiteral("prop_no"), last);
-    if (taken != 0)
-        return taken < 0 ? -1 : 0;
-    // A line a kill cut short is ended first, so that the settling line stands on a line of its own.
-    const QByteArray lineStart = text.isEmpty() || text.endsWith('\n') ? QByteArray() : QByteArray("\r\n");
+    // A line a kill cut short is ended first, so that the settling lines stand on lines of their own.
+    QByteArray settling = text.isEmpty() || text.endsWith('\n') ? QByteArray() : QByteArray("\r\n");
+    for (const QString& line : std::as_const(unsettled))
+        settling += JobLog::LineBytes(line + kNotConverted) + "\r\n";
     QString why;
-    if (!JobLog::AppendToUnfinished(path, lineStart + JobLog::LineBytes(last + kNotConverted) + "\r\n", &why)) {
+    if (!JobLog::AppendToUnfinished(path, settling, &why)) {
         RaiseMarcError(kJobName, why);
         return -1;
     }
@@ -600,21 +646,28 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
     const bool opened = success.open() && failure.open();
     // Every success log a killed run left marked is settled, not only the one this run has just kept: a
     // run killed after it moved the earlier log aside, and before it settled it, left that log marked
-    // with its last line unsettled, and no later run would keep it again. A run converts nothing before
+    // with its copies unsettled, and no later run would keep it again. A run converts nothing before
     // this, so no copy was converted since such a log was left.
     const QStringList keptSuccess
         = opened ? JobLog::Unfinished(folder, { QStringLiteral("success.unfinished-*.txt") }) : QStringList();
-    for (const QString& kept : keptSuccess)
-        if (settleKeptSuccessLog(kept) < 0) {
+    QStringList keptRuns;
+    for (const QString& kept : keptSuccess) {
+        keptRuns << JobLog::RunOf(kept);
+        if (settleKeptSuccessLog(kept, keptRuns.back()) < 0) {
             ShowDbError();
             outcome.status = -1;
             return outcome;
         }
+    }
     // The kept logs are settled: nothing of them is left for a later run to take over (the job walks the
-    // copies still to convert in the database itself).
+    // copies still to convert in the database itself). A run's mark goes once its log is no longer marked:
+    // a kill before leaves the mark the log is settled by.
+    for (qsizetype k = 0; k < keptSuccess.size(); ++k)
+        if (JobLog::TakenUp(keptSuccess[k]))
+            RemoveRunMark(keptRuns[k]);
     const QStringList keptFailures
         = opened ? JobLog::Unfinished(folder, { QStringLiteral("fail.unfinished-*.txt") }) : QStringList();
-    for (const QString& kept : keptSuccess + keptFailures)
+    for (const QString& kept : keptFailures)
         JobLog::TakenUp(kept);
     if (!opened) {
         // Without its two logs the job would convert copies nobody could trace afterwards.
@@ -625,6 +678,7 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
         outcome.status = -1;
         return outcome;
     }
+    const QString run = success.runId();
     const int width = keyWidth(QStringLiteral("indi_acct"), QStringLiteral("prop_no"));
     if (width < 0) {
         outcome.status = -1;
@@ -637,47 +691,106 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
         outcome.status = -1;
         return outcome;
     }
+    const auto unstorable = [&](const QString& oldNo) {
+        return unstorableKey(QStringLiteral("财产号“%1”的大写形式“%2”").arg(oldNo, oldNo.toUpper()), oldNo.toUpper(), width);
+    };
+    const auto faultText = [](const LineFile& log, const QString& what) {
+        return QStringLiteral("日志文件%1不能写入（%2）：%3没有记入日志，作业已停止。")
+            .arg(QDir::toNativeSeparators(log.path()), log.errorString(), what);
+    };
     // A line a log cannot take stops the job: the copy it names is the last one converted or refused.
     const auto logged = [&](LineFile& log, const QString& line, const QString& what) {
         if (log.writeLine(line))
             return true;
         outcome.status = -1;
-        outcome.logFault = QStringLiteral("日志文件%1不能写入（%2）：%3没有记入日志，作业已停止。")
-                               .arg(QDir::toNativeSeparators(log.path()), log.errorString(), what);
+        outcome.logFault = faultText(log, what);
         return false;
+    };
+    // The copies of the page the success log names ahead of their commits, in the walk's order, each with
+    // the number of its line among the log's lines naming a copy.
+    struct NamedCopy
+    {
+        QString oldNo;
+        int line;
+    };
+    QList<NamedCopy> namedAhead;
+    int namedLines = 0;
+    // The copy whose line the log did not take (the walk stops there), and why.
+    QString unloggedNo;
+    QString unloggedWhy;
+    // Names the next copies of the page, from row first on, up to a slice of them: their lines written,
+    // then synced once, before the first of their commits, so that a slice waits for the disk once where
+    // a line synced before each commit waited for it at every copy. A copy whose upper case cannot be
+    // stored is not named (it is refused). A line the log does not take ends the slice before it; a sync
+    // the log does not make names none of them.
+    constexpr int kSlice = 64;
+    bool marked = false;
+    const auto nameSlice = [&](const ResultShape& page, int first) {
+        // The run's mark is made before its log names a copy: a log whose run has a mark is settled by
+        // it, one without (an older run's) by its last line.
+        if (!marked && changeRow(kSource, [&] { return WriteRunMark(run, QStringLiteral("0")) == 0 ? 0 : -1; }) != 0)
+            return false;
+        marked = true;
+        for (int r = first; r < page.recordCount() && namedAhead.size() < kSlice; ++r) {
+            const QString oldNo = page.text(0, r);
+            if (!unstorable(oldNo).isEmpty())
+                continue;
+            if (!success.writeUnsynced(oldNo.toUpper())) {
+                unloggedNo = oldNo;
+                unloggedWhy = faultText(success, QStringLiteral("财产号“%1”已转换为“%2”，").arg(oldNo, oldNo.toUpper()));
+                break;
+            }
+            namedAhead.append({ oldNo, ++namedLines });
+        }
+        if (!namedAhead.isEmpty() && !success.sync()) {
+            unloggedNo = namedAhead.front().oldNo;
+            unloggedWhy = faultText(success,
+                QStringLiteral("财产号“%1”已转换为“%2”，").arg(unloggedNo, unloggedNo.toUpper()));
+            namedAhead.clear();
+        }
+        return true;
     };
     rows.start(total);
     bool stopped = false;
+    bool unmarked = false; // the run's mark could not be made: nothing converted
     const short read = ForEachPageRow(
         [&](const ResultShape* previous) {
             return keyPage(QStringLiteral("indi_acct"), QStringLiteral("prop_no"), selection, previous);
         },
         [&](const ResultShape& page, int i) {
             const QString oldNo = page.text(0, i); // as stored, trailing blanks and all
+            if (namedAhead.isEmpty() && unloggedNo.isEmpty() && !nameSlice(page, i)) {
+                unmarked = true;
+                return false;
+            }
             stopped = !rows.run(oldNo, [&]() -> short {
                 const QString newNo = oldNo.toUpper();
-                const QString unstorable
-                    = unstorableKey(QStringLiteral("财产号“%1”的大写形式“%2”").arg(oldNo, newNo), newNo, width);
-                // The new number goes to the log before the change is committed: a kill between leaves
-                // the number logged and the copy as it was, which the next run settles
-                // (settleKeptSuccessLog); never a converted copy the log does not name. A line the log does
-                // not take rolls the change back.
-                bool inLog = false;
-                const short status = unstorable.isEmpty()
-                    ? changeRow(kSource,
-                        [&]() -> short {
-                            if (const short moved = moveCopy(oldNo, newNo); moved != 0)
-                                return moved;
-                            inLog
-                                = logged(success, newNo, QStringLiteral("财产号“%1”已转换为“%2”，").arg(oldNo, newNo));
-                            return inLog ? 0 : refuseKey(kSource, QStringLiteral("日志不能写入，没有转换"));
-                        })
-                    : refuseKey(kSource, unstorable);
+                // The copy's line is on the disk before its commit, and the commit moves the run's mark to
+                // it: a kill or a power cut between leaves the copy named and not converted, which the next
+                // run settles by the mark (settleKeptSuccessLog); never a converted copy the log does not
+                // name. A copy named that is then not converted is said so, on the disk before the next
+                // commit can move the mark past it.
+                int line = 0;
+                if (!namedAhead.isEmpty() && namedAhead.front().oldNo == oldNo)
+                    line = namedAhead.takeFirst().line;
+                short status = -1;
+                if (line > 0)
+                    status = changeRow(kSource, [&]() -> short {
+                        if (const short moved = moveCopy(oldNo, newNo); moved != 0)
+                            return moved;
+                        return WriteRunMark(run, propNoMarkKey(line, newNo)) == 0 ? 0 : -1;
+                    });
+                else if (oldNo == unloggedNo) {
+                    outcome.status = -1;
+                    outcome.logFault = unloggedWhy;
+                    refuseKey(kSource, QStringLiteral("日志不能写入，没有转换"));
+                } else
+                    refuseKey(kSource, unstorable(oldNo));
                 if (status == 0) {
                     ++outcome.succeeded;
                     return 0;
                 }
-                if (inLog) // logged, then its commit failed
+                if (line > 0) // named, then not converted
                     logged(success, newNo + kNotConverted, QStringLiteral("财产号“%1”没有转换，").arg(oldNo));
                 ++outcome.failed;
                 logged(failure, oldNo + QStringLiteral(": ") + gErrSource + gErrDesc,
@@ -686,16 +799,22 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
             });
             return !stopped && outcome.logFault.isEmpty();
         });
-    if (read < 0) {
+    // A run that stops leaves the copies it named ahead and did not commit to the next run's settling,
+    // with its two logs marked as a run's that did not end, and its mark.
+    if (read < 0 || unmarked) {
         ShowDbError();
         outcome.status = -1;
-        return outcome; // the two logs stay marked as a run's that did not end
+        return outcome;
     }
-    if (stopped)
-        return outcome; // stopped: the two logs stay marked as a run's that did not end
-    if (outcome.logFault.isEmpty() && (!success.finish() || !failure.finish()))
+    if (stopped || !outcome.logFault.isEmpty())
+        return outcome;
+    if (!success.finish() || !failure.finish()) {
         outcome.logFault = QStringLiteral("日志文件%1不能写到磁盘上：%2")
                                .arg(QDir::toNativeSeparators(folder), success.errorString() + failure.errorString());
+        return outcome;
+    }
+    // Only once the log is no longer read as a run's that did not end.
+    RemoveRunMark(run);
     return outcome;
 }
 

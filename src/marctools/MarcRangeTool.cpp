@@ -117,7 +117,12 @@ void MarcRangeTool::runOverSelection(const QString& question,
     lblNum->setText(QString::number(records.size()));
     m_run->startRecords(
         int(records.size()), [display](int done, int total, const QString& recno) { display(total - done, recno); });
-    for (const QString& recno : records) {
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QString& recno = records[i];
+        if (account && !account->nameAhead(records, i)) {
+            m_run->stop(QStringLiteral("日志不能写入：") + account->fault());
+            break;
+        }
         RecordTurn turn;
         if (account) {
             turn.unsettled = earlier.unsettled.contains(recno);

@@ -1,5 +1,6 @@
 #include "marctools/RecordJobAccount.h"
 
+#include "core/JobRunMarks.h"
 #include "core/MessagePrompt.h"
 #include "core/SysEnvironment.h"
 #include "platform/files/SharedFileLock.h"
@@ -12,8 +13,11 @@
 namespace {
 
 // The heads of the log's lines. "处理" is on the disk before the record's commit; "已处理" and "没有改动"
-// come after its commit or its rollback; "上次…" are what a run took over from earlier runs.
+// come after its commit or its rollback; "上次…" are what a run took over from earlier runs. "提交标记"
+// gives the number of the run's mark in the database: a log without it was written before runs kept one.
 const QString kChangeHead = QStringLiteral("改动：");
+const QString kMarksHead = QStringLiteral("提交标记：");
+const QString kHeldAlready = QStringLiteral("（记录中已有这次的改动）");
 const QString kWorkingHead = QStringLiteral("处理 记录号");
 const QString kDoneHead = QStringLiteral("已处理 记录号");
 const QString kRolledBackHead = QStringLiteral("没有改动 记录号");
@@ -44,14 +48,22 @@ QString nativeList(const QStringList& paths)
 
 } // namespace
 
-EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change)
+EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change, QString* run, const QString* mark)
 {
     EarlierRecordJob job;
     if (change)
         change->clear();
+    if (run)
+        run->clear();
     QList<QByteArray> lines = bytes.split('\n');
     lines.removeLast(); // what follows the last line break: empty, or a line a kill cut short
     const QByteArray changeHead = gbk::encode(kChangeHead);
+    const QByteArray marksHead = gbk::encode(kMarksHead);
+    const QByteArray heldAlready = gbk::encode(kHeldAlready);
+    // The run commits its records in the order the log names them, and its mark names the last it
+    // committed: those named up to it were committed unless rolled back, those after it were not.
+    const int markedLine = mark && !mark->isEmpty() ? mark->section(u' ', 0, 0).toInt() : 0;
+    int named = 0;
     for (QByteArray line : lines) {
         if (line.endsWith('\r'))
             line.chop(1);
@@ -60,10 +72,24 @@ EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change)
                 *change = line.mid(changeHead.size());
             continue;
         }
+        if (line.startsWith(marksHead)) {
+            if (run && run->isEmpty())
+                *run = QString::fromLatin1(line.mid(marksHead.size()));
+            continue;
+        }
         if (const QString n = numberAfter(line, kWorkingHead); !n.isEmpty()) {
-            job.unsettled.insert(n);
+            ++named;
             job.done.remove(n);
+            job.unsettled.remove(n);
+            if (!mark)
+                job.unsettled.insert(n);
+            else if (named <= markedLine)
+                job.done.insert(n);
         } else if (const QString n = numberAfter(line, kDoneHead); !n.isEmpty()) {
+            // With a mark a commit is told by the mark alone: an end logged after a commit the database
+            // then lost to a power cut says nothing. A record that held the change already had no commit.
+            if (mark && !line.endsWith(heldAlready))
+                continue;
             job.unsettled.remove(n);
             job.done.insert(n);
         } else if (const QString n = numberAfter(line, kRolledBackHead); !n.isEmpty()) {
@@ -108,11 +134,19 @@ EarlierRecordJob RecordJobAccount::readEarlier() const
         QFile file(log);
         if (!lock.held() || info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
             continue;
+        const QByteArray bytes = file.readAll();
         QByteArray logged;
-        const EarlierRecordJob one = ParseRecordJobLog(file.readAll(), &logged);
+        QString run;
+        EarlierRecordJob one = ParseRecordJobLog(bytes, &logged, &run);
         if (logged != change)
             continue; // another change: what that run did is no account of this one
+        if (!run.isEmpty()) {
+            // A mark that could not be read leaves the log settled as one written without.
+            if (const std::optional<QString> mark = LastRunMark(run))
+                one = ParseRecordJobLog(bytes, nullptr, nullptr, &*mark);
+        }
         earlier.logs << log;
+        earlier.runs << run;
         earlier.done.unite(one.done);
         earlier.unsettled.unite(one.unsettled);
     }
@@ -161,8 +195,12 @@ bool RecordJobAccount::open(const EarlierRecordJob& earlier, bool goOn, QString*
     QStringList logs;
     for (const QString& log : earlier.logs)
         logs << (log == path() && !m_log.keptEarlier().isEmpty() ? m_log.keptEarlier() : log);
+    m_ahead.clear();
+    m_named = 0;
+    m_marked = false;
     write(m_job, false);
     write(kChangeHead + m_change, false);
+    write(kMarksHead + m_log.runId(), false);
     if (!logs.isEmpty()) {
         if (goOn) {
             write(kGoneOnHead + nativeList(logs), false);
@@ -179,16 +217,59 @@ bool RecordJobAccount::open(const EarlierRecordJob& earlier, bool goOn, QString*
         m_fault = QDir::toNativeSeparators(path()) + QStringLiteral("：") + m_log.errorString();
     if (!m_fault.isEmpty())
         return fail(m_fault);
-    for (const QString& log : logs)
-        if (!JobLog::TakenUp(log))
+    for (qsizetype i = 0; i < logs.size(); ++i) {
+        if (!JobLog::TakenUp(logs[i]))
             return fail(QStringLiteral("%1 是上次没有做完的运行留下的记录，不能把它标为已接手。")
-                            .arg(QDir::toNativeSeparators(log)));
+                            .arg(QDir::toNativeSeparators(logs[i])));
+        // Nothing reads that log again: its run's mark goes too.
+        RemoveRunMark(earlier.runs.value(i));
+    }
     return true;
+}
+
+QString RecordJobAccount::nameRecord(const QString& recno, bool durably)
+{
+    write(kWorkingHead + recno, durably);
+    return QStringLiteral("%1 %2").arg(++m_named).arg(recno);
+}
+
+bool RecordJobAccount::nameAhead(const QStringList& records, qsizetype from)
+{
+    if (from < 0 || from >= records.size())
+        return written();
+    // Named before and passed over without a commit (nothing to do, a failure): their keys stay unused.
+    while (!m_ahead.isEmpty() && m_ahead.front().first != records[from])
+        m_ahead.removeFirst();
+    if (!m_ahead.isEmpty())
+        return written();
+    for (qsizetype i = from; i < records.size() && i < from + kSliceRecords; ++i)
+        m_ahead.append({ records[i], nameRecord(records[i], false) });
+    // On the disk before the first of their commits.
+    if (written() && !m_log.sync())
+        m_fault = QDir::toNativeSeparators(path()) + QStringLiteral("：") + m_log.errorString();
+    if (!written())
+        m_ahead.clear();
+    return written();
 }
 
 bool RecordJobAccount::working(const QString& recno)
 {
-    return write(kWorkingHead + recno, true);
+    QString key;
+    if (!m_ahead.isEmpty() && m_ahead.front().first == recno) {
+        key = m_ahead.takeFirst().second;
+    } else {
+        // Not the record named next: it is named alone, and the records still named ahead are named again
+        // when they come, so that the keys of the commits keep the order of their lines.
+        m_ahead.clear();
+        key = nameRecord(recno, true);
+    }
+    if (!written())
+        return false;
+    // In the record's transaction: committed with it, rolled back with it.
+    if (WriteRunMark(m_log.runId(), key) < 0)
+        return false;
+    m_marked = true;
+    return true;
 }
 
 void RecordJobAccount::ended(const QString& recno, short status)
@@ -196,9 +277,9 @@ void RecordJobAccount::ended(const QString& recno, short status)
     if (status == 0)
         write(kDoneHead + recno, false);
     else if (status > 0)
-        write(kDoneHead + recno + QStringLiteral("（记录中已有这次的改动）"), false);
-    else
-        write(kRolledBackHead + recno + QStringLiteral("（出错，已回滚）"), false);
+        write(kDoneHead + recno + kHeldAlready, false);
+    else // a record named before the mark is done unless this line says otherwise, whatever power cut comes
+        write(kRolledBackHead + recno + QStringLiteral("（出错，已回滚）"), true);
 }
 
 bool RecordJobAccount::finish()
@@ -211,6 +292,10 @@ bool RecordJobAccount::finish()
         m_fault = QDir::toNativeSeparators(path()) + QStringLiteral("：") + m_log.errorString();
         return false;
     }
+    // Only once the log is no longer read as a run's that did not end: a kill before leaves the mark
+    // its log needs.
+    if (m_marked)
+        RemoveRunMark(m_log.runId());
     return true;
 }
 

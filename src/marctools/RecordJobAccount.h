@@ -3,26 +3,35 @@
 #include "platform/files/JobLogs.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 // The account of a batch job that changes stored records in place and would do its change a second time
 // to a record it has done (a field added twice): which records a run has done, kept in a job log in the
 // TMP folder (JobLog), so that a run killed, cut off or stopped before its end is gone on after by the
 // next run with the same change, and no record gets it twice.
 //
-// Each record's line goes to the disk before the record's commit ("处理 记录号…"), and its end after it:
-// done ("已处理"), or rolled back ("没有改动"). A record whose line has no end was worked on when the run
-// was killed: its commit may or may not have come. The next run settles it by what that commit would
-// have written (the job's own change found in the record, RecordTurn::unsettled), never by the record
-// as a whole, which a cataloguer may have changed since.
+// The run knows its records in advance: it names the next slice of them as worked on ("处理 记录号…",
+// up to kSliceRecords lines) and waits once for the disk, before the first of their commits; each
+// record's end follows its commit: done ("已处理"), or rolled back ("没有改动", on the disk before the next
+// commit). Inside each record's own transaction the run writes its mark in the database (JobRunMarks.h):
+// the key of the record's line ("<n> <recno>", the n-th record the log names). A killed or cut run's
+// commits are then told by its mark alone: every record named up to the marked one and not rolled back was
+// committed, none named after it was, whatever a cataloguer changed in the records since.
+//
+// A log written before runs kept marks (no "提交标记" line), or one whose run's mark could not be read, is
+// settled as it was then: a record named without an end may or may not have had its commit, and the next
+// run settles it by what that commit would have written (the job's own change found in the record,
+// RecordTurn::unsettled).
 //
 // A run that goes on after earlier ones first writes what they did into its own log, on the disk, then
-// takes their marks away (JobLog::TakenUp): however many runs were killed in a row, the newest log names
-// every record done.
+// takes their marks away (JobLog::TakenUp, and their marks in the database): however many runs were
+// killed in a row, the newest log names every record done.
 
 // What a job asks of the work on one record when it keeps an account.
 struct RecordTurn
@@ -30,8 +39,8 @@ struct RecordTurn
     // An earlier run logged the record before a commit whose end it never logged: the record may hold
     // the change already, and the work gives 1 (nothing to do) when it does.
     bool unsettled = false;
-    // The record's line, on the disk; called once the record is written and before its commit. False
-    // (the log did not take it) rolls the record back.
+    // The record's line on the disk and the run's mark: called once the record is written and before its
+    // commit, in its transaction. False (the log or the mark did not take it) rolls the record back.
     std::function<bool()> beforeCommit;
 };
 
@@ -39,13 +48,19 @@ struct RecordTurn
 struct EarlierRecordJob
 {
     QStringList logs; // oldest run first
+    QStringList runs; // each log's run number, as its "提交标记" line gives it; "" for a log without marks
     QSet<QString> done; // committed
     QSet<QString> unsettled; // logged before a commit whose end was never logged
     bool any() const { return !done.isEmpty() || !unsettled.isEmpty(); }
 };
 
-// What one log of the job says; change is the line of the change the run made ("" when the log has none).
-EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change = nullptr);
+// What one log of the job says; change is the line of the change the run made ("" when the log has none),
+// run the number of a run that kept marks ("" for a log written without). With mark (the key the run's
+// mark holds, "" when it committed nothing), the records the log names up to the marked one are done
+// unless rolled back, and those named after it are neither done nor unsettled; without, a record named
+// without an end is unsettled.
+EarlierRecordJob ParseRecordJobLog(
+    const QByteArray& bytes, QByteArray* change = nullptr, QString* run = nullptr, const QString* mark = nullptr);
 
 class RecordJobAccount
 {
@@ -66,12 +81,20 @@ public:
     // change; then takes the earlier runs over: when goOn, what they did goes into this log, on the disk;
     // either way their marks go. False, why saying so, when a log could not be opened or written.
     bool open(const EarlierRecordJob& earlier, bool goOn, QString* why);
-    // The record's line, on the disk: before its commit.
+    // How many records a slice names at most: one wait for the disk each.
+    static constexpr int kSliceRecords = 64;
+    // Before the work on records[from]: when no record is named ahead, the next slice of records from
+    // there is named as worked on, with one wait for the disk. Records named earlier that never came to
+    // their commit are passed over. False when the log did not take the lines.
+    bool nameAhead(const QStringList& records, qsizetype from);
+    // Inside the record's transaction, before its commit: the run's mark names the record. A record not
+    // named ahead is named here, on the disk, first.
     bool working(const QString& recno);
     // The record's end, after its commit (status 0 done, 1 nothing to do for it, which the change holds
-    // already) or its rollback (-1).
+    // already) or its rollback (-1, on the disk before another record's commit).
     void ended(const QString& recno, short status);
-    // The run ran to its end (the database waited for first): the log is no longer marked.
+    // The run ran to its end (the database waited for first): the log is no longer marked, nor the run in
+    // the database.
     bool finish();
     // The run stopped before its end: the log stays marked for the next run.
     void close();
@@ -83,10 +106,15 @@ public:
 
 private:
     bool write(const QString& line, bool durably);
+    QString nameRecord(const QString& recno, bool durably);
 
     QString m_stem;
     QString m_job;
     QString m_change;
     JobLog m_log;
     QString m_fault;
+    // The records named ahead and not yet come to their commit, in order, each with its key.
+    QList<std::pair<QString, QString>> m_ahead;
+    int m_named = 0; // the records this log has named
+    bool m_marked = false; // the run has a mark in the database
 };

@@ -18,6 +18,7 @@
 #include "support/ChildJobs.h"
 #include "support/DiskRoom.h"
 #include "support/OtherWorkstation.h"
+#include "support/PowerCut.h"
 #include "support/ScriptedMessages.h"
 #include "support/StatementCounts.h"
 #include "support/StoredRows.h"
@@ -74,6 +75,22 @@ private:
     std::unique_ptr<SqliteStatementCounts> m_sqlite;
     qint64 m_start = 0;
 };
+
+// The copies a success log of the property-number job names as converted: each line naming a copy, less
+// one for each line that says a copy named was not converted (a copy is named ahead of its commit).
+QStringList convertedNamedIn(const QString& text)
+{
+    QStringList named;
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const qsizetype said = line.indexOf(QStringLiteral(" 没有转换"));
+        if (said < 0)
+            named << line;
+        else
+            named.removeOne(line.left(said));
+    }
+    named.sort();
+    return named;
+}
 
 class RepairJobsTest : public ProgramOnBackendTest
 {
@@ -278,9 +295,7 @@ TEST_P(RepairJobsTest, PropertyNumbersGoUpperCaseOrAreLoggedAsFailed)
         column("SELECT prop_no || '.' FROM item ORDER BY prop_no"), (QStringList { "AB1.", "AB2.", "AB3 .", "ab2." }));
     EXPECT_EQ(column("SELECT prop_no || '.' FROM lend_lst ORDER BY prop_no"), (QStringList { "AB1.", "AB3 ." }));
     EXPECT_EQ(column("SELECT prop_no FROM exceed_fine_lst"), QStringList { "AB1" });
-    QStringList converted = tmpFile("success.txt").split("\r\n", Qt::SkipEmptyParts);
-    converted.sort();
-    EXPECT_EQ(converted, (QStringList { "AB1", "AB3 ", "AB4" }));
+    EXPECT_EQ(convertedNamedIn(tmpFile("success.txt")), (QStringList { "AB1", "AB3 ", "AB4" }));
     const QString failed = tmpFile("fail.txt");
     EXPECT_TRUE(failed.startsWith("ab2: ")) << failed.toStdString();
     EXPECT_TRUE(failed.contains("AB2")) << failed.toStdString();
@@ -311,7 +326,7 @@ TEST_P(RepairJobsTest, ACopyWhoseStatementsTouchNothingIsCountedAsFailed)
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].startsWith("ab1:") && failures[0].contains(QStringLiteral("不存在")))
         << failures[0].toStdString();
-    EXPECT_EQ(tmpFile("success.txt"), "AB2\r\n");
+    EXPECT_EQ(convertedNamedIn(tmpFile("success.txt")), QStringList { "AB2" });
     EXPECT_TRUE(tmpFile("fail.txt").startsWith("ab1: ")) << tmpFile("fail.txt").toStdString();
     EXPECT_EQ(column("SELECT prop_no FROM indi_acct"), QStringList { "AB2" });
 }
@@ -528,12 +543,13 @@ OSTREL_CHILD_JOB(RepairUntilKilled)
     return 0;
 }
 
-// Killed in the middle, then run again: the killed run's log is kept beside and names every copy it
-// converted, and none it did not; the second run's log names the rest.
+// Killed in the middle of a slice of copies (named in the log together, then committed one by one), then
+// run again: the killed run's log is kept beside and, once settled by the run's mark, names every copy
+// it converted, and none it did not; the second run's log names the rest, and no run's mark is left.
 TEST_P(RepairJobsTest, AKilledJobsLogIsKeptBesideAndNamesEveryCopyItConverted)
 {
-    // Enough copies that the job is still going when the kill lands, however late the test sees the line
-    // it waits for.
+    // Enough copies that the job is still going when the kill lands, however late the test sees the
+    // copies it waits for.
     constexpr int kCopies = 2000;
     QStringList values;
     QStringList all;
@@ -543,44 +559,41 @@ TEST_P(RepairJobsTest, AKilledJobsLogIsKeptBesideAndNamesEveryCopyItConverted)
     }
     execute(QStringLiteral("INSERT INTO indi_acct (prop_no, bar_code) VALUES ") + values.join(u','));
     const QString tmp = GetSysInfo(13).toString();
-    const auto lines = [](const QString& path) {
+    const auto text = [](const QString& path) {
         QFile f(path);
-        QStringList list
-            = f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()).split(QStringLiteral("\r\n")) : QStringList();
-        list.removeAll(QString());
-        return list;
+        return f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()) : QString();
     };
+    const auto convertedInDatabase = [&] {
+        return column("SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no) ORDER BY prop_no");
+    };
+    int named = 0;
     {
         ChildProgram job(QStringLiteral("RepairUntilKilled"), {});
         QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
-        while (lines(QDir(tmp).filePath("success.txt")).size() < 20 && !deadline.hasExpired())
-            QThread::msleep(1);
+        // Into the second slice at least: the first one's copies committed, more named than committed.
+        while (convertedInDatabase().size() < 70 && !deadline.hasExpired())
+            QThread::msleep(2);
         job.kill();
         ASSERT_FALSE(deadline.hasExpired()) << job.errors().toStdString();
+        named = int(convertedNamedIn(text(QDir(tmp).filePath("success.txt"))).size());
     }
-    QStringList converted = column("SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no) ORDER BY prop_no");
+    const QStringList converted = convertedInDatabase();
     ASSERT_LT(converted.size(), kCopies) << "killed before its end";
+    SCOPED_TRACE(QStringLiteral("named %1, converted %2").arg(named).arg(converted.size()).toStdString());
     {
         ScriptedMessages messages;
         runJob(4);
     }
     const QStringList kept = QDir(tmp).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
     ASSERT_EQ(kept.size(), 1) << "the killed run's log is kept";
-    QStringList keptConverted = lines(QDir(tmp).filePath(kept[0]));
-    // A kill between a copy's line and its commit leaves that line, and the next run adds beneath it that
-    // the copy was not converted: such a copy is not among those converted.
-    QStringList notConverted;
-    for (const QString& line : std::as_const(keptConverted))
-        if (line.contains(QStringLiteral("没有转换")))
-            notConverted << line.section(u' ', 0, 0);
-    keptConverted.removeIf([&](const QString& line) {
-        return line.contains(QStringLiteral("没有转换")) || notConverted.contains(line);
-    });
-    keptConverted.sort();
+    // The copies named ahead whose commits the kill prevented are said not converted beneath.
+    const QStringList keptConverted = convertedNamedIn(text(QDir(tmp).filePath(kept[0])));
     EXPECT_EQ(keptConverted, converted) << "the killed run's log names what it converted, no more, no less";
-    QStringList both = keptConverted + lines(QDir(tmp).filePath("success.txt"));
+    QStringList both = keptConverted + convertedNamedIn(text(QDir(tmp).filePath("success.txt")));
     both.sort();
     EXPECT_EQ(both, all) << "between them the two logs name every copy once";
+    EXPECT_EQ(column("SELECT count(*) FROM job_run_mark"), QStringList { "0" })
+        << "the killed run's mark goes with its log, the second run's at its end";
 }
 
 // The property-number job in a program of its own, stopped the moment it has moved the success log of an
@@ -667,6 +680,171 @@ TEST_P(RepairJobsTest, ARunKilledAtItsLogsMoveLeavesTheKeptLogForTheNextRunToSet
         runJob(4);
     }
     EXPECT_EQ(lines(keptPath), keptLines);
+}
+
+// A kept log whose run left its mark: the run committed its copies in the order its log names them, each
+// moving the mark, so every copy named after the marked line was never converted (named ahead in a slice a
+// kill or a power cut cut short), whatever the database holds under its number now; a copy named after
+// the mark that the log already says was not converted gets no second line. The mark goes with the log.
+TEST_P(RepairJobsTest, AKeptLogWhoseRunLeftAMarkIsSettledByTheMark)
+{
+    // AB01 and AB02 committed; ab03 failed, said so; ab04 named, its commit never made; AB05 named, and a
+    // copy another workstation stored under AB05 since (the number taken is no sign of the run's commit).
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('AB01', 'B1'), ('AB02', 'B2'), ('ab03', 'B3'), "
+            "('ab04', 'B4'), ('AB05', 'B5')");
+    const QString tmp = GetSysInfo(13).toString();
+    const QString success = QDir(tmp).filePath("success.txt");
+    const QString notConverted = QStringLiteral(" 没有转换（提交失败或运行中断，已回滚）");
+    {
+        JobLog log;
+        QString why;
+        ASSERT_TRUE(log.open(success, &why)) << why.toStdString();
+        ASSERT_TRUE(log.writeDurably(gbk::encode(QStringLiteral("AB01\r\nAB02\r\nAB03\r\nAB04\r\nAB03") + notConverted
+            + QStringLiteral("\r\nAB05\r\n"))));
+        execute(QStringLiteral("INSERT INTO job_run_mark (run_id, last_key) VALUES ('%1', '2 AB02')").arg(log.runId()));
+        log.close();
+    }
+    {
+        ScriptedMessages messages;
+        runJob(4);
+    }
+    const QStringList kept = QDir(tmp).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptText = tmpFile(kept[0]);
+    EXPECT_EQ(keptText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
+        (QStringList { "AB01", "AB02", "AB03", "AB04", "AB03" + notConverted, "AB05", "AB04" + notConverted,
+            "AB05" + notConverted }));
+    EXPECT_EQ(convertedNamedIn(keptText), (QStringList { "AB01", "AB02" }));
+    EXPECT_EQ(convertedNamedIn(tmpFile("success.txt")), (QStringList { "AB03", "AB04" }));
+    EXPECT_EQ(column("SELECT prop_no FROM indi_acct ORDER BY prop_no"),
+        (QStringList { "AB01", "AB02", "AB03", "AB04", "AB05" }));
+    EXPECT_EQ(column("SELECT count(*) FROM job_run_mark"), QStringList { "0" });
+}
+
+// The property-number job under the power-cut model, in a program of its own (the model is set before
+// the database opens): at every step of its success log (a line written, the log synced, its mark taken
+// away) the disk is cut, with none and all of the database's writes since its last sync. Written into the
+// folder given: per step, the database's files after each cut, the log as synced, and "finished" when
+// the log's mark was gone.
+OSTREL_CHILD_JOB(RepairUnderPowerCut)
+{
+    PowerCut cut;
+    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
+        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+        return 1;
+    }
+    const QString cuts = arguments.value(0);
+    const QString logPath = QDir(GetSysInfo(13).toString()).filePath(QStringLiteral("success.txt"));
+    QByteArray written;
+    QByteArray synced;
+    bool markGone = false;
+    int step = 0;
+    WatchWholeFileSteps([&](const WholeFileStep& s) {
+        if (s.path == logPath && s.kind == WholeFileStep::Write)
+            written += s.bytes;
+        else if (s.path == logPath && s.kind == WholeFileStep::Sync)
+            synced = written;
+        else if (s.path == JobLog::RunningMarkPath(logPath) && s.kind == WholeFileStep::Remove)
+            markGone = true;
+        else
+            return;
+        const QString at = cuts + QStringLiteral("/%1").arg(++step, 4, 10, QLatin1Char('0'));
+        for (const int kept : { 0, cut.unsyncedWrites() }) {
+            const QString folder = at + QStringLiteral("/kept%1").arg(kept);
+            QDir().mkpath(folder);
+            cut.cutInto(folder, kept);
+        }
+        QFile log(at + QStringLiteral("/success.txt"));
+        if (log.open(QIODevice::WriteOnly))
+            log.write(synced);
+        if (markGone)
+            QFile(at + QStringLiteral("/finished")).open(QIODevice::WriteOnly);
+    });
+    {
+        ScriptedMessages messages;
+        messages.answerUnscriptedWith([](const MessagePrompt&) { return PromptAnswer::Ok; });
+        frmSomeTool tool;
+        tool.cboSelect->setCurrentIndex(4);
+        tool.cmdStart_Click();
+    }
+    WatchWholeFileSteps({});
+    LIB_DB_Close();
+    return 0;
+}
+
+// The cells of a select on the database file in folder, read with SQLite alone.
+QStringList selectAfterCut(const QString& file, const char* sql)
+{
+    sqlite3* h = nullptr;
+    QStringList cells;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK)
+        sqlite3_exec(
+            h, sql,
+            [](void* out, int, char** row, char**) {
+                static_cast<QStringList*>(out)->append(QString::fromUtf8(row[0]));
+                return 0;
+            },
+            &cells, nullptr);
+    sqlite3_close_v2(h);
+    cells.sort();
+    return cells;
+}
+
+// However a power cut falls over the job (its slices named and synced, their commits, its end), the
+// success log names every copy the database holds converted; settled by the run's mark the database
+// kept (the copies named after it said not converted), it names exactly those; and it says finished (its
+// mark gone) only when it names them all.
+TEST_P(RepairJobsTest, APowerCutNeverLeavesALogThatSettledNamesOtherCopiesThanTheDatabase)
+{
+    if (GetParam() != TestBackend::Sqlite)
+        GTEST_SKIP() << "the power-cut model is the embedded database's";
+    constexpr int kCopies = 70; // two slices
+    QStringList values;
+    for (int i = 1; i <= kCopies; ++i)
+        values << QStringLiteral("('ab%1', 'B%1')").arg(i, 2, 10, QChar(u'0'));
+    execute(QStringLiteral("INSERT INTO indi_acct (prop_no, bar_code) VALUES ") + values.join(u','));
+    QTemporaryDir cuts;
+    ASSERT_TRUE(cuts.isValid());
+    ChildProgram run(QStringLiteral("RepairUnderPowerCut"), { cuts.path() });
+    ASSERT_TRUE(run.finish()) << run.errors().toStdString();
+    EXPECT_EQ(column("SELECT count(*) FROM indi_acct WHERE prop_no = UPPER(prop_no)"),
+        QStringList { QString::number(kCopies) })
+        << run.errors().toStdString();
+
+    const QString databaseName = QFileInfo(database->sqliteFile()).fileName();
+    const QStringList steps = QDir(cuts.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_GT(steps.size(), kCopies) << "a moment at least for each copy's line";
+    bool sawFinished = false;
+    bool sawNamedAhead = false;
+    for (const QString& step : steps) {
+        const QDir at(QDir(cuts.path()).filePath(step));
+        QFile logFile(at.filePath(QStringLiteral("success.txt")));
+        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+        const QStringList lines
+            = gbk::decode(logFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList named = convertedNamedIn(lines.join(QStringLiteral("\r\n")));
+        const bool finished = at.exists(QStringLiteral("finished"));
+        sawFinished = sawFinished || finished;
+        for (const QString& kept : at.entryList({ QStringLiteral("kept*") }, QDir::Dirs)) {
+            SCOPED_TRACE((step + u'/' + kept).toStdString());
+            const QString file = QDir(at.filePath(kept)).filePath(databaseName);
+            const QStringList held
+                = selectAfterCut(file, "SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no)");
+            for (const QString& n : held)
+                EXPECT_TRUE(named.contains(n)) << "the database holds " << n.toStdString() << ", the log names it not";
+            // The settle: the copies the log names up to the marked line.
+            const QStringList mark = selectAfterCut(file, "SELECT last_key FROM job_run_mark");
+            const int marked = mark.isEmpty() ? 0 : mark[0].section(u' ', 0, 0).toInt();
+            EXPECT_EQ(convertedNamedIn(lines.mid(0, marked).join(QStringLiteral("\r\n"))), held)
+                << "settled by the mark, the log names what the database holds";
+            sawNamedAhead = sawNamedAhead || int(named.size()) > int(held.size());
+            if (finished && kept == QStringLiteral("kept0")) {
+                EXPECT_EQ(held, named) << "a log that says finished names what the database holds";
+            }
+        }
+    }
+    EXPECT_TRUE(sawFinished);
+    EXPECT_TRUE(sawNamedAhead) << "a cut fell between a slice's lines and their commits";
 }
 
 namespace {

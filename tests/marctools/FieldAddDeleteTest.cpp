@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
 #include <cstdio>
 
 namespace {
@@ -276,8 +277,9 @@ bool startsWithHead(QByteArrayView bytes, const QString& head)
 
 // The tool's run over the whole catalogue with the add list kBatchEntry, through its window, Yes to the
 // question about an earlier run. With a place (the third argument: "beforeCommit" or "afterCommit", the
-// fourth a count) it kills itself there: once the line of that record is on the disk and before its
-// commit, or once its commit came and its end is being logged; otherwise the test kills it.
+// fourth a count) it kills itself there: once the line of that record is on the disk (named in its
+// slice) and before its commit, or once its commit came and its end is being logged; otherwise the test
+// kills it.
 OSTREL_CHILD_JOB(FieldAddTillKilled)
 {
     if (!connectChild(arguments))
@@ -295,11 +297,16 @@ OSTREL_CHILD_JOB(FieldAddTillKilled)
             return;
         if (step.kind == WholeFileStep::Write && startsWithHead(step.bytes, QStringLiteral("处理 记录号")))
             ++working;
-        else if (step.kind == WholeFileStep::Sync && place == QStringLiteral("beforeCommit") && working == at)
-            std::raise(SIGKILL);
-        else if (step.kind == WholeFileStep::Write && startsWithHead(step.bytes, QStringLiteral("已处理 记录号"))
-            && place == QStringLiteral("afterCommit") && ++ended == at)
-            std::raise(SIGKILL);
+        else if (step.kind == WholeFileStep::Sync && place == QStringLiteral("beforeCommit") && at == 1 && working > 0)
+            std::raise(SIGKILL); // the first slice on the disk, no commit yet
+        else if (step.kind == WholeFileStep::Write && startsWithHead(step.bytes, QStringLiteral("已处理 记录号"))) {
+            ++ended;
+            // The record before it committed: the one at `at` is named and not yet committed.
+            if (place == QStringLiteral("beforeCommit") && ended == at - 1 && working >= at)
+                std::raise(SIGKILL);
+            if (place == QStringLiteral("afterCommit") && ended == at)
+                std::raise(SIGKILL);
+        }
     });
     frmRebuiltMarc w;
     w.lstMarcFieldAdd->addItem(kBatchEntry);
@@ -319,29 +326,28 @@ protected:
         for (int i = 0; i < kRecords; ++i)
             numbers << store(record);
         ASSERT_EQ(storedFields(numbers[0]).count(kBatchField), 0);
+        // One record holds the field before any run: it gets it once more, as every other record does.
+        ASSERT_EQ(EditStoredRecord(numbers[kHeld], {}, { kBatchEntry }), 0);
+        baseline = heldCounts();
+        ASSERT_EQ(baseline.value(kHeld), 1);
     }
 
-    // The lines that begin with head in the job's logs in TMP, kept ones included.
-    static int logLines(const QString& head)
+    // The records that hold the field, the one that held it before the run not counted.
+    static int committedRecords()
     {
-        int n = 0;
-        const QDir tmp(RecordJobAccount::FolderPath());
-        for (const QString& name : tmp.entryList({ QStringLiteral("FieldEdit*.txt") }, QDir::Files)) {
-            QFile f(tmp.filePath(name));
-            if (f.open(QIODevice::ReadOnly))
-                n += int(f.readAll().count("\n" + gbk::encode(head)));
-        }
-        return n;
+        return count(QStringLiteral("SELECT count(DISTINCT marc_rec_no) FROM marc_data WHERE marc01 LIKE '%aBatch%'"))
+            - 1;
     }
 
-    // The run in a program of its own, killed by the test once the log names `more` records more.
+    // The run in a program of its own, killed by the test once `more` records more are committed: in the
+    // midst of a slice, whose records the log named together.
     void killRunAfter(int more)
     {
-        const int before = logLines(QStringLiteral("处理 记录号"));
+        const int before = committedRecords();
         ChildProgram run(QStringLiteral("FieldAddTillKilled"),
             { database->folder().path(), RecordJobAccount::FolderPath(), QStringLiteral("-"), QStringLiteral("0") });
         QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
-        while (logLines(QStringLiteral("处理 记录号")) < before + more && !deadline.hasExpired())
+        while (committedRecords() < before + more && !deadline.hasExpired())
             QThread::msleep(1);
         run.kill();
         ASSERT_FALSE(deadline.hasExpired()) << run.errors().toStdString();
@@ -387,6 +393,24 @@ protected:
         return counts;
     }
 
+    // How often each record got the batch field since the test began.
+    QList<int> gained() const
+    {
+        QList<int> counts = heldCounts();
+        for (int i = 0; i < counts.size(); ++i)
+            counts[i] -= baseline.value(i);
+        return counts;
+    }
+
+    // Every record as the test began: no batch field, but the one that held it.
+    void resetFields()
+    {
+        for (const QString& recno : numbers)
+            ASSERT_EQ(EditStoredRecord(recno, { QStringLiteral("999") }, {}), 0);
+        ASSERT_EQ(EditStoredRecord(numbers[kHeld], {}, { kBatchEntry }), 0);
+        ASSERT_EQ(heldCounts(), baseline);
+    }
+
     static std::string logText()
     {
         std::string all;
@@ -411,8 +435,11 @@ protected:
         ASSERT_EQ(SaveMarc(record, 0), 0) << gErrDesc.toStdString();
     }
 
-    static constexpr int kRecords = 40;
+    // Two slices; the record that holds the field before the run in the first.
+    static constexpr int kRecords = RecordJobAccount::kSliceRecords + 26;
+    static constexpr int kHeld = 20;
     QStringList numbers;
+    QList<int> baseline;
 };
 
 // Killed twice at random moments, a cataloguer's save between, then run to its end: every record holds
@@ -428,7 +455,7 @@ TEST_P(FieldAddAfterKills, KilledTwiceAtRandomThenRunAgainEveryRecordHoldsTheFie
     killRunAfter(second);
     if (HasFatalFailure())
         return;
-    const QList<int> afterKills = heldCounts();
+    const QList<int> afterKills = gained();
     ASSERT_LT(afterKills.count(1), kRecords) << "killed before the end";
     ASSERT_EQ(afterKills.count(2), 0) << logText();
     cataloguersSave(numbers[0]); // done by the first run
@@ -437,51 +464,187 @@ TEST_P(FieldAddAfterKills, KilledTwiceAtRandomThenRunAgainEveryRecordHoldsTheFie
 
     const QStringList texts = runAnswering(PromptAnswer::Yes);
     ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
-    EXPECT_EQ(heldCounts(), QList<int>(kRecords, 1)) << logText();
+    EXPECT_EQ(gained(), QList<int>(kRecords, 1)) << logText();
     for (const QString& recno : { numbers[0], lastTouched })
         EXPECT_EQ(storedFields(recno).filter(QStringLiteral("编目员加的")).size(), 1) << recno.toStdString();
     EXPECT_TRUE(JobLog::Unfinished(RecordJobAccount::FolderPath(), { QStringLiteral("FieldEdit*") }).isEmpty())
         << logText();
 }
 
-// Killed on each side of a record's commit: its line on the disk and the commit not yet come, or the
-// commit come and its end not yet logged; a cataloguer's save of that record between. The next run
-// settles it by the field it finds, and gives every record the field once.
-TEST_P(FieldAddAfterKills, KilledOnEachSideOfARecordsCommitTheRecordIsSettledByTheFieldItHolds)
+// Killed on each side of a record's commit, in the midst of the slice that named it: its line on the
+// disk and the commit not yet come, or the commit come and its end not yet logged; a cataloguer's save of
+// that record between. The run's mark tells which, whatever the record holds now: the next run gives every
+// record the field once, the one that held it before the run included, and keeps the cataloguer's change.
+TEST_P(FieldAddAfterKills, KilledOnEachSideOfARecordsCommitTheRunsMarkTellsWhetherItCame)
 {
     constexpr int kAt = 7;
-    for (const QString& place : { QStringLiteral("beforeCommit"), QStringLiteral("afterCommit") }) {
-        SCOPED_TRACE(place.toStdString());
-        runKilledAt(place, kAt);
-        const QList<int> afterKill = heldCounts();
-        const QString inHand = numbers[kAt - 1];
-        if (place == QStringLiteral("beforeCommit")) {
-            EXPECT_EQ(afterKill.count(1), kAt - 1) << "the record in hand not committed";
-        } else {
-            EXPECT_EQ(afterKill.count(1), kAt) << "the record in hand committed";
-            // The kill came once the commit had; as one a moment sooner leaves it, its end not logged.
-            QFile log(fieldLogPath());
-            ASSERT_TRUE(log.open(QIODevice::ReadWrite));
-            QByteArray bytes = log.readAll();
-            const qsizetype last = bytes.lastIndexOf(gbk::encode(QStringLiteral("已处理 记录号")));
-            ASSERT_GT(last, 0);
-            ASSERT_TRUE(log.resize(last));
+    // Before the record that held the field, and after it (taken as done by the mark alone).
+    for (const int at : { kAt, kHeld + 5 })
+        for (const QString& place : { QStringLiteral("beforeCommit"), QStringLiteral("afterCommit") }) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(place).arg(at).toStdString());
+            runKilledAt(place, at);
+            const QList<int> afterKill = gained();
+            const QString inHand = numbers[at - 1];
+            const int committed = place == QStringLiteral("beforeCommit") ? at - 1 : at;
+            ASSERT_EQ(afterKill.count(1), committed) << logText();
+            if (place == QStringLiteral("afterCommit")) {
+                // The kill came once the commit had; as one a moment sooner leaves it, its end not logged.
+                QFile log(fieldLogPath());
+                ASSERT_TRUE(log.open(QIODevice::ReadWrite));
+                QByteArray bytes = log.readAll();
+                const qsizetype last = bytes.lastIndexOf(gbk::encode(QStringLiteral("已处理 记录号")));
+                ASSERT_GT(last, 0);
+                ASSERT_TRUE(log.resize(last));
+            }
+            cataloguersSave(inHand);
+            const QStringList saved = storedFields(inHand).filter(QStringLiteral("编目员加的"));
+
+            const QStringList texts = runAnswering(PromptAnswer::Yes);
+            ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+            EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("已处理%1条记录").arg(committed)))
+                << texts.join(u'\n').toStdString();
+            EXPECT_FALSE(texts.join(u'\n').contains(QStringLiteral("另有")))
+                << "the mark settles every record: " << texts.join(u'\n').toStdString();
+            EXPECT_EQ(gained(), QList<int>(kRecords, 1)) << logText();
+            EXPECT_EQ(storedFields(inHand).filter(QStringLiteral("编目员加的")), saved);
+            EXPECT_TRUE(JobLog::Unfinished(RecordJobAccount::FolderPath(), { QStringLiteral("FieldEdit*") }).isEmpty());
+            EXPECT_EQ(count("SELECT count(*) FROM job_run_mark"), 0) << "the runs' marks go with their logs";
+
+            resetFields();
+            if (HasFatalFailure())
+                return;
         }
-        cataloguersSave(inHand);
-        const QStringList saved = storedFields(inHand).filter(QStringLiteral("编目员加的"));
+}
 
-        const QStringList texts = runAnswering(PromptAnswer::Yes);
-        ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
-        EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("另有1条在中断时正在处理")))
-            << texts.join(u'\n').toStdString();
-        EXPECT_EQ(heldCounts(), QList<int>(kRecords, 1)) << logText();
-        EXPECT_EQ(storedFields(inHand).filter(QStringLiteral("编目员加的")), saved);
+// A log written before runs kept marks names the record in hand alone, without an end: it is settled as
+// it was then, by the field the record holds.
+TEST_P(FieldAddAfterKills, ALogWrittenWithoutMarksIsSettledByTheFieldTheRecordHolds)
+{
+    constexpr int kAt = 7;
+    runKilledAt(QStringLiteral("afterCommit"), kAt);
+    ASSERT_EQ(gained().count(1), kAt);
+    {
+        // As that program left it: no mark's line, and the record in hand the last one named, its end not
+        // logged.
+        QFile log(fieldLogPath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        QByteArray old;
+        int named = 0;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (line.isEmpty() || startsWithHead(line, QStringLiteral("提交标记")))
+                continue;
+            if (startsWithHead(line, QStringLiteral("处理 记录号")) && ++named > kAt)
+                continue;
+            if (startsWithHead(line, QStringLiteral("已处理 记录号")) && line.contains(numbers[kAt - 1].toLatin1()))
+                continue;
+            old += line + '\n';
+        }
+        log.close();
+        ASSERT_EQ(named, RecordJobAccount::kSliceRecords) << "the first slice named";
+        ASSERT_TRUE(WriteWholeFile(fieldLogPath(), old)) << "as the old program wrote it";
+    }
+    const QStringList texts = runAnswering(PromptAnswer::Yes);
+    ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("已处理%1条记录，另有1条在中断时正在处理").arg(kAt - 1)))
+        << texts.join(u'\n').toStdString();
+    EXPECT_EQ(gained(), QList<int>(kRecords, 1)) << logText();
+}
 
-        // Back to no field for the other place.
-        for (const QString& recno : numbers)
-            ASSERT_EQ(EditStoredRecord(recno, { QStringLiteral("999") }, {}), 0);
+// A power cut keeps of the log what was on the disk at its last wait (or more), and of the database the
+// commits up to some moment no later: at every step of a run, the records the log names up to the run's
+// mark of that moment are those the database holds done, none more, none fewer; a record another
+// workstation deleted while it was named ahead (rolled back) is never among them.
+TEST_P(FieldAddAfterKills, APowerCutLeavesALogWhoseMarkNamesExactlyTheCommittedRecords)
+{
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.ok()) << other.lastError().toStdString();
+    constexpr int kGone = 30;
+    struct Moment
+    {
+        QSet<QString> committed;
+        QString mark; // "" while the run has none
+        QByteArray synced, written; // the log at its last wait, and as written
+    };
+    QList<Moment> moments;
+    QByteArray synced;
+    QString run;
+    bool deleted = false;
+    const QString log = fieldLogPath();
+    const auto snapshot = [&] {
+        Moment m;
+        db::RowSet found;
+        EXPECT_TRUE(other.connection().query(
+            QStringLiteral("SELECT DISTINCT marc_rec_no FROM marc_data WHERE marc01 LIKE '%aBatch%'"), found));
+        for (const auto& row : found.rows)
+            if (row.value(0).toString() != numbers[kHeld])
+                m.committed.insert(row.value(0).toString());
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly))
+            m.written = f.readAll();
+        if (run.isEmpty())
+            ParseRecordJobLog(m.written, nullptr, &run);
+        db::RowSet mark;
+        EXPECT_TRUE(other.connection().query(
+            QStringLiteral("SELECT last_key FROM job_run_mark WHERE run_id = ?"), mark, { run }));
+        if (!mark.rows.isEmpty())
+            m.mark = mark.rows[0].value(0).toString();
+        m.synced = synced;
+        moments << m;
+    };
+    WatchWholeFileSteps([&](const WholeFileStep& step) {
+        if (step.path != log)
+            return;
+        if (step.kind == WholeFileStep::Sync) {
+            QFile f(log);
+            if (f.open(QIODevice::ReadOnly))
+                synced = f.readAll();
+            if (!deleted && synced.contains(gbk::encode(QStringLiteral("处理 记录号")))) {
+                // Named in the first slice, then gone before its turn.
+                deleted = true;
+                const QString target = numbers[kGone];
+                EXPECT_TRUE(other.run({ QStringLiteral("DELETE FROM marc_idx WHERE marc_rec_no = '%1'").arg(target),
+                    QStringLiteral("DELETE FROM marc_data WHERE marc_rec_no = '%1'").arg(target),
+                    QStringLiteral("DELETE FROM marc WHERE marc_rec_no = '%1'").arg(target) }))
+                    << other.lastError().toStdString();
+            }
+        }
+        snapshot();
+    });
+    runAnswering(0);
+    WatchWholeFileSteps({});
+    ASSERT_FALSE(run.isEmpty());
+    ASSERT_TRUE(deleted);
+    ASSERT_GT(moments.size(), kRecords);
+    // The run's end took its mark away: the moments before stand for a cut.
+    while (!moments.isEmpty() && moments.last().mark.isEmpty() && !moments.last().committed.isEmpty())
+        moments.removeLast();
+    EXPECT_EQ(moments.last().committed.size(), kRecords - 2) << "all but the deleted and the held one";
+    // Each log a cut can leave, with the last moment it stands for, and each state of the database with
+    // the first: a cut pairs a state of the database with a log of that moment or later.
+    QHash<QByteArray, int> logs;
+    QList<int> states; // the first moment of each state of the database
+    for (int i = 0; i < moments.size(); ++i) {
+        logs[moments[i].synced] = i;
+        logs[moments[i].written] = i;
+        if (i == 0 || moments[i].mark != moments[i - 1].mark || moments[i].committed != moments[i - 1].committed)
+            states << i;
+    }
+    ASSERT_GT(states.size(), kRecords / 2);
+    for (const int db : std::as_const(states)) {
+        const QString& mark = moments[db].mark;
+        for (auto log = logs.cbegin(); log != logs.cend(); ++log) {
+            if (log.value() < db)
+                continue;
+            SCOPED_TRACE(QStringLiteral("database at moment %1, log of moment %2").arg(db).arg(log.value()).toStdString());
+            QSet<QString> done = ParseRecordJobLog(log.key(), nullptr, nullptr, &mark).done;
+            done.remove(numbers[kHeld]);
+            EXPECT_EQ(done, moments[db].committed) << mark.toStdString();
+            if (HasFailure())
+                return;
+        }
     }
 }
+
 
 // Cancel runs nothing and the question comes back; No does every record again, the records the killed run
 // did a second time as the question says, and takes the killed run's log over.
@@ -490,7 +653,7 @@ TEST_P(FieldAddAfterKills, CancelRunsNothingAndNoDoesEveryRecordAgain)
     constexpr int kDone = 5;
     runKilledAt(QStringLiteral("afterCommit"), kDone + 1); // the kill comes as the sixth record's end is logged
     QList<int> expected = heldCounts();
-    ASSERT_EQ(expected.count(1), kDone + 1);
+    ASSERT_EQ(gained().count(1), kDone + 1);
 
     QStringList texts = runAnswering(PromptAnswer::Cancel);
     ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
@@ -507,8 +670,9 @@ TEST_P(FieldAddAfterKills, CancelRunsNothingAndNoDoesEveryRecordAgain)
         << logText();
 }
 
-// Each record's line is on the disk before its commit, and its end is logged after it: another
-// workstation sees the field only once the record's line is there, and always by its end.
+// Each record's line is on the disk before its commit, named in a slice of records with one wait for the
+// disk, and its end is logged after it: another workstation sees the field only once the record's line is
+// there, and always by its end, with the run's mark naming the record.
 TEST_P(FieldAddAfterKills, EachRecordsLineIsOnTheDiskBeforeItsCommitAndItsEndAfterIt)
 {
     OtherWorkstation other(*database);
@@ -521,33 +685,44 @@ TEST_P(FieldAddAfterKills, EachRecordsLineIsOnTheDiskBeforeItsCommitAndItsEndAft
             << other.lastError().toStdString();
         return !found.rows.isEmpty() && found.rows[0].value(0).toLongLong() > 0;
     };
+    const auto marked = [&] {
+        db::RowSet found;
+        EXPECT_TRUE(other.connection().query(QStringLiteral("SELECT last_key FROM job_run_mark"), found));
+        return found.rows.isEmpty() ? QString() : found.rows[0].value(0).toString();
+    };
     const QString log = fieldLogPath();
-    QString inHand;
+    QStringList named; // since the last wait for the disk
     QStringList seenBeforeCommit;
     QStringList missingAtEnd;
     int lines = 0;
+    int syncs = 0;
     WatchWholeFileSteps([&](const WholeFileStep& step) {
         if (step.path != log)
             return;
         const QString text = gbk::decode(step.bytes);
         if (step.kind == WholeFileStep::Write && text.startsWith(QStringLiteral("处理 记录号"))) {
-            inHand = text.mid(6, 10);
+            named << text.mid(6, 10);
             ++lines;
-        } else if (step.kind == WholeFileStep::Sync && !inHand.isEmpty()) {
-            if (committed(inHand))
-                seenBeforeCommit << inHand;
-            inHand.clear();
+        } else if (step.kind == WholeFileStep::Sync && !named.isEmpty()) {
+            ++syncs;
+            for (const QString& recno : std::as_const(named))
+                if (recno != numbers[kHeld] && committed(recno))
+                    seenBeforeCommit << recno;
+            named.clear();
         } else if (step.kind == WholeFileStep::Write && text.startsWith(QStringLiteral("已处理 记录号"))) {
-            if (!committed(text.mid(7, 10)))
-                missingAtEnd << text.mid(7, 10);
+            const QString recno = text.mid(7, 10);
+            if (!committed(recno) || !marked().endsWith(u' ' + recno))
+                missingAtEnd << recno;
         }
     });
     EXPECT_FALSE(asksAboutEarlierRun(runAnswering(0)));
     WatchWholeFileSteps({});
     EXPECT_EQ(lines, kRecords);
+    EXPECT_EQ(syncs, 2) << "one wait for the disk a slice";
     EXPECT_TRUE(seenBeforeCommit.isEmpty()) << seenBeforeCommit.join(u' ').toStdString();
     EXPECT_TRUE(missingAtEnd.isEmpty()) << missingAtEnd.join(u' ').toStdString();
-    EXPECT_EQ(heldCounts(), QList<int>(kRecords, 1));
+    EXPECT_EQ(gained(), QList<int>(kRecords, 1));
+    EXPECT_EQ(count("SELECT count(*) FROM job_run_mark"), 0) << "the mark goes with the run's end";
 }
 
 OSTREL_STORE_PARAMS(FieldAddAfterKills);
