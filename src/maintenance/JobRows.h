@@ -12,12 +12,16 @@ struct JobRows
     std::function<void(int total)> started;
     // Works on one row (work returns 0 done, 1 nothing to do, -1 failed); false stops the job.
     std::function<bool(const QString& key, const std::function<short()>& work)> row;
+    // Waits until the rows' commits are on the disk (a window's run syncs its commits together): a job's
+    // log says its run finished only after it. False when that failed: the run has stopped.
+    std::function<bool()> synced;
 
     void start(int total) const
     {
         if (started)
             started(total);
     }
+    bool commitsOnDisk() const { return !synced || synced(); }
     bool run(const QString& key, const std::function<short()>& work) const
     {
         if (row)

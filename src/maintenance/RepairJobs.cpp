@@ -808,6 +808,12 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
     }
     if (stopped || !outcome.logFault.isEmpty())
         return outcome;
+    // The window's run syncs the copies' commits together: the log stops being read as a run's that did
+    // not end only once the copies it names are on the disk, or a power cut between would leave it naming
+    // copies the database lost, with nothing left to settle it. A sync that fails stops the run (it says
+    // why) and leaves the log and the mark to the next run.
+    if (!rows.commitsOnDisk())
+        return outcome;
     if (!success.finish() || !failure.finish()) {
         outcome.logFault = QStringLiteral("日志文件%1不能写到磁盘上：%2")
                                .arg(QDir::toNativeSeparators(folder), success.errorString() + failure.errorString());

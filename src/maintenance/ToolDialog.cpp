@@ -59,5 +59,6 @@ JobRows CountedJobRows(MarcJobRun* run, QLabel* remaining)
             total, [remaining](int done, int all, const QString&) { remaining->setText(QString::number(all - done)); });
     };
     rows.row = [run](const QString& key, const std::function<short()>& work) { return run->runRecord(key, work); };
+    rows.synced = [run] { return run->syncDone(); };
     return rows;
 }

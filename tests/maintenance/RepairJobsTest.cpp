@@ -304,6 +304,33 @@ TEST_P(RepairJobsTest, PropertyNumbersGoUpperCaseOrAreLoggedAsFailed)
         EXPECT_FALSE(ReadableByOthers(QDir(GetSysInfo(13).toString()).filePath(QString::fromLatin1(name)))) << name;
 }
 
+// The window's run syncs the copies' commits together: the success log says the run finished only once
+// they are on the disk, and a sync that fails leaves the log to the next run's settling.
+TEST_P(RepairJobsTest, TheLogSaysFinishedOnlyOnceTheCopiesCommitsAreOnTheDisk)
+{
+    const QString folder = GetSysInfo(13).toString();
+    const QString success = QDir(folder).filePath(QStringLiteral("success.txt"));
+    for (const bool syncs : { true, false }) {
+        SCOPED_TRACE(syncs ? "the sync succeeds" : "the sync fails");
+        execute("DELETE FROM indi_acct");
+        execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1'), ('ab2', 'B2')");
+        int asked = 0;
+        bool unfinishedWhenAsked = false;
+        JobRows rows;
+        rows.synced = [&] {
+            ++asked;
+            unfinishedWhenAsked = JobLog::LeftUnfinished(success);
+            return syncs;
+        };
+        const PropNoConversion outcome = UpperCasePropNos(rows, folder);
+        EXPECT_EQ(outcome.succeeded, 2);
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(unfinishedWhenAsked) << "the log finished before the commits were on the disk";
+        EXPECT_EQ(JobLog::LeftUnfinished(success), !syncs);
+        EXPECT_EQ(convertedNamedIn(tmpFile("success.txt")), (QStringList { "AB1", "AB2" }));
+    }
+}
+
 // A copy gone between the job's selection and its own transaction: the statements would touch no
 // row; the key is counted as failed with the reason, never as converted.
 TEST_P(RepairJobsTest, ACopyWhoseStatementsTouchNothingIsCountedAsFailed)
