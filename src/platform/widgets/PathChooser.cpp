@@ -2,6 +2,8 @@
 #include "platform/widgets/FileListIcons.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -149,12 +151,25 @@ bool PathChooser::setFolder(const QString& path)
     return true;
 }
 
+namespace {
+
+constexpr int kListingWaitMs = 10000;
+
+} // namespace
+
 bool PathChooser::selectFile(const QString& name)
 {
     const QString path = JoinPath(m_folder, name);
     if (name.isEmpty() || name.contains(u'/') || !QFileInfo(path).isFile())
         return false;
-    const QModelIndex index = m_files->index(path);
+    // The list reads its folder in a thread of its own and knows the file only once that reading came
+    // back, as a click can come only once the file shows: a choice made at once waits for it (a loaded
+    // machine can take a while).
+    QModelIndex index = m_files->index(path);
+    for (QDeadlineTimer wait(kListingWaitMs); !index.isValid() && !wait.hasExpired();) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        index = m_files->index(path);
+    }
     if (!index.isValid())
         return false;
     File1->setCurrentIndex(index);
