@@ -122,10 +122,3 @@ void typeIntoNextDialog(QList<QString> texts)
     });
 }
 
-bool HoldsRecordNow(const QString& recno)
-{
-    db::RowSet rs;
-    return gOraDatabase->connection().query(
-               QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no = %1").arg(QuoteSqlText(recno)), rs)
-        && !rs.rows.isEmpty() && rs.rows[0].value(0).toInt() == 1;
-}

@@ -38,11 +38,6 @@ protected:
 // A fresh record number as the tools write it.
 QString RecNo(int n);
 
-// Whether the catalogue holds the bibliographic record numbered recno, as far as the database can say while
-// another program is held in the middle of its commit: a read the embedded database refuses then (its
-// locking protocol) is no record, and the caller looks again after a moment.
-bool HoldsRecordNow(const QString& recno);
-
 // Answers the next modal dialog by typing into its boxes and clicking OK.
 void typeIntoNextDialog(QList<QString> texts);
 
