@@ -3,6 +3,7 @@
 #include "core/ErrorRecord.h"
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
+#include "platform/db/Connection.h"
 
 short WriteRunMark(const QString& run, const QString& key)
 {
@@ -31,4 +32,9 @@ short RemoveRunMark(const QString& run)
         = LIB_DB_ExecuteAlone(QStringLiteral("DELETE FROM job_run_mark WHERE run_id = %1").arg(QuoteSqlText(run)));
     RestoreErrorRecord(before);
     return status;
+}
+
+bool CommitAnswerLost()
+{
+    return gOraDatabase && gOraDatabase->connection().isBroken();
 }

@@ -11,9 +11,11 @@
 // mark, inside each record's own transaction: committed with the record, rolled back with it.
 //
 // One row per run (table job_run_mark), keyed by the run's number (JobLog::runId) and holding the key
-// the run gave its last committed record; only the jobs that keep a log read or write it. The row goes
-// when the run ends cleanly, or when a later run has taken over the run's log whole (JobLog::TakenUp):
-// a row left by a kill between is never read again and is harmless.
+// the run gave its last committed record ("0" before it committed any: a run makes its row before its log
+// names a record, so a log naming records whose run has no row lost it, and is never read as a run that
+// committed nothing); only the jobs that keep a log read or write it. The row goes when the run ends
+// cleanly, or when a later run has taken over the run's log whole (JobLog::TakenUp); a row left by a kill
+// is what the next run settles that run's log by, and must stay until then.
 
 // Within the caller's open transaction (or batch): the run's last committed record is the one keyed
 // key. 0, or -1 with the error record filled (the caller rolls back).
@@ -27,3 +29,9 @@ std::optional<QString> LastRunMark(const QString& run);
 // it could not: the row stays, never read again. The error record is left as it was either way: the
 // caller has ended its run, and reports what it did.
 short RemoveRunMark(const QString& run);
+
+// Whether a transaction whose commit was sent (or was about to be) ended without the commit's answer: the
+// connection to the database is lost, and the server may have committed before it went. The job then says
+// the item's outcome is unknown, and the run's mark settles it (the next run reads it); never "not stored",
+// which the next run would take at its word and do the item a second time.
+bool CommitAnswerLost();

@@ -1,6 +1,7 @@
 #include "marcexchange/ImportLoader.h"
 
 #include "core/ErrorReporter.h"
+#include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/ResultShape.h"
@@ -456,8 +457,11 @@ bool ImportRun::importPiece(const IsoFilePiece& piece, FilePlace at, const QStri
     const QString place = QStringLiteral("%1第%2行").arg(path, QString::number(piece.line));
     QString heading = kMarcError;
     const int failedBefore = m_run.failed();
+    const int unknownBefore = m_run.unknown();
     m_run.runRecord(place, [&] { return importRecord(piece, at, path, &heading); });
-    if (m_run.failed() > failedBefore)
+    if (m_run.unknown() > unknownBefore)
+        ++progress.unknownRecords; // the log says so (MarcImportLog::outcomeUnknown)
+    else if (m_run.failed() > failedBefore)
         countFailure(heading, piece.bytes);
     else
         ++progress.num;
@@ -572,12 +576,17 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
     }
     const ErrorRecord failure = silenced.value_or(CurrentErrorRecord());
     LIB_DB_Rollback();
+    if (CommitAnswerLost()) {
+        RestoreErrorRecord(failure);
+        dbFailure();
+        // Sent with its commit, the answer lost: whether it came the run's mark tells.
+        if (!logged)
+            return -1;
+        log.outcomeUnknown(record.recno);
+        return MarcJobRun::kOutcomeUnknown;
+    }
     if (logged)
         log.notStored(record.recno);
-    if (gOraDatabase && gOraDatabase->connection().isBroken()) {
-        RestoreErrorRecord(failure);
-        return dbFailure();
-    }
     ClearRuntimeError();
     ClearErrorRecord();
     return 1;
@@ -618,6 +627,10 @@ short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, const Re
         const ErrorRecord failure = CurrentErrorRecord();
         LIB_DB_Rollback();
         RestoreErrorRecord(failure);
+        if (logged && CommitAnswerLost()) {
+            log.outcomeUnknown(record.recno);
+            return MarcJobRun::kOutcomeUnknown;
+        }
         if (logged)
             log.notStored(record.recno);
     }
@@ -945,6 +958,11 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
         ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
         return import.progress;
     }
+    if (import.log.markRunStart() < 0) {
+        import.log.close();
+        ShowDbError();
+        return import.progress;
+    }
     const bool folderRun = params.ImportFile.isEmpty();
 
     run.begin();
@@ -968,6 +986,7 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     }
     import.stop.tally.done = import.progress.num;
     import.stop.tally.failed = import.progress.errNum;
+    import.stop.tally.unknown = import.progress.unknownRecords;
     // Refused holdings are no failed records: the step and the log count them apart.
     const QString end = ImportEndMessage(run.caption(), import.log, import.progress.errNum > 0, import.stop);
     if (import.stop.stopped())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FileJobPaths.h"
+#include "core/NamedSlice.h"
 #include "core/StoppedJob.h"
 #include "marc/MarcRecord.h"
 #include "marctools/ImportResume.h"
@@ -118,9 +119,17 @@ public:
     // knows whether the commit came, whatever was done to the record since. 0, or -1 (the error record
     // says why; the caller rolls back).
     short markStored() const;
+    // The run's mark is made ("0": nothing committed yet), in a transaction of its own, before the log names
+    // any record: a log that names records while its run has no mark lost the mark, and is never read as a
+    // run that committed nothing (SettleLastStored). 0, or -1 (the error record says why; the run does not
+    // start).
+    short markRunStart();
     // This run's number (JobLog::runId), which the log's mark holds.
     const QString& runId() const { return m_log.runId(); }
     void notStored(const QString& recno);
+    // The commit of the record logged as stored was sent and its answer lost (CommitAnswerLost): the line
+    // says its outcome is unknown, and leaves the record named, for the run's mark to settle.
+    void outcomeUnknown(const QString& recno);
     // The records of a slice are named as stored ahead of their commits, their lines synced together
     // (sync), and then committed one by one in the order named, each calling stored() before its commit:
     // the slice waits for the disk once instead of once a record. A record named ahead that does not come
@@ -137,7 +146,7 @@ public:
     // ended, the run ends).
     void dropAhead();
     // The records a slice names ahead at most.
-    static constexpr int kSliceRecords = 64;
+    static constexpr int kSliceRecords = kNamedSliceItems;
     // The file was read to its end.
     void fileRead(const QString& path);
     // The run takes the file up after the records an earlier run stored.
@@ -163,16 +172,15 @@ private:
         QString path;
         FilePlace place;
         QString recno;
-        QString key; // the key the mark gets when the record is committed (EarlierImport::Stored::key)
     };
 
     JobLog m_log;
     QString m_path;
     QString m_fault;
-    int m_storedLines = 0; // the records logged as stored
-    QString m_lastKey; // "<n> <recno>" of the last of them (EarlierImport::Stored::key)
-    std::deque<Ahead> m_ahead; // named as stored ahead of their commits, in their order
+    QString m_lastKey; // "<n> <recno>" of the last record logged as stored (EarlierImport::Stored::key)
+    NamedSlice<Ahead> m_ahead; // the records logged as stored, those named ahead of their commits in order
     bool m_unsyncedDenial = false; // a line saying a named record was not stored is not on the disk yet
+    bool m_marked = false; // the run has its mark in the database
 };
 
 // The three-family import's step before a record's commit (SaveImportedRecord's beforeCommit): the record

@@ -3,6 +3,7 @@
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
 #include "core/FileJobPaths.h"
+#include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
@@ -192,7 +193,7 @@ void frmMarcData::cmdImport_Click()
     if (ShowMessage(QStringLiteral("QCM300")) == PromptAnswer::Cancel)
         return;
     m_run->begin();
-    m_saved = m_failed = m_speedCount = 0;
+    m_saved = m_failed = m_speedCount = m_unknown = 0;
     m_stop = ImportStop();
     const short kind = stamp().kind;
     const qint64 highest = HighestStoredNumber(kind);
@@ -229,6 +230,12 @@ void frmMarcData::cmdImport_Click()
         ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
         return;
     }
+    if (log.markRunStart() < 0) {
+        log.close();
+        m_run->abandon();
+        ShowDbError();
+        return;
+    }
     m_elapsed.start();
     m_speedMarkMs = 0;
     lblStartTime->setText(timeOfDay());
@@ -263,6 +270,7 @@ void frmMarcData::cmdImport_Click()
     }
     m_stop.tally.done = m_saved;
     m_stop.tally.failed = m_failed;
+    m_stop.tally.unknown = m_unknown;
     const QString end = ImportEndMessage(windowTitle(), log, m_failed > 0 || m_run->failed() > 0, m_stop);
     if (m_stop.stopped()) {
         log.line(end.mid(1));
@@ -286,7 +294,9 @@ bool frmMarcData::askAboutEarlierRun(const QStringList& files, short kind)
 {
     m_resume = ReadEarlierImport();
     m_resume.setRunFiles(files);
-    if (m_resume.touches(files) && SettleLastStored(m_resume, kind) < 0) {
+    // Every earlier log is settled, whether or not it touches these files: what its settle finds untrue
+    // is said in it when this run takes it over, before its mark goes.
+    if (!m_resume.logs.isEmpty() && SettleLastStored(m_resume, kind) < 0) {
         ShowDbError();
         return false;
     }
@@ -413,6 +423,7 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
     qint64 number = m_lastNumber + 1;
     const MarcImportStamp s = stamp();
     const int failedBefore = m_run->failed();
+    const int unknownBefore = m_run->unknown();
     bool logged = false;
     const auto logStored = [&](qint64 n) {
         logged = true;
@@ -423,19 +434,28 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
         // workstation numbers meanwhile; when that fails it is saved step by step, which says why.
         if (const QString date = serverDay(); !date.isEmpty()) {
             const short status = SaveImportedRecordAtOnce(record, s, m_lastNumber + 1, date, logStored);
+            if (status < 0 && logged && CommitAnswerLost())
+                return MarcJobRun::kOutcomeUnknown;
             if (status <= 0)
                 return status;
             if (logged && log.written())
                 log.notStored(RecordNumberText(m_lastNumber + 1));
             logged = false;
         }
-        return SaveImportedRecord(record, s, m_lastNumber, &number, logStored);
+        const short status = SaveImportedRecord(record, s, m_lastNumber, &number, logStored);
+        // Logged as stored, its commit sent, the answer lost: whether it came the run's mark tells.
+        return status < 0 && logged && CommitAnswerLost() ? MarcJobRun::kOutcomeUnknown : status;
     });
     // The number stays used also when the record failed; one past the last record number was refused,
     // never used.
     m_lastNumber = qMin(qMax(m_lastNumber + 1, number), kLastRecordNumber);
     if (m_firstNumber == 0)
         m_firstNumber = m_lastNumber;
+    if (m_run->unknown() > unknownBefore) {
+        log.outcomeUnknown(RecordNumberText(number));
+        ++m_unknown;
+        return;
+    }
     if (m_run->failed() > failedBefore) {
         if (logged && log.written())
             log.notStored(RecordNumberText(number));

@@ -25,6 +25,7 @@
 #include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
+#include "support/CommitAnswerRelay.h"
 #include "support/OtherWorkstation.h"
 #include "support/SharedData.h"
 #include "support/TestProgramFolder.h"
@@ -989,6 +990,44 @@ TEST_P(ImportLoader, AKilledWizardRunsLogNamesEveryRecordItStoredAndTheNextRunGo
     const ImportProgress again = import(path);
     EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
     EXPECT_EQ(again.presentRecords, kRecords);
+}
+
+// The answer to a record's COMMIT lost with the connection, the server having committed (a relay between
+// the program and the server keeps it from the program): the wizard's log says the record's outcome is
+// unknown, never that it was not stored, and the end counts it apart; the next run, answering Yes, stores
+// every record left, none twice.
+TEST_P(ImportLoader, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeInTheWizardsLog)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Postgres)
+        GTEST_SKIP() << "a connection to a server";
+    CommitAnswerRelay relay(database->programDsn());
+    ASSERT_TRUE(relay.listening());
+    ASSERT_TRUE(ConnectProgramThrough(relay, *database)) << gErrDesc.toStdString();
+    constexpr int kRecords = 20;
+    QByteArray bytes;
+    for (int i = 1; i <= kRecords; ++i)
+        bytes += record(RecNo(3000 + i));
+    const QString path = writeFile("lost.iso", bytes);
+    messages->answerUnscriptedWith(
+        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    relay.dropCommitAnswer(6); // the run's mark is committed first, then each record
+    const ImportProgress p = import(path);
+    ASSERT_EQ(relay.answersDropped(), 1) << messages->texts().join(u'\n').toStdString();
+    EXPECT_EQ(p.unknownRecords, 1);
+    EXPECT_EQ(p.errNum, 0);
+    const QString logged = logLines(p).join(u'\n');
+    EXPECT_TRUE(logged.contains(QStringLiteral("是否存入不明"))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("提交失败"))) << logged.toStdString();
+    EXPECT_TRUE(messages->texts().join(u'\n').contains(QStringLiteral("1条是否已导入不明")))
+        << messages->texts().join(u'\n').toStdString();
+    const int storedBefore = count("SELECT count(*) FROM marc");
+
+    const ImportProgress again = import(path);
+    EXPECT_TRUE(messages->texts().value(0).contains(QStringLiteral("上次导入这些文件没有做完")))
+        << messages->texts().join(u'\n').toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), kRecords);
+    EXPECT_EQ(again.newRecords, kRecords - storedBefore) << "the record whose answer was lost is known stored";
+    EXPECT_EQ(again.presentRecords, 0);
 }
 
 // A run of an earlier day killed; the operator answers No (read the file whole): the records stored are
