@@ -11,9 +11,10 @@
 // mark, inside each record's own transaction: committed with the record, rolled back with it.
 //
 // One row per run (table job_run_mark), keyed by the run's number (JobLog::runId) and holding the key
-// the run gave its last committed record ("0" before it committed any: a run makes its row before its log
-// names a record, so a log naming records whose run has no row lost it, and is never read as a run that
-// committed nothing); only the jobs that keep a log read or write it. The row goes when the run ends
+// the run gave its last committed record ("0" before it committed any, for the jobs that make their row
+// before their log names anything); only the jobs that keep a log read or write it. A log that names items
+// while its run has no row is never read as a run that committed nothing: its run was killed before its
+// first commit, or the row was deleted since, and what the items hold settles it or the operator is asked. The row goes when the run ends
 // cleanly, or when a later run has taken over the run's log whole (JobLog::TakenUp); a row left by a kill
 // is what the next run settles that run's log by, and must stay until then.
 

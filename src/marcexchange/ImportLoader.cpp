@@ -958,11 +958,6 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
         ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
         return import.progress;
     }
-    if (import.log.markRunStart() < 0) {
-        import.log.close();
-        ShowDbError();
-        return import.progress;
-    }
     const bool folderRun = params.ImportFile.isEmpty();
 
     run.begin();

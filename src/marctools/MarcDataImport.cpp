@@ -233,7 +233,6 @@ bool MarcImportLog::openAt(const QString& path, QString* why)
     m_unsyncedDenial = false;
     m_path = path;
     m_lastKey.clear();
-    m_marked = false;
     return m_log.open(path, why);
 }
 
@@ -351,20 +350,6 @@ void MarcImportLog::dropAhead()
 {
     while (!m_ahead.empty())
         denyAhead();
-}
-
-short MarcImportLog::markRunStart()
-{
-    if (LIB_DB_BeginTrans() < 0)
-        return -1;
-    if (WriteRunMark(m_log.runId(), QStringLiteral("0")) < 0 || LIB_DB_CommitTrans() < 0) {
-        const ErrorRecord failure = CurrentErrorRecord();
-        LIB_DB_Rollback();
-        RestoreErrorRecord(failure);
-        return -1;
-    }
-    m_marked = true;
-    return 0;
 }
 
 short MarcImportLog::markStored() const
@@ -547,8 +532,8 @@ short SettleLastStored(EarlierImport& earlier, short kind, UnmarkedLast unmarked
                 SettleByRunMark(earlier, log, *mark);
                 continue;
             }
-            // A run makes its mark before its log names a record: a log that names records while its run
-            // has none lost it (its row deleted), and it never reads as "nothing committed".
+            // A log that names records while its run has no mark: its run was killed before its first
+            // commit, or its mark's row was deleted since. Never read as "nothing committed".
             if (settleWithoutMark(earlier, log, kind, unmarked) < 0)
                 return -1;
             continue;
@@ -617,7 +602,7 @@ void MarcImportLog::finish()
     }
     // Only once the log is no longer read as a run's that did not end: a kill before leaves the mark
     // its log needs.
-    if (m_marked || m_ahead.named() > 0)
+    if (m_ahead.named() > 0)
         RemoveRunMark(m_log.runId());
 }
 

@@ -119,11 +119,6 @@ public:
     // knows whether the commit came, whatever was done to the record since. 0, or -1 (the error record
     // says why; the caller rolls back).
     short markStored() const;
-    // The run's mark is made ("0": nothing committed yet), in a transaction of its own, before the log names
-    // any record: a log that names records while its run has no mark lost the mark, and is never read as a
-    // run that committed nothing (SettleLastStored). 0, or -1 (the error record says why; the run does not
-    // start).
-    short markRunStart();
     // This run's number (JobLog::runId), which the log's mark holds.
     const QString& runId() const { return m_log.runId(); }
     void notStored(const QString& recno);
@@ -180,7 +175,6 @@ private:
     QString m_lastKey; // "<n> <recno>" of the last record logged as stored (EarlierImport::Stored::key)
     NamedSlice<Ahead> m_ahead; // the records logged as stored, those named ahead of their commits in order
     bool m_unsyncedDenial = false; // a line saying a named record was not stored is not on the disk yet
-    bool m_marked = false; // the run has its mark in the database
 };
 
 // The three-family import's step before a record's commit (SaveImportedRecord's beforeCommit): the record

@@ -230,12 +230,6 @@ void frmMarcData::cmdImport_Click()
         ShowMessage(QStringLiteral("E导入日志不能写入，没有开始导入：") + why);
         return;
     }
-    if (log.markRunStart() < 0) {
-        log.close();
-        m_run->abandon();
-        ShowDbError();
-        return;
-    }
     m_elapsed.start();
     m_speedMarkMs = 0;
     lblStartTime->setText(timeOfDay());

@@ -1295,8 +1295,9 @@ TEST_P(MarcDataImport, ASecondWorkstationNumberingDuringTheRunNeverCollides)
 }
 
 // The server ends the session as the third record of four is saved: the import stops there, the two
-// records before it stay stored, nothing of the third is, the fourth is never tried; the log names
-// the record lost and where the import stopped, and the end message is no success.
+// records before it stay stored, nothing of the third is, the fourth is never tried. The third record was
+// sent with its commit, whose answer never came: the program cannot know it was not stored, so the log and
+// the end say its outcome is unknown (never that it failed), and the next run settles it by the run's mark.
 TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
 {
     if (std::get<0>(GetParam()) != TestBackend::Postgres)
@@ -1311,17 +1312,20 @@ TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
     messages->answer({ PromptAnswer::Ok, PromptAnswer::Ok }); // QCM300, the reconnect
     QTest::mouseClick(w.cmdImport, Qt::LeftButton);
     const QString stopped = QStringLiteral("三种MARC标准导入程序已停止（与数据库的连接中断），停在%1第3行。共4条记录："
-                                           "已导入2条，出错1条，1条没有导入。详细信息已写入日志。")
+                                           "已导入2条，出错0条，1条是否已导入不明（提交后没有收到数据库的回答，"
+                                           "下次运行时按提交标记核对），1条没有导入。详细信息已写入日志。")
                                 .arg(path);
     EXPECT_EQ(messages->arguments(),
         (QStringList { "QCM300", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！", "E" + stopped }));
     EXPECT_EQ(rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), (QStringList { RecNo(1), RecNo(2) }));
     EXPECT_EQ(count("SELECT count(*) FROM marc_idx WHERE marc_rec_no > '0000000002'"), 0);
     EXPECT_EQ(w.lblTotalNum->text(), "2");
-    EXPECT_EQ(w.lblErrNum->text(), "1");
+    EXPECT_EQ(w.lblErrNum->text(), "0");
     EXPECT_EQ(registerValue(0), 3) << "the number of the record lost stays used";
     const QString log = logFile();
-    EXPECT_TRUE(log.contains(QStringLiteral("MARC 转换 Error! ") + RecNo(3))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("记录号") + RecNo(3) + QStringLiteral("提交后没有收到数据库的回答")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("MARC 转换 Error! ") + RecNo(3))) << log.toStdString();
     EXPECT_TRUE(log.contains(stopped)) << log.toStdString();
     EXPECT_TRUE(
         log.contains(QStringLiteral("此前的2条记录已经导入；再次导入这个文件时，可以跳过它们从停下的地方接着导入。")))
