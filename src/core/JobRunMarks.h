@@ -14,9 +14,9 @@
 // the run gave its last committed record ("0" before it committed any, for the jobs that make their row
 // before their log names anything); only the jobs that keep a log read or write it. A log that names items
 // while its run has no row is never read as a run that committed nothing: its run was killed before its
-// first commit, or the row was deleted since, and what the items hold settles it or the operator is asked. The row goes when the run ends
-// cleanly, or when a later run has taken over the run's log whole (JobLog::TakenUp); a row left by a kill
-// is what the next run settles that run's log by, and must stay until then.
+// first commit, or the row was deleted since, and what the items hold settles it or the operator is asked. The row goes
+// when the run ends cleanly, or when a later run has taken over the run's log whole (JobLog::TakenUp); a row left by a
+// kill is what the next run settles that run's log by, and must stay until then.
 
 // Within the caller's open transaction (or batch): the run's last committed record is the one keyed
 // key. 0, or -1 with the error record filled (the caller rolls back).

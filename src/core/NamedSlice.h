@@ -14,8 +14,7 @@ constexpr int kNamedSliceItems = 64;
 // and what an item is known by are the job's (the imports name records by their place in a file and their
 // number, the property-number repair job copies by their numbers); the order, the keys and the count are
 // kept here, once.
-template <typename Item>
-class NamedSlice
+template <typename Item> class NamedSlice
 {
 public:
     // Names item next, keyed by id: its key.
@@ -43,8 +42,7 @@ public:
     // No item named comes to its commit.
     void clear() { m_items.clear(); }
     // Whether an item named that has not come to its commit matches.
-    template <typename Match>
-    bool any(Match match) const
+    template <typename Match> bool any(Match match) const
     {
         return std::any_of(m_items.begin(), m_items.end(), [&](const Entry& e) { return match(e.item); });
     }

@@ -5,10 +5,9 @@
 #include "core/GuardedWrite.h"
 #include "core/JobPages.h"
 #include "core/JobRunMarks.h"
-#include "core/NamedSlice.h"
-#include "marctools/MarcJobRun.h"
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
+#include "core/NamedSlice.h"
 #include "core/ResultShape.h"
 #include "core/StorableText.h"
 #include "core/StoredNumbers.h"
@@ -18,6 +17,7 @@
 #include "marc/LockedRecordJob.h"
 #include "marc/MarcErrors.h"
 #include "marc/RecordLoading.h"
+#include "marctools/MarcJobRun.h"
 #include "platform/files/JobLogs.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
@@ -697,7 +697,8 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
         return outcome;
     }
     const auto unstorable = [&](const QString& oldNo) {
-        return unstorableKey(QStringLiteral("财产号“%1”的大写形式“%2”").arg(oldNo, oldNo.toUpper()), oldNo.toUpper(), width);
+        return unstorableKey(
+            QStringLiteral("财产号“%1”的大写形式“%2”").arg(oldNo, oldNo.toUpper()), oldNo.toUpper(), width);
     };
     const auto faultText = [](const LineFile& log, const QString& what) {
         return QStringLiteral("日志文件%1不能写入（%2）：%3没有记入日志，作业已停止。")
@@ -736,15 +737,16 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
                 continue;
             if (!success.writeUnsynced(oldNo.toUpper())) {
                 unloggedNo = oldNo;
-                unloggedWhy = faultText(success, QStringLiteral("财产号“%1”已转换为“%2”，").arg(oldNo, oldNo.toUpper()));
+                unloggedWhy
+                    = faultText(success, QStringLiteral("财产号“%1”已转换为“%2”，").arg(oldNo, oldNo.toUpper()));
                 break;
             }
             namedAhead.name(oldNo, oldNo.toUpper());
         }
         if (!namedAhead.empty() && !success.sync()) {
             unloggedNo = namedAhead.next();
-            unloggedWhy = faultText(success,
-                QStringLiteral("财产号“%1”已转换为“%2”，").arg(unloggedNo, unloggedNo.toUpper()));
+            unloggedWhy
+                = faultText(success, QStringLiteral("财产号“%1”已转换为“%2”，").arg(unloggedNo, unloggedNo.toUpper()));
             namedAhead.clear();
         }
         return true;
@@ -794,7 +796,9 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
                     // next run's settle. Said in the failures' log: the success log's lines name copies.
                     ++outcome.unknown;
                     logged(failure,
-                        oldNo + QStringLiteral(": 提交后没有收到数据库的回答（连接中断），是否转换不明，下次运行时按提交标记核对"),
+                        oldNo
+                            + QStringLiteral(
+                                ": 提交后没有收到数据库的回答（连接中断），是否转换不明，下次运行时按提交标记核对"),
                         QStringLiteral("财产号“%1”是否转换不明，").arg(oldNo));
                     return MarcJobRun::kOutcomeUnknown;
                 }

@@ -31,9 +31,9 @@ const QString kResumeUnconfirmedHead = QStringLiteral("未确认存入 记录号
 
 bool startsWithHead(const QByteArray& bytes)
 {
-    for (const QString* head : { &kResumeStoredHead, &kResumeNotStoredHead, &kResumeFileReadHead, &kResumeSkippedHead,
-             &kResumeResumedHead, &kResumeContentHead, &kResumeTakenOverHead, &kResumeNotReadHead,
-             &kResumeUnconfirmedHead })
+    for (const QString* head :
+        { &kResumeStoredHead, &kResumeNotStoredHead, &kResumeFileReadHead, &kResumeSkippedHead, &kResumeResumedHead,
+            &kResumeContentHead, &kResumeTakenOverHead, &kResumeNotReadHead, &kResumeUnconfirmedHead })
         if (bytes.startsWith(gbk::encode(head->left(2))))
             return true;
     return false;
@@ -231,8 +231,8 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
         if (const auto m = storedLine.match(text); m.hasMatch()) {
             const QString path = m.captured(5);
             run.lastKey = QStringLiteral("%1 %2").arg(++storedLines).arg(m.captured(1));
-            earlier.stored.append({ path, FilePlace { m.captured(2).toInt(), m.captured(3).toLongLong() }, m.captured(1),
-                m.captured(4), contents.value(path), log, run.lastKey });
+            earlier.stored.append({ path, FilePlace { m.captured(2).toInt(), m.captured(3).toLongLong() },
+                m.captured(1), m.captured(4), contents.value(path), log, run.lastKey });
             files.insert(path, contents.value(path));
         } else if (const auto r = resumedLine.match(text); r.hasMatch()) {
             const QString path = r.captured(3);
@@ -248,8 +248,8 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
         } else if (const auto c = contentLine.match(text); c.hasMatch()) {
             contents.insert(c.captured(2), c.captured(1));
         } else if (text.startsWith(kResumeFileReadHead) || text.startsWith(kResumeSkippedHead)) {
-            const QString path = text.mid(text.startsWith(kResumeFileReadHead) ? kResumeFileReadHead.size()
-                                                                                : kResumeSkippedHead.size());
+            const QString path = text.mid(
+                text.startsWith(kResumeFileReadHead) ? kResumeFileReadHead.size() : kResumeSkippedHead.size());
             earlier.read.append({ path, contents.value(path), log });
             files.insert(path, contents.value(path));
         } else if (text.startsWith(kResumeNotReadHead)) {
@@ -299,8 +299,7 @@ void SettleByRunMark(EarlierImport& earlier, int log, const QString& mark)
     const auto order = [](const QString& key) { return key.section(u' ', 0, 0).toLongLong(); };
     const qint64 committed = order(mark);
     SettleNamedRecords(
-        earlier, log,
-        [&](const EarlierImport::Stored& s) { return !s.key.isEmpty() && order(s.key) > committed; },
+        earlier, log, [&](const EarlierImport::Stored& s) { return !s.key.isEmpty() && order(s.key) > committed; },
         QStringLiteral("（预先记下，没有提交）"));
 }
 

@@ -140,8 +140,8 @@ void SettleByRunMark(EarlierImport& earlier, int log, const QString& mark);
 // earlier.settling with why (the line's tail, after the record number): "没有存入 记录号…", or with unsure
 // "未确认存入 记录号…" (its commit is not known; the next run reads the record again). The log's files whose records
 // are all kept keep their "read whole". The settle SettleByRunMark and the settles without a mark share.
-void SettleNamedRecords(EarlierImport& earlier, int log, const std::function<bool(const EarlierImport::Stored&)>& notCommitted,
-    const QString& why, bool unsure = false);
+void SettleNamedRecords(EarlierImport& earlier, int log,
+    const std::function<bool(const EarlierImport::Stored&)>& notCommitted, const QString& why, bool unsure = false);
 
 // Reads the logs in folder of the job (nameFilters: "log.txt", "Import*.txt" ...) left by runs that did
 // not end and not yet taken over by later runs, oldest first (JobLog::Unfinished). A log another program
@@ -153,7 +153,7 @@ EarlierImport ReadEarlierImports(const QString& folder, const QStringList& nameF
 // earlier holds, empty after the operator chose to read the files whole), on the disk; then each earlier
 // log says that a later run took over these files, and a log all of whose files are taken over loses its
 // mark (JobLog::TakenUp). Before that, each earlier log gets the lines its settle found (earlier.settling),
-// on the disk: a kept log names as stored only what its run committed. A log this run's open kept beside (the earlier run's log under this run's name)
-// is found under its kept name. False, the reason in *why, when a log could not be written.
-bool TakeOverEarlierImports(
-    const EarlierImport& earlier, const QStringList& files, MarcImportLog& log, QString* why);
+// on the disk: a kept log names as stored only what its run committed. A log this run's open kept beside (the earlier
+// run's log under this run's name) is found under its kept name. False, the reason in *why, when a log could not be
+// written.
+bool TakeOverEarlierImports(const EarlierImport& earlier, const QStringList& files, MarcImportLog& log, QString* why);

@@ -8,15 +8,15 @@
 #include "core/SysEnvironment.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
+#include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
+#include "marc/RecordLoading.h"
 #include "marc/RecordNumbers.h"
 #include "marc/RecordSaving.h"
-#include "platform/files/SharedFileLock.h"
-#include "marc/Iso2709.h"
-#include "marc/RecordLoading.h"
-#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/db/Connection.h"
+#include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -144,8 +144,8 @@ short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint6
     return status;
 }
 
-short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 presumed,
-    const QString& date, const std::function<short(qint64)>& beforeCommit)
+short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 presumed, const QString& date,
+    const std::function<short(qint64)>& beforeCommit)
 {
     if (!RecordNumberFits(presumed))
         return 1; // refused, in its own words, by SaveImportedRecord
@@ -359,7 +359,8 @@ void MarcImportLog::notStored(const QString& recno)
 
 void MarcImportLog::outcomeUnknown(const QString& recno)
 {
-    line(QStringLiteral("记录号%1提交后没有收到数据库的回答（连接中断），是否存入不明：下次导入时按提交标记核对").arg(recno));
+    line(QStringLiteral("记录号%1提交后没有收到数据库的回答（连接中断），是否存入不明：下次导入时按提交标记核对")
+             .arg(recno));
 }
 
 void MarcImportLog::fileRead(const QString& path)
@@ -438,10 +439,11 @@ bool AskToGoOnAfterEarlierImport(
         QStringList markless;
         for (const QString& log : earlier.markless)
             markless << QDir::toNativeSeparators(log);
-        unsure = QStringLiteral("\r注意：%1 的运行在数据库中的提交标记不见了，它记下的已存入记录中有%2条无法确定是否存入"
-                                "（它们的记录号下有记录，也可能是别人存入的）。选“是”会把它们当作已存入跳过。\r")
-                     .arg(markless.join(QStringLiteral("、")))
-                     .arg(earlier.unsureRecords);
+        unsure
+            = QStringLiteral("\r注意：%1 的运行在数据库中的提交标记不见了，它记下的已存入记录中有%2条无法确定是否存入"
+                             "（它们的记录号下有记录，也可能是别人存入的）。选“是”会把它们当作已存入跳过。\r")
+                  .arg(markless.join(QStringLiteral("、")))
+                  .arg(earlier.unsureRecords);
     }
     const QString text = QStringLiteral("上次导入这些文件没有做完（它的日志保留在 %1 旁边）：\r%2\r%4\r"
                                         "是：跳过上次已存入的记录，从其后接着导入；\r"

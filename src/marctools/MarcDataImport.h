@@ -66,8 +66,8 @@ short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint6
 // saved and nothing reported, the record as it was given: the number was taken meanwhile or the save
 // refused the record, and SaveImportedRecord stores it under the next number or says why; -1 the connection
 // was lost (reported).
-short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 presumed,
-    const QString& date, const std::function<short(qint64)>& beforeCommit);
+short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 presumed, const QString& date,
+    const std::function<short(qint64)>& beforeCommit);
 
 // At the end of a run the register holds at least the last number used, never less than it held.
 // 0, or -1 when it failed (rolled back, reported).

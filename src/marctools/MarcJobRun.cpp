@@ -134,7 +134,8 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
     if (status == kOutcomeUnknown) {
         m_unknownRecords << recno;
         LIB_WriteLogFile(QString(),
-            caption() + QStringLiteral("：记录") + recno + QStringLiteral("提交后没有收到数据库的回答，是否处理不明"), 0);
+            caption() + QStringLiteral("：记录") + recno + QStringLiteral("提交后没有收到数据库的回答，是否处理不明"),
+            0);
         ClearErrorRecord();
     } else if (status < 0)
         logFailure(recno);

@@ -185,8 +185,9 @@ short RecordJobAccount::ask(const EarlierRecordJob& earlier) const
     if (!earlier.unsettled.isEmpty())
         text += QStringLiteral("，另有%1条在中断时正在处理（本次查看记录是否已改动）").arg(earlier.unsettled.size());
     if (!earlier.markless.isEmpty())
-        text += QStringLiteral("；%1 的运行在数据库中的提交标记不见了，它记下的记录都要查看是否已改动（记录中原本就有这次改动的，"
-                               "不再改动）")
+        text += QStringLiteral(
+            "；%1 的运行在数据库中的提交标记不见了，它记下的记录都要查看是否已改动（记录中原本就有这次改动的，"
+            "不再改动）")
                     .arg(nativeList(earlier.markless));
     text += QStringLiteral("。\r\r是：跳过上次已处理的记录，接着处理其余的；\r"
                            "否：全部重新处理（上次已处理的记录会再改动一次）；\r"

@@ -592,9 +592,8 @@ TEST_P(RepairJobsTest, AKilledJobsLogIsKeptBesideAndNamesEveryCopyItConverted)
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()) : QString();
     };
-    const auto convertedInDatabase = [&] {
-        return column("SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no) ORDER BY prop_no");
-    };
+    const auto convertedInDatabase
+        = [&] { return column("SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no) ORDER BY prop_no"); };
     int named = 0;
     {
         ChildProgram job(QStringLiteral("RepairUntilKilled"), {});
@@ -728,8 +727,8 @@ TEST_P(RepairJobsTest, AKeptLogWhoseRunLeftAMarkIsSettledByTheMark)
         JobLog log;
         QString why;
         ASSERT_TRUE(log.open(success, &why)) << why.toStdString();
-        ASSERT_TRUE(log.writeDurably(gbk::encode(QStringLiteral("AB01\r\nAB02\r\nAB03\r\nAB04\r\nAB03") + notConverted
-            + QStringLiteral("\r\nAB05\r\n"))));
+        ASSERT_TRUE(log.writeDurably(gbk::encode(
+            QStringLiteral("AB01\r\nAB02\r\nAB03\r\nAB04\r\nAB03") + notConverted + QStringLiteral("\r\nAB05\r\n"))));
         execute(QStringLiteral("INSERT INTO job_run_mark (run_id, last_key) VALUES ('%1', '2 AB02')").arg(log.runId()));
         log.close();
     }
@@ -794,8 +793,9 @@ TEST_P(RepairJobsTest, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndSettledByTh
     QStringList texts;
     {
         ScriptedMessages messages;
-        messages.answerUnscriptedWith(
-            [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+        messages.answerUnscriptedWith([](const MessagePrompt& box) {
+            return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok;
+        });
         relay.dropCommitAnswer(4); // the run's mark is committed first, then each copy: the third copy's
         runJob(4);
         texts = messages.texts();
@@ -804,14 +804,15 @@ TEST_P(RepairJobsTest, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndSettledByTh
     EXPECT_TRUE(tmpFile("fail.txt").contains(QStringLiteral("是否转换不明"))) << tmpFile("fail.txt").toStdString();
     EXPECT_FALSE(tmpFile("success.txt").contains(QStringLiteral("没有转换"))) << tmpFile("success.txt").toStdString();
     EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("不明"))) << texts.join(u'\n').toStdString();
-    const QStringList converted = column("SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no) ORDER BY prop_no");
+    const QStringList converted
+        = column("SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no) ORDER BY prop_no");
     ASSERT_EQ(converted, (QStringList { "AB01", "AB02", "AB03" })) << "committed by the server";
     {
         ScriptedMessages messages;
         runJob(4);
     }
-    const QStringList kept = QDir(GetSysInfo(13).toString())
-                                 .entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
+    const QStringList kept
+        = QDir(GetSysInfo(13).toString()).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(convertedNamedIn(tmpFile(kept[0])), converted) << tmpFile(kept[0]).toStdString();
     EXPECT_EQ(column("SELECT prop_no FROM indi_acct ORDER BY prop_no"),
@@ -899,8 +900,7 @@ TEST_P(RepairJobsTest, APowerCutNeverLeavesALogThatSettledNamesOtherCopiesThanTh
         const QDir at(QDir(cuts.path()).filePath(step));
         QFile logFile(at.filePath(QStringLiteral("success.txt")));
         ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-        const QStringList lines
-            = gbk::decode(logFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList lines = gbk::decode(logFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         const QStringList named = convertedNamedIn(lines.join(QStringLiteral("\r\n")));
         const bool finished = at.exists(QStringLiteral("finished"));
         sawFinished = sawFinished || finished;

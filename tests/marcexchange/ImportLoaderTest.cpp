@@ -166,8 +166,9 @@ protected:
     {
         QStringList lines = logLines(p);
         lines.removeIf([](const QString& line) {
-            return line.startsWith(QStringLiteral("已存入 记录号")) || line.startsWith(QStringLiteral("没有存入 记录号"))
-                || line.startsWith(QStringLiteral("文件读完：")) || line.startsWith(QStringLiteral("文件内容："));
+            return line.startsWith(QStringLiteral("已存入 记录号"))
+                || line.startsWith(QStringLiteral("没有存入 记录号")) || line.startsWith(QStringLiteral("文件读完："))
+                || line.startsWith(QStringLiteral("文件内容："));
         });
         return lines;
     }
@@ -1091,8 +1092,8 @@ void ImportLoader::killWizardAfter(const QString& input, int more, const QString
         return count("SELECT count(*) FROM marc") >= before + more
             || lines() >= linesBefore + more + MarcImportLog::kSliceRecords;
     };
-    ChildProgram run(
-        QStringLiteral("WizardImportUntilKilled"), { database->folder().path(), MarcImportLog::TmpFolder(), input, answer });
+    ChildProgram run(QStringLiteral("WizardImportUntilKilled"),
+        { database->folder().path(), MarcImportLog::TmpFolder(), input, answer });
     QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
     while (!done() && !deadline.hasExpired())
         QThread::msleep(1);
@@ -1127,7 +1128,8 @@ TEST_P(ImportLoader, RecordsAKilledWizardRunCommittedAreNotReadAgainWhateverWasD
     const QString newest = rows(QStringLiteral("SELECT max(marc_rec_no) FROM marc")).value(0);
     ASSERT_TRUE(storedFields(newest).filter(QRegularExpression(QStringLiteral("^690\\|"))).isEmpty());
     MarcRecord edited = load(0, newest);
-    ASSERT_EQ(AddMarcField(edited, MarcField { FixedText<3>(u"300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) }),
+    ASSERT_EQ(AddMarcField(
+                  edited, MarcField { FixedText<3>(u"300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) }),
         0);
     ASSERT_EQ(SaveMarc(edited, 0), 0);
 
@@ -1213,7 +1215,8 @@ TEST_P(ImportLoader, AFolderRunOverTmpReadsNoLockFileAsARecord)
 {
     const QString tmp = MarcImportLog::TmpFolder();
     QDir().mkpath(tmp);
-    for (const char* name : { "success.txt.lock", "log.txt.lock.next", "fail.txt.lock.rmlock", "log.txt.lock.next.rmlock" }) {
+    for (const char* name :
+        { "success.txt.lock", "log.txt.lock.next", "fail.txt.lock.rmlock", "log.txt.lock.next.rmlock" }) {
         QFile f(tmp + QString::fromLatin1(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("4242\nostrel-sysadmin\nws-7\n");

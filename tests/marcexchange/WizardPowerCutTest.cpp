@@ -185,7 +185,8 @@ protected:
                     held << n.rightJustified(10, u'0');
                 held.sort();
                 for (const QString& n : held)
-                    EXPECT_TRUE(named.contains(n)) << "the database holds " << n.toStdString() << ", the log names it not";
+                    EXPECT_TRUE(named.contains(n))
+                        << "the database holds " << n.toStdString() << ", the log names it not";
                 if (finished && kept == QStringLiteral("kept0")) {
                     EXPECT_EQ(held, named) << "a log that says finished names what the database holds";
                 }

@@ -39,8 +39,8 @@
 #include <QTimer>
 
 #include <csignal>
-#include <optional>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -261,7 +261,6 @@ TEST_P(FieldAddDelete, ALostConnectionStopsTheRunAndCountsTheRecordsNotReached)
 OSTREL_STORE_PARAMS(FieldAddDelete);
 
 // The field add killed, as kill -9 kills it, and run again with the same list.
-
 
 const QString kBatchEntry = QStringLiteral("999  $aBatch");
 const QString kBatchField = QStringLiteral("999|  ") + SF + QStringLiteral("aBatch");
@@ -719,7 +718,8 @@ TEST_P(FieldAddAfterKills, APowerCutLeavesALogWhoseMarkNamesExactlyTheCommittedR
         for (auto log = logs.cbegin(); log != logs.cend(); ++log) {
             if (log.value() < db)
                 continue;
-            SCOPED_TRACE(QStringLiteral("database at moment %1, log of moment %2").arg(db).arg(log.value()).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("database at moment %1, log of moment %2").arg(db).arg(log.value()).toStdString());
             QSet<QString> done = ParseRecordJobLog(log.key(), nullptr, nullptr, &mark).done;
             done.remove(numbers[kHeld]);
             EXPECT_EQ(done, moments[db].committed) << mark.toStdString();
@@ -728,7 +728,6 @@ TEST_P(FieldAddAfterKills, APowerCutLeavesALogWhoseMarkNamesExactlyTheCommittedR
         }
     }
 }
-
 
 // Cancel runs nothing and the question comes back; No does every record again, the records the killed run
 // did a second time as the question says, and takes the killed run's log over.

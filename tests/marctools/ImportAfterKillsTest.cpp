@@ -11,13 +11,13 @@
 #include "core/SysEnvironment.h"
 #include "core/SysParams.h"
 #include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
 #include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
 #include "marc/RecordNumbers.h"
 #include "marc/RecordSaving.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
-#include "marc/FieldEditing.h"
 #include "marctools/frmMarcData.h"
 #include "marctools/frmRebuiltMarc.h"
 #include "platform/files/JobLogs.h"
@@ -26,8 +26,8 @@
 #include "platform/text/Gbk.h"
 #include "platform/widgets/PathChooser.h"
 #include "support/ChildJobs.h"
-#include "support/CutDatabases.h"
 #include "support/CommitAnswerRelay.h"
+#include "support/CutDatabases.h"
 #include "support/DialogPlayer.h"
 #include "support/PowerCut.h"
 #include "support/ScriptedMessages.h"
@@ -42,7 +42,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
-
 
 #include <cstdio>
 #include <map>
@@ -109,7 +108,6 @@ OSTREL_CHILD_JOB(ImportTillKilled)
     return 0;
 }
 
-
 class ImportAfterKills : public MarcToolsTest
 {
 protected:
@@ -137,7 +135,8 @@ protected:
     // holds `more` records more than before (counted there: the log names a slice of records ahead of their
     // commits, so the kill leaves records the log names committed and others not); answer is what it
     // answers the question about an earlier run.
-    void killImportAfter(const QString& folder, const QString& file, int more, const QString& answer = QStringLiteral("Yes"))
+    void killImportAfter(
+        const QString& folder, const QString& file, int more, const QString& answer = QStringLiteral("Yes"))
     {
         const int before = count("SELECT count(*) FROM marc");
         ChildProgram run(QStringLiteral("ImportTillKilled"),
@@ -166,8 +165,9 @@ protected:
         });
         QTest::mouseClick(w.cmdSelectFile, Qt::LeftButton);
         messages->clearShown();
-        messages->answerUnscriptedWith(
-            [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+        messages->answerUnscriptedWith([](const MessagePrompt& box) {
+            return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok;
+        });
         QTest::mouseClick(w.cmdImport, Qt::LeftButton);
         return messages->texts();
     }
@@ -261,7 +261,8 @@ TEST_P(ImportAfterKills, KilledTwiceAnotherImportBetweenThenEachFileAloneStoreEv
     // The second alone: the killed runs' records passed over, the rest stored.
     const QStringList rest = importAnsweringYes(dir.filePath(QStringLiteral("in")), second);
     ASSERT_TRUE(asksAboutEarlierRun(rest)) << rest.join(u'\n').toStdString();
-    EXPECT_TRUE(rest.join(u'\n').contains(QStringLiteral("bFrançais.iso：已存入到第"))) << rest.join(u'\n').toStdString();
+    EXPECT_TRUE(rest.join(u'\n').contains(QStringLiteral("bFrançais.iso：已存入到第")))
+        << rest.join(u'\n').toStdString();
     EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300"));
 
     EXPECT_EQ(storedTitles(),
@@ -295,8 +296,8 @@ TEST_P(ImportAfterKills, ANumberTakenMeanwhileIsNotTakenForTheFilesRecord)
         const int next = last.place.piece + 1;
         MarcRecord filesRecord;
         ASSERT_EQ(IsoBytesToMarc(titleRecord(QStringLiteral("丁%1").arg(next)), filesRecord), 0);
-        ASSERT_EQ(StampImportedRecord(filesRecord, ImportStamp(0, 0, QString(), QStringLiteral("ADM"), false),
-                      taken.toLongLong()),
+        ASSERT_EQ(StampImportedRecord(
+                      filesRecord, ImportStamp(0, 0, QString(), QStringLiteral("ADM"), false), taken.toLongLong()),
             0);
         QFile log(MarcImportLog::LogPath());
         ASSERT_TRUE(log.open(QIODevice::Append));
@@ -476,8 +477,8 @@ TEST_P(ImportAfterKills, RecordsAKilledRunStoredAreKnownAgainWhateverWasDoneToTh
                 << storedFields(newest).join(u'\n').toStdString();
             // A cataloguer's save of the newest record, a 300 added.
             MarcRecord record = load(0, newest);
-            ASSERT_EQ(
-                AddMarcField(record, MarcField { FixedText<3>(u"300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) }),
+            ASSERT_EQ(AddMarcField(record,
+                          MarcField { FixedText<3>(u"300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) }),
                 0);
             ASSERT_EQ(SaveMarc(record, 0), 0);
         }
@@ -487,7 +488,8 @@ TEST_P(ImportAfterKills, RecordsAKilledRunStoredAreKnownAgainWhateverWasDoneToTh
         EXPECT_EQ(storedTitles(c.stem), sorted(titles(c.stem, kRecords))) << "every record of the file once" << logs();
         if (!newest.isEmpty()) {
             ResetMarcCursor();
-            EXPECT_EQ(NextSubfieldValue(load(0, newest), u"300a"), QStringLiteral("附注")) << "the cataloguer's save stays";
+            EXPECT_EQ(NextSubfieldValue(load(0, newest), u"300a"), QStringLiteral("附注"))
+                << "the cataloguer's save stays";
         }
     }
 }
@@ -585,8 +587,8 @@ TEST_P(ImportAfterKills, AFolderRunOverTmpReadsNoJobsFiles)
     real.close();
     const QStringList texts = importAnsweringYes(tmp, QString());
     EXPECT_EQ(storedTitles(), titles(QStringLiteral("己"), 2));
-    EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300")) << "nothing read as a record that failed"
-                                                                 << texts.join(u'\n').toStdString();
+    EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300"))
+        << "nothing read as a record that failed" << texts.join(u'\n').toStdString();
 }
 
 // The import under the power-cut model, in a program of its own (the model is set before the database
