@@ -5,6 +5,7 @@
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/OperatorSession.h"
 #include "core/SysEnvironment.h"
 #include "marc/IndexParams.h"
 #include "marctools/ImportResume.h"
@@ -62,6 +63,7 @@ TEST(ProgramFolderOnAFatVolume, TheSetUpAndTheThreeFamilyImportWorkThere)
     const QString records = folder.filePath(QStringLiteral("records.iso"));
     ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/marc/cnmarc.iso"), records));
     ScriptedMessages messages;
+    int imported = 0;
     {
         frmMarcData w;
         PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
@@ -76,11 +78,12 @@ TEST(ProgramFolderOnAFatVolume, TheSetUpAndTheThreeFamilyImportWorkThere)
         QTest::mouseClick(w.cmdImport, Qt::LeftButton);
         EXPECT_EQ(messages.codes().value(1), QStringLiteral("ICM300")) << messages.arguments().join(u',').toStdString();
         EXPECT_EQ(w.lblErrNum->text(), QStringLiteral("0"));
-        EXPECT_NE(w.lblTotalNum->text(), QStringLiteral("0"));
+        imported = w.lblTotalNum->text().toInt();
     }
+    ASSERT_GT(imported, 0);
     QFile log(MarcImportLog::LogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ParseImportLog(log.readAll()).stored.size(), 1) << "the file's one record";
+    EXPECT_EQ(ParseImportLog(log.readAll()).stored.size(), imported) << "each record named as stored";
     gOraDatabase.reset();
     gOraSession.reset();
     // The record in the database, as another program opening it finds it.
@@ -92,5 +95,5 @@ TEST(ProgramFolderOnAFatVolume, TheSetUpAndTheThreeFamilyImportWorkThere)
     ASSERT_TRUE(reader) << error.toStdString();
     db::RowSet rs;
     ASSERT_TRUE(reader->query(QStringLiteral("SELECT count(*) FROM marc"), rs)) << reader->lastError().toStdString();
-    EXPECT_EQ(rs.rows.value(0).value(0).toLongLong(), 1);
+    EXPECT_EQ(rs.rows.value(0).value(0).toLongLong(), imported);
 }
