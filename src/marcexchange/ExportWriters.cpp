@@ -15,6 +15,7 @@
 #include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/SubfieldExport.h"
+#include "platform/files/UnfinishedWrites.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -314,7 +315,11 @@ bool ExportInternalMarc::openFiles(const QString& chosenFile)
         QStringList names;
         for (const QString& code : p.Locations)
             names << GetLocationName(code);
-        paths = LocationFilePaths(GetSysInfo(13).toString(), p.Locations, names, GetSysInfo(1).toString());
+        const QString folder = GetSysInfo(13).toString();
+        paths = LocationFilePaths(folder, p.Locations, names, GetSysInfo(1).toString());
+        // The files of earlier days' runs that a kill left unfinished (their names carry the day) go too:
+        // no writer holds them, and only this export writes MARC files there.
+        DeadUnfinishedWrites(folder, { QStringLiteral("*.mrc") }, true);
     }
     m_files.clear();
     for (const QString& path : paths) {

@@ -506,6 +506,8 @@ void MarcImportLog::passedOver(const JobInputs& inputs)
 {
     for (const QString& path : inputs.passedOver)
         line(QStringLiteral("跳过本次导入写入的文件：") + path);
+    for (const QString& path : inputs.leftBeside)
+        line(QStringLiteral("跳过程序留下的日志、标记、锁或没有写完的文件：") + path);
     for (const QString& path : inputs.databaseFiles)
         line(QStringLiteral("跳过数据库的文件：") + DatabaseFileReason(path));
 }

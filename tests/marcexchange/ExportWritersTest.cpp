@@ -37,6 +37,10 @@
 #include <functional>
 #include <iostream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray ReadAll(const QString& path)
@@ -1223,7 +1227,20 @@ TEST_P(ExportWriters, AHandoverPerLocationImportedFromTmpEndsCleanWithTheCallNum
     selectAll();
     MarcExchangeParam.SplitByLocation = 1;
     MarcExchangeParam.Locations = QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") };
+    // What killed exports of earlier days left unfinished: the one no writer holds goes with this run, the
+    // one a running export holds stays.
+    const QString dead = tmp(QStringLiteral("总馆_2026-01-01.mrc.unfinished-Ab12Cd"));
+    const QString held = tmp(QStringLiteral("分馆_2026-01-02.mrc.unfinished-Cd34Ef"));
+    for (const QString& path : { dead, held }) {
+        QFile left(path);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write("00024") == 5);
+    }
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
     ASSERT_EQ(run(ExportInternalMarc(), out()), (QList<short> { 0, 0, 1, 0, 0, 0, 1 }));
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_TRUE(QFileInfo::exists(held));
+    ::close(holder);
     QTemporaryDir kept;
     ASSERT_TRUE(kept.isValid());
     QStringList names;
@@ -1244,6 +1261,11 @@ TEST_P(ExportWriters, AHandoverPerLocationImportedFromTmpEndsCleanWithTheCallNum
     ASSERT_TRUE(earlierLog.open(QIODevice::WriteOnly));
     earlierLog.write("MARC 转换 Error!\r\n" + strayRecord + "\r\n");
     earlierLog.close();
+    // And what a killed export left beside its file: passed over, and not said to be the import's own.
+    const QString unfinished = tmp(names.value(0) + QStringLiteral(".unfinished-Xy12Zq"));
+    QFile left(unfinished);
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write(strayRecord + "\r\n") > 0);
+    left.close();
 
     messages->clearShown();
     const ImportProgress progress = ImportHandover(QString(), GetSysInfo(13).toString());
@@ -1261,6 +1283,9 @@ TEST_P(ExportWriters, AHandoverPerLocationImportedFromTmpEndsCleanWithTheCallNum
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = gbk::decode(log.readAll()).split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.value(0), QStringLiteral("跳过本次导入写入的文件：") + progress.logPath);
+    EXPECT_EQ(lines.filter(QStringLiteral("跳过本次导入写入的文件：")).size(), 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("跳过程序留下的日志、标记、锁或没有写完的文件：") + unfinished))
+        << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("MARC 文件：")).size(), 3);
     EXPECT_TRUE(lines.filter(QStringLiteral("转换 Error!")).isEmpty());
 }
