@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -40,7 +41,7 @@ QString tenDigits(const QString& number)
 {
     if (gOraDatabase->connection().backend() == db::Backend::Postgres)
         return QStringLiteral("lpad((%1)::text, 10, '0')").arg(number);
-    return QStringLiteral("printf('%010d', %1)").arg(number);
+    return QStringLiteral("printf('%010d', ") + number + u')'; // no arg(): "%01" is a place of its own
 }
 
 // Records 1 to count: the first kSeedRecords saved, the others copies of them (header and data rows)
@@ -76,6 +77,9 @@ bool FillLibrary(int count)
     };
     if (!ExecuteInOneTransaction(statements))
         return false;
+    ResultShape stored;
+    if (LIB_DB_Select(QStringLiteral("SELECT count(*) FROM marc"), stored) < 0 || int(stored.number(0, 0)) != count)
+        return false;
     return gOraDatabase->connection().backend() != db::Backend::Postgres
         || LIB_DB_Execute(QStringLiteral("ANALYZE marc, marc_data")) == 0;
 }
@@ -99,7 +103,20 @@ private:
     FileDialogPrompter* m_previous;
 };
 
-AnswerOkPrompter* gAnswers = nullptr;
+// Answers every question with OK and keeps the text of every other box, for the failure to name.
+class Answers : public AnswerOkPrompter
+{
+public:
+    short prompt(const MessagePrompt& m) override
+    {
+        if (m.kind != u'Q')
+            shown << m.text;
+        return AnswerOkPrompter::prompt(m);
+    }
+    QStringList shown;
+};
+
+Answers* gAnswers = nullptr;
 
 // Step 6's Export clicked: the internal format, every record, all locations.
 bool ExportThroughStep6(int)
@@ -113,21 +130,25 @@ bool ExportThroughStep6(int)
     MarcExchangeParam.AllLocations = -1;
     MarcExchangeParam.Locations = QStringList { QString() };
     const auto previous = SetExportWriterFactory(MakeExportWriter);
+    const int boxes = gAnswers->others;
     {
         frmExport06 step;
         step.cmdFinish_Click();
     }
     SetExportWriterFactory(previous);
+    const bool written = QFileInfo(out).size() > 0;
     QFile::remove(out);
-    return gAnswers->others == 0;
+    // The end message of a run that wrote every record, and no other.
+    return written && gAnswers->others == boxes + 1;
 }
 
 bool RebuildThroughTheTool(int)
 {
+    const int boxes = gAnswers->others;
     frmRebuiltMarcIDX window;
     window.show();
     window.cmdStart_Click();
-    return gAnswers->others == 0;
+    return gAnswers->others == boxes;
 }
 
 void SelectionMemory(benchmark::State& state)
@@ -135,7 +156,7 @@ void SelectionMemory(benchmark::State& state)
     PhaseSession session(state);
     if (!session.ok())
         return;
-    AnswerOkPrompter answers;
+    Answers answers;
     gAnswers = &answers;
     const int count = librarySize(state.range(2) == 1);
     for (auto _ : state) {
@@ -148,7 +169,9 @@ void SelectionMemory(benchmark::State& state)
         state.counters["fill_s"] = fill.nsecsElapsed() / 1e9;
         if (!RunPhase(state, "export", count, ExportThroughStep6)
             || !RunPhase(state, "rebuild_tool", count, RebuildThroughTheTool)) {
-            state.SkipWithError(session.failure("a job reported failed records").c_str());
+            state.SkipWithError(
+                session.failure(("a job reported failed records: " + answers.shown.join(u'|').toStdString()).c_str())
+                    .c_str());
             break;
         }
     }
