@@ -332,12 +332,15 @@ bool ExportInternalMarc::openFiles(const QString& chosenFile)
     return true;
 }
 
-QString ExportInternalMarc::recordListSql() const
+KeySelection ExportInternalMarc::recordSelection() const
 {
     if (MarcExchangeParam.MoveBatch.isEmpty())
-        return MarcExportWriter::recordListSql();
-    return QStringLiteral("SELECT transfer_doc.marc_rec_no FROM transfer_doc WHERE transfer_doc.move_batch=")
-        + QuoteSqlText(MarcExchangeParam.MoveBatch);
+        return MarcExportWriter::recordSelection();
+    // A record handed over twice in the batch is written once; a row without a number names no record.
+    return { QStringLiteral("transfer_doc"), QStringLiteral("transfer_doc.marc_rec_no"),
+        QStringLiteral("transfer_doc.move_batch=") + QuoteSqlText(MarcExchangeParam.MoveBatch)
+            + QStringLiteral(" AND transfer_doc.marc_rec_no IS NOT NULL"),
+        true };
 }
 
 void ExportInternalMarc::setRecordList(const ResultShape& list)

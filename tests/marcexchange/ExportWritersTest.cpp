@@ -202,16 +202,15 @@ protected:
         QList<short> statuses;
         if (!writer.openFiles(chosen))
             return { -9 };
-        ResultShape list;
-        EXPECT_GE(LIB_DB_Select(writer.recordListSql(), list), 0) << gErrDesc.toStdString();
-        if (MarcExchangeParam.JoinKind == QLatin1String("marc_idx"))
-            DropRepeatedNumbers(list);
-        writer.setRecordList(list);
-        for (int i = 0; i < list.recordCount() && i != stopAfter; ++i) {
-            statuses << writer.writeRecord(list.text(0, i));
-            if (statuses.last() == MarcExportWriter::kStopRun)
-                break;
-        }
+        EXPECT_GE(ForEachExportRecord(writer,
+                      [&](const QString& recno) {
+                          if (statuses.size() == stopAfter)
+                              return false;
+                          statuses << writer.writeRecord(recno);
+                          return statuses.last() != MarcExportWriter::kStopRun;
+                      }),
+            0)
+            << gErrDesc.toStdString();
         writer.closeFiles();
         return statuses;
     }
@@ -525,8 +524,9 @@ TEST_P(ExportWriters, HandoverBatchListsRecordsAsStoredAndTwiceWhenListedTwice)
 {
     // The batches another client stores; the program only reads them.
     for (const QString& recno : { r_[3], r_[0], r_[3] })
-        ASSERT_EQ(database->setUpAsOwner(
-                      QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B''1', '%1')").arg(recno)),
+        ASSERT_EQ(
+            database->setUpAsOwner(
+                QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B''1', '%1')").arg(recno)),
             QString());
     ASSERT_EQ(database->setUpAsOwner(
                   QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B2', '%1')").arg(r_[1])),
@@ -706,10 +706,10 @@ TEST_P(ExportWriters, ARecordThatDoesNotLoadOrFitIsLoggedAndTheRunGoesOn)
     execute(QStringLiteral("INSERT INTO indi_acct (prop_no, location, call_no, bar_code, book_stat_code, remark, "
                            "marc_rec_no) VALUES ")
         + rows.join(u','));
-    ASSERT_EQ(database->setUpAsOwner(
-                  QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B', '%1'), ('B', '9999999999'), "
-                                 "('B', '%2')")
-                      .arg(r_[2], r_[0])),
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral(
+                  "INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B', '%1'), ('B', '9999999999'), "
+                  "('B', '%2')")
+                                         .arg(r_[2], r_[0])),
         QString());
     MarcExchangeParam.MoveBatch = QStringLiteral("B");
     MarcExchangeParam.AllLocations = -1;
