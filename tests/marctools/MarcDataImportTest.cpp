@@ -1177,15 +1177,16 @@ TEST_P(MarcDataImport, RecordsNotReadableInTheirEncodingAreCountedAndNeverStored
     EXPECT_EQ(import(w, dir.path(), "encodings.iso"), QStringLiteral("ICM301"));
     EXPECT_EQ(w.lblTotalNum->text(), wide ? "2" : "1");
     EXPECT_EQ(w.lblErrNum->text(), wide ? "2" : "3");
-    // A record that cannot be read takes no number.
+    // A record that cannot be read is stored under no number: the number reserved and named for it stays
+    // unused, as a failed record's does.
     EXPECT_EQ(rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"),
-        (wide ? QStringList { RecNo(1), RecNo(2) } : QStringList { RecNo(1) }));
+        (wide ? QStringList { RecNo(3), RecNo(4) } : QStringList { RecNo(3) }));
     ResetMarcCursor();
-    EXPECT_EQ(NextSubfieldValue(load(0, RecNo(1)), u"200a"), QStringLiteral("图书馆概论"));
+    EXPECT_EQ(NextSubfieldValue(load(0, RecNo(3)), u"200a"), QStringLiteral("图书馆概论"));
     if (wide) {
         ResetMarcCursor();
         EXPECT_EQ(
-            NextSubfieldValue(load(0, RecNo(2)), u"200a"), QStringLiteral("汉字") + QString::fromUcs4(U"\U00020000"));
+            NextSubfieldValue(load(0, RecNo(4)), u"200a"), QStringLiteral("汉字") + QString::fromUcs4(U"\U00020000"));
     }
     const QString log = logFile();
     EXPECT_TRUE(log.contains(QStringLiteral("记录U1"))) << log.toStdString();
