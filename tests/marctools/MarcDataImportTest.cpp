@@ -1320,7 +1320,8 @@ TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
     EXPECT_EQ(count("SELECT count(*) FROM marc_idx WHERE marc_rec_no > '0000000002'"), 0);
     EXPECT_EQ(w.lblTotalNum->text(), "2");
     EXPECT_EQ(w.lblErrNum->text(), "1");
-    EXPECT_EQ(registerValue(0), 3) << "the number of the record lost stays used";
+    EXPECT_EQ(registerValue(0), 4) << "the slice's numbers were reserved before its records were stored; the "
+                                      "number of the record lost and of the one never tried stay unused";
     const QString log = logFile();
     EXPECT_TRUE(log.contains(QStringLiteral("MARC 转换 Error! ") + RecNo(3))) << log.toStdString();
     EXPECT_TRUE(log.contains(stopped)) << log.toStdString();
@@ -1339,7 +1340,7 @@ TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
     EXPECT_EQ(messages->codes().value(2), QStringLiteral("ICM300"));
     EXPECT_TRUE(messages->texts().value(1).contains(QStringLiteral("已存入到第2条（第2行）")))
         << messages->texts().value(1).toStdString();
-    EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000004-0000000005"));
+    EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000005-0000000006"));
     QStringList titles;
     for (const QString& recno : rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")) {
         ResetMarcCursor();
