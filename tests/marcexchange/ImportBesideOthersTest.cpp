@@ -363,7 +363,8 @@ TEST_P(ImportBesideOthers, AWizardKilledBesideAThreeFamilyImportAndRunAgainStore
 // next run: no saved record takes a number of the file, none is taken for the file's record.
 TEST_P(ImportBesideOthers, AWizardBesideACataloguersSavesWithAKillBetweenStoresEachRecordOnce)
 {
-    const QString wizard = wizardFile(registerValue() + 1, kWizardRecords);
+    const qint64 first = registerValue() + 1;
+    const QString wizard = wizardFile(first, kWizardRecords);
     start(QStringLiteral("CataloguerSaves"), 2, { QString::number(40), QString::number(0) });
     ChildProgram* killed = start(QStringLiteral("WizardBesideOthers"), 1, { wizard });
     for (auto& c : children)
@@ -382,6 +383,12 @@ TEST_P(ImportBesideOthers, AWizardBesideACataloguersSavesWithAKillBetweenStoresE
     const QHash<QString, QString> numbers = numbersByToken();
     expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
     EXPECT_EQ(numbersOf(numbers, QStringLiteral("CT")).size(), 81);
+    // The saves after the wizard's first run began (the first ones may come before it) take no number
+    // of the file.
+    for (auto it = numbers.begin(); it != numbers.end(); ++it)
+        if (it.key().startsWith(QStringLiteral("CT")) && it.key().mid(2, 5).toInt() >= 40)
+            EXPECT_TRUE(it.value().toLongLong() < first || it.value().toLongLong() >= first + kWizardRecords)
+                << it.value().toStdString() << " is a number of the file";
     expectHoldingsOnTheirRecords(numbers);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kWizardRecords + 81);
 }
