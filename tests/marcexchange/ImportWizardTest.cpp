@@ -836,9 +836,10 @@ protected:
     int count(const QString& sql) { return column(sql).value(0).toInt(); }
 };
 
-// Another workstation stores a record under the number a record of the file carries: that record fails,
-// the other workstation's record stays as it stored it, and the next record is imported.
-TEST_P(ImportWizardWorkstations, ARecordNumberStoredMeanwhileFailsTheRecordAndKeepsTheOtherOne)
+// Another workstation stores a record under the number a record of the file carries: the other
+// workstation's record stays as it stored it, without the file's holdings, the file's record is stored
+// under a number of its own, and the next record is imported; nothing fails.
+TEST_P(ImportWizardWorkstations, ARecordNumberStoredMeanwhileIsLeftAsItIsAndTheFilesRecordTakesANumberOfItsOwn)
 {
     ScriptedMessages messages(PromptAnswer::Ok);
     writeFile("two.iso", recordLine(51) + recordLine(52));
@@ -847,7 +848,7 @@ TEST_P(ImportWizardWorkstations, ARecordNumberStoredMeanwhileFailsTheRecordAndKe
                                             "'OTH')")
                                  .arg(RecNo(51)) }))
         << other.lastError().toStdString();
-    EXPECT_EQ(importFile(QStringLiteral("two.iso"), &other), QStringLiteral("1"));
+    EXPECT_EQ(importFile(QStringLiteral("two.iso"), &other), QStringLiteral("0"));
     EXPECT_EQ(
         column(
             QStringLiteral("SELECT marc_type || '|' || cata_oper FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(51))),
@@ -856,6 +857,11 @@ TEST_P(ImportWizardWorkstations, ARecordNumberStoredMeanwhileFailsTheRecordAndKe
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE marc_rec_no = '%2'").arg(table, RecNo(51))), 0)
             << table;
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(52))), 1);
+    const QStringList renumbered = column(
+        QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no NOT IN ('%1', '%2')").arg(RecNo(51), RecNo(52)));
+    ASSERT_EQ(renumbered.size(), 1);
+    EXPECT_GT(renumbered[0], RecNo(52)) << "a number past the file's";
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc_data WHERE marc_rec_no = '%1'").arg(renumbered[0])), 1);
 }
 
 // A record of the file that is stored already is deleted by another workstation while the import adds
@@ -868,6 +874,9 @@ TEST_P(ImportWizardWorkstations, HoldingsOfARecordDeletedMeanwhileAreRefusedAndT
     writeFile("again.iso", recordLine(61, QStringLiteral("b")) + recordLine(62));
     const QString recno = RecNo(61);
     OtherWorkstation other(database);
+    // The register stands past the file's numbers already: the run's first wait is the record's lock.
+    ASSERT_TRUE(other.run({ QStringLiteral("UPDATE marc_number SET marc_number = 100") }))
+        << other.lastError().toStdString();
     ASSERT_TRUE(other.hold({ QStringLiteral("DELETE FROM item WHERE prop_no = 'P%1'").arg(recno),
         QStringLiteral("DELETE FROM indi_acct WHERE marc_rec_no = '%1'").arg(recno),
         QStringLiteral("DELETE FROM call_no_lst WHERE marc_rec_no = '%1'").arg(recno),
