@@ -750,7 +750,12 @@ TEST_P(RepairJobsTest, AKeptLogWhoseRunLeftAMarkIsSettledByTheMark)
         ASSERT_TRUE(log.open(success, &why)) << why.toStdString();
         ASSERT_TRUE(log.writeDurably(gbk::encode(QStringLiteral("AB01\r\nAB02\r\nAB03\r\nAB04\r\nAB03") + notConverted
             + QStringLiteral("\r\nAB05\r\n"))));
-        execute(QStringLiteral("INSERT INTO job_run_mark (run_id, last_key) VALUES ('%1', '2 AB02')").arg(log.runId()));
+        // The run's mark as the program wrote it: its own role's (another role's marks are out of its reach).
+        ASSERT_EQ(
+            LIB_DB_Execute(
+                QStringLiteral("INSERT INTO job_run_mark (run_id, last_key) VALUES ('%1', '2 AB02')").arg(log.runId())),
+            0)
+            << gErrDesc.toStdString();
         log.close();
     }
     {

@@ -205,7 +205,7 @@ TEST_F(WorkstationRightsTest, AnUpgradeGivesEveryWorkstationWhatItAddsAndLeavesT
         ASSERT_EQ(LIB_DB_BeginTrans(), 0);
         ASSERT_EQ(WriteRunMark(role->name(), QStringLiteral("1 0000000001")), 0) << gErrDesc.toStdString();
         ASSERT_EQ(LIB_DB_CommitTrans(), 0) << gErrDesc.toStdString();
-        EXPECT_EQ(LastRunMark(role->name()), std::optional<QString>(QStringLiteral("1 0000000001")));
+        EXPECT_EQ(LastRunMark(role->name()).value_or(QStringLiteral("<unread>")), QStringLiteral("1 0000000001"));
         gOraDatabase.reset();
         gOraSession.reset();
     }
