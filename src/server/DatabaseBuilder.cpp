@@ -282,12 +282,12 @@ bool versionByShape(db::Connection& conn, int* version)
     return true;
 }
 
-// The tables a schema text makes, in lower case.
-QStringList tablesOf(const QString& text)
+// The schema text's tables, lower case.
+QStringList schemaTables(const SchemaOptions& options)
 {
-    static const QRegularExpression createRx(QStringLiteral("CREATE TABLE IF NOT EXISTS (\\w+)"));
+    static const QRegularExpression createRx(QStringLiteral("CREATE\\s+TABLE\\s+IF\\s+NOT\\s+EXISTS\\s+(\\w+)"));
     QStringList tables;
-    for (auto it = createRx.globalMatch(text); it.hasNext();)
+    for (auto it = createRx.globalMatch(SchemaText(options)); it.hasNext();)
         tables << it.next().captured(1).toLower();
     return tables;
 }
@@ -296,7 +296,7 @@ QStringList tablesOf(const QString& text)
 QStringList missingTables(const QStringList& tables, const SchemaOptions& options)
 {
     QStringList missing;
-    for (const QString& table : tablesOf(SchemaText(options)))
+    for (const QString& table : schemaTables(options))
         if (!tables.contains(table))
             missing << table;
     return missing;
@@ -321,16 +321,6 @@ QStringList heldTables(db::Connection& conn)
         held << QStringLiteral("%1（%2 (%3)）")
                     .arg(row.value(0).toString(), row.value(1).toString(), row.value(2).toString());
     return held;
-}
-
-// The schema text's tables, lower case.
-QStringList schemaTables(const SchemaOptions& options)
-{
-    static const QRegularExpression createRx(QStringLiteral("CREATE TABLE IF NOT EXISTS (\\w+)"));
-    QStringList tables;
-    for (auto it = createRx.globalMatch(SchemaText(options)); it.hasNext();)
-        tables << it.next().captured(1).toLower();
-    return tables;
 }
 
 // The system's schema, made (owned by this role, no right granted to any other) when it is not there.
@@ -840,7 +830,7 @@ QString SchemaText(const SchemaOptions& options)
 
 QStringList SchemaTables()
 {
-    return tablesOf(SchemaText({}));
+    return schemaTables({});
 }
 
 bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, QStringList* createdTables)
