@@ -624,6 +624,12 @@ short moveCopy(const QString& oldNo, const QString& newNo)
 PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
 {
     PropNoConversion outcome;
+    if (const QString refusal = RunMarkRightsRefusal(); !refusal.isEmpty()) {
+        RaiseMarcError(kJobName, refusal);
+        ShowDbError();
+        outcome.status = -1;
+        return outcome;
+    }
     LineFile success(QDir(folder).filePath(QStringLiteral("success.txt")));
     LineFile failure(QDir(folder).filePath(QStringLiteral("fail.txt")));
     const bool opened = success.open() && failure.open();

@@ -1,6 +1,7 @@
 #include "marcexchange/ImportLoader.h"
 
 #include "core/ErrorReporter.h"
+#include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/ResultShape.h"
@@ -788,6 +789,10 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     import.progress.logPath = ImportLogPath();
     if (import.progress.logPath.isEmpty())
         return import.progress;
+    if (const QString refusal = RunMarkRightsRefusal(); !refusal.isEmpty()) {
+        ShowMessage(QStringLiteral("E") + run.caption() + QStringLiteral("没有开始：") + refusal);
+        return import.progress;
+    }
     // The files are listed before the log is opened: the log in the chosen folder is never read.
     JobInputs inputs;
     QString why;

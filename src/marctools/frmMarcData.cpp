@@ -4,6 +4,7 @@
 #include "core/ErrorRecord.h"
 #include "core/ErrorReporter.h"
 #include "core/FileJobPaths.h"
+#include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
@@ -192,6 +193,10 @@ void frmMarcData::cmdImport_Click()
         return;
     if (ShowMessage(QStringLiteral("QCM300")) == PromptAnswer::Cancel)
         return;
+    if (const QString refusal = RunMarkRightsRefusal(); !refusal.isEmpty()) {
+        ShowMessage(QStringLiteral("E") + windowTitle() + QStringLiteral("没有开始：") + refusal);
+        return;
+    }
     m_run->begin();
     m_saved = m_failed = m_speedCount = 0;
     m_stop = ImportStop();

@@ -10,6 +10,7 @@
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
 #include "marc/IsoFile.h"
+#include "marc/MarcFamily.h"
 #include "marc/RecordLoading.h"
 #include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportLoader.h"
@@ -796,6 +797,45 @@ TEST_F(ImportWizardOnServer, ALostConnectionStopsTheRunAndTheNextRunGoesOn)
         (QStringList { RecNo(11), RecNo(12), RecNo(13) }));
     EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM item ORDER BY prop_no")),
         (QStringList { "P" + RecNo(11), "P" + RecNo(12), "P" + RecNo(13) }));
+}
+
+// As a workstation's role that may not write the run marks (granted before an upgrade added their table):
+// the import stops before its first record, says why with the owner's command that mends it, and stores
+// nothing, the register left as it was.
+TEST_F(ImportWizardOnServer, WithoutTheRightsOnTheRunMarksTheRunStopsBeforeItsFirstRecord)
+{
+    if (TestDeskRole().isEmpty())
+        GTEST_SKIP() << "the test server has not the pages' roles (scripts/pg-test-server makes them)";
+    ScriptedMessages messages;
+    writeFile("three.iso", recordLine(11) + recordLine(12) + recordLine(13));
+    const QString registerSql = QStringLiteral("SELECT marc_number FROM %1").arg(GetMarcFamily(0).numberTable);
+    const QStringList registerBefore = column(registerSql);
+    {
+        auto owner = database.openConnection();
+        ASSERT_TRUE(owner && owner->exec(QStringLiteral("REVOKE ALL ON job_run_mark FROM %1").arg(TestDeskRole())));
+    }
+    WizardPlayer player;
+    player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"), chooseFile(QStringLiteral("three.iso")))
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
+            auto& step = as<frmImport04>(s);
+            messages.answer(PromptAnswer::Ok);
+            QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+            const QString shown = messages.texts().join(u'\n');
+            for (const QString& words :
+                { QStringLiteral("没有开始"), QStringLiteral("job_run_mark"), QStringLiteral("没有改动任何记录"),
+                    QStringLiteral("ostrel-initdb --grant-to %1").arg(TestDeskRole()) })
+                EXPECT_TRUE(shown.contains(words)) << words.toStdString() << " in " << shown.toStdString();
+            EXPECT_TRUE(step.cmdExit->isEnabled());
+            step.cmdExit->click();
+        });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT marc_rec_no FROM marc")), QStringList());
+    EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM indi_acct")), QStringList());
+    EXPECT_EQ(column(registerSql), registerBefore);
 }
 
 } // namespace
