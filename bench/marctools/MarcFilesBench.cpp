@@ -15,6 +15,7 @@
 #include "MarcStorePhases.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
+#include "core/OperatorSession.h"
 #include "core/SysEnvironment.h"
 #include "marc/IndexParams.h"
 #include "marctools/MarcDataImport.h"
