@@ -520,8 +520,10 @@ TEST_P(ExportWriters, NoLocationChosenWritesEveryRecordWithoutCopies)
     }
 }
 
-TEST_P(ExportWriters, HandoverBatchListsRecordsAsStoredAndTwiceWhenListedTwice)
+TEST_P(ExportWriters, HandoverBatchWritesEachRecordItListsOnceInTheOrderOfTheirNumbers)
 {
+    // The batch is walked a page of record numbers at a time, so a record listed twice is one record
+    // of the file, and the file follows the numbers, not the order the batch was written in.
     // The batches another client stores; the program only reads them.
     for (const QString& recno : { r_[3], r_[0], r_[3] })
         ASSERT_EQ(
@@ -534,10 +536,12 @@ TEST_P(ExportWriters, HandoverBatchListsRecordsAsStoredAndTwiceWhenListedTwice)
     MarcExchangeParam.MoveBatch = QStringLiteral("B'1");
     MarcExchangeParam.JoinKind = QStringLiteral("call_no");
     MarcExchangeParam.FullCond = QStringLiteral("no such condition");
-    EXPECT_EQ(run(ExportInternalMarc(), out()), QList<short>(3, 0));
+    EXPECT_EQ(run(ExportInternalMarc(), out()), QList<short>(2, 0));
     const QList<QStringList> records = fieldsOf(out());
-    ASSERT_EQ(records.size(), 3);
-    EXPECT_EQ(records[0], records[2]);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_NE(records[0], records[1]);
+    EXPECT_TRUE(withTag(records[0], QStringLiteral("001")).value(0).endsWith(r_[0]));
+    EXPECT_TRUE(withTag(records[1], QStringLiteral("001")).value(0).endsWith(r_[3]));
 }
 
 // The holdings are read ahead a batch of records at a time; each record still gets exactly the rows
@@ -714,7 +718,8 @@ TEST_P(ExportWriters, ARecordThatDoesNotLoadOrFitIsLoggedAndTheRunGoesOn)
     MarcExchangeParam.MoveBatch = QStringLiteral("B");
     MarcExchangeParam.AllLocations = -1;
     MarcExchangeParam.Locations = QStringList { QString() };
-    EXPECT_EQ(run(ExportInternalMarc(), out()), (QList<short> { -1, -1, 0 }));
+    // In the order of the numbers: the record that loads, the one too long for ISO 2709, the missing one.
+    EXPECT_EQ(run(ExportInternalMarc(), out()), (QList<short> { 0, -1, -1 }));
     EXPECT_EQ(Lines(ReadAll(out())).size(), 1);
     EXPECT_EQ(reports.size(), 2) << reports.join(u'\n').toStdString();
     EXPECT_TRUE(reports.value(1).contains(QStringLiteral("9999999999")));
