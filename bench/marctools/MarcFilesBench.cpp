@@ -21,6 +21,7 @@
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
+#include "server/ServerSetup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -187,6 +188,8 @@ void ImportBesideAnother(benchmark::State& state)
         other.waitForFinished(-1);
         const double otherSeconds = other.readLine().trimmed().toDouble();
         if (!ok || other.exitCode() != 0) {
+            std::fprintf(stderr, "the other workstation (exit %d): %s\n", other.exitCode(),
+                other.readAllStandardError().constData());
             state.SkipWithError(session.failure("an import beside the other failed").c_str());
             break;
         }
@@ -209,6 +212,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet(kBesideFile)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
+        server::InstallServer();
         return importAsTheOtherWorkstation();
     }
     return RunBenchmarks(argc, argv, true);
