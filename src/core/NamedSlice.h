@@ -37,6 +37,9 @@ public:
         m_items.pop_front();
         return key;
     }
+    // An item taken (takeNext) did not come to its commit and is tried again in its turn: it stands first
+    // again, under the key it was named with.
+    void putBack(Item item, QString key) { m_items.push_front({ std::move(item), std::move(key) }); }
     // The item named next never comes to its commit.
     void dropNext() { m_items.pop_front(); }
     // No item named comes to its commit.

@@ -2,6 +2,8 @@
 // window's real lists, dialogs and buttons.
 #include "MarcToolsFixture.h"
 
+#include "core/JobPages.h"
+
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
@@ -749,6 +751,28 @@ TEST_P(FieldAddAfterKills, CancelRunsNothingAndNoDoesEveryRecordAgain)
     for (int& n : expected)
         ++n;
     EXPECT_EQ(heldCounts(), expected);
+    EXPECT_TRUE(JobLog::Unfinished(RecordJobAccount::FolderPath(), { QStringLiteral("FieldEdit*") }).isEmpty())
+        << logText();
+}
+
+// The run after a killed one reads its records a few at a time, across its slices' edges: it counts only
+// the records left, passes over those the killed run did, and gives every record the field once.
+TEST_P(FieldAddAfterKills, GoingOnAfterAKillAcrossPagesCountsAndDoesOnlyTheRecordsLeft)
+{
+    constexpr int kDone = 5;
+    runKilledAt(QStringLiteral("afterCommit"), kDone + 1);
+    ASSERT_EQ(gained().count(1), kDone + 1);
+    SetJobPageRows(7);
+    struct DefaultPages
+    {
+        ~DefaultPages() { SetJobPageRows(0); }
+    } restore;
+    const QStringList texts = runAnswering(PromptAnswer::Yes);
+    ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(texts.size(), 2) << "no stop and no failure: " << texts.join(u'\n').toStdString();
+    EXPECT_EQ(gained(), QList<int>(kRecords, 1)) << logText();
+    EXPECT_FALSE(MarcToolsTest::logText().contains(QStringLiteral("开始时统计")))
+        << "the count was the records left: " << MarcToolsTest::logText().toStdString();
     EXPECT_TRUE(JobLog::Unfinished(RecordJobAccount::FolderPath(), { QStringLiteral("FieldEdit*") }).isEmpty())
         << logText();
 }
