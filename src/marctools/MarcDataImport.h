@@ -192,7 +192,8 @@ private:
     QString m_fault;
     QString m_lastKey; // "<n> <recno>" of the last record logged as stored (EarlierImport::Stored::key)
     NamedSlice<Ahead> m_ahead; // the records logged as stored, those named ahead of their commits in order
-    std::optional<Ahead> m_taken; // the record the last stored() took from m_ahead (its key m_lastKey), until the next change
+    // The record the last stored() took from m_ahead (its key m_lastKey), until the next change.
+    std::optional<Ahead> m_taken;
     bool m_unsyncedDenial = false; // a line saying a named record was not stored is not on the disk yet
 };
 

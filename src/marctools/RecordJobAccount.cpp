@@ -259,15 +259,9 @@ bool RecordJobAccount::open(const EarlierRecordJob& earlier, bool goOn, QString*
         // Nothing reads that log again: its run's mark goes too.
         RemoveRunMark(earlier.runs.value(i));
     }
-    // This run's mark, before its log names a record: a log naming records whose run has no mark lost it.
-    if (LIB_DB_BeginTrans() < 0)
-        return fail(gErrDesc);
-    if (WriteRunMark(m_log.runId(), QStringLiteral("0")) < 0 || LIB_DB_CommitTrans() < 0) {
-        const QString failure = gErrDesc;
-        LIB_DB_Rollback();
-        return fail(failure);
-    }
-    m_marked = true;
+    // The run's mark is made with its first record's commit: a commit of its own before it would make the
+    // run wait for another workstation's lock before its first record. A log naming records whose run has
+    // no mark (killed before that commit, or its row deleted since) is settled by what each record holds.
     return true;
 }
 

@@ -26,9 +26,9 @@
 // committed, none named after it was, whatever a cataloguer changed in the records since.
 //
 // A log written before runs kept marks (no "提交标记" line), or one whose run's mark could not be read or is
-// gone (a run makes its mark, "0", before its log names a record), is settled as it was then: a record named without an
-// end may or may not have had its commit, and the next run settles it by what that commit would have written (the job's
-// own change found in the record, RecordTurn::unsettled).
+// not there (the run was killed before its first commit, which makes its mark, or the row was deleted since), is
+// settled as it was then: a record named without an end may or may not have had its commit, and the next run settles it
+// by what that commit would have written (the job's own change found in the record, RecordTurn::unsettled).
 //
 // A run that goes on after earlier ones first writes what they did into its own log, on the disk, then
 // takes their marks away (JobLog::TakenUp, and their marks in the database): however many runs were

@@ -749,8 +749,8 @@ TEST_P(RepairJobsTest, AKeptLogWhoseRunLeftAMarkIsSettledByTheMark)
         JobLog log;
         QString why;
         ASSERT_TRUE(log.open(success, &why)) << why.toStdString();
-        ASSERT_TRUE(log.writeDurably(gbk::encode(QStringLiteral("AB01\r\nAB02\r\nAB03\r\nAB04\r\nAB03") + notConverted
-            + QStringLiteral("\r\nAB05\r\n"))));
+        ASSERT_TRUE(log.writeDurably(gbk::encode(
+            QStringLiteral("AB01\r\nAB02\r\nAB03\r\nAB04\r\nAB03") + notConverted + QStringLiteral("\r\nAB05\r\n"))));
         // The run's mark as the program wrote it: its own role's (another role's marks are out of its reach).
         ASSERT_EQ(
             LIB_DB_Execute(
