@@ -1,6 +1,7 @@
 #include "app/ProgramWiring.h"
 #include "app/TestScript.h"
 #include "core/LibDb.h"
+#include "platform/text/SystemTexts.h"
 #include "platform/widgets/ProgramLook.h"
 #include "server/ServerSetup.h"
 #include "shell/Startup.h"
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel-sysadmin"));
+    KeepSystemTextsStorable();
     ApplyProgramLook();
     server::InstallServer();
     WireProgram();

@@ -2,6 +2,8 @@
 
 #include "platform/db/PgConnection.h"
 
+#include <functional>
+
 namespace server {
 namespace {
 
@@ -20,8 +22,9 @@ QString systemSchemaOf(db::Connection& conn)
 QString reachOf(const QString& serverRole)
 {
     if (serverRole == QLatin1String("pg_read_all_stats"))
-        return QStringLiteral("能看到服务器上每个数据库的每个会话正在执行的语句（别的数据库的查询、超级用户改密码的语句）"
-                              "和它们的地址");
+        return QStringLiteral(
+            "能看到服务器上每个数据库的每个会话正在执行的语句（别的数据库的查询、超级用户改密码的语句）"
+            "和它们的地址");
     if (serverRole == QLatin1String("pg_signal_backend"))
         return QStringLiteral("能结束服务器上任何一个不是超级用户的会话，也包括别的数据库的");
     if (serverRole == QLatin1String("pg_read_all_data") || serverRole == QLatin1String("pg_write_all_data"))
@@ -80,6 +83,38 @@ bool execAll(db::Connection& conn, const QStringList& statements)
     for (const QString& statement : statements)
         if (!conn.exec(statement))
             return false;
+    return true;
+}
+
+// The privileges a query's rows (a table's name, a privilege; ordered by table) name, one line a table,
+// "line" filled with the table and its privileges joined; rows that keep refuses are passed over.
+bool tablePrivilegeLines(db::Connection& conn, const QString& sql, const QVariantList& params,
+    const std::function<bool(const QString& table, const QString& privilege)>& keep, const QString& line,
+    QStringList* lines)
+{
+    lines->clear();
+    db::RowSet rs;
+    if (!conn.query(sql, rs, params))
+        return false;
+    QString table;
+    QStringList privileges;
+    const auto flush = [&] {
+        if (!privileges.isEmpty())
+            *lines << line.arg(table, privileges.join(QStringLiteral("、")));
+        privileges.clear();
+    };
+    for (const QVector<QVariant>& row : std::as_const(rs.rows)) {
+        const QString name = row.value(0).toString();
+        const QString privilege = row.value(1).toString();
+        if (!keep(name, privilege))
+            continue;
+        if (name != table) {
+            flush();
+            table = name;
+        }
+        privileges << privilege;
+    }
+    flush();
     return true;
 }
 
@@ -188,37 +223,21 @@ bool MissingWorkstationRights(db::Connection& conn, const QStringList& tables, Q
     missing->clear();
     if (conn.backend() != db::Backend::Postgres)
         return true;
-    db::RowSet rs;
-    if (!conn.query(QStringLiteral("SELECT c.relname, p.priv FROM pg_catalog.pg_class c "
-                                   "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                   "CROSS JOIN pg_catalog.unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', 'DELETE']) "
-                                   "WITH ORDINALITY AS p(priv, n) "
-                                   "WHERE n.nspname = ? AND c.relkind IN ('r', 'p') "
-                                   "AND NOT pg_catalog.has_table_privilege(c.oid, p.priv) ORDER BY c.relname, p.n"),
-            rs, { systemSchemaOf(conn) }))
-        return false;
-    QString table;
-    QStringList privileges;
-    const auto flush = [&] {
-        if (!privileges.isEmpty())
-            *missing << QStringLiteral("%1（%2）").arg(table, privileges.join(QStringLiteral("、")));
-        privileges.clear();
-    };
-    for (const QVector<QVariant>& row : std::as_const(rs.rows)) {
-        const QString name = row.value(0).toString();
-        if (!tables.isEmpty() && !tables.contains(name))
-            continue;
-        const QString privilege = row.value(1).toString();
-        if (privilege != QLatin1String("SELECT") && TablesWorkstationsOnlyRead().contains(name))
-            continue;
-        if (name != table) {
-            flush();
-            table = name;
-        }
-        privileges << privilege;
-    }
-    flush();
-    return true;
+    return tablePrivilegeLines(
+        conn,
+        QStringLiteral("SELECT c.relname, p.priv FROM pg_catalog.pg_class c "
+                       "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                       "CROSS JOIN pg_catalog.unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', 'DELETE']) "
+                       "WITH ORDINALITY AS p(priv, n) "
+                       "WHERE n.nspname = ? AND c.relkind IN ('r', 'p') "
+                       "AND NOT pg_catalog.has_table_privilege(c.oid, p.priv) ORDER BY c.relname, p.n"),
+        { systemSchemaOf(conn) },
+        [&](const QString& table, const QString& privilege) {
+            if (!tables.isEmpty() && !tables.contains(table))
+                return false;
+            return privilege == QLatin1String("SELECT") || !TablesWorkstationsOnlyRead().contains(table);
+        },
+        QStringLiteral("%1（%2）"), missing);
 }
 
 QString MissingRightsText(const QString& role, const QStringList& missing, const QString& what)
@@ -287,35 +306,24 @@ bool WorkstationRightsBeyond(db::Connection& conn, const QString& role, QStringL
     if (place.value(3).toBool())
         *beyond << QStringLiteral("能在模式 %1 中建立表和函数（CREATE）").arg(schema);
 
-    db::RowSet rights;
-    if (!conn.query(QStringLiteral("SELECT c.relname, p.priv FROM pg_catalog.pg_class c "
-                                   "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                   "CROSS JOIN pg_catalog.unnest(ARRAY['INSERT', 'UPDATE', 'DELETE', 'TRUNCATE', "
-                                   "'REFERENCES', 'TRIGGER']) WITH ORDINALITY AS p(priv, n) "
-                                   "WHERE n.nspname = ? AND c.relkind IN ('r', 'p', 'v', 'm') "
-                                   "AND pg_catalog.has_table_privilege(?, c.oid, p.priv) ORDER BY c.relname, p.n"),
-            rights, { schema, role }))
+    QStringList tableRights;
+    if (!tablePrivilegeLines(
+            conn,
+            QStringLiteral("SELECT c.relname, p.priv FROM pg_catalog.pg_class c "
+                           "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                           "CROSS JOIN pg_catalog.unnest(ARRAY['INSERT', 'UPDATE', 'DELETE', 'TRUNCATE', "
+                           "'REFERENCES', 'TRIGGER']) WITH ORDINALITY AS p(priv, n) "
+                           "WHERE n.nspname = ? AND c.relkind IN ('r', 'p', 'v', 'm') "
+                           "AND pg_catalog.has_table_privilege(?, c.oid, p.priv) ORDER BY c.relname, p.n"),
+            { schema, role },
+            [](const QString& table, const QString& privilege) {
+                const bool writes = privilege == QLatin1String("INSERT") || privilege == QLatin1String("UPDATE")
+                    || privilege == QLatin1String("DELETE");
+                return !writes || TablesWorkstationsOnlyRead().contains(table);
+            },
+            QStringLiteral("表 %1：%2"), &tableRights))
         return false;
-    QString table;
-    QStringList privileges;
-    const auto flush = [&] {
-        if (!privileges.isEmpty())
-            *beyond << QStringLiteral("表 %1：%2").arg(table, privileges.join(QStringLiteral("、")));
-        privileges.clear();
-    };
-    for (const QVector<QVariant>& row : std::as_const(rights.rows)) {
-        const QString name = row.value(0).toString();
-        const QString privilege = row.value(1).toString();
-        if (name != table) {
-            flush();
-            table = name;
-        }
-        const bool writes = privilege == QLatin1String("INSERT") || privilege == QLatin1String("UPDATE")
-            || privilege == QLatin1String("DELETE");
-        if (!writes || TablesWorkstationsOnlyRead().contains(name))
-            privileges << privilege;
-    }
-    flush();
+    *beyond << tableRights;
     return true;
 }
 
@@ -339,10 +347,11 @@ bool PublicDatabaseRightsWarning(db::Connection& conn, QString* warning)
     if (kept.isEmpty())
         return true;
     const QString database = quotedName(row.value(0).toString());
-    *warning = QStringLiteral("警告：服务器上的每个数据库用户（PUBLIC）都还能%1，createdb 建的数据库都是这样。请数据库的"
-                              "所有者执行：REVOKE CONNECT, TEMPORARY ON DATABASE %2 FROM PUBLIC; 再给本系统的每个数据库"
-                              "用户 GRANT CONNECT ON DATABASE %2 TO 用户名;（见 docs/postgresql.md）。")
-                   .arg(kept.join(QStringLiteral("、")), database);
+    *warning
+        = QStringLiteral("警告：服务器上的每个数据库用户（PUBLIC）都还能%1，createdb 建的数据库都是这样。请数据库的"
+                         "所有者执行：REVOKE CONNECT, TEMPORARY ON DATABASE %2 FROM PUBLIC; 再给本系统的每个数据库"
+                         "用户 GRANT CONNECT ON DATABASE %2 TO 用户名;（见 docs/postgresql.md）。")
+              .arg(kept.join(QStringLiteral("、")), database);
     return true;
 }
 

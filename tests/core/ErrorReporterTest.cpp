@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
 #include "platform/db/PgConnection.h"
+#include "support/LoopbackPorts.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 
@@ -153,12 +154,14 @@ TEST_P(ReporterBackendTest, AfterAReconnectThatFailedNothingIsReportedAsDone)
 {
     const QString goodName = gDbName;
     ASSERT_TRUE(database->loseProgramConnection(QStringLiteral("t_reader")));
+    const ClosedLoopbackPort closed;
     ScriptedMessages messages;
     // The server is still away when the operator asks to reconnect; the operator then gives up.
     messages
         .answerWith([&](const MessagePrompt&) {
-            gDbName = database->backend() == TestBackend::Postgres ? QStringLiteral("postgresql://127.0.0.1:1/none")
-                                                                   : QStringLiteral("missing.db");
+            gDbName = database->backend() == TestBackend::Postgres
+                ? QStringLiteral("postgresql://%1/none").arg(closed.address())
+                : QStringLiteral("missing.db");
             return PromptAnswer::Ok;
         })
         .answer(PromptAnswer::Cancel);
@@ -416,8 +419,7 @@ TEST(ErrorReporter, AReadOnlyServerDatabaseIsNamedOnItsServer)
     TestDatabase database(TestBackend::Postgres);
     ASSERT_TRUE(database.ok()) << database.error().toStdString();
     ASSERT_TRUE(database.connectProgram()) << gErrDesc.toStdString();
-    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("SET default_transaction_read_only = on"), 0), 0)
-        << gErrDesc.toStdString();
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("SET default_transaction_read_only = on"), 0), 0) << gErrDesc.toStdString();
     ScriptedMessages messages;
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE sys_comm_para SET sys_para_value = sys_para_value"), 0), -1);
     EXPECT_EQ(gOraCode, 16000) << gErrDesc.toStdString();

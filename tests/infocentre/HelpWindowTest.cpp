@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "support/DialogPlayer.h"
 #include "support/FileProbes.h"
+#include "support/LoopbackPorts.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestProgramFolder.h"
 
@@ -215,12 +216,13 @@ TEST_F(HelpWindowTest, BuildsTheContentsOfEveryBookAndShowsATopicOnAClick)
 TEST_F(HelpWindowTest, TheStartPageComesFromTheInformationCentreServer)
 {
     writeBook(QStringLiteral("a"), Toc(QStringLiteral("书"), QString()));
+    const ClosedLoopbackPort closed;
     SaveSetting(ApplicationTitle(), QStringLiteral("Settings"), QStringLiteral("InfoCenter"),
-        QStringLiteral("http://127.0.0.1:9/"));
+        QStringLiteral("http://%1/").arg(closed.address()));
 
     open(QStringLiteral("sys"));
 
-    EXPECT_EQ(m_window->wbHelp->url(), QUrl(QStringLiteral("http://127.0.0.1:9/index.php")));
+    EXPECT_EQ(m_window->wbHelp->url(), QUrl(QStringLiteral("http://%1/index.php").arg(closed.address())));
 }
 
 TEST_F(HelpWindowTest, NoHelpForTheModuleSaysSo)

@@ -1,10 +1,13 @@
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackPorts.h"
 
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace {
@@ -109,3 +112,23 @@ TEST(LoopbackHttpServer, DropsAndStallsWhenAsked)
 }
 
 } // namespace
+
+// The port the tests use where nothing may listen: a connect there is refused at once, on 127.0.0.1 and
+// on ::1, and no other program can listen there while the test holds it.
+TEST(ClosedLoopbackPort, RefusesEveryConnectAndKeepsEveryListenerOff)
+{
+    const ClosedLoopbackPort closed;
+    ASSERT_GT(closed.port(), 0);
+    for (const QHostAddress& address :
+        { QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6) }) {
+        SCOPED_TRACE(address.toString().toStdString());
+        if (QTcpServer probe; !probe.listen(address, 0))
+            continue; // a machine without this loopback address
+        QTcpServer listener;
+        EXPECT_FALSE(listener.listen(address, quint16(closed.port())));
+        QTcpSocket socket;
+        socket.connectToHost(address, quint16(closed.port()));
+        EXPECT_FALSE(socket.waitForConnected(10000));
+        EXPECT_EQ(socket.error(), QAbstractSocket::ConnectionRefusedError) << socket.errorString().toStdString();
+    }
+}

@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/PgConnection.h"
 #include "support/FakePgServer.h"
+#include "support/LoopbackPorts.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -135,9 +136,10 @@ TEST(DsnText, APrintedDsnHasItsPasswordMasked)
     // may have quoted too, and masking them must not cut the password so that its start stays shown.
     const QString decodedQuotes = QStringLiteral("postgresql://db/lib?password=Geheim99%?\"\"\"\"&x=1");
     ASSERT_FALSE(db::splitPgUri(decodedQuotes, false).ok);
-    for (const QString& password : { QStringLiteral("Geheim99%?\"\"\"\""),
-             QUrl::fromPercentEncoding(QByteArrayLiteral("Geheim99%?\"\"\"\"")) }) {
-        const QString shown = db::maskDsnPasswords(QStringLiteral("password \"%1\" refused").arg(password), decodedQuotes);
+    for (const QString& password :
+        { QStringLiteral("Geheim99%?\"\"\"\""), QUrl::fromPercentEncoding(QByteArrayLiteral("Geheim99%?\"\"\"\"")) }) {
+        const QString shown
+            = db::maskDsnPasswords(QStringLiteral("password \"%1\" refused").arg(password), decodedQuotes);
         EXPECT_FALSE(shown.contains(QLatin1String("Geheim"))) << shown.toStdString();
     }
     // A last password, decoded, without the blanks that end the DSN.
@@ -276,7 +278,8 @@ TEST(DsnText, AConnectionStringOpensNoFile)
     info.baseFolder = folder.path();
     info.createSqlite = true;
     QString error;
-    info.dsn = QStringLiteral("host=127.0.0.1 port=1 dbname=libdb password=Geheim99");
+    const ClosedLoopbackPort closed;
+    info.dsn = QStringLiteral("host=127.0.0.1 port=%1 dbname=libdb password=Geheim99").arg(closed.port());
     EXPECT_FALSE(db::Connection::open(info, &error));
     EXPECT_EQ(db::oraCodeOf(error), 12541) << error.toStdString();
     info.dsn = QStringLiteral("hots=127.0.0.1 password=Geheim99");
@@ -336,7 +339,8 @@ TEST(PgConnectErrors, EachRefusalIsLabelledByItsState)
     // Nothing listening, or a server that wants a password and gets none.
     QString error;
     db::ConnectInfo info;
-    info.dsn = QStringLiteral("postgresql://127.0.0.1:1/libdb");
+    const ClosedLoopbackPort closed;
+    info.dsn = QStringLiteral("postgresql://%1/libdb").arg(closed.address());
     EXPECT_FALSE(db::Connection::open(info, &error));
     EXPECT_EQ(db::oraCodeOf(error), 12541) << error.toStdString();
     FakePgServer asking(FakePgServer::Answer::AskPassword);
@@ -353,6 +357,7 @@ TEST(PgConnectErrors, AFailureWithoutAStateIsNamedForItsOwnCause)
     FakePgServer declining(FakePgServer::Answer::AskPassword); // declines TLS, asks for the password in clear
     ASSERT_TRUE(declining.listening());
     const QString at = declining.uri(QStringLiteral("libdb"));
+    const ClosedLoopbackPort closed;
     const struct
     {
         QString dsn;
@@ -365,7 +370,7 @@ TEST(PgConnectErrors, AFailureWithoutAStateIsNamedForItsOwnCause)
         { at + QStringLiteral("?target_session_attrs=readonly"), 12154, "readonly" },
         { at + QStringLiteral("?sslmode=require"), 12537, "SSL" },
         { QStringLiteral("postgresql://no-such-host.invalid/libdb"), 12545, "no-such-host.invalid" },
-        { QStringLiteral("postgresql://127.0.0.1:1/libdb"), 12541, "127.0.0.1" },
+        { QStringLiteral("postgresql://%1/libdb").arg(closed.address()), 12541, "127.0.0.1" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dsn.toStdString());

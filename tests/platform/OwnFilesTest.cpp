@@ -5,6 +5,8 @@
 #include "platform/files/JobLogs.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/WholeFiles.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/SystemTexts.h"
 #include "support/ChildJobs.h"
 #include "support/DiskRoom.h"
 #include "support/TestProgramFolder.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <map>
 #include <optional>
 
@@ -120,6 +123,31 @@ TEST(WholeFiles, APowerCutAtAnyStepLeavesTheOldFileOrTheNewOneAndNothingAfterThe
 // A file written in pieces replaces the earlier one only when every piece was taken: one the disk did not
 // take all of (full) commits nothing, and neither does one never committed (a job that stopped, or died):
 // the earlier file stays as it was each time, and nothing of the writer is left beside it.
+// On a machine whose locale is German or Turkish, the system's reason for a failed write, as the program
+// gives it once started, is one its GBK logs hold ("Böyle bir dosya ya da dizin yok" is not): the log says
+// what the operator was told. Under a Chinese locale the reason stays Chinese.
+TEST(WholeFiles, AFailedWritesReasonIsOneTheLogsHoldUnderAnyLocale)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    int tried = 0;
+    for (const char* locale : { "tr_TR.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8" }) {
+        SCOPED_TRACE(locale);
+        if (!std::setlocale(LC_ALL, locale))
+            continue;
+        ++tried;
+        KeepSystemTextsStorable();
+        QTemporaryDir folder;
+        QString why;
+        EXPECT_FALSE(WriteWholeFile(folder.filePath(QStringLiteral("missing/a.txt")), "x", &why));
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(gbk::firstMissing(why), -1) << why.toStdString();
+    }
+    std::setlocale(LC_ALL, before.c_str());
+    KeepSystemTextsStorable();
+    if (tried == 0)
+        GTEST_SKIP() << "no German, Turkish or Chinese locale here (scripts/install-deps --test installs them)";
+}
+
 TEST(WholeFiles, AFileWrittenInPiecesReplacesTheEarlierOneOnlyWhenWholeAndCommitted)
 {
     QTemporaryDir folder;
@@ -132,7 +160,8 @@ TEST(WholeFiles, AFileWrittenInPiecesReplacesTheEarlierOneOnlyWhenWholeAndCommit
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
     };
     const auto beside = [&] {
-        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden) != QStringList { QStringLiteral("export.txt") };
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden)
+            != QStringList { QStringLiteral("export.txt") };
     };
     {
         WholeFileWriter writer;

@@ -11,11 +11,11 @@
 #include "support/ForeignLocks.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -45,8 +45,8 @@ TypeLibrary library(const QString& program, int n)
     lib.description = lib.name;
     lib.file = QStringLiteral("/nowhere/%1.so").arg(lib.name);
     for (int c = 0; c < kClassesEach; ++c)
-        lib.classes.append({ QStringLiteral("Class%1").arg(c), QStringLiteral("{CLS-%1-%2-%3}").arg(program).arg(n).arg(c),
-            1, 0 });
+        lib.classes.append(
+            { QStringLiteral("Class%1").arg(c), QStringLiteral("{CLS-%1-%2-%3}").arg(program).arg(n).arg(c), 1, 0 });
     return lib;
 }
 
@@ -140,11 +140,38 @@ OSTREL_CHILD_JOB(TakeLockTurnByTurn)
             return 3;
         }
         ::close(fd);
-        ++held;
+        if (++held == 1)
+            ChildJobSays(QStringLiteral("held"));
         QThread::msleep(heldUpMs > 0 ? 50 : 1);
         ::unlink(mark.constData());
     } while (!until.hasExpired());
     ChildJobSays(QStringLiteral("held %1").arg(held));
+    return 0;
+}
+
+// Takes the file's lock and stops for good, to be killed there, at the moment named: "turn" or "lock" (the
+// turn's or the lock's file just made and not yet locked) or "held" (the lock had); says "there" there.
+OSTREL_CHILD_JOB(StopWhileTakingLock)
+{
+    const QString file = arguments.value(0);
+    const QString moment = arguments.value(1);
+    const auto stopHere = [] {
+        ChildJobSays(QStringLiteral("there"));
+        for (;;)
+            QThread::sleep(60);
+    };
+    const QString stopAt
+        = SharedFileLockPath(file) + (moment == QLatin1String("turn") ? QStringLiteral(".next") : QString());
+    if (moment != QLatin1String("held"))
+        WatchLockFileMaking([stopAt, stopHere](const QString& lockPath) {
+            if (lockPath == stopAt)
+                stopHere();
+        });
+    ChildJobReady();
+    const SharedFileLock lock(file);
+    if (!lock.held())
+        return 1;
+    stopHere();
     return 0;
 }
 
@@ -198,7 +225,8 @@ TEST(SharedFiles, AChangeWaitsForTheOtherProgramAndSaysWhoHeldTheFileWhenItWaite
     // The registry says so in its error.
     SetRegistryFolder(folder.path());
     {
-        ChildProgram registryHolder(QStringLiteral("HoldFileLock"), { folder.filePath(QStringLiteral("classes_root.reg")) });
+        ChildProgram registryHolder(
+            QStringLiteral("HoldFileLock"), { folder.filePath(QStringLiteral("classes_root.reg")) });
         ASSERT_TRUE(registryHolder.waitReady()) << registryHolder.errors().toStdString();
         cRegistry registry;
         registry.setClassKey(cRegistry::HKEY_CLASSES_ROOT);
@@ -412,6 +440,51 @@ TEST(SharedFiles, AProgramHeldUpBetweenMakingItsLockFileAndLockingItLeavesOneHol
     expectOneHolderAtATime(folder.path());
 }
 
+// Programs killed while they take the lock: at the moment the turn's or the lock's file is made and not
+// yet locked, while they hold the lock, and wherever two programs taking it again and again are when the
+// kill comes. The next program has the lock at once, and once it has let it go no file stands in the
+// folder but those the test made: a kill leaves nothing the next lock does not take away.
+static void expectKilledTakersLeaveNothing(const QString& folder)
+{
+    const QString file = QDir(folder).filePath(QStringLiteral("ostrel.ini"));
+    for (const char* moment : { "turn", "lock", "held" }) {
+        SCOPED_TRACE(moment);
+        ChildProgram taker(QStringLiteral("StopWhileTakingLock"), { file, QString::fromLatin1(moment) });
+        ASSERT_TRUE(taker.waitReady()) << taker.errors().toStdString();
+        taker.go();
+        ASSERT_TRUE(taker.waitForLine(QStringLiteral("there"))) << taker.errors().toStdString();
+        taker.kill();
+        const SharedFileLock lock(file, 300);
+        EXPECT_TRUE(lock.held()) << lock.refusal().toStdString();
+    }
+    const QString mark = file + QStringLiteral(".inside"); // the takers' own, while they hold the lock
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        ChildProgram first(
+            QStringLiteral("TakeLockTurnByTurn"), { file, QStringLiteral("0"), QStringLiteral("60000") });
+        ChildProgram second(
+            QStringLiteral("TakeLockTurnByTurn"), { file, QStringLiteral("0"), QStringLiteral("60000") });
+        ASSERT_TRUE(first.waitReady()) << first.errors().toStdString();
+        ASSERT_TRUE(second.waitReady()) << second.errors().toStdString();
+        first.go();
+        second.go();
+        ASSERT_TRUE(first.waitForLine(QStringLiteral("held"))) << first.errors().toStdString();
+        ASSERT_TRUE(second.waitForLine(QStringLiteral("held"))) << second.errors().toStdString();
+        first.kill();
+        second.kill();
+        QFile::remove(mark);
+        const SharedFileLock lock(file, 300);
+        EXPECT_TRUE(lock.held()) << lock.refusal().toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList {});
+}
+
+TEST(SharedFiles, AProgramKilledWhileItTakesTheLockLeavesNothingTheNextLockDoesNotTakeAway)
+{
+    QTemporaryDir folder;
+    expectKilledTakersLeaveNothing(folder.path());
+}
+
 // The same on a volume formatted exFAT or FAT (a USB stick's), which makes no nameless file and no hard
 // link: the lock file is made at its name. One holder at a time, a program held up between making the file
 // and locking it among them; a held lock refused with its holder named; a killed holder's lock taken over,
@@ -423,6 +496,7 @@ TEST(SharedFiles, OnAnExfatOrFatVolumeOneProgramAtATimeHoldsTheLock)
         GTEST_SKIP() << volume.skipReason().toStdString();
     SCOPED_TRACE(volume.kind().toStdString());
     expectOneHolderAtATime(volume.path());
+    expectKilledTakersLeaveNothing(volume.path());
     const QString file = QDir(volume.path()).filePath(QStringLiteral("ostrel.ini"));
     {
         ChildProgram holder(QStringLiteral("HoldFileLock"), { file });

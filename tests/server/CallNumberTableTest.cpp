@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "server/DatabaseBuilder.h"
+#include "support/OlderSchemas.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,8 @@ protected:
     void makeOlderTable(db::Connection& conn, const QString& rows)
     {
         ASSERT_TRUE(ForgetSchemaVersion(conn)) << conn.lastError().toStdString();
-        ASSERT_TRUE(conn.exec(QStringLiteral("DROP TABLE call_no_lst"))) << conn.lastError().toStdString();
-        ASSERT_TRUE(conn.execScript(QStringLiteral(
-            "CREATE TABLE call_no_lst (call_no VARCHAR(40) NOT NULL, cls_id VARCHAR(2), lend_grd VARCHAR(2), "
-            "circ_type_code VARCHAR(2), marc_rec_no VARCHAR(10) NOT NULL, year_circ_times INTEGER DEFAULT 0, "
-            "year_read_times INTEGER DEFAULT 0, year_preg_times INTEGER DEFAULT 0, circ_times INTEGER DEFAULT 0, "
-            "read_times INTEGER DEFAULT 0, preg_times INTEGER DEFAULT 0, CONSTRAINT PK_CALL_NO_LST PRIMARY KEY "
-            "(call_no, marc_rec_no));"
-            "CREATE INDEX IF NOT EXISTS CALL_NO_LST_REC ON call_no_lst (marc_rec_no);")))
+        ASSERT_TRUE(conn.execScript(FirstVersionsCallNumbersTable()
+            + QStringLiteral("CREATE INDEX IF NOT EXISTS CALL_NO_LST_REC ON call_no_lst (marc_rec_no);")))
             << conn.lastError().toStdString();
         ASSERT_TRUE(conn.exec(
             QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no, year_circ_times) VALUES ") + rows))

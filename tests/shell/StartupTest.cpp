@@ -10,6 +10,7 @@
 #include "shell/ShellHooks.h"
 #include "shell/Startup.h"
 #include "shell/frmWaitMsg.h"
+#include "support/LoopbackPorts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -136,6 +137,7 @@ TEST_F(StartupTest, AnUnreachableDatabaseEndsWithTheConnectionFailure)
 {
     // A file that is not there (said in the program's words, naming where it was looked for), a server
     // port nobody listens on, a server's socket folder without a server.
+    const ClosedLoopbackPort closed;
     const struct
     {
         QString dsn;
@@ -143,7 +145,7 @@ TEST_F(StartupTest, AnUnreachableDatabaseEndsWithTheConnectionFailure)
     } cases[] = {
         { QStringLiteral("missing.db"),
             QStringLiteral("数据库文件“%1”不存在").arg(QDir(database.folder().path()).absoluteFilePath("missing.db")) },
-        { QStringLiteral("postgresql://127.0.0.1:1/none"), QStringLiteral("ORA-12541") },
+        { QStringLiteral("postgresql://%1/none").arg(closed.address()), QStringLiteral("ORA-12541") },
         { QStringLiteral("postgresql:///none?host=%2Fno-such-socket-folder"), QStringLiteral("ORA-12541") },
     };
     for (const auto& c : cases) {

@@ -5,6 +5,12 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -14,6 +20,45 @@ constexpr int kLowestServerPort = 10000; // below it the machine's own services 
 int tcpPortOf(const QByteArray& address)
 {
     return address.mid(address.lastIndexOf(':') + 1).toInt(nullptr, 16);
+}
+
+// A TCP socket bound to the loopback address of the family at the port (0: one the system picks), without
+// SO_REUSEADDR so that no other socket binds there while it stands; -1 with errno when it cannot be bound.
+int boundLoopbackSocket(int family, int port)
+{
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int bound = -1;
+    if (family == AF_INET) {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    } else {
+        sockaddr_in6 address {};
+        address.sin6_family = AF_INET6;
+        address.sin6_port = htons(quint16(port));
+        address.sin6_addr = in6addr_loopback;
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    if (bound != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+int boundPortOf(int fd)
+{
+    sockaddr_in address {};
+    socklen_t size = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return 0;
+    return ntohs(address.sin_port);
 }
 
 } // namespace
@@ -85,4 +130,36 @@ int FreePortOutsideEphemeralRange()
             return port;
     }
     return 0;
+}
+
+ClosedLoopbackPort::ClosedLoopbackPort()
+{
+    // "localhost" names ::1 as well: the port is held there too, unless the machine has no IPv6 loopback.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_ipv4 = boundLoopbackSocket(AF_INET, 0);
+        if (m_ipv4 < 0)
+            break;
+        m_port = boundPortOf(m_ipv4);
+        m_ipv6 = boundLoopbackSocket(AF_INET6, m_port);
+        if (m_port != 0 && (m_ipv6 >= 0 || errno != EADDRINUSE))
+            return;
+        if (m_ipv6 >= 0)
+            ::close(m_ipv6);
+        ::close(m_ipv4);
+        m_ipv4 = m_ipv6 = -1;
+    }
+    throw std::runtime_error("no loopback port could be bound for a closed port");
+}
+
+ClosedLoopbackPort::~ClosedLoopbackPort()
+{
+    if (m_ipv6 >= 0)
+        ::close(m_ipv6);
+    if (m_ipv4 >= 0)
+        ::close(m_ipv4);
+}
+
+QString ClosedLoopbackPort::address() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 // The TCP sockets of this machine as the system lists them (/proc/net/tcp and tcp6): the local and the
 // remote port, and whether a process still holds the socket (one whose process ended or closed it stays
@@ -22,3 +23,25 @@ QList<int> ClientPortsOf(qint64 pid);
 // time the server binds it, or binds it again after a restart), and in use by no socket now. 0 when none
 // is to be had.
 int FreePortOutsideEphemeralRange();
+
+// A port of loopback (127.0.0.1, and ::1 where the machine has it) that nothing listens on while the
+// object lives: a socket of the test's own is bound there and never listens, so that a connect there is
+// refused at once and no other program can listen there meanwhile. A fixed port ("port 1") may have a
+// listener on another machine.
+class ClosedLoopbackPort
+{
+public:
+    ClosedLoopbackPort(); // throws std::runtime_error when no port can be bound
+    ~ClosedLoopbackPort();
+    ClosedLoopbackPort(const ClosedLoopbackPort&) = delete;
+    ClosedLoopbackPort& operator=(const ClosedLoopbackPort&) = delete;
+
+    int port() const { return m_port; }
+    // "127.0.0.1:<port>"
+    QString address() const;
+
+private:
+    int m_ipv4 = -1;
+    int m_ipv6 = -1;
+    int m_port = 0;
+};

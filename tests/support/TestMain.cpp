@@ -3,6 +3,7 @@
 // settings store of their own, and no real message box or file box unless a test asks for one; or, in a
 // process a test started as another program beside it, that program's job (ChildJobs.h).
 #include "core/PasswordHash.h"
+#include "platform/text/SystemTexts.h"
 #include "platform/widgets/ProgramLook.h"
 #include "server/ServerSetup.h"
 #include "support/ChildJobs.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel-sysadmin-tests"));
     SetPasswordHashIterations(1000);
+    KeepSystemTextsStorable(); // as the program does
     ApplyProgramLook(); // Qt's own texts in Chinese and the icon theme, as the program has them
     // The settings store of the tests stays out of the user's own.
     QTemporaryDir settingsDir;

@@ -2,6 +2,8 @@
 // hard links and no nameless files: the database tool sets the folder up, and the program there runs the
 // three-family import, its log written under the log's lock. Both were refused as "no write permission"
 // of the writable folder: no lock file could be made there.
+#include "ToolRuns.h"
+
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
@@ -24,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -40,16 +41,10 @@ TEST(ProgramFolderOnAFatVolume, TheSetUpAndTheThreeFamilyImportWorkThere)
     const TestProgramFolder folder(volume.path());
 
     // The tool as an administrator runs it.
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("OSTREL_HOME"), folder.path());
-    env.insert(QStringLiteral("OSTREL_ROOT_PASSWORD"), QStringLiteral("first"));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(OSTREL_INITDB_PROGRAM), { QStringLiteral("--dsn"), QStringLiteral("lib.db") });
-    tool.closeWriteChannel();
-    ASSERT_TRUE(tool.waitForFinished(300000));
-    const QString said = QString::fromLocal8Bit(tool.readAllStandardOutput() + tool.readAllStandardError());
-    ASSERT_EQ(tool.exitCode(), 0) << said.toStdString();
+    const ToolRun tool = runTool({ QStringLiteral("--dsn"), QStringLiteral("lib.db") },
+        { { "OSTREL_HOME", folder.path() }, { "OSTREL_ROOT_PASSWORD", "first" } });
+    const QString said = tool.out + tool.err;
+    ASSERT_EQ(tool.exitCode, 0) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("没有写入权限"))) << said.toStdString();
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
 
@@ -87,12 +82,8 @@ TEST(ProgramFolderOnAFatVolume, TheSetUpAndTheThreeFamilyImportWorkThere)
     gOraDatabase.reset();
     gOraSession.reset();
     // The record in the database, as another program opening it finds it.
-    db::ConnectInfo info;
-    info.dsn = QStringLiteral("lib.db");
-    info.baseFolder = folder.path();
-    QString error;
-    auto reader = db::Connection::open(info, &error);
-    ASSERT_TRUE(reader) << error.toStdString();
+    const auto reader = openFolderDatabase(folder.path());
+    ASSERT_TRUE(reader);
     db::RowSet rs;
     ASSERT_TRUE(reader->query(QStringLiteral("SELECT count(*) FROM marc"), rs)) << reader->lastError().toStdString();
     EXPECT_EQ(rs.rows.value(0).value(0).toLongLong(), imported);

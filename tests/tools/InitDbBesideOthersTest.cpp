@@ -2,6 +2,7 @@
 // backends, with nothing a sanitizer reports; beside another program that is changing ostrel.ini, or
 // putting one of the program's files in place, it waits for that program and keeps what it wrote.
 #include "InitDb.h"
+#include "ToolRuns.h"
 
 #include "core/LibDb.h"
 #include "core/SysEnvironment.h"
@@ -233,11 +234,7 @@ OSTREL_CHILD_JOB(PutProgramFileInPlace)
 TEST(InitDbTool, AProgramFileAnotherRunPutsInPlaceMeanwhileIsKept)
 {
     TestProgramFolder folder;
-    InitDbOptions options;
-    options.programFolder = folder.path();
-    options.dsn = QStringLiteral("lib.db");
-    options.rootPassword = QStringLiteral("first");
-    const InitDbResult made = InitializeDatabase(options);
+    const InitDbResult made = InitializeDatabase(sqliteOptions(folder.path(), QStringLiteral("first")));
     ASSERT_TRUE(made.ok) << made.message.toStdString();
     const QString help = folder.filePath(QStringLiteral("CFG/sys/ruleedit.txt"));
     ASSERT_TRUE(QFile::remove(help));

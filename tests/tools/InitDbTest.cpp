@@ -2,6 +2,7 @@
 // PostgreSQL), passwords in every place they may come from, inputs it must refuse before it writes,
 // a database file it cannot use, and an upgrade that holds rows back.
 #include "InitDb.h"
+#include "ToolRuns.h"
 
 #include "core/LibDb.h"
 #include "core/PasswordHash.h"
@@ -12,6 +13,8 @@
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/profile/PrivateProfile.h"
 #include "support/FakePgServer.h"
+#include "support/LoopbackPorts.h"
+#include "support/OlderSchemas.h"
 #include "support/TestDatabase.h"
 #include "support/TestProgramFolder.h"
 
@@ -35,15 +38,6 @@ QString rootPassword()
 }
 
 // A run that creates a SQLite database in the folder.
-InitDbOptions sqliteOptions(const TestProgramFolder& folder, const QString& rootPassword)
-{
-    InitDbOptions options;
-    options.programFolder = folder.path();
-    options.dsn = QStringLiteral("lib.db");
-    options.rootPassword = rootPassword;
-    return options;
-}
-
 QString iniValue(const TestProgramFolder& folder, const QString& key)
 {
     const PrivateProfile ini(folder.filePath(QStringLiteral("ostrel.ini")));
@@ -73,41 +67,13 @@ bool ownerOnly(const QString& path)
         & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
-// ostrel-initdb itself, run with the environment given and input (by default nothing) on its standard
-// input.
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-ToolRun runTool(const QStringList& arguments, const QMap<QString, QString>& environment, const QByteArray& input = {})
-{
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : { "OSTREL_HOME", "OSTREL_ROOT_PASSWORD", "OSTREL_DB_PASSWORD", "OSTREL_DB_SSLPASSWORD" })
-        env.remove(QString::fromLatin1(name));
-    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
-        env.insert(it.key(), it.value());
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(OSTREL_INITDB_PROGRAM), arguments);
-    tool.write(input);
-    tool.closeWriteChannel();
-    EXPECT_TRUE(tool.waitForFinished(120000));
-    return { tool.exitCode(), QString::fromLocal8Bit(tool.readAllStandardOutput()),
-        QString::fromLocal8Bit(tool.readAllStandardError()) };
-}
-
 } // namespace
 
 TEST(InitDb, CreatesTheDatabaseFoldersAndConfiguration)
 {
     TestProgramFolder folder;
     QDir(folder.filePath(QStringLiteral("LOG"))).removeRecursively();
-    InitDbOptions options;
-    options.programFolder = folder.path();
-    options.dsn = QStringLiteral("lib.db");
-    options.rootPassword = QStringLiteral("first");
+    InitDbOptions options = sqliteOptions(folder.path(), QStringLiteral("first"));
     const InitDbResult result = InitializeDatabase(options);
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     EXPECT_TRUE(result.rootCreated);
@@ -193,7 +159,7 @@ TEST(InitDb, ARefusedInputWritesNothing)
         SCOPED_TRACE(c.what);
         TestProgramFolder folder;
         QDir(folder.filePath(QStringLiteral("CFG"))).removeRecursively();
-        InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+        InitDbOptions options = sqliteOptions(folder.path(), QStringLiteral("first"));
         c.set(options, folder);
         const QStringList before = filesIn(folder);
         const QByteArray ini = fileBytes(folder.filePath(QStringLiteral("ostrel.ini")));
@@ -207,8 +173,8 @@ TEST(InitDb, ARefusedInputWritesNothing)
 
     // On a database whose ROOT has a password, none is needed.
     TestProgramFolder folder;
-    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder, QStringLiteral("first"))).ok);
-    const InitDbResult again = InitializeDatabase(sqliteOptions(folder, QString()));
+    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder.path(), QStringLiteral("first"))).ok);
+    const InitDbResult again = InitializeDatabase(sqliteOptions(folder.path(), QString()));
     EXPECT_TRUE(again.ok) << again.message.toStdString();
 }
 
@@ -219,8 +185,9 @@ TEST(InitDb, AKeyValueConnectionStringIsAServerNeverAFile)
     TestProgramFolder folder;
     QDir(folder.filePath(QStringLiteral("CFG"))).removeRecursively();
     const QStringList before = filesIn(folder);
-    InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
-    options.dsn = QStringLiteral("host=127.0.0.1 port=1 dbname=libdb user=lib password=Geheim99");
+    InitDbOptions options = sqliteOptions(folder.path(), QStringLiteral("first"));
+    const ClosedLoopbackPort closed;
+    options.dsn = QStringLiteral("host=127.0.0.1 port=%1 dbname=libdb user=lib password=Geheim99").arg(closed.port());
     const InitDbResult result = InitializeDatabase(options);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.message.contains(QLatin1String("ORA-12541"))) << result.message.toStdString();
@@ -292,7 +259,7 @@ TEST(InitDb, StoredCredentialsGoOnlyToTheirOwnDatabase)
 
     // A --dsn of the other kind is refused, and shown without its password.
     TestProgramFolder folder;
-    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder, QStringLiteral("first"))).ok);
+    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder.path(), QStringLiteral("first"))).ok);
     InitDbOptions rerun;
     rerun.programFolder = folder.path();
     rerun.dsn = QStringLiteral("postgresql://lib:Geheim99@dbhost/libdb");
@@ -308,7 +275,7 @@ TEST(InitDb, ARefusingServerIsNamedForItsReason)
 {
     FakePgServer server(FakePgServer::Answer::Refuse, "3D000", "database \"libdb\" does not exist");
     TestProgramFolder folder;
-    InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+    InitDbOptions options = sqliteOptions(folder.path(), QStringLiteral("first"));
     options.dsn = server.uri(QStringLiteral("libdb"));
     const InitDbResult result = InitializeDatabase(options);
     EXPECT_FALSE(result.ok);
@@ -334,7 +301,7 @@ TEST(InitDb, TheProgramReadsTheWholeDsnTheToolWrites)
     uri.replace(host, hosts.join(u','));
     ASSERT_GT(uri.size(), 255);
     TestProgramFolder folder;
-    InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+    InitDbOptions options = sqliteOptions(folder.path(), QStringLiteral("first"));
     options.dsn = uri;
     options.dbPassword = role.password();
     const InitDbResult result = InitializeDatabase(options);
@@ -351,7 +318,7 @@ TEST(InitDb, TheProgramReadsTheWholeDsnTheToolWrites)
 TEST(InitDb, ARerunKeepsTheDatabaseAndChangesItsKindOnlyWhenTold)
 {
     TestProgramFolder folder;
-    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder, QStringLiteral("first"))).ok);
+    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder.path(), QStringLiteral("first"))).ok);
     InitDbOptions rerun;
     rerun.programFolder = folder.path();
     const InitDbResult kept = InitializeDatabase(rerun);
@@ -379,7 +346,7 @@ TEST(InitDb, ARerunKeepsTheDatabaseAndChangesItsKindOnlyWhenTold)
 TEST(InitDb, ARerunWithoutAPasswordKeepsTheStoredOne)
 {
     TestProgramFolder folder;
-    InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+    InitDbOptions options = sqliteOptions(folder.path(), QStringLiteral("first"));
     options.user = QStringLiteral("librarian");
     options.dbPassword = QStringLiteral("Db#secret");
     ASSERT_TRUE(InitializeDatabase(options).ok);
@@ -555,7 +522,7 @@ TEST(InitDb, AFileItCannotUseIsNamedForWhatItIs)
     gDbName = QStringLiteral("lib.db");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dsn);
-        InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+        InitDbOptions options = sqliteOptions(folder.path(), QStringLiteral("first"));
         options.dsn = QString::fromLatin1(c.dsn);
         const InitDbResult result = InitializeDatabase(options);
         EXPECT_FALSE(result.ok);
@@ -572,7 +539,7 @@ TEST(InitDb, AFileItCannotUseIsNamedForWhatItIs)
 TEST(InitDb, ADatabaseFileOthersMayReadIsNamed)
 {
     TestProgramFolder folder;
-    const InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+    const InitDbOptions options = sqliteOptions(folder.path(), QStringLiteral("first"));
     ASSERT_TRUE(InitializeDatabase(options).ok);
     const QString file = folder.filePath(QStringLiteral("lib.db"));
     ASSERT_TRUE(QFile::setPermissions(file, kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
@@ -591,7 +558,7 @@ TEST(InitDb, TheFoldersItMakesAreWritableByTheirOwnerOnly)
         SCOPED_TRACE(mask);
         TestProgramFolder folder;
         const QString home = folder.filePath(QStringLiteral("home"));
-        InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
+        InitDbOptions options = sqliteOptions(folder.path(), QStringLiteral("first"));
         options.programFolder = home;
         const mode_t old = ::umask(mask);
         const InitDbResult result = InitializeDatabase(options);
@@ -609,24 +576,26 @@ TEST(InitDb, TheFoldersItMakesAreWritableByTheirOwnerOnly)
 // server, or a verified connection, is not.
 TEST(InitDb, AServerOnAnotherComputerWithoutVerifiedTlsIsWarnedOf)
 {
+    // "%1" is a loopback port nothing listens on.
     const struct
     {
         const char* dsn;
         const char* named; // "" when no warning
     } cases[] = {
-        { "postgresql://db.invalid:1/lib?connect_timeout=1", "db.invalid" },
-        { "postgresql://db.invalid:1/lib?sslmode=require&connect_timeout=1", "db.invalid" },
-        { "host=127.0.0.1,db2.invalid port=1 dbname=lib connect_timeout=1", "db2.invalid" },
-        { "postgresql://db.invalid:1/lib?sslmode=verify-full&connect_timeout=1", "" },
-        { "postgresql://127.0.0.1:1/lib", "" },
-        { "postgresql://localhost:1/lib", "" },
+        { "postgresql://db.invalid:%1/lib?connect_timeout=1", "db.invalid" },
+        { "postgresql://db.invalid:%1/lib?sslmode=require&connect_timeout=1", "db.invalid" },
+        { "host=127.0.0.1,db2.invalid port=%1 dbname=lib connect_timeout=1", "db2.invalid" },
+        { "postgresql://db.invalid:%1/lib?sslmode=verify-full&connect_timeout=1", "" },
+        { "postgresql://127.0.0.1:%1/lib", "" },
+        { "postgresql://localhost:%1/lib", "" },
         { "postgresql:///lib?host=%2Fno-such-folder", "" },
     };
+    const ClosedLoopbackPort closed;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dsn);
         TestProgramFolder folder;
-        InitDbOptions options = sqliteOptions(folder, QStringLiteral("first"));
-        options.dsn = QString::fromUtf8(c.dsn);
+        InitDbOptions options = sqliteOptions(folder.path(), QStringLiteral("first"));
+        options.dsn = QString::fromUtf8(c.dsn).replace(QLatin1String("%1"), QString::number(closed.port()));
         const InitDbResult result = InitializeDatabase(options);
         EXPECT_FALSE(result.ok);
         const QStringList warned = result.warnings.filter(QStringLiteral("sslmode=verify-full"));
@@ -721,7 +690,7 @@ TEST(InitDb, AReRunMovesTheKeysPasswordOutOfTheDsn)
 TEST(InitDbTool, RowsHeldBackByAnUpgradeAreNamedAndEndTheRunWithCodeTwo)
 {
     TestProgramFolder folder;
-    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder, QStringLiteral("first"))).ok);
+    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder.path(), QStringLiteral("first"))).ok);
     {
         db::ConnectInfo info;
         info.dsn = folder.filePath(QStringLiteral("lib.db"));
@@ -729,15 +698,10 @@ TEST(InitDbTool, RowsHeldBackByAnUpgradeAreNamedAndEndTheRunWithCodeTwo)
         auto conn = db::Connection::open(info, &error);
         ASSERT_TRUE(conn) << error.toStdString();
         ASSERT_TRUE(ForgetSchemaVersion(*conn)) << conn->lastError().toStdString();
-        ASSERT_TRUE(conn->execScript(QStringLiteral(
-            "DROP TABLE call_no_lst;"
-            "CREATE TABLE call_no_lst (call_no VARCHAR(40) NOT NULL, cls_id VARCHAR(2), lend_grd VARCHAR(2), "
-            "circ_type_code VARCHAR(2), marc_rec_no VARCHAR(10) NOT NULL, year_circ_times INTEGER DEFAULT 0, "
-            "year_read_times INTEGER DEFAULT 0, year_preg_times INTEGER DEFAULT 0, circ_times INTEGER DEFAULT 0, "
-            "read_times INTEGER DEFAULT 0, preg_times INTEGER DEFAULT 0, CONSTRAINT PK_CALL_NO_LST PRIMARY KEY "
-            "(call_no, marc_rec_no));"
-            "INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES ('A/1', '01', '0000000001'), "
-            "('A/1', '01', '0000000002'), ('B/1', NULL, '0000000003'), ('C/1', '01', '0000000004');")))
+        ASSERT_TRUE(conn->execScript(FirstVersionsCallNumbersTable()
+            + QStringLiteral(
+                "INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES ('A/1', '01', '0000000001'), "
+                "('A/1', '01', '0000000002'), ('B/1', NULL, '0000000003'), ('C/1', '01', '0000000004');")))
             << conn->lastError().toStdString();
     }
     const ToolRun run = runTool({}, { { "OSTREL_HOME", folder.path() } });
@@ -752,7 +716,7 @@ TEST(InitDb, PutsTheProgramsFilesIntoTheFolderWithoutOverwritingThem)
 {
     TestProgramFolder folder;
     QDir(folder.filePath(QStringLiteral("CFG"))).removeRecursively();
-    const InitDbOptions options = sqliteOptions(folder, QStringLiteral("Secret-1"));
+    const InitDbOptions options = sqliteOptions(folder.path(), QStringLiteral("Secret-1"));
     ASSERT_TRUE(InitializeDatabase(options).ok);
     const QString help = folder.filePath(QStringLiteral("CFG/sys/ruleedit.txt"));
     for (const char* file : { "CFG/sys/ruleedit.txt", "CFG/sys/TableOptimize.txt", "CFG/BM/BaseParam/BM_MarcIDX.ini" })

@@ -9,6 +9,7 @@
 #include "core/SysEnvironment.h"
 #include "server/DatabaseBuilder.h"
 #include "server/WorkstationRights.h"
+#include "support/OlderSchemas.h"
 #include "support/OtherWorkstation.h"
 #include "support/TestDatabase.h"
 
@@ -152,14 +153,9 @@ TEST_P(InitDbVersionTest, AnOlderDatabaseIsRefusedByTheProgramAndUpgradedByTheTo
         { "made before the mark, its first table shape",
             [](db::Connection& c) {
                 return ForgetSchemaVersion(c)
-                    && c.execScript(QStringLiteral(
-                        "DROP TABLE call_no_lst;"
-                        "CREATE TABLE call_no_lst (call_no VARCHAR(40) NOT NULL, cls_id VARCHAR(2), lend_grd "
-                        "VARCHAR(2), circ_type_code VARCHAR(2), marc_rec_no VARCHAR(10) NOT NULL, year_circ_times "
-                        "INTEGER DEFAULT 0, year_read_times INTEGER DEFAULT 0, year_preg_times INTEGER DEFAULT 0, "
-                        "circ_times INTEGER DEFAULT 0, read_times INTEGER DEFAULT 0, preg_times INTEGER DEFAULT 0, "
-                        "CONSTRAINT PK_CALL_NO_LST PRIMARY KEY (call_no, marc_rec_no));"
-                        "INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES ('A/1', '01', '0000000001');"));
+                    && c.execScript(FirstVersionsCallNumbersTable()
+                        + QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES ('A/1', '01', "
+                                         "'0000000001');"));
             } },
     };
     for (const OlderCase& c : cases) {
@@ -267,7 +263,8 @@ TEST_P(InitDbVersionTest, ADatabaseInPublicMovesIntoTheSystemsSchemaWithEveryRow
             << old->lastError().toStdString();
         before = tableContents(*admin, QStringLiteral("public"));
         // The workstations held the rights on the rows where the tables were.
-        ASSERT_TRUE(database->grantWorkstationRights(*admin, QStringLiteral("public"))) << database->error().toStdString();
+        ASSERT_TRUE(database->grantWorkstationRights(*admin, QStringLiteral("public")))
+            << database->error().toStdString();
     }
     ASSERT_TRUE(database->awaitNoSessions());
     EXPECT_TRUE(programRefusal().contains(QString::fromUtf8("请先运行 ostrel-initdb 升级数据库")));

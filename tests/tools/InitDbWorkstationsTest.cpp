@@ -4,6 +4,7 @@
 #include "InitDb.h"
 
 #include "core/PasswordHash.h"
+#include "support/OlderSchemas.h"
 #include "support/OtherWorkstation.h"
 #include "support/TestDatabase.h"
 
@@ -106,14 +107,9 @@ protected:
         auto conn = database->openConnection();
         ASSERT_TRUE(conn);
         ASSERT_TRUE(ForgetSchemaVersion(*conn)) << conn->lastError().toStdString();
-        ASSERT_TRUE(conn->execScript(QStringLiteral(
-            "DROP TABLE call_no_lst;"
-            "CREATE TABLE call_no_lst (call_no VARCHAR(40) NOT NULL, cls_id VARCHAR(2), lend_grd VARCHAR(2), "
-            "circ_type_code VARCHAR(2), marc_rec_no VARCHAR(10) NOT NULL, year_circ_times INTEGER DEFAULT 0, "
-            "year_read_times INTEGER DEFAULT 0, year_preg_times INTEGER DEFAULT 0, circ_times INTEGER DEFAULT 0, "
-            "read_times INTEGER DEFAULT 0, preg_times INTEGER DEFAULT 0, CONSTRAINT PK_CALL_NO_LST PRIMARY KEY "
-            "(call_no, marc_rec_no));"
-            "INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES ('A/1', '01', '0000000001');")))
+        ASSERT_TRUE(conn->execScript(FirstVersionsCallNumbersTable()
+            + QStringLiteral(
+                "INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES ('A/1', '01', '0000000001');")))
             << conn->lastError().toStdString();
     }
     // The first column of call_no_lst and the tables there are.

@@ -34,19 +34,11 @@ struct PageNames
     QString apply(QString line) const
     {
         static const QRegularExpression dumpFile(QStringLiteral("library-[0-9-]+\\.dump"));
-        static const QRegularExpression libraryWord(QStringLiteral("\\blibrary\\b"));
         line.replace(dumpFile, dump);
         line.replace(QStringLiteral("library_check"), database + QStringLiteral("_check"));
-        line.replace(QStringLiteral("librarian"), owner);
-        line.replace(libraryWord, database);
-        return line;
+        return withTestNames(line, database);
     }
 };
-
-QString databaseName(const TestDatabase& database)
-{
-    return QUrl(database.connectInfo().dsn).path().mid(1);
-}
 
 // The database-wide settings, as "name=value" lines.
 QStringList databaseSettings(db::Connection& conn)
@@ -63,24 +55,9 @@ QStringList databaseSettings(db::Connection& conn)
     return settings;
 }
 
-class ServerSettingsTest : public ::testing::Test
+class ServerSettingsTest : public OwnServerDatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        if (TestPostgresUri().isEmpty())
-            GTEST_SKIP() << "OSTREL_TEST_PG is not set";
-        if (TestOwnerRole().isEmpty() || TestDeskRole().isEmpty())
-            GTEST_SKIP() << "the test server has not the pages' roles (scripts/pg-test-server makes them)";
-        database = std::make_unique<TestDatabase>(TestDatabase::OwnDatabase {});
-        ASSERT_TRUE(database->ok()) << database->error().toStdString();
-    }
-    void TearDown() override
-    {
-        gOraDatabase.reset();
-        gOraSession.reset();
-        database.reset();
-    }
     InitDbOptions toolOptions(const QString& dsn) const
     {
         InitDbOptions options;
@@ -89,7 +66,6 @@ protected:
         options.rootPassword = QStringLiteral("rootpw");
         return options;
     }
-    std::unique_ptr<TestDatabase> database;
 };
 
 } // namespace
@@ -136,12 +112,13 @@ TEST_F(ServerSettingsTest, ARestoreByThePagesStepsKeepsTheDatabasesSettings)
     ASSERT_TRUE(dumps.isValid());
     const PageNames names { databaseName(*database), TestOwnerRole(), dumps.filePath(QStringLiteral("backup.dump")) };
 
-    const QList<QStringList> clock = codeBlocks(QStringLiteral("docs/postgresql.md"),
-        QStringLiteral("## The server's clock and time zone"));
+    const QList<QStringList> clock
+        = codeBlocks(QStringLiteral("docs/postgresql.md"), QStringLiteral("## The server's clock and time zone"));
     ASSERT_FALSE(clock.isEmpty());
     const QString zone = names.apply(clock[0].value(0));
     ASSERT_TRUE(zone.startsWith(QStringLiteral("ALTER DATABASE"))) << zone.toStdString();
-    const CommandRun zoneSet = runCommand(QStringLiteral("psql -d %1 -U %2 -c \"%3\"").arg(names.database, names.owner, zone), env);
+    const CommandRun zoneSet
+        = runCommand(QStringLiteral("psql -d %1 -U %2 -c \"%3\"").arg(names.database, names.owner, zone), env);
     ASSERT_EQ(zoneSet.exitCode, 0) << zoneSet.output.toStdString();
 
     ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
@@ -195,10 +172,10 @@ TEST_F(ServerSettingsTest, ARestoreByThePagesStepsKeepsTheDatabasesSettings)
     gOraSession.reset();
 
     // A client with the default search path, as the workstations' role.
-    const CommandRun other = runCommand(
-        QStringLiteral("psql -At -d %1 -U %2 -c \"SELECT wkr_name FROM lib_worker WHERE wkr_no = '0002'\"")
-            .arg(names.database, TestDeskRole()),
-        env);
+    const CommandRun other
+        = runCommand(QStringLiteral("psql -At -d %1 -U %2 -c \"SELECT wkr_name FROM lib_worker WHERE wkr_no = '0002'\"")
+                         .arg(names.database, TestDeskRole()),
+            env);
     EXPECT_EQ(other.exitCode, 0) << other.output.toStdString();
     EXPECT_EQ(other.output.trimmed(), QStringLiteral("流通员"));
 
@@ -214,7 +191,8 @@ TEST_F(ServerSettingsTest, ARestoreByThePagesStepsKeepsTheDatabasesSettings)
     QProcessEnvironment tool = env;
     tool.insert(QStringLiteral("OSTREL_HOME"), database->folder().path());
     tool.insert(QStringLiteral("OSTREL_ROOT_PASSWORD"), QStringLiteral("new root"));
-    const CommandRun rooted = runCommand(QStringLiteral("'%1' </dev/null").arg(QStringLiteral(OSTREL_INITDB_PROGRAM)), tool);
+    const CommandRun rooted
+        = runCommand(QStringLiteral("'%1' </dev/null").arg(QStringLiteral(OSTREL_INITDB_PROGRAM)), tool);
     EXPECT_EQ(rooted.exitCode, 0) << rooted.output.toStdString();
     auto owner = database->openConnection();
     ASSERT_NE(owner, nullptr);
@@ -236,7 +214,8 @@ QStringList rightsOf(db::Connection& conn, const QString& role)
         QStringLiteral(
             "SELECT 'database ' || p, has_database_privilege(?, current_database(), p) "
             "FROM unnest(ARRAY['CONNECT', 'CREATE', 'TEMPORARY']) p "
-            "UNION ALL SELECT 'schema ' || p, has_schema_privilege(?, 'ostrel', p) FROM unnest(ARRAY['USAGE', 'CREATE']) p "
+            "UNION ALL SELECT 'schema ' || p, has_schema_privilege(?, 'ostrel', p) FROM unnest(ARRAY['USAGE', "
+            "'CREATE']) p "
             "UNION ALL SELECT c.relname || ' ' || p, has_table_privilege(?, c.oid, p) FROM pg_class c "
             "JOIN pg_namespace n ON n.oid = c.relnamespace CROSS JOIN unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', "
             "'DELETE', 'TRUNCATE', 'REFERENCES', 'TRIGGER']) p WHERE n.nspname = 'ostrel' AND c.relkind IN ('r', 'v') "
@@ -286,16 +265,9 @@ TEST_F(ServerSettingsTest, ThePagesGrantsAndTheToolsGiveAWorkstationWhatTheProgr
         EXPECT_TRUE(strangers->exec(QStringLiteral("CREATE TEMP TABLE planted (a int)")));
     }
 
-    const QList<QStringList> blocks
-        = codeBlocks(QStringLiteral("docs/postgresql.md"), QStringLiteral("## A workstation's role"));
-    ASSERT_GE(blocks.size(), 2);
-    ASSERT_TRUE(blocks[0].value(0).startsWith(QStringLiteral("createuser"))) << "the role is the test's own";
-    static const QRegularExpression deskWord(QStringLiteral("\\bdesk\\b"));
-    const PageNames names { name, TestOwnerRole(), QString() };
-    const QString script = names.apply(blocks[0].mid(1).join(u'\n')).replace(deskWord, pageRole.name());
-    const CommandRun granted = runCommand(script, env);
-    ASSERT_EQ(granted.exitCode, 0) << script.toStdString() << "\n" << granted.output.toStdString();
-    EXPECT_FALSE(granted.output.contains(QStringLiteral("ERROR"))) << granted.output.toStdString();
+    grantAsThePageDoes(pageRole.name(), env);
+    if (HasFatalFailure())
+        return;
 
     EXPECT_EQ(connectAs(*database, stranger.name(), &error), nullptr) << "PUBLIC connects no more";
     {
@@ -308,7 +280,8 @@ TEST_F(ServerSettingsTest, ThePagesGrantsAndTheToolsGiveAWorkstationWhatTheProgr
     QProcessEnvironment tool = env;
     tool.insert(QStringLiteral("OSTREL_HOME"), database->folder().path());
     const CommandRun given = runCommand(
-        QStringLiteral("'%1' --grant-to '%2' </dev/null").arg(QStringLiteral(OSTREL_INITDB_PROGRAM), toolRole.name()), tool);
+        QStringLiteral("'%1' --grant-to '%2' </dev/null").arg(QStringLiteral(OSTREL_INITDB_PROGRAM), toolRole.name()),
+        tool);
     ASSERT_EQ(given.exitCode, 0) << given.output.toStdString();
     EXPECT_TRUE(given.output.contains(QStringLiteral("已给数据库用户 %1 授予工作站所需的权限").arg(toolRole.name())))
         << given.output.toStdString();
@@ -320,9 +293,9 @@ TEST_F(ServerSettingsTest, ThePagesGrantsAndTheToolsGiveAWorkstationWhatTheProgr
     const QStringList pageRights = rightsOf(*owner, pageRole.name());
     ASSERT_FALSE(pageRights.isEmpty());
     EXPECT_EQ(rightsOf(*owner, toolRole.name()), pageRights) << "the page and the tool give the same";
-    for (const char* right : { "database CONNECT: yes", "database TEMPORARY: no", "database CREATE: no",
-             "schema CREATE: no", "msg_mst SELECT: yes", "msg_mst UPDATE: no", "lib_worker INSERT: yes",
-             "lib_worker TRUNCATE: no" })
+    for (const char* right :
+        { "database CONNECT: yes", "database TEMPORARY: no", "database CREATE: no", "schema CREATE: no",
+            "msg_mst SELECT: yes", "msg_mst UPDATE: no", "lib_worker INSERT: yes", "lib_worker TRUNCATE: no" })
         EXPECT_TRUE(pageRights.contains(QString::fromUtf8(right))) << right;
 
     // As the tool's role: every table the program only reads is read and refused every write; the tables
@@ -332,7 +305,8 @@ TEST_F(ServerSettingsTest, ThePagesGrantsAndTheToolsGiveAWorkstationWhatTheProgr
     for (const QString& table : server::TablesWorkstationsOnlyRead()) {
         SCOPED_TRACE(table.toStdString());
         const QString quoted = u'"' + table + u'"';
-        EXPECT_TRUE(desk->exec(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(quoted))) << desk->lastError().toStdString();
+        EXPECT_TRUE(desk->exec(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(quoted)))
+            << desk->lastError().toStdString();
         QStringList writes { QStringLiteral("DELETE FROM %1"), QStringLiteral("INSERT INTO %1 DEFAULT VALUES") };
         if (!table.startsWith(QLatin1String("v$")))
             writes << QStringLiteral("TRUNCATE %1");
@@ -359,12 +333,14 @@ TEST_F(ServerSettingsTest, ThePagesGrantsAndTheToolsGiveAWorkstationWhatTheProgr
     {
         auto admin = db::Connection::open(database->superuserConnectInfo(), nullptr);
         ASSERT_NE(admin, nullptr);
-        ASSERT_TRUE(admin->execScript(QStringLiteral("GRANT pg_read_all_stats TO %1; GRANT TRUNCATE ON ostrel.lib_worker "
-                                                     "TO %1; GRANT INSERT ON ostrel.msg_mst TO %1")
-                                          .arg(toolRole.name())));
+        ASSERT_TRUE(
+            admin->execScript(QStringLiteral("GRANT pg_read_all_stats TO %1; GRANT TRUNCATE ON ostrel.lib_worker "
+                                             "TO %1; GRANT INSERT ON ostrel.msg_mst TO %1")
+                                  .arg(toolRole.name())));
     }
     const CommandRun again = runCommand(
-        QStringLiteral("'%1' --grant-to '%2' </dev/null").arg(QStringLiteral(OSTREL_INITDB_PROGRAM), toolRole.name()), tool);
+        QStringLiteral("'%1' --grant-to '%2' </dev/null").arg(QStringLiteral(OSTREL_INITDB_PROGRAM), toolRole.name()),
+        tool);
     ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
     for (const QString& words : { QStringLiteral("pg_read_all_stats"), QStringLiteral("别的数据库的查询"),
              QStringLiteral("表 lib_worker：TRUNCATE") })
@@ -386,7 +362,9 @@ TEST_F(ServerSettingsTest, AnUpgradeAsTheWorkstationsRoleIsRefusedNamingTheOwner
     ASSERT_TRUE(database->awaitNoSessions());
     const InitDbResult asDesk = InitializeDatabase(toolOptions(database->programDsn()));
     EXPECT_FALSE(asDesk.ok);
-    for (const QString& words : { QStringLiteral("数据库要从版本 %1 升级到版本 %2").arg(server::SchemaVersion() - 1).arg(server::SchemaVersion()),
+    for (const QString& words : { QStringLiteral("数据库要从版本 %1 升级到版本 %2")
+                                      .arg(server::SchemaVersion() - 1)
+                                      .arg(server::SchemaVersion()),
              QStringLiteral("升级要用本系统的表的所有者 %1 运行 ostrel-initdb").arg(TestOwnerRole()), TestDeskRole() })
         EXPECT_TRUE(asDesk.message.contains(words)) << asDesk.message.toStdString();
     EXPECT_FALSE(asDesk.message.contains(QStringLiteral("permission denied"))) << asDesk.message.toStdString();

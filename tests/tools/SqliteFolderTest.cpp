@@ -3,6 +3,7 @@
 // program writing in the database is waited for and then named; a database file that has gone is
 // named, and made anew only when asked.
 #include "InitDb.h"
+#include "ToolRuns.h"
 
 #include "core/LibDb.h"
 #include "core/SysEnvironment.h"
@@ -16,21 +17,11 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QListView>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-InitDbOptions firstRun(const TestProgramFolder& folder)
-{
-    InitDbOptions options;
-    options.programFolder = folder.path();
-    options.dsn = QStringLiteral("lib.db");
-    options.rootPassword = QStringLiteral("first");
-    return options;
-}
 
 InitDbOptions rerun(const TestProgramFolder& folder)
 {
@@ -52,7 +43,7 @@ int storedCount(db::Connection& conn, const QString& sql)
 TEST(SqliteFolder, ARerunBesideTheRunningProgramLeavesItsLogAlone)
 {
     TestProgramFolder folder;
-    ASSERT_TRUE(InitializeDatabase(firstRun(folder)).ok);
+    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder.path(), QStringLiteral("first"))).ok);
     ASSERT_EQ(GetSysEnvironment(), 0);
     ASSERT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO stopword (stopword_type, stopword_cont) VALUES (7, 'A')")), 0);
@@ -68,14 +59,8 @@ TEST(SqliteFolder, ARerunBesideTheRunningProgramLeavesItsLogAlone)
     lists.grab();
 
     // Another program opens and closes the database: it finds it in use and leaves its log.
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("OSTREL_HOME"), folder.path());
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(OSTREL_INITDB_PROGRAM), {});
-    tool.closeWriteChannel();
-    ASSERT_TRUE(tool.waitForFinished(120000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const ToolRun tool = runTool({}, { { "OSTREL_HOME", folder.path() } });
+    EXPECT_EQ(tool.exitCode, 0) << tool.err.toStdString();
     EXPECT_TRUE(QFile::exists(db + QStringLiteral("-wal")));
     EXPECT_TRUE(QFile::exists(db + QStringLiteral("-shm")));
     EXPECT_EQ(LockSeenByOtherProgram(db), OtherProgramSees::ReadLock);
@@ -83,25 +68,17 @@ TEST(SqliteFolder, ARerunBesideTheRunningProgramLeavesItsLogAlone)
     // What the program saves afterwards is in the database for everyone.
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO stopword (stopword_type, stopword_cont) VALUES (8, 'B')")), 0);
     gOraDatabase.reset();
-    db::ConnectInfo info;
-    info.dsn = QStringLiteral("lib.db");
-    info.baseFolder = folder.path();
-    QString error;
-    auto reader = db::Connection::open(info, &error);
-    ASSERT_TRUE(reader) << error.toStdString();
+    const auto reader = openFolderDatabase(folder.path());
+    ASSERT_TRUE(reader);
     EXPECT_EQ(storedCount(*reader, QStringLiteral("SELECT count(*) FROM stopword WHERE stopword_type IN (7, 8)")), 2);
 }
 
 TEST(SqliteFolder, AnotherProgramWritingIsWaitedForThenNamed)
 {
     TestProgramFolder folder;
-    ASSERT_TRUE(InitializeDatabase(firstRun(folder)).ok);
-    db::ConnectInfo info;
-    info.dsn = QStringLiteral("lib.db");
-    info.baseFolder = folder.path();
-    QString error;
-    auto holder = db::Connection::open(info, &error);
-    ASSERT_TRUE(holder) << error.toStdString();
+    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder.path(), QStringLiteral("first"))).ok);
+    auto holder = openFolderDatabase(folder.path());
+    ASSERT_TRUE(holder);
     ASSERT_TRUE(holder->begin());
     ASSERT_TRUE(holder->exec(QStringLiteral("UPDATE lib_worker SET wkr_name = wkr_name WHERE wkr_no = 'ROOT'")));
 
@@ -130,7 +107,7 @@ TEST(SqliteFolder, AnotherProgramWritingIsWaitedForThenNamed)
 TEST(SqliteFolder, ADatabaseFileThatHasGoneIsNamedAndMadeAnewOnlyWhenAsked)
 {
     TestProgramFolder folder;
-    ASSERT_TRUE(InitializeDatabase(firstRun(folder)).ok);
+    ASSERT_TRUE(InitializeDatabase(sqliteOptions(folder.path(), QStringLiteral("first"))).ok);
     const QString db = folder.filePath(QStringLiteral("lib.db"));
     for (const QString& file : { db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm") })
         QFile::remove(file);
@@ -144,14 +121,8 @@ TEST(SqliteFolder, ADatabaseFileThatHasGoneIsNamedAndMadeAnewOnlyWhenAsked)
     EXPECT_FALSE(QFile::exists(db));
 
     // The tool itself, asked for a new one.
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("OSTREL_HOME"), folder.path());
-    env.insert(QStringLiteral("OSTREL_ROOT_PASSWORD"), QStringLiteral("second"));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(OSTREL_INITDB_PROGRAM), { QStringLiteral("--new-database") });
-    tool.closeWriteChannel();
-    ASSERT_TRUE(tool.waitForFinished(120000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const ToolRun tool = runTool({ QStringLiteral("--new-database") },
+        { { "OSTREL_HOME", folder.path() }, { "OSTREL_ROOT_PASSWORD", "second" } });
+    EXPECT_EQ(tool.exitCode, 0) << tool.err.toStdString();
     EXPECT_TRUE(QFile::exists(db));
 }

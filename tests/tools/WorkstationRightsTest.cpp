@@ -25,11 +25,6 @@
 
 namespace {
 
-QString databaseName(const TestDatabase& database)
-{
-    return QUrl(database.connectInfo().dsn).path().mid(1);
-}
-
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -53,52 +48,22 @@ QString valueOf(db::Connection& conn, const QString& sql, const QVariantList& ar
     return rs.rows.value(0).value(0).toString();
 }
 
-class WorkstationRightsTest : public ::testing::Test
+class WorkstationRightsTest : public OwnServerDatabaseTest
 {
 protected:
     void SetUp() override
     {
-        if (TestPostgresUri().isEmpty())
-            GTEST_SKIP() << "OSTREL_TEST_PG is not set";
-        if (TestOwnerRole().isEmpty() || TestDeskRole().isEmpty())
-            GTEST_SKIP() << "the test server has not the pages' roles (scripts/pg-test-server makes them)";
-        database = std::make_unique<TestDatabase>(TestDatabase::OwnDatabase {});
-        ASSERT_TRUE(database->ok()) << database->error().toStdString();
+        OwnServerDatabaseTest::SetUp();
         env = serverEnvironment();
         env.insert(QStringLiteral("OSTREL_ROOT_PASSWORD"), QStringLiteral("rootpw"));
     }
-    void TearDown() override
-    {
-        gOraDatabase.reset();
-        gOraSession.reset();
-        database.reset();
-    }
 
-    // A page's line with the page's names made the test's.
-    QString named(QString line, const QString& desk = QString(), const QString& home = QString()) const
+    // The page's upgrade line with the program and the folder made the test's.
+    QString upgradeLineFor(QString line, const QString& home) const
     {
-        static const QRegularExpression libraryWord(QStringLiteral("\\blibrary\\b"));
-        static const QRegularExpression deskWord(QStringLiteral("\\bdesk\\b"));
         line.replace(QStringLiteral("build/tools/ostrel-initdb/ostrel-initdb"), QStringLiteral(OSTREL_INITDB_PROGRAM));
         line.replace(QStringLiteral("/path/to/home"), home);
-        line.replace(QStringLiteral("librarian"), TestOwnerRole());
-        line.replace(libraryWord, databaseName(*database));
-        if (!desk.isEmpty())
-            line.replace(deskWord, desk);
-        return line;
-    }
-
-    // The page's statements that make role a workstation's, as the owner runs them in psql.
-    void grantAsThePageDoes(const QString& role)
-    {
-        const QList<QStringList> blocks
-            = codeBlocks(QStringLiteral("docs/postgresql.md"), QStringLiteral("## A workstation's role"));
-        ASSERT_FALSE(blocks.isEmpty());
-        ASSERT_TRUE(blocks[0].value(0).startsWith(QStringLiteral("createuser"))) << "the role is the test's own";
-        const QString script = named(blocks[0].mid(1).join(u'\n'), role);
-        const CommandRun run = runCommand(script, env);
-        ASSERT_EQ(run.exitCode, 0) << script.toStdString() << "\n" << run.output.toStdString();
-        ASSERT_FALSE(run.output.contains(QStringLiteral("ERROR"))) << run.output.toStdString();
+        return withTestNames(line, databaseName(*database));
     }
 
     // A workstation's program folder: ostrel.ini names the database and the role, as the tool writes it
@@ -135,7 +100,6 @@ protected:
             << owner->lastError().toStdString();
     }
 
-    std::unique_ptr<TestDatabase> database;
     QProcessEnvironment env;
 };
 
@@ -153,8 +117,8 @@ TEST_F(WorkstationRightsTest, AnUpgradeGivesEveryWorkstationWhatItAddsAndLeavesT
     ServerRole deskB("ostrel_desk_b_", "LOGIN");
     for (const ServerRole* role : { &deskA, &deskB })
         ASSERT_TRUE(role->error().isEmpty()) << role->error().toStdString();
-    grantAsThePageDoes(deskA.name());
-    grantAsThePageDoes(deskB.name());
+    grantAsThePageDoes(deskA.name(), env);
+    grantAsThePageDoes(deskB.name(), env);
     QTemporaryDir folderA;
     QTemporaryDir folderB;
     writeFolder(folderA, deskA.name());
@@ -176,7 +140,7 @@ TEST_F(WorkstationRightsTest, AnUpgradeGivesEveryWorkstationWhatItAddsAndLeavesT
         = codeBlocks(QStringLiteral("docs/postgresql.md"), QStringLiteral("### How an upgrade goes on the server"));
     ASSERT_FALSE(steps.isEmpty());
     ASSERT_TRUE(database->awaitNoSessions());
-    const QString upgradeLine = named(steps[0].join(u' '), QString(), folderA.path());
+    const QString upgradeLine = upgradeLineFor(steps[0].join(u' '), folderA.path());
     const CommandRun upgraded = runCommand(upgradeLine, env);
     ASSERT_EQ(upgraded.exitCode, 0) << upgradeLine.toStdString() << "\n" << upgraded.output.toStdString();
     for (const QString& words :

@@ -4,6 +4,7 @@
 
 #include "core/SysEnvironment.h"
 #include "platform/db/DsnText.h"
+#include "platform/text/SystemTexts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -75,6 +76,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ostrel-initdb"));
+    KeepSystemTextsStorable(); // its reasons go into the folder's logs as well
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Creates the library's database and writes ostrel.ini."));
     parser.addHelpOption();
@@ -143,7 +145,8 @@ int main(int argc, char* argv[])
     }
     if (!options.grantTo.isEmpty()) {
         std::printf("%s\n",
-            QStringLiteral("已给数据库用户 %1 授予工作站所需的权限（%2）。").arg(options.grantTo, result.dsn)
+            QStringLiteral("已给数据库用户 %1 授予工作站所需的权限（%2）。")
+                .arg(options.grantTo, result.dsn)
                 .toLocal8Bit()
                 .constData());
         if (result.beyond.isEmpty())
