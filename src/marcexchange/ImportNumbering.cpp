@@ -5,6 +5,7 @@
 #include "core/ResultShape.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
+#include "marc/IndexTerms.h"
 #include "marc/Iso2709.h"
 #include "marc/IsoFile.h"
 #include "marc/LockedRecordJob.h"
@@ -181,6 +182,36 @@ short HoldsFileRecord(const MarcRecord& storedForm)
     return StoredRecordDigest(stored) == StoredRecordDigest(storedForm) ? 1 : 0;
 }
 
+short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found)
+{
+    found->clear();
+    const std::vector<MarcIndexEntry> terms = DeriveIndexTerms(storedForm, StopwordScope::EveryType);
+    if (terms.empty())
+        return 0;
+    const MarcFamily& family = GetMarcFamily(0);
+    QVector<ResultShape> read;
+    if (LIB_DB_SelectEach(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE marc_idx_grp = ? AND marc_idx_cont = ? "
+                                         "AND %1 <> ? ORDER BY %1")
+                              .arg(family.recNoColumn, family.indexTable),
+            { { terms.front().grp, terms.front().term, storedForm.recno } }, read)
+        < 0)
+        return -1;
+    const ResultShape& candidates = read[0];
+    for (int r = 0; r < candidates.recordCount(); ++r) {
+        MarcRecord there = storedForm;
+        if (RenumberFileRecord(there, candidates.text(0, r)) < 0)
+            return -1;
+        const short mine = HoldsFileRecord(there);
+        if (mine < 0)
+            return -1;
+        if (mine == 1) {
+            *found = there.recno;
+            return 0;
+        }
+    }
+    return 0;
+}
+
 short RenumberFileRecord(MarcRecord& record, const QString& number)
 {
     const QString taken = number.isEmpty() ? GetNewMarcNo(0) : number;
@@ -245,11 +276,11 @@ short FileRecordNumbers::take(MarcRecord& record, bool* exists, QString* date)
     if (!*exists)
         return 0;
     short mine = 0;
+    MarcRecord form;
     if (const auto found = m_fileRecords.constFind(record.recno); found != m_fileRecords.cend()) {
         mine = *found ? 1 : 0;
         m_fileRecords.erase(found);
     } else {
-        MarcRecord form;
         if (m_storedForm(record, &form) < 0)
             return -1;
         mine = HoldsFileRecord(form);
@@ -258,9 +289,14 @@ short FileRecordNumbers::take(MarcRecord& record, bool* exists, QString* date)
     }
     if (mine == 1)
         return 0;
-    *exists = false;
+    if (form.recno.isEmpty() && m_storedForm(record, &form) < 0)
+        return -1;
+    QString elsewhere;
+    if (FindFileRecordElsewhere(form, &elsewhere) < 0)
+        return failed();
     const QString fileNumber = record.recno;
-    if (RenumberFileRecord(record) < 0)
+    *exists = !elsewhere.isEmpty();
+    if (RenumberFileRecord(record, elsewhere) < 0)
         return -1;
     m_renumbered.insert(fileNumber, record.recno);
     return 0;
