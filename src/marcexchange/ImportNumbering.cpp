@@ -43,6 +43,20 @@ qint64 carriedNumber(const IsoFilePiece& piece)
     return isTenDigits(recno) ? recno.toLongLong() : 0;
 }
 
+// The record in the form it has under number: its recno, and its first 001 field holding it.
+short giveNumber(MarcRecord& record, const QString& number)
+{
+    const QString recno = RecordNumberText(number.toLongLong());
+    int first001 = -1;
+    for (int i = 0; i < UsedEntries(record) && first001 < 0; ++i)
+        if (record.dir[size_t(i)].tag.view() == u"001")
+            first001 = i;
+    if (first001 < 0 || ReplaceMarcField(record, first001, MarcField { FixedText<3>(u"001"), QString(), recno }) < 0)
+        return -1;
+    record.recno = recno;
+    return 0;
+}
+
 // Where a copy's price stands among its values (HoldingsFields::kCopyColumns).
 int pricePosition()
 {
@@ -199,7 +213,7 @@ short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found)
     const ResultShape& candidates = read[0];
     for (int r = 0; r < candidates.recordCount(); ++r) {
         MarcRecord there = storedForm;
-        if (RenumberFileRecord(there, candidates.text(0, r)) < 0)
+        if (giveNumber(there, candidates.text(0, r)) < 0)
             return -1;
         const short mine = HoldsFileRecord(there);
         if (mine < 0)
@@ -217,15 +231,7 @@ short RenumberFileRecord(MarcRecord& record, const QString& number)
     const QString taken = number.isEmpty() ? GetNewMarcNo(0) : number;
     if (taken.isEmpty())
         return -1;
-    const QString recno = RecordNumberText(taken.toLongLong());
-    int first001 = -1;
-    for (int i = 0; i < UsedEntries(record) && first001 < 0; ++i)
-        if (record.dir[size_t(i)].tag.view() == u"001")
-            first001 = i;
-    if (first001 < 0 || ReplaceMarcField(record, first001, MarcField { FixedText<3>(u"001"), QString(), recno }) < 0)
-        return -1;
-    record.recno = recno;
-    return 0;
+    return giveNumber(record, taken);
 }
 
 short RequirePresent(const QString& source, const QString& recno)
