@@ -448,6 +448,14 @@ TEST_P(ImportBesideOthers, AWizardRunAgainWholeAfterAKillFindsTheRecordsItRenumb
     expectEachOnce(numbers, QStringLiteral("CT"), kTaken);
     expectHoldingsOnTheirRecords(numbers);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), kWizardRecords);
+    QString logs;
+    for (const QFileInfo& info : QDir(tmp(1)).entryInfoList(wizardLogs(), QDir::Files)) {
+        QFile f(info.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            logs += gbk::decode(f.readAll());
+    }
+    EXPECT_EQ(logs.count(QStringLiteral("文件中的这条记录此前已存为记录")), kTaken)
+        << "the run read whole says where it found each";
 }
 
 // Two three-family imports at once, of different files and of the same file: each record of a run stored
