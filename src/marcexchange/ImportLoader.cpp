@@ -487,9 +487,15 @@ short ImportRun::importRecord(const IsoFilePiece& piece, FilePlace at, const QSt
         // Named alone, the records named after it are named again: while numbers are taken from under the
         // run, its slices start small again, so that no record is named again and again.
         m_sliceRecords = 1;
-        ++progress.renumberedRecords;
-        log.line(
-            QStringLiteral("记录号%1已属于另一条记录，文件中的这条记录存为新记录%2").arg(fileNumber, record.recno));
+        if (exists) {
+            // Stored by a run before under a number of its own: present there, counted as present.
+            log.line(QStringLiteral("记录号%1已属于另一条记录，文件中的这条记录此前已存为记录%2")
+                         .arg(fileNumber, record.recno));
+        } else {
+            ++progress.renumberedRecords;
+            log.line(
+                QStringLiteral("记录号%1已属于另一条记录，文件中的这条记录存为新记录%2").arg(fileNumber, record.recno));
+        }
     }
     countCommitted(record.recno, exists, holdings, count, meanwhile);
     return status;

@@ -5,6 +5,7 @@
 #include "core/ResultShape.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
+#include "marc/IndexTerms.h"
 #include "marc/Iso2709.h"
 #include "marc/IsoFile.h"
 #include "marc/LockedRecordJob.h"
@@ -40,6 +41,20 @@ qint64 carriedNumber(const IsoFilePiece& piece)
         recno = NextMarcField(record, u"001");
     }
     return isTenDigits(recno) ? recno.toLongLong() : 0;
+}
+
+// The record in the form it has under number: its recno, and its first 001 field holding it.
+short giveNumber(MarcRecord& record, const QString& number)
+{
+    const QString recno = RecordNumberText(number.toLongLong());
+    int first001 = -1;
+    for (int i = 0; i < UsedEntries(record) && first001 < 0; ++i)
+        if (record.dir[size_t(i)].tag.view() == u"001")
+            first001 = i;
+    if (first001 < 0 || ReplaceMarcField(record, first001, MarcField { FixedText<3>(u"001"), QString(), recno }) < 0)
+        return -1;
+    record.recno = recno;
+    return 0;
 }
 
 // Where a copy's price stands among its values (HoldingsFields::kCopyColumns).
@@ -181,20 +196,42 @@ short HoldsFileRecord(const MarcRecord& storedForm)
     return StoredRecordDigest(stored) == StoredRecordDigest(storedForm) ? 1 : 0;
 }
 
+short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found)
+{
+    found->clear();
+    const std::vector<MarcIndexEntry> terms = DeriveIndexTerms(storedForm, StopwordScope::EveryType);
+    if (terms.empty())
+        return 0;
+    const MarcFamily& family = GetMarcFamily(0);
+    QVector<ResultShape> read;
+    if (LIB_DB_SelectEach(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE marc_idx_grp = ? AND marc_idx_cont = ? "
+                                         "AND %1 <> ? ORDER BY %1")
+                              .arg(family.recNoColumn, family.indexTable),
+            { { terms.front().grp, terms.front().term, storedForm.recno } }, read)
+        < 0)
+        return -1;
+    const ResultShape& candidates = read[0];
+    for (int r = 0; r < candidates.recordCount(); ++r) {
+        MarcRecord there = storedForm;
+        if (giveNumber(there, candidates.text(0, r)) < 0)
+            return -1;
+        const short mine = HoldsFileRecord(there);
+        if (mine < 0)
+            return -1;
+        if (mine == 1) {
+            *found = there.recno;
+            return 0;
+        }
+    }
+    return 0;
+}
+
 short RenumberFileRecord(MarcRecord& record, const QString& number)
 {
     const QString taken = number.isEmpty() ? GetNewMarcNo(0) : number;
     if (taken.isEmpty())
         return -1;
-    const QString recno = RecordNumberText(taken.toLongLong());
-    int first001 = -1;
-    for (int i = 0; i < UsedEntries(record) && first001 < 0; ++i)
-        if (record.dir[size_t(i)].tag.view() == u"001")
-            first001 = i;
-    if (first001 < 0 || ReplaceMarcField(record, first001, MarcField { FixedText<3>(u"001"), QString(), recno }) < 0)
-        return -1;
-    record.recno = recno;
-    return 0;
+    return giveNumber(record, taken);
 }
 
 short RequirePresent(const QString& source, const QString& recno)
@@ -245,11 +282,11 @@ short FileRecordNumbers::take(MarcRecord& record, bool* exists, QString* date)
     if (!*exists)
         return 0;
     short mine = 0;
+    MarcRecord form;
     if (const auto found = m_fileRecords.constFind(record.recno); found != m_fileRecords.cend()) {
         mine = *found ? 1 : 0;
         m_fileRecords.erase(found);
     } else {
-        MarcRecord form;
         if (m_storedForm(record, &form) < 0)
             return -1;
         mine = HoldsFileRecord(form);
@@ -258,9 +295,14 @@ short FileRecordNumbers::take(MarcRecord& record, bool* exists, QString* date)
     }
     if (mine == 1)
         return 0;
-    *exists = false;
+    if (form.recno.isEmpty() && m_storedForm(record, &form) < 0)
+        return -1;
+    QString elsewhere;
+    if (FindFileRecordElsewhere(form, &elsewhere) < 0)
+        return failed();
     const QString fileNumber = record.recno;
-    if (RenumberFileRecord(record) < 0)
+    *exists = !elsewhere.isEmpty();
+    if (RenumberFileRecord(record, elsewhere) < 0)
         return -1;
     m_renumbered.insert(fileNumber, record.recno);
     return 0;

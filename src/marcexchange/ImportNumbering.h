@@ -55,6 +55,14 @@ short RaiseRegisterPastFile(const QString& path);
 // (the error record says why).
 short HoldsFileRecord(const MarcRecord& storedForm);
 
+// The number under which the catalogue holds the file's record (storedForm: the record as the import
+// would store it under its own number) with another number than its own: a run before gave it one
+// because another record held its own, and a run that reads the file whole again, or another wizard on
+// the same file, finds it there. Looked for among the records that share its first index term, each
+// compared by its whole content but for its number. 0 with *found empty when none holds it (also for a
+// record without index terms); -1 when a read failed (the error record says why).
+short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found);
+
 // Gives a record of the file whose number another record holds the register's next number (or number,
 // when given: the one taken for it before), in its recno and its 001, taken in a transaction of its own.
 // 0, or -1 (reported).
@@ -86,8 +94,9 @@ public:
     // checks again and says why.
     bool heldByAnother(const IsoFilePiece& piece, const QString& recno);
     // The number the record is stored under: its own, found stored as the file's record (*exists) or
-    // free, or, when another record holds it, one of its own (RenumberFileRecord), which the file's later
-    // records of the same number take as well. date: the server's date for a new record's header. -1 when
+    // free; when another record holds it, the number the file's record is stored under already
+    // (FindFileRecordElsewhere, *exists) or else one of its own (RenumberFileRecord), which the file's
+    // later records of the same number take as well. date: the server's date for a new record's header. -1 when
     // that failed (reported).
     short take(MarcRecord& record, bool* exists, QString* date);
     void stored(const QString& recno) { m_stored.stored(recno); }

@@ -7,26 +7,21 @@
 // record a few times at most and, settled, exactly the records its run stored.
 #include "MarcTestSupport.h"
 #include "MarcToolsFixture.h"
+#include "WizardRuns.h"
 
-#include "core/CodeTables.h"
 #include "core/LibDb.h"
-#include "core/OperatorSession.h"
-#include "core/SysEnvironment.h"
-#include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
 #include "marc/MarcFamily.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
 #include "marcexchange/ImportLoader.h"
-#include "marcexchange/MarcExchangeParam.h"
 #include "marctools/MarcDataImport.h"
-#include "marctools/MarcJobRun.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
 #include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
-#include "support/TestProgramFolder.h"
+#include "support/ChildWorkstation.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -67,46 +62,19 @@ QByteArray titleRecord(const QString& token)
         + "\r\n";
 }
 
-// A child program as a workstation: connected through the ostrel.ini of the folder given first, its logs
-// in the TMP folder given second. False (said on its standard error) when it could not start.
-bool startWorkstation(const QStringList& arguments)
-{
-    qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0
-        || LoadMarcIndexParams() != 0) {
-        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
-        return false;
-    }
-    gPaths[int(PathIndex::Tmp)] = arguments.value(1);
-    gOperator = QStringLiteral("ADM");
-    return true;
-}
-
-void answerYes(ScriptedMessages& messages)
-{
-    messages.answerUnscriptedWith(
-        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
-}
-
 } // namespace
 
-// The wizard's import of the file given third, once the test says go; earlier runs are gone on after.
+// The wizard's import of the file given third, once the test says go; earlier runs are gone on after, or
+// set aside (the file read whole again) when "No" is given fourth.
 OSTREL_CHILD_JOB(WizardBesideOthers)
 {
-    if (!startWorkstation(arguments))
+    if (!connectChild(arguments))
         return 1;
     ScriptedMessages messages;
-    answerYes(messages);
-    ExchangeParams& p = MarcExchangeParam;
-    p.MarcType = QStringLiteral("C");
-    p.DocTypeCode = QStringLiteral("06");
-    p.LangCode = QStringLiteral("chi");
-    p.CountryCode = QStringLiteral("CN");
-    p.UseFlag = QStringLiteral("3");
-    p.ImportFile = arguments.value(2);
+    AnswerEveryQuestion(messages, arguments.value(3) == QStringLiteral("No") ? PromptAnswer::No : PromptAnswer::Yes);
+    ChooseTestWizardStamps();
     ChildJobReady();
-    MarcJobRun run(nullptr, {}, nullptr);
-    const ImportProgress progress = ImportMarcFiles(run);
+    const ImportProgress progress = RunWizardImport(arguments.value(2));
     std::fprintf(stderr, "%s\n", ImportOutcome(progress).toLocal8Bit().constData());
     return progress.errNum == 0 ? 0 : 2;
 }
@@ -114,10 +82,10 @@ OSTREL_CHILD_JOB(WizardBesideOthers)
 // The three-family import (its real window) of the file given third, once the test says go.
 OSTREL_CHILD_JOB(ThreeFamilyBesideOthers)
 {
-    if (!startWorkstation(arguments))
+    if (!connectChild(arguments))
         return 1;
     ScriptedMessages messages;
-    answerYes(messages);
+    AnswerEveryQuestion(messages, PromptAnswer::Yes);
     frmMarcData w; // its loading clears the picker's choice
     gImportFile = arguments.value(2);
     gImportDir.clear();
@@ -130,7 +98,7 @@ OSTREL_CHILD_JOB(ThreeFamilyBesideOthers)
 // "CT<n>" from the fourth on, each numbered by the register as the catalogue window's save numbers it.
 OSTREL_CHILD_JOB(CataloguerSaves)
 {
-    if (!startWorkstation(arguments))
+    if (!connectChild(arguments))
         return 1;
     ChildJobReady();
     const int first = arguments.value(3).toInt();
@@ -203,13 +171,36 @@ protected:
             std::make_unique<ChildProgram>(job, QStringList { database->folder().path(), tmp(workstation) } + more));
         return children.back().get();
     }
-    // Starts the children made since the last start at once and waits for their ends.
-    void runTogether()
+    // The wizard's import of the file (answering the question about an earlier run as given), the
+    // three-family import's of another, and a cataloguer's saves of
+    // records as many as given, titled from the token "CT<first>" on, on the workstation numbered.
+    ChildProgram* startWizard(int workstation, const QString& file, const QString& answer = QStringLiteral("Yes"))
+    {
+        return start(QStringLiteral("WizardBesideOthers"), workstation, { file, answer });
+    }
+    ChildProgram* startThreeFamily(int workstation, const QString& file)
+    {
+        return start(QStringLiteral("ThreeFamilyBesideOthers"), workstation, { file });
+    }
+    ChildProgram* startSaves(int workstation, int records, int first)
+    {
+        return start(
+            QStringLiteral("CataloguerSaves"), workstation, { QString::number(records), QString::number(first) });
+    }
+    // Lets the children made since the last run go at once, once each is ready.
+    void goTogether()
     {
         for (auto& c : children)
             ASSERT_TRUE(c->waitReady()) << c->errors().toStdString();
         for (auto& c : children)
             c->go();
+    }
+    // The same, and waits for their ends: each must end by itself, having counted no failure.
+    void runTogether()
+    {
+        goTogether();
+        if (HasFatalFailure())
+            return;
         for (auto& c : children)
             EXPECT_TRUE(c->finish(600000)) << c->errors().toStdString();
         children.clear();
@@ -322,12 +313,48 @@ TEST_P(ImportBesideOthers, AWizardBesideAThreeFamilyImportStoresEachRecordOnceWi
 {
     const QString wizard = wizardFile(registerValue() + 1, kWizardRecords);
     const QString other = threeFamilyFile(QStringLiteral("other.iso"), QStringLiteral("TA"), kOtherRecords);
-    start(QStringLiteral("ThreeFamilyBesideOthers"), 2, { other });
-    start(QStringLiteral("WizardBesideOthers"), 1, { wizard });
+    startThreeFamily(2, other);
+    startWizard(1, wizard);
     runTogether();
     const QHash<QString, QString> numbers = numbersByToken();
     expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
     expectEachOnce(numbers, QStringLiteral("TA"), kOtherRecords);
+    expectHoldingsOnTheirRecords(numbers);
+    EXPECT_EQ(sorted(loggedStored(tmp(1), wizardLogs())), numbersOf(numbers, QStringLiteral("WZ")));
+    EXPECT_EQ(sorted(loggedStored(tmp(2), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TA")));
+}
+
+// The wizard's file holds the numbers a three-family import running beside it has reserved and not yet
+// stored, and the numbers it stores next: each import meets the other's records under its numbers in the
+// middle of its own transactions, on the shared server at the records' keys and the register, on the
+// embedded database at its write lock. Neither waits for the other for ever: both end by themselves,
+// with no failure, every record stored once.
+TEST_P(ImportBesideOthers, AWizardAmongTheNumbersAThreeFamilyImportReservedStoresEachRecordOnceAndBothEnd)
+{
+    constexpr int kMore = 600;
+    const QString other = threeFamilyFile(QStringLiteral("other.iso"), QStringLiteral("TA"), kMore);
+    startThreeFamily(2, other);
+    goTogether();
+    if (HasFatalFailure())
+        return;
+    const std::unique_ptr<ChildProgram> importer = std::move(children.back()); // gone already
+    children.clear();
+    const int before = count(QStringLiteral("SELECT count(*) FROM marc"));
+    QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
+    while (count(QStringLiteral("SELECT count(*) FROM marc")) < before + 10 && !deadline.hasExpired())
+        QThread::msleep(1);
+    ASSERT_FALSE(deadline.hasExpired()) << importer->errors().toStdString();
+    // Held for as long as it takes to read where it stands: the file begins after its last record stored.
+    importer->pause();
+    const qint64 stored = rows(QStringLiteral("SELECT max(marc_rec_no) FROM marc")).value(0).toLongLong();
+    importer->resume();
+    const QString wizard = wizardFile(stored + 1, kWizardRecords);
+    startWizard(1, wizard);
+    runTogether();
+    EXPECT_TRUE(importer->finish(600000)) << importer->errors().toStdString(); // with no failure counted
+    const QHash<QString, QString> numbers = numbersByToken();
+    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
+    expectEachOnce(numbers, QStringLiteral("TA"), kMore);
     expectHoldingsOnTheirRecords(numbers);
     EXPECT_EQ(sorted(loggedStored(tmp(1), wizardLogs())), numbersOf(numbers, QStringLiteral("WZ")));
     EXPECT_EQ(sorted(loggedStored(tmp(2), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TA")));
@@ -338,19 +365,18 @@ TEST_P(ImportBesideOthers, AWizardKilledBesideAThreeFamilyImportAndRunAgainStore
 {
     const QString wizard = wizardFile(registerValue() + 1, kWizardRecords);
     const QString other = threeFamilyFile(QStringLiteral("other.iso"), QStringLiteral("TA"), kOtherRecords);
-    ChildProgram* importer = start(QStringLiteral("ThreeFamilyBesideOthers"), 2, { other });
-    ChildProgram* killed = start(QStringLiteral("WizardBesideOthers"), 1, { wizard });
-    for (auto& c : children)
-        ASSERT_TRUE(c->waitReady()) << c->errors().toStdString();
-    importer->go();
-    killed->go();
+    ChildProgram* importer = startThreeFamily(2, other);
+    ChildProgram* killed = startWizard(1, wizard);
+    goTogether();
+    if (HasFatalFailure())
+        return;
     killAfter(*killed, 150);
     const QHash<QString, QString> between = numbersByToken();
     EXPECT_EQ(sorted(loggedStored(tmp(1), wizardLogs())), numbersOf(between, QStringLiteral("WZ")))
         << "the killed run's log, settled, names what it stored";
     EXPECT_TRUE(importer->finish(600000)) << importer->errors().toStdString();
     children.clear();
-    start(QStringLiteral("WizardBesideOthers"), 1, { wizard });
+    startWizard(1, wizard);
     runTogether();
     const QHash<QString, QString> numbers = numbersByToken();
     expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
@@ -365,20 +391,19 @@ TEST_P(ImportBesideOthers, AWizardBesideACataloguersSavesWithAKillBetweenStoresE
 {
     const qint64 first = registerValue() + 1;
     const QString wizard = wizardFile(first, kWizardRecords);
-    start(QStringLiteral("CataloguerSaves"), 2, { QString::number(40), QString::number(0) });
-    ChildProgram* killed = start(QStringLiteral("WizardBesideOthers"), 1, { wizard });
-    for (auto& c : children)
-        ASSERT_TRUE(c->waitReady()) << c->errors().toStdString();
-    for (auto& c : children)
-        c->go();
+    startSaves(2, 40, 0);
+    ChildProgram* killed = startWizard(1, wizard);
+    goTogether();
+    if (HasFatalFailure())
+        return;
     killAfter(*killed, 100);
     EXPECT_TRUE(children.front()->finish(600000)) << children.front()->errors().toStdString();
     children.clear();
     // One save between the kill and the next run, then the next run beside more saves.
-    start(QStringLiteral("CataloguerSaves"), 2, { QString::number(1), QString::number(40) });
+    startSaves(2, 1, 40);
     runTogether();
-    start(QStringLiteral("CataloguerSaves"), 2, { QString::number(40), QString::number(41) });
-    start(QStringLiteral("WizardBesideOthers"), 1, { wizard });
+    startSaves(2, 40, 41);
+    startWizard(1, wizard);
     runTogether();
     const QHash<QString, QString> numbers = numbersByToken();
     expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
@@ -393,14 +418,54 @@ TEST_P(ImportBesideOthers, AWizardBesideACataloguersSavesWithAKillBetweenStoresE
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kWizardRecords + 81);
 }
 
+// The first records of the wizard's file carry numbers a cataloguer's saves on another workstation took
+// before: the wizard stores them under numbers of their own, and is killed after. Run again with the file
+// read whole (No to the question about the killed run), it finds those records by their content under
+// their new numbers and stores none of them again.
+TEST_P(ImportBesideOthers, AWizardRunAgainWholeAfterAKillFindsTheRecordsItRenumberedAndStoresNoneTwice)
+{
+    constexpr int kTaken = 3;
+    const qint64 first = registerValue() + 1;
+    startSaves(2, kTaken, 0);
+    runTogether();
+    ASSERT_EQ(registerValue(), first + kTaken - 1) << "the saves took the file's first numbers";
+    const QString wizard = wizardFile(first, kWizardRecords);
+    ChildProgram* killed = startWizard(1, wizard);
+    goTogether();
+    if (HasFatalFailure())
+        return;
+    killAfter(*killed, 100);
+    children.clear();
+    const QHash<QString, QString> between = numbersByToken();
+    for (int i = 0; i < kTaken; ++i)
+        ASSERT_TRUE(between.contains(QStringLiteral("WZ%1-").arg(i, 5, 10, QChar(u'0'))))
+            << "the renumbered records were stored before the kill";
+
+    startWizard(1, wizard, QStringLiteral("No"));
+    runTogether();
+    const QHash<QString, QString> numbers = numbersByToken(); // fails a record stored twice
+    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
+    expectEachOnce(numbers, QStringLiteral("CT"), kTaken);
+    expectHoldingsOnTheirRecords(numbers);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), kWizardRecords);
+    QString logs;
+    for (const QFileInfo& info : QDir(tmp(1)).entryInfoList(wizardLogs(), QDir::Files)) {
+        QFile f(info.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            logs += gbk::decode(f.readAll());
+    }
+    EXPECT_EQ(logs.count(QStringLiteral("文件中的这条记录此前已存为记录")), kTaken)
+        << "the run read whole says where it found each";
+}
+
 // Two three-family imports at once, of different files and of the same file: each record of a run stored
 // once under a number of its own, each log naming exactly its run's records.
 TEST_P(ImportBesideOthers, TwoThreeFamilyImportsAtOnceStoreEachRecordOnceAndLogOnlyTheirOwn)
 {
     const QString a = threeFamilyFile(QStringLiteral("a.iso"), QStringLiteral("TA"), kOtherRecords);
     const QString b = threeFamilyFile(QStringLiteral("b.iso"), QStringLiteral("TB"), kOtherRecords);
-    start(QStringLiteral("ThreeFamilyBesideOthers"), 1, { a });
-    start(QStringLiteral("ThreeFamilyBesideOthers"), 2, { b });
+    startThreeFamily(1, a);
+    startThreeFamily(2, b);
     runTogether();
     const QHash<QString, QString> numbers = numbersByToken();
     expectEachOnce(numbers, QStringLiteral("TA"), kOtherRecords);
@@ -412,8 +477,8 @@ TEST_P(ImportBesideOthers, TwoThreeFamilyImportsAtOnceStoreEachRecordOnceAndLogO
     for (const char* log : { "tmp1/log.txt", "tmp2/log.txt" })
         QFile::remove(dir.filePath(QString::fromLatin1(log)));
     const int before = count(QStringLiteral("SELECT count(*) FROM marc"));
-    start(QStringLiteral("ThreeFamilyBesideOthers"), 1, { a });
-    start(QStringLiteral("ThreeFamilyBesideOthers"), 2, { a });
+    startThreeFamily(1, a);
+    startThreeFamily(2, a);
     runTogether();
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), before + 2 * kOtherRecords);
     const QStringList first = loggedStored(tmp(1), threeFamilyLogs());
@@ -431,8 +496,8 @@ TEST_P(ImportBesideOthers, TwoThreeFamilyImportsAtOnceStoreEachRecordOnceAndLogO
 TEST_P(ImportBesideOthers, TwoWizardsOnOneFileStoreEachRecordOnceAndCountTheOthersApart)
 {
     const QString wizard = wizardFile(registerValue() + 1, kWizardRecords);
-    start(QStringLiteral("WizardBesideOthers"), 1, { wizard });
-    start(QStringLiteral("WizardBesideOthers"), 2, { wizard });
+    startWizard(1, wizard);
+    startWizard(2, wizard);
     runTogether(); // each exits 0 only when it counted no failure
     const QHash<QString, QString> numbers = numbersByToken();
     expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);

@@ -4,6 +4,7 @@
 // through the real export writer is in the writers' tests, over their stored records.
 #include "MarcTestSupport.h"
 #include "MarcToolsFixture.h"
+#include "WizardRuns.h"
 
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
@@ -25,6 +26,7 @@
 #include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
+#include "support/ChildWorkstation.h"
 #include "support/CommitAnswerRelay.h"
 #include "support/OtherWorkstation.h"
 #include "support/SharedData.h"
@@ -104,13 +106,7 @@ protected:
             return;
         program = std::make_unique<TestProgramFolder>();
         ASSERT_TRUE(dir.isValid());
-        ExchangeParams& p = MarcExchangeParam;
-        p = ExchangeParams();
-        p.MarcType = QStringLiteral("C");
-        p.DocTypeCode = QStringLiteral("06");
-        p.LangCode = QStringLiteral("chi");
-        p.CountryCode = QStringLiteral("CN");
-        p.UseFlag = QStringLiteral("3");
+        ChooseTestWizardStamps();
     }
     void TearDown() override
     {
@@ -130,11 +126,8 @@ protected:
     // Imports the file (a folder when file is empty) as the Import button does.
     ImportProgress import(const QString& file, const QString& folder = QString())
     {
-        MarcExchangeParam.ImportFile = file;
-        MarcExchangeParam.ImportDir = folder;
         messages->clearShown();
-        MarcJobRun run(nullptr, {}, nullptr);
-        return ImportMarcFiles(run);
+        return RunWizardImport(file, folder);
     }
     ImportProgress importBytes(const QByteArray& bytes) { return import(writeFile("in.iso", bytes)); }
 
@@ -913,29 +906,16 @@ TEST_P(ImportLoader, ARecordDeletedAfterItsFailedLineIsStoredAnewByTheNextLine)
 // are gone on after), or No when "No" is given fourth.
 OSTREL_CHILD_JOB(WizardImportUntilKilled)
 {
-    qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
-        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+    if (!connectChild(arguments))
         return 1;
-    }
-    gPaths[int(PathIndex::Tmp)] = arguments.value(1);
-    gOperator = QStringLiteral("ADM");
     ScriptedMessages messages;
-    const short answer = arguments.value(3) == QStringLiteral("No") ? PromptAnswer::No : PromptAnswer::Yes;
-    messages.answerUnscriptedWith(
-        [answer](const MessagePrompt& box) { return box.offers(answer) ? answer : PromptAnswer::Ok; });
-    ExchangeParams& p = MarcExchangeParam;
-    p.MarcType = QStringLiteral("C");
-    p.DocTypeCode = QStringLiteral("06");
-    p.LangCode = QStringLiteral("chi");
-    p.CountryCode = QStringLiteral("CN");
-    p.UseFlag = QStringLiteral("3");
-    if (arguments.value(2).endsWith(u'/'))
-        p.ImportDir = arguments.value(2);
+    AnswerEveryQuestion(messages, arguments.value(3) == QStringLiteral("No") ? PromptAnswer::No : PromptAnswer::Yes);
+    ChooseTestWizardStamps();
+    const QString path = arguments.value(2);
+    if (path.endsWith(u'/'))
+        RunWizardImport(QString(), path);
     else
-        p.ImportFile = arguments.value(2);
-    MarcJobRun run(nullptr, {}, nullptr);
-    ImportMarcFiles(run);
+        RunWizardImport(path);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // run's mark as the next run settles it, names what the database holds.
 #include "MarcTestSupport.h"
 #include "MarcToolsFixture.h"
+#include "WizardRuns.h"
 
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
@@ -16,6 +17,7 @@
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
+#include "support/ChildWorkstation.h"
 #include "support/CutDatabases.h"
 #include "support/PowerCut.h"
 #include "support/ScriptedMessages.h"
@@ -30,22 +32,6 @@
 
 namespace {
 
-// The wizard's settings of a library's run.
-void setExchangeParams(const QString& input)
-{
-    ExchangeParams& p = MarcExchangeParam;
-    p = ExchangeParams();
-    p.MarcType = QStringLiteral("C");
-    p.DocTypeCode = QStringLiteral("06");
-    p.LangCode = QStringLiteral("chi");
-    p.CountryCode = QStringLiteral("CN");
-    p.UseFlag = QStringLiteral("3");
-    if (input.endsWith(u'/'))
-        p.ImportDir = input;
-    else
-        p.ImportFile = input;
-}
-
 // The wizard's import of a file (or a folder, ending in "/") in a program of its own under the power-cut
 // model (program folder, TMP folder, input, the folder of the cuts): at every step of its log (a line
 // written, synced, the mark taken away) the disk is cut with none, half and all of the database's writes
@@ -54,17 +40,12 @@ void setExchangeParams(const QString& input)
 OSTREL_CHILD_JOB(WizardUnderPowerCut)
 {
     PowerCut cut;
-    qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
-        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+    if (!ConnectChildWorkstation(arguments))
         return 1;
-    }
-    gPaths[int(PathIndex::Tmp)] = arguments.value(1);
-    gOperator = QStringLiteral("ADM");
     ScriptedMessages messages;
-    messages.answerUnscriptedWith(
-        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
-    setExchangeParams(arguments.value(2));
+    AnswerEveryQuestion(messages, PromptAnswer::Yes);
+    ChooseTestWizardStamps();
+    const QString input = arguments.value(2);
     const QString cuts = arguments.value(3);
     const QString logPath = ImportLogPath();
     QByteArray written;
@@ -95,10 +76,10 @@ OSTREL_CHILD_JOB(WizardUnderPowerCut)
         if (markGone)
             QFile(at + QStringLiteral("/finished")).open(QIODevice::WriteOnly);
     });
-    {
-        MarcJobRun run(nullptr, {}, nullptr);
-        ImportMarcFiles(run);
-    }
+    if (input.endsWith(u'/'))
+        RunWizardImport(QString(), input);
+    else
+        RunWizardImport(input);
     WatchWholeFileSteps({});
     LIB_DB_Close();
     return 0;

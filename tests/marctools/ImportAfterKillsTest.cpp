@@ -26,6 +26,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/widgets/PathChooser.h"
 #include "support/ChildJobs.h"
+#include "support/ChildWorkstation.h"
 #include "support/CommitAnswerRelay.h"
 #include "support/CutDatabases.h"
 #include "support/DialogPlayer.h"
@@ -72,23 +73,6 @@ QStringList titles(const QString& stem, int n)
     return t;
 }
 
-} // namespace
-
-bool connectChild(const QStringList& arguments)
-{
-    qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0
-        || LoadMarcIndexParams() != 0) {
-        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
-        return false;
-    }
-    gPaths[int(PathIndex::Tmp)] = arguments.value(1);
-    gOperator = QStringLiteral("ADM");
-    return true;
-}
-
-namespace {
-
 // The import through its window in a program of its own (program folder, TMP folder, then the folder
 // and the file as the picker gives them), until the test kills it: Yes where a question offers it, or No
 // when "No" is given fifth.
@@ -97,9 +81,7 @@ OSTREL_CHILD_JOB(ImportTillKilled)
     if (!connectChild(arguments))
         return 1;
     ScriptedMessages messages;
-    const short answer = arguments.value(4) == QStringLiteral("No") ? PromptAnswer::No : PromptAnswer::Yes;
-    messages.answerUnscriptedWith(
-        [answer](const MessagePrompt& box) { return box.offers(answer) ? answer : PromptAnswer::Ok; });
+    AnswerEveryQuestion(messages, arguments.value(4) == QStringLiteral("No") ? PromptAnswer::No : PromptAnswer::Yes);
     frmMarcData w; // its loading clears the file chosen before
     // "-" for none.
     gImportDir = arguments.value(2) == u'-' ? QString() : arguments.value(2);
@@ -603,8 +585,7 @@ OSTREL_CHILD_JOB(ImportUnderPowerCut)
     if (!connectChild(arguments))
         return 1;
     ScriptedMessages messages;
-    messages.answerUnscriptedWith(
-        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    AnswerEveryQuestion(messages, PromptAnswer::Yes);
     const QString cuts = arguments.value(3);
     const QString logPath = MarcImportLog::LogPath();
     QByteArray written;

@@ -30,6 +30,7 @@
 #include "support/DialogPlayer.h"
 #include "support/DiskRoom.h"
 #include "support/ForeignLocks.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
@@ -1309,6 +1310,76 @@ TEST_P(MarcDataImport, ASecondWorkstationNumberingDuringTheRunNeverCollides)
     // The records named ahead under the numbers the other workstation took are said not stored, and the
     // records stored under other numbers are named with those.
     EXPECT_EQ(namedStored(), numbers) << logFile().toStdString();
+}
+
+// Another workstation stores a record under a number the run reserved for a record still ahead (the import
+// wizard keeps its file's numbers, which may lie among them), committed between two records or held until
+// the run waits for it: that record takes a number of its own from the register, the other's record stays
+// as it was, and nothing fails.
+TEST_P(MarcDataImport, ARecordStoredUnderAReservedNumberMeanwhileLeavesTheFilesRecordANumberOfItsOwn)
+{
+    for (const OtherWrite how : { OtherWrite::Committed, OtherWrite::HeldUntilTheSaveWaits }) {
+        SCOPED_TRACE(OtherWriteName(how));
+        const QString stem = QString::fromLatin1(OtherWriteName(how));
+        QByteArray bytes;
+        for (int i = 1; i <= 4; ++i)
+            bytes += titleRecord(stem + QString::number(i)) + "\r\n";
+        writeFile("four.iso", bytes);
+        const qint64 before = registerValue(0);
+        MeanwhileWrite other(*database, how);
+        QString taken;
+        frmMarcData w;
+        pick(w, dir.path(), "four.iso");
+        // Between two records, once the slice's numbers are reserved, the other workstation stores a record
+        // under the last of them, leaving the register as it stands.
+        std::function<void()> storeUnderReserved = [&] {
+            if (registerValue(0) == before) {
+                QTimer::singleShot(0, storeUnderReserved);
+                return;
+            }
+            taken = RecNo(int(registerValue(0)));
+            QStringList left;
+            EXPECT_TRUE(
+                other.start({ QStringLiteral("INSERT INTO marc (marc_rec_no, marc_type, doc_type_code, m_title) "
+                                             "VALUES ('%1', 'C', '01', '别处')")
+                                    .arg(taken),
+                                QStringLiteral("INSERT INTO marc_data (marc_rec_no, data_serial, marc01) "
+                                               "VALUES ('%1', 0, 'elsewhere')")
+                                    .arg(taken) },
+                    { QStringLiteral("marc") }, &left))
+                << other.lastError().toStdString();
+        };
+        messages->clearShown();
+        messages->answerWith([&](const MessagePrompt&) -> short {
+            QTimer::singleShot(0, storeUnderReserved);
+            return PromptAnswer::Ok;
+        });
+        QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+        EXPECT_TRUE(other.finish());
+        EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300")) << messages->texts().join(u'\n').toStdString();
+        EXPECT_EQ(w.lblErrNum->text(), QStringLiteral("0"));
+        ASSERT_FALSE(taken.isEmpty()) << "the other workstation stored its record during the run";
+        EXPECT_EQ(rows(QStringLiteral("SELECT m_title, marc01 FROM marc m JOIN marc_data d ON d.marc_rec_no = "
+                                      "m.marc_rec_no WHERE m.marc_rec_no = '%1'")
+                           .arg(taken)),
+            QStringList { QStringLiteral("别处|elsewhere") })
+            << "the other's record as it stored it";
+        QStringList titles;
+        QStringList numbers;
+        for (const QString& recno :
+            rows(QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no > '%1' AND marc_rec_no <> '%2' "
+                                "ORDER BY marc_rec_no")
+                     .arg(RecNo(int(before)), taken))) {
+            ResetMarcCursor();
+            titles << NextSubfieldValue(load(0, recno), u"200a");
+            numbers << recno;
+        }
+        titles.sort();
+        EXPECT_EQ(titles, (QStringList { stem + u'1', stem + u'2', stem + u'3', stem + u'4' }))
+            << "each record of the file stored once";
+        EXPECT_GE(registerValue(0), numbers.last().toLongLong());
+        EXPECT_EQ(namedStored(), numbers) << logFile().toStdString();
+    }
 }
 
 // The server ends the session as the third record of four is saved: the import stops there, the two

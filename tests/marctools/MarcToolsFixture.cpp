@@ -4,11 +4,13 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
 
+#include "support/ChildWorkstation.h"
 #include "support/TestProgramFolder.h"
 
 #include <QApplication>
@@ -122,3 +124,7 @@ void typeIntoNextDialog(QList<QString> texts)
     });
 }
 
+bool connectChild(const QStringList& arguments)
+{
+    return ConnectChildWorkstation(arguments, LoadMarcIndexParams);
+}

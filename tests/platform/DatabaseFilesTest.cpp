@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -115,6 +118,46 @@ TEST_F(DatabaseLocks, TheLogStaysSmallWhileTransactionsAreCommitted)
     db::RowSet rows;
     ASSERT_TRUE(conn->query(QStringLiteral("SELECT count(*) FROM t"), rows));
     EXPECT_EQ(rows.rows.value(0).value(0).toInt(), 6000);
+}
+
+// Another workstation reads the database all the while, in short transactions one after the other, as a
+// second program saving beside this one does: a log begins anew only when no reader is in it at a
+// writer's start, which such a reader hardly ever leaves, and still this log begins anew near two
+// thousand pages (8 MB) rather than growing with every commit.
+TEST_F(DatabaseLocks, TheLogStaysSmallWhileAnotherWorkstationKeepsReadingIt)
+{
+    auto conn = connect();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER, v BLOB); CREATE INDEX t_v ON t (v);")));
+    std::atomic<bool> done { false };
+    std::atomic<int> reads { 0 };
+    std::unique_ptr<db::Connection> other = connect();
+    ASSERT_TRUE(other);
+    // Each read holds its transaction a moment, as a program does between its statements.
+    std::thread reader([&] {
+        db::RowSet rows;
+        while (!done) {
+            const bool read = other->begin() && other->query(QStringLiteral("SELECT max(rowid) FROM t"), rows);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (read && other->commit())
+                ++reads;
+            else
+                other->rollback();
+        }
+    });
+    qint64 largest = 0;
+    for (int n = 0; n < 6000; ++n) {
+        if (!conn->exec(QStringLiteral("INSERT INTO t VALUES (?, randomblob(2000))"), { n })) {
+            ADD_FAILURE() << conn->lastError().toStdString();
+            break;
+        }
+        largest = std::max(largest, QFileInfo(file("-wal")).size());
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(reads, 0);
+    // Near 8 MB; 12 MB should the reader have been kept from the processor past the copy's wait once.
+    EXPECT_LT(largest, 13 * 1024 * 1024) << "the log grew to " << largest << " bytes";
 }
 
 // Once the log holds the pages at which a copy is asked for (SqliteCheckpoints::kStartPages), the

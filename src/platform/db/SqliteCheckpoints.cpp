@@ -30,9 +30,16 @@ SqliteCheckpoints::~SqliteCheckpoints()
 int SqliteCheckpoints::committed(void* self, sqlite3* connection, const char* schema, int logPages)
 {
     auto* checkpoints = static_cast<SqliteCheckpoints*>(self);
-    if (logPages >= kLimitPages) {
-        checkpoints->waitForThread();
+    // A log that began anew holds fewer pages than at the last commit.
+    if (logPages < checkpoints->m_lastLogPages)
+        checkpoints->m_waitAt = kLimitPages;
+    checkpoints->m_lastLogPages = logPages;
+    if (logPages >= checkpoints->m_waitAt) {
+        checkpoints->beginLogAnew();
+        // What the thread could not copy (it had no connection, or failed) the saving connection copies.
         sqlite3_wal_checkpoint_v2(connection, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // Readers that stayed in the log kept it from beginning anew: not again at every commit.
+        checkpoints->m_waitAt = logPages + kStartPages;
     } else if (logPages >= kStartPages) {
         if (checkpoints->takeRest())
             sqlite3_wal_checkpoint_v2(connection, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -71,6 +78,19 @@ void SqliteCheckpoints::waitForThread()
     m_idle.wait_for(hold, std::chrono::seconds(5), [this] { return !m_copying; });
 }
 
+void SqliteCheckpoints::beginLogAnew()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_asked = true;
+    m_anew = true;
+    m_restLeft = false; // the copy takes the rest
+    if (!m_thread.joinable() && !m_stopping)
+        m_thread = std::thread(&SqliteCheckpoints::run, this);
+    m_wake.notify_one();
+    m_idle.wait_for(hold, std::chrono::seconds(5), [this] { return m_stopping || (!m_anew && !m_copying); });
+    m_asked = false;
+}
+
 void SqliteCheckpoints::run()
 {
     sqlite3* own = nullptr;
@@ -82,6 +102,10 @@ void SqliteCheckpoints::run()
         sqlite3_close_v2(own);
         own = nullptr;
     }
+    // Only the copy that begins the log anew waits: a plain copy never calls the busy handler.
+    if (own)
+        sqlite3_busy_timeout(own, int(kReadersWait.count()));
+    bool anew = false;
     while (true) {
         {
             std::unique_lock<std::mutex> hold(m_lock);
@@ -96,10 +120,12 @@ void SqliteCheckpoints::run()
                 break;
             m_asked = false;
             m_restLeft = false;
+            anew = m_anew;
+            m_anew = false;
             m_copying = own != nullptr; // without a connection the saving one copies, at kLimitPages
         }
         if (own)
-            copyLog(own);
+            copyLog(own, anew);
         {
             std::lock_guard<std::mutex> hold(m_lock);
             m_copying = false;
@@ -113,8 +139,14 @@ void SqliteCheckpoints::run()
 // the saving connection (takeRest): the copy never catches up with a connection that commits every
 // few milliseconds, and the log begins anew only once it has. Once the commits have stopped, the copy
 // goes on until it has caught up by itself (a few rounds at most: each has less to copy).
-void SqliteCheckpoints::copyLog(sqlite3* own)
+void SqliteCheckpoints::copyLog(sqlite3* own, bool anew)
 {
+    if (anew) {
+        // Blocks the writers, this program's included, while it copies, and waits a moment for the readers;
+        // busy when they stayed: then it copied what they let it, and the log goes on growing.
+        sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        return;
+    }
     for (int round = 0; round < 4; ++round) {
         int logPages = 0;
         int copied = 0;
@@ -125,6 +157,8 @@ void SqliteCheckpoints::copyLog(sqlite3* own)
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_stopping)
             return;
+        if (m_anew)
+            return; // the copy asked for next takes it all
         if (m_asked) {
             m_asked = false;
             m_restLeft = true;

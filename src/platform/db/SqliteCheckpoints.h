@@ -26,6 +26,15 @@ namespace db {
 // thread fall behind, the saving connection waits for its copy to end once the log holds kLimitPages
 // pages and copies the rest itself, as SQLite would have: the log never grows past that while nothing
 // else reads the database.
+//
+// Another workstation saving beside this one reads the log nearly all the time: the log begins anew
+// only when no reader is in it at a writer's start, which two programs committing in turn hardly ever
+// leave, so it grew without end, every commit past kLimitPages copied the pages both had changed since
+// the last commit (the same index pages again and again), and every page either read came out of the
+// long log by a read call rather than from the mapped database. At kLimitPages the thread's copy
+// therefore waits a moment (kReadersWait) for the readers to leave the log and begins it anew; should
+// they not leave in that moment, the saving connection waits again only once the log has grown by
+// kStartPages pages more.
 class SqliteCheckpoints
 {
 public:
@@ -34,6 +43,8 @@ public:
     // How long a rest left to the saving connection waits for its next commit before the thread
     // copies it itself.
     static constexpr std::chrono::milliseconds kRestWait { 50 };
+    // How long the copy that begins the log anew waits for other programs' readers to leave it.
+    static constexpr std::chrono::milliseconds kReadersWait { 200 };
 
     // Watches the connection's commits (its WAL hook): the connection's own automatic checkpoints are
     // replaced. file and layer: the database file and the file layer the connection opened it through.
@@ -51,8 +62,11 @@ private:
     bool takeRest();
     // Waits (a few seconds at most) until the thread is not copying, and asks it for nothing more.
     void waitForThread();
+    // Asks the thread for a copy of the whole log that begins it anew, and waits (a few seconds at most)
+    // until the thread has made it.
+    void beginLogAnew();
     void run();
-    void copyLog(sqlite3* own);
+    void copyLog(sqlite3* own, bool anew);
 
     sqlite3* m_connection;
     std::string m_file;
@@ -63,8 +77,12 @@ private:
     bool m_asked = false;
     bool m_copying = false;
     bool m_restLeft = false; // the thread's last copy ended behind the commits made meanwhile
+    bool m_anew = false; // the copy asked for begins the log anew
     bool m_stopping = false;
     std::thread m_thread; // started at the first request
+    // Read and written by the saving connection's commits only.
+    int m_waitAt = kLimitPages; // the log's pages at which the saving connection waits for a whole copy
+    int m_lastLogPages = 0;
 };
 
 } // namespace db
