@@ -77,8 +77,6 @@ void frmPress::Form_Load()
     }
     m_movingByProgram = true;
     m_frame->fill(AsSelected(s_varPress), kValueCols, true);
-    if (spdPress->maxRows() > 0)
-        spdPress->selectRow(1);
     m_movingByProgram = false;
     blnChanged = false;
     m_frame->showLoadedButtons();
@@ -164,7 +162,7 @@ void frmPress::DeletePress()
     const int row = m_frame->selectedRow();
     if (row < 1)
         return;
-    if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
+    if (!m_frame->askDelete(row))
         return;
     BusyPointer busy;
     // Decided under the row's lock: a publisher another workstation deleted or changed since the list

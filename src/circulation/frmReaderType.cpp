@@ -137,7 +137,7 @@ void frmReaderType::DeleteReaderType()
     const int row = m_frame->selectedRow();
     if (row < 1)
         return;
-    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+    if (!m_frame->askDelete(row))
         return;
     BusyPointer busy;
     // The row as the list read it (DeleteReaderType).

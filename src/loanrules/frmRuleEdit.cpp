@@ -91,6 +91,7 @@ void frmRuleEdit::subRuleEdit()
     // Codes and texts as stored, numbers in plain digits, NULL as nothing.
     m_rules = stored;
     const ResultShape rules = StoredValuesAsTexts(stored);
+    const ListHighlight before = m_frame->highlightBeforeReload();
     spdRuleEdit->setRedraw(false);
     spdRuleEdit->setMaxRows(0);
     spdRuleEdit->setMaxRows(rules.recordCount());
@@ -109,9 +110,8 @@ void frmRuleEdit::subRuleEdit()
     }
     spdRuleEdit->setRedraw(true);
     spdRuleEdit->widenColumnsToFit();
-    // A list just loaded has its first row highlighted; the row commands follow the highlight.
-    if (rules.recordCount() > 0)
-        spdRuleEdit->selectRow(1);
+    // The row commands follow the highlight.
+    m_frame->highlightAfterReload(before);
     SetButtonEnabled(QStringLiteral("New"), true);
     m_frame->updateRowButtons();
 }
@@ -161,7 +161,7 @@ void frmRuleEdit::DeleteLoanRule()
         ShowMessage(QStringLiteral("ELT701"));
         return;
     }
-    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+    if (!m_frame->askDelete(row))
         return;
     BusyPointer busy;
     // Asked again under the lock of the delete: a combination or loan another workstation stored

@@ -657,6 +657,8 @@ TEST_P(BaseCodeBackendTest, ARateTypedOverIsStoredAndAHalfTypedOneIsRefused)
         messages.clearShown();
         typeRate(QString::fromLatin1(halfTyped));
         EXPECT_EQ(currencies.text(2, 3), QString::fromLatin1(halfTyped)) << "the cell keeps what was typed";
+        EXPECT_EQ(currencies.view()->model()->index(1, 2).data().toString(), QString::fromLatin1(halfTyped))
+            << "and shows it as typed, as the refusal names it";
         click(QStringLiteral("Save"));
         EXPECT_EQ(messages.texts(),
             QStringList { QStringLiteral("第2行“人民币汇率”“%1”不是完整的数字。").arg(QString::fromLatin1(halfTyped)) });
@@ -665,6 +667,46 @@ TEST_P(BaseCodeBackendTest, ARateTypedOverIsStoredAndAHalfTypedOneIsRefused)
         EXPECT_EQ(currencies.activeCol(), 3);
         EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete", "Save", "Cancel" }));
     }
+}
+
+// Tab and Shift+Tab leave a half-typed rate as Enter does: the cell keeps "12." and shows it so, and the
+// value typed next goes into the cell the key went on to, never into the rate; the save refuses the rate.
+TEST_P(BaseCodeBackendTest, TabAndShiftTabLeaveAHalfTypedRateAndTheNextValueGoesOn)
+{
+    ScriptedMessages messages;
+    open();
+    showTab(BaseCodeTab::Currencies);
+    DataGrid& currencies = grid(BaseCodeTab::Currencies);
+    const QString code = currencies.text(2, 1);
+    const QStringList stored = column(
+        QStringLiteral("SELECT money_name || '|' || exchange_rate FROM money_type WHERE money_code = '%1'").arg(code));
+    for (const Qt::Key leave : { Qt::Key_Tab, Qt::Key_Backtab }) {
+        SCOPED_TRACE(leave == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        currencies.view()->setFocus();
+        currencies.setActiveCell(2, 3);
+        QTest::keyClick(currencies.view(), Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        TypeText(editor, QStringLiteral("12."));
+        QTest::keyClick(editor, leave, leave == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_NE(QApplication::focusWidget(), editor) << "the key left the cell";
+        EXPECT_EQ(currencies.activeCol(), leave == Qt::Key_Tab ? 4 : 2);
+        if (leave == Qt::Key_Backtab) {
+            TypeText(QApplication::focusWidget(), QStringLiteral("XB"));
+            PressKeyInGrid(Qt::Key_Return);
+            EXPECT_EQ(currencies.text(2, 2), QStringLiteral("XB")) << "the next value went to the name";
+        } else {
+            TypeText(QApplication::focusWidget(), QStringLiteral("34"));
+        }
+        EXPECT_EQ(currencies.text(2, 3), QStringLiteral("12.")) << "nothing typed next ran into the rate";
+        EXPECT_EQ(currencies.view()->model()->index(1, 2).data().toString(), QStringLiteral("12."));
+    }
+    messages.clearShown();
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("第2行“人民币汇率”“12.”不是完整的数字。") });
+    EXPECT_EQ(column(QStringLiteral("SELECT money_name || '|' || exchange_rate FROM money_type WHERE money_code = '%1'")
+                         .arg(code)),
+        stored);
 }
 
 TEST_F(BaseCodeWindowTest, LeavingATabWithEditsAsksFirst)

@@ -204,7 +204,7 @@ TEST_P(NewBookTemplateTest, TheHighlightedRowIsTheOneDeletedOrOpened)
     EXPECT_EQ(window->selectedRow(), 3);
     messages.answer(PromptAnswer::Ok);
     QTest::keyClick(list, Qt::Key_Delete);
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
     EXPECT_EQ(names(), (QStringList { "Alpha", "Gamma", "Delta" }));
     EXPECT_EQ(window->selectedRow(), 0) << "the list read again has no highlighted row";
     EXPECT_FALSE(enabled(QStringLiteral("Delete")));
@@ -390,7 +390,7 @@ TEST_P(NewBookTemplateTest, ASaveOrADeleteThatFailsPartWayWritesNothing)
     click(QStringLiteral("Delete"));
     EXPECT_EQ(codes(), stored) << "the codes' deletion is rolled back with the sub-class's";
     EXPECT_EQ(subClasses(), subs);
-    EXPECT_EQ(messages.count(), 5) << messages.arguments().join(u' ').toStdString(); // 2 failures, 2 QCM003, 1
+    EXPECT_EQ(messages.count(), 5) << messages.argumentCodes().join(u' ').toStdString(); // 2 failures, 2 QCM003, 1
 
     ClickRowHeader(*window->spdTemplate, 2);
     messages.answer(PromptAnswer::Ok);

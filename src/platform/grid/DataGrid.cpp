@@ -51,6 +51,16 @@ void DataGrid::connectView()
         });
 }
 
+void DataGrid::setEmptyText(const QString& text)
+{
+    m_view->setEmptyText(text);
+}
+
+QString DataGrid::emptyText() const
+{
+    return m_view->emptyText();
+}
+
 QTableView* DataGrid::view() const
 {
     return m_view;
