@@ -113,7 +113,8 @@ void frmNewBook::subOperate(const QString& key, short)
         subDelete();
     }
     LoadTemplateGrid();
-    m_frame->highlightAfterReload(before);
+    if (key != QLatin1String("New")) // a New leaves the grid as a grid just opened
+        m_frame->highlightAfterReload(before);
     ShowTemplateHelp();
     showStartButtons();
 }

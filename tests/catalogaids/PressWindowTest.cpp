@@ -278,7 +278,7 @@ TEST_F(PressWindowTest, DeleteRemovesOnlyTheActiveRowsPairAfterConfirmation)
     click(QStringLiteral("Delete"));
     EXPECT_EQ(column(QStringLiteral("SELECT press_name FROM press")), QStringList { "人民出版社" });
     EXPECT_EQ(messages.argumentCodes(), (QStringList { "QCM003", "QCM003", "QCM003" }));
-    EXPECT_TRUE(enabled(QStringLiteral("Delete")));
+    EXPECT_FALSE(enabled(QStringLiteral("Delete"))) << "the last row deleted: no row took its place";
 }
 
 TEST_F(PressWindowTest, TheDialogAsksForCodeNameAndCountryAndRefusesARegisteredPair)

@@ -417,7 +417,9 @@ TEST_P(GroupRuleWindowTest, DeleteRemovesTheRuleOfTheRowByItsOwnTexts)
     ASSERT_EQ(rules().size(), 1);
     EXPECT_NE(rules().first().section(u'|', 1, 1), second);
     EXPECT_EQ(window->spdGroupRule->maxRows(), 1);
+    EXPECT_EQ(toolbar(), QStringList { "New" }) << "the last row deleted: no row took its place";
 
+    ClickGridCell(*window->spdGroupRule, 1, 1);
     messages.answer(PromptAnswer::Ok);
     click(QStringLiteral("Delete"));
     EXPECT_TRUE(rules().isEmpty());

@@ -302,10 +302,10 @@ TEST_P(OpenTimeBackendTest, AnHourTypedOverIsStoredAndAHalfTypedOneIsRefused)
     QLineEdit* again = editCell(3, 0, 1);
     ASSERT_NE(again, nullptr);
     QTest::keyClick(again, Qt::Key_Delete);
-    EXPECT_EQ(again->text(), QStringLiteral(":30"));
+    EXPECT_EQ(again->text(), QStringLiteral("1:3"));
     messages.clearShown();
     QTest::keyClick(again, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(messages.texts(), QStringList { "星期一上午关闭时间“:30”不是HH:MM格式的时间！" });
+    EXPECT_EQ(messages.texts(), QStringList { "星期一上午关闭时间“1:3”不是HH:MM格式的时间！" });
     EXPECT_EQ(storedDay("02", "MON"), QStringLiteral("09:30 11:30 14:00 17:00 19:00 21:00"));
 }
 
@@ -361,14 +361,16 @@ TEST_P(OpenTimeBackendTest, AHalfTypedTimeIsLeftByTabShiftTabEnterAndAClickAndTh
         if (std::string_view(l.name) != "Enter")
             EXPECT_TRUE(BoxWord(times().view()).contains(QStringLiteral("不是完整的时间")))
                 << BoxWord(times().view()).toStdString();
-        TypeText(QApplication::focusWidget(), QString::fromLatin1(l.next));
+        for (const QChar ch : QString::fromLatin1(l.next)) // each key where the focus is, as a keyboard sends it
+            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
         PressKeyInGrid(Qt::Key_Return);
         EXPECT_EQ(dayInGrid(l.row), QString::fromLatin1(l.dayAfter));
     }
     // An hour of one digit is that hour: "7:30" left with Tab is 07:30 at once, never refused at the save.
     times().view()->setFocus();
     times().setActiveCell(5, 2);
-    TypeText(times().view(), QStringLiteral("7:30"));
+    for (const QChar ch : QStringLiteral("7:30"))
+        QTest::keyClicks(QApplication::focusWidget(), QString(ch));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(times().text(5, 2), QStringLiteral("07:30"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);

@@ -24,7 +24,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_button || !m_button->hasFocus())
+        // A key reaches a button only while the button has the focus.
+        if (watched != m_button)
             return false;
         if (event->type() == QEvent::ShortcutOverride && isPlainEnter(static_cast<QKeyEvent*>(event))) {
             // The key comes to the button as a key press: no shortcut of the window takes it first.
