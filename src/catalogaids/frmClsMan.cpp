@@ -4,6 +4,7 @@
 #include "catalogaids/frmClassEdit.h"
 #include "commands/ListHighlight.h"
 #include "core/CodeLookups.h"
+#include "core/DeleteQuestion.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"

@@ -1,6 +1,5 @@
 #include "commands/ListHighlight.h"
 
-#include "core/Messages.h"
 #include "platform/grid/DataGrid.h"
 
 #include <QStringList>
@@ -53,11 +52,4 @@ void HighlightAfterReload(DataGrid& grid, const ListHighlight& before, const QLi
         grid.selectRow(row);
     else
         grid.clearSelection();
-}
-
-bool AskToDelete(const QString& rowName)
-{
-    const QString name = rowName.trimmed();
-    return ShowMessage(QStringLiteral("QCM003") + (name.isEmpty() ? QString() : QStringLiteral("“%1”").arg(name)))
-        == PromptAnswer::Ok;
 }

@@ -21,6 +21,3 @@ struct ListHighlight
 ListHighlight HighlightBeforeReload(const DataGrid& grid, const QList<int>& keyColumns, int firstDataRow = 1);
 void HighlightAfterReload(
     DataGrid& grid, const ListHighlight& before, const QList<int>& keyColumns, int firstDataRow = 1);
-
-// The delete question (QCM003) with what it deletes named under it ("01 本科生"); true on OK.
-bool AskToDelete(const QString& rowName);

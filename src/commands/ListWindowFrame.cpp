@@ -1,6 +1,7 @@
 #include "commands/ListWindowFrame.h"
 
 #include "commands/frmNewPrint.h"
+#include "core/DeleteQuestion.h"
 #include "core/ResultShape.h"
 #include "core/SysParams.h"
 #include "platform/grid/DataGrid.h"

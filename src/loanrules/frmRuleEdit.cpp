@@ -11,6 +11,7 @@
 #include "loanrules/LoanRuleWrites.h"
 #include "loanrules/frmRuleEditNew.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/FrozenColumns.h"
 #include "platform/widgets/HelpPanel.h"
 
 using namespace loanrules;
@@ -55,6 +56,8 @@ frmRuleEdit::frmRuleEdit(QWidget* parent)
             spdRuleEdit->setColumnType(col, GridCellType::CheckBox);
         spdRuleEdit->setColumnLocked(col, true);
     }
+    // The rules' thirty columns pass any window's width: a rule's code and name stay in view.
+    KeepColumnsInView(*spdRuleEdit, 2);
     m_frame->setRowCommands({ QStringLiteral("Copy"), QStringLiteral("Modify"), QStringLiteral("Delete") });
     connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmRuleEdit::ModifyLoanRule);
 }

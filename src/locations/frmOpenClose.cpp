@@ -1,6 +1,7 @@
 #include "locations/frmOpenClose.h"
 
 #include "commands/ListHighlight.h"
+#include "core/DeleteQuestion.h"
 #include "core/ErrorReporter.h"
 #include "core/LocationNames.h"
 #include "core/MessagePrompt.h"

@@ -181,6 +181,7 @@ QWidget* frmUserEdit::createPersonalFrame()
     cmdType = new QToolButton;
     cmdType->setObjectName(QStringLiteral("cmdType"));
     cmdType->setText(QStringLiteral("…"));
+    PressOnEnterWithoutDefault(cmdType);
     connect(cmdType, &QToolButton::clicked, this, &frmUserEdit::cmdType_Click);
     grid->addWidget(new QLabel(QStringLiteral("业务类型：")), row, 0);
     grid->addWidget(txtName[12], row, 1);

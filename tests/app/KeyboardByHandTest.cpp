@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -187,12 +188,14 @@ protected:
         m_looking = false;
     }
 
-    // The dialog's buttons that Tab reaches, in its Tab order.
-    static QList<QPushButton*> tabButtons(QDialog* dialog)
+    // The dialog's push and tool buttons that Tab reaches, in its Tab order.
+    static QList<QAbstractButton*> tabButtons(QDialog* dialog)
     {
-        QList<QPushButton*> buttons;
+        QList<QAbstractButton*> buttons;
         for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain()) {
-            auto* button = qobject_cast<QPushButton*>(w);
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            if (!qobject_cast<QPushButton*>(w) && !qobject_cast<QToolButton*>(w))
+                button = nullptr;
             if (button && dialog->isAncestorOf(button) && (button->focusPolicy() & Qt::TabFocus)
                 && button->isVisibleTo(dialog) && button->isEnabled() && !buttons.contains(button))
                 buttons << button;
@@ -202,20 +205,30 @@ protected:
     // Enter on the dialog's button of the sweep's turn, with the focus on it: that button alone is pressed.
     void pressEnterOnButton(QDialog* dialog)
     {
-        const QList<QPushButton*> buttons = tabButtons(dialog);
+        const QList<QAbstractButton*> buttons = tabButtons(dialog);
         if (sweepButtons < 0)
             sweepButtons = int(buttons.size());
         if (sweepTurn >= buttons.size())
             return;
-        QPushButton* button = buttons[sweepTurn];
+        QAbstractButton* button = buttons[sweepTurn];
         const QString name = classOf(dialog) + u'.' + nameOf(button) + u'(' + button->text() + u')';
         QList<std::shared_ptr<QSignalSpy>> spies;
         QStringList names;
-        for (QPushButton* b : buttons) {
-            spies << std::make_shared<QSignalSpy>(b, &QPushButton::clicked);
+        for (QAbstractButton* b : buttons) {
+            spies << std::make_shared<QSignalSpy>(b, &QAbstractButton::clicked);
             names << nameOf(b);
         }
-        button->setFocus();
+        // The key reaches the dialog only while it is the active window, as under the operator's hands.
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog)) {
+            sweepFaults << name + QStringLiteral(": the dialog never became active");
+            return;
+        }
+        // What the dialog posted on its opening (its first box taking the focus) runs first.
+        for (int i = 0; i < 10 && !button->hasFocus(); ++i) {
+            QCoreApplication::processEvents();
+            button->setFocus();
+        }
         if (!button->hasFocus()) {
             sweepFaults << name + QStringLiteral(": takes no focus");
             return;
@@ -324,7 +337,7 @@ TEST_F(KeyboardByHand, EnterOnEveryButtonOfEveryEditorDialogPressesThatButton)
     EXPECT_EQ(sweepFaults, QStringList());
     // The buttons that keep away from the default were among those pressed.
     for (const char* button : { "frmRuleEditNew.cmdCancel(取消(&C))", "frmNewClsComp.cmdNew(新增(&N))",
-             "frmUserEdit.cmdSelectAll(全选)", "frmComputerEdit.cmdCancel(取消(&C))" })
+             "frmUserEdit.cmdSelectAll(全选)", "frmUserEdit.cmdType(…)", "frmComputerEdit.cmdCancel(取消(&C))" })
         EXPECT_TRUE(swept.contains(QString::fromUtf8(button))) << button << "\n" << swept.join(u'\n').toStdString();
 }
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -311,6 +312,9 @@ TEST_P(ListHighlightByHand, AModifyThatSavesAndADeleteKeepTheHighlightWhereTheOp
             const int row = grid->highlightedRow();
             return row > 0 ? grid->text(row, list.col) : QString();
         };
+        // The row below R3, which takes its place when R3 goes: none when R3 is the last row.
+        const int belowR3 = listRowOf(*grid, list.col, r3) + 1;
+        const QString takesR3sPlace = belowR3 <= grid->maxRows() ? grid->text(belowR3, list.col) : QString();
         ClickGridCell(*grid, listRowOf(*grid, list.col, r2), list.col);
         pressKeyOf(*grid, QStringLiteral("Modify"));
         EXPECT_EQ(dialogs.size(), 1);
@@ -327,13 +331,67 @@ TEST_P(ListHighlightByHand, AModifyThatSavesAndADeleteKeepTheHighlightWhereTheOp
             EXPECT_EQ(stored(list, list.r1), 1);
         }
         EXPECT_EQ(stored(list, list.r3), 0);
-        // R2 deleted, R3 took its place and was highlighted; R3 deleted, no row took its place.
-        EXPECT_EQ(highlighted(), QString());
+        // R2 deleted, R3 took its place and was highlighted; R3 deleted, the row below it took its place, or
+        // none did and no row is highlighted.
+        EXPECT_EQ(highlighted(), takesR3sPlace);
         for (const QString& key : list.rowCommands)
-            EXPECT_FALSE(enabled(key)) << key.toStdString();
+            EXPECT_EQ(enabled(key), !takesR3sPlace.isEmpty()) << key.toStdString();
         program->messages.clearShown();
         main->ActiveChildForm()->close();
     }
+}
+
+// Whether the cell is drawn where the operator sees it: the widget at its centre is the viewport of the
+// view (the grid's own, or its kept columns laid over it) that draws the cell there.
+bool cellInView(DataGrid& grid, int row, int col)
+{
+    const QModelIndex index = grid.view()->model()->index(row - 1, col - 1);
+    QList<QTableView*> views = grid.findChildren<QTableView*>();
+    for (QTableView* view : views) {
+        const QRect rect = view->visualRect(index);
+        if (!view->isVisible() || rect.isEmpty() || !view->viewport()->rect().contains(rect.center()))
+            continue;
+        const QPoint at = view->viewport()->mapTo(&grid, rect.center());
+        if (grid.childAt(at) == view->viewport())
+            return true;
+    }
+    return false;
+}
+
+// At the smallest screen a library runs (1024x768), End in a list wider than its window takes the list to
+// its last column, and the first two columns (a row's code and name) stay in view beside it, so that the
+// operator still sees which row is highlighted; Home takes the list back.
+TEST_P(ListHighlightByHand, AtTheSmallestScreenEndKeepsEveryListsCodeAndNameInView)
+{
+    main->showNormal();
+    main->resize(1024, 768);
+    QCoreApplication::processEvents();
+    bool anyWider = false;
+    for (const HighlightedList& list : kHighlightedLists) {
+        SCOPED_TRACE(list.node);
+        DataGrid* grid = open(list);
+        ASSERT_NE(grid, nullptr);
+        QCoreApplication::processEvents();
+        QList<int> shown;
+        for (int col = 1; col <= grid->maxCols() && shown.size() < 2; ++col)
+            if (!grid->isColumnHidden(col))
+                shown << col;
+        const int row = listRowOf(*grid, list.col, QString::fromUtf8(list.r2));
+        ClickGridCell(*grid, row, shown[0]);
+        press(*grid, Qt::Key_End);
+        const int last = grid->activeCol();
+        anyWider = anyWider || grid->view()->horizontalScrollBar()->value() > 0;
+        EXPECT_TRUE(cellInView(*grid, row, last)) << "the last column " << last;
+        for (int col : shown)
+            EXPECT_TRUE(cellInView(*grid, row, col)) << "column " << col;
+        press(*grid, Qt::Key_Home);
+        EXPECT_EQ(grid->view()->horizontalScrollBar()->value(), 0);
+        for (int col : shown)
+            EXPECT_TRUE(cellInView(*grid, row, col)) << "column " << col;
+        EXPECT_EQ(grid->highlightedRow(), row);
+        main->ActiveChildForm()->close();
+    }
+    EXPECT_TRUE(anyWider) << "at 1024x768 some list is wider than its window";
 }
 
 OSTREL_BOTH_BACKENDS(ListHighlightByHand);

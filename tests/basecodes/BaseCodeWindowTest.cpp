@@ -381,20 +381,20 @@ TEST_F(BaseCodeWindowTest, DeleteRemovesOnlyWhatTheTableNoLongerHolds)
 
     messages.answer(PromptAnswer::Cancel);
     deleteRow(2);
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“02 中文期刊”") }));
     EXPECT_EQ(docTypes.maxRows(), rows);
 
     messages.clearShown();
     messages.answer(PromptAnswer::Ok);
     deleteRow(1); // in use elsewhere
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "ECM011" }));
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“01 中文图书”"), "ECM011" }));
     EXPECT_EQ(docTypes.maxRows(), rows);
     EXPECT_EQ(column(kDocTypes), stored);
 
     messages.clearShown();
     messages.answer(PromptAnswer::Ok);
     deleteRow(2);
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“02 中文期刊”") }));
     EXPECT_EQ(docTypes.maxRows(), rows - 1);
     EXPECT_EQ(docTypes.text(2, 1), QStringLiteral("03"));
     EXPECT_FALSE(column(kDocTypes).contains(QStringLiteral("02")));
@@ -405,7 +405,7 @@ TEST_F(BaseCodeWindowTest, DeleteRemovesOnlyWhatTheTableNoLongerHolds)
     messages.clearShown();
     messages.answer(PromptAnswer::Ok);
     deleteRow(docTypes.maxRows());
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“02”") }));
     EXPECT_EQ(docTypes.maxRows(), rows - 1);
     EXPECT_EQ(column(kDocTypes).size(), stored.size() - 1);
     EXPECT_TRUE(enabled(QStringLiteral("Cancel"))) << "other pending edits stay pending";
@@ -430,7 +430,7 @@ TEST_F(BaseCodeWindowTest, DeleteFindsATypedCodeInItsStoredFormAndDropsANewRowAl
     messages.answer(PromptAnswer::Ok);
     countries.selectRow(rows + 1);
     click(QStringLiteral("Delete"));
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“zq zed”") }));
     EXPECT_EQ(countries.maxRows(), rows);
     EXPECT_TRUE(column(QStringLiteral("SELECT country_code FROM country_code WHERE country_code = 'ZQ'")).isEmpty());
 

@@ -343,7 +343,7 @@ TEST_F(ReaderTypeWindowTest, DeleteAsksAndAnEmptiedListDisablesTheRowCommands)
     EXPECT_FALSE(enabled(QStringLiteral("Modify")));
     EXPECT_FALSE(enabled(QStringLiteral("Delete")));
     EXPECT_EQ(messages.argumentCodes(), (QStringList { "QCM003", "QCM003", "QCM003" }));
-    EXPECT_EQ(messages.texts().value(1), QStringLiteral("确定删除当前记录吗？“02 类型”")) << "the row it deletes";
+    EXPECT_EQ(messages.texts().value(1), QStringLiteral("确定删除当前记录吗？\r“02 类型”")) << "the row it deletes";
 }
 
 TEST_F(ReaderTypeWindowTest, ThePrintNumbersTheRowsAndLeavesTheThirdAttributeOut)

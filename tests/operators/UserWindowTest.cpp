@@ -196,7 +196,9 @@ TEST_F(UserWindowTest, TheListShowsOperatorsInvalidOnesInRedAndNoPassword)
         EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
     }
     EXPECT_EQ(rows(*user), (QStringList { "A1|张三|张三 remark", "B2|王五|王五 remark", "C3|李四|李四 remark" }));
-    rowCommandsOn(true);
+    // The last row deleted: no row took its place, so none is highlighted and the row commands are off.
+    EXPECT_EQ(user->spdUser->selectedRows(), QList<int>());
+    rowCommandsOn(false);
 
     QString header;
     int printedRows = 0;

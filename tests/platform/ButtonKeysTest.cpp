@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -28,10 +29,14 @@ protected:
         picker->addUnused(QStringLiteral("03"), QStringLiteral("期刊"));
         helper = new QPushButton(QStringLiteral("全选"));
         PressOnEnterWithoutDefault(helper);
+        more = new QToolButton;
+        more->setText(QStringLiteral("…"));
+        more->setFocusPolicy(Qt::StrongFocus);
+        PressOnEnterWithoutDefault(more);
         ok = new QPushButton(QStringLiteral("确认"));
         ok->setDefault(true);
         QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-        for (QWidget* w : std::initializer_list<QWidget*> { picker, helper, ok })
+        for (QWidget* w : std::initializer_list<QWidget*> { picker, helper, more, ok })
             layout->addWidget(w);
         // A window's own command on Return: the key on a focused button is the button's, not the command's.
         command = new QShortcut(QKeySequence(Qt::Key_Return), &dialog);
@@ -41,9 +46,9 @@ protected:
     }
 
     // Enter (or the keypad's) on the focused button: it must be pressed once, and OK never.
-    void pressEnterOn(QPushButton* button, Qt::KeyboardModifiers keypad = Qt::NoModifier)
+    void pressEnterOn(QAbstractButton* button, Qt::KeyboardModifiers keypad = Qt::NoModifier)
     {
-        QSignalSpy pressed(button, &QPushButton::clicked);
+        QSignalSpy pressed(button, &QAbstractButton::clicked);
         QSignalSpy okPressed(ok, &QPushButton::clicked);
         button->setFocus();
         ASSERT_TRUE(button->hasFocus());
@@ -57,6 +62,7 @@ protected:
     QDialog dialog;
     TwoListPicker* picker = nullptr;
     QPushButton* helper = nullptr;
+    QToolButton* more = nullptr; // a "…" beside a box
     QPushButton* ok = nullptr;
     QShortcut* command = nullptr;
     int commands = 0;
@@ -84,6 +90,7 @@ TEST_F(ButtonKeysTest, EnterOnAButtonKeptFromTheDefaultPressesItAndOnOkPressesOk
 {
     pressEnterOn(helper);
     pressEnterOn(helper, Qt::KeypadModifier);
+    pressEnterOn(more);
 
     // OK with the focus takes Enter as ever.
     delete command;

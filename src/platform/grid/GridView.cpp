@@ -1,5 +1,6 @@
 #include "platform/grid/GridView.h"
 
+#include "platform/grid/FrozenColumns.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridValidators.h"
 #include "platform/widgets/BoxWord.h"
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollBar>
 
 GridView::GridView(GridModel* model, QWidget* parent)
     : QTableView(parent)
@@ -78,6 +80,62 @@ void GridView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
     painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
+}
+
+void GridView::setFrozenColumns(int columns)
+{
+    delete m_frozen;
+    m_frozen = columns > 0 ? new FrozenColumns(this, columns) : nullptr;
+    // The other columns move by pixels, so that each comes to rest right beside the kept ones.
+    setHorizontalScrollMode(m_frozen ? ScrollPerPixel : ScrollPerItem);
+}
+
+void GridView::followFrozenColumns()
+{
+    if (m_frozen)
+        m_frozen->followGrid();
+}
+
+void GridView::setRowHiddenKept(int row, bool hidden)
+{
+    setRowHidden(row, hidden);
+    if (m_frozen)
+        m_frozen->followRowHidden(row, hidden);
+}
+
+// With kept columns, a cell of theirs is in view wherever the list stands sideways, and another cell is
+// brought in beside them, never under them.
+void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!m_frozen || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    const int sideways = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    if (index.column() < m_frozen->columns()) {
+        horizontalScrollBar()->setValue(sideways);
+        return;
+    }
+    const int covered = m_frozen->coveredWidth() - visualRect(index).left();
+    if (covered > 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - covered);
+}
+
+// Home takes the list back to its left edge, the kept columns' cells being in view already.
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex to = QTableView::moveCursor(action, modifiers);
+    if (m_frozen && action == MoveHome)
+        horizontalScrollBar()->setValue(0);
+    return to;
+}
+
+void GridView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (m_frozen)
+        m_frozen->followGrid();
 }
 
 bool GridView::opensList(const QKeyEvent* event)

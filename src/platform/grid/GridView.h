@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class FrozenColumns;
 class GridModel;
 
 // The table view inside a DataGrid: a press or the space bar on a writable check-box cell
@@ -30,6 +31,15 @@ public:
     // What the grid says in its body while it has no rows (why the list is empty); none unless set.
     void setEmptyText(const QString& text);
     QString emptyText() const { return m_emptyText; }
+    // The first `columns` columns stay at the left edge while the others scroll sideways (FrozenColumns);
+    // 0 lets every column scroll.
+    void setFrozenColumns(int columns);
+    FrozenColumns* frozenColumns() const { return m_frozen; }
+    // The kept columns take the grid's hidden columns and rows and its selection rules again.
+    void followFrozenColumns();
+    void setRowHiddenKept(int row, bool hidden);
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -38,6 +48,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void updateGeometries() override;
 
 private:
     // The cell Tab (next) or Shift+Tab would go to comes back round, or there is none: the grid is left.
@@ -53,4 +65,5 @@ private:
     QPersistentModelIndex m_editedCell;
     QString m_textBeforeEdit;
     QString m_emptyText;
+    FrozenColumns* m_frozen = nullptr;
 };

@@ -15,7 +15,7 @@ bool isPlainEnter(const QKeyEvent* key)
 class EnterPresses : public QObject
 {
 public:
-    explicit EnterPresses(QPushButton* button)
+    explicit EnterPresses(QAbstractButton* button)
         : QObject(button)
         , m_button(button)
     {
@@ -41,13 +41,14 @@ protected:
     }
 
 private:
-    QPushButton* m_button;
+    QAbstractButton* m_button;
 };
 
 } // namespace
 
-void PressOnEnterWithoutDefault(QPushButton* button)
+void PressOnEnterWithoutDefault(QAbstractButton* button)
 {
-    button->setAutoDefault(false);
+    if (auto* push = qobject_cast<QPushButton*>(button))
+        push->setAutoDefault(false);
     button->installEventFilter(new EnterPresses(button));
 }
