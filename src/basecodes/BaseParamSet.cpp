@@ -408,6 +408,11 @@ bool LendDelayTooLarge(const BaseParamFields& fields)
 
 std::optional<QString> CheckBaseParams(const BaseParamFields& f)
 {
+    // A number left with a point and no places after it ("12.") is on its way, refused as every number
+    // box and cell refuses it, never stored as the whole number before the point.
+    for (int box : { 10, 35, 36 })
+        if (f.text(box).trimmed().endsWith(u'.'))
+            return QStringLiteral("“%1”不是完整的数字。").arg(f.text(box).trimmed());
     const struct
     {
         bool fails;

@@ -2,6 +2,7 @@
 
 #include "basecodes/CodeProposal.h"
 #include "core/CodeListColumns.h"
+#include "core/DeleteQuestion.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
@@ -381,7 +382,7 @@ CodeDelete DeleteCodeRow(DataGrid& grid, const CodeTableDef& def, const StoredCo
     const QString code = stored ? StoredRowCode(*stored) : StoredCode(grid.text(row, 1));
     if (def.reservedCodes.contains(code))
         return CodeDelete::NoRow;
-    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+    if (!AskToDelete(grid.text(row, 1).trimmed() + u' ' + grid.text(row, 2).trimmed()))
         return CodeDelete::Declined;
     if (stored) {
         SetWaitCursor();

@@ -2,13 +2,16 @@
 
 #include "catalogaids/MaximumRecord.h"
 #include "catalogaids/frmClassEdit.h"
+#include "commands/ListHighlight.h"
 #include "core/CodeLookups.h"
+#include "core/DeleteQuestion.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/LibText.h"
 
 #include <QComboBox>
@@ -38,7 +41,7 @@ void frmClsMan::createControls()
     txtClass->installEventFilter(this);
     cmdSearch = new QPushButton(QStringLiteral("查询(&S)"));
     cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
-    cmdSearch->setAutoDefault(false);
+    PressOnEnterWithoutDefault(cmdSearch);
     spdClass = new DataGrid;
     spdClass->setObjectName(QStringLiteral("spdClass"));
     spdClass->setMode(GridMode::SingleRow);
@@ -50,7 +53,7 @@ void frmClsMan::createControls()
     const auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption);
         b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
+        PressOnEnterWithoutDefault(b);
         return b;
     };
     cmdAdd = button("cmdAdd", QStringLiteral("新增(&N)"));
@@ -123,6 +126,12 @@ void frmClsMan::Search()
         ShowDbError();
         return;
     }
+    if (txtClass->text() != m_searched)
+        spdClass->setMaxRows(0);
+    m_searched = txtClass->text();
+    // The rows are told apart by document type, scheme and class.
+    const QList<int> keyColumns { 1, 2, 3 };
+    const ListHighlight before = HighlightBeforeReload(*spdClass, keyColumns);
     spdClass->setRedraw(false);
     spdClass->setMaxRows(0);
     spdClass->setMaxRows(m_found.recordCount());
@@ -134,8 +143,7 @@ void frmClsMan::Search()
         spdClass->setText(i + 1, 5, SelectedCellText(m_found.value(Max, i)));
     }
     spdClass->setRedraw(true);
-    if (spdClass->maxRows() > 0)
-        spdClass->selectRow(1);
+    HighlightAfterReload(*spdClass, before, keyColumns);
     cmdAdd->setEnabled(true);
     cmdSearch->setEnabled(false);
     followHighlight();
@@ -179,7 +187,7 @@ void frmClsMan::Delete()
     const int row = spdClass->highlightedRow();
     if (row < 1)
         return;
-    if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
+    if (!AskToDelete(QStringList { spdClass->text(row, 1), spdClass->text(row, 2), spdClass->text(row, 3) }.join(u' ')))
         return;
     // Decided under the row's lock: a maximum another workstation deleted or changed since the search
     // read it is not deleted, and the search runs again.

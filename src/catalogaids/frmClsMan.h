@@ -30,7 +30,8 @@ public:
     QPushButton* cmdExit;
 
     // Upper-cases the text in the box and lists its maxima; a blank text does nothing. A failed
-    // select is reported and the rows stay.
+    // select is reported and the rows stay. A new text starts on the first row; the same text again
+    // (after a change or a delete) keeps the highlight as ListHighlight says.
     void Search();
     void Add();
     void Modify();
@@ -47,4 +48,5 @@ private:
     void followHighlight();
 
     ResultShape m_found; // doc_type_code, cls_id, cls_no, class_prefix, max_serial, as stored
+    QString m_searched; // the text the rows were found by
 };

@@ -70,6 +70,8 @@ frmNewBook::frmNewBook(QWidget* parent)
     spdTemplate->setObjectName(QStringLiteral("spdTemplate"));
     picHelp = m_frame->helpPanel();
     m_frame->setFirstDataRow(kIdRow + 1);
+    m_frame->setKeyColumns({ kNameCol });
+    m_frame->setNameColumns({ kNameCol });
     // Enter on the highlighted sub-class, or a double click on one, opens it as Modify does.
     connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, [this] {
         if (selectedRow() > 0)
@@ -85,7 +87,8 @@ void frmNewBook::Form_Load()
     showStartButtons();
 }
 
-// A grid just loaded has no highlighted row; Modify and Delete come on with the highlight.
+// A grid just opened has no highlighted row; Modify and Delete come on with the highlight, which a
+// command that reads the grid again keeps where it was.
 void frmNewBook::showStartButtons()
 {
     SetButtonEnabled(QStringLiteral("New"), true);
@@ -99,16 +102,19 @@ int frmNewBook::selectedRow() const
 
 void frmNewBook::subOperate(const QString& key, short)
 {
+    const ListHighlight before = m_frame->highlightBeforeReload();
     if (key == QLatin1String("New")) {
         subNew();
     } else if (key == QLatin1String("Modify")) {
         ModifyTemplateSub();
     } else if (key == QLatin1String("Delete")) {
-        if (selectedRow() < 1 || ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+        if (selectedRow() < 1 || !m_frame->askDelete(selectedRow()))
             return;
         subDelete();
     }
     LoadTemplateGrid();
+    if (key != QLatin1String("New")) // a New leaves the grid as a grid just opened
+        m_frame->highlightAfterReload(before);
     ShowTemplateHelp();
     showStartButtons();
 }

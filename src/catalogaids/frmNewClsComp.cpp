@@ -8,6 +8,7 @@
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/HelpPanel.h"
 #include "platform/widgets/LibText.h"
 
@@ -70,10 +71,10 @@ void frmNewClsComp::createControls()
         [this](int row, int, int previousRow, int) { rowLeft(row, previousRow); });
     cmdNew = new QPushButton(QStringLiteral("新增(&N)"));
     cmdNew->setObjectName(QStringLiteral("cmdNew"));
-    cmdNew->setAutoDefault(false);
+    PressOnEnterWithoutDefault(cmdNew);
     cmdDelete = new QPushButton(QStringLiteral("删除(&D)"));
     cmdDelete->setObjectName(QStringLiteral("cmdDelete"));
-    cmdDelete->setAutoDefault(false);
+    PressOnEnterWithoutDefault(cmdDelete);
     connect(cmdNew, &QPushButton::clicked, this, &frmNewClsComp::appendRow);
     connect(cmdDelete, &QPushButton::clicked, this, &frmNewClsComp::deleteSelectedRow);
     picHelp = new HelpPanel;

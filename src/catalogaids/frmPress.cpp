@@ -11,6 +11,7 @@
 #include "core/TextHelpers.h"
 #include "core/WindowHelpers.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/FrozenColumns.h"
 #include "platform/widgets/HeaderContainer.h"
 #include "platform/widgets/HelpPanel.h"
 #include "shell/frmMain.h"
@@ -42,6 +43,8 @@ frmPress::frmPress(QWidget* parent)
             QStringLiteral("URL"), QStringLiteral("EMAIL"), QStringLiteral("联系地址"), QStringLiteral("注册日期"),
             QStringLiteral("国别代码"), QStringLiteral("地区代码"), QStringLiteral("说明"), QStringLiteral("<ROW>") },
         { 9, 17, 14, 8, 10, 10, 14, 14, 14, 17, 10, 8, 8, 20, 0 });
+    // The list is wider than the window on a small screen: a publisher's code and name stay in view.
+    KeepColumnsInView(*spdPress, 2);
     connect(spdPress, &DataGrid::activeCellChanged, this, [this] {
         if (!m_movingByProgram)
             blnChanged = true;
@@ -77,8 +80,6 @@ void frmPress::Form_Load()
     }
     m_movingByProgram = true;
     m_frame->fill(AsSelected(s_varPress), kValueCols, true);
-    if (spdPress->maxRows() > 0)
-        spdPress->selectRow(1);
     m_movingByProgram = false;
     blnChanged = false;
     m_frame->showLoadedButtons();
@@ -164,7 +165,7 @@ void frmPress::DeletePress()
     const int row = m_frame->selectedRow();
     if (row < 1)
         return;
-    if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
+    if (!m_frame->askDelete(row))
         return;
     BusyPointer busy;
     // Decided under the row's lock: a publisher another workstation deleted or changed since the list

@@ -55,8 +55,10 @@ void frmWord::subOperate(const QString& key, short)
     } else if (key == QLatin1String("Search")) {
         // A blank search keeps the last real one, which a later delete or change repeats.
         const QString text = MainForm() ? MainForm()->txtInputWord->text().toLower() : QString();
-        if (!TrimBlanks(text).isEmpty())
+        if (!TrimBlanks(text).isEmpty()) {
             strInputWord = text;
+            spdWord->setMaxRows(0); // a new search starts on its first row, a repeated one where it was
+        }
         SearchWord(text);
     }
 }
@@ -82,8 +84,6 @@ void frmWord::SearchWord(const QString& text)
     }
     m_found = words;
     m_frame->fill(AsSelected(m_found), kColumns);
-    if (spdWord->maxRows() > 0)
-        spdWord->selectRow(1);
     m_frame->updateRowButtons();
 }
 
@@ -113,7 +113,7 @@ void frmWord::DeleteWord()
     const int row = m_frame->selectedRow();
     if (row < 1)
         return;
-    if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
+    if (!m_frame->askDelete(row))
         return;
     BusyPointer busy;
     // Decided under the row's lock: a phrase another workstation deleted or changed since the search

@@ -13,6 +13,7 @@
 #include "core/SysParams.h"
 #include "core/WindowHelpers.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/FrozenColumns.h"
 #include "platform/widgets/HelpPanel.h"
 
 #include <QLabel>
@@ -48,6 +49,8 @@ frmReaderType::frmReaderType(QWidget* parent)
     spdReaderType->setColumnNumberFormat(6, 0, 0, 999999);
     for (int col = kFirstFlagCol; col <= kListCols; ++col)
         spdReaderType->setColumnType(col, GridCellType::CheckBox);
+    // The list is wider than the window on a small screen: its code and name stay in view.
+    KeepColumnsInView(*spdReaderType, 2);
     connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmReaderType::ModifyReaderType);
 }
 
@@ -137,7 +140,7 @@ void frmReaderType::DeleteReaderType()
     const int row = m_frame->selectedRow();
     if (row < 1)
         return;
-    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+    if (!m_frame->askDelete(row))
         return;
     BusyPointer busy;
     // The row as the list read it (DeleteReaderType).

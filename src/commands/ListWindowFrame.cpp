@@ -1,6 +1,7 @@
 #include "commands/ListWindowFrame.h"
 
 #include "commands/frmNewPrint.h"
+#include "core/DeleteQuestion.h"
 #include "core/ResultShape.h"
 #include "core/SysParams.h"
 #include "platform/grid/DataGrid.h"
@@ -64,6 +65,7 @@ void ListWindowFrame::setColumns(const QStringList& captions, const QList<double
 
 void ListWindowFrame::fill(const ResultShape& answer, int columns, bool rowNumberColumn)
 {
+    const ListHighlight before = highlightBeforeReload();
     const int records = answer.recordCount();
     m_grid->setRedraw(false);
     m_grid->setMaxRows(0);
@@ -76,9 +78,36 @@ void ListWindowFrame::fill(const ResultShape& answer, int columns, bool rowNumbe
     }
     m_grid->setRedraw(true);
     m_grid->widenColumnsToFit();
-    // A loaded list starts with its first row current, so the row commands have a row to act on.
-    if (records > 0)
-        m_grid->selectRow(1);
+    highlightAfterReload(before);
+}
+
+ListHighlight ListWindowFrame::highlightBeforeReload() const
+{
+    return HighlightBeforeReload(*m_grid, m_keyColumns, m_firstDataRow);
+}
+
+void ListWindowFrame::highlightAfterReload(const ListHighlight& before)
+{
+    HighlightAfterReload(*m_grid, before, m_keyColumns, m_firstDataRow);
+}
+
+QString ListWindowFrame::rowName(int row) const
+{
+    const QList<int> cols = m_nameColumns.isEmpty()
+        ? QList<int> { m_keyColumns.value(0, 1), m_keyColumns.value(0, 1) + 1 }
+        : m_nameColumns;
+    QStringList texts;
+    for (int col : cols) {
+        const QString text = m_grid->text(row, col).trimmed();
+        if (col <= m_grid->maxCols() && !m_grid->isColumnHidden(col) && !text.isEmpty())
+            texts << text;
+    }
+    return texts.join(u' ');
+}
+
+bool ListWindowFrame::askDelete(int row) const
+{
+    return AskToDelete(rowName(row));
 }
 
 bool ListWindowFrame::selectRowWhere(int col, const QString& text)

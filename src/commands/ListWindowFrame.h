@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/ListHighlight.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,8 +35,24 @@ public:
 
     // Puts record k of the answer into grid row k (from 1), column j taking answer column j - 1
     // for the first `columns` columns; with rowNumberColumn, the column after them holds k. The
-    // rows go straight into the grid's model, so a long list loads at once. Nothing is selected.
+    // rows go straight into the grid's model, so a long list loads at once. The highlight is kept
+    // as ListHighlight says.
     void fill(const ResultShape& answer, int columns, bool rowNumberColumn = false);
+
+    // The columns whose texts tell one row from another (its code, its name as stored): 1 unless set.
+    void setKeyColumns(const QList<int>& cols) { m_keyColumns = cols; }
+    // The columns the delete question names a row by: the first key column and the one after it unless
+    // set; hidden columns are left out.
+    void setNameColumns(const QList<int>& cols) { m_nameColumns = cols; }
+
+    // The highlight kept over a reload, as ListHighlight says, by the key columns.
+    ListHighlight highlightBeforeReload() const;
+    void highlightAfterReload(const ListHighlight& before);
+
+    // The delete question (QCM003) naming the row it deletes by its name columns (AskToDelete); true on OK.
+    bool askDelete(int row) const;
+    // The row's name as the delete question gives it: the name columns' texts.
+    QString rowName(int row) const;
     // Makes the first row whose column holds exactly the text the active and selected row; false,
     // and the selection as it was, when no row does.
     bool selectRowWhere(int col, const QString& text);
@@ -77,4 +95,6 @@ private:
     QStringList m_rowCommands { QStringLiteral("Modify"), QStringLiteral("Delete") };
     bool m_followSelection = false;
     int m_firstDataRow = 1;
+    QList<int> m_keyColumns { 1 };
+    QList<int> m_nameColumns;
 };

@@ -8,6 +8,7 @@
 #include "core/Messages.h"
 #include "core/SysParams.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/ProgramIcons.h"
 
 #include <QCoreApplication>
@@ -97,6 +98,7 @@ void frmNewPrint::buildToolBar(QToolBar* bar)
         button->setIconSize(QSize(kButtonPictureSize, kButtonPictureSize));
         button->setToolTip(tip);
         button->setAutoRaise(false); // a raised frame, sunk while pressed
+        PressOnEnterWithoutDefault(button);
         bar->addWidget(button);
         return button;
     };

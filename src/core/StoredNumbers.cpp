@@ -262,6 +262,12 @@ TypedNumber ReadTypedNumber(const QString& typed, const NumberColumn& column)
         result.reason = QStringLiteral("不是数字");
         return result;
     }
+    // A point with no places after it ("12.") is a number on its way, refused as a grid's number cell
+    // refuses it, and named as the box shows it.
+    if (text.endsWith(u'.')) {
+        result.reason = QStringLiteral("写作“%1”，不是完整的数字").arg(text);
+        return result;
+    }
     const PlainParts parts = partsOf(text);
     if (column.decimals >= 0 && parts.fraction.size() > column.decimals) {
         result.reason = column.decimals == 0 ? QStringLiteral("只能是整数")

@@ -76,7 +76,8 @@ struct TypedNumber
 };
 
 // Reads the typed text as a number of the column: blanks around it dropped; an optional sign, digits
-// and at most one point; no more decimals than the column keeps and within its limits.
+// and at most one point with places after it ("12." is refused); no more decimals than the column keeps
+// and within its limits.
 TypedNumber ReadTypedNumber(const QString& typed, const NumberColumn& column);
 
 // The same for a box, its refusal shown in an error box under "“label”" and the focus given to the

@@ -277,7 +277,7 @@ int DeleteRuleCompRow(QList<RuleCompRow>& rows, int current)
     for (int k = current; k < rows.size(); ++k)
         rows[k].no = shiftedPosition(rows[k].no, -1);
     rows.removeAt(current - 1);
-    return qMin(current, int(rows.size()));
+    return current <= rows.size() ? current : 0;
 }
 
 bool MoveRuleCompRow(QList<RuleCompRow>& rows, int from, int to)

@@ -115,7 +115,7 @@ QString FormatPosition(qint64 position);
 // rows below move down one and count their stored number up by one. Returns the new row's index.
 int InsertRuleCompRow(QList<RuleCompRow>& rows, int current);
 // Removes row `current` (1-based); the rows below move up and count their stored number down.
-// Returns the row current afterwards (0 when the list is empty).
+// Returns the row current afterwards, as in every list: the one that took its place, 0 when none did.
 int DeleteRuleCompRow(QList<RuleCompRow>& rows, int current);
 // Exchanges the cells of two rows (1-based), each keeping its number; false when `to` lies outside.
 bool MoveRuleCompRow(QList<RuleCompRow>& rows, int from, int to);

@@ -47,6 +47,9 @@ frmGroupRule::frmGroupRule(QWidget* parent)
     spdGroupRulePrint->setColumnWidth(4, 10.5);
     spdGroupRulePrint->hide();
 
+    // A branch has a rule per reader and circulation types.
+    m_frame->setKeyColumns({ kGroupIdCol, kReaderTypesCol, kCircTypesCol });
+    m_frame->setNameColumns({ kBranchNameCol, kReaderTypesCol, kCircTypesCol });
     connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmGroupRule::ModifyGroupRule);
 }
 
@@ -62,7 +65,7 @@ void frmGroupRule::Form_Load()
     m_stored = rules;
     m_rules = StoredValuesAsTexts(rules);
     m_frame->fill(m_rules, kGroupIdCol);
-    // A list just loaded has its first row highlighted; the row commands follow the highlight.
+    // The row commands follow the highlight.
     SetButtonEnabled(QStringLiteral("New"), true);
     m_frame->updateRowButtons();
     ShowGroupRuleHelp();
@@ -77,7 +80,7 @@ void frmGroupRule::subOperate(const QString& key, short)
     } else if (key == QLatin1String("Modify")) {
         ModifyGroupRule(m_frame->selectedRow());
     } else if (key == QLatin1String("Delete")) {
-        if (m_frame->selectedRow() < 1 || ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+        if (m_frame->selectedRow() < 1 || !m_frame->askDelete(m_frame->selectedRow()))
             return;
         DeleteGroupRule();
     } else if (key == QLatin1String("Print")) {

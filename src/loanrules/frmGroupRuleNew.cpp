@@ -91,7 +91,7 @@ void frmGroupRuleNew::createControls()
 
     sstGroupRule = new QTabWidget;
     sstGroupRule->setObjectName(QStringLiteral("sstGroupRule"));
-    ChangeTabsByKeysFromPages(*sstGroupRule);
+    ChangeTabsByKeysFromDialog(*sstGroupRule, *this);
     for (int tab = 0; tab < 2; ++tab) {
         const TabText& text = tabTexts()[size_t(tab)];
         auto* picker = new TwoListPicker;

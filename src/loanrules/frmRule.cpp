@@ -48,6 +48,7 @@ frmRule::frmRule(QWidget* parent)
         QStringLiteral("读者类型"), QStringLiteral("系别"), QStringLiteral("说明") });
     spdRulePrint->hide();
 
+    m_frame->setNameColumns({ kRuleCol, kRuleCol + 1, kRuleCol + 2, kRuleCol + 3, kRuleCol + 4, kRemarkCol });
     connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmRule::ModifyRule);
     // The row the operator highlights is the current row however the highlight got there (arrow or
     // page keys held or released, Tab, a click), and none is while a Ctrl+click has taken the highlight
@@ -76,7 +77,7 @@ void frmRule::subOperate(const QString& key, short)
     } else if (key == QLatin1String("Modify")) {
         ModifyRule(m_frame->selectedRow());
     } else if (key == QLatin1String("Delete")) {
-        if (!takeHighlightedRow() || ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+        if (!takeHighlightedRow() || !m_frame->askDelete(intCurPosi))
             return;
         DeleteRule();
         SaveRule();

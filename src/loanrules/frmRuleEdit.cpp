@@ -11,6 +11,7 @@
 #include "loanrules/LoanRuleWrites.h"
 #include "loanrules/frmRuleEditNew.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/FrozenColumns.h"
 #include "platform/widgets/HelpPanel.h"
 
 using namespace loanrules;
@@ -55,6 +56,8 @@ frmRuleEdit::frmRuleEdit(QWidget* parent)
             spdRuleEdit->setColumnType(col, GridCellType::CheckBox);
         spdRuleEdit->setColumnLocked(col, true);
     }
+    // The rules' thirty columns pass any window's width: a rule's code and name stay in view.
+    KeepColumnsInView(*spdRuleEdit, 2);
     m_frame->setRowCommands({ QStringLiteral("Copy"), QStringLiteral("Modify"), QStringLiteral("Delete") });
     connect(m_frame, &ListWindowFrame::rowDoubleClicked, this, &frmRuleEdit::ModifyLoanRule);
 }
@@ -91,6 +94,7 @@ void frmRuleEdit::subRuleEdit()
     // Codes and texts as stored, numbers in plain digits, NULL as nothing.
     m_rules = stored;
     const ResultShape rules = StoredValuesAsTexts(stored);
+    const ListHighlight before = m_frame->highlightBeforeReload();
     spdRuleEdit->setRedraw(false);
     spdRuleEdit->setMaxRows(0);
     spdRuleEdit->setMaxRows(rules.recordCount());
@@ -109,9 +113,8 @@ void frmRuleEdit::subRuleEdit()
     }
     spdRuleEdit->setRedraw(true);
     spdRuleEdit->widenColumnsToFit();
-    // A list just loaded has its first row highlighted; the row commands follow the highlight.
-    if (rules.recordCount() > 0)
-        spdRuleEdit->selectRow(1);
+    // The row commands follow the highlight.
+    m_frame->highlightAfterReload(before);
     SetButtonEnabled(QStringLiteral("New"), true);
     m_frame->updateRowButtons();
 }
@@ -161,7 +164,7 @@ void frmRuleEdit::DeleteLoanRule()
         ShowMessage(QStringLiteral("ELT701"));
         return;
     }
-    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+    if (!m_frame->askDelete(row))
         return;
     BusyPointer busy;
     // Asked again under the lock of the delete: a combination or loan another workstation stored

@@ -11,6 +11,7 @@
 #include "loanrules/LoanRuleWrites.h"
 #include "loanrules/frmRuleEdit.h"
 #include "platform/widgets/BrowseMode.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/LibText.h"
 #include "platform/widgets/PlainNumberValidator.h"
 
@@ -248,7 +249,7 @@ void frmRuleEditNew::createControls()
     cmdCancel = okCancel.cancel;
     cmdOk->setText(QStringLiteral("确认(&O)"));
     cmdCancel->setText(QStringLiteral("取消(&C)"));
-    cmdCancel->setAutoDefault(false);
+    PressOnEnterWithoutDefault(cmdCancel);
     connect(cmdOk, &QPushButton::clicked, this, &frmRuleEditNew::cmdOk_Click);
 
     auto* body = new QHBoxLayout;

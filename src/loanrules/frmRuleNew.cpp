@@ -79,7 +79,7 @@ void frmRuleNew::createControls()
 {
     sstRule = new QTabWidget;
     sstRule->setObjectName(QStringLiteral("sstRule"));
-    ChangeTabsByKeysFromPages(*sstRule);
+    ChangeTabsByKeysFromDialog(*sstRule, *this);
     spdRuleNew = new DataGrid;
     spdRuleNew->setObjectName(QStringLiteral("spdRuleNew"));
     spdRuleNew->setMode(GridMode::SingleRow);
@@ -92,6 +92,7 @@ void frmRuleNew::createControls()
         spdRuleNew->setColumnLocked(col, true);
     connect(spdRuleNew, &DataGrid::cellClicked, this, &frmRuleNew::spdRuleNew_Click);
     connect(spdRuleNew, &DataGrid::cellDoubleClicked, this, &frmRuleNew::spdRuleNew_DblClick);
+    spdRuleNew->setEmptyText(QStringLiteral("还没有借阅规则：请先在“借阅规则管理”中新增借阅规则，再组合。"));
     sstRule->addTab(spdRuleNew, QStringLiteral("借阅规则"));
     for (int pair = 0; pair < 4; ++pair) {
         auto* picker = new TwoListPicker;

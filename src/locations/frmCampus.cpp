@@ -2,6 +2,7 @@
 
 #include "commands/LocationMenus.h"
 #include "core/CodeLookups.h"
+#include "core/DeleteQuestion.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
 #include "core/MessagePrompt.h"
@@ -323,7 +324,7 @@ void frmCampus::DeleteCampus()
         inUse();
         return;
     }
-    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+    if (!AskToDelete(node->text(0)))
         return;
     GuardedWrite written;
     bool gone = false;

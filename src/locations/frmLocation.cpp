@@ -2,6 +2,7 @@
 
 #include "commands/LocationMenus.h"
 #include "commands/frmNewPrint.h"
+#include "core/DeleteQuestion.h"
 #include "core/ErrorReporter.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
@@ -472,7 +473,7 @@ void frmLocation::DeleteLocation()
     QTreeWidgetItem* node = trvLoca->selectedNode();
     // The node names the location: the boxes may have been emptied by an expand.
     const QString code = LocationTree::code(node);
-    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+    if (!AskToDelete(code + u' ' + node->text(0)))
         return;
     const int row = LocationDetailRow(gLocationDetails, code);
     const QString name = row >= 0 ? gLocationDetails.text(LocationColumn::Name, row) : node->text(0);
@@ -578,7 +579,7 @@ void frmLocation::DeleteLocationGroup()
         inUse();
         return;
     }
-    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+    if (!AskToDelete(node->text(0)))
         return;
     GuardedWrite written;
     bool gone = false;

@@ -1,5 +1,7 @@
 #include "locations/frmOpenClose.h"
 
+#include "commands/ListHighlight.h"
+#include "core/DeleteQuestion.h"
 #include "core/ErrorReporter.h"
 #include "core/LocationNames.h"
 #include "core/MessagePrompt.h"
@@ -453,6 +455,8 @@ void frmOpenClose::lstLocation_Click()
         setCloseDayButtons();
         return;
     }
+    if (lstLocation->currentRow() != m_currentLocation)
+        spdCloseDay->setMaxRows(0); // another location's periods start on their first row
     m_currentLocation = lstLocation->currentRow();
     ShowSpread2();
 }
@@ -474,6 +478,8 @@ bool frmOpenClose::ShowSpread2()
         return false;
     }
     m_closeDayRows = rows;
+    const QList<int> keyColumns { 1, 2 }; // a period is told by its first and last day
+    const ListHighlight before = HighlightBeforeReload(*spdCloseDay, keyColumns);
     spdCloseDay->setRedraw(false);
     spdCloseDay->setMaxRows(int(rows.size()));
     for (int record = 0; record < rows.size(); ++record) {
@@ -483,9 +489,8 @@ bool frmOpenClose::ShowSpread2()
             spdCloseDay->setText(record + 1, col, cells[col - 1]);
     }
     spdCloseDay->setRedraw(true);
-    // As in every list, the first period of a list just read is highlighted.
-    if (!rows.isEmpty())
-        spdCloseDay->selectRow(1);
+    // As in every list: the first period of a list just read, the period highlighted before a write.
+    HighlightAfterReload(*spdCloseDay, before, keyColumns);
     setCloseDayButtons();
     return true;
 }
@@ -517,6 +522,18 @@ void frmOpenClose::chkAllLoca2_Click()
         lstLocation->setCurrentRow(0);
 }
 
+// What a delete takes, as its question names it: the period highlighted, the number of periods, or every
+// period of the locations chosen.
+QString frmOpenClose::closeDaysToDelete(const QList<int>& entries) const
+{
+    if (entries.size() != 1)
+        return QStringLiteral("所选%1个馆藏地的全部闭馆日").arg(entries.size());
+    const QList<int> rows = spdCloseDay->selectedRows();
+    if (rows.size() != 1)
+        return QStringLiteral("%1个闭馆日").arg(rows.size());
+    return spdCloseDay->text(rows[0], 1) + QStringLiteral("～") + spdCloseDay->text(rows[0], 2);
+}
+
 ClosingPeriod frmOpenClose::periodAsShown(int gridRow) const
 {
     return ClosingPeriodAt(m_closeDayRows, gridRow - 1);
@@ -528,7 +545,7 @@ void frmOpenClose::DeleteCloseDay()
     const QList<int> entries = selectedLocationEntries();
     if (entries.size() == 1 && spdCloseDay->selectedRows().isEmpty())
         return;
-    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+    if (!AskToDelete(closeDaysToDelete(entries)))
         return;
     const bool everywhere = MsgBox(QStringLiteral("是否删除其他馆藏地相同的闭馆日？"), PromptButtons::YesNo,
                                 PromptIcon::Question, kCaption, PromptAnswer::No)

@@ -43,6 +43,7 @@ public:
     int currentLocationEntry() const { return m_currentLocation; }
     // The period of a grid row (from 1) as the grid read it; a row not read is one not found.
     ClosingPeriod periodAsShown(int gridRow) const;
+    QString closeDaysToDelete(const QList<int>& entries) const;
     // Reads the closing-day list again (after a location vanished), selecting its first entry.
     void reloadCloseDayLocations();
 

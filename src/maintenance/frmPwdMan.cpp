@@ -2,6 +2,7 @@
 
 #include "core/SysEnvironment.h"
 #include "core/TextHelpers.h"
+#include "platform/widgets/ButtonKeys.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -16,9 +17,10 @@ frmPwdMan::frmPwdMan(QWidget* parent)
     txtSrc->setObjectName(QStringLiteral("txtSrc"));
     txtObj->setObjectName(QStringLiteral("txtObj"));
     txtSrc->setMinimumWidth(240);
-    // Only Enter in the plain-text box converts: no button answers Enter for the dialog.
-    cmdOK->setAutoDefault(false);
-    cmdExit->setAutoDefault(false);
+    // Enter in the plain-text box converts, and no button is the dialog's default: Enter elsewhere
+    // presses only the button that has the focus.
+    PressOnEnterWithoutDefault(cmdOK);
+    PressOnEnterWithoutDefault(cmdExit);
     auto* boxes = new QFormLayout;
     boxes->addRow(QStringLiteral("原文："), txtSrc);
     boxes->addRow(QStringLiteral("密文："), txtObj);

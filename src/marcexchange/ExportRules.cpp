@@ -12,6 +12,9 @@
 #include "platform/profile/PrivateProfile.h"
 #include "platform/text/Gbk.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 const QString kRouteSection = QStringLiteral("导出使用检索途径");
@@ -54,6 +57,14 @@ QVector<ExportRoute> ReadExportRoutes(const QString& fileName, int maxRoutes)
         routes.append({ value.left(colon), value.mid(colon + 1) });
     }
     return routes;
+}
+
+QString NoRouteReason(const QString& fileName)
+{
+    const QString file = QDir::toNativeSeparators(fileName);
+    if (!QFileInfo(fileName).isFile())
+        return QStringLiteral("没有检索途径：找不到检索途径文件 %1").arg(file);
+    return QStringLiteral("没有检索途径：%1 的[%2]中没有检索途径").arg(file, kRouteSection);
 }
 
 bool IsRangeRoute(const QString& code)

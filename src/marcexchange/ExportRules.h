@@ -30,6 +30,9 @@ int ExportRouteRoom();
 // An absent or empty key ends the list; a value without ":" names no route and is passed over.
 QVector<ExportRoute> ReadExportRoutes(const QString& fileName, int maxRoutes);
 
+// Why step 2 offers no route: the route file is missing, or its section names none.
+QString NoRouteReason(const QString& fileName);
+
 bool IsRangeRoute(const QString& code); // "01" and "94" take a from and a to text
 
 // The search text of an index group as it enters the condition: with the group's stopword filter

@@ -1,6 +1,7 @@
 #include "marcexchange/WizardNavigation.h"
 
 #include "marctools/FieldInputDialogs.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/StepPicture.h"
 
 #include <QCloseEvent>
@@ -43,16 +44,16 @@ QHBoxLayout* WizardStep::makeButtons(bool withBack, const QString& nextCaption)
     if (withBack) {
         cmdBack = new QPushButton(QStringLiteral("上一步(&P)"), this);
         cmdBack->setObjectName(QStringLiteral("cmdBack"));
-        cmdBack->setAutoDefault(false);
+        PressOnEnterWithoutDefault(cmdBack);
         row->addWidget(cmdBack);
     }
     cmdNext = new QPushButton(nextCaption, this);
     cmdNext->setObjectName(QStringLiteral("cmdNext"));
-    cmdNext->setAutoDefault(false);
+    PressOnEnterWithoutDefault(cmdNext);
     row->addWidget(cmdNext);
     cmdExit = new QPushButton(QStringLiteral("退出(&E)"), this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
-    cmdExit->setAutoDefault(false);
+    PressOnEnterWithoutDefault(cmdExit);
     row->addWidget(cmdExit);
     connect(cmdExit, &QPushButton::clicked, this, &WizardStep::cmdExit_Click);
     return row;

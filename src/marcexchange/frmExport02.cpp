@@ -92,6 +92,9 @@ frmExport02::frmExport02(QWidget* parent)
     for (const ExportRoute& route : std::as_const(ExportRoutes))
         cboConList->addItem(route.name);
     cboConList->setCurrentIndex(-1);
+    // An empty route list says why: the routes come from a file the library edits.
+    if (ExportRoutes.isEmpty())
+        cboConList->setPlaceholderText(NoRouteReason(ExportRouteFile()));
     chkMoveBatch_Click();
 }
 

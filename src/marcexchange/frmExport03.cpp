@@ -16,6 +16,7 @@
 #include "marctools/FieldInputDialogs.h"
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/LibText.h"
 
 #include <QComboBox>
@@ -110,10 +111,10 @@ frmExport03::frmExport03(QWidget* parent)
     lstUseMarcField = new QListWidget(fraMarcParam);
     cmdOpen = new QPushButton(QStringLiteral("打开"), fraMarcParam);
     cmdOpen->setToolTip(QStringLiteral("打开以往的输出字段配置文件"));
-    cmdOpen->setAutoDefault(false);
+    PressOnEnterWithoutDefault(cmdOpen);
     cmdSave = new QPushButton(QStringLiteral("保存"), fraMarcParam);
     cmdSave->setToolTip(QStringLiteral("保存配置文件"));
-    cmdSave->setAutoDefault(false);
+    PressOnEnterWithoutDefault(cmdSave);
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("MARC放弃字段"), fraMarcParam), 0, 0);
     fields->addWidget(new QLabel(QStringLiteral("保存MARC(子)字段"), fraMarcParam), 0, 1, 1, 3);

@@ -1,5 +1,6 @@
 #include "marctools/frmMarcIndex.h"
 
+#include "core/DeleteQuestion.h"
 #include "core/ErrorReporter.h"
 #include "core/GuardedWrite.h"
 #include "core/LoadedRows.h"
@@ -435,12 +436,23 @@ void frmMarcIndex::AddMarcIndexRow()
     checkNames();
 }
 
+// The row a delete takes, as its question names it: a title, or a group's code and name.
+QString frmMarcIndex::rowToDelete(int tab) const
+{
+    const bool title = tab == TitleTab;
+    const DataGrid* grid = title ? spdMarcSimple[CurrentTitleType] : spdMarcIndex[CurrentIndexType];
+    const int row = grid->activeRow();
+    if (row < 1 || row > grid->maxRows())
+        return QString();
+    return title ? grid->text(row, 1) : grid->text(row, CodeCol).trimmed() + u' ' + grid->text(row, NameCol).trimmed();
+}
+
 void frmMarcIndex::DeleteMarcIndexRow()
 {
     const int tab = sstMarcIndex->currentIndex();
     if (tab == ShortIndexTab)
         return;
-    if (ShowMessage(QStringLiteral("QCM003")) == PromptAnswer::Cancel)
+    if (!AskToDelete(rowToDelete(tab)))
         return;
     if (tab == TitleTab)
         DeleteTitleRow();

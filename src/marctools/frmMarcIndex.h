@@ -87,6 +87,7 @@ private:
 
     void AddMarcIndexRow();
     void DeleteMarcIndexRow();
+    QString rowToDelete(int tab) const;
     void DeleteMarcGroupRow();
     void DeleteTitleRow();
     void SaveMarcIndexDefs();

@@ -66,6 +66,7 @@ void frmComputer::Form_Load()
         const int location = m_varLoca.findRow(0, m_rows.text(0, k));
         locationNames << (location >= 0 ? m_varLoca.text(1, location) : QString());
     }
+    const ListHighlight before = m_frame->highlightBeforeReload();
     spdComputer->setRedraw(false);
     spdComputer->setMaxRows(0);
     spdComputer->setMaxRows(m_rows.recordCount());
@@ -76,8 +77,7 @@ void frmComputer::Form_Load()
         spdComputer->setText(k + 1, kLocationCol, m_rows.text(0, k));
     }
     spdComputer->setRedraw(true);
-    if (spdComputer->maxRows() > 0)
-        spdComputer->selectRow(1);
+    m_frame->highlightAfterReload(before);
     SetButtonEnabled(QStringLiteral("New"), true);
     m_frame->updateRowButtons();
     ShowWorkstationHelp();
@@ -120,7 +120,7 @@ void frmComputer::DeleteWorkstation()
     const int row = selectedRow();
     if (row < 1)
         return;
-    if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
+    if (!m_frame->askDelete(row))
         return;
     GuardedWrite written;
     {

@@ -125,7 +125,7 @@ void frmUser::DeleteOperator(const QString& id)
         ShowMessage(QStringLiteral("E不能删除ROOT用户！"));
         return;
     }
-    if (ShowMessage(QStringLiteral("QCM003")) != PromptAnswer::Ok)
+    if (!m_frame->askDelete(m_frame->selectedRow()))
         return;
     QString failure;
     OperatorDeleteResult deleted;

@@ -10,6 +10,7 @@
 #include "operators/frmUser.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/widgets/BrowseMode.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/ElidedEntryTips.h"
 #include "platform/widgets/LibText.h"
 #include "platform/widgets/TabKeys.h"
@@ -180,6 +181,7 @@ QWidget* frmUserEdit::createPersonalFrame()
     cmdType = new QToolButton;
     cmdType->setObjectName(QStringLiteral("cmdType"));
     cmdType->setText(QStringLiteral("…"));
+    PressOnEnterWithoutDefault(cmdType);
     connect(cmdType, &QToolButton::clicked, this, &frmUserEdit::cmdType_Click);
     grid->addWidget(new QLabel(QStringLiteral("业务类型：")), row, 0);
     grid->addWidget(txtName[12], row, 1);
@@ -203,7 +205,7 @@ QWidget* frmUserEdit::createTypePicker()
     }
     cmdTypeOk = new QPushButton(QStringLiteral("确定(&O)"));
     cmdTypeOk->setObjectName(QStringLiteral("cmdTypeOk"));
-    cmdTypeOk->setAutoDefault(false);
+    PressOnEnterWithoutDefault(cmdTypeOk);
     connect(cmdTypeOk, &QPushButton::clicked, this, &frmUserEdit::cmdTypeOk_Click);
     layout->addWidget(cmdTypeOk);
     picType->hide();
@@ -216,7 +218,7 @@ QWidget* frmUserEdit::createRightsFrame()
     frame->setObjectName(QStringLiteral("fraUserProp_1"));
     sstAuth = new QTabWidget;
     sstAuth->setObjectName(QStringLiteral("sstAuth"));
-    ChangeTabsByKeysFromPages(*sstAuth);
+    ChangeTabsByKeysFromDialog(*sstAuth, *this);
     for (int i = 0; i < int(spdAuth.size()); ++i) {
         DataGrid* sheet = new DataGrid;
         sheet->setObjectName(QStringLiteral("spdAuth_%1").arg(i));
@@ -231,6 +233,8 @@ QWidget* frmUserEdit::createRightsFrame()
         }
         // The remarks fill the sheet's width, long ones elided with their whole text as tool tip.
         sheet->view()->horizontalHeader()->setSectionResizeMode(kRemarkCol - 1, QHeaderView::Stretch);
+        // A module whose program is not installed has no rights in the rights table.
+        sheet->setEmptyText(QStringLiteral("权限表中没有“%1”模块的权限，这一页没有可授予的权限。").arg(kRightTabs[i]));
         spdAuth[i] = sheet;
         sstAuth->addTab(sheet, kRightTabs[i]);
     }
@@ -242,7 +246,7 @@ QWidget* frmUserEdit::createRightsFrame()
     connect(cmdUnSelectAll, &QPushButton::clicked, this, [this] { tickSheet(false); });
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : { cmdSelectAll, cmdUnSelectAll }) {
-        button->setAutoDefault(false);
+        PressOnEnterWithoutDefault(button);
         buttons->addWidget(button);
     }
     buttons->addStretch();
@@ -264,7 +268,7 @@ QWidget* frmUserEdit::createCheckListFrame(const QString& caption, QListWidget*&
     unselectAll->setObjectName(QStringLiteral("cmdUnSelectAll") + suffix);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : { selectAll, unselectAll }) {
-        button->setAutoDefault(false);
+        PressOnEnterWithoutDefault(button);
         buttons->addWidget(button);
     }
     buttons->addStretch();

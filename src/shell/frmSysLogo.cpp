@@ -8,6 +8,7 @@
 #include "core/PasswordHash.h"
 #include "core/SysEnvironment.h"
 #include "core/WindowHelpers.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "shell/IdBoxKeys.h"
 #include "shell/LinkLabel.h"
 #include "shell/ProgramArt.h"
@@ -84,7 +85,7 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
-    b->setAutoDefault(false);
+    PressOnEnterWithoutDefault(b);
     return b;
 }
 
@@ -356,10 +357,13 @@ void frmSysLogo::keyPressEvent(QKeyEvent* event)
         lblUpdate_Click();
         return;
     }
-    // Only the About layout closes on Escape: the others have no Cancel button.
+    // Escape is the layout's way back: the About layout closes, the password change goes back to the
+    // login as its 取消 does, and the login itself has no Cancel button.
     if (event->key() == Qt::Key_Escape) {
         if (m_mode == kModeAbout)
             close();
+        else if (m_mode == kModePasswordChange)
+            cmdCancel_Click();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -156,9 +157,19 @@ protected:
     void lookAtModal()
     {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible() && m_looking && dialog != m_looked)
+            dialog->reject(); // one a button of the dialog looked at opened
         if (!dialog || !dialog->isVisible() || m_looking)
             return;
         m_looking = true;
+        m_looked = dialog;
+        if (enterSweep) {
+            pressEnterOnButton(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+            m_looking = false;
+            return;
+        }
         DialogSeen seen;
         seen.cls = classOf(dialog);
         seen.command = opening;
@@ -177,6 +188,61 @@ protected:
         m_looking = false;
     }
 
+    // The dialog's push and tool buttons that Tab reaches, in its Tab order.
+    static QList<QAbstractButton*> tabButtons(QDialog* dialog)
+    {
+        QList<QAbstractButton*> buttons;
+        for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain()) {
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            if (!qobject_cast<QPushButton*>(w) && !qobject_cast<QToolButton*>(w))
+                button = nullptr;
+            if (button && dialog->isAncestorOf(button) && (button->focusPolicy() & Qt::TabFocus)
+                && button->isVisibleTo(dialog) && button->isEnabled() && !buttons.contains(button))
+                buttons << button;
+        }
+        return buttons;
+    }
+    // Enter on the dialog's button of the sweep's turn, with the focus on it: that button alone is pressed.
+    void pressEnterOnButton(QDialog* dialog)
+    {
+        const QList<QAbstractButton*> buttons = tabButtons(dialog);
+        if (sweepButtons < 0)
+            sweepButtons = int(buttons.size());
+        if (sweepTurn >= buttons.size())
+            return;
+        QAbstractButton* button = buttons[sweepTurn];
+        const QString name = classOf(dialog) + u'.' + nameOf(button) + u'(' + button->text() + u')';
+        QList<std::shared_ptr<QSignalSpy>> spies;
+        QStringList names;
+        for (QAbstractButton* b : buttons) {
+            spies << std::make_shared<QSignalSpy>(b, &QAbstractButton::clicked);
+            names << nameOf(b);
+        }
+        // The key reaches the dialog only while it is the active window, as under the operator's hands.
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog)) {
+            sweepFaults << name + QStringLiteral(": the dialog never became active");
+            return;
+        }
+        // What the dialog posted on its opening (its first box taking the focus) runs first.
+        for (int i = 0; i < 10 && !button->hasFocus(); ++i) {
+            QCoreApplication::processEvents();
+            button->setFocus();
+        }
+        if (!button->hasFocus()) {
+            sweepFaults << name + QStringLiteral(": takes no focus");
+            return;
+        }
+        QTest::keyClick(button, Qt::Key_Return);
+        QStringList pressed;
+        for (int i = 0; i < spies.size(); ++i)
+            if (spies[i]->count() > 0)
+                pressed << names[i];
+        swept << name;
+        if (pressed != QStringList { names[sweepTurn] })
+            sweepFaults << name + QStringLiteral(": Enter pressed ") + pressed.join(u',');
+    }
+
     std::function<void(TestDatabase&)> beforeStart; // what the fresh database holds before the start
     std::unique_ptr<ProgramByHand> program;
     frmMain* main = nullptr;
@@ -185,9 +251,15 @@ protected:
     QList<DialogSeen> dialogs;
     bool walkDialogs = false;
     QString opening; // the toolbar command last pressed
+    bool enterSweep = false; // each dialog: Enter on its button of the turn, then cancelled
+    int sweepTurn = 0;
+    int sweepButtons = -1; // the buttons of the dialog of the sweep, once seen
+    QStringList swept; // dialog.button pressed by Enter
+    QStringList sweepFaults;
 
 private:
     bool m_looking = false;
+    QDialog* m_looked = nullptr;
 };
 
 } // namespace
@@ -240,6 +312,33 @@ TEST_F(KeyboardByHand, EveryEditorDialogOpensWithTheFocusInItsFirstBox)
     classes.removeDuplicates();
     classes.sort();
     EXPECT_EQ(classes, QStringList(firstBoxes.keys()));
+}
+
+// Enter on a button with the focus presses that button, in every editor dialog that New, Copy or Modify
+// of a module window opens: each dialog is opened once for each of its buttons, the focus put on that
+// button and Enter pressed. Neither the dialog's default (OK) nor any other button is pressed instead.
+TEST_F(KeyboardByHand, EnterOnEveryButtonOfEveryEditorDialogPressesThatButton)
+{
+    enterSweep = true;
+    for (const QString& key : moduleCommands(*main->cmdBar)) {
+        open(key);
+        for (const QString& command : { "New", "Copy", "Modify" }) {
+            sweepButtons = -1;
+            for (sweepTurn = 0; (sweepButtons < 0 || sweepTurn < sweepButtons) && pressable(command); ++sweepTurn) {
+                opening = command;
+                ClickToolbarButton(command);
+                QCoreApplication::processEvents();
+                if (sweepButtons < 0)
+                    break; // no dialog opened
+            }
+        }
+        main->OpenToolGroup(1);
+    }
+    EXPECT_EQ(sweepFaults, QStringList());
+    // The buttons that keep away from the default were among those pressed.
+    for (const char* button : { "frmRuleEditNew.cmdCancel(取消(&C))", "frmNewClsComp.cmdNew(新增(&N))",
+             "frmUserEdit.cmdSelectAll(全选)", "frmUserEdit.cmdType(…)", "frmComputerEdit.cmdCancel(取消(&C))" })
+        EXPECT_TRUE(swept.contains(QString::fromUtf8(button))) << button << "\n" << swept.join(u'\n').toStdString();
 }
 
 // Tab, and then Shift+Tab, from the first box of every module window go through the window, its

@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -30,33 +32,44 @@ void seed(const QString& sql)
     EXPECT_EQ(LIB_DB_Execute(sql, 0), 0) << sql.toStdString() << ": " << gErrDesc.toStdString();
 }
 
-// Two rows in each list, R1 and R2, told apart by the text of one column of the list.
+// Three rows in each list, R1, R2 and R3 in this order, told apart by the text of one column of the list.
 void twoRowsInEachList(TestDatabase&)
 {
     for (const char* sql : {
              "INSERT INTO location_lst (location, location_name) VALUES ('A0001', '东区书库')",
              "INSERT INTO loca_comp_lst (location, comp_name, comp_ip) VALUES ('A0001', 'R1-PC', '10.0.0.1')",
              "INSERT INTO loca_comp_lst (location, comp_name, comp_ip) VALUES ('A0001', 'R2-PC', '10.0.0.2')",
+             "INSERT INTO loca_comp_lst (location, comp_name, comp_ip) VALUES ('A0001', 'R3-PC', '10.0.0.3')",
              "INSERT INTO lib_worker (wkr_no, wkr_name, wkr_flag) VALUES ('LR1', '甲', '1')",
              "INSERT INTO lib_worker (wkr_no, wkr_name, wkr_flag) VALUES ('LR2', '乙', '1')",
+             "INSERT INTO lib_worker (wkr_no, wkr_name, wkr_flag) VALUES ('LR3', '丙', '1')",
              "INSERT INTO reader_type (redr_type_code, redr_type_name, code_use_flag) VALUES ('01', 'R1读者', '1')",
              "INSERT INTO reader_type (redr_type_code, redr_type_name, code_use_flag) VALUES ('02', 'R2读者', '1')",
+             "INSERT INTO reader_type (redr_type_code, redr_type_name, code_use_flag) VALUES ('03', 'R3读者', '1')",
              "INSERT INTO circ_rule (rule_no, rule_name, time_unit, norm_term, rule_flag) "
              "VALUES ('0000000001', 'R1规则', 'D', 30, '1')",
              "INSERT INTO circ_rule (rule_no, rule_name, time_unit, norm_term, rule_flag) "
              "VALUES ('0000000002', 'R2规则', 'D', 60, '1')",
+             "INSERT INTO circ_rule (rule_no, rule_name, time_unit, norm_term, rule_flag) "
+             "VALUES ('0000000003', 'R3规则', 'D', 90, '1')",
              "INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c, r_dep_id, remark) "
              "VALUES (1, '0000000009', '*', '*', '*', '', 'R1组合')",
              "INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c, r_dep_id, remark) "
              "VALUES (2, '0000000009', '*', '*', '*', '', 'R2组合')",
+             "INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c, r_dep_id, remark) "
+             "VALUES (3, '0000000009', '*', '*', '*', '', 'R3组合')",
              "INSERT INTO loca_group (group_id, group_name, use_flag) VALUES ('0001', 'R1分馆', '1')",
              "INSERT INTO loca_group (group_id, group_name, use_flag) VALUES ('0002', 'R2分馆', '1')",
+             "INSERT INTO loca_group (group_id, group_name, use_flag) VALUES ('0003', 'R3分馆', '1')",
              "INSERT INTO group_rule_comp (r_group_id, redr_type_code_r, circ_type_code_r, max_lend_qty) "
              "VALUES ('0001', '*', '*', 5)",
              "INSERT INTO group_rule_comp (r_group_id, redr_type_code_r, circ_type_code_r, max_lend_qty) "
              "VALUES ('0002', '*', '*', 6)",
+             "INSERT INTO group_rule_comp (r_group_id, redr_type_code_r, circ_type_code_r, max_lend_qty) "
+             "VALUES ('0003', '*', '*', 7)",
              "INSERT INTO press (press_code, press_name) VALUES ('7-01', 'R1出版社')",
              "INSERT INTO press (press_code, press_name) VALUES ('7-02', 'R2出版社')",
+             "INSERT INTO press (press_code, press_name) VALUES ('7-03', 'R3出版社')",
          })
         seed(QString::fromUtf8(sql));
 }
@@ -69,6 +82,7 @@ struct HighlightedList
     int col; // the column that tells R1 from R2
     const char* r1;
     const char* r2;
+    const char* r3;
     // How many rows the table stores of the list row holding the text (%1).
     const char* stored;
     QStringList rowCommands;
@@ -78,20 +92,20 @@ const QStringList kModifyDelete { QStringLiteral("Modify"), QStringLiteral("Dele
 const QStringList kCopyModifyDelete { QStringLiteral("Copy"), QStringLiteral("Modify"), QStringLiteral("Delete") };
 
 const HighlightedList kHighlightedLists[] = {
-    { &frmMain::tvBaseSet, "SystemComputer", "spdComputer", 1, "R1-PC", "R2-PC",
+    { &frmMain::tvBaseSet, "SystemComputer", "spdComputer", 1, "R1-PC", "R2-PC", "R3-PC",
         "SELECT COUNT(*) FROM loca_comp_lst WHERE comp_name='%1'", kModifyDelete },
-    { &frmMain::tvBaseSet, "SystemUser", "spdUser", 1, "LR1", "LR2",
+    { &frmMain::tvBaseSet, "SystemUser", "spdUser", 1, "LR1", "LR2", "LR3",
         "SELECT COUNT(*) FROM lib_worker WHERE wkr_no='%1'", kCopyModifyDelete },
-    { &frmMain::tvRecycleParam, "CirculateReaderType", "spdReaderType", 2, "R1读者", "R2读者",
+    { &frmMain::tvRecycleParam, "CirculateReaderType", "spdReaderType", 2, "R1读者", "R2读者", "R3读者",
         "SELECT COUNT(*) FROM reader_type WHERE redr_type_name='%1'", kModifyDelete },
-    { &frmMain::tvRecycleParam, "CirculateRuleEdit", "spdRuleEdit", 2, "R1规则", "R2规则",
+    { &frmMain::tvRecycleParam, "CirculateRuleEdit", "spdRuleEdit", 2, "R1规则", "R2规则", "R3规则",
         "SELECT COUNT(*) FROM circ_rule WHERE rule_name='%1'", kCopyModifyDelete },
-    { &frmMain::tvRecycleParam, "CirculateRule", "spdRule", 7, "R1组合", "R2组合",
+    { &frmMain::tvRecycleParam, "CirculateRule", "spdRule", 7, "R1组合", "R2组合", "R3组合",
         "SELECT COUNT(*) FROM rule_comp WHERE remark='%1'", kModifyDelete },
-    { &frmMain::tvRecycleParam, "CirculateGroupRule", "spdGroupRule", 1, "R1分馆", "R2分馆",
+    { &frmMain::tvRecycleParam, "CirculateGroupRule", "spdGroupRule", 1, "R1分馆", "R2分馆", "R3分馆",
         "SELECT COUNT(*) FROM group_rule_comp, loca_group WHERE group_id=r_group_id AND group_name='%1'",
         kModifyDelete },
-    { &frmMain::tvBaseSet, "SystemPress", "spdPress", 2, "R1出版社", "R2出版社",
+    { &frmMain::tvBaseSet, "SystemPress", "spdPress", 2, "R1出版社", "R2出版社", "R3出版社",
         "SELECT COUNT(*) FROM press WHERE press_name='%1'", kModifyDelete },
 };
 
@@ -114,13 +128,20 @@ protected:
         program->messages.answerUnscriptedWith([](const MessagePrompt& m) {
             return m.code == QLatin1String("QCM003") ? PromptAnswer::Ok : m.escapeAnswer;
         });
-        // Each dialog that opens is noted by its title and cancelled.
+        // Each dialog that opens is noted by its title and cancelled, or saved by its default button.
         watch.setInterval(10);
         QObject::connect(&watch, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (dialog && dialog->isVisible()) {
                 dialogs << dialog->windowTitle();
-                dialog->reject();
+                if (saveDialogs)
+                    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                        if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+                            button->click();
+                            break;
+                        }
+                if (dialog->isVisible())
+                    dialog->reject();
             }
         });
         watch.start();
@@ -213,6 +234,7 @@ protected:
     frmMain* main = nullptr;
     QTimer watch;
     QStringList dialogs; // the titles of the dialogs opened, each cancelled at once
+    bool saveDialogs = false; // each dialog is first saved by its default button (OK)
 };
 
 TEST_P(ListHighlightByHand, EveryListTakesTheHighlightedRowAndNothingWhileNoneIs)
@@ -247,7 +269,7 @@ TEST_P(ListHighlightByHand, EveryListTakesTheHighlightedRowAndNothingWhileNoneIs
         dialogs.clear();
         ASSERT_EQ(grid->selectedRows(), QList<int> { listRowOf(*grid, list.col, r1) });
         pressKeyOf(*grid, QStringLiteral("Delete"));
-        EXPECT_EQ(program->messages.arguments().value(0), QStringLiteral("QCM003"));
+        EXPECT_EQ(program->messages.argumentCodes().value(0), QStringLiteral("QCM003"));
         EXPECT_EQ(stored(list, list.r1), 0) << program->messages.arguments().join(u',').toStdString();
         EXPECT_EQ(stored(list, list.r2), 1);
         EXPECT_EQ(listRowOf(*grid, list.col, r1), 0);
@@ -272,6 +294,104 @@ TEST_P(ListHighlightByHand, ACancelledNewLeavesNoRowForTheCommands)
         expectNothingTaken(list, *grid);
         main->ActiveChildForm()->close();
     }
+}
+
+// After a Modify that saves, the list is read again and keeps the saved row highlighted; Del asks about
+// that row by its name and deletes it alone, and the row that took its place is highlighted, so that the
+// next Del takes what the operator sees highlighted and never row 1. After the last row, none is.
+TEST_P(ListHighlightByHand, AModifyThatSavesAndADeleteKeepTheHighlightWhereTheOperatorLeftIt)
+{
+    saveDialogs = true;
+    for (const HighlightedList& list : kHighlightedLists) {
+        SCOPED_TRACE(list.node);
+        DataGrid* grid = open(list);
+        ASSERT_NE(grid, nullptr);
+        const QString r2 = QString::fromUtf8(list.r2);
+        const QString r3 = QString::fromUtf8(list.r3);
+        const auto highlighted = [&] {
+            const int row = grid->highlightedRow();
+            return row > 0 ? grid->text(row, list.col) : QString();
+        };
+        // The row below R3, which takes its place when R3 goes: none when R3 is the last row.
+        const int belowR3 = listRowOf(*grid, list.col, r3) + 1;
+        const QString takesR3sPlace = belowR3 <= grid->maxRows() ? grid->text(belowR3, list.col) : QString();
+        ClickGridCell(*grid, listRowOf(*grid, list.col, r2), list.col);
+        pressKeyOf(*grid, QStringLiteral("Modify"));
+        EXPECT_EQ(dialogs.size(), 1);
+        dialogs.clear();
+        EXPECT_EQ(highlighted(), r2) << program->messages.arguments().join(u',').toStdString();
+
+        for (const QString& gone : { r2, r3 }) {
+            program->messages.clearShown();
+            pressKeyOf(*grid, QStringLiteral("Delete"));
+            const QString asked = program->messages.arguments().value(0);
+            EXPECT_TRUE(asked.startsWith(QLatin1String("QCM003")) && asked.contains(gone)) << asked.toStdString();
+            EXPECT_TRUE(program->messages.texts().value(0).contains(gone));
+            EXPECT_EQ(stored(list, gone.toUtf8().constData()), 0);
+            EXPECT_EQ(stored(list, list.r1), 1);
+        }
+        EXPECT_EQ(stored(list, list.r3), 0);
+        // R2 deleted, R3 took its place and was highlighted; R3 deleted, the row below it took its place, or
+        // none did and no row is highlighted.
+        EXPECT_EQ(highlighted(), takesR3sPlace);
+        for (const QString& key : list.rowCommands)
+            EXPECT_EQ(enabled(key), !takesR3sPlace.isEmpty()) << key.toStdString();
+        program->messages.clearShown();
+        main->ActiveChildForm()->close();
+    }
+}
+
+// Whether the cell is drawn where the operator sees it: the widget at its centre is the viewport of the
+// view (the grid's own, or its kept columns laid over it) that draws the cell there.
+bool cellInView(DataGrid& grid, int row, int col)
+{
+    const QModelIndex index = grid.view()->model()->index(row - 1, col - 1);
+    QList<QTableView*> views = grid.findChildren<QTableView*>();
+    for (QTableView* view : views) {
+        const QRect rect = view->visualRect(index);
+        if (!view->isVisible() || rect.isEmpty() || !view->viewport()->rect().contains(rect.center()))
+            continue;
+        const QPoint at = view->viewport()->mapTo(&grid, rect.center());
+        if (grid.childAt(at) == view->viewport())
+            return true;
+    }
+    return false;
+}
+
+// At the smallest screen a library runs (1024x768), End in a list wider than its window takes the list to
+// its last column, and the first two columns (a row's code and name) stay in view beside it, so that the
+// operator still sees which row is highlighted; Home takes the list back.
+TEST_P(ListHighlightByHand, AtTheSmallestScreenEndKeepsEveryListsCodeAndNameInView)
+{
+    main->showNormal();
+    main->resize(1024, 768);
+    QCoreApplication::processEvents();
+    bool anyWider = false;
+    for (const HighlightedList& list : kHighlightedLists) {
+        SCOPED_TRACE(list.node);
+        DataGrid* grid = open(list);
+        ASSERT_NE(grid, nullptr);
+        QCoreApplication::processEvents();
+        QList<int> shown;
+        for (int col = 1; col <= grid->maxCols() && shown.size() < 2; ++col)
+            if (!grid->isColumnHidden(col))
+                shown << col;
+        const int row = listRowOf(*grid, list.col, QString::fromUtf8(list.r2));
+        ClickGridCell(*grid, row, shown[0]);
+        press(*grid, Qt::Key_End);
+        const int last = grid->activeCol();
+        anyWider = anyWider || grid->view()->horizontalScrollBar()->value() > 0;
+        EXPECT_TRUE(cellInView(*grid, row, last)) << "the last column " << last;
+        for (int col : shown)
+            EXPECT_TRUE(cellInView(*grid, row, col)) << "column " << col;
+        press(*grid, Qt::Key_Home);
+        EXPECT_EQ(grid->view()->horizontalScrollBar()->value(), 0);
+        for (int col : shown)
+            EXPECT_TRUE(cellInView(*grid, row, col)) << "column " << col;
+        EXPECT_EQ(grid->highlightedRow(), row);
+        main->ActiveChildForm()->close();
+    }
+    EXPECT_TRUE(anyWider) << "at 1024x768 some list is wider than its window";
 }
 
 OSTREL_BOTH_BACKENDS(ListHighlightByHand);

@@ -91,7 +91,7 @@ TEST(LocationsByHand, ALibrarianMakesABranchAndALocationInIt)
 
     program.messages.answer(PromptAnswer::Ok);
     ClickToolbarButton(QStringLiteral("Delete"));
-    EXPECT_EQ(program.messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(program.messages.arguments(), QStringList { QStringLiteral("QCM003“01 东区总书库”") });
     EXPECT_EQ(StoredValue(QStringLiteral("SELECT COUNT(*) FROM location_lst")), QStringLiteral("0"));
     EXPECT_EQ(tree->node(QStringLiteral("L01")), nullptr);
     EXPECT_TRUE(program.exits.empty());

@@ -181,7 +181,9 @@ TEST_P(BaseCodeStoredRowsTest, DeleteRemovesTheRowSelectedAndNoOther)
         EXPECT_EQ(StoredRows(database, QStringLiteral("country_code")), others) << "that row, and no other";
         EXPECT_EQ(rowOf(grid, code), 0);
     }
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "QCM003", "QCM003" }));
+    EXPECT_EQ(messages.arguments(),
+        (QStringList { QStringLiteral("QCM003“fr 法国小写”"), QStringLiteral("QCM003“zz 小写”"),
+            QStringLiteral("QCM003“Q 空格”") }));
 }
 
 // A row another client stored with a NULL name, and twin codes "fr" and "FR", keep no save of another

@@ -381,20 +381,20 @@ TEST_F(BaseCodeWindowTest, DeleteRemovesOnlyWhatTheTableNoLongerHolds)
 
     messages.answer(PromptAnswer::Cancel);
     deleteRow(2);
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“02 中文期刊”") }));
     EXPECT_EQ(docTypes.maxRows(), rows);
 
     messages.clearShown();
     messages.answer(PromptAnswer::Ok);
     deleteRow(1); // in use elsewhere
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "ECM011" }));
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“01 中文图书”"), "ECM011" }));
     EXPECT_EQ(docTypes.maxRows(), rows);
     EXPECT_EQ(column(kDocTypes), stored);
 
     messages.clearShown();
     messages.answer(PromptAnswer::Ok);
     deleteRow(2);
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“02 中文期刊”") }));
     EXPECT_EQ(docTypes.maxRows(), rows - 1);
     EXPECT_EQ(docTypes.text(2, 1), QStringLiteral("03"));
     EXPECT_FALSE(column(kDocTypes).contains(QStringLiteral("02")));
@@ -405,7 +405,7 @@ TEST_F(BaseCodeWindowTest, DeleteRemovesOnlyWhatTheTableNoLongerHolds)
     messages.clearShown();
     messages.answer(PromptAnswer::Ok);
     deleteRow(docTypes.maxRows());
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“02”") }));
     EXPECT_EQ(docTypes.maxRows(), rows - 1);
     EXPECT_EQ(column(kDocTypes).size(), stored.size() - 1);
     EXPECT_TRUE(enabled(QStringLiteral("Cancel"))) << "other pending edits stay pending";
@@ -430,7 +430,7 @@ TEST_F(BaseCodeWindowTest, DeleteFindsATypedCodeInItsStoredFormAndDropsANewRowAl
     messages.answer(PromptAnswer::Ok);
     countries.selectRow(rows + 1);
     click(QStringLiteral("Delete"));
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“zq zed”") }));
     EXPECT_EQ(countries.maxRows(), rows);
     EXPECT_TRUE(column(QStringLiteral("SELECT country_code FROM country_code WHERE country_code = 'ZQ'")).isEmpty());
 
@@ -657,6 +657,8 @@ TEST_P(BaseCodeBackendTest, ARateTypedOverIsStoredAndAHalfTypedOneIsRefused)
         messages.clearShown();
         typeRate(QString::fromLatin1(halfTyped));
         EXPECT_EQ(currencies.text(2, 3), QString::fromLatin1(halfTyped)) << "the cell keeps what was typed";
+        EXPECT_EQ(currencies.view()->model()->index(1, 2).data().toString(), QString::fromLatin1(halfTyped))
+            << "and shows it as typed, as the refusal names it";
         click(QStringLiteral("Save"));
         EXPECT_EQ(messages.texts(),
             QStringList { QStringLiteral("第2行“人民币汇率”“%1”不是完整的数字。").arg(QString::fromLatin1(halfTyped)) });
@@ -665,6 +667,48 @@ TEST_P(BaseCodeBackendTest, ARateTypedOverIsStoredAndAHalfTypedOneIsRefused)
         EXPECT_EQ(currencies.activeCol(), 3);
         EXPECT_EQ(buttonsOn(), (QStringList { "New", "Delete", "Save", "Cancel" }));
     }
+}
+
+// Tab and Shift+Tab leave a half-typed rate as Enter does: the cell keeps "12." and shows it so, and the
+// value typed next goes into the cell the key went on to, never into the rate; the save refuses the rate.
+TEST_P(BaseCodeBackendTest, TabAndShiftTabLeaveAHalfTypedRateAndTheNextValueGoesOn)
+{
+    ScriptedMessages messages;
+    open();
+    showTab(BaseCodeTab::Currencies);
+    DataGrid& currencies = grid(BaseCodeTab::Currencies);
+    const QString code = currencies.text(2, 1);
+    const QStringList stored = column(
+        QStringLiteral("SELECT money_name || '|' || exchange_rate FROM money_type WHERE money_code = '%1'").arg(code));
+    for (const Qt::Key leave : { Qt::Key_Tab, Qt::Key_Backtab }) {
+        SCOPED_TRACE(leave == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        currencies.view()->setFocus();
+        currencies.setActiveCell(2, 3);
+        QTest::keyClick(currencies.view(), Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        TypeText(editor, QStringLiteral("12."));
+        QTest::keyClick(editor, leave, leave == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_NE(QApplication::focusWidget(), editor) << "the key left the cell";
+        EXPECT_NE(currencies.activeCol(), 3) << "on to another cell";
+        if (leave == Qt::Key_Backtab) {
+            for (const QChar ch : QStringLiteral("XB"))
+                QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+            PressKeyInGrid(Qt::Key_Return);
+            EXPECT_EQ(currencies.text(2, 2), QStringLiteral("XB")) << "the next value went to the name";
+        } else {
+            for (const QChar ch : QStringLiteral("34"))
+                QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+        }
+        EXPECT_EQ(currencies.text(2, 3), QStringLiteral("12.")) << "nothing typed next ran into the rate";
+        EXPECT_EQ(currencies.view()->model()->index(1, 2).data().toString(), QStringLiteral("12."));
+    }
+    messages.clearShown();
+    click(QStringLiteral("Save"));
+    EXPECT_EQ(messages.texts(), QStringList { QStringLiteral("第2行“人民币汇率”“12.”不是完整的数字。") });
+    EXPECT_EQ(column(QStringLiteral("SELECT money_name || '|' || exchange_rate FROM money_type WHERE money_code = '%1'")
+                         .arg(code)),
+        stored);
 }
 
 TEST_F(BaseCodeWindowTest, LeavingATabWithEditsAsksFirst)

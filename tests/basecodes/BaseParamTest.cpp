@@ -218,6 +218,10 @@ TEST(BaseParamSet, ChecksRefuseInTheirOrder)
         { fields({ { 37, "0" } }, { 35 }), QStringLiteral("新书借阅期限动态调整天数不能为零。") },
         { fields({ { 23, "3" }, { 33, "1" }, { 35, "2" }, { 34, "1" }, { 36, "1" }, { 37, "9" } }, { 23, 33, 34, 35 }),
             std::nullopt },
+        // A number with a point and no places is refused first, as in every number box and cell.
+        { fields({ { 5, "50001" }, { 36, "12." } }, {}), QStringLiteral("“12.”不是完整的数字。") },
+        { fields({ { 10, "1." } }, {}), QStringLiteral("“1.”不是完整的数字。") },
+        { fields({ { 10, "0.5" }, { 35, "12.5" }, { 36, "12" } }, {}), std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusal.value_or("passes").toStdString());

@@ -240,7 +240,7 @@ TEST_P(BookNumberMaximaBackendTest, ModifyAndDeleteAddressTheMaximumAsStored)
     ClickGridCell(*window.spdClass, 2, 3);
     window.cmdDel->click();
     EXPECT_EQ(StoredRows(database, "max_class_serial", "cls_no LIKE 'K81%'"), QStringList { twin });
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
 }
 
 // The search's text is a prefix in which "%" and "_" act as wildcards, on both backends alike; the

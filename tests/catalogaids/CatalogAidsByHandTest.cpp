@@ -106,7 +106,7 @@ TEST_F(CatalogAidsByHand, PublishersAndPhrasesAreAddedFoundChangedAndDeleted)
     click(QStringLiteral("Delete"));
     EXPECT_EQ(word->spdWord->maxRows(), 0);
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM word_lst")), QStringList { "0" });
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
 }
 
 TEST_F(CatalogAidsByHand, TheGeneratorOpensFromTheLauncherWithItsListsFilled)

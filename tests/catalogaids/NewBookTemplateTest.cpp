@@ -204,10 +204,11 @@ TEST_P(NewBookTemplateTest, TheHighlightedRowIsTheOneDeletedOrOpened)
     EXPECT_EQ(window->selectedRow(), 3);
     messages.answer(PromptAnswer::Ok);
     QTest::keyClick(list, Qt::Key_Delete);
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
     EXPECT_EQ(names(), (QStringList { "Alpha", "Gamma", "Delta" }));
-    EXPECT_EQ(window->selectedRow(), 0) << "the list read again has no highlighted row";
-    EXPECT_FALSE(enabled(QStringLiteral("Delete")));
+    EXPECT_EQ(window->selectedRow(), 3) << "the row that took the deleted one's place is highlighted";
+    EXPECT_EQ(grid.text(window->selectedRow(), 1), QStringLiteral("Gamma"));
+    EXPECT_TRUE(enabled(QStringLiteral("Delete")));
 
     // A click on a cell of another row after a heading: that row goes, by the toolbar's button.
     ClickRowHeader(grid, 2);
@@ -336,8 +337,8 @@ TEST_P(NewBookTemplateTest, ModifyReplacesTheCodesOfSchemesInUseAndKeepsTheOther
     click(QStringLiteral("Modify"));
     EXPECT_EQ(subClasses(), (QStringList { "01|文学艺术|1", "02|空类|1" }));
     EXPECT_EQ(codes(), (QStringList { "01|01|I2,I3", "01|02|TP3", "01|03|OLD" }));
-    EXPECT_EQ(window->selectedRow(), 0);
-    EXPECT_FALSE(enabled(QStringLiteral("Modify")));
+    EXPECT_EQ(window->selectedRow(), 2) << "the saved sub-class stays highlighted";
+    EXPECT_TRUE(enabled(QStringLiteral("Modify")));
 
     // A sub-class without codes shows its name and one empty row; a name of blanks is refused and
     // the current name comes back.
@@ -390,7 +391,7 @@ TEST_P(NewBookTemplateTest, ASaveOrADeleteThatFailsPartWayWritesNothing)
     click(QStringLiteral("Delete"));
     EXPECT_EQ(codes(), stored) << "the codes' deletion is rolled back with the sub-class's";
     EXPECT_EQ(subClasses(), subs);
-    EXPECT_EQ(messages.count(), 5) << messages.arguments().join(u' ').toStdString(); // 2 failures, 2 QCM003, 1
+    EXPECT_EQ(messages.count(), 5) << messages.argumentCodes().join(u' ').toStdString(); // 2 failures, 2 QCM003, 1
 
     ClickRowHeader(*window->spdTemplate, 2);
     messages.answer(PromptAnswer::Ok);

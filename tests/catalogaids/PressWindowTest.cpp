@@ -255,7 +255,7 @@ TEST_P(PressBackendTest, ModifyAndDeleteAddressTheRowAsStored)
     ClickGridCell(*press->spdPress, 2, 1);
     click(QStringLiteral("Delete"));
     EXPECT_EQ(rows(), QStringList { "[7-5053]北京" });
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "QCM003" }));
+    EXPECT_EQ(messages.argumentCodes(), (QStringList { "QCM003", "QCM003" }));
 }
 
 TEST_F(PressWindowTest, DeleteRemovesOnlyTheActiveRowsPairAfterConfirmation)
@@ -277,8 +277,8 @@ TEST_F(PressWindowTest, DeleteRemovesOnlyTheActiveRowsPairAfterConfirmation)
     messages.answer(PromptAnswer::Ok);
     click(QStringLiteral("Delete"));
     EXPECT_EQ(column(QStringLiteral("SELECT press_name FROM press")), QStringList { "人民出版社" });
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "QCM003", "QCM003" }));
-    EXPECT_TRUE(enabled(QStringLiteral("Delete")));
+    EXPECT_EQ(messages.argumentCodes(), (QStringList { "QCM003", "QCM003", "QCM003" }));
+    EXPECT_FALSE(enabled(QStringLiteral("Delete"))) << "the last row deleted: no row took its place";
 }
 
 TEST_F(PressWindowTest, TheDialogAsksForCodeNameAndCountryAndRefusesARegisteredPair)

@@ -228,8 +228,10 @@ TEST_F(WordWindowTest, ADeleteRepeatsTheLastRealSearch)
     EXPECT_EQ(phrases(*word), (QStringList { "中华", "中华书局" }));
     messages.answer(PromptAnswer::Ok);
     click(QStringLiteral("Delete"));
-    EXPECT_EQ(messages.arguments(), (QStringList { "ESC901", "QCM003", "QCM003" }));
+    EXPECT_EQ(messages.argumentCodes(), (QStringList { "ESC901", "QCM003", "QCM003" }));
     EXPECT_EQ(phrases(*word), QStringList { "中华" });
+    EXPECT_FALSE(enabled(QStringLiteral("Delete"))) << "the last row deleted: no row took its place";
+    ClickGridCell(*word->spdWord, 1, 1);
     messages.answer(PromptAnswer::Ok);
     click(QStringLiteral("Delete"));
     EXPECT_EQ(word->spdWord->maxRows(), 0);

@@ -97,5 +97,5 @@ TEST_F(CirculationByHand, ReaderTypesAndTheUnionCardParametersAreSet)
     EXPECT_EQ(column(QStringLiteral("SELECT sys_para_value FROM sys_comm_para WHERE sys_para_code IN "
                                     "('25','28','29') ORDER BY sys_para_code")),
         (QStringList { "http://dc.example", "02", "1" }));
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
 }

@@ -211,7 +211,7 @@ TEST_P(CirculationValuesKeptTest, AReaderTypeIsDeletedByItsCodeAsStored)
     ClickGridCell(*list->spdReaderType, 2, 1);
     ScriptedMessages messages(PromptAnswer::Ok);
     press("Delete");
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
     EXPECT_EQ(StoredRows(database, QStringLiteral("reader_type")).size(), 1);
     EXPECT_EQ(values(QStringLiteral("SELECT redr_type_name FROM reader_type")), QStringList { "三" });
     EXPECT_EQ(GridColumnTexts(*list->spdReaderType, 1), QStringList { "3" });
@@ -284,7 +284,7 @@ TEST_P(CirculationValuesKeptTest, ACirculationTypeLeavesNothingNamingIt)
     ClickGridCell(grid, int(GridCodes(grid).indexOf(QStringLiteral("03"))) + 1, 2);
     ScriptedMessages messages(PromptAnswer::Ok);
     press("Delete");
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
     EXPECT_EQ(GridCodes(grid), (QStringList { "00", "04", "99" }));
     EXPECT_EQ(values(QStringLiteral("SELECT circ_type_code_c FROM rule_comp ORDER BY no")),
         (QStringList { "04", "*", "04,030" }));
@@ -296,7 +296,7 @@ TEST_P(CirculationValuesKeptTest, ACirculationTypeLeavesNothingNamingIt)
     messages.clearShown();
     const QStringList before = StoredTables(database, { "circ_type_code", "circ_type_sort", "rule_comp" });
     press("Delete");
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "E流通类型“04”是1条规则组合唯一的流通类型，不能删除。" }));
+    EXPECT_EQ(messages.argumentCodes(), (QStringList { "QCM003", "E流通类型“04”是1条规则组合唯一的流通类型，不能删除。" }));
     EXPECT_EQ(StoredTables(database, { "circ_type_code", "circ_type_sort", "rule_comp" }), before);
     EXPECT_EQ(GridCodes(grid), (QStringList { "00", "04", "99" }));
 }
@@ -316,7 +316,7 @@ TEST_P(CirculationValuesKeptTest, ADepartmentIsTakenOutOfTheCombinations)
     ClickGridCell(grid, 2, 2);
     ScriptedMessages messages(PromptAnswer::Ok);
     press("Delete");
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
     EXPECT_EQ(values(QStringLiteral("SELECT dep_id FROM department")), QStringList { "D1" });
     EXPECT_EQ(StoredRows(database, QStringLiteral("(SELECT no, r_dep_id FROM rule_comp) x")),
         (QStringList { "1 | 'D1'", "2 | <NULL>" }));

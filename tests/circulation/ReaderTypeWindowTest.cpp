@@ -227,6 +227,16 @@ TEST_F(ReaderTypeWindowTest, ADialogSendsTrimmedEntriesAndStaysOpenOnARefusal)
         messages.clearShown();
         dialog.cmdOk->click();
         EXPECT_EQ(messages.arguments(), QStringList { "E“读者类型名称”含有GBK中没有的字符“😀”（U+1F600），不能保存。" });
+        // A debt typed "12." is a number on its way: it stays as typed and is refused by name, as a grid's
+        // number cell refuses it.
+        type(dialog.txtReaderType[1], QStringLiteral("夜校"));
+        dialog.txtReaderType[3]->clear();
+        TypeText(dialog.txtReaderType[3], QStringLiteral("12."));
+        messages.clearShown();
+        dialog.cmdOk->click();
+        EXPECT_EQ(messages.arguments(), QStringList { "E“最大欠款额”写作“12.”，不是完整的数字，不能保存。" });
+        EXPECT_EQ(dialog.txtReaderType[3]->text(), QStringLiteral("12."));
+        dialog.txtReaderType[3]->clear();
         // Blanks around the name go; blank limits go as ''.
         dialog.txtReaderType[0]->setText(QStringLiteral("04"));
         dialog.txtReaderType[1]->setText(QStringLiteral("  夜校 "));
@@ -332,7 +342,8 @@ TEST_F(ReaderTypeWindowTest, DeleteAsksAndAnEmptiedListDisablesTheRowCommands)
     EXPECT_EQ(list->spdReaderType->maxRows(), 0);
     EXPECT_FALSE(enabled(QStringLiteral("Modify")));
     EXPECT_FALSE(enabled(QStringLiteral("Delete")));
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "QCM003", "QCM003" }));
+    EXPECT_EQ(messages.argumentCodes(), (QStringList { "QCM003", "QCM003", "QCM003" }));
+    EXPECT_EQ(messages.texts().value(1), QStringLiteral("确定删除当前记录吗？\r“02 类型”")) << "the row it deletes";
 }
 
 TEST_F(ReaderTypeWindowTest, ThePrintNumbersTheRowsAndLeavesTheThirdAttributeOut)

@@ -229,6 +229,39 @@ TEST_P(GroupRuleWindowTest, NewRulesAreStoredAsChosen)
                 d.cmdOK->click();
             },
             {}, { "G2|1|C,A,B|12" } },
+        { "the arrows pressed by Enter with the focus on them", true, {},
+            [](frmGroupRuleNew& d, ScriptedMessages&) {
+                showTab(d, 0);
+                TwoListPicker& readers = *d.pickers[0];
+                QTest::mouseClick(readers.lstNoUse->viewport(), Qt::LeftButton, {},
+                    readers.lstNoUse->visualItemRect(readers.lstNoUse->item(0)).center());
+                ASSERT_TRUE(readers.cmdUse->isEnabled());
+                readers.cmdUse->setFocus();
+                QTest::keyClick(readers.cmdUse, Qt::Key_Return);
+                EXPECT_EQ(EntryNames(readers.lstUse), QStringList { "本科生" }) << "← moved the entry";
+                EXPECT_TRUE(d.isVisible()) << "and pressed no 确认";
+                tickAll(d, 1);
+                typeLimit(d, QStringLiteral("2"));
+                d.cmdOK->setFocus();
+                QTest::keyClick(d.cmdOK, Qt::Key_Return);
+            },
+            {}, { "G1|1|*|2" } },
+        { "Ctrl+Tab from the limit above the tabs, Enter in the empty list", true, {},
+            [](frmGroupRuleNew& d, ScriptedMessages&) {
+                d.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                d.txtMaxLendQty->setFocus();
+                QTest::keyClick(d.txtMaxLendQty, Qt::Key_Tab, Qt::ControlModifier);
+                EXPECT_EQ(d.sstGroupRule->currentIndex(), 1) << "the next tab page";
+                QTest::keyClick(d.txtMaxLendQty, Qt::Key_PageUp, Qt::ControlModifier);
+                EXPECT_EQ(d.sstGroupRule->currentIndex(), 0);
+                d.pickers[0]->lstUse->setFocus();
+                QTest::keyClick(d.pickers[0]->lstUse, Qt::Key_Down);
+                QTest::keyClick(d.pickers[0]->lstUse, Qt::Key_Return);
+                EXPECT_TRUE(d.isVisible()) << "Enter in the empty 已使用 list pressed no 确认";
+                d.cmdCancel->click();
+            },
+            {}, {} },
         { "an empty limit", true, {},
             [](frmGroupRuleNew& d, ScriptedMessages&) {
                 tickAll(d, 0);
@@ -384,7 +417,9 @@ TEST_P(GroupRuleWindowTest, DeleteRemovesTheRuleOfTheRowByItsOwnTexts)
     ASSERT_EQ(rules().size(), 1);
     EXPECT_NE(rules().first().section(u'|', 1, 1), second);
     EXPECT_EQ(window->spdGroupRule->maxRows(), 1);
+    EXPECT_EQ(toolbar(), QStringList { "New" }) << "the last row deleted: no row took its place";
 
+    ClickGridCell(*window->spdGroupRule, 1, 1);
     messages.answer(PromptAnswer::Ok);
     click(QStringLiteral("Delete"));
     EXPECT_TRUE(rules().isEmpty());

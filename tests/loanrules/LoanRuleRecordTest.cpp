@@ -226,7 +226,7 @@ TEST(RuleCompRows, InsertDeleteAndMoveRenumberTheRowsBelow)
     EXPECT_EQ(describe(rows), (QStringList { "001:A", "002:", "003:B", "004:C" }));
     EXPECT_EQ(DeleteRuleCompRow(rows, 2), 2);
     EXPECT_EQ(describe(rows), (QStringList { "001:A", "002:B", "003:C" }));
-    EXPECT_EQ(DeleteRuleCompRow(rows, 3), 2) << "the new last row is current";
+    EXPECT_EQ(DeleteRuleCompRow(rows, 3), 0) << "no row took the last one's place";
     EXPECT_TRUE(MoveRuleCompRow(rows, 2, 1));
     EXPECT_EQ(describe(rows), (QStringList { "001:B", "002:A" })) << "each row keeps its number";
     EXPECT_FALSE(MoveRuleCompRow(rows, 1, 0));

@@ -256,6 +256,43 @@ TEST_P(LoanRuleWindowTest, ARuleIsAddedPaddedCopiedAndModified)
 
 // A rule name the rule table cannot hold keeps the editor open with nothing stored; one that looks
 // like SQL is stored as typed.
+// Enter on 确认 with the focus on it saves, and on 取消 cancels: never the default button in its place. A
+// fine left as "12." stays as typed, and 确认 refuses it naming it, as a grid's number cell refuses it.
+TEST_P(LoanRuleWindowTest, EnterOnAFocusedButtonPressesItAndAHalfTypedFineIsRefused)
+{
+    ScriptedMessages messages;
+    ASSERT_NE(openFromSideBar(), nullptr);
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        typeAndLeave(editor, 0, QStringLiteral("7"));
+        typeAndLeave(editor, 1, QStringLiteral("七天"));
+        typeAndLeave(editor, 22, QStringLiteral("12."));
+        EXPECT_EQ(editor.txtField[22]->text(), QStringLiteral("12.")) << "shown as typed";
+        editor.cmdOk->setFocus();
+        QTest::keyClick(editor.cmdOk, Qt::Key_Return);
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("写作“12.”，不是完整的数字")))
+            << messages.texts()[0].toStdString();
+        EXPECT_TRUE(editor.isVisible());
+        editor.cmdCancel->setFocus();
+        QTest::keyClick(editor.cmdCancel, Qt::Key_Return);
+        EXPECT_FALSE(editor.isVisible()) << "取消 closed the dialog";
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(codes(), QStringList()) << "nothing stored";
+    EXPECT_EQ(messages.count(), 1);
+
+    PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
+        typeAndLeave(editor, 0, QStringLiteral("7"));
+        typeAndLeave(editor, 1, QStringLiteral("七天"));
+        typeAndLeave(editor, 22, QStringLiteral("12.5"));
+        editor.cmdOk->setFocus();
+        QTest::keyClick(editor.cmdOk, Qt::Key_Return);
+        EXPECT_FALSE(editor.isVisible());
+    });
+    click(QStringLiteral("New"));
+    EXPECT_EQ(codes(), QStringList { "0000000007" });
+}
+
 TEST_P(LoanRuleWindowTest, ANameTheRuleTableCannotHoldIsRefused)
 {
     ScriptedMessages messages;
@@ -310,9 +347,9 @@ TEST_P(LoanRuleWindowTest, ANumberFieldTakesOnlyPlainDigitsHoweverTheyArrive)
             int field;
             const char* arriving;
             const char* shown; // the box after it, from empty
-        } arrivals[] = { { kWhole, "一二", "" }, { kWhole, "１２", "" }, { kWhole, "5天", "" }, { kWhole, "3.5", "" },
+        } arrivals[] = { { kWhole, "一二", "" }, { kWhole, "１２", "12" }, { kWhole, "5天", "" }, { kWhole, "3.5", "" },
             { kWhole, "-7", "" }, { kWhole, "١٢", "" }, { kWhole, "12", "12" }, { kMoney, "十元", "" },
-            { kMoney, "1.234", "" }, { kMoney, "１.５", "" }, { kMoney, "-5.00", "" }, { kMoney, "1.5", "1.5" } };
+            { kMoney, "1.234", "" }, { kMoney, "１.５", "1.5" }, { kMoney, "-5.00", "" }, { kMoney, "1.5", "1.5" } };
         for (const bool pasted : { false, true }) {
             for (const auto& a : arrivals) {
                 SCOPED_TRACE(std::string(a.arriving) + (pasted ? " pasted" : " committed"));
@@ -404,7 +441,7 @@ TEST_P(LoanRuleWindowTest, ARuleInUseIsNeitherSwitchedOffNorDeleted)
         ClickGridCell(*window->spdRuleEdit, row, 1);
         click(QStringLiteral("Delete"));
     }
-    EXPECT_EQ(messages.arguments(), (QStringList { "ELT701", "ELT701", "QCM003" }));
+    EXPECT_EQ(messages.argumentCodes(), (QStringList { "ELT701", "ELT701", "QCM003" }));
     EXPECT_EQ(codes(), (QStringList { "A", "B", "C" }));
     messages.answer(PromptAnswer::Ok);
     click(QStringLiteral("Delete"));
@@ -449,7 +486,7 @@ TEST_P(LoanRuleWindowTest, ARuleTakenUpMeanwhileIsNeitherSwitchedOffNorDeleted)
         messages.clearShown();
         messages.answer(PromptAnswer::Ok);
         EXPECT_TRUE(other.commitWhileProgramWaits([&] { click(QStringLiteral("Delete")); }));
-        EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "ELT701" }));
+        EXPECT_EQ(messages.argumentCodes(), (QStringList { "QCM003", "ELT701" }));
         EXPECT_EQ(codes(), QStringList { "A" });
         EXPECT_EQ(gridCodes(*window), QStringList { "A" });
         ASSERT_TRUE(other.run(forget)) << other.lastError().toStdString();
@@ -563,7 +600,7 @@ TEST_F(LoanRuleWindowSqliteTest, NothingIsStoredOrDeletedOnAFailedCheckAndAFaile
     ClickGridCell(*window->spdRuleEdit, 1, 1);
     click(QStringLiteral("Delete"));
     EXPECT_EQ(messages.count(), 1);
-    EXPECT_NE(messages.arguments().value(0), QStringLiteral("QCM003"));
+    EXPECT_NE(messages.argumentCodes().value(0), QStringLiteral("QCM003"));
     PlayNextDialog<frmRuleEditNew>([&](frmRuleEditNew& editor) {
         messages.clearShown();
         TypeText(editor.txtField[3], QStringLiteral("1"));

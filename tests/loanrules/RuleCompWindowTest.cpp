@@ -238,7 +238,8 @@ TEST_P(RuleCompWindowTest, RowsAreInsertedDeletedAndMovedWithTheirNumbers)
             EXPECT_EQ(table(), (QStringList { "1:R1", "2:R2", "3:R1" }));
             EXPECT_EQ(window->intCurPosi, 2);
         }
-        // Cancel deletes nothing; deleting the last row makes the new last row current.
+        // Cancel deletes nothing; deleting the last row leaves none current: no row took its place, so the
+        // next Delete takes nothing the operator did not highlight.
         messages.answer(PromptAnswer::Cancel);
         const QStringList kept = table();
         click(QStringLiteral("Delete"));
@@ -248,8 +249,9 @@ TEST_P(RuleCompWindowTest, RowsAreInsertedDeletedAndMovedWithTheirNumbers)
         messages.answer(PromptAnswer::Ok);
         click(QStringLiteral("Delete"));
         EXPECT_EQ(table().size(), last - 1);
-        EXPECT_EQ(window->intCurPosi, last - 1);
-        EXPECT_EQ(enabled(QStringLiteral("Modify")), last > 1);
+        EXPECT_EQ(window->intCurPosi, 0);
+        EXPECT_EQ(window->spdRule->selectedRows(), QList<int>());
+        EXPECT_FALSE(enabled(QStringLiteral("Modify")));
         EXPECT_FALSE(enabled(QStringLiteral("Down")));
         EXPECT_EQ(gridRules(*window).size(), last - 1);
     }

@@ -236,14 +236,15 @@ TEST_F(CampusWindowTest, DeleteRemovesOnlyAnEmptyCampus)
     clickNode("T02");
     messages.answer(PromptAnswer::Ok);
     click("Delete");
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", QStringLiteral("该校区已存在馆藏地，不能删除。") }));
+    EXPECT_EQ(messages.arguments(),
+        (QStringList { QStringLiteral("QCM003“西校区”"), QStringLiteral("该校区已存在馆藏地，不能删除。") }));
     EXPECT_EQ(storedCampus("02").size(), 3);
     execute("UPDATE location_lst SET location_property='' WHERE location='00'");
 
     messages.clearShown();
     messages.answer(PromptAnswer::Cancel);
     click("Delete");
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“西校区”") }));
     EXPECT_EQ(storedCampus("02").size(), 3);
     EXPECT_NE(node("T02"), nullptr);
 
@@ -255,7 +256,7 @@ TEST_F(CampusWindowTest, DeleteRemovesOnlyAnEmptyCampus)
     ASSERT_TRUE(menus().LocationDeleteCampus->isEnabled());
     menus().Campus->setActiveAction(menus().LocationDeleteCampus);
     QTest::keyClick(menus().Campus, Qt::Key_Return);
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“西校区”") }));
     EXPECT_TRUE(storedCampus("02").isEmpty());
     EXPECT_EQ(node("T02"), nullptr);
     EXPECT_EQ(selectedKey(), "R");
@@ -457,7 +458,8 @@ TEST_P(CampusBackendTest, ACampusALocationMovesIntoMeanwhileIsNotDeleted)
         << other.lastError().toStdString();
     messages.answer(PromptAnswer::Ok);
     EXPECT_TRUE(other.commitWhileProgramWaits([&] { click("Delete"); }));
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", QStringLiteral("该校区已存在馆藏地，不能删除。") }));
+    EXPECT_EQ(messages.arguments(),
+        (QStringList { QStringLiteral("QCM003“西校区”"), QStringLiteral("该校区已存在馆藏地，不能删除。") }));
     EXPECT_EQ(storedCampus("02").size(), 3);
     EXPECT_NE(node("T02"), nullptr);
 }

@@ -286,14 +286,14 @@ TEST_F(CloseDayWindowTest, DeleteTakesThePeriodHereOrEverywhereOrEveryPeriodOfSe
     messages.answer(PromptAnswer::Cancel);
     ClickGridCell(periods(), 2, 1);
     click("Delete");
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
     EXPECT_EQ(periodsStored().size(), 6);
 
     // No: the period of this location only
     messages.clearShown();
     messages.answer({ PromptAnswer::Ok, PromptAnswer::No });
     click("Delete");
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", kOthersQuestion }));
+    EXPECT_EQ(messages.argumentCodes(), (QStringList { "QCM003", kOthersQuestion }));
     EXPECT_EQ(messages.shown()[1].defaultAnswer, PromptAnswer::No);
     EXPECT_EQ(GridColumnTexts(periods(), 1), QStringList { "2026-05-01" });
     EXPECT_EQ(column("SELECT COUNT(*) FROM close_day WHERE close_bgn_day='2026-10-01'"), QStringList { "1" });

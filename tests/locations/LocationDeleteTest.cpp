@@ -90,7 +90,7 @@ TEST_P(LocationDeleteTest, ADeleteTakesItsCodeOutOfEveryList)
     ScriptedMessages messages;
     open();
     deleteLocation("L02", messages);
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“02 阅览室”") }));
     EXPECT_TRUE(stored("02").isEmpty());
     EXPECT_EQ(StoredRows(database, "location_lst", "location IN ('01','03')"),
         (QStringList {
@@ -126,7 +126,7 @@ TEST_P(LocationDeleteTest, ABranchTakesItsLoanLimitsWithIt)
     ASSERT_TRUE(other.hold(ruleSave)) << other.lastError().toStdString();
     messages.answer(PromptAnswer::Ok);
     EXPECT_TRUE(other.commitWhileProgramWaits([&] { click("Delete"); }));
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“空分馆”") }));
     EXPECT_EQ(node("T0003"), nullptr);
     EXPECT_EQ(
         column("SELECT r_group_id || ':' || max_lend_qty FROM group_rule_comp ORDER BY 1"), QStringList { "0001:7" });

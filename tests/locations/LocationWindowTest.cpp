@@ -389,7 +389,7 @@ TEST_F(LocationWindowTest, DeleteAsksAndSelectsTheParent)
     clickNode("L02");
     messages.answer(PromptAnswer::Cancel);
     click("Delete");
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“02 阅览室”") }));
     EXPECT_EQ(children("T0001"), (QStringList { "L01", "L02" }));
     messages.answer(PromptAnswer::Ok);
     click("Delete");
@@ -588,14 +588,15 @@ TEST_F(LocationWindowTest, OnlyAnEmptyBranchIsDeleted)
     messages.clearShown();
     messages.answer(PromptAnswer::Ok);
     click("Delete");
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", QStringLiteral("该组已存在馆藏地，不能删除。") }));
+    EXPECT_EQ(messages.arguments(),
+        (QStringList { QStringLiteral("QCM003“空分馆”"), QStringLiteral("该组已存在馆藏地，不能删除。") }));
     EXPECT_EQ(column("SELECT group_id FROM loca_group WHERE group_id='0003'"), QStringList { "0003" });
 
     execute("UPDATE location_lst SET group_id=NULL WHERE location='04'");
     messages.clearShown();
     messages.answer(PromptAnswer::Cancel);
     click("Delete");
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“空分馆”") }));
     EXPECT_NE(node("T0003"), nullptr);
     messages.answer(PromptAnswer::Ok);
     click("Delete");

@@ -107,7 +107,7 @@ TEST_P(LocationWorkstationsTest, ADeleteTakesWhatHangsOnTheCode)
     clickNode("L02");
     messages.answer(PromptAnswer::Ok);
     click("Delete");
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“02 阅览室”") }));
     EXPECT_TRUE(stored("02").isEmpty());
     EXPECT_EQ(hanging({ "02", "03" }),
         (QStringList { "close_day:2026-01-01/03", "item:P03/03", "lend_lst:P03/03", "loca_comp_lst:PC-03/03",
@@ -120,7 +120,7 @@ TEST_P(LocationWorkstationsTest, ADeleteTakesWhatHangsOnTheCode)
     click("Save");
     EXPECT_EQ(stored("02").value(0), QStringLiteral("新阅览室"));
     EXPECT_EQ(column("SELECT wkr_no FROM user_location WHERE location='02'"), QStringList {});
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“02 阅览室”") }));
 }
 
 // An operator save granting the location, still open when the delete starts (it holds the lock of the
@@ -140,7 +140,7 @@ TEST_P(LocationWorkstationsTest, ADeleteWaitsForAGrantBeingSaved)
     ASSERT_TRUE(other.hold(grantSave)) << other.lastError().toStdString();
     messages.answer(PromptAnswer::Ok);
     EXPECT_TRUE(other.commitWhileProgramWaits([&] { click("Delete"); }));
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“02 阅览室”") }));
     EXPECT_TRUE(stored("02").isEmpty());
     EXPECT_EQ(column("SELECT wkr_no FROM user_location WHERE location='02'"), QStringList {});
 }
@@ -213,7 +213,8 @@ TEST_P(LocationWorkstationsTest, ABranchALocationEntersMeanwhileIsNotDeleted)
         << other.lastError().toStdString();
     messages.answer(PromptAnswer::Ok);
     EXPECT_TRUE(other.commitWhileProgramWaits([&] { click("Delete"); }));
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", QStringLiteral("该组已存在馆藏地，不能删除。") }));
+    EXPECT_EQ(messages.arguments(),
+        (QStringList { QStringLiteral("QCM003“空分馆”"), QStringLiteral("该组已存在馆藏地，不能删除。") }));
     EXPECT_EQ(column("SELECT group_id FROM loca_group WHERE group_id='0003'"), QStringList { "0003" });
     EXPECT_NE(node("T0003"), nullptr);
 }

@@ -2,6 +2,9 @@
 // for one location or for all, and the questions about unsaved times.
 #include "OpenCloseWindowFixture.h"
 
+#include <functional>
+#include <string_view>
+
 #include "platform/widgets/BoxWord.h"
 #include "support/GridActions.h"
 #include "support/MainWindowHands.h"
@@ -254,8 +257,8 @@ TEST_P(OpenTimeBackendTest, AWindowWithoutCirculationLocationsTakesNoEditAndOffe
     EXPECT_EQ(column("SELECT COUNT(*) FROM open_time"), QStringList { "0" });
 }
 
-// An hour is typed over in place: "08" selected in "08:30" and "09" typed, Ctrl+S stores 09:30. An
-// hour rubbed out with Backspace and left half typed stays in its cell, is named under the grid when
+// An hour is typed over in place: "08" selected in "08:30" and "09" typed, Ctrl+S stores 09:30. A
+// time rubbed out with Backspace and left half typed stays in its cell, is named under the grid when
 // the cell is left, and the save refuses it with a message: it never stores the time the cell held.
 TEST_P(OpenTimeBackendTest, AnHourTypedOverIsStoredAndAHalfTypedOneIsRefused)
 {
@@ -281,29 +284,99 @@ TEST_P(OpenTimeBackendTest, AnHourTypedOverIsStoredAndAHalfTypedOneIsRefused)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(storedDay("02", "MON"), QStringLiteral("09:30 11:30 14:00 17:00 19:00 21:00"));
 
-    QLineEdit* closing = editCell(3, 2, 0);
+    QLineEdit* closing = editCell(3, 5, 0);
     ASSERT_NE(closing, nullptr);
     QTest::keyClick(closing, Qt::Key_Backspace);
-    EXPECT_EQ(closing->text(), QStringLiteral("1:30"));
+    EXPECT_EQ(closing->text(), QStringLiteral("11:3"));
     PressKeyInGrid(Qt::Key_Return);
-    EXPECT_EQ(times().text(1, 3), QStringLiteral("1:30")) << "the cell keeps what the operator left";
-    EXPECT_TRUE(BoxWord(times().view()).contains(QStringLiteral("“1:30”不是完整的时间")))
+    EXPECT_EQ(times().text(1, 3), QStringLiteral("11:3")) << "the cell keeps what the operator left";
+    EXPECT_TRUE(BoxWord(times().view()).contains(QStringLiteral("“11:3”不是完整的时间")))
         << BoxWord(times().view()).toStdString();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(messages.texts(), QStringList { "星期一上午关闭时间“1:30”不是HH:MM格式的时间！" });
+    EXPECT_EQ(messages.texts(), QStringList { "星期一上午关闭时间“11:3”不是HH:MM格式的时间！" });
     EXPECT_EQ(storedDay("02", "MON"), QStringLiteral("09:30 11:30 14:00 17:00 19:00 21:00"));
-    EXPECT_EQ(times().text(1, 3), QStringLiteral("1:30"));
+    EXPECT_EQ(times().text(1, 3), QStringLiteral("11:3"));
     EXPECT_EQ(buttonsOn(), (QStringList { "Save", "Cancel" }));
 
     // Saved while the half-typed hour is still being typed: refused alike.
     QLineEdit* again = editCell(3, 0, 1);
     ASSERT_NE(again, nullptr);
     QTest::keyClick(again, Qt::Key_Delete);
-    EXPECT_EQ(again->text(), QStringLiteral(":30"));
+    EXPECT_EQ(again->text(), QStringLiteral("1:3"));
     messages.clearShown();
     QTest::keyClick(again, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(messages.texts(), QStringList { "星期一上午关闭时间“:30”不是HH:MM格式的时间！" });
+    EXPECT_EQ(messages.texts(), QStringList { "星期一上午关闭时间“1:3”不是HH:MM格式的时间！" });
     EXPECT_EQ(storedDay("02", "MON"), QStringLiteral("09:30 11:30 14:00 17:00 19:00 21:00"));
+}
+
+// Tab, Shift+Tab, Enter and a click on another cell leave a time rubbed out to "08:3" as it stands, named
+// under the grid, and the time typed next goes where the key or the click took the focus: it never runs
+// into the time left ("08:3" and "1400" never make 08:31). The save refuses the half-typed times.
+TEST_P(OpenTimeBackendTest, AHalfTypedTimeIsLeftByTabShiftTabEnterAndAClickAndTheNextTimeGoesOn)
+{
+    const char* week = "08:30 11:30 14:00 17:00 19:00 21:00";
+    for (const char* day : { "MON", "TUE", "WED", "THU" })
+        storeDay("02", day, week);
+    ScriptedMessages messages;
+    openTimes();
+    mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow()));
+    // The cell's last digit rubbed out with End and Backspace.
+    const auto rubOut = [this](int row, int col) -> QWidget* {
+        times().view()->setFocus();
+        times().setActiveCell(row, col);
+        QTest::keyClick(times().view(), Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        return editor;
+    };
+    struct Leave
+    {
+        const char* name;
+        int row;
+        int col; // the cell rubbed out
+        std::function<void(QWidget* editor)> leave;
+        int nextCol; // where the time typed next lands
+        const char* next;
+        const char* dayAfter;
+    };
+    const Leave leaves[] = {
+        { "Tab", 1, 2, [](QWidget* e) { QTest::keyClick(e, Qt::Key_Tab); }, 3, "1400",
+            "08:3 14:00 14:00 17:00 19:00 21:00" },
+        { "Shift+Tab", 2, 3, [](QWidget* e) { QTest::keyClick(e, Qt::Key_Backtab, Qt::ShiftModifier); }, 2, "0800",
+            "08:00 11:3 14:00 17:00 19:00 21:00" },
+        { "Enter", 3, 2, [](QWidget* e) { QTest::keyClick(e, Qt::Key_Return); }, 2, "0900",
+            "09:00 11:30 14:00 17:00 19:00 21:00" },
+        { "a click", 4, 2, [this](QWidget*) { ClickGridCell(times(), 4, 5); }, 5, "1500",
+            "08:3 11:30 15:00 17:00 19:00 21:00" },
+    };
+    for (const Leave& l : leaves) {
+        SCOPED_TRACE(l.name);
+        QWidget* editor = rubOut(l.row, l.col);
+        ASSERT_NE(editor, nullptr);
+        l.leave(editor);
+        EXPECT_EQ(times().text(l.row, l.col), QString::fromLatin1(l.col == 2 ? "08:3" : "11:3"));
+        EXPECT_EQ(times().activeCol(), l.nextCol);
+        if (std::string_view(l.name) != "Enter")
+            EXPECT_TRUE(BoxWord(times().view()).contains(QStringLiteral("不是完整的时间")))
+                << BoxWord(times().view()).toStdString();
+        for (const QChar ch : QString::fromLatin1(l.next)) // each key where the focus is, as a keyboard sends it
+            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+        PressKeyInGrid(Qt::Key_Return);
+        EXPECT_EQ(dayInGrid(l.row), QString::fromLatin1(l.dayAfter));
+    }
+    // An hour of one digit is that hour: "7:30" left with Tab is 07:30 at once, never refused at the save.
+    times().view()->setFocus();
+    times().setActiveCell(5, 2);
+    for (const QChar ch : QStringLiteral("7:30"))
+        QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(times().text(5, 2), QStringLiteral("07:30"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(messages.texts(), QStringList { "星期一上午开放时间“08:3”不是HH:MM格式的时间！" });
+    for (const char* day : { "MON", "TUE", "WED", "THU" })
+        EXPECT_EQ(storedDay("02", day), QString::fromLatin1(week)) << day;
 }
 
 OSTREL_BOTH_BACKENDS(OpenTimeBackendTest);

@@ -3,6 +3,7 @@
 // the keep-field template.
 #include "ExportFixture.h"
 
+#include "core/SysParams.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmExport01.h"
 #include "marcexchange/frmExport02.h"
@@ -31,6 +32,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -284,6 +287,53 @@ TEST_F(ExportWizard, TheStandardRoadTakesARouteAndASecondExportStartsWithoutIt)
     EXPECT_EQ(p.WithHoldings, -1) << "kept from the standard run";
     EXPECT_EQ(p.AllLocations, -1);
     EXPECT_EQ(p.Locations.size(), 1) << "all locations: one entry, never read";
+}
+
+// Step 2's route list empty says why, on the list itself: the route file is missing, or it names no route.
+TEST_F(ExportWizard, AnEmptyRouteListSaysWhy)
+{
+    ScriptedMessages messages;
+    const QString file = GetSysInfo(17).toString() + QStringLiteral("BM_MarcIDX.ini");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> setUp;
+        const char* says;
+    } cases[] = {
+        { "a file without the section", [this] { writeRouteFile(QStringLiteral("[其他]\r\n001=题名:01x\r\n")); },
+            "的[导出使用检索途径]中没有检索途径" },
+        { "no file", [&file] { QFile::remove(file); }, "找不到检索途径文件" },
+        { "a file with routes", [this] { writeRouteFile(kRoutes); }, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp();
+        WizardPlayer player;
+        player
+            .then(QStringLiteral("frmExport01"),
+                [](WizardStep& s) {
+                    Tick(as<frmExport01>(s).optExportType[1]);
+                    s.cmdNext->click();
+                })
+            .then(QStringLiteral("frmExport02"), [&c](WizardStep& s) {
+                auto& step = as<frmExport02>(s);
+                const QString says = QString::fromUtf8(c.says);
+                EXPECT_EQ(step.cboConList->count(), says.isEmpty() ? 3 : 0);
+                if (!says.isEmpty()) {
+                    EXPECT_TRUE(step.cboConList->placeholderText().contains(says))
+                        << step.cboConList->placeholderText().toStdString();
+                    EXPECT_TRUE(step.cboConList->placeholderText().contains(QStringLiteral("BM_MarcIDX.ini")));
+                    EXPECT_TRUE(step.cboConList->isVisible() && step.cboConList->isEnabled());
+                    EXPECT_EQ(step.cboConList->currentText(), QString());
+                } else {
+                    EXPECT_EQ(step.cboConList->placeholderText(), QString());
+                }
+                s.cmdExit->click();
+            });
+        player.start();
+        runWizardFromMenu();
+        EXPECT_EQ(player.remaining(), 0);
+    }
 }
 
 // A search text the GBK index cannot hold keeps step 2 open; text that looks like SQL goes into the

@@ -341,7 +341,7 @@ void MarcIndexWindowTest::addNameTickAndSave()
     ClickGridCell(grid(0), 12, 2);
     messages.answer(PromptAnswer::Ok);
     click(kDelete);
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“12 附注”") }));
     EXPECT_EQ(stored(QStringLiteral("marc_idx_grp = '12'")), QStringList {});
     EXPECT_EQ(grid(0).maxRows(), 11);
     EXPECT_EQ(grid(4).maxRows(), 11);
@@ -421,7 +421,8 @@ void MarcIndexWindowTest::deleteStoredGroups()
         EXPECT_EQ(stored(QStringLiteral("marc_idx_grp = '%1' AND marc_type_id = 0 AND use_type < 3").arg(code)),
             QStringList {});
     }
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "QCM003" }));
+    EXPECT_EQ(messages.arguments(),
+        (QStringList { QStringLiteral("QCM003“01 题名”"), QStringLiteral("QCM003“02 其他题名”") }));
     EXPECT_EQ(stored(QStringLiteral("use_type > 1")), QStringList { "3|0|02|特色索引|0|1111" });
     EXPECT_EQ(stored(QStringLiteral("marc_idx_grp = '02' AND marc_type_id = 1")).size(), 2) << "US MARC keeps its 02";
     EXPECT_EQ(GridColumnTexts(grid(0), 1).first(), QStringLiteral("03"));
@@ -455,7 +456,7 @@ TEST_F(MarcIndexWindowTest, ARowNeverStoredGoesFromTheGridsAndOtherEditsStay)
     ClickGridCell(grid(0), 12, 2);
     messages.answer(PromptAnswer::Ok);
     click(kDelete);
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“12”") }));
     EXPECT_EQ(GridColumnTexts(grid(0), 1).mid(11), QStringList { "13" });
     EXPECT_EQ(GridColumnTexts(grid(4), 1).mid(11), QStringList { "13" });
     EXPECT_EQ(grid(4).text(12, 2), QStringLiteral("附注"));
@@ -469,7 +470,7 @@ TEST_F(MarcIndexWindowTest, ARowNeverStoredGoesFromTheGridsAndOtherEditsStay)
     ClickGridCell(grid(0), 11, 2);
     messages.answer(PromptAnswer::Ok).answer(PromptAnswer::Cancel);
     click(kDelete);
-    EXPECT_EQ(messages.arguments().mid(1), (QStringList { "QCM003", "WCM001" }));
+    EXPECT_EQ(messages.arguments().mid(1), (QStringList { QStringLiteral("QCM003“11 出版年”"), "WCM001" }));
     EXPECT_EQ(grid(0).maxRows(), 12);
     const QString group11 = QStringLiteral("marc_idx_grp = '11' AND marc_type_id = 0");
     EXPECT_EQ(stored(group11).size(), 2);
@@ -507,7 +508,7 @@ TEST_P(MarcIndexBackendTest, ATitleRowDeleteStoresTheTitleEditsWithIt)
     ClickGridCell(titles(0), 2, 1);
     messages.answer(PromptAnswer::Ok);
     click(kDelete);
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“200e”") }));
     EXPECT_EQ(storedTitles(),
         (QStringList { "0|1|200b", "0|3|200h", "0|4|200i", "1|1|245a", "1|2|245b", "1|3|245n", "1|4|245p" }));
     EXPECT_EQ(enabledButtons(), (QStringList { kNew, kDelete, kSave, kCancel }));
@@ -516,7 +517,7 @@ TEST_P(MarcIndexBackendTest, ATitleRowDeleteStoresTheTitleEditsWithIt)
     click(kNew);
     type(titles(0), 4, 1, QStringLiteral("200z"));
     click(kSave);
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.arguments(), (QStringList { QStringLiteral("QCM003“200e”") }));
     EXPECT_EQ(storedTitles().mid(0, 4), (QStringList { "0|1|200b", "0|3|200k", "0|4|200i", "0|5|200z" }));
 }
 

@@ -152,7 +152,7 @@ TEST_P(ComputerWorkstationsTest, DeleteRemovesTheWorkstationWithItsGrantsOnly)
 
     messages.answer(PromptAnswer::Ok);
     click(QStringLiteral("Delete"));
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "QCM003" }));
+    EXPECT_EQ(messages.argumentCodes(), (QStringList { "QCM003", "QCM003" }));
     EXPECT_EQ(rows(*computer), QStringList { "PC-B|中文书库|" });
     EXPECT_EQ(registry(), QStringList { "PC-B|A01|" });
     EXPECT_EQ(grants(), (QStringList { "L1|A", "L1|PC-B", "ROOT|pc-a" }));
@@ -393,7 +393,7 @@ TEST_P(ComputerWorkstationsTest, ADeleteWaitsForAGrantBeingSaved)
     ASSERT_TRUE(other.hold(grantSave)) << other.lastError().toStdString();
     messages.answer(PromptAnswer::Ok);
     EXPECT_TRUE(other.commitWhileProgramWaits([&] { click(QStringLiteral("Delete")); }));
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
     EXPECT_EQ(registry(), QStringList {});
     EXPECT_EQ(grants(), QStringList {});
 }
@@ -423,7 +423,7 @@ TEST_P(ComputerWorkstationsTest, ANameWithABlankAddressesItsOwnRow)
     ClickGridCell(*computer->spdComputer, blank, 1);
     messages.answer(PromptAnswer::Ok);
     click(QStringLiteral("Delete"));
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
     EXPECT_EQ(registry(), QStringList { "PC1|A01|10.0.0.1" });
     EXPECT_EQ(grants(), QStringList { "L1|PC1" });
 }

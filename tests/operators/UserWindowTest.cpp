@@ -193,10 +193,12 @@ TEST_F(UserWindowTest, TheListShowsOperatorsInvalidOnesInRedAndNoPassword)
         ScriptedMessages messages;
         messages.answer(PromptAnswer::Ok);
         click(QStringLiteral("Delete"));
-        EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+        EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
     }
     EXPECT_EQ(rows(*user), (QStringList { "A1|张三|张三 remark", "B2|王五|王五 remark", "C3|李四|李四 remark" }));
-    rowCommandsOn(true);
+    // The last row deleted: no row took its place, so none is highlighted and the row commands are off.
+    EXPECT_EQ(user->spdUser->selectedRows(), QList<int>());
+    rowCommandsOn(false);
 
     QString header;
     int printedRows = 0;
@@ -556,7 +558,7 @@ TEST_F(UserWindowTest, DeleteTakesEveryGrantInOneTransaction)
 
     messages.answer(PromptAnswer::Ok);
     click(QStringLiteral("Delete"));
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "QCM003" }));
+    EXPECT_EQ(messages.argumentCodes(), (QStringList { "QCM003", "QCM003" }));
     EXPECT_EQ(rows(*user), (QStringList { "B2|李四|李四 remark", "C3|王五|王五 remark" }));
     EXPECT_EQ(grants(QStringLiteral("A1")), QStringList {});
     EXPECT_EQ(grants(QStringLiteral("B2")).size(), 3);
@@ -575,7 +577,7 @@ TEST_F(UserWindowTest, DeleteTakesEveryGrantInOneTransaction)
     ClickGridCell(*user->spdUser, 1, 1);
     messages.answer(PromptAnswer::Ok);
     click(QStringLiteral("Delete"));
-    EXPECT_EQ(messages.arguments(), (QStringList { "QCM003", "ECM003" }));
+    EXPECT_EQ(messages.argumentCodes(), (QStringList { "QCM003", "ECM003" }));
     EXPECT_EQ(grants(QStringLiteral("B2")).size(), 3);
     EXPECT_EQ(rows(*user), QStringList { "B2|李四|李四 remark" });
     QFile log(LogFileName());
@@ -874,7 +876,7 @@ TEST_P(OperatorWorkstationsTest, ADeleteTakesTheGrantsOfASaveStillOpen)
     ASSERT_TRUE(other.hold(save)) << other.lastError().toStdString();
     messages.answer(PromptAnswer::Ok);
     EXPECT_TRUE(other.commitWhileProgramWaits([&] { click(QStringLiteral("Delete")); }));
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
     EXPECT_EQ(workers(), QStringList {});
     EXPECT_EQ(grants(QStringLiteral("C1")), QStringList {});
 }
@@ -893,7 +895,7 @@ TEST_P(OperatorWorkstationsTest, ADeleteAddressesTheIdAsStored)
     ClickGridCell(*user->spdUser, rowOf(*user, QStringLiteral("C1 ")), 1);
     messages.answer(PromptAnswer::Ok);
     click(QStringLiteral("Delete"));
-    EXPECT_EQ(messages.arguments(), QStringList { "QCM003" });
+    EXPECT_EQ(messages.argumentCodes(), QStringList { "QCM003" });
     EXPECT_EQ(column(QStringLiteral("SELECT wkr_no || '|' || wkr_name FROM lib_worker WHERE wkr_no LIKE 'C1%'")),
         QStringList { "C1|流通员" });
     EXPECT_EQ(grants(QStringLiteral("C1")), QStringList { "R6000" });

@@ -5,9 +5,11 @@
 #include "support/GridActions.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -222,6 +225,41 @@ TEST_F(DataGridTest, ComboAndTimeCells)
     endEdit(Qt::Key_Return);
     type(3, 4, QStringLiteral("25"));
     EXPECT_EQ(grid->text(3, 4), QStringLiteral("2")) << "no hour 25: the 5 is refused, the hour stays on its way";
+}
+
+// F4 and Alt+Down on a list cell that is not being edited open its list at once, as in a drop-down box;
+// on a locked or a text cell they open nothing.
+TEST_F(DataGridTest, F4AndAltDownOpenTheListOfAListCell)
+{
+    grid->setColumnItems(2, { QStringLiteral("中图法"), QStringLiteral("科图法") });
+    for (const auto& [key, mods] :
+        { std::pair { Qt::Key_F4, Qt::NoModifier }, std::pair { Qt::Key_Down, Qt::AltModifier } }) {
+        grid->view()->setFocus();
+        grid->setActiveCell(2, 2);
+        QTest::keyClick(grid->view(), key, mods);
+        auto* combo = qobject_cast<QComboBox*>(grid->view()->indexWidget(grid->view()->currentIndex()));
+        ASSERT_NE(combo, nullptr) << key;
+        EXPECT_TRUE(combo->view()->isVisible()) << "the list is open";
+        combo->hidePopup();
+        endEdit(Qt::Key_Escape);
+        EXPECT_EQ(grid->text(2, 2), QStringLiteral("name2"));
+    }
+    grid->setActiveCell(2, 1); // locked
+    QTest::keyClick(grid->view(), Qt::Key_F4);
+    EXPECT_FALSE(grid->isEditing());
+}
+
+// An empty list says why in its body.
+TEST_F(DataGridTest, AnEmptyGridShowsWhyItIsEmpty)
+{
+    grid->setEmptyText(QStringLiteral("还没有借阅规则"));
+    grid->setMaxRows(0);
+    QTest::qWaitForWindowExposed(grid.get());
+    const QImage shown = grid->view()->viewport()->grab().toImage();
+    grid->setEmptyText(QString());
+    const QImage blank = grid->view()->viewport()->grab().toImage();
+    EXPECT_NE(shown, blank) << "the text is drawn while the grid holds no rows";
+    EXPECT_EQ(grid->emptyText(), QString());
 }
 
 TEST_F(DataGridTest, ClicksCarryRowZeroForCaptionsAndColumnZeroForRowHeaders)
@@ -504,7 +542,8 @@ TEST_F(DataGridTest, EachPartOfATimeIsTypedOverInPlace)
         endEdit(Qt::Key_Return);
     }
 
-    // Left half typed: the cell keeps the text and says so under the grid; a whole time says nothing.
+    // An hour of one digit is that hour, and the tip says so; left half typed, the cell keeps the text and
+    // says so under the grid; a whole time says nothing.
     grid->setText(3, 4, QStringLiteral("08:30"));
     grid->setActiveCell(3, 4);
     QTest::keyClick(grid->view(), Qt::Key_F2);
@@ -514,8 +553,17 @@ TEST_F(DataGridTest, EachPartOfATimeIsTypedOverInPlace)
     QTest::keyClick(editor, Qt::Key_Backspace);
     ShowBoxWord(grid->view(), QString());
     endEdit(Qt::Key_Return);
-    EXPECT_EQ(grid->text(3, 4), QStringLiteral("0:30"));
-    EXPECT_TRUE(BoxWord(grid->view()).contains(QStringLiteral("“0:30”不是完整的时间"))) << BoxWord(grid->view()).toStdString();
+    EXPECT_EQ(grid->text(3, 4), QStringLiteral("00:30"));
+    EXPECT_TRUE(BoxWord(grid->view()).contains(QStringLiteral("“0:30”记作 00:30"))) << BoxWord(grid->view()).toStdString();
+    QTest::keyClick(grid->view(), Qt::Key_F2);
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    ShowBoxWord(grid->view(), QString());
+    endEdit(Qt::Key_Return);
+    EXPECT_EQ(grid->text(3, 4), QStringLiteral("00:3"));
+    EXPECT_TRUE(BoxWord(grid->view()).contains(QStringLiteral("“00:3”不是完整的时间"))) << BoxWord(grid->view()).toStdString();
     ShowBoxWord(grid->view(), QString());
     type(3, 4, QStringLiteral("0930"));
     endEdit(Qt::Key_Tab);

@@ -102,9 +102,10 @@ TEST(LibText, TypingFollowsTheMask)
     }
 }
 
-// A digit box takes the digits a number column stores, however they arrive: full-width and Arabic-Indic
-// digits are refused whether typed, committed by an input method or pasted.
-TEST(LibText, DigitBoxesTakeOnlyAsciiDigitsHoweverTheyArrive)
+// A digit box takes the digits a number column stores, however they arrive: full-width digits (an input
+// method in full-width mode) are taken as the digits they stand for, Arabic-Indic digits are refused,
+// whether typed, committed by an input method or pasted.
+TEST(LibText, DigitBoxesTakeFullWidthDigitsAsAsciiAndRefuseOtherScripts)
 {
     const struct
     {
@@ -113,12 +114,12 @@ TEST(LibText, DigitBoxesTakeOnlyAsciiDigitsHoweverTheyArrive)
         const char* arriving;
         const char* shown;
     } cases[] = {
-        { "", LibText::TextMode::Digits, "１２", "" },
+        { "", LibText::TextMode::Digits, "１２", "12" },
         { "", LibText::TextMode::Digits, "٣٤", "" },
         { "", LibText::TextMode::Digits, "۵", "" },
         { "", LibText::TextMode::Digits, "12", "12" },
-        { "", LibText::TextMode::Date, "２０２４０１", "" },
-        { "####-##-##", LibText::TextMode::Any, "２０２４", "" },
+        { "", LibText::TextMode::Date, "２０２４０１", "202401" },
+        { "####-##-##", LibText::TextMode::Any, "２０２４", "2024" },
         { "##", LibText::TextMode::Any, "١", "" },
         { "##", LibText::TextMode::Any, "7", "7" },
     };
@@ -174,7 +175,7 @@ TEST(PlainNumberValidator, OnlyAsciiDigitsWithinTheColumnsDigitsPass)
         { 10, 2, "1.2.3", QValidator::Invalid },
         { 10, 2, ".", QValidator::Intermediate },
         { 10, 2, ".5", QValidator::Acceptable },
-        { 10, 2, "12.", QValidator::Acceptable },
+        { 10, 2, "12.", QValidator::Intermediate }, // a point with no places: on its way
     };
     for (const auto& c : cases) {
         const PlainNumberValidator validator(c.whole, c.decimals);

@@ -15,8 +15,11 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -186,6 +189,35 @@ TEST_F(LoginWindowTest, F1InTheAboutLayoutRunsThePasswordChangeLink)
     window.SetMode(QStringLiteral("关于"));
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
+}
+
+// Escape in the password-change layout is its 取消: back to the login, the new password boxes emptied,
+// the window open; Enter on its focused 取消 does the same, never 保存.
+TEST_F(LoginWindowTest, EscapeAndEnterOnCancelLeaveThePasswordChangeForTheLogin)
+{
+    frmSysLogo window;
+    window.show();
+    LogoControls c(window);
+    ScriptedMessages messages;
+    const auto backToLogin = [&](const std::function<void()>& key) {
+        window.SetMode(QStringLiteral("修改密码"));
+        c.txtNewPwd->setText(QStringLiteral("NEW"));
+        c.txtPwdConfirm->setText(QStringLiteral("NEW"));
+        c.txtNewPwd->setFocus();
+        key();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(visibleControls(window), sorted(kAlwaysShown + kLoginControls));
+        EXPECT_EQ(c.txtNewPwd->text(), QString());
+    };
+    backToLogin(
+        [&] { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape); });
+    auto* cancel = window.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+    ASSERT_NE(cancel, nullptr);
+    backToLogin([&] {
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_Return);
+    });
+    EXPECT_TRUE(messages.arguments().isEmpty()) << "保存 was never pressed";
 }
 
 TEST_F(LoginWindowTest, TheAboutWindowClosesWhenItLosesTheFocusButNotForItsReleaseNotes)

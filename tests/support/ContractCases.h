@@ -34,6 +34,17 @@ template <class Fixture> struct ContractCase
     QStringList shownWhenHeld = {};
 };
 
+// The boxes shown, a delete's question by its code alone: it names the row under it, which the cases
+// leave to the windows' own tests.
+inline QStringList ShownWithQuestionsByCode(const ScriptedMessages& messages)
+{
+    QStringList shown = messages.arguments();
+    for (QString& argument : shown)
+        if (argument.startsWith(QLatin1String("QCM003")))
+            argument = QStringLiteral("QCM003");
+    return shown;
+}
+
 // The other workstation's write committed before the save.
 template <class Fixture>
 void RunCommittedMeanwhile(Fixture& test, const TestDatabase& database, const ContractCase<Fixture>& c)
@@ -46,7 +57,7 @@ void RunCommittedMeanwhile(Fixture& test, const TestDatabase& database, const Co
         leftByOther = StoredTables(database, c.tables);
         messages.clearShown();
     });
-    EXPECT_EQ(messages.arguments(), c.shown);
+    EXPECT_EQ(ShownWithQuestionsByCode(messages), c.shown);
     EXPECT_EQ(StoredTables(database, c.tables), leftByOther) << "nothing is written";
     c.reloaded(test);
 }
@@ -69,7 +80,7 @@ void RunCommittedWhileTheSaveWaits(Fixture& test, const TestDatabase& database, 
     });
     ASSERT_TRUE(held);
     EXPECT_TRUE(other.finishCommit()) << other.lastError().toStdString();
-    EXPECT_EQ(messages.arguments(), c.shownWhenHeld.isEmpty() ? c.shown : c.shownWhenHeld);
+    EXPECT_EQ(ShownWithQuestionsByCode(messages), c.shownWhenHeld.isEmpty() ? c.shown : c.shownWhenHeld);
     EXPECT_EQ(StoredTables(database, c.tables), leftByOther) << "nothing is written";
     c.reloaded(test);
 }

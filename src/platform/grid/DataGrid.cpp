@@ -51,6 +51,16 @@ void DataGrid::connectView()
         });
 }
 
+void DataGrid::setEmptyText(const QString& text)
+{
+    m_view->setEmptyText(text);
+}
+
+QString DataGrid::emptyText() const
+{
+    return m_view->emptyText();
+}
+
 QTableView* DataGrid::view() const
 {
     return m_view;
@@ -182,6 +192,7 @@ void DataGrid::setColumnHidden(int col, bool hidden)
         m_view->verticalHeader()->setVisible(!hidden);
     else if (validColumn(col))
         m_view->setColumnHidden(col - 1, hidden);
+    m_view->followFrozenColumns();
 }
 
 bool DataGrid::isColumnHidden(int col) const
@@ -269,7 +280,7 @@ bool DataGrid::isCellLocked(int row, int col) const
 void DataGrid::setRowHidden(int row, bool hidden)
 {
     if (row >= 1 && row <= maxRows())
-        m_view->setRowHidden(row - 1, hidden);
+        m_view->setRowHiddenKept(row - 1, hidden);
 }
 
 bool DataGrid::isRowHidden(int row) const
@@ -377,6 +388,7 @@ void DataGrid::setMode(GridMode mode)
     if (mode != GridMode::Normal)
         m_view->finishEditing();
     m_model->setEditable(mode == GridMode::Normal);
+    m_view->followFrozenColumns();
 }
 
 bool DataGrid::isEditing() const

@@ -107,6 +107,9 @@ public:
 
     GridModel* model() const { return m_model; }
     QTableView* view() const;
+    // What the grid says in its body while it holds no rows: why the list is empty. None unless set.
+    void setEmptyText(const QString& text);
+    QString emptyText() const;
 
 signals:
     void edited(int row, int col);

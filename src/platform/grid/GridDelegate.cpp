@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <optional>
+
 GridDelegate::GridDelegate(const GridModel* model, QObject* keyWatcher, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_model(model)
@@ -70,14 +72,26 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     model->setData(index, line->text());
 }
 
+// A text on its way ("08:3", "12.") leaves its cell by Enter, Tab and Shift+Tab as a whole one does: the
+// cell keeps it (the grid says so, the save refuses it), and Tab and Shift+Tab go on to the next cell or
+// out of the grid. Qt's own handling keeps the editor open on Tab, so the keys meant for the next cell
+// would run into this one.
 bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 {
     auto* line = qobject_cast<QLineEdit*>(object);
     if (line && event->type() == QEvent::KeyPress && line->validator() && !line->hasAcceptableInput()) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & Qt::ControlModifier); // Ctrl+Tab is the tab control's
+        const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        std::optional<EndEditHint> hint;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            hint = QAbstractItemDelegate::SubmitModelCache;
+        else if (tab)
+            hint = back ? QAbstractItemDelegate::EditPreviousItem : QAbstractItemDelegate::EditNextItem;
+        if (hint) {
             emit commitData(line);
-            emit closeEditor(line, QAbstractItemDelegate::SubmitModelCache);
+            emit closeEditor(line, *hint);
             return true;
         }
     }

@@ -101,6 +101,9 @@ QValidator::State NumberValidator::validate(QString& input, int& pos) const
 
 QString NumberCellDisplay(const GridColumn& column, const QString& text)
 {
+    // A number on its way ("12.", "-") shows as typed, as the save's refusal names it.
+    if (CellTextState(column, text) == QValidator::Intermediate)
+        return text;
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     if (!ok || column.decimals < 0)

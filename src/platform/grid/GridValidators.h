@@ -16,7 +16,8 @@ QValidator::State CellTextState(const GridColumn& column, const QString& text);
 QString HalfTypedCellWord(const GridColumn& column, const QString& text);
 
 // What a number cell shows: a number with the column's decimals ("7.1" as 7.10 in a column of two);
-// a text that is no number as it stands. The cell keeps its text; only the display is formatted.
+// a number on its way ("12.", "-") and a text that is no number as they stand. The cell keeps its text;
+// only the display is formatted.
 QString NumberCellDisplay(const GridColumn& column, const QString& text);
 
 // "HH:MM" on a 24-hour clock; a text still being typed, or typed over in any part, is Intermediate.

@@ -1,12 +1,17 @@
 #include "platform/grid/GridView.h"
 
+#include "platform/grid/FrozenColumns.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridValidators.h"
 #include "platform/widgets/BoxWord.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
 
 GridView::GridView(GridModel* model, QWidget* parent)
     : QTableView(parent)
@@ -48,6 +53,10 @@ void GridView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (!isEditing() && index.isValid() && opensList(event) && openCellList(index)) {
+        event->accept();
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && m_enterAction && !isEditing() && index.isValid() && event->modifiers() == Qt::NoModifier) {
         event->accept();
@@ -55,6 +64,97 @@ void GridView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void GridView::setEmptyText(const QString& text)
+{
+    m_emptyText = text;
+    viewport()->update();
+}
+
+void GridView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (m_emptyText.isEmpty() || m_model->maxRows() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
+}
+
+void GridView::setFrozenColumns(int columns)
+{
+    delete m_frozen;
+    m_frozen = columns > 0 ? new FrozenColumns(this, columns) : nullptr;
+    // The other columns move by pixels, so that each comes to rest right beside the kept ones.
+    setHorizontalScrollMode(m_frozen ? ScrollPerPixel : ScrollPerItem);
+}
+
+void GridView::followFrozenColumns()
+{
+    if (m_frozen)
+        m_frozen->followGrid();
+}
+
+void GridView::setRowHiddenKept(int row, bool hidden)
+{
+    setRowHidden(row, hidden);
+    if (m_frozen)
+        m_frozen->followRowHidden(row, hidden);
+}
+
+// With kept columns, a cell of theirs is in view wherever the list stands sideways, and another cell is
+// brought in beside them, never under them.
+void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!m_frozen || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    const int sideways = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    if (index.column() < m_frozen->columns()) {
+        horizontalScrollBar()->setValue(sideways);
+        return;
+    }
+    const int covered = m_frozen->coveredWidth() - visualRect(index).left();
+    if (covered > 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - covered);
+}
+
+// Home takes the list back to its left edge, the kept columns' cells being in view already.
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex to = QTableView::moveCursor(action, modifiers);
+    if (m_frozen && action == MoveHome)
+        horizontalScrollBar()->setValue(0);
+    return to;
+}
+
+void GridView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (m_frozen)
+        m_frozen->followGrid();
+}
+
+bool GridView::opensList(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_F4 && mods == Qt::NoModifier)
+        || (event->key() == Qt::Key_Down && mods == Qt::AltModifier);
+}
+
+// F4 and Alt+Down on a list cell open its list at once, as they do in a drop-down box: no F2 first.
+bool GridView::openCellList(const QModelIndex& index)
+{
+    if (m_model->column(index.column() + 1).type != GridCellType::Combo || !(index.flags() & Qt::ItemIsEditable))
+        return false;
+    if (!edit(index, EditKeyPressed, nullptr))
+        return false;
+    if (auto* list = qobject_cast<QComboBox*>(indexWidget(index)))
+        list->showPopup();
+    return true;
 }
 
 bool GridView::tabLeaves(bool next)
@@ -100,8 +200,10 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     m_editedCell = QPersistentModelIndex();
     if (hint == QAbstractItemDelegate::RevertModelCache && cell.isValid())
         m_model->revertCell(cell.row() + 1, cell.column() + 1, m_textBeforeEdit);
-    else if (cell.isValid())
+    else if (cell.isValid()) {
+        takeOneDigitHour(cell);
         sayWhenHalfTyped(cell.row() + 1, cell.column() + 1);
+    }
     const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
     const bool next = hint == QAbstractItemDelegate::EditNextItem;
     if (!tab || !tabLeaves(next)) {
@@ -110,6 +212,18 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     }
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     QWidget::focusNextPrevChild(next);
+}
+
+// A time left with an hour of one digit ("7:30") is the time of that hour (07:30), as it reads; the tip
+// under the grid says so, so that an hour cut short by a slip is seen at once.
+void GridView::takeOneDigitHour(const QModelIndex& cell)
+{
+    static const QRegularExpression oneDigitHour(QStringLiteral("^\\d:[0-5]\\d$"));
+    const QString text = cell.data(Qt::EditRole).toString();
+    if (m_model->column(cell.column() + 1).type != GridCellType::Time || !oneDigitHour.match(text).hasMatch())
+        return;
+    m_model->setData(cell, QLatin1Char('0') + text);
+    ShowBoxWord(this, QStringLiteral("“%1”记作 0%1。").arg(text));
 }
 
 // A cell left with a text on its way (an hour typed over and not finished) keeps it, and says so under

@@ -12,6 +12,23 @@
 #include <QMenu>
 #include <QMimeData>
 
+namespace {
+
+// The digits and signs an input method in full-width mode gives ("１２．５", "８：３０") as the plain ones
+// they stand for, which a box with a rule takes; other text as it is.
+QString halfWidthSigns(const QString& text)
+{
+    QString plain = text;
+    for (QChar& ch : plain) {
+        const char16_t c = ch.unicode();
+        if ((c >= u'０' && c <= u'９') || c == u'．' || c == u'：' || c == u'－')
+            ch = QChar(char16_t(c - 0xFEE0));
+    }
+    return plain;
+}
+
+} // namespace
+
 LibText::LibText(QWidget* parent)
     : QLineEdit(parent)
 {
@@ -64,6 +81,12 @@ void LibText::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (validator() && !isReadOnly() && halfWidthSigns(event->text()) != event->text()) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers(), halfWidthSigns(event->text()));
+        asOperator([&] { QLineEdit::keyPressEvent(&plain); });
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
     asOperator([&] { QLineEdit::keyPressEvent(event); });
 }
 
@@ -101,7 +124,7 @@ bool LibText::stepsOverSeparator(const QKeyEvent* event)
 void LibText::pasteAsOperator()
 {
     const QString given = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    const QString text = TrimPastedBlanks(given);
+    const QString text = halfWidthSigns(TrimPastedBlanks(given));
     const QString before = this->text();
     const QString selectedBefore = selectedText();
     asOperator([&] { insert(text); });
@@ -140,6 +163,14 @@ void LibText::focusOutEvent(QFocusEvent* event)
 
 void LibText::inputMethodEvent(QInputMethodEvent* event)
 {
+    const QString commit = event->commitString();
+    if (validator() && halfWidthSigns(commit) != commit) {
+        QInputMethodEvent plain(event->preeditString(), event->attributes());
+        plain.setCommitString(halfWidthSigns(commit), event->replacementStart(), event->replacementLength());
+        asOperator([&] { QLineEdit::inputMethodEvent(&plain); });
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
     asOperator([&] { QLineEdit::inputMethodEvent(event); });
 }
 

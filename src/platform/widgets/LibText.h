@@ -17,7 +17,8 @@
 // 12.50); text the rule still refuses leaves the box as it was and says so in a tip under the box.
 // A date box takes every state of typing over any part in place and judges the date when it is left:
 // a date the calendar lacks, or one not yet whole, is named in a tip (the window's save refuses it).
-// Backspace and Delete on a separator of its rule ("-", ".", ":") step over it.
+// Backspace and Delete on a separator of its rule ("-", ".", ":") step over it. Full-width digits, point,
+// colon and minus (an input method in full-width mode) are taken as the plain ones in a box with a rule.
 class LibText : public QLineEdit
 {
     Q_OBJECT

@@ -25,5 +25,6 @@ QValidator::State PlainNumberValidator::validate(QString& input, int& /*pos*/) c
     }
     if (whole > m_integerDigits || fraction > m_decimals)
         return Invalid;
-    return point && whole + fraction == 0 ? Intermediate : Acceptable;
+    // A point with no places after it ("12.", ".") is a number on its way, not yet a whole one.
+    return point && fraction == 0 ? Intermediate : Acceptable;
 }

@@ -18,9 +18,8 @@ void showNeighbour(QTabWidget& tabs, int step)
     }
 }
 
-} // namespace
-
-void ChangeTabsByKeysFromPages(QTabWidget& tabs)
+// The keys, while the focus is anywhere in scope.
+void changeTabsByKeysIn(QTabWidget& tabs, QWidget& scope)
 {
     const std::pair<QKeyCombination, int> keys[] = {
         { Qt::CTRL | Qt::Key_Tab, 1 },
@@ -29,8 +28,20 @@ void ChangeTabsByKeysFromPages(QTabWidget& tabs)
         { Qt::CTRL | Qt::Key_PageUp, -1 },
     };
     for (const auto& [key, step] : keys) {
-        auto* shortcut = new QShortcut(QKeySequence(key), &tabs);
+        auto* shortcut = new QShortcut(QKeySequence(key), &scope);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         QObject::connect(shortcut, &QShortcut::activated, &tabs, [&tabs, step = step] { showNeighbour(tabs, step); });
     }
+}
+
+} // namespace
+
+void ChangeTabsByKeysFromPages(QTabWidget& tabs)
+{
+    changeTabsByKeysIn(tabs, tabs);
+}
+
+void ChangeTabsByKeysFromDialog(QTabWidget& tabs, QWidget& dialog)
+{
+    changeTabsByKeysIn(tabs, dialog);
 }

@@ -9,3 +9,6 @@ class QTabWidget;
 // to the last row); here they are the control's before the page sees them. An open drop-down list keeps
 // its keys (see KeepKeysForOpenPopups).
 void ChangeTabsByKeysFromPages(QTabWidget& tabs);
+// The same keys from any box of a dialog, those outside the tab control's pages too (a code or a name
+// box above the tabs): a dialog with one tab control takes them this way instead.
+void ChangeTabsByKeysFromDialog(QTabWidget& tabs, QWidget& dialog);

@@ -1,5 +1,7 @@
 #include "platform/widgets/TwoListPicker.h"
 
+#include "platform/widgets/ButtonKeys.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -18,7 +20,7 @@ QPushButton* pictureButton(QStyle::StandardPixmap picture)
 {
     auto* button = new QPushButton;
     button->setIcon(button->style()->standardIcon(picture));
-    button->setAutoDefault(false);
+    PressOnEnterWithoutDefault(button);
     button->setEnabled(false);
     return button;
 }
@@ -314,9 +316,10 @@ bool TwoListPicker::enterMoves(QListWidget* list, const QKeyEvent* key)
     if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || m_readOnly || !list->isEnabled())
         return false;
     if (!hasSelection(list)) {
+        // A list with no entry to move (an empty 已使用 list) keeps the key too: Enter there presses nothing.
         QListWidgetItem* current = list->currentItem();
         if (!current)
-            return false;
+            return true;
         current->setSelected(true);
     }
     if (list == lstNoUse)

@@ -1,0 +1,118 @@
+// A list wider than its window keeps its first columns at its left edge: End takes the list to its last
+// column and the code and name stay in view beside it; the other columns come to rest beside the kept ones,
+// never under them; a click on a kept cell is the list's own click.
+#include "platform/grid/FrozenColumns.h"
+#include "platform/grid/DataGrid.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kCols = 12;
+
+class FrozenColumnsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        grid = std::make_unique<DataGrid>();
+        grid->setMode(GridMode::SingleRow);
+        QStringList captions;
+        for (int col = 1; col <= kCols; ++col)
+            captions << QStringLiteral("第%1列").arg(col);
+        grid->setColumnCaptions(captions);
+        grid->setMaxRows(40);
+        for (int row = 1; row <= 40; ++row)
+            for (int col = 1; col <= kCols; ++col)
+                grid->setText(row, col, QStringLiteral("r%1c%2").arg(row).arg(col));
+        for (int col = 1; col <= kCols; ++col)
+            grid->setColumnWidth(col, 10);
+        KeepColumnsInView(*grid, 2);
+        grid->resize(420, 300);
+        grid->show();
+        grid->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+        grid->view()->setFocus();
+    }
+
+    // The view whose viewport shows the cell at the point where it is drawn, or none: what the operator
+    // sees there.
+    QTableView* viewShowing(int row, int col)
+    {
+        const QModelIndex index = grid->view()->model()->index(row - 1, col - 1);
+        for (QTableView* view : grid->findChildren<QTableView*>()) {
+            const QRect rect = view->visualRect(index);
+            if (!view->isVisible() || rect.isEmpty() || !view->viewport()->rect().contains(rect.center()))
+                continue;
+            if (grid->childAt(view->viewport()->mapTo(grid.get(), rect.center())) == view->viewport())
+                return view;
+        }
+        return nullptr;
+    }
+    QTableView* kept() { return grid->view()->findChild<FrozenColumns*>(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(grid->view(), k, mods); }
+
+    std::unique_ptr<DataGrid> grid;
+};
+
+} // namespace
+
+TEST_F(FrozenColumnsTest, EndKeepsTheFirstColumnsInViewAndEveryOtherColumnComesToRestBesideThem)
+{
+    ASSERT_NE(kept(), nullptr);
+    grid->selectRow(3);
+    key(Qt::Key_End);
+    EXPECT_EQ(grid->activeCol(), kCols);
+    EXPECT_GT(grid->view()->horizontalScrollBar()->value(), 0) << "the list is wider than its window";
+    EXPECT_NE(viewShowing(3, kCols), nullptr);
+    for (int col : { 1, 2 })
+        EXPECT_EQ(viewShowing(3, col), kept()) << "column " << col;
+    EXPECT_EQ(viewShowing(3, 6), nullptr) << "a middle column scrolled out of view";
+
+    // Left to each column in turn: the column is shown by the grid itself, beside the kept ones.
+    for (int col = kCols - 1; col >= 3; --col) {
+        key(Qt::Key_Left);
+        ASSERT_EQ(grid->activeCol(), col);
+        EXPECT_EQ(viewShowing(3, col), grid->view()) << "column " << col;
+    }
+    key(Qt::Key_End);
+    key(Qt::Key_Home);
+    EXPECT_EQ(grid->view()->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(viewShowing(3, 3), grid->view());
+
+    // Down the rows: the kept cells follow the grid's rows.
+    for (int i = 0; i < 30; ++i)
+        key(Qt::Key_Down);
+    EXPECT_EQ(grid->activeRow(), 33);
+    EXPECT_EQ(viewShowing(33, 1), kept());
+    EXPECT_EQ(kept()->indexAt(kept()->visualRect(grid->view()->model()->index(32, 0)).center()).row(), 32);
+}
+
+TEST_F(FrozenColumnsTest, AClickOnAKeptCellIsTheListsClickAndTheListKeepsTheFocus)
+{
+    key(Qt::Key_End);
+    QSignalSpy clicks(grid.get(), &DataGrid::cellClicked);
+    QSignalSpy doubleClicks(grid.get(), &DataGrid::cellDoubleClicked);
+    const QPoint name = kept()->visualRect(grid->view()->model()->index(4, 1)).center();
+    QTest::mouseClick(kept()->viewport(), Qt::LeftButton, {}, name);
+    EXPECT_EQ(grid->highlightedRow(), 5);
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0], (QList<QVariant> { 5, 2 }));
+    EXPECT_TRUE(grid->view()->hasFocus());
+    EXPECT_GT(grid->view()->horizontalScrollBar()->value(), 0) << "a click on the name leaves the list where it was";
+    QTest::mouseDClick(kept()->viewport(), Qt::LeftButton, {}, name);
+    ASSERT_EQ(doubleClicks.size(), 1);
+    EXPECT_EQ(doubleClicks[0], (QList<QVariant> { 5, 2 }));
+
+    // A column hidden in the grid is hidden among the kept ones too, and the next one is kept beside it.
+    grid->setColumnHidden(1, true);
+    EXPECT_EQ(viewShowing(5, 1), nullptr);
+    EXPECT_EQ(viewShowing(5, 2), kept());
+}
