@@ -606,9 +606,15 @@ int CallsPowerCut::walk(const std::function<bool(int, const State&, const QStrin
             states.push_back({ point, Loss::Names, rule, 0 });
         }
         states.push_back({ point, Loss::Nothing, NameRule::WithItsFolder, 0 });
+        // One write lost at a time: a dozen of them at most, spread evenly, the first and the last always
+        // (the database's own layer leaves a hundred and more writes unsynced before a commit's sync).
+        constexpr int kOneWriteSample = 12;
         const int unsynced = int(model.unsynced().size());
-        for (int w = 0; w < unsynced; ++w)
+        const int step = std::max(1, unsynced / kOneWriteSample);
+        for (int w = 0; w < unsynced; w += step)
             states.push_back({ point, Loss::OneWrite, NameRule::WithItsFolder, w });
+        if (unsynced > 0 && (unsynced - 1) % step != 0)
+            states.push_back({ point, Loss::OneWrite, NameRule::WithItsFolder, unsynced - 1 });
         states.push_back({ point, Loss::TornLast, NameRule::WithItsFolder, 0 });
         for (const State& state : states) {
             QByteArray fingerprint;

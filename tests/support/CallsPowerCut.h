@@ -20,7 +20,8 @@
 // as the disk could hold them after a cut there:
 //   - every unsynced write and name lost together, or the names alone lost (the writes reached the disk);
 //   - everything kept (a kill);
-//   - all kept but one unsynced write, for each of them in turn;
+//   - all kept but one unsynced write, for each of them in turn (a dozen at most at a sync point, spread
+//     evenly over them, the first and the last always);
 //   - all kept, the last write torn (its first half written).
 // A name made or changed (a file made, a rename, a link, an unlink) lasts, under the first rule, once its
 // folder or the file it names is synced (most journalling file systems), under the second only once its
