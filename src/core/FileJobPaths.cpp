@@ -1,6 +1,7 @@
 #include "core/FileJobPaths.h"
 
 #include "core/LogFile.h"
+#include "core/Messages.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/files/JobLogs.h"
 #include "platform/files/SharedFileLock.h"
@@ -89,6 +90,17 @@ QString FolderRunQuestion(const QString& folder, qsizetype files)
 {
     return QStringLiteral("Q没有选择文件：将读取文件夹%1中的%2个文件（隐藏的文件和链接不读）。要读取这个文件夹吗？")
         .arg(QDir::toNativeSeparators(folder), QString::number(files));
+}
+
+bool ConfirmFolderRun(const QString& folder, const QString& runLog)
+{
+    JobInputs inputs;
+    QString why;
+    if (!ListImportInputs(QString(), folder, runLog, inputs, &why)) {
+        ShowMessage(why);
+        return false;
+    }
+    return ShowMessage(FolderRunQuestion(folder, inputs.files.size())) == PromptAnswer::Ok;
 }
 
 QString OutputAmongInputs(const QStringList& outputs, const QStringList& inputs)

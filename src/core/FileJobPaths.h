@@ -36,6 +36,10 @@ JobInputs ListJobInputs(const QString& file, const QString& folder, const QStrin
 // The question a picker confirmed with no file chosen asks before a run over the whole folder: it names
 // the folder and how many files the run will read.
 QString FolderRunQuestion(const QString& folder, qsizetype files);
+// A picker confirmed with no file chosen: lists the import inputs of the folder (runLog as in
+// ListImportInputs) and asks FolderRunQuestion, or shows why the folder cannot be read. True when the
+// operator goes on with the run over the whole folder.
+bool ConfirmFolderRun(const QString& folder, const QString& runLog);
 
 // The first of outputs that is one of inputs; empty when none is.
 QString OutputAmongInputs(const QStringList& outputs, const QStringList& inputs);

@@ -2,7 +2,6 @@
 
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
-#include "platform/grid/DataGrid.h"
 #include "platform/text/Gbk.h"
 
 #include <QLineEdit>
@@ -75,24 +74,4 @@ bool BoxTextStorable(QLineEdit* box, const QString& label, StorableTextRule rule
         return true;
     box->setFocus();
     return false;
-}
-
-bool GridTextStorable(DataGrid& grid, StoredForm form)
-{
-    for (int row = 1; row <= grid.maxRows(); ++row) {
-        for (int col = 1; col <= grid.maxCols(); ++col) {
-            if (grid.columnType(col) != GridCellType::Text)
-                continue;
-            const QString label = QStringLiteral("第%1行“%2”").arg(QString::number(row), grid.columnCaption(col));
-            StorableTextRule rule { grid.columnMaxLength(col) };
-            rule.form = form;
-            const QString reason = UnstorableTextReason(label, grid.text(row, col), rule);
-            if (!reason.isEmpty()) {
-                ShowMessage(QStringLiteral("E") + reason);
-                grid.setActiveCell(row, col);
-                return false;
-            }
-        }
-    }
-    return true;
 }

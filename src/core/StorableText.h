@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringView>
 
-class DataGrid;
 class QLineEdit;
 
 // Text an operator typed, on its way to the database or to one of the library's GBK files. Both hold
@@ -44,7 +43,3 @@ QString UnstorableTextReason(const QString& place, const QString& text, Storable
 bool TextStorable(const QString& label, const QString& text, StorableTextRule rule = {});
 // The same for a box: its own length limit is its column's, and the focus goes to it on a refusal.
 bool BoxTextStorable(QLineEdit* box, const QString& label, StorableTextRule rule = {});
-// The same for every text cell of a grid, row by row, under "第n行“caption”", each cell in the form the
-// save stores it: a column's length limit is its column's, and the first refused cell becomes the
-// active cell.
-bool GridTextStorable(DataGrid& grid, StoredForm form = StoredForm::AsTyped);

@@ -48,3 +48,31 @@ std::function<void()> SetMarcErrorReporter(std::function<void()> r)
     reporter() = r ? std::move(r) : std::function<void()>(logAndClear);
     return previous;
 }
+
+SilencedMarcReports::SilencedMarcReports()
+    : m_replaced(SetMarcErrorReporter([this] {
+        if (!m_first)
+            m_first = CurrentErrorRecord();
+        ClearRuntimeError();
+        ClearErrorRecord();
+    }))
+{
+}
+
+SilencedMarcReports::~SilencedMarcReports()
+{
+    restore();
+}
+
+void SilencedMarcReports::restore()
+{
+    if (m_restored)
+        return;
+    m_restored = true;
+    SetMarcErrorReporter(std::move(m_replaced));
+}
+
+ErrorRecord SilencedMarcReports::failure() const
+{
+    return m_first.value_or(CurrentErrorRecord());
+}

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/ErrorRecord.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Failures of the MARC engine that are no database status (a record that cannot be written, a stored
 // record that cannot be parsed) go into the program's error record as run-time errors (kind 0) and
@@ -21,3 +24,26 @@ void RaiseMarcRefusal(const QString& source, const QString& description);
 // reports for a while can put it back.
 void ReportMarcError();
 std::function<void()> SetMarcErrorReporter(std::function<void()> reporter);
+
+// Holds the engine's reports back while a record is saved in one batch that falls back to a save step
+// by step where it fails: the step-by-step save reports again, in its own words, whatever failed here.
+// Each report is cleared as it comes; the first is kept, for the one failure the batch may still report
+// (a lost connection, which ends the run). The reporter it replaced is back once restore() is called or
+// the holder goes.
+class SilencedMarcReports
+{
+public:
+    SilencedMarcReports();
+    ~SilencedMarcReports();
+    SilencedMarcReports(const SilencedMarcReports&) = delete;
+    SilencedMarcReports& operator=(const SilencedMarcReports&) = delete;
+
+    void restore();
+    // The first report held back; the error record as it stands when none was.
+    ErrorRecord failure() const;
+
+private:
+    std::optional<ErrorRecord> m_first;
+    std::function<void()> m_replaced;
+    bool m_restored = false;
+};

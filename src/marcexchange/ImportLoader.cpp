@@ -535,13 +535,7 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
 {
     // Whatever the engine reports here is reported again, in its own words, when the record is stored
     // step by step; only a lost connection, which ends the run, is reported from here.
-    std::optional<ErrorRecord> silenced;
-    const auto reporter = SetMarcErrorReporter([&silenced] {
-        if (!silenced)
-            silenced = CurrentErrorRecord();
-        ClearRuntimeError();
-        ClearErrorRecord();
-    });
+    SilencedMarcReports silenced;
     MarcRecord stored;
     short status = LIB_DB_BeginTrans();
     if (status == 0 && exists)
@@ -564,13 +558,13 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
             return writeHoldingsTogether(record.recno, holdings);
         });
     }
-    SetMarcErrorReporter(reporter);
+    silenced.restore();
     if (status == 0) {
         count->callNumbers = int(holdings.callNumbers.size());
         count->copies = int(holdings.copies.size());
         return 0;
     }
-    const ErrorRecord failure = silenced.value_or(CurrentErrorRecord());
+    const ErrorRecord failure = silenced.failure();
     LIB_DB_Rollback();
     if (logged)
         log.notStored(record.recno);

@@ -73,16 +73,8 @@ void frmImport02::cmdNext_Click()
     }
     // No file chosen is the whole folder: the operator learns which one, and how many files the
     // import reads there, before going on.
-    if (!fileChosen() && !txtPath->text().isEmpty()) {
-        JobInputs inputs;
-        QString why;
-        if (!ListImportInputs(QString(), txtPath->text(), MarcImportLog::LogPath(), inputs, &why)) {
-            ShowMessage(why);
-            return;
-        }
-        if (ShowMessage(FolderRunQuestion(txtPath->text(), inputs.files.size())) != PromptAnswer::Ok)
-            return;
-    }
+    if (!fileChosen() && !txtPath->text().isEmpty() && !ConfirmFolderRun(txtPath->text(), MarcImportLog::LogPath()))
+        return;
     if (fileChosen()) {
         MarcExchangeParam.ImportDir.clear();
         MarcExchangeParam.ImportFile = txtPath->text();

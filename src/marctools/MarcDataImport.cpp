@@ -151,13 +151,7 @@ short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp,
         return 1; // refused, in its own words, by SaveImportedRecord
     // What fails here is reported again, in its own words, when the record is saved step by step; only a
     // lost connection, which ends the run, is reported from here.
-    std::optional<ErrorRecord> silenced;
-    const auto reporter = SetMarcErrorReporter([&silenced] {
-        if (!silenced)
-            silenced = CurrentErrorRecord();
-        ClearRuntimeError();
-        ClearErrorRecord();
-    });
+    SilencedMarcReports silenced;
     MarcRecord stamped = record;
     short status = LIB_DB_BeginTrans();
     if (status == 0)
@@ -169,12 +163,12 @@ short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp,
             return beforeCommit ? beforeCommit(presumed) : short(0);
         });
     }
-    SetMarcErrorReporter(reporter);
+    silenced.restore();
     if (status == 0) {
         record = std::move(stamped);
         return 0;
     }
-    const ErrorRecord failure = silenced.value_or(CurrentErrorRecord());
+    const ErrorRecord failure = silenced.failure();
     LIB_DB_Rollback();
     if (gOraDatabase && gOraDatabase->connection().isBroken()) {
         RestoreErrorRecord(failure);

@@ -78,16 +78,9 @@ void frmFileSel::cmdOK_Click()
     }
     // No file chosen is the whole folder: the operator learns which one, and how many files a run
     // reads there, before the choice is taken (the lists open on the home folder).
-    if (m_folderRuns && chooser->selectedFile().isEmpty() && !txtPath->text().isEmpty()) {
-        JobInputs inputs;
-        QString why;
-        if (!ListImportInputs(QString(), txtPath->text(), MarcImportLog::LogPath(), inputs, &why)) {
-            ShowMessage(why);
-            return;
-        }
-        if (ShowMessage(FolderRunQuestion(txtPath->text(), inputs.files.size())) != PromptAnswer::Ok)
-            return;
-    }
+    if (m_folderRuns && chooser->selectedFile().isEmpty() && !txtPath->text().isEmpty()
+        && !ConfirmFolderRun(txtPath->text(), MarcImportLog::LogPath()))
+        return;
     gDialogOK = true;
     if (chooser->selectedFile().isEmpty()) {
         gImportDir = txtPath->text();

@@ -7,126 +7,12 @@
 #include <libpq-fe.h>
 
 #include <QRegularExpression>
-#include <QVarLengthArray>
 
-#include <algorithm>
-#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace db {
 namespace {
-
-// Type OIDs of the built-in types (pg_type.h).
-enum : Oid
-{
-    kBool = 16,
-    kBytea = 17,
-    kName = 19,
-    kInt8 = 20,
-    kInt2 = 21,
-    kInt4 = 23,
-    kText = 25,
-    kOid = 26,
-    kFloat4 = 700,
-    kFloat8 = 701,
-    kUnknown = 705,
-    kBpchar = 1042,
-    kVarchar = 1043,
-    kDate = 1082,
-    kTime = 1083,
-    kTimestamp = 1114,
-    kTimestamptz = 1184,
-    kInterval = 1186,
-    kNumeric = 1700
-};
-
-Column columnOf(const PGresult* res, int i)
-{
-    Column c;
-    c.name = QString::fromUtf8(PQfname(res, i));
-    const Oid t = PQftype(res, i);
-    const int mod = PQfmod(res, i);
-    switch (t) {
-    case kInt2:
-    case kBool:
-        c.type = FieldType::Integer;
-        break;
-    case kInt4:
-    case kInt8:
-    case kOid:
-        c.type = FieldType::Long;
-        break;
-    case kFloat4:
-    case kFloat8:
-        c.type = FieldType::Double;
-        break;
-    case kNumeric:
-        c.type = FieldType::Double;
-        c.size = mod >= 4 ? ((mod - 4) >> 16) & 0xffff : 0;
-        break;
-    case kDate:
-    case kTime:
-    case kTimestamp:
-    case kTimestamptz:
-    case kInterval:
-        c.type = FieldType::Date;
-        break;
-    case kBytea:
-        c.type = FieldType::LongBinary;
-        break;
-    default:
-        c.type = FieldType::Text;
-        if ((t == kVarchar || t == kBpchar) && mod >= 4)
-            c.size = mod - 4;
-        break;
-    }
-    return c;
-}
-
-// The cell of a result; a bytea value is unescaped into unescaped, which must outlive the cell.
-CellRef cellOf(const PGresult* res, int row, int col, Oid type, QByteArray& unescaped)
-{
-    CellRef cell;
-    if (PQgetisnull(res, row, col))
-        return cell;
-    const char* v = PQgetvalue(res, row, col);
-    const int len = PQgetlength(res, row, col);
-    switch (type) {
-    case kInt2:
-    case kInt4:
-    case kInt8:
-    case kOid:
-        cell.kind = CellRef::Integer;
-        cell.integer = QByteArray::fromRawData(v, len).toLongLong();
-        break;
-    case kBool:
-        cell.kind = CellRef::Integer;
-        cell.integer = v[0] == 't' ? 1 : 0;
-        break;
-    case kFloat4:
-    case kFloat8:
-    case kNumeric:
-        cell.kind = CellRef::Real;
-        cell.real = QByteArray::fromRawData(v, len).toDouble();
-        break;
-    case kBytea: {
-        size_t n = 0;
-        unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
-        unescaped = QByteArray(reinterpret_cast<const char*>(raw), qsizetype(n));
-        PQfreemem(raw);
-        cell.kind = CellRef::Blob;
-        cell.data = unescaped.constData();
-        cell.size = unescaped.size();
-        break;
-    }
-    default:
-        cell.kind = CellRef::Text;
-        cell.data = v;
-        cell.size = len;
-        break;
-    }
-    return cell;
-}
 
 // The server's error in Oracle's form, by SQLSTATE.
 QString translate(const PGresult* res, const char* connMessage)
@@ -195,13 +81,13 @@ QString connectFailure(const PGconn* conn)
     return PgConnectError(state, message.trimmed(), PQconnectionNeedsPassword(conn));
 }
 
-bool isFailure(const PGresult* res)
+} // namespace
+
+bool PgConnection::isFailure(const pg_result* res)
 {
     const ExecStatusType st = PQresultStatus(res);
     return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK;
 }
-
-} // namespace
 
 PgConnection::PgConnection(pg_conn* conn)
     : m_conn(conn)
@@ -465,129 +351,6 @@ QByteArray PgConnection::newStatementName()
     return "ostrel_st" + QByteArray::number(++m_statementNames);
 }
 
-// A statement libpq could not send: the connection is gone.
-bool PgConnection::sendFailed()
-{
-    setError(oraText(3113,
-        QStringLiteral("end-of-file on communication channel (%1)")
-            .arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed())));
-    m_lost = true;
-    m_batchFailed = true;
-    m_batchError = lastError();
-    return false;
-}
-
-void PgConnection::startBatch()
-{
-    m_batchFailed = false;
-    m_batchError.clear();
-    m_batchFailedStatement.clear();
-}
-
-bool PgConnection::finishBatch()
-{
-    const bool answered = settleBatch();
-    const bool ok = answered && !m_batchFailed;
-    if (!ok)
-        setError(m_batchError.isEmpty() ? lastError() : m_batchError);
-    m_batchFailed = false;
-    m_batchError.clear();
-    return ok;
-}
-
-bool PgConnection::finishBatchAndCommit()
-{
-    // Nothing in flight, or already failed: the batch's answers first, then the commit on its own.
-    if (!m_pipelineOpen || m_batchFailed || m_lost)
-        return Connection::finishBatchAndCommit();
-    if (!sendStatement(QStringLiteral("COMMIT"), {}, QByteArray(), false, &m_pipelineSteps, &m_stepTexts))
-        sendFailed();
-    else
-        m_commitInPipeline = true;
-    const bool ok = finishBatch();
-    m_commitInPipeline = false;
-    return ok;
-}
-
-// Sends the statement into the batch's pipeline, with the transaction control held back before it.
-bool PgConnection::queue(const QString& sql, const QVariantList& params)
-{
-    if (m_batchFailed) {
-        setError(m_batchError);
-        return false;
-    }
-    if (!m_pipelineOpen) {
-        if (!PQenterPipelineMode(m_conn))
-            return sendFailed();
-        m_pipelineOpen = true;
-    }
-    QByteArray name;
-    bool prepare = false;
-    if (!params.isEmpty()) {
-        name = m_prepared.value(sql);
-        if (name.isEmpty())
-            name = m_pendingPrepared.value(sql);
-        prepare = name.isEmpty();
-        if (prepare) {
-            name = newStatementName();
-            m_pendingPrepared.insert(sql, name);
-        }
-    }
-    if (!sendStatement(sql, params, name, prepare, &m_pipelineSteps, &m_stepTexts))
-        return sendFailed();
-    constexpr int kMostSteps = 500;
-    return m_pipelineSteps < kMostSteps || drain();
-}
-
-// Ends the batch's pipeline and reads its answers. A failure is kept as the batch's: the server
-// skipped everything after it, and the transaction can only be rolled back.
-bool PgConnection::drain()
-{
-    const int steps = std::exchange(m_pipelineSteps, 0);
-    m_pipelineOpen = false;
-    if (!PQpipelineSync(m_conn))
-        return sendFailed();
-    int passed = 0;
-    pg_result* res = readPipeline(steps, &passed);
-    const QStringList& texts = m_stepTexts; // emptied below, keeping its room for the next batch
-    bool ok = res && !isFailure(res);
-    if (!ok) {
-        check(res, QString());
-        if (lastError().isEmpty())
-            setError(oraText(3113, QStringLiteral("end-of-file on communication channel")));
-        m_batchFailed = true;
-        m_batchError = lastError();
-        m_batchFailedStatement = texts.value(passed);
-    } else if (m_commitInPipeline && qstrcmp(PQcmdStatus(res), "COMMIT") != 0) {
-        // COMMIT of a transaction the server had already given up ends it as a rollback, without an error.
-        ok = false;
-        setError(oraText(2091, QStringLiteral("transaction rolled back")));
-        m_batchFailed = true;
-        m_batchError = lastError();
-        m_batchFailedStatement = texts.value(steps - 1);
-    }
-    PQclear(res);
-    m_stepTexts.clear();
-    if (!PQexitPipelineMode(m_conn))
-        m_lost = true;
-    // A statement prepared in a failed pipeline may or may not exist: its name is simply not used again.
-    if (ok)
-        m_prepared.insert(m_pendingPrepared);
-    m_pendingPrepared.clear();
-    return ok;
-}
-
-// Reads the batch's answers before anything that needs an answer of its own.
-bool PgConnection::settleBatch()
-{
-    if (m_pipelineOpen)
-        drain();
-    if (!m_batchFailed)
-        return true;
-    setError(m_batchError);
-    return false;
-}
-
 bool PgConnection::check(pg_result* res, const QString& sql)
 {
     const ExecStatusType st = PQresultStatus(res);
@@ -639,30 +402,6 @@ bool PgConnection::exec(const QString& sql, const QVariantList& params, qint64* 
     });
 }
 
-// Hands the rows of an answer to the sink and clears it.
-bool PgConnection::readRows(pg_result* res, RowSink& sink)
-{
-    const int cols = PQnfields(res);
-    const int rows = PQntuples(res);
-    QVector<Column> columns;
-    QVarLengthArray<Oid, 16> types(cols);
-    columns.reserve(cols);
-    for (int c = 0; c < cols; ++c) {
-        columns << columnOf(res, c);
-        types[c] = PQftype(res, c);
-    }
-    sink.columns(columns, rows);
-    QVarLengthArray<CellRef, 16> cells(cols);
-    QVarLengthArray<QByteArray, 16> unescaped(cols);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c)
-            cells[c] = cellOf(res, r, c, types[c], unescaped[c]);
-        sink.row(cells.data());
-    }
-    PQclear(res);
-    return true;
-}
-
 bool PgConnection::queryRows(const QString& sql, RowSink& sink, const QVariantList& params)
 {
     clearError();
@@ -708,149 +447,6 @@ bool PgConnection::queryRowsMeanwhile(
     return readRows(res, sink);
 }
 
-namespace {
-
-// The texts of a column's values as the elements of an array's text form, "{a,b}": NULL bare, anything
-// else quoted, its backslashes and quotes escaped. Written straight into one buffer: a save writes
-// tens of index rows, each a handful of short texts.
-QString arrayText(const QVector<QVariantList>& rows, qsizetype column)
-{
-    // Each element's text as it goes: the value's own, or its conversion; nullptr for NULL.
-    std::vector<QString> converted;
-    QVarLengthArray<const QString*, 64> texts(rows.size());
-    qsizetype room = 2;
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const QVariantList& row = rows[r];
-        const QVariant* value = column < row.size() ? &row[column] : nullptr;
-        const QString* text = nullptr;
-        if (value && value->isValid() && !value->isNull()) {
-            text = heldText(*value);
-            if (!text) {
-                converted.reserve(size_t(rows.size())); // never grows again: the pointers stay
-                converted.push_back(value->toString());
-                text = &converted.back();
-            }
-        }
-        texts[r] = text;
-        room += text ? 2 * text->size() + 3 : 5;
-    }
-    QString array(room, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(array.data());
-    char16_t* const begin = out;
-    *out++ = u'{';
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        if (r)
-            *out++ = u',';
-        const QString* text = texts[r];
-        if (!text) {
-            for (const char16_t c : { u'N', u'U', u'L', u'L' })
-                *out++ = c;
-            continue;
-        }
-        *out++ = u'"';
-        for (const QChar c : *text) {
-            if (c == u'"' || c == u'\\')
-                *out++ = u'\\';
-            *out++ = c.unicode();
-        }
-        *out++ = u'"';
-    }
-    *out++ = u'}';
-    array.truncate(out - begin);
-    return array;
-}
-
-} // namespace
-
-bool PgConnection::insertTextRows(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows)
-{
-    if (rows.size() < 2)
-        return Connection::insertTextRows(table, columns, rows);
-    // A save writes the same table's rows every time: its statement is made once.
-    if (table != m_rowsTable || columns != m_rowsColumns) {
-        QStringList arrays;
-        for (qsizetype c = 0; c < columns.size(); ++c)
-            arrays << QStringLiteral("?::text[]");
-        m_rowsSql = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
-                        .arg(table, columns.join(u','), arrays.join(u','));
-        m_rowsTable = table;
-        m_rowsColumns = columns;
-    }
-    QVariantList params;
-    params.reserve(columns.size());
-    for (qsizetype c = 0; c < columns.size(); ++c)
-        params << arrayText(rows, c);
-    // A text array element goes into its column as a value of the column's type would: a value too
-    // long for it is refused alike.
-    return exec(m_rowsSql, params);
-}
-
-// Every execution goes into one pipeline behind the statement's preparation (when it needs one) and the
-// transaction control held back; the answers are read after one sync. The server skips what follows a
-// failure, whose error is the one kept.
-bool PgConnection::queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink)
-{
-    if (params.size() < 2 || params[0].isEmpty())
-        return Connection::queryEach(sql, params, sink);
-    clearError();
-    for (const QVariantList& p : params) {
-        if (!acceptsText(sql, p, false))
-            return false;
-    }
-    if (!settleBatch())
-        return false;
-    return runWrapped([&] {
-        QByteArray name = m_prepared.value(sql);
-        const bool prepare = name.isEmpty();
-        if (prepare)
-            name = newStatementName();
-        // What could not be sent went with the connection.
-        const auto lost = [this] {
-            setError(oraText(3113,
-                QStringLiteral("end-of-file on communication channel (%1)")
-                    .arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed())));
-            m_lost = true;
-            return false;
-        };
-        if (!PQenterPipelineMode(m_conn))
-            return lost();
-        int steps = 0;
-        bool sent = sendStatement(sql, params[0], name, prepare, &steps);
-        const int firstAnswer = sent ? steps - 1 : steps; // the steps before it are control and preparation
-        for (qsizetype i = 1; sent && i < params.size(); ++i) {
-            const PgParamValues values(params[i]);
-            sent = PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0);
-            steps += sent ? 1 : 0;
-        }
-        sent = PQpipelineSync(m_conn) && sent;
-        bool ok = true;
-        for (int i = 0; i < steps; ++i) {
-            pg_result* res = PQgetResult(m_conn);
-            if (!res) { // the connection failed: nothing more comes
-                ok = ok && check(nullptr, sql);
-                break;
-            }
-            while (pg_result* more = PQgetResult(m_conn))
-                PQclear(more);
-            if (ok && isFailure(res))
-                ok = check(res, sql);
-            if (ok && i >= firstAnswer)
-                readRows(res, sink);
-            else
-                PQclear(res);
-        }
-        if (pg_result* sync = PQgetResult(m_conn))
-            PQclear(sync);
-        if (!PQexitPipelineMode(m_conn))
-            m_lost = true; // results the connection never gave: it cannot be trusted any more
-        if (ok && !sent)
-            return lost();
-        if (ok && prepare)
-            m_prepared.insert(sql, name);
-        return ok;
-    });
-}
-
 bool PgConnection::execScript(const QString& script)
 {
     clearError();
@@ -866,52 +462,6 @@ bool PgConnection::execScript(const QString& script)
     const bool ok = check(res, script);
     PQclear(res);
     return ok;
-}
-
-bool PgConnection::copyIn(const QString& copySql, const std::function<bool(QByteArray* chunk)>& next)
-{
-    clearError();
-    m_copyContext.clear();
-    if (!acceptsText(copySql, {}, false))
-        return false;
-    if (!settleBatch())
-        return false;
-    return runWrapped([&] {
-        if (!m_deferred.isEmpty() && !sendDeferred())
-            return false;
-        PGresult* res = PQexec(m_conn, copySql.toUtf8().constData());
-        if (PQresultStatus(res) != PGRES_COPY_IN) {
-            const bool ok = check(res, copySql);
-            PQclear(res);
-            if (ok)
-                setError(oraText(900, QStringLiteral("not a COPY FROM STDIN statement: %1").arg(copySql)));
-            return false;
-        }
-        PQclear(res);
-        QByteArray chunk;
-        bool sent = true;
-        while (sent && next(&chunk)) {
-            if (!chunk.isEmpty())
-                sent = PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) == 1;
-            chunk.clear();
-        }
-        // Ends the data even after a failed send, so that the server's answer says why.
-        PQputCopyEnd(m_conn, nullptr);
-        bool ok = true;
-        bool answered = false;
-        while (PGresult* end = PQgetResult(m_conn)) {
-            answered = true;
-            if (ok) {
-                ok = check(end, copySql);
-                if (const char* context = ok ? nullptr : PQresultErrorField(end, PG_DIAG_CONTEXT))
-                    m_copyContext = QString::fromUtf8(context);
-            }
-            PQclear(end);
-        }
-        if (ok && (!answered || !sent))
-            return check(nullptr, copySql);
-        return ok;
-    });
 }
 
 bool PgConnection::sendDeferred()

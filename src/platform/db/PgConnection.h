@@ -22,6 +22,10 @@ namespace db {
 // pipeline, and answered together when the batch ends or something needs an answer first (or every
 // few hundred statements, so that neither side's buffers fill up). A batch that ends its transaction
 // (batchedCommit) sends the COMMIT in the same pipeline: the server skips it after any failure.
+//
+// The connection, its statements, transaction control and errors stand in PgConnection.cpp; the
+// batches in PgBatches.cpp, the COPY in PgCopy.cpp, the reading of answers into columns and cells in
+// PgResultRows.cpp, and the values as they are sent in PgParams.cpp.
 class PgConnection : public Connection
 {
 public:
@@ -84,6 +88,7 @@ private:
     bool sendDeferred();
     bool finishControl(pg_result* res, const QString& sql);
     bool check(pg_result* res, const QString& sql);
+    static bool isFailure(const pg_result* res);
     bool runWrapped(const std::function<bool()>& work);
     QByteArray newStatementName();
     bool sendFailed();

@@ -1,6 +1,7 @@
 #include "platform/db/PgParams.h"
 
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -92,6 +93,53 @@ void PgParamValues::appendUtf8(const QString& text)
         }
     }
     m_text.truncate(out - m_text.constData());
+}
+
+QString columnAsTextArray(const QVector<QVariantList>& rows, qsizetype column)
+{
+    // Each element's text as it goes: the value's own, or its conversion; nullptr for NULL.
+    std::vector<QString> converted;
+    QVarLengthArray<const QString*, 64> texts(rows.size());
+    qsizetype room = 2;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QVariantList& row = rows[r];
+        const QVariant* value = column < row.size() ? &row[column] : nullptr;
+        const QString* text = nullptr;
+        if (value && value->isValid() && !value->isNull()) {
+            text = heldText(*value);
+            if (!text) {
+                converted.reserve(size_t(rows.size())); // never grows again: the pointers stay
+                converted.push_back(value->toString());
+                text = &converted.back();
+            }
+        }
+        texts[r] = text;
+        room += text ? 2 * text->size() + 3 : 5;
+    }
+    QString array(room, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(array.data());
+    char16_t* const begin = out;
+    *out++ = u'{';
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (r)
+            *out++ = u',';
+        const QString* text = texts[r];
+        if (!text) {
+            for (const char16_t c : { u'N', u'U', u'L', u'L' })
+                *out++ = c;
+            continue;
+        }
+        *out++ = u'"';
+        for (const QChar c : *text) {
+            if (c == u'"' || c == u'\\')
+                *out++ = u'\\';
+            *out++ = c.unicode();
+        }
+        *out++ = u'"';
+    }
+    *out++ = u'}';
+    array.truncate(out - begin);
+    return array;
 }
 
 QString numberPlaceholders(const QString& sql)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVarLengthArray>
 #include <QVariant>
+#include <QVector>
 
 namespace db {
 
@@ -31,6 +32,11 @@ private:
     QByteArray m_text;
     QVarLengthArray<const char*, 16> m_values;
 };
+
+// The texts of a column's values as the elements of an array's text form, "{a,b}": NULL bare, anything
+// else quoted, its backslashes and quotes escaped. Written straight into one buffer: a save writes
+// tens of index rows, each a handful of short texts.
+QString columnAsTextArray(const QVector<QVariantList>& rows, qsizetype column);
 
 // "?" placeholders outside literals become "$1", "$2" ...
 QString numberPlaceholders(const QString& sql);

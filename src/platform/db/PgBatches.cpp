@@ -1,0 +1,228 @@
+#include "platform/db/PgConnection.h"
+
+#include "platform/db/PgParams.h"
+
+#include <libpq-fe.h>
+
+#include <utility>
+
+// The batches that save a record in one round trip: inside batched(), statements that need no answer
+// but success go into one pipeline, answered together when the batch ends or something needs an
+// answer first; a select run for many lists of values goes in one pipeline too; a table's rows go as
+// one statement of arrays.
+
+namespace db {
+
+// A statement libpq could not send: the connection is gone.
+bool PgConnection::sendFailed()
+{
+    setError(oraText(3113,
+        QStringLiteral("end-of-file on communication channel (%1)")
+            .arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed())));
+    m_lost = true;
+    m_batchFailed = true;
+    m_batchError = lastError();
+    return false;
+}
+
+void PgConnection::startBatch()
+{
+    m_batchFailed = false;
+    m_batchError.clear();
+    m_batchFailedStatement.clear();
+}
+
+bool PgConnection::finishBatch()
+{
+    const bool answered = settleBatch();
+    const bool ok = answered && !m_batchFailed;
+    if (!ok)
+        setError(m_batchError.isEmpty() ? lastError() : m_batchError);
+    m_batchFailed = false;
+    m_batchError.clear();
+    return ok;
+}
+
+bool PgConnection::finishBatchAndCommit()
+{
+    // Nothing in flight, or already failed: the batch's answers first, then the commit on its own.
+    if (!m_pipelineOpen || m_batchFailed || m_lost)
+        return Connection::finishBatchAndCommit();
+    if (!sendStatement(QStringLiteral("COMMIT"), {}, QByteArray(), false, &m_pipelineSteps, &m_stepTexts))
+        sendFailed();
+    else
+        m_commitInPipeline = true;
+    const bool ok = finishBatch();
+    m_commitInPipeline = false;
+    return ok;
+}
+
+// Sends the statement into the batch's pipeline, with the transaction control held back before it.
+bool PgConnection::queue(const QString& sql, const QVariantList& params)
+{
+    if (m_batchFailed) {
+        setError(m_batchError);
+        return false;
+    }
+    if (!m_pipelineOpen) {
+        if (!PQenterPipelineMode(m_conn))
+            return sendFailed();
+        m_pipelineOpen = true;
+    }
+    QByteArray name;
+    bool prepare = false;
+    if (!params.isEmpty()) {
+        name = m_prepared.value(sql);
+        if (name.isEmpty())
+            name = m_pendingPrepared.value(sql);
+        prepare = name.isEmpty();
+        if (prepare) {
+            name = newStatementName();
+            m_pendingPrepared.insert(sql, name);
+        }
+    }
+    if (!sendStatement(sql, params, name, prepare, &m_pipelineSteps, &m_stepTexts))
+        return sendFailed();
+    constexpr int kMostSteps = 500;
+    return m_pipelineSteps < kMostSteps || drain();
+}
+
+// Ends the batch's pipeline and reads its answers. A failure is kept as the batch's: the server
+// skipped everything after it, and the transaction can only be rolled back.
+bool PgConnection::drain()
+{
+    const int steps = std::exchange(m_pipelineSteps, 0);
+    m_pipelineOpen = false;
+    if (!PQpipelineSync(m_conn))
+        return sendFailed();
+    int passed = 0;
+    pg_result* res = readPipeline(steps, &passed);
+    const QStringList& texts = m_stepTexts; // emptied below, keeping its room for the next batch
+    bool ok = res && !isFailure(res);
+    if (!ok) {
+        check(res, QString());
+        if (lastError().isEmpty())
+            setError(oraText(3113, QStringLiteral("end-of-file on communication channel")));
+        m_batchFailed = true;
+        m_batchError = lastError();
+        m_batchFailedStatement = texts.value(passed);
+    } else if (m_commitInPipeline && qstrcmp(PQcmdStatus(res), "COMMIT") != 0) {
+        // COMMIT of a transaction the server had already given up ends it as a rollback, without an error.
+        ok = false;
+        setError(oraText(2091, QStringLiteral("transaction rolled back")));
+        m_batchFailed = true;
+        m_batchError = lastError();
+        m_batchFailedStatement = texts.value(steps - 1);
+    }
+    PQclear(res);
+    m_stepTexts.clear();
+    if (!PQexitPipelineMode(m_conn))
+        m_lost = true;
+    // A statement prepared in a failed pipeline may or may not exist: its name is simply not used again.
+    if (ok)
+        m_prepared.insert(m_pendingPrepared);
+    m_pendingPrepared.clear();
+    return ok;
+}
+
+// Reads the batch's answers before anything that needs an answer of its own.
+bool PgConnection::settleBatch()
+{
+    if (m_pipelineOpen)
+        drain();
+    if (!m_batchFailed)
+        return true;
+    setError(m_batchError);
+    return false;
+}
+
+// A record's index rows go as one statement, which a batch queues as it queues any other.
+bool PgConnection::insertTextRows(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows)
+{
+    if (rows.size() < 2)
+        return Connection::insertTextRows(table, columns, rows);
+    // A save writes the same table's rows every time: its statement is made once.
+    if (table != m_rowsTable || columns != m_rowsColumns) {
+        QStringList arrays;
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            arrays << QStringLiteral("?::text[]");
+        m_rowsSql = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+                        .arg(table, columns.join(u','), arrays.join(u','));
+        m_rowsTable = table;
+        m_rowsColumns = columns;
+    }
+    QVariantList params;
+    params.reserve(columns.size());
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        params << columnAsTextArray(rows, c);
+    // A text array element goes into its column as a value of the column's type would: a value too
+    // long for it is refused alike.
+    return exec(m_rowsSql, params);
+}
+
+// Every execution goes into one pipeline behind the statement's preparation (when it needs one) and the
+// transaction control held back; the answers are read after one sync. The server skips what follows a
+// failure, whose error is the one kept.
+bool PgConnection::queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink)
+{
+    if (params.size() < 2 || params[0].isEmpty())
+        return Connection::queryEach(sql, params, sink);
+    clearError();
+    for (const QVariantList& p : params) {
+        if (!acceptsText(sql, p, false))
+            return false;
+    }
+    if (!settleBatch())
+        return false;
+    return runWrapped([&] {
+        QByteArray name = m_prepared.value(sql);
+        const bool prepare = name.isEmpty();
+        if (prepare)
+            name = newStatementName();
+        // What could not be sent went with the connection.
+        const auto lost = [this] {
+            setError(oraText(3113,
+                QStringLiteral("end-of-file on communication channel (%1)")
+                    .arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed())));
+            m_lost = true;
+            return false;
+        };
+        if (!PQenterPipelineMode(m_conn))
+            return lost();
+        int steps = 0;
+        bool sent = sendStatement(sql, params[0], name, prepare, &steps);
+        const int firstAnswer = sent ? steps - 1 : steps; // the steps before it are control and preparation
+        for (qsizetype i = 1; sent && i < params.size(); ++i) {
+            const PgParamValues values(params[i]);
+            sent = PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0);
+            steps += sent ? 1 : 0;
+        }
+        sent = PQpipelineSync(m_conn) && sent;
+        bool ok = true;
+        for (int i = 0; i < steps; ++i) {
+            pg_result* res = PQgetResult(m_conn);
+            if (!res) { // the connection failed: nothing more comes
+                ok = ok && check(nullptr, sql);
+                break;
+            }
+            while (pg_result* more = PQgetResult(m_conn))
+                PQclear(more);
+            if (ok && isFailure(res))
+                ok = check(res, sql);
+            if (ok && i >= firstAnswer)
+                readRows(res, sink);
+            else
+                PQclear(res);
+        }
+        if (pg_result* sync = PQgetResult(m_conn))
+            PQclear(sync);
+        if (!PQexitPipelineMode(m_conn))
+            m_lost = true; // results the connection never gave: it cannot be trusted any more
+        if (ok && !sent)
+            return lost();
+        if (ok && prepare)
+            m_prepared.insert(sql, name);
+        return ok;
+    });
+}
+} // namespace db
