@@ -20,9 +20,9 @@
 #include "MarcStorePhases.h"
 
 #include "core/LibDb.h"
-#include "platform/db/Connection.h"
 #include "marcexchange/ExportWriters.h"
 #include "marcexchange/MarcExchangeParam.h"
+#include "platform/db/Connection.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -92,13 +92,9 @@ bool RunWriter(MarcExportWriter&& writer, int)
 {
     if (!writer.openFiles(gOutFile))
         return false;
-    ResultShape list;
-    if (LIB_DB_Select(writer.recordListSql(), list) < 0)
-        return false;
-    writer.setRecordList(list);
     bool ok = true;
-    for (int i = 0; i < list.recordCount() && ok; ++i)
-        ok = writer.writeRecord(list.text(0, i)) == 0;
+    ok = ForEachExportRecord(writer, [&](const QString& recno) { return (ok = writer.writeRecord(recno) == 0); }) == 0
+        && ok;
     writer.closeFiles();
     return ok;
 }
@@ -210,12 +206,12 @@ void ExportAfterLoad(benchmark::State& state)
         std::vector<double> standardRatios, internalRatios, standardCpuRatios, internalCpuRatios;
         std::vector<double> standardFile, internalFile, standardFileCpu, internalFileCpu;
         // The share of the export that writing its file alone takes, beside the export's own figures.
-        const auto fileShare = [](double exportSeconds, double exportCpu, std::vector<double>& wall,
-                                   std::vector<double>& cpu) {
-            const auto [writeSeconds, writeCpu] = FileWriteSeconds(gOutFile);
-            wall.push_back(writeSeconds / exportSeconds);
-            cpu.push_back(writeCpu / exportCpu);
-        };
+        const auto fileShare
+            = [](double exportSeconds, double exportCpu, std::vector<double>& wall, std::vector<double>& cpu) {
+                  const auto [writeSeconds, writeCpu] = FileWriteSeconds(gOutFile);
+                  wall.push_back(writeSeconds / exportSeconds);
+                  cpu.push_back(writeCpu / exportCpu);
+              };
         double standardMb = 0;
         double yaz = -1;
         for (int round = 0; round < rounds; ++round) {

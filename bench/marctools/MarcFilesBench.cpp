@@ -4,15 +4,36 @@
 // the operator's Import click runs it. import_vs_save is the import's time over the save phase's: the
 // file reading, the numbering in each record's transaction and the window around SaveMarc.
 //
+//
+// ImportBesideAnother times the same import alone and then beside a second workstation: this program
+// started again as a process of its own on the same database (its own TMP folder and log), importing a
+// file of as many records at the same moment. beside_vs_alone is the import's wall time beside the other
+// over its time alone, beside_vs_alone_cpu the same of the processor time (the program's and, on
+// PostgreSQL, its server process's), which a loaded machine moves less.
+//
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
 #include "MarcStorePhases.h"
+#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
+#include "core/OperatorSession.h"
+#include "core/SysEnvironment.h"
+#include "marc/IndexParams.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
+#include "server/ServerSetup.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -92,11 +113,107 @@ void ImportBesideTheSavePhase(benchmark::State& state)
     gAnswers = nullptr;
 }
 
+// The second workstation: the environment names its database, TMP folder and file.
+const char* const kBesideDsn = "OSTREL_BENCH_BESIDE_DSN";
+const char* const kBesideTmp = "OSTREL_BENCH_BESIDE_TMP";
+const char* const kBesideFile = "OSTREL_BENCH_BESIDE_FILE";
+
+// In the second workstation's process: connects, says "ready", waits for "go" on its input, imports
+// its file and says how long that took. The exit code is 0 when every record was stored.
+int importAsTheOtherWorkstation()
+{
+    gPaths = BuildProgramPaths(qEnvironmentVariable("OSTREL_HOME"));
+    gPaths[int(PathIndex::Tmp)] = qEnvironmentVariable(kBesideTmp);
+    gDbName = qEnvironmentVariable(kBesideDsn);
+    if (LIB_DB_Connect() != 0 || LoadMarcIndexParams() < 0)
+        return 1;
+    gOperator = QStringLiteral("BNC2");
+    AnswerOk answers;
+    SetMessagePrompter(&answers);
+    frmMarcData window;
+    gImportFile = qEnvironmentVariable(kBesideFile);
+    gImportDir.clear();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string go;
+    std::getline(std::cin, go);
+    QElapsedTimer timer;
+    timer.start();
+    window.cmdImport_Click();
+    std::printf("%.3f\n", timer.nsecsElapsed() / 1e9);
+    std::fflush(stdout);
+    SetMessagePrompter(nullptr);
+    LIB_DB_Close();
+    return answers.others == 0 ? 0 : 2;
+}
+
+void ImportBesideAnother(benchmark::State& state)
+{
+    PhaseSession session(state);
+    if (!session.ok())
+        return;
+    QTemporaryDir folder;
+    gFile = folder.filePath(QStringLiteral("records.iso"));
+    const QString otherFile = folder.filePath(QStringLiteral("other.iso"));
+    const QString otherTmp = folder.filePath(QStringLiteral("other-tmp/"));
+    QDir().mkpath(otherTmp);
+    AnswerOk answers;
+    gAnswers = &answers;
+    MessagePrompter* previous = SetMessagePrompter(&answers);
+    const int count = BenchRecordCount();
+    for (auto _ : state) {
+        double alone = 0, beside = 0;
+        if (!RunPhase(state, "write_file", count, writeFile) || !QFile::copy(gFile, otherFile)
+            || !RunPhase(state, "import_alone", count, runImport, &alone)) {
+            state.SkipWithError(session.failure("the import alone failed").c_str());
+            break;
+        }
+        const double aloneCpu = LastPhaseCpuSeconds();
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kBesideDsn), gDbName);
+        env.insert(QString::fromLatin1(kBesideTmp), otherTmp);
+        env.insert(QString::fromLatin1(kBesideFile), otherFile);
+        other.setProcessEnvironment(env);
+        other.start(QCoreApplication::applicationFilePath(), {});
+        while (other.waitForReadyRead(60000) && !other.canReadLine()) { }
+        if (other.readLine().trimmed() != "ready") {
+            state.SkipWithError("the other workstation did not start");
+            break;
+        }
+        other.write("go\n");
+        other.waitForBytesWritten();
+        const bool ok = RunPhase(state, "import_beside", count, runImport, &beside);
+        const double besideCpu = LastPhaseCpuSeconds();
+        other.waitForFinished(-1);
+        const double otherSeconds = other.readLine().trimmed().toDouble();
+        if (!ok || other.exitCode() != 0) {
+            std::fprintf(stderr, "the other workstation (exit %d): %s\n", other.exitCode(),
+                other.readAllStandardError().constData());
+            state.SkipWithError(session.failure("an import beside the other failed").c_str());
+            break;
+        }
+        state.counters["beside_vs_alone"] = beside / alone;
+        state.counters["beside_vs_alone_cpu"] = besideCpu / aloneCpu;
+        state.counters["other_vs_alone"] = otherSeconds / alone;
+    }
+    state.counters["records"] = count;
+    SetMessagePrompter(previous);
+    gAnswers = nullptr;
+}
+
 } // namespace
 
 OSTREL_PHASE_BENCHMARK(ImportBesideTheSavePhase);
+OSTREL_PHASE_BENCHMARK(ImportBesideAnother);
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsSet(kBesideFile)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        server::InstallServer();
+        return importAsTheOtherWorkstation();
+    }
     return RunBenchmarks(argc, argv, true);
 }

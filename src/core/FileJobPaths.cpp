@@ -133,7 +133,7 @@ bool ListImportInputs(
             const QFileInfo input(inputs.files[i]);
             if (JobLog::IsBesideALog(inputs.files[i])
                 || (JobLog::IsJobLogName(input.fileName()) && IsSameFile(input.absolutePath(), logFolder)))
-                inputs.passedOver.prepend(inputs.files.takeAt(i));
+                inputs.leftBeside.prepend(inputs.files.takeAt(i));
         }
     }
     if (!file.isEmpty() && !inputs.databaseFiles.isEmpty()) {

@@ -25,6 +25,9 @@ struct JobInputs
 {
     QStringList files; // to read, in order
     QStringList passedOver; // inputs that are outputs of the run: never read
+    // What the program leaves beside its logs and files (kept logs of runs that did not end, their marks,
+    // locks, files a kill left unfinished) and the other jobs' logs: no records, never read
+    QStringList leftBeside;
     QStringList databaseFiles; // inputs that are the database's files: never read
 };
 

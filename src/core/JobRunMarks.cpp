@@ -3,6 +3,21 @@
 #include "core/ErrorRecord.h"
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
+#include "server/WorkstationRights.h"
+
+QString RunMarkRightsRefusal()
+{
+    if (!gOraDatabase)
+        return QString();
+    db::Connection& conn = gOraDatabase->connection();
+    QStringList missing;
+    db::RowSet role;
+    if (!server::MissingWorkstationRights(conn, { QStringLiteral("job_run_mark") }, &missing) || missing.isEmpty()
+        || !conn.query(QStringLiteral("SELECT current_user"), role))
+        return QString();
+    return server::MissingRightsText(role.rows.value(0).value(0).toString(), missing,
+        QStringLiteral("这个作业要在表 job_run_mark 中记下它存入的每一条记录，所以没有开始，没有改动任何记录"));
+}
 
 short WriteRunMark(const QString& run, const QString& key)
 {

@@ -15,6 +15,12 @@
 // when the run ends cleanly, or when a later run has taken over the run's log whole (JobLog::TakenUp):
 // a row left by a kill between is never read again and is harmless.
 
+// Why a job that marks its runs cannot start, "" when it can: the program's role may not read and write
+// the marks (a workstation's role not granted again after an upgrade that added their table). Asked before
+// the first record, so that such a job stops at once, with the fix, instead of failing every record and
+// leaving nothing stored. "" too when the look-up itself failed: the job's first statement then reports it.
+QString RunMarkRightsRefusal();
+
 // Within the caller's open transaction (or batch): the run's last committed record is the one keyed
 // key. 0, or -1 with the error record filled (the caller rolls back).
 short WriteRunMark(const QString& run, const QString& key);

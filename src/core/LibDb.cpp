@@ -6,6 +6,7 @@
 #include "platform/db/PgConnection.h"
 #include "platform/db/Procedures.h"
 #include "server/DatabaseBuilder.h"
+#include "server/WorkstationRights.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -126,6 +127,28 @@ bool probeSchema(OraDatabase& database)
     return ok;
 }
 
+// On the shared server the role the program logs in with holds every right the program's work uses on the
+// system's tables (a workstation's rights, docs/postgresql.md): a table an upgrade added after the grants
+// would otherwise fail every job that writes it, record after record. Fills the error record with what is
+// missing and the fix when not.
+bool rightsHeld(db::Connection& conn)
+{
+    QStringList missing;
+    db::RowSet role;
+    if (!server::MissingWorkstationRights(conn, server::SchemaTables(), &missing)
+        || (!missing.isEmpty() && !conn.query(QStringLiteral("SELECT current_user"), role))) {
+        const QString text = conn.lastError();
+        FillErrorRecord(ErrKind::Connect, db::oraCodeOf(text), text, QStringLiteral("LIB_DB_Connect"));
+        return false;
+    }
+    if (missing.isEmpty())
+        return true;
+    FillErrorRecord(ErrKind::Connect, 1031,
+        server::MissingRightsText(role.rows.value(0).value(0).toString(), missing, QStringLiteral("程序不能启动")),
+        QStringLiteral("LIB_DB_Connect"));
+    return false;
+}
+
 // The program works only on the version of the schema it was built for: an older database is to be
 // upgraded by ostrel-initdb first, and a newer one needs a newer program. Fills the error record when not.
 bool versionFits(OraDatabase& database)
@@ -140,7 +163,7 @@ bool versionFits(OraDatabase& database)
     }
     refusal = server::WorkRefusal(state);
     if (refusal.isEmpty())
-        return true;
+        return rightsHeld(conn);
     // A right withheld from the role is the server's refusal of a right (ORA-01031), said in the program's words.
     FillErrorRecord(ErrKind::Connect, state.withheld.isEmpty() ? 0 : 1031, refusal, QStringLiteral("LIB_DB_Connect"));
     return false;

@@ -214,23 +214,6 @@ int countOrReport(const QString& sql)
     return int(counted.number(0, 0));
 }
 
-// The select of the page of a table's keys that follows the last key of previous (the first page
-// when there is none), under condition (empty: every row).
-QString keyPage(const QString& table, const QString& column, const QString& condition, const ResultShape* previous,
-    const QString& tail = QString())
-{
-    QStringList where;
-    if (!condition.isEmpty())
-        where << condition;
-    if (previous)
-        where << column + u'>' + QuoteSqlText(previous->text(0, previous->recordCount() - 1));
-    QString sql = QStringLiteral("SELECT %1%2 FROM %3").arg(column, tail, table);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    return sql + (tail.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + column) + QStringLiteral(" ORDER BY ")
-        + column + JobPageLimit();
-}
-
 // Whether the database may order key after before, as it orders the key column (both texts): true when
 // it does, or when it could not be asked.
 bool maySortAfter(const QString& key, const QString& before)
@@ -282,7 +265,7 @@ short UpperCaseReaderIds(const JobRows& rows)
     QSet<QString> movedAhead;
     const short read = ForEachPageRow(
         [](const ResultShape* previous) {
-            return keyPage(QStringLiteral("reader"), QStringLiteral("cert_id"), QString(), previous);
+            return KeyPageSql({ QStringLiteral("reader"), QStringLiteral("cert_id") }, previous);
         },
         [&](const ResultShape& page, int i) {
             const QString oldId = page.text(0, i); // as stored, trailing blanks and all
@@ -394,7 +377,7 @@ short RebuildCallNoFields(const JobRows& rows)
     bool selectionFailed = false;
     const short read = ForEachPageRow(
         [](const ResultShape* previous) {
-            return keyPage(QStringLiteral("marc"), QStringLiteral("marc_rec_no"), QString(), previous);
+            return KeyPageSql({ QStringLiteral("marc"), QStringLiteral("marc_rec_no") }, previous);
         },
         [&](const ResultShape& page, int i) {
             const QString recno = SelectedCellText(page.value(0, i)); // as the record's functions take it
@@ -519,8 +502,8 @@ short SyncItemLendFlags(const JobRows& rows)
     // A copy's number once with the loans that hold it: each loan is one row of the job.
     const short read = ForEachPageRow(
         [](const ResultShape* previous) {
-            return keyPage(QStringLiteral("lend_lst"), QStringLiteral("prop_no"), QString(), previous,
-                QStringLiteral(", count(*)"));
+            return KeyPageSql(
+                { QStringLiteral("lend_lst"), QStringLiteral("prop_no") }, previous, QStringLiteral(", count(*)"));
         },
         [&](const ResultShape& page, int i) {
             const QString propNo = page.text(0, i); // as stored, trailing blanks and all
@@ -555,7 +538,7 @@ short SyncReaderDebtFlags(const JobRows& rows)
     rows.start(total);
     const short read = ForEachPageRow(
         [&](const ResultShape* previous) {
-            return keyPage(QStringLiteral("exceed_fine_lst"), QStringLiteral("cert_id"), open, previous,
+            return KeyPageSql({ QStringLiteral("exceed_fine_lst"), QStringLiteral("cert_id"), open }, previous,
                 QStringLiteral(", count(*)"));
         },
         [&](const ResultShape& page, int i) {
@@ -641,6 +624,12 @@ short moveCopy(const QString& oldNo, const QString& newNo)
 PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
 {
     PropNoConversion outcome;
+    if (const QString refusal = RunMarkRightsRefusal(); !refusal.isEmpty()) {
+        RaiseMarcError(kJobName, refusal);
+        ShowDbError();
+        outcome.status = -1;
+        return outcome;
+    }
     LineFile success(QDir(folder).filePath(QStringLiteral("success.txt")));
     LineFile failure(QDir(folder).filePath(QStringLiteral("fail.txt")));
     const bool opened = success.open() && failure.open();
@@ -692,7 +681,8 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
         return outcome;
     }
     const auto unstorable = [&](const QString& oldNo) {
-        return unstorableKey(QStringLiteral("财产号“%1”的大写形式“%2”").arg(oldNo, oldNo.toUpper()), oldNo.toUpper(), width);
+        return unstorableKey(
+            QStringLiteral("财产号“%1”的大写形式“%2”").arg(oldNo, oldNo.toUpper()), oldNo.toUpper(), width);
     };
     const auto faultText = [](const LineFile& log, const QString& what) {
         return QStringLiteral("日志文件%1不能写入（%2）：%3没有记入日志，作业已停止。")
@@ -737,15 +727,16 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
                 continue;
             if (!success.writeUnsynced(oldNo.toUpper())) {
                 unloggedNo = oldNo;
-                unloggedWhy = faultText(success, QStringLiteral("财产号“%1”已转换为“%2”，").arg(oldNo, oldNo.toUpper()));
+                unloggedWhy
+                    = faultText(success, QStringLiteral("财产号“%1”已转换为“%2”，").arg(oldNo, oldNo.toUpper()));
                 break;
             }
             namedAhead.append({ oldNo, ++namedLines });
         }
         if (!namedAhead.isEmpty() && !success.sync()) {
             unloggedNo = namedAhead.front().oldNo;
-            unloggedWhy = faultText(success,
-                QStringLiteral("财产号“%1”已转换为“%2”，").arg(unloggedNo, unloggedNo.toUpper()));
+            unloggedWhy
+                = faultText(success, QStringLiteral("财产号“%1”已转换为“%2”，").arg(unloggedNo, unloggedNo.toUpper()));
             namedAhead.clear();
         }
         return true;
@@ -755,7 +746,7 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
     bool unmarked = false; // the run's mark could not be made: nothing converted
     const short read = ForEachPageRow(
         [&](const ResultShape* previous) {
-            return keyPage(QStringLiteral("indi_acct"), QStringLiteral("prop_no"), selection, previous);
+            return KeyPageSql({ QStringLiteral("indi_acct"), QStringLiteral("prop_no"), selection }, previous);
         },
         [&](const ResultShape& page, int i) {
             const QString oldNo = page.text(0, i); // as stored, trailing blanks and all

@@ -401,12 +401,3 @@ short RaiseMarcRegisterInBatch(short kind, qint64 number)
                             .arg(raiseSql(kind, RegisterRaise::AtLeast));
     return LIB_DB_ExecuteArgs(sql, { number, number }) < 0 ? -1 : 0;
 }
-
-short TakeMarcNumberInBatch(short kind, qint64 number)
-{
-    // Divided by the rows raised: none when the number was taken or the register holds no row.
-    const QString sql = QStringLiteral("WITH raised AS (UPDATE %1 SET marc_number = CAST(? AS BIGINT) "
-                                       "WHERE marc_number < CAST(? AS BIGINT) RETURNING 1) SELECT 1 / count(*) FROM raised")
-                            .arg(GetMarcFamily(kind).numberTable);
-    return LIB_DB_ExecuteArgs(sql, { number, number }) < 0 ? -1 : 0;
-}

@@ -43,11 +43,6 @@ qint64 RaiseMarcRegister(short kind, qint64 number, RegisterRaise how = Register
 // family has no register row. 0, or -1 when it failed (the error record says why, but not always in
 // RaiseMarcRegister's words: a caller that must tell why raises the register again with that).
 short RaiseMarcRegisterInBatch(short kind, qint64 number);
-// Takes number for a record of the family, as a statement that needs no answer but success: the register
-// raised to number while it stands below it. It fails, and the batch with it, when the register already
-// stands at number or past it (another workstation took the number meanwhile) or the family has no
-// register row. 0, or -1 (the error record says why).
-short TakeMarcNumberInBatch(short kind, qint64 number);
 
 // A record's stored text cut into data-row chunks: each the longest part of the rest that fits in
 // 2000 GBK bytes without splitting a character, less the blanks that end it (they begin the next

@@ -120,14 +120,11 @@ ExportCondition CompleteCondition(const QString& seekCond, const QString& routeC
         QStringLiteral("marc_idx") };
 }
 
-QString RecordListSql(const QString& joinKind, const QString& fullCond)
+KeySelection RecordSelection(const QString& joinKind, const QString& fullCond)
 {
-    if (joinKind == QLatin1String("marc_idx"))
-        return QStringLiteral("SELECT marc_rec_no FROM marc WHERE ") + fullCond
-            + QStringLiteral(" ORDER BY marc_rec_no ");
     if (joinKind == QLatin1String("call_no"))
-        return QStringLiteral("SELECT distinct(call_no_lst.marc_rec_no) FROM call_no_lst, marc WHERE ") + fullCond;
-    return QStringLiteral("SELECT marc.marc_rec_no FROM marc WHERE ") + fullCond;
+        return { QStringLiteral("call_no_lst, marc"), QStringLiteral("call_no_lst.marc_rec_no"), fullCond, true };
+    return { QStringLiteral("marc"), QStringLiteral("marc.marc_rec_no"), fullCond };
 }
 
 short LoadTransferBatches(QStringList& batches)
@@ -163,32 +160,6 @@ short LoadTransferBatchSummary(const QString& batch, TransferBatchSummary& summa
     summary.sentDate = rows.text(3, 0);
     summary.remark = rows.text(4, 0);
     return 0;
-}
-
-void DropRepeatedNumbers(ResultShape& list)
-{
-    const int fields = list.fieldCount();
-    QVector<QVector<QVariant>> kept;
-    for (int i = 0; i < list.recordCount(); ++i) {
-        QVector<QVariant> row;
-        for (int c = 0; c < fields; ++c)
-            row.append(list.value(c, i));
-        if (i > 0 && list.value(0, i).toString() == list.value(0, i - 1).toString())
-            continue;
-        kept.append(row);
-    }
-    QVector<QVariant> names, types;
-    for (int c = 0; c < fields; ++c) {
-        names.append(list.cell(c, 0));
-        types.append(list.cell(c, 1));
-    }
-    list.reset(int(kept.size()), fields);
-    for (int c = 0; c < fields; ++c) {
-        list.setCell(c, 0, names[c]);
-        list.setCell(c, 1, types[c]);
-        for (int i = 0; i < kept.size(); ++i)
-            list.setCell(c, i + 2, kept[i][c]);
-    }
 }
 
 QString TenDigitRecordNumber(const QString& text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/JobPages.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -78,10 +80,9 @@ struct TransferBatchSummary
 // 0, or -1 with the error record filled.
 short LoadTransferBatchSummary(const QString& batch, TransferBatchSummary& summary);
 
-// The select of the record numbers a run writes.
-QString RecordListSql(const QString& joinKind, const QString& fullCond);
-// Drops every row equal to the row before it (a record found under several index terms).
-void DropRepeatedNumbers(ResultShape& list);
+// The record numbers a run writes: those of the records fullCond selects, through the call numbers
+// when joinKind is "call_no" (a record with several once).
+KeySelection RecordSelection(const QString& joinKind, const QString& fullCond);
 
 // A record-number box on leaving it: a number becomes ten digits with leading zeros.
 QString TenDigitRecordNumber(const QString& text);

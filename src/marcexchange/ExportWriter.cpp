@@ -19,20 +19,18 @@ MarcExportWriter::~MarcExportWriter() = default;
 
 void MarcExportWriter::setRecordList(const ResultShape&) { }
 
-QString MarcExportWriter::recordListSql() const
+KeySelection MarcExportWriter::recordSelection() const
 {
-    return RecordListSql(MarcExchangeParam.JoinKind, MarcExchangeParam.FullCond);
+    return RecordSelection(MarcExchangeParam.JoinKind, MarcExchangeParam.FullCond);
 }
 
-short LoadExportRecordList(const MarcExportWriter& writer, ResultShape& list)
+short ForEachExportRecord(MarcExportWriter& writer, const std::function<bool(const QString& recno)>& visit)
 {
-    if (LIB_DB_Select(writer.recordListSql(), list) < 0) {
-        list.reset(0, 0);
-        return -1;
-    }
-    if (MarcExchangeParam.JoinKind == QLatin1String("marc_idx"))
-        DropRepeatedNumbers(list);
-    return 0;
+    return ForEachKey(writer.recordSelection(), [&](const ResultShape& page, int row) {
+        if (row == 0)
+            writer.setRecordList(page);
+        return visit(SelectedCellText(page.value(0, row)));
+    });
 }
 
 ExportWriterFactory SetExportWriterFactory(ExportWriterFactory f)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "core/JobPages.h"
 
-class ResultShape;
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -11,9 +11,10 @@ class ResultShape;
 // plug in here. The run frame does the rest: it selects and counts the records, shows the progress,
 // stops when the window is closed, logs and counts the records that failed and ends the run.
 //
-// The run calls, in this order: openFiles once; recordListSql once (the select is run by the frame);
-// writeRecord for each record number in order, until the list ends or the run stops; closeFiles once,
-// whatever happened after openFiles succeeded.
+// The run calls, in this order: openFiles once; recordSelection once (the frame counts and walks it, a
+// page of record numbers at a time); setRecordList with each page, then writeRecord for each record
+// number of the page in order, until the selection ends or the run stops; closeFiles once, whatever
+// happened after openFiles succeeded.
 class MarcExportWriter
 {
 public:
@@ -27,13 +28,14 @@ public:
     // Opens the files written before the first record (an existing file is overwritten). False when
     // one cannot be opened: the writer has reported it and closed what it opened.
     virtual bool openFiles(const QString& chosenFile) = 0;
-    // The select of the record numbers, one column. By default the form MarcExchangeParam.JoinKind
-    // names with FullCond behind WHERE; the internal writer selects a handover batch instead.
-    virtual QString recordListSql() const;
-    // The record numbers of the run (column 0 of list) in the order writeRecord will get them, given
-    // once before the first: a writer may read what it needs of many records at once. By default
-    // nothing is done with them.
-    virtual void setRecordList(const ResultShape& list);
+    // The record numbers of the run, written in their order, each once. By default the form
+    // MarcExchangeParam.JoinKind names with FullCond as its condition; the internal writer selects a
+    // handover batch instead.
+    virtual KeySelection recordSelection() const;
+    // The next page of record numbers (column 0 of page, as stored) in the order writeRecord will get
+    // them, given before the first of them: a writer may read what it needs of many records at once. By
+    // default nothing is done with them.
+    virtual void setRecordList(const ResultShape& page);
     // Loads, completes and writes one record: 0 written, 1 nothing to write, -1 failed (its reasons
     // reported through ReportMarcError; the run logs it, counts it and goes on), kStopRun.
     virtual short writeRecord(const QString& recno) = 0;
@@ -58,10 +60,10 @@ private:
     QString m_stopReason;
 };
 
-// The record numbers of a run, in the order it writes them: the writer's select (recordListSql), a
-// record found under several index terms once when the run goes through the index. 0, or -1 with the
-// error record filled and the list empty.
-short LoadExportRecordList(const MarcExportWriter& writer, ResultShape& list);
+// Walks the record numbers of a run without a window (JobPages.h): each page goes to the writer's
+// setRecordList before its first record; visit returns false to stop. 0, or -1 with the error record
+// filled when a page could not be read.
+short ForEachExportRecord(MarcExportWriter& writer, const std::function<bool(const QString& recno)>& visit);
 
 // Makes the writer of an export type (0 internal, 1 standard); nullptr when there is none, and the
 // Export click then writes nothing.

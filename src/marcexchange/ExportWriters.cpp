@@ -15,6 +15,7 @@
 #include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/SubfieldExport.h"
+#include "platform/files/UnfinishedWrites.h"
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 
@@ -318,7 +319,11 @@ bool ExportInternalMarc::openFiles(const QString& chosenFile)
         QStringList names;
         for (const QString& code : p.Locations)
             names << GetLocationName(code);
-        paths = LocationFilePaths(GetSysInfo(13).toString(), p.Locations, names, GetSysInfo(1).toString());
+        const QString folder = GetSysInfo(13).toString();
+        paths = LocationFilePaths(folder, p.Locations, names, GetSysInfo(1).toString());
+        // The files of earlier days' runs that a kill left unfinished (their names carry the day) go too:
+        // no writer holds them, and only this export writes MARC files there.
+        DeadUnfinishedWrites(folder, { QStringLiteral("*.mrc") }, true);
     }
     m_files.clear();
     for (const QString& path : paths) {
@@ -331,12 +336,15 @@ bool ExportInternalMarc::openFiles(const QString& chosenFile)
     return true;
 }
 
-QString ExportInternalMarc::recordListSql() const
+KeySelection ExportInternalMarc::recordSelection() const
 {
     if (MarcExchangeParam.MoveBatch.isEmpty())
-        return MarcExportWriter::recordListSql();
-    return QStringLiteral("SELECT transfer_doc.marc_rec_no FROM transfer_doc WHERE transfer_doc.move_batch=")
-        + QuoteSqlText(MarcExchangeParam.MoveBatch);
+        return MarcExportWriter::recordSelection();
+    // A record handed over twice in the batch is written once; a row without a number names no record.
+    return { QStringLiteral("transfer_doc"), QStringLiteral("transfer_doc.marc_rec_no"),
+        QStringLiteral("transfer_doc.move_batch=") + QuoteSqlText(MarcExchangeParam.MoveBatch)
+            + QStringLiteral(" AND transfer_doc.marc_rec_no IS NOT NULL"),
+        true };
 }
 
 void ExportInternalMarc::setRecordList(const ResultShape& list)

@@ -62,7 +62,7 @@ public:
     ExportInternalMarc();
     ~ExportInternalMarc() override;
     bool openFiles(const QString& chosenFile) override;
-    QString recordListSql() const override;
+    KeySelection recordSelection() const override;
     void setRecordList(const ResultShape& list) override;
     short writeRecord(const QString& recno) override;
     void closeFiles() override;

@@ -1,6 +1,7 @@
 #include "marcexchange/ImportLoader.h"
 
 #include "core/ErrorReporter.h"
+#include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
 #include "core/ResultShape.h"
@@ -15,6 +16,7 @@
 #include "marc/MarcErrors.h"
 #include "marc/RecordSaving.h"
 #include "marcexchange/HoldingsFields.h"
+#include "marcexchange/ImportNumbering.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/MarcJobRun.h"
@@ -101,78 +103,6 @@ short dbFailure()
     ReportMarcError();
     return -1;
 }
-
-// Which records of a file the catalogue holds, and the server's date ("yyyy-mm-dd") for a new one's
-// header, asked for the record in hand and the records read after it in one select: one round trip
-// for a hundred records instead of one each. What the select found holds for those records as a
-// check made just before each would: the records this run stores meanwhile are added to it, a record
-// deleted since is found gone under its lock (requirePresent), and one another workstation stores
-// meanwhile fails at its insert, as it would after a check of its own.
-class StoredNumbers
-{
-public:
-    static constexpr int kNumbers = 100;
-
-    // Whether the catalogue holds recno, and the server's date; ahead gives the numbers guessed for
-    // the records read after it. -1 when the select failed (the error record says why).
-    short lookUp(const QString& recno, const std::function<QStringList()>& ahead, bool* exists, QString* date)
-    {
-        if (!m_asked.contains(recno) || !m_date.holds()) {
-            if (read(recno, ahead()) < 0)
-                return -1;
-        }
-        *exists = m_present.contains(recno);
-        *date = m_date.date();
-        return 0;
-    }
-    // A record the run has stored: present from now on.
-    void stored(const QString& recno) { m_present.insert(recno); }
-    // A record whose store failed: what was found of it no longer holds.
-    void forget(const QString& recno) { m_asked.remove(recno); }
-
-private:
-    short read(const QString& recno, const QStringList& ahead)
-    {
-        QStringList numbers { recno };
-        for (const QString& n : ahead) {
-            if (numbers.size() >= kNumbers)
-                break;
-            if (!n.isEmpty() && !numbers.contains(n))
-                numbers << n;
-        }
-        const db::ServerClockSql clock
-            = db::serverClockSql(gOraDatabase ? gOraDatabase->connection().backend() : db::Backend::Sqlite);
-        // As many marks every time, the first number repeated, so the select stays prepared.
-        static const QString marks = [] {
-            QString text = QStringLiteral("?");
-            for (int i = 1; i < kNumbers; ++i)
-                text += QStringLiteral(",?");
-            return text;
-        }();
-        QVariantList args { clock.format };
-        args.reserve(kNumbers + 1);
-        for (int i = 0; i < kNumbers; ++i)
-            args << (i < numbers.size() ? numbers[i] : recno);
-        QVector<ResultShape> found;
-        if (LIB_DB_SelectEach(QStringLiteral("SELECT c.now, m.marc_rec_no FROM (SELECT ") + clock.expression
-                    + QStringLiteral(" AS now) c LEFT JOIN marc m ON m.marc_rec_no IN (") + marks + u')',
-                { args }, found)
-            < 0)
-            return -1;
-        const ResultShape& rows = found[0];
-        m_date.take(rows.text(0, 0));
-        m_asked = QSet<QString>(numbers.begin(), numbers.end());
-        m_present.clear();
-        for (int r = 0; r < rows.recordCount(); ++r)
-            if (const QString n = rows.text(1, r); !n.isEmpty())
-                m_present.insert(n);
-        return 0;
-    }
-
-    QSet<QString> m_asked; // the numbers the last select asked for
-    QSet<QString> m_present; // those of them the catalogue held, and the numbers stored since
-    db::HeldServerDate m_date; // read with the numbers
-};
 
 // The record as it is stored: without the fields that became its holdings, which the next export
 // writes anew from them, and without the discard list's fields.
@@ -265,17 +195,6 @@ short writeHoldingsTogether(const QString& recno, const RecordHoldings& holdings
     return write(QStringLiteral("insert_item"), items);
 }
 
-// A record found present keeps its header row locked until the holdings added to it are committed:
-// another workstation's delete of it waits for them, and a record deleted since the check gets none.
-// -1, with the reason raised, when it is gone; -1 as well when the lock failed.
-short requirePresent(const QString& recno)
-{
-    const int locked = LockStoredRecord(0, recno);
-    if (locked == 0)
-        RaiseMarcError(kSource, QStringLiteral("记录%1在检查之后已被删除，馆藏没有导入").arg(recno));
-    return locked > 0 ? 0 : -1;
-}
-
 // One run: the files, the records of each, the counters and the log.
 class ImportRun
 {
@@ -301,7 +220,7 @@ private:
     short importRecord(const IsoFilePiece& piece, FilePlace at, const QString& path, QString* heading);
     // Names the record in hand (its place and guessed number) and the records read after it as stored, ahead
     // of their commits (MarcImportLog::storedAhead), and syncs the log once for them all.
-    void nameSliceAhead(const QString& path, FilePlace at, const QString& recno);
+    void nameSliceAhead(const QString& path, FilePlace at, const QString& recno, const IsoFilePiece& current);
     // Logs the record as stored, before its commit: after a kill the log names every record whose rows
     // the database may hold. False when the log did not take the line (the record is then rolled back).
     bool logStored(const QString& path, FilePlace at, const QString& recno);
@@ -313,7 +232,8 @@ private:
     // goes on; 0 committed, -1 failed (reported, rolled back).
     short storeStepByStep(const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date,
         const std::function<bool()>& logStored, QString* heading, HoldingsCount* count);
-    void countCommitted(const QString& recno, bool existed, const RecordHoldings& holdings, const HoldingsCount& count);
+    void countCommitted(
+        const QString& recno, bool existed, const RecordHoldings& holdings, const HoldingsCount& count, bool meanwhile);
     void countFailure(const QString& heading, const QByteArray& bytes);
     void countRecord();
     // The numbers guessed for the records read ahead of the one in hand.
@@ -325,12 +245,16 @@ private:
     std::deque<IsoFilePiece> m_ahead;
     // The number guessed for each piece read ahead (empty where none), guessed once as it is read.
     std::deque<QString> m_aheadNumbers;
-    StoredNumbers m_stored;
+    FileRecordNumbers m_numbers { [this](const MarcRecord& record, MarcRecord* form) {
+                                     return storedForm(record, ReadHoldings(record, &widths), form);
+                                 },
+        [this] { return numbersAhead(); } };
     const ImportDisplay& m_display;
     QElapsedTimer m_elapsed;
     qint64 m_speedMarkMs = 0;
     int m_speedCount = 0;
     bool m_counted = false; // a record was counted since the counters were last shown
+    int m_sliceRecords = MarcImportLog::kSliceRecords; // the records the next slice names at most
 };
 
 void ImportRun::show()
@@ -376,10 +300,23 @@ bool ImportRun::importFile(const QString& path)
         countFailure(kMarcError, QByteArray());
         return true;
     }
+    // The register stands past the file's numbers before any of its records is stored: no other
+    // workstation is given one of them meanwhile.
+    if (RaiseRegisterPastFile(path) < 0) {
+        m_run.runRecord(path, [] { return dbFailure(); });
+        if (m_run.stopped()) {
+            stop.where = QStringLiteral("读%1之前").arg(path);
+            stop.why = m_run.stopReason();
+            stop.tally.untried += IsoFileReader::CountPieces(path);
+            return false;
+        }
+        countFailure(kMarcError, QByteArray());
+        return true;
+    }
     IsoFilePiece piece; // the last piece read: where a read that failed stopped
     bool more = true;
     const auto readAhead = [&] {
-        while (more && m_ahead.size() < size_t(StoredNumbers::kNumbers)) {
+        while (more && m_ahead.size() < size_t(FileRecordNumbers::kNumbers)) {
             more = reader.next(piece);
             if (more) {
                 m_aheadNumbers.push_back(piece.isRecord ? ImportNumberGuess(piece.bytes) : QString());
@@ -398,7 +335,7 @@ bool ImportRun::importFile(const QString& path)
         if (++number <= resumeAfter.piece)
             continue; // stored by an earlier run
         if (log.namedAhead() == 0)
-            nameSliceAhead(path, FilePlace { number, current.line }, currentNumber);
+            nameSliceAhead(path, FilePlace { number, current.line }, currentNumber, current);
         const bool goOn = importPiece(current, FilePlace { number, current.line }, path);
         if (!goOn || !log.written()) {
             // A failure nobody could find afterwards stops the run after the record in hand.
@@ -421,23 +358,26 @@ bool ImportRun::importFile(const QString& path)
     return true;
 }
 
-void ImportRun::nameSliceAhead(const QString& path, FilePlace at, const QString& recno)
+void ImportRun::nameSliceAhead(const QString& path, FilePlace at, const QString& recno, const IsoFilePiece& current)
 {
     // The record in hand and those read after it, by the numbers their 001 fields hold, up to a number
     // named twice (a record's second copy in the file adds its holdings after the first is committed).
-    const auto name = [&](FilePlace place, const QString& number) {
-        if (!isTenDigits(number) || log.namesAhead(number))
+    // It stops as well before a record whose number another record holds: that record takes a number of
+    // its own and is named alone, so no record named ahead is named again.
+    const auto name = [&](FilePlace place, const QString& number, const IsoFilePiece& piece) {
+        if (!isTenDigits(number) || log.namesAhead(number) || m_numbers.heldByAnother(piece, number))
             return false;
         log.storedAhead(path, place, number);
         return true;
     };
-    if (name(at, recno))
-        for (size_t i = 0; i < m_ahead.size() && log.namedAhead() < MarcImportLog::kSliceRecords; ++i)
-            if (!name(FilePlace { at.piece + 1 + int(i), m_ahead[i].line }, m_aheadNumbers[i])
+    if (name(at, recno, current))
+        for (size_t i = 0; i < m_ahead.size() && log.namedAhead() < m_sliceRecords; ++i)
+            if (!name(FilePlace { at.piece + 1 + int(i), m_ahead[i].line }, m_aheadNumbers[i], m_ahead[i])
                 && isTenDigits(m_aheadNumbers[i]))
                 break;
     if (log.namedAhead() > 0)
         log.sync();
+    m_sliceRecords = qMin(m_sliceRecords * 2, MarcImportLog::kSliceRecords);
 }
 
 bool ImportRun::logStored(const QString& path, FilePlace at, const QString& recno)
@@ -497,12 +437,12 @@ short ImportRun::importRecord(const IsoFilePiece& piece, FilePlace at, const QSt
                 ? QStringLiteral("记录没有记录号（001），没有导入")
                 : QStringLiteral("记录号（001）“%1”不是十位数字，没有导入").arg(record.recno));
 
+    const QString fileNumber = record.recno;
+    RecordHoldings holdings = ReadHoldings(record, &widths);
     bool exists = false;
     QString date;
-    if (m_stored.lookUp(
-            record.recno, [this] { return numbersAhead(); }, &exists, &date)
-        < 0)
-        return dbFailure();
+    if (m_numbers.take(record, &exists, &date) < 0)
+        return -1;
     if (!exists) {
         ResetMarcCursor();
         const QString f005 = NextMarcField(record, u"005");
@@ -510,23 +450,45 @@ short ImportRun::importRecord(const IsoFilePiece& piece, FilePlace at, const QSt
         record.kind = 0;
     }
 
-    RecordHoldings holdings = ReadHoldings(record, &widths);
     HoldingsCount count;
     if (exists && TakeOutStoredHoldings(record.recno, holdings, &count) < 0)
         return dbFailure();
     const auto logged = [&] { return logStored(path, at, record.recno); };
     short status = storeAtOnce(record, exists, holdings, date, logged, &count);
+    bool meanwhile = false;
+    if (status > 0 && !exists) {
+        // Another workstation may have stored a record under the number since it was looked up: the
+        // file's (a wizard on the same file) is counted apart and given the holdings it lacks; another
+        // record leaves this one a number of its own.
+        m_numbers.forget(record.recno);
+        const QString asked = record.recno;
+        if (m_numbers.take(record, &exists, &date) < 0)
+            return -1;
+        meanwhile = exists;
+        if (exists && TakeOutStoredHoldings(record.recno, holdings, &count) < 0)
+            return dbFailure();
+        if (exists || record.recno != asked)
+            status = storeAtOnce(record, exists, holdings, date, logged, &count);
+    }
     if (status > 0)
         status = storeStepByStep(record, exists, holdings, date, logged, heading, &count);
     if (status < 0) {
         // Failed, perhaps over what another workstation did to the record meanwhile: the next record of
         // the same number asks again.
-        m_stored.forget(record.recno);
+        m_numbers.forget(record.recno);
         return status;
     }
     if (!exists)
-        m_stored.stored(record.recno);
-    countCommitted(record.recno, exists, holdings, count);
+        m_numbers.stored(record.recno);
+    if (record.recno != fileNumber) {
+        // Named alone, the records named after it are named again: while numbers are taken from under the
+        // run, its slices start small again, so that no record is named again and again.
+        m_sliceRecords = 1;
+        ++progress.renumberedRecords;
+        log.line(
+            QStringLiteral("记录号%1已属于另一条记录，文件中的这条记录存为新记录%2").arg(fileNumber, record.recno));
+    }
+    countCommitted(record.recno, exists, holdings, count, meanwhile);
     return status;
 }
 
@@ -539,7 +501,7 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
     MarcRecord stored;
     short status = LIB_DB_BeginTrans();
     if (status == 0 && exists)
-        status = requirePresent(record.recno);
+        status = RequirePresent(kSource, record.recno);
     // The line goes out with the batch, ahead of its commit: a record whose line the log did not take
     // is stored step by step, where it fails.
     bool logged = false;
@@ -567,7 +529,7 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
     const ErrorRecord failure = silenced.failure();
     LIB_DB_Rollback();
     if (logged)
-        log.notStored(record.recno);
+        log.takeBack(record.recno); // tried again in its turn, or said not stored
     if (gOraDatabase && gOraDatabase->connection().isBroken()) {
         RestoreErrorRecord(failure);
         return dbFailure();
@@ -582,7 +544,7 @@ short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, const Re
 {
     if (LIB_DB_BeginTrans() < 0)
         return dbFailure();
-    short status = exists ? requirePresent(record.recno) : 0;
+    short status = exists ? RequirePresent(kSource, record.recno) : 0;
     if (!exists) {
         *heading = kMarcError;
         MarcRecord stored;
@@ -619,7 +581,7 @@ short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, const Re
 }
 
 void ImportRun::countCommitted(
-    const QString& recno, bool existed, const RecordHoldings& holdings, const HoldingsCount& count)
+    const QString& recno, bool existed, const RecordHoldings& holdings, const HoldingsCount& count, bool meanwhile)
 {
     progress.refusedCallNumbers += count.refusedCallNumbers + int(holdings.refusedCallNumbers.size());
     progress.refusedCopies += int(holdings.refusedCopies.size());
@@ -634,12 +596,13 @@ void ImportRun::countCommitted(
         ++progress.newRecords;
         return;
     }
-    ++progress.presentRecords;
+    ++(meanwhile ? progress.storedMeanwhile : progress.presentRecords);
     progress.addedCallNumbers += count.callNumbers;
     progress.addedCopies += count.copies;
     progress.presentCallNumbers += count.presentCallNumbers;
     progress.presentCopies += count.presentCopies;
-    QString line = QStringLiteral("记录%1已存在，没有改动；补入索书号%2个、复本%3册")
+    QString line = (meanwhile ? QStringLiteral("记录%1由另一工作站同时存入，没有改动；补入索书号%2个、复本%3册")
+                              : QStringLiteral("记录%1已存在，没有改动；补入索书号%2个、复本%3册"))
                        .arg(recno, QString::number(count.callNumbers), QString::number(count.copies));
     if (count.presentCallNumbers + count.presentCopies > 0)
         line += QStringLiteral("，已有索书号%1个、复本%2册").arg(count.presentCallNumbers).arg(count.presentCopies);
@@ -676,52 +639,21 @@ QString ImportOutcome(const ImportProgress& p)
 {
     return QStringLiteral("新记录%1条，已有记录%2条（补入索书号%3个、复本%4册，已有索书号%5个、复本%6册），出错%7条；"
                           "拒收馆藏%8项（索书号%9个、复本%10个）")
-        .arg(p.newRecords)
-        .arg(p.presentRecords)
-        .arg(p.addedCallNumbers)
-        .arg(p.addedCopies)
-        .arg(p.presentCallNumbers)
-        .arg(p.presentCopies)
-        .arg(p.errNum)
-        .arg(p.refusedCallNumbers + p.refusedCopies)
-        .arg(p.refusedCallNumbers)
-        .arg(p.refusedCopies);
-}
-
-QString ImportNumberGuess(const QByteArray& bytes)
-{
-    const auto digits = [&bytes](qsizetype at, int n) -> qsizetype {
-        qsizetype value = 0;
-        for (int i = 0; i < n; ++i) {
-            const char c = bytes[at + i];
-            if (c < '0' || c > '9')
-                return -1;
-            value = value * 10 + (c - '0');
-        }
-        return value;
-    };
-    constexpr int kLeader = 24;
-    constexpr int kEntry = 12;
-    if (bytes.size() < kLeader)
-        return QString();
-    const qsizetype base = digits(12, 5);
-    if (base < kLeader)
-        return QString();
-    for (qsizetype at = kLeader; at + kEntry <= bytes.size() && bytes[at] != char(Iso::FieldEnd); at += kEntry) {
-        if (bytes[at] != '0' || bytes[at + 1] != '0' || bytes[at + 2] != '1')
-            continue;
-        const qsizetype length = digits(at + 3, 4);
-        const qsizetype start = digits(at + 7, 5);
-        constexpr int kNumber = 10;
-        if (length < kNumber || start < 0 || base + start + kNumber > bytes.size())
-            return QString();
-        const QByteArray number = bytes.mid(base + start, kNumber);
-        const bool ended = length == kNumber || bytes[base + start + kNumber] == char(Iso::FieldEnd);
-        if (!ended || std::any_of(number.begin(), number.end(), [](char c) { return c < '0' || c > '9'; }))
-            return QString();
-        return QString::fromLatin1(number);
-    }
-    return QString();
+               .arg(p.newRecords)
+               .arg(p.presentRecords)
+               .arg(p.addedCallNumbers)
+               .arg(p.addedCopies)
+               .arg(p.presentCallNumbers)
+               .arg(p.presentCopies)
+               .arg(p.errNum)
+               .arg(p.refusedCallNumbers + p.refusedCopies)
+               .arg(p.refusedCallNumbers)
+               .arg(p.refusedCopies)
+        + (p.storedMeanwhile + p.renumberedRecords == 0
+                ? QString()
+                : QStringLiteral("；另一工作站同时存入的记录%1条，记录号已属于另一条记录而另编新号的记录%2条")
+                      .arg(p.storedMeanwhile)
+                      .arg(p.renumberedRecords));
 }
 
 QString ImportLogPath()
@@ -815,60 +747,6 @@ RecordHoldings ReadHoldings(const MarcRecord& record, const HoldingWidths* width
     return holdings;
 }
 
-short TakeOutStoredHoldings(const QString& recno, RecordHoldings& holdings, HoldingsCount* present)
-{
-    // A value as a select reads it back: the blanks it ends with cut off.
-    const auto asRead = [](QStringList values) {
-        for (QString& v : values)
-            while (v.endsWith(u' '))
-                v.chop(1);
-        return values;
-    };
-    const auto storedRows = [&recno](const QString& sql, QList<QStringList>* stored) {
-        QVector<ResultShape> found;
-        if (LIB_DB_SelectEach(sql, { { recno } }, found) < 0)
-            return false;
-        const ResultShape& rows = found[0];
-        for (int r = 0; r < rows.recordCount(); ++r) {
-            QStringList values;
-            for (int c = 0; c < rows.fieldCount(); ++c)
-                values << rows.text(c, r);
-            *stored << values;
-        }
-        return true;
-    };
-    if (!holdings.callNumbers.isEmpty()) {
-        QList<QStringList> stored;
-        if (!storedRows(QStringLiteral("SELECT call_no, cls_id, lend_grd, circ_type_code FROM call_no_lst "
-                                       "WHERE marc_rec_no=?"),
-                &stored))
-            return -1;
-        present->presentCallNumbers += int(holdings.callNumbers.removeIf(
-            [&](const QStringList& callNumber) { return stored.contains(asRead(callNumber)); }));
-    }
-    if (!holdings.copies.isEmpty()) {
-        // The columns in the order of a copy's values (CopyPos); the price as text, so that NULL stays
-        // apart from 0, and compared as the number the import writes.
-        QList<QStringList> stored;
-        if (!storedRows(QStringLiteral("SELECT prop_no, location, call_no, bar_code, book_stat_code, carrier_code, "
-                                       "COALESCE(CAST(price AS VARCHAR(20)), ''), year, vol_peri, in_date, "
-                                       "get_mode_code, attachment, remark FROM indi_acct WHERE marc_rec_no=?"),
-                &stored))
-            return -1;
-        const auto withPrice = [](QStringList values) {
-            QString price;
-            ImportPriceArgument(values[Price], &price);
-            values[Price] = price;
-            return values;
-        };
-        for (QStringList& values : stored)
-            values = withPrice(values);
-        present->presentCopies += int(holdings.copies.removeIf(
-            [&](const QStringList& copy) { return stored.contains(withPrice(asRead(copy))); }));
-    }
-    return 0;
-}
-
 short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcImportLog& log, HoldingsCount* count)
 {
     for (const QStringList& c : holdings.callNumbers) {
@@ -911,6 +789,10 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     import.progress.logPath = ImportLogPath();
     if (import.progress.logPath.isEmpty())
         return import.progress;
+    if (const QString refusal = RunMarkRightsRefusal(); !refusal.isEmpty()) {
+        ShowMessage(QStringLiteral("E") + run.caption() + QStringLiteral("没有开始：") + refusal);
+        return import.progress;
+    }
     // The files are listed before the log is opened: the log in the chosen folder is never read.
     JobInputs inputs;
     QString why;

@@ -42,6 +42,11 @@ struct ImportProgress
     // numbers the server refused, and 906 fields that are no copy (kept in the stored record's text).
     int refusedCallNumbers = 0;
     int refusedCopies = 0;
+    // Records of the file another workstation stored while this run stored them (a wizard on the same
+    // file): counted apart from those present before, never as failures.
+    int storedMeanwhile = 0;
+    // Records whose number another record held: stored under a number of their own.
+    int renumberedRecords = 0;
     QString logPath;
 };
 using ImportDisplay = std::function<void(const ImportProgress&)>;

@@ -132,37 +132,38 @@ void frmExport06::runExport(MarcExportWriter& writer)
         run.abandon();
         return;
     }
-    if (LoadExportRecordList(writer, ExportRecordList) < 0) {
+    // The records are counted, then read a page at a time as the run comes to them.
+    const int total = run.countRecords(writer.recordSelection(), false);
+    if (total < 0) { // reported: a lost connection is offered a reconnect
         writer.closeFiles();
-        run.abandon();
-        // Why the records could not be read: a lost connection is offered a reconnect.
-        ShowDbError();
         return;
     }
-
-    writer.setRecordList(ExportRecordList);
-    const int total = ExportRecordList.recordCount();
+    if (total == 0)
+        run.begin(); // none: the run ends saying nothing was exported
     lblNum->setText(QString::number(total));
     run.startRecords(total, [this](int done, int count, const QString&) {
         lblNum->setText(done == 0 ? QString::number(count) : QStringLiteral("%1/%2").arg(done).arg(count));
     });
     int written = 0;
-    for (int i = 0; i < total && CancelRequested != -1; ++i) {
-        const QString recno = ExportRecordList.text(0, i);
-        bool writerStopped = false;
-        const bool goOn = run.runRecord(recno, [&] {
-            const short result = writer.writeRecord(recno);
-            writerStopped = result == MarcExportWriter::kStopRun;
-            written += result == 0 ? 1 : 0;
-            if (writerStopped) // the record's reason in the log: the file's, or the select's
-                return FailRecord(QStringLiteral("frmExport06"), writer.stopReason());
-            return result;
+    if (total > 0)
+        run.walkRecords([&](const QString& recno, const ResultShape& page, int row) {
+            if (CancelRequested == -1)
+                return false;
+            if (row == 0)
+                writer.setRecordList(page);
+            bool writerStopped = false;
+            const bool goOn = run.runRecord(recno, [&] {
+                const short result = writer.writeRecord(recno);
+                writerStopped = result == MarcExportWriter::kStopRun;
+                written += result == 0 ? 1 : 0;
+                if (writerStopped) // the record's reason in the log: the file's, or the select's
+                    return FailRecord(QStringLiteral("frmExport06"), writer.stopReason());
+                return result;
+            });
+            if (writerStopped)
+                run.stop(writer.stopReason());
+            return goOn && !writerStopped;
         });
-        if (writerStopped)
-            run.stop(writer.stopReason());
-        if (!goOn || writerStopped)
-            break;
-    }
     writer.closeFiles();
     if (!writer.stopReason().isEmpty())
         run.stop(writer.stopReason());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/ResultShape.h"
 #include "marcexchange/WizardNavigation.h"
 
 class MarcExportWriter;
@@ -27,7 +26,6 @@ public:
     QLabel* lblTitle;
     QLabel* lblNum;
 
-    ResultShape ExportRecordList;
     QString ChosenFile;
     qint16 CancelRequested = 0;
 

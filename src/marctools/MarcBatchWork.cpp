@@ -33,14 +33,14 @@ short editFailed(const QString& recno, const QString& what)
     return -1;
 }
 
-QString rangeSelect(const MarcFamily& f, bool range, const QString& start, const QString& end, const QString& gap)
+KeySelection rangeSelection(const MarcFamily& f, bool range, const QString& start, const QString& end)
 {
     const QString& no = f.recNoColumn;
     if (!range)
-        return QStringLiteral("SELECT %1 FROM %2%3ORDER BY %1").arg(no, f.headerTable, gap);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE").arg(no, f.headerTable) + gap + no + QStringLiteral(">=")
-        + QuoteSqlText(start) + QStringLiteral(" AND ") + no + QStringLiteral("<=") + QuoteSqlText(end)
-        + QStringLiteral(" ORDER BY ") + no;
+        return { f.headerTable, no };
+    return { f.headerTable, no,
+        no + QStringLiteral(">=") + QuoteSqlText(start) + QStringLiteral(" AND ") + no + QStringLiteral("<=")
+            + QuoteSqlText(end) };
 }
 
 } // namespace
@@ -67,28 +67,26 @@ short RebuildOptionKind(int option)
     }
 }
 
-QString RebuildSelectSql(short kind, bool range, const QString& start, const QString& end)
+KeySelection RebuildSelection(short kind, bool range, const QString& start, const QString& end)
 {
-    // The bibliographic texts have two blanks after the table or WHERE, the others one.
-    return rangeSelect(GetMarcFamily(kind), range, start, end, kind == 0 ? QStringLiteral("  ") : QStringLiteral(" "));
+    return rangeSelection(GetMarcFamily(kind), range, start, end);
 }
 
-QString BatchSelectSql(bool range, const QString& start, const QString& end)
+KeySelection BatchSelection(bool range, const QString& start, const QString& end)
 {
-    return rangeSelect(GetMarcFamily(0), range, start, end, QStringLiteral(" "));
+    return rangeSelection(GetMarcFamily(0), range, start, end);
 }
 
-QString ConversionSelectSql(
+KeySelection ConversionSelection(
     const QString& start, const QString& end, const QString& marcType, const QString& docType, const QString& lang)
 {
-    QString sql = QStringLiteral("SELECT marc_rec_no FROM marc WHERE ") + QStringLiteral("marc_rec_no >= ")
-        + QuoteSqlText(start) + QStringLiteral("AND marc_rec_no <= ") + QuoteSqlText(end)
-        + QStringLiteral("AND marc_type= ") + QuoteSqlText(marcType);
+    QString condition = QStringLiteral("marc_rec_no>=") + QuoteSqlText(start) + QStringLiteral(" AND marc_rec_no<=")
+        + QuoteSqlText(end) + QStringLiteral(" AND marc_type=") + QuoteSqlText(marcType);
     if (!docType.isEmpty())
-        sql += QStringLiteral("AND doc_type_code = ") + QuoteSqlText(docType);
+        condition += QStringLiteral(" AND doc_type_code=") + QuoteSqlText(docType);
     if (!lang.isEmpty())
-        sql += QStringLiteral("AND lang_code = ") + QuoteSqlText(lang);
-    return sql;
+        condition += QStringLiteral(" AND lang_code=") + QuoteSqlText(lang);
+    return { QStringLiteral("marc"), QStringLiteral("marc_rec_no"), condition };
 }
 
 MarcField SplitAddEntry(const QString& entry)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/JobPages.h"
+
 #include "marc/MarcRecord.h"
 #include "marctools/RecordJobAccount.h"
 
@@ -21,13 +23,13 @@ QString PadRecordNumber(const QString& text);
 short RebuildOptionKind(int option);
 
 // The record numbers to re-index, of the family of a record kind, all or in a range (bounds compared
-// as text, both included), in ascending order.
-QString RebuildSelectSql(short kind, bool range, const QString& start, const QString& end);
+// as text, both included); walked in ascending order.
+KeySelection RebuildSelection(short kind, bool range, const QString& start, const QString& end);
 // The bibliographic record numbers of the field add and delete tool.
-QString BatchSelectSql(bool range, const QString& start, const QString& end);
-// The bibliographic record numbers of the conversion tool: a range, a MARC type ("C" or "U"), and a
-// document type and a language when they are not empty.
-QString ConversionSelectSql(
+KeySelection BatchSelection(bool range, const QString& start, const QString& end);
+// The bibliographic record numbers of the conversion and field output tools: a range, a MARC type ("C"
+// or "U"), and a document type and a language when they are not empty.
+KeySelection ConversionSelection(
     const QString& start, const QString& end, const QString& marcType, const QString& docType, const QString& lang);
 
 // An entry of the add list as typed: tag characters 1-3, indicators 4-5, content from 6 with every "$"

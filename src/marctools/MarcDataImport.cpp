@@ -109,14 +109,17 @@ short StampImportedRecord(MarcRecord& r, const MarcImportStamp& stamp, qint64 nu
 }
 
 short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint64 previous, qint64* number,
-    const std::function<short(qint64)>& beforeCommit)
+    const std::function<short(qint64)>& beforeCommit, bool reserved)
 {
     *number = previous + 1;
     if (LIB_DB_BeginTrans() < 0) {
         reportDbFailure();
         return -1;
     }
-    const qint64 n = RaiseMarcRegister(stamp.kind, previous + 1, RegisterRaise::NextAtLeast);
+    // A reserved number is below the register already: the raise leaves it there.
+    const qint64 raised
+        = RaiseMarcRegister(stamp.kind, previous + 1, reserved ? RegisterRaise::AtLeast : RegisterRaise::NextAtLeast);
+    const qint64 n = raised < 0 || !reserved ? raised : previous + 1;
     short status = n < 0 ? -1 : 0;
     if (status < 0)
         reportDbFailure();
@@ -144,10 +147,10 @@ short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint6
     return status;
 }
 
-short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 presumed,
-    const QString& date, const std::function<short(qint64)>& beforeCommit)
+short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 number, const QString& date,
+    const std::function<short(qint64)>& beforeCommit)
 {
-    if (!RecordNumberFits(presumed))
+    if (!RecordNumberFits(number))
         return 1; // refused, in its own words, by SaveImportedRecord
     // What fails here is reported again, in its own words, when the record is saved step by step; only a
     // lost connection, which ends the run, is reported from here.
@@ -155,12 +158,12 @@ short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp,
     MarcRecord stamped = record;
     short status = LIB_DB_BeginTrans();
     if (status == 0)
-        status = StampImportedRecord(stamped, stamp, presumed);
+        status = StampImportedRecord(stamped, stamp, number);
     if (status == 0) {
         status = LIB_DB_BatchCommit([&]() -> short {
-            if (TakeMarcNumberInBatch(stamp.kind, presumed) < 0 || SaveMarc(stamped, 1, date) < 0)
+            if (SaveMarc(stamped, 1, date) < 0)
                 return -1;
-            return beforeCommit ? beforeCommit(presumed) : short(0);
+            return beforeCommit ? beforeCommit(number) : short(0);
         });
     }
     silenced.restore();
@@ -178,6 +181,44 @@ short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp,
     ClearRuntimeError();
     ClearErrorRecord();
     return 1;
+}
+
+qint64 ReserveImportNumbers(short kind, qint64 previous, int count, int* reserved)
+{
+    *reserved = 0;
+    if (LIB_DB_BeginTrans() < 0)
+        return -1;
+    // Both raises under the register's row lock: a workstation numbering meanwhile waits, then numbers past.
+    const qint64 first = RaiseMarcRegister(kind, previous + 1, RegisterRaise::NextAtLeast);
+    const qint64 last = qMin(first + count - 1, kLastRecordNumber);
+    short status = first < 0 ? short(-1) : short(0);
+    if (status == 0 && first > kLastRecordNumber) {
+        LIB_DB_Rollback(); // none left to give: each record is refused in SaveImportedRecord's words
+        return first;
+    }
+    if (status == 0 && last > first && RaiseMarcRegister(kind, last, RegisterRaise::AtLeast) < 0)
+        status = -1;
+    if (status == 0 && LIB_DB_CommitTrans() < 0)
+        status = -1;
+    if (status < 0) {
+        const ErrorRecord failure = CurrentErrorRecord();
+        LIB_DB_Rollback();
+        RestoreErrorRecord(failure);
+        return -1;
+    }
+    *reserved = int(last - first + 1);
+    return first;
+}
+
+short NumberHeldElsewhere(short kind, qint64 number)
+{
+    const MarcFamily& family = GetMarcFamily(kind);
+    QVector<ResultShape> found;
+    if (LIB_DB_SelectEach(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(family.headerTable, family.recNoColumn),
+            { { RecordNumberText(number) } }, found)
+        < 0)
+        return -1;
+    return found[0].recordCount() > 0 ? short(1) : short(0);
 }
 
 short RaiseRegisterAfterImport(short kind, qint64 lastNumber)
@@ -224,6 +265,7 @@ bool MarcImportLog::openAt(const QString& path, QString* why)
     close();
     m_fault.clear();
     m_ahead.clear();
+    m_taken.reset();
     m_unsyncedDenial = false;
     m_path = path;
     m_storedLines = 0;
@@ -308,6 +350,7 @@ void MarcImportLog::stored(const QString& path, FilePlace place, const QString& 
     if (!m_ahead.empty() && digest.isEmpty() && m_ahead.front().place.piece == place.piece
         && m_ahead.front().recno == recno) {
         m_lastKey = m_ahead.front().key;
+        m_taken = std::move(m_ahead.front());
         m_ahead.pop_front();
         // Named and synced with its slice; what was said since of records not stored goes to the disk
         // before this commit, which moves the run's mark past them.
@@ -320,6 +363,7 @@ void MarcImportLog::stored(const QString& path, FilePlace place, const QString& 
     // one is named alone. On the disk before the record's commit: a power cut never leaves a record stored
     // that the log does not name.
     dropAhead();
+    m_taken.reset();
     write(storedLine(path, place, recno, digest), true);
     m_lastKey = QStringLiteral("%1 %2").arg(++m_storedLines).arg(recno);
 }
@@ -344,8 +388,19 @@ void MarcImportLog::denyAhead()
 
 void MarcImportLog::dropAhead()
 {
+    m_taken.reset();
     while (!m_ahead.empty())
         denyAhead();
+}
+
+void MarcImportLog::takeBack(const QString& recno)
+{
+    if (!m_taken || m_taken->recno != recno) {
+        notStored(recno);
+        return;
+    }
+    m_ahead.push_front(std::move(*m_taken));
+    m_taken.reset();
 }
 
 short MarcImportLog::markStored() const
@@ -506,6 +561,8 @@ void MarcImportLog::passedOver(const JobInputs& inputs)
 {
     for (const QString& path : inputs.passedOver)
         line(QStringLiteral("跳过本次导入写入的文件：") + path);
+    for (const QString& path : inputs.leftBeside)
+        line(QStringLiteral("跳过程序留下的日志、标记、锁或没有写完的文件：") + path);
     for (const QString& path : inputs.databaseFiles)
         line(QStringLiteral("跳过数据库的文件：") + DatabaseFileReason(path));
 }

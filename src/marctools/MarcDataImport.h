@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The work of the three-family ISO 2709 import without its window: the files of a run, the stamps of
 // a family, one record stamped, numbered and saved in a transaction of its own, and the run's log.
@@ -49,24 +50,37 @@ short StampImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint
 // Saves one parsed record under the next number: the larger of previous + 1 and the register's next
 // number, the register raised to it in the record's own transaction, so a workstation numbering
 // meanwhile never collides. *number receives the number the record took (previous + 1 when the
-// register could not be read). 0 saved and committed; -1 failed, reported and rolled back.
+// register could not be read). 0 saved and committed; -1 failed, reported and rolled back. With
+// reserved, previous + 1 is a number the run reserved for the record (ReserveImportNumbers): the record
+// takes it, and the register is left where it stands.
 //
 // beforeCommit, when given, is called with the number once the record is written and before its commit:
 // the run logs the record there, so that the log names every record a kill may leave stored, and marks
 // it in the record's transaction (MarcImportLog::markStored). -1 from it (reported: the log did not take
 // the line, the mark was refused) rolls the record back.
 short SaveImportedRecord(MarcRecord& record, const MarcImportStamp& stamp, qint64 previous, qint64* number,
-    const std::function<short(qint64)>& beforeCommit = {});
+    const std::function<short(qint64)>& beforeCommit = {}, bool reserved = false);
 
-// SaveImportedRecord in one round trip to the shared server: the record stamped with presumed (the
-// previous number + 1, the number it gets while no other workstation numbers meanwhile), the number taken
-// while the register stands below it, the record's rows, beforeCommit's mark and the commit sent together;
-// date is the server's date for its header. 0 saved and committed (record holds the stored form); 1 not
-// saved and nothing reported, the record as it was given: the number was taken meanwhile or the save
-// refused the record, and SaveImportedRecord stores it under the next number or says why; -1 the connection
-// was lost (reported).
-short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 presumed,
-    const QString& date, const std::function<short(qint64)>& beforeCommit);
+// Reserves up to count numbers of the family for the records of a slice, in a transaction of its own, from
+// the larger of previous + 1 and the register's next number on: the register stands past them before any
+// of them is stored, so another workstation numbering meanwhile (an import, a cataloguer's save) never
+// takes one. Returns the first number and *reserved how many follow it (fewer than count only near the
+// last record number; 0 when none is left); -1 when it failed (rolled back, the error record says why,
+// nothing reported).
+qint64 ReserveImportNumbers(short kind, qint64 previous, int count, int* reserved);
+
+// SaveImportedRecord of a reserved number in one transaction sent at once (one round trip to the shared
+// server): the record stamped with number, its rows, beforeCommit's mark and the commit sent together;
+// date is the server's date for its header (empty: the save reads it). 0 saved and committed (record
+// holds the stored form); 1 not saved and nothing reported, the record as it was given: another
+// workstation stored a record under the number meanwhile (NumberHeldElsewhere), or the save refused the
+// record and SaveImportedRecord says why; -1 the connection was lost (reported).
+short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 number, const QString& date,
+    const std::function<short(qint64)>& beforeCommit);
+
+// Whether the family holds a record under number: 1 yes, 0 no, -1 when the select failed (the error
+// record says why, nothing reported).
+short NumberHeldElsewhere(short kind, qint64 number);
 
 // At the end of a run the register holds at least the last number used, never less than it held.
 // 0, or -1 when it failed (rolled back, reported).
@@ -136,6 +150,10 @@ public:
     // Every record still named ahead is said not stored: the run will not commit it in its turn (its file
     // ended, the run ends).
     void dropAhead();
+    // The record the last stored() took in its turn from those named ahead was not committed and is tried
+    // again under the same number: it stands first among them again, as its slice named it, so that its
+    // next try keeps the slice's order. Any other record is said not stored (notStored).
+    void takeBack(const QString& recno);
     // The records a slice names ahead at most.
     static constexpr int kSliceRecords = 64;
     // The file was read to its end.
@@ -172,6 +190,7 @@ private:
     int m_storedLines = 0; // the records logged as stored
     QString m_lastKey; // "<n> <recno>" of the last of them (EarlierImport::Stored::key)
     std::deque<Ahead> m_ahead; // named as stored ahead of their commits, in their order
+    std::optional<Ahead> m_taken; // the record the last stored() took from m_ahead, until the next change
     bool m_unsyncedDenial = false; // a line saying a named record was not stored is not on the disk yet
 };
 

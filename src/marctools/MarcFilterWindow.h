@@ -42,5 +42,4 @@ protected:
     QHBoxLayout* makeCounterRow();
 
     MarcJobRun* m_run = nullptr;
-    ResultShape m_records;
 };

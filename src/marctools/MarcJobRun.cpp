@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/LogFile.h"
 #include "core/Messages.h"
 #include "core/StoppedJob.h"
@@ -61,6 +62,7 @@ void MarcJobRun::begin()
     m_total = m_done = m_nothingToDo = m_lostDone = 0;
     m_failedRecords.clear();
     m_lastRecno.clear();
+    m_selection = KeySelection();
     for (const QPointer<QWidget>& b : m_buttons)
         if (b)
             b->setEnabled(false);
@@ -72,30 +74,79 @@ void MarcJobRun::abandon()
     setIdle();
 }
 
-int MarcJobRun::selectRecords(const QString& sql, ResultShape& result, bool emptyBox)
+int MarcJobRun::countRecords(const KeySelection& selection, bool emptyBox)
 {
-    if (SelectOrReport(sql, result) < 0) {
+    ResultShape counted;
+    if (SelectAsStoredOrReport(KeyCountSql(selection), counted) < 0) {
         abandon();
         return -1;
     }
-    if (result.recordCount() == 0) {
+    const int count = int(counted.number(0, 0));
+    if (count <= 0) {
         if (emptyBox)
             MsgBox(QStringLiteral("所选择记录数为零。"), PromptButtons::Ok, PromptIcon::Information, caption());
         abandon();
         return 0;
     }
-    return result.recordCount();
+    m_selection = selection.upTo(counted.text(1, 0));
+    return count;
+}
+
+void MarcJobRun::walkRecords(const RecordVisit& visit)
+{
+    bool toTheEnd = true;
+    const short read = ForEachKey(m_selection, [&](const ResultShape& page, int row) {
+        toTheEnd = visit(SelectedCellText(page.value(0, row)), page, row);
+        return toTheEnd;
+    });
+    if (read < 0) {
+        pageFailed();
+        return;
+    }
+    if (!toTheEnd || stopped() || m_done >= m_total)
+        return;
+    LIB_WriteLogFile(QString(),
+        caption()
+            + QStringLiteral("：开始时统计%1条记录，其中有记录在运行中被删除，实际处理%2条").arg(m_total).arg(m_done),
+        0);
+    ClearErrorRecord();
+    setTotal(m_done);
+    showCounters(true);
+}
+
+// The next page of the selection could not be read: the records after it are never tried.
+void MarcJobRun::pageFailed()
+{
+    const bool lost = IsLostConnection(gOraCode) || (gOraDatabase && gOraDatabase->connection().isBroken());
+    const QString why = gErrDesc;
+    LIB_WriteLogFile(QString(), caption() + QStringLiteral("：记录不能读取：") + why, 0);
+    ClearErrorRecord();
+    if (lost) {
+        m_connectionLost = true;
+        stop(QStringLiteral("与数据库的连接中断"));
+        RestoreDefaultCursor();
+        ReconnectDialogue();
+        SetWaitCursor();
+        return;
+    }
+    stop(QStringLiteral("记录不能读取：") + why);
+}
+
+void MarcJobRun::setTotal(int total)
+{
+    m_total = total;
+    if (m_progress)
+        m_progress->setMaximum(qMax(total, 1));
 }
 
 void MarcJobRun::startRecords(int total, CounterDisplay display)
 {
-    m_total = total;
     m_display = std::move(display);
     if (m_progress) {
         m_progress->setMinimum(0);
-        m_progress->setMaximum(qMax(total, 1));
         m_progress->setValue(0);
     }
+    setTotal(total);
     // A failure left from before the run belongs to no record of it.
     ClearRuntimeError();
     ClearErrorRecord();
@@ -110,6 +161,9 @@ void MarcJobRun::startRecords(int total, CounterDisplay display)
 
 bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& work)
 {
+    // A record added to the selection ahead of its walk after the count: one more in the total.
+    if (m_done >= m_total && !m_selection.table.isEmpty())
+        setTotal(m_done + 1);
     m_reports.clear();
     m_lostInRecord = false;
     m_storageFault.clear();

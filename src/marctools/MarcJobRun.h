@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/JobPages.h"
 #include "core/StoppedJob.h"
 
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <functional>
 
 class QProgressBar;
-class ResultShape;
 class QWidget;
 
 // The run of a bulk MARC job (the rebuild and field tools, the file tools, the wizards' export and
@@ -35,9 +35,11 @@ class QWidget;
 //
 //   MarcJobRun run(this, { cmdStart, cmdExit }, prbProcess);
 //   run.begin();                       // before the selection
-//   if (select fails or finds nothing) { run.abandon(); ... }
+//   const int count = run.countRecords(selection);  // 0 or -1: the window is idle again
 //   run.startRecords(count, showCounters);
-//   for (...) if (!run.runRecord(recno, [&] { return EditStoredRecord(recno, ...); })) break;
+//   run.walkRecords([&](const QString& recno, const ResultShape&, int) {
+//       return run.runRecord(recno, [&] { return EditStoredRecord(recno, ...); });
+//   });
 //   run.finish();
 class MarcJobRun : public QObject
 {
@@ -59,10 +61,21 @@ public:
     void begin();
     // Back to idle without a record run (the selection failed or found nothing).
     void abandon();
-    // Runs the selection of the records (sql): -1 when it failed (reported) and 0 when it found
+    // Counts the records of the selection: -1 when the count failed (reported) and 0 when it found
     // nothing (with emptyBox, the box "所选择记录数为零。" titled with the window's caption), both
-    // leaving the window idle; otherwise the number of records.
-    int selectRecords(const QString& sql, ResultShape& result, bool emptyBox = true);
+    // leaving the window idle; otherwise the number of records. The walk goes up to the last record
+    // counted here: a record added past it during the run is left for the next run.
+    int countRecords(const KeySelection& selection, bool emptyBox = true);
+    // The selection countRecords counted, bounded by its last record.
+    const KeySelection& selection() const { return m_selection; }
+    // Walks the counted selection a page of record numbers at a time (JobPages.h), in their order: visit
+    // gets each number as a select gives it, with its page (column 0, as stored) and its row there, and
+    // returns false to stop. Each record is read when its page is:
+    // one deleted meanwhile is not met, one added among them ahead of the walk is. A walk that reaches
+    // its end makes the total the records met, so a record deleted meanwhile is no record left undone.
+    // A page that cannot be read stops the run (a lost connection is offered a reconnect).
+    using RecordVisit = std::function<bool(const QString& recno, const ResultShape& page, int row)>;
+    void walkRecords(const RecordVisit& visit);
     // The records begin: the progress bar's maximum, the engine's reports routed to the run.
     void startRecords(int total, CounterDisplay display = {});
     // Works on one record. work returns 0 when the record was done, 1 when there was nothing to do for
@@ -133,6 +146,8 @@ private:
     bool syncRecords(bool release);
     void releaseSyncs();
     void showCounters(bool force);
+    void setTotal(int total);
+    void pageFailed();
     void setIdle();
 
     QPointer<QWidget> m_window;
@@ -160,4 +175,5 @@ private:
     QStringList m_reports; // what was reported for the record in hand
     QStringList m_failedRecords;
     QElapsedTimer m_sinceRepaint;
+    KeySelection m_selection;
 };

@@ -1,5 +1,7 @@
 #include "marctools/MarcRangeTool.h"
 
+#include "core/LibDb.h"
+#include "core/LoadedRows.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
 #include "marctools/MarcBatchWork.h"
@@ -73,8 +75,36 @@ void MarcRangeTool::cmdExit_Click()
     close();
 }
 
+// How many of the records earlier runs did are in the counted selection: the run passes over them,
+// and counts the others. -1 when it could not be counted (reported).
+int MarcRangeTool::countDoneEarlier(const QSet<QString>& done) const
+{
+    const KeySelection& selection = m_run->selection();
+    int inSelection = 0;
+    QStringList numbers;
+    const auto countNumbers = [&] {
+        ResultShape counted;
+        if (SelectAsStoredOrReport(
+                KeyCountSql(selection.narrowed(selection.column + QStringLiteral(" IN (") + numbers.join(u',') + u')')),
+                counted)
+            < 0)
+            return false;
+        inSelection += int(counted.number(0, 0));
+        numbers.clear();
+        return true;
+    };
+    for (const QString& recno : done) {
+        numbers << QuoteSqlText(recno);
+        if (numbers.size() == JobPageRows() && !countNumbers())
+            return -1;
+    }
+    if (!numbers.isEmpty() && !countNumbers())
+        return -1;
+    return inSelection;
+}
+
 void MarcRangeTool::runOverSelection(const QString& question,
-    const std::function<QString(bool, const QString&, const QString&)>& selectSql,
+    const std::function<KeySelection(bool, const QString&, const QString&)>& selection,
     const std::function<short(const QString&, const RecordTurn&)>& work,
     const std::function<void(int, const QString&)>& display, RecordJobAccount* account)
 {
@@ -99,9 +129,14 @@ void MarcRangeTool::runOverSelection(const QString& question,
     m_run->begin();
     // Compared as text, a short bound would pick the wrong records.
     range->padBounds();
-    const int count = m_run->selectRecords(selectSql(range->isRange(), txtStart->text(), txtEnd->text()), m_records);
+    const int count = m_run->countRecords(selection(range->isRange(), txtStart->text(), txtEnd->text()));
     if (count <= 0)
         return;
+    const int doneEarlier = countDoneEarlier(earlier.done);
+    if (doneEarlier < 0) {
+        m_run->abandon();
+        return;
+    }
     if (account) {
         QString why;
         if (!account->open(earlier, goOn, &why)) {
@@ -110,18 +145,24 @@ void MarcRangeTool::runOverSelection(const QString& question,
             return;
         }
     }
-    QStringList records;
-    for (int i = 0; i < count; ++i)
-        if (const QString recno = m_records.text(0, i); !earlier.done.contains(recno))
-            records << recno;
-    lblNum->setText(QString::number(records.size()));
-    m_run->startRecords(
-        int(records.size()), [display](int done, int total, const QString& recno) { display(total - done, recno); });
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const QString& recno = records[i];
-        if (account && !account->nameAhead(records, i)) {
+    const int total = count - doneEarlier;
+    lblNum->setText(QString::number(total));
+    m_run->startRecords(total, [display](int done, int all, const QString& recno) { display(all - done, recno); });
+    QStringList pageRecords; // the records of the page in hand that this run works on, in order
+    qsizetype at = 0;
+    m_run->walkRecords([&](const QString& recno, const ResultShape& page, int row) {
+        if (row == 0) {
+            pageRecords.clear();
+            at = 0;
+            for (int i = 0; i < page.recordCount(); ++i)
+                if (const QString n = SelectedCellText(page.value(0, i)); !earlier.done.contains(n))
+                    pageRecords << n;
+        }
+        if (earlier.done.contains(recno))
+            return true;
+        if (account && !account->nameAhead(pageRecords, at++)) {
             m_run->stop(QStringLiteral("日志不能写入：") + account->fault());
-            break;
+            return false;
         }
         RecordTurn turn;
         if (account) {
@@ -136,11 +177,10 @@ void MarcRangeTool::runOverSelection(const QString& question,
         });
         if (account && !account->written()) {
             m_run->stop(QStringLiteral("日志不能写入：") + account->fault());
-            break;
+            return false;
         }
-        if (!goesOn)
-            break;
-    }
+        return goesOn;
+    });
     if (account) {
         // The log says the run finished only once the records it names are on the disk.
         if (!m_run->stopped() && m_run->syncDone())

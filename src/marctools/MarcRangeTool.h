@@ -1,9 +1,10 @@
 #pragma once
 
-#include "core/ResultShape.h"
+#include "core/JobPages.h"
 
 #include <QDialog>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 
@@ -51,19 +52,21 @@ protected:
     // The window from top to bottom: the tool's own widgets, the range frame, the progress bar, the
     // tool's counters and the buttons. Reads the index parameters (the window's load).
     void arrange(const QList<QWidget*>& top, QLayout* counters);
-    // The Start click: question (a coded message), then work on every selected record in order.
-    // selectSql builds the selection from the padded bounds; display shows the tool's counters. A job
+    // The Start click: question (a coded message), then work on every selected record in order, a
+    // page of record numbers at a time (MarcJobRun::walkRecords). selection gives the records from the
+    // padded bounds; display shows the tool's counters. A job
     // that would do its change twice to a record run again on it keeps an account: after the question,
     // the question about earlier runs of the same change that did not end, and the records they did
     // passed over (Yes); each record's turn carries the account's line before its commit.
     void runOverSelection(const QString& question,
-        const std::function<QString(bool range, const QString& from, const QString& to)>& selectSql,
+        const std::function<KeySelection(bool range, const QString& from, const QString& to)>& selection,
         const std::function<short(const QString& recno, const RecordTurn& turn)>& work,
         const std::function<void(int left, const QString& recno)>& display, RecordJobAccount* account = nullptr);
     void showEvent(QShowEvent* event) override;
 
 private:
+    int countDoneEarlier(const QSet<QString>& done) const;
+
     MarcJobRun* m_run = nullptr;
-    ResultShape m_records;
     bool m_paramsLoaded = false;
 };

@@ -66,12 +66,12 @@ void MarcRecordFilter::txtMarcNo_LostFocus(QLineEdit* box)
     box->setText(PadRecordNumber(box->text()));
 }
 
-QString MarcRecordFilter::selectSql() const
+std::optional<KeySelection> MarcRecordFilter::selection() const
 {
     // The database would take '' as below every number.
     if (txtBeginMarcNo->text().isEmpty() || txtEndMarcNo->text().isEmpty())
-        return QString();
+        return std::nullopt;
     const QString type = optMarcType[1]->isChecked() ? QStringLiteral("U") : QStringLiteral("C");
-    return ConversionSelectSql(txtBeginMarcNo->text(), txtEndMarcNo->text(), type, ChosenCode(cboDocType, gDocTypes),
+    return ConversionSelection(txtBeginMarcNo->text(), txtEndMarcNo->text(), type, ChosenCode(cboDocType, gDocTypes),
         ChosenCode(cboLangCode, gLanguages));
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/JobPages.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -24,9 +28,9 @@ public:
     // and the first language chosen.
     void load();
     void txtMarcNo_LostFocus(QLineEdit* box);
-    // The select of the chosen record numbers; empty when a bound is empty, which matches no record
-    // on either database.
-    QString selectSql() const;
+    // The chosen record numbers; none when a bound is empty, which matches no record on either
+    // database.
+    std::optional<KeySelection> selection() const;
 
     QGroupBox* fraNumbers;
     QGroupBox* fraFilters;

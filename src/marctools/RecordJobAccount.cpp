@@ -188,6 +188,8 @@ bool RecordJobAccount::open(const EarlierRecordJob& earlier, bool goOn, QString*
         m_log.close();
         return false;
     };
+    if (const QString refusal = RunMarkRightsRefusal(); !refusal.isEmpty())
+        return fail(refusal);
     QString reason;
     if (!m_log.open(path(), &reason))
         return fail(reason);

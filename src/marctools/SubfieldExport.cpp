@@ -4,6 +4,7 @@
 #include "core/SysParams.h"
 #include "marc/FieldCursor.h"
 #include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/UnfinishedWrites.h"
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 
@@ -19,13 +20,34 @@ namespace {
 constexpr int kSpecWidth = 4;
 constexpr int kSpecStep = 5;
 
-// Why a write failed: the system's words, or, for a write that took only part of the lines (the disk
-// full, the file at its largest), that.
+// A write that took only part of the lines: the disk full, or the file at its largest. What killed
+// writers left unfinished in the same folder is named with the room it takes: it may be what filled the
+// disk.
+QString partWritten(const QString& path)
+{
+    QString text = path + QStringLiteral("：只写入了一部分，磁盘已满或文件已到最大");
+    const QList<UnfinishedWrite> left
+        = DeadUnfinishedWrites(QFileInfo(path).absolutePath(), { QStringLiteral("*") }, false);
+    if (left.isEmpty())
+        return text;
+    qint64 bytes = 0;
+    QStringList names;
+    for (const UnfinishedWrite& file : left) {
+        bytes += file.size;
+        if (names.size() < 5)
+            names << QFileInfo(file.path).fileName();
+    }
+    if (names.size() < left.size())
+        names << QStringLiteral("……");
+    return text
+        + QStringLiteral("。这个文件夹里有 %1 个中断的写入留下的文件（%2，共 %3 字节），没有程序再用，可以删除")
+              .arg(QString::number(left.size()), names.join(QStringLiteral("、")), QString::number(bytes));
+}
+
+// Why a write failed: the system's words, or that it took only part of the lines.
 QString writeFault(const QFile& file, const QString& path)
 {
-    return path + QStringLiteral("：")
-        + (file.error() == QFileDevice::NoError ? QStringLiteral("只写入了一部分，磁盘已满或文件已到最大")
-                                                : file.errorString());
+    return file.error() == QFileDevice::NoError ? partWritten(path) : path + QStringLiteral("：") + file.errorString();
 }
 
 } // namespace
@@ -211,7 +233,7 @@ bool SubfieldExportFile::close(QString* why)
         }
         m_whole.discard();
         if (failure.isEmpty())
-            failure = m_path + QStringLiteral("：") + QStringLiteral("只写入了一部分，磁盘已满或文件已到最大");
+            failure = partWritten(m_path);
     }
     m_pendingRecords = 0;
     if (!ok && why)

@@ -1,8 +1,10 @@
 #include "marctools/frmMarcData.h"
 
 #include "core/CodeTables.h"
+#include "core/ErrorRecord.h"
 #include "core/ErrorReporter.h"
 #include "core/FileJobPaths.h"
+#include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
@@ -191,6 +193,10 @@ void frmMarcData::cmdImport_Click()
         return;
     if (ShowMessage(QStringLiteral("QCM300")) == PromptAnswer::Cancel)
         return;
+    if (const QString refusal = RunMarkRightsRefusal(); !refusal.isEmpty()) {
+        ShowMessage(QStringLiteral("E") + windowTitle() + QStringLiteral("没有开始：") + refusal);
+        return;
+    }
     m_run->begin();
     m_saved = m_failed = m_speedCount = 0;
     m_stop = ImportStop();
@@ -202,6 +208,7 @@ void frmMarcData::cmdImport_Click()
         return;
     }
     m_lastNumber = highest;
+    m_reservedLast = 0;
     m_firstNumber = 0; // the first number a record takes; the register may stand above the highest
 
     // The files are listed before the log is opened: the log in the chosen folder is never read.
@@ -379,11 +386,23 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
 void frmMarcData::nameSliceAhead(const IsoFilePiece& current, int number, const std::deque<IsoFilePiece>& ahead,
     const QString& path, MarcImportLog& log)
 {
-    // Each record takes the number after the last one used, failed ones too, while no other workstation
-    // takes numbers meanwhile; a record given another number is logged alone (MarcImportLog::stored).
-    qint64 next = m_lastNumber + 1;
+    // The slice's numbers are reserved before any of its records is stored: another workstation numbering
+    // meanwhile takes numbers past them, and each record takes the one named for it. Without a reservation
+    // (none left, or it failed) each record takes the register's next number and is named alone.
+    int records = current.isRecord ? 1 : 0;
+    for (size_t i = 0; i < ahead.size() && records < MarcImportLog::kSliceRecords; ++i)
+        records += ahead[i].isRecord ? 1 : 0;
+    int reserved = 0;
+    const qint64 first = records > 0 ? ReserveImportNumbers(stamp().kind, m_lastNumber, records, &reserved) : -1;
+    if (first < 0 || reserved == 0) {
+        ClearErrorRecord();
+        return;
+    }
+    m_lastNumber = first - 1;
+    m_reservedLast = first + reserved - 1;
+    qint64 next = first;
     const auto name = [&](const IsoFilePiece& piece, int at) {
-        if (piece.isRecord && next <= kLastRecordNumber)
+        if (piece.isRecord && next <= m_reservedLast)
             log.storedAhead(path, FilePlace { at, piece.line }, RecordNumberText(next++));
     };
     name(current, number);
@@ -397,6 +416,8 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
 {
     const QByteArray bytes = ImportRecordBytes(piece.bytes, chkPY->isChecked());
     const QString place = QStringLiteral("%1第%2行").arg(path, QString::number(piece.line));
+    // The number reserved and named for the record in hand; none past the slice's.
+    const bool reserved = m_lastNumber < m_reservedLast;
     MarcRecord record;
     QString why;
     if (!piece.isRecord || IsoBytesToMarc(bytes, record, &why) < 0) {
@@ -407,6 +428,8 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
             ReportMarcError();
             return -1;
         });
+        if (piece.isRecord && reserved)
+            ++m_lastNumber; // its number named, it stays used as a failed record's does
         countFailure(log, place, bytes);
         return;
     }
@@ -419,17 +442,24 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
         return LogAndMarkImported(log, path, at, RecordNumberText(n));
     };
     m_run->runRecord(place, [&]() -> short {
-        // On the shared server the record goes in one round trip under the number it takes while no other
-        // workstation numbers meanwhile; when that fails it is saved step by step, which says why.
-        if (const QString date = serverDay(); !date.isEmpty()) {
-            const short status = SaveImportedRecordAtOnce(record, s, m_lastNumber + 1, date, logStored);
-            if (status <= 0)
-                return status;
-            if (logged && log.written())
-                log.notStored(RecordNumberText(m_lastNumber + 1));
-            logged = false;
+        if (!reserved)
+            return SaveImportedRecord(record, s, m_lastNumber, &number, logStored);
+        // The record goes in at once under the number reserved for it (on the shared server in one round
+        // trip). When that fails, either a record was stored under that number meanwhile without it being
+        // taken from the register (the import wizard keeps its file's numbers): this record alone takes
+        // the register's next number; or the save refused the record, and step by step it says why.
+        const short status = SaveImportedRecordAtOnce(record, s, number, serverDay(), logStored);
+        if (status <= 0)
+            return status;
+        if (logged && log.written())
+            log.takeBack(RecordNumberText(number)); // tried again in its turn, or said not stored
+        logged = false;
+        const short held = NumberHeldElsewhere(s.kind, number);
+        if (held < 0) {
+            ReportMarcError();
+            return -1;
         }
-        return SaveImportedRecord(record, s, m_lastNumber, &number, logStored);
+        return SaveImportedRecord(record, s, m_lastNumber, &number, logStored, held == 0);
     });
     // The number stays used also when the record failed; one past the last record number was refused,
     // never used.

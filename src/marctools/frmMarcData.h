@@ -79,6 +79,7 @@ private:
 
     MarcJobRun* m_run;
     qint64 m_lastNumber = 0;
+    qint64 m_reservedLast = 0; // the last number reserved for the slice named ahead
     db::HeldServerDate m_serverDay; // the date of the records' headers, on the shared server
     qint64 m_firstNumber = 0;
     ImportStop m_stop; // where and why the run stopped before its end, and the records never tried

@@ -120,9 +120,9 @@ void frmMarcFieldConversion::cmdOK_Click()
         return;
     m_run->begin();
     int count = 0;
-    const QString sql = filter->selectSql(); // empty: an empty bound matches no record
-    if (!sql.isEmpty()) {
-        count = m_run->selectRecords(sql, m_records, false);
+    const std::optional<KeySelection> selection = filter->selection(); // none: an empty bound matches no record
+    if (selection) {
+        count = m_run->countRecords(*selection, false);
         if (count < 0)
             return;
     }
@@ -135,10 +135,8 @@ void frmMarcFieldConversion::cmdOK_Click()
     }
     m_run->startRecords(
         count, [this](int done, int total, const QString&) { lblCount->setText(QString::number(total - done)); });
-    for (int i = 0; i < count; ++i) {
-        const QString recno = m_records.text(0, i);
-        if (!m_run->runRecord(recno, [&] { return ConvertStoredRecord(recno, c); }))
-            break;
-    }
+    m_run->walkRecords([&](const QString& recno, const ResultShape&, int) {
+        return m_run->runRecord(recno, [&] { return ConvertStoredRecord(recno, c); });
+    });
     m_run->finish();
 }

@@ -78,7 +78,7 @@ void frmMarcFieldOutput::cmdOK_Click()
         return;
     }
     // The filters are read before the save box.
-    const QString sql = filter->selectSql();
+    const std::optional<KeySelection> selection = filter->selection();
     const FileDialogAnswer answer = AskSaveFileName(this, SubfieldExportRequest(windowTitle(), m_outputFile));
     if (answer.fileName.trimmed().isEmpty()) {
         m_run->abandon();
@@ -88,8 +88,8 @@ void frmMarcFieldOutput::cmdOK_Click()
     int count = 0;
     // An empty bound matches no record on either database. The lines follow the record numbers, so
     // two runs over the same records write the same file.
-    if (!sql.isEmpty()) {
-        count = m_run->selectRecords(sql + QStringLiteral(" ORDER BY marc_rec_no"), m_records, false);
+    if (selection) {
+        count = m_run->countRecords(*selection, false);
         if (count < 0)
             return; // reported; nothing written
         if (count == 0)
@@ -111,24 +111,22 @@ void frmMarcFieldOutput::cmdOK_Click()
         count, [this](int done, int total, const QString&) { lblCount->setText(QString::number(total - done)); });
     if (!file.writeLine(SubfieldHeaderLine(QStringLiteral("MARC记录号"), specs), &why))
         m_run->stop(QStringLiteral("导出文件写入失败：") + why);
-    for (int i = 0; i < count && !m_run->stopped(); ++i) {
-        const QString recno = m_records.text(0, i);
-        const bool goOn = m_run->runRecord(recno, [&]() -> short {
-            const MarcRecord record = LoadMarc(recno);
-            // A record that did not load (gone, or the connection lost) is no line of empty values.
-            if (record.count == 0)
-                return FailRecord(QStringLiteral("frmMarcFieldOutput"),
-                    QStringLiteral("记录%1不存在或不能读取，没有导出").arg(recno));
-            if (!file.writeLine(SubfieldRecordLine(recno, record, specs), &why)) {
-                m_run->stop(QStringLiteral("导出文件写入失败：") + why); // every later line would fail alike
-                return FailRecord(QStringLiteral("frmMarcFieldOutput"), m_run->stopReason());
-            }
-            file.endRecord();
-            return 0;
+    if (count > 0 && !m_run->stopped())
+        m_run->walkRecords([&](const QString& recno, const ResultShape&, int) {
+            return m_run->runRecord(recno, [&]() -> short {
+                const MarcRecord record = LoadMarc(recno);
+                // A record that did not load (gone, or the connection lost) is no line of empty values.
+                if (record.count == 0)
+                    return FailRecord(QStringLiteral("frmMarcFieldOutput"),
+                        QStringLiteral("记录%1不存在或不能读取，没有导出").arg(recno));
+                if (!file.writeLine(SubfieldRecordLine(recno, record, specs), &why)) {
+                    m_run->stop(QStringLiteral("导出文件写入失败：") + why); // every later line would fail alike
+                    return FailRecord(QStringLiteral("frmMarcFieldOutput"), m_run->stopReason());
+                }
+                file.endRecord();
+                return 0;
+            });
         });
-        if (!goOn)
-            break;
-    }
     if (!file.close(&why))
         m_run->stop(QStringLiteral("导出文件写入失败：") + why);
     m_run->loseDoneRecords(file.lostRecords());

@@ -107,7 +107,7 @@ void frmRebuiltMarc::cmdStart_Click()
     // An added field would be added again to a record a killed run did: the run keeps its account.
     RecordJobAccount account(QStringLiteral("FieldEdit"), windowTitle(), FieldEditText(deleteTags, addEntries));
     runOverSelection(
-        QStringLiteral("QBM009"), BatchSelectSql,
+        QStringLiteral("QBM009"), BatchSelection,
         [&](const QString& recno, const RecordTurn& turn) {
             return EditStoredRecord(recno, deleteTags, addEntries, turn);
         },

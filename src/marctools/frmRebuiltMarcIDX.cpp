@@ -59,7 +59,7 @@ void frmRebuiltMarcIDX::cmdStart_Click()
     const short kind = RebuildOptionKind(chosenFamily());
     runOverSelection(
         QStringLiteral("QBM005"),
-        [kind](bool range, const QString& from, const QString& to) { return RebuildSelectSql(kind, range, from, to); },
+        [kind](bool range, const QString& from, const QString& to) { return RebuildSelection(kind, range, from, to); },
         [kind](const QString& recno, const RecordTurn&) { return RebuildStoredRecord(kind, recno); },
         [this](int left, const QString& recno) {
             lblNum->setText(QString::number(left));

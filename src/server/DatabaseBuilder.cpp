@@ -193,6 +193,21 @@ bool reshapeCallNumbers(db::Connection& conn, const SchemaOptions& options)
 // The steps that keep rows aside, each settled at every build.
 const KeepAsideStep* const kKeepAsideSteps[] = { &kCallNumbersKept };
 
+// The run marks of a database made before they named their role: those already there name none, and
+// stay readable to every role as before.
+bool addRunRole(db::Connection& conn)
+{
+    if (!conn.tableNames().contains(QLatin1String("job_run_mark")))
+        return conn.lastError().isEmpty();
+    db::RowSet rs;
+    if (!conn.query(QStringLiteral("SELECT * FROM job_run_mark WHERE 1 = 0"), rs))
+        return false;
+    for (const db::Column& column : std::as_const(rs.columns))
+        if (column.name.compare(QLatin1String("run_role"), Qt::CaseInsensitive) == 0)
+            return true;
+    return conn.exec(QStringLiteral("ALTER TABLE job_run_mark ADD COLUMN run_role VARCHAR(63)"));
+}
+
 // The upgrade steps, in the order of their versions; the last one's version is the program's. A
 // database of version n runs every step above n, in this order, inside the build's one transaction,
 // and then the schema's text creates what is still missing. Any change of an existing database's
@@ -228,6 +243,9 @@ const UpgradeStep kUpgradeSteps[] = {
     // The jobs that log their records mark, in each record's transaction, the last record their run
     // committed (job_run_mark): the schema's text creates the table.
     { 7, [](db::Connection&, const SchemaOptions&) { return true; } },
+    // A run's mark names the role that wrote it (run_role): on the shared server a workstation's role
+    // reads and changes only its own marks (the server's functions text turns the row security on).
+    { 8, [](db::Connection& conn, const SchemaOptions&) { return addRunRole(conn); } },
 };
 
 // Tables that every database of the system has held since its first version: a database without a
@@ -264,16 +282,23 @@ bool versionByShape(db::Connection& conn, int* version)
     return true;
 }
 
+// The schema text's tables, lower case.
+QStringList schemaTables(const SchemaOptions& options)
+{
+    static const QRegularExpression createRx(QStringLiteral("CREATE\\s+TABLE\\s+IF\\s+NOT\\s+EXISTS\\s+(\\w+)"));
+    QStringList tables;
+    for (auto it = createRx.globalMatch(SchemaText(options)); it.hasNext();)
+        tables << it.next().captured(1).toLower();
+    return tables;
+}
+
 // The schema's tables that the database lacks.
 QStringList missingTables(const QStringList& tables, const SchemaOptions& options)
 {
-    static const QRegularExpression createRx(QStringLiteral("CREATE TABLE IF NOT EXISTS (\\w+)"));
     QStringList missing;
-    for (auto it = createRx.globalMatch(SchemaText(options)); it.hasNext();) {
-        const QString table = it.next().captured(1).toLower();
+    for (const QString& table : schemaTables(options))
         if (!tables.contains(table))
             missing << table;
-    }
     return missing;
 }
 
@@ -296,16 +321,6 @@ QStringList heldTables(db::Connection& conn)
         held << QStringLiteral("%1（%2 (%3)）")
                     .arg(row.value(0).toString(), row.value(1).toString(), row.value(2).toString());
     return held;
-}
-
-// The schema text's tables, lower case.
-QStringList schemaTables(const SchemaOptions& options)
-{
-    static const QRegularExpression createRx(QStringLiteral("CREATE TABLE IF NOT EXISTS (\\w+)"));
-    QStringList tables;
-    for (auto it = createRx.globalMatch(SchemaText(options)); it.hasNext();)
-        tables << it.next().captured(1).toLower();
-    return tables;
 }
 
 // The system's schema, made (owned by this role, no right granted to any other) when it is not there.
@@ -466,8 +481,26 @@ bool requireOwnerForUpgrade(db::Connection& conn, const QString& schema, const Q
         return true;
     const QVector<QVariant>& row = rs.rows[0];
     conn.setLastError(QStringLiteral("%1：升级要用本系统的表的所有者 %2 运行 ostrel-initdb（见 docs/postgresql.md），"
-                                     "数据库用户 %3 是工作站的用户，不能改动表结构。数据库没有任何改动。")
+                                     "数据库用户 %3 是工作站的用户，不能改动表结构。数据库没有任何改动。"
+                                     "在这台计算机上升级而不改动程序文件夹：ostrel-initdb --user %2 --database-only"
+                                     "（程序文件夹仍用数据库用户 %3）。")
                           .arg(change, row.value(0).toString(), row.value(2).toString()));
+    return false;
+}
+
+// On a database of this version: false, naming what the connection's role lacks on the system's tables
+// and the owner's command that gives it, when it lacks any right a workstation is given.
+bool refuseMissingRights(db::Connection& conn)
+{
+    QStringList missing;
+    db::RowSet role;
+    if (!MissingWorkstationRights(conn, SchemaTables(), &missing)
+        || !conn.query(QStringLiteral("SELECT current_user"), role))
+        return false;
+    if (missing.isEmpty())
+        return true;
+    conn.setLastError(db::oraText(
+        1031, MissingRightsText(role.rows.value(0).value(0).toString(), missing, QStringLiteral("没有写入任何东西"))));
     return false;
 }
 
@@ -511,6 +544,10 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
             return false;
     } else if (pg && !ensureSystemSchema(conn))
         return false;
+    // A role that may not read or write some of the system's tables sees them missing and would be taken
+    // for a run that must add them: it is told what it lacks instead, and the owner's command that gives it.
+    if (pg && state.kind == DatabaseKind::System && state.version == SchemaVersion() && !refuseMissingRights(conn))
+        return false;
     const QStringList before = conn.tableNames();
     if (!conn.lastError().isEmpty())
         return false;
@@ -531,6 +568,10 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
             return false;
     }
     if (changes && pg && !conn.execScript(QString::fromUtf8(kPgFunctionsSql)))
+        return false;
+    // The workstations keep every right the page gave them, on what the upgrade added or made anew too.
+    if (changes && pg && state.kind == DatabaseKind::System
+        && !(WorkstationRoles(conn, &report->regranted) && RegrantWorkstations(conn, report->regranted)))
         return false;
     // At every run: a database restored without its settings (a dump restored into a database made
     // anew) has lost the default path, and nothing else would say so.
@@ -785,6 +826,11 @@ QString SchemaText(const SchemaOptions& options)
     text.replace(QLatin1String("@MARC_CHUNK@"), options.wideMarc ? QStringLiteral("4000") : QStringLiteral("2000"));
     text.replace(QLatin1String("@IDX_TERM@"), options.wideMarc ? QStringLiteral("120") : QStringLiteral("60"));
     return text;
+}
+
+QStringList SchemaTables()
+{
+    return schemaTables({});
 }
 
 bool BuildDatabase(db::Connection& conn, const SchemaOptions& options, QStringList* createdTables)

@@ -31,6 +31,9 @@ struct BuildReport
     QStringList createdTables;
     QVector<HeldBackRows> heldBack; // also those held back by an earlier build and still there
     QStringList warnings; // for the administrator: what the build could not do and he should
+    // On the shared server, after an upgrade: the workstations' roles given their rights again, on the
+    // tables it added as on the others.
+    QStringList regranted;
 };
 
 // The administrator's line for rows held back: the table, how many rows, where they are and why.
@@ -61,6 +64,8 @@ bool RequireNoOtherSessions(db::Connection& conn, const QString& change);
 
 // The schema text for the given options.
 QString SchemaText(const SchemaOptions& options);
+// The tables the schema text makes, in lower case.
+QStringList SchemaTables();
 
 // The version of the schema this program builds, and the only one it works on: the version of the
 // last upgrade step.

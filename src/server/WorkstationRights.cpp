@@ -48,15 +48,23 @@ const QStringList& TablesWorkstationsOnlyRead()
     return tables;
 }
 
-QStringList WorkstationGrantStatements(const QString& database, const QString& schema, const QString& role)
+namespace {
+
+// What a workstation's role is given on the schema's objects, without the connection to the database
+// (which only the database's owner grants).
+QStringList rightsStatements(const QString& schema, const QString& role, const QStringList& readOnlyTables)
 {
     const QString s = quotedName(schema);
     const QString r = quotedName(role);
     QStringList readOnly;
-    for (const QString& table : TablesWorkstationsOnlyRead())
+    for (const QString& table : readOnlyTables)
         readOnly << s + u'.' + quotedName(table);
+    if (readOnly.isEmpty())
+        return { QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(s, r),
+            QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2").arg(s, r),
+            QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(s, r),
+            QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %1 TO %2").arg(s, r) };
     return {
-        QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(quotedName(database), r),
         QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(s, r),
         QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2").arg(s, r),
         // Also what a grant before, or a default privilege, gave on them.
@@ -65,6 +73,24 @@ QStringList WorkstationGrantStatements(const QString& database, const QString& s
         QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(s, r),
         QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %1 TO %2").arg(s, r),
     };
+}
+
+bool execAll(db::Connection& conn, const QStringList& statements)
+{
+    for (const QString& statement : statements)
+        if (!conn.exec(statement))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QStringList WorkstationGrantStatements(const QString& database, const QString& schema, const QString& role)
+{
+    return QStringList {
+        QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(quotedName(database), quotedName(role))
+    }
+    + rightsStatements(schema, role, TablesWorkstationsOnlyRead());
 }
 
 bool GrantWorkstationRights(db::Connection& conn, const QString& role)
@@ -76,15 +102,132 @@ bool GrantWorkstationRights(db::Connection& conn, const QString& role)
         = WorkstationGrantStatements(rs.rows.value(0).value(0).toString(), systemSchemaOf(conn), role);
     if (!conn.begin())
         return false;
-    for (const QString& statement : statements) {
-        if (!conn.exec(statement)) {
-            const QString error = conn.lastError();
-            conn.rollback();
-            conn.setLastError(error);
-            return false;
-        }
+    if (!execAll(conn, statements)) {
+        const QString error = conn.lastError();
+        conn.rollback();
+        conn.setLastError(error);
+        return false;
     }
     return conn.commit();
+}
+
+bool WorkstationGrantRefusal(db::Connection& conn, const QString& role, QString* refusal)
+{
+    refusal->clear();
+    db::RowSet rs;
+    if (!conn.query(
+            QStringLiteral("SELECT r.oid IS NOT NULL, "
+                           "pg_catalog.pg_has_role(r.oid, n.nspowner, 'MEMBER') OR EXISTS (SELECT 1 FROM "
+                           "pg_catalog.pg_class c WHERE c.relnamespace = n.oid AND c.relkind IN ('r', 'p', 'v') "
+                           "AND pg_catalog.pg_has_role(r.oid, c.relowner, 'MEMBER')), "
+                           "pg_catalog.pg_get_userbyid(t.relowner), "
+                           "pg_catalog.pg_has_role(t.relowner, 'USAGE'), current_user "
+                           "FROM pg_catalog.pg_namespace n "
+                           "JOIN pg_catalog.pg_class t ON t.relnamespace = n.oid AND t.relname = 'sys_comm_para' "
+                           "LEFT JOIN pg_catalog.pg_roles r ON r.rolname = ? WHERE n.nspname = ?"),
+            rs, { role, systemSchemaOf(conn) }))
+        return false;
+    const QVector<QVariant> row = rs.rows.value(0);
+    const QString owner = row.value(2).toString();
+    if (!row.value(0).toBool())
+        *refusal = QStringLiteral("数据库用户 %1 不存在：请先在服务器上建立它（createuser）。").arg(role);
+    else if (row.value(1).toBool())
+        *refusal = QStringLiteral(
+            "数据库用户 %1 是本系统的表的所有者（或所有者 %2 的角色的成员），不是工作站的用户：给它工作站"
+            "的权限会收回它写只读的表（sys_schema_version、msg_mst 等）的权限，以后的升级就会失败。"
+            "工作站请用另一个数据库用户（见 docs/postgresql.md 的“A workstation's role”）。")
+                       .arg(role, owner);
+    else if (!row.value(3).toBool())
+        *refusal = QStringLiteral("授权要由本系统的表的所有者 %1 运行，数据库用户 %2 不是它（它是工作站的用户）："
+                                  "请用 --user %1 再运行一次。")
+                       .arg(owner, row.value(4).toString());
+    return true;
+}
+
+bool WorkstationRoles(db::Connection& conn, QStringList* roles)
+{
+    roles->clear();
+    db::RowSet rs;
+    if (!conn.query(
+            QStringLiteral("SELECT DISTINCT r.rolname FROM pg_catalog.pg_class c "
+                           "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                           "CROSS JOIN LATERAL pg_catalog.aclexplode(c.relacl) a "
+                           "JOIN pg_catalog.pg_roles r ON r.oid = a.grantee "
+                           "WHERE n.nspname = ? AND c.relname = 'sys_comm_para' AND a.privilege_type = 'INSERT' "
+                           "AND NOT r.rolsuper AND NOT pg_catalog.pg_has_role(r.oid, c.relowner, 'MEMBER') "
+                           "ORDER BY 1"),
+            rs, { systemSchemaOf(conn) }))
+        return false;
+    for (const QVector<QVariant>& row : std::as_const(rs.rows))
+        *roles << row.value(0).toString();
+    return true;
+}
+
+bool RegrantWorkstations(db::Connection& conn, const QStringList& roles)
+{
+    const QString schema = systemSchemaOf(conn);
+    // The tables only read that are there: a database of the system holds them all, a test's may not.
+    db::RowSet rs;
+    if (!roles.isEmpty()
+        && !conn.query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
+                                      "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                      "WHERE n.nspname = ? AND c.relname = ANY (?::text[])"),
+            rs, { schema, u'{' + TablesWorkstationsOnlyRead().join(u',') + u'}' }))
+        return false;
+    QStringList readOnly;
+    for (const QVector<QVariant>& row : std::as_const(rs.rows))
+        readOnly << row.value(0).toString();
+    for (const QString& role : roles)
+        if (!execAll(conn, rightsStatements(schema, role, readOnly)))
+            return false;
+    return true;
+}
+
+bool MissingWorkstationRights(db::Connection& conn, const QStringList& tables, QStringList* missing)
+{
+    missing->clear();
+    if (conn.backend() != db::Backend::Postgres)
+        return true;
+    db::RowSet rs;
+    if (!conn.query(QStringLiteral("SELECT c.relname, p.priv FROM pg_catalog.pg_class c "
+                                   "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                   "CROSS JOIN pg_catalog.unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', 'DELETE']) "
+                                   "WITH ORDINALITY AS p(priv, n) "
+                                   "WHERE n.nspname = ? AND c.relkind IN ('r', 'p') "
+                                   "AND NOT pg_catalog.has_table_privilege(c.oid, p.priv) ORDER BY c.relname, p.n"),
+            rs, { systemSchemaOf(conn) }))
+        return false;
+    QString table;
+    QStringList privileges;
+    const auto flush = [&] {
+        if (!privileges.isEmpty())
+            *missing << QStringLiteral("%1（%2）").arg(table, privileges.join(QStringLiteral("、")));
+        privileges.clear();
+    };
+    for (const QVector<QVariant>& row : std::as_const(rs.rows)) {
+        const QString name = row.value(0).toString();
+        if (!tables.isEmpty() && !tables.contains(name))
+            continue;
+        const QString privilege = row.value(1).toString();
+        if (privilege != QLatin1String("SELECT") && TablesWorkstationsOnlyRead().contains(name))
+            continue;
+        if (name != table) {
+            flush();
+            table = name;
+        }
+        privileges << privilege;
+    }
+    flush();
+    return true;
+}
+
+QString MissingRightsText(const QString& role, const QStringList& missing, const QString& what)
+{
+    const QString shown = missing.mid(0, 6).join(QStringLiteral("、"))
+        + (missing.size() > 6 ? QStringLiteral(" 等 %1 个表").arg(missing.size()) : QString());
+    return QStringLiteral("数据库用户 %1 缺少本系统要用的权限：%2。%3。升级添加了表以后，工作站的用户要再授权一次："
+                          "请本系统的表的所有者运行 ostrel-initdb --grant-to %1（见 docs/postgresql.md）。")
+        .arg(role, shown, what);
 }
 
 bool WorkstationRightsBeyond(db::Connection& conn, const QString& role, QStringList* beyond)

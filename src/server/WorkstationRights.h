@@ -28,6 +28,32 @@ QStringList WorkstationGrantStatements(const QString& database, const QString& s
 // transaction. False with the server's words in conn.lastError().
 bool GrantWorkstationRights(db::Connection& conn, const QString& role);
 
+// Why role may not be given a workstation's rights by this connection, "" when it may: a role that is
+// not there (createuser first), a role that owns the system's tables or is a member of their owner's role
+// (the grants would take writes from the owner, whose upgrades need them), a superuser; and a connection
+// whose role does not own the tables (only the owner grants on them). Looked at before any grant, so a
+// refused run changes nothing and the server prints no warning. False when a look-up failed.
+bool WorkstationGrantRefusal(db::Connection& conn, const QString& role, QString* refusal);
+
+// The roles other than the owner that hold a workstation's rights now: the use of the system's schema
+// and the writing of its parameters (sys_comm_para), given by a grant. An upgrade gives them, once it has
+// added its tables, the rights on those too (RegrantWorkstations). False when the look-up failed.
+bool WorkstationRoles(db::Connection& conn, QStringList* roles);
+
+// Within the caller's transaction (an upgrade's), as the owner: every role given a workstation's rights
+// again, on the tables the upgrade added or made anew as on the others. False with the server's words.
+bool RegrantWorkstations(db::Connection& conn, const QStringList& roles);
+
+// The rights the connection's own role lacks on the system's tables for the program's work: the reading
+// of every table and view, the writing of those the program writes, the use of the sequences. One entry
+// a table, "job_run_mark（INSERT、UPDATE、DELETE）"; tables limits the look to those (all of the schema's
+// when empty). Nothing is missing on the embedded database. False when the look-up failed.
+bool MissingWorkstationRights(db::Connection& conn, const QStringList& tables, QStringList* missing);
+
+// The program's words for missing rights: the role, what it lacks, what is not done, and the fix (the
+// owner's ostrel-initdb --grant-to). what says what cannot be done ("程序不能工作", "作业没有开始").
+QString MissingRightsText(const QString& role, const QStringList& missing, const QString& what);
+
 // What role holds beyond what the statements give, one line each: the role's own powers (superuser,
 // creating roles or databases), the server's roles it is a member of that reach further than this
 // database (pg_read_all_stats, pg_signal_backend ...), the owner's role, CREATE or TEMPORARY on the

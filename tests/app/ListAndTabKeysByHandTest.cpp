@@ -11,6 +11,7 @@
 #include "platform/widgets/CommandBand.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/CommandItem.h"
+#include "platform/widgets/PathChooser.h"
 #include "shell/MainWindowTables.h"
 #include "shell/ModuleWindow.h"
 #include "shell/frmMain.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -90,6 +92,9 @@ protected:
     {
         if (GetParam() == TestBackend::Postgres && TestPostgresUri().isEmpty())
             GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+        // The lists of drives show the root alone, whatever volumes this machine has mounted: a second
+        // drive taken by keys would move the import wizard's file step away from its file.
+        ShowDrivesInsteadOfVolumes({ QDir::rootPath() });
         program = std::make_unique<ProgramByHand>(GetParam(), seedCodes);
         main = program->main();
         ASSERT_NE(main, nullptr);
@@ -111,6 +116,7 @@ protected:
         if (program)
             program->messages.answerUnscriptedWith({});
         program.reset();
+        ShowDrivesInsteadOfVolumes({});
     }
 
     bool pressable(const QString& key) const
@@ -218,9 +224,14 @@ protected:
                     passed << where + QStringLiteral(" (no row)");
                     continue;
                 }
+                // The keys go to the window in front: a dialog just shown becomes so a moment later (on a
+                // loaded machine, after this walk began), and until then its grid's editor takes no focus.
+                grid->window()->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(grid->window())) << where.toStdString();
                 grid->view()->setFocus();
                 grid->setActiveCell(row, col);
                 QTest::keyClick(grid->view(), Qt::Key_F2);
+                QTest::qWaitFor([] { return qobject_cast<QComboBox*>(QApplication::focusWidget()) != nullptr; });
                 auto* cellBox = qobject_cast<QComboBox*>(QApplication::focusWidget());
                 if (!cellBox) {
                     ADD_FAILURE() << where.toStdString() << ": F2 opened no list box";

@@ -414,9 +414,20 @@ TEST_P(ReaderTypeWorkstationsTest, ACodeStoredMeanwhileIsRefusedAsADuplicate)
 TEST_P(ReaderTypeWorkstationsTest, ASavedReaderTypeCarriesTheDatabasesDayInEveryYear)
 {
     const bool embedded = GetParam() == TestBackend::Sqlite;
-    const QString serverToday
-        = embedded ? QString() : column(QStringLiteral("SELECT to_char(localtimestamp, 'YYYY-MM-DD')")).value(0);
-    const auto day = [&](const ClockCase& c) { return embedded ? QString::fromLatin1(c.local).left(10) : serverToday; };
+    // The server's day, read before the saves and after them: its midnight may pass while the test runs.
+    const auto serverToday
+        = [this] { return column(QStringLiteral("SELECT to_char(localtimestamp, 'YYYY-MM-DD')")).value(0); };
+    const QString dayBefore = embedded ? QString() : serverToday();
+    QString dayAfter;
+    const auto day = [&](const ClockCase& c) { return embedded ? QString::fromLatin1(c.local).left(10) : dayBefore; };
+    // The days stored as expected, a server's day taken as the day after its midnight passed too.
+    const auto expectDays = [&, this](const QString& sql, const QStringList& days) {
+        QStringList after = days;
+        if (!embedded)
+            after.replaceInStrings(dayBefore, dayAfter);
+        const QStringList stored = column(sql);
+        EXPECT_TRUE(stored == days || stored == after) << stored.join(u'|').toStdString();
+    };
     const auto code = [](int i) { return QStringLiteral("%1").arg(10 + i); };
     frmReaderType* list = open();
     ASSERT_NE(list, nullptr);
@@ -433,11 +444,12 @@ TEST_P(ReaderTypeWorkstationsTest, ASavedReaderTypeCarriesTheDatabasesDayInEvery
     });
     list->subOperate(QStringLiteral("New"));
     EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u'|').toStdString();
+    dayAfter = embedded ? QString() : serverToday();
     int i = 0;
     for (const ClockCase& c : kClockCases) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.utc);
-        EXPECT_EQ(column(QStringLiteral("SELECT reg_day || ' ' || upt_day FROM reader_type WHERE redr_type_code = ")
-                      + QuoteSqlText(code(i++))),
+        expectDays(QStringLiteral("SELECT reg_day || ' ' || upt_day FROM reader_type WHERE redr_type_code = ")
+                + QuoteSqlText(code(i++)),
             QStringList { day(c) + u' ' + day(c) });
     }
 
@@ -450,8 +462,9 @@ TEST_P(ReaderTypeWorkstationsTest, ASavedReaderTypeCarriesTheDatabasesDayInEvery
         dialog.cmdOk->click();
     });
     DoubleClickGridCell(*list->spdReaderType, 1, 2);
-    EXPECT_EQ(column(QStringLiteral("SELECT redr_type_name || ' ' || reg_day || ' ' || upt_day FROM reader_type "
-                                    "WHERE redr_type_code = '10'")),
+    dayAfter = embedded ? QString() : serverToday();
+    expectDays(QStringLiteral("SELECT redr_type_name || ' ' || reg_day || ' ' || upt_day FROM reader_type "
+                              "WHERE redr_type_code = '10'"),
         QStringList { QStringLiteral("改过 ") + day(first) + u' ' + day(last) });
 }
 

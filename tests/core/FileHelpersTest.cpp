@@ -183,7 +183,9 @@ TEST(FileJobPaths, AFolderImportPassesOverWhatTheLogsLeaveBesideThem)
         // The temporary a kill left of a mark being written; the other jobs' logs, which hold the bytes of
         // the records they failed.
         QStringLiteral("log.txt.running.Ab12Cd"), QStringLiteral("Import2026-01-02.txt"), QStringLiteral("success.txt"),
-        QStringLiteral("fail.txt") };
+        QStringLiteral("fail.txt"),
+        // An export a kill left unfinished.
+        QStringLiteral("东区_2026-01-02.mrc.unfinished-Xy12Zq") };
     for (const QString& name : beside + QStringList { QStringLiteral("records.iso") })
         folder.writeFile(QStringLiteral("TMP/") + name, QByteArray("x"));
     JobInputs inputs;
@@ -191,7 +193,8 @@ TEST(FileJobPaths, AFolderImportPassesOverWhatTheLogsLeaveBesideThem)
     ASSERT_TRUE(ListImportInputs(QString(), tmp, tmp + QStringLiteral("/log.txt"), inputs, &why)) << why.toStdString();
     EXPECT_EQ(inputs.files, QStringList { tmp + QStringLiteral("/records.iso") });
     for (const QString& name : beside)
-        EXPECT_TRUE(inputs.passedOver.contains(tmp + u'/' + name)) << name.toStdString();
+        EXPECT_TRUE(inputs.leftBeside.contains(tmp + u'/' + name)) << name.toStdString();
+    EXPECT_EQ(inputs.passedOver, QStringList()) << "no file the run writes is among them";
     // One file chosen by name is the operator's choice, whatever it is called.
     const QString kept = tmp + u'/' + beside.first();
     ASSERT_TRUE(ListImportInputs(kept, QString(), tmp + QStringLiteral("/log.txt"), inputs, &why));

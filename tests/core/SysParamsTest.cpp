@@ -142,9 +142,11 @@ class DatabaseClockTest : public ConnectedBackendTest
 // server's clock, whatever the program's says.
 TEST_P(DatabaseClockTest, TheDatabasesDateIsTheLocalTimeOfItsOneClockInEveryYear)
 {
-    const QString serverToday = GetParam() == TestBackend::Postgres
-        ? column(QStringLiteral("SELECT to_char(localtimestamp, 'YYYY-MM-DD')")).value(0)
-        : QString();
+    // The server's day, read before and after: its midnight may pass while the test runs.
+    const auto serverToday
+        = [this] { return column(QStringLiteral("SELECT to_char(localtimestamp, 'YYYY-MM-DD')")).value(0); };
+    const QString dayBefore = GetParam() == TestBackend::Postgres ? serverToday() : QString();
+    QStringList serverDays;
     for (const ClockCase& c : kClockCases) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.utc);
         const ProgramClockAt clock(c.zone, UtcInstant(c.utc));
@@ -152,12 +154,17 @@ TEST_P(DatabaseClockTest, TheDatabasesDateIsTheLocalTimeOfItsOneClockInEveryYear
         if (GetParam() == TestBackend::Sqlite)
             EXPECT_EQ(now, QLatin1String(c.local));
         else
-            EXPECT_EQ(now.left(10), serverToday);
+            serverDays << now.left(10);
         EXPECT_EQ(GetSysInfo(1).toString(), now.left(10));
         // The daily log takes the program's clock: on the embedded database its day is the database's.
         ASSERT_EQ(LIB_WriteLogFile(QString(), QStringLiteral("a line"), 0), 0) << gErrDesc.toStdString();
         EXPECT_TRUE(LogFileName().endsWith(QString::fromLatin1(c.local).left(10) + QStringLiteral("_Log.log")));
         EXPECT_EQ(TodaysLogLines(), QStringList { QString::fromLatin1(c.local) + QStringLiteral(";a line") });
+    }
+    if (GetParam() == TestBackend::Postgres) {
+        const QString dayAfter = serverToday();
+        for (const QString& day : serverDays)
+            EXPECT_TRUE(day == dayBefore || day == dayAfter) << day.toStdString();
     }
 }
 

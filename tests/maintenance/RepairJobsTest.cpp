@@ -304,6 +304,28 @@ TEST_P(RepairJobsTest, PropertyNumbersGoUpperCaseOrAreLoggedAsFailed)
         EXPECT_FALSE(ReadableByOthers(QDir(GetSysInfo(13).toString()).filePath(QString::fromLatin1(name)))) << name;
 }
 
+// As a workstation's role that may not write the run marks (granted before an upgrade added their table):
+// the job stops before its first copy, says why with the owner's command that mends it, and converts
+// nothing, opening no log.
+TEST_P(RepairJobsTest, WithoutTheRightsOnTheRunMarksTheJobStopsBeforeItsFirstCopy)
+{
+    if (GetParam() != TestBackend::Postgres || TestDeskRole().isEmpty())
+        GTEST_SKIP() << "the workstations' role is the shared server's";
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')");
+    {
+        auto owner = database->openConnection();
+        ASSERT_TRUE(owner && owner->exec(QStringLiteral("REVOKE ALL ON job_run_mark FROM %1").arg(TestDeskRole())));
+    }
+    ScriptedMessages messages;
+    runJob(4);
+    const QString shown = messages.texts().join(u'\n');
+    for (const QString& words : { QStringLiteral("job_run_mark"), QStringLiteral("没有改动任何记录"),
+             QStringLiteral("ostrel-initdb --grant-to %1").arg(TestDeskRole()) })
+        EXPECT_TRUE(shown.contains(words)) << words.toStdString() << " in " << shown.toStdString();
+    EXPECT_EQ(column("SELECT prop_no FROM indi_acct"), QStringList { "ab1" });
+    EXPECT_EQ(tmpFile("success.txt"), "<missing>");
+}
+
 // The window's run syncs the copies' commits together: the success log says the run finished only once
 // they are on the disk, and a sync that fails leaves the log to the next run's settling.
 TEST_P(RepairJobsTest, TheLogSaysFinishedOnlyOnceTheCopiesCommitsAreOnTheDisk)
@@ -728,7 +750,12 @@ TEST_P(RepairJobsTest, AKeptLogWhoseRunLeftAMarkIsSettledByTheMark)
         ASSERT_TRUE(log.open(success, &why)) << why.toStdString();
         ASSERT_TRUE(log.writeDurably(gbk::encode(QStringLiteral("AB01\r\nAB02\r\nAB03\r\nAB04\r\nAB03") + notConverted
             + QStringLiteral("\r\nAB05\r\n"))));
-        execute(QStringLiteral("INSERT INTO job_run_mark (run_id, last_key) VALUES ('%1', '2 AB02')").arg(log.runId()));
+        // The run's mark as the program wrote it: its own role's (another role's marks are out of its reach).
+        ASSERT_EQ(
+            LIB_DB_Execute(
+                QStringLiteral("INSERT INTO job_run_mark (run_id, last_key) VALUES ('%1', '2 AB02')").arg(log.runId())),
+            0)
+            << gErrDesc.toStdString();
         log.close();
     }
     {

@@ -69,14 +69,16 @@ bool RecordingWriter::openFiles(const QString& chosenFile)
     return file.open(QIODevice::WriteOnly);
 }
 
-QString RecordingWriter::recordListSql() const
+KeySelection RecordingWriter::recordSelection() const
 {
-    return m_log.listSql.isEmpty() ? MarcExportWriter::recordListSql() : m_log.listSql;
+    return m_log.selection.table.isEmpty() ? MarcExportWriter::recordSelection() : m_log.selection;
 }
 
 short RecordingWriter::writeRecord(const QString& recno)
 {
     m_log.records << recno;
+    if (m_log.atRecord)
+        m_log.atRecord(recno);
     if (recno == m_log.closeWindowAt && m_log.window)
         m_log.window->close();
     return recno == m_log.failAt ? -1 : 0;
@@ -129,10 +131,12 @@ void ExportWizardTest::addLocations(const QList<std::pair<QString, QString>>& lo
 
 void ExportWizardTest::addRecords(int first, int last, const QString& cataDate)
 {
+    QStringList rows;
     for (int n = first; n <= last; ++n)
-        execute(QStringLiteral("INSERT INTO marc (marc_rec_no, marc_type, marc_use_flag, cata_date) VALUES ('%1', "
-                               "'C', '4', '%2')")
-                    .arg(RecNo(n), cataDate));
+        rows << QStringLiteral("('%1', 'C', '4', '%2')").arg(RecNo(n), cataDate);
+    if (!rows.isEmpty())
+        execute(QStringLiteral("INSERT INTO marc (marc_rec_no, marc_type, marc_use_flag, cata_date) VALUES ")
+            + rows.join(u','));
 }
 
 QImage CheckStepWindow(QWidget& mainWindow, WizardStep& step, int number, int count)

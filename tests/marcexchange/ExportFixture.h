@@ -45,8 +45,9 @@ struct WriterLog
     int closed = 0;
     QString closeWindowAt; // the record during whose writing the operator closes step 6
     QString failAt; // a record whose work fails
+    std::function<void(const QString& recno)> atRecord; // what happens elsewhere while a record is written
     QWidget* window = nullptr; // step 6, for the close
-    QString listSql; // the record select in place of the frame's own
+    KeySelection selection; // the records in place of the frame's own, when it names a table
 };
 
 // A writer that records what the run gives it, creates the chosen file empty and writes nothing.
@@ -58,7 +59,7 @@ public:
     {
     }
     bool openFiles(const QString& chosenFile) override;
-    QString recordListSql() const override;
+    KeySelection recordSelection() const override;
     short writeRecord(const QString& recno) override;
     void closeFiles() override;
 

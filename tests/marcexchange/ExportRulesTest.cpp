@@ -88,12 +88,14 @@ TEST_F(ExportRules, EveryRouteGivesItsConditionAndItsFormOfSelect)
         const ExportCondition condition = CompleteCondition(seek, c.code, FilterText(c.filters));
         EXPECT_EQ(condition.fullCond, c.fullCond);
         EXPECT_EQ(condition.joinKind, c.joinKind);
-        ResultShape list;
-        ASSERT_GE(LIB_DB_Select(RecordListSql(condition.joinKind, condition.fullCond), list), 0)
-            << gErrDesc.toStdString();
         QStringList found;
-        for (int i = 0; i < list.recordCount(); ++i)
-            found << list.text(0, i);
+        ASSERT_GE(ForEachKey(RecordSelection(condition.joinKind, condition.fullCond),
+                      [&](const ResultShape& page, int i) {
+                          found << page.text(0, i);
+                          return true;
+                      }),
+            0)
+            << gErrDesc.toStdString();
         found.sort();
         EXPECT_EQ(found, c.found);
     }
@@ -173,19 +175,8 @@ TEST_F(ExportRules, TheSummaryListsTheChoicesLineByLine)
             "MARC基本参数", lists.join(u' '), "MARC放弃字段", "", "", "", "MARC行文本文件类型" }));
 }
 
-TEST_F(ExportRules, RepeatedNumbersInARowAreDroppedAndNumberBoxesTakeTenDigits)
+TEST_F(ExportRules, NumberBoxesTakeTenDigits)
 {
-    ResultShape list;
-    list.reset(5, 1);
-    list.setCell(0, 0, QStringLiteral("marc_rec_no"));
-    const char* numbers[] = { "1", "1", "2", "1", "1" };
-    for (int i = 0; i < 5; ++i)
-        list.setCell(0, i + 2, QString::fromLatin1(numbers[i]));
-    DropRepeatedNumbers(list);
-    ASSERT_EQ(list.recordCount(), 3);
-    EXPECT_EQ(list.fieldName(0), QStringLiteral("marc_rec_no"));
-    EXPECT_EQ((QStringList { list.text(0, 0), list.text(0, 1), list.text(0, 2) }), (QStringList { "1", "2", "1" }));
-
     EXPECT_EQ(TenDigitRecordNumber(QStringLiteral("123")), QStringLiteral("0000000123"));
     EXPECT_EQ(TenDigitRecordNumber(QStringLiteral("12.6")), QStringLiteral("0000000013"));
     EXPECT_EQ(TenDigitRecordNumber(QStringLiteral("12a")), QStringLiteral("12a"));
@@ -297,12 +288,14 @@ TEST_P(SearchBoxes, TheSearchTextsWildcardsFindWhatTheyStandFor)
         const QString seek
             = SeekCondition(code, {}, {}, RouteSearchText(code, QString::fromUtf8(c.text)), QStringLiteral("01"));
         const ExportCondition condition = CompleteCondition(seek, code, FilterText(kDefaults));
-        ResultShape list;
-        ASSERT_GE(LIB_DB_Select(RecordListSql(condition.joinKind, condition.fullCond), list), 0)
-            << gErrDesc.toStdString();
         QStringList found;
-        for (int i = 0; i < list.recordCount(); ++i)
-            found << list.text(0, i);
+        ASSERT_GE(ForEachKey(RecordSelection(condition.joinKind, condition.fullCond),
+                      [&](const ResultShape& page, int i) {
+                          found << page.text(0, i);
+                          return true;
+                      }),
+            0)
+            << gErrDesc.toStdString();
         found.sort();
         found.removeDuplicates();
         EXPECT_EQ(found, c.found);

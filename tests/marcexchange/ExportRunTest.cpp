@@ -3,6 +3,7 @@
 // the close box during a run.
 #include "ExportFixture.h"
 
+#include "core/JobPages.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "marc/FieldCursor.h"
@@ -138,6 +139,88 @@ TEST_P(ExportRun, TheQuestionAndTheSaveBoxMayStopItAndAnEmptyListSaysNothingWasE
     EXPECT_TRUE(QFile::exists(outFile()));
 }
 
+// The run reads its record numbers a page of a thousand at a time: a selection of exactly a page and one
+// of a record more are each written whole, in order, once, with the count shown.
+TEST_P(ExportRun, ASelectionOfAWholePageOrOfOneRecordMoreIsWrittenWholeInOrder)
+{
+    ASSERT_EQ(JobPageRows(), 1000);
+    for (const int records : { 1000, 1001 }) {
+        SCOPED_TRACE(records);
+        execute(QStringLiteral("DELETE FROM marc"));
+        addRecords(1, records);
+        writerLog.records.clear();
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        ScriptedFileDialogs dialogs;
+        dialogs.answerSave(outFile());
+        runStep6([&](frmExport06& step) {
+            step.cmdFinish->click();
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("%1/%1").arg(records));
+        });
+        QStringList expected;
+        for (int n = 1; n <= records; ++n)
+            expected << RecNo(n);
+        EXPECT_EQ(writerLog.records, expected);
+        EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302" }));
+    }
+}
+
+// Another workstation changes the records while the run goes: a record deleted before the run reads its
+// page is not met, and leaves nothing undone; one added among the numbers ahead of the run is written and
+// counted; one added past the last number the run counted at its start is left for the next run.
+TEST_P(ExportRun, RecordsDeletedOrAddedDuringTheRunAreMetAsTheirPageIsRead)
+{
+    SetJobPageRows(3);
+    struct DefaultPages
+    {
+        ~DefaultPages() { SetJobPageRows(0); }
+    } restore;
+    const struct
+    {
+        const char* what;
+        QList<int> stored; // before the run
+        int at; // the record during which the others change
+        QList<int> deleted;
+        QList<int> added;
+        QList<int> written;
+        QString counted; // the count shown at the end
+    } cases[] {
+        { "deleted", { 1, 2, 3, 4, 6, 7, 8, 9, 10 }, 2, { 3, 8, 9 }, { 5, 11 }, { 1, 2, 3, 4, 5, 6, 7, 10 },
+            QStringLiteral("8/8") },
+        { "added", { 1, 2, 3, 7 }, 1, {}, { 5, 6, 8 }, { 1, 2, 3, 5, 6, 7 }, QStringLiteral("6/6") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute(QStringLiteral("DELETE FROM marc"));
+        for (const int n : c.stored)
+            addRecords(n, n);
+        writerLog.records.clear();
+        writerLog.atRecord = [&](const QString& recno) {
+            if (recno != RecNo(c.at))
+                return;
+            for (const int n : c.deleted)
+                execute(QStringLiteral("DELETE FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(n)));
+            for (const int n : c.added)
+                addRecords(n, n);
+        };
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        ScriptedFileDialogs dialogs;
+        dialogs.answerSave(outFile());
+        runStep6([&](frmExport06& step) {
+            step.cmdFinish->click();
+            EXPECT_EQ(step.lblNum->text(), c.counted);
+        });
+        QStringList written;
+        for (const int n : c.written)
+            written << RecNo(n);
+        // 3 was in the page in hand when it was deleted: it is tried as the run found it.
+        EXPECT_EQ(writerLog.records, written);
+        EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302" })) << "nothing reported undone";
+    }
+    writerLog.atRecord = nullptr;
+}
+
 TEST_P(ExportRun, EveryRecordIsGivenOnceAndAFailedRecordIsCountedInsteadOfTheEndMessage)
 {
     addRecords(1, 3);
@@ -161,7 +244,7 @@ TEST_P(ExportRun, EveryRecordIsGivenOnceAndAFailedRecordIsCountedInsteadOfTheEnd
 
     // A list read from the index rows themselves holds a number once per term.
     writerLog.records.clear();
-    writerLog.listSql = QStringLiteral("SELECT marc_rec_no FROM marc_idx ORDER BY marc_rec_no");
+    writerLog.selection = { QStringLiteral("marc_idx"), QStringLiteral("marc_rec_no"), QString(), true };
     writerLog.failAt = RecNo(1);
 
     messages.clearShown();
@@ -182,7 +265,7 @@ TEST_P(ExportRun, AFailedRecordSelectShowsItsMessageAndClosesTheFile)
     messages.answer(PromptAnswer::Ok);
     ScriptedFileDialogs dialogs;
     dialogs.answerSave(outFile());
-    writerLog.listSql = QStringLiteral("SELECT marc_rec_no FROM no_such_table");
+    writerLog.selection = { QStringLiteral("no_such_table"), QStringLiteral("marc_rec_no") };
     runStep6([&](frmExport06& step) {
         step.cmdFinish->click();
         EXPECT_TRUE(step.cmdExit->isEnabled());

@@ -37,6 +37,10 @@
 #include <functional>
 #include <iostream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray ReadAll(const QString& path)
@@ -198,16 +202,15 @@ protected:
         QList<short> statuses;
         if (!writer.openFiles(chosen))
             return { -9 };
-        ResultShape list;
-        EXPECT_GE(LIB_DB_Select(writer.recordListSql(), list), 0) << gErrDesc.toStdString();
-        if (MarcExchangeParam.JoinKind == QLatin1String("marc_idx"))
-            DropRepeatedNumbers(list);
-        writer.setRecordList(list);
-        for (int i = 0; i < list.recordCount() && i != stopAfter; ++i) {
-            statuses << writer.writeRecord(list.text(0, i));
-            if (statuses.last() == MarcExportWriter::kStopRun)
-                break;
-        }
+        EXPECT_GE(ForEachExportRecord(writer,
+                      [&](const QString& recno) {
+                          if (statuses.size() == stopAfter)
+                              return false;
+                          statuses << writer.writeRecord(recno);
+                          return statuses.last() != MarcExportWriter::kStopRun;
+                      }),
+            0)
+            << gErrDesc.toStdString();
         writer.closeFiles();
         return statuses;
     }
@@ -517,12 +520,15 @@ TEST_P(ExportWriters, NoLocationChosenWritesEveryRecordWithoutCopies)
     }
 }
 
-TEST_P(ExportWriters, HandoverBatchListsRecordsAsStoredAndTwiceWhenListedTwice)
+TEST_P(ExportWriters, HandoverBatchWritesEachRecordItListsOnceInTheOrderOfTheirNumbers)
 {
+    // The batch is walked a page of record numbers at a time, so a record listed twice is one record
+    // of the file, and the file follows the numbers, not the order the batch was written in.
     // The batches another client stores; the program only reads them.
     for (const QString& recno : { r_[3], r_[0], r_[3] })
-        ASSERT_EQ(database->setUpAsOwner(
-                      QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B''1', '%1')").arg(recno)),
+        ASSERT_EQ(
+            database->setUpAsOwner(
+                QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B''1', '%1')").arg(recno)),
             QString());
     ASSERT_EQ(database->setUpAsOwner(
                   QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B2', '%1')").arg(r_[1])),
@@ -530,10 +536,12 @@ TEST_P(ExportWriters, HandoverBatchListsRecordsAsStoredAndTwiceWhenListedTwice)
     MarcExchangeParam.MoveBatch = QStringLiteral("B'1");
     MarcExchangeParam.JoinKind = QStringLiteral("call_no");
     MarcExchangeParam.FullCond = QStringLiteral("no such condition");
-    EXPECT_EQ(run(ExportInternalMarc(), out()), QList<short>(3, 0));
+    EXPECT_EQ(run(ExportInternalMarc(), out()), QList<short>(2, 0));
     const QList<QStringList> records = fieldsOf(out());
-    ASSERT_EQ(records.size(), 3);
-    EXPECT_EQ(records[0], records[2]);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_NE(records[0], records[1]);
+    EXPECT_TRUE(withTag(records[0], QStringLiteral("001")).value(0).endsWith(r_[0]));
+    EXPECT_TRUE(withTag(records[1], QStringLiteral("001")).value(0).endsWith(r_[3]));
 }
 
 // The holdings are read ahead a batch of records at a time; each record still gets exactly the rows
@@ -702,15 +710,16 @@ TEST_P(ExportWriters, ARecordThatDoesNotLoadOrFitIsLoggedAndTheRunGoesOn)
     execute(QStringLiteral("INSERT INTO indi_acct (prop_no, location, call_no, bar_code, book_stat_code, remark, "
                            "marc_rec_no) VALUES ")
         + rows.join(u','));
-    ASSERT_EQ(database->setUpAsOwner(
-                  QStringLiteral("INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B', '%1'), ('B', '9999999999'), "
-                                 "('B', '%2')")
-                      .arg(r_[2], r_[0])),
+    ASSERT_EQ(database->setUpAsOwner(QStringLiteral(
+                  "INSERT INTO transfer_doc (move_batch, marc_rec_no) VALUES ('B', '%1'), ('B', '9999999999'), "
+                  "('B', '%2')")
+                                         .arg(r_[2], r_[0])),
         QString());
     MarcExchangeParam.MoveBatch = QStringLiteral("B");
     MarcExchangeParam.AllLocations = -1;
     MarcExchangeParam.Locations = QStringList { QString() };
-    EXPECT_EQ(run(ExportInternalMarc(), out()), (QList<short> { -1, -1, 0 }));
+    // In the order of the numbers: the record that loads, the one too long for ISO 2709, the missing one.
+    EXPECT_EQ(run(ExportInternalMarc(), out()), (QList<short> { 0, -1, -1 }));
     EXPECT_EQ(Lines(ReadAll(out())).size(), 1);
     EXPECT_EQ(reports.size(), 2) << reports.join(u'\n').toStdString();
     EXPECT_TRUE(reports.value(1).contains(QStringLiteral("9999999999")));
@@ -1223,7 +1232,20 @@ TEST_P(ExportWriters, AHandoverPerLocationImportedFromTmpEndsCleanWithTheCallNum
     selectAll();
     MarcExchangeParam.SplitByLocation = 1;
     MarcExchangeParam.Locations = QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") };
+    // What killed exports of earlier days left unfinished: the one no writer holds goes with this run, the
+    // one a running export holds stays.
+    const QString dead = tmp(QStringLiteral("总馆_2026-01-01.mrc.unfinished-Ab12Cd"));
+    const QString held = tmp(QStringLiteral("分馆_2026-01-02.mrc.unfinished-Cd34Ef"));
+    for (const QString& path : { dead, held }) {
+        QFile left(path);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write("00024") == 5);
+    }
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
     ASSERT_EQ(run(ExportInternalMarc(), out()), (QList<short> { 0, 0, 1, 0, 0, 0, 1 }));
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_TRUE(QFileInfo::exists(held));
+    ::close(holder);
     QTemporaryDir kept;
     ASSERT_TRUE(kept.isValid());
     QStringList names;
@@ -1244,6 +1266,11 @@ TEST_P(ExportWriters, AHandoverPerLocationImportedFromTmpEndsCleanWithTheCallNum
     ASSERT_TRUE(earlierLog.open(QIODevice::WriteOnly));
     earlierLog.write("MARC 转换 Error!\r\n" + strayRecord + "\r\n");
     earlierLog.close();
+    // And what a killed export left beside its file: passed over, and not said to be the import's own.
+    const QString unfinished = tmp(names.value(0) + QStringLiteral(".unfinished-Xy12Zq"));
+    QFile left(unfinished);
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write(strayRecord + "\r\n") > 0);
+    left.close();
 
     messages->clearShown();
     const ImportProgress progress = ImportHandover(QString(), GetSysInfo(13).toString());
@@ -1261,6 +1288,9 @@ TEST_P(ExportWriters, AHandoverPerLocationImportedFromTmpEndsCleanWithTheCallNum
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = gbk::decode(log.readAll()).split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.value(0), QStringLiteral("跳过本次导入写入的文件：") + progress.logPath);
+    EXPECT_EQ(lines.filter(QStringLiteral("跳过本次导入写入的文件：")).size(), 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("跳过程序留下的日志、标记、锁或没有写完的文件：") + unfinished))
+        << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("MARC 文件：")).size(), 3);
     EXPECT_TRUE(lines.filter(QStringLiteral("转换 Error!")).isEmpty());
 }

@@ -259,18 +259,6 @@ TEST_P(ImportLoader, EachLineIsImportedCountedOrRefusedAsItDeserves)
             [] { EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE prop_no = 'P105'"), 0); } },
         { "001 of another system", lines({ record("ocm42943498") }), 0, 1, "ICM301",
             [] { EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no = 'ocm42943498'"), 0); } },
-        { "stored number: holdings only",
-            lines({ record(existing, { callNoField("K1/1", "01"), copyField(copy("P106", "B106")) }, u's') }), 1, 0,
-            "ICM300",
-            [&] {
-                EXPECT_EQ(
-                    rows(QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no = '%1'").arg(existing)).join(u'\n'),
-                    storedBefore)
-                    << "the stored record is not touched";
-                EXPECT_EQ(rows(QStringLiteral("SELECT call_no, marc_rec_no FROM call_no_lst WHERE call_no = 'K1/1'")),
-                    QStringList { "K1/1|" + existing });
-                EXPECT_EQ(copies(existing).size(), 1);
-            } },
         { "leader/07 m, s and a",
             lines({ record("0000000107"), record("0000000108", {}, u's'), record("0000000109", {}, u'a') }), 3, 0,
             "ICM300",
@@ -338,6 +326,27 @@ TEST_P(ImportLoader, EachLineIsImportedCountedOrRefusedAsItDeserves)
         { "an empty middle line", record("0000000116") + "\r\n\r\n" + record("0000000117") + "\r\n", 2, 0, "ICM300",
             [] {
                 EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no IN ('0000000116', '0000000117')"), 2);
+            } },
+        // The number of a stored record that is not the file's: the stored record keeps its rows and gets
+        // no holdings; the file's record is stored under a number of its own (the register's next: the
+        // last case, so that no later case's file holds it), with its holdings.
+        { "number another record holds: a number of its own",
+            lines({ record(existing, { callNoField("K1/1", "01"), copyField(copy("P106", "B106")) }, u's') }), 1, 0,
+            "ICM300",
+            [&] {
+                EXPECT_EQ(
+                    rows(QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no = '%1'").arg(existing)).join(u'\n'),
+                    storedBefore)
+                    << "the stored record is not touched";
+                EXPECT_EQ(
+                    count(QStringLiteral("SELECT count(*) FROM call_no_lst WHERE marc_rec_no = '%1'").arg(existing)),
+                    0);
+                EXPECT_TRUE(copies(existing).isEmpty());
+                const QStringList own = rows("SELECT marc_rec_no FROM call_no_lst WHERE call_no = 'K1/1'");
+                ASSERT_EQ(own.size(), 1);
+                EXPECT_NE(own[0], existing);
+                EXPECT_EQ(rows(QStringLiteral("SELECT prop_no FROM indi_acct WHERE marc_rec_no = '%1'").arg(own[0])),
+                    QStringList { "P106" });
             } },
     };
     for (const LineCase& c : cases) {
@@ -533,8 +542,8 @@ TEST_P(ImportLoader, AFailureInTheRecordSentAtOnceEndsAsTheStepByStepStoreWouldE
     EXPECT_EQ(rows("SELECT prop_no FROM item WHERE marc_rec_no = '0000000801'"), QStringList { "P801" });
     EXPECT_EQ(count("SELECT count(*) FROM call_no_lst WHERE marc_rec_no = '0000000900'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM indi_acct WHERE marc_rec_no = '0000000900'"), 0);
-    EXPECT_EQ(rows("SELECT marc_number FROM marc_number").value(0).toLongLong(), 802)
-        << "raised by the records kept, not by the one undone";
+    EXPECT_EQ(rows("SELECT marc_number FROM marc_number").value(0).toLongLong(), 900)
+        << "raised past the file's numbers before any record was stored";
 
     const QStringList log = logLinesButStored(p);
     ASSERT_EQ(log.size(), 7) << log.join(u'\n').toStdString();
@@ -547,8 +556,8 @@ TEST_P(ImportLoader, AFailureInTheRecordSentAtOnceEndsAsTheStepByStepStoreWouldE
     EXPECT_EQ(log[6], ImportOutcome(p));
 }
 
-// A register without its row fails a new record with the register's own reason, though the record
-// sent at once failed on it in other words first; a record already present never touches it.
+// A register without its row fails the file with the register's own reason before any of its records is
+// stored: none of its numbers could be kept from another workstation's numbering.
 TEST_P(ImportLoader, ARegisterWithoutItsRowFailsNewRecordsWithItsOwnReason)
 {
     const QString existing = storeFixtures().value(0);
@@ -557,9 +566,9 @@ TEST_P(ImportLoader, ARegisterWithoutItsRowFailsNewRecordsWithItsOwnReason)
     const ImportProgress p
         = importBytes(lines({ record("0000000811"), record(existing, { callNoField("K811/1", "01") }) }));
     EXPECT_EQ(p.errNum, 1);
-    EXPECT_EQ(p.presentRecords, 1);
+    EXPECT_EQ(p.num, 0);
     EXPECT_EQ(count("SELECT count(*) FROM marc WHERE marc_rec_no = '0000000811'"), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM call_no_lst WHERE call_no = 'K811/1'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM call_no_lst WHERE call_no = 'K811/1'"), 0);
     const QStringList log = logLinesButStored(p);
     ASSERT_GE(log.size(), 3);
     EXPECT_EQ(log[1], QStringLiteral("MARC 转换 Error!"));
@@ -785,6 +794,8 @@ TEST_P(ImportLoader, HoldingsOfARecordDeletedMeanwhileAreRefusedAndTheRecordStay
 {
     ASSERT_EQ(importBytes(lines({ record("0000000901") })).newRecords, 1);
     OtherWorkstation other(*database);
+    // The register stands past the file's numbers already: the run's first wait is the record's lock.
+    ASSERT_TRUE(other.run({ "UPDATE marc_number SET marc_number = 1000" })) << other.lastError().toStdString();
     ASSERT_TRUE(other.hold({ "DELETE FROM marc_idx WHERE marc_rec_no = '0000000901'",
         "DELETE FROM marc_data WHERE marc_rec_no = '0000000901'",
         "DELETE FROM marc WHERE marc_rec_no = '0000000901'" }))
@@ -804,9 +815,9 @@ TEST_P(ImportLoader, HoldingsOfARecordDeletedMeanwhileAreRefusedAndTheRecordStay
 }
 
 // Another workstation stores a record under the number a new record of the file carries while the
-// import saves it: the import's record fails and is logged, and the other workstation's record is
-// left as it stored it.
-TEST_P(ImportLoader, ARecordNumberStoredMeanwhileFailsTheRecordAndKeepsTheOtherOne)
+// import saves it: the other workstation's record is left as it stored it, without the file's holdings,
+// and the file's record is stored under the register's next number, which the log names and says.
+TEST_P(ImportLoader, ARecordNumberStoredMeanwhileIsLeftAsItIsAndTheFilesRecordTakesANumberOfItsOwn)
 {
     OtherWorkstation other(*database);
     ASSERT_TRUE(
@@ -816,14 +827,24 @@ TEST_P(ImportLoader, ARecordNumberStoredMeanwhileFailsTheRecordAndKeepsTheOtherO
     ASSERT_TRUE(other.commitWhileProgramWaits([&] {
         p = importBytes(lines({ record("0000000951", { copyField(copy("P951", "B951")) }), record("0000000952") }));
     }));
-    EXPECT_EQ(p.newRecords, 1) << "the next record is imported";
-    EXPECT_EQ(p.errNum, 1);
+    EXPECT_EQ(p.newRecords, 2) << logLines(p).join(u'\n').toStdString();
+    EXPECT_EQ(p.errNum, 0);
+    EXPECT_EQ(p.renumberedRecords, 1);
     EXPECT_EQ(rows("SELECT marc_type, cata_oper FROM marc WHERE marc_rec_no = '0000000951'"), QStringList { "C|OTH" });
     for (const char* table : { "marc_data", "marc_idx", "indi_acct" })
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE marc_rec_no = '0000000951'").arg(table)), 0)
             << table;
-    EXPECT_FALSE(logLines(p).filter(QStringLiteral("0000000951")).isEmpty()) << logLines(p).join(u'\n').toStdString();
-    EXPECT_EQ(namedStored(p), QStringList { "0000000952" }) << "the failed record named ahead is said not stored";
+    const QStringList numbers = rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no");
+    ASSERT_EQ(numbers.size(), 3);
+    const QString own = numbers[2];
+    EXPECT_GT(own, QStringLiteral("0000000952")) << "a number past the file's";
+    EXPECT_EQ(rows(QStringLiteral("SELECT prop_no FROM indi_acct WHERE marc_rec_no = '%1'").arg(own)),
+        QStringList { "P951" });
+    EXPECT_EQ(
+        logLines(p).filter(QStringLiteral("记录号0000000951已属于另一条记录，文件中的这条记录存为新记录") + own).size(),
+        1)
+        << logLines(p).join(u'\n').toStdString();
+    EXPECT_EQ(namedStored(p), (QStringList { "0000000952", own }));
 }
 
 // The presence of a file's records is asked for a hundred records at a time. A number that comes again
@@ -868,6 +889,8 @@ TEST_P(ImportLoader, ARecordDeletedAfterItsFailedLineIsStoredAnewByTheNextLine)
 {
     ASSERT_EQ(importBytes(lines({ record("0000000921") })).newRecords, 1);
     OtherWorkstation other(*database);
+    // The register stands past the file's numbers already: the run's first wait is the record's lock.
+    ASSERT_TRUE(other.run({ "UPDATE marc_number SET marc_number = 1000" })) << other.lastError().toStdString();
     ASSERT_TRUE(other.hold({ "DELETE FROM marc_idx WHERE marc_rec_no = '0000000921'",
         "DELETE FROM marc_data WHERE marc_rec_no = '0000000921'",
         "DELETE FROM marc WHERE marc_rec_no = '0000000921'" }))

@@ -10,6 +10,7 @@
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
 #include "marc/IsoFile.h"
+#include "marc/MarcFamily.h"
 #include "marc/RecordLoading.h"
 #include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportLoader.h"
@@ -798,6 +799,45 @@ TEST_F(ImportWizardOnServer, ALostConnectionStopsTheRunAndTheNextRunGoesOn)
         (QStringList { "P" + RecNo(11), "P" + RecNo(12), "P" + RecNo(13) }));
 }
 
+// As a workstation's role that may not write the run marks (granted before an upgrade added their table):
+// the import stops before its first record, says why with the owner's command that mends it, and stores
+// nothing, the register left as it was.
+TEST_F(ImportWizardOnServer, WithoutTheRightsOnTheRunMarksTheRunStopsBeforeItsFirstRecord)
+{
+    if (TestDeskRole().isEmpty())
+        GTEST_SKIP() << "the test server has not the pages' roles (scripts/pg-test-server makes them)";
+    ScriptedMessages messages;
+    writeFile("three.iso", recordLine(11) + recordLine(12) + recordLine(13));
+    const QString registerSql = QStringLiteral("SELECT marc_number FROM %1").arg(GetMarcFamily(0).numberTable);
+    const QStringList registerBefore = column(registerSql);
+    {
+        auto owner = database.openConnection();
+        ASSERT_TRUE(owner && owner->exec(QStringLiteral("REVOKE ALL ON job_run_mark FROM %1").arg(TestDeskRole())));
+    }
+    WizardPlayer player;
+    player.then(QStringLiteral("frmImport01"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport02"), chooseFile(QStringLiteral("three.iso")))
+        .then(QStringLiteral("frmImport03"), [](WizardStep& s) { s.cmdNext->click(); })
+        .then(QStringLiteral("frmImport04"), [&](WizardStep& s) {
+            auto& step = as<frmImport04>(s);
+            messages.answer(PromptAnswer::Ok);
+            QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+            const QString shown = messages.texts().join(u'\n');
+            for (const QString& words :
+                { QStringLiteral("没有开始"), QStringLiteral("job_run_mark"), QStringLiteral("没有改动任何记录"),
+                    QStringLiteral("ostrel-initdb --grant-to %1").arg(TestDeskRole()) })
+                EXPECT_TRUE(shown.contains(words)) << words.toStdString() << " in " << shown.toStdString();
+            EXPECT_TRUE(step.cmdExit->isEnabled());
+            step.cmdExit->click();
+        });
+    player.start();
+    runImportFromMenu();
+    EXPECT_EQ(player.remaining(), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT marc_rec_no FROM marc")), QStringList());
+    EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM indi_acct")), QStringList());
+    EXPECT_EQ(column(registerSql), registerBefore);
+}
+
 } // namespace
 
 // Another workstation writes while the wizard's import runs, its transaction open when the operator
@@ -836,9 +876,10 @@ protected:
     int count(const QString& sql) { return column(sql).value(0).toInt(); }
 };
 
-// Another workstation stores a record under the number a record of the file carries: that record fails,
-// the other workstation's record stays as it stored it, and the next record is imported.
-TEST_P(ImportWizardWorkstations, ARecordNumberStoredMeanwhileFailsTheRecordAndKeepsTheOtherOne)
+// Another workstation stores a record under the number a record of the file carries: the other
+// workstation's record stays as it stored it, without the file's holdings, the file's record is stored
+// under a number of its own, and the next record is imported; nothing fails.
+TEST_P(ImportWizardWorkstations, ARecordNumberStoredMeanwhileIsLeftAsItIsAndTheFilesRecordTakesANumberOfItsOwn)
 {
     ScriptedMessages messages(PromptAnswer::Ok);
     writeFile("two.iso", recordLine(51) + recordLine(52));
@@ -847,7 +888,7 @@ TEST_P(ImportWizardWorkstations, ARecordNumberStoredMeanwhileFailsTheRecordAndKe
                                             "'OTH')")
                                  .arg(RecNo(51)) }))
         << other.lastError().toStdString();
-    EXPECT_EQ(importFile(QStringLiteral("two.iso"), &other), QStringLiteral("1"));
+    EXPECT_EQ(importFile(QStringLiteral("two.iso"), &other), QStringLiteral("0"));
     EXPECT_EQ(
         column(
             QStringLiteral("SELECT marc_type || '|' || cata_oper FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(51))),
@@ -856,6 +897,11 @@ TEST_P(ImportWizardWorkstations, ARecordNumberStoredMeanwhileFailsTheRecordAndKe
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE marc_rec_no = '%2'").arg(table, RecNo(51))), 0)
             << table;
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(52))), 1);
+    const QStringList renumbered = column(
+        QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no NOT IN ('%1', '%2')").arg(RecNo(51), RecNo(52)));
+    ASSERT_EQ(renumbered.size(), 1);
+    EXPECT_GT(renumbered[0], RecNo(52)) << "a number past the file's";
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc_data WHERE marc_rec_no = '%1'").arg(renumbered[0])), 1);
 }
 
 // A record of the file that is stored already is deleted by another workstation while the import adds
@@ -868,6 +914,9 @@ TEST_P(ImportWizardWorkstations, HoldingsOfARecordDeletedMeanwhileAreRefusedAndT
     writeFile("again.iso", recordLine(61, QStringLiteral("b")) + recordLine(62));
     const QString recno = RecNo(61);
     OtherWorkstation other(database);
+    // The register stands past the file's numbers already: the run's first wait is the record's lock.
+    ASSERT_TRUE(other.run({ QStringLiteral("UPDATE marc_number SET marc_number = 100") }))
+        << other.lastError().toStdString();
     ASSERT_TRUE(other.hold({ QStringLiteral("DELETE FROM item WHERE prop_no = 'P%1'").arg(recno),
         QStringLiteral("DELETE FROM indi_acct WHERE marc_rec_no = '%1'").arg(recno),
         QStringLiteral("DELETE FROM call_no_lst WHERE marc_rec_no = '%1'").arg(recno),

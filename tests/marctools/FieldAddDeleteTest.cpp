@@ -2,6 +2,8 @@
 // window's real lists, dialogs and buttons.
 #include "MarcToolsFixture.h"
 
+#include "core/JobPages.h"
+
 #include "core/CodeTables.h"
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
@@ -38,8 +40,8 @@
 #include <QTimer>
 
 #include <csignal>
-#include <optional>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -260,7 +262,6 @@ TEST_P(FieldAddDelete, ALostConnectionStopsTheRunAndCountsTheRecordsNotReached)
 OSTREL_STORE_PARAMS(FieldAddDelete);
 
 // The field add killed, as kill -9 kills it, and run again with the same list.
-
 
 const QString kBatchEntry = QStringLiteral("999  $aBatch");
 const QString kBatchField = QStringLiteral("999|  ") + SF + QStringLiteral("aBatch");
@@ -635,7 +636,8 @@ TEST_P(FieldAddAfterKills, APowerCutLeavesALogWhoseMarkNamesExactlyTheCommittedR
         for (auto log = logs.cbegin(); log != logs.cend(); ++log) {
             if (log.value() < db)
                 continue;
-            SCOPED_TRACE(QStringLiteral("database at moment %1, log of moment %2").arg(db).arg(log.value()).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("database at moment %1, log of moment %2").arg(db).arg(log.value()).toStdString());
             QSet<QString> done = ParseRecordJobLog(log.key(), nullptr, nullptr, &mark).done;
             done.remove(numbers[kHeld]);
             EXPECT_EQ(done, moments[db].committed) << mark.toStdString();
@@ -644,7 +646,6 @@ TEST_P(FieldAddAfterKills, APowerCutLeavesALogWhoseMarkNamesExactlyTheCommittedR
         }
     }
 }
-
 
 // Cancel runs nothing and the question comes back; No does every record again, the records the killed run
 // did a second time as the question says, and takes the killed run's log over.
@@ -666,6 +667,28 @@ TEST_P(FieldAddAfterKills, CancelRunsNothingAndNoDoesEveryRecordAgain)
     for (int& n : expected)
         ++n;
     EXPECT_EQ(heldCounts(), expected);
+    EXPECT_TRUE(JobLog::Unfinished(RecordJobAccount::FolderPath(), { QStringLiteral("FieldEdit*") }).isEmpty())
+        << logText();
+}
+
+// The run after a killed one reads its records a few at a time, across its slices' edges: it counts only
+// the records left, passes over those the killed run did, and gives every record the field once.
+TEST_P(FieldAddAfterKills, GoingOnAfterAKillAcrossPagesCountsAndDoesOnlyTheRecordsLeft)
+{
+    constexpr int kDone = 5;
+    runKilledAt(QStringLiteral("afterCommit"), kDone + 1);
+    ASSERT_EQ(gained().count(1), kDone + 1);
+    SetJobPageRows(7);
+    struct DefaultPages
+    {
+        ~DefaultPages() { SetJobPageRows(0); }
+    } restore;
+    const QStringList texts = runAnswering(PromptAnswer::Yes);
+    ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(texts.size(), 2) << "no stop and no failure: " << texts.join(u'\n').toStdString();
+    EXPECT_EQ(gained(), QList<int>(kRecords, 1)) << logText();
+    EXPECT_FALSE(MarcToolsTest::logText().contains(QStringLiteral("开始时统计")))
+        << "the count was the records left: " << MarcToolsTest::logText().toStdString();
     EXPECT_TRUE(JobLog::Unfinished(RecordJobAccount::FolderPath(), { QStringLiteral("FieldEdit*") }).isEmpty())
         << logText();
 }

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class FileSel : public ::testing::Test
@@ -169,6 +171,39 @@ TEST_F(FileSel, ADriveShowsItsRoot)
     messages.answer(PromptAnswer::Ok);
     QTest::mouseClick(box.cmdOK, Qt::LeftButton);
     EXPECT_EQ(gImportDir, QStringLiteral("/"));
+}
+
+} // namespace
+
+namespace {
+
+// A computer with a second volume (this test's folder stands for it): the drive list offers it, a key
+// moves the lists there, a file of it is the choice, and the root again is one key away.
+TEST_F(FileSel, ASecondVolumeIsTakenByKeysAndAFileThereIsTheChoice)
+{
+    ShowDrivesInsteadOfVolumes({ QStringLiteral("/"), dir.path() });
+    const std::shared_ptr<void> machineDrives(nullptr, [](void*) { ShowDrivesInsteadOfVolumes({}); });
+    frmFileSel box;
+    box.show();
+    ASSERT_EQ(box.chooser->Drive1->count(), 2);
+    box.chooser->setDrive(QStringLiteral("/"));
+    QTest::keyClick(box.chooser->Drive1, Qt::Key_Down);
+    EXPECT_EQ(box.chooser->drive(), dir.path());
+    EXPECT_EQ(box.chooser->folder(), dir.path());
+    EXPECT_EQ(box.txtPath->text(), dir.path());
+    ASSERT_TRUE(box.chooser->setFolder(dir.filePath("sub")));
+    EXPECT_EQ(box.chooser->Drive1->currentText(), dir.path()) << "the folder's drive stays chosen";
+    clickFile(box, "records.iso");
+    EXPECT_EQ(box.txtPath->text(), dir.filePath("sub/records.iso"));
+    QTest::keyClick(box.chooser->Drive1, Qt::Key_Up);
+    EXPECT_EQ(box.chooser->folder(), QStringLiteral("/"));
+    EXPECT_EQ(box.chooser->selectedFile(), QString());
+    QTest::keyClick(box.chooser->Drive1, Qt::Key_Down);
+    ASSERT_TRUE(box.chooser->setFolder(dir.filePath("sub")));
+    clickFile(box, "records.iso");
+    QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(gDialogOK);
+    EXPECT_EQ(gImportFile, dir.filePath("sub/records.iso"));
 }
 
 } // namespace

@@ -106,32 +106,32 @@ TEST_P(MarcBatchSelections, EachToolPicksTheStoredRecordsItNames)
     const QString copy = store(fixtureRecord("cnmarc.iso", 0, 1, QStringLiteral("C")));
     ASSERT_FALSE(HasFailure());
     const QString from = bib[1], to = bib[2];
-    const auto picked = [](const QString& sql) {
-        QStringList numbers = rows(sql);
-        for (QString& n : numbers)
-            n = n.trimmed();
+    const auto picked = [](const KeySelection& selection) {
+        QStringList numbers;
+        EXPECT_EQ(ForEachKey(selection,
+                      [&](const ResultShape& page, int i) {
+                          numbers << page.text(0, i).trimmed();
+                          return true;
+                      }),
+            0);
         return numbers;
     };
-    const auto sorted = [&](const QString& sql) {
-        QStringList numbers = picked(sql);
-        numbers.sort();
-        return numbers;
-    };
+    const auto sorted = picked;
 
-    EXPECT_EQ(picked(RebuildSelectSql(RebuildOptionKind(0), false, from, to)), bib);
-    EXPECT_EQ(picked(RebuildSelectSql(RebuildOptionKind(0), true, from, to)), bib.mid(1, 2));
-    EXPECT_EQ(picked(RebuildSelectSql(RebuildOptionKind(1), false, from, to)), QStringList { authority });
-    EXPECT_EQ(picked(RebuildSelectSql(RebuildOptionKind(2), true, copy, QStringLiteral("x'y"))), QStringList { copy });
-    EXPECT_EQ(picked(RebuildSelectSql(RebuildOptionKind(2), true, QStringLiteral("x'y"), QStringLiteral("x'y"))),
+    EXPECT_EQ(picked(RebuildSelection(RebuildOptionKind(0), false, from, to)), bib);
+    EXPECT_EQ(picked(RebuildSelection(RebuildOptionKind(0), true, from, to)), bib.mid(1, 2));
+    EXPECT_EQ(picked(RebuildSelection(RebuildOptionKind(1), false, from, to)), QStringList { authority });
+    EXPECT_EQ(picked(RebuildSelection(RebuildOptionKind(2), true, copy, QStringLiteral("x'y"))), QStringList { copy });
+    EXPECT_EQ(picked(RebuildSelection(RebuildOptionKind(2), true, QStringLiteral("x'y"), QStringLiteral("x'y"))),
         QStringList());
-    EXPECT_EQ(picked(BatchSelectSql(false, from, to)), bib);
-    EXPECT_EQ(picked(BatchSelectSql(true, from, to)), bib.mid(1, 2));
+    EXPECT_EQ(picked(BatchSelection(false, from, to)), bib);
+    EXPECT_EQ(picked(BatchSelection(true, from, to)), bib.mid(1, 2));
     // A quote in a bound is a character of it, and sorts before the digits.
-    EXPECT_EQ(picked(BatchSelectSql(true, QStringLiteral("' OR '1'='1"), to)), bib.mid(0, 3));
-    EXPECT_EQ(sorted(ConversionSelectSql(bib[0], bib[3], QStringLiteral("C"), QString(), QString())), bib.mid(0, 2));
-    EXPECT_EQ(sorted(ConversionSelectSql(from, to, QStringLiteral("C"), QString(), QString())), bib.mid(1, 1));
-    EXPECT_EQ(sorted(ConversionSelectSql(bib[0], bib[3], QStringLiteral("U"), QString(), QString())), bib.mid(2, 2));
-    EXPECT_EQ(sorted(ConversionSelectSql(bib[0], bib[3], QStringLiteral("U"), QStringLiteral("02"), QString())),
+    EXPECT_EQ(picked(BatchSelection(true, QStringLiteral("' OR '1'='1"), to)), bib.mid(0, 3));
+    EXPECT_EQ(sorted(ConversionSelection(bib[0], bib[3], QStringLiteral("C"), QString(), QString())), bib.mid(0, 2));
+    EXPECT_EQ(sorted(ConversionSelection(from, to, QStringLiteral("C"), QString(), QString())), bib.mid(1, 1));
+    EXPECT_EQ(sorted(ConversionSelection(bib[0], bib[3], QStringLiteral("U"), QString(), QString())), bib.mid(2, 2));
+    EXPECT_EQ(sorted(ConversionSelection(bib[0], bib[3], QStringLiteral("U"), QStringLiteral("02"), QString())),
         QStringList());
 }
 

@@ -1177,15 +1177,16 @@ TEST_P(MarcDataImport, RecordsNotReadableInTheirEncodingAreCountedAndNeverStored
     EXPECT_EQ(import(w, dir.path(), "encodings.iso"), QStringLiteral("ICM301"));
     EXPECT_EQ(w.lblTotalNum->text(), wide ? "2" : "1");
     EXPECT_EQ(w.lblErrNum->text(), wide ? "2" : "3");
-    // A record that cannot be read takes no number.
+    // A record that cannot be read is stored under no number: the number reserved and named for it stays
+    // unused, as a failed record's does.
     EXPECT_EQ(rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"),
-        (wide ? QStringList { RecNo(1), RecNo(2) } : QStringList { RecNo(1) }));
+        (wide ? QStringList { RecNo(3), RecNo(4) } : QStringList { RecNo(3) }));
     ResetMarcCursor();
-    EXPECT_EQ(NextSubfieldValue(load(0, RecNo(1)), u"200a"), QStringLiteral("图书馆概论"));
+    EXPECT_EQ(NextSubfieldValue(load(0, RecNo(3)), u"200a"), QStringLiteral("图书馆概论"));
     if (wide) {
         ResetMarcCursor();
         EXPECT_EQ(
-            NextSubfieldValue(load(0, RecNo(2)), u"200a"), QStringLiteral("汉字") + QString::fromUcs4(U"\U00020000"));
+            NextSubfieldValue(load(0, RecNo(4)), u"200a"), QStringLiteral("汉字") + QString::fromUcs4(U"\U00020000"));
     }
     const QString log = logFile();
     EXPECT_TRUE(log.contains(QStringLiteral("记录U1"))) << log.toStdString();
@@ -1319,7 +1320,8 @@ TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
     EXPECT_EQ(count("SELECT count(*) FROM marc_idx WHERE marc_rec_no > '0000000002'"), 0);
     EXPECT_EQ(w.lblTotalNum->text(), "2");
     EXPECT_EQ(w.lblErrNum->text(), "1");
-    EXPECT_EQ(registerValue(0), 3) << "the number of the record lost stays used";
+    EXPECT_EQ(registerValue(0), 4) << "the slice's numbers were reserved before its records were stored; the "
+                                      "number of the record lost and of the one never tried stay unused";
     const QString log = logFile();
     EXPECT_TRUE(log.contains(QStringLiteral("MARC 转换 Error! ") + RecNo(3))) << log.toStdString();
     EXPECT_TRUE(log.contains(stopped)) << log.toStdString();
@@ -1338,7 +1340,7 @@ TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
     EXPECT_EQ(messages->codes().value(2), QStringLiteral("ICM300"));
     EXPECT_TRUE(messages->texts().value(1).contains(QStringLiteral("已存入到第2条（第2行）")))
         << messages->texts().value(1).toStdString();
-    EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000004-0000000005"));
+    EXPECT_EQ(w.lblOverInfo->text(), QStringLiteral("这次导入的MARC记录号从0000000005-0000000006"));
     QStringList titles;
     for (const QString& recno : rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")) {
         ResetMarcCursor();

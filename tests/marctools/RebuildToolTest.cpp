@@ -2,6 +2,7 @@
 // record among good ones; parameters that do not load.
 #include "MarcToolsFixture.h"
 
+#include "core/JobPages.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
 #include "marctools/frmRebuiltMarcIDX.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -145,6 +147,68 @@ TEST_P(RebuildTool, ABrokenRecordIsSkippedCountedAndNamedWhileItsNeighboursAreRe
     EXPECT_EQ(w.lblNum->text(), QStringLiteral("0"));
     EXPECT_TRUE(w.cmdStart->isEnabled());
     EXPECT_TRUE(reports.isEmpty()) << "the run collects the engine's reports, and gives the reporter back";
+}
+
+// The run reads the record numbers a page at a time: a page of one, a selection of exactly two pages,
+// one record more than a page, exactly one page and a page larger than the selection each re-index every
+// record once, the count ending at 0 and nothing reported.
+TEST_P(RebuildTool, EveryRecordIsReindexedHoweverTheSelectionFallsOnItsPages)
+{
+    const QStringList numbers = storeFixtures();
+    struct DefaultPages
+    {
+        ~DefaultPages() { SetJobPageRows(0); }
+    } restore;
+    for (const int rows : { 1, 2, 3, 4, 5 }) {
+        SCOPED_TRACE(rows);
+        SetJobPageRows(rows);
+        dropIndexRows();
+        messages->clearShown();
+        frmRebuiltMarcIDX w;
+        start(w);
+        EXPECT_EQ(messages->arguments(), QStringList { QStringLiteral("QBM005") });
+        for (const QString& recno : numbers)
+            EXPECT_FALSE(indexRows(0, recno).isEmpty()) << recno.toStdString();
+        EXPECT_EQ(w.lblNum->text(), QStringLiteral("0"));
+        EXPECT_EQ(w.lblCurMarcNum->text(), numbers.last());
+    }
+}
+
+// Another workstation deletes a record the run has not read yet and adds one past the last it counted:
+// the deleted one is not met and is no failure, the run ends as a whole run; the added one is left for
+// the next run.
+TEST_P(RebuildTool, ARecordDeletedAheadOfTheRunIsNotMetAndOneAddedPastItsCountIsLeft)
+{
+    const QStringList numbers = storeFixtures();
+    dropIndexRows();
+    SetJobPageRows(2);
+    struct DefaultPages
+    {
+        ~DefaultPages() { SetJobPageRows(0); }
+    } restore;
+    QString added;
+    QTimer elsewhere; // between the run's records, once the first is done
+    elsewhere.setInterval(0);
+    QObject::connect(&elsewhere, &QTimer::timeout, [&] {
+        if (!added.isEmpty() || indexRows(0, numbers[0]).isEmpty())
+            return;
+        execute(QStringLiteral("DELETE FROM marc_data WHERE marc_rec_no = '%1'").arg(numbers[3]));
+        execute(QStringLiteral("DELETE FROM marc WHERE marc_rec_no = '%1'").arg(numbers[3]));
+        added = store(fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C")));
+        execute(QStringLiteral("DELETE FROM marc_idx WHERE marc_rec_no = '%1'").arg(added));
+    });
+    elsewhere.start();
+    frmRebuiltMarcIDX w;
+    start(w);
+    elsewhere.stop();
+    ASSERT_FALSE(added.isEmpty()) << "the change came during the run";
+    EXPECT_EQ(messages->arguments(), QStringList { QStringLiteral("QBM005") }) << "no failure, no stop";
+    for (const QString& recno : numbers.mid(0, 3))
+        EXPECT_FALSE(indexRows(0, recno).isEmpty()) << recno.toStdString();
+    EXPECT_TRUE(indexRows(0, added).isEmpty()) << "added past the count: the next run's";
+    EXPECT_EQ(w.lblCurMarcNum->text(), numbers[2]);
+    EXPECT_EQ(w.lblNum->text(), QStringLiteral("0"));
+    EXPECT_TRUE(logText().contains(QStringLiteral("开始时统计4条记录"))) << logText().toStdString();
 }
 
 TEST_P(RebuildTool, ParametersThatDoNotLoadKeepStartOff)

@@ -266,6 +266,9 @@ TEST_P(SubfieldExport, AnExportKilledOverAnEarlierOneLeavesTheEarlierFileWholeOr
             << job.errors().toStdString();
         job.kill();
         EXPECT_EQ(readFile(out), m.newInPlace ? golden("subfields-db.txt") : earlier);
+        // The unfinished file this kill left, and none of an earlier kill: each run takes its target's away.
+        EXPECT_EQ(QDir(dir.path()).entryList({ QStringLiteral("db.txt.unfinished-*") }, QDir::Files).size(),
+            m.newInPlace ? 0 : 1);
     }
 
     // Run again to its end (in this program, through the window): the export whole.

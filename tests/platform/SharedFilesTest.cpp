@@ -7,6 +7,7 @@
 #include "platform/profile/PrivateProfile.h"
 #include "platform/registry/cRegistry.h"
 #include "support/ChildJobs.h"
+#include "support/FatVolume.h"
 #include "support/ForeignLocks.h"
 
 #include <QCoreApplication>
@@ -388,10 +389,9 @@ TEST(SharedFiles, ALinkPlantedWhereALockFileStandsIsRefusedAndNothingOpenedThrou
 // lock's) beside a second program that takes the lock again and again: one holder at a time, each program
 // has the lock, and no lock file is left. A lock file a program had made under the lock's name and not
 // yet locked was taken away by the other program as a killed writer's, and both held the file.
-TEST(SharedFiles, AProgramHeldUpBetweenMakingItsLockFileAndLockingItLeavesOneHolderAtATime)
+static void expectOneHolderAtATime(const QString& folder)
 {
-    QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("classes_root.reg"));
+    const QString file = QDir(folder).filePath(QStringLiteral("classes_root.reg"));
     ChildProgram slow(QStringLiteral("TakeLockTurnByTurn"), { file, QStringLiteral("1500"), QStringLiteral("0") });
     ChildProgram fast(QStringLiteral("TakeLockTurnByTurn"), { file, QStringLiteral("0"), QStringLiteral("5000") });
     ASSERT_TRUE(slow.waitReady()) << slow.errors().toStdString();
@@ -403,7 +403,72 @@ TEST(SharedFiles, AProgramHeldUpBetweenMakingItsLockFileAndLockingItLeavesOneHol
     EXPECT_TRUE(fast.finish()) << fast.errors().toStdString();
     EXPECT_FALSE(QFileInfo::exists(SharedFileLockPath(file)));
     EXPECT_FALSE(QFileInfo::exists(SharedFileLockPath(file) + QStringLiteral(".next")));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList {});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList {});
+}
+
+TEST(SharedFiles, AProgramHeldUpBetweenMakingItsLockFileAndLockingItLeavesOneHolderAtATime)
+{
+    QTemporaryDir folder;
+    expectOneHolderAtATime(folder.path());
+}
+
+// The same on a volume formatted exFAT or FAT (a USB stick's), which makes no nameless file and no hard
+// link: the lock file is made at its name. One holder at a time, a program held up between making the file
+// and locking it among them; a held lock refused with its holder named; a killed holder's lock taken over,
+// and nothing else left in the folder. The lock used to be refused there as "no write permission".
+TEST(SharedFiles, OnAnExfatOrFatVolumeOneProgramAtATimeHoldsTheLock)
+{
+    const FatVolume volume;
+    if (!volume.ok())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    SCOPED_TRACE(volume.kind().toStdString());
+    expectOneHolderAtATime(volume.path());
+    const QString file = QDir(volume.path()).filePath(QStringLiteral("ostrel.ini"));
+    {
+        ChildProgram holder(QStringLiteral("HoldFileLock"), { file });
+        ASSERT_TRUE(holder.waitReady()) << holder.errors().toStdString();
+        {
+            const SharedFileLock lock(file, 300);
+            EXPECT_FALSE(lock.held());
+            EXPECT_TRUE(lock.refusal().contains(QStringLiteral("正被另一个程序"))) << lock.refusal().toStdString();
+        }
+        holder.kill();
+    }
+    const SharedFileLock lock(file, 300);
+    EXPECT_TRUE(lock.held()) << lock.refusal().toStdString();
+    EXPECT_EQ(QDir(volume.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList { QStringLiteral("ostrel.ini.lock") });
+}
+
+// The files earlier versions made to hold a lock before they put it under the lock's name
+// ("<lock>.XXXXXX", "<lock>.next.XXXXXX"), which a kill left: one naming a holder that is gone goes with
+// the next lock of that file; one naming no holder, or held by a live program, and any other name stay.
+TEST(SharedFiles, AFileAnEarlierVersionMadeToHoldALockGoesWhenItsHolderIsGone)
+{
+    const qint64 ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("log.txt"));
+    const QString lockPath = SharedFileLockPath(file);
+    const QStringList gone { lockPath + QStringLiteral(".Ab12Cd"), lockPath + QStringLiteral(".next.Xy34Zw") };
+    for (const QString& path : gone)
+        ASSERT_TRUE(ForeignLock::thisComputer(ended).writeAt(path, 0));
+    const QString nobody = lockPath + QStringLiteral(".Qr56St");
+    const QString other = lockPath + QStringLiteral(".note");
+    ASSERT_TRUE(ForeignLock::thisComputer(ended).writeAt(other, 0));
+    QFile empty(nobody);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    ChildProgram live(QStringLiteral("HoldEmptyLockFile"), { lockPath + QStringLiteral(".Lm78Np") });
+    ASSERT_TRUE(live.waitReady()) << live.errors().toStdString();
+    {
+        const SharedFileLock lock(file, 300);
+        EXPECT_TRUE(lock.held()) << lock.refusal().toStdString();
+    }
+    for (const QString& path : gone)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : { nobody, other, lockPath + QStringLiteral(".Lm78Np") })
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 // QLockFile's ".rmlock" beside a lock, left by a program killed while it took over an ended program's

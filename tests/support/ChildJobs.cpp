@@ -1,8 +1,12 @@
 #include "support/ChildJobs.h"
 
+#include "support/KilledSessions.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 
@@ -102,6 +106,10 @@ bool ChildProgram::finish(int ms)
     m_process.closeWriteChannel();
     if (!m_process.waitForFinished(ms))
         return false;
+    QString why;
+    // A job that killed itself: the connections it held are not to be read any more.
+    if (m_process.exitStatus() == QProcess::CrashExit && !AwaitSessionsOfEndedClients(&why))
+        ADD_FAILURE() << "after the job killed itself: " << why.toStdString();
     return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }
 
@@ -119,8 +127,9 @@ void ChildProgram::resume()
 
 void ChildProgram::kill()
 {
-    m_process.kill();
-    m_process.waitForFinished(10000);
+    QString why;
+    if (!KillAndAwaitItsSessions(m_process, &why))
+        ADD_FAILURE() << "after the job was killed: " << why.toStdString();
 }
 
 QString ChildProgram::errors()

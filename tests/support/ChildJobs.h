@@ -55,9 +55,12 @@ public:
     bool waitForLine(const QString& line, int ms = 60000);
     bool waitReady(int ms = 60000) { return waitForLine(QStringLiteral("ready"), ms); }
     void go();
-    // Waits for the job's end; true when it ended by itself with exit code 0.
+    // Waits for the job's end; true when it ended by itself with exit code 0. A job that died by a signal
+    // (killed itself) is waited for as kill() waits.
     bool finish(int ms = 120000);
-    // Ends the job at once, as a kill -9 would, wherever it is, and waits until it is gone.
+    // Ends the job at once, as a kill -9 would, wherever it is, and waits until it is gone, and until the
+    // test server has ended its sessions (KillAndAwaitItsSessions): what the test then finds in the
+    // database is what the kill left.
     void kill();
     // Holds the job where it is (SIGSTOP), and lets it go on (SIGCONT): a test looks at what the job has
     // done at a moment of its choice, and kills it there.

@@ -1,11 +1,11 @@
 #include "support/OwnPgServer.h"
 
+#include "support/LoopbackPorts.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -62,10 +62,12 @@ OwnPgServer::OwnPgServer()
         m_unusable = QStringLiteral("initdb failed: ") + output;
         return;
     }
-    // A free port is found by trying: another test program may start its own server meanwhile.
+    // A free port outside the ephemeral range (so that a restart finds it free again), found by trying:
+    // another test program may start its own server on it meanwhile.
     for (int attempt = 0; attempt < 5 && !m_running; ++attempt) {
-        m_port = 20000 + int(QRandomGenerator::global()->bounded(20000));
-        start();
+        m_port = FreePortOutsideEphemeralRange();
+        if (m_port > 0)
+            start();
     }
     if (!m_running)
         m_unusable = QStringLiteral("the server of the test's own did not start");

@@ -117,21 +117,16 @@ bool TestDatabase::grantWorkstationRights(db::Connection& conn, const QString& s
     const QString desk = TestDeskRole();
     if (desk.isEmpty())
         return true;
-    const QString owner = TestOwnerRole().isEmpty() ? QStringLiteral("CURRENT_USER") : TestOwnerRole();
     db::RowSet database;
     if (!conn.query(QStringLiteral("SELECT current_database()"), database)) {
         m_error = conn.lastError();
         return false;
     }
-    // What docs/postgresql.md and ostrel-initdb --grant-to give, table by table; and, for the tables a
-    // test makes by hand later (setUpAsOwner), the rights on their rows.
-    QStringList statements = server::WorkstationGrantStatements(database.rows.value(0).value(0).toString(), schema, desk);
-    statements << QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE %3 IN SCHEMA %1 "
-                                 "GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO %2")
-                      .arg(schema, desk, owner)
-               << QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE %3 IN SCHEMA %1 "
-                                 "GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO %2")
-                      .arg(schema, desk, owner);
+    // What docs/postgresql.md and ostrel-initdb --grant-to give, table by table, and nothing more: no
+    // default privilege on the tables made later, which the page never gives either (a table an upgrade
+    // adds is the workstations' only once they are granted again).
+    const QStringList statements
+        = server::WorkstationGrantStatements(database.rows.value(0).value(0).toString(), schema, desk);
     for (const QString& statement : std::as_const(statements)) {
         if (!GrantRetryingConcurrentUpdates(conn, [&] { return conn.exec(statement); })) {
             m_error = conn.lastError();
@@ -324,7 +319,16 @@ QString TestDatabase::setUpAsOwner(const QString& sql) const
     // leaving the test waiting on itself.
     if (m_backend == TestBackend::Postgres && !owner->exec(QStringLiteral("SET lock_timeout = '10s'")))
         return owner->lastError();
-    return owner->execScript(sql) ? QString() : owner->lastError();
+    if (!owner->execScript(sql))
+        return owner->lastError();
+    // What the owner made, the workstations' role is given as the page has the owner give it after adding
+    // tables: by the grants again.
+    const bool workstationRole = m_backend == TestBackend::Postgres && programDsn() != m_dsn;
+    if (workstationRole && !GrantRetryingConcurrentUpdates(*owner, [&] {
+            return server::RegrantWorkstations(*owner, { TestDeskRole() });
+        }))
+        return owner->lastError();
+    return QString();
 }
 
 bool TestDatabase::connectProgram()
@@ -388,8 +392,7 @@ bool TestDatabase::loseProgramConnectionAtWrite(const QString& table, int after)
                                .arg(pid)
                                .arg(after)
                                .arg(table);
-    auto conn = openConnection();
-    return conn && conn->execScript(script);
+    return setUpAsOwner(script).isEmpty();
 }
 
 bool TestDatabase::loseProgramConnectionAtRead(const QString& table)
@@ -405,8 +408,7 @@ bool TestDatabase::loseFirstReaderOf(const QString& table)
     if (m_backend != TestBackend::Postgres)
         return false;
     const QString sequence = QStringLiteral("ostrel_first_reader_") + table;
-    auto conn = openConnection();
-    return conn && conn->execScript(QStringLiteral("CREATE SEQUENCE %1;").arg(sequence))
+    return setUpAsOwner(QStringLiteral("CREATE SEQUENCE %1;").arg(sequence)).isEmpty()
         && loseSessionAtRead(table, QStringLiteral("nextval('%1') = 1").arg(sequence));
 }
 
@@ -421,8 +423,7 @@ bool TestDatabase::loseSessionAtRead(const QString& table, const QString& condit
                          "ALTER TABLE %3 RENAME TO %3_kept;"
                          "CREATE VIEW %3 AS SELECT * FROM %3_kept WHERE %1();")
               .arg(name, condition, table);
-    auto conn = openConnection();
-    return conn && conn->execScript(script);
+    return setUpAsOwner(script).isEmpty();
 }
 
 void TestDatabase::restoreAfterLoss(const QString& table)

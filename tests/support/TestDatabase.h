@@ -77,9 +77,9 @@ public:
     std::unique_ptr<db::Connection> openConnection() const;
     // Makes by hand the state a test sets up (a table dropped, renamed or made, a column altered, a
     // trigger): statements, ";"-separated. On the server as the owner role, since only the owner may
-    // change the system's tables and the program works as the workstations' role; what the owner makes
-    // there the workstations' role may read and write as the pages grant it. On the embedded database
-    // through the program's connection while it is connected (a second connection would wait on the
+    // change the system's tables and the program works as the workstations' role; then the owner grants
+    // the workstations' role again what the pages grant it, as the page has it done after tables were added. On the
+    // embedded database through the program's connection while it is connected (a second connection would wait on the
     // program's transaction), else through a connection of its own. "" once done, else the error.
     QString setUpAsOwner(const QString& sql) const;
     // Writes ostrel.ini for this database, reads it and connects the program (LIB_DB_Connect).
@@ -112,7 +112,7 @@ public:
     // this, as a start does. PostgreSQL only.
     bool loseFirstReaderOf(const QString& table);
     // Gives the workstations' role the rights docs/postgresql.md gives it on the schema, on what is there
-    // and on what the owner makes there later; run as the owner or the superuser (a test whose tool run
+    // (and no default privilege on what is made later); run as the owner or the superuser (a test whose tool run
     // made the schema anew does it as the page says, after the run). True at once without the role.
     bool grantWorkstationRights(db::Connection& conn, const QString& schema);
 

@@ -4,12 +4,22 @@
 #include "core/SysEnvironment.h"
 #include "platform/text/Gbk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 TestProgramFolder::TestProgramFolder()
-    : m_previousHome(qgetenv("OSTREL_HOME"))
+    : TestProgramFolder(QString())
+{
+}
+
+TestProgramFolder::TestProgramFolder(const QString& parent)
+    : m_dir((parent.isEmpty() ? QDir::tempPath() : parent) + u'/'
+        + (QCoreApplication::applicationName().isEmpty() ? QStringLiteral("qt_temp")
+                                                         : QCoreApplication::applicationName())
+        + QStringLiteral("-XXXXXX"))
+    , m_previousHome(qgetenv("OSTREL_HOME"))
 {
     qputenv("OSTREL_HOME", m_dir.path().toUtf8());
     gPaths = BuildProgramPaths(m_dir.path());

@@ -10,6 +10,8 @@ class TestProgramFolder
 {
 public:
     TestProgramFolder();
+    // A folder made inside parent (a volume the test mounted) rather than the system's temporary folder.
+    explicit TestProgramFolder(const QString& parent);
     ~TestProgramFolder();
 
     QString path() const { return m_dir.path(); }

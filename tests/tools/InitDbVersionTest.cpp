@@ -8,6 +8,7 @@
 #include "core/LibDb.h"
 #include "core/SysEnvironment.h"
 #include "server/DatabaseBuilder.h"
+#include "server/WorkstationRights.h"
 #include "support/OtherWorkstation.h"
 #include "support/TestDatabase.h"
 
@@ -104,6 +105,10 @@ protected:
         auto conn = database->openConnection();
         ASSERT_TRUE(conn);
         ASSERT_TRUE(change(*conn)) << conn->lastError().toStdString();
+        // The older library's workstations hold what the page gave them on the tables it had.
+        if (conn->backend() == db::Backend::Postgres && !TestDeskRole().isEmpty()) {
+            ASSERT_TRUE(server::RegrantWorkstations(*conn, { TestDeskRole() })) << conn->lastError().toStdString();
+        }
         conn.reset();
         ASSERT_TRUE(database->awaitNoSessions());
     }

@@ -7,6 +7,8 @@
 #include "MoveSource.h"
 #include "TableDigest.h"
 
+#include "MarcSamples.h"
+#include "app/ByHandSupport.h"
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
@@ -16,17 +18,16 @@
 #include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
 #include "marc/RecordSaving.h"
-#include "MarcSamples.h"
-#include "app/ByHandSupport.h"
+#include "platform/files/SharedFileLock.h"
 #include "platform/grid/DataGrid.h"
 #include "shell/ModuleWindow.h"
 #include "shell/OperatorLogin.h"
 #include "shell/frmMain.h"
+#include "support/KilledSessions.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerRole.h"
 #include "support/TestDatabase.h"
 #include "support/TestProgramFolder.h"
-#include "platform/files/SharedFileLock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -406,8 +407,8 @@ public:
     bool running() { return m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(1); }
     void kill()
     {
-        m_process.kill();
-        m_process.waitForFinished(10000);
+        QString why;
+        EXPECT_TRUE(KillAndAwaitItsSessions(m_process, &why)) << why.toStdString();
     }
     int finish()
     {

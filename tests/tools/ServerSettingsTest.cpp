@@ -5,6 +5,7 @@
 // search path (restored without them) gets it back, or a warning, at the tool's next run.
 #include "InitDb.h"
 #include "PageBlocks.h"
+#include "ServerCommands.h"
 
 #include "core/LibDb.h"
 #include "core/SysEnvironment.h"
@@ -41,39 +42,6 @@ struct PageNames
         return line;
     }
 };
-
-struct CommandRun
-{
-    int exitCode = -1;
-    QString output;
-};
-
-// A page's command line as the server's administrator types it in a shell on a computer whose
-// environment names the test server (PGHOST, PGPORT, and PGUSER for the administrator).
-CommandRun runCommand(const QString& line, const QProcessEnvironment& environment)
-{
-    QProcess shell;
-    shell.setProcessEnvironment(environment);
-    shell.setProcessChannelMode(QProcess::MergedChannels);
-    shell.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), line });
-    CommandRun run;
-    if (shell.waitForFinished(120000) && shell.exitStatus() == QProcess::NormalExit)
-        run.exitCode = shell.exitCode();
-    run.output = QString::fromLocal8Bit(shell.readAll());
-    return run;
-}
-
-QProcessEnvironment serverEnvironment()
-{
-    const QUrl server(TestPostgresUri());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGHOST"), server.host());
-    env.insert(QStringLiteral("PGPORT"), QString::number(server.port(5432)));
-    env.insert(QStringLiteral("PGUSER"), server.userName());
-    env.remove(QStringLiteral("PGDATABASE"));
-    env.remove(QStringLiteral("PGOPTIONS"));
-    return env;
-}
 
 QString databaseName(const TestDatabase& database)
 {
@@ -281,13 +249,6 @@ QStringList rightsOf(db::Connection& conn, const QString& role)
     for (const auto& row : std::as_const(rs.rows))
         rights << row.value(0).toString() + (row.value(1).toBool() ? QStringLiteral(": yes") : QStringLiteral(": no"));
     return rights;
-}
-
-std::unique_ptr<db::Connection> connectAs(const TestDatabase& database, const QString& role, QString* error)
-{
-    db::ConnectInfo info;
-    info.dsn = UriAsRole(database.superuserConnectInfo().dsn, role);
-    return db::Connection::open(info, error);
 }
 
 } // namespace

@@ -466,6 +466,32 @@ bool writeProgramFolder(
             options.programFolder, stored.section, info.dsn, info.user, info.password, message, info.sslPassword);
 }
 
+// Whether the folder's ostrel.ini is a workstation's for this database, that this run as the owner of the
+// system's tables must leave as it is (role: the folder's role, kept; "" when the folder takes this run's
+// role): a workstation that ran as the owner could drop the tables or grant itself anything. False when
+// the look-up failed.
+bool folderRoleKept(db::Connection& conn, const StoredConnection& stored, const db::ConnectInfo& info, QString* role)
+{
+    role->clear();
+    if (conn.backend() != db::Backend::Postgres || stored.user.isEmpty() || stored.user == info.user
+        || !db::samePgDatabase(info.dsn, stored.dsn))
+        return true;
+    const auto* pg = dynamic_cast<const db::PgConnection*>(&conn);
+    db::RowSet rs;
+    if (!conn.query(
+            QStringLiteral("SELECT pg_catalog.pg_has_role(t.relowner, 'USAGE'), "
+                           "COALESCE(pg_catalog.pg_has_role(r.oid, t.relowner, 'MEMBER'), false) "
+                           "FROM pg_catalog.pg_class t JOIN pg_catalog.pg_namespace n ON n.oid = t.relnamespace "
+                           "LEFT JOIN pg_catalog.pg_roles r ON r.rolname = ? "
+                           "WHERE n.nspname = ? AND t.relname = 'sys_comm_para'"),
+            rs, { stored.user, pg ? pg->systemSchema() : QString() }))
+        return false;
+    const QVector<QVariant> row = rs.rows.value(0);
+    if (row.value(0).toBool() && !row.value(1).toBool())
+        *role = stored.user;
+    return true;
+}
+
 // A run after a move whose commit went through, and whose folder was not written (the tool killed or
 // stopped in between, or the commit's answer lost): the database holds the move's mark. When the mark
 // names this source, as it stands, the folder is written now and the move reported done; anything else
@@ -590,6 +616,15 @@ InitDbResult grantToWorkstationRole(const InitDbOptions& options)
             + QStringLiteral("没有授予任何权限。");
         return result;
     }
+    QString grantRefusal;
+    if (!server::WorkstationGrantRefusal(*conn, options.grantTo, &grantRefusal)) {
+        result.message = databaseFailure(conn->lastError(), QString(), info.dsn);
+        return result;
+    }
+    if (!grantRefusal.isEmpty()) {
+        result.message = grantRefusal + QStringLiteral("没有授予任何权限。");
+        return result;
+    }
     if (!server::GrantWorkstationRights(*conn, options.grantTo)) {
         result.message = QStringLiteral("没有给数据库用户 %1 授予任何权限：授权要由本系统的表的所有者运行。\n%2")
                              .arg(options.grantTo, conn->lastError());
@@ -659,7 +694,7 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
         result.message = databaseFailure(result.message, file);
         return result;
     }
-    if (!folderWritable(options.programFolder, &result.message))
+    if (!options.databaseOnly && !folderWritable(options.programFolder, &result.message))
         return result;
     if (const QString warning = ReadableDatabaseWarning(newFile ? QString() : file); !warning.isEmpty())
         result.warnings << warning;
@@ -708,11 +743,17 @@ InitDbResult InitializeDatabase(const InitDbOptions& options)
     undo.disarm();
     result.createdTables = report.createdTables;
     result.heldBack = report.heldBack;
+    result.regranted = report.regranted;
     result.warnings << report.warnings;
     if (!ensureRoot(*conn, rootPassword, &result.rootCreated, &result.message)) {
         result.message = databaseFailure(result.message, file);
         return result;
     }
-    result.ok = writeProgramFolder(options, stored, info, &result.message);
+    if (!options.databaseOnly && !folderRoleKept(*conn, stored, info, &result.keptRole)) {
+        result.message = databaseFailure(conn->lastError(), file, file.isEmpty() ? info.dsn : QString());
+        return result;
+    }
+    result.folderLeft = options.databaseOnly || !result.keptRole.isEmpty();
+    result.ok = result.folderLeft || writeProgramFolder(options, stored, info, &result.message);
     return result;
 }

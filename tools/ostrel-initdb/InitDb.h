@@ -45,6 +45,9 @@ struct InitDbOptions
     // A role of the shared server to give what a workstation uses (server::WorkstationGrantStatements),
     // run as the owner of the system's tables; "" for none. See InitializeDatabase.
     QString grantTo;
+    // Builds or upgrades the database only: nothing is written into the program folder (an owner's
+    // upgrade run at a workstation, whose folder keeps its own role).
+    bool databaseOnly = false;
 };
 
 struct InitDbResult
@@ -65,6 +68,12 @@ struct InitDbResult
     bool moveFinishedBefore = false;
     // --grant-to: what the role holds beyond a workstation's rights, once they are given, one line each.
     QStringList beyond;
+    // The workstations' roles an upgrade gave their rights again (on the tables it added too).
+    QStringList regranted;
+    // The folder's ostrel.ini was left as it was: databaseOnly, or a workstation's folder whose role the
+    // run, as the owner of the tables, kept (keptRole).
+    bool folderLeft = false;
+    QString keptRole;
     QString message; // what went wrong, for the operator
 };
 
@@ -85,4 +94,9 @@ InitDbResult InitializeDatabase(const InitDbOptions& options);
 // With grantTo set: on the shared server's database of the system, at this program's version, gives that
 // role a workstation's rights (as docs/postgresql.md's statements give them) in one transaction, and lists
 // in beyond what the role holds besides. Run as the owner of the system's tables; it writes nothing into
-// the program folder and asks for no ROOT password.
+// the program folder and asks for no ROOT password. Refused, before any grant, for a role that is not
+// there, for the owner of the tables (or a member of its role), and when the run's role is not their owner.
+//
+// A run as the owner of the system's tables in a folder whose ostrel.ini names another role for the same
+// database (a workstation's) builds or upgrades the database and leaves ostrel.ini as it was: the
+// workstation never runs as the owner.

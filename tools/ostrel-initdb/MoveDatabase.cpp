@@ -5,6 +5,7 @@
 
 #include "platform/db/PgConnection.h"
 #include "server/DatabaseBuilder.h"
+#include "server/EmbeddedSql.h"
 
 #include <QByteArrayView>
 #include <QCryptographicHash>
@@ -519,10 +520,18 @@ QString shapeDifference(const MoveSource& source, const QStringList& targetTable
     return QString();
 }
 
-// The columns the schema this tool builds gives a default, as "table.column", lower case.
+// The columns the schema this tool builds gives a default, as "table.column", lower case: in the schema's
+// text, and those the server's functions text gives one on the shared server.
 QSet<QString> builtDefaults(const server::SchemaOptions& schema)
 {
     QSet<QString> out;
+    static const QRegularExpression setDefault(
+        QStringLiteral("ALTER\\s+TABLE\\s+(\\w+)\\s+ALTER\\s+COLUMN\\s+(\\w+)\\s+SET\\s+DEFAULT"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (auto it = setDefault.globalMatch(QString::fromUtf8(server::kPgFunctionsSql)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.insert(m.captured(1).toLower() + u'.' + m.captured(2).toLower());
+    }
     static const QRegularExpression createTable(
         QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);

@@ -101,7 +101,10 @@ int main(int argc, char* argv[])
         QStringLiteral("Give the PostgreSQL role a workstation's rights on the system's tables (run as their owner), "
                        "and list what it holds beyond them; nothing else is done."),
         QStringLiteral("role"));
-    parser.addOptions({ home, dsn, user, changeBackend, wide, newDatabase, moveFrom, grantTo });
+    QCommandLineOption databaseOnly(QStringLiteral("database-only"),
+        QStringLiteral("Build or upgrade the database only, and write nothing into the program folder (an owner's "
+                       "upgrade at a workstation, whose folder keeps its own role)."));
+    parser.addOptions({ home, dsn, user, changeBackend, wide, newDatabase, moveFrom, grantTo, databaseOnly });
     parser.process(app);
 
     // Every user of the machine reads a command line (ps, /proc) for as long as the tool runs, which is
@@ -123,6 +126,7 @@ int main(int argc, char* argv[])
     options.newDatabase = parser.isSet(newDatabase);
     options.moveFrom = parser.value(moveFrom);
     options.grantTo = parser.value(grantTo);
+    options.databaseOnly = parser.isSet(databaseOnly);
     // The database password: in the URI, in the environment, kept from ostrel.ini, or asked.
     options.dbPassword = qEnvironmentVariable("OSTREL_DB_PASSWORD");
     options.askDbPassword = [] { return readSecret("数据库密码（没有密码就直接回车）："); };
@@ -180,7 +184,24 @@ int main(int argc, char* argv[])
     if (result.rootCreated)
         done += QStringLiteral("，已设置 ROOT 密码");
     std::printf("%s）\n", done.toLocal8Bit().constData());
-    std::printf("配置文件：%s/ostrel.ini\n", options.programFolder.toLocal8Bit().constData());
+    if (!result.regranted.isEmpty())
+        std::printf("%s\n",
+            QStringLiteral("已给工作站的数据库用户 %1 重新授予工作站所需的权限（升级新建的表也在内）。")
+                .arg(result.regranted.join(QStringLiteral("、")))
+                .toLocal8Bit()
+                .constData());
+    if (!result.keptRole.isEmpty())
+        std::printf("%s\n",
+            QStringLiteral(
+                "程序文件夹的 ostrel.ini 仍用数据库用户 %1，没有改成 %2：%2 是本系统的表的所有者，只用来建立和"
+                "升级数据库，工作站不用它。")
+                .arg(result.keptRole, result.user)
+                .toLocal8Bit()
+                .constData());
+    else if (result.folderLeft)
+        std::printf("%s\n", QStringLiteral("程序文件夹没有改动（--database-only）。").toLocal8Bit().constData());
+    else
+        std::printf("配置文件：%s/ostrel.ini\n", options.programFolder.toLocal8Bit().constData());
     for (const server::HeldBackRows& held : result.heldBack)
         std::fprintf(stderr, "ostrel-initdb: %s\n", server::HeldBackRowsText(held).toLocal8Bit().constData());
     return result.heldBack.isEmpty() ? 0 : 2;

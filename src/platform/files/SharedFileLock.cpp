@@ -7,6 +7,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 #include <QThread>
 
@@ -181,6 +184,67 @@ bool holderGone(QByteArrayView text)
     return !holderRuns(pid, program);
 }
 
+// Why a lock file could not be made, as the operator can act on it: "no write permission" only when the
+// folder is indeed not writable to this program (a file system that refuses an operation says EPERM too).
+QString lockMakingReason(int error, const QString& lockPath)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(lockPath).absolutePath());
+    if (error == EROFS)
+        return QStringLiteral("磁盘是只读的");
+    if ((error == EACCES || error == EPERM) && ::access(folder.constData(), W_OK) != 0)
+        return QStringLiteral("没有写入权限");
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("磁盘已满");
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)
+        return QStringLiteral("文件夹所在的文件系统不支持这样建立文件：%1").arg(qt_error_string(error));
+    return qt_error_string(error);
+}
+
+// The files that programs of earlier versions made to hold a lock ("<lock>.XXXXXX", made where the system
+// makes no nameless file and then linked to the lock's name) and that a kill left: one that names a holder
+// gone (judged as a lock file is) and that no program locks is taken away, once in each process for each
+// lock; one that names no holder (empty: the maker may still be about to lock it) is left.
+void removeGoneMakings(const QString& lockPath)
+{
+    static QMutex guard;
+    static QSet<QString> looked;
+    {
+        const QMutexLocker locked(&guard);
+        if (looked.contains(lockPath))
+            return;
+        looked.insert(lockPath);
+    }
+    const QFileInfo lock(lockPath);
+    static const QRegularExpression made(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    const QStringList names
+        = lock.absoluteDir().entryList({ lock.fileName() + QStringLiteral(".??????") }, QDir::Files | QDir::Hidden);
+    for (const QString& fileName : names) {
+        if (!made.match(fileName.mid(lock.fileName().size() + 1)).hasMatch())
+            continue;
+        const QByteArray name = QFile::encodeName(lock.absoluteDir().filePath(fileName));
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat opened
+        {
+        };
+        QByteArray text;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            char buffer[4096];
+            ssize_t n = 0;
+            while (text.size() < 65536 && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+                text.append(buffer, n);
+            struct stat named
+            {
+            };
+            if (n >= 0 && LockTextNamesHolder(text) && holderGone(text) && ::lstat(name.constData(), &named) == 0
+                && sameFile(named, opened))
+                ::unlink(name.constData());
+        }
+        ::close(fd);
+    }
+}
+
 enum class Standing
 {
     Gone, // no lock file at the name (any more): try again at once
@@ -245,7 +309,7 @@ public:
     // Tries to take the lock until the deadline (at least once).
     bool lockBefore(const QDeadlineTimer& deadline)
     {
-        if (m_fd < 0 && !make())
+        if (m_fd < 0 && !m_atName && !make())
             return false;
         for (;;) {
             for (int round = 0; round < 16; ++round) {
@@ -299,46 +363,22 @@ public:
     int error() const { return m_error; }
 
 private:
-    // The file that is to hold the lock: nameless where the file system can make one (a kill leaves
-    // nothing), else under a name of its own beside the lock's.
+    // The file that is to hold the lock, made nameless where the file system can (a kill leaves
+    // nothing). Where it cannot (exFAT, FAT, some network shares: no nameless file, no hard link), the
+    // file is made at the lock's name itself, by link(), below.
     bool make()
     {
-        const QByteArray name = QFile::encodeName(m_path);
-        const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        // Readable by every program that has to learn who holds the lock, as QLockFile makes it.
-        const mode_t mode = 0666 & ~mask;
-        m_fd = ::access("/proc/self/fd", X_OK) == 0 ? ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
+        if (!m_atName && ::access("/proc/self/fd", X_OK) == 0) {
+            const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+            m_fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, lockFileMode());
+        }
         if (m_fd < 0) {
-            m_temporary = name + ".XXXXXX";
-            m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
-            if (m_fd < 0) {
-                m_error = errno;
-                m_temporary.clear();
-                return false;
-            }
-            ::fchmod(m_fd, mode);
+            m_atName = true;
+            return true;
         }
         if (makingWatcher())
             makingWatcher()(m_path);
-        const QByteArray text = ownLockText();
-        qsizetype done = 0;
-        bool ok = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
-        while (ok && done < text.size()) {
-            const ssize_t n = ::write(m_fd, text.constData() + done, size_t(text.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                errno = n == 0 ? ENOSPC : errno;
-                ok = false;
-                break;
-            }
-            done += n;
-        }
-        // Not synced: a power cut that leaves the file empty or cut short under the name leaves no program
-        // holding its system lock, and a file that names no holder and that no program locks is taken away.
-        if (!ok) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || !writeHolder()) {
             m_error = errno;
             dropMade();
             return false;
@@ -346,32 +386,100 @@ private:
         return true;
     }
 
+    // Readable by every program that has to learn who holds the lock, as QLockFile makes it.
+    static mode_t lockFileMode()
+    {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }
+
+    bool writeHolder()
+    {
+        const QByteArray text = ownLockText();
+        qsizetype done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(m_fd, text.constData() + done, size_t(text.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                errno = n == 0 ? ENOSPC : errno;
+                return false;
+            }
+            done += n;
+        }
+        // Not synced: a power cut that leaves the file empty or cut short under the name leaves no program
+        // holding its system lock, and a file that names no holder and that no program locks is taken away.
+        return true;
+    }
+
+    // Puts this program's lock file under the lock's name; false with errno EEXIST while another file
+    // stands there, else with the system's reason.
     bool link()
     {
+        if (m_atName)
+            return makeAtName();
         const QByteArray name = QFile::encodeName(m_path);
-        if (!m_temporary.isEmpty()) {
-            if (::link(m_temporary.constData(), name.constData()) != 0)
-                return false;
-            ::unlink(m_temporary.constData());
-            m_temporary.clear();
-            return true;
-        }
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
-        return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno == EEXIST || errno == ENOENT || errno == EACCES || errno == EROFS || errno == ENOSPC)
+            return false;
+        // A file system that makes nameless files but links none of them: the file is made at the name.
+        dropMade();
+        m_atName = true;
+        return makeAtName();
+    }
+
+    // The lock file made at the lock's name at once, where nameless files or hard links are not to be had.
+    // A file there is a live holder's only once it is under the holder's system lock and the name still
+    // stands for it: between the making and the system lock, another program may judge the file (empty: it
+    // names no holder, and no program locks it) and take it away. So the maker takes the system lock,
+    // checks that the name still stands for its file, and only then writes the holder in; a file taken away
+    // meanwhile is given up and the lock tried again. No two programs hold the lock: a file is taken away
+    // only under its system lock, which its holder keeps, and the name takes no second file while one
+    // stands there.
+    bool makeAtName()
+    {
+        const QByteArray name = QFile::encodeName(m_path);
+        const int fd = ::open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, lockFileMode());
+        if (fd < 0)
+            return false;
+        m_fd = fd;
+        if (makingWatcher())
+            makingWatcher()(m_path);
+        struct stat named
+        {
+        };
+        struct stat own
+        {
+        };
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(name.constData(), &named) != 0 || ::fstat(fd, &own) != 0
+            || !sameFile(named, own)) {
+            // Another program judging the file holds it, or took it away: it is that program's to remove.
+            dropMade();
+            errno = EEXIST;
+            return false;
+        }
+        if (!writeHolder()) {
+            const int error = errno;
+            ::unlink(name.constData());
+            dropMade();
+            errno = error;
+            return false;
+        }
+        return true;
     }
 
     void dropMade()
     {
-        if (!m_temporary.isEmpty())
-            ::unlink(m_temporary.constData());
-        m_temporary.clear();
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
     }
 
     QString m_path;
-    QByteArray m_temporary;
+    bool m_atName = false; // the file is made at the lock's name (no nameless file to be had)
     int m_fd = -1;
     bool m_held = false;
     int m_error = 0;
@@ -409,6 +517,8 @@ SharedFileLock::SharedFileLock(const QString& path, int waitMs)
             m_refusal = PlantedLinkRefusal(lockPath);
             return;
         }
+    removeGoneMakings(turnPath);
+    removeGoneMakings(m_lockPath);
     LockFile turn(turnPath);
     LockFile lock(m_lockPath);
     const bool inTurn = turn.lockBefore(deadline);
@@ -430,15 +540,9 @@ SharedFileLock::SharedFileLock(const QString& path, int waitMs)
         m_refusal = QStringLiteral("文件 %1 正被%2改写，等了 %3 秒仍没有放开：这次没有写入，请稍后再试。")
                         .arg(file, holder, QString::number(waitMs / 1000.0, 'g', 3));
         break;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        m_refusal = QStringLiteral("文件 %1 旁边不能建立锁文件 %2（没有写入权限）：这次没有写入。")
-                        .arg(file, QDir::toNativeSeparators(m_lockPath));
-        break;
     default:
-        m_refusal = QStringLiteral("文件 %1 的锁文件 %2 不能建立：这次没有写入。")
-                        .arg(file, QDir::toNativeSeparators(m_lockPath));
+        m_refusal = QStringLiteral("文件 %1 旁边不能建立锁文件 %2（%3）：这次没有写入。")
+                        .arg(file, QDir::toNativeSeparators(m_lockPath), lockMakingReason(refused.error(), m_lockPath));
         break;
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/files/WholeFiles.h"
 
 #include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/UnfinishedWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,8 +100,10 @@ bool WholeFileWriter::open(const QString& path, QString* why, WholeFileAccess ac
     // A new name beside the target, made by this call alone (never through a link), owner-only at first.
     // Named as unfinished: a file a kill leaves there is never taken for a finished one (a folder import
     // passes over it, JobLog::IsBesideALog).
+    // A kill's leftover of an earlier write of this target goes first (held by no writer: dead).
+    RemoveDeadUnfinishedWritesOf(target);
     QByteArray temporary = QFile::encodeName(target) + ".unfinished-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    const int fd = MakeUnfinishedWrite(temporary);
     if (fd < 0)
         return fail(systemReason(errno));
     step(WholeFileStep::Create, QFile::decodeName(temporary));

@@ -74,8 +74,25 @@ PathChooser::PathChooser(QWidget* parent)
     setDrive(Drive1->currentText());
 }
 
+namespace {
+
+QStringList& drivesShown()
+{
+    static QStringList drives;
+    return drives;
+}
+
+} // namespace
+
+void ShowDrivesInsteadOfVolumes(const QStringList& drives)
+{
+    drivesShown() = drives;
+}
+
 QStringList PathChooser::Drives()
 {
+    if (!drivesShown().isEmpty())
+        return drivesShown();
     QStringList drives { QDir::rootPath() };
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         // Volumes of the kernel's own (proc, sys, run ...) hold no files an operator would pick.

@@ -61,3 +61,7 @@ private:
     QString m_drive;
     QString m_folder;
 };
+
+// For tests: the drives the lists offer in place of this computer's mounted volumes, so that what a test
+// does with them does not hang on the volumes of the machine it runs on ({} gives this computer's again).
+void ShowDrivesInsteadOfVolumes(const QStringList& drives);

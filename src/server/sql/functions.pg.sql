@@ -71,3 +71,13 @@ SELECT pid AS sid,
        CASE WHEN granted THEN 0 ELSE 1 END AS request
 FROM pg_locks
 WHERE pid IN (SELECT pid FROM pg_stat_activity WHERE datname = current_database());
+
+-- A job's run mark is the role's that wrote it: a workstation's role reads, moves on and removes only
+-- its own runs' marks, and another computer's mark, which tells that computer's next run what its last
+-- run committed, is out of its reach (deleted, that run would store its records again). The owner, who
+-- runs ostrel-initdb, is not held by it. A mark made before marks named their role names none.
+ALTER TABLE job_run_mark ALTER COLUMN run_role SET DEFAULT current_user;
+ALTER TABLE job_run_mark ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS job_run_mark_own ON job_run_mark;
+CREATE POLICY job_run_mark_own ON job_run_mark
+    USING (run_role IS NULL OR run_role = current_user) WITH CHECK (run_role = current_user);

@@ -96,9 +96,12 @@ CREATE TABLE IF NOT EXISTS max_class_serial (
 -- What a job's run last committed (core/JobRunMarks.h): the run's number, as its log names it, and the
 -- key of the last record it committed, written in that record's own transaction. After a kill the next
 -- run tells by it whether the record its log names last was committed. A row lives while its run's log
--- is unfinished; only the program's jobs read it.
+-- is unfinished; only the program's jobs read it. On the shared server run_role is the role that wrote
+-- the mark (its default), and a workstation's role reads and changes only its own marks (row security,
+-- functions.pg.sql); a mark made before the column names none and is every role's.
 CREATE TABLE IF NOT EXISTS job_run_mark (
     run_id          VARCHAR(36)   NOT NULL,
     last_key        VARCHAR(60),
+    run_role        VARCHAR(63),
     CONSTRAINT PK_JOB_RUN_MARK PRIMARY KEY (run_id)
 );

@@ -1,0 +1,321 @@
+#include "marcexchange/ImportNumbering.h"
+
+#include "core/ErrorRecord.h"
+#include "core/LibDb.h"
+#include "core/ResultShape.h"
+#include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
+#include "marc/Iso2709.h"
+#include "marc/IsoFile.h"
+#include "marc/LockedRecordJob.h"
+#include "marc/MarcErrors.h"
+#include "marc/MarcFamily.h"
+#include "marc/RecordLoading.h"
+#include "marc/RecordNumbers.h"
+#include "marc/RecordSaving.h"
+#include "marcexchange/HoldingsFields.h"
+#include "marcexchange/ImportLoader.h"
+#include "marctools/ImportResume.h"
+#include "platform/db/Connection.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isTenDigits(const QString& text)
+{
+    return text.size() == 10 && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The number a record piece carries in its 001: guessed from its directory, or read from the record
+// parsed whole when the directory does not give it. 0 when it holds none of ten digits.
+qint64 carriedNumber(const IsoFilePiece& piece)
+{
+    QString recno = ImportNumberGuess(piece.bytes);
+    if (recno.isEmpty()) {
+        MarcRecord record;
+        if (IsoBytesToMarc(piece.bytes, record) < 0)
+            return 0;
+        ResetMarcCursor();
+        recno = NextMarcField(record, u"001");
+    }
+    return isTenDigits(recno) ? recno.toLongLong() : 0;
+}
+
+// Where a copy's price stands among its values (HoldingsFields::kCopyColumns).
+int pricePosition()
+{
+    static const int position = int(
+        std::find(HoldingsFields::kCopyColumns.begin(), HoldingsFields::kCopyColumns.end(), QLatin1StringView("price"))
+        - HoldingsFields::kCopyColumns.begin());
+    return position;
+}
+
+} // namespace
+
+short StoredFileNumbers::lookUp(
+    const QString& recno, const std::function<QStringList()>& ahead, bool* exists, QString* date)
+{
+    if (!m_asked.contains(recno) || !m_date.holds()) {
+        if (read(recno, ahead ? ahead() : QStringList()) < 0)
+            return -1;
+    }
+    *exists = m_present.contains(recno);
+    *date = m_date.date();
+    return 0;
+}
+
+short StoredFileNumbers::read(const QString& recno, const QStringList& ahead)
+{
+    QStringList numbers { recno };
+    for (const QString& n : ahead) {
+        if (numbers.size() >= kNumbers)
+            break;
+        if (!n.isEmpty() && !numbers.contains(n))
+            numbers << n;
+    }
+    const db::ServerClockSql clock
+        = db::serverClockSql(gOraDatabase ? gOraDatabase->connection().backend() : db::Backend::Sqlite);
+    // As many marks every time, the first number repeated, so the select stays prepared.
+    static const QString marks = [] {
+        QString text = QStringLiteral("?");
+        for (int i = 1; i < kNumbers; ++i)
+            text += QStringLiteral(",?");
+        return text;
+    }();
+    QVariantList args { clock.format };
+    args.reserve(kNumbers + 1);
+    for (int i = 0; i < kNumbers; ++i)
+        args << (i < numbers.size() ? numbers[i] : recno);
+    QVector<ResultShape> found;
+    if (LIB_DB_SelectEach(QStringLiteral("SELECT c.now, m.marc_rec_no FROM (SELECT ") + clock.expression
+                + QStringLiteral(" AS now) c LEFT JOIN marc m ON m.marc_rec_no IN (") + marks + u')',
+            { args }, found)
+        < 0)
+        return -1;
+    const ResultShape& rows = found[0];
+    m_date.take(rows.text(0, 0));
+    m_asked = QSet<QString>(numbers.begin(), numbers.end());
+    m_present.clear();
+    for (int r = 0; r < rows.recordCount(); ++r)
+        if (const QString n = rows.text(1, r); !n.isEmpty())
+            m_present.insert(n);
+    return 0;
+}
+
+QString ImportNumberGuess(const QByteArray& bytes)
+{
+    const auto digits = [&bytes](qsizetype at, int n) -> qsizetype {
+        qsizetype value = 0;
+        for (int i = 0; i < n; ++i) {
+            const char c = bytes[at + i];
+            if (c < '0' || c > '9')
+                return -1;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    constexpr int kLeader = 24;
+    constexpr int kEntry = 12;
+    if (bytes.size() < kLeader)
+        return QString();
+    const qsizetype base = digits(12, 5);
+    if (base < kLeader)
+        return QString();
+    for (qsizetype at = kLeader; at + kEntry <= bytes.size() && bytes[at] != char(Iso::FieldEnd); at += kEntry) {
+        if (bytes[at] != '0' || bytes[at + 1] != '0' || bytes[at + 2] != '1')
+            continue;
+        const qsizetype length = digits(at + 3, 4);
+        const qsizetype start = digits(at + 7, 5);
+        constexpr int kNumber = 10;
+        if (length < kNumber || start < 0 || base + start + kNumber > bytes.size())
+            return QString();
+        const QByteArray number = bytes.mid(base + start, kNumber);
+        const bool ended = length == kNumber || bytes[base + start + kNumber] == char(Iso::FieldEnd);
+        if (!ended || std::any_of(number.begin(), number.end(), [](char c) { return c < '0' || c > '9'; }))
+            return QString();
+        return QString::fromLatin1(number);
+    }
+    return QString();
+}
+
+short RaiseRegisterPastFile(const QString& path)
+{
+    IsoFileReader reader(path);
+    QString why;
+    if (!reader.open(&why))
+        return 0;
+    qint64 highest = 0;
+    IsoFilePiece piece;
+    while (reader.next(piece))
+        if (piece.isRecord)
+            highest = qMax(highest, carriedNumber(piece));
+    if (highest == 0)
+        return 0;
+    // Read first: a register already past them (a file run again) is never lowered, and needs no write.
+    QVector<ResultShape> read;
+    if (LIB_DB_SelectEach(QStringLiteral("SELECT marc_number FROM %1").arg(GetMarcFamily(0).numberTable), { {} }, read)
+        < 0)
+        return -1;
+    if (read[0].recordCount() > 0 && read[0].text(0, 0).toLongLong() >= highest)
+        return 0;
+    if (LIB_DB_BeginTrans() < 0)
+        return -1;
+    if (RaiseMarcRegister(0, highest, RegisterRaise::AtLeast) < 0 || LIB_DB_CommitTrans() < 0) {
+        const ErrorRecord failure = CurrentErrorRecord();
+        LIB_DB_Rollback();
+        RestoreErrorRecord(failure);
+        return -1;
+    }
+    return 0;
+}
+
+short HoldsFileRecord(const MarcRecord& storedForm)
+{
+    const std::optional<QString> text = ReadStoredMarcText(0, storedForm.recno);
+    if (!text)
+        return -1;
+    MarcRecord stored;
+    if (text->isEmpty() || StoredTextToMarc(*text, stored) < 0)
+        return 0;
+    return StoredRecordDigest(stored) == StoredRecordDigest(storedForm) ? 1 : 0;
+}
+
+short RenumberFileRecord(MarcRecord& record, const QString& number)
+{
+    const QString taken = number.isEmpty() ? GetNewMarcNo(0) : number;
+    if (taken.isEmpty())
+        return -1;
+    const QString recno = RecordNumberText(taken.toLongLong());
+    int first001 = -1;
+    for (int i = 0; i < UsedEntries(record) && first001 < 0; ++i)
+        if (record.dir[size_t(i)].tag.view() == u"001")
+            first001 = i;
+    if (first001 < 0 || ReplaceMarcField(record, first001, MarcField { FixedText<3>(u"001"), QString(), recno }) < 0)
+        return -1;
+    record.recno = recno;
+    return 0;
+}
+
+short RequirePresent(const QString& source, const QString& recno)
+{
+    const int locked = LockStoredRecord(0, recno);
+    if (locked == 0)
+        RaiseMarcError(source, QStringLiteral("记录%1在检查之后已被删除，馆藏没有导入").arg(recno));
+    return locked > 0 ? 0 : -1;
+}
+
+bool FileRecordNumbers::heldByAnother(const IsoFilePiece& piece, const QString& recno)
+{
+    if (m_renumbered.contains(recno))
+        return true;
+    bool exists = false;
+    QString date;
+    MarcRecord record;
+    MarcRecord form;
+    short mine = m_stored.lookUp(recno, m_ahead, &exists, &date);
+    if (mine == 0 && !exists)
+        return false;
+    if (mine == 0 && IsoBytesToMarc(piece.bytes, record) == 0) {
+        record.recno = recno;
+        mine = m_storedForm(record, &form) < 0 ? short(-1) : HoldsFileRecord(form);
+    } else {
+        mine = -1;
+    }
+    if (mine < 0) {
+        ClearRuntimeError();
+        ClearErrorRecord();
+        return false;
+    }
+    m_fileRecords.insert(recno, mine == 1);
+    return mine == 0;
+}
+
+short FileRecordNumbers::take(MarcRecord& record, bool* exists, QString* date)
+{
+    const auto failed = [] {
+        ReportMarcError();
+        return short(-1);
+    };
+    if (const QString taken = m_renumbered.value(record.recno);
+        !taken.isEmpty() && RenumberFileRecord(record, taken) < 0)
+        return -1;
+    if (m_stored.lookUp(record.recno, m_ahead, exists, date) < 0)
+        return failed();
+    if (!*exists)
+        return 0;
+    short mine = 0;
+    if (const auto found = m_fileRecords.constFind(record.recno); found != m_fileRecords.cend()) {
+        mine = *found ? 1 : 0;
+        m_fileRecords.erase(found);
+    } else {
+        MarcRecord form;
+        if (m_storedForm(record, &form) < 0)
+            return -1;
+        mine = HoldsFileRecord(form);
+        if (mine < 0)
+            return failed();
+    }
+    if (mine == 1)
+        return 0;
+    *exists = false;
+    const QString fileNumber = record.recno;
+    if (RenumberFileRecord(record) < 0)
+        return -1;
+    m_renumbered.insert(fileNumber, record.recno);
+    return 0;
+}
+
+short TakeOutStoredHoldings(const QString& recno, RecordHoldings& holdings, HoldingsCount* present)
+{
+    // A value as a select reads it back: the blanks it ends with cut off.
+    const auto asRead = [](QStringList values) {
+        for (QString& v : values)
+            while (v.endsWith(u' '))
+                v.chop(1);
+        return values;
+    };
+    const auto storedRows = [&recno](const QString& sql, QList<QStringList>* stored) {
+        QVector<ResultShape> found;
+        if (LIB_DB_SelectEach(sql, { { recno } }, found) < 0)
+            return false;
+        const ResultShape& rows = found[0];
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            QStringList values;
+            for (int c = 0; c < rows.fieldCount(); ++c)
+                values << rows.text(c, r);
+            *stored << values;
+        }
+        return true;
+    };
+    if (!holdings.callNumbers.isEmpty()) {
+        QList<QStringList> stored;
+        if (!storedRows(QStringLiteral("SELECT call_no, cls_id, lend_grd, circ_type_code FROM call_no_lst "
+                                       "WHERE marc_rec_no=?"),
+                &stored))
+            return -1;
+        present->presentCallNumbers += int(holdings.callNumbers.removeIf(
+            [&](const QStringList& callNumber) { return stored.contains(asRead(callNumber)); }));
+    }
+    if (!holdings.copies.isEmpty()) {
+        // The columns in the order of a copy's values (CopyPos); the price as text, so that NULL stays
+        // apart from 0, and compared as the number the import writes.
+        QList<QStringList> stored;
+        if (!storedRows(QStringLiteral("SELECT prop_no, location, call_no, bar_code, book_stat_code, carrier_code, "
+                                       "COALESCE(CAST(price AS VARCHAR(20)), ''), year, vol_peri, in_date, "
+                                       "get_mode_code, attachment, remark FROM indi_acct WHERE marc_rec_no=?"),
+                &stored))
+            return -1;
+        const auto withPrice = [](QStringList values) {
+            QString price;
+            ImportPriceArgument(values[pricePosition()], &price);
+            values[pricePosition()] = price;
+            return values;
+        };
+        for (QStringList& values : stored)
+            values = withPrice(values);
+        present->presentCopies += int(holdings.copies.removeIf(
+            [&](const QStringList& copy) { return stored.contains(withPrice(asRead(copy))); }));
+    }
+    return 0;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "marc/IsoFile.h"
+#include "marc/MarcRecord.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "platform/db/ServerClock.h"
+
+// The import wizard's numbers. A file's records keep their own numbers (001): before any record of a file
+// is stored the catalogue's register stands past the highest of them, so that no workstation numbering
+// meanwhile (an import, a cataloguer's save) is given one; a number found stored is the file's record only
+// when the record stored under it is the file's by its content; the file's record whose number another
+// record holds takes a number of its own.
+
+// Which records of a file the catalogue holds, and the server's date ("yyyy-mm-dd") for a new one's
+// header, asked for the record in hand and the records read after it in one select: one round trip
+// for a hundred records instead of one each. What the select found holds for those records as a
+// check made just before each would: the records this run stores meanwhile are added to it, a record
+// deleted since is found gone under its lock (RequirePresent), and one another workstation stores
+// meanwhile fails at its insert, after which the record is asked for again.
+class StoredFileNumbers
+{
+public:
+    static constexpr int kNumbers = 100;
+
+    // Whether the catalogue holds recno, and the server's date; ahead gives the numbers guessed for
+    // the records read after it. -1 when the select failed (the error record says why).
+    short lookUp(const QString& recno, const std::function<QStringList()>& ahead, bool* exists, QString* date);
+    // A record the run has stored: present from now on.
+    void stored(const QString& recno) { m_present.insert(recno); }
+    // A record whose store failed: what was found of it no longer holds.
+    void forget(const QString& recno) { m_asked.remove(recno); }
+
+private:
+    short read(const QString& recno, const QStringList& ahead);
+
+    QSet<QString> m_asked; // the numbers the last select asked for
+    QSet<QString> m_present; // those of them the catalogue held, and the numbers stored since
+    db::HeldServerDate m_date; // read with the numbers
+};
+
+// Raises the catalogue's register, in a transaction of its own, to the highest number the records of the
+// file carry (their 001), before any of them is stored. 0 (also when the file cannot be read: the run says
+// why as it reads it), or -1 when the raise failed (rolled back, the error record says why).
+short RaiseRegisterPastFile(const QString& path);
+
+// Whether the record stored under storedForm's number is the file's record: the same fields, as the
+// import would store them (storedForm). 1 yes, 0 another record holds the number, -1 when the read failed
+// (the error record says why).
+short HoldsFileRecord(const MarcRecord& storedForm);
+
+// Gives a record of the file whose number another record holds the register's next number (or number,
+// when given: the one taken for it before), in its recno and its 001, taken in a transaction of its own.
+// 0, or -1 (reported).
+short RenumberFileRecord(MarcRecord& record, const QString& number = QString());
+
+// A record found present keeps its header row locked until the holdings added to it are committed:
+// another workstation's delete of it waits for them, and a record deleted since the check gets none.
+// -1, with the reason raised for source, when it is gone; -1 as well when the lock failed.
+short RequirePresent(const QString& source, const QString& recno);
+
+// The numbers of one run's records: the look-ups of StoredFileNumbers, and what was found of the records
+// stored under them.
+class FileRecordNumbers
+{
+public:
+    static constexpr int kNumbers = StoredFileNumbers::kNumbers;
+    // The record as the run stores it (without its holdings' fields); -1 when that failed.
+    using StoredForm = std::function<short(const MarcRecord& record, MarcRecord* form)>;
+
+    // ahead: the numbers guessed for the records read after the one in hand.
+    FileRecordNumbers(StoredForm storedForm, std::function<QStringList()> ahead)
+        : m_storedForm(std::move(storedForm))
+        , m_ahead(std::move(ahead))
+    {
+    }
+
+    // Whether a record stored under the number the piece carries is another record than the piece's;
+    // what was found is kept for the piece's turn. False as well when the check failed: the record's turn
+    // checks again and says why.
+    bool heldByAnother(const IsoFilePiece& piece, const QString& recno);
+    // The number the record is stored under: its own, found stored as the file's record (*exists) or
+    // free, or, when another record holds it, one of its own (RenumberFileRecord), which the file's later
+    // records of the same number take as well. date: the server's date for a new record's header. -1 when
+    // that failed (reported).
+    short take(MarcRecord& record, bool* exists, QString* date);
+    void stored(const QString& recno) { m_stored.stored(recno); }
+    void forget(const QString& recno) { m_stored.forget(recno); }
+
+private:
+    StoredForm m_storedForm;
+    std::function<QStringList()> m_ahead;
+    StoredFileNumbers m_stored;
+    QHash<QString, bool> m_fileRecords; // for numbers found stored: whether the record there is the file's
+    QHash<QString, QString> m_renumbered; // the file's numbers another record held, and the numbers taken
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// A file written whole (WholeFiles.h) is written beside its target, as "<target>.unfinished-XXXXXX", and
+// put in place at its end; a writer killed midway (or cut off by a power failure) leaves that file behind,
+// as large as it had grown. Each writer holds its file under the system's lock (flock) while it writes, so
+// a file of that name that no program locks is a dead writer's: nothing will finish it, and the next
+// writer of the same target takes it away. A job whose files' names change from run to run (an export
+// named by its day) takes away those of its earlier runs as well.
+
+// Makes the file beside the target (name: the target's name and ".unfinished-XXXXXX", which mkostemp
+// fills in) under its system lock; its descriptor, or -1 with errno set.
+int MakeUnfinishedWrite(QByteArray& name);
+
+// What was left unfinished beside a target: the file and its size.
+struct UnfinishedWrite
+{
+    QString path;
+    qint64 size = 0;
+};
+
+// The unfinished writes in folder of the targets whose names match one of targetPatterns (wildcards,
+// "*.mrc") that no running writer holds: the files a killed writer left, and the room they take. With
+// remove, each is taken away (and so not listed) unless that fails.
+QList<UnfinishedWrite> DeadUnfinishedWrites(const QString& folder, const QStringList& targetPatterns, bool remove);
+
+// The same for the one target, whatever characters its name holds, each taken away.
+void RemoveDeadUnfinishedWritesOf(const QString& target);

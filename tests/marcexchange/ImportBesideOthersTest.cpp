@@ -1,0 +1,447 @@
+// The imports beside another workstation: each workstation a program of its own (a child process on the
+// test's database, on the shared server as the workstations' role, with a TMP folder of its own), the
+// import wizard beside a three-family import, beside a cataloguer's saves and beside another wizard on the
+// same file, with and without a kill between, and two three-family imports at once. Every record carries a
+// token of its own (in its title, its call number and its copy): after each case the catalogue holds each
+// file's record once by its content, the holdings stand on their own record, and each log names each
+// record a few times at most and, settled, exactly the records its run stored.
+#include "MarcTestSupport.h"
+#include "MarcToolsFixture.h"
+
+#include "core/CodeTables.h"
+#include "core/LibDb.h"
+#include "core/OperatorSession.h"
+#include "core/SysEnvironment.h"
+#include "marc/IndexParams.h"
+#include "marc/Iso2709.h"
+#include "marc/MarcFamily.h"
+#include "marc/RecordLoading.h"
+#include "marc/RecordSaving.h"
+#include "marcexchange/ImportLoader.h"
+#include "marcexchange/MarcExchangeParam.h"
+#include "marctools/MarcDataImport.h"
+#include "marctools/MarcJobRun.h"
+#include "marctools/frmFileSel.h"
+#include "marctools/frmMarcData.h"
+#include "platform/files/JobLogs.h"
+#include "platform/text/Gbk.h"
+#include "support/ChildJobs.h"
+#include "support/TestProgramFolder.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+// A wizard's record as the export writes it: its number, a title, a call number and a copy, each holding
+// the record's token.
+QByteArray wizardRecord(const QString& recno, const QString& token)
+{
+    QString copy = QStringLiteral("  ");
+    const QStringList values { QStringLiteral("P") + token, QStringLiteral("A"), QStringLiteral("K") + token,
+        QStringLiteral("B") + token, QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("25.00"),
+        QStringLiteral("2024"), QStringLiteral("v.1"), QStringLiteral("2024-03-01"), QStringLiteral("02"),
+        QStringLiteral("CD"), QString() };
+    for (int i = 0; i < values.size(); ++i)
+        copy += Sub(QChar(u'a' + i), values[i]);
+    const QList<TestField> fields { { QStringLiteral("001"), recno },
+        { QStringLiteral("005"), QStringLiteral("20240315101010.0") },
+        { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名") + token) },
+        { QStringLiteral("905"),
+            QStringLiteral("  ") + Sub(u'a', QStringLiteral("K") + token) + Sub(u'b', QStringLiteral("01"))
+                + Sub(u'c', QStringLiteral("01")) + Sub(u'd', QStringLiteral("02")) + Sub(u'f', QStringLiteral("1")) },
+        { QStringLiteral("906"), copy } };
+    return gbk::encode(BuildIso(fields)) + "\r\n";
+}
+
+QByteArray titleRecord(const QString& token)
+{
+    return gbk::encode(BuildIso(
+               { { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名") + token) } }))
+        + "\r\n";
+}
+
+// A child program as a workstation: connected through the ostrel.ini of the folder given first, its logs
+// in the TMP folder given second. False (said on its standard error) when it could not start.
+bool startWorkstation(const QStringList& arguments)
+{
+    qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
+    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0
+        || LoadMarcIndexParams() != 0) {
+        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+        return false;
+    }
+    gPaths[int(PathIndex::Tmp)] = arguments.value(1);
+    gOperator = QStringLiteral("ADM");
+    return true;
+}
+
+void answerYes(ScriptedMessages& messages)
+{
+    messages.answerUnscriptedWith(
+        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+}
+
+} // namespace
+
+// The wizard's import of the file given third, once the test says go; earlier runs are gone on after.
+OSTREL_CHILD_JOB(WizardBesideOthers)
+{
+    if (!startWorkstation(arguments))
+        return 1;
+    ScriptedMessages messages;
+    answerYes(messages);
+    ExchangeParams& p = MarcExchangeParam;
+    p.MarcType = QStringLiteral("C");
+    p.DocTypeCode = QStringLiteral("06");
+    p.LangCode = QStringLiteral("chi");
+    p.CountryCode = QStringLiteral("CN");
+    p.UseFlag = QStringLiteral("3");
+    p.ImportFile = arguments.value(2);
+    ChildJobReady();
+    MarcJobRun run(nullptr, {}, nullptr);
+    const ImportProgress progress = ImportMarcFiles(run);
+    std::fprintf(stderr, "%s\n", ImportOutcome(progress).toLocal8Bit().constData());
+    return progress.errNum == 0 ? 0 : 2;
+}
+
+// The three-family import (its real window) of the file given third, once the test says go.
+OSTREL_CHILD_JOB(ThreeFamilyBesideOthers)
+{
+    if (!startWorkstation(arguments))
+        return 1;
+    ScriptedMessages messages;
+    answerYes(messages);
+    frmMarcData w; // its loading clears the picker's choice
+    gImportFile = arguments.value(2);
+    gImportDir.clear();
+    ChildJobReady();
+    w.cmdImport_Click();
+    return w.lblErrNum->text() == QStringLiteral("0") ? 0 : 2;
+}
+
+// A cataloguer's saves by hand: as many new records as the third argument says, titled with the tokens
+// "CT<n>" from the fourth on, each numbered by the register as the catalogue window's save numbers it.
+OSTREL_CHILD_JOB(CataloguerSaves)
+{
+    if (!startWorkstation(arguments))
+        return 1;
+    ChildJobReady();
+    const int first = arguments.value(3).toInt();
+    for (int i = first; i < first + arguments.value(2).toInt(); ++i) {
+        MarcRecord record;
+        QString why;
+        if (IsoBytesToMarc(titleRecord(QStringLiteral("CT%1-").arg(i, 5, 10, QChar(u'0'))).chopped(2), record, &why)
+            < 0)
+            return 3;
+        record.kind = 0;
+        record.marc_type = FixedText<1>(u"C");
+        record.doc_type = FixedText<2>(u"01");
+        record.use_flag = FixedText<1>(u"4");
+        record.cata_oper = FixedText<4>(u"ADM");
+        if (SaveMarc(record, 0) < 0) {
+            std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+            return 2;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+class ImportBesideOthers : public MarcToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        MarcToolsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(dir.isValid());
+        for (const char* folder : { "tmp1", "tmp2" })
+            ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(folder)));
+    }
+
+    QString tmp(int workstation) const { return dir.filePath(QStringLiteral("tmp%1/").arg(workstation)); }
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    static qint64 registerValue()
+    {
+        return rows(QStringLiteral("SELECT marc_number FROM %1").arg(GetMarcFamily(0).numberTable))
+            .value(0)
+            .toLongLong();
+    }
+    // The wizard's file: records numbered from first on, tokens WZ<n>.
+    QString wizardFile(qint64 first, int records)
+    {
+        QByteArray bytes;
+        for (int i = 0; i < records; ++i)
+            bytes += wizardRecord(RecNo(int(first + i)), QStringLiteral("WZ%1-").arg(i, 5, 10, QChar(u'0')));
+        return writeFile(QStringLiteral("wizard.iso"), bytes);
+    }
+    QString threeFamilyFile(const QString& name, const QString& prefix, int records)
+    {
+        QByteArray bytes;
+        for (int i = 0; i < records; ++i)
+            bytes += titleRecord(prefix + QStringLiteral("%1-").arg(i, 5, 10, QChar(u'0')));
+        return writeFile(name, bytes);
+    }
+    ChildProgram* start(const QString& job, int workstation, const QStringList& more)
+    {
+        children.push_back(
+            std::make_unique<ChildProgram>(job, QStringList { database->folder().path(), tmp(workstation) } + more));
+        return children.back().get();
+    }
+    // Starts the children made since the last start at once and waits for their ends.
+    void runTogether()
+    {
+        for (auto& c : children)
+            ASSERT_TRUE(c->waitReady()) << c->errors().toStdString();
+        for (auto& c : children)
+            c->go();
+        for (auto& c : children)
+            EXPECT_TRUE(c->finish(600000)) << c->errors().toStdString();
+        children.clear();
+    }
+
+    // The numbers of the stored records by the token each holds ("WZ00012-"), and a failure for a record
+    // stored twice.
+    QHash<QString, QString> numbersByToken()
+    {
+        static const QRegularExpression token(QStringLiteral("(WZ|TA|TB|CT)\\d{5}-"));
+        QHash<QString, QString> numbers;
+        for (const QString& recno : rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"))) {
+            const QString text = ReadStoredMarcText(0, recno).value_or(QString());
+            const QString t = token.match(text).captured(0);
+            EXPECT_FALSE(t.isEmpty()) << recno.toStdString();
+            EXPECT_FALSE(numbers.contains(t)) << t.toStdString() << " stored under " << numbers.value(t).toStdString()
+                                              << " and " << recno.toStdString();
+            numbers.insert(t, recno);
+        }
+        return numbers;
+    }
+    // Every token of the prefix stored once, from 0 to records - 1 (the tokens a run stored twice being
+    // failed by numbersByToken).
+    static void expectEachOnce(
+        const QHash<QString, QString>& numbers, const QString& prefix, int records, int times = 1)
+    {
+        int found = 0;
+        for (auto it = numbers.begin(); it != numbers.end(); ++it)
+            found += it.key().startsWith(prefix) ? 1 : 0;
+        EXPECT_EQ(found, records / times) << prefix.toStdString();
+    }
+    // The call numbers and copies stand on the record of their token.
+    void expectHoldingsOnTheirRecords(const QHash<QString, QString>& numbers)
+    {
+        for (const QString& row : rows(QStringLiteral("SELECT call_no, marc_rec_no FROM call_no_lst"))) {
+            const QStringList cells = row.split(u'|');
+            EXPECT_EQ(numbers.value(cells[0].mid(1)), cells[1]) << row.toStdString();
+        }
+        for (const QString& row : rows(QStringLiteral("SELECT prop_no, marc_rec_no FROM indi_acct"))) {
+            const QStringList cells = row.split(u'|');
+            EXPECT_EQ(numbers.value(cells[0].mid(1)), cells[1]) << row.toStdString();
+        }
+    }
+    // The numbers the logs of a workstation's TMP folder name as stored, settled as the next run settles
+    // them; every record is named a few times at most.
+    static QStringList loggedStored(const QString& folder, const QStringList& names)
+    {
+        QStringList numbers;
+        for (const QFileInfo& info : QDir(folder).entryInfoList(names, QDir::Files)) {
+            QFile f(info.filePath());
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            static const QRegularExpression named(
+                QStringLiteral("^已存入 记录号\\d+ 第(\\d+)条"), QRegularExpression::MultilineOption);
+            QHash<QString, int> times;
+            for (auto m = named.globalMatch(gbk::decode(bytes)); m.hasNext();)
+                ++times[m.next().captured(1)];
+            for (auto it = times.begin(); it != times.end(); ++it)
+                EXPECT_LE(it.value(), 3) << "record " << it.key().toStdString() << " of "
+                                         << info.fileName().toStdString();
+            EarlierImport earlier
+                = JobLog::LeftUnfinished(info.filePath()) ? ReadEarlierImport(info.filePath()) : ParseImportLog(bytes);
+            if (JobLog::LeftUnfinished(info.filePath())) {
+                EXPECT_EQ(SettleLastStored(earlier, 0), 0);
+            }
+            for (const EarlierImport::Stored& s : earlier.stored)
+                if (!s.recno.isEmpty())
+                    numbers << s.recno;
+        }
+        return numbers;
+    }
+    static QStringList wizardLogs() { return { QStringLiteral("Import*.txt") }; }
+    static QStringList threeFamilyLogs() { return MarcImportLog::LogNames(); }
+    static QStringList sorted(QStringList list)
+    {
+        list.sort();
+        return list;
+    }
+    static QStringList numbersOf(const QHash<QString, QString>& numbers, const QString& prefix)
+    {
+        QStringList list;
+        for (auto it = numbers.begin(); it != numbers.end(); ++it)
+            if (it.key().startsWith(prefix))
+                list << it.value();
+        return sorted(list);
+    }
+    // Kills the child once the catalogue holds `more` records more than it held when asked.
+    void killAfter(ChildProgram& child, int more)
+    {
+        const int before = count(QStringLiteral("SELECT count(*) FROM marc"));
+        QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
+        while (count(QStringLiteral("SELECT count(*) FROM marc")) < before + more && !deadline.hasExpired())
+            QThread::msleep(1);
+        child.kill();
+        ASSERT_FALSE(deadline.hasExpired()) << child.errors().toStdString();
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<ChildProgram>> children;
+};
+
+constexpr int kWizardRecords = 300;
+constexpr int kOtherRecords = 300;
+
+} // namespace
+
+// The wizard's file holds the very numbers the register gives next, and a three-family import numbers at
+// the same time: neither gives the other's record a number of its records, or its holdings.
+TEST_P(ImportBesideOthers, AWizardBesideAThreeFamilyImportStoresEachRecordOnceWithItsOwnHoldings)
+{
+    const QString wizard = wizardFile(registerValue() + 1, kWizardRecords);
+    const QString other = threeFamilyFile(QStringLiteral("other.iso"), QStringLiteral("TA"), kOtherRecords);
+    start(QStringLiteral("ThreeFamilyBesideOthers"), 2, { other });
+    start(QStringLiteral("WizardBesideOthers"), 1, { wizard });
+    runTogether();
+    const QHash<QString, QString> numbers = numbersByToken();
+    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
+    expectEachOnce(numbers, QStringLiteral("TA"), kOtherRecords);
+    expectHoldingsOnTheirRecords(numbers);
+    EXPECT_EQ(sorted(loggedStored(tmp(1), wizardLogs())), numbersOf(numbers, QStringLiteral("WZ")));
+    EXPECT_EQ(sorted(loggedStored(tmp(2), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TA")));
+}
+
+// The same with the wizard killed in the middle while the three-family import goes on, then run again.
+TEST_P(ImportBesideOthers, AWizardKilledBesideAThreeFamilyImportAndRunAgainStoresEachRecordOnce)
+{
+    const QString wizard = wizardFile(registerValue() + 1, kWizardRecords);
+    const QString other = threeFamilyFile(QStringLiteral("other.iso"), QStringLiteral("TA"), kOtherRecords);
+    ChildProgram* importer = start(QStringLiteral("ThreeFamilyBesideOthers"), 2, { other });
+    ChildProgram* killed = start(QStringLiteral("WizardBesideOthers"), 1, { wizard });
+    for (auto& c : children)
+        ASSERT_TRUE(c->waitReady()) << c->errors().toStdString();
+    importer->go();
+    killed->go();
+    killAfter(*killed, 150);
+    const QHash<QString, QString> between = numbersByToken();
+    EXPECT_EQ(sorted(loggedStored(tmp(1), wizardLogs())), numbersOf(between, QStringLiteral("WZ")))
+        << "the killed run's log, settled, names what it stored";
+    EXPECT_TRUE(importer->finish(600000)) << importer->errors().toStdString();
+    children.clear();
+    start(QStringLiteral("WizardBesideOthers"), 1, { wizard });
+    runTogether();
+    const QHash<QString, QString> numbers = numbersByToken();
+    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
+    expectEachOnce(numbers, QStringLiteral("TA"), kOtherRecords);
+    expectHoldingsOnTheirRecords(numbers);
+    EXPECT_EQ(sorted(loggedStored(tmp(2), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TA")));
+}
+
+// A cataloguer saves new records while the wizard runs, and again between a kill of the wizard and its
+// next run: no saved record takes a number of the file, none is taken for the file's record.
+TEST_P(ImportBesideOthers, AWizardBesideACataloguersSavesWithAKillBetweenStoresEachRecordOnce)
+{
+    const qint64 first = registerValue() + 1;
+    const QString wizard = wizardFile(first, kWizardRecords);
+    start(QStringLiteral("CataloguerSaves"), 2, { QString::number(40), QString::number(0) });
+    ChildProgram* killed = start(QStringLiteral("WizardBesideOthers"), 1, { wizard });
+    for (auto& c : children)
+        ASSERT_TRUE(c->waitReady()) << c->errors().toStdString();
+    for (auto& c : children)
+        c->go();
+    killAfter(*killed, 100);
+    EXPECT_TRUE(children.front()->finish(600000)) << children.front()->errors().toStdString();
+    children.clear();
+    // One save between the kill and the next run, then the next run beside more saves.
+    start(QStringLiteral("CataloguerSaves"), 2, { QString::number(1), QString::number(40) });
+    runTogether();
+    start(QStringLiteral("CataloguerSaves"), 2, { QString::number(40), QString::number(41) });
+    start(QStringLiteral("WizardBesideOthers"), 1, { wizard });
+    runTogether();
+    const QHash<QString, QString> numbers = numbersByToken();
+    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
+    EXPECT_EQ(numbersOf(numbers, QStringLiteral("CT")).size(), 81);
+    // The saves after the wizard's first run began (the first ones may come before it) take no number
+    // of the file.
+    for (auto it = numbers.begin(); it != numbers.end(); ++it)
+        if (it.key().startsWith(QStringLiteral("CT")) && it.key().mid(2, 5).toInt() >= 40)
+            EXPECT_TRUE(it.value().toLongLong() < first || it.value().toLongLong() >= first + kWizardRecords)
+                << it.value().toStdString() << " is a number of the file";
+    expectHoldingsOnTheirRecords(numbers);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kWizardRecords + 81);
+}
+
+// Two three-family imports at once, of different files and of the same file: each record of a run stored
+// once under a number of its own, each log naming exactly its run's records.
+TEST_P(ImportBesideOthers, TwoThreeFamilyImportsAtOnceStoreEachRecordOnceAndLogOnlyTheirOwn)
+{
+    const QString a = threeFamilyFile(QStringLiteral("a.iso"), QStringLiteral("TA"), kOtherRecords);
+    const QString b = threeFamilyFile(QStringLiteral("b.iso"), QStringLiteral("TB"), kOtherRecords);
+    start(QStringLiteral("ThreeFamilyBesideOthers"), 1, { a });
+    start(QStringLiteral("ThreeFamilyBesideOthers"), 2, { b });
+    runTogether();
+    const QHash<QString, QString> numbers = numbersByToken();
+    expectEachOnce(numbers, QStringLiteral("TA"), kOtherRecords);
+    expectEachOnce(numbers, QStringLiteral("TB"), kOtherRecords);
+    EXPECT_EQ(sorted(loggedStored(tmp(1), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TA")));
+    EXPECT_EQ(sorted(loggedStored(tmp(2), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TB")));
+
+    // The same file on both: each run stores every record once, under numbers the other never takes.
+    for (const char* log : { "tmp1/log.txt", "tmp2/log.txt" })
+        QFile::remove(dir.filePath(QString::fromLatin1(log)));
+    const int before = count(QStringLiteral("SELECT count(*) FROM marc"));
+    start(QStringLiteral("ThreeFamilyBesideOthers"), 1, { a });
+    start(QStringLiteral("ThreeFamilyBesideOthers"), 2, { a });
+    runTogether();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), before + 2 * kOtherRecords);
+    const QStringList first = loggedStored(tmp(1), threeFamilyLogs());
+    const QStringList second = loggedStored(tmp(2), threeFamilyLogs());
+    EXPECT_EQ(first.size(), kOtherRecords);
+    EXPECT_EQ(second.size(), kOtherRecords);
+    const QStringList stored
+        = rows(QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no > '%1' ORDER BY marc_rec_no")
+                   .arg(sorted(numbersOf(numbers, QStringLiteral("T"))).last()));
+    EXPECT_EQ(sorted(first + second), stored) << "the logs name every record once between them";
+}
+
+// Two wizards on one file: each record stored once with its holdings once; the records the other stored
+// meanwhile are counted apart, never as failures.
+TEST_P(ImportBesideOthers, TwoWizardsOnOneFileStoreEachRecordOnceAndCountTheOthersApart)
+{
+    const QString wizard = wizardFile(registerValue() + 1, kWizardRecords);
+    start(QStringLiteral("WizardBesideOthers"), 1, { wizard });
+    start(QStringLiteral("WizardBesideOthers"), 2, { wizard });
+    runTogether(); // each exits 0 only when it counted no failure
+    const QHash<QString, QString> numbers = numbersByToken();
+    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
+    expectHoldingsOnTheirRecords(numbers);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), kWizardRecords);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst")), kWizardRecords);
+    QStringList logged = loggedStored(tmp(1), wizardLogs()) + loggedStored(tmp(2), wizardLogs());
+    logged.removeDuplicates();
+    EXPECT_EQ(sorted(logged), numbersOf(numbers, QStringLiteral("WZ")));
+}
+
+OSTREL_STORE_PARAMS(ImportBesideOthers);
