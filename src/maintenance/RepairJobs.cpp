@@ -137,14 +137,16 @@ QString propNoMarkKey(int line, const QString& newNo)
     return QString::number(line) + u' ' + newNo;
 }
 
-// The whole lines of a log as read (a last line a kill cut short has no line end and is left out).
+// The whole lines of a log as read (a last line a kill cut short has no line end and is left out, and so
+// is one a later run ended as cut short).
 QStringList wholeLines(const QByteArray& text)
 {
     QStringList whole;
     const QList<QByteArray> lines = text.split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i)
         if (lines[i].endsWith('\r'))
-            whole << gbk::decode(lines[i].chopped(1));
+            if (const QString line = gbk::decode(lines[i].chopped(1)); !JobLog::IsCutShort(line))
+                whole << line;
     return whole;
 }
 
@@ -154,9 +156,8 @@ QStringList wholeLines(const QByteArray& text)
 // names them and moved its mark with each: every copy named after the marked line was never converted
 // (named ahead in a slice whose commits a kill or a power cut cut short), and one named before it and
 // not converted has its own line saying so already. A log of a run without a mark (written before the
-// runs marked their commits) named its copies one at a time, each before its commit: only its last line
-// can name a copy not converted, and the copy's new number, not taken, says so. 0, or -1 when the check
-// could not be made (the error record says why).
+// runs marked their commits, or whose mark's row is gone) is settled by the copies' new numbers: one not
+// taken was not converted. 0, or -1 when the check could not be made (the error record says why).
 short settleKeptSuccessLog(const QString& path, const QString& run)
 {
     QFile file(path);
@@ -182,18 +183,29 @@ short settleKeptSuccessLog(const QString& path, const QString& run)
                 unsettled << line;
         }
     } else {
-        const QString last = lines.isEmpty() ? QString() : lines.back();
-        if (last.isEmpty() || last.endsWith(kNotConverted))
-            return 0;
-        const short taken = keyTaken(QStringLiteral("indi_acct"), QStringLiteral("prop_no"), last);
-        if (taken != 0)
-            return taken < 0 ? -1 : 0;
-        unsettled << last;
+        // Without a mark the copies' numbers tell: a copy named whose new number is not taken was not
+        // converted. A run makes its mark ("0") before its log names a copy, so a log of a run whose mark
+        // is gone (its row deleted) may name a whole slice of copies not converted, and each copy its log
+        // names is looked at (an older run's log, which named one copy at a time, can hold only one).
+        QStringList named;
+        for (const QString& line : lines) {
+            if (line.endsWith(kNotConverted))
+                named.removeOne(line.chopped(kNotConverted.size()));
+            else if (!line.isEmpty())
+                named << line;
+        }
+        for (const QString& line : std::as_const(named)) {
+            const short taken = keyTaken(QStringLiteral("indi_acct"), QStringLiteral("prop_no"), line);
+            if (taken < 0)
+                return -1;
+            if (taken == 0)
+                unsettled << line;
+        }
     }
     if (unsettled.isEmpty())
         return 0;
-    // A line a kill cut short is ended first, so that the settling lines stand on lines of their own.
-    QByteArray settling = text.isEmpty() || text.endsWith('\n') ? QByteArray() : QByteArray("\r\n");
+    // A line a kill cut short is ended, as such, by the append.
+    QByteArray settling;
     for (const QString& line : std::as_const(unsettled))
         settling += JobLog::LineBytes(line + kNotConverted) + "\r\n";
     QString why;

@@ -69,11 +69,17 @@ QStringList selectIn(const QString& file, const char* sql)
     return cells;
 }
 
+// The lines of a log its run wrote whole: not a last line the cut left without its end, nor one a later
+// run ended as cut short.
 QStringList logLines(const QString& path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
-                                       : QStringList();
+    QStringList lines
+        = f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()).split(QStringLiteral("\r\n")) : QStringList();
+    if (!lines.isEmpty())
+        lines.removeLast(); // empty, or cut short
+    lines.removeIf([](const QString& line) { return line.isEmpty() || JobLog::IsCutShort(line); });
+    return lines;
 }
 
 // The copies log lines name as converted: each line naming a copy, less one for each line that says a
@@ -92,13 +98,24 @@ QStringList convertedNamedIn(const QStringList& lines)
     return named;
 }
 
+// The logs in the folder, for a failure's message.
+std::string filesIn(const QString& folder)
+{
+    std::string all;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(dir.filePath(name));
+        all += "== " + name.toStdString() + "\n"
+            + (f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()).toStdString() : std::string()) + "\n";
+    }
+    return all;
+}
+
 class RepairPowerCut : public ProgramOnBackendTest
 {
 };
 
-// Not yet run by default: after some states (the database's last writes lost with the run's mark) the run
-// again leaves the kept log and its own both naming every copy. Run it with --gtest_also_run_disabled_tests.
-TEST_P(RepairPowerCut, DISABLED_TheSuccessLogNamesWhatTheDatabaseHoldsAndARunAgainConvertsEachCopyOnce)
+TEST_P(RepairPowerCut, TheSuccessLogNamesWhatTheDatabaseHoldsAndARunAgainConvertsEachCopyOnce)
 {
     if (GetParam() != TestBackend::Sqlite)
         GTEST_SKIP() << "a power cut is the embedded database's";
@@ -148,7 +165,7 @@ TEST_P(RepairPowerCut, DISABLED_TheSuccessLogNamesWhatTheDatabaseHoldsAndARunAga
             named += convertedNamedIn(logLines(logs.filePath(name)));
         }
         named.sort();
-        EXPECT_EQ(named, all) << "between them the logs name every copy once";
+        EXPECT_EQ(named, all) << "between them the logs name every copy once\n" << filesIn(there(tmp));
     };
     EXPECT_GT(run.over(tmp.startsWith(home + u'/') ? QStringList { home } : QStringList { home, tmp }), kCopies / 8);
     ASSERT_EQ(LIB_DB_Connect(), 0);

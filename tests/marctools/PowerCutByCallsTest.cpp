@@ -203,10 +203,7 @@ TEST_P(PowerCutByCalls, TheThreeFamilyImportsLogNamesWhatTheDatabaseHoldsAndARun
 // MARC字段增删 adding a field to every record, two slices of them, one record holding the field before the
 // run: its account, settled by the run's mark, names exactly the records that got the field; a run again
 // answering Yes gives the field to each record once.
-// Not yet run by default: some states a cut leaves are settled wrongly by the tool (an account that
-// settled names no record the database changed; a record that held the field before the run left without
-// it after the run again). Run it with --gtest_also_run_disabled_tests.
-TEST_P(PowerCutByCalls, DISABLED_TheFieldToolsAccountNamesWhatTheDatabaseHoldsAndARunAgainChangesEachRecordOnce)
+TEST_P(PowerCutByCalls, TheFieldToolsAccountNamesWhatTheDatabaseHoldsAndARunAgainChangesEachRecordOnce)
 {
     constexpr int kRecords = RecordJobAccount::kSliceRecords + 6;
     constexpr int kHeld = 20;

@@ -132,7 +132,8 @@ TEST(WholeFiles, AFileWrittenInPiecesReplacesTheEarlierOneOnlyWhenWholeAndCommit
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
     };
     const auto beside = [&] {
-        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden) != QStringList { QStringLiteral("export.txt") };
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden)
+            != QStringList { QStringLiteral("export.txt") };
     };
     {
         WholeFileWriter writer;
@@ -303,6 +304,26 @@ TEST(JobLogs, AnEmptyMarkedLogNamesNothingAndIsNeitherKeptNorLeftKept)
         (QStringList { QStringLiteral("FieldEdit.txt"), QStringLiteral("FieldEdit.unfinished-20251231-010101.txt"),
             QStringLiteral("FieldEdit.unfinished-20251231-010101.txt.running") }));
     EXPECT_EQ(contents(path), "2\r\n");
+}
+
+// What a later run adds to a kept log stands on lines of its own, and a last line the cut left without its
+// end is ended as cut short: the part written ("AB7" of "AB70") never reads as a line the run wrote whole.
+TEST(JobLogs, LinesAddedToAKeptLogEndALineCutShortAsCutShort)
+{
+    TestProgramFolder folder;
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("TMP"))));
+    const QString path = folder.filePath(QStringLiteral("TMP/success.unfinished-20260101-010101.txt"));
+    for (const QByteArray& left : { QByteArray("AB69\r\nAB7"), QByteArray("AB69\r\n"), QByteArray() }) {
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(left);
+        }
+        QString why;
+        ASSERT_TRUE(JobLog::AppendToUnfinished(path, "X\r\n", &why)) << why.toStdString();
+        const QByteArray cutShort = left.endsWith('7') ? JobLog::LineBytes(JobLog::CutShortEnd()) + "\r\n" : "";
+        EXPECT_EQ(contents(path), left + cutShort + "X\r\n");
+    }
 }
 
 } // namespace

@@ -127,22 +127,33 @@ QList<QByteArray> splitArguments(QByteArrayView text)
 
 std::optional<Call> parseCall(const QByteArray& line)
 {
-    // "name(arguments) = result"; the result may name a file ("= 3<\x2f...>") or an error.
+    // "name(arguments) = result"; the result may name a file ("= 3<\x2f...>") or an error. A call joined
+    // from its two halves has blanks before its "=" (strace lines the results up).
     const qsizetype open = line.indexOf('(');
-    const qsizetype equals = line.lastIndexOf(") = ");
-    if (open <= 0 || equals < open)
+    const qsizetype equals = line.lastIndexOf(" = ");
+    qsizetype close = equals;
+    while (close > 0 && line[close - 1] == ' ')
+        --close;
+    if (open <= 0 || close <= open || line[close - 1] != ')')
         return std::nullopt;
     Call call;
     call.name = line.first(open).trimmed();
-    call.arguments = splitArguments(QByteArrayView(line).sliced(open + 1, equals - open - 1));
-    const QByteArrayView result = QByteArrayView(line).sliced(equals + 4).trimmed();
+    call.arguments = splitArguments(QByteArrayView(line).sliced(open + 1, close - 1 - open - 1));
+    const QByteArrayView result = QByteArrayView(line).sliced(equals + 3).trimmed();
     call.result = number(result);
     call.resultPath = annotated(result);
     return call;
 }
 
-// The log's calls in the order they ended; a call another thread's call broke in two ("<unfinished ...>",
-// "<... name resumed>") is joined.
+bool isSyncName(const QByteArray& name)
+{
+    return name == "fsync" || name == "fdatasync";
+}
+
+// The log's calls in the order they took effect. A call another thread's call broke in two
+// ("<unfinished ...>", "<... name resumed>") is joined: a sync stands where it began (it makes lasting only
+// what was written before it, never what another thread wrote while it waited), any other call where it
+// ended (what it wrote or named is there once it returned).
 std::vector<Call> readCalls(const QString& path, QString* why)
 {
     std::vector<Call> calls;
@@ -152,7 +163,13 @@ std::vector<Call> readCalls(const QString& path, QString* why)
             *why = path + QStringLiteral(": ") + file.errorString();
         return calls;
     }
-    QHash<QByteArray, QByteArray> unfinished; // by process
+    struct Begun
+    {
+        QByteArray text;
+        std::optional<size_t> place; // a sync's place among the calls, kept from its beginning
+    };
+    QHash<QByteArray, Begun> unfinished; // by thread
+    std::vector<bool> held; // a place kept for a sync whose end is not read yet
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
         while (line.endsWith('\n'))
@@ -163,19 +180,40 @@ std::vector<Call> readCalls(const QString& path, QString* why)
         const QByteArray pid = line.first(space);
         QByteArray text = line.mid(space).trimmed();
         if (text.endsWith("<unfinished ...>")) {
-            unfinished[pid] = text.chopped(16);
+            Begun begun { text.chopped(16), std::nullopt };
+            if (isSyncName(begun.text.first(std::max<qsizetype>(0, begun.text.indexOf('('))))) {
+                begun.place = calls.size();
+                calls.emplace_back();
+                held.push_back(true);
+            }
+            unfinished[pid] = std::move(begun);
             continue;
         }
+        std::optional<size_t> place;
         if (text.startsWith("<... ")) {
             const qsizetype resumed = text.indexOf("resumed>");
-            if (resumed < 0)
+            if (resumed < 0 || !unfinished.contains(pid))
                 continue;
-            text = unfinished.take(pid) + text.mid(resumed + 8);
+            Begun begun = unfinished.take(pid);
+            place = begun.place;
+            text = begun.text + text.mid(resumed + 8);
         }
-        if (std::optional<Call> call = parseCall(text))
+        std::optional<Call> call = parseCall(text);
+        if (place) {
+            held[*place] = false;
+            if (call)
+                calls[*place] = std::move(*call);
+        } else if (call) {
             calls.push_back(std::move(*call));
+            held.push_back(false);
+        }
     }
-    return calls;
+    // A sync the program never saw the end of (it ended under the sync) made nothing lasting.
+    std::vector<Call> taken;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (!held[i] && !calls[i].name.isEmpty())
+            taken.push_back(std::move(calls[i]));
+    return taken;
 }
 
 // The disk as the calls played so far left it.
@@ -334,7 +372,19 @@ struct Disk
     std::map<QString, QByteArray> image(const State& state, QByteArray* fingerprint, bool bytesToo = true) const
     {
         const bool namesLost = state.loss == Loss::Everything || state.loss == Loss::Names;
-        const QHash<QString, int>& names = namesLost ? durable[int(state.rule)] : live;
+        QHash<QString, int> names = namesLost ? durable[int(state.rule)] : live;
+        if (state.loss == Loss::OneName) {
+            names = durable[int(state.rule)];
+            const std::vector<Naming>& pending = pendingNames[int(state.rule)];
+            for (size_t i = 0; i < pending.size(); ++i)
+                for (const auto& [path, file] : pending[i].sets)
+                    if (i != size_t(state.write)) {
+                        if (file < 0)
+                            names.remove(path);
+                        else
+                            names[path] = file;
+                    }
+        }
         const std::vector<std::pair<int, size_t>> writes = unsynced();
         std::pair<int, size_t> left { -1, 0 };
         std::pair<int, size_t> torn { -1, 0 };
@@ -481,7 +531,7 @@ void Disk::play(const Call& call)
 
 bool isSync(const Call& call)
 {
-    return (call.name == "fsync" || call.name == "fdatasync") && call.result == 0;
+    return isSyncName(call.name) && call.result == 0;
 }
 
 } // namespace recorded_calls
@@ -498,10 +548,12 @@ struct CallsPowerCut::Calls
 QString CallsPowerCut::State::describe() const
 {
     static const char* const losses[] = { "everything unsynced lost", "unsynced names lost", "nothing lost",
-        "one unsynced write lost", "the last write torn" };
+        "one unsynced write lost", "the last write torn", "one unsynced name lost" };
     QString text = QStringLiteral("sync point %1, %2").arg(point).arg(QString::fromLatin1(losses[int(loss)]));
     if (loss == Loss::OneWrite)
         text += QStringLiteral(" (write %1)").arg(write);
+    if (loss == Loss::OneName)
+        text += QStringLiteral(" (name %1)").arg(write);
     if (loss == Loss::Everything || loss == Loss::Names)
         text += rule == NameRule::WithItsFile ? QStringLiteral(", a name lasting with its file")
                                               : QStringLiteral(", a name lasting with its folder");
@@ -616,6 +668,12 @@ int CallsPowerCut::walk(const std::function<bool(int, const State&, const QStrin
         if (unsynced > 0 && (unsynced - 1) % step != 0)
             states.push_back({ point, Loss::OneWrite, NameRule::WithItsFolder, unsynced - 1 });
         states.push_back({ point, Loss::TornLast, NameRule::WithItsFolder, 0 });
+        const int unnamed = int(model.pendingNames[int(NameRule::WithItsFolder)].size());
+        const int nameStep = std::max(1, unnamed / kOneWriteSample);
+        for (int n = 0; n < unnamed; n += nameStep)
+            states.push_back({ point, Loss::OneName, NameRule::WithItsFolder, n });
+        if (unnamed > 0 && (unnamed - 1) % nameStep != 0)
+            states.push_back({ point, Loss::OneName, NameRule::WithItsFolder, unnamed - 1 });
         for (const State& state : states) {
             QByteArray fingerprint;
             model.image(state, &fingerprint, false);
@@ -707,6 +765,8 @@ int CutAndRunAgain::over(const QStringList& folders) const
         EXPECT_TRUE(child.finish(600000)) << "run again: " << child.errors().toStdString();
         if (afterRun && !::testing::Test::HasFailure())
             afterRun(state, there);
+        if (::testing::Test::HasFailure())
+            ADD_FAILURE() << "what the run again wrote: " << child.errors().toStdString();
         return !::testing::Test::HasFailure();
     });
     return states;

@@ -22,7 +22,9 @@
 //   - everything kept (a kill);
 //   - all kept but one unsynced write, for each of them in turn (a dozen at most at a sync point, spread
 //     evenly over them, the first and the last always);
-//   - all kept, the last write torn (its first half written).
+//   - all kept, the last write torn (its first half written);
+//   - all kept but one unsynced name, for each of them in turn (a dozen at most), under the second rule:
+//     a folder's changes may reach the disk before its sync, in any order.
 // A name made or changed (a file made, a rename, a link, an unlink) lasts, under the first rule, once its
 // folder or the file it names is synced (most journalling file systems), under the second only once its
 // folder is synced (POSIX's rule, kept by some file systems and network shares). The shared-memory index
@@ -43,13 +45,14 @@ public:
         Nothing, // all kept
         OneWrite, // all kept but one unsynced write
         TornLast, // all kept, the last write torn
+        OneName, // all kept but one unsynced name (a folder's changes may reach the disk in any order)
     };
     struct State
     {
         int point = 0; // the sync point, 1 for the first; the last is the program's end
         Loss loss = Loss::Everything;
         NameRule rule = NameRule::WithItsFolder;
-        int write = 0; // OneWrite: which of the unsynced writes is lost, 0 for the first made
+        int write = 0; // OneWrite, OneName: which of the unsynced writes or names is lost, 0 for the first made
         QString describe() const;
     };
 

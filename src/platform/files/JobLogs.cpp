@@ -151,9 +151,11 @@ bool JobLog::IsBesideALog(const QString& fileName)
     const QString name = QFileInfo(fileName).fileName();
     return name.endsWith(QLatin1String(".running")) || name.contains(QLatin1String(".running."))
         || name.contains(QLatin1String(".unfinished-")) || name.endsWith(QLatin1String(".lock"))
-        || name.endsWith(QLatin1String(".lock.next")) || name.endsWith(QLatin1String(".rmlock"))
+        || name.endsWith(QLatin1String(".lock.next"))
+        || name.endsWith(QLatin1String(".rmlock"))
         // a lock file being made where the system makes no nameless file (SharedFileLock)
-        || QDir::match(QStringLiteral("*.lock.??????"), name) || QDir::match(QStringLiteral("*.lock.next.??????"), name);
+        || QDir::match(QStringLiteral("*.lock.??????"), name)
+        || QDir::match(QStringLiteral("*.lock.next.??????"), name);
 }
 
 bool JobLog::IsJobLogName(const QString& fileName)
@@ -191,18 +193,35 @@ bool JobLog::AppendToUnfinished(const QString& path, const QByteArray& bytes, QS
     }
     QFile file(path);
     QString reason;
-    if (!OpenOwnFile(file, QIODevice::Append | QIODevice::Unbuffered, &reason)) {
+    if (!OpenOwnFile(file, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, &reason)) {
         if (why)
             *why = reason;
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !syncFile(file, path)) {
+    QByteArray added = bytes;
+    if (const qint64 size = file.size(); size > 0) {
+        char last = '\n';
+        if (!file.seek(size - 1) || file.read(&last, 1) != 1) {
+            if (why)
+                *why = QDir::toNativeSeparators(path) + QStringLiteral("：") + file.errorString();
+            return false;
+        }
+        if (last != '\n')
+            added.prepend(LineBytes(CutShortEnd()) + "\r\n");
+    }
+    if (file.write(added) != added.size() || !syncFile(file, path)) {
         if (why)
             *why = QDir::toNativeSeparators(path) + QStringLiteral("：") + file.errorString();
         return false;
     }
-    ReportFileStep(WholeFileStep::Write, path, bytes);
+    ReportFileStep(WholeFileStep::Write, path, added);
     return true;
+}
+
+const QString& JobLog::CutShortEnd()
+{
+    static const QString end = QStringLiteral("……（这一行没有写完，运行在此中断，不算数）");
+    return end;
 }
 
 QByteArray JobLog::LineBytes(QStringView text)
