@@ -132,14 +132,16 @@ private:
 
 const QString kNotConverted = QStringLiteral(" 没有转换（提交失败或运行中断，已回滚）");
 
-// The whole lines of a log as read (a last line a kill cut short has no line end and is left out).
+// The whole lines of a log as read (a last line a kill cut short has no line end and is left out, and so
+// is one a later run ended as cut short).
 QStringList wholeLines(const QByteArray& text)
 {
     QStringList whole;
     const QList<QByteArray> lines = text.split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i)
         if (lines[i].endsWith('\r'))
-            whole << gbk::decode(lines[i].chopped(1));
+            if (const QString line = gbk::decode(lines[i].chopped(1)); !JobLog::IsCutShort(line))
+                whole << line;
     return whole;
 }
 
@@ -197,8 +199,8 @@ short settleKeptSuccessLog(const QString& path, const QString& run)
     }
     if (unsettled.isEmpty())
         return 0;
-    // A line a kill cut short is ended first, so that the settling lines stand on lines of their own.
-    QByteArray settling = text.isEmpty() || text.endsWith('\n') ? QByteArray() : QByteArray("\r\n");
+    // A line a kill cut short is ended, as such, by the append.
+    QByteArray settling;
     for (const QString& line : std::as_const(unsettled))
         settling += JobLog::LineBytes(line + kNotConverted) + "\r\n";
     QString why;

@@ -16,6 +16,7 @@
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/SubfieldExport.h"
 #include "platform/files/UnfinishedWrites.h"
+#include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -288,6 +289,9 @@ bool ExportStandardMarc::removeEarlierSplitFiles(const QString& chosenFile)
             return false;
         }
     }
+    // Gone for good before the run's files are written, whatever the run does next: a power cut must not
+    // bring them back beside files of this run.
+    SyncFolder(QFileInfo(chosenFile).absolutePath());
     return true;
 }
 

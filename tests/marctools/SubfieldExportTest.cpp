@@ -16,6 +16,7 @@
 #include "core/Messages.h"
 #include "core/SysParams.h"
 #include "platform/files/WholeFiles.h"
+#include "support/CallsPowerCut.h"
 #include "support/ChildJobs.h"
 #include "support/DialogPlayer.h"
 #include "support/DiskRoom.h"
@@ -196,7 +197,7 @@ TEST_P(SubfieldExport, TheDatabaseToolWritesTheGoldenFile)
 // The database tool's export in a program of its own (program folder, TMP folder, the file to write, the
 // moment to stop at), driven through its window: at the moment named ("written": the first lines on the
 // disk; "synced": every line on the disk, not yet in place; "renamed": in place, before the end), it says
-// so and waits for the test to kill it.
+// so and waits for the test to kill it; "-" runs it to its end.
 OSTREL_CHILD_JOB(ExportSubfieldsTillKilled)
 {
     qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
@@ -214,7 +215,8 @@ OSTREL_CHILD_JOB(ExportSubfieldsTillKilled)
     dialogs.answerSave(out);
     WatchWholeFileSteps([&](const WholeFileStep& step) {
         const bool ours = step.path.startsWith(out + u'.');
-        if (!ours || (moment == QLatin1String("written") && step.kind != WholeFileStep::Write)
+        if (!ours || moment == QLatin1String("-")
+            || (moment == QLatin1String("written") && step.kind != WholeFileStep::Write)
             || (moment == QLatin1String("synced") && step.kind != WholeFileStep::Sync)
             || (moment == QLatin1String("renamed") && step.kind != WholeFileStep::Rename))
             return;
@@ -282,6 +284,51 @@ TEST_P(SubfieldExport, AnExportKilledOverAnEarlierOneLeavesTheEarlierFileWholeOr
     messages->answer(PromptAnswer::Ok);
     QTest::mouseClick(w.cmdOK, Qt::LeftButton);
     EXPECT_EQ(readFile(out), golden("subfields-db.txt"));
+}
+
+// The export over an earlier one through a power cut, judged by the system calls the program made
+// (CallsPowerCut): at each sync point, under both rules of when a new name lasts, its file is the earlier
+// export or the new one, each whole, and once the export has ended the new one lasts whatever the cut
+// loses. The export reports nothing the disk might not keep.
+TEST_P(SubfieldExport, APowerCutLeavesTheEarlierExportOrTheNewOneWholeAndTheNewOneOnceItEnded)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Sqlite)
+        GTEST_SKIP() << "a power cut is the embedded database's";
+    QString why;
+    if (!CallsPowerCut::Available(&why))
+        GTEST_SKIP() << why.toStdString();
+    storeSource();
+    const QString home = QDir::cleanPath(database->folder().path());
+    QDir().mkpath(home + QStringLiteral("/exports"));
+    const QString out = home + QStringLiteral("/exports/db.txt");
+    QByteArray earlier;
+    for (int i = 0; i < 3000; ++i)
+        earlier += "MARC记录号|MARC200A|" + QByteArray::number(i) + "\r\n";
+    {
+        QFile before(out);
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly) && before.write(earlier) == earlier.size());
+    }
+    LIB_DB_Close();
+    CallsPowerCut cut({ home });
+    {
+        ChildProgram job(QStringLiteral("ExportSubfieldsTillKilled"),
+            { home, gPaths.value(int(PathIndex::Tmp)), out, QStringLiteral("-") }, cut.launcher());
+        EXPECT_TRUE(job.finish(300000)) << job.errors().toStdString();
+    }
+    ASSERT_EQ(LIB_DB_Connect(), 0);
+    ASSERT_TRUE(cut.read(&why)) << why.toStdString();
+    const int last = cut.syncPoints();
+    const QByteArray whole = golden("subfields-db.txt");
+    const int states = cut.forEachState([&](const CallsPowerCut::State& state, const QStringList& folders) {
+        SCOPED_TRACE(state.describe().toStdString());
+        const QByteArray found = readFile(folders[0] + QStringLiteral("/exports/db.txt"));
+        if (state.point == last)
+            EXPECT_EQ(found, whole) << "the export ended: its file lasts";
+        else
+            EXPECT_TRUE(found == earlier || found == whole) << found.size() << " bytes";
+        return !HasFailure();
+    });
+    EXPECT_GT(states, 2);
 }
 
 // A write that fails (the disk full) keeps the earlier export as it was, and counts every record of the

@@ -300,6 +300,60 @@ TEST(JobLogs, TheLogOfARunThatDidNotEndIsKeptBesideAndAFinishedOneIsWrittenAnew)
         1);
 }
 
+// A run cut off before its first line leaves its log empty and marked: it names nothing, so the next run
+// writes over it rather than keep it, and an empty log kept so earlier (still marked, which no job would
+// ever settle: it names no change, no file) goes with its mark. A kept log with lines stays.
+TEST(JobLogs, AnEmptyMarkedLogNamesNothingAndIsNeitherKeptNorLeftKept)
+{
+    TestProgramFolder folder;
+    const QDir tmp(folder.filePath(QStringLiteral("TMP")));
+    ASSERT_TRUE(QDir().mkpath(tmp.path()));
+    const QString path = tmp.filePath(QStringLiteral("FieldEdit.txt"));
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(tmp.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    write(QStringLiteral("FieldEdit.txt"), "");
+    write(QStringLiteral("FieldEdit.txt.running"), "2026-01-02 03:04:05\n");
+    write(QStringLiteral("FieldEdit.unfinished-20260101-010101.txt"), "");
+    write(QStringLiteral("FieldEdit.unfinished-20260101-010101.txt.running"), "2026-01-01 01:01:01\n");
+    write(QStringLiteral("FieldEdit.unfinished-20251231-010101.txt"), "1\r\n");
+    write(QStringLiteral("FieldEdit.unfinished-20251231-010101.txt.running"), "2025-12-31 01:01:01\n");
+    {
+        JobLog log;
+        QString why;
+        ASSERT_TRUE(log.open(path, &why)) << why.toStdString();
+        EXPECT_TRUE(log.keptEarlier().isEmpty()) << "nothing to keep";
+        ASSERT_TRUE(log.writeDurably("2\r\n"));
+        ASSERT_TRUE(log.finish());
+    }
+    EXPECT_EQ(tmp.entryList({ QStringLiteral("FieldEdit*") }, QDir::Files),
+        (QStringList { QStringLiteral("FieldEdit.txt"), QStringLiteral("FieldEdit.unfinished-20251231-010101.txt"),
+            QStringLiteral("FieldEdit.unfinished-20251231-010101.txt.running") }));
+    EXPECT_EQ(contents(path), "2\r\n");
+}
+
+// What a later run adds to a kept log stands on lines of its own, and a last line the cut left without its
+// end is ended as cut short: the part written ("AB7" of "AB70") never reads as a line the run wrote whole.
+TEST(JobLogs, LinesAddedToAKeptLogEndALineCutShortAsCutShort)
+{
+    TestProgramFolder folder;
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("TMP"))));
+    const QString path = folder.filePath(QStringLiteral("TMP/success.unfinished-20260101-010101.txt"));
+    for (const QByteArray& left : { QByteArray("AB69\r\nAB7"), QByteArray("AB69\r\n"), QByteArray() }) {
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(left);
+        }
+        QString why;
+        ASSERT_TRUE(JobLog::AppendToUnfinished(path, "X\r\n", &why)) << why.toStdString();
+        const QByteArray cutShort = left.endsWith('7') ? JobLog::LineBytes(JobLog::CutShortEnd()) + "\r\n" : "";
+        EXPECT_EQ(contents(path), left + cutShort + "X\r\n");
+    }
+}
+
 } // namespace
 
 // A file another user owns, or a folder on its path, is named as it is, with the owner's uid as the

@@ -57,13 +57,17 @@ void ChildJobReady()
         std::fprintf(stderr, "the test never said go\n");
 }
 
-ChildProgram::ChildProgram(const QString& job, const QStringList& arguments)
+ChildProgram::ChildProgram(const QString& job, const QStringList& arguments, const QStringList& launcher)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kJobVariable), job);
     m_process.setProcessEnvironment(environment);
     m_process.setReadChannel(QProcess::StandardOutput);
-    m_process.start(QCoreApplication::applicationFilePath(), arguments);
+    if (launcher.isEmpty())
+        m_process.start(QCoreApplication::applicationFilePath(), arguments);
+    else
+        m_process.start(
+            launcher.first(), launcher.mid(1) + QStringList { QCoreApplication::applicationFilePath() } + arguments);
 }
 
 ChildProgram::~ChildProgram()

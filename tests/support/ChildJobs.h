@@ -44,7 +44,8 @@ void ChildJobSays(const QString& line);
 class ChildProgram
 {
 public:
-    ChildProgram(const QString& job, const QStringList& arguments);
+    // launcher: a program that starts the job's and follows it ("strace", its arguments, "--"), or none.
+    ChildProgram(const QString& job, const QStringList& arguments, const QStringList& launcher = {});
     ~ChildProgram(); // a job still running is killed
     ChildProgram(const ChildProgram&) = delete;
     ChildProgram& operator=(const ChildProgram&) = delete;

@@ -106,6 +106,29 @@ void removeLeftTemporaries(const QString& mark)
             QFile::remove(folder.filePath(name));
 }
 
+// Logs kept beside this one (under "<name>.unfinished-*") that are empty, still marked: a run cut off
+// before its first line left them, and they name nothing. Each goes with its mark, under its lock (a
+// run elsewhere that keeps one open is left alone), the mark first: a cut between leaves an empty
+// finished log, which nothing reads as a run's account.
+void removeEmptyKeptLogs(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    const QDir folder = info.absoluteDir();
+    bool removed = false;
+    for (const QString& name : folder.entryList(
+             { info.completeBaseName() + QStringLiteral(".unfinished-*") + suffix }, QDir::Files | QDir::Hidden)) {
+        const QString kept = folder.filePath(name);
+        if (!isPlainFile(kept) || QFileInfo(kept).size() != 0 || !isPlainFile(JobLog::RunningMarkPath(kept)))
+            continue;
+        const SharedFileLock lock(kept, 0);
+        if (lock.held() && QFileInfo(kept).size() == 0 && removeFile(JobLog::RunningMarkPath(kept)))
+            removed = removeFile(kept) || removed;
+    }
+    if (removed)
+        syncFolderOf(path);
+}
+
 // The names the program's jobs give their logs in the folder of the logs.
 const QStringList& jobLogNames()
 {
@@ -128,9 +151,11 @@ bool JobLog::IsBesideALog(const QString& fileName)
     const QString name = QFileInfo(fileName).fileName();
     return name.endsWith(QLatin1String(".running")) || name.contains(QLatin1String(".running."))
         || name.contains(QLatin1String(".unfinished-")) || name.endsWith(QLatin1String(".lock"))
-        || name.endsWith(QLatin1String(".lock.next")) || name.endsWith(QLatin1String(".rmlock"))
+        || name.endsWith(QLatin1String(".lock.next"))
+        || name.endsWith(QLatin1String(".rmlock"))
         // a lock file being made where the system makes no nameless file (SharedFileLock)
-        || QDir::match(QStringLiteral("*.lock.??????"), name) || QDir::match(QStringLiteral("*.lock.next.??????"), name);
+        || QDir::match(QStringLiteral("*.lock.??????"), name)
+        || QDir::match(QStringLiteral("*.lock.next.??????"), name);
 }
 
 bool JobLog::IsJobLogName(const QString& fileName)
@@ -168,18 +193,35 @@ bool JobLog::AppendToUnfinished(const QString& path, const QByteArray& bytes, QS
     }
     QFile file(path);
     QString reason;
-    if (!OpenOwnFile(file, QIODevice::Append | QIODevice::Unbuffered, &reason)) {
+    if (!OpenOwnFile(file, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, &reason)) {
         if (why)
             *why = reason;
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !syncFile(file, path)) {
+    QByteArray added = bytes;
+    if (const qint64 size = file.size(); size > 0) {
+        char last = '\n';
+        if (!file.seek(size - 1) || file.read(&last, 1) != 1) {
+            if (why)
+                *why = QDir::toNativeSeparators(path) + QStringLiteral("：") + file.errorString();
+            return false;
+        }
+        if (last != '\n')
+            added.prepend(LineBytes(CutShortEnd()) + "\r\n");
+    }
+    if (file.write(added) != added.size() || !syncFile(file, path)) {
         if (why)
             *why = QDir::toNativeSeparators(path) + QStringLiteral("：") + file.errorString();
         return false;
     }
-    ReportFileStep(WholeFileStep::Write, path, bytes);
+    ReportFileStep(WholeFileStep::Write, path, added);
     return true;
+}
+
+const QString& JobLog::CutShortEnd()
+{
+    static const QString end = QStringLiteral("……（这一行没有写完，运行在此中断，不算数）");
+    return end;
 }
 
 QByteArray JobLog::LineBytes(QStringView text)
@@ -236,7 +278,9 @@ bool JobLog::open(const QString& path, QString* why)
     removeLeftTemporaries(mark);
     if (LeftUnfinished(path)) {
         const QDateTime began = markedBeginning(mark);
-        if (isPlainFile(path)) {
+        // An empty log names nothing its run did (each line is on the disk before what it names): there
+        // is nothing to keep, and it is written over as a finished one would be.
+        if (isPlainFile(path) && QFileInfo(path).size() > 0) {
             const QString kept = keptName(path, began);
             // The kept log keeps the mark of a run that did not finish, put beside it before the log is
             // moved: whatever moment a kill comes, the log stays marked under one of its names.
@@ -259,12 +303,24 @@ bool JobLog::open(const QString& path, QString* why)
         if (!isPlainFile(mark) && QFileInfo(mark).isSymLink())
             return fail(PlantedLinkRefusal(mark));
     }
+    removeEmptyKeptLogs(path);
+    // The log's name and its emptiness are on the disk before the mark that makes it a running log's: a
+    // system that keeps a new name only once its folder is synced would otherwise keep the mark after a
+    // power cut and lose the log, or keep a finished run's text under this run's mark, and the next run
+    // would find no account, or another run's, of what this one committed.
     QString reason;
-    const QByteArray began = markText(QDateTime::currentDateTime(), m_runId);
-    if (!WriteWholeFile(mark, began, &reason, WholeFileAccess::OwnerOnly))
-        return fail(QDir::toNativeSeparators(mark) + QStringLiteral("：") + reason);
     if (!OpenOwnFile(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, &reason))
         return fail(reason);
+    if (!syncFile(m_file, path) || !syncFolderOf(path)) {
+        const QString refusal = QDir::toNativeSeparators(path) + QStringLiteral("：") + m_file.errorString();
+        m_file.close();
+        return fail(refusal);
+    }
+    const QByteArray began = markText(QDateTime::currentDateTime(), m_runId);
+    if (!WriteWholeFile(mark, began, &reason, WholeFileAccess::OwnerOnly)) {
+        m_file.close();
+        return fail(QDir::toNativeSeparators(mark) + QStringLiteral("：") + reason);
+    }
     return true;
 }
 

@@ -14,8 +14,8 @@
 // run keeps it beside, never writes over it.
 //
 // A run marks its log as running with a file beside it ("<log>.running", holding the moment the run
-// began and the run's number) before it writes the log, and takes the mark away only when it has ended (finish). A log whose
-// mark is still there when the next run opens it is renamed to "<name>.unfinished-<when it began>.<suffix>"
+// began and the run's number) before it writes the log, and takes the mark away only when it has ended (finish). A log
+// whose mark is still there when the next run opens it is renamed to "<name>.unfinished-<when it began>.<suffix>"
 // first, its mark with it; its text stays as the killed run left it. A kept log stays marked until a
 // later run has taken over all it did (TakenUp): a job that goes on after a killed run finds every such
 // log (Unfinished), however many runs came between.
@@ -87,8 +87,15 @@ public:
     // did not finish, and not yet taken over, kept ones included: oldest run first.
     static QStringList Unfinished(const QString& folder, const QStringList& nameFilters);
     // Adds lines to the log of a run that did not finish (what a later run took over of it), on the disk
-    // when it returns. False, the reason in *why, when it could not.
+    // when it returns. A last line the kill or the power cut left without its end is ended first with
+    // CutShortEnd, so that neither it nor the lines added read as a line the run wrote whole. False, the
+    // reason in *why, when it could not.
     static bool AppendToUnfinished(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+    // What ends a line a run was cut off in the middle of, once a later run adds lines after it: whatever
+    // the part written says (a record stored, a copy named), it is no line of the run's account.
+    static const QString& CutShortEnd();
+    // Whether a line of a log (without its line end) is one a run was cut off in the middle of.
+    static bool IsCutShort(QStringView line) { return line.endsWith(CutShortEnd()); }
     // The log at path, left by a run that did not finish, has been taken over whole by later runs: its
     // mark goes, its text stays as it is. False when another program holds the log, or the mark could not
     // be taken away.

@@ -1,0 +1,176 @@
+// The property-number repair job through a power cut, judged by the system calls the real program made
+// (CallsPowerCut): the program folder (the database, its log, TMP with the success log and its mark)
+// rebuilt as a cut at each sync point could leave it, under both rules of when a new name lasts. At every
+// state the success log, settled by the run's mark, names exactly the copies the database holds
+// converted; a sample of the states (at most CutAndRunAgain's reruns, spread evenly: each run again costs
+// a second or more) is run again to its end, and between them the logs then name every copy once.
+#include "MaintenanceTestSupport.h"
+
+#include "core/CodeTables.h"
+#include "core/LibDb.h"
+#include "core/Messages.h"
+#include "core/SysEnvironment.h"
+#include "core/SysParams.h"
+#include "maintenance/frmSomeTool.h"
+#include "platform/files/JobLogs.h"
+#include "platform/text/Gbk.h"
+#include "support/CallsPowerCut.h"
+#include "support/ChildJobs.h"
+#include "support/ScriptedMessages.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+namespace repair_by_calls {
+
+// Job 4 through its window in a program of its own on the program folder given, to its end: Yes where a
+// question offers it.
+OSTREL_CHILD_JOB(RepairJob4ToItsEnd)
+{
+    qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
+    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
+        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+        return 1;
+    }
+    ScriptedMessages messages;
+    messages.answerUnscriptedWith(
+        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    {
+        frmSomeTool tool;
+        tool.cboSelect->setCurrentIndex(4);
+        tool.cmdStart_Click();
+    }
+    LIB_DB_Close();
+    return 0;
+}
+
+QStringList selectIn(const QString& file, const char* sql)
+{
+    sqlite3* h = nullptr;
+    QStringList cells;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK)
+        sqlite3_exec(
+            h, sql,
+            [](void* out, int, char** row, char**) {
+                static_cast<QStringList*>(out)->append(QString::fromUtf8(row[0] ? row[0] : ""));
+                return 0;
+            },
+            &cells, nullptr);
+    sqlite3_close_v2(h);
+    cells.sort();
+    return cells;
+}
+
+// The lines of a log its run wrote whole: not a last line the cut left without its end, nor one a later
+// run ended as cut short.
+QStringList logLines(const QString& path)
+{
+    QFile f(path);
+    QStringList lines
+        = f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()).split(QStringLiteral("\r\n")) : QStringList();
+    if (!lines.isEmpty())
+        lines.removeLast(); // empty, or cut short
+    lines.removeIf([](const QString& line) { return line.isEmpty() || JobLog::IsCutShort(line); });
+    return lines;
+}
+
+// The copies log lines name as converted: each line naming a copy, less one for each line that says a
+// copy named was not converted.
+QStringList convertedNamedIn(const QStringList& lines)
+{
+    QStringList named;
+    for (const QString& line : lines) {
+        const qsizetype said = line.indexOf(QStringLiteral(" 没有转换"));
+        if (said < 0)
+            named << line;
+        else
+            named.removeOne(line.left(said));
+    }
+    named.sort();
+    return named;
+}
+
+// The logs in the folder, for a failure's message.
+std::string filesIn(const QString& folder)
+{
+    std::string all;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(dir.filePath(name));
+        all += "== " + name.toStdString() + "\n"
+            + (f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()).toStdString() : std::string()) + "\n";
+    }
+    return all;
+}
+
+class RepairPowerCut : public ProgramOnBackendTest
+{
+};
+
+TEST_P(RepairPowerCut, TheSuccessLogNamesWhatTheDatabaseHoldsAndARunAgainConvertsEachCopyOnce)
+{
+    if (GetParam() != TestBackend::Sqlite)
+        GTEST_SKIP() << "a power cut is the embedded database's";
+    QString why;
+    if (!CallsPowerCut::Available(&why))
+        GTEST_SKIP() << why.toStdString();
+    constexpr int kCopies = 70; // two slices
+    QStringList values;
+    QStringList all;
+    for (int i = 1; i <= kCopies; ++i) {
+        values << QStringLiteral("('ab%1', 'B%1')").arg(i, 2, 10, QChar(u'0'));
+        all << QStringLiteral("AB%1").arg(i, 2, 10, QChar(u'0'));
+    }
+    execute(QStringLiteral("INSERT INTO indi_acct (prop_no, bar_code) VALUES ") + values.join(u','));
+    const QString home = QDir::cleanPath(database->folder().path());
+    const QString tmp = QDir::cleanPath(GetSysInfo(13).toString());
+    const QString databaseFile = database->sqliteFile();
+    // The program lets its database go before the run under the recorder: the folder as it stands is
+    // the disk's.
+    LIB_DB_Close();
+    const char* const converted = "SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no)";
+    QStringList heldAtCut;
+    CutAndRunAgain run;
+    run.job = QStringLiteral("RepairJob4ToItsEnd");
+    run.arguments = { home };
+    run.atCut = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
+        heldAtCut = selectIn(there(databaseFile), converted);
+        const QString log = there(tmp + QStringLiteral("/success.txt"));
+        const QStringList lines = logLines(log);
+        if (!JobLog::LeftUnfinished(log)) {
+            EXPECT_EQ(convertedNamedIn(lines), heldAtCut) << "a finished log names what the database holds";
+            return heldAtCut.size() < kCopies;
+        }
+        EXPECT_TRUE(QFileInfo::exists(log)) << "a mark without its log";
+        const QStringList mark = selectIn(there(databaseFile), "SELECT last_key FROM job_run_mark");
+        const int marked = mark.isEmpty() ? 0 : mark[0].section(u' ', 0, 0).toInt();
+        EXPECT_EQ(convertedNamedIn(lines.mid(0, marked)), heldAtCut)
+            << "settled by the run's mark, the log names what the database holds";
+        return true;
+    };
+    run.afterRun = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
+        EXPECT_EQ(selectIn(there(databaseFile), converted), all) << "every copy converted";
+        const QDir logs(there(tmp));
+        QStringList named;
+        for (const QString& name : logs.entryList({ QStringLiteral("success*.txt") }, QDir::Files)) {
+            EXPECT_FALSE(JobLog::LeftUnfinished(logs.filePath(name))) << name.toStdString() << " settled";
+            named += convertedNamedIn(logLines(logs.filePath(name)));
+        }
+        named.sort();
+        EXPECT_EQ(named, all) << "between them the logs name every copy once\n" << filesIn(there(tmp));
+    };
+    EXPECT_GT(run.over(tmp.startsWith(home + u'/') ? QStringList { home } : QStringList { home, tmp }), kCopies / 8);
+    ASSERT_EQ(LIB_DB_Connect(), 0);
+}
+
+OSTREL_BOTH_BACKENDS(RepairPowerCut);
+
+} // namespace repair_by_calls
