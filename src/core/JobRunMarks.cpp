@@ -3,6 +3,7 @@
 #include "core/ErrorRecord.h"
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
+#include "platform/db/Connection.h"
 #include "server/WorkstationRights.h"
 
 QString RunMarkRightsRefusal()
@@ -46,4 +47,9 @@ short RemoveRunMark(const QString& run)
         = LIB_DB_ExecuteAlone(QStringLiteral("DELETE FROM job_run_mark WHERE run_id = %1").arg(QuoteSqlText(run)));
     RestoreErrorRecord(before);
     return status;
+}
+
+bool CommitAnswerLost()
+{
+    return gOraDatabase && gOraDatabase->connection().isBroken();
 }

@@ -11,9 +11,12 @@
 // mark, inside each record's own transaction: committed with the record, rolled back with it.
 //
 // One row per run (table job_run_mark), keyed by the run's number (JobLog::runId) and holding the key
-// the run gave its last committed record; only the jobs that keep a log read or write it. The row goes
-// when the run ends cleanly, or when a later run has taken over the run's log whole (JobLog::TakenUp):
-// a row left by a kill between is never read again and is harmless.
+// the run gave its last committed record ("0" before it committed any, for the jobs that make their row
+// before their log names anything); only the jobs that keep a log read or write it. A log that names items
+// while its run has no row is never read as a run that committed nothing: its run was killed before its
+// first commit, or the row was deleted since, and what the items hold settles it or the operator is asked. The row goes
+// when the run ends cleanly, or when a later run has taken over the run's log whole (JobLog::TakenUp); a row left by a
+// kill is what the next run settles that run's log by, and must stay until then.
 
 // Why a job that marks its runs cannot start, "" when it can: the program's role may not read and write
 // the marks (a workstation's role not granted again after an upgrade that added their table). Asked before
@@ -33,3 +36,9 @@ std::optional<QString> LastRunMark(const QString& run);
 // it could not: the row stays, never read again. The error record is left as it was either way: the
 // caller has ended its run, and reports what it did.
 short RemoveRunMark(const QString& run);
+
+// Whether a transaction whose commit was sent (or was about to be) ended without the commit's answer: the
+// connection to the database is lost, and the server may have committed before it went. The job then says
+// the item's outcome is unknown, and the run's mark settles it (the next run reads it); never "not stored",
+// which the next run would take at its word and do the item a second time.
+bool CommitAnswerLost();

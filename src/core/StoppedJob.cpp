@@ -19,8 +19,11 @@ QString StoppedJobText(
                 .arg(QString::number(tally.total()), u, words.noun, words.verb, QString::number(tally.done));
     if (tally.nothingToDo > 0)
         text += QStringLiteral("%1%2不需要%3，").arg(tally.nothingToDo).arg(u, words.verb);
-    text += QStringLiteral("出错%1%2，%3%2没有%4。")
-                .arg(QString::number(tally.failed), u, QString::number(tally.untried), words.verb);
+    text += QStringLiteral("出错%1%2，").arg(QString::number(tally.failed), u);
+    if (tally.unknown > 0)
+        text += QStringLiteral("%1%2是否已%3不明（提交后没有收到数据库的回答，下次运行时按提交标记核对），")
+                    .arg(QString::number(tally.unknown), u, words.verb);
+    text += QStringLiteral("%1%2没有%3。").arg(QString::number(tally.untried), u, words.verb);
     return text + words.closing;
 }
 

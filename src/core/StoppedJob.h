@@ -4,7 +4,8 @@
 
 // What a job that stopped before its end tells its user, in its end box and in the day's log: that it
 // stopped (never "完成", which is for a job that ran to its end), why, where, and how many of its input
-// it did, found nothing to do for, failed and never tried. The four add up to the input.
+// it did, found nothing to do for, failed, never tried, and tried without knowing whether it was done. They
+// add up to the input.
 
 struct JobTally
 {
@@ -12,7 +13,10 @@ struct JobTally
     int nothingToDo = 0; // looked at, with nothing to do for them
     int failed = 0; // tried and failed, each in the log; never the records not reached
     int untried = 0; // never reached
-    int total() const { return done + nothingToDo + failed + untried; }
+    // tried, their commits sent and the answers lost (the connection cut): done or not, as the run's mark
+    // in the database tells the next run
+    int unknown = 0;
+    int total() const { return done + nothingToDo + failed + untried + unknown; }
 };
 
 // How a job names what it did and what it works on.

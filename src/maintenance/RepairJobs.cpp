@@ -7,6 +7,7 @@
 #include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
+#include "core/NamedSlice.h"
 #include "core/ResultShape.h"
 #include "core/StorableText.h"
 #include "core/StoredNumbers.h"
@@ -16,6 +17,7 @@
 #include "marc/LockedRecordJob.h"
 #include "marc/MarcErrors.h"
 #include "marc/RecordLoading.h"
+#include "marctools/MarcJobRun.h"
 #include "platform/files/JobLogs.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/text/Gbk.h"
@@ -130,13 +132,6 @@ private:
 
 const QString kNotConverted = QStringLiteral(" 没有转换（提交失败或运行中断，已回滚）");
 
-// The key of job 4's run mark (JobRunMarks.h) for the copy its success log names in its nth line naming a
-// copy ("<n> <new number>"); "0" before the run has committed any.
-QString propNoMarkKey(int line, const QString& newNo)
-{
-    return QString::number(line) + u' ' + newNo;
-}
-
 // The whole lines of a log as read (a last line a kill cut short has no line end and is left out).
 QStringList wholeLines(const QByteArray& text)
 {
@@ -154,9 +149,8 @@ QStringList wholeLines(const QByteArray& text)
 // names them and moved its mark with each: every copy named after the marked line was never converted
 // (named ahead in a slice whose commits a kill or a power cut cut short), and one named before it and
 // not converted has its own line saying so already. A log of a run without a mark (written before the
-// runs marked their commits) named its copies one at a time, each before its commit: only its last line
-// can name a copy not converted, and the copy's new number, not taken, says so. 0, or -1 when the check
-// could not be made (the error record says why).
+// runs marked their commits, or whose mark's row is gone) is settled by the copies' new numbers: one not
+// taken was not converted. 0, or -1 when the check could not be made (the error record says why).
 short settleKeptSuccessLog(const QString& path, const QString& run)
 {
     QFile file(path);
@@ -182,13 +176,24 @@ short settleKeptSuccessLog(const QString& path, const QString& run)
                 unsettled << line;
         }
     } else {
-        const QString last = lines.isEmpty() ? QString() : lines.back();
-        if (last.isEmpty() || last.endsWith(kNotConverted))
-            return 0;
-        const short taken = keyTaken(QStringLiteral("indi_acct"), QStringLiteral("prop_no"), last);
-        if (taken != 0)
-            return taken < 0 ? -1 : 0;
-        unsettled << last;
+        // Without a mark the copies' numbers tell: a copy named whose new number is not taken was not
+        // converted. A run makes its mark ("0") before its log names a copy, so a log of a run whose mark
+        // is gone (its row deleted) may name a whole slice of copies not converted, and each copy its log
+        // names is looked at (an older run's log, which named one copy at a time, can hold only one).
+        QStringList named;
+        for (const QString& line : lines) {
+            if (line.endsWith(kNotConverted))
+                named.removeOne(line.chopped(kNotConverted.size()));
+            else if (!line.isEmpty())
+                named << line;
+        }
+        for (const QString& line : std::as_const(named)) {
+            const short taken = keyTaken(QStringLiteral("indi_acct"), QStringLiteral("prop_no"), line);
+            if (taken < 0)
+                return -1;
+            if (taken == 0)
+                unsettled << line;
+        }
     }
     if (unsettled.isEmpty())
         return 0;
@@ -696,15 +701,10 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
         outcome.logFault = faultText(log, what);
         return false;
     };
-    // The copies of the page the success log names ahead of their commits, in the walk's order, each with
-    // the number of its line among the log's lines naming a copy.
-    struct NamedCopy
-    {
-        QString oldNo;
-        int line;
-    };
-    QList<NamedCopy> namedAhead;
-    int namedLines = 0;
+    // The copies of the page the success log names ahead of their commits (their old numbers), in the walk's
+    // order, each keyed by the number of its line among the log's lines naming a copy and its new number
+    // ("<n> <new number>", the key of the run's mark once it is committed; "0" before the run committed any).
+    NamedSlice<QString> namedAhead;
     // The copy whose line the log did not take (the walk stops there), and why.
     QString unloggedNo;
     QString unloggedWhy;
@@ -713,7 +713,6 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
     // a line synced before each commit waited for it at every copy. A copy whose upper case cannot be
     // stored is not named (it is refused). A line the log does not take ends the slice before it; a sync
     // the log does not make names none of them.
-    constexpr int kSlice = 64;
     bool marked = false;
     const auto nameSlice = [&](const ResultShape& page, int first) {
         // The run's mark is made before its log names a copy: a log whose run has a mark is settled by
@@ -721,7 +720,7 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
         if (!marked && changeRow(kSource, [&] { return WriteRunMark(run, QStringLiteral("0")) == 0 ? 0 : -1; }) != 0)
             return false;
         marked = true;
-        for (int r = first; r < page.recordCount() && namedAhead.size() < kSlice; ++r) {
+        for (int r = first; r < page.recordCount() && namedAhead.size() < kNamedSliceItems; ++r) {
             const QString oldNo = page.text(0, r);
             if (!unstorable(oldNo).isEmpty())
                 continue;
@@ -731,10 +730,10 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
                     = faultText(success, QStringLiteral("财产号“%1”已转换为“%2”，").arg(oldNo, oldNo.toUpper()));
                 break;
             }
-            namedAhead.append({ oldNo, ++namedLines });
+            namedAhead.name(oldNo, oldNo.toUpper());
         }
-        if (!namedAhead.isEmpty() && !success.sync()) {
-            unloggedNo = namedAhead.front().oldNo;
+        if (!namedAhead.empty() && !success.sync()) {
+            unloggedNo = namedAhead.next();
             unloggedWhy
                 = faultText(success, QStringLiteral("财产号“%1”已转换为“%2”，").arg(unloggedNo, unloggedNo.toUpper()));
             namedAhead.clear();
@@ -750,7 +749,7 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
         },
         [&](const ResultShape& page, int i) {
             const QString oldNo = page.text(0, i); // as stored, trailing blanks and all
-            if (namedAhead.isEmpty() && unloggedNo.isEmpty() && !nameSlice(page, i)) {
+            if (namedAhead.empty() && unloggedNo.isEmpty() && !nameSlice(page, i)) {
                 unmarked = true;
                 return false;
             }
@@ -761,15 +760,15 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
                 // run settles by the mark (settleKeptSuccessLog); never a converted copy the log does not
                 // name. A copy named that is then not converted is said so, on the disk before the next
                 // commit can move the mark past it.
-                int line = 0;
-                if (!namedAhead.isEmpty() && namedAhead.front().oldNo == oldNo)
-                    line = namedAhead.takeFirst().line;
+                QString key; // the copy's key, when it is the one named next
+                if (!namedAhead.empty() && namedAhead.next() == oldNo)
+                    key = namedAhead.takeNext();
                 short status = -1;
-                if (line > 0)
+                if (!key.isEmpty())
                     status = changeRow(kSource, [&]() -> short {
                         if (const short moved = moveCopy(oldNo, newNo); moved != 0)
                             return moved;
-                        return WriteRunMark(run, propNoMarkKey(line, newNo)) == 0 ? 0 : -1;
+                        return WriteRunMark(run, key) == 0 ? 0 : -1;
                     });
                 else if (oldNo == unloggedNo) {
                     outcome.status = -1;
@@ -781,7 +780,18 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
                     ++outcome.succeeded;
                     return 0;
                 }
-                if (line > 0) // named, then not converted
+                if (!key.isEmpty() && CommitAnswerLost()) {
+                    // Sent with its commit, the answer lost: converted or not, as the run's mark tells the
+                    // next run's settle. Said in the failures' log: the success log's lines name copies.
+                    ++outcome.unknown;
+                    logged(failure,
+                        oldNo
+                            + QStringLiteral(
+                                ": 提交后没有收到数据库的回答（连接中断），是否转换不明，下次运行时按提交标记核对"),
+                        QStringLiteral("财产号“%1”是否转换不明，").arg(oldNo));
+                    return MarcJobRun::kOutcomeUnknown;
+                }
+                if (!key.isEmpty()) // named, then not converted
                     logged(success, newNo + kNotConverted, QStringLiteral("财产号“%1”没有转换，").arg(oldNo));
                 ++outcome.failed;
                 logged(failure, oldNo + QStringLiteral(": ") + gErrSource + gErrDesc,
@@ -818,7 +828,10 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
 QString PropNoSummary(const PropNoConversion& outcome)
 {
     const QString counts = QStringLiteral("转换成功") + QString::number(outcome.succeeded) + QStringLiteral("条,")
-        + QStringLiteral("转换失败") + QString::number(outcome.failed) + QStringLiteral("条。");
+        + QStringLiteral("转换失败") + QString::number(outcome.failed) + QStringLiteral("条。")
+        + (outcome.unknown > 0 ? QStringLiteral("另有%1条提交后没有收到数据库的回答，是否转换不明，下次运行时核对。")
+                                     .arg(outcome.unknown)
+                               : QString());
     return outcome.logFault.isEmpty() ? counts : counts + u'\n' + outcome.logFault;
 }
 

@@ -64,6 +64,7 @@ struct PropNoConversion
     short status = 0; // -1 when the selection failed or a log file could not be opened or written
     int succeeded = 0;
     int failed = 0;
+    int unknown = 0; // committed or not, the answer to the commit lost with the connection
     QString logFault; // what a log could not take, and where the job stopped; empty when every line was written
 };
 PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder);

@@ -396,8 +396,11 @@ bool ImportRun::importPiece(const IsoFilePiece& piece, FilePlace at, const QStri
     const QString place = QStringLiteral("%1第%2行").arg(path, QString::number(piece.line));
     QString heading = kMarcError;
     const int failedBefore = m_run.failed();
+    const int unknownBefore = m_run.unknown();
     m_run.runRecord(place, [&] { return importRecord(piece, at, path, &heading); });
-    if (m_run.failed() > failedBefore)
+    if (m_run.unknown() > unknownBefore)
+        ++progress.unknownRecords; // the log says so (MarcImportLog::outcomeUnknown)
+    else if (m_run.failed() > failedBefore)
         countFailure(heading, piece.bytes);
     else
         ++progress.num;
@@ -528,12 +531,17 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
     }
     const ErrorRecord failure = silenced.failure();
     LIB_DB_Rollback();
+    if (CommitAnswerLost()) {
+        RestoreErrorRecord(failure);
+        dbFailure();
+        // Sent with its commit, the answer lost: whether it came the run's mark tells.
+        if (!logged)
+            return -1;
+        log.outcomeUnknown(record.recno);
+        return MarcJobRun::kOutcomeUnknown;
+    }
     if (logged)
         log.takeBack(record.recno); // tried again in its turn, or said not stored
-    if (gOraDatabase && gOraDatabase->connection().isBroken()) {
-        RestoreErrorRecord(failure);
-        return dbFailure();
-    }
     ClearRuntimeError();
     ClearErrorRecord();
     return 1;
@@ -574,6 +582,10 @@ short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, const Re
         const ErrorRecord failure = CurrentErrorRecord();
         LIB_DB_Rollback();
         RestoreErrorRecord(failure);
+        if (logged && CommitAnswerLost()) {
+            log.outcomeUnknown(record.recno);
+            return MarcJobRun::kOutcomeUnknown;
+        }
         if (logged)
             log.notStored(record.recno);
     }
@@ -844,6 +856,7 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     }
     import.stop.tally.done = import.progress.num;
     import.stop.tally.failed = import.progress.errNum;
+    import.stop.tally.unknown = import.progress.unknownRecords;
     // Refused holdings are no failed records: the step and the log count them apart.
     const QString end = ImportEndMessage(run.caption(), import.log, import.progress.errNum > 0, import.stop);
     if (import.stop.stopped())

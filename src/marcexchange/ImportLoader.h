@@ -28,6 +28,7 @@ struct ImportProgress
     QString curTime; // lblCurTime: when shown after a record was counted
     int num = 0; // lblNum: records committed, new or already present
     int errNum = 0; // lblErrNum: records, lines and files that failed
+    int unknownRecords = 0; // records whose commits' answers were lost: stored or not, as the run's mark tells
     QString speed; // lblSpeed: seconds per record over the last 100, "00.00"; empty until then
     int speedMarks = 0; // how often the speed was set
     int newRecords = 0; // records saved by the run

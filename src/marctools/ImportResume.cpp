@@ -24,11 +24,16 @@ const QString kResumeSkippedHead = QStringLiteral("跳过上次已读完的文�
 const QString kResumeResumedHead = QStringLiteral("接着上次导入 第");
 const QString kResumeContentHead = QStringLiteral("文件内容：");
 const QString kResumeTakenOverHead = QStringLiteral("已由后来的导入接手：");
+// Written by a settle into a kept log: the file the log calls read whole lost records to a kill or a cut.
+const QString kResumeNotReadHead = QStringLiteral("文件读完未得到确认：");
+// Written by a settle into a kept log: a record named as stored whose commit nothing tells, read again.
+const QString kResumeUnconfirmedHead = QStringLiteral("未确认存入 记录号");
 
 bool startsWithHead(const QByteArray& bytes)
 {
-    for (const QString* head : { &kResumeStoredHead, &kResumeNotStoredHead, &kResumeFileReadHead, &kResumeSkippedHead,
-             &kResumeResumedHead, &kResumeContentHead, &kResumeTakenOverHead })
+    for (const QString* head :
+        { &kResumeStoredHead, &kResumeNotStoredHead, &kResumeFileReadHead, &kResumeSkippedHead, &kResumeResumedHead,
+            &kResumeContentHead, &kResumeTakenOverHead, &kResumeNotReadHead, &kResumeUnconfirmedHead })
         if (bytes.startsWith(gbk::encode(head->left(2))))
             return true;
     return false;
@@ -183,6 +188,9 @@ void EarlierImport::add(const EarlierImport& other)
     logs += other.logs;
     runs += other.runs;
     openFiles += other.openFiles;
+    settling += other.settling;
+    markless += other.markless;
+    unsureRecords += other.unsureRecords;
     for (Stored s : other.stored) {
         s.log += base;
         stored << s;
@@ -200,7 +208,8 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
         + QStringLiteral("(\\d+) 第(\\d+)条 第(\\d+)行(?: 摘要([0-9a-f]+))?：(.*)$"));
     static const QRegularExpression resumedLine(
         QStringLiteral("^") + kResumeResumedHead + QStringLiteral("(\\d+)条 第(\\d+)行之后：(.*)$"));
-    static const QRegularExpression notStoredLine(QStringLiteral("^") + kResumeNotStoredHead + QStringLiteral("(\\d+)"));
+    static const QRegularExpression notStoredLine(
+        QStringLiteral("^(?:") + kResumeNotStoredHead + u'|' + kResumeUnconfirmedHead + QStringLiteral(")(\\d+)"));
     static const QRegularExpression contentLine(
         QStringLiteral("^") + kResumeContentHead + QStringLiteral("(\\d+字节 SHA-256 [0-9a-f]+)：(.*)$"));
     QHash<QString, QString> contents; // path → its content as last logged
@@ -222,8 +231,8 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
         if (const auto m = storedLine.match(text); m.hasMatch()) {
             const QString path = m.captured(5);
             run.lastKey = QStringLiteral("%1 %2").arg(++storedLines).arg(m.captured(1));
-            earlier.stored.append({ path, FilePlace { m.captured(2).toInt(), m.captured(3).toLongLong() }, m.captured(1),
-                m.captured(4), contents.value(path), log, run.lastKey });
+            earlier.stored.append({ path, FilePlace { m.captured(2).toInt(), m.captured(3).toLongLong() },
+                m.captured(1), m.captured(4), contents.value(path), log, run.lastKey });
             files.insert(path, contents.value(path));
         } else if (const auto r = resumedLine.match(text); r.hasMatch()) {
             const QString path = r.captured(3);
@@ -239,10 +248,13 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
         } else if (const auto c = contentLine.match(text); c.hasMatch()) {
             contents.insert(c.captured(2), c.captured(1));
         } else if (text.startsWith(kResumeFileReadHead) || text.startsWith(kResumeSkippedHead)) {
-            const QString path = text.mid(text.startsWith(kResumeFileReadHead) ? kResumeFileReadHead.size()
-                                                                                : kResumeSkippedHead.size());
+            const QString path = text.mid(
+                text.startsWith(kResumeFileReadHead) ? kResumeFileReadHead.size() : kResumeSkippedHead.size());
             earlier.read.append({ path, contents.value(path), log });
             files.insert(path, contents.value(path));
+        } else if (text.startsWith(kResumeNotReadHead)) {
+            const QString path = text.mid(kResumeNotReadHead.size());
+            earlier.read.removeIf([&](const EarlierImport::Read& r) { return r.path == path; });
         } else if (text.startsWith(kResumeTakenOverHead)) {
             takenOver << text.mid(kResumeTakenOverHead.size());
         }
@@ -254,7 +266,31 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
         files.remove(path);
     earlier.openFiles.append(files);
     earlier.runs.append(run);
+    earlier.settling.append(QStringList());
     return earlier;
+}
+
+void SettleNamedRecords(EarlierImport& earlier, int log,
+    const std::function<bool(const EarlierImport::Stored&)>& notCommitted, const QString& why, bool unsure)
+{
+    while (earlier.settling.size() <= log)
+        earlier.settling.append(QStringList());
+    QStringList& lines = earlier.settling[log];
+    QSet<QString> cut; // the log's files some of whose named records were not committed
+    earlier.stored.removeIf([&](const EarlierImport::Stored& s) {
+        if (s.log != log || s.recno.isEmpty() || !notCommitted(s))
+            return false;
+        lines << (unsure ? kResumeUnconfirmedHead : kResumeNotStoredHead) + s.recno + why;
+        cut.insert(s.path);
+        return true;
+    });
+    // The file was read to its end, but what the database keeps of it ends before: not read whole.
+    earlier.read.removeIf([&](const EarlierImport::Read& r) {
+        if (r.log != log || !cut.contains(r.path))
+            return false;
+        lines << kResumeNotReadHead + r.path;
+        return true;
+    });
 }
 
 void SettleByRunMark(EarlierImport& earlier, int log, const QString& mark)
@@ -262,9 +298,9 @@ void SettleByRunMark(EarlierImport& earlier, int log, const QString& mark)
     // "<n> <recno>": n counts the records the log names as stored.
     const auto order = [](const QString& key) { return key.section(u' ', 0, 0).toLongLong(); };
     const qint64 committed = order(mark);
-    earlier.stored.removeIf([&](const EarlierImport::Stored& s) {
-        return s.log == log && !s.key.isEmpty() && order(s.key) > committed;
-    });
+    SettleNamedRecords(
+        earlier, log, [&](const EarlierImport::Stored& s) { return !s.key.isEmpty() && order(s.key) > committed; },
+        QStringLiteral("（预先记下，没有提交）"));
 }
 
 EarlierImport ReadEarlierImports(const QString& folder, const QStringList& nameFilters)
@@ -319,14 +355,18 @@ bool TakeOverEarlierImports(const EarlierImport& earlier, const QStringList& fil
             if (earlier.handles(f.key(), f.value(), files))
                 taken << f.key();
         taken.sort();
+        // What its settle found untrue in it first, whether or not this run takes any of it over; then
+        // what this run takes over.
         QByteArray lines;
+        for (const QString& line : earlier.settling.value(i))
+            lines += JobLog::LineBytes(line) + "\r\n";
         for (const QString& path : std::as_const(taken))
             lines += JobLog::LineBytes(kResumeTakenOverHead + path) + "\r\n";
-        if (!lines.isEmpty()) {
+        if (!taken.isEmpty())
             lines += JobLog::LineBytes(QStringLiteral("（以上文件由 %1 的运行接手）").arg(taker)) + "\r\n";
-            if (!JobLog::AppendToUnfinished(earlierLog, lines, why))
-                return false;
-        }
+        // A line a kill cut short is ended first: the lines added stand on lines of their own.
+        if (!lines.isEmpty() && !JobLog::AppendToUnfinished(earlierLog, "\r\n" + lines, why))
+            return false;
         // The run's mark in the database goes once nothing reads its log again.
         if ((open.isEmpty() || taken.size() == open.size()) && JobLog::TakenUp(earlierLog))
             RemoveRunMark(earlier.runs.value(i).id);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class MarcImportLog;
 struct MarcRecord;
 
@@ -78,6 +80,17 @@ struct EarlierImport
     // For each log, the files it holds anything of that no later run has taken over yet: their paths as
     // logged, each with the content logged for it ("" when none was).
     QList<QHash<QString, QString>> openFiles;
+    // For each log, what its settle found untrue in it (records it names as stored that were not
+    // committed, files it calls read whole whose last records were not): lines the run that takes the
+    // log over appends to it (TakeOverEarlierImports), so that a kept log never goes on saying "已存入"
+    // of a record the database never kept.
+    QList<QStringList> settling;
+    // The logs whose run's mark in the database is gone (its row deleted, or never made), though they name
+    // records as stored: what they say cannot be settled by the mark, and the operator is asked.
+    QStringList markless;
+    // Of the records those logs name, the ones whose numbers hold a record: stored by that run or by
+    // another save, which nothing tells apart.
+    int unsureRecords = 0;
 
     // The files of the run that goes on after these: a file among them that is, under its own name, the
     // file an entry was logged for keeps that entry to itself, also when another of them holds the same
@@ -117,7 +130,18 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log = 0);
 // the last record the run committed, "" when it committed none) are taken out of earlier: a run commits
 // its records in the order its log names them, each moving the mark to itself, so a record named after
 // the mark's (named ahead of a commit that a kill or a power cut kept from it) was not committed.
+// A file the log calls read whole is not read whole when any record of it the log names was not
+// committed: its "文件读完" line is settled with its records. What was taken out is kept in
+// earlier.settling, for the log itself to say it.
 void SettleByRunMark(EarlierImport& earlier, int log, const QString& mark);
+
+// The records the log numbered log names as stored for which notCommitted says true are taken out of
+// earlier, and so is every file it calls read whole that holds one of them; each taken out is said in
+// earlier.settling with why (the line's tail, after the record number): "没有存入 记录号…", or with unsure
+// "未确认存入 记录号…" (its commit is not known; the next run reads the record again). The log's files whose records
+// are all kept keep their "read whole". The settle SettleByRunMark and the settles without a mark share.
+void SettleNamedRecords(EarlierImport& earlier, int log,
+    const std::function<bool(const EarlierImport::Stored&)>& notCommitted, const QString& why, bool unsure = false);
 
 // Reads the logs in folder of the job (nameFilters: "log.txt", "Import*.txt" ...) left by runs that did
 // not end and not yet taken over by later runs, oldest first (JobLog::Unfinished). A log another program
@@ -128,7 +152,8 @@ EarlierImport ReadEarlierImports(const QString& folder, const QStringList& nameF
 // Its log first says what it goes on after (the files read whole, the last piece stored of each: what
 // earlier holds, empty after the operator chose to read the files whole), on the disk; then each earlier
 // log says that a later run took over these files, and a log all of whose files are taken over loses its
-// mark (JobLog::TakenUp). A log this run's open kept beside (the earlier run's log under this run's name)
-// is found under its kept name. False, the reason in *why, when a log could not be written.
-bool TakeOverEarlierImports(
-    const EarlierImport& earlier, const QStringList& files, MarcImportLog& log, QString* why);
+// mark (JobLog::TakenUp). Before that, each earlier log gets the lines its settle found (earlier.settling),
+// on the disk: a kept log names as stored only what its run committed. A log this run's open kept beside (the earlier
+// run's log under this run's name) is found under its kept name. False, the reason in *why, when a log could not be
+// written.
+bool TakeOverEarlierImports(const EarlierImport& earlier, const QStringList& files, MarcImportLog& log, QString* why);

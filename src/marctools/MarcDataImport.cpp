@@ -8,15 +8,15 @@
 #include "core/SysEnvironment.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
+#include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
+#include "marc/RecordLoading.h"
 #include "marc/RecordNumbers.h"
 #include "marc/RecordSaving.h"
-#include "platform/files/SharedFileLock.h"
-#include "marc/Iso2709.h"
-#include "marc/RecordLoading.h"
-#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/db/Connection.h"
+#include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -264,11 +264,10 @@ bool MarcImportLog::openAt(const QString& path, QString* why)
 {
     close();
     m_fault.clear();
-    m_ahead.clear();
+    m_ahead.restart();
     m_taken.reset();
     m_unsyncedDenial = false;
     m_path = path;
-    m_storedLines = 0;
     m_lastKey.clear();
     return m_log.open(path, why);
 }
@@ -345,13 +344,12 @@ QByteArray storedLine(const QString& path, FilePlace place, const QString& recno
 void MarcImportLog::stored(const QString& path, FilePlace place, const QString& recno, const QString& digest)
 {
     // Records named ahead of this one that were read before it did not come to their commit.
-    while (!m_ahead.empty() && (m_ahead.front().path != path || m_ahead.front().place.piece < place.piece))
+    while (!m_ahead.empty() && (m_ahead.next().path != path || m_ahead.next().place.piece < place.piece))
         denyAhead();
-    if (!m_ahead.empty() && digest.isEmpty() && m_ahead.front().place.piece == place.piece
-        && m_ahead.front().recno == recno) {
-        m_lastKey = m_ahead.front().key;
-        m_taken = std::move(m_ahead.front());
-        m_ahead.pop_front();
+    if (!m_ahead.empty() && digest.isEmpty() && m_ahead.next().place.piece == place.piece
+        && m_ahead.next().recno == recno) {
+        m_taken = m_ahead.next();
+        m_lastKey = m_ahead.takeNext();
         // Named and synced with its slice; what was said since of records not stored goes to the disk
         // before this commit, which moves the run's mark past them.
         if (m_unsyncedDenial)
@@ -365,25 +363,25 @@ void MarcImportLog::stored(const QString& path, FilePlace place, const QString& 
     dropAhead();
     m_taken.reset();
     write(storedLine(path, place, recno, digest), true);
-    m_lastKey = QStringLiteral("%1 %2").arg(++m_storedLines).arg(recno);
+    m_lastKey = m_ahead.nameAlone(recno);
 }
 
 void MarcImportLog::storedAhead(const QString& path, FilePlace place, const QString& recno)
 {
     write(storedLine(path, place, recno, QString()));
-    m_ahead.push_back({ path, place, recno, QStringLiteral("%1 %2").arg(++m_storedLines).arg(recno) });
+    m_ahead.name({ path, place, recno }, recno);
 }
 
 bool MarcImportLog::namesAhead(const QString& recno) const
 {
-    return std::any_of(m_ahead.begin(), m_ahead.end(), [&](const Ahead& a) { return a.recno == recno; });
+    return m_ahead.any([&](const Ahead& a) { return a.recno == recno; });
 }
 
 void MarcImportLog::denyAhead()
 {
-    line(kNotStoredHead + m_ahead.front().recno + QStringLiteral("（预先记下，没有存入）"));
+    line(kNotStoredHead + m_ahead.next().recno + QStringLiteral("（预先记下，没有存入）"));
     m_unsyncedDenial = true;
-    m_ahead.pop_front();
+    m_ahead.dropNext();
 }
 
 void MarcImportLog::dropAhead()
@@ -399,7 +397,7 @@ void MarcImportLog::takeBack(const QString& recno)
         notStored(recno);
         return;
     }
-    m_ahead.push_front(std::move(*m_taken));
+    m_ahead.putBack(std::move(*m_taken), m_lastKey);
     m_taken.reset();
 }
 
@@ -412,6 +410,13 @@ void MarcImportLog::notStored(const QString& recno)
 {
     line(kNotStoredHead + recno + QStringLiteral("（提交失败，已回滚）"));
     m_unsyncedDenial = true;
+}
+
+void MarcImportLog::outcomeUnknown(const QString& recno)
+{
+    m_taken.reset(); // its key may be the run's mark: never named again
+    line(QStringLiteral("记录号%1提交后没有收到数据库的回答（连接中断），是否存入不明：下次导入时按提交标记核对")
+             .arg(recno));
 }
 
 void MarcImportLog::fileRead(const QString& path)
@@ -485,11 +490,22 @@ bool AskToGoOnAfterEarlierImport(
     QStringList logs;
     for (const QString& log : earlier.logs)
         logs << QDir::toNativeSeparators(log);
-    const QString text = QStringLiteral("上次导入这些文件没有做完（它的日志保留在 %1 旁边）：\r%2\r\r"
+    QString unsure;
+    if (earlier.unsureRecords > 0) {
+        QStringList markless;
+        for (const QString& log : earlier.markless)
+            markless << QDir::toNativeSeparators(log);
+        unsure
+            = QStringLiteral("\r注意：%1 的运行在数据库中的提交标记不见了，它记下的已存入记录中有%2条无法确定是否存入"
+                             "（它们的记录号下有记录，也可能是别人存入的）。选“是”会把它们当作已存入跳过。\r")
+                  .arg(markless.join(QStringLiteral("、")))
+                  .arg(earlier.unsureRecords);
+    }
+    const QString text = QStringLiteral("上次导入这些文件没有做完（它的日志保留在 %1 旁边）：\r%2\r%4\r"
                                         "是：跳过上次已存入的记录，从其后接着导入；\r"
                                         "否：从头导入（%3）；\r"
                                         "取消：不导入。")
-                             .arg(logs.join(QStringLiteral("、")), done.join(u'\r'), wholeAgain);
+                             .arg(logs.join(QStringLiteral("、")), done.join(u'\r'), wholeAgain, unsure);
     const short answer = MsgBox(text, PromptButtons::YesNoCancel, PromptIcon::Question, title, PromptAnswer::Yes);
     if (answer == PromptAnswer::Cancel)
         return false;
@@ -517,6 +533,39 @@ short holdsLoggedRecord(const EarlierImport::Stored& logged, short kind)
     return StoredRecordDigest(record) == logged.digest ? 1 : 0;
 }
 
+// A log whose run's mark is gone, settled by what the database holds where that tells: a record read again
+// is found stored and not stored twice (the wizard's records keep their numbers), so each is read again;
+// the three-family import numbers every record anew, so a record whose number holds nothing was not
+// stored, and one whose number holds a record may be the run's or another save's: the operator is asked
+// (EarlierImport::markless).
+short settleWithoutMark(EarlierImport& earlier, int log, short kind, UnmarkedLast unmarked)
+{
+    if (unmarked == UnmarkedLast::ReadAgain) {
+        SettleNamedRecords(
+            earlier, log, [](const EarlierImport::Stored&) { return true; },
+            QStringLiteral("（提交标记不见了，再读一次）"), true);
+        return 0;
+    }
+    bool failed = false;
+    int unsure = 0;
+    SettleNamedRecords(
+        earlier, log,
+        [&](const EarlierImport::Stored& s) {
+            const short holds = failed ? short(1) : holdsLoggedRecord(s, kind);
+            failed = failed || holds < 0;
+            unsure += holds > 0 ? 1 : 0;
+            return holds == 0;
+        },
+        QStringLiteral("（提交标记不见了，数据库中没有这个记录号）"));
+    if (failed)
+        return -1;
+    if (unsure > 0) {
+        earlier.markless << earlier.logs.value(log);
+        earlier.unsureRecords += unsure;
+    }
+    return 0;
+}
+
 } // namespace
 
 short SettleLastStored(EarlierImport& earlier, short kind, UnmarkedLast unmarked)
@@ -531,7 +580,14 @@ short SettleLastStored(EarlierImport& earlier, short kind, UnmarkedLast unmarked
                 return -1;
             // The mark names the last record the run committed; the records the log names after it (a
             // slice named ahead of its commits, the commits a power cut lost) were not committed.
-            SettleByRunMark(earlier, log, *mark);
+            if (!mark->isEmpty()) {
+                SettleByRunMark(earlier, log, *mark);
+                continue;
+            }
+            // A log that names records while its run has no mark: its run was killed before its first
+            // commit, or its mark's row was deleted since. Never read as "nothing committed".
+            if (settleWithoutMark(earlier, log, kind, unmarked) < 0)
+                return -1;
             continue;
         }
         if (unmarked == UnmarkedLast::ReadAgain) {
@@ -600,7 +656,7 @@ void MarcImportLog::finish()
     }
     // Only once the log is no longer read as a run's that did not end: a kill before leaves the mark
     // its log needs.
-    if (m_storedLines > 0)
+    if (m_ahead.named() > 0)
         RemoveRunMark(m_log.runId());
 }
 

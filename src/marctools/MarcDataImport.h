@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FileJobPaths.h"
+#include "core/NamedSlice.h"
 #include "core/StoppedJob.h"
 #include "marc/MarcRecord.h"
 #include "marctools/ImportResume.h"
@@ -135,6 +136,9 @@ public:
     // This run's number (JobLog::runId), which the log's mark holds.
     const QString& runId() const { return m_log.runId(); }
     void notStored(const QString& recno);
+    // The commit of the record logged as stored was sent and its answer lost (CommitAnswerLost): the line
+    // says its outcome is unknown, and leaves the record named, for the run's mark to settle.
+    void outcomeUnknown(const QString& recno);
     // The records of a slice are named as stored ahead of their commits, their lines synced together
     // (sync), and then committed one by one in the order named, each calling stored() before its commit:
     // the slice waits for the disk once instead of once a record. A record named ahead that does not come
@@ -155,7 +159,7 @@ public:
     // next try keeps the slice's order. Any other record is said not stored (notStored).
     void takeBack(const QString& recno);
     // The records a slice names ahead at most.
-    static constexpr int kSliceRecords = 64;
+    static constexpr int kSliceRecords = kNamedSliceItems;
     // The file was read to its end.
     void fileRead(const QString& path);
     // The run takes the file up after the records an earlier run stored.
@@ -181,16 +185,15 @@ private:
         QString path;
         FilePlace place;
         QString recno;
-        QString key; // the key the mark gets when the record is committed (EarlierImport::Stored::key)
     };
 
     JobLog m_log;
     QString m_path;
     QString m_fault;
-    int m_storedLines = 0; // the records logged as stored
-    QString m_lastKey; // "<n> <recno>" of the last of them (EarlierImport::Stored::key)
-    std::deque<Ahead> m_ahead; // named as stored ahead of their commits, in their order
-    std::optional<Ahead> m_taken; // the record the last stored() took from m_ahead, until the next change
+    QString m_lastKey; // "<n> <recno>" of the last record logged as stored (EarlierImport::Stored::key)
+    NamedSlice<Ahead> m_ahead; // the records logged as stored, those named ahead of their commits in order
+    // The record the last stored() took from m_ahead (its key m_lastKey), until the next change.
+    std::optional<Ahead> m_taken;
     bool m_unsyncedDenial = false; // a line saying a named record was not stored is not on the disk yet
 };
 

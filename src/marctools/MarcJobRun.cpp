@@ -61,6 +61,7 @@ void MarcJobRun::begin()
     m_storageCode = 0;
     m_total = m_done = m_nothingToDo = m_lostDone = 0;
     m_failedRecords.clear();
+    m_unknownRecords.clear();
     m_lastRecno.clear();
     m_selection = KeySelection();
     for (const QPointer<QWidget>& b : m_buttons)
@@ -184,7 +185,13 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
     m_connectionLost = m_connectionLost || lostHere;
     if (status > 0)
         ++m_nothingToDo;
-    if (status < 0)
+    if (status == kOutcomeUnknown) {
+        m_unknownRecords << recno;
+        LIB_WriteLogFile(QString(),
+            caption() + QStringLiteral("：记录") + recno + QStringLiteral("提交后没有收到数据库的回答，是否处理不明"),
+            0);
+        ClearErrorRecord();
+    } else if (status < 0)
         logFailure(recno);
     else
         for (const QString& r : std::as_const(m_reports)) // reported, yet the record went through
@@ -237,7 +244,8 @@ QString MarcJobRun::stoppedText() const
     JobTally tally;
     tally.failed = failed();
     tally.nothingToDo = m_nothingToDo;
-    tally.done = qMax(0, qMin(m_done, m_total) - tally.failed - tally.nothingToDo);
+    tally.unknown = unknown();
+    tally.done = qMax(0, qMin(m_done, m_total) - tally.failed - tally.nothingToDo - tally.unknown);
     tally.untried = qMax(0, m_total - m_done);
     return StoppedJobText(
         caption(), m_stopWhy, m_lastRecno.isEmpty() ? QString() : QStringLiteral("记录") + m_lastRecno, tally, m_words);
@@ -249,7 +257,7 @@ int MarcJobRun::finish(const QString& cleanMessage, const QString& failureMessag
     showCounters(true);
     const bool undone = m_done < m_total;
     setIdle();
-    const bool incomplete = failed() > 0 || undone;
+    const bool incomplete = failed() > 0 || unknown() > 0 || undone;
     if (stopped() || undone) {
         if (showStopped)
             ReportStoppedJob(stoppedText());

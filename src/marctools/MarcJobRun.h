@@ -83,6 +83,10 @@ public:
     // a record lost the connection); work that must still be tried after that (a counter to raise
     // once reconnected) may still be given.
     bool runRecord(const QString& recno, const std::function<short()>& work);
+    // What work returns when the record's commit was sent and its answer lost (the connection cut after
+    // the server may have committed): the record is neither done nor failed, its outcome unknown until the
+    // run's mark in the database settles it (JobRunMarks.h). The run stops as on a lost connection.
+    static constexpr short kOutcomeUnknown = -2;
     // How the end of a stopped run names what the job does ("导出"); "处理" by default.
     void setWords(const JobWords& words) { m_words = words; }
     // Records counted done whose output was lost afterwards (their lines in a write that failed): they
@@ -106,6 +110,8 @@ public:
     int total() const { return m_total; }
     int done() const { return m_done; }
     int failed() const { return int(m_failedRecords.size()) + m_lostDone; }
+    // Records whose work gave kOutcomeUnknown.
+    int unknown() const { return int(m_unknownRecords.size()); }
     // Records that were looked at with nothing to do for them (work gave 1).
     int nothingToDo() const { return m_nothingToDo; }
     // The run ended before its end: the connection was lost, the database's storage failed, the
@@ -173,6 +179,7 @@ private:
     JobWords m_words;
     QString m_lastRecno;
     QStringList m_reports; // what was reported for the record in hand
+    QStringList m_unknownRecords; // records whose commits' answers were lost
     QStringList m_failedRecords;
     QElapsedTimer m_sinceRepaint;
     KeySelection m_selection;

@@ -171,9 +171,7 @@ void MarcRangeTool::runOverSelection(const QString& question,
         }
         const bool goesOn = m_run->runRecord(recno, [&] {
             const short status = work(recno, turn);
-            if (account)
-                account->ended(recno, status);
-            return status;
+            return account ? account->ended(recno, status) : status;
         });
         if (account && !account->written()) {
             m_run->stop(QStringLiteral("日志不能写入：") + account->fault());

@@ -1,8 +1,11 @@
 #include "marctools/RecordJobAccount.h"
 
+#include "core/ErrorRecord.h"
 #include "core/JobRunMarks.h"
+#include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/SysEnvironment.h"
+#include "marctools/MarcJobRun.h"
 #include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
 
@@ -64,6 +67,8 @@ EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change, 
     // committed: those named up to it were committed unless rolled back, those after it were not.
     const int markedLine = mark && !mark->isEmpty() ? mark->section(u' ', 0, 0).toInt() : 0;
     int named = 0;
+    QStringList notCommitted; // named after the marked record, and not ended without a commit
+
     for (QByteArray line : lines) {
         if (line.endsWith('\r'))
             line.chop(1);
@@ -81,18 +86,23 @@ EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change, 
             ++named;
             job.done.remove(n);
             job.unsettled.remove(n);
+            notCommitted.removeAll(n);
             if (!mark)
                 job.unsettled.insert(n);
             else if (named <= markedLine)
                 job.done.insert(n);
+            else
+                notCommitted << n;
         } else if (const QString n = numberAfter(line, kDoneHead); !n.isEmpty()) {
             // With a mark a commit is told by the mark alone: an end logged after a commit the database
             // then lost to a power cut says nothing. A record that held the change already had no commit.
             if (mark && !line.endsWith(heldAlready))
                 continue;
+            notCommitted.removeAll(n);
             job.unsettled.remove(n);
             job.done.insert(n);
         } else if (const QString n = numberAfter(line, kRolledBackHead); !n.isEmpty()) {
+            notCommitted.removeAll(n);
             job.unsettled.remove(n);
             job.done.remove(n);
         } else if (const QString n = numberAfter(line, kEarlierDoneHead); !n.isEmpty()) {
@@ -101,6 +111,10 @@ EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change, 
             job.unsettled.insert(n);
         }
     }
+    QStringList settling;
+    for (const QString& n : std::as_const(notCommitted))
+        settling << kRolledBackHead + n + QStringLiteral("（预先记下，没有提交）");
+    job.settling << settling;
     return job;
 }
 
@@ -141,14 +155,21 @@ EarlierRecordJob RecordJobAccount::readEarlier() const
         if (logged != change)
             continue; // another change: what that run did is no account of this one
         if (!run.isEmpty()) {
-            // A mark that could not be read leaves the log settled as one written without.
-            if (const std::optional<QString> mark = LastRunMark(run))
+            // A mark that could not be read leaves the log settled as one written without; so does one
+            // that is gone while the log names records, and every record it names is then looked at.
+            if (const std::optional<QString> mark = LastRunMark(run); mark && !mark->isEmpty())
                 one = ParseRecordJobLog(bytes, nullptr, nullptr, &*mark);
+            else if (mark && one.any()) {
+                earlier.markless << log;
+                one.unsettled.unite(one.done);
+                one.done.clear();
+            }
         }
         earlier.logs << log;
         earlier.runs << run;
         earlier.done.unite(one.done);
         earlier.unsettled.unite(one.unsettled);
+        earlier.settling << one.settling.value(0);
     }
     earlier.unsettled.subtract(earlier.done);
     return earlier;
@@ -163,6 +184,11 @@ short RecordJobAccount::ask(const EarlierRecordJob& earlier) const
                        .arg(earlier.done.size());
     if (!earlier.unsettled.isEmpty())
         text += QStringLiteral("，另有%1条在中断时正在处理（本次查看记录是否已改动）").arg(earlier.unsettled.size());
+    if (!earlier.markless.isEmpty())
+        text += QStringLiteral(
+            "；%1 的运行在数据库中的提交标记不见了，它记下的记录都要查看是否已改动（记录中原本就有这次改动的，"
+            "不再改动）")
+                    .arg(nativeList(earlier.markless));
     text += QStringLiteral("。\r\r是：跳过上次已处理的记录，接着处理其余的；\r"
                            "否：全部重新处理（上次已处理的记录会再改动一次）；\r"
                            "取消：不处理。");
@@ -197,8 +223,7 @@ bool RecordJobAccount::open(const EarlierRecordJob& earlier, bool goOn, QString*
     QStringList logs;
     for (const QString& log : earlier.logs)
         logs << (log == path() && !m_log.keptEarlier().isEmpty() ? m_log.keptEarlier() : log);
-    m_ahead.clear();
-    m_named = 0;
+    m_ahead.restart();
     m_marked = false;
     write(m_job, false);
     write(kChangeHead + m_change, false);
@@ -220,19 +245,24 @@ bool RecordJobAccount::open(const EarlierRecordJob& earlier, bool goOn, QString*
     if (!m_fault.isEmpty())
         return fail(m_fault);
     for (qsizetype i = 0; i < logs.size(); ++i) {
+        // What its settle found untrue in it is said in it, on the disk, before its mark goes; a line a
+        // kill cut short is ended first.
+        QByteArray settled;
+        for (const QString& line : earlier.settling.value(i))
+            settled += JobLog::LineBytes(line) + "\r\n";
+        QString reason;
+        if (!settled.isEmpty() && !JobLog::AppendToUnfinished(logs[i], "\r\n" + settled, &reason))
+            return fail(reason);
         if (!JobLog::TakenUp(logs[i]))
             return fail(QStringLiteral("%1 是上次没有做完的运行留下的记录，不能把它标为已接手。")
                             .arg(QDir::toNativeSeparators(logs[i])));
         // Nothing reads that log again: its run's mark goes too.
         RemoveRunMark(earlier.runs.value(i));
     }
+    // The run's mark is made with its first record's commit: a commit of its own before it would make the
+    // run wait for another workstation's lock before its first record. A log naming records whose run has
+    // no mark (killed before that commit, or its row deleted since) is settled by what each record holds.
     return true;
-}
-
-QString RecordJobAccount::nameRecord(const QString& recno, bool durably)
-{
-    write(kWorkingHead + recno, durably);
-    return QStringLiteral("%1 %2").arg(++m_named).arg(recno);
 }
 
 bool RecordJobAccount::nameAhead(const QStringList& records, qsizetype from)
@@ -240,12 +270,14 @@ bool RecordJobAccount::nameAhead(const QStringList& records, qsizetype from)
     if (from < 0 || from >= records.size())
         return written();
     // Named before and passed over without a commit (nothing to do, a failure): their keys stay unused.
-    while (!m_ahead.isEmpty() && m_ahead.front().first != records[from])
-        m_ahead.removeFirst();
-    if (!m_ahead.isEmpty())
+    while (!m_ahead.empty() && m_ahead.next() != records[from])
+        m_ahead.dropNext();
+    if (!m_ahead.empty())
         return written();
-    for (qsizetype i = from; i < records.size() && i < from + kSliceRecords; ++i)
-        m_ahead.append({ records[i], nameRecord(records[i], false) });
+    for (qsizetype i = from; i < records.size() && i < from + kSliceRecords; ++i) {
+        write(kWorkingHead + records[i], false);
+        m_ahead.name(records[i], records[i]);
+    }
     // On the disk before the first of their commits.
     if (written() && !m_log.sync())
         m_fault = QDir::toNativeSeparators(path()) + QStringLiteral("：") + m_log.errorString();
@@ -257,13 +289,14 @@ bool RecordJobAccount::nameAhead(const QStringList& records, qsizetype from)
 bool RecordJobAccount::working(const QString& recno)
 {
     QString key;
-    if (!m_ahead.isEmpty() && m_ahead.front().first == recno) {
-        key = m_ahead.takeFirst().second;
+    if (!m_ahead.empty() && m_ahead.next() == recno) {
+        key = m_ahead.takeNext();
     } else {
         // Not the record named next: it is named alone, and the records still named ahead are named again
         // when they come, so that the keys of the commits keep the order of their lines.
         m_ahead.clear();
-        key = nameRecord(recno, true);
+        write(kWorkingHead + recno, true);
+        key = m_ahead.nameAlone(recno);
     }
     if (!written())
         return false;
@@ -271,17 +304,25 @@ bool RecordJobAccount::working(const QString& recno)
     if (WriteRunMark(m_log.runId(), key) < 0)
         return false;
     m_marked = true;
+    m_working = recno;
     return true;
 }
 
-void RecordJobAccount::ended(const QString& recno, short status)
+short RecordJobAccount::ended(const QString& recno, short status)
 {
+    if (status < 0 && recno == std::exchange(m_working, QString()) && CommitAnswerLost()) {
+        write(QStringLiteral("记录号%1提交后没有收到数据库的回答（连接中断），是否改动不明：下次运行时按提交标记核对")
+                  .arg(recno),
+            false);
+        return MarcJobRun::kOutcomeUnknown;
+    }
     if (status == 0)
         write(kDoneHead + recno, false);
     else if (status > 0)
         write(kDoneHead + recno + kHeldAlready, false);
     else // a record named before the mark is done unless this line says otherwise, whatever power cut comes
         write(kRolledBackHead + recno + QStringLiteral("（出错，已回滚）"), true);
+    return status;
 }
 
 bool RecordJobAccount::finish()

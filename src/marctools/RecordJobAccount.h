@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/NamedSlice.h"
 #include "platform/files/JobLogs.h"
 
 #include <QByteArray>
@@ -24,10 +25,10 @@
 // commits are then told by its mark alone: every record named up to the marked one and not rolled back was
 // committed, none named after it was, whatever a cataloguer changed in the records since.
 //
-// A log written before runs kept marks (no "提交标记" line), or one whose run's mark could not be read, is
-// settled as it was then: a record named without an end may or may not have had its commit, and the next
-// run settles it by what that commit would have written (the job's own change found in the record,
-// RecordTurn::unsettled).
+// A log written before runs kept marks (no "提交标记" line), or one whose run's mark could not be read or is
+// not there (the run was killed before its first commit, which makes its mark, or the row was deleted since), is
+// settled as it was then: a record named without an end may or may not have had its commit, and the next run settles it
+// by what that commit would have written (the job's own change found in the record, RecordTurn::unsettled).
 //
 // A run that goes on after earlier ones first writes what they did into its own log, on the disk, then
 // takes their marks away (JobLog::TakenUp, and their marks in the database): however many runs were
@@ -51,6 +52,13 @@ struct EarlierRecordJob
     QStringList runs; // each log's run number, as its "提交标记" line gives it; "" for a log without marks
     QSet<QString> done; // committed
     QSet<QString> unsettled; // logged before a commit whose end was never logged
+    // For each log, the lines its settle by the run's mark adds to it when a later run takes it over: each
+    // record it names after the marked one was not committed ("没有改动 记录号…"), so that a kept log never
+    // goes on saying "已处理" of a record the database does not hold changed.
+    QList<QStringList> settling;
+    // The logs whose run's mark is gone from the database although they name records: settled by what
+    // each record holds (unsettled), never read as a run that committed nothing.
+    QStringList markless;
     bool any() const { return !done.isEmpty() || !unsettled.isEmpty(); }
 };
 
@@ -82,7 +90,7 @@ public:
     // either way their marks go. False, why saying so, when a log could not be opened or written.
     bool open(const EarlierRecordJob& earlier, bool goOn, QString* why);
     // How many records a slice names at most: one wait for the disk each.
-    static constexpr int kSliceRecords = 64;
+    static constexpr int kSliceRecords = kNamedSliceItems;
     // Before the work on records[from]: when no record is named ahead, the next slice of records from
     // there is named as worked on, with one wait for the disk. Records named earlier that never came to
     // their commit are passed over. False when the log did not take the lines.
@@ -91,8 +99,10 @@ public:
     // named ahead is named here, on the disk, first.
     bool working(const QString& recno);
     // The record's end, after its commit (status 0 done, 1 nothing to do for it, which the change holds
-    // already) or its rollback (-1, on the disk before another record's commit).
-    void ended(const QString& recno, short status);
+    // already) or its rollback (-1, on the disk before another record's commit). A record whose commit was
+    // sent and whose answer was lost (CommitAnswerLost) is neither: its line says its outcome is unknown,
+    // for the run's mark to settle, and MarcJobRun::kOutcomeUnknown is given for it; otherwise status.
+    short ended(const QString& recno, short status);
     // The run ran to its end (the database waited for first): the log is no longer marked, nor the run in
     // the database.
     bool finish();
@@ -106,7 +116,6 @@ public:
 
 private:
     bool write(const QString& line, bool durably);
-    QString nameRecord(const QString& recno, bool durably);
 
     QString m_stem;
     QString m_job;
@@ -114,7 +123,7 @@ private:
     JobLog m_log;
     QString m_fault;
     // The records named ahead and not yet come to their commit, in order, each with its key.
-    QList<std::pair<QString, QString>> m_ahead;
-    int m_named = 0; // the records this log has named
+    NamedSlice<QString> m_ahead;
     bool m_marked = false; // the run has a mark in the database
+    QString m_working; // the record whose mark working() wrote last, in its transaction
 };

@@ -198,7 +198,7 @@ void frmMarcData::cmdImport_Click()
         return;
     }
     m_run->begin();
-    m_saved = m_failed = m_speedCount = 0;
+    m_saved = m_failed = m_speedCount = m_unknown = 0;
     m_stop = ImportStop();
     const short kind = stamp().kind;
     const qint64 highest = HighestStoredNumber(kind);
@@ -270,6 +270,7 @@ void frmMarcData::cmdImport_Click()
     }
     m_stop.tally.done = m_saved;
     m_stop.tally.failed = m_failed;
+    m_stop.tally.unknown = m_unknown;
     const QString end = ImportEndMessage(windowTitle(), log, m_failed > 0 || m_run->failed() > 0, m_stop);
     if (m_stop.stopped()) {
         log.line(end.mid(1));
@@ -293,7 +294,9 @@ bool frmMarcData::askAboutEarlierRun(const QStringList& files, short kind)
 {
     m_resume = ReadEarlierImport();
     m_resume.setRunFiles(files);
-    if (m_resume.touches(files) && SettleLastStored(m_resume, kind) < 0) {
+    // Every earlier log is settled, whether or not it touches these files: what its settle finds untrue
+    // is said in it when this run takes it over, before its mark goes.
+    if (!m_resume.logs.isEmpty() && SettleLastStored(m_resume, kind) < 0) {
         ShowDbError();
         return false;
     }
@@ -436,19 +439,25 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
     qint64 number = m_lastNumber + 1;
     const MarcImportStamp s = stamp();
     const int failedBefore = m_run->failed();
+    const int unknownBefore = m_run->unknown();
     bool logged = false;
     const auto logStored = [&](qint64 n) {
         logged = true;
         return LogAndMarkImported(log, path, at, RecordNumberText(n));
     };
     m_run->runRecord(place, [&]() -> short {
+        // Logged as stored, its commit sent, the answer lost: whether it came the run's mark tells, and
+        // its number stays used whatever the mark says, never taken back for another record.
+        const auto outcome = [&](short status) {
+            return status < 0 && logged && CommitAnswerLost() ? MarcJobRun::kOutcomeUnknown : status;
+        };
         if (!reserved)
-            return SaveImportedRecord(record, s, m_lastNumber, &number, logStored);
+            return outcome(SaveImportedRecord(record, s, m_lastNumber, &number, logStored));
         // The record goes in at once under the number reserved for it (on the shared server in one round
         // trip). When that fails, either a record was stored under that number meanwhile without it being
         // taken from the register (the import wizard keeps its file's numbers): this record alone takes
         // the register's next number; or the save refused the record, and step by step it says why.
-        const short status = SaveImportedRecordAtOnce(record, s, number, serverDay(), logStored);
+        const short status = outcome(SaveImportedRecordAtOnce(record, s, number, serverDay(), logStored));
         if (status <= 0)
             return status;
         if (logged && log.written())
@@ -459,13 +468,18 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
             ReportMarcError();
             return -1;
         }
-        return SaveImportedRecord(record, s, m_lastNumber, &number, logStored, held == 0);
+        return outcome(SaveImportedRecord(record, s, m_lastNumber, &number, logStored, held == 0));
     });
     // The number stays used also when the record failed; one past the last record number was refused,
     // never used.
     m_lastNumber = qMin(qMax(m_lastNumber + 1, number), kLastRecordNumber);
     if (m_firstNumber == 0)
         m_firstNumber = m_lastNumber;
+    if (m_run->unknown() > unknownBefore) {
+        log.outcomeUnknown(RecordNumberText(number));
+        ++m_unknown;
+        return;
+    }
     if (m_run->failed() > failedBefore) {
         if (logged && log.written())
             log.notStored(RecordNumberText(number));

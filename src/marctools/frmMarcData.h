@@ -85,6 +85,7 @@ private:
     ImportStop m_stop; // where and why the run stopped before its end, and the records never tried
     int m_saved = 0;
     int m_failed = 0;
+    int m_unknown = 0; // records whose commits' answers were lost (MarcJobRun::kOutcomeUnknown)
     int m_speedCount = 0;
     QElapsedTimer m_elapsed;
     qint64 m_speedMarkMs = 0;

@@ -436,12 +436,16 @@ TEST_P(StoppedJobs, TheEndBoxAndTheLogSayTheJobStoppedWithCountsThatAddUpToItsIn
     const QString end = ends[0];
     RecordProperty("end", end.toStdString());
     static const QRegularExpression counts(
-        QStringLiteral("共(\\d+)\\S+：已\\D+(\\d+)\\S，(?:(\\d+)\\S不需要\\S+，)?出错(\\d+)\\S，(\\d+)\\S没有"));
+        QStringLiteral("共(\\d+)\\S+：已\\D+(\\d+)\\S，(?:(\\d+)\\S不需要\\S+，)?出错(\\d+)\\S，"
+                       "(?:(\\d+)\\S是否已\\S+不明（[^）]*），)?(\\d+)\\S没有"));
     const QRegularExpressionMatch m = counts.match(end);
     ASSERT_TRUE(m.hasMatch()) << end.toStdString();
     const int total = m.captured(1).toInt();
     EXPECT_EQ(total, job().input) << end.toStdString();
-    EXPECT_EQ(m.captured(2).toInt() + m.captured(3).toInt() + m.captured(4).toInt() + m.captured(5).toInt(), total)
+    // Done, nothing to do, failed, of unknown outcome (a commit whose answer was lost), never tried.
+    EXPECT_EQ(m.captured(2).toInt() + m.captured(3).toInt() + m.captured(4).toInt() + m.captured(5).toInt()
+            + m.captured(6).toInt(),
+        total)
         << end.toStdString();
     EXPECT_LT(m.captured(2).toInt(), total) << "a job that did all it was given did not stop";
 

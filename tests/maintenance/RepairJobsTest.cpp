@@ -16,6 +16,8 @@
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
+#include "support/CommitAnswerRelay.h"
+#include "support/CutDatabases.h"
 #include "support/DiskRoom.h"
 #include "support/OtherWorkstation.h"
 #include "support/PowerCut.h"
@@ -612,9 +614,8 @@ TEST_P(RepairJobsTest, AKilledJobsLogIsKeptBesideAndNamesEveryCopyItConverted)
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()) : QString();
     };
-    const auto convertedInDatabase = [&] {
-        return column("SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no) ORDER BY prop_no");
-    };
+    const auto convertedInDatabase
+        = [&] { return column("SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no) ORDER BY prop_no"); };
     int named = 0;
     {
         ChildProgram job(QStringLiteral("RepairUntilKilled"), {});
@@ -748,8 +749,8 @@ TEST_P(RepairJobsTest, AKeptLogWhoseRunLeftAMarkIsSettledByTheMark)
         JobLog log;
         QString why;
         ASSERT_TRUE(log.open(success, &why)) << why.toStdString();
-        ASSERT_TRUE(log.writeDurably(gbk::encode(QStringLiteral("AB01\r\nAB02\r\nAB03\r\nAB04\r\nAB03") + notConverted
-            + QStringLiteral("\r\nAB05\r\n"))));
+        ASSERT_TRUE(log.writeDurably(gbk::encode(
+            QStringLiteral("AB01\r\nAB02\r\nAB03\r\nAB04\r\nAB03") + notConverted + QStringLiteral("\r\nAB05\r\n"))));
         // The run's mark as the program wrote it: its own role's (another role's marks are out of its reach).
         ASSERT_EQ(
             LIB_DB_Execute(
@@ -773,6 +774,76 @@ TEST_P(RepairJobsTest, AKeptLogWhoseRunLeftAMarkIsSettledByTheMark)
     EXPECT_EQ(column("SELECT prop_no FROM indi_acct ORDER BY prop_no"),
         (QStringList { "AB01", "AB02", "AB03", "AB04", "AB05" }));
     EXPECT_EQ(column("SELECT count(*) FROM job_run_mark"), QStringList { "0" });
+}
+
+// A kept log whose run's mark is gone from the database (its row deleted) though the log names a slice of
+// copies is read neither as a run that converted nothing nor as one that converted all it names: each copy
+// it names is settled by its new number, taken or not.
+TEST_P(RepairJobsTest, AKeptLogWhoseRunsMarkIsGoneIsSettledByEachCopysNumber)
+{
+    // AB01 and AB02 converted; ab04 named, its commit never made; AB05 named and converted.
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('AB01', 'B1'), ('AB02', 'B2'), ('ab04', 'B4'), "
+            "('AB05', 'B5')");
+    const QString tmp = GetSysInfo(13).toString();
+    const QString notConverted = QStringLiteral(" 没有转换（提交失败或运行中断，已回滚）");
+    {
+        JobLog log;
+        QString why;
+        ASSERT_TRUE(log.open(QDir(tmp).filePath("success.txt"), &why)) << why.toStdString();
+        ASSERT_TRUE(log.writeDurably("AB01\r\nAB02\r\nAB04\r\nAB05\r\n"));
+        log.close(); // no row in job_run_mark: it was deleted
+    }
+    {
+        ScriptedMessages messages;
+        runJob(4);
+    }
+    const QStringList kept = QDir(tmp).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptText = tmpFile(kept[0]);
+    EXPECT_EQ(convertedNamedIn(keptText), (QStringList { "AB01", "AB02", "AB05" })) << keptText.toStdString();
+    EXPECT_EQ(convertedNamedIn(tmpFile("success.txt")), QStringList { "AB04" });
+}
+
+// The answer to a copy's COMMIT lost with the connection, the server having committed (a relay between the
+// program and the server keeps it from the program): the success log never says the copy not converted,
+// the failures' log and the end say its outcome is unknown, and the next run settles the kept log by the
+// run's mark: it names as converted exactly the copies the database holds converted.
+TEST_P(RepairJobsTest, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndSettledByTheMark)
+{
+    if (GetParam() != TestBackend::Postgres)
+        GTEST_SKIP() << "a connection to a server";
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab01', 'B1'), ('ab02', 'B2'), ('ab03', 'B3'), "
+            "('ab04', 'B4'), ('ab05', 'B5'), ('ab06', 'B6')");
+    CommitAnswerRelay relay(database->programDsn());
+    ASSERT_TRUE(relay.listening());
+    ASSERT_TRUE(ConnectProgramThrough(relay, *database)) << gErrDesc.toStdString();
+    QStringList texts;
+    {
+        ScriptedMessages messages;
+        messages.answerUnscriptedWith([](const MessagePrompt& box) {
+            return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok;
+        });
+        relay.dropCommitAnswer(4); // the run's mark is committed first, then each copy: the third copy's
+        runJob(4);
+        texts = messages.texts();
+    }
+    ASSERT_EQ(relay.answersDropped(), 1) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(tmpFile("fail.txt").contains(QStringLiteral("是否转换不明"))) << tmpFile("fail.txt").toStdString();
+    EXPECT_FALSE(tmpFile("success.txt").contains(QStringLiteral("没有转换"))) << tmpFile("success.txt").toStdString();
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("不明"))) << texts.join(u'\n').toStdString();
+    const QStringList converted
+        = column("SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no) ORDER BY prop_no");
+    ASSERT_EQ(converted, (QStringList { "AB01", "AB02", "AB03" })) << "committed by the server";
+    {
+        ScriptedMessages messages;
+        runJob(4);
+    }
+    const QStringList kept
+        = QDir(GetSysInfo(13).toString()).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(convertedNamedIn(tmpFile(kept[0])), converted) << tmpFile(kept[0]).toStdString();
+    EXPECT_EQ(column("SELECT prop_no FROM indi_acct ORDER BY prop_no"),
+        (QStringList { "AB01", "AB02", "AB03", "AB04", "AB05", "AB06" }));
 }
 
 // The property-number job under the power-cut model, in a program of its own (the model is set before
@@ -826,24 +897,6 @@ OSTREL_CHILD_JOB(RepairUnderPowerCut)
     return 0;
 }
 
-// The cells of a select on the database file in folder, read with SQLite alone.
-QStringList selectAfterCut(const QString& file, const char* sql)
-{
-    sqlite3* h = nullptr;
-    QStringList cells;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK)
-        sqlite3_exec(
-            h, sql,
-            [](void* out, int, char** row, char**) {
-                static_cast<QStringList*>(out)->append(QString::fromUtf8(row[0]));
-                return 0;
-            },
-            &cells, nullptr);
-    sqlite3_close_v2(h);
-    cells.sort();
-    return cells;
-}
-
 // However a power cut falls over the job (its slices named and synced, their commits, its end), the
 // success log names every copy the database holds converted; settled by the run's mark the database
 // kept (the copies named after it said not converted), it names exactly those; and it says finished (its
@@ -874,8 +927,7 @@ TEST_P(RepairJobsTest, APowerCutNeverLeavesALogThatSettledNamesOtherCopiesThanTh
         const QDir at(QDir(cuts.path()).filePath(step));
         QFile logFile(at.filePath(QStringLiteral("success.txt")));
         ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-        const QStringList lines
-            = gbk::decode(logFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList lines = gbk::decode(logFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         const QStringList named = convertedNamedIn(lines.join(QStringLiteral("\r\n")));
         const bool finished = at.exists(QStringLiteral("finished"));
         sawFinished = sawFinished || finished;
@@ -883,11 +935,11 @@ TEST_P(RepairJobsTest, APowerCutNeverLeavesALogThatSettledNamesOtherCopiesThanTh
             SCOPED_TRACE((step + u'/' + kept).toStdString());
             const QString file = QDir(at.filePath(kept)).filePath(databaseName);
             const QStringList held
-                = selectAfterCut(file, "SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no)");
+                = SelectAfterCut(file, "SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no)");
             for (const QString& n : held)
                 EXPECT_TRUE(named.contains(n)) << "the database holds " << n.toStdString() << ", the log names it not";
             // The settle: the copies the log names up to the marked line.
-            const QStringList mark = selectAfterCut(file, "SELECT last_key FROM job_run_mark");
+            const QStringList mark = SelectAfterCut(file, "SELECT last_key FROM job_run_mark");
             const int marked = mark.isEmpty() ? 0 : mark[0].section(u' ', 0, 0).toInt();
             EXPECT_EQ(convertedNamedIn(lines.mid(0, marked).join(QStringLiteral("\r\n"))), held)
                 << "settled by the mark, the log names what the database holds";

@@ -25,6 +25,7 @@
 #include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
+#include "support/CommitAnswerRelay.h"
 #include "support/OtherWorkstation.h"
 #include "support/SharedData.h"
 #include "support/TestProgramFolder.h"
@@ -165,8 +166,9 @@ protected:
     {
         QStringList lines = logLines(p);
         lines.removeIf([](const QString& line) {
-            return line.startsWith(QStringLiteral("已存入 记录号")) || line.startsWith(QStringLiteral("没有存入 记录号"))
-                || line.startsWith(QStringLiteral("文件读完：")) || line.startsWith(QStringLiteral("文件内容："));
+            return line.startsWith(QStringLiteral("已存入 记录号"))
+                || line.startsWith(QStringLiteral("没有存入 记录号")) || line.startsWith(QStringLiteral("文件读完："))
+                || line.startsWith(QStringLiteral("文件内容："));
         });
         return lines;
     }
@@ -1014,6 +1016,44 @@ TEST_P(ImportLoader, AKilledWizardRunsLogNamesEveryRecordItStoredAndTheNextRunGo
     EXPECT_EQ(again.presentRecords, kRecords);
 }
 
+// The answer to a record's COMMIT lost with the connection, the server having committed (a relay between
+// the program and the server keeps it from the program): the wizard's log says the record's outcome is
+// unknown, never that it was not stored, and the end counts it apart; the next run, answering Yes, stores
+// every record left, none twice.
+TEST_P(ImportLoader, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeInTheWizardsLog)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Postgres)
+        GTEST_SKIP() << "a connection to a server";
+    CommitAnswerRelay relay(database->programDsn());
+    ASSERT_TRUE(relay.listening());
+    ASSERT_TRUE(ConnectProgramThrough(relay, *database)) << gErrDesc.toStdString();
+    constexpr int kRecords = 20;
+    QByteArray bytes;
+    for (int i = 1; i <= kRecords; ++i)
+        bytes += record(RecNo(3000 + i));
+    const QString path = writeFile("lost.iso", bytes);
+    messages->answerUnscriptedWith(
+        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    relay.dropCommitAnswer(6); // the run's mark is committed first, then each record
+    const ImportProgress p = import(path);
+    ASSERT_EQ(relay.answersDropped(), 1) << messages->texts().join(u'\n').toStdString();
+    EXPECT_EQ(p.unknownRecords, 1);
+    EXPECT_EQ(p.errNum, 0);
+    const QString logged = logLines(p).join(u'\n');
+    EXPECT_TRUE(logged.contains(QStringLiteral("是否存入不明"))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("提交失败"))) << logged.toStdString();
+    EXPECT_TRUE(messages->texts().join(u'\n').contains(QStringLiteral("1条是否已导入不明")))
+        << messages->texts().join(u'\n').toStdString();
+    const int storedBefore = count("SELECT count(*) FROM marc");
+
+    const ImportProgress again = import(path);
+    EXPECT_TRUE(messages->texts().value(0).contains(QStringLiteral("上次导入这些文件没有做完")))
+        << messages->texts().join(u'\n').toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), kRecords);
+    EXPECT_EQ(again.newRecords, kRecords - storedBefore) << "the record whose answer was lost is known stored";
+    EXPECT_EQ(again.presentRecords, 0);
+}
+
 // A run of an earlier day killed; the operator answers No (read the file whole): the records stored are
 // recognised, none stored twice, and the question about that day's run does not come back at the next run.
 TEST_P(ImportLoader, AfterNoTheQuestionAboutAnEarlierDaysKilledRunDoesNotComeBack)
@@ -1075,8 +1115,8 @@ void ImportLoader::killWizardAfter(const QString& input, int more, const QString
         return count("SELECT count(*) FROM marc") >= before + more
             || lines() >= linesBefore + more + MarcImportLog::kSliceRecords;
     };
-    ChildProgram run(
-        QStringLiteral("WizardImportUntilKilled"), { database->folder().path(), MarcImportLog::TmpFolder(), input, answer });
+    ChildProgram run(QStringLiteral("WizardImportUntilKilled"),
+        { database->folder().path(), MarcImportLog::TmpFolder(), input, answer });
     QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
     while (!done() && !deadline.hasExpired())
         QThread::msleep(1);
@@ -1111,7 +1151,8 @@ TEST_P(ImportLoader, RecordsAKilledWizardRunCommittedAreNotReadAgainWhateverWasD
     const QString newest = rows(QStringLiteral("SELECT max(marc_rec_no) FROM marc")).value(0);
     ASSERT_TRUE(storedFields(newest).filter(QRegularExpression(QStringLiteral("^690\\|"))).isEmpty());
     MarcRecord edited = load(0, newest);
-    ASSERT_EQ(AddMarcField(edited, MarcField { FixedText<3>(u"300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) }),
+    ASSERT_EQ(AddMarcField(
+                  edited, MarcField { FixedText<3>(u"300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) }),
         0);
     ASSERT_EQ(SaveMarc(edited, 0), 0);
 
@@ -1197,7 +1238,8 @@ TEST_P(ImportLoader, AFolderRunOverTmpReadsNoLockFileAsARecord)
 {
     const QString tmp = MarcImportLog::TmpFolder();
     QDir().mkpath(tmp);
-    for (const char* name : { "success.txt.lock", "log.txt.lock.next", "fail.txt.lock.rmlock", "log.txt.lock.next.rmlock" }) {
+    for (const char* name :
+        { "success.txt.lock", "log.txt.lock.next", "fail.txt.lock.rmlock", "log.txt.lock.next.rmlock" }) {
         QFile f(tmp + QString::fromLatin1(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("4242\nostrel-sysadmin\nws-7\n");

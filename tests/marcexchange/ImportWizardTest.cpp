@@ -326,7 +326,8 @@ TEST_F(ImportWizard, RecordsAlreadyPresentAreToldApartFromNewOnes)
     // The second run over the folder: step 2 asks about reading the whole folder first (a question of its
     // own text, no stored code).
     EXPECT_EQ(messages.codes(), (QStringList { "QCM300", "ICM300", "", "QCM300", "ICM300" }));
-    EXPECT_TRUE(messages.texts().value(2).contains(QStringLiteral("将读取文件夹"))) << messages.texts().value(2).toStdString();
+    EXPECT_TRUE(messages.texts().value(2).contains(QStringLiteral("将读取文件夹")))
+        << messages.texts().value(2).toStdString();
     EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM indi_acct ORDER BY prop_no")),
         (QStringList { "P" + RecNo(21), "P" + RecNo(21) + "b", "P" + RecNo(22), "P" + RecNo(23) }));
     const QString logPath = ImportLogPath();
@@ -587,7 +588,6 @@ TEST_P(ImportAgain, AFileWhoseLastRunDidNotEndIsGoneOnAfterItsStoredRecords)
     EXPECT_EQ(column(QStringLiteral("SELECT prop_no FROM indi_acct ORDER BY prop_no")),
         (QStringList { "P" + RecNo(51), "P" + RecNo(52), "P" + RecNo(53) }));
     EXPECT_FALSE(JobLog::LeftUnfinished(ImportLogPath()));
-
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportAgain, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
@@ -746,7 +746,8 @@ protected:
 
 // The server ends the session while the second record's copy is written: the first record stays, the
 // second is undone whole, the run stops there instead of failing every record after it, and after the
-// reconnect the same window imports the rest.
+// reconnect the same window imports the rest. The second record went with its commit, whose answer never
+// came: its outcome is said unknown, never a failure (the run's mark tells the next run).
 TEST_F(ImportWizardOnServer, ALostConnectionStopsTheRunAndTheNextRunGoesOn)
 {
     ScriptedMessages messages;
@@ -764,13 +765,16 @@ TEST_F(ImportWizardOnServer, ALostConnectionStopsTheRunAndTheNextRunGoesOn)
                 ASSERT_EQ(messages.count(), 4);
                 EXPECT_EQ(messages.arguments().mid(0, 3),
                     (QStringList { "QCM300", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
-                // Stopped, never "finished": where, and the one stored, the one failed, the one never tried.
+                // Stopped, never "finished": where, and the one stored, the one of unknown outcome, the one
+                // never tried.
                 EXPECT_EQ(messages.last().text,
-                    QStringLiteral("MARC导入程序已停止（与数据库的连接中断），停在%1第2行。共3条记录：已导入1条，"
-                                   "出错1条，1条没有导入。详细信息已写入日志。")
+                    QStringLiteral(
+                        "MARC导入程序已停止（与数据库的连接中断），停在%1第2行。共3条记录：已导入1条，"
+                        "出错0条，1条是否已导入不明（提交后没有收到数据库的回答，下次运行时按提交标记核对），"
+                        "1条没有导入。详细信息已写入日志。")
                         .arg(PathChooser::JoinPath(dir.path(), QStringLiteral("three.iso"))));
                 EXPECT_EQ(step.lblNum->text(), QStringLiteral("1"));
-                EXPECT_EQ(step.lblErrNum->text(), QStringLiteral("1"));
+                EXPECT_EQ(step.lblErrNum->text(), QStringLiteral("0"));
                 EXPECT_TRUE(step.cmdBack->isEnabled() && step.cmdExit->isEnabled());
                 EXPECT_EQ(column(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")),
                     QStringList { RecNo(11) });

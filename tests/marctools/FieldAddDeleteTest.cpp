@@ -24,6 +24,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LibText.h"
 #include "support/ChildJobs.h"
+#include "support/CommitAnswerRelay.h"
 #include "support/OtherWorkstation.h"
 
 #include <QApplication>
@@ -364,13 +365,15 @@ protected:
 
     // The tool's run through its window: the add list typed into its dialog, Start clicked, QBM009
     // confirmed and the question about an earlier run answered (none asked for with 0). The boxes shown.
-    QStringList runAnswering(short answer)
+    // typed: the field added (tag, indicators, text), the batch field by default.
+    QStringList runAnswering(short answer,
+        const QStringList& typed = { QStringLiteral("999"), QStringLiteral("  "), QStringLiteral("$aBatch") })
     {
         frmRebuiltMarc w;
         w.show();
-        typeIntoNextDialog({ QStringLiteral("999"), QStringLiteral("  "), QStringLiteral("$aBatch") });
+        typeIntoNextDialog(typed);
         QTest::keyClick(w.lstMarcFieldAdd, Qt::Key_Insert);
-        EXPECT_EQ(frmRebuiltMarc::Entries(w.lstMarcFieldAdd), QStringList { kBatchEntry });
+        EXPECT_EQ(frmRebuiltMarc::Entries(w.lstMarcFieldAdd), QStringList { typed.join(QString()) });
         messages->clearShown();
         messages->answer(PromptAnswer::Ok);
         if (answer != 0)
@@ -548,6 +551,87 @@ TEST_P(FieldAddAfterKills, ALogWrittenWithoutMarksIsSettledByTheFieldTheRecordHo
     ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
     EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("已处理%1条记录，另有1条在中断时正在处理").arg(kAt - 1)))
         << texts.join(u'\n').toStdString();
+    EXPECT_EQ(gained(), QList<int>(kRecords, 1)) << logText();
+}
+
+// A killed run's account, once a later run has gone on after it, says of each record it named whether it
+// was changed: the records named ahead of their commits are said not changed in it, none left "in hand".
+TEST_P(FieldAddAfterKills, AKeptAccountSaysWhichRecordsItsRunChangedOnceTakenOver)
+{
+    constexpr int kAt = 7;
+    runKilledAt(QStringLiteral("beforeCommit"), kAt);
+    ASSERT_EQ(gained().count(1), kAt - 1);
+    const QStringList texts = runAnswering(PromptAnswer::Yes);
+    ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(gained(), QList<int>(kRecords, 1)) << logText();
+    const QDir tmp(RecordJobAccount::FolderPath());
+    const QStringList kept = tmp.entryList({ QStringLiteral("FieldEdit.unfinished-*.txt") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << logText();
+    QFile log(tmp.filePath(kept.first()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    // Read as the log alone tells it, without the run's mark (gone with the take-over).
+    const EarlierRecordJob said = ParseRecordJobLog(log.readAll());
+    QSet<QString> changed(numbers.begin(), numbers.begin() + (kAt - 1));
+    EXPECT_EQ(said.done, changed) << logText();
+    EXPECT_TRUE(said.unsettled.isEmpty()) << said.unsettled.size() << " records left in hand: " << logText();
+}
+
+// A killed run whose mark was deleted from the database before the next run (a cleanup of job_run_mark):
+// its log still names records, and the next run never reads it as a run that changed nothing. It says so,
+// looks at what each record holds, and no record gets the field twice.
+TEST_P(FieldAddAfterKills, AnAccountWhoseRunsMarkIsGoneIsSettledByTheRecordsNeverAsNothingDone)
+{
+    constexpr int kAt = 7;
+    runKilledAt(QStringLiteral("afterCommit"), kAt);
+    ASSERT_EQ(gained().count(1), kAt);
+    ASSERT_EQ(LIB_DB_ExecuteAlone(QStringLiteral("DELETE FROM job_run_mark")), 0);
+    const QStringList texts = runAnswering(PromptAnswer::Yes);
+    ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("提交标记不见了"))) << texts.join(u'\n').toStdString();
+    QList<int> expected(kRecords, 1);
+    expected[kHeld] = 0; // held the field before the run: what it holds tells nothing else
+    EXPECT_EQ(gained(), expected) << logText();
+}
+
+// A killed run of another change is no account of this one: nothing of it is passed over, and no
+// question is asked about it.
+TEST_P(FieldAddAfterKills, AKilledRunOfAnotherChangeIsNoAccountOfThisOne)
+{
+    runKilledAt(QStringLiteral("afterCommit"), 7);
+    const QStringList texts
+        = runAnswering(0, { QStringLiteral("998"), QStringLiteral("  "), QStringLiteral("$aOther") });
+    EXPECT_FALSE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    const QString other = QStringLiteral("998|  ") + SF + QStringLiteral("aOther");
+    for (const QString& recno : numbers)
+        EXPECT_EQ(storedFields(recno).count(other), 1) << recno.toStdString() << logText();
+}
+
+// The answer to a record's COMMIT lost with the connection, the server having committed (a relay between
+// the program and the server keeps it from the program): the account says the record's outcome is
+// unknown, never that it was not changed, and the next run, answering Yes, settles it by the run's mark:
+// every record gets the field once.
+TEST_P(FieldAddAfterKills, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndTheFieldIsAddedOnce)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Postgres)
+        GTEST_SKIP() << "a connection to a server";
+    CommitAnswerRelay relay(database->programDsn());
+    ASSERT_TRUE(relay.listening());
+    ASSERT_TRUE(ConnectProgramThrough(relay, *database)) << gErrDesc.toStdString();
+    messages->answerUnscriptedWith(
+        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    relay.dropCommitAnswer(6); // the run's mark is committed first, then each record
+    const QStringList texts = runAnswering(0);
+    ASSERT_EQ(relay.answersDropped(), 1) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("1条是否已处理不明"))) << texts.join(u'\n').toStdString();
+    const std::string account = logText();
+    EXPECT_NE(account.find("是否改动不明"), std::string::npos) << account;
+    EXPECT_EQ(account.find("出错，已回滚"), std::string::npos) << account;
+    const QList<int> afterCut = gained();
+    EXPECT_EQ(afterCut.count(2), 0);
+    ASSERT_LT(afterCut.count(1), kRecords);
+
+    const QStringList again = runAnswering(PromptAnswer::Yes);
+    ASSERT_TRUE(asksAboutEarlierRun(again)) << again.join(u'\n').toStdString();
     EXPECT_EQ(gained(), QList<int>(kRecords, 1)) << logText();
 }
 

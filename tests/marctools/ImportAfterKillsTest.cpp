@@ -11,12 +11,13 @@
 #include "core/SysEnvironment.h"
 #include "core/SysParams.h"
 #include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
 #include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
+#include "marc/RecordNumbers.h"
 #include "marc/RecordSaving.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
-#include "marc/FieldEditing.h"
 #include "marctools/frmMarcData.h"
 #include "marctools/frmRebuiltMarc.h"
 #include "platform/files/JobLogs.h"
@@ -25,6 +26,8 @@
 #include "platform/text/Gbk.h"
 #include "platform/widgets/PathChooser.h"
 #include "support/ChildJobs.h"
+#include "support/CommitAnswerRelay.h"
+#include "support/CutDatabases.h"
 #include "support/DialogPlayer.h"
 #include "support/PowerCut.h"
 #include "support/ScriptedMessages.h"
@@ -39,8 +42,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
-
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <map>
@@ -107,7 +108,6 @@ OSTREL_CHILD_JOB(ImportTillKilled)
     return 0;
 }
 
-
 class ImportAfterKills : public MarcToolsTest
 {
 protected:
@@ -135,7 +135,8 @@ protected:
     // holds `more` records more than before (counted there: the log names a slice of records ahead of their
     // commits, so the kill leaves records the log names committed and others not); answer is what it
     // answers the question about an earlier run.
-    void killImportAfter(const QString& folder, const QString& file, int more, const QString& answer = QStringLiteral("Yes"))
+    void killImportAfter(
+        const QString& folder, const QString& file, int more, const QString& answer = QStringLiteral("Yes"))
     {
         const int before = count("SELECT count(*) FROM marc");
         ChildProgram run(QStringLiteral("ImportTillKilled"),
@@ -164,8 +165,9 @@ protected:
         });
         QTest::mouseClick(w.cmdSelectFile, Qt::LeftButton);
         messages->clearShown();
-        messages->answerUnscriptedWith(
-            [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+        messages->answerUnscriptedWith([](const MessagePrompt& box) {
+            return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok;
+        });
         QTest::mouseClick(w.cmdImport, Qt::LeftButton);
         return messages->texts();
     }
@@ -182,6 +184,16 @@ protected:
         }
         t.sort();
         return t;
+    }
+
+    // The numbers of the catalogue's records, ten digits each, sorted.
+    static QStringList catalogueNumbers()
+    {
+        QStringList numbers;
+        for (const QString& n : rows(QStringLiteral("SELECT marc_rec_no FROM marc")))
+            numbers << n.rightJustified(10, u'0');
+        numbers.sort();
+        return numbers;
     }
 
     static QStringList sorted(QStringList list)
@@ -210,6 +222,10 @@ protected:
     {
         return texts.join(u'\n').contains(QStringLiteral("上次导入这些文件没有做完"));
     }
+
+    // The import of input (a file, or a folder ending in "/") under the power-cut model, run to its end with
+    // the database then holding records records, and every state a cut leaves checked (defined below).
+    void checkPowerCuts(const QString& input, int records);
 
     QTemporaryDir dir;
 };
@@ -245,7 +261,8 @@ TEST_P(ImportAfterKills, KilledTwiceAnotherImportBetweenThenEachFileAloneStoreEv
     // The second alone: the killed runs' records passed over, the rest stored.
     const QStringList rest = importAnsweringYes(dir.filePath(QStringLiteral("in")), second);
     ASSERT_TRUE(asksAboutEarlierRun(rest)) << rest.join(u'\n').toStdString();
-    EXPECT_TRUE(rest.join(u'\n').contains(QStringLiteral("bFrançais.iso：已存入到第"))) << rest.join(u'\n').toStdString();
+    EXPECT_TRUE(rest.join(u'\n').contains(QStringLiteral("bFrançais.iso：已存入到第")))
+        << rest.join(u'\n').toStdString();
     EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300"));
 
     EXPECT_EQ(storedTitles(),
@@ -279,8 +296,8 @@ TEST_P(ImportAfterKills, ANumberTakenMeanwhileIsNotTakenForTheFilesRecord)
         const int next = last.place.piece + 1;
         MarcRecord filesRecord;
         ASSERT_EQ(IsoBytesToMarc(titleRecord(QStringLiteral("丁%1").arg(next)), filesRecord), 0);
-        ASSERT_EQ(StampImportedRecord(filesRecord, ImportStamp(0, 0, QString(), QStringLiteral("ADM"), false),
-                      taken.toLongLong()),
+        ASSERT_EQ(StampImportedRecord(
+                      filesRecord, ImportStamp(0, 0, QString(), QStringLiteral("ADM"), false), taken.toLongLong()),
             0);
         QFile log(MarcImportLog::LogPath());
         ASSERT_TRUE(log.open(QIODevice::Append));
@@ -298,6 +315,92 @@ TEST_P(ImportAfterKills, ANumberTakenMeanwhileIsNotTakenForTheFilesRecord)
     ResetMarcCursor();
     expected << NextSubfieldValue(load(0, taken), u"200a");
     EXPECT_EQ(storedTitles(), sorted(expected)) << "the file's records once, the cataloguer's record kept";
+}
+
+// A killed run's kept log, once a later run has gone on after it, names as stored only the records its run
+// committed, though cataloguers' saves took meanwhile the numbers it named ahead of their commits: undoing
+// the import by that log would delete none of their records.
+TEST_P(ImportAfterKills, AKeptLogNamesAsStoredOnlyWhatItsRunCommittedOnceGoneOnAfter)
+{
+    constexpr int kRecords = 150;
+    const QString path = writeFile(QStringLiteral("k.iso"), titledFile(QStringLiteral("癸"), kRecords));
+    killImportAfter(QString(), path, 8);
+    if (HasFatalFailure())
+        return;
+    const QStringList committed = catalogueNumbers();
+    const MarcRecord cataloguer = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
+    store(cataloguer);
+    store(cataloguer);
+
+    const QStringList texts = importAnsweringYes(dir.path(), path);
+    ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(storedTitles(QStringLiteral("癸")), sorted(titles(QStringLiteral("癸"), kRecords))) << logs();
+    const QDir tmp(MarcImportLog::TmpFolder());
+    const QStringList kept = tmp.entryList({ QStringLiteral("log.unfinished-*.txt") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << logs();
+    QFile log(tmp.filePath(kept.first()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    // What it says of the records, the lines saying a later run took its file over left out.
+    QByteArray said;
+    for (const QByteArray& line : log.readAll().split('\n'))
+        if (!line.startsWith(gbk::encode(QStringLiteral("已由后来的导入接手"))))
+            said += line + '\n';
+    QStringList named;
+    for (const EarlierImport::Stored& s : ParseImportLog(said).stored)
+        if (!s.recno.isEmpty())
+            named << s.recno;
+    named.sort();
+    EXPECT_EQ(named, committed) << logs();
+}
+
+// A killed run whose mark was deleted from the database before the next run (a cleanup of job_run_mark):
+// its log still names records, and the next run never reads it as a run that stored nothing. The records
+// whose numbers hold nothing were not stored; of the others the operator is told that nothing tells
+// whose they are, and Yes passes over them: every record of the file stored once.
+TEST_P(ImportAfterKills, ALogWhoseRunsMarkIsGoneIsAskedAboutNeverTakenAsNothingStored)
+{
+    constexpr int kRecords = 150;
+    const QString path = writeFile(QStringLiteral("m.iso"), titledFile(QStringLiteral("子"), kRecords));
+    killImportAfter(QString(), path, 8);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(LIB_DB_ExecuteAlone(QStringLiteral("DELETE FROM job_run_mark")), 0);
+    const QStringList texts = importAnsweringYes(dir.path(), path);
+    ASSERT_TRUE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("提交标记不见了"))) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(storedTitles(QStringLiteral("子")), sorted(titles(QStringLiteral("子"), kRecords))) << logs();
+}
+
+// The answer to a record's COMMIT lost with the connection, the server having committed (a relay between
+// the program and the server keeps it from the program): the log says the record's outcome is unknown,
+// never that it was not stored, and so does the end; the next run, answering Yes, settles it by the run's
+// mark: every record of the file stored once.
+TEST_P(ImportAfterKills, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndNeverStoredTwice)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Postgres)
+        GTEST_SKIP() << "a connection to a server";
+    CommitAnswerRelay relay(database->programDsn());
+    ASSERT_TRUE(relay.listening());
+    ASSERT_TRUE(ConnectProgramThrough(relay, *database)) << gErrDesc.toStdString();
+    constexpr int kRecords = 20;
+    const QString path = writeFile(QStringLiteral("c.iso"), titledFile(QStringLiteral("丑"), kRecords));
+    relay.dropCommitAnswer(6); // the run's mark is committed first, then each record: the fifth record's
+    const QStringList texts = importAnsweringYes(dir.path(), path);
+    ASSERT_EQ(relay.answersDropped(), 1) << texts.join(u'\n').toStdString();
+    const int committed = count("SELECT count(*) FROM marc");
+    EXPECT_EQ(storedTitles(QStringLiteral("丑")), titles(QStringLiteral("丑"), committed)) << logs();
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("1条是否已导入不明"))) << texts.join(u'\n').toStdString();
+    QFile log(MarcImportLog::LogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = gbk::decode(log.readAll());
+    log.close();
+    EXPECT_TRUE(logged.contains(RecordNumberText(committed) + QStringLiteral("提交后没有收到数据库的回答")))
+        << "the record committed by the server, its answer lost: " << logs();
+    EXPECT_FALSE(logged.contains(QStringLiteral("提交失败"))) << logs();
+
+    const QStringList again = importAnsweringYes(dir.path(), path);
+    ASSERT_TRUE(asksAboutEarlierRun(again)) << again.join(u'\n').toStdString();
+    EXPECT_EQ(storedTitles(QStringLiteral("丑")), sorted(titles(QStringLiteral("丑"), kRecords))) << logs();
 }
 
 // A file written anew under the same name after a killed run: the new file is not taken for the old one,
@@ -374,8 +477,8 @@ TEST_P(ImportAfterKills, RecordsAKilledRunStoredAreKnownAgainWhateverWasDoneToTh
                 << storedFields(newest).join(u'\n').toStdString();
             // A cataloguer's save of the newest record, a 300 added.
             MarcRecord record = load(0, newest);
-            ASSERT_EQ(
-                AddMarcField(record, MarcField { FixedText<3>(u"300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) }),
+            ASSERT_EQ(AddMarcField(record,
+                          MarcField { FixedText<3>(u"300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) }),
                 0);
             ASSERT_EQ(SaveMarc(record, 0), 0);
         }
@@ -385,7 +488,8 @@ TEST_P(ImportAfterKills, RecordsAKilledRunStoredAreKnownAgainWhateverWasDoneToTh
         EXPECT_EQ(storedTitles(c.stem), sorted(titles(c.stem, kRecords))) << "every record of the file once" << logs();
         if (!newest.isEmpty()) {
             ResetMarcCursor();
-            EXPECT_EQ(NextSubfieldValue(load(0, newest), u"300a"), QStringLiteral("附注")) << "the cataloguer's save stays";
+            EXPECT_EQ(NextSubfieldValue(load(0, newest), u"300a"), QStringLiteral("附注"))
+                << "the cataloguer's save stays";
         }
     }
 }
@@ -483,8 +587,8 @@ TEST_P(ImportAfterKills, AFolderRunOverTmpReadsNoJobsFiles)
     real.close();
     const QStringList texts = importAnsweringYes(tmp, QString());
     EXPECT_EQ(storedTitles(), titles(QStringLiteral("己"), 2));
-    EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300")) << "nothing read as a record that failed"
-                                                                 << texts.join(u'\n').toStdString();
+    EXPECT_EQ(messages->codes().last(), QStringLiteral("ICM300"))
+        << "nothing read as a record that failed" << texts.join(u'\n').toStdString();
 }
 
 // The import under the power-cut model, in a program of its own (the model is set before the database
@@ -533,8 +637,10 @@ OSTREL_CHILD_JOB(ImportUnderPowerCut)
     });
     {
         frmMarcData w; // its loading clears the file chosen before
-        gImportDir.clear();
-        gImportFile = arguments.value(2);
+        // A folder (ending in "/") is read whole, its files one after the other.
+        const bool folder = arguments.value(2).endsWith(u'/');
+        gImportDir = folder ? arguments.value(2) : QString();
+        gImportFile = folder ? QString() : arguments.value(2);
         w.cmdImport_Click();
     }
     WatchWholeFileSteps({});
@@ -545,18 +651,9 @@ OSTREL_CHILD_JOB(ImportUnderPowerCut)
 // The record numbers in the catalogue of the database file in folder, read with SQLite alone.
 QStringList catalogueAfterCut(const QString& folder, const QString& databaseName)
 {
-    sqlite3* h = nullptr;
-    const QByteArray path = QDir(folder).filePath(databaseName).toUtf8();
     QStringList numbers;
-    if (sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK)
-        sqlite3_exec(
-            h, "SELECT marc_rec_no FROM marc",
-            [](void* out, int, char** cells, char**) {
-                static_cast<QStringList*>(out)->append(QString::fromLatin1(cells[0]).rightJustified(10, u'0'));
-                return 0;
-            },
-            &numbers, nullptr);
-    sqlite3_close_v2(h);
+    for (const QString& n : SelectAfterCut(QDir(folder).filePath(databaseName), "SELECT marc_rec_no FROM marc"))
+        numbers << n.rightJustified(10, u'0');
     numbers.sort();
     return numbers;
 }
@@ -565,46 +662,26 @@ QStringList catalogueAfterCut(const QString& folder, const QString& databaseName
 // it, read with SQLite alone; "" when it holds none.
 QString runMarkAfterCut(const QString& folder, const QString& databaseName)
 {
-    sqlite3* h = nullptr;
-    const QByteArray path = QDir(folder).filePath(databaseName).toUtf8();
-    QString key;
-    if (sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK)
-        sqlite3_exec(
-            h, "SELECT last_key FROM job_run_mark",
-            [](void* out, int, char** cells, char**) {
-                *static_cast<QString*>(out) = QString::fromUtf8(cells[0]);
-                return 0;
-            },
-            &key, nullptr);
-    sqlite3_close_v2(h);
-    return key;
+    return SelectAfterCut(QDir(folder).filePath(databaseName), "SELECT last_key FROM job_run_mark").value(0);
 }
 
-// However a power cut falls over the run and its end, the log names every record the database holds,
-// and says finished (its mark gone) only when the database holds every record it names; a log the run
-// did not finish, settled by the run's mark as the next run settles it, names just what the database
-// holds: never a record named ahead whose commit the cut kept from it.
-TEST_P(ImportAfterKills, APowerCutNeverLeavesALogThatNamesLessThanTheDatabaseOrFinishedTooSoon)
+// At each step of the run and each cut there, the log as synced names every record the cut database
+// holds and says finished (its mark gone) only when the database holds every record it names; a log the
+// run did not finish, settled by the run's mark in the cut database as the next run settles it, names just
+// what that database holds, and calls a file read whole only when that database holds every record the
+// log names of the file.
+void ImportAfterKills::checkPowerCuts(const QString& input, int records)
 {
-    if (std::get<0>(GetParam()) != TestBackend::Sqlite)
-        GTEST_SKIP() << "the power-cut model is the embedded database's";
-    constexpr int kRecords = 6;
-    // A record the save refuses (a NUL in its title) among them: named with its slice, said not stored
-    // before the commit of the record after it.
-    QByteArray bytes = titledFile(QStringLiteral("庚"), kRecords);
-    const qsizetype third = bytes.indexOf("\r\n", bytes.indexOf("\r\n", bytes.indexOf("\r\n") + 2) + 2) + 2;
-    bytes.insert(third, titleRecord(QStringLiteral("坏") + QChar(0)) + "\r\n");
-    const QString path = writeFile(QStringLiteral("s.iso"), bytes);
     QTemporaryDir cuts;
     ASSERT_TRUE(cuts.isValid());
     ChildProgram run(QStringLiteral("ImportUnderPowerCut"),
-        { database->folder().path(), MarcImportLog::TmpFolder(), path, cuts.path() });
+        { database->folder().path(), MarcImportLog::TmpFolder(), input, cuts.path() });
     ASSERT_TRUE(run.finish()) << run.errors().toStdString();
-    EXPECT_EQ(count("SELECT count(*) FROM marc"), kRecords) << run.errors().toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM marc"), records) << run.errors().toStdString();
 
     const QString databaseName = QFileInfo(database->sqliteFile()).fileName();
     const QStringList steps = QDir(cuts.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    ASSERT_GT(steps.size(), kRecords) << "a moment at least for each record's line";
+    ASSERT_GT(steps.size(), records) << "a moment at least for each record's line";
     bool sawFinished = false;
     for (const QString& step : steps) {
         const QDir at(QDir(cuts.path()).filePath(step));
@@ -612,8 +689,11 @@ TEST_P(ImportAfterKills, APowerCutNeverLeavesALogThatNamesLessThanTheDatabaseOrF
         ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
         const EarlierImport logged = ParseImportLog(logFile.readAll());
         QStringList named;
-        for (const EarlierImport::Stored& s : logged.stored)
+        QMultiHash<QString, QString> namedOf; // file → the records the log names of it
+        for (const EarlierImport::Stored& s : logged.stored) {
             named << s.recno;
+            namedOf.insert(s.path, s.recno);
+        }
         named.sort();
         const bool finished = at.exists(QStringLiteral("finished"));
         sawFinished = sawFinished || finished;
@@ -633,10 +713,41 @@ TEST_P(ImportAfterKills, APowerCutNeverLeavesALogThatNamesLessThanTheDatabaseOrF
                     settledNames << s.recno;
                 settledNames.sort();
                 EXPECT_EQ(held, settledNames) << "settled by the run's mark, the log names what the database holds";
+                for (const EarlierImport::Read& r : settled.read)
+                    for (const QString& n : namedOf.values(r.path))
+                        EXPECT_TRUE(held.contains(n)) << "the settled log calls " << r.path.toStdString()
+                                                      << " read whole, the database lost " << n.toStdString();
             }
         }
     }
     EXPECT_TRUE(sawFinished);
+}
+
+// However a power cut falls over the run and its end, the log names every record the database holds,
+// and says finished (its mark gone) only when the database holds every record it names; a log the run
+// did not finish, settled by the run's mark as the next run settles it, names just what the database
+// holds: never a record named ahead whose commit the cut kept from it. A folder run syncs its log with
+// the next file's slice, while the database's last commits of the file before may not be on the disk
+// yet: settled, the log never calls a file read whole whose records the database lost.
+TEST_P(ImportAfterKills, APowerCutNeverLeavesALogThatNamesLessThanTheDatabaseOrFinishedTooSoon)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Sqlite)
+        GTEST_SKIP() << "the power-cut model is the embedded database's";
+    // A record the save refuses (a NUL in its title) among them: named with its slice, said not stored
+    // before the commit of the record after it.
+    QByteArray bytes = titledFile(QStringLiteral("庚"), 6);
+    const qsizetype third = bytes.indexOf("\r\n", bytes.indexOf("\r\n", bytes.indexOf("\r\n") + 2) + 2) + 2;
+    bytes.insert(third, titleRecord(QStringLiteral("坏") + QChar(0)) + "\r\n");
+    checkPowerCuts(writeFile(QStringLiteral("s.iso"), bytes), 6);
+}
+
+TEST_P(ImportAfterKills, APowerCutInAFolderRunNeverLeavesAFileReadWholeThatTheDatabaseLost)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Sqlite)
+        GTEST_SKIP() << "the power-cut model is the embedded database's";
+    writeFile(QStringLiteral("folder/a.iso"), titledFile(QStringLiteral("辛"), 5));
+    writeFile(QStringLiteral("folder/b.iso"), titledFile(QStringLiteral("壬"), 4));
+    checkPowerCuts(dir.filePath(QStringLiteral("folder")) + u'/', 9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, ImportAfterKills,

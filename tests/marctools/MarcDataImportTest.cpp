@@ -11,10 +11,10 @@
 #include "core/SysEnvironment.h"
 #include "core/SysParams.h"
 #include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
 #include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
 #include "marc/IsoFile.h"
-#include "marc/FieldEditing.h"
 #include "marc/MarcFamily.h"
 #include "marc/RecordNumbers.h"
 #include "marc/RecordSaving.h"
@@ -304,7 +304,8 @@ TEST_P(MarcDataImport, FailuresAreLoggedCountedAndNothingElseIsLost)
     ResetMarcCursor();
     EXPECT_EQ(NextSubfieldValue(load(0, RecNo(3)), u"200a"), QStringLiteral("乙"));
     EXPECT_EQ(registerValue(0), 3);
-    EXPECT_EQ(namedStored(), (QStringList { RecNo(1), RecNo(3) })) << "the refused record named ahead is said not stored";
+    EXPECT_EQ(namedStored(), (QStringList { RecNo(1), RecNo(3) }))
+        << "the refused record named ahead is said not stored";
 
     const QString log = logFile();
     EXPECT_TRUE(log.startsWith(QStringLiteral("MARC 文件：") + dir.filePath("mixed.iso") + "\r\n"));
@@ -468,7 +469,8 @@ TEST(MarcImportLogReading, AFailedRecordsBytesAreNoLineTheNextRunReadsAndNamesGb
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString file = folder.filePath(QStringLiteral("a.iso"));
-    const QString foreign = folder.filePath(QStringLiteral("ö") + QString::fromUcs4(U"\U00020000") + QStringLiteral(".iso"));
+    const QString foreign
+        = folder.filePath(QStringLiteral("ö") + QString::fromUcs4(U"\U00020000") + QStringLiteral(".iso"));
     const QByteArray storedShaped = gbk::encode(QStringLiteral("已存入 记录号0000000007 第1条 第1行：") + file);
     const QByteArray readShaped = gbk::encode(QStringLiteral("文件读完：") + file);
     struct Case
@@ -478,10 +480,16 @@ TEST(MarcImportLogReading, AFailedRecordsBytesAreNoLineTheNextRunReadsAndNamesGb
         QByteArray logged; // the bytes as the log line holds them
     };
     const QList<Case> cases {
-        { "a stored line among the bytes", "00120nam\r\n" + storedShaped + "\r\n", "00120nam<0D><0A>" + storedShaped + "<0D><0A>" },
-        { "the bytes begin as a stored line", storedShaped, "<" + QByteArray::number(uchar(storedShaped[0]), 16).toUpper() + ">" + storedShaped.mid(1) },
+        { "a stored line among the bytes", "00120nam\r\n" + storedShaped + "\r\n",
+            "00120nam<0D><0A>" + storedShaped + "<0D><0A>" },
+        { "the bytes begin as a stored line", storedShaped,
+            "<" + QByteArray::number(uchar(storedShaped[0]), 16).toUpper() + ">" + storedShaped.mid(1) },
         { "a file read among the bytes", "x\n" + readShaped, "x<0A>" + readShaped },
-        { "a line feed without its CR", "00120nam\n\x1e" "abc\x1d", "00120nam<0A>\x1e" "abc\x1d" },
+        { "a line feed without its CR",
+            "00120nam\n\x1e"
+            "abc\x1d",
+            "00120nam<0A>\x1e"
+            "abc\x1d" },
         { "a CR alone, last", "abc\r", "abc<0D>" },
     };
     for (const Case& c : cases) {
@@ -656,8 +664,12 @@ TEST_P(MarcDataImport, TheLastRecordAKilledRunLoggedIsSettledByItsMarkNotByWhatI
     };
     const auto changeTitle = [](const QString& recno) {
         MarcRecord r = load(0, recno);
-        ASSERT_EQ(ReplaceMarcField(r, 1, MarcField { FixedText<3>(u"200"), QStringLiteral("1 "), Sub(u'a', QStringLiteral("改")) }), 0);
-        ASSERT_EQ(AddMarcField(r, MarcField { FixedText<3>(u"300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) }), 0);
+        ASSERT_EQ(ReplaceMarcField(
+                      r, 1, MarcField { FixedText<3>(u"200"), QStringLiteral("1 "), Sub(u'a', QStringLiteral("改")) }),
+            0);
+        ASSERT_EQ(AddMarcField(
+                      r, MarcField { FixedText<3>(u"300"), QStringLiteral("  "), Sub(u'a', QStringLiteral("附注")) }),
+            0);
         ASSERT_EQ(SaveMarc(r, 0), 0);
     };
     // A cataloguer's new record, numbered from the register the rolled-back record left.
@@ -673,7 +685,9 @@ TEST_P(MarcDataImport, TheLastRecordAKilledRunLoggedIsSettledByItsMarkNotByWhatI
         { "committed, its field taken out by a batch tool", 2,
             [](const QString& recno) { ASSERT_EQ(EditStoredRecord(recno, { QStringLiteral("200") }, {}), 0); } },
         { "committed, deleted since", 2,
-            [](const QString& recno) { execute(QStringLiteral("DELETE FROM marc WHERE marc_rec_no='%1'").arg(recno)); } },
+            [](const QString& recno) {
+                execute(QStringLiteral("DELETE FROM marc WHERE marc_rec_no='%1'").arg(recno));
+            } },
         { "never committed, its number free", 1, [](const QString&) {} },
         { "never committed, its number taken by another save", 1, takeNumber },
         // A power cut takes away every commit the database had not synced yet, the earlier record's too.
@@ -693,7 +707,8 @@ TEST_P(MarcDataImport, TheLastRecordAKilledRunLoggedIsSettledByItsMarkNotByWhatI
             qint64 previous = HighestStoredNumber(0);
             for (int piece = 1; piece <= 2; ++piece) {
                 MarcRecord record;
-                ASSERT_EQ(IsoBytesToMarc(titleRecord(piece == 1 ? QStringLiteral("甲") : QStringLiteral("乙")), record), 0);
+                ASSERT_EQ(
+                    IsoBytesToMarc(titleRecord(piece == 1 ? QStringLiteral("甲") : QStringLiteral("乙")), record), 0);
                 qint64 number = 0;
                 // The kill between the last record's line and its commit: written, logged, marked, never
                 // committed.
@@ -974,7 +989,8 @@ TEST_P(MarcDataImport, AFolderRunReadsOnlyVisibleFilesAndLogsNoByteOfAFileWithou
     QTest::mouseClick(w.cmdSelectFile, Qt::LeftButton);
     ASSERT_EQ(messages->count(), 1);
     EXPECT_EQ(messages->last().kind, u'Q');
-    EXPECT_TRUE(messages->texts().value(0).contains(QDir::toNativeSeparators(dir.path()) + QStringLiteral("中的2个文件")))
+    EXPECT_TRUE(
+        messages->texts().value(0).contains(QDir::toNativeSeparators(dir.path()) + QStringLiteral("中的2个文件")))
         << messages->texts().value(0).toStdString();
     EXPECT_TRUE(gImportDir.isEmpty());
     EXPECT_FALSE(w.cmdImport->isEnabled());
@@ -1296,8 +1312,9 @@ TEST_P(MarcDataImport, ASecondWorkstationNumberingDuringTheRunNeverCollides)
 }
 
 // The server ends the session as the third record of four is saved: the import stops there, the two
-// records before it stay stored, nothing of the third is, the fourth is never tried; the log names
-// the record lost and where the import stopped, and the end message is no success.
+// records before it stay stored, nothing of the third is, the fourth is never tried. The third record was
+// sent with its commit, whose answer never came: the program cannot know it was not stored, so the log and
+// the end say its outcome is unknown (never that it failed), and the next run settles it by the run's mark.
 TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
 {
     if (std::get<0>(GetParam()) != TestBackend::Postgres)
@@ -1312,18 +1329,21 @@ TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
     messages->answer({ PromptAnswer::Ok, PromptAnswer::Ok }); // QCM300, the reconnect
     QTest::mouseClick(w.cmdImport, Qt::LeftButton);
     const QString stopped = QStringLiteral("三种MARC标准导入程序已停止（与数据库的连接中断），停在%1第3行。共4条记录："
-                                           "已导入2条，出错1条，1条没有导入。详细信息已写入日志。")
+                                           "已导入2条，出错0条，1条是否已导入不明（提交后没有收到数据库的回答，"
+                                           "下次运行时按提交标记核对），1条没有导入。详细信息已写入日志。")
                                 .arg(path);
     EXPECT_EQ(messages->arguments(),
         (QStringList { "QCM300", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！", "E" + stopped }));
     EXPECT_EQ(rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), (QStringList { RecNo(1), RecNo(2) }));
     EXPECT_EQ(count("SELECT count(*) FROM marc_idx WHERE marc_rec_no > '0000000002'"), 0);
     EXPECT_EQ(w.lblTotalNum->text(), "2");
-    EXPECT_EQ(w.lblErrNum->text(), "1");
+    EXPECT_EQ(w.lblErrNum->text(), "0");
     EXPECT_EQ(registerValue(0), 4) << "the slice's numbers were reserved before its records were stored; the "
                                       "number of the record lost and of the one never tried stay unused";
     const QString log = logFile();
-    EXPECT_TRUE(log.contains(QStringLiteral("MARC 转换 Error! ") + RecNo(3))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("记录号") + RecNo(3) + QStringLiteral("提交后没有收到数据库的回答")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("MARC 转换 Error! ") + RecNo(3))) << log.toStdString();
     EXPECT_TRUE(log.contains(stopped)) << log.toStdString();
     EXPECT_TRUE(
         log.contains(QStringLiteral("此前的2条记录已经导入；再次导入这个文件时，可以跳过它们从停下的地方接着导入。")))
