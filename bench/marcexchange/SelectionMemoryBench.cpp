@@ -10,8 +10,11 @@
 // database itself (one INSERT ... SELECT over a recursive series of numbers for the headers and one for
 // the data rows) until it holds the size asked for; fill_s says how long that took.
 //
-//   OSTREL_BENCH_SMALL=N   the smaller library (default 100,000 records)
-//   OSTREL_BENCH_LARGE=N   the larger library (default 1,000,000 records)
+// The libraries hold 10,000 and 100,000 records unless told otherwise; a run at 1,000,000 is asked for,
+// since the index rebuild alone takes most of an hour a backend there:
+//   bench_selection_memory --million   the libraries of 100,000 and 1,000,000 records
+//   OSTREL_BENCH_SMALL=N               the smaller library, whichever the run
+//   OSTREL_BENCH_LARGE=N               the larger library, whichever the run
 #include "MarcStorePhases.h"
 #include "core/FileDialogs.h"
 #include "core/LibDb.h"
@@ -26,14 +29,21 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 constexpr int kSeedRecords = 100;
 
+bool gMillion = false; // --million: the libraries of 100,000 and 1,000,000 records
+
 int librarySize(bool large)
 {
     const int n = qEnvironmentVariableIntValue(large ? "OSTREL_BENCH_LARGE" : "OSTREL_BENCH_SMALL");
-    return n > 0 ? n : (large ? 1000000 : 100000);
+    if (n > 0)
+        return n;
+    return (large ? 100000 : 10000) * (gMillion ? 10 : 1);
 }
 
 // The ten-digit record number of an SQL integer expression.
@@ -192,5 +202,15 @@ BENCHMARK(SelectionMemory)
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarks(argc, argv, true);
+    // --million is this program's own argument: the benchmark library refuses any it does not know.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--million") == 0)
+            gMillion = true;
+        else
+            args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    args.push_back(nullptr);
+    return RunBenchmarks(count, args.data(), true);
 }

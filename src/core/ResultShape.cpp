@@ -119,6 +119,14 @@ QString ResultShape::text(int col, int i) const
     }
 }
 
+QStringView ResultShape::textView(int col, int i, QString& scratch) const
+{
+    if (col >= 0 && col <= m_fields && i >= 0 && i < m_records && m_columns[col].kind == Kind::Texts)
+        return textView(m_columns[col], i);
+    scratch = text(col, i);
+    return scratch;
+}
+
 double ResultShape::number(int col, int i) const
 {
     if (col >= 0 && col <= m_fields && i >= 0 && i < m_records) {

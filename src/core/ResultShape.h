@@ -32,6 +32,9 @@ public:
     // Answer row i (from 0) of column col.
     QVariant value(int col, int i) const { return cell(col, i + 2); }
     QString text(int col, int i) const;
+    // The same text without a string made for it where the column holds texts: a view into the answer,
+    // valid while the answer is unchanged; any other cell's text is put in scratch and viewed there.
+    QStringView textView(int col, int i, QString& scratch) const;
     double number(int col, int i) const;
     // The first answer row whose column holds exactly this text, -1 when none does.
     int findRow(int col, const QString& text) const;

@@ -204,7 +204,10 @@ Q_ALWAYS_INLINE int findField(const MarcRecord& record, QStringView tag)
     const quint64 key = tagKey(tag);
     int i = bound;
     if (gFieldCursor < bound) {
-        if (const TagIndex* index = TagIndex::of(record.dir)) {
+        // A reader that goes on in the field it stands on (its next subfield) finds it at once.
+        if (tagBits(record.dir[size_t(gFieldCursor)]) == key)
+            i = gFieldCursor;
+        else if (const TagIndex* index = TagIndex::of(record.dir)) {
             i = index->find(key, gFieldCursor);
             if (i < 0 || i >= bound)
                 i = bound;
@@ -221,13 +224,47 @@ Q_ALWAYS_INLINE int findField(const MarcRecord& record, QStringView tag)
 }
 
 // A field as the readers keep it: its text, and where its subfield marks stand in it (after the
-// indicators), so that a value is found by looking at the marks only.
+// indicators), so that a value is found by looking at the marks only. The values a reader asks of it
+// share one copy of the text whose marks are made 0 (valueText): each value is a string of its own
+// that points into that copy, ended by the 0 after it, instead of a string allocated and copied for
+// every value, which had become the largest cost of reading a record. A value kept after its record
+// keeps the copy alive, and a change to a value makes it a string of its own (QString copies on write).
 struct CachedField
 {
     qint32 start = -1;
     qint32 length = -1;
     QString text;
     std::vector<qint32> marks;
+    mutable QString values; // the text with its marks made 0, once a value was asked for
+    mutable bool valuesMade = false;
+
+    // The value at [from, end) of text, which lies between two marks or runs to the end of the text.
+    QString valueText(qsizetype from, qsizetype end) const
+    {
+        if (from >= end)
+            return QStringView(text).sliced(from, 0).toString();
+        if (!valuesMade)
+            makeValues();
+        QStringPrivate shared = values.data_ptr(); // one more holder of the copy
+        shared.setBegin(shared.data() + from);
+        shared.size = end - from;
+        return QString(std::move(shared));
+    }
+
+private:
+    void makeValues() const
+    {
+        // A copy still held by a value of an earlier record is left to it.
+        if (values.isDetached() && values.capacity() >= text.size())
+            values.resize(text.size());
+        else
+            values = QString(text.size(), Qt::Uninitialized);
+        char16_t* units = reinterpret_cast<char16_t*>(values.data());
+        std::copy_n(QStringView(text).utf16(), text.size(), units);
+        for (const qint32 mark : marks)
+            units[mark] = 0;
+        valuesMade = true;
+    }
 };
 
 const char16_t* findMark(const char16_t* at, const char16_t* end);
@@ -257,6 +294,7 @@ Q_ALWAYS_INLINE const CachedField& cachedField(const MarcRecord& record, int i)
         f.start = e.start;
         f.length = e.length;
         f.marks.clear();
+        f.valuesMade = false;
         const char16_t* text = QStringView(f.text).utf16();
         const char16_t* end = text + f.text.size();
         for (const char16_t* m = findMark(text + qMin<qsizetype>(2, f.text.size()), end); m != end;
@@ -386,13 +424,14 @@ Q_ALWAYS_INLINE QString nextSubfieldByMarks(const CachedField& field, char16_t c
     gSubfieldPos = short(gSubfieldPos + (at - from) + 2);
     while (mark != marksEnd && *mark - 2 < value)
         ++mark;
+    // The value in the field's text, which begins two before the subfields.
     if (mark != marksEnd) {
         const qsizetype valueEnd = *mark - 2;
         gSubfieldPos = short(gSubfieldPos + (valueEnd - value));
-        return QStringView(subfields + value, subfields + valueEnd).toString();
+        return field.valueText(value + 2, valueEnd + 2);
     }
     gSubfieldPos = short(gSubfieldPos + 2);
-    return QStringView(subfields + value, subfields + size).toString();
+    return field.valueText(value + 2, size + 2);
 }
 
 } // namespace

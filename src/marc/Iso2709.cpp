@@ -458,16 +458,40 @@ short utf8BytesToMarc(QByteArrayView bytes, MarcRecord& record, QString* why)
 }
 
 // Whether GBK bytes may hold a GB18030 four-byte character (gbk::fourByteCharAt): a byte 0x81-0xFE,
-// a digit, a byte 0x81-0xFE, a digit. Most records hold none, and are read as they always were.
+// a digit, a byte 0x81-0xFE, a digit. Most records hold none, and are read as they always were. Every
+// record read from a file is looked at so, byte by byte: sixteen places at a time where the processor
+// allows.
 bool mayHoldFourByteChars(QByteArrayView bytes)
 {
+    const char* p = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // As signed bytes a lead byte 0x81-0xFE lies between -128 and -1, both left out.
+    const __m128i belowLead = _mm_set1_epi8(-128);
+    const __m128i aboveLead = _mm_set1_epi8(-1);
+    const __m128i belowDigit = _mm_set1_epi8('0' - 1);
+    const __m128i aboveDigit = _mm_set1_epi8('9' + 1);
+    const auto at = [p](qsizetype k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
+    const auto leads
+        = [&](__m128i v) { return _mm_and_si128(_mm_cmpgt_epi8(v, belowLead), _mm_cmplt_epi8(v, aboveLead)); };
+    const auto digits
+        = [&](__m128i v) { return _mm_and_si128(_mm_cmpgt_epi8(v, belowDigit), _mm_cmplt_epi8(v, aboveDigit)); };
+    // The places i to i + 15, each with the three bytes after it.
+    for (; i + 19 <= size; i += 16) {
+        const __m128i found = _mm_and_si128(
+            _mm_and_si128(leads(at(i)), digits(at(i + 1))), _mm_and_si128(leads(at(i + 2)), digits(at(i + 3))));
+        if (_mm_movemask_epi8(found))
+            return true;
+    }
+#endif
     const auto lead = [](char c) {
         const unsigned b = static_cast<unsigned char>(c);
         return b >= 0x81 && b <= 0xFE;
     };
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    for (qsizetype i = 0; i + 4 <= bytes.size(); ++i)
-        if (lead(bytes[i]) && digit(bytes[i + 1]) && lead(bytes[i + 2]) && digit(bytes[i + 3]))
+    for (; i + 4 <= size; ++i)
+        if (lead(p[i]) && digit(p[i + 1]) && lead(p[i + 2]) && digit(p[i + 3]))
             return true;
     return false;
 }
@@ -528,14 +552,10 @@ bool readFourByteChars(Head& head, QString& dataText, short& status, QString* wh
 // A GBK record (the plain form) holding GB18030 four-byte characters: read as text, each such
 // character as itself, so that wide storage keeps it and plain storage refuses it as any character GBK
 // lacks, never holding it as stand-ins for its bytes. 1, the record untouched, when it holds none.
-short fourByteCharsToMarc(QByteArrayView bytes, MarcRecord& record, QString* why)
+// head is the record's, read from bytes.
+short fourByteCharsToMarc(Head head, QByteArrayView bytes, MarcRecord& record, QString* why)
 {
-    Head head;
-    if (readHead(bytes.data(), bytes.size(), Form::Plain, head, why) < 0)
-        return -1;
     QByteArrayView dataBytes = bytes.sliced(head.base);
-    if (!mayHoldFourByteChars(dataBytes))
-        return 1;
     QString dataText = gbk::decode(dataBytes);
     if (!dataText.endsWith(QChar(Iso::RecordEnd)))
         dataText += QChar(Iso::RecordEnd);
@@ -668,13 +688,16 @@ short IsoBytesToMarc(QByteArrayView gbkBytes, MarcRecord& record, QString* why)
     }
     if (gbkBytes.startsWith('U'))
         return IsoToMarc(gbk::decode(gbkBytes), record, why);
-    if (const short status = fourByteCharsToMarc(gbkBytes, record, why); status <= 0)
-        return status;
-    if (gUnicodeMarc)
-        return IsoToMarc(gbk::decode(gbkBytes), record, why);
+    // The head is read once, for the search of four-byte characters and for the plain record.
     Head head;
     if (readHead(gbkBytes.data(), gbkBytes.size(), Form::Plain, head, why) < 0)
         return -1;
+    if (mayHoldFourByteChars(gbkBytes.sliced(head.base))) {
+        if (const short status = fourByteCharsToMarc(head, gbkBytes, record, why); status <= 0)
+            return status;
+    }
+    if (gUnicodeMarc)
+        return IsoToMarc(gbk::decode(gbkBytes), record, why);
     QByteArray bytes = gbkBytes.sliced(head.base).toByteArray();
     if (!bytes.endsWith(char(Iso::RecordEnd)))
         bytes += char(Iso::RecordEnd);

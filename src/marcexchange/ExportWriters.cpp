@@ -82,8 +82,14 @@ bool withoutOwnCopyFieldsOrReported(const MarcRecord& record, const QString& rec
 // The 906 of a copy row, its property number as the export writes it.
 MarcField copyField(const HoldingsRows& copies, int row)
 {
-    return HoldingsFields::CopyFieldOf(
-        [&](int c) { return c == 0 ? ExportPropertyNumber(copies.text(0, row)) : copies.text(c, row); });
+    // Each value is appended to the field as soon as it is given, so one scratch string serves them all.
+    QString scratch;
+    return HoldingsFields::CopyFieldOf([&](int c) -> QStringView {
+        if (c != 0)
+            return copies.textView(c, row, scratch);
+        scratch = ExportPropertyNumber(copies.text(0, row));
+        return scratch;
+    });
 }
 
 // Whether every value of the rows' first columns can be carried in a subfield: a separator of the format
@@ -91,9 +97,10 @@ MarcField copyField(const HoldingsRows& copies, int row)
 // read other values. Otherwise the record is reported, naming the value, and not written.
 bool carriableOrReported(const HoldingsRows& rows, int columns, const QString& recno)
 {
+    QString scratch;
     for (int i = 0; i < rows.recordCount(); ++i) {
         for (int c = 0; c < columns; ++c) {
-            const QString value = rows.text(c, i);
+            const QStringView value = rows.textView(c, i, scratch);
             const qsizetype at = std::find_if(value.cbegin(), value.cend(), [](QChar ch) {
                 return ch == QChar(Iso::RecordEnd) || ch == QChar(Iso::FieldEnd) || ch == QChar(Iso::SubfieldMark);
             }) - value.cbegin();

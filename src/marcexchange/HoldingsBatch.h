@@ -48,6 +48,11 @@ public:
     {
         return m_answer && i >= 0 && i < m_count ? m_answer->text(col, m_first + i) : QString();
     }
+    // The same text as ResultShape::textView gives it: no string is made for it where it can be viewed.
+    QStringView textView(int col, int i, QString& scratch) const
+    {
+        return m_answer && i >= 0 && i < m_count ? m_answer->textView(col, m_first + i, scratch) : QStringView();
+    }
 
 private:
     const ResultShape* m_answer = nullptr;

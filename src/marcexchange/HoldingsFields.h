@@ -69,7 +69,8 @@ inline MarcField CallNumberField(const QStringList& values, const QString& copyC
 }
 
 // 906 from the thirteen indi_acct values in kCopyColumns order, valueAt(i) giving value i (a
-// QString): an export builds it straight from its rows, with no list of values between.
+// QString, or a QStringView that stays valid until the next value is asked for): an export builds it
+// straight from its rows, with no list of values between.
 template <typename ValueAt> MarcField CopyFieldOf(ValueAt valueAt)
 {
     MarcField field;

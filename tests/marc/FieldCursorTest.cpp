@@ -388,4 +388,43 @@ TEST_P(FieldCursorTest, TextsReadStayAndFollowTheRecordAsItChanges)
     EXPECT_EQ(first, QStringLiteral("1 ") + Sub(u'a', QStringLiteral("图书馆学")) + Sub(u'a', QStringLiteral("概论")));
 }
 
+// The values a reader is given are strings of their own, as any string is: each ends with a 0 after
+// its last character (as a string handed to a C function must), a change to one leaves the others, the
+// record and the next reading as they were, and one kept while the reader goes on to other records (of
+// fields at the same places) keeps its text.
+TEST_P(FieldCursorTest, ValuesAreStringsOfTheirOwn)
+{
+    const MarcRecord r = cnmarc();
+    ResetMarcCursor();
+    QString first = NextSubfieldValue(r, u"200a");
+    const QString second = NextSubfieldValue(r, u"200a");
+    const QString third = NextSubfieldValue(r, u"200a");
+    for (const QString* v : std::initializer_list<const QString*> { &first, &second, &third })
+        EXPECT_EQ(v->utf16()[v->size()], 0) << v->toStdString();
+    ResetMarcCursor();
+    const QString lastOfField = NextSubfieldValue(r, u"7014");
+    EXPECT_EQ(lastOfField, QStringLiteral("著"));
+    EXPECT_EQ(lastOfField.utf16()[lastOfField.size()], 0);
+
+    first.append(QStringLiteral("续"));
+    first[0] = u'书';
+    first.prepend(QStringLiteral("《"));
+    EXPECT_EQ(first, QStringLiteral("《书书馆学续"));
+    EXPECT_EQ(second, QStringLiteral("概论"));
+    EXPECT_EQ(allValues(r, QStringLiteral("200a")), (QStringList { "图书馆学", "概论", "第二题名" }));
+    EXPECT_EQ(MarcFieldText(r, 1),
+        QStringLiteral("1 ") + Sub(u'a', QStringLiteral("图书馆学")) + Sub(u'a', QStringLiteral("概论")));
+
+    // Records whose 200 fields stand where r's do and are as long, read while r's values are kept.
+    QStringList kept = allValues(r, QStringLiteral("200a"));
+    for (const QString& title : { QStringLiteral("甲乙丙丁"), QStringLiteral("戊己庚辛") }) {
+        const MarcRecord other = Parsed(BuildIso({ { QStringLiteral("001"), QStringLiteral("0000000002") },
+            { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', title) + Sub(u'a', QStringLiteral("二二")) } }));
+        EXPECT_EQ(allValues(other, QStringLiteral("200a")), (QStringList { title, "二二" }));
+        kept << allValues(other, QStringLiteral("200a"));
+    }
+    EXPECT_EQ(kept, (QStringList { "图书馆学", "概论", "第二题名", "甲乙丙丁", "二二", "戊己庚辛", "二二" }));
+    EXPECT_EQ(second, QStringLiteral("概论"));
+}
+
 OSTREL_BOTH_MODES(FieldCursorTest);
