@@ -217,6 +217,7 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
     QSet<QString> takenOver;
     EarlierImport::Run run;
     int storedLines = 0;
+    const QByteArray cutShort = JobLog::LineBytes(JobLog::CutShortEnd());
     qsizetype at = 0;
     while (at < bytes.size()) {
         const qsizetype end = bytes.indexOf("\r\n", at);
@@ -225,6 +226,8 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
             break;
         const QByteArray line = bytes.mid(at, end - at);
         at = end + 2;
+        if (line.endsWith(cutShort))
+            continue; // cut short by a kill and ended so by a later run: not a line the run wrote whole
         if (!startsWithHead(line))
             continue; // a record's bytes or any other line
         const QString text = gbk::decode(line);
@@ -365,7 +368,7 @@ bool TakeOverEarlierImports(const EarlierImport& earlier, const QStringList& fil
         if (!taken.isEmpty())
             lines += JobLog::LineBytes(QStringLiteral("（以上文件由 %1 的运行接手）").arg(taker)) + "\r\n";
         // A line a kill cut short is ended first: the lines added stand on lines of their own.
-        if (!lines.isEmpty() && !JobLog::AppendToUnfinished(earlierLog, "\r\n" + lines, why))
+        if (!lines.isEmpty() && !JobLog::AppendToUnfinished(earlierLog, lines, why))
             return false;
         // The run's mark in the database goes once nothing reads its log again.
         if ((open.isEmpty() || taken.size() == open.size()) && JobLog::TakenUp(earlierLog))

@@ -63,6 +63,7 @@ EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change, 
     const QByteArray changeHead = gbk::encode(kChangeHead);
     const QByteArray marksHead = gbk::encode(kMarksHead);
     const QByteArray heldAlready = gbk::encode(kHeldAlready);
+    const QByteArray cutShort = JobLog::LineBytes(JobLog::CutShortEnd());
     // The run commits its records in the order the log names them, and its mark names the last it
     // committed: those named up to it were committed unless rolled back, those after it were not.
     const int markedLine = mark && !mark->isEmpty() ? mark->section(u' ', 0, 0).toInt() : 0;
@@ -72,6 +73,8 @@ EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change, 
     for (QByteArray line : lines) {
         if (line.endsWith('\r'))
             line.chop(1);
+        if (line.endsWith(cutShort))
+            continue; // a line a kill cut short, ended by a later run: not one the run wrote whole
         if (line.startsWith(changeHead)) {
             if (change && change->isEmpty())
                 *change = line.mid(changeHead.size());
@@ -251,7 +254,7 @@ bool RecordJobAccount::open(const EarlierRecordJob& earlier, bool goOn, QString*
         for (const QString& line : earlier.settling.value(i))
             settled += JobLog::LineBytes(line) + "\r\n";
         QString reason;
-        if (!settled.isEmpty() && !JobLog::AppendToUnfinished(logs[i], "\r\n" + settled, &reason))
+        if (!settled.isEmpty() && !JobLog::AppendToUnfinished(logs[i], settled, &reason))
             return fail(reason);
         if (!JobLog::TakenUp(logs[i]))
             return fail(QStringLiteral("%1 是上次没有做完的运行留下的记录，不能把它标为已接手。")
