@@ -140,8 +140,8 @@ QStringList wholeLines(const QByteArray& text)
     const QList<QByteArray> lines = text.split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i)
         if (lines[i].endsWith('\r'))
-            if (const QString line = gbk::decode(lines[i].chopped(1)); !JobLog::IsCutShort(line))
-                whole << line;
+            if (const QByteArray line = lines[i].chopped(1); !JobLog::IsCutShort(line))
+                whole << gbk::decode(line);
     return whole;
 }
 

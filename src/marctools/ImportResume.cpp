@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -28,12 +29,16 @@ const QString kResumeTakenOverHead = QStringLiteral("已由后来的导入接手
 const QString kResumeNotReadHead = QStringLiteral("文件读完未得到确认：");
 // Written by a settle into a kept log: a record named as stored whose commit nothing tells, read again.
 const QString kResumeUnconfirmedHead = QStringLiteral("未确认存入 记录号");
+// Written by a run that stopped: how many records it had stored (frmMarcData); and by a settle into its
+// kept log, when the database holds another count of them.
+const QString kResumeSavedHead = QStringLiteral("此前的");
+const QString kResumeSavedCorrectedHead = QStringLiteral("核对后：这个日志的运行实际导入了");
 
 bool startsWithHead(const QByteArray& bytes)
 {
-    for (const QString* head :
-        { &kResumeStoredHead, &kResumeNotStoredHead, &kResumeFileReadHead, &kResumeSkippedHead, &kResumeResumedHead,
-            &kResumeContentHead, &kResumeTakenOverHead, &kResumeNotReadHead, &kResumeUnconfirmedHead })
+    for (const QString* head : { &kResumeStoredHead, &kResumeNotStoredHead, &kResumeFileReadHead, &kResumeSkippedHead,
+             &kResumeResumedHead, &kResumeContentHead, &kResumeTakenOverHead, &kResumeNotReadHead,
+             &kResumeUnconfirmedHead, &kResumeSavedHead, &kResumeSavedCorrectedHead })
         if (bytes.startsWith(gbk::encode(head->left(2))))
             return true;
     return false;
@@ -210,6 +215,8 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
         QStringLiteral("^") + kResumeResumedHead + QStringLiteral("(\\d+)条 第(\\d+)行之后：(.*)$"));
     static const QRegularExpression notStoredLine(
         QStringLiteral("^(?:") + kResumeNotStoredHead + u'|' + kResumeUnconfirmedHead + QStringLiteral(")(\\d+)"));
+    static const QRegularExpression savedLine(
+        QStringLiteral("^(?:") + kResumeSavedHead + u'|' + kResumeSavedCorrectedHead + QStringLiteral(")(\\d+)条记录"));
     static const QRegularExpression contentLine(
         QStringLiteral("^") + kResumeContentHead + QStringLiteral("(\\d+字节 SHA-256 [0-9a-f]+)：(.*)$"));
     QHash<QString, QString> contents; // path → its content as last logged
@@ -217,7 +224,6 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
     QSet<QString> takenOver;
     EarlierImport::Run run;
     int storedLines = 0;
-    const QByteArray cutShort = JobLog::LineBytes(JobLog::CutShortEnd());
     qsizetype at = 0;
     while (at < bytes.size()) {
         const qsizetype end = bytes.indexOf("\r\n", at);
@@ -226,7 +232,7 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
             break;
         const QByteArray line = bytes.mid(at, end - at);
         at = end + 2;
-        if (line.endsWith(cutShort))
+        if (JobLog::IsCutShort(line))
             continue; // cut short by a kill and ended so by a later run: not a line the run wrote whole
         if (!startsWithHead(line))
             continue; // a record's bytes or any other line
@@ -260,8 +266,12 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
             earlier.read.removeIf([&](const EarlierImport::Read& r) { return r.path == path; });
         } else if (text.startsWith(kResumeTakenOverHead)) {
             takenOver << text.mid(kResumeTakenOverHead.size());
+        } else if (const auto c = savedLine.match(text); c.hasMatch()) {
+            run.savedSaid = c.captured(1).toInt();
         }
     }
+    run.storedNamed = int(std::count_if(earlier.stored.cbegin(), earlier.stored.cend(),
+        [](const EarlierImport::Stored& s) { return !s.recno.isEmpty(); }));
     // What a later run took over is that run's: this log no longer speaks for it.
     earlier.stored.removeIf([&](const EarlierImport::Stored& s) { return takenOver.contains(s.path); });
     earlier.read.removeIf([&](const EarlierImport::Read& r) { return takenOver.contains(r.path); });
@@ -280,11 +290,13 @@ void SettleNamedRecords(EarlierImport& earlier, int log,
         earlier.settling.append(QStringList());
     QStringList& lines = earlier.settling[log];
     QSet<QString> cut; // the log's files some of whose named records were not committed
+    int taken = 0;
     earlier.stored.removeIf([&](const EarlierImport::Stored& s) {
         if (s.log != log || s.recno.isEmpty() || !notCommitted(s))
             return false;
         lines << (unsure ? kResumeUnconfirmedHead : kResumeNotStoredHead) + s.recno + why;
         cut.insert(s.path);
+        ++taken;
         return true;
     });
     // The file was read to its end, but what the database keeps of it ends before: not read whole.
@@ -294,6 +306,19 @@ void SettleNamedRecords(EarlierImport& earlier, int log,
         lines << kResumeNotReadHead + r.path;
         return true;
     });
+    // The count the stopped run gave counted what it knew committed: the settle knows better. Records read
+    // again (unsure) are no longer counted as the run's.
+    if (log < earlier.runs.size()) {
+        EarlierImport::Run& run = earlier.runs[log];
+        run.storedNamed -= taken;
+        if (run.savedSaid >= 0 && run.savedSaid != run.storedNamed) {
+            lines << kResumeSavedCorrectedHead
+                    + QStringLiteral("%1条记录（前面“此前的%2条记录已经导入”和停止时所说的导入条数以此为准）")
+                          .arg(run.storedNamed)
+                          .arg(run.savedSaid);
+            run.savedSaid = run.storedNamed;
+        }
+    }
 }
 
 void SettleByRunMark(EarlierImport& earlier, int log, const QString& mark)

@@ -68,10 +68,16 @@ struct EarlierImport
     // Each log's run: its number, as the log's mark holds it (JobLog::RunOf; "" for a log whose run was
     // not numbered yet), and the key of the last record it logged as stored ("" when none), which the run's
     // mark in the database equals when that record was committed.
+    // A run stopped before its end said how many records it had stored ("此前的N条记录已经导入"): savedSaid
+    // (-1 when the log says none, and the figure of a settle's correction when one was written since);
+    // storedNamed, the records the log names as its run's stored, less those it said not stored, taken over
+    // by a later run or not: the settle of the log corrects the figure by it.
     struct Run
     {
         QString id;
         QString lastKey;
+        int savedSaid = -1;
+        int storedNamed = 0;
     };
     QStringList logs; // the logs read, oldest run first
     QList<Run> runs; // for each log
@@ -139,7 +145,10 @@ void SettleByRunMark(EarlierImport& earlier, int log, const QString& mark);
 // earlier, and so is every file it calls read whole that holds one of them; each taken out is said in
 // earlier.settling with why (the line's tail, after the record number): "没有存入 记录号…", or with unsure
 // "未确认存入 记录号…" (its commit is not known; the next run reads the record again). The log's files whose records
-// are all kept keep their "read whole". The settle SettleByRunMark and the settles without a mark share.
+// are all kept keep their "read whole". A stopped run's count of the records it stored that the settle
+// finds untrue (a record whose commit's answer was lost, committed; a commit a power cut lost) is corrected
+// by a line of its own after the others ("核对后：这个日志的运行实际导入了M条记录…"). The settle
+// SettleByRunMark and the settles without a mark share.
 void SettleNamedRecords(EarlierImport& earlier, int log,
     const std::function<bool(const EarlierImport::Stored&)>& notCommitted, const QString& why, bool unsure = false);
 

@@ -193,7 +193,8 @@ short EditStoredRecord(
         if (!LoadRecordForJob(0, recno, record))
             return -1;
         // The earlier run's commit came when the record shows its edit: doing it again would add twice.
-        if (turn.unsettled && HoldsFieldEdit(record, deleteTags, addEntries))
+        const bool heldBefore = (turn.unsettled || turn.beforeCommit) && HoldsFieldEdit(record, deleteTags, addEntries);
+        if (turn.unsettled && heldBefore)
             return 1;
         for (const QString& tag : deleteTags)
             if (DeleteMarcField(record, tag) < 0)
@@ -205,7 +206,7 @@ short EditStoredRecord(
             reportPending();
             return -1;
         }
-        if (turn.beforeCommit && !turn.beforeCommit())
+        if (turn.beforeCommit && !turn.beforeCommit(heldBefore))
             return FailRecord(
                 QStringLiteral("EditStoredRecord"), QStringLiteral("记录%1的处理没能记入日志，没有改动").arg(recno));
         return 0;

@@ -71,8 +71,9 @@ bool LoadRecordForJob(short kind, const QString& recno, MarcRecord& record);
 short RebuildStoredRecord(short kind, const QString& recno);
 // Deletes the tags, adds the entries (SplitAddEntry) in list order and saves. 0 saved; -1 failed or no
 // longer stored, nothing of the record written (reported). With the turn of a run that keeps an account:
-// its line is on the disk and the run's mark written before the commit, and a record an earlier run left
-// unsettled that holds the edit already (HoldsFieldEdit) gives 1, unchanged.
+// its line is on the disk and the run's mark written before the commit, told whether the record showed the
+// edit before it (HoldsFieldEdit), and a record an earlier run left unsettled that holds the edit already
+// gives 1, unchanged.
 short EditStoredRecord(
     const QString& recno, const QStringList& deleteTags, const QStringList& addEntries, const RecordTurn& turn = {});
 // Whether the record shows the edit: none of its fields under a deleted tag but those the edit adds, and

@@ -167,7 +167,7 @@ void MarcRangeTool::runOverSelection(const QString& question,
         RecordTurn turn;
         if (account) {
             turn.unsettled = earlier.unsettled.contains(recno);
-            turn.beforeCommit = [account, &recno] { return account->working(recno); };
+            turn.beforeCommit = [account, &recno](bool heldBefore) { return account->working(recno, heldBefore); };
         }
         const bool goesOn = m_run->runRecord(recno, [&] {
             const short status = work(recno, turn);

@@ -22,6 +22,9 @@ const QString kChangeHead = QStringLiteral("改动：");
 const QString kMarksHead = QStringLiteral("提交标记：");
 const QString kHeldAlready = QStringLiteral("（记录中已有这次的改动）");
 const QString kWorkingHead = QStringLiteral("处理 记录号");
+// After a record named alone before the run's mark is known to be in the database: what it holds tells
+// nothing of whether its commit came.
+const QString kHeldBefore = QStringLiteral("（改动前记录中已有这次的改动）");
 const QString kDoneHead = QStringLiteral("已处理 记录号");
 const QString kRolledBackHead = QStringLiteral("没有改动 记录号");
 const QString kEarlierDoneHead = QStringLiteral("上次已处理 记录号");
@@ -63,7 +66,7 @@ EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change, 
     const QByteArray changeHead = gbk::encode(kChangeHead);
     const QByteArray marksHead = gbk::encode(kMarksHead);
     const QByteArray heldAlready = gbk::encode(kHeldAlready);
-    const QByteArray cutShort = JobLog::LineBytes(JobLog::CutShortEnd());
+    const QByteArray heldBefore = gbk::encode(kHeldBefore);
     // The run commits its records in the order the log names them, and its mark names the last it
     // committed: those named up to it were committed unless rolled back, those after it were not.
     const int markedLine = mark && !mark->isEmpty() ? mark->section(u' ', 0, 0).toInt() : 0;
@@ -73,7 +76,7 @@ EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change, 
     for (QByteArray line : lines) {
         if (line.endsWith('\r'))
             line.chop(1);
-        if (line.endsWith(cutShort))
+        if (JobLog::IsCutShort(line))
             continue; // a line a kill cut short, ended by a later run: not one the run wrote whole
         if (line.startsWith(changeHead)) {
             if (change && change->isEmpty())
@@ -90,9 +93,11 @@ EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change, 
             job.done.remove(n);
             job.unsettled.remove(n);
             notCommitted.removeAll(n);
-            if (!mark)
-                job.unsettled.insert(n);
-            else if (named <= markedLine)
+            if (!mark) {
+                // One that showed the change before its edit is done only by its end's line.
+                if (!line.endsWith(heldBefore))
+                    job.unsettled.insert(n);
+            } else if (named <= markedLine)
                 job.done.insert(n);
             else
                 notCommitted << n;
@@ -190,7 +195,7 @@ short RecordJobAccount::ask(const EarlierRecordJob& earlier) const
     if (!earlier.markless.isEmpty())
         text += QStringLiteral(
             "；%1 的运行在数据库中的提交标记不见了，它记下的记录都要查看是否已改动（记录中原本就有这次改动的，"
-            "不再改动）")
+            "不再改动；日志说改动前已有这次改动的，再改动一次）")
                     .arg(nativeList(earlier.markless));
     text += QStringLiteral("。\r\r是：跳过上次已处理的记录，接着处理其余的；\r"
                            "否：全部重新处理（上次已处理的记录会再改动一次）；\r"
@@ -228,6 +233,7 @@ bool RecordJobAccount::open(const EarlierRecordJob& earlier, bool goOn, QString*
         logs << (log == path() && !m_log.keptEarlier().isEmpty() ? m_log.keptEarlier() : log);
     m_ahead.restart();
     m_marked = false;
+    m_markKept = false;
     write(m_job, false);
     write(kChangeHead + m_change, false);
     write(kMarksHead + m_log.runId(), false);
@@ -263,14 +269,16 @@ bool RecordJobAccount::open(const EarlierRecordJob& earlier, bool goOn, QString*
         RemoveRunMark(earlier.runs.value(i));
     }
     // The run's mark is made with its first record's commit: a commit of its own before it would make the
-    // run wait for another workstation's lock before its first record. A log naming records whose run has
-    // no mark (killed before that commit, or its row deleted since) is settled by what each record holds.
+    // run wait for another workstation's lock before its first record. Until it has come back, records are
+    // named alone (nameAhead, working).
     return true;
 }
 
 bool RecordJobAccount::nameAhead(const QStringList& records, qsizetype from)
 {
-    if (from < 0 || from >= records.size())
+    // Named ahead before the run's mark is in the database, a record that showed the change before would
+    // read as changed after a cut that lost the first commit: each is named alone, once read.
+    if (from < 0 || from >= records.size() || !m_markKept)
         return written();
     // Named before and passed over without a commit (nothing to do, a failure): their keys stay unused.
     while (!m_ahead.empty() && m_ahead.next() != records[from])
@@ -289,7 +297,7 @@ bool RecordJobAccount::nameAhead(const QStringList& records, qsizetype from)
     return written();
 }
 
-bool RecordJobAccount::working(const QString& recno)
+bool RecordJobAccount::working(const QString& recno, bool heldBefore)
 {
     QString key;
     if (!m_ahead.empty() && m_ahead.next() == recno) {
@@ -298,7 +306,7 @@ bool RecordJobAccount::working(const QString& recno)
         // Not the record named next: it is named alone, and the records still named ahead are named again
         // when they come, so that the keys of the commits keep the order of their lines.
         m_ahead.clear();
-        write(kWorkingHead + recno, true);
+        write(kWorkingHead + recno + (heldBefore ? kHeldBefore : QString()), true);
         key = m_ahead.nameAlone(recno);
     }
     if (!written())
@@ -313,12 +321,15 @@ bool RecordJobAccount::working(const QString& recno)
 
 short RecordJobAccount::ended(const QString& recno, short status)
 {
-    if (status < 0 && recno == std::exchange(m_working, QString()) && CommitAnswerLost()) {
+    const bool marked = recno == std::exchange(m_working, QString());
+    if (status < 0 && marked && CommitAnswerLost()) {
         write(QStringLiteral("记录号%1提交后没有收到数据库的回答（连接中断），是否改动不明：下次运行时按提交标记核对")
                   .arg(recno),
             false);
         return MarcJobRun::kOutcomeUnknown;
     }
+    if (status == 0 && marked)
+        m_markKept = true; // the run's mark came back committed with the record
     if (status == 0)
         write(kDoneHead + recno, false);
     else if (status > 0)

@@ -17,18 +17,25 @@
 // TMP folder (JobLog), so that a run killed, cut off or stopped before its end is gone on after by the
 // next run with the same change, and no record gets it twice.
 //
-// The run knows its records in advance: it names the next slice of them as worked on ("处理 记录号…",
-// up to kSliceRecords lines) and waits once for the disk, before the first of their commits; each
-// record's end follows its commit: done ("已处理"), or rolled back ("没有改动", on the disk before the next
-// commit). Inside each record's own transaction the run writes its mark in the database (JobRunMarks.h):
-// the key of the record's line ("<n> <recno>", the n-th record the log names). A killed or cut run's
-// commits are then told by its mark alone: every record named up to the marked one and not rolled back was
-// committed, none named after it was, whatever a cataloguer changed in the records since.
+// The run knows its records in advance: once its mark is in the database, it names the next slice of them
+// as worked on ("处理 记录号…", up to kSliceRecords lines) and waits once for the disk, before the first of
+// their commits; each record's end follows its commit: done ("已处理"), or rolled back ("没有改动", on the
+// disk before the next commit). Inside each record's own transaction the run writes its mark in the
+// database (JobRunMarks.h): the key of the record's line ("<n> <recno>", the n-th record the log names). A
+// killed or cut run's commits are then told by its mark alone: every record named up to the marked one and
+// not rolled back was committed, none named after it was, whatever a cataloguer changed in the records since.
+//
+// The mark is made with the run's first record's commit (a commit of its own before would make the run wait
+// for another workstation's lock before its first record). Until a commit of the run has come back, each
+// record is named alone, in its transaction, once it is read: its line says whether the record showed the
+// change before this run's edit ("（改动前记录中已有这次的改动）"). A cut that loses that first commit leaves
+// a log naming those records alone and no mark; what each holds then tells whether its commit came, but for
+// one that showed the change before, which the next run changes again.
 //
 // A log written before runs kept marks (no "提交标记" line), or one whose run's mark could not be read or is
-// not there (the run was killed before its first commit, which makes its mark, or the row was deleted since), is
-// settled as it was then: a record named without an end may or may not have had its commit, and the next run settles it
-// by what that commit would have written (the job's own change found in the record, RecordTurn::unsettled).
+// not there (the run was cut before its first commit, or the row was deleted since), is settled as it was
+// then: a record named without an end may or may not have had its commit, and the next run settles it by
+// what that commit would have written (the job's own change found in the record, RecordTurn::unsettled).
 //
 // A run that goes on after earlier ones first writes what they did into its own log, on the disk, then
 // takes their marks away (JobLog::TakenUp, and their marks in the database): however many runs were
@@ -41,8 +48,9 @@ struct RecordTurn
     // the change already, and the work gives 1 (nothing to do) when it does.
     bool unsettled = false;
     // The record's line on the disk and the run's mark: called once the record is written and before its
-    // commit, in its transaction. False (the log or the mark did not take it) rolls the record back.
-    std::function<bool()> beforeCommit;
+    // commit, in its transaction, with whether the record showed the change before this edit. False (the
+    // log or the mark did not take it) rolls the record back.
+    std::function<bool(bool heldBefore)> beforeCommit;
 };
 
 // What the logs of earlier runs of the same change that did not end say they did.
@@ -91,13 +99,14 @@ public:
     bool open(const EarlierRecordJob& earlier, bool goOn, QString* why);
     // How many records a slice names at most: one wait for the disk each.
     static constexpr int kSliceRecords = kNamedSliceItems;
-    // Before the work on records[from]: when no record is named ahead, the next slice of records from
-    // there is named as worked on, with one wait for the disk. Records named earlier that never came to
-    // their commit are passed over. False when the log did not take the lines.
+    // Before the work on records[from]: when no record is named ahead and a commit of the run has come
+    // back (its mark is in the database), the next slice of records from there is named as worked on, with
+    // one wait for the disk. Records named earlier that never came to their commit are passed over. False
+    // when the log did not take the lines.
     bool nameAhead(const QStringList& records, qsizetype from);
     // Inside the record's transaction, before its commit: the run's mark names the record. A record not
-    // named ahead is named here, on the disk, first.
-    bool working(const QString& recno);
+    // named ahead is named here, on the disk, first, with whether it showed the change before (heldBefore).
+    bool working(const QString& recno, bool heldBefore);
     // The record's end, after its commit (status 0 done, 1 nothing to do for it, which the change holds
     // already) or its rollback (-1, on the disk before another record's commit). A record whose commit was
     // sent and whose answer was lost (CommitAnswerLost) is neither: its line says its outcome is unknown,
@@ -124,6 +133,7 @@ private:
     QString m_fault;
     // The records named ahead and not yet come to their commit, in order, each with its key.
     NamedSlice<QString> m_ahead;
-    bool m_marked = false; // the run has a mark in the database
+    bool m_marked = false; // the run has written its mark, in a transaction
+    bool m_markKept = false; // a commit of the run, its mark with it, has come back
     QString m_working; // the record whose mark working() wrote last, in its transaction
 };

@@ -74,11 +74,13 @@ QStringList selectIn(const QString& file, const char* sql)
 QStringList logLines(const QString& path)
 {
     QFile f(path);
-    QStringList lines
-        = f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()).split(QStringLiteral("\r\n")) : QStringList();
-    if (!lines.isEmpty())
-        lines.removeLast(); // empty, or cut short
-    lines.removeIf([](const QString& line) { return line.isEmpty() || JobLog::IsCutShort(line); });
+    QList<QByteArray> bytes = f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+    if (!bytes.isEmpty())
+        bytes.removeLast(); // empty, or cut short
+    QStringList lines;
+    for (QByteArray& line : bytes)
+        if (line.endsWith('\r') && line.size() > 1 && !JobLog::IsCutShort(line.chopped(1)))
+            lines << gbk::decode(line.chopped(1));
     return lines;
 }
 

@@ -300,7 +300,7 @@ OSTREL_CHILD_JOB(FieldAddTillKilled)
         if (step.kind == WholeFileStep::Write && startsWithHead(step.bytes, QStringLiteral("处理 记录号")))
             ++working;
         else if (step.kind == WholeFileStep::Sync && place == QStringLiteral("beforeCommit") && at == 1 && working > 0)
-            std::raise(SIGKILL); // the first slice on the disk, no commit yet
+            std::raise(SIGKILL); // the first record's line on the disk, no commit yet
         else if (step.kind == WholeFileStep::Write && startsWithHead(step.bytes, QStringLiteral("已处理 记录号"))) {
             ++ended;
             // The record before it committed: the one at `at` is named and not yet committed.
@@ -544,7 +544,7 @@ TEST_P(FieldAddAfterKills, ALogWrittenWithoutMarksIsSettledByTheFieldTheRecordHo
             old += line + '\n';
         }
         log.close();
-        ASSERT_EQ(named, RecordJobAccount::kSliceRecords) << "the first slice named";
+        ASSERT_EQ(named, 1 + RecordJobAccount::kSliceRecords) << "the first record alone, then the first slice named";
         ASSERT_TRUE(WriteWholeFile(fieldLogPath(), old)) << "as the old program wrote it";
     }
     const QStringList texts = runAnswering(PromptAnswer::Yes);
@@ -552,6 +552,25 @@ TEST_P(FieldAddAfterKills, ALogWrittenWithoutMarksIsSettledByTheFieldTheRecordHo
     EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("已处理%1条记录，另有1条在中断时正在处理").arg(kAt - 1)))
         << texts.join(u'\n').toStdString();
     EXPECT_EQ(gained(), QList<int>(kRecords, 1)) << logText();
+}
+
+// Killed once the first record's line is on the disk and before its commit, the record holding the field
+// before the run: the account names it, the database holds no mark of the run, and what the record holds
+// tells nothing. The line says it held the field before: the next run gives it the field once more, as
+// every other record; the killed run changed nothing, and nothing is asked of it.
+TEST_P(FieldAddAfterKills, AFirstRecordThatHeldTheChangeBeforeIsChangedAgainAfterACutBeforeTheRunsFirstCommit)
+{
+    ASSERT_EQ(EditStoredRecord(numbers[0], {}, { kBatchEntry }), 0);
+    baseline = heldCounts();
+    runKilledAt(QStringLiteral("beforeCommit"), 1);
+    ASSERT_EQ(gained(), QList<int>(kRecords, 0)) << logText();
+    ASSERT_EQ(count("SELECT count(*) FROM job_run_mark"), 0) << "no commit of the run, no mark";
+    ASSERT_TRUE(logText().find("处理 记录号" + numbers[0].toStdString()) != std::string::npos) << logText();
+    const QStringList texts = runAnswering(0);
+    EXPECT_FALSE(asksAboutEarlierRun(texts)) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(gained(), QList<int>(kRecords, 1)) << logText();
+    EXPECT_TRUE(JobLog::Unfinished(RecordJobAccount::FolderPath(), { QStringLiteral("FieldEdit*") }).isEmpty())
+        << logText();
 }
 
 // A killed run's account, once a later run has gone on after it, says of each record it named whether it
@@ -683,8 +702,9 @@ TEST_P(FieldAddAfterKills, APowerCutLeavesALogWhoseMarkNamesExactlyTheCommittedR
             QFile f(log);
             if (f.open(QIODevice::ReadOnly))
                 synced = f.readAll();
-            if (!deleted && synced.contains(gbk::encode(QStringLiteral("处理 记录号")))) {
-                // Named in the first slice, then gone before its turn.
+            if (!deleted && synced.contains(gbk::encode(QStringLiteral("处理 记录号") + numbers[kGone]))) {
+                // Named in the first slice (the first record is named alone, in its transaction, before),
+                // then gone before its turn.
                 deleted = true;
                 const QString target = numbers[kGone];
                 EXPECT_TRUE(other.run({ QStringLiteral("DELETE FROM marc_idx WHERE marc_rec_no = '%1'").arg(target),
@@ -778,7 +798,8 @@ TEST_P(FieldAddAfterKills, GoingOnAfterAKillAcrossPagesCountsAndDoesOnlyTheRecor
 }
 
 // Each record's line is on the disk before its commit, named in a slice of records with one wait for the
-// disk, and its end is logged after it: another workstation sees the field only once the record's line is
+// disk once the run's first commit, its mark with it, has come back (the first record named alone), and
+// its end is logged after it: another workstation sees the field only once the record's line is
 // there, and always by its end, with the run's mark naming the record.
 TEST_P(FieldAddAfterKills, EachRecordsLineIsOnTheDiskBeforeItsCommitAndItsEndAfterIt)
 {
@@ -825,7 +846,7 @@ TEST_P(FieldAddAfterKills, EachRecordsLineIsOnTheDiskBeforeItsCommitAndItsEndAft
     EXPECT_FALSE(asksAboutEarlierRun(runAnswering(0)));
     WatchWholeFileSteps({});
     EXPECT_EQ(lines, kRecords);
-    EXPECT_EQ(syncs, 2) << "one wait for the disk a slice";
+    EXPECT_EQ(syncs, 3) << "one wait for the disk for the first record, named alone, then one a slice";
     EXPECT_TRUE(seenBeforeCommit.isEmpty()) << seenBeforeCommit.join(u' ').toStdString();
     EXPECT_TRUE(missingAtEnd.isEmpty()) << missingAtEnd.join(u' ').toStdString();
     EXPECT_EQ(gained(), QList<int>(kRecords, 1));

@@ -380,9 +380,20 @@ TEST_P(ImportAfterKills, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndNeverStor
         << "the record committed by the server, its answer lost: " << logs();
     EXPECT_FALSE(logged.contains(QStringLiteral("提交失败"))) << logs();
 
+    EXPECT_TRUE(logged.contains(QStringLiteral("此前的%1条记录已经导入").arg(committed - 1))) << logs();
+
     const QStringList again = importAnsweringYes(dir.path(), path);
     ASSERT_TRUE(asksAboutEarlierRun(again)) << again.join(u'\n').toStdString();
     EXPECT_EQ(storedTitles(QStringLiteral("丑")), sorted(titles(QStringLiteral("丑"), kRecords))) << logs();
+    // The stopped run's kept log: its count did not hold the record whose answer was lost; the rerun's
+    // settle says the true figure in it.
+    const QStringList kept = QDir(MarcImportLog::TmpFolder()).entryList({ QStringLiteral("log.unfinished-*.txt") });
+    ASSERT_EQ(kept.size(), 1) << logs();
+    QFile keptLog(QDir(MarcImportLog::TmpFolder()).filePath(kept[0]));
+    ASSERT_TRUE(keptLog.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(gbk::decode(keptLog.readAll())
+                    .contains(QStringLiteral("核对后：这个日志的运行实际导入了%1条记录").arg(committed)))
+        << logs();
 }
 
 // A file written anew under the same name after a killed run: the new file is not taken for the old one,

@@ -50,4 +50,49 @@ TEST(KeptLogLines, AFieldAccountsLineCutShortNamesNoRecordOnceALaterRunEndedIt)
         EXPECT_FALSE(line.contains(QStringLiteral("记录号00000（"))) << line.toStdString();
 }
 
+// A run stopped by a lost connection says how many records it had stored; the settle of its kept log by
+// the run's mark says the true figure after the lines it adds, when the database holds another (a record
+// whose commit's answer was lost, committed; one named ahead whose commit a cut lost), and only then. Read
+// again with what the settle wrote into it, the log is settled once: no second correction.
+TEST(KeptLogLines, AStoppedImportsCountOfRecordsStoredIsCorrectedByTheSettle)
+{
+    const QString stored = QStringLiteral("已存入 记录号000000000%1 第%1条 第%1行：/data/an.mrc\r\n");
+    const QString written = stored.arg(1) + stored.arg(2) + stored.arg(3)
+        + QStringLiteral(
+            "记录号0000000003提交后没有收到数据库的回答（连接中断），是否存入不明：下次导入时按提交标记核对\r\n"
+            "此前的2条记录已经导入；再次导入这个文件时，可以跳过它们从停下的地方接着导入。\r\n");
+    const struct
+    {
+        const char* mark;
+        QString corrected; // "" when the count stands
+    } cases[] = {
+        { "3 0000000003",
+            QStringLiteral("核对后：这个日志的运行实际导入了3条记录（前面“此前的2条记录已经导入”和停止时所说的导入条数"
+                           "以此为准）") },
+        { "2 0000000002", QString() },
+        { "1 0000000001",
+            QStringLiteral("核对后：这个日志的运行实际导入了1条记录（前面“此前的2条记录已经导入”和停止时所说的导入条数"
+                           "以此为准）") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mark);
+        const QString mark = QString::fromLatin1(c.mark);
+        EarlierImport earlier = ParseImportLog(gbk::encode(written));
+        SettleByRunMark(earlier, 0, mark);
+        ASSERT_EQ(earlier.settling.size(), 1);
+        const QStringList lines = earlier.settling[0];
+        EXPECT_EQ(
+            lines.filter(QStringLiteral("核对后")), c.corrected.isEmpty() ? QStringList() : QStringList { c.corrected })
+            << lines.join(u'\n').toStdString();
+        if (!c.corrected.isEmpty()) {
+            EXPECT_EQ(lines.last(), c.corrected) << "said after the lines that give the true figure";
+        }
+
+        EarlierImport again
+            = ParseImportLog(gbk::encode(written + lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        SettleByRunMark(again, 0, mark);
+        EXPECT_TRUE(again.settling.value(0).isEmpty()) << again.settling.value(0).join(u'\n').toStdString();
+    }
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "support/CallsPowerCut.h"
+#include "support/CutDatabases.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,28 +201,25 @@ TEST_P(PowerCutByCalls, TheThreeFamilyImportsLogNamesWhatTheDatabaseHoldsAndARun
     EXPECT_GT(states, kRecords * 2);
 }
 
-// MARC字段增删 adding a field to every record, two slices of them, one record holding the field before the
-// run: its account, settled by the run's mark, names exactly the records that got the field; a run again
-// answering Yes gives the field to each record once.
-// Left off: since the field tool makes its run's mark with its first record's commit, a cut that loses that
-// commit leaves an account naming records and no mark, settled by what each record holds; the record that
-// held the field before the run then reads as changed, and the run again never gives it the field (state
-// "sync point 8, one unsynced write lost"). The account must tell a record changed by the run from one that
-// held the change before it.
-TEST_P(PowerCutByCalls, DISABLED_TheFieldToolsAccountNamesWhatTheDatabaseHoldsAndARunAgainChangesEachRecordOnce)
+// MARC字段增删 adding a field to every record, two slices of them, two records holding the field before the
+// run (the first, worked on before the run's mark is in the database, and one in a slice named ahead): its
+// account, settled by the run's mark, names exactly the records that got the field; a run again answering
+// Yes gives the field to each record once, those that held it before included.
+TEST_P(PowerCutByCalls, TheFieldToolsAccountNamesWhatTheDatabaseHoldsAndARunAgainChangesEachRecordOnce)
 {
     constexpr int kRecords = RecordJobAccount::kSliceRecords + 6;
-    constexpr int kHeld = 20;
     const QString entry = QStringLiteral("999  $aBatch");
     const MarcRecord record = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
     QStringList numbers;
     for (int i = 0; i < kRecords; ++i)
         numbers << store(record);
-    ASSERT_EQ(EditStoredRecord(numbers[kHeld], {}, { entry }), 0);
     const QString databaseFile = database->sqliteFile();
     const QByteArray field = "aBatch";
+    for (const int held : { 0, 20 }) {
+        ASSERT_EQ(EditStoredRecord(numbers[held], {}, { entry }), 0);
+        ASSERT_EQ(countsIn(databaseFile, field).at(numbers[held]), 1);
+    }
     const std::map<QString, int> before = countsIn(databaseFile, field);
-    ASSERT_EQ(before.at(numbers[kHeld]), 1);
     const auto gained = [&](const CutAndRunAgain::There& there) {
         QSet<QString> changed;
         QList<int> counts;
@@ -254,21 +252,9 @@ TEST_P(PowerCutByCalls, DISABLED_TheFieldToolsAccountNamesWhatTheDatabaseHoldsAn
             EXPECT_EQ(ParseRecordJobLog(bytes).done, changed) << "a finished account names what was changed";
             return false;
         }
-        QString mark;
-        {
-            sqlite3* h = nullptr;
-            const QByteArray file = there(databaseFile).toUtf8();
-            const QByteArray sql = "SELECT last_key FROM job_run_mark WHERE run_id = '" + runId.toLatin1() + "'";
-            if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK)
-                sqlite3_exec(
-                    h, sql.constData(),
-                    [](void* out, int, char** row, char**) {
-                        *static_cast<QString*>(out) = QString::fromUtf8(row[0] ? row[0] : "");
-                        return 0;
-                    },
-                    &mark, nullptr);
-            sqlite3_close_v2(h);
-        }
+        const QString mark = SelectAfterCut(there(databaseFile),
+            QStringLiteral("SELECT last_key FROM job_run_mark WHERE run_id = '%1'").arg(runId).toUtf8().constData())
+                                 .value(0);
         EXPECT_EQ(ParseRecordJobLog(bytes, nullptr, nullptr, &mark).done, changed)
             << "settled by the run's mark, the account names what was changed";
         return true;

@@ -224,6 +224,13 @@ const QString& JobLog::CutShortEnd()
     return end;
 }
 
+bool JobLog::IsCutShort(QByteArrayView line)
+{
+    // As AppendToUnfinished writes it.
+    static const QByteArray end = LineBytes(CutShortEnd());
+    return line.endsWith(end);
+}
+
 QByteArray JobLog::LineBytes(QStringView text)
 {
     // GBK's second bytes are 0x40 and above: a CR or line feed among the bytes is always one of the text.

@@ -94,8 +94,9 @@ public:
     // What ends a line a run was cut off in the middle of, once a later run adds lines after it: whatever
     // the part written says (a record stored, a copy named), it is no line of the run's account.
     static const QString& CutShortEnd();
-    // Whether a line of a log (without its line end) is one a run was cut off in the middle of.
-    static bool IsCutShort(QStringView line) { return line.endsWith(CutShortEnd()); }
+    // Whether a line of a log as the file holds it (its GBK bytes, without the line end) is one a run was
+    // cut off in the middle of: every reader of a kept log asks this of a line before it reads it.
+    static bool IsCutShort(QByteArrayView line);
     // The log at path, left by a run that did not finish, has been taken over whole by later runs: its
     // mark goes, its text stays as it is. False when another program holds the log, or the mark could not
     // be taken away.
