@@ -85,6 +85,8 @@ QStringList convertedNamedIn(const QString& text)
     QStringList named;
     for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         const qsizetype said = line.indexOf(QStringLiteral(" 没有转换"));
+        if (line.endsWith(JobLog::CutShortEnd()))
+            continue; // a line its run was cut off in, ended so by a later run: it names no copy
         if (said < 0)
             named << line;
         else
@@ -739,7 +741,8 @@ TEST_P(RepairJobsTest, ARunKilledAtItsLogsMoveLeavesTheKeptLogForTheNextRunToSet
 TEST_P(RepairJobsTest, AKeptLogWhoseRunLeftAMarkIsSettledByTheMark)
 {
     // AB01 and AB02 committed; ab03 failed, said so; ab04 named, its commit never made; AB05 named, and a
-    // copy another workstation stored under AB05 since (the number taken is no sign of the run's commit).
+    // copy another workstation stored under AB05 since (the number taken is no sign of the run's commit);
+    // a last line cut short ("AB0"), ended so by an earlier look at the log, names no copy.
     execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('AB01', 'B1'), ('AB02', 'B2'), ('ab03', 'B3'), "
             "('ab04', 'B4'), ('AB05', 'B5')");
     const QString tmp = GetSysInfo(13).toString();
@@ -749,8 +752,8 @@ TEST_P(RepairJobsTest, AKeptLogWhoseRunLeftAMarkIsSettledByTheMark)
         JobLog log;
         QString why;
         ASSERT_TRUE(log.open(success, &why)) << why.toStdString();
-        ASSERT_TRUE(log.writeDurably(gbk::encode(
-            QStringLiteral("AB01\r\nAB02\r\nAB03\r\nAB04\r\nAB03") + notConverted + QStringLiteral("\r\nAB05\r\n"))));
+        ASSERT_TRUE(log.writeDurably(gbk::encode(QStringLiteral("AB01\r\nAB02\r\nAB03\r\nAB04\r\nAB03") + notConverted
+            + QStringLiteral("\r\nAB05\r\nAB0") + JobLog::CutShortEnd() + QStringLiteral("\r\n"))));
         // The run's mark as the program wrote it: its own role's (another role's marks are out of its reach).
         ASSERT_EQ(
             LIB_DB_Execute(
@@ -767,8 +770,8 @@ TEST_P(RepairJobsTest, AKeptLogWhoseRunLeftAMarkIsSettledByTheMark)
     ASSERT_EQ(kept.size(), 1);
     const QString keptText = tmpFile(kept[0]);
     EXPECT_EQ(keptText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
-        (QStringList { "AB01", "AB02", "AB03", "AB04", "AB03" + notConverted, "AB05", "AB04" + notConverted,
-            "AB05" + notConverted }));
+        (QStringList { "AB01", "AB02", "AB03", "AB04", "AB03" + notConverted, "AB05", "AB0" + JobLog::CutShortEnd(),
+            "AB04" + notConverted, "AB05" + notConverted }));
     EXPECT_EQ(convertedNamedIn(keptText), (QStringList { "AB01", "AB02" }));
     EXPECT_EQ(convertedNamedIn(tmpFile("success.txt")), (QStringList { "AB03", "AB04" }));
     EXPECT_EQ(column("SELECT prop_no FROM indi_acct ORDER BY prop_no"),
