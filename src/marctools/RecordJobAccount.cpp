@@ -328,8 +328,11 @@ short RecordJobAccount::ended(const QString& recno, short status)
             false);
         return MarcJobRun::kOutcomeUnknown;
     }
-    if (status == 0 && marked)
-        m_markKept = true; // the run's mark came back committed with the record
+    // The run's mark came back committed with the record; a bulk job's commits reach the disk later (their
+    // syncs held), so the database waits for the disk once before the log names a slice, or this record
+    // done, on the strength of that mark.
+    if (status == 0 && marked && !m_markKept)
+        m_markKept = !gOraDatabase || gOraDatabase->connection().syncCommitted();
     if (status == 0)
         write(kDoneHead + recno, false);
     else if (status > 0)

@@ -26,11 +26,11 @@
 // not rolled back was committed, none named after it was, whatever a cataloguer changed in the records since.
 //
 // The mark is made with the run's first record's commit (a commit of its own before would make the run wait
-// for another workstation's lock before its first record). Until a commit of the run has come back, each
-// record is named alone, in its transaction, once it is read: its line says whether the record showed the
-// change before this run's edit ("（改动前记录中已有这次的改动）"). A cut that loses that first commit leaves
-// a log naming those records alone and no mark; what each holds then tells whether its commit came, but for
-// one that showed the change before, which the next run changes again.
+// for another workstation's lock before its first record). Until a commit of the run is on the disk (the
+// database waits for it once), each record is named alone, in its transaction, once it is read: its line says whether
+// the record showed the change before this run's edit ("（改动前记录中已有这次的改动）"). A cut that loses that first
+// commit leaves a log naming those records alone and no mark; what each holds then tells whether its commit came, but
+// for one that showed the change before, which the next run changes again.
 //
 // A log written before runs kept marks (no "提交标记" line), or one whose run's mark could not be read or is
 // not there (the run was cut before its first commit, or the row was deleted since), is settled as it was
@@ -99,8 +99,8 @@ public:
     bool open(const EarlierRecordJob& earlier, bool goOn, QString* why);
     // How many records a slice names at most: one wait for the disk each.
     static constexpr int kSliceRecords = kNamedSliceItems;
-    // Before the work on records[from]: when no record is named ahead and a commit of the run has come
-    // back (its mark is in the database), the next slice of records from there is named as worked on, with
+    // Before the work on records[from]: when no record is named ahead and a commit of the run is on the
+    // disk (its mark is in the database), the next slice of records from there is named as worked on, with
     // one wait for the disk. Records named earlier that never came to their commit are passed over. False
     // when the log did not take the lines.
     bool nameAhead(const QStringList& records, qsizetype from);
@@ -134,6 +134,6 @@ private:
     // The records named ahead and not yet come to their commit, in order, each with its key.
     NamedSlice<QString> m_ahead;
     bool m_marked = false; // the run has written its mark, in a transaction
-    bool m_markKept = false; // a commit of the run, its mark with it, has come back
+    bool m_markKept = false; // a commit of the run, its mark with it, is on the disk
     QString m_working; // the record whose mark working() wrote last, in its transaction
 };
