@@ -1,0 +1,205 @@
+// The export wizard's run through a power cut, judged by the system calls the real program made
+// (CallsPowerCut): step 6 runs in a program of its own, its Export clicked, and the program folder (the
+// database, the day's log) and the folder of the export's files are rebuilt as a cut at each sync point
+// could leave them, under both rules of when a new name lasts, the unsynced writes lost together, one at
+// a time or torn. At every state each file of the export under its name is absent, the earlier file of
+// that name whole or the new one whole, never a file cut short, and once the run has said it ended its
+// files last whatever the cut loses; a sample of the states is run again to its end, which writes every
+// file whole and leaves nothing unfinished beside them.
+#include "MarcToolsFixture.h"
+
+#include "core/LibDb.h"
+#include "marcexchange/ExportWriters.h"
+#include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/frmExport06.h"
+#include "marctools/MarcDataImport.h"
+#include "support/CallsPowerCut.h"
+#include "support/ChildJobs.h"
+#include "support/ChildWorkstation.h"
+#include "support/ScriptedFileDialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace export_by_calls {
+
+// The export's choices, named by the test: "internal" writes the internal format to one file, "split" the
+// standard format two records a file.
+void chooseExport(const QString& kind)
+{
+    MarcExchangeParam = ExchangeParams {};
+    MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
+    MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no <> ''");
+    MarcExchangeParam.WithHoldings = 0;
+    if (kind == QLatin1String("split")) {
+        MarcExchangeParam.ExportType = 1;
+        MarcExchangeParam.RecordsPerFile = 2;
+    }
+}
+
+// Step 6 of the export wizard in a program of its own (program folder, TMP folder, the file chosen in the
+// save box, the export's kind): its Export clicked, every question answered Yes (or OK), to its end.
+OSTREL_CHILD_JOB(ExportStep6ToItsEnd)
+{
+    if (!connectChild(arguments))
+        return 1;
+    ScriptedMessages messages;
+    AnswerEveryQuestion(messages, PromptAnswer::Yes);
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(arguments.value(2));
+    chooseExport(arguments.value(3));
+    SetExportWriterFactory(MakeExportWriter);
+    frmExport06 step;
+    step.show();
+    QApplication::setActiveWindow(&step);
+    step.cmdFinish->setEnabled(true);
+    QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+    LIB_DB_Close();
+    return 0;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The files of the folder by name, with their bytes.
+std::map<QString, QByteArray> filesIn(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        files[name] = bytesOf(dir.filePath(name));
+    return files;
+}
+
+bool unfinished(const QString& name)
+{
+    return name.contains(QStringLiteral(".unfinished-"));
+}
+
+class ExportCallsPowerCut : public MarcToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        MarcToolsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QString why;
+        if (!CallsPowerCut::Available(&why))
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(out.isValid());
+        QDir().mkpath(MarcImportLog::TmpFolder());
+        home = QDir::cleanPath(database->folder().path());
+        const QString tmp = QDir::cleanPath(MarcImportLog::TmpFolder());
+        followed = tmp.startsWith(home + u'/') ? QStringList { home } : QStringList { home, tmp };
+        followed << QDir::cleanPath(out.path());
+        storeFixtures();
+    }
+
+    void TearDown() override
+    {
+        MarcExchangeParam = ExchangeParams {};
+        if (closed)
+            EXPECT_EQ(LIB_DB_Connect(), 0);
+        MarcToolsTest::TearDown();
+    }
+
+    // The export of the kind given into the folder of the export's files (the file chosen: chosen), the
+    // folder holding earlier before the run: every state a cut leaves checked, a sample run again.
+    void cutAndRunAgain(const QString& kind, const QString& chosen, const std::map<QString, QByteArray>& earlier)
+    {
+        for (const auto& [name, bytes] : earlier) {
+            QFile f(out.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        std::map<QString, QByteArray> written; // the export's files as the run under the recorder left them
+        bool recorded = false;
+        CutAndRunAgain run;
+        run.job = QStringLiteral("ExportStep6ToItsEnd");
+        run.arguments = { home, MarcImportLog::TmpFolder(), out.filePath(chosen), kind };
+        // Each state's sync point, and whether the export's folder held just the export whole there.
+        std::vector<std::pair<int, bool>> endStates;
+        run.atCut = [&](const CallsPowerCut::State& state, const CutAndRunAgain::There& there) {
+            if (!recorded) { // the folder as the recorded run left it: the export whole
+                written = filesIn(out.path());
+                recorded = true;
+                EXPECT_FALSE(written.empty());
+                for (const auto& [name, bytes] : written) {
+                    EXPECT_FALSE(unfinished(name)) << name.toStdString() << " left beside the export";
+                    EXPECT_FALSE(earlier.count(name) && earlier.at(name) == bytes)
+                        << name.toStdString() << " not written";
+                }
+            }
+            std::map<QString, QByteArray> filesThere = filesIn(there(out.path()));
+            endStates.push_back({ state.point, filesThere == written });
+            bool newFound = false;
+            bool earlierFound = false;
+            for (const auto& [name, bytes] : filesThere) {
+                if (unfinished(name))
+                    continue;
+                const bool isNew = written.count(name) && written.at(name) == bytes;
+                const bool isEarlier = earlier.count(name) && earlier.at(name) == bytes;
+                EXPECT_TRUE(isNew || isEarlier)
+                    << name.toStdString() << " is neither the earlier file whole nor the new one: " << bytes.size()
+                    << " bytes of " << (written.count(name) ? written.at(name).size() : 0);
+                newFound = newFound || (isNew && !isEarlier);
+                earlierFound = earlierFound || (isEarlier && !isNew);
+            }
+            // The earlier numbered files of a split export go, on the disk, before its first file is written.
+            if (kind == QLatin1String("split"))
+                EXPECT_FALSE(newFound && earlierFound) << "an earlier run's files beside this run's";
+            return true;
+        };
+        run.afterRun = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
+            EXPECT_EQ(filesIn(there(out.path())), written) << "the export whole, nothing unfinished beside it";
+        };
+        LIB_DB_Close();
+        closed = true;
+        EXPECT_GT(run.over(followed), 8);
+        // The program's end comes after the run said it ended: whatever a cut then loses, the export lasts.
+        int last = 0;
+        for (const auto& [point, whole] : endStates)
+            last = std::max(last, point);
+        for (const auto& [point, whole] : endStates)
+            if (point == last)
+                EXPECT_TRUE(whole) << "the export said it ended, a cut at the end lost its files";
+    }
+
+    QTemporaryDir out;
+    QString home;
+    QStringList followed; // the program folder, TMP when it lies elsewhere, the export's folder
+    bool closed = false;
+};
+
+TEST_P(ExportCallsPowerCut, AnExportOverAnEarlierFileLeavesItWholeOrTheNewOneWholeAndARunAgainWritesItWhole)
+{
+    cutAndRunAgain(QStringLiteral("internal"), QStringLiteral("records.mrc"),
+        { { QStringLiteral("records.mrc"), QByteArray("an earlier export\r\n").repeated(50) } });
+}
+
+TEST_P(ExportCallsPowerCut, ASplitExportsFilesAreEachWholeNeverBesideAnEarlierRunsAndARunAgainWritesThemWhole)
+{
+    std::map<QString, QByteArray> earlier;
+    for (int n = 0; n < 5; ++n)
+        earlier[QStringLiteral("split.mrc.%1").arg(n, 3, 10, QLatin1Char('0'))]
+            = "an earlier split file " + QByteArray::number(n) + "\r\n";
+    cutAndRunAgain(QStringLiteral("split"), QStringLiteral("split.mrc"), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, ExportCallsPowerCut,
+    ::testing::Combine(::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), ::testing::Values(false)),
+    StoreName);
+
+} // namespace export_by_calls
