@@ -9,6 +9,7 @@
 #include "MarcToolsFixture.h"
 
 #include "core/LibDb.h"
+#include "core/SysParams.h"
 #include "marcexchange/ExportWriters.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmExport06.h"
@@ -33,7 +34,8 @@
 namespace export_by_calls {
 
 // The export's choices, named by the test: "internal" writes the internal format to one file, "split" the
-// standard format two records a file.
+// standard format two records a file, "locations" the internal format a file for each of the holding
+// locations A and B (in TMP, named by the location and the day).
 void chooseExport(const QString& kind)
 {
     MarcExchangeParam = ExchangeParams {};
@@ -43,6 +45,10 @@ void chooseExport(const QString& kind)
     if (kind == QLatin1String("split")) {
         MarcExchangeParam.ExportType = 1;
         MarcExchangeParam.RecordsPerFile = 2;
+    }
+    if (kind == QLatin1String("locations")) {
+        MarcExchangeParam.Locations = QStringList { QStringLiteral("A"), QStringLiteral("B") };
+        MarcExchangeParam.SplitByLocation = 1;
     }
 }
 
@@ -73,12 +79,12 @@ QByteArray bytesOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The files of the folder by name, with their bytes.
-std::map<QString, QByteArray> filesIn(const QString& folder)
+// The files of the folder whose names match one of the patterns (none: every file), by name, with their bytes.
+std::map<QString, QByteArray> filesIn(const QString& folder, const QStringList& patterns = {})
 {
     std::map<QString, QByteArray> files;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+    for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden))
         files[name] = bytesOf(dir.filePath(name));
     return files;
 }
@@ -116,12 +122,14 @@ protected:
         MarcToolsTest::TearDown();
     }
 
-    // The export of the kind given into the folder of the export's files (the file chosen: chosen), the
-    // folder holding earlier before the run: every state a cut leaves checked, a sample run again.
+    // The export of the kind given (the file chosen in the save box: chosen, in the folder of the export's
+    // files), the folder of its files (filesFolder, its files those matching patterns) holding earlier before
+    // the run: every state a cut leaves checked, a sample run again.
     void cutAndRunAgain(const QString& kind, const QString& chosen, const std::map<QString, QByteArray>& earlier)
     {
+        const QString folder = filesFolder.isEmpty() ? out.path() : filesFolder;
         for (const auto& [name, bytes] : earlier) {
-            QFile f(out.filePath(name));
+            QFile f(QDir(folder).filePath(name));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
         }
         std::map<QString, QByteArray> written; // the export's files as the run under the recorder left them
@@ -133,7 +141,7 @@ protected:
         std::vector<std::pair<int, bool>> endStates;
         run.atCut = [&](const CallsPowerCut::State& state, const CutAndRunAgain::There& there) {
             if (!recorded) { // the folder as the recorded run left it: the export whole
-                written = filesIn(out.path());
+                written = filesIn(folder, patterns);
                 recorded = true;
                 EXPECT_FALSE(written.empty());
                 for (const auto& [name, bytes] : written) {
@@ -142,7 +150,7 @@ protected:
                         << name.toStdString() << " not written";
                 }
             }
-            std::map<QString, QByteArray> filesThere = filesIn(there(out.path()));
+            std::map<QString, QByteArray> filesThere = filesIn(there(folder), patterns);
             endStates.push_back({ state.point, filesThere == written });
             bool newFound = false;
             bool earlierFound = false;
@@ -163,7 +171,7 @@ protected:
             return true;
         };
         run.afterRun = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
-            EXPECT_EQ(filesIn(there(out.path())), written) << "the export whole, nothing unfinished beside it";
+            EXPECT_EQ(filesIn(there(folder), patterns), written) << "the export whole, nothing unfinished beside it";
         };
         LIB_DB_Close();
         closed = true;
@@ -178,6 +186,8 @@ protected:
     }
 
     QTemporaryDir out;
+    QString filesFolder; // where the export's files go, when not beside the file chosen
+    QStringList patterns; // the export's files there
     QString home;
     QStringList followed; // the program folder, TMP when it lies elsewhere, the export's folder
     bool closed = false;
@@ -196,6 +206,38 @@ TEST_P(ExportCallsPowerCut, ASplitExportsFilesAreEachWholeNeverBesideAnEarlierRu
         earlier[QStringLiteral("split.mrc.%1").arg(n, 3, 10, QLatin1Char('0'))]
             = "an earlier split file " + QByteArray::number(n) + "\r\n";
     cutAndRunAgain(QStringLiteral("split"), QStringLiteral("split.mrc"), earlier);
+}
+
+// A file for each holding location, in TMP named by the day, over an earlier export of the day for one
+// location; the leftover of an earlier day's export a kill left unfinished is taken away.
+TEST_P(ExportCallsPowerCut, AnExportByLocationLeavesEachFileWholeAndARunAgainWritesThemWhole)
+{
+    for (const auto& [code, name] : { std::pair { "A", "总馆" }, std::pair { "B", "分馆" } })
+        execute(QStringLiteral("INSERT INTO location_lst (location, location_name) VALUES ('%1', '%2')")
+                    .arg(QString::fromUtf8(code), QString::fromUtf8(name)));
+    ASSERT_EQ(LoadCodeTables(), 0);
+    const QStringList records = rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"));
+    ASSERT_GE(records.size(), 4);
+    // The first record has a copy at A, the second at B, the third at both, the fourth none.
+    const QList<QStringList> locations { { "A" }, { "B" }, { "A", "B" } };
+    for (int r = 0; r < locations.size(); ++r) {
+        execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'K%2', '01')")
+                    .arg(records[r])
+                    .arg(r));
+        for (const QString& location : locations[r])
+            execute(QStringLiteral("INSERT INTO indi_acct (prop_no, marc_rec_no, location, call_no, bar_code) VALUES "
+                                   "('P%2%3', '%1', '%3', 'K%2', 'B%2%3')")
+                        .arg(records[r])
+                        .arg(r)
+                        .arg(location));
+    }
+    filesFolder = MarcImportLog::TmpFolder();
+    patterns = QStringList { QStringLiteral("*.mrc"), QStringLiteral("*.mrc.unfinished-*") };
+    const QString day = GetSysInfo(1).toString();
+    ASSERT_FALSE(day.isEmpty());
+    cutAndRunAgain(QStringLiteral("locations"), QStringLiteral("unused.mrc"),
+        { { QStringLiteral("总馆_%1.mrc").arg(day), QByteArray("an earlier export of the day\r\n") },
+            { QStringLiteral("分馆_2001-01-01.mrc.unfinished-Ab12Cd"), QByteArray("a killed export\r\n") } });
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, ExportCallsPowerCut,
