@@ -9,11 +9,13 @@
 #include "MarcToolsFixture.h"
 
 #include "core/LibDb.h"
+#include "core/LogFile.h"
 #include "core/SysParams.h"
 #include "marcexchange/ExportWriters.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmExport06.h"
 #include "marctools/MarcDataImport.h"
+#include "platform/text/Gbk.h"
 #include "support/CallsPowerCut.h"
 #include "support/ChildJobs.h"
 #include "support/ChildWorkstation.h"
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -35,7 +38,8 @@ namespace export_by_calls {
 
 // The export's choices, named by the test: "internal" writes the internal format to one file, "split" the
 // standard format two records a file, "locations" the internal format a file for each of the holding
-// locations A and B (in TMP, named by the location and the day).
+// locations A and B (in TMP, named by the location and the day), "stopped" the internal format to one
+// file, the window closed as the run begins: it stops after its first record.
 void chooseExport(const QString& kind)
 {
     MarcExchangeParam = ExchangeParams {};
@@ -68,6 +72,8 @@ OSTREL_CHILD_JOB(ExportStep6ToItsEnd)
     step.show();
     QApplication::setActiveWindow(&step);
     step.cmdFinish->setEnabled(true);
+    if (arguments.value(3) == QLatin1String("stopped")) // the close box, met as the run takes its events
+        QTimer::singleShot(0, &step, [&step] { step.close(); });
     QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
     LIB_DB_Close();
     return 0;
@@ -88,6 +94,9 @@ std::map<QString, QByteArray> filesIn(const QString& folder, const QStringList& 
         files[name] = bytesOf(dir.filePath(name));
     return files;
 }
+
+// The head of the line the day's log gets when the export stops before its end.
+const QString kStopped = QStringLiteral("MARC导出程序已停止");
 
 bool unfinished(const QString& name)
 {
@@ -143,6 +152,8 @@ protected:
             if (!recorded) { // the folder as the recorded run left it: the export whole
                 written = filesIn(folder, patterns);
                 recorded = true;
+                const bool stops = gbk::decode(bytesOf(LogFileName())).contains(kStopped);
+                EXPECT_EQ(stops, kind == QLatin1String("stopped")) << "the run said it stopped in the day's log";
                 EXPECT_FALSE(written.empty());
                 for (const auto& [name, bytes] : written) {
                     EXPECT_FALSE(unfinished(name)) << name.toStdString() << " left beside the export";
@@ -165,6 +176,9 @@ protected:
                 newFound = newFound || (isNew && !isEarlier);
                 earlierFound = earlierFound || (isEarlier && !isNew);
             }
+            // The day's log says the run stopped, and how many records it exported, only of the files in place.
+            if (gbk::decode(bytesOf(there(LogFileName()))).contains(kStopped))
+                EXPECT_TRUE(filesThere == written) << "the log says the export stopped, its file is not the new one";
             // The earlier numbered files of a split export go, on the disk, before its first file is written.
             if (kind == QLatin1String("split"))
                 EXPECT_FALSE(newFound && earlierFound) << "an earlier run's files beside this run's";
@@ -206,6 +220,14 @@ TEST_P(ExportCallsPowerCut, ASplitExportsFilesAreEachWholeNeverBesideAnEarlierRu
         earlier[QStringLiteral("split.mrc.%1").arg(n, 3, 10, QLatin1Char('0'))]
             = "an earlier split file " + QByteArray::number(n) + "\r\n";
     cutAndRunAgain(QStringLiteral("split"), QStringLiteral("split.mrc"), earlier);
+}
+
+// A run stopped by the window's close box after its first record: it puts the records written so far in
+// place before the day's log says it stopped and how many it exported.
+TEST_P(ExportCallsPowerCut, AStoppedExportsLogLineIsTrueOfTheDiskWhateverTheCut)
+{
+    cutAndRunAgain(QStringLiteral("stopped"), QStringLiteral("records.mrc"),
+        { { QStringLiteral("records.mrc"), QByteArray("an earlier export\r\n").repeated(50) } });
 }
 
 // A file for each holding location, in TMP named by the day, over an earlier export of the day for one
