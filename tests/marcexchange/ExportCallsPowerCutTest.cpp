@@ -1,5 +1,6 @@
-// The export wizard's run through a power cut, judged by the system calls the real program made
-// (CallsPowerCut): step 6 runs in a program of its own, its Export clicked, and the program folder (the
+// The exports through a power cut, judged by the system calls the real program made (CallsPowerCut): the
+// export wizard's step 6 (or the database tool's subfield export) runs in a program of its own, its Export
+// clicked, and the program folder (the
 // database, the day's log) and the folder of the export's files are rebuilt as a cut at each sync point
 // could leave them, under both rules of when a new name lasts, the unsynced writes lost together, one at
 // a time or torn. At every state each file of the export under its name is absent, the earlier file of
@@ -15,6 +16,7 @@
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmExport06.h"
 #include "marctools/MarcDataImport.h"
+#include "marctools/frmMarcFieldOutput.h"
 #include "platform/text/Gbk.h"
 #include "support/CallsPowerCut.h"
 #include "support/ChildJobs.h"
@@ -22,9 +24,11 @@
 #include "support/ScriptedFileDialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,7 +43,8 @@ namespace export_by_calls {
 // The export's choices, named by the test: "internal" writes the internal format to one file, "split" the
 // standard format two records a file, "locations" the internal format a file for each of the holding
 // locations A and B (in TMP, named by the location and the day), "stopped" the internal format to one
-// file, the window closed as the run begins: it stops after its first record.
+// file, the window closed as the run begins: it stops after its first record. "subfields" is the database
+// tool's subfield export (MARC子字段导出), its records' 200a, 200f, 215d and 005 as lines of text.
 void chooseExport(const QString& kind)
 {
     MarcExchangeParam = ExchangeParams {};
@@ -66,6 +71,22 @@ OSTREL_CHILD_JOB(ExportStep6ToItsEnd)
     AnswerEveryQuestion(messages, PromptAnswer::Yes);
     ScriptedFileDialogs dialogs;
     dialogs.answerSave(arguments.value(2));
+    if (arguments.value(3) == QLatin1String("subfields")) {
+        frmMarcFieldOutput tool;
+        tool.show();
+        tool.cboDocType->setCurrentIndex(tool.cboDocType->count() - 1);
+        tool.cboLangCode->setCurrentIndex(tool.cboLangCode->count() - 1);
+        QApplication::setActiveWindow(&tool);
+        tool.txtBeginMarcNo->setFocus();
+        QTest::keyClicks(tool.txtBeginMarcNo, "1");
+        tool.txtEndMarcNo->setFocus();
+        QTest::keyClicks(tool.txtEndMarcNo, "99");
+        tool.txtField->setFocus();
+        QTest::keyClicks(tool.txtField, "200a,200f,215d,005");
+        QTest::mouseClick(tool.cmdOK, Qt::LeftButton);
+        LIB_DB_Close();
+        return 0;
+    }
     chooseExport(arguments.value(3));
     SetExportWriterFactory(MakeExportWriter);
     frmExport06 step;
@@ -155,6 +176,11 @@ protected:
                 const bool stops = gbk::decode(bytesOf(LogFileName())).contains(kStopped);
                 EXPECT_EQ(stops, kind == QLatin1String("stopped")) << "the run said it stopped in the day's log";
                 EXPECT_FALSE(written.empty());
+                qsizetype lines = 0;
+                for (const auto& [name, bytes] : written)
+                    lines += bytes.count("\r\n");
+                // A record a line; the subfield export's first line is its header.
+                EXPECT_GE(lines, kind == QLatin1String("subfields") ? 2 : 1) << "the export holds records";
                 for (const auto& [name, bytes] : written) {
                     EXPECT_FALSE(unfinished(name)) << name.toStdString() << " left beside the export";
                     EXPECT_FALSE(earlier.count(name) && earlier.at(name) == bytes)
@@ -220,6 +246,13 @@ TEST_P(ExportCallsPowerCut, ASplitExportsFilesAreEachWholeNeverBesideAnEarlierRu
         earlier[QStringLiteral("split.mrc.%1").arg(n, 3, 10, QLatin1Char('0'))]
             = "an earlier split file " + QByteArray::number(n) + "\r\n";
     cutAndRunAgain(QStringLiteral("split"), QStringLiteral("split.mrc"), earlier);
+}
+
+// The database tool's subfield export over an earlier one.
+TEST_P(ExportCallsPowerCut, ASubfieldExportOverAnEarlierFileLeavesItWholeOrTheNewOneWholeAndARunAgainWritesItWhole)
+{
+    cutAndRunAgain(QStringLiteral("subfields"), QStringLiteral("subfields.txt"),
+        { { QStringLiteral("subfields.txt"), QByteArray("MARC记录号|MARC200A\r\n").repeated(50) } });
 }
 
 // A run stopped by the window's close box after its first record: it puts the records written so far in
