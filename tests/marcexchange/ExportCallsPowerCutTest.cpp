@@ -1,12 +1,11 @@
 // The exports through a power cut, judged by the system calls the real program made (CallsPowerCut): the
 // export wizard's step 6 (or the database tool's subfield export) runs in a program of its own, its Export
-// clicked, and the program folder (the
-// database, the day's log) and the folder of the export's files are rebuilt as a cut at each sync point
-// could leave them, under both rules of when a new name lasts, the unsynced writes lost together, one at
-// a time or torn. At every state each file of the export under its name is absent, the earlier file of
-// that name whole or the new one whole, never a file cut short, and once the run has said it ended its
-// files last whatever the cut loses; a sample of the states is run again to its end, which writes every
-// file whole and leaves nothing unfinished beside them.
+// clicked, and the program folder (the database, the day's log) and the folder of the export's files are
+// rebuilt as a cut at each sync point could leave them, under both rules of when a new name lasts, the
+// unsynced writes lost together, one at a time or torn. At every state each file of the export under its
+// name is absent, the earlier file of that name whole or the new one whole, never a file cut short, and
+// once the run has said it ended its files last whatever the cut loses; a sample of the states is run
+// again to its end, which writes every file whole and leaves nothing unfinished beside them.
 #include "MarcToolsFixture.h"
 
 #include "core/LibDb.h"
