@@ -165,6 +165,8 @@ protected:
         bool recorded = false;
         CutAndRunAgain run;
         run.job = QStringLiteral("ExportStep6ToItsEnd");
+        // An export's few sync points leave some tens of states: ten runs again reach every kind of them.
+        run.reruns = 10;
         run.arguments = { home, MarcImportLog::TmpFolder(), out.filePath(chosen), kind };
         // Each state's sync point, and whether the export's folder held just the export whole there.
         std::vector<std::pair<int, bool>> endStates;
