@@ -19,8 +19,8 @@
 #include "support/CommitAnswerRelay.h"
 #include "support/CutDatabases.h"
 #include "support/DiskRoom.h"
+#include "support/LogStepCuts.h"
 #include "support/OtherWorkstation.h"
-#include "support/PowerCut.h"
 #include "support/ScriptedMessages.h"
 #include "support/StatementCounts.h"
 #include "support/StoredRows.h"
@@ -847,44 +847,19 @@ TEST_P(RepairJobsTest, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndSettledByTh
 }
 
 // The property-number job under the power-cut model, in a program of its own (the model is set before
-// the database opens): at every step of its success log (a line written, the log synced, its mark taken
-// away) the disk is cut, with none and all of the database's writes since its last sync. Written into the
-// folder given: per step, the database's files after each cut, the log as synced, and "finished" when
-// the log's mark was gone.
+// the database opens): at every step of its success log the disk is cut (LogStepCuts), with none and all
+// of the database's writes since its last sync, into the folder given.
 OSTREL_CHILD_JOB(RepairUnderPowerCut)
 {
-    PowerCut cut;
+    LogStepCuts cuts;
     if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
         std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
         return 1;
     }
-    const QString cuts = arguments.value(0);
-    const QString logPath = QDir(GetSysInfo(13).toString()).filePath(QStringLiteral("success.txt"));
-    QByteArray written;
-    QByteArray synced;
-    bool markGone = false;
-    int step = 0;
-    WatchWholeFileSteps([&](const WholeFileStep& s) {
-        if (s.path == logPath && s.kind == WholeFileStep::Write)
-            written += s.bytes;
-        else if (s.path == logPath && s.kind == WholeFileStep::Sync)
-            synced = written;
-        else if (s.path == JobLog::RunningMarkPath(logPath) && s.kind == WholeFileStep::Remove)
-            markGone = true;
-        else
-            return;
-        const QString at = cuts + QStringLiteral("/%1").arg(++step, 4, 10, QLatin1Char('0'));
-        for (const int kept : { 0, cut.unsyncedWrites() }) {
-            const QString folder = at + QStringLiteral("/kept%1").arg(kept);
-            QDir().mkpath(folder);
-            cut.cutInto(folder, kept);
-        }
-        QFile log(at + QStringLiteral("/success.txt"));
-        if (log.open(QIODevice::WriteOnly))
-            log.write(synced);
-        if (markGone)
-            QFile(at + QStringLiteral("/finished")).open(QIODevice::WriteOnly);
-    });
+    cuts.watch(
+        QDir(GetSysInfo(13).toString()).filePath(QStringLiteral("success.txt")), arguments.value(0), [](int unsynced) {
+            return QList<LogStepCuts::Cut> { { 0 }, { unsynced } };
+        });
     {
         ScriptedMessages messages;
         messages.answerUnscriptedWith([](const MessagePrompt&) { return PromptAnswer::Ok; });
@@ -892,7 +867,6 @@ OSTREL_CHILD_JOB(RepairUnderPowerCut)
         tool.cboSelect->setCurrentIndex(4);
         tool.cmdStart_Click();
     }
-    WatchWholeFileSteps({});
     LIB_DB_Close();
     return 0;
 }
@@ -918,22 +892,17 @@ TEST_P(RepairJobsTest, APowerCutNeverLeavesALogThatSettledNamesOtherCopiesThanTh
         QStringList { QString::number(kCopies) })
         << run.errors().toStdString();
 
-    const QString databaseName = QFileInfo(database->sqliteFile()).fileName();
-    const QStringList steps = QDir(cuts.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QList<LogStepCuts::Step> steps = LogStepCuts::Read(cuts.path(), QFileInfo(database->sqliteFile()).fileName());
     ASSERT_GT(steps.size(), kCopies) << "a moment at least for each copy's line";
     bool sawFinished = false;
     bool sawNamedAhead = false;
-    for (const QString& step : steps) {
-        const QDir at(QDir(cuts.path()).filePath(step));
-        QFile logFile(at.filePath(QStringLiteral("success.txt")));
-        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-        const QStringList lines = gbk::decode(logFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const LogStepCuts::Step& step : steps) {
+        const QStringList lines = gbk::decode(step.log).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         const QStringList named = convertedNamedIn(lines.join(QStringLiteral("\r\n")));
-        const bool finished = at.exists(QStringLiteral("finished"));
-        sawFinished = sawFinished || finished;
-        for (const QString& kept : at.entryList({ QStringLiteral("kept*") }, QDir::Dirs)) {
-            SCOPED_TRACE((step + u'/' + kept).toStdString());
-            const QString file = QDir(at.filePath(kept)).filePath(databaseName);
+        sawFinished = sawFinished || step.finished;
+        for (const LogStepCuts::CutDatabase& cut : step.cuts) {
+            SCOPED_TRACE(cut.name.toStdString());
+            const QString& file = cut.file;
             const QStringList held
                 = SelectAfterCut(file, "SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no)");
             for (const QString& n : held)
@@ -944,7 +913,7 @@ TEST_P(RepairJobsTest, APowerCutNeverLeavesALogThatSettledNamesOtherCopiesThanTh
             EXPECT_EQ(convertedNamedIn(lines.mid(0, marked).join(QStringLiteral("\r\n"))), held)
                 << "settled by the mark, the log names what the database holds";
             sawNamedAhead = sawNamedAhead || int(named.size()) > int(held.size());
-            if (finished && kept == QStringLiteral("kept0")) {
+            if (step.finished && cut.keptNone) {
                 EXPECT_EQ(held, named) << "a log that says finished names what the database holds";
             }
         }
