@@ -814,20 +814,19 @@ TEST_P(RepairJobsTest, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndSettledByTh
         GTEST_SKIP() << "a connection to a server";
     execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab01', 'B1'), ('ab02', 'B2'), ('ab03', 'B3'), "
             "('ab04', 'B4'), ('ab05', 'B5'), ('ab06', 'B6')");
-    CommitAnswerRelay relay(database->programDsn());
-    ASSERT_TRUE(relay.listening());
-    ASSERT_TRUE(ConnectProgramThrough(relay, *database)) << gErrDesc.toStdString();
+    const std::unique_ptr<CommitAnswerRelay> relay = ConnectProgramThroughRelay(*database);
+    ASSERT_TRUE(relay);
     QStringList texts;
     {
         ScriptedMessages messages;
         messages.answerUnscriptedWith([](const MessagePrompt& box) {
             return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok;
         });
-        relay.dropCommitAnswer(4); // the run's mark is committed first, then each copy: the third copy's
+        relay->dropCommitAnswer(4); // the run's mark is committed first, then each copy: the third copy's
         runJob(4);
         texts = messages.texts();
     }
-    ASSERT_EQ(relay.answersDropped(), 1) << texts.join(u'\n').toStdString();
+    ASSERT_EQ(relay->answersDropped(), 1) << texts.join(u'\n').toStdString();
     EXPECT_TRUE(tmpFile("fail.txt").contains(QStringLiteral("是否转换不明"))) << tmpFile("fail.txt").toStdString();
     EXPECT_FALSE(tmpFile("success.txt").contains(QStringLiteral("没有转换"))) << tmpFile("success.txt").toStdString();
     EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("不明"))) << texts.join(u'\n').toStdString();

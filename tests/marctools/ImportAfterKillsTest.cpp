@@ -357,16 +357,14 @@ TEST_P(ImportAfterKills, ALogWhoseRunsMarkIsGoneIsAskedAboutNeverTakenAsNothingS
 // mark: every record of the file stored once.
 TEST_P(ImportAfterKills, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndNeverStoredTwice)
 {
-    if (std::get<0>(GetParam()) != TestBackend::Postgres)
-        GTEST_SKIP() << "a connection to a server";
-    CommitAnswerRelay relay(database->programDsn());
-    ASSERT_TRUE(relay.listening());
-    ASSERT_TRUE(ConnectProgramThrough(relay, *database)) << gErrDesc.toStdString();
+    const std::unique_ptr<CommitAnswerRelay> relay = connectThroughRelay();
+    if (!relay)
+        return;
     constexpr int kRecords = 20;
     const QString path = writeFile(QStringLiteral("c.iso"), titledFile(QStringLiteral("丑"), kRecords));
-    relay.dropCommitAnswer(6); // the run's mark is committed first, then each record: the fifth record's
+    relay->dropCommitAnswer(6); // the run's mark is committed first, then each record: the fifth record's
     const QStringList texts = importAnsweringYes(dir.path(), path);
-    ASSERT_EQ(relay.answersDropped(), 1) << texts.join(u'\n').toStdString();
+    ASSERT_EQ(relay->answersDropped(), 1) << texts.join(u'\n').toStdString();
     const int committed = count("SELECT count(*) FROM marc");
     EXPECT_EQ(storedTitles(QStringLiteral("丑")), titles(QStringLiteral("丑"), committed)) << logs();
     EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("1条是否已导入不明"))) << texts.join(u'\n').toStdString();

@@ -15,6 +15,8 @@
 
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace {
 
 constexpr quint32 kAskedForSsl = 80877103;
@@ -163,4 +165,18 @@ bool ConnectProgramThrough(const CommitAnswerRelay& relay, const TestDatabase& d
     if (!WriteConfigFile(home, QStringLiteral("TEST"), relay.relayed(database.programDsn()), QString(), QString()))
         return false;
     return GetSysEnvironment() == 0 && LIB_DB_Connect() == 0;
+}
+
+std::unique_ptr<CommitAnswerRelay> ConnectProgramThroughRelay(const TestDatabase& database)
+{
+    auto relay = std::make_unique<CommitAnswerRelay>(database.programDsn());
+    if (!relay->listening()) {
+        ADD_FAILURE() << "the relay could not listen";
+        return nullptr;
+    }
+    if (!ConnectProgramThrough(*relay, database)) {
+        ADD_FAILURE() << "no connection through the relay: " << gErrDesc.toStdString();
+        return nullptr;
+    }
+    return relay;
 }

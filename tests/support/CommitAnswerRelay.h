@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class TestDatabase;
 
@@ -46,3 +47,7 @@ private:
 // The program (its ostrel.ini in the program folder OSTREL_HOME names, else the database's) connected again
 // to its database, through the relay. False when it could not connect (gErrDesc says why).
 bool ConnectProgramThrough(const CommitAnswerRelay& relay, const TestDatabase& database);
+
+// A relay to the server of the test's database, and the program connected again through it; null, with a
+// failure added, when the relay could not listen or the program could not connect.
+std::unique_ptr<CommitAnswerRelay> ConnectProgramThroughRelay(const TestDatabase& database);
