@@ -16,6 +16,7 @@
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
+#include "support/ChildWorkstation.h"
 #include "support/CommitAnswerRelay.h"
 #include "support/CutDatabases.h"
 #include "support/DiskRoom.h"
@@ -37,7 +38,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
-#include <cstdio>
 #include <memory>
 
 #include <sqlite3.h>
@@ -581,13 +581,10 @@ TEST_P(RepairJobsTest, ALinkPlantedAtASuccessLogsNameIsRefusedAndNothingConverte
 // The property-number job in a program of its own, on the test's database, until the test kills it.
 OSTREL_CHILD_JOB(RepairUntilKilled)
 {
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
-        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+    if (!StartChildProgram())
         return 1;
-    }
     ScriptedMessages messages;
-    messages.answerUnscriptedWith(
-        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    AnswerEveryQuestion(messages, PromptAnswer::Yes);
     frmSomeTool tool;
     tool.cboSelect->setCurrentIndex(4);
     tool.cmdStart_Click();
@@ -650,10 +647,8 @@ TEST_P(RepairJobsTest, AKilledJobsLogIsKeptBesideAndNamesEveryCopyItConverted)
 // earlier run aside (kept beside, still marked), until the test kills it there.
 OSTREL_CHILD_JOB(RepairStoppedAtTheLogsMove)
 {
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
-        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+    if (!StartChildProgram())
         return 1;
-    }
     WatchWholeFileSteps([](const WholeFileStep& step) {
         // The log itself, renamed aside (its mark is written beside it first, as a file of its own).
         const QString name = QFileInfo(step.path).fileName();
@@ -664,8 +659,7 @@ OSTREL_CHILD_JOB(RepairStoppedAtTheLogsMove)
             QThread::msleep(1000);
     });
     ScriptedMessages messages;
-    messages.answerUnscriptedWith(
-        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    AnswerEveryQuestion(messages, PromptAnswer::Yes);
     frmSomeTool tool;
     tool.cboSelect->setCurrentIndex(4);
     tool.cmdStart_Click();
@@ -851,10 +845,8 @@ TEST_P(RepairJobsTest, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndSettledByTh
 OSTREL_CHILD_JOB(RepairUnderPowerCut)
 {
     LogStepCuts cuts;
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
-        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+    if (!StartChildProgram())
         return 1;
-    }
     cuts.watch(
         QDir(GetSysInfo(13).toString()).filePath(QStringLiteral("success.txt")), arguments.value(0), [](int unsynced) {
             return QList<LogStepCuts::Cut> { { 0 }, { unsynced } };

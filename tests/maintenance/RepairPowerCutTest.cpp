@@ -16,6 +16,7 @@
 #include "platform/text/Gbk.h"
 #include "support/CallsPowerCut.h"
 #include "support/ChildJobs.h"
+#include "support/ChildWorkstation.h"
 #include "support/CutDatabases.h"
 #include "support/ScriptedMessages.h"
 
@@ -23,8 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -35,13 +34,10 @@ namespace repair_by_calls {
 OSTREL_CHILD_JOB(RepairJob4ToItsEnd)
 {
     qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
-        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+    if (!StartChildProgram())
         return 1;
-    }
     ScriptedMessages messages;
-    messages.answerUnscriptedWith(
-        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    AnswerEveryQuestion(messages, PromptAnswer::Yes);
     {
         frmSomeTool tool;
         tool.cboSelect->setCurrentIndex(4);
