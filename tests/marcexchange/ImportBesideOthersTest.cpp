@@ -287,15 +287,42 @@ protected:
                 list << it.value();
         return sorted(list);
     }
-    // Kills the child once the catalogue holds `more` records more than it held when asked.
-    void killAfter(ChildProgram& child, int more)
+    // Waits until the catalogue holds `more` records more than it held when asked; a failure when the child
+    // got no further in a long while.
+    void awaitMoreRecords(ChildProgram& child, int more)
     {
         const int before = count(QStringLiteral("SELECT count(*) FROM marc"));
         QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
         while (count(QStringLiteral("SELECT count(*) FROM marc")) < before + more && !deadline.hasExpired())
             QThread::msleep(1);
-        child.kill();
         ASSERT_FALSE(deadline.hasExpired()) << child.errors().toStdString();
+    }
+    // Kills the child once the catalogue holds `more` records more than it held when asked.
+    void killAfter(ChildProgram& child, int more)
+    {
+        awaitMoreRecords(child, more);
+        child.kill();
+    }
+    // The wizard's file numbered from the register's next number on (wizardRecords), the three-family
+    // import's file beside it (otherRecords, tokens TA), each import ready on a workstation of its own (the
+    // wizard on the first); the wizard's file.
+    QString startWizardBesideThreeFamily(int wizardRecords, int otherRecords)
+    {
+        const QString wizard = wizardFile(registerValue() + 1, wizardRecords);
+        startThreeFamily(2, threeFamilyFile(QStringLiteral("other.iso"), QStringLiteral("TA"), otherRecords));
+        startWizard(1, wizard);
+        return wizard;
+    }
+    // After the wizard's run (records WZ) beside the three-family import's (TA): each record stored once,
+    // the holdings on their records, and the logs of each workstation, settled, name what its runs stored.
+    void expectWizardAndThreeFamilyStoredOnce(int wizardRecords, int otherRecords)
+    {
+        const QHash<QString, QString> numbers = numbersByToken();
+        expectEachOnce(numbers, QStringLiteral("WZ"), wizardRecords);
+        expectEachOnce(numbers, QStringLiteral("TA"), otherRecords);
+        expectHoldingsOnTheirRecords(numbers);
+        EXPECT_EQ(sorted(loggedStored(tmp(1), wizardLogs())), numbersOf(numbers, QStringLiteral("WZ")));
+        EXPECT_EQ(sorted(loggedStored(tmp(2), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TA")));
     }
 
     QTemporaryDir dir;
@@ -311,17 +338,9 @@ constexpr int kOtherRecords = 300;
 // the same time: neither gives the other's record a number of its records, or its holdings.
 TEST_P(ImportBesideOthers, AWizardBesideAThreeFamilyImportStoresEachRecordOnceWithItsOwnHoldings)
 {
-    const QString wizard = wizardFile(registerValue() + 1, kWizardRecords);
-    const QString other = threeFamilyFile(QStringLiteral("other.iso"), QStringLiteral("TA"), kOtherRecords);
-    startThreeFamily(2, other);
-    startWizard(1, wizard);
+    startWizardBesideThreeFamily(kWizardRecords, kOtherRecords);
     runTogether();
-    const QHash<QString, QString> numbers = numbersByToken();
-    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
-    expectEachOnce(numbers, QStringLiteral("TA"), kOtherRecords);
-    expectHoldingsOnTheirRecords(numbers);
-    EXPECT_EQ(sorted(loggedStored(tmp(1), wizardLogs())), numbersOf(numbers, QStringLiteral("WZ")));
-    EXPECT_EQ(sorted(loggedStored(tmp(2), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TA")));
+    expectWizardAndThreeFamilyStoredOnce(kWizardRecords, kOtherRecords);
 }
 
 // The wizard's file holds the numbers a three-family import running beside it has reserved and not yet
@@ -339,11 +358,9 @@ TEST_P(ImportBesideOthers, AWizardAmongTheNumbersAThreeFamilyImportReservedStore
         return;
     const std::unique_ptr<ChildProgram> importer = std::move(children.back()); // gone already
     children.clear();
-    const int before = count(QStringLiteral("SELECT count(*) FROM marc"));
-    QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
-    while (count(QStringLiteral("SELECT count(*) FROM marc")) < before + 10 && !deadline.hasExpired())
-        QThread::msleep(1);
-    ASSERT_FALSE(deadline.hasExpired()) << importer->errors().toStdString();
+    awaitMoreRecords(*importer, 10);
+    if (HasFatalFailure())
+        return;
     // Held for as long as it takes to read where it stands: the file begins after its last record stored.
     importer->pause();
     const qint64 stored = rows(QStringLiteral("SELECT max(marc_rec_no) FROM marc")).value(0).toLongLong();
@@ -352,21 +369,15 @@ TEST_P(ImportBesideOthers, AWizardAmongTheNumbersAThreeFamilyImportReservedStore
     startWizard(1, wizard);
     runTogether();
     EXPECT_TRUE(importer->finish(600000)) << importer->errors().toStdString(); // with no failure counted
-    const QHash<QString, QString> numbers = numbersByToken();
-    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
-    expectEachOnce(numbers, QStringLiteral("TA"), kMore);
-    expectHoldingsOnTheirRecords(numbers);
-    EXPECT_EQ(sorted(loggedStored(tmp(1), wizardLogs())), numbersOf(numbers, QStringLiteral("WZ")));
-    EXPECT_EQ(sorted(loggedStored(tmp(2), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TA")));
+    expectWizardAndThreeFamilyStoredOnce(kWizardRecords, kMore);
 }
 
 // The same with the wizard killed in the middle while the three-family import goes on, then run again.
 TEST_P(ImportBesideOthers, AWizardKilledBesideAThreeFamilyImportAndRunAgainStoresEachRecordOnce)
 {
-    const QString wizard = wizardFile(registerValue() + 1, kWizardRecords);
-    const QString other = threeFamilyFile(QStringLiteral("other.iso"), QStringLiteral("TA"), kOtherRecords);
-    ChildProgram* importer = startThreeFamily(2, other);
-    ChildProgram* killed = startWizard(1, wizard);
+    const QString wizard = startWizardBesideThreeFamily(kWizardRecords, kOtherRecords);
+    ChildProgram* importer = children.front().get();
+    ChildProgram* killed = children.back().get();
     goTogether();
     if (HasFatalFailure())
         return;

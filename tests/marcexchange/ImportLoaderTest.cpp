@@ -1002,11 +1002,9 @@ TEST_P(ImportLoader, AKilledWizardRunsLogNamesEveryRecordItStoredAndTheNextRunGo
 // every record left, none twice.
 TEST_P(ImportLoader, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeInTheWizardsLog)
 {
-    if (std::get<0>(GetParam()) != TestBackend::Postgres)
-        GTEST_SKIP() << "a connection to a server";
-    CommitAnswerRelay relay(database->programDsn());
-    ASSERT_TRUE(relay.listening());
-    ASSERT_TRUE(ConnectProgramThrough(relay, *database)) << gErrDesc.toStdString();
+    const std::unique_ptr<CommitAnswerRelay> relay = connectThroughRelay();
+    if (!relay)
+        return;
     constexpr int kRecords = 20;
     QByteArray bytes;
     for (int i = 1; i <= kRecords; ++i)
@@ -1014,9 +1012,9 @@ TEST_P(ImportLoader, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeInTheWizardsLog)
     const QString path = writeFile("lost.iso", bytes);
     messages->answerUnscriptedWith(
         [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
-    relay.dropCommitAnswer(6); // the run's mark is committed first, then each record
+    relay->dropCommitAnswer(6); // the run's mark is committed first, then each record
     const ImportProgress p = import(path);
-    ASSERT_EQ(relay.answersDropped(), 1) << messages->texts().join(u'\n').toStdString();
+    ASSERT_EQ(relay->answersDropped(), 1) << messages->texts().join(u'\n').toStdString();
     EXPECT_EQ(p.unknownRecords, 1);
     EXPECT_EQ(p.errNum, 0);
     const QString logged = logLines(p).join(u'\n');
