@@ -626,6 +626,11 @@ TEST_P(ExportWriters, RecordsReadAheadComeOutAsEachLoadsAlone)
         { r_[0] }));
     ASSERT_TRUE(c.exec(QStringLiteral("DELETE FROM marc_data WHERE marc_rec_no = ?"), { r_[5] }));
     ASSERT_TRUE(c.exec(QStringLiteral("DELETE FROM marc WHERE marc_rec_no = ?"), { r_[6] }));
+    MarcRecord long2 = LoadMarc(r_[2]); // stored in many data rows
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(AddMarcField(long2, { QStringLiteral("330"), QStringLiteral("  "), Sub(u'a', QString(2000, u'长')) }), 0);
+    ASSERT_EQ(SaveMarc(long2, 0), 0);
+    ASSERT_GT(count(QStringLiteral("SELECT count(*) FROM marc_data WHERE marc_rec_no = '%1'").arg(r_[2])), 3);
     const int batch = RecordListBatches::kBatchRecords;
     QStringList numbers;
     for (int i = 0; i < 2 * batch + 50; ++i)
