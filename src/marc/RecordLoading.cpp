@@ -330,8 +330,8 @@ bool readRecordsTogether(const QStringList& recnos, std::vector<AtOnceSink::Answ
         return false;
     sink.header = false;
     if (!c.queryRows(QStringLiteral("SELECT ") + f.recNoColumn + u',' + f.chunkColumns[0] + u',' + f.chunkColumns[1]
-                + u',' + f.chunkColumns[2] + QStringLiteral(" FROM ") + f.dataTable + where + QStringLiteral(" ORDER BY ")
-                + f.recNoColumn + QStringLiteral(", data_serial"),
+                + u',' + f.chunkColumns[2] + QStringLiteral(" FROM ") + f.dataTable + where
+                + QStringLiteral(" ORDER BY ") + f.recNoColumn + QStringLiteral(", data_serial"),
             sink, args))
         return false;
     answers = std::move(sink.answers);

@@ -628,7 +628,8 @@ TEST_P(ExportWriters, RecordsReadAheadComeOutAsEachLoadsAlone)
     ASSERT_TRUE(c.exec(QStringLiteral("DELETE FROM marc WHERE marc_rec_no = ?"), { r_[6] }));
     MarcRecord long2 = LoadMarc(r_[2]); // stored in many data rows
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(AddMarcField(long2, { QStringLiteral("330"), QStringLiteral("  "), Sub(u'a', QString(2000, u'长')) }), 0);
+        ASSERT_EQ(
+            AddMarcField(long2, { QStringLiteral("330"), QStringLiteral("  "), Sub(u'a', QString(2000, u'长')) }), 0);
     ASSERT_EQ(SaveMarc(long2, 0), 0);
     ASSERT_GT(count(QStringLiteral("SELECT count(*) FROM marc_data WHERE marc_rec_no = '%1'").arg(r_[2])), 3);
     const int batch = RecordListBatches::kBatchRecords;
@@ -1353,8 +1354,9 @@ TEST_P(ExportWriters, AHandoverOfEverySharedRecordComesBackWholeFromLibraryToLib
             const MarcRecord ahead = batch.load(n);
             const MarcRecord alone = LoadMarc(n);
             ASSERT_EQ(MarcToIso(ahead), MarcToIso(alone)) << n.toStdString();
-            ASSERT_EQ(QStringList({ ahead.marc_type.text(), ahead.doc_type.text(), ahead.lang.text(),
-                          ahead.country.text(), ahead.use_flag.text(), ahead.cata_oper.text(), ahead.cata_date.text() }),
+            ASSERT_EQ(
+                QStringList({ ahead.marc_type.text(), ahead.doc_type.text(), ahead.lang.text(), ahead.country.text(),
+                    ahead.use_flag.text(), ahead.cata_oper.text(), ahead.cata_date.text() }),
                 QStringList({ alone.marc_type.text(), alone.doc_type.text(), alone.lang.text(), alone.country.text(),
                     alone.use_flag.text(), alone.cata_oper.text(), alone.cata_date.text() }))
                 << n.toStdString();

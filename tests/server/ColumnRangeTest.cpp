@@ -317,8 +317,9 @@ TEST(MoneyGivenAsADouble, IsStoredAsItsTextRoundedToTwoPlacesWouldStoreIt)
     for (int i = 0; i < 20000; ++i) {
         const qint64 cents = qint64(next() >> (11 + next() % 40)) * (next() % 2 ? 1 : -1);
         const double number = double(cents) / 100;
-        numbers.insert(numbers.end(), { number, std::nextafter(number, 1e300), std::nextafter(number, -1e300),
-                                          double(cents) / 1000, double(cents % 100000) / 100 + 0.001 });
+        numbers.insert(numbers.end(),
+            { number, std::nextafter(number, 1e300), std::nextafter(number, -1e300), double(cents) / 1000,
+                double(cents % 100000) / 100 + 0.001 });
     }
     int fast = 0;
     for (const double number : numbers) {
