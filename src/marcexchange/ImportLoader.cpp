@@ -255,6 +255,9 @@ private:
     int m_speedCount = 0;
     bool m_counted = false; // a record was counted since the counters were last shown
     int m_sliceRecords = MarcImportLog::kSliceRecords; // the records the next slice names at most
+    // A number the register is known to stand at or past, committed: a record numbered up to it is
+    // stored without raising the register again in its transaction.
+    qint64 m_registerPast = 0;
 };
 
 void ImportRun::show()
@@ -302,7 +305,8 @@ bool ImportRun::importFile(const QString& path)
     }
     // The register stands past the file's numbers before any of its records is stored: no other
     // workstation is given one of them meanwhile.
-    if (RaiseRegisterPastFile(path) < 0) {
+    qint64 registerPast = 0;
+    if (RaiseRegisterPastFile(path, &registerPast) < 0) {
         m_run.runRecord(path, [] { return dbFailure(); });
         if (m_run.stopped()) {
             stop.where = QStringLiteral("读%1之前").arg(path);
@@ -313,6 +317,7 @@ bool ImportRun::importFile(const QString& path)
         countFailure(kMarcError, QByteArray());
         return true;
     }
+    m_registerPast = qMax(m_registerPast, registerPast);
     IsoFilePiece piece; // the last piece read: where a read that failed stopped
     bool more = true;
     const auto readAhead = [&] {
@@ -522,7 +527,8 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
         status = LIB_DB_BatchCommit([&]() -> short {
             if (!exists
                 && (storedForm(record, holdings, &stored) < 0 || SaveMarc(stored, 1, date) < 0
-                    || RaiseMarcRegisterInBatch(0, record.recno.toLongLong()) < 0))
+                    || (record.recno.toLongLong() > m_registerPast
+                        && RaiseMarcRegisterInBatch(0, record.recno.toLongLong()) < 0)))
                 return -1;
             if (log.markStored() < 0)
                 return -1;

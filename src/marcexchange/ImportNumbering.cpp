@@ -154,8 +154,11 @@ QString ImportNumberGuess(const QByteArray& bytes)
     return QString();
 }
 
-short RaiseRegisterPastFile(const QString& path)
+short RaiseRegisterPastFile(const QString& path, qint64* registerPast)
 {
+    qint64 ignored = 0;
+    qint64& past = registerPast ? *registerPast : ignored;
+    past = 0;
     IsoFileReader reader(path);
     QString why;
     if (!reader.open(&why))
@@ -172,8 +175,10 @@ short RaiseRegisterPastFile(const QString& path)
     if (LIB_DB_SelectEach(QStringLiteral("SELECT marc_number FROM %1").arg(GetMarcFamily(0).numberTable), { {} }, read)
         < 0)
         return -1;
-    if (read[0].recordCount() > 0 && read[0].text(0, 0).toLongLong() >= highest)
+    if (read[0].recordCount() > 0 && read[0].text(0, 0).toLongLong() >= highest) {
+        past = read[0].text(0, 0).toLongLong();
         return 0;
+    }
     if (LIB_DB_BeginTrans() < 0)
         return -1;
     if (RaiseMarcRegister(0, highest, RegisterRaise::AtLeast) < 0 || LIB_DB_CommitTrans() < 0) {
@@ -182,6 +187,7 @@ short RaiseRegisterPastFile(const QString& path)
         RestoreErrorRecord(failure);
         return -1;
     }
+    past = highest;
     return 0;
 }
 

@@ -47,8 +47,10 @@ private:
 
 // Raises the catalogue's register, in a transaction of its own, to the highest number the records of the
 // file carry (their 001), before any of them is stored. 0 (also when the file cannot be read: the run says
-// why as it reads it), or -1 when the raise failed (rolled back, the error record says why).
-short RaiseRegisterPastFile(const QString& path);
+// why as it reads it), or -1 when the raise failed (rolled back, the error record says why). On 0,
+// *registerPast (when given) holds a number the register stands at or past, committed (0 when none is
+// known): a register is only ever raised, so a record numbered up to it needs no raise of its own.
+short RaiseRegisterPastFile(const QString& path, qint64* registerPast = nullptr);
 
 // Whether the record stored under storedForm's number is the file's record: the same fields, as the
 // import would store them (storedForm). 1 yes, 0 another record holds the number, -1 when the read failed
