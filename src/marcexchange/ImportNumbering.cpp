@@ -1,6 +1,7 @@
 #include "marcexchange/ImportNumbering.h"
 
 #include "core/ErrorRecord.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
 #include "marc/FieldCursor.h"
@@ -206,15 +207,20 @@ short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found)
 {
     found->clear();
     const std::vector<MarcIndexEntry> terms = DeriveIndexTerms(storedForm, StopwordScope::EveryType);
-    if (terms.empty())
-        return 0;
     const MarcFamily& family = GetMarcFamily(0);
     QVector<ResultShape> read;
-    if (LIB_DB_SelectEach(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE marc_idx_grp = ? AND marc_idx_cont = ? "
-                                         "AND %1 <> ? ORDER BY %1")
-                              .arg(family.recNoColumn, family.indexTable),
-            { { terms.front().grp, terms.front().term, storedForm.recno } }, read)
-        < 0)
+    // A record the index makes no term of is looked for among the records that have none either: few, for
+    // the index makes terms of every title, so that such a record is found as surely as any other.
+    const short status = terms.empty()
+        ? LIB_DB_SelectEach(QStringLiteral("SELECT h.%1 FROM %2 h WHERE h.%1 <> ? AND NOT EXISTS "
+                                           "(SELECT 1 FROM %3 i WHERE i.%1 = h.%1) ORDER BY h.%1")
+                                .arg(family.recNoColumn, family.headerTable, family.indexTable),
+            { { storedForm.recno } }, read)
+        : LIB_DB_SelectEach(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE marc_idx_grp = ? AND marc_idx_cont = ? "
+                                           "AND %1 <> ? ORDER BY %1")
+                                .arg(family.recNoColumn, family.indexTable),
+            { { terms.front().grp, terms.front().term, storedForm.recno } }, read);
+    if (status < 0)
         return -1;
     const ResultShape& candidates = read[0];
     for (int r = 0; r < candidates.recordCount(); ++r) {
@@ -229,6 +235,52 @@ short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found)
             return 0;
         }
     }
+    return 0;
+}
+
+namespace {
+
+std::function<void(ClaimStage, const QString&)>& claimProbe()
+{
+    static std::function<void(ClaimStage, const QString&)> probe;
+    return probe;
+}
+
+// The key of the lock a record of this content is looked for and stored under: its content without its
+// number, so that the same record under any number has one key.
+qint64 contentKey(const MarcRecord& storedForm)
+{
+    MarcRecord unnumbered = storedForm;
+    if (giveNumber(unnumbered, QStringLiteral("0")) < 0)
+        unnumbered = storedForm;
+    return qint64(StoredRecordDigest(unnumbered).left(16).toULongLong(nullptr, 16));
+}
+
+} // namespace
+
+void SetFileRecordClaimProbe(std::function<void(ClaimStage stage, const QString& recno)> probe)
+{
+    claimProbe() = std::move(probe);
+}
+
+short FindFileRecordUnderLock(const MarcRecord& storedForm, QString* found)
+{
+    if (claimProbe())
+        claimProbe()(ClaimStage::Asking, storedForm.recno);
+    const bool server = gOraDatabase && gOraDatabase->connection().backend() == db::Backend::Postgres;
+    if (server) {
+        QVector<ResultShape> locked;
+        if (LIB_DB_SelectEach(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))) l"),
+                { { contentKey(storedForm) } }, locked)
+            < 0)
+            return -1;
+    } else if (LockTableForCheck(GetMarcFamily(0).headerTable) < 0) {
+        return -1;
+    }
+    if (FindFileRecordElsewhere(storedForm, found) < 0)
+        return -1;
+    if (found->isEmpty() && claimProbe())
+        claimProbe()(ClaimStage::NoneFound, storedForm.recno);
     return 0;
 }
 

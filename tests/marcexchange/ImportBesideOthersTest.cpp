@@ -15,6 +15,7 @@
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
 #include "marcexchange/ImportLoader.h"
+#include "marcexchange/ImportNumbering.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
@@ -73,6 +74,33 @@ OSTREL_CHILD_JOB(WizardBesideOthers)
     ScriptedMessages messages;
     AnswerEveryQuestion(messages, arguments.value(3) == QStringLiteral("No") ? PromptAnswer::No : PromptAnswer::Yes);
     ChooseTestWizardStamps();
+    ChildJobReady();
+    const ImportProgress progress = RunWizardImport(arguments.value(2));
+    std::fprintf(stderr, "%s\n", ImportOutcome(progress).toLocal8Bit().constData());
+    return progress.errNum == 0 ? 0 : 2;
+}
+
+// The same, on the workstation's first record that is stored under a number of its own: "Hold" given fourth
+// holds it between its look-up under the record's lock and its commit (it says "ready" and waits for the
+// test's go), "Say" says "asking" as it asks for that lock.
+OSTREL_CHILD_JOB(WizardAtItsLook)
+{
+    if (!connectChild(arguments))
+        return 1;
+    ScriptedMessages messages;
+    AnswerEveryQuestion(messages, PromptAnswer::Yes);
+    ChooseTestWizardStamps();
+    const bool hold = arguments.value(3) == QStringLiteral("Hold");
+    bool first = true;
+    SetFileRecordClaimProbe([&](ClaimStage stage, const QString&) {
+        if (!first || stage != (hold ? ClaimStage::NoneFound : ClaimStage::Asking))
+            return;
+        first = false;
+        if (hold)
+            ChildJobReady();
+        else
+            ChildJobSays(QStringLiteral("asking"));
+    });
     ChildJobReady();
     const ImportProgress progress = RunWizardImport(arguments.value(2));
     std::fprintf(stderr, "%s\n", ImportOutcome(progress).toLocal8Bit().constData());
@@ -518,6 +546,75 @@ TEST_P(ImportBesideOthers, TwoWizardsOnOneFileStoreEachRecordOnceAndCountTheOthe
     QStringList logged = loggedStored(tmp(1), wizardLogs()) + loggedStored(tmp(2), wizardLogs());
     logged.removeDuplicates();
     EXPECT_EQ(sorted(logged), numbersOf(numbers, QStringLiteral("WZ")));
+}
+
+// Two wizards on one file whose every number a cataloguer's record holds: each wizard stores the file's
+// records under numbers of their own. One is held between its look-up of its first record and its commit
+// while the other comes to the same record: the other waits for it (on the shared server, seen from
+// outside as a lock asked for and not given; on the embedded database at its write lock) and then finds
+// the record there. Every record stored once,
+// each log naming what its run stored new, and the records the other stored counted apart, never failed.
+TEST_P(ImportBesideOthers, TwoWizardsRenumberingTheSameRecordsAtOnceStoreEachOnce)
+{
+    constexpr int kTaken = 40;
+    const qint64 first = registerValue() + 1;
+    startSaves(2, kTaken, 0);
+    runTogether();
+    ASSERT_EQ(registerValue(), first + kTaken - 1) << "the saves took every number of the file";
+    const QString wizard = wizardFile(first, kTaken);
+    ChildProgram* held = start(QStringLiteral("WizardAtItsLook"), 1, { wizard, QStringLiteral("Hold") });
+    ASSERT_TRUE(held->waitReady()) << held->errors().toStdString();
+    held->go();
+    ASSERT_TRUE(held->waitReady()) << "held after its look-up: " << held->errors().toStdString();
+    ChildProgram* other = start(QStringLiteral("WizardAtItsLook"), 2, { wizard, QStringLiteral("Say") });
+    ASSERT_TRUE(other->waitReady()) << other->errors().toStdString();
+    other->go();
+    // On the embedded database the held one holds the write lock, which the other's first write (the
+    // number it takes) waits for before it comes to ask.
+    if (std::get<0>(GetParam()) == TestBackend::Postgres) {
+        ASSERT_TRUE(other->waitForLine(QStringLiteral("asking"))) << other->errors().toStdString();
+        QDeadlineTimer deadline(60000); // a guard: without the lock the other never waits
+        while (count(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted")) == 0
+            && !deadline.hasExpired())
+            QThread::msleep(1);
+        EXPECT_FALSE(deadline.hasExpired()) << "the other wizard waits for the held one's lock";
+    }
+    held->go();
+    for (auto& c : children)
+        EXPECT_TRUE(c->finish(600000)) << c->errors().toStdString(); // each counted no failure
+    children.clear();
+
+    const QHash<QString, QString> numbers = numbersByToken(); // fails a record stored twice
+    expectEachOnce(numbers, QStringLiteral("WZ"), kTaken);
+    expectEachOnce(numbers, QStringLiteral("CT"), kTaken);
+    expectHoldingsOnTheirRecords(numbers);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), kTaken);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst")), kTaken);
+    QStringList logged = loggedStored(tmp(1), wizardLogs()) + loggedStored(tmp(2), wizardLogs());
+    logged.removeDuplicates();
+    EXPECT_EQ(sorted(logged), numbersOf(numbers, QStringLiteral("WZ")));
+    // Each record is said stored new by one of the two logs, and the other's records in its own words.
+    QString logs;
+    for (int workstation : { 1, 2 })
+        for (const QFileInfo& info : QDir(tmp(workstation)).entryInfoList(wizardLogs(), QDir::Files)) {
+            QFile f(info.filePath());
+            if (f.open(QIODevice::ReadOnly))
+                logs += gbk::decode(f.readAll());
+        }
+    static const QRegularExpression storedNew(QStringLiteral("文件中的这条记录存为新记录(\\d{10})"));
+    QStringList storedNewNumbers;
+    for (auto m = storedNew.globalMatch(logs); m.hasNext();)
+        storedNewNumbers << m.next().captured(1);
+    EXPECT_EQ(sorted(storedNewNumbers), numbersOf(numbers, QStringLiteral("WZ"))) << logs.toStdString();
+    // Each wizard says of each record where it stands: stored new, or found stored by the other.
+    const qsizetype meanwhile = logs.count(QStringLiteral("文件中的这条记录已由另一工作站同时存为记录"));
+    EXPECT_EQ(
+        storedNewNumbers.size() + meanwhile + logs.count(QStringLiteral("文件中的这条记录此前已存为记录")), 2 * kTaken);
+    // On the shared server the other waited for the held one's lock, and found its record under it; on the
+    // embedded database it may have looked only after the held one's commit.
+    if (std::get<0>(GetParam()) == TestBackend::Postgres)
+        EXPECT_GE(meanwhile, 1) << "the held record, found by the other under its lock";
+    EXPECT_FALSE(logs.contains(QStringLiteral("ORA-"))) << logs.toStdString();
 }
 
 OSTREL_STORE_PARAMS(ImportBesideOthers);
