@@ -11,6 +11,7 @@
 
 #include "core/LibDb.h"
 #include "marc/Iso2709.h"
+#include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
@@ -128,6 +129,13 @@ OSTREL_CHILD_JOB(CataloguerSaves)
 {
     if (!connectChild(arguments))
         return 1;
+    // A refused save says why where the test shows it: the log the reasons go to by default is removed
+    // with the test's folders.
+    SetMarcErrorReporter([] {
+        std::fprintf(stderr, "%s: %s\n", gErrSource.toLocal8Bit().constData(), gErrDesc.toLocal8Bit().constData());
+        ClearRuntimeError();
+        ClearErrorRecord();
+    });
     ChildJobReady();
     const int first = arguments.value(3).toInt();
     for (int i = first; i < first + arguments.value(2).toInt(); ++i) {
@@ -142,7 +150,7 @@ OSTREL_CHILD_JOB(CataloguerSaves)
         record.use_flag = FixedText<1>(u"4");
         record.cata_oper = FixedText<4>(u"ADM");
         if (SaveMarc(record, 0) < 0) {
-            std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+            std::fprintf(stderr, "the save of CT%05d failed %s\n", i, gErrDesc.toLocal8Bit().constData());
             return 2;
         }
     }
