@@ -8,6 +8,7 @@
 // again to its end, which writes every file whole and leaves nothing unfinished beside them.
 #include "MarcToolsFixture.h"
 
+#include "core/CodeTables.h"
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/SysParams.h"
