@@ -110,6 +110,18 @@ const QString& atOnceSelect(short kind)
     return statements[kind];
 }
 
+// Appends a data row's chunks to a record's text exactly as stored: NULL as nothing.
+void AppendChunks(const db::CellRef* chunks, qsizetype count, QString& text)
+{
+    for (qsizetype c = 0; c < count; ++c) {
+        const db::CellRef& cell = chunks[c];
+        if (cell.kind == db::CellRef::Text)
+            text += QString::fromUtf8(cell.data, cell.size);
+        else if (cell.kind != db::CellRef::Null)
+            text += cell.toVariant().toString();
+    }
+}
+
 // Gathers each answer of the at-once select as it is read: the header's cells as the select of the
 // header gives them (NULL as "", trailing blanks cut) and the chunks joined exactly as stored.
 class AtOnceSink : public db::RowSink
@@ -138,13 +150,7 @@ public:
                 answer.header.setCell(int(c - headerFrom), 2, SelectedCellText(cells[c].toVariant()));
             return;
         }
-        for (qsizetype c = chunksFrom; c < m_columns; ++c) {
-            const db::CellRef& cell = cells[c];
-            if (cell.kind == db::CellRef::Text)
-                answer.text += QString::fromUtf8(cell.data, cell.size);
-            else if (cell.kind != db::CellRef::Null)
-                answer.text += cell.toVariant().toString();
-        }
+        AppendChunks(cells + chunksFrom, m_columns - chunksFrom, answer.text);
     }
 
     std::vector<Answer> answers;
@@ -250,11 +256,92 @@ MarcRecord LoadAuMarc(const QString& recno)
     return loadRecord(2, recno);
 }
 
-bool StoredMarcBatch::readAhead(const QStringList& recnos)
+namespace {
+
+// The at-once select's answers of many records, read with two selects for them all: their header rows,
+// then their data rows in the order of their numbers and serials, which the data table's key gives
+// without a sort. Each record's answer is what the at-once select of it alone gives: the embedded
+// database runs that select, with the sort its union needs, once a record, at the cost of the two reads.
+class RecordsTogetherSink : public db::RowSink
 {
-    m_rows.clear();
-    if (!gOraDatabase || recnos.isEmpty())
+public:
+    explicit RecordsTogetherSink(const QStringList& recnos)
+        : answers(size_t(recnos.size()))
+    {
+        m_at.reserve(recnos.size());
+        for (qsizetype i = 0; i < recnos.size(); ++i)
+            m_at.insert(recnos[i], size_t(i));
+    }
+    // The header select's rows come first, the data select's after: header says which is read.
+    bool header = true;
+
+    void columns(const QVector<db::Column>& columns, qsizetype) override { m_columns = columns.size(); }
+    void row(const db::CellRef* cells) override
+    {
+        const QString recno = QString::fromUtf8(cells[0].data, cells[0].size);
+        if (recno != m_last) {
+            m_last = recno;
+            const auto it = m_at.constFind(recno);
+            m_answer = it == m_at.constEnd() ? nullptr : &answers[*it];
+        }
+        if (!m_answer)
+            return;
+        if (header) {
+            m_answer->header.reset(1, int(m_columns - 1));
+            for (qsizetype c = 1; c < m_columns; ++c)
+                m_answer->header.setCell(int(c - 1), 2, SelectedCellText(cells[c].toVariant()));
+            return;
+        }
+        AppendChunks(cells + 1, m_columns - 1, m_answer->text);
+    }
+
+    std::vector<AtOnceSink::Answer> answers;
+
+private:
+    QHash<QString, size_t> m_at;
+    QString m_last;
+    AtOnceSink::Answer* m_answer = nullptr;
+    qsizetype m_columns = 0;
+};
+
+// The stored rows of the catalogue records of recnos with the two selects of RecordsTogetherSink.
+// False when a select failed, or when a number ends in a blank (which a key compared as text might not
+// tell from another).
+bool readRecordsTogether(const QStringList& recnos, std::vector<AtOnceSink::Answer>& answers)
+{
+    QVariantList args;
+    args.reserve(recnos.size());
+    for (const QString& recno : recnos) {
+        if (recno.isEmpty() || recno.endsWith(u' '))
+            return false;
+        args.append(recno);
+    }
+    const MarcFamily& f = GetMarcFamily(0);
+    QString marks = QStringLiteral("?");
+    for (qsizetype i = 1; i < recnos.size(); ++i)
+        marks += QStringLiteral(",?");
+    const QString where = QStringLiteral(" WHERE ") + f.recNoColumn + QStringLiteral(" IN (") + marks + u')';
+    const QString columns = rulesOf(0).headerColumns.trimmed().mid(QStringLiteral("SELECT").size()).trimmed();
+    db::Connection& c = gOraDatabase->connection();
+    RecordsTogetherSink sink(recnos);
+    if (!c.queryRows(QStringLiteral("SELECT ") + f.recNoColumn + u',' + columns + QStringLiteral(" FROM ")
+                + f.headerTable + where,
+            sink, args))
         return false;
+    sink.header = false;
+    if (!c.queryRows(QStringLiteral("SELECT ") + f.recNoColumn + u',' + f.chunkColumns[0] + u',' + f.chunkColumns[1]
+                + u',' + f.chunkColumns[2] + QStringLiteral(" FROM ") + f.dataTable + where
+                + QStringLiteral(" ORDER BY ") + f.recNoColumn + QStringLiteral(", data_serial"),
+            sink, args))
+        return false;
+    answers = std::move(sink.answers);
+    return true;
+}
+
+// The same answers with the at-once select run for each record: the shared server answers them all
+// in one round trip.
+bool readRecordsEach(const QStringList& recnos, std::vector<AtOnceSink::Answer>& answers)
+{
     QVector<QVariantList> params;
     params.reserve(recnos.size());
     for (const QString& recno : recnos)
@@ -264,10 +351,24 @@ bool StoredMarcBatch::readAhead(const QStringList& recnos)
     if (!gOraDatabase->connection().queryEach(atOnceSelect(0), params, sink)
         || sink.answers.size() != size_t(recnos.size()))
         return false;
+    answers = std::move(sink.answers);
+    return true;
+}
+
+} // namespace
+
+bool StoredMarcBatch::readAhead(const QStringList& recnos)
+{
+    m_rows.clear();
+    if (!gOraDatabase || recnos.isEmpty())
+        return false;
+    std::vector<AtOnceSink::Answer> answers;
+    const bool together = gOraDatabase->connection().backend() == db::Backend::Sqlite;
+    if (!(together ? readRecordsTogether(recnos, answers) : readRecordsEach(recnos, answers)))
+        return false;
     m_rows.reserve(recnos.size());
     for (qsizetype i = 0; i < recnos.size(); ++i)
-        m_rows.insert(
-            recnos[i], { std::move(sink.answers[size_t(i)].header), std::move(sink.answers[size_t(i)].text) });
+        m_rows.insert(recnos[i], { std::move(answers[size_t(i)].header), std::move(answers[size_t(i)].text) });
     return true;
 }
 

@@ -25,10 +25,11 @@ MarcRecord LoadAuMarc(const QString& recno);
 // (gResult -1, the error record filled).
 std::optional<QString> ReadStoredMarcText(short kind, const QString& recno);
 
-// Catalogue records (LoadMarc's family) read ahead for a run that loads them one after the other:
-// one statement, prepared once, run for each number and answered together (one read transaction on
-// SQLite, one round trip on the shared server). A record read ahead is parsed only when it is taken,
-// so its failures are raised where LoadMarc would raise them.
+// Catalogue records (LoadMarc's family) read ahead for a run that loads them one after the other: on
+// SQLite two selects for them all (their header rows, then their data rows in the order of the data
+// table's key), on the shared server LoadMarc's statement run for each number and answered together in
+// one round trip. A record read ahead is parsed only when it is taken, so its failures are raised where
+// LoadMarc would raise them.
 class StoredMarcBatch
 {
 public:

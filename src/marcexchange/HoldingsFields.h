@@ -93,8 +93,27 @@ inline MarcField CopyField(const QStringList& values)
 // of Congress records carry a 906 for their own processing data, "$a 7 $b cbc ...", and CNMARC records
 // of other systems a 905 "$a library $d class $e book number") is none, and read by position it would
 // make a copy or call number of its values.
+inline bool HasHoldingsShape(QStringView fieldText, QStringView codes)
+{
+    if (!fieldText.startsWith(kIndicators))
+        return false;
+    // After the indicators, each code's subfield mark and code in turn, and no mark past the last one.
+    qsizetype at = kIndicators.size();
+    for (QChar code : codes) {
+        if (at + 1 >= fieldText.size() || fieldText[at] != QChar(Iso::SubfieldMark) || fieldText[at + 1] != code)
+            return false;
+        at = fieldText.indexOf(QChar(Iso::SubfieldMark), at + 2);
+        if (at < 0)
+            at = fieldText.size();
+    }
+    return at == fieldText.size();
+}
+
 inline QString HoldingsShapeFault(QStringView fieldText, QStringView codes, const QString& what)
 {
+    // Every field an export wrote has the shape: the message is made only for one that has not.
+    if (HasHoldingsShape(fieldText, codes))
+        return QString();
     if (!fieldText.startsWith(kIndicators))
         return QStringLiteral("指示符“%1”不是两个空格").arg(fieldText.left(2));
     const QList<QStringView> pieces = fieldText.split(QChar(Iso::SubfieldMark));

@@ -226,12 +226,16 @@ private:
     bool logStored(const QString& path, FilePlace at, const QString& recno);
     // A record and its holdings in one transaction sent at once: 0 committed, -1 failed on a lost
     // connection (reported), 1 failed otherwise, rolled back with nothing reported or logged.
+    // elsewhere, for a new record under a number of its own: the file's record is looked for by its content
+    // first in the transaction (FindFileRecordUnderLock), and when found there, the transaction is rolled
+    // back and kFoundElsewhere returned with its number in *elsewhere.
     short storeAtOnce(const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date,
-        const std::function<bool()>& logStored, HoldingsCount* count);
+        const std::function<bool()>& logStored, HoldingsCount* count, QString* elsewhere);
     // The same, statement by statement: a refused call number is logged and counted and the record
-    // goes on; 0 committed, -1 failed (reported, rolled back).
+    // goes on; 0 committed, -1 failed (reported, rolled back), or kFoundElsewhere.
     short storeStepByStep(const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date,
-        const std::function<bool()>& logStored, QString* heading, HoldingsCount* count);
+        const std::function<bool()>& logStored, QString* heading, HoldingsCount* count, QString* elsewhere);
+    static constexpr short kFoundElsewhere = 2;
     void countCommitted(
         const QString& recno, bool existed, const RecordHoldings& holdings, const HoldingsCount& count, bool meanwhile);
     void countFailure(const QString& heading, const QByteArray& bytes);
@@ -255,6 +259,9 @@ private:
     int m_speedCount = 0;
     bool m_counted = false; // a record was counted since the counters were last shown
     int m_sliceRecords = MarcImportLog::kSliceRecords; // the records the next slice names at most
+    // A number the register is known to stand at or past, committed: a record numbered up to it is
+    // stored without raising the register again in its transaction.
+    qint64 m_registerPast = 0;
 };
 
 void ImportRun::show()
@@ -302,7 +309,8 @@ bool ImportRun::importFile(const QString& path)
     }
     // The register stands past the file's numbers before any of its records is stored: no other
     // workstation is given one of them meanwhile.
-    if (RaiseRegisterPastFile(path) < 0) {
+    qint64 registerPast = 0;
+    if (RaiseRegisterPastFile(path, &registerPast) < 0) {
         m_run.runRecord(path, [] { return dbFailure(); });
         if (m_run.stopped()) {
             stop.where = QStringLiteral("读%1之前").arg(path);
@@ -313,6 +321,7 @@ bool ImportRun::importFile(const QString& path)
         countFailure(kMarcError, QByteArray());
         return true;
     }
+    m_registerPast = qMax(m_registerPast, registerPast);
     IsoFilePiece piece; // the last piece read: where a read that failed stopped
     bool more = true;
     const auto readAhead = [&] {
@@ -457,8 +466,24 @@ short ImportRun::importRecord(const IsoFilePiece& piece, FilePlace at, const QSt
     if (exists && TakeOutStoredHoldings(record.recno, holdings, &count) < 0)
         return dbFailure();
     const auto logged = [&] { return logStored(path, at, record.recno); };
-    short status = storeAtOnce(record, exists, holdings, date, logged, &count);
+    // A record of the file under a number of its own is looked for again by its content under the lock it
+    // is stored under: another workstation on the same file may have stored it since the look-up.
+    QString elsewhere;
+    const auto lookedFor = [&] { return !exists && record.recno != fileNumber ? &elsewhere : nullptr; };
     bool meanwhile = false;
+    const auto takeFound = [&]() -> short {
+        if (RenumberFileRecord(record, elsewhere) < 0)
+            return -1;
+        m_numbers.foundUnder(fileNumber, record.recno);
+        exists = true;
+        meanwhile = true;
+        if (TakeOutStoredHoldings(record.recno, holdings, &count) < 0)
+            return dbFailure();
+        return storeAtOnce(record, exists, holdings, date, logged, &count, nullptr);
+    };
+    short status = storeAtOnce(record, exists, holdings, date, logged, &count, lookedFor());
+    if (status == kFoundElsewhere)
+        status = takeFound();
     if (status > 0 && !exists) {
         // Another workstation may have stored a record under the number since it was looked up: the
         // file's (a wizard on the same file) is counted apart and given the holdings it lacks; another
@@ -471,10 +496,18 @@ short ImportRun::importRecord(const IsoFilePiece& piece, FilePlace at, const QSt
         if (exists && TakeOutStoredHoldings(record.recno, holdings, &count) < 0)
             return dbFailure();
         if (exists || record.recno != asked)
-            status = storeAtOnce(record, exists, holdings, date, logged, &count);
+            status = storeAtOnce(record, exists, holdings, date, logged, &count, lookedFor());
+        if (status == kFoundElsewhere)
+            status = takeFound();
     }
-    if (status > 0)
-        status = storeStepByStep(record, exists, holdings, date, logged, heading, &count);
+    if (status > 0) {
+        status = storeStepByStep(record, exists, holdings, date, logged, heading, &count, lookedFor());
+        if (status == kFoundElsewhere) {
+            status = takeFound();
+            if (status > 0)
+                status = storeStepByStep(record, exists, holdings, date, logged, heading, &count, nullptr);
+        }
+    }
     if (status < 0) {
         // Failed, perhaps over what another workstation did to the record meanwhile: the next record of
         // the same number asks again.
@@ -488,9 +521,12 @@ short ImportRun::importRecord(const IsoFilePiece& piece, FilePlace at, const QSt
         // run, its slices start small again, so that no record is named again and again.
         m_sliceRecords = 1;
         if (exists) {
-            // Stored by a run before under a number of its own: present there, counted as present.
-            log.line(QStringLiteral("记录号%1已属于另一条记录，文件中的这条记录此前已存为记录%2")
-                         .arg(fileNumber, record.recno));
+            // Stored under a number of its own by a run before, or meanwhile by another workstation on the
+            // same file: present there, counted as present or apart.
+            log.line(
+                (meanwhile ? QStringLiteral("记录号%1已属于另一条记录，文件中的这条记录已由另一工作站同时存为记录%2")
+                           : QStringLiteral("记录号%1已属于另一条记录，文件中的这条记录此前已存为记录%2"))
+                    .arg(fileNumber, record.recno));
         } else {
             ++progress.renumberedRecords;
             log.line(
@@ -502,7 +538,7 @@ short ImportRun::importRecord(const IsoFilePiece& piece, FilePlace at, const QSt
 }
 
 short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date,
-    const std::function<bool()>& logStored, HoldingsCount* count)
+    const std::function<bool()>& logStored, HoldingsCount* count, QString* elsewhere)
 {
     // Whatever the engine reports here is reported again, in its own words, when the record is stored
     // step by step; only a lost connection, which ends the run, is reported from here.
@@ -511,6 +547,14 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
     short status = LIB_DB_BeginTrans();
     if (status == 0 && exists)
         status = RequirePresent(kSource, record.recno);
+    if (status == 0 && elsewhere) {
+        status = storedForm(record, holdings, &stored) < 0 ? short(-1) : FindFileRecordUnderLock(stored, elsewhere);
+        if (status == 0 && !elsewhere->isEmpty()) {
+            silenced.restore();
+            LIB_DB_Rollback();
+            return kFoundElsewhere;
+        }
+    }
     // The line goes out with the batch, ahead of its commit: a record whose line the log did not take
     // is stored step by step, where it fails.
     bool logged = false;
@@ -522,7 +566,8 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
         status = LIB_DB_BatchCommit([&]() -> short {
             if (!exists
                 && (storedForm(record, holdings, &stored) < 0 || SaveMarc(stored, 1, date) < 0
-                    || RaiseMarcRegisterInBatch(0, record.recno.toLongLong()) < 0))
+                    || (record.recno.toLongLong() > m_registerPast
+                        && RaiseMarcRegisterInBatch(0, record.recno.toLongLong()) < 0)))
                 return -1;
             if (log.markStored() < 0)
                 return -1;
@@ -554,7 +599,8 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
 }
 
 short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, const RecordHoldings& holdings,
-    const QString& date, const std::function<bool()>& logStored, QString* heading, HoldingsCount* count)
+    const QString& date, const std::function<bool()>& logStored, QString* heading, HoldingsCount* count,
+    QString* elsewhere)
 {
     if (LIB_DB_BeginTrans() < 0)
         return dbFailure();
@@ -563,6 +609,14 @@ short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, const Re
         *heading = kMarcError;
         MarcRecord stored;
         status = storedForm(record, holdings, &stored);
+        if (status == 0 && elsewhere) {
+            if (FindFileRecordUnderLock(stored, elsewhere) < 0) {
+                status = dbFailure();
+            } else if (!elsewhere->isEmpty()) {
+                LIB_DB_Rollback();
+                return kFoundElsewhere;
+            }
+        }
         if (status == 0)
             status = SaveMarc(stored, 1, date);
         // The register stands at least at the number now taken, or the next record numbered here

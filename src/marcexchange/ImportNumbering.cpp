@@ -1,6 +1,7 @@
 #include "marcexchange/ImportNumbering.h"
 
 #include "core/ErrorRecord.h"
+#include "core/GuardedWrite.h"
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
 #include "marc/FieldCursor.h"
@@ -154,8 +155,11 @@ QString ImportNumberGuess(const QByteArray& bytes)
     return QString();
 }
 
-short RaiseRegisterPastFile(const QString& path)
+short RaiseRegisterPastFile(const QString& path, qint64* registerPast)
 {
+    qint64 ignored = 0;
+    qint64& past = registerPast ? *registerPast : ignored;
+    past = 0;
     IsoFileReader reader(path);
     QString why;
     if (!reader.open(&why))
@@ -172,8 +176,10 @@ short RaiseRegisterPastFile(const QString& path)
     if (LIB_DB_SelectEach(QStringLiteral("SELECT marc_number FROM %1").arg(GetMarcFamily(0).numberTable), { {} }, read)
         < 0)
         return -1;
-    if (read[0].recordCount() > 0 && read[0].text(0, 0).toLongLong() >= highest)
+    if (read[0].recordCount() > 0 && read[0].text(0, 0).toLongLong() >= highest) {
+        past = read[0].text(0, 0).toLongLong();
         return 0;
+    }
     if (LIB_DB_BeginTrans() < 0)
         return -1;
     if (RaiseMarcRegister(0, highest, RegisterRaise::AtLeast) < 0 || LIB_DB_CommitTrans() < 0) {
@@ -182,6 +188,7 @@ short RaiseRegisterPastFile(const QString& path)
         RestoreErrorRecord(failure);
         return -1;
     }
+    past = highest;
     return 0;
 }
 
@@ -200,15 +207,20 @@ short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found)
 {
     found->clear();
     const std::vector<MarcIndexEntry> terms = DeriveIndexTerms(storedForm, StopwordScope::EveryType);
-    if (terms.empty())
-        return 0;
     const MarcFamily& family = GetMarcFamily(0);
     QVector<ResultShape> read;
-    if (LIB_DB_SelectEach(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE marc_idx_grp = ? AND marc_idx_cont = ? "
-                                         "AND %1 <> ? ORDER BY %1")
-                              .arg(family.recNoColumn, family.indexTable),
-            { { terms.front().grp, terms.front().term, storedForm.recno } }, read)
-        < 0)
+    // A record the index makes no term of is looked for among the records that have none either: few, for
+    // the index makes terms of every title, so that such a record is found as surely as any other.
+    const short status = terms.empty()
+        ? LIB_DB_SelectEach(QStringLiteral("SELECT h.%1 FROM %2 h WHERE h.%1 <> ? AND NOT EXISTS "
+                                           "(SELECT 1 FROM %3 i WHERE i.%1 = h.%1) ORDER BY h.%1")
+                                .arg(family.recNoColumn, family.headerTable, family.indexTable),
+            { { storedForm.recno } }, read)
+        : LIB_DB_SelectEach(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE marc_idx_grp = ? AND marc_idx_cont = ? "
+                                           "AND %1 <> ? ORDER BY %1")
+                                .arg(family.recNoColumn, family.indexTable),
+            { { terms.front().grp, terms.front().term, storedForm.recno } }, read);
+    if (status < 0)
         return -1;
     const ResultShape& candidates = read[0];
     for (int r = 0; r < candidates.recordCount(); ++r) {
@@ -223,6 +235,52 @@ short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found)
             return 0;
         }
     }
+    return 0;
+}
+
+namespace {
+
+std::function<void(ClaimStage, const QString&)>& claimProbe()
+{
+    static std::function<void(ClaimStage, const QString&)> probe;
+    return probe;
+}
+
+// The key of the lock a record of this content is looked for and stored under: its content without its
+// number, so that the same record under any number has one key.
+qint64 contentKey(const MarcRecord& storedForm)
+{
+    MarcRecord unnumbered = storedForm;
+    if (giveNumber(unnumbered, QStringLiteral("0")) < 0)
+        unnumbered = storedForm;
+    return qint64(StoredRecordDigest(unnumbered).left(16).toULongLong(nullptr, 16));
+}
+
+} // namespace
+
+void SetFileRecordClaimProbe(std::function<void(ClaimStage stage, const QString& recno)> probe)
+{
+    claimProbe() = std::move(probe);
+}
+
+short FindFileRecordUnderLock(const MarcRecord& storedForm, QString* found)
+{
+    if (claimProbe())
+        claimProbe()(ClaimStage::Asking, storedForm.recno);
+    const bool server = gOraDatabase && gOraDatabase->connection().backend() == db::Backend::Postgres;
+    if (server) {
+        QVector<ResultShape> locked;
+        if (LIB_DB_SelectEach(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))) l"),
+                { { contentKey(storedForm) } }, locked)
+            < 0)
+            return -1;
+    } else if (LockTableForCheck(GetMarcFamily(0).headerTable) < 0) {
+        return -1;
+    }
+    if (FindFileRecordElsewhere(storedForm, found) < 0)
+        return -1;
+    if (found->isEmpty() && claimProbe())
+        claimProbe()(ClaimStage::NoneFound, storedForm.recno);
     return 0;
 }
 

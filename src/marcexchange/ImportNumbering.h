@@ -47,8 +47,10 @@ private:
 
 // Raises the catalogue's register, in a transaction of its own, to the highest number the records of the
 // file carry (their 001), before any of them is stored. 0 (also when the file cannot be read: the run says
-// why as it reads it), or -1 when the raise failed (rolled back, the error record says why).
-short RaiseRegisterPastFile(const QString& path);
+// why as it reads it), or -1 when the raise failed (rolled back, the error record says why). On 0,
+// *registerPast (when given) holds a number the register stands at or past, committed (0 when none is
+// known): a register is only ever raised, so a record numbered up to it needs no raise of its own.
+short RaiseRegisterPastFile(const QString& path, qint64* registerPast = nullptr);
 
 // Whether the record stored under storedForm's number is the file's record: the same fields, as the
 // import would store them (storedForm). 1 yes, 0 another record holds the number, -1 when the read failed
@@ -59,9 +61,29 @@ short HoldsFileRecord(const MarcRecord& storedForm);
 // would store it under its own number) with another number than its own: a run before gave it one
 // because another record held its own, and a run that reads the file whole again, or another wizard on
 // the same file, finds it there. Looked for among the records that share its first index term, each
-// compared by its whole content but for its number. 0 with *found empty when none holds it (also for a
-// record without index terms); -1 when a read failed (the error record says why).
+// compared by its whole content but for its number; a record without index terms among the records that have
+// none either. 0 with *found empty when none holds it; -1 when a read failed (the error record says why).
 short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found);
+
+// FindFileRecordElsewhere as the first step of the transaction that stores the file's record under a number
+// of its own: it first takes the lock under which every workstation looks for and stores a record of that
+// content, held to the commit, so that another workstation storing the same record (a wizard on the same
+// file) either has committed it and it is found here, or waits for this one's commit and finds it there.
+// On the shared server an advisory lock of the transaction keyed by the record's content without its
+// number (a right every role holds), on the embedded database the write lock. It is the only lock these
+// stores take before the register and the records: no workstation holds one of them while it waits for
+// it. 0 (*found empty when none holds the record), or -1 (the error record says why).
+short FindFileRecordUnderLock(const MarcRecord& storedForm, QString* found);
+
+// Where a test holds a workstation: called with the number the file's record is to be stored under before
+// the lock of FindFileRecordUnderLock is asked for (ClaimStage::Asking), and after the look-up under it
+// found nothing (ClaimStage::NoneFound). Never set by the program.
+enum class ClaimStage
+{
+    Asking,
+    NoneFound
+};
+void SetFileRecordClaimProbe(std::function<void(ClaimStage stage, const QString& recno)> probe);
 
 // Gives a record of the file whose number another record holds the register's next number (or number,
 // when given: the one taken for it before), in its recno and its 001, taken in a transaction of its own.
@@ -101,6 +123,9 @@ public:
     short take(MarcRecord& record, bool* exists, QString* date);
     void stored(const QString& recno) { m_stored.stored(recno); }
     void forget(const QString& recno) { m_stored.forget(recno); }
+    // The file's record of fileNumber was found stored under number after all (FindFileRecordUnderLock):
+    // the file's later records of that number take it as well.
+    void foundUnder(const QString& fileNumber, const QString& number) { m_renumbered.insert(fileNumber, number); }
 
 private:
     StoredForm m_storedForm;

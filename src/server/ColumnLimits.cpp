@@ -12,6 +12,10 @@ double StoredMoney(double number)
 {
     if (!std::isfinite(number) || std::fabs(number) >= 1e15) // far past the column: refused, not stored
         return number;
+    // A price read from its text is mostly the double of a number of cents already, which the rounding
+    // below gives back unchanged.
+    if (IsNearestToCents(number))
+        return number;
     // The shortest decimal text that reads back as the number: the one the operator or the file gave.
     const QString text = QString::number(number, 'f', QLocale::FloatingPointShortest);
     return RoundPlainNumber(text, 2).toDouble();

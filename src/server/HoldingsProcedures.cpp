@@ -109,12 +109,13 @@ bool insertRows(db::Connection& c, const char* table, const ColumnArg (&columns)
     QHash<qsizetype, QString>& made)
 {
     constexpr qsizetype kRowsPerInsert = 20;
+    QVector<db::ProcArg> args; // one row's arguments, its room kept from row to row
     for (qsizetype first = 0; first < rows.size(); first += kRowsPerInsert) {
         const qsizetype count = std::min(kRowsPerInsert, rows.size() - first);
         QVariantList params;
         params.reserve(count * qsizetype(N));
         for (qsizetype r = first; r < first + count; ++r) {
-            QVector<db::ProcArg> args(rows[r].size());
+            args.resize(rows[r].size());
             for (qsizetype i = 0; i < rows[r].size(); ++i)
                 args[i].value = rows[r][i];
             db::ProcContext ctx(c, args);

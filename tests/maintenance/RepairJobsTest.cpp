@@ -16,11 +16,12 @@
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
+#include "support/ChildWorkstation.h"
 #include "support/CommitAnswerRelay.h"
 #include "support/CutDatabases.h"
 #include "support/DiskRoom.h"
+#include "support/LogStepCuts.h"
 #include "support/OtherWorkstation.h"
-#include "support/PowerCut.h"
 #include "support/ScriptedMessages.h"
 #include "support/StatementCounts.h"
 #include "support/StoredRows.h"
@@ -37,7 +38,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
-#include <cstdio>
 #include <memory>
 
 #include <sqlite3.h>
@@ -583,13 +583,10 @@ TEST_P(RepairJobsTest, ALinkPlantedAtASuccessLogsNameIsRefusedAndNothingConverte
 // The property-number job in a program of its own, on the test's database, until the test kills it.
 OSTREL_CHILD_JOB(RepairUntilKilled)
 {
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
-        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+    if (!StartChildProgram())
         return 1;
-    }
     ScriptedMessages messages;
-    messages.answerUnscriptedWith(
-        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    AnswerEveryQuestion(messages, PromptAnswer::Yes);
     frmSomeTool tool;
     tool.cboSelect->setCurrentIndex(4);
     tool.cmdStart_Click();
@@ -652,10 +649,8 @@ TEST_P(RepairJobsTest, AKilledJobsLogIsKeptBesideAndNamesEveryCopyItConverted)
 // earlier run aside (kept beside, still marked), until the test kills it there.
 OSTREL_CHILD_JOB(RepairStoppedAtTheLogsMove)
 {
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
-        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+    if (!StartChildProgram())
         return 1;
-    }
     WatchWholeFileSteps([](const WholeFileStep& step) {
         // The log itself, renamed aside (its mark is written beside it first, as a file of its own).
         const QString name = QFileInfo(step.path).fileName();
@@ -666,8 +661,7 @@ OSTREL_CHILD_JOB(RepairStoppedAtTheLogsMove)
             QThread::msleep(1000);
     });
     ScriptedMessages messages;
-    messages.answerUnscriptedWith(
-        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    AnswerEveryQuestion(messages, PromptAnswer::Yes);
     frmSomeTool tool;
     tool.cboSelect->setCurrentIndex(4);
     tool.cmdStart_Click();
@@ -817,20 +811,19 @@ TEST_P(RepairJobsTest, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndSettledByTh
         GTEST_SKIP() << "a connection to a server";
     execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab01', 'B1'), ('ab02', 'B2'), ('ab03', 'B3'), "
             "('ab04', 'B4'), ('ab05', 'B5'), ('ab06', 'B6')");
-    CommitAnswerRelay relay(database->programDsn());
-    ASSERT_TRUE(relay.listening());
-    ASSERT_TRUE(ConnectProgramThrough(relay, *database)) << gErrDesc.toStdString();
+    const std::unique_ptr<CommitAnswerRelay> relay = ConnectProgramThroughRelay(*database);
+    ASSERT_TRUE(relay);
     QStringList texts;
     {
         ScriptedMessages messages;
         messages.answerUnscriptedWith([](const MessagePrompt& box) {
             return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok;
         });
-        relay.dropCommitAnswer(4); // the run's mark is committed first, then each copy: the third copy's
+        relay->dropCommitAnswer(4); // the run's mark is committed first, then each copy: the third copy's
         runJob(4);
         texts = messages.texts();
     }
-    ASSERT_EQ(relay.answersDropped(), 1) << texts.join(u'\n').toStdString();
+    ASSERT_EQ(relay->answersDropped(), 1) << texts.join(u'\n').toStdString();
     EXPECT_TRUE(tmpFile("fail.txt").contains(QStringLiteral("是否转换不明"))) << tmpFile("fail.txt").toStdString();
     EXPECT_FALSE(tmpFile("success.txt").contains(QStringLiteral("没有转换"))) << tmpFile("success.txt").toStdString();
     EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("不明"))) << texts.join(u'\n').toStdString();
@@ -850,44 +843,17 @@ TEST_P(RepairJobsTest, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndSettledByTh
 }
 
 // The property-number job under the power-cut model, in a program of its own (the model is set before
-// the database opens): at every step of its success log (a line written, the log synced, its mark taken
-// away) the disk is cut, with none and all of the database's writes since its last sync. Written into the
-// folder given: per step, the database's files after each cut, the log as synced, and "finished" when
-// the log's mark was gone.
+// the database opens): at every step of its success log the disk is cut (LogStepCuts), with none and all
+// of the database's writes since its last sync, into the folder given.
 OSTREL_CHILD_JOB(RepairUnderPowerCut)
 {
-    PowerCut cut;
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
-        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+    LogStepCuts cuts;
+    if (!StartChildProgram())
         return 1;
-    }
-    const QString cuts = arguments.value(0);
-    const QString logPath = QDir(GetSysInfo(13).toString()).filePath(QStringLiteral("success.txt"));
-    QByteArray written;
-    QByteArray synced;
-    bool markGone = false;
-    int step = 0;
-    WatchWholeFileSteps([&](const WholeFileStep& s) {
-        if (s.path == logPath && s.kind == WholeFileStep::Write)
-            written += s.bytes;
-        else if (s.path == logPath && s.kind == WholeFileStep::Sync)
-            synced = written;
-        else if (s.path == JobLog::RunningMarkPath(logPath) && s.kind == WholeFileStep::Remove)
-            markGone = true;
-        else
-            return;
-        const QString at = cuts + QStringLiteral("/%1").arg(++step, 4, 10, QLatin1Char('0'));
-        for (const int kept : { 0, cut.unsyncedWrites() }) {
-            const QString folder = at + QStringLiteral("/kept%1").arg(kept);
-            QDir().mkpath(folder);
-            cut.cutInto(folder, kept);
-        }
-        QFile log(at + QStringLiteral("/success.txt"));
-        if (log.open(QIODevice::WriteOnly))
-            log.write(synced);
-        if (markGone)
-            QFile(at + QStringLiteral("/finished")).open(QIODevice::WriteOnly);
-    });
+    cuts.watch(
+        QDir(GetSysInfo(13).toString()).filePath(QStringLiteral("success.txt")), arguments.value(0), [](int unsynced) {
+            return QList<LogStepCuts::Cut> { { 0 }, { unsynced } };
+        });
     {
         ScriptedMessages messages;
         messages.answerUnscriptedWith([](const MessagePrompt&) { return PromptAnswer::Ok; });
@@ -895,7 +861,6 @@ OSTREL_CHILD_JOB(RepairUnderPowerCut)
         tool.cboSelect->setCurrentIndex(4);
         tool.cmdStart_Click();
     }
-    WatchWholeFileSteps({});
     LIB_DB_Close();
     return 0;
 }
@@ -921,22 +886,17 @@ TEST_P(RepairJobsTest, APowerCutNeverLeavesALogThatSettledNamesOtherCopiesThanTh
         QStringList { QString::number(kCopies) })
         << run.errors().toStdString();
 
-    const QString databaseName = QFileInfo(database->sqliteFile()).fileName();
-    const QStringList steps = QDir(cuts.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QList<LogStepCuts::Step> steps = LogStepCuts::Read(cuts.path(), QFileInfo(database->sqliteFile()).fileName());
     ASSERT_GT(steps.size(), kCopies) << "a moment at least for each copy's line";
     bool sawFinished = false;
     bool sawNamedAhead = false;
-    for (const QString& step : steps) {
-        const QDir at(QDir(cuts.path()).filePath(step));
-        QFile logFile(at.filePath(QStringLiteral("success.txt")));
-        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-        const QStringList lines = gbk::decode(logFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const LogStepCuts::Step& step : steps) {
+        const QStringList lines = gbk::decode(step.log).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         const QStringList named = convertedNamedIn(lines.join(QStringLiteral("\r\n")));
-        const bool finished = at.exists(QStringLiteral("finished"));
-        sawFinished = sawFinished || finished;
-        for (const QString& kept : at.entryList({ QStringLiteral("kept*") }, QDir::Dirs)) {
-            SCOPED_TRACE((step + u'/' + kept).toStdString());
-            const QString file = QDir(at.filePath(kept)).filePath(databaseName);
+        sawFinished = sawFinished || step.finished;
+        for (const LogStepCuts::CutDatabase& cut : step.cuts) {
+            SCOPED_TRACE(cut.name.toStdString());
+            const QString& file = cut.file;
             const QStringList held
                 = SelectAfterCut(file, "SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no)");
             for (const QString& n : held)
@@ -947,7 +907,7 @@ TEST_P(RepairJobsTest, APowerCutNeverLeavesALogThatSettledNamesOtherCopiesThanTh
             EXPECT_EQ(convertedNamedIn(lines.mid(0, marked).join(QStringLiteral("\r\n"))), held)
                 << "settled by the mark, the log names what the database holds";
             sawNamedAhead = sawNamedAhead || int(named.size()) > int(held.size());
-            if (finished && kept == QStringLiteral("kept0")) {
+            if (step.finished && cut.keptNone) {
                 EXPECT_EQ(held, named) << "a log that says finished names what the database holds";
             }
         }

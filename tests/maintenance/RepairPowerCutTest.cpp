@@ -16,16 +16,14 @@
 #include "platform/text/Gbk.h"
 #include "support/CallsPowerCut.h"
 #include "support/ChildJobs.h"
+#include "support/ChildWorkstation.h"
+#include "support/CutDatabases.h"
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sqlite3.h>
-
-#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -36,13 +34,10 @@ namespace repair_by_calls {
 OSTREL_CHILD_JOB(RepairJob4ToItsEnd)
 {
     qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
-        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+    if (!StartChildProgram())
         return 1;
-    }
     ScriptedMessages messages;
-    messages.answerUnscriptedWith(
-        [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
+    AnswerEveryQuestion(messages, PromptAnswer::Yes);
     {
         frmSomeTool tool;
         tool.cboSelect->setCurrentIndex(4);
@@ -50,23 +45,6 @@ OSTREL_CHILD_JOB(RepairJob4ToItsEnd)
     }
     LIB_DB_Close();
     return 0;
-}
-
-QStringList selectIn(const QString& file, const char* sql)
-{
-    sqlite3* h = nullptr;
-    QStringList cells;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK)
-        sqlite3_exec(
-            h, sql,
-            [](void* out, int, char** row, char**) {
-                static_cast<QStringList*>(out)->append(QString::fromUtf8(row[0] ? row[0] : ""));
-                return 0;
-            },
-            &cells, nullptr);
-    sqlite3_close_v2(h);
-    cells.sort();
-    return cells;
 }
 
 // The lines of a log its run wrote whole: not a last line the cut left without its end, nor one a later
@@ -119,10 +97,7 @@ class RepairPowerCut : public ProgramOnBackendTest
 
 TEST_P(RepairPowerCut, TheSuccessLogNamesWhatTheDatabaseHoldsAndARunAgainConvertsEachCopyOnce)
 {
-    if (GetParam() != TestBackend::Sqlite)
-        GTEST_SKIP() << "a power cut is the embedded database's";
-    QString why;
-    if (!CallsPowerCut::Available(&why))
+    if (const QString why = CutAndRunAgain::Unavailable(GetParam() == TestBackend::Sqlite); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     constexpr int kCopies = 70; // two slices
     QStringList values;
@@ -132,19 +107,15 @@ TEST_P(RepairPowerCut, TheSuccessLogNamesWhatTheDatabaseHoldsAndARunAgainConvert
         all << QStringLiteral("AB%1").arg(i, 2, 10, QChar(u'0'));
     }
     execute(QStringLiteral("INSERT INTO indi_acct (prop_no, bar_code) VALUES ") + values.join(u','));
-    const QString home = QDir::cleanPath(database->folder().path());
     const QString tmp = QDir::cleanPath(GetSysInfo(13).toString());
     const QString databaseFile = database->sqliteFile();
-    // The program lets its database go before the run under the recorder: the folder as it stands is
-    // the disk's.
-    LIB_DB_Close();
     const char* const converted = "SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no)";
     QStringList heldAtCut;
     CutAndRunAgain run;
     run.job = QStringLiteral("RepairJob4ToItsEnd");
-    run.arguments = { home };
+    run.arguments = { database->folder().path() };
     run.atCut = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
-        heldAtCut = selectIn(there(databaseFile), converted);
+        heldAtCut = SelectAfterCut(there(databaseFile), converted);
         const QString log = there(tmp + QStringLiteral("/success.txt"));
         const QStringList lines = logLines(log);
         if (!JobLog::LeftUnfinished(log)) {
@@ -152,14 +123,14 @@ TEST_P(RepairPowerCut, TheSuccessLogNamesWhatTheDatabaseHoldsAndARunAgainConvert
             return heldAtCut.size() < kCopies;
         }
         EXPECT_TRUE(QFileInfo::exists(log)) << "a mark without its log";
-        const QStringList mark = selectIn(there(databaseFile), "SELECT last_key FROM job_run_mark");
+        const QStringList mark = SelectAfterCut(there(databaseFile), "SELECT last_key FROM job_run_mark");
         const int marked = mark.isEmpty() ? 0 : mark[0].section(u' ', 0, 0).toInt();
         EXPECT_EQ(convertedNamedIn(lines.mid(0, marked)), heldAtCut)
             << "settled by the run's mark, the log names what the database holds";
         return true;
     };
     run.afterRun = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
-        EXPECT_EQ(selectIn(there(databaseFile), converted), all) << "every copy converted";
+        EXPECT_EQ(SelectAfterCut(there(databaseFile), converted), all) << "every copy converted";
         const QDir logs(there(tmp));
         QStringList named;
         for (const QString& name : logs.entryList({ QStringLiteral("success*.txt") }, QDir::Files)) {
@@ -169,8 +140,7 @@ TEST_P(RepairPowerCut, TheSuccessLogNamesWhatTheDatabaseHoldsAndARunAgainConvert
         named.sort();
         EXPECT_EQ(named, all) << "between them the logs name every copy once\n" << filesIn(there(tmp));
     };
-    EXPECT_GT(run.over(tmp.startsWith(home + u'/') ? QStringList { home } : QStringList { home, tmp }), kCopies / 8);
-    ASSERT_EQ(LIB_DB_Connect(), 0);
+    EXPECT_GT(run.overProgram(database->folder().path(), tmp), kCopies / 8);
 }
 
 OSTREL_BOTH_BACKENDS(RepairPowerCut);

@@ -10,10 +10,8 @@
 #include "marc/MarcFamily.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
+#include "support/OtherWorkstation.h"
 #include "support/RefuseRows.h"
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -252,17 +250,12 @@ TEST_P(IndexWritingTest, AReindexWaitsForAnotherWorkstationsWrite)
 {
     const MarcRecord r = savedAuthority();
     const MarcRecord loaded = LoadAuMarc(r.recno);
-    QString error;
-    const auto other = db::Connection::open(database->connectInfo(), &error);
-    ASSERT_TRUE(other) << error.toStdString();
-    ASSERT_TRUE(other->begin());
-    ASSERT_TRUE(other->exec(QStringLiteral("INSERT INTO au_marc_idx VALUES ('0000000099', '02', '200a', 'OTHER')")))
-        << other->lastError().toStdString();
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.hold({ QStringLiteral("INSERT INTO au_marc_idx VALUES ('0000000099', '02', '200a', 'OTHER')") }))
+        << other.lastError().toStdString();
     short status = 1;
-    std::thread program([&] { status = RebuildMarcIndex(loaded); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(other->commit());
-    program.join();
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { status = RebuildMarcIndex(loaded); }))
+        << other.lastError().toStdString();
     EXPECT_EQ(status, 0) << gErrDesc.toStdString();
     EXPECT_TRUE(indexRows(2, r.recno).contains(QStringLiteral("02|200a|LU-XUN")));
     EXPECT_EQ(indexRows(2, QStringLiteral("0000000099")), QStringList { QStringLiteral("02|200a|OTHER") });

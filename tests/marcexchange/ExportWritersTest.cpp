@@ -615,10 +615,23 @@ TEST_P(ExportWriters, HoldingsReadAheadGiveEachRecordItsOwnRows)
 }
 
 // The records themselves are read ahead a batch at a time too: each comes out as LoadMarc gives it
-// alone, across the batches' edges, when listed twice, when not stored and when not listed; a record
+// alone, across the batches' edges, when listed twice, when not stored and when not listed, with header
+// values as stored (NULL, trailing blanks), without its header row or without its data rows; a record
 // changed before its batch is read comes out changed.
 TEST_P(ExportWriters, RecordsReadAheadComeOutAsEachLoadsAlone)
 {
+    db::Connection& c = gOraDatabase->connection();
+    ASSERT_TRUE(c.exec(QStringLiteral("UPDATE marc SET lang_code = NULL, country_code = 'CN  ', cata_oper = ' A ' "
+                                      "WHERE marc_rec_no = ?"),
+        { r_[0] }));
+    ASSERT_TRUE(c.exec(QStringLiteral("DELETE FROM marc_data WHERE marc_rec_no = ?"), { r_[5] }));
+    ASSERT_TRUE(c.exec(QStringLiteral("DELETE FROM marc WHERE marc_rec_no = ?"), { r_[6] }));
+    MarcRecord long2 = LoadMarc(r_[2]); // stored in many data rows
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(
+            AddMarcField(long2, { QStringLiteral("330"), QStringLiteral("  "), Sub(u'a', QString(2000, u'长')) }), 0);
+    ASSERT_EQ(SaveMarc(long2, 0), 0);
+    ASSERT_GT(count(QStringLiteral("SELECT count(*) FROM marc_data WHERE marc_rec_no = '%1'").arg(r_[2])), 3);
     const int batch = RecordListBatches::kBatchRecords;
     QStringList numbers;
     for (int i = 0; i < 2 * batch + 50; ++i)
@@ -633,8 +646,8 @@ TEST_P(ExportWriters, RecordsReadAheadComeOutAsEachLoadsAlone)
         list.appendText(0, n);
     list.endAppend(int(numbers.size()));
     const auto text = [](const MarcRecord& r) {
-        return QStringList { r.recno, r.marc_type.text(), r.doc_type.text(), r.use_flag.text(), r.cata_date.text(),
-            MarcToIso(r) }
+        return QStringList { r.recno, r.marc_type.text(), r.doc_type.text(), r.lang.text(), r.country.text(),
+            r.use_flag.text(), r.cata_oper.text(), r.cata_date.text(), QString::number(r.count), MarcToIso(r) }
             .join(u'|');
     };
     MarcRecordBatch records;
@@ -650,7 +663,7 @@ TEST_P(ExportWriters, RecordsReadAheadComeOutAsEachLoadsAlone)
         }
         const MarcRecord read = records.load(numbers[i]);
         EXPECT_EQ(text(read), text(LoadMarc(numbers[i]))) << i;
-        EXPECT_EQ(read.count == 0, numbers[i] == QStringLiteral("9999999999")) << i;
+        EXPECT_EQ(read.count == 0, numbers[i] == QStringLiteral("9999999999") || numbers[i] == r_[5]) << i;
     }
     EXPECT_EQ(text(records.load(r_[4])), text(LoadMarc(r_[4]))) << "a number the list does not hold";
     EXPECT_EQ(records.load(r_[1]).count, changedCount) << "listed more than once, read again";
@@ -1326,6 +1339,27 @@ TEST_P(ExportWriters, AHandoverOfEverySharedRecordComesBackWholeFromLibraryToLib
                 QStringLiteral("'2000-Q%1', 'B', 'T%1', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL")
                     .arg(n));
             ++copiesAdded;
+        }
+    }
+    // Every shared record read ahead with the others of its batch is the record LoadMarc gives alone.
+    {
+        ResultShape list;
+        list.reset(0, 1);
+        for (const QString& n : numbers)
+            list.appendText(0, n);
+        list.endAppend(int(numbers.size()));
+        MarcRecordBatch batch;
+        batch.setRecordList(list);
+        for (const QString& n : numbers) {
+            const MarcRecord ahead = batch.load(n);
+            const MarcRecord alone = LoadMarc(n);
+            ASSERT_EQ(MarcToIso(ahead), MarcToIso(alone)) << n.toStdString();
+            ASSERT_EQ(
+                QStringList({ ahead.marc_type.text(), ahead.doc_type.text(), ahead.lang.text(), ahead.country.text(),
+                    ahead.use_flag.text(), ahead.cata_oper.text(), ahead.cata_date.text() }),
+                QStringList({ alone.marc_type.text(), alone.doc_type.text(), alone.lang.text(), alone.country.text(),
+                    alone.use_flag.text(), alone.cata_oper.text(), alone.cata_date.text() }))
+                << n.toStdString();
         }
     }
     selectAll();

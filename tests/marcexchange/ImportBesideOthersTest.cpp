@@ -11,10 +11,12 @@
 
 #include "core/LibDb.h"
 #include "marc/Iso2709.h"
+#include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
 #include "marcexchange/ImportLoader.h"
+#include "marcexchange/ImportNumbering.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
@@ -79,6 +81,33 @@ OSTREL_CHILD_JOB(WizardBesideOthers)
     return progress.errNum == 0 ? 0 : 2;
 }
 
+// The same, on the workstation's first record that is stored under a number of its own: "Hold" given fourth
+// holds it between its look-up under the record's lock and its commit (it says "ready" and waits for the
+// test's go), "Say" says "asking" as it asks for that lock.
+OSTREL_CHILD_JOB(WizardAtItsLook)
+{
+    if (!connectChild(arguments))
+        return 1;
+    ScriptedMessages messages;
+    AnswerEveryQuestion(messages, PromptAnswer::Yes);
+    ChooseTestWizardStamps();
+    const bool hold = arguments.value(3) == QStringLiteral("Hold");
+    bool first = true;
+    SetFileRecordClaimProbe([&](ClaimStage stage, const QString&) {
+        if (!first || stage != (hold ? ClaimStage::NoneFound : ClaimStage::Asking))
+            return;
+        first = false;
+        if (hold)
+            ChildJobReady();
+        else
+            ChildJobSays(QStringLiteral("asking"));
+    });
+    ChildJobReady();
+    const ImportProgress progress = RunWizardImport(arguments.value(2));
+    std::fprintf(stderr, "%s\n", ImportOutcome(progress).toLocal8Bit().constData());
+    return progress.errNum == 0 ? 0 : 2;
+}
+
 // The three-family import (its real window) of the file given third, once the test says go.
 OSTREL_CHILD_JOB(ThreeFamilyBesideOthers)
 {
@@ -100,6 +129,13 @@ OSTREL_CHILD_JOB(CataloguerSaves)
 {
     if (!connectChild(arguments))
         return 1;
+    // A refused save says why where the test shows it: the log the reasons go to by default is removed
+    // with the test's folders.
+    SetMarcErrorReporter([] {
+        std::fprintf(stderr, "%s: %s\n", gErrSource.toLocal8Bit().constData(), gErrDesc.toLocal8Bit().constData());
+        ClearRuntimeError();
+        ClearErrorRecord();
+    });
     ChildJobReady();
     const int first = arguments.value(3).toInt();
     for (int i = first; i < first + arguments.value(2).toInt(); ++i) {
@@ -114,7 +150,7 @@ OSTREL_CHILD_JOB(CataloguerSaves)
         record.use_flag = FixedText<1>(u"4");
         record.cata_oper = FixedText<4>(u"ADM");
         if (SaveMarc(record, 0) < 0) {
-            std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+            std::fprintf(stderr, "the save of CT%05d failed %s\n", i, gErrDesc.toLocal8Bit().constData());
             return 2;
         }
     }
@@ -287,15 +323,42 @@ protected:
                 list << it.value();
         return sorted(list);
     }
-    // Kills the child once the catalogue holds `more` records more than it held when asked.
-    void killAfter(ChildProgram& child, int more)
+    // Waits until the catalogue holds `more` records more than it held when asked; a failure when the child
+    // got no further in a long while.
+    void awaitMoreRecords(ChildProgram& child, int more)
     {
         const int before = count(QStringLiteral("SELECT count(*) FROM marc"));
         QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
         while (count(QStringLiteral("SELECT count(*) FROM marc")) < before + more && !deadline.hasExpired())
             QThread::msleep(1);
-        child.kill();
         ASSERT_FALSE(deadline.hasExpired()) << child.errors().toStdString();
+    }
+    // Kills the child once the catalogue holds `more` records more than it held when asked.
+    void killAfter(ChildProgram& child, int more)
+    {
+        awaitMoreRecords(child, more);
+        child.kill();
+    }
+    // The wizard's file numbered from the register's next number on (wizardRecords), the three-family
+    // import's file beside it (otherRecords, tokens TA), each import ready on a workstation of its own (the
+    // wizard on the first); the wizard's file.
+    QString startWizardBesideThreeFamily(int wizardRecords, int otherRecords)
+    {
+        const QString wizard = wizardFile(registerValue() + 1, wizardRecords);
+        startThreeFamily(2, threeFamilyFile(QStringLiteral("other.iso"), QStringLiteral("TA"), otherRecords));
+        startWizard(1, wizard);
+        return wizard;
+    }
+    // After the wizard's run (records WZ) beside the three-family import's (TA): each record stored once,
+    // the holdings on their records, and the logs of each workstation, settled, name what its runs stored.
+    void expectWizardAndThreeFamilyStoredOnce(int wizardRecords, int otherRecords)
+    {
+        const QHash<QString, QString> numbers = numbersByToken();
+        expectEachOnce(numbers, QStringLiteral("WZ"), wizardRecords);
+        expectEachOnce(numbers, QStringLiteral("TA"), otherRecords);
+        expectHoldingsOnTheirRecords(numbers);
+        EXPECT_EQ(sorted(loggedStored(tmp(1), wizardLogs())), numbersOf(numbers, QStringLiteral("WZ")));
+        EXPECT_EQ(sorted(loggedStored(tmp(2), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TA")));
     }
 
     QTemporaryDir dir;
@@ -311,17 +374,9 @@ constexpr int kOtherRecords = 300;
 // the same time: neither gives the other's record a number of its records, or its holdings.
 TEST_P(ImportBesideOthers, AWizardBesideAThreeFamilyImportStoresEachRecordOnceWithItsOwnHoldings)
 {
-    const QString wizard = wizardFile(registerValue() + 1, kWizardRecords);
-    const QString other = threeFamilyFile(QStringLiteral("other.iso"), QStringLiteral("TA"), kOtherRecords);
-    startThreeFamily(2, other);
-    startWizard(1, wizard);
+    startWizardBesideThreeFamily(kWizardRecords, kOtherRecords);
     runTogether();
-    const QHash<QString, QString> numbers = numbersByToken();
-    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
-    expectEachOnce(numbers, QStringLiteral("TA"), kOtherRecords);
-    expectHoldingsOnTheirRecords(numbers);
-    EXPECT_EQ(sorted(loggedStored(tmp(1), wizardLogs())), numbersOf(numbers, QStringLiteral("WZ")));
-    EXPECT_EQ(sorted(loggedStored(tmp(2), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TA")));
+    expectWizardAndThreeFamilyStoredOnce(kWizardRecords, kOtherRecords);
 }
 
 // The wizard's file holds the numbers a three-family import running beside it has reserved and not yet
@@ -339,11 +394,9 @@ TEST_P(ImportBesideOthers, AWizardAmongTheNumbersAThreeFamilyImportReservedStore
         return;
     const std::unique_ptr<ChildProgram> importer = std::move(children.back()); // gone already
     children.clear();
-    const int before = count(QStringLiteral("SELECT count(*) FROM marc"));
-    QDeadlineTimer deadline(300000); // a guard against a hang: a loaded machine starts the child slowly
-    while (count(QStringLiteral("SELECT count(*) FROM marc")) < before + 10 && !deadline.hasExpired())
-        QThread::msleep(1);
-    ASSERT_FALSE(deadline.hasExpired()) << importer->errors().toStdString();
+    awaitMoreRecords(*importer, 10);
+    if (HasFatalFailure())
+        return;
     // Held for as long as it takes to read where it stands: the file begins after its last record stored.
     importer->pause();
     const qint64 stored = rows(QStringLiteral("SELECT max(marc_rec_no) FROM marc")).value(0).toLongLong();
@@ -352,21 +405,15 @@ TEST_P(ImportBesideOthers, AWizardAmongTheNumbersAThreeFamilyImportReservedStore
     startWizard(1, wizard);
     runTogether();
     EXPECT_TRUE(importer->finish(600000)) << importer->errors().toStdString(); // with no failure counted
-    const QHash<QString, QString> numbers = numbersByToken();
-    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
-    expectEachOnce(numbers, QStringLiteral("TA"), kMore);
-    expectHoldingsOnTheirRecords(numbers);
-    EXPECT_EQ(sorted(loggedStored(tmp(1), wizardLogs())), numbersOf(numbers, QStringLiteral("WZ")));
-    EXPECT_EQ(sorted(loggedStored(tmp(2), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TA")));
+    expectWizardAndThreeFamilyStoredOnce(kWizardRecords, kMore);
 }
 
 // The same with the wizard killed in the middle while the three-family import goes on, then run again.
 TEST_P(ImportBesideOthers, AWizardKilledBesideAThreeFamilyImportAndRunAgainStoresEachRecordOnce)
 {
-    const QString wizard = wizardFile(registerValue() + 1, kWizardRecords);
-    const QString other = threeFamilyFile(QStringLiteral("other.iso"), QStringLiteral("TA"), kOtherRecords);
-    ChildProgram* importer = startThreeFamily(2, other);
-    ChildProgram* killed = startWizard(1, wizard);
+    const QString wizard = startWizardBesideThreeFamily(kWizardRecords, kOtherRecords);
+    ChildProgram* importer = children.front().get();
+    ChildProgram* killed = children.back().get();
     goTogether();
     if (HasFatalFailure())
         return;
@@ -507,6 +554,75 @@ TEST_P(ImportBesideOthers, TwoWizardsOnOneFileStoreEachRecordOnceAndCountTheOthe
     QStringList logged = loggedStored(tmp(1), wizardLogs()) + loggedStored(tmp(2), wizardLogs());
     logged.removeDuplicates();
     EXPECT_EQ(sorted(logged), numbersOf(numbers, QStringLiteral("WZ")));
+}
+
+// Two wizards on one file whose every number a cataloguer's record holds: each wizard stores the file's
+// records under numbers of their own. One is held between its look-up of its first record and its commit
+// while the other comes to the same record: the other waits for it (on the shared server, seen from
+// outside as a lock asked for and not given; on the embedded database at its write lock) and then finds
+// the record there. Every record stored once,
+// each log naming what its run stored new, and the records the other stored counted apart, never failed.
+TEST_P(ImportBesideOthers, TwoWizardsRenumberingTheSameRecordsAtOnceStoreEachOnce)
+{
+    constexpr int kTaken = 40;
+    const qint64 first = registerValue() + 1;
+    startSaves(2, kTaken, 0);
+    runTogether();
+    ASSERT_EQ(registerValue(), first + kTaken - 1) << "the saves took every number of the file";
+    const QString wizard = wizardFile(first, kTaken);
+    ChildProgram* held = start(QStringLiteral("WizardAtItsLook"), 1, { wizard, QStringLiteral("Hold") });
+    ASSERT_TRUE(held->waitReady()) << held->errors().toStdString();
+    held->go();
+    ASSERT_TRUE(held->waitReady()) << "held after its look-up: " << held->errors().toStdString();
+    ChildProgram* other = start(QStringLiteral("WizardAtItsLook"), 2, { wizard, QStringLiteral("Say") });
+    ASSERT_TRUE(other->waitReady()) << other->errors().toStdString();
+    other->go();
+    // On the embedded database the held one holds the write lock, which the other's first write (the
+    // number it takes) waits for before it comes to ask.
+    if (std::get<0>(GetParam()) == TestBackend::Postgres) {
+        ASSERT_TRUE(other->waitForLine(QStringLiteral("asking"))) << other->errors().toStdString();
+        QDeadlineTimer deadline(60000); // a guard: without the lock the other never waits
+        while (count(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted")) == 0
+            && !deadline.hasExpired())
+            QThread::msleep(1);
+        EXPECT_FALSE(deadline.hasExpired()) << "the other wizard waits for the held one's lock";
+    }
+    held->go();
+    for (auto& c : children)
+        EXPECT_TRUE(c->finish(600000)) << c->errors().toStdString(); // each counted no failure
+    children.clear();
+
+    const QHash<QString, QString> numbers = numbersByToken(); // fails a record stored twice
+    expectEachOnce(numbers, QStringLiteral("WZ"), kTaken);
+    expectEachOnce(numbers, QStringLiteral("CT"), kTaken);
+    expectHoldingsOnTheirRecords(numbers);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), kTaken);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst")), kTaken);
+    QStringList logged = loggedStored(tmp(1), wizardLogs()) + loggedStored(tmp(2), wizardLogs());
+    logged.removeDuplicates();
+    EXPECT_EQ(sorted(logged), numbersOf(numbers, QStringLiteral("WZ")));
+    // Each record is said stored new by one of the two logs, and the other's records in its own words.
+    QString logs;
+    for (int workstation : { 1, 2 })
+        for (const QFileInfo& info : QDir(tmp(workstation)).entryInfoList(wizardLogs(), QDir::Files)) {
+            QFile f(info.filePath());
+            if (f.open(QIODevice::ReadOnly))
+                logs += gbk::decode(f.readAll());
+        }
+    static const QRegularExpression storedNew(QStringLiteral("文件中的这条记录存为新记录(\\d{10})"));
+    QStringList storedNewNumbers;
+    for (auto m = storedNew.globalMatch(logs); m.hasNext();)
+        storedNewNumbers << m.next().captured(1);
+    EXPECT_EQ(sorted(storedNewNumbers), numbersOf(numbers, QStringLiteral("WZ"))) << logs.toStdString();
+    // Each wizard says of each record where it stands: stored new, or found stored by the other.
+    const qsizetype meanwhile = logs.count(QStringLiteral("文件中的这条记录已由另一工作站同时存为记录"));
+    EXPECT_EQ(
+        storedNewNumbers.size() + meanwhile + logs.count(QStringLiteral("文件中的这条记录此前已存为记录")), 2 * kTaken);
+    // On the shared server the other waited for the held one's lock, and found its record under it; on the
+    // embedded database it may have looked only after the held one's commit.
+    if (std::get<0>(GetParam()) == TestBackend::Postgres)
+        EXPECT_GE(meanwhile, 1) << "the held record, found by the other under its lock";
+    EXPECT_FALSE(logs.contains(QStringLiteral("ORA-"))) << logs.toStdString();
 }
 
 OSTREL_STORE_PARAMS(ImportBesideOthers);

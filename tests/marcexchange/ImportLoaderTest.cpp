@@ -17,6 +17,7 @@
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
 #include "marc/RecordSaving.h"
+#include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/MarcDataImport.h"
@@ -1002,11 +1003,9 @@ TEST_P(ImportLoader, AKilledWizardRunsLogNamesEveryRecordItStoredAndTheNextRunGo
 // every record left, none twice.
 TEST_P(ImportLoader, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeInTheWizardsLog)
 {
-    if (std::get<0>(GetParam()) != TestBackend::Postgres)
-        GTEST_SKIP() << "a connection to a server";
-    CommitAnswerRelay relay(database->programDsn());
-    ASSERT_TRUE(relay.listening());
-    ASSERT_TRUE(ConnectProgramThrough(relay, *database)) << gErrDesc.toStdString();
+    const std::unique_ptr<CommitAnswerRelay> relay = connectThroughRelay();
+    if (!relay)
+        return;
     constexpr int kRecords = 20;
     QByteArray bytes;
     for (int i = 1; i <= kRecords; ++i)
@@ -1014,9 +1013,9 @@ TEST_P(ImportLoader, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeInTheWizardsLog)
     const QString path = writeFile("lost.iso", bytes);
     messages->answerUnscriptedWith(
         [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
-    relay.dropCommitAnswer(6); // the run's mark is committed first, then each record
+    relay->dropCommitAnswer(6); // the run's mark is committed first, then each record
     const ImportProgress p = import(path);
-    ASSERT_EQ(relay.answersDropped(), 1) << messages->texts().join(u'\n').toStdString();
+    ASSERT_EQ(relay->answersDropped(), 1) << messages->texts().join(u'\n').toStdString();
     EXPECT_EQ(p.unknownRecords, 1);
     EXPECT_EQ(p.errNum, 0);
     const QString logged = logLines(p).join(u'\n');
@@ -1333,6 +1332,48 @@ TEST(ImportPrice, OnlyADecimalNumberEntersTheCall)
         QString out;
         EXPECT_FALSE(ImportPriceArgument(text, &out)) << text.toStdString();
     }
+}
+
+// Only a field shaped as the export writes its holdings fields reads as holdings: two blank indicators,
+// then exactly the codes in order, each value of any text but a subfield mark; anything else is refused
+// with the message that says what the field holds instead.
+TEST(HoldingsShape, OnlyTheExportsOwnLayoutIsHoldings)
+{
+    const auto field = [](const char* indicators, std::initializer_list<const char*> subfields) {
+        QString text = QString::fromLatin1(indicators);
+        for (const char* s : subfields)
+            text += QChar(Iso::SubfieldMark) + QString::fromUtf8(s);
+        return text;
+    };
+    const struct
+    {
+        QString text;
+        bool callNumber; // shaped as a 905 of the export
+    } cases[] = {
+        { field("  ", { "aI247/1", "b01", "c", "d02", "f3" }), true },
+        { field("  ", { "a", "b", "c", "d", "f" }), true },
+        { field("  ", { "aI247/1", "b01", "c", "d02" }), false }, // $f missing
+        { field("  ", { "aI247/1", "b01", "c", "d02", "f3", "g" }), false }, // one more
+        { field("  ", { "aI247/1", "b01", "", "d02", "f3" }), false }, // a mark without a code
+        { field("  ", { "aI247/1", "b01", "c", "d02", "f3", "" }), false }, // a mark at the end
+        { field("  ", { "aI247/1", "c", "b01", "d02", "f3" }), false }, // out of order
+        { field(" 1", { "aI247/1", "b01", "c", "d02", "f3" }), false },
+        { field("   ", { "aI247/1", "b01", "c", "d02", "f3" }), false }, // a blank before the first mark
+        { field(" ", { "aI247/1", "b01", "c", "d02", "f3" }), false },
+        { field("  ", {}), false },
+        { QString(), false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HoldingsFields::CallNumberShapeFault(c.text).isEmpty(), c.callNumber) << c.text.toStdString();
+        EXPECT_FALSE(HoldingsFields::CopyShapeFault(c.text).isEmpty()) << c.text.toStdString();
+    }
+    QString copy = field("  ", {});
+    for (char16_t code = u'a'; code <= u'm'; ++code)
+        copy += QChar(Iso::SubfieldMark) + QString(QChar(code)) + QStringLiteral("值");
+    EXPECT_EQ(HoldingsFields::CopyShapeFault(copy), QString());
+    EXPECT_FALSE(HoldingsFields::CallNumberShapeFault(copy).isEmpty());
+    EXPECT_EQ(HoldingsFields::CopyShapeFault(copy + QChar(Iso::SubfieldMark) + u'n'),
+        QStringLiteral("子字段是$a$b$c$d$e$f$g$h$i$j$k$l$m$n，不是复本的$a到$m共13个子字段"));
 }
 
 OSTREL_STORE_PARAMS(ImportLoader);

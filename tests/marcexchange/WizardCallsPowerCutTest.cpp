@@ -8,7 +8,6 @@
 #include "MarcTestSupport.h"
 #include "MarcToolsFixture.h"
 
-#include "core/LibDb.h"
 #include "marc/Iso2709.h"
 #include "marcexchange/ImportLoader.h"
 #include "marctools/ImportResume.h"
@@ -16,13 +15,12 @@
 #include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "support/CallsPowerCut.h"
+#include "support/CutDatabases.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 namespace wizard_by_calls {
 
@@ -30,23 +28,6 @@ QByteArray numberedRecord(const QString& recno)
 {
     return gbk::encode(BuildIso({ { QStringLiteral("001"), recno },
         { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名") + recno) } }));
-}
-
-QStringList selectIn(const QString& file, const char* sql)
-{
-    sqlite3* h = nullptr;
-    QStringList cells;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK)
-        sqlite3_exec(
-            h, sql,
-            [](void* out, int, char** row, char**) {
-                static_cast<QStringList*>(out)->append(QString::fromUtf8(row[0] ? row[0] : ""));
-                return 0;
-            },
-            &cells, nullptr);
-    sqlite3_close_v2(h);
-    cells.sort();
-    return cells;
 }
 
 QByteArray bytesOf(const QString& path)
@@ -73,23 +54,11 @@ protected:
         MarcToolsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (std::get<0>(GetParam()) != TestBackend::Sqlite)
-            GTEST_SKIP() << "a power cut is the embedded database's";
-        QString why;
-        if (!CallsPowerCut::Available(&why))
+        if (const QString why = CutAndRunAgain::Unavailable(std::get<0>(GetParam()) == TestBackend::Sqlite);
+            !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
         ASSERT_TRUE(dir.isValid());
         QDir().mkpath(MarcImportLog::TmpFolder());
-        home = QDir::cleanPath(database->folder().path());
-        const QString tmp = QDir::cleanPath(MarcImportLog::TmpFolder());
-        followed = tmp.startsWith(home + u'/') ? QStringList { home } : QStringList { home, tmp };
-    }
-
-    void TearDown() override
-    {
-        if (closed)
-            EXPECT_EQ(LIB_DB_Connect(), 0);
-        MarcToolsTest::TearDown();
     }
 
     // The wizard over the file or folder given (a folder ends in "/"): every state a cut leaves of it
@@ -103,9 +72,9 @@ protected:
         QStringList heldAtCut;
         CutAndRunAgain run;
         run.job = QStringLiteral("WizardImportUntilKilled");
-        run.arguments = { home, MarcImportLog::TmpFolder(), input };
+        run.arguments = { database->folder().path(), MarcImportLog::TmpFolder(), input };
         run.atCut = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
-            heldAtCut = selectIn(there(databaseFile), "SELECT marc_rec_no FROM marc");
+            heldAtCut = SelectAfterCut(there(databaseFile), "SELECT marc_rec_no FROM marc");
             const QString logThere = there(log);
             if (!QFileInfo::exists(logThere)) {
                 EXPECT_TRUE(heldAtCut.isEmpty()) << "records stored, no log names them";
@@ -116,7 +85,7 @@ protected:
                 EXPECT_EQ(storedNames(logged), heldAtCut) << "a finished log names what the database holds";
                 return heldAtCut.isEmpty(); // a run that ended is not started again
             }
-            const QStringList mark = selectIn(there(databaseFile), "SELECT last_key FROM job_run_mark");
+            const QStringList mark = SelectAfterCut(there(databaseFile), "SELECT last_key FROM job_run_mark");
             SettleByRunMark(logged, 0, mark.value(0));
             EXPECT_EQ(storedNames(logged), heldAtCut)
                 << "settled by the run's mark, the log names what the database holds";
@@ -124,15 +93,13 @@ protected:
         };
         run.afterRun = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
             // Each record keeps the number its 001 gives: stored twice, it would stand under another.
-            EXPECT_EQ(selectIn(there(databaseFile), "SELECT marc_rec_no FROM marc"), expected)
+            EXPECT_EQ(SelectAfterCut(there(databaseFile), "SELECT marc_rec_no FROM marc"), expected)
                 << "every record of the files once";
             EXPECT_TRUE(
                 JobLog::Unfinished(there(MarcImportLog::TmpFolder()), { QStringLiteral("Import*.txt") }).isEmpty())
                 << "the cut run's log taken over";
         };
-        LIB_DB_Close();
-        closed = true;
-        EXPECT_GT(run.over(followed), 8);
+        EXPECT_GT(run.overProgram(database->folder().path(), MarcImportLog::TmpFolder()), 8);
     }
 
     QString writeFile(const QString& name, const QByteArray& bytes)
@@ -145,9 +112,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    QString home;
-    QStringList followed; // the program folder, and TMP when it lies elsewhere
-    bool closed = false;
 };
 
 TEST_P(WizardCallsPowerCut, ASingleFileRunsLogNamesWhatTheDatabaseHoldsAndARunAgainStoresEachRecordOnce)

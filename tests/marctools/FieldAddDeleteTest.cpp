@@ -631,16 +631,14 @@ TEST_P(FieldAddAfterKills, AKilledRunOfAnotherChangeIsNoAccountOfThisOne)
 // every record gets the field once.
 TEST_P(FieldAddAfterKills, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndTheFieldIsAddedOnce)
 {
-    if (std::get<0>(GetParam()) != TestBackend::Postgres)
-        GTEST_SKIP() << "a connection to a server";
-    CommitAnswerRelay relay(database->programDsn());
-    ASSERT_TRUE(relay.listening());
-    ASSERT_TRUE(ConnectProgramThrough(relay, *database)) << gErrDesc.toStdString();
+    const std::unique_ptr<CommitAnswerRelay> relay = connectThroughRelay();
+    if (!relay)
+        return;
     messages->answerUnscriptedWith(
         [](const MessagePrompt& box) { return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok; });
-    relay.dropCommitAnswer(6); // the run's mark is committed first, then each record
+    relay->dropCommitAnswer(6); // the run's mark is committed first, then each record
     const QStringList texts = runAnswering(0);
-    ASSERT_EQ(relay.answersDropped(), 1) << texts.join(u'\n').toStdString();
+    ASSERT_EQ(relay->answersDropped(), 1) << texts.join(u'\n').toStdString();
     EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("1条是否已处理不明"))) << texts.join(u'\n').toStdString();
     const std::string account = logText();
     EXPECT_NE(account.find("是否改动不明"), std::string::npos) << account;

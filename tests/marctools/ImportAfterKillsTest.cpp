@@ -2,6 +2,7 @@
 // twice, another import between, a file alone after a folder, a name GBK cannot write, a number taken
 // meanwhile, a file written anew; each ends with every record of the files stored once. The runs are
 // the real window in a program of its own, killed as kill -9 kills it.
+#include "ImportLogCuts.h"
 #include "MarcToolsFixture.h"
 
 #include "core/CodeTables.h"
@@ -22,15 +23,13 @@
 #include "marctools/frmRebuiltMarc.h"
 #include "platform/files/JobLogs.h"
 #include "platform/files/SharedFileLock.h"
-#include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/PathChooser.h"
 #include "support/ChildJobs.h"
 #include "support/ChildWorkstation.h"
 #include "support/CommitAnswerRelay.h"
-#include "support/CutDatabases.h"
 #include "support/DialogPlayer.h"
-#include "support/PowerCut.h"
+#include "support/LogStepCuts.h"
 #include "support/ScriptedMessages.h"
 
 #include <QDeadlineTimer>
@@ -44,7 +43,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <cstdio>
 #include <map>
 
 namespace {
@@ -359,16 +357,14 @@ TEST_P(ImportAfterKills, ALogWhoseRunsMarkIsGoneIsAskedAboutNeverTakenAsNothingS
 // mark: every record of the file stored once.
 TEST_P(ImportAfterKills, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndNeverStoredTwice)
 {
-    if (std::get<0>(GetParam()) != TestBackend::Postgres)
-        GTEST_SKIP() << "a connection to a server";
-    CommitAnswerRelay relay(database->programDsn());
-    ASSERT_TRUE(relay.listening());
-    ASSERT_TRUE(ConnectProgramThrough(relay, *database)) << gErrDesc.toStdString();
+    const std::unique_ptr<CommitAnswerRelay> relay = connectThroughRelay();
+    if (!relay)
+        return;
     constexpr int kRecords = 20;
     const QString path = writeFile(QStringLiteral("c.iso"), titledFile(QStringLiteral("丑"), kRecords));
-    relay.dropCommitAnswer(6); // the run's mark is committed first, then each record: the fifth record's
+    relay->dropCommitAnswer(6); // the run's mark is committed first, then each record: the fifth record's
     const QStringList texts = importAnsweringYes(dir.path(), path);
-    ASSERT_EQ(relay.answersDropped(), 1) << texts.join(u'\n').toStdString();
+    ASSERT_EQ(relay->answersDropped(), 1) << texts.join(u'\n').toStdString();
     const int committed = count("SELECT count(*) FROM marc");
     EXPECT_EQ(storedTitles(QStringLiteral("丑")), titles(QStringLiteral("丑"), committed)) << logs();
     EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("1条是否已导入不明"))) << texts.join(u'\n').toStdString();
@@ -585,47 +581,19 @@ TEST_P(ImportAfterKills, AFolderRunOverTmpReadsNoJobsFiles)
 }
 
 // The import under the power-cut model, in a program of its own (the model is set before the database
-// opens): at every step of its log (a line written, synced, the mark taken away) the disk is cut, with
-// none, a third, two thirds (the next write torn) and all of the database's writes since its last sync:
-// the records of a slice named ahead are committed one by one after the slice's one sync, so a cut falls
-// between their commits too. Written into the folder given last: per step, the database's files after
-// each cut, the log as synced, and "finished" when the mark was gone.
+// opens; program folder, TMP folder, input, the folder of the cuts): at every step of its log the disk is
+// cut (LogStepCuts), with none, a third, two thirds (the next write torn) and all of the database's writes
+// since its last sync: the records of a slice named ahead are committed one by one after the slice's one
+// sync, so a cut falls between their commits too.
 OSTREL_CHILD_JOB(ImportUnderPowerCut)
 {
-    PowerCut cut;
+    LogStepCuts cuts;
     if (!connectChild(arguments))
         return 1;
     ScriptedMessages messages;
     AnswerEveryQuestion(messages, PromptAnswer::Yes);
-    const QString cuts = arguments.value(3);
-    const QString logPath = MarcImportLog::LogPath();
-    QByteArray written;
-    QByteArray synced;
-    bool markGone = false;
-    int step = 0;
-    WatchWholeFileSteps([&](const WholeFileStep& s) {
-        if (s.path == logPath && s.kind == WholeFileStep::Write)
-            written += s.bytes;
-        else if (s.path == logPath && s.kind == WholeFileStep::Sync)
-            synced = written;
-        else if (s.path == JobLog::RunningMarkPath(logPath) && s.kind == WholeFileStep::Remove)
-            markGone = true;
-        else
-            return;
-        const QString at = cuts + QStringLiteral("/%1").arg(++step, 4, 10, QLatin1Char('0'));
-        const int unsynced = cut.unsyncedWrites();
-        for (const int kept : { 0, unsynced / 3, unsynced * 2 / 3, unsynced }) {
-            const QString folder = at + QStringLiteral("/kept%1").arg(kept);
-            if (QDir(folder).exists())
-                continue;
-            QDir().mkpath(folder);
-            cut.cutInto(folder, kept, kept == unsynced * 2 / 3 ? 700 : 0);
-        }
-        QFile log(at + QStringLiteral("/log.txt"));
-        if (log.open(QIODevice::WriteOnly))
-            log.write(synced);
-        if (markGone)
-            QFile(at + QStringLiteral("/finished")).open(QIODevice::WriteOnly);
+    cuts.watch(MarcImportLog::LogPath(), arguments.value(3), [](int unsynced) {
+        return QList<LogStepCuts::Cut> { { 0 }, { unsynced / 3 }, { unsynced * 2 / 3, 700 }, { unsynced } };
     });
     {
         frmMarcData w; // its loading clears the file chosen before
@@ -635,33 +603,12 @@ OSTREL_CHILD_JOB(ImportUnderPowerCut)
         gImportFile = folder ? QString() : arguments.value(2);
         w.cmdImport_Click();
     }
-    WatchWholeFileSteps({});
     LIB_DB_Close();
     return 0;
 }
 
-// The record numbers in the catalogue of the database file in folder, read with SQLite alone.
-QStringList catalogueAfterCut(const QString& folder, const QString& databaseName)
-{
-    QStringList numbers;
-    for (const QString& n : SelectAfterCut(QDir(folder).filePath(databaseName), "SELECT marc_rec_no FROM marc"))
-        numbers << n.rightJustified(10, u'0');
-    numbers.sort();
-    return numbers;
-}
-
-// The key of the last record the run committed, as the run's mark in the database file in folder holds
-// it, read with SQLite alone; "" when it holds none.
-QString runMarkAfterCut(const QString& folder, const QString& databaseName)
-{
-    return SelectAfterCut(QDir(folder).filePath(databaseName), "SELECT last_key FROM job_run_mark").value(0);
-}
-
-// At each step of the run and each cut there, the log as synced names every record the cut database
-// holds and says finished (its mark gone) only when the database holds every record it names; a log the
-// run did not finish, settled by the run's mark in the cut database as the next run settles it, names just
-// what that database holds, and calls a file read whole only when that database holds every record the
-// log names of the file.
+// The run of input to its end, the database then holding records records, its log checked at every step
+// and cut (CheckImportLogAtEveryCut).
 void ImportAfterKills::checkPowerCuts(const QString& input, int records)
 {
     QTemporaryDir cuts;
@@ -670,49 +617,9 @@ void ImportAfterKills::checkPowerCuts(const QString& input, int records)
         { database->folder().path(), MarcImportLog::TmpFolder(), input, cuts.path() });
     ASSERT_TRUE(run.finish()) << run.errors().toStdString();
     EXPECT_EQ(count("SELECT count(*) FROM marc"), records) << run.errors().toStdString();
-
-    const QString databaseName = QFileInfo(database->sqliteFile()).fileName();
-    const QStringList steps = QDir(cuts.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QList<LogStepCuts::Step> steps = LogStepCuts::Read(cuts.path(), QFileInfo(database->sqliteFile()).fileName());
     ASSERT_GT(steps.size(), records) << "a moment at least for each record's line";
-    bool sawFinished = false;
-    for (const QString& step : steps) {
-        const QDir at(QDir(cuts.path()).filePath(step));
-        QFile logFile(at.filePath(QStringLiteral("log.txt")));
-        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-        const EarlierImport logged = ParseImportLog(logFile.readAll());
-        QStringList named;
-        QMultiHash<QString, QString> namedOf; // file → the records the log names of it
-        for (const EarlierImport::Stored& s : logged.stored) {
-            named << s.recno;
-            namedOf.insert(s.path, s.recno);
-        }
-        named.sort();
-        const bool finished = at.exists(QStringLiteral("finished"));
-        sawFinished = sawFinished || finished;
-        for (const QString& kept : at.entryList({ QStringLiteral("kept*") }, QDir::Dirs)) {
-            SCOPED_TRACE((step + u'/' + kept).toStdString());
-            const QStringList held = catalogueAfterCut(at.filePath(kept), databaseName);
-            for (const QString& n : held)
-                EXPECT_TRUE(named.contains(n)) << "the database holds " << n.toStdString() << ", the log names it not";
-            if (finished && kept == QStringLiteral("kept0")) {
-                EXPECT_EQ(held, named) << "a log that says finished names what the database holds";
-            }
-            if (!finished) {
-                EarlierImport settled = logged;
-                SettleByRunMark(settled, 0, runMarkAfterCut(at.filePath(kept), databaseName));
-                QStringList settledNames;
-                for (const EarlierImport::Stored& s : settled.stored)
-                    settledNames << s.recno;
-                settledNames.sort();
-                EXPECT_EQ(held, settledNames) << "settled by the run's mark, the log names what the database holds";
-                for (const EarlierImport::Read& r : settled.read)
-                    for (const QString& n : namedOf.values(r.path))
-                        EXPECT_TRUE(held.contains(n)) << "the settled log calls " << r.path.toStdString()
-                                                      << " read whole, the database lost " << n.toStdString();
-            }
-        }
-    }
-    EXPECT_TRUE(sawFinished);
+    CheckImportLogAtEveryCut(steps);
 }
 
 // However a power cut falls over the run and its end, the log names every record the database holds,

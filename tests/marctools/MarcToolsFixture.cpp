@@ -128,3 +128,12 @@ bool connectChild(const QStringList& arguments)
 {
     return ConnectChildWorkstation(arguments, LoadMarcIndexParams);
 }
+
+std::unique_ptr<CommitAnswerRelay> MarcToolsTest::connectThroughRelay()
+{
+    if (std::get<0>(GetParam()) != TestBackend::Postgres) {
+        [] { GTEST_SKIP() << "a connection to a server"; }();
+        return nullptr;
+    }
+    return ConnectProgramThroughRelay(*database);
+}

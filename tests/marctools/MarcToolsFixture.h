@@ -2,6 +2,7 @@
 
 #include "MarcStoreSupport.h"
 
+#include "support/CommitAnswerRelay.h"
 #include "support/ScriptedMessages.h"
 
 #include <QStringList>
@@ -31,6 +32,10 @@ protected:
     static QStringList storedFields(const QString& recno);
     // The day's log as written so far.
     static QString logText();
+    // The program connected again to the shared server through a relay that can keep a COMMIT's answer
+    // from it; null when the test is skipped (the embedded database has no connection to cut) or has
+    // failed.
+    std::unique_ptr<CommitAnswerRelay> connectThroughRelay();
 
     std::unique_ptr<ScriptedMessages> messages;
 };

@@ -109,16 +109,13 @@ protected:
         MarcToolsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (std::get<0>(GetParam()) != TestBackend::Sqlite)
-            GTEST_SKIP() << "a power cut is the embedded database's";
-        QString why;
-        if (!CallsPowerCut::Available(&why))
+        if (const QString why = CutAndRunAgain::Unavailable(std::get<0>(GetParam()) == TestBackend::Sqlite);
+            !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
         ASSERT_TRUE(dir.isValid());
         QDir().mkpath(MarcImportLog::TmpFolder());
         home = QDir::cleanPath(database->folder().path());
-        const QString tmp = QDir::cleanPath(MarcImportLog::TmpFolder());
-        followed = tmp.startsWith(home + u'/') ? QStringList { home } : QStringList { home, tmp };
+        followed = CutAndRunAgain::ProgramFolders(home, MarcImportLog::TmpFolder());
     }
 
     void TearDown() override

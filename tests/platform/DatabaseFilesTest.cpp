@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -120,14 +121,65 @@ TEST_F(DatabaseLocks, TheLogStaysSmallWhileTransactionsAreCommitted)
     EXPECT_EQ(rows.rows.value(0).value(0).toInt(), 6000);
 }
 
+// The log as another program reads it from the disk: its header's checkpoint sequence, which every start
+// anew raises, and how many frames of the current log it holds (frames carry the salts of the header
+// they were written under; those of the log before follow them, with other salts).
+struct WalState
+{
+    quint32 sequence = 0;
+    qint64 frames = 0;
+    qint64 frameSize = 0;
+};
+
+WalState readWal(const QString& path)
+{
+    QFile f(path);
+    WalState state;
+    if (!f.open(QIODevice::ReadOnly))
+        return state;
+    const auto word = [&f](qint64 at) -> std::optional<quint32> {
+        if (!f.seek(at))
+            return std::nullopt;
+        const QByteArray b = f.read(4);
+        if (b.size() != 4)
+            return std::nullopt;
+        return quint32(uchar(b[0])) << 24 | quint32(uchar(b[1])) << 16 | quint32(uchar(b[2])) << 8 | uchar(b[3]);
+    };
+    constexpr qint64 kHeader = 32;
+    const auto pageSize = word(8);
+    const auto sequence = word(12);
+    const auto salt1 = word(16);
+    const auto salt2 = word(20);
+    if (!pageSize || !sequence || !salt1 || !salt2 || *pageSize == 0)
+        return state;
+    state.sequence = *sequence;
+    const qint64 frame = 24 + qint64(*pageSize);
+    state.frameSize = frame;
+    const auto current = [&](qint64 n) {
+        const qint64 at = kHeader + n * frame;
+        return at + frame <= f.size() && word(at + 8) == salt1 && word(at + 12) == salt2;
+    };
+    // The current log's frames come first: the first frame of another log ends it.
+    qint64 low = 0;
+    qint64 high = (f.size() - kHeader) / frame;
+    while (low < high) {
+        const qint64 mid = (low + high) / 2;
+        if (current(mid))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    state.frames = low;
+    return state;
+}
+
 // Another workstation reads the database all the while, in short transactions one after the other, as a
 // second program saving beside this one does: a log begins anew only when no reader is in it at a
-// writer's start, which such a reader hardly ever leaves, and still this log begins anew near two
-// thousand pages (8 MB) rather than growing with every commit.
-// Left off: how far the log grows depends on when the reader's short transactions fall against the forced
-// copies, so on a loaded machine it passed its bound (14 MB against 13); the start-anew copy needs a check
-// that does not hang on timing (e.g. counting the copies that began the log anew).
-TEST_F(DatabaseLocks, DISABLED_TheLogStaysSmallWhileAnotherWorkstationKeepsReadingIt)
+// writer's start, which such a reader hardly ever leaves. Seen from the disk, the log still begins anew
+// while the reader goes on reading, and its file is never longer than the longest log between two starts
+// anew, far short of all that was written: how long each of those is depends on when the reader's
+// transactions fall, so the test bounds the file by them and not by a size.
+TEST_F(DatabaseLocks, TheLogBeginsAnewWhileAnotherWorkstationKeepsReadingIt)
 {
     auto conn = connect();
     ASSERT_TRUE(conn);
@@ -149,18 +201,35 @@ TEST_F(DatabaseLocks, DISABLED_TheLogStaysSmallWhileAnotherWorkstationKeepsReadi
         }
     });
     qint64 largest = 0;
+    qint64 longestLog = 0; // frames
+    qint64 written = 0; // frames, over every log
+    int starts = 0;
+    int readsAtFirstStart = -1;
+    WalState last = readWal(file("-wal"));
     for (int n = 0; n < 6000; ++n) {
         if (!conn->exec(QStringLiteral("INSERT INTO t VALUES (?, randomblob(2000))"), { n })) {
             ADD_FAILURE() << conn->lastError().toStdString();
             break;
         }
+        const WalState now = readWal(file("-wal"));
+        if (now.sequence != last.sequence) {
+            ++starts;
+            written += last.frames;
+            if (readsAtFirstStart < 0)
+                readsAtFirstStart = reads;
+        }
+        longestLog = std::max(longestLog, now.frames);
         largest = std::max(largest, QFileInfo(file("-wal")).size());
+        last = now;
     }
+    written += last.frames;
     done = true;
     reader.join();
-    EXPECT_GT(reads, 0);
-    // Near 8 MB; 12 MB should the reader have been kept from the processor past the copy's wait once.
-    EXPECT_LT(largest, 13 * 1024 * 1024) << "the log grew to " << largest << " bytes";
+    EXPECT_GE(starts, 1) << "the log never began anew beside the reader";
+    EXPECT_GT(readsAtFirstStart, 0) << "the reader was reading before the log began anew";
+    EXPECT_GT(reads, readsAtFirstStart) << "and went on after it";
+    EXPECT_LE(largest, 32 + longestLog * last.frameSize) << "the file is no longer than its longest log";
+    EXPECT_LT(longestLog, written) << "each log holds only what was written since it began";
 }
 
 // Once the log holds the pages at which a copy is asked for (SqliteCheckpoints::kStartPages), the

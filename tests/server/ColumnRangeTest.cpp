@@ -8,15 +8,20 @@
 #include "core/LibDb.h"
 #include "core/StoredNumbers.h"
 #include "platform/text/PlainNumbers.h"
+#include "server/ColumnLimits.h"
 #include "server/WholeRangeColumns.h"
 #include "support/TestDatabase.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -293,6 +298,41 @@ TEST_P(ProcedureRangeTest, EveryProcedureStoresMoneyWithTwoPlacesOnBothDatabases
             EXPECT_EQ(plain(stored[0]), QLatin1String(kept));
         }
     }
+}
+
+// A price given as a double (the import's copies) is stored as its shortest text rounded to two places
+// would store it, and read as its text of fifteen digits would read: a double already of two places takes
+// neither text, and must come out the same. Doubles of cents at every size, their neighbours, and numbers
+// of more places, compared bit for bit (the sign of a zero included).
+TEST(MoneyGivenAsADouble, IsStoredAsItsTextRoundedToTwoPlacesWouldStoreIt)
+{
+    const auto byText = [](double number) {
+        return RoundPlainNumber(QString::number(number, 'f', QLocale::FloatingPointShortest), 2).toDouble();
+    };
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::vector<double> numbers { 0.0, -0.0, 0.01, -0.01, 0.1, 0.29, 1.005, 2.675, 12.5, 99.99, 1e10 - 0.01,
+        9999999999999.99, 1e13, -1e13 + 0.01, 0.005, 1e-300, 123456789012.345 };
+    quint64 seed = 20261217;
+    const auto next = [&seed] { return seed = seed * 6364136223846793005ULL + 1442695040888963407ULL; };
+    for (int i = 0; i < 20000; ++i) {
+        const qint64 cents = qint64(next() >> (11 + next() % 40)) * (next() % 2 ? 1 : -1);
+        const double number = double(cents) / 100;
+        numbers.insert(numbers.end(),
+            { number, std::nextafter(number, 1e300), std::nextafter(number, -1e300), double(cents) / 1000,
+                double(cents % 100000) / 100 + 0.001 });
+    }
+    int fast = 0;
+    for (const double number : numbers) {
+        SCOPED_TRACE(QString::number(number, 'g', 17).toStdString());
+        if (std::fabs(number) < 1e15)
+            EXPECT_TRUE(same(server::StoredMoney(number), byText(number)));
+        if (IsNearestToCents(number)) {
+            ++fast;
+            EXPECT_TRUE(same(byText(number), number));
+            EXPECT_TRUE(same(QString::number(number, 'g', 15).toDouble(), number));
+        }
+    }
+    EXPECT_GT(fast, 20000); // the doubles of cents themselves
 }
 
 // Every number column is listed, and holds what the list says it holds: its declared range whole, and a

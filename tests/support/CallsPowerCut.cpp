@@ -2,6 +2,8 @@
 
 #include "support/ChildJobs.h"
 
+#include "core/LibDb.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -770,4 +772,27 @@ int CutAndRunAgain::over(const QStringList& folders) const
         return !::testing::Test::HasFailure();
     });
     return states;
+}
+
+int CutAndRunAgain::overProgram(const QString& home, const QString& tmp) const
+{
+    LIB_DB_Close();
+    const int states = over(ProgramFolders(home, tmp));
+    EXPECT_EQ(LIB_DB_Connect(), 0) << "the test's connection made again";
+    return states;
+}
+
+QString CutAndRunAgain::Unavailable(bool embeddedDatabase)
+{
+    if (!embeddedDatabase)
+        return QStringLiteral("a power cut is the embedded database's");
+    QString why;
+    return CallsPowerCut::Available(&why) ? QString() : why;
+}
+
+QStringList CutAndRunAgain::ProgramFolders(const QString& home, const QString& tmp)
+{
+    const QString program = QDir::cleanPath(home);
+    const QString tmpFolder = QDir::cleanPath(tmp);
+    return tmpFolder.startsWith(program + u'/') ? QStringList { program } : QStringList { program, tmpFolder };
 }

@@ -118,4 +118,13 @@ struct CutAndRunAgain
     // Runs it all over the folders; the number of distinct states, or -1 (a failure added) when the job
     // could not be recorded.
     int over(const QStringList& folders) const;
+    // The same over a program folder and its TMP folder (ProgramFolders), the test's own connection to the
+    // database let go meanwhile (the folders as they stand are then the disk's) and made again after.
+    int overProgram(const QString& home, const QString& tmp) const;
+
+    // Why a job cannot be cut and run again here, "" when it can: a cut is the embedded database's, and
+    // strace must be there and allowed to trace a child.
+    static QString Unavailable(bool embeddedDatabase);
+    // The folders a job over a program folder follows: the program folder, and TMP where it lies elsewhere.
+    static QStringList ProgramFolders(const QString& home, const QString& tmp);
 };

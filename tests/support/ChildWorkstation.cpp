@@ -9,11 +9,21 @@
 
 #include <cstdio>
 
+bool StartChildProgram()
+{
+    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0) {
+        std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
+        return false;
+    }
+    return true;
+}
+
 bool ConnectChildWorkstation(const QStringList& arguments, const std::function<short()>& loadMore)
 {
     qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
-    if (GetSysEnvironment() != 0 || LIB_DB_Connect() != 0 || InitBaseData() != 0 || LoadCodeTables() != 0
-        || (loadMore && loadMore() != 0)) {
+    if (!StartChildProgram())
+        return false;
+    if (loadMore && loadMore() != 0) {
         std::fprintf(stderr, "%s\n", gErrDesc.toLocal8Bit().constData());
         return false;
     }

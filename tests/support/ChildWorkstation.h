@@ -24,5 +24,10 @@
 // TMP folder given second, and logs in as ADM. False, the reason on its standard error, when a step failed.
 bool ConnectChildWorkstation(const QStringList& arguments, const std::function<short()>& loadMore = {});
 
+// Starts the program in a child as it starts (the environment, the connection, the messages and code
+// tables), on the program folder OSTREL_HOME names. False, the reason on its standard error, when a step
+// failed.
+bool StartChildProgram();
+
 // The child's operator: every question gets the answer where the box offers it, OK otherwise.
 void AnswerEveryQuestion(ScriptedMessages& messages, short answer);

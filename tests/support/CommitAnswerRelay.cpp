@@ -15,6 +15,8 @@
 
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace {
 
 constexpr quint32 kAskedForSsl = 80877103;
@@ -23,18 +25,6 @@ constexpr quint32 kAskedForGss = 80877104;
 const QByteArray kCommitDone("C\0\0\0\x0b"
                              "COMMIT\0",
     12);
-
-bool relayAll(int socket, const char* bytes, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(socket, bytes, size_t(size), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= n;
-    }
-    return true;
-}
 
 // One program's connection: its socket, the server's, what the program sent before the relay knew whether
 // it asked for encryption, and the server's last bytes (a COMMIT's answer may come in two pieces).
@@ -61,45 +51,27 @@ CommitAnswerRelay::CommitAnswerRelay(const QString& serverUri)
     const QUrl url(serverUri);
     m_host = url.host().toLatin1();
     m_serverPort = quint16(url.port(5432));
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(listener, 16) != 0
-        || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (listener >= 0)
-            ::close(listener);
-        return;
-    }
-    m_listener = listener;
-    m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this] { serve(); });
+    m_listener.start([this] { serve(); });
 }
 
 CommitAnswerRelay::~CommitAnswerRelay()
 {
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    if (m_listener >= 0)
-        ::close(m_listener);
+    m_listener.stop();
 }
 
 QString CommitAnswerRelay::relayed(const QString& uri) const
 {
     QUrl url(uri);
     url.setHost(QStringLiteral("127.0.0.1"));
-    url.setPort(m_port);
+    url.setPort(m_listener.port());
     return url.toString(QUrl::FullyEncoded);
 }
 
 void CommitAnswerRelay::serve()
 {
     std::vector<RelayedConnection> pairs;
-    while (!m_stop) {
-        std::vector<pollfd> waiting { { m_listener, POLLIN, 0 } };
+    while (!m_listener.stopping()) {
+        std::vector<pollfd> waiting { { m_listener.socket(), POLLIN, 0 } };
         for (const RelayedConnection& p : pairs) {
             waiting.push_back({ p.program, POLLIN, 0 });
             waiting.push_back({ p.server, POLLIN, 0 });
@@ -109,7 +81,7 @@ void CommitAnswerRelay::serve()
         const size_t polled = pairs.size(); // a connection accepted now is read at the next round
         if (waiting[0].revents & POLLIN) {
             RelayedConnection p;
-            p.program = ::accept(m_listener, nullptr, nullptr);
+            p.program = ::accept(m_listener.socket(), nullptr, nullptr);
             p.server = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in address {};
             address.sin_family = AF_INET;
@@ -132,7 +104,7 @@ void CommitAnswerRelay::serve()
                 if (got <= 0)
                     open = false;
                 else if (!p.negotiating)
-                    open = relayAll(p.server, buffer, got);
+                    open = SendAll(p.server, buffer, got);
                 else {
                     // Requests for encryption are declined here; the startup and all after go on.
                     p.head.append(buffer, got);
@@ -141,10 +113,10 @@ void CommitAnswerRelay::serve()
                         const quint32 code = qFromBigEndian<quint32>(p.head.constData() + 4);
                         if (length == 8 && (code == kAskedForSsl || code == kAskedForGss)) {
                             p.head.remove(0, 8);
-                            open = relayAll(p.program, "N", 1);
+                            open = SendAll(p.program, "N", 1);
                         } else {
                             p.negotiating = false;
-                            open = relayAll(p.server, p.head.constData(), p.head.size());
+                            open = SendAll(p.server, p.head.constData(), p.head.size());
                             p.head.clear();
                         }
                     }
@@ -166,11 +138,11 @@ void CommitAnswerRelay::serve()
                     if (cut >= 0) {
                         const qsizetype before = cut - p.tail.size();
                         if (before > 0)
-                            relayAll(p.program, chunk.constData(), before);
+                            SendAll(p.program, chunk.constData(), before);
                         ++m_dropped;
                         open = false;
                     } else {
-                        open = relayAll(p.program, chunk.constData(), chunk.size());
+                        open = SendAll(p.program, chunk.constData(), chunk.size());
                         p.tail = seen.right(kCommitDone.size() - 1);
                     }
                 }
@@ -193,4 +165,18 @@ bool ConnectProgramThrough(const CommitAnswerRelay& relay, const TestDatabase& d
     if (!WriteConfigFile(home, QStringLiteral("TEST"), relay.relayed(database.programDsn()), QString(), QString()))
         return false;
     return GetSysEnvironment() == 0 && LIB_DB_Connect() == 0;
+}
+
+std::unique_ptr<CommitAnswerRelay> ConnectProgramThroughRelay(const TestDatabase& database)
+{
+    auto relay = std::make_unique<CommitAnswerRelay>(database.programDsn());
+    if (!relay->listening()) {
+        ADD_FAILURE() << "the relay could not listen";
+        return nullptr;
+    }
+    if (!ConnectProgramThrough(*relay, database)) {
+        ADD_FAILURE() << "no connection through the relay: " << gErrDesc.toStdString();
+        return nullptr;
+    }
+    return relay;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "support/LoopbackPorts.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
-#include <thread>
+#include <memory>
 
 class TestDatabase;
 
@@ -23,7 +25,7 @@ public:
     CommitAnswerRelay& operator=(const CommitAnswerRelay&) = delete;
 
     // False when it could not listen.
-    bool listening() const { return m_listener >= 0; }
+    bool listening() const { return m_listener.listening(); }
     // The URI with the relay's host and port in place of the server's.
     QString relayed(const QString& uri) const;
     // The n-th answer to a COMMIT from now on (1: the next one), on any connection, is kept from the
@@ -37,14 +39,15 @@ private:
 
     QByteArray m_host;
     quint16 m_serverPort = 0;
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stop { false };
     std::atomic<int> m_remaining { 0 };
     std::atomic<int> m_dropped { 0 };
-    std::thread m_thread;
+    LoopbackListener m_listener { 16 };
 };
 
 // The program (its ostrel.ini in the program folder OSTREL_HOME names, else the database's) connected again
 // to its database, through the relay. False when it could not connect (gErrDesc says why).
 bool ConnectProgramThrough(const CommitAnswerRelay& relay, const TestDatabase& database);
+
+// A relay to the server of the test's database, and the program connected again through it; null, with a
+// failure added, when the relay could not listen or the program could not connect.
+std::unique_ptr<CommitAnswerRelay> ConnectProgramThroughRelay(const TestDatabase& database);

@@ -2,8 +2,6 @@
 
 #include <QtEndian>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,13 +30,7 @@ bool readExactly(int socket, char* into, qsizetype size)
 
 void send(int socket, const QByteArray& bytes)
 {
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        sent += n;
-    }
+    SendAll(socket, bytes.constData(), bytes.size());
 }
 
 QByteArray int32(quint32 value)
@@ -73,34 +65,17 @@ FakePgServer::FakePgServer(Answer answer, QByteArray state, QByteArray message)
     , m_state(std::move(state))
     , m_message(std::move(message))
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(listener, 8) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (listener >= 0)
-            ::close(listener);
-        return;
-    }
-    m_listener = listener;
-    m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this] { serve(); });
+    m_listener.start([this] { serve(); });
 }
 
 FakePgServer::~FakePgServer()
 {
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    if (m_listener >= 0)
-        ::close(m_listener);
+    m_listener.stop();
 }
 
 QString FakePgServer::uri(const QString& database) const
 {
-    return QStringLiteral("postgresql://127.0.0.1:%1/%2").arg(m_port).arg(database);
+    return QStringLiteral("postgresql://127.0.0.1:%1/%2").arg(m_listener.port()).arg(database);
 }
 
 QStringList FakePgServer::passwordsGiven() const
@@ -111,11 +86,11 @@ QStringList FakePgServer::passwordsGiven() const
 
 void FakePgServer::serve()
 {
-    while (!m_stop) {
-        pollfd waiting { m_listener, POLLIN, 0 };
+    while (!m_listener.stopping()) {
+        pollfd waiting { m_listener.socket(), POLLIN, 0 };
         if (poll(&waiting, 1, 50) <= 0)
             continue;
-        const int socket = ::accept(m_listener, nullptr, nullptr);
+        const int socket = ::accept(m_listener.socket(), nullptr, nullptr);
         if (socket < 0)
             continue;
         answer(socket);

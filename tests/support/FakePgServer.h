@@ -1,12 +1,13 @@
 #pragma once
 
+#include "support/LoopbackPorts.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
-#include <thread>
 
 // A stand-in for a PostgreSQL server on 127.0.0.1 that answers a connect the way a test tells it, and
 // nothing after: it asks for the password in clear text and records what it is given (then refuses it),
@@ -28,8 +29,8 @@ public:
     FakePgServer& operator=(const FakePgServer&) = delete;
 
     // False when it could not listen.
-    bool listening() const { return m_listener >= 0; }
-    quint16 port() const { return m_port; }
+    bool listening() const { return m_listener.listening(); }
+    quint16 port() const { return m_listener.port(); }
     // "postgresql://127.0.0.1:<port>/<database>"
     QString uri(const QString& database) const;
 
@@ -45,11 +46,8 @@ private:
     Answer m_answer;
     QByteArray m_state;
     QByteArray m_message;
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stop { false };
     std::atomic<int> m_startups { 0 };
     mutable QMutex m_mutex;
     QStringList m_passwords;
-    std::thread m_thread;
+    LoopbackListener m_listener { 8 };
 };

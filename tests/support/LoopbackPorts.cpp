@@ -163,3 +163,46 @@ QString ClosedLoopbackPort::address() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
+
+LoopbackListener::LoopbackListener(int backlog)
+{
+    const int fd = boundLoopbackSocket(AF_INET, 0);
+    m_port = fd < 0 ? 0 : quint16(boundPortOf(fd));
+    if (fd >= 0 && (m_port == 0 || ::listen(fd, backlog) != 0)) {
+        ::close(fd);
+        return;
+    }
+    m_socket = fd;
+}
+
+LoopbackListener::~LoopbackListener()
+{
+    stop();
+    if (m_socket >= 0)
+        ::close(m_socket);
+}
+
+void LoopbackListener::start(std::function<void()> serve)
+{
+    if (listening())
+        m_thread = std::thread(std::move(serve));
+}
+
+void LoopbackListener::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool SendAll(int socket, const char* bytes, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(socket, bytes, size_t(size), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= n;
+    }
+    return true;
+}

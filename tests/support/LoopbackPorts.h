@@ -3,6 +3,10 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 // The TCP sockets of this machine as the system lists them (/proc/net/tcp and tcp6): the local and the
 // remote port, and whether a process still holds the socket (one whose process ended or closed it stays
 // listed a while, held by none).
@@ -45,3 +49,35 @@ private:
     int m_ipv6 = -1;
     int m_port = 0;
 };
+
+// A server of the test's own listening on 127.0.0.1, at a port the system gives, served on a thread of its
+// own: the thread runs the function started, which accepts on socket() and returns once stopping() says so
+// (it polls with a short timeout, so that the stop is seen). stop() (or the end of the object) makes it
+// stop and waits for the thread; an owner whose serving function reads its members calls stop() first
+// thing in its destructor.
+class LoopbackListener
+{
+public:
+    explicit LoopbackListener(int backlog);
+    ~LoopbackListener();
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    // False when it could not listen; nothing is started then.
+    bool listening() const { return m_socket >= 0; }
+    int socket() const { return m_socket; }
+    quint16 port() const { return m_port; }
+
+    void start(std::function<void()> serve);
+    bool stopping() const { return m_stop; }
+    void stop();
+
+private:
+    int m_socket = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+};
+
+// Sends every byte on the socket (never a SIGPIPE); false when the peer is gone first.
+bool SendAll(int socket, const char* bytes, qsizetype size);

@@ -1,5 +1,7 @@
 #include "platform/db/Procedures.h"
 
+#include "platform/text/PlainNumbers.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -233,6 +235,11 @@ bool ProcContext::number(int i, double& out)
 {
     if (const std::optional<qint64> whole = exactWhole(i)) {
         out = double(*whole);
+        return true;
+    }
+    // A double whose text of fifteen digits reads back as itself needs no text made and read.
+    if (const QVariant& v = value(i); v.typeId() == QMetaType::Double && IsNearestToCents(v.toDouble())) {
+        out = v.toDouble();
         return true;
     }
     bool ok = false;

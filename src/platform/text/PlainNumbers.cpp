@@ -1,6 +1,7 @@
 #include "platform/text/PlainNumbers.h"
 
 #include <algorithm>
+#include <cmath>
 
 PlainNumberParts SplitPlainNumber(const QString& number)
 {
@@ -45,4 +46,15 @@ QString RoundPlainNumber(const QString& number, int decimals)
     // cost the import a tenth of its time.
     const bool zero = std::none_of(rounded.begin(), rounded.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     return parts.negative && !zero ? u'-' + rounded : rounded;
+}
+
+bool IsNearestToCents(double number)
+{
+    // Zero is left to the texts: they drop the sign of a negative zero.
+    if (number == 0 || !std::isfinite(number) || std::fabs(number) >= 1e13)
+        return false;
+    // The division of two doubles that hold whole numbers exactly is the double nearest to their
+    // quotient: equal to number only when number is the double nearest to cents / 100.
+    const double cents = std::round(number * 100);
+    return cents / 100 == number;
 }

@@ -16,3 +16,9 @@ PlainNumberParts SplitPlainNumber(const QString& number);
 // zero, in decimal digits (1.005 is 1.01, 2.675 is 2.68, -1.015 is -1.02), never through a double;
 // written with exactly that many decimals ("7" with 2 is "7.00").
 QString RoundPlainNumber(const QString& number, int decimals);
+
+// Whether a double other than zero is the one nearest to a decimal of at most two places smaller than
+// 10^13 (a price read from its text, say). Such a double's shortest text and its text of fifteen significant digits
+// are that decimal, with no third place: a number read back from either, or rounded to two places as
+// a money column rounds, is the double itself, and no text need be made to know it.
+bool IsNearestToCents(double number);

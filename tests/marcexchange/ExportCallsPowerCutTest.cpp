@@ -1,0 +1,304 @@
+// The exports through a power cut, judged by the system calls the real program made (CallsPowerCut): the
+// export wizard's step 6 (or the database tool's subfield export) runs in a program of its own, its Export
+// clicked, and the program folder (the database, the day's log) and the folder of the export's files are
+// rebuilt as a cut at each sync point could leave them, under both rules of when a new name lasts, the
+// unsynced writes lost together, one at a time or torn. At every state each file of the export under its
+// name is absent, the earlier file of that name whole or the new one whole, never a file cut short, and
+// once the run has said it ended its files last whatever the cut loses; a sample of the states is run
+// again to its end, which writes every file whole and leaves nothing unfinished beside them.
+#include "MarcToolsFixture.h"
+
+#include "core/CodeTables.h"
+#include "core/LibDb.h"
+#include "core/LogFile.h"
+#include "core/SysParams.h"
+#include "marcexchange/ExportWriters.h"
+#include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/frmExport06.h"
+#include "marctools/MarcDataImport.h"
+#include "marctools/frmMarcFieldOutput.h"
+#include "platform/text/Gbk.h"
+#include "support/CallsPowerCut.h"
+#include "support/ChildJobs.h"
+#include "support/ChildWorkstation.h"
+#include "support/ScriptedFileDialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace export_by_calls {
+
+// The export's choices, named by the test: "internal" writes the internal format to one file, "split" the
+// standard format two records a file, "locations" the internal format a file for each of the holding
+// locations A and B (in TMP, named by the location and the day), "stopped" the internal format to one
+// file, the window closed as the run begins: it stops after its first record. "subfields" is the database
+// tool's subfield export (MARC子字段导出), its records' 200a, 200f, 215d and 005 as lines of text.
+void chooseExport(const QString& kind)
+{
+    MarcExchangeParam = ExchangeParams {};
+    MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
+    MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no <> ''");
+    MarcExchangeParam.WithHoldings = 0;
+    if (kind == QLatin1String("split")) {
+        MarcExchangeParam.ExportType = 1;
+        MarcExchangeParam.RecordsPerFile = 2;
+    }
+    if (kind == QLatin1String("locations")) {
+        MarcExchangeParam.Locations = QStringList { QStringLiteral("A"), QStringLiteral("B") };
+        MarcExchangeParam.SplitByLocation = 1;
+    }
+}
+
+// Step 6 of the export wizard in a program of its own (program folder, TMP folder, the file chosen in the
+// save box, the export's kind): its Export clicked, every question answered Yes (or OK), to its end.
+OSTREL_CHILD_JOB(ExportStep6ToItsEnd)
+{
+    if (!connectChild(arguments))
+        return 1;
+    ScriptedMessages messages;
+    AnswerEveryQuestion(messages, PromptAnswer::Yes);
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(arguments.value(2));
+    if (arguments.value(3) == QLatin1String("subfields")) {
+        frmMarcFieldOutput tool;
+        tool.show();
+        tool.cboDocType->setCurrentIndex(tool.cboDocType->count() - 1);
+        tool.cboLangCode->setCurrentIndex(tool.cboLangCode->count() - 1);
+        QApplication::setActiveWindow(&tool);
+        tool.txtBeginMarcNo->setFocus();
+        QTest::keyClicks(tool.txtBeginMarcNo, "1");
+        tool.txtEndMarcNo->setFocus();
+        QTest::keyClicks(tool.txtEndMarcNo, "99");
+        tool.txtField->setFocus();
+        QTest::keyClicks(tool.txtField, "200a,200f,215d,005");
+        QTest::mouseClick(tool.cmdOK, Qt::LeftButton);
+        LIB_DB_Close();
+        return 0;
+    }
+    chooseExport(arguments.value(3));
+    SetExportWriterFactory(MakeExportWriter);
+    frmExport06 step;
+    step.show();
+    QApplication::setActiveWindow(&step);
+    step.cmdFinish->setEnabled(true);
+    if (arguments.value(3) == QLatin1String("stopped")) // the close box, met as the run takes its events
+        QTimer::singleShot(0, &step, [&step] { step.close(); });
+    QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+    LIB_DB_Close();
+    return 0;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The files of the folder whose names match one of the patterns (none: every file), by name, with their bytes.
+std::map<QString, QByteArray> filesIn(const QString& folder, const QStringList& patterns = {})
+{
+    std::map<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden))
+        files[name] = bytesOf(dir.filePath(name));
+    return files;
+}
+
+// The head of the line the day's log gets when the export stops before its end.
+const QString kStopped = QStringLiteral("MARC导出程序已停止");
+
+bool unfinished(const QString& name)
+{
+    return name.contains(QStringLiteral(".unfinished-"));
+}
+
+class ExportCallsPowerCut : public MarcToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        MarcToolsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QString why;
+        if (!CallsPowerCut::Available(&why))
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(out.isValid());
+        QDir().mkpath(MarcImportLog::TmpFolder());
+        home = QDir::cleanPath(database->folder().path());
+        const QString tmp = QDir::cleanPath(MarcImportLog::TmpFolder());
+        followed = tmp.startsWith(home + u'/') ? QStringList { home } : QStringList { home, tmp };
+        followed << QDir::cleanPath(out.path());
+        storeFixtures();
+    }
+
+    void TearDown() override
+    {
+        MarcExchangeParam = ExchangeParams {};
+        if (closed)
+            EXPECT_EQ(LIB_DB_Connect(), 0);
+        MarcToolsTest::TearDown();
+    }
+
+    // The export of the kind given (the file chosen in the save box: chosen, in the folder of the export's
+    // files), the folder of its files (filesFolder, its files those matching patterns) holding earlier before
+    // the run: every state a cut leaves checked, a sample run again.
+    void cutAndRunAgain(const QString& kind, const QString& chosen, const std::map<QString, QByteArray>& earlier)
+    {
+        const QString folder = filesFolder.isEmpty() ? out.path() : filesFolder;
+        for (const auto& [name, bytes] : earlier) {
+            QFile f(QDir(folder).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        std::map<QString, QByteArray> written; // the export's files as the run under the recorder left them
+        bool recorded = false;
+        CutAndRunAgain run;
+        run.job = QStringLiteral("ExportStep6ToItsEnd");
+        // An export's few sync points leave some tens of states: ten runs again reach every kind of them.
+        run.reruns = 10;
+        run.arguments = { home, MarcImportLog::TmpFolder(), out.filePath(chosen), kind };
+        // Each state's sync point, and whether the export's folder held just the export whole there.
+        std::vector<std::pair<int, bool>> endStates;
+        run.atCut = [&](const CallsPowerCut::State& state, const CutAndRunAgain::There& there) {
+            if (!recorded) { // the folder as the recorded run left it: the export whole
+                written = filesIn(folder, patterns);
+                recorded = true;
+                const bool stops = gbk::decode(bytesOf(LogFileName())).contains(kStopped);
+                EXPECT_EQ(stops, kind == QLatin1String("stopped")) << "the run said it stopped in the day's log";
+                EXPECT_FALSE(written.empty());
+                qsizetype lines = 0;
+                for (const auto& [name, bytes] : written)
+                    lines += bytes.count("\r\n");
+                // A record a line; the subfield export's first line is its header.
+                EXPECT_GE(lines, kind == QLatin1String("subfields") ? 2 : 1) << "the export holds records";
+                for (const auto& [name, bytes] : written) {
+                    EXPECT_FALSE(unfinished(name)) << name.toStdString() << " left beside the export";
+                    EXPECT_FALSE(earlier.count(name) && earlier.at(name) == bytes)
+                        << name.toStdString() << " not written";
+                }
+            }
+            std::map<QString, QByteArray> filesThere = filesIn(there(folder), patterns);
+            endStates.push_back({ state.point, filesThere == written });
+            bool newFound = false;
+            bool earlierFound = false;
+            for (const auto& [name, bytes] : filesThere) {
+                if (unfinished(name))
+                    continue;
+                const bool isNew = written.count(name) && written.at(name) == bytes;
+                const bool isEarlier = earlier.count(name) && earlier.at(name) == bytes;
+                EXPECT_TRUE(isNew || isEarlier)
+                    << name.toStdString() << " is neither the earlier file whole nor the new one: " << bytes.size()
+                    << " bytes of " << (written.count(name) ? written.at(name).size() : 0);
+                newFound = newFound || (isNew && !isEarlier);
+                earlierFound = earlierFound || (isEarlier && !isNew);
+            }
+            // The day's log says the run stopped, and how many records it exported, only of the files in place.
+            if (gbk::decode(bytesOf(there(LogFileName()))).contains(kStopped))
+                EXPECT_TRUE(filesThere == written) << "the log says the export stopped, its file is not the new one";
+            // The earlier numbered files of a split export go, on the disk, before its first file is written.
+            if (kind == QLatin1String("split"))
+                EXPECT_FALSE(newFound && earlierFound) << "an earlier run's files beside this run's";
+            return true;
+        };
+        run.afterRun = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
+            EXPECT_EQ(filesIn(there(folder), patterns), written) << "the export whole, nothing unfinished beside it";
+        };
+        LIB_DB_Close();
+        closed = true;
+        EXPECT_GT(run.over(followed), 8);
+        // The program's end comes after the run said it ended: whatever a cut then loses, the export lasts.
+        int last = 0;
+        for (const auto& [point, whole] : endStates)
+            last = std::max(last, point);
+        for (const auto& [point, whole] : endStates)
+            if (point == last)
+                EXPECT_TRUE(whole) << "the export said it ended, a cut at the end lost its files";
+    }
+
+    QTemporaryDir out;
+    QString filesFolder; // where the export's files go, when not beside the file chosen
+    QStringList patterns; // the export's files there
+    QString home;
+    QStringList followed; // the program folder, TMP when it lies elsewhere, the export's folder
+    bool closed = false;
+};
+
+TEST_P(ExportCallsPowerCut, AnExportOverAnEarlierFileLeavesItWholeOrTheNewOneWholeAndARunAgainWritesItWhole)
+{
+    cutAndRunAgain(QStringLiteral("internal"), QStringLiteral("records.mrc"),
+        { { QStringLiteral("records.mrc"), QByteArray("an earlier export\r\n").repeated(50) } });
+}
+
+TEST_P(ExportCallsPowerCut, ASplitExportsFilesAreEachWholeNeverBesideAnEarlierRunsAndARunAgainWritesThemWhole)
+{
+    std::map<QString, QByteArray> earlier;
+    for (int n = 0; n < 5; ++n)
+        earlier[QStringLiteral("split.mrc.%1").arg(n, 3, 10, QLatin1Char('0'))]
+            = "an earlier split file " + QByteArray::number(n) + "\r\n";
+    cutAndRunAgain(QStringLiteral("split"), QStringLiteral("split.mrc"), earlier);
+}
+
+// The database tool's subfield export over an earlier one.
+TEST_P(ExportCallsPowerCut, ASubfieldExportOverAnEarlierFileLeavesItWholeOrTheNewOneWholeAndARunAgainWritesItWhole)
+{
+    cutAndRunAgain(QStringLiteral("subfields"), QStringLiteral("subfields.txt"),
+        { { QStringLiteral("subfields.txt"), QByteArray("MARC记录号|MARC200A\r\n").repeated(50) } });
+}
+
+// A run stopped by the window's close box after its first record: it puts the records written so far in
+// place before the day's log says it stopped and how many it exported.
+TEST_P(ExportCallsPowerCut, AStoppedExportsLogLineIsTrueOfTheDiskWhateverTheCut)
+{
+    cutAndRunAgain(QStringLiteral("stopped"), QStringLiteral("records.mrc"),
+        { { QStringLiteral("records.mrc"), QByteArray("an earlier export\r\n").repeated(50) } });
+}
+
+// A file for each holding location, in TMP named by the day, over an earlier export of the day for one
+// location; the leftover of an earlier day's export a kill left unfinished is taken away.
+TEST_P(ExportCallsPowerCut, AnExportByLocationLeavesEachFileWholeAndARunAgainWritesThemWhole)
+{
+    for (const auto& [code, name] : { std::pair { "A", "总馆" }, std::pair { "B", "分馆" } })
+        execute(QStringLiteral("INSERT INTO location_lst (location, location_name) VALUES ('%1', '%2')")
+                    .arg(QString::fromUtf8(code), QString::fromUtf8(name)));
+    ASSERT_EQ(LoadCodeTables(), 0);
+    const QStringList records = rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"));
+    ASSERT_GE(records.size(), 4);
+    // The first record has a copy at A, the second at B, the third at both, the fourth none.
+    const QList<QStringList> locations { { "A" }, { "B" }, { "A", "B" } };
+    for (int r = 0; r < locations.size(); ++r) {
+        execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'K%2', '01')")
+                    .arg(records[r])
+                    .arg(r));
+        for (const QString& location : locations[r])
+            execute(QStringLiteral("INSERT INTO indi_acct (prop_no, marc_rec_no, location, call_no, bar_code) VALUES "
+                                   "('P%2%3', '%1', '%3', 'K%2', 'B%2%3')")
+                        .arg(records[r])
+                        .arg(r)
+                        .arg(location));
+    }
+    filesFolder = MarcImportLog::TmpFolder();
+    patterns = QStringList { QStringLiteral("*.mrc"), QStringLiteral("*.mrc.unfinished-*") };
+    const QString day = GetSysInfo(1).toString();
+    ASSERT_FALSE(day.isEmpty());
+    cutAndRunAgain(QStringLiteral("locations"), QStringLiteral("unused.mrc"),
+        { { QStringLiteral("总馆_%1.mrc").arg(day), QByteArray("an earlier export of the day\r\n") },
+            { QStringLiteral("分馆_2001-01-01.mrc.unfinished-Ab12Cd"), QByteArray("a killed export\r\n") } });
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, ExportCallsPowerCut,
+    ::testing::Combine(::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), ::testing::Values(false)),
+    StoreName);
+
+} // namespace export_by_calls
