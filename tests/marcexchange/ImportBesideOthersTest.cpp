@@ -40,20 +40,10 @@ namespace {
 // the record's token.
 QByteArray wizardRecord(const QString& recno, const QString& token)
 {
-    QString copy = QStringLiteral("  ");
-    const QStringList values { QStringLiteral("P") + token, QStringLiteral("A"), QStringLiteral("K") + token,
-        QStringLiteral("B") + token, QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("25.00"),
-        QStringLiteral("2024"), QStringLiteral("v.1"), QStringLiteral("2024-03-01"), QStringLiteral("02"),
-        QStringLiteral("CD"), QString() };
-    for (int i = 0; i < values.size(); ++i)
-        copy += Sub(QChar(u'a' + i), values[i]);
-    const QList<TestField> fields { { QStringLiteral("001"), recno },
+    const QList<TestField> fields = QList<TestField> { { QStringLiteral("001"), recno },
         { QStringLiteral("005"), QStringLiteral("20240315101010.0") },
-        { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名") + token) },
-        { QStringLiteral("905"),
-            QStringLiteral("  ") + Sub(u'a', QStringLiteral("K") + token) + Sub(u'b', QStringLiteral("01"))
-                + Sub(u'c', QStringLiteral("01")) + Sub(u'd', QStringLiteral("02")) + Sub(u'f', QStringLiteral("1")) },
-        { QStringLiteral("906"), copy } };
+        { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名") + token) } }
+        + WizardHoldingsFields(token);
     return gbk::encode(BuildIso(fields)) + "\r\n";
 }
 

@@ -23,23 +23,6 @@ TestField titleField(const QString& title)
     return { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', title) };
 }
 
-// A call number and a copy of the record's token, as the export writes them.
-QList<TestField> holdingsFields(const QString& token)
-{
-    QString copy = QStringLiteral("  ");
-    const QStringList values { QStringLiteral("P") + token, QStringLiteral("A"), QStringLiteral("K") + token,
-        QStringLiteral("B") + token, QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("25.00"),
-        QStringLiteral("2024"), QStringLiteral("v.1"), QStringLiteral("2024-03-01"), QStringLiteral("02"),
-        QStringLiteral("CD"), QString() };
-    for (int i = 0; i < values.size(); ++i)
-        copy += Sub(QChar(u'a' + i), values[i]);
-    return { { QStringLiteral("905"),
-                 QStringLiteral("  ") + Sub(u'a', QStringLiteral("K") + token) + Sub(u'b', QStringLiteral("01"))
-                     + Sub(u'c', QStringLiteral("01")) + Sub(u'd', QStringLiteral("02"))
-                     + Sub(u'f', QStringLiteral("1")) },
-        { QStringLiteral("906"), copy } };
-}
-
 class ImportLookup : public MarcToolsTest
 {
 protected:
@@ -118,7 +101,7 @@ TEST_P(ImportLookup, ARecordThatSharesTheFileRecordsTermsButNotItsContentIsNever
     QString log;
     const ImportProgress p = importRecord(
         QList<TestField> { { QStringLiteral("001"), holder }, { QStringLiteral("005"), kDate }, titleField(title) }
-            + holdingsFields(QStringLiteral("F1")),
+            + WizardHoldingsFields(QStringLiteral("F1")),
         &log);
     EXPECT_EQ(p.errNum, 0);
     EXPECT_EQ(p.presentRecords + p.storedMeanwhile, 0) << log.toStdString();
@@ -146,7 +129,7 @@ TEST_P(ImportLookup, ARecordWithoutIndexTermsIsFoundUnderItsNewNumberWhenTheFile
         = QList<TestField> { { QStringLiteral("001"), holder }, { QStringLiteral("005"), kDate },
               { QStringLiteral("801"),
                   QStringLiteral(" 0") + Sub(u'a', QStringLiteral("CN")) + Sub(u'b', QStringLiteral("甲馆")) } }
-        + holdingsFields(QStringLiteral("N1"));
+        + WizardHoldingsFields(QStringLiteral("N1"));
     QString log;
     const ImportProgress first = importRecord(fields, &log);
     ASSERT_EQ(first.renumberedRecords, 1) << log.toStdString();

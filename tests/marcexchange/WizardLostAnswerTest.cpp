@@ -22,21 +22,6 @@
 
 namespace wizard_lost_answer {
 
-// One record as the export writes it: its number in 001, a title; with refused, a call number the store
-// refuses (no class) beside one it takes, so that the record sent at once fails and is stored step by step.
-QByteArray numberedRecord(int n, bool refused)
-{
-    QList<TestField> fields { { QStringLiteral("001"), RecNo(n) },
-        { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名%1").arg(n)) } };
-    if (refused)
-        for (const QString& cls : { QString(), QStringLiteral("01") })
-            fields << TestField { QStringLiteral("905"),
-                QStringLiteral("  ") + Sub(u'a', QStringLiteral("K%1/%2").arg(n).arg(cls.isEmpty() ? 1 : 2))
-                    + Sub(u'b', cls) + Sub(u'c', QStringLiteral("01")) + Sub(u'd', QStringLiteral("02"))
-                    + Sub(u'f', QStringLiteral("1")) };
-    return gbk::encode(BuildIso(fields, QStringLiteral("00000nam0 2200000   450 "))) + "\r\n";
-}
-
 class WizardLostAnswer : public MarcToolsTest
 {
 protected:
@@ -87,7 +72,7 @@ TEST_P(WizardLostAnswer, ARecordStoredStepByStepWhoseCommitAnswerWasLostIsSettle
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         for (int i = 0; i < kRecords; ++i) {
-            f.write(numberedRecord(4100 + i, i == kStepByStep));
+            f.write(NumberedWizardRecord(4100 + i, i == kStepByStep));
             all << RecNo(4100 + i);
         }
     }
