@@ -35,24 +35,6 @@ QByteArray titleRecord(const QString& title)
     return gbk::encode(BuildIso({ { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', title) } }));
 }
 
-// The cells of a select's first column on the database file, read with SQLite alone, sorted.
-QStringList selectIn(const QString& file, const char* sql)
-{
-    sqlite3* h = nullptr;
-    QStringList cells;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK)
-        sqlite3_exec(
-            h, sql,
-            [](void* out, int, char** row, char**) {
-                static_cast<QStringList*>(out)->append(QString::fromUtf8(row[0] ? row[0] : ""));
-                return 0;
-            },
-            &cells, nullptr);
-    sqlite3_close_v2(h);
-    cells.sort();
-    return cells;
-}
-
 QByteArray bytesOf(const QString& path)
 {
     QFile f(path);
@@ -164,7 +146,7 @@ TEST_P(PowerCutByCalls, TheThreeFamilyImportsLogNamesWhatTheDatabaseHoldsAndARun
     run.job = QStringLiteral("ImportTillKilled");
     run.arguments = { home, MarcImportLog::TmpFolder(), QStringLiteral("-"), file };
     run.atCut = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
-        heldAtCut = selectIn(there(databaseFile), "SELECT marc_rec_no FROM marc");
+        heldAtCut = SelectAfterCut(there(databaseFile), "SELECT marc_rec_no FROM marc");
         const QString logThere = there(log);
         if (!QFileInfo::exists(logThere)) {
             EXPECT_TRUE(heldAtCut.isEmpty()) << "records stored, no log names them";
@@ -175,18 +157,18 @@ TEST_P(PowerCutByCalls, TheThreeFamilyImportsLogNamesWhatTheDatabaseHoldsAndARun
             EXPECT_EQ(storedNames(logged), heldAtCut) << "a finished log names what the database holds";
             return heldAtCut.isEmpty(); // a run that ended is not started again
         }
-        const QStringList mark = selectIn(there(databaseFile), "SELECT last_key FROM job_run_mark");
+        const QStringList mark = SelectAfterCut(there(databaseFile), "SELECT last_key FROM job_run_mark");
         SettleByRunMark(logged, 0, mark.value(0));
         EXPECT_EQ(storedNames(logged), heldAtCut) << "settled by the run's mark, the log names what the database holds";
         return true;
     };
     run.afterRun = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
-        EXPECT_EQ(selectIn(there(databaseFile), "SELECT m_title FROM marc"), expected)
+        EXPECT_EQ(SelectAfterCut(there(databaseFile), "SELECT m_title FROM marc"), expected)
             << "every record of the file once\n"
             << filesIn(there(MarcImportLog::TmpFolder()));
         EXPECT_TRUE(JobLog::Unfinished(there(MarcImportLog::TmpFolder()), MarcImportLog::LogNames()).isEmpty())
             << "the cut run's log taken over";
-        const QStringList stored = selectIn(there(databaseFile), "SELECT marc_rec_no FROM marc");
+        const QStringList stored = SelectAfterCut(there(databaseFile), "SELECT marc_rec_no FROM marc");
         QStringList rest;
         for (const QString& n : stored)
             if (!heldAtCut.contains(n))
