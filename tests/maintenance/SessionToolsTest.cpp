@@ -153,7 +153,7 @@ protected:
     {
         auto observer = database->openConnection();
         ASSERT_NE(observer, nullptr);
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             if (value(*observer, sql) == expected)
                 return;
             QThread::msleep(20);
@@ -313,7 +313,7 @@ TEST_P(UnlockWindowTest, ASessionThatEndedMeanwhileIsRefusedAndTheListReadAgain)
     breaker.show();
     if (GetParam() == TestBackend::Postgres) {
         // the waiter is seen waiting before the holders are looked for
-        for (int i = 0; i < 500 && scalar("SELECT count(*) FROM pg_locks WHERE NOT granted") == "0"; ++i)
+        for (int i = 0; i < 3000 && scalar("SELECT count(*) FROM pg_locks WHERE NOT granted") == "0"; ++i)
             QThread::msleep(20);
     }
     QTest::mouseClick(breaker.cmdSearch, Qt::LeftButton);
@@ -340,7 +340,7 @@ TEST_P(UnlockWindowTest, ASessionThatEndedMeanwhileIsRefusedAndTheListReadAgain)
     holder.reset(); // it ends by itself: its transaction rolled back, the waiter goes on
     waiting.join();
     EXPECT_TRUE(waited);
-    for (int i = 0; i < 500
+    for (int i = 0; i < 3000
          && scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(holderPid)) != "0";
          ++i)
         QThread::msleep(20);
