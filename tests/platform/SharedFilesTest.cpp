@@ -567,3 +567,41 @@ TEST(SharedFiles, ALeftoverRmlockOfAKilledProgramHoldsNoOneBack)
         }
     }
 }
+
+// A program that takes the lock again and again, a moment apart (an add-in registering its libraries),
+// beside one that wants it once: the waiting program has the file after a few of the other's releases,
+// and never while the other holds it. On exFAT, where the lock file is made at its name, the waiter used
+// to be refused after its 20 s though the file had been let go hundreds of times meanwhile.
+static void expectAWaiterGetsTheLockBesideAFastHolder(const QString& folder)
+{
+    const QString file = QDir(folder).filePath(QStringLiteral("classes_root.reg"));
+    ChildProgram fast(QStringLiteral("TakeLockTurnByTurn"), { file, QStringLiteral("0"), QStringLiteral("600000") });
+    ASSERT_TRUE(fast.waitReady()) << fast.errors().toStdString();
+    fast.go();
+    ASSERT_TRUE(fast.waitForLine(QStringLiteral("held"))) << fast.errors().toStdString();
+    for (const char* heldUpMs : { "0", "0", "300" }) {
+        SCOPED_TRACE(heldUpMs);
+        ChildProgram waiter(
+            QStringLiteral("TakeLockTurnByTurn"), { file, QString::fromLatin1(heldUpMs), QStringLiteral("0") });
+        ASSERT_TRUE(waiter.waitReady()) << waiter.errors().toStdString();
+        waiter.go();
+        EXPECT_TRUE(waiter.finish()) << waiter.errors().toStdString();
+    }
+    fast.kill();
+    EXPECT_FALSE(fast.errors().contains(QStringLiteral("same time"))) << fast.errors().toStdString();
+}
+
+TEST(SharedFiles, AProgramWaitingBesideOneTakingTheLockAgainAndAgainGetsIt)
+{
+    QTemporaryDir folder;
+    expectAWaiterGetsTheLockBesideAFastHolder(folder.path());
+}
+
+TEST(SharedFiles, OnAnExfatOrFatVolumeAProgramWaitingBesideOneTakingTheLockAgainAndAgainGetsIt)
+{
+    const FatVolume volume;
+    if (!volume.ok())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    SCOPED_TRACE(volume.kind().toStdString());
+    expectAWaiterGetsTheLockBesideAFastHolder(volume.path());
+}

@@ -118,8 +118,8 @@ QString programOfProcess(qint64 pid)
 QByteArray ownLockText()
 {
     return QByteArray::number(qint64(::getpid())) + '\n' + programOfProcess(::getpid()).toUtf8() + '\n'
-        + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
-        + QSysInfo::bootUniqueId() + '\n';
+        + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId()
+        + '\n';
 }
 
 // The lines after the first as QLockFile reads them: each to its line feed (a CR before it goes with it),
@@ -245,6 +245,38 @@ void removeGoneMakings(const QString& lockPath)
     }
 }
 
+// The guard over making lock files at their names in one folder: the system's lock on the folder itself,
+// held by a program from before it makes a lock file at the lock's name until that file is under its own
+// system lock. A lock file made there is empty and unlocked for that moment, as one a writer killed while
+// making it leaves; another program may take such a file away only while it holds this guard, so a file
+// being made is never taken from its maker (who would then lose its turn to whoever took it, again and
+// again beside a program that takes the lock many times in a row).
+class MakingGuard
+{
+public:
+    explicit MakingGuard(const QString& lockPath)
+        : m_fd(::open(
+            QFile::encodeName(QFileInfo(lockPath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~MakingGuard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    MakingGuard(const MakingGuard&) = delete;
+    MakingGuard& operator=(const MakingGuard&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
 enum class Standing
 {
     Gone, // no lock file at the name (any more): try again at once
@@ -276,7 +308,10 @@ Standing standingLock(const QString& lockPath)
     while (text.size() < 65536 && (n = ::read(fd, buffer, sizeof buffer)) > 0)
         text.append(buffer, n);
     Standing standing = Standing::Held;
-    if (n >= 0 && holderGone(text)) {
+    // A file that names no holder may be one another program is making at the name: judged only under the
+    // guard that maker holds until its file is locked.
+    const bool gone = n >= 0 && holderGone(text) && (LockTextNamesHolder(text) || MakingGuard(lockPath).held());
+    if (gone) {
         struct stat named
         {
         };
@@ -433,15 +468,21 @@ private:
 
     // The lock file made at the lock's name at once, where nameless files or hard links are not to be had.
     // A file there is a live holder's only once it is under the holder's system lock and the name still
-    // stands for it: between the making and the system lock, another program may judge the file (empty: it
-    // names no holder, and no program locks it) and take it away. So the maker takes the system lock,
-    // checks that the name still stands for its file, and only then writes the holder in; a file taken away
-    // meanwhile is given up and the lock tried again. No two programs hold the lock: a file is taken away
-    // only under its system lock, which its holder keeps, and the name takes no second file while one
-    // stands there.
+    // stands for it. Between the making and the system lock the file is empty and unlocked, as a killed
+    // writer's: the maker holds the folder's making guard meanwhile, under which alone another program of
+    // this version judges such a file. An operator, or a program of an earlier version, may still take it
+    // away: so the maker takes the system lock, checks that the name still stands for its file, and only
+    // then writes the holder in; a file taken away meanwhile is given up and the lock tried again. No two
+    // programs hold the lock: a file is taken away only under its system lock, which its holder keeps, and
+    // the name takes no second file while one stands there.
     bool makeAtName()
     {
         const QByteArray name = QFile::encodeName(m_path);
+        const MakingGuard guard(m_path);
+        if (!guard.held()) {
+            errno = EEXIST; // another program is making a lock file here: tried again in a moment
+            return false;
+        }
         const int fd = ::open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, lockFileMode());
         if (fd < 0)
             return false;
@@ -454,7 +495,9 @@ private:
         struct stat own
         {
         };
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(name.constData(), &named) != 0 || ::fstat(fd, &own) != 0
+        // Waits for the system lock: a program judging the file holds it only while it reads the file, and
+        // leaves it to this program under the guard.
+        if (::flock(fd, LOCK_EX) != 0 || ::lstat(name.constData(), &named) != 0 || ::fstat(fd, &own) != 0
             || !sameFile(named, own)) {
             // Another program judging the file holds it, or took it away: it is that program's to remove.
             dropMade();

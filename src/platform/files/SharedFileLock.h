@@ -16,15 +16,16 @@
 // program makes it nameless, takes the system's lock on it (flock), writes its holder, and only then links it to the
 // lock's name, which fails while another lock stands there. Where it makes none, or links none (exFAT, FAT: a program
 // folder on a USB stick), the program makes the file at the lock's name (which fails while another stands there), takes
-// its system lock, checks that the name still stands for it (another program may have judged the new, empty file and
-// taken it away meanwhile: then it tries again) and writes its holder. Either way a lock file whose system lock is held
-// is a live holder's, whatever it says, and nothing is left under another name by a kill. Only a lock file whose system
-// lock no program holds is judged by what it says, and no time enters that judgement: a lock of another computer is
-// never taken, whatever its file's time says (that time comes from another clock), and the refusal says which lock file
-// to delete when that computer is gone; one of a program of this computer that has ended (or of an earlier start of the
-// computer) is taken over; one that names no holder (empty, cut short: a killed writer of an earlier version, which
-// made the file at its name first) is taken away. A lock file is removed only by a program that holds its system lock
-// and has seen that the name still stands for it, so no program ever removes a lock file another has put in place
+// its system lock (holding the folder's own system lock meanwhile, without which no program of this version takes an
+// empty lock file away), checks that the name still stands for it (another program may have judged the new, empty file
+// and taken it away meanwhile: then it tries again) and writes its holder. Either way a lock file whose system lock is
+// held is a live holder's, whatever it says, and nothing is left under another name by a kill. Only a lock file whose
+// system lock no program holds is judged by what it says, and no time enters that judgement: a lock of another computer
+// is never taken, whatever its file's time says (that time comes from another clock), and the refusal says which lock
+// file to delete when that computer is gone; one of a program of this computer that has ended (or of an earlier start
+// of the computer) is taken over; one that names no holder (empty, cut short: a killed writer of an earlier version,
+// which made the file at its name first) is taken away. A lock file is removed only by a program that holds its system
+// lock and has seen that the name still stands for it, so no program ever removes a lock file another has put in place
 // since, and a holder removes its own lock file before it lets its system lock go. QLockFile's ".rmlock" files play no
 // part: one a killed program left holds no one back. Programs waiting for the file take turns with the one that holds
 // it (a second lock file, ".lock.next", held for the moment of the wait), so a program that changes the file many times
