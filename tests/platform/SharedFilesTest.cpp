@@ -149,6 +149,39 @@ OSTREL_CHILD_JOB(TakeLockTurnByTurn)
     return 0;
 }
 
+// Takes the file's lock once, as TakeLockTurnByTurn does (a mark beside the file while it holds it, held
+// 50 ms), and waits at its first making of the lock's own file, before it locks it, until the test says go.
+OSTREL_CHILD_JOB(TakeLockOnceWaitingAtItsMaking)
+{
+    const QString file = arguments.value(0);
+    const QByteArray mark = QFile::encodeName(file + QStringLiteral(".inside"));
+    bool waited = false;
+    WatchLockFileMaking([&waited, lockPath = SharedFileLockPath(file)](const QString& made) {
+        if (made != lockPath || waited)
+            return;
+        waited = true;
+        ChildJobSays(QStringLiteral("making"));
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            std::fprintf(stderr, "the test never said go\n");
+    });
+    ChildJobReady();
+    const SharedFileLock lock(file, 20000);
+    if (!lock.held()) {
+        std::fprintf(stderr, "%s\n", lock.refusal().toLocal8Bit().constData());
+        return 1;
+    }
+    const int fd = ::open(mark.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "another program held the lock at the same time\n");
+        return 3;
+    }
+    ::close(fd);
+    QThread::msleep(50);
+    ::unlink(mark.constData());
+    return 0;
+}
+
 // Takes the file's lock and stops for good, to be killed there, at the moment named: "turn" or "lock" (the
 // turn's or the lock's file just made and not yet locked) or "held" (the lock had); says "there" there.
 OSTREL_CHILD_JOB(StopWhileTakingLock)
@@ -496,6 +529,30 @@ TEST(SharedFiles, OnAnExfatOrFatVolumeOneProgramAtATimeHoldsTheLock)
         GTEST_SKIP() << volume.skipReason().toStdString();
     SCOPED_TRACE(volume.kind().toStdString());
     expectOneHolderAtATime(volume.path());
+    // A lock file taken away while its maker had made it at the name and not yet locked it (by an operator
+    // told to delete a lock file that names no holder, or by a program of an earlier version): the maker
+    // tries again and does not hold the lock with a file no longer at its name, beside a program that
+    // takes the lock again and again.
+    {
+        const QString file = QDir(volume.path()).filePath(QStringLiteral("setting.ini"));
+        ChildProgram fast(
+            QStringLiteral("TakeLockTurnByTurn"), { file, QStringLiteral("0"), QStringLiteral("600000") });
+        ChildProgram maker(QStringLiteral("TakeLockOnceWaitingAtItsMaking"), { file });
+        ASSERT_TRUE(fast.waitReady()) << fast.errors().toStdString();
+        ASSERT_TRUE(maker.waitReady()) << maker.errors().toStdString();
+        fast.go();
+        ASSERT_TRUE(fast.waitForLine(QStringLiteral("held"))) << fast.errors().toStdString();
+        maker.go();
+        ASSERT_TRUE(maker.waitForLine(QStringLiteral("making"))) << maker.errors().toStdString();
+        EXPECT_TRUE(QFile::remove(SharedFileLockPath(file)));
+        maker.go();
+        EXPECT_TRUE(maker.finish()) << maker.errors().toStdString();
+        fast.kill();
+        EXPECT_FALSE(fast.errors().contains(QStringLiteral("same time"))) << fast.errors().toStdString();
+        QFile::remove(file + QStringLiteral(".inside"));
+    }
+    for (const QString& left : QDir(volume.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(QDir(volume.path()).filePath(left)); // what the killed fast holder left
     expectKilledTakersLeaveNothing(volume.path());
     const QString file = QDir(volume.path()).filePath(QStringLiteral("ostrel.ini"));
     {
