@@ -54,6 +54,20 @@ QByteArray titleRecord(const QString& token)
         + "\r\n";
 }
 
+// A cataloguer's new record, titled with the token "CT<n>", as the catalogue window hands it to the save.
+bool cataloguersRecord(int n, MarcRecord& record)
+{
+    QString why;
+    if (IsoBytesToMarc(titleRecord(QStringLiteral("CT%1-").arg(n, 5, 10, QChar(u'0'))).chopped(2), record, &why) < 0)
+        return false;
+    record.kind = 0;
+    record.marc_type = FixedText<1>(u"C");
+    record.doc_type = FixedText<2>(u"01");
+    record.use_flag = FixedText<1>(u"4");
+    record.cata_oper = FixedText<4>(u"ADM");
+    return true;
+}
+
 } // namespace
 
 // The wizard's import of the file given third, once the test says go; earlier runs are gone on after, or
@@ -130,15 +144,8 @@ OSTREL_CHILD_JOB(CataloguerSaves)
     const int first = arguments.value(3).toInt();
     for (int i = first; i < first + arguments.value(2).toInt(); ++i) {
         MarcRecord record;
-        QString why;
-        if (IsoBytesToMarc(titleRecord(QStringLiteral("CT%1-").arg(i, 5, 10, QChar(u'0'))).chopped(2), record, &why)
-            < 0)
+        if (!cataloguersRecord(i, record))
             return 3;
-        record.kind = 0;
-        record.marc_type = FixedText<1>(u"C");
-        record.doc_type = FixedText<2>(u"01");
-        record.use_flag = FixedText<1>(u"4");
-        record.cata_oper = FixedText<4>(u"ADM");
         if (SaveMarc(record, 0) < 0) {
             std::fprintf(stderr, "the save of CT%05d failed %s\n", i, gErrDesc.toLocal8Bit().constData());
             return 2;
@@ -453,6 +460,39 @@ TEST_P(ImportBesideOthers, AWizardBesideACataloguersSavesWithAKillBetweenStoresE
                 << it.value().toStdString() << " is a number of the file";
     expectHoldingsOnTheirRecords(numbers);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kWizardRecords + 81);
+}
+
+// A cataloguer's save takes the register's next number, and before it writes the record a wizard on another
+// workstation, whose file holds that very number, raises the register past its file and stores the file's
+// record under it: the save takes the register's next number and stores the cataloguer's record under it,
+// once, and the file's records stand under their own numbers with their holdings.
+TEST_P(ImportBesideOthers, ASaveWhoseNewNumberAWizardStoredMeanwhileTakesTheNextNumber)
+{
+    const qint64 first = registerValue() + 1;
+    constexpr int kRecords = 3;
+    const QString wizard = wizardFile(first, kRecords);
+    QString taken;
+    SetNewRecordNumberedProbe([&](const QString& recno) {
+        if (!taken.isEmpty())
+            return;
+        taken = recno;
+        startWizard(1, wizard);
+        runTogether();
+    });
+    MarcRecord record;
+    ASSERT_TRUE(cataloguersRecord(0, record));
+    const short saved = SaveMarc(record, 0);
+    SetNewRecordNumberedProbe({});
+    EXPECT_EQ(saved, 0) << gErrDesc.toStdString();
+    EXPECT_EQ(taken.toLongLong(), first);
+    const QHash<QString, QString> numbers = numbersByToken();
+    expectEachOnce(numbers, QStringLiteral("WZ"), kRecords);
+    EXPECT_EQ(numbers.value(QStringLiteral("WZ00000-")).toLongLong(), first);
+    ASSERT_EQ(numbersOf(numbers, QStringLiteral("CT")), QStringList { record.recno });
+    EXPECT_GE(record.recno.toLongLong(), first + kRecords);
+    EXPECT_EQ(registerValue(), record.recno.toLongLong());
+    expectHoldingsOnTheirRecords(numbers);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kRecords + 1);
 }
 
 // The first records of the wizard's file carry numbers a cataloguer's saves on another workstation took
