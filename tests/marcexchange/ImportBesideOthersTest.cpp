@@ -74,7 +74,8 @@ OSTREL_CHILD_JOB(WizardBesideOthers)
 
 // The same, on the workstation's first record that is stored under a number of its own: "Hold" given fourth
 // holds it between its look-up under the record's lock and its commit (it says "ready" and waits for the
-// test's go), "Say" says "asking" as it asks for that lock.
+// test's go), "Say" says "asking" as it asks for that lock. "HoldHoldings" holds it on its first record
+// there already, between the read of the holdings the record holds and the write of those it lacks.
 OSTREL_CHILD_JOB(WizardAtItsLook)
 {
     if (!connectChild(arguments))
@@ -82,10 +83,14 @@ OSTREL_CHILD_JOB(WizardAtItsLook)
     ScriptedMessages messages;
     AnswerEveryQuestion(messages, PromptAnswer::Yes);
     ChooseTestWizardStamps();
-    const bool hold = arguments.value(3) == QStringLiteral("Hold");
+    const QString how = arguments.value(3);
+    const bool hold = how != QStringLiteral("Say");
+    const ClaimStage at = how == QStringLiteral("HoldHoldings") ? ClaimStage::HoldingsRead
+        : hold                                                  ? ClaimStage::NoneFound
+                                                                : ClaimStage::Asking;
     bool first = true;
     SetFileRecordClaimProbe([&](ClaimStage stage, const QString&) {
-        if (!first || stage != (hold ? ClaimStage::NoneFound : ClaimStage::Asking))
+        if (!first || stage != at)
             return;
         first = false;
         if (hold)
@@ -676,6 +681,50 @@ TEST_P(ImportBesideOthers, TwoWizardsAddingHoldingsToTheSameStoredRecordsStoreEa
     EXPECT_EQ(runs, 2) << logs.toStdString();
     EXPECT_EQ(addedCallNumbers, kWizardRecords);
     EXPECT_EQ(addedCopies, kWizardRecords);
+}
+
+// The same with one wizard held on the file's first record between the read of the holdings it holds and
+// the write of those it lacks, while the other comes to the same record: the other waits for it (on the
+// shared server, seen from outside as a lock asked for and not given; on the embedded database at its write
+// lock) and then finds its holdings there. Neither counts a failure.
+TEST_P(ImportBesideOthers, AWizardHeldBetweenReadingARecordsHoldingsAndWritingThemIsWaitedFor)
+{
+    const qint64 first = registerValue() + 1;
+    startWizard(1, wizardFile(first, kWizardRecords, false));
+    runTogether();
+    ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kWizardRecords);
+    for (const QFileInfo& info : QDir(tmp(1)).entryInfoList(wizardLogs(), QDir::Files))
+        QFile::remove(info.filePath());
+
+    const QString wizard = wizardFile(first, kWizardRecords);
+    ChildProgram* held = start(QStringLiteral("WizardAtItsLook"), 1, { wizard, QStringLiteral("HoldHoldings") });
+    ASSERT_TRUE(held->waitReady()) << held->errors().toStdString();
+    held->go();
+    ASSERT_TRUE(held->waitReady()) << "held after its read of the holdings: " << held->errors().toStdString();
+    ChildProgram* other = startWizard(2, wizard);
+    ASSERT_TRUE(other->waitReady()) << other->errors().toStdString();
+    other->go();
+    if (std::get<0>(GetParam()) == TestBackend::Postgres) {
+        QDeadlineTimer deadline(60000); // a guard: without the lock the other never waits
+        while (count(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid IN "
+                                    "(SELECT pid FROM pg_stat_activity WHERE datname = current_database())"))
+                == 0
+            && !deadline.hasExpired())
+            QThread::msleep(1);
+        EXPECT_FALSE(deadline.hasExpired()) << "the other wizard waits for the held one's lock";
+    }
+    held->go();
+    for (auto& c : children)
+        EXPECT_TRUE(c->finish(600000)) << c->errors().toStdString(); // each counted no failure
+    children.clear();
+
+    const QHash<QString, QString> numbers = numbersByToken();
+    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
+    expectHoldingsOnTheirRecords(numbers);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), kWizardRecords);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst")), kWizardRecords);
+    const QString logs = wizardLogText({ 1, 2 });
+    EXPECT_FALSE(logs.contains(QStringLiteral("ORA-"))) << logs.toStdString();
 }
 
 OSTREL_STORE_PARAMS(ImportBesideOthers);
