@@ -152,8 +152,8 @@ TEST_P(BookNumberGeneratorTest, ACallNumberStoredWhileTheRunWaitsIsCounted)
     EXPECT_EQ(messages.arguments(), QStringList { "QBM008" });
 }
 
-// Another workstation's change of one of the pair's maxima (its row locked as the change checks it, then
-// written) or its add of one (the document type locked as the add checks it, then the maxima), begun as the
+// Another workstation's change or delete of one of the pair's maxima (its row locked as the change checks
+// it, then written) or its add of one (the document type locked as the add checks it, then the maxima), begun as the
 // run starts and going on once the run waits for it: the run waits for its commit and then replaces the
 // pair's maxima. Neither is failed by the server breaking a deadlock; on the embedded database the write
 // lock orders the two alike.
@@ -173,6 +173,11 @@ TEST_P(BookNumberGeneratorTest, AMaximumChangedOrAddedAsTheRunBeginsIsWaitedForA
                     : QStringLiteral("UPDATE max_class_serial SET max_serial = max_serial WHERE %1").arg(pair) },
             { QStringLiteral("UPDATE max_class_serial SET max_serial = '40' WHERE %1 AND cls_no = 'I247'")
                     .arg(pair) } },
+        { "a delete",
+            { server
+                    ? QStringLiteral("SELECT 1 FROM max_class_serial WHERE %1 AND cls_no = 'I247' FOR UPDATE").arg(pair)
+                    : QStringLiteral("UPDATE max_class_serial SET max_serial = max_serial WHERE %1").arg(pair) },
+            { QStringLiteral("DELETE FROM max_class_serial WHERE %1 AND cls_no = 'I247'").arg(pair) } },
         { "an add",
             { server ? QStringLiteral("SELECT 1 FROM doc_type_code WHERE doc_type_code = '01' FOR UPDATE")
                      : QStringLiteral(
