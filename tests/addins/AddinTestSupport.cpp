@@ -67,8 +67,8 @@ QString AddinTest::copyComponent(const QString& relativePath) const
 
 QJsonObject AddinTest::waitForRecord(const QString& file) const
 {
-    for (int i = 0; i < 1000 && !QFileInfo::exists(file); ++i)
-        QTest::qWait(10);
+    // A guard against a hang, not a pace: a loaded machine may take long to start the helper program.
+    QTest::qWaitFor([&file] { return QFileInfo::exists(file); }, 120000);
     QFile record(file);
     if (!record.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "the helper program wrote no record";

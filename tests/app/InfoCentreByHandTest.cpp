@@ -56,8 +56,8 @@ TEST(InfoCentreByHand, TheHelpMenuShowsTheReleaseNotesOfThisProgram)
     });
     watch.start();
     ASSERT_TRUE(ChooseMenuCommand(*main->cmdBar, QStringLiteral("mnuLastUpdating"), MenuHand::Mouse));
-    for (int i = 0; i < 100 && watch.isActive(); ++i)
-        QTest::qWait(20);
+    // A guard against a hang, not a pace: the window comes up however long a loaded machine takes.
+    QTest::qWaitFor([&watch] { return !watch.isActive(); }, 60000);
     watch.stop();
     EXPECT_EQ(seen, (QStringList { "2026-12-01", "读者类型可以复制" }));
 }

@@ -4,11 +4,13 @@
 #include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
+#include "support/FileProbes.h"
 #include "support/TestProgramFolder.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -98,9 +100,14 @@ OSTREL_CHILD_JOB(AppendInTwoWrites)
     QFile log(arguments.value(0));
     if (!lock.held() || !log.open(QIODevice::Append | QIODevice::Unbuffered))
         return 1;
-    log.write("2000-01-01 00:00:00;the other ");
+    const QByteArray begun = "2000-01-01 00:00:00;the other ";
+    log.write(begun);
+    // The rest once the program has come to the lock and waits for it, however long a loaded machine takes
+    // to get there; or at once should the program write without it.
+    FileOpenWatch watch({ SharedFileLockPath(arguments.value(0)) });
     ChildJobReady();
-    QThread::msleep(500);
+    while (watch.ok() && watch.opened().isEmpty() && QFileInfo(arguments.value(0)).size() == begun.size())
+        QThread::msleep(1);
     log.write("workstation's line\r\n");
     return 0;
 }

@@ -211,7 +211,7 @@ TEST_F(NewsManagerTest, ANewMessageIsMarkedReadTwoSecondsAfterItsClick)
     storeNews(QStringLiteral("a1"), newsXml(QStringLiteral("a1"), QStringLiteral("旧"), QStringLiteral("T"), "old"));
     frmNewsManager& w = open();
     EXPECT_TRUE(w.tmReaded->isActive()); // on at the opening
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.tmReaded->isActive(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.tmReaded->isActive(); }, 60000));
 
     NewsRecord fresh { QStringLiteral("b2"), QStringLiteral("新"), QStringLiteral("new"), {}, {}, {},
         QStringLiteral("T"), false };
@@ -226,7 +226,7 @@ TEST_F(NewsManagerTest, ANewMessageIsMarkedReadTwoSecondsAfterItsClick)
     EXPECT_TRUE(w.tmReaded->isActive());
     EXPECT_EQ(w.tmReaded->interval(), 2000);
     EXPECT_EQ(w.iconName(row(1)), QStringLiteral("UnReaded"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.iconName(row(1)) == QStringLiteral("Readed"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.iconName(row(1)) == QStringLiteral("Readed"); }, 60000));
     EXPECT_FALSE(w.tmReaded->isActive());
 }
 

@@ -17,6 +17,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestProgramFolder.h"
 
+#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -152,7 +153,7 @@ protected:
     {
         auto observer = database->openConnection();
         ASSERT_NE(observer, nullptr);
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             if (value(*observer, sql) == expected)
                 return;
             QThread::msleep(20);
@@ -312,7 +313,7 @@ TEST_P(UnlockWindowTest, ASessionThatEndedMeanwhileIsRefusedAndTheListReadAgain)
     breaker.show();
     if (GetParam() == TestBackend::Postgres) {
         // the waiter is seen waiting before the holders are looked for
-        for (int i = 0; i < 500 && scalar("SELECT count(*) FROM pg_locks WHERE NOT granted") == "0"; ++i)
+        for (int i = 0; i < 3000 && scalar("SELECT count(*) FROM pg_locks WHERE NOT granted") == "0"; ++i)
             QThread::msleep(20);
     }
     QTest::mouseClick(breaker.cmdSearch, Qt::LeftButton);
@@ -339,7 +340,7 @@ TEST_P(UnlockWindowTest, ASessionThatEndedMeanwhileIsRefusedAndTheListReadAgain)
     holder.reset(); // it ends by itself: its transaction rolled back, the waiter goes on
     waiting.join();
     EXPECT_TRUE(waited);
-    for (int i = 0; i < 500
+    for (int i = 0; i < 3000
          && scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(holderPid)) != "0";
          ++i)
         QThread::msleep(20);
@@ -563,19 +564,35 @@ TEST_F(ServerSessionsTest, AServerWorkerIsNoUsersSessionAndIsNotListed)
     const qint64 leader = value(*querying, QStringLiteral("SELECT pg_backend_pid()"));
     ASSERT_TRUE(querying->execScript(QStringLiteral("SET force_parallel_mode = on; SET parallel_setup_cost = 0; "
                                                     "SET parallel_tuple_cost = 0;")));
-    std::thread running([&] { querying->exec(QStringLiteral("SELECT pg_sleep(2)")); });
     auto admin = db::Connection::open(database->superuserConnectInfo(), nullptr);
     ASSERT_NE(admin, nullptr);
+    // The query runs until the test has listed the sessions and ends it, however long a loaded machine
+    // takes to get there.
+    std::thread running([&] { querying->exec(QStringLiteral("SELECT pg_sleep(600)")); });
+    const auto workerOf = [&] {
+        return value(*admin,
+            QStringLiteral("SELECT COALESCE(max(pid), 0) FROM pg_stat_activity WHERE leader_pid = %1 "
+                           "AND backend_type = 'parallel worker'")
+                .arg(leader));
+    };
+    const auto endQuery = [&] {
+        value(*admin, QStringLiteral("SELECT pg_cancel_backend(%1)::int").arg(leader));
+        running.join();
+    };
     qint64 worker = 0;
-    for (int i = 0; i < 200 && worker == 0; ++i, QThread::msleep(10))
-        worker = value(*admin, QStringLiteral("SELECT COALESCE(max(pid), 0) FROM pg_stat_activity WHERE leader_pid = %1 "
-                                              "AND backend_type = 'parallel worker'")
-                                   .arg(leader));
+    // A guard against a hang: the worker starts with the query.
+    for (QDeadlineTimer deadline(60000); worker == 0 && !deadline.hasExpired(); QThread::msleep(10))
+        worker = workerOf();
+    if (worker == 0)
+        endQuery();
     ASSERT_NE(worker, 0) << "the server started a worker for the query";
     frmUserStatus list;
-    ASSERT_TRUE(list.LoadSessions());
+    const bool loaded = list.LoadSessions();
+    const bool workerThroughout = workerOf() == worker; // the list was read while the worker ran
+    endQuery();
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(workerThroughout);
     const QStringList sids = GridColumnTexts(*list.spdUserStatus, 1);
-    running.join();
     EXPECT_TRUE(sids.contains(QString::number(leader))) << sids.join(u' ').toStdString();
     EXPECT_FALSE(sids.contains(QString::number(worker))) << sids.join(u' ').toStdString();
     gOraDatabase.reset();

@@ -5,6 +5,7 @@
 #include "core/LibDb.h"
 #include "marc/MarcErrors.h"
 #include "marc/RecordSaving.h"
+#include "support/OtherWorkstation.h"
 #include "support/TestDatabase.h"
 
 #include <QSet>
@@ -63,12 +64,14 @@ TEST_P(NumberingTest, ANumberWaitsForTheOtherWorkstationsTransaction)
     EXPECT_EQ(otherTakesANumber(), 1);
     std::atomic<bool> done { false };
     QString number;
+    const ProgramLockWait waits(database->backend());
     std::thread program([&] {
         number = GetNewMarcNo(0);
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(done); // the register row is locked
+    while (!done && !waits.programWaits(other->connection()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(done) << "a number was taken while the other workstation held the register row";
     ASSERT_TRUE(other->connection().commit());
     program.join();
     EXPECT_EQ(number, QStringLiteral("2"));

@@ -26,13 +26,14 @@ namespace {
 class DatabaseLocks : public ::testing::Test
 {
 protected:
-    std::unique_ptr<db::Connection> connect()
+    // A connection that waits lockTimeoutMs for another's lock, as the program's own do.
+    std::unique_ptr<db::Connection> connect(int lockTimeoutMs = 200)
     {
         db::ConnectInfo info;
         info.dsn = name;
         info.baseFolder = dir.path();
         info.createSqlite = true;
-        info.lockTimeoutMs = 200;
+        info.lockTimeoutMs = lockTimeoutMs;
         QString error;
         auto conn = db::Connection::open(info, &error);
         EXPECT_TRUE(conn) << error.toStdString();
@@ -48,6 +49,9 @@ protected:
     QTemporaryDir dir;
     QString name = QStringLiteral("locks.db"); // the database file's name in dir
 };
+
+// Long enough for any wait for another connection's lock to end on a loaded machine: a bound, not a pace.
+constexpr int kPatient = 60000;
 
 const std::pair<OtherProgramSees, OtherProgramSees> kInUse { OtherProgramSees::ReadLock, OtherProgramSees::ReadLock };
 
@@ -173,12 +177,15 @@ WalState readWal(const QString& path)
     return state;
 }
 
-// Another workstation reads the database all the while, in short transactions one after the other, as a
-// second program saving beside this one does: a log begins anew only when no reader is in it at a
-// writer's start, which such a reader hardly ever leaves. Seen from the disk, the log still begins anew
-// while the reader goes on reading, and its file is never longer than the longest log between two starts
-// anew, far short of all that was written: how long each of those is depends on when the reader's
-// transactions fall, so the test bounds the file by them and not by a size.
+// Another workstation reads the database all the while, as a second program saving beside this one does:
+// it is in the log nearly all the time, and lets go of it only when it has to. The log begins anew only
+// when no reader is in it at a writer's start, which SQLite alone then never finds; the copy that begins
+// it anew waits for the readers to leave. Here the reader holds its transaction, reading on in it, until
+// a connection of this program waits for a lock, which only that copy does (nothing else here writes
+// beside the saving connection), and goes on at once in a new one: the log begins anew only through the
+// wait. Seen from the disk, it begins anew while the reader goes on reading, and its file is never longer
+// than the longest log between two starts anew, far short of all that was written. Everything is counted
+// (the log's frames and checkpoint sequence from its header, the reads, the waits), nothing timed.
 TEST_F(DatabaseLocks, TheLogBeginsAnewWhileAnotherWorkstationKeepsReadingIt)
 {
     auto conn = connect();
@@ -186,18 +193,28 @@ TEST_F(DatabaseLocks, TheLogBeginsAnewWhileAnotherWorkstationKeepsReadingIt)
     ASSERT_TRUE(conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER, v BLOB); CREATE INDEX t_v ON t (v);")));
     std::atomic<bool> done { false };
     std::atomic<int> reads { 0 };
+    std::atomic<int> transactions { 0 };
+    std::atomic<int> saved { 0 }; // this program's saves
     std::unique_ptr<db::Connection> other = connect();
     ASSERT_TRUE(other);
-    // Each read holds its transaction a moment, as a program does between its statements.
     std::thread reader([&] {
         db::RowSet rows;
         while (!done) {
-            const bool read = other->begin() && other->query(QStringLiteral("SELECT max(rowid) FROM t"), rows);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (read && other->commit())
+            if (!other->begin())
+                continue;
+            const unsigned long waits = db::SqliteLockWaits();
+            while (!done && db::SqliteLockWaits() == waits
+                && other->query(QStringLiteral("SELECT max(rowid) FROM t"), rows))
                 ++reads;
+            const int savedWhenWaited = saved;
+            if (other->commit())
+                ++transactions;
             else
                 other->rollback();
+            // Out of the log until this program's next save: a reader back at once would take its place in
+            // the log again before each of the copy's looks at it.
+            while (!done && saved == savedWhenWaited)
+                std::this_thread::yield();
         }
     });
     qint64 largest = 0;
@@ -211,6 +228,7 @@ TEST_F(DatabaseLocks, TheLogBeginsAnewWhileAnotherWorkstationKeepsReadingIt)
             ADD_FAILURE() << conn->lastError().toStdString();
             break;
         }
+        ++saved;
         const WalState now = readWal(file("-wal"));
         if (now.sequence != last.sequence) {
             ++starts;
@@ -223,11 +241,12 @@ TEST_F(DatabaseLocks, TheLogBeginsAnewWhileAnotherWorkstationKeepsReadingIt)
         last = now;
     }
     written += last.frames;
+    const int readsAtEnd = reads;
     done = true;
     reader.join();
-    EXPECT_GE(starts, 1) << "the log never began anew beside the reader";
+    EXPECT_GE(starts, 1) << "the log never began anew beside the reader (" << transactions << " transactions)";
     EXPECT_GT(readsAtFirstStart, 0) << "the reader was reading before the log began anew";
-    EXPECT_GT(reads, readsAtFirstStart) << "and went on after it";
+    EXPECT_GT(readsAtEnd, readsAtFirstStart) << "and went on after it";
     EXPECT_LE(largest, 32 + longestLog * last.frameSize) << "the file is no longer than its longest log";
     EXPECT_LT(longestLog, written) << "each log holds only what was written since it began";
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -135,13 +137,25 @@ TEST_F(ServerStopped, ABatchOrAStatementTheServerStopsUnderFailsAsLostAndStoresN
     auto running = open();
     ASSERT_TRUE(running && running->begin());
     ASSERT_TRUE(running->exec(kInsert, { 1 }));
-    // The stop comes while the statement waits on the server (or, on a slow machine, before it is
-    // sent: the statement fails the same way).
+    // The stop comes once the statement is seen running on the server, however long a loaded machine
+    // takes to send it.
+    const int runningPid = static_cast<db::PgConnection&>(*running).backendPid();
+    auto watching = open();
+    ASSERT_TRUE(watching);
+    std::atomic<bool> returned { false };
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        db::RowSet rs;
+        while (!returned
+            && watching->query(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ? AND state = 'active' "
+                                              "AND query LIKE 'SELECT pg_sleep%'"),
+                rs, { runningPid })
+            && rs.rows.isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        watching.reset();
         server.stopImmediately();
     });
     EXPECT_FALSE(running->exec(QStringLiteral("SELECT pg_sleep(60)")));
+    returned = true;
     stopper.join();
     EXPECT_TRUE(running->isBroken());
     EXPECT_EQ(db::oraCodeOf(running->lastError()), 3113) << running->lastError().toStdString();

@@ -77,27 +77,17 @@ void OtherWorkstation::startCommitWhenProgramWaits(const QStringList& thenRun)
     finishCommit();
     if (!m_conn)
         return;
-    const int programPid = m_backend == TestBackend::Postgres && gOraDatabase
-        ? static_cast<db::PgConnection&>(gOraDatabase->connection()).backendPid()
-        : 0;
+    const ProgramLockWait waits(m_backend);
     m_pending = std::make_unique<PendingCommit>();
     PendingCommit& pending = *m_pending;
-    pending.committer = std::thread([this, &pending, programPid, thenRun] {
+    pending.committer = std::thread([this, &pending, waits, thenRun] {
         using namespace std::chrono;
         const auto start = steady_clock::now();
-        const QString waiting = QStringLiteral("SELECT 1 FROM pg_locks WHERE NOT granted AND pid = %1").arg(programPid);
-        const unsigned long sqliteWaits = db::SqliteLockWaits();
         while (!pending.workDone && steady_clock::now() - start < seconds(10)) {
-            if (programPid == 0) {
-                // The program waits for this workstation's lock, or has read on past the point where it
-                // could have waited (the embedded database lets reads pass a held write).
-                if (db::SqliteLockWaits() != sqliteWaits || steady_clock::now() - start > seconds(3))
-                    break;
-            } else {
-                db::RowSet rows;
-                if (m_conn->query(waiting, rows) && !rows.rows.isEmpty())
-                    break;
-            }
+            // On the embedded database a program that only reads never waits (reads pass a held write):
+            // it has read on past the point where it could have waited.
+            if (waits.programWaits(*m_conn) || (!waits.onTheServer() && steady_clock::now() - start > seconds(3)))
+                break;
             std::this_thread::sleep_for(milliseconds(10));
         }
         bool ran = true;
@@ -116,6 +106,23 @@ bool OtherWorkstation::finishCommit()
     const bool committed = m_pending->committed;
     m_pending.reset();
     return committed;
+}
+
+ProgramLockWait::ProgramLockWait(TestBackend backend)
+    : m_programPid(backend == TestBackend::Postgres && gOraDatabase
+            ? static_cast<db::PgConnection&>(gOraDatabase->connection()).backendPid()
+            : 0)
+    , m_sqliteWaits(db::SqliteLockWaits())
+{
+}
+
+bool ProgramLockWait::programWaits(db::Connection& seenBy) const
+{
+    if (m_programPid == 0)
+        return db::SqliteLockWaits() != m_sqliteWaits;
+    db::RowSet rows;
+    return seenBy.query(QStringLiteral("SELECT 1 FROM pg_locks WHERE NOT granted AND pid = %1").arg(m_programPid), rows)
+        && !rows.rows.isEmpty();
 }
 
 MeanwhileWrite::MeanwhileWrite(const TestDatabase& database, OtherWrite how)

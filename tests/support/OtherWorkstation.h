@@ -56,6 +56,22 @@ private:
     TestBackend m_backend;
 };
 
+// Whether the program, at work on another thread, has come to wait for a lock since this was made: on
+// the shared server its session shows a lock not granted (seen through any other connection), on the
+// embedded database its busy handler ran. A test waits for this, not for a while, before it lets the
+// holder go: on a loaded machine the program may take any time to get there.
+class ProgramLockWait
+{
+public:
+    explicit ProgramLockWait(TestBackend backend);
+    bool programWaits(db::Connection& seenBy) const;
+    bool onTheServer() const { return m_programPid != 0; }
+
+private:
+    int m_programPid = 0;
+    unsigned long m_sqliteWaits = 0;
+};
+
 // How another workstation's write lands in a case of a save: committed before the save begins, or held
 // open in its transaction until the save waits for it (the save's check under its lock must then see it).
 enum class OtherWrite

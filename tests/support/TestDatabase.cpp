@@ -503,7 +503,7 @@ bool TestDatabase::awaitNoSessions() const
     auto conn = db::Connection::open(admin, &error);
     if (!conn)
         return false;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         db::RowSet rs;
         if (!conn->query(
                 QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ?"), rs, { m_ownDatabase }))
@@ -519,7 +519,7 @@ bool AwaitNoOtherSessions(db::Connection& conn)
 {
     if (conn.backend() != db::Backend::Postgres)
         return true;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         db::RowSet rs;
         // Another role's session shows to a role without pg_read_all_stats with its kind hidden.
         if (!conn.query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "

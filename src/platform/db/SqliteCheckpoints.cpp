@@ -1,5 +1,7 @@
 #include "platform/db/SqliteCheckpoints.h"
 
+#include "platform/db/SqliteConnection.h"
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -102,9 +104,10 @@ void SqliteCheckpoints::run()
         sqlite3_close_v2(own);
         own = nullptr;
     }
-    // Only the copy that begins the log anew waits: a plain copy never calls the busy handler.
+    // Only the copy that begins the log anew waits: a plain copy never calls the busy handler. Its waits
+    // are counted with the program's other waits for a lock.
     if (own)
-        sqlite3_busy_timeout(own, int(kReadersWait.count()));
+        WaitForLocksCounted(own, int(kReadersWait.count()));
     bool anew = false;
     while (true) {
         {

@@ -301,6 +301,11 @@ unsigned long SqliteLockWaits()
     return lockWaits.load(std::memory_order_relaxed);
 }
 
+void WaitForLocksCounted(sqlite3* handle, int timeoutMs)
+{
+    sqlite3_busy_handler(handle, waitForLock, reinterpret_cast<void*>(std::intptr_t(timeoutMs)));
+}
+
 SqliteConnection::SqliteConnection(sqlite3* db)
     : m_db(db)
     , m_file(filePath())
@@ -393,7 +398,7 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
             SQLITE_READONLY, file.isEmpty() ? path : file, QStringLiteral("the file opened for reading only"), 0));
     }
     sqlite3_extended_result_codes(handle, 1);
-    sqlite3_busy_handler(handle, waitForLock, reinterpret_cast<void*>(std::intptr_t(info.lockTimeoutMs)));
+    WaitForLocksCounted(handle, info.lockTimeoutMs);
     std::unique_ptr<SqliteConnection> c(new SqliteConnection(handle));
     RowSet probe;
     const bool ok = c->execScript(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;"))

@@ -83,8 +83,12 @@ private:
     QHash<sqlite3_stmt*, KnownColumns> m_knownColumns; // of the statements kept prepared
 };
 
-// How many times a statement of this process has waited for another connection's lock on an embedded
-// database, from the start: a test's second workstation commits once the program waits for it.
+// How many times a connection of this process has waited for another connection's lock on an embedded
+// database, from the start, the log's copy that waits for readers to leave it included: a test's second
+// workstation goes on once the program waits for it.
 unsigned long SqliteLockWaits();
+// Makes a connection of SQLite's own wait up to timeoutMs for another connection's lock, as the program's
+// connections do, each wait counted by SqliteLockWaits.
+void WaitForLocksCounted(sqlite3* handle, int timeoutMs);
 
 } // namespace db
