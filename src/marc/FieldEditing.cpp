@@ -25,7 +25,7 @@ bool isLaidOut(const MarcRecord& record)
 
 // relayout in plain storage, where the entries that lie one after the other in the old data part are
 // copied in one piece: a field taken out of a record leaves a few such runs of its tens of fields, and a
-// copy a field cost more than its bytes. Each entry gets the bytes appendPart would give it alone.
+// copy for each field cost more than its bytes. Each entry gets the bytes appendPart would give it alone.
 void relayoutPlain(MarcRecord& record, std::vector<MarcDirEntry> entries, const MarcData* firstBytes)
 {
     const QByteArrayView old(record.data.gbkBytes());

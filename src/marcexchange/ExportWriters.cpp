@@ -148,7 +148,7 @@ QString failedRead(const QString& what)
 
 QString ExportPropertyNumber(const QString& propNo)
 {
-    // Every "2000-" loses its "-", as a replace of them all would do, in one pass: a copy a record.
+    // Every "2000-" loses its "-", as a replace of them all would do, in one pass over the number.
     constexpr QLatin1StringView kYear("2000-");
     qsizetype at = propNo.indexOf(kYear);
     if (at < 0)

@@ -50,7 +50,6 @@ template <std::size_t N> QString ColumnList(const std::array<QLatin1StringView, 
     return list;
 }
 
-// Appends one subfield: the subfield mark, the code and the value as it stands.
 // kIndicators as a string made once: each field built shares it instead of converting it anew.
 inline const QString& IndicatorsText()
 {
@@ -67,6 +66,7 @@ inline FixedText<3> TagOf(QLatin1StringView tag)
     return text;
 }
 
+// Appends one subfield: the subfield mark, the code and the value as it stands.
 inline void AppendSubfield(QString& data, char16_t code, QStringView value)
 {
     const QChar head[] = { QChar(Iso::SubfieldMark), QChar(code) };
