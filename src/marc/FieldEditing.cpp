@@ -99,29 +99,14 @@ void ensureLaidOut(MarcRecord& record)
         relayout(record, entriesInUse(record));
 }
 
-// A field's text in plain storage holds only what GBK has: anything else is refused and reported,
-// never replaced by "?".
-short refuseCharsGbkLacks(const MarcRecord& record, const MarcField& field, const QString& source)
-{
-    if (record.data.isWide())
-        return 0;
-    const QString text = field.ind + field.data;
-    const qsizetype at = gbk::firstMissing(text);
-    if (at < 0)
-        return 0;
-    RaiseMarcRefusal(source, GbkLacksReason({ MarcFieldPlace(field.tag), gbk::describeChar(text, at) }));
-    ReportMarcError();
-    return -1;
-}
-
 MarcData fieldBytes(const MarcRecord& record, const MarcField& field)
 {
     return record.data.sameMode(field.ind + field.data + QChar(Iso::FieldEnd));
 }
 
-// The field's bytes in the record's mode, made in the same pass as refuseCharsGbkLacks's check in plain
-// storage (a field of many is checked and encoded once, not read twice): false, reported, when GBK lacks
-// one of its characters.
+// The field's bytes in the record's mode. A field's text in plain storage holds only what GBK has: a
+// field with anything else is refused and reported (false), never stored with a "?" for it; the check
+// and the encoding are one pass over the text.
 bool checkedFieldBytes(const MarcRecord& record, const MarcField& field, const QString& source, MarcData* bytes)
 {
     if (record.data.isWide()) {
@@ -144,10 +129,10 @@ bool checkedFieldBytes(const MarcRecord& record, const MarcField& field, const Q
 
 short AddMarcField(MarcRecord& record, const MarcField& field)
 {
-    if (refuseCharsGbkLacks(record, field, QStringLiteral("AddMarcField")) < 0)
+    MarcData slice;
+    if (!checkedFieldBytes(record, field, QStringLiteral("AddMarcField"), &slice))
         return -1;
     ensureLaidOut(record);
-    const MarcData slice = fieldBytes(record, field);
     MarcDirEntry entry;
     entry.tag = field.tag;
     entry.start = record.dir.empty() ? 0 : record.dir.back().start + record.dir.back().length;
@@ -201,10 +186,10 @@ short ReplaceMarcField(MarcRecord& record, int index, const MarcField& field)
 {
     if (index < 0 || index >= UsedEntries(record))
         return -1;
-    if (refuseCharsGbkLacks(record, field, QStringLiteral("ReplaceMarcField")) < 0)
+    MarcData slice;
+    if (!checkedFieldBytes(record, field, QStringLiteral("ReplaceMarcField"), &slice))
         return -1;
     ensureLaidOut(record);
-    const MarcData slice = fieldBytes(record, field);
     MarcDirEntry& e = record.dir[index];
     const qint64 end = qint64(e.start) + e.length;
     MarcData data = record.data.mid(0, e.start);
@@ -258,7 +243,8 @@ short DeleteMarcFieldsAt(MarcRecord& record, const std::vector<int>& indexes)
 short ReplaceField001(MarcRecord& record, const QString& value)
 {
     const MarcField field { FixedText<3>(u"001"), QString(), value };
-    if (refuseCharsGbkLacks(record, field, QStringLiteral("AddMarcField")) < 0)
+    MarcData bytes;
+    if (!checkedFieldBytes(record, field, QStringLiteral("AddMarcField"), &bytes))
         return -1;
     std::vector<MarcDirEntry> entries = entriesInUse(record);
     entries.erase(std::remove_if(entries.begin(), entries.end(), [](const MarcDirEntry& e) { return e.tag == u"001"; }),
@@ -266,7 +252,6 @@ short ReplaceField001(MarcRecord& record, const QString& value)
     MarcDirEntry first;
     first.tag = field.tag;
     entries.insert(entries.begin(), first);
-    const MarcData bytes = fieldBytes(record, field);
     relayout(record, std::move(entries), &bytes);
     UpdateLeaderLengths(record);
     return 0;
