@@ -69,6 +69,7 @@ set(ostrel_unity_alone
     src/locations/frmLocationSort.cpp
     src/locations/frmOpenClose.cpp
     src/maintenance/RepairJobs.cpp
+    src/marcexchange/ImportHoldings.cpp
     src/marctools/MarcDataImport.cpp
     src/marctools/ImportResume.cpp
     src/marctools/frmMarcData.cpp

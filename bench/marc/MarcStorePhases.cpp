@@ -96,13 +96,14 @@ qint64 ioField(const QByteArray& io, const char* name)
 
 // The read and write calls the process has made and the bytes it has written (/proc/self/io), and
 // the times it gave up the processor to wait (getrusage's voluntary context switches, less those of the
-// benchmark's memory sampler).
+// benchmark's memory sampler): those of every thread, and those of the thread that runs the phase alone.
 struct ProcessIo
 {
     qint64 readCalls = 0;
     qint64 calls = 0; // read and write calls
     qint64 writtenBytes = 0;
     qint64 waits = 0;
+    qint64 threadWaits = 0;
 };
 
 ProcessIo processIo()
@@ -118,6 +119,8 @@ ProcessIo processIo()
     rusage usage {};
     if (getrusage(RUSAGE_SELF, &usage) == 0)
         io.waits = usage.ru_nvcsw - SamplerWaits();
+    if (getrusage(RUSAGE_THREAD, &usage) == 0)
+        io.threadWaits = usage.ru_nvcsw;
     return io;
 }
 
@@ -317,6 +320,10 @@ bool RunPhase(
     state.counters[std::string(name) + "_kb_written_per_record"]
         = double(ioAfter.writtenBytes - ioBefore.writtenBytes) / 1024.0 / count;
     state.counters[std::string(name) + "_waits_per_record"] = double(ioAfter.waits - ioBefore.waits) / count;
+    // Those of the phase's own thread (its log's and its commits' syncs, the server's answers): the rest
+    // are the database's own threads', SQLite's copying of its log into the database above all.
+    state.counters[std::string(name) + "_thread_waits_per_record"]
+        = double(ioAfter.threadWaits - ioBefore.threadWaits) / count;
     if (seconds)
         *seconds = s;
     reportPhaseDone(state, name, count, s);

@@ -46,9 +46,9 @@ int BenchRecordCount();
 // Runs one phase, reporting its records per second, the processor time this process spent per record
 // (cpu_us_per_record), on PostgreSQL the server process's (server_cpu_us_per_record), its peak
 // memory (peak_MB, and peak_anon_MB without mapped files), and per record its read and write calls
-// (io_calls_per_record), the KB it wrote (kb_written_per_record) and its waits (waits_per_record)
-// under the given name; the phase's seconds are returned in
-// *seconds when given. Generating the saved records is not counted.
+// (io_calls_per_record), the KB it wrote (kb_written_per_record) and its waits (waits_per_record: the
+// process's; thread_waits_per_record: the phase's own thread's) under the given name; the phase's seconds are returned
+// in *seconds when given. Generating the saved records is not counted.
 bool RunPhase(benchmark::State& state, const char* name, int count, const std::function<bool(int)>& run,
     double* seconds = nullptr);
 

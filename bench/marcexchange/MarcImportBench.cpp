@@ -5,8 +5,8 @@
 // numbers above those of the save phase, so each is new to the catalogue. import_vs_save is the
 // import's time over the save phase's; holdings_rows counts the call-number, copy and item rows.
 // The save and the import alternate over fresh databases, round after round (save, import, save,
-// import ...): import_vs_save is the median of the rounds with its spread (_min, _max), the other
-// figures the last round's.
+// import ...): import_vs_save and the waits a record beyond the save's are the median of the rounds with
+// their spread (_min, _max), the other figures the last round's.
 //
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
 //   OSTREL_BENCH_ROUNDS=N    how many rounds (default 3)
@@ -80,7 +80,7 @@ void ImportBesideTheSavePhase(benchmark::State& state)
     AnswerOkPrompter answers;
     const int count = BenchRecordCount();
     const int rounds = BenchRounds(3);
-    std::vector<double> ratios, cpuRatios;
+    std::vector<double> ratios, cpuRatios, waits, threadWaits;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             PhaseSession session(state);
@@ -99,9 +99,11 @@ void ImportBesideTheSavePhase(benchmark::State& state)
             }
             ratios.push_back(import / save);
             cpuRatios.push_back(LastPhaseCpuSeconds() / saveCpu);
-            // How much more often a record of the import waits (for the disk, the server) than one saved.
-            state.counters["import_minus_save_waits_per_record"]
-                = state.counters["import_wizard_waits_per_record"] - state.counters["save_waits_per_record"];
+            // How much more often a record of the import waits (for the disk, the server) than one saved:
+            // the process's waits, and its saving thread's alone.
+            waits.push_back(state.counters["import_wizard_waits_per_record"] - state.counters["save_waits_per_record"]);
+            threadWaits.push_back(state.counters["import_wizard_thread_waits_per_record"]
+                - state.counters["save_thread_waits_per_record"]);
             const long long rows = holdingsRows();
             state.counters["holdings_rows"] = double(rows);
             state.counters["holdings_rows_per_s"] = import > 0 ? rows / import : 0;
@@ -109,6 +111,8 @@ void ImportBesideTheSavePhase(benchmark::State& state)
     }
     ReportMedian(state, "import_vs_save", ratios);
     ReportMedian(state, "import_vs_save_cpu", cpuRatios);
+    ReportMedian(state, "import_minus_save_waits_per_record", waits);
+    ReportMedian(state, "import_minus_save_thread_waits_per_record", threadWaits);
     state.counters["records"] = count;
     state.counters["rounds"] = rounds;
 }

@@ -281,16 +281,19 @@ BookNumberRebuild RebuildBookNumberMaxima(const BookNumberRun& run,
     std::function<void()>* refusal)
 {
     LIB_DB_BeginTrans();
-    // The call numbers first, then the maxima: the cataloguing client that hands out a number stores
-    // its call number, so holding the call numbers still holds every number handed out.
+    // The document type and the scheme first, as a maximum's add locks them before the maxima: a run that
+    // held the maxima while it waited for them would wait for an add that waits for it. Then the call
+    // numbers, then the maxima: the cataloguing client that hands out a number stores its call number, so
+    // holding the call numbers still holds every number handed out. The maxima are locked against the
+    // rows another workstation's change holds locked too (TableLock::Rewrite): the run deletes them.
     WriteRefusal refused;
     QMap<QString, QString> maxima;
     bool stopped = false;
-    short status = LockTableForCheck(QStringLiteral("call_no_lst"));
-    if (status == 0)
-        status = LockTableForCheck(QStringLiteral("max_class_serial"));
-    if (status == 0)
-        status = requireRunCodes(run, refused);
+    short status = requireRunCodes(run, refused);
+    if (status == 0 && !refused)
+        status = LockTableForCheck(QStringLiteral("call_no_lst"));
+    if (status == 0 && !refused)
+        status = LockTableForCheck(QStringLiteral("max_class_serial"), TableLock::Rewrite);
     if (status == 0 && !refused) {
         status = ReadBookNumberMaxima(run, &maxima) ? 0 : -1;
         if (status == 0) {

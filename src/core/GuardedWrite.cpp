@@ -20,11 +20,14 @@ short claimWriteLock(const QString& table)
 
 } // namespace
 
-short LockTableForCheck(const QString& table)
+short LockTableForCheck(const QString& table, TableLock mode)
 {
     if (!onServer())
         return claimWriteLock(table);
-    return LIB_DB_Execute(QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"), 0);
+    return LIB_DB_Execute(QStringLiteral("LOCK TABLE ") + table
+            + (mode == TableLock::Rewrite ? QStringLiteral(" IN EXCLUSIVE MODE")
+                                          : QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE")),
+        0);
 }
 
 short LockTablesForCheck(const QStringList& tables)

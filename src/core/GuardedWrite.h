@@ -18,7 +18,16 @@
 // For a check over the whole table: a key still free, a list still as loaded. The shared server
 // locks the table IN SHARE ROW EXCLUSIVE MODE, so a write another workstation has not committed yet
 // is waited for. Runs first in the open transaction. 0, or -1 with the error record filled.
-short LockTableForCheck(const QString& table);
+// Rewrite locks it IN EXCLUSIVE MODE, which waits as well for the rows other workstations hold locked for
+// a write of their own (a save that read its row FOR UPDATE and writes it next): for a job that rewrites
+// rows of the table, which a lock granted beside such a row lock would wait for while that save waits for
+// the table, a deadlock the server breaks by failing one of them. Others still read the table.
+enum class TableLock
+{
+    Check,
+    Rewrite,
+};
+short LockTableForCheck(const QString& table, TableLock mode = TableLock::Check);
 // The same for several tables, locked in the order given: every job that locks some of the same tables
 // names them in one order, so that two such jobs never each hold a table the other waits for.
 short LockTablesForCheck(const QStringList& tables);

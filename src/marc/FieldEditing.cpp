@@ -23,10 +23,51 @@ bool isLaidOut(const MarcRecord& record)
     return next == record.data.byteSize() - 1;
 }
 
+// relayout in plain storage, where the entries that lie one after the other in the old data part are
+// copied in one piece: a field taken out of a record leaves a few such runs of its tens of fields, and a
+// copy for each field cost more than its bytes. Each entry gets the bytes appendPart would give it alone.
+void relayoutPlain(MarcRecord& record, std::vector<MarcDirEntry> entries, const MarcData* firstBytes)
+{
+    const QByteArrayView old(record.data.gbkBytes());
+    QByteArray bytes;
+    bytes.reserve(old.size() + (firstBytes ? firstBytes->byteSize() : 0) + 1);
+    qsizetype runFrom = 0; // the old bytes [runFrom, runTo) are still to be copied
+    qsizetype runTo = 0;
+    qint32 next = 0;
+    for (MarcDirEntry& e : entries) {
+        qsizetype length = 0;
+        if (firstBytes && &e == &entries.front()) {
+            bytes.append(firstBytes->gbkBytes());
+            length = firstBytes->byteSize();
+        } else {
+            const qsizetype from = std::clamp<qsizetype>(e.start, 0, old.size());
+            const qsizetype to = std::clamp<qsizetype>(qsizetype(e.start) + e.length, from, old.size());
+            if (from != runTo) {
+                bytes.append(old.sliced(runFrom, runTo - runFrom));
+                runFrom = from;
+            }
+            runTo = to;
+            length = to - from;
+        }
+        e.start = next;
+        e.length = qint32(length);
+        next += e.length;
+    }
+    bytes.append(old.sliced(runFrom, runTo - runFrom));
+    bytes.append(char(Iso::RecordEnd));
+    record.data = MarcData::fromGbk(std::move(bytes));
+    record.dir = std::move(entries);
+    record.count = short(record.dir.size());
+}
+
 // Rewrites the data part from the given entries' bytes, in their order; firstBytes, when given, are
 // the bytes of the first entry, a field that is not in the data part yet.
 void relayout(MarcRecord& record, std::vector<MarcDirEntry> entries, const MarcData* firstBytes = nullptr)
 {
+    if (!record.data.isWide()) {
+        relayoutPlain(record, std::move(entries), firstBytes);
+        return;
+    }
     MarcData data = record.data.sameMode(QStringView());
     qint32 next = 0;
     for (MarcDirEntry& e : entries) {
@@ -58,34 +99,40 @@ void ensureLaidOut(MarcRecord& record)
         relayout(record, entriesInUse(record));
 }
 
-// A field's text in plain storage holds only what GBK has: anything else is refused and reported,
-// never replaced by "?".
-short refuseCharsGbkLacks(const MarcRecord& record, const MarcField& field, const QString& source)
-{
-    if (record.data.isWide())
-        return 0;
-    const QString text = field.ind + field.data;
-    const qsizetype at = gbk::firstMissing(text);
-    if (at < 0)
-        return 0;
-    RaiseMarcRefusal(source, GbkLacksReason({ MarcFieldPlace(field.tag), gbk::describeChar(text, at) }));
-    ReportMarcError();
-    return -1;
-}
-
 MarcData fieldBytes(const MarcRecord& record, const MarcField& field)
 {
     return record.data.sameMode(field.ind + field.data + QChar(Iso::FieldEnd));
+}
+
+// The field's bytes in the record's mode. A field's text in plain storage holds only what GBK has: a
+// field with anything else is refused and reported (false), never stored with a "?" for it; the check
+// and the encoding are one pass over the text.
+bool checkedFieldBytes(const MarcRecord& record, const MarcField& field, const QString& source, MarcData* bytes)
+{
+    if (record.data.isWide()) {
+        *bytes = fieldBytes(record, field);
+        return true;
+    }
+    const QString text = field.ind + field.data + QChar(Iso::FieldEnd);
+    QByteArray encoded;
+    qsizetype at = -1;
+    if (!gbk::encodeExact(text, encoded, &at)) {
+        RaiseMarcRefusal(source, GbkLacksReason({ MarcFieldPlace(field.tag), gbk::describeChar(text, at) }));
+        ReportMarcError();
+        return false;
+    }
+    *bytes = MarcData::fromGbk(std::move(encoded));
+    return true;
 }
 
 } // namespace
 
 short AddMarcField(MarcRecord& record, const MarcField& field)
 {
-    if (refuseCharsGbkLacks(record, field, QStringLiteral("AddMarcField")) < 0)
+    MarcData slice;
+    if (!checkedFieldBytes(record, field, QStringLiteral("AddMarcField"), &slice))
         return -1;
     ensureLaidOut(record);
-    const MarcData slice = fieldBytes(record, field);
     MarcDirEntry entry;
     entry.tag = field.tag;
     entry.start = record.dir.empty() ? 0 : record.dir.back().start + record.dir.back().length;
@@ -103,8 +150,10 @@ short AddMarcFields(MarcRecord& record, const std::vector<MarcField>& fields)
 {
     if (fields.empty())
         return 0;
-    for (const MarcField& field : fields)
-        if (refuseCharsGbkLacks(record, field, QStringLiteral("AddMarcFields")) < 0)
+    // Every field is checked before the record is changed: one that is refused leaves it as it was.
+    std::vector<MarcData> slices(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (!checkedFieldBytes(record, fields[i], QStringLiteral("AddMarcFields"), &slices[i]))
             return -1;
     ensureLaidOut(record);
     // The count of directory entries is a short: more fields than it holds could never be written.
@@ -117,10 +166,10 @@ short AddMarcFields(MarcRecord& record, const std::vector<MarcField>& fields)
     qint32 next = record.dir.empty() ? 0 : record.dir.back().start + record.dir.back().length;
     record.data.chopLast();
     record.dir.reserve(record.dir.size() + fields.size());
-    for (const MarcField& field : fields) {
-        const MarcData slice = fieldBytes(record, field);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const MarcData& slice = slices[i];
         MarcDirEntry entry;
-        entry.tag = field.tag;
+        entry.tag = fields[i].tag;
         entry.start = next;
         entry.length = qint32(slice.byteSize());
         next += entry.length;
@@ -137,10 +186,10 @@ short ReplaceMarcField(MarcRecord& record, int index, const MarcField& field)
 {
     if (index < 0 || index >= UsedEntries(record))
         return -1;
-    if (refuseCharsGbkLacks(record, field, QStringLiteral("ReplaceMarcField")) < 0)
+    MarcData slice;
+    if (!checkedFieldBytes(record, field, QStringLiteral("ReplaceMarcField"), &slice))
         return -1;
     ensureLaidOut(record);
-    const MarcData slice = fieldBytes(record, field);
     MarcDirEntry& e = record.dir[index];
     const qint64 end = qint64(e.start) + e.length;
     MarcData data = record.data.mid(0, e.start);
@@ -194,7 +243,8 @@ short DeleteMarcFieldsAt(MarcRecord& record, const std::vector<int>& indexes)
 short ReplaceField001(MarcRecord& record, const QString& value)
 {
     const MarcField field { FixedText<3>(u"001"), QString(), value };
-    if (refuseCharsGbkLacks(record, field, QStringLiteral("AddMarcField")) < 0)
+    MarcData bytes;
+    if (!checkedFieldBytes(record, field, QStringLiteral("AddMarcField"), &bytes))
         return -1;
     std::vector<MarcDirEntry> entries = entriesInUse(record);
     entries.erase(std::remove_if(entries.begin(), entries.end(), [](const MarcDirEntry& e) { return e.tag == u"001"; }),
@@ -202,7 +252,6 @@ short ReplaceField001(MarcRecord& record, const QString& value)
     MarcDirEntry first;
     first.tag = field.tag;
     entries.insert(entries.begin(), first);
-    const MarcData bytes = fieldBytes(record, field);
     relayout(record, std::move(entries), &bytes);
     UpdateLeaderLengths(record);
     return 0;

@@ -22,6 +22,15 @@ namespace {
 
 constexpr int kChunkBytes = 2000;
 constexpr int kChunksPerRow = 3;
+// How often a new record takes a fresh number when the one it took was stored meanwhile by another
+// workstation before this save wrote it.
+constexpr int kNumberingTries = 3;
+
+std::function<void(const QString&)>& numberedProbe()
+{
+    static std::function<void(const QString&)> probe;
+    return probe;
+}
 
 // The operator and the server's date that every save stamps on the header.
 struct SaveStamp
@@ -232,29 +241,9 @@ struct NumberFree
     QVariantList summaryValues;
 };
 
-} // namespace
-
-QStringList SplitStoredText(QStringView text)
+// One save as SaveMarc describes it, its failure reported.
+short saveOnce(MarcRecord& record, short mode, const QString& date)
 {
-    QStringList chunks;
-    while (!text.isEmpty()) {
-        const qsizetype n = chunkLength(text);
-        chunks << text.left(n).toString();
-        text = text.mid(n);
-    }
-    return chunks;
-}
-
-short SaveMarc(MarcRecord& record, short mode, const QString& date)
-{
-    // The database would end the text at a NUL and keep the rest of the record short: refused before
-    // a number is taken or a row written, naming where it is so that the cataloguer can remove it.
-    if (const MarcCharFault fault = FindNulChar(record); fault.found()) {
-        RaiseMarcRefusal(QStringLiteral("SaveMarc"),
-            QStringLiteral("%1含有空字符（%2），记录%3没有保存。").arg(fault.place, fault.character, record.recno));
-        ReportMarcError();
-        return -1;
-    }
     const bool update = !record.recno.isEmpty() && mode != 1;
     QString numberedOn = date; // the server's date, when the caller read it or it came with a new number
     // The index rows and the summary are the record's own unless a parameter reads its number (field
@@ -268,8 +257,12 @@ short SaveMarc(MarcRecord& record, short mode, const QString& date)
         if (numberFree.summary)
             numberFree.summaryValues = MarcSummaryValues(record);
     };
-    if (!update && mode == 0 && numberRecord(record, &numberedOn, deriveMeanwhile) < 0)
-        return -1;
+    if (!update && mode == 0) {
+        if (numberRecord(record, &numberedOn, deriveMeanwhile) < 0)
+            return -1;
+        if (numberedProbe())
+            numberedProbe()(record.recno);
+    }
     const QString text = storedText(record);
     if (text.isEmpty())
         return -1;
@@ -304,9 +297,78 @@ short SaveMarc(MarcRecord& record, short mode, const QString& date)
     return 0;
 }
 
+} // namespace
+
+QStringList SplitStoredText(QStringView text)
+{
+    QStringList chunks;
+    while (!text.isEmpty()) {
+        const qsizetype n = chunkLength(text);
+        chunks << text.left(n).toString();
+        text = text.mid(n);
+    }
+    return chunks;
+}
+
+short SaveMarc(MarcRecord& record, short mode, const QString& date)
+{
+    // The database would end the text at a NUL and keep the rest of the record short: refused before
+    // a number is taken or a row written, naming where it is so that the cataloguer can remove it.
+    if (const MarcCharFault fault = FindNulChar(record); fault.found()) {
+        RaiseMarcRefusal(QStringLiteral("SaveMarc"),
+            QStringLiteral("%1含有空字符（%2），记录%3没有保存。").arg(fault.place, fault.character, record.recno));
+        ReportMarcError();
+        return -1;
+    }
+    if (!record.recno.isEmpty() || mode != 0)
+        return saveOnce(record, mode, date);
+    // A number the register handed out is taken before the record is stored under it, and the import
+    // wizard keeps the numbers its file's records carry: a number it found free a moment after this save
+    // took it may hold the file's record by the time this record comes. The header's key then refuses
+    // this one, and it takes the register's next number, which the wizard raised past its file's.
+    for (int tries = 1;; ++tries) {
+        MarcRecord numbered = record;
+        SilencedMarcReports silenced;
+        const short status = saveOnce(numbered, mode, date);
+        silenced.restore();
+        if (status == 0) {
+            record = std::move(numbered);
+            return 0;
+        }
+        const ErrorRecord failure = silenced.failure();
+        const bool taken = failure.oraCode == 1 && !numbered.recno.isEmpty() && tries < kNumberingTries
+            && !(gOraDatabase && gOraDatabase->connection().isBroken())
+            && NumberHeldElsewhere(record.kind, numbered.recno.toLongLong()) == 1;
+        if (!taken) {
+            record = std::move(numbered); // the number stays taken, as a failed save leaves it
+            RestoreErrorRecord(failure);
+            ReportMarcError();
+            return -1;
+        }
+        ClearRuntimeError();
+        ClearErrorRecord();
+    }
+}
+
+short NumberHeldElsewhere(short kind, qint64 number)
+{
+    const MarcFamily& family = GetMarcFamily(kind);
+    QVector<ResultShape> found;
+    if (LIB_DB_SelectEach(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(family.headerTable, family.recNoColumn),
+            { { RecordNumberText(number) } }, found)
+        < 0)
+        return -1;
+    return found[0].recordCount() > 0 ? short(1) : short(0);
+}
+
 QString GetNewMarcNo(short kind)
 {
     return takeMarcNo(kind, nullptr);
+}
+
+void SetNewRecordNumberedProbe(std::function<void(const QString& recno)> probe)
+{
+    numberedProbe() = std::move(probe);
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Storing a record of any of the three families: its header row through the family's procedures (with
 // its summary columns in the same row where the schema has them), its ISO 2709 text cut into chunks of
 // at most 2000 GBK bytes, three chunks to a data row, then its index rows. A new record first takes the
@@ -13,6 +15,9 @@
 // Saves the record, which keeps the number, the 001 field and the leader that saving gives it.
 // mode 0: a transaction of its own; a record without a number is numbered and inserted, one with a
 //         number has its rows deleted and written again.
+//         A number another workstation stored a record under between its taking and this save's write
+//         (the import wizard keeps its file's numbers) is left to that record: the save takes the
+//         register's next number, up to three times, and reports only the last refusal.
 // mode 1: inserted under the number it carries, inside the caller's transaction.
 // other:  as mode 0 but inside the caller's transaction and without numbering.
 // 0 saved; -1 failed and reported (in mode 0 everything is rolled back; otherwise the caller rolls
@@ -21,6 +26,14 @@
 // date, when given, is the server's date ("yyyy-mm-dd") the caller read already for the header's
 // stamp; otherwise the save reads it (or takes it with the new number).
 short SaveMarc(MarcRecord& record, short mode, const QString& date = QString());
+
+// Where a test holds a workstation: called in mode 0 with the number a new record took, before anything
+// of it is written. Never set by the program.
+void SetNewRecordNumberedProbe(std::function<void(const QString& recno)> probe);
+
+// Whether the family holds a record under number: 1 yes, 0 no, -1 when the select failed (the error
+// record says why, nothing reported).
+short NumberHeldElsewhere(short kind, qint64 number);
 
 // The register's next number of a family (kind 0, 1 or 2) as decimal text, taken in a short
 // transaction of its own; "" when numbering failed (reported).

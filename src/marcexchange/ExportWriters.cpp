@@ -148,10 +148,20 @@ QString failedRead(const QString& what)
 
 QString ExportPropertyNumber(const QString& propNo)
 {
-    if (!propNo.contains(QLatin1StringView("2000-")))
+    // Every "2000-" loses its "-", as a replace of them all would do, in one pass over the number.
+    constexpr QLatin1StringView kYear("2000-");
+    qsizetype at = propNo.indexOf(kYear);
+    if (at < 0)
         return propNo;
-    QString text = propNo;
-    return text.replace(QStringLiteral("2000-"), QStringLiteral("2000"));
+    QString text;
+    text.reserve(propNo.size() - 1);
+    qsizetype from = 0;
+    for (; at >= 0; at = propNo.indexOf(kYear, from)) {
+        text += QStringView(propNo).sliced(from, at + kYear.size() - 1 - from);
+        from = at + kYear.size();
+    }
+    text += QStringView(propNo).sliced(from);
+    return text;
 }
 
 std::vector<MarcField> CopyFields(const HoldingsRows& copies, const QString* location)

@@ -35,6 +35,8 @@ inline constexpr std::array<QLatin1StringView, 13> kCopyColumns { QLatin1StringV
     QLatin1StringView("year"), QLatin1StringView("vol_peri"), QLatin1StringView("in_date"),
     QLatin1StringView("get_mode_code"), QLatin1StringView("attachment"), QLatin1StringView("remark") };
 inline constexpr int kCopyValueCount = int(kCopyColumns.size());
+// The characters a 906 holds with a copy's usual values: its marks and codes and about a hundred more.
+inline constexpr int kCopyFieldRoom = 2 * kCopyValueCount + 100;
 
 // The columns of a list joined by commas, as a select names them.
 template <std::size_t N> QString ColumnList(const std::array<QLatin1StringView, N>& columns)
@@ -48,11 +50,27 @@ template <std::size_t N> QString ColumnList(const std::array<QLatin1StringView, 
     return list;
 }
 
+// kIndicators as a string made once: each field built shares it instead of converting it anew.
+inline const QString& IndicatorsText()
+{
+    static const QString text(kIndicators);
+    return text;
+}
+
+// A field's tag from one of the tags above, without a string made for it.
+inline FixedText<3> TagOf(QLatin1StringView tag)
+{
+    FixedText<3> text;
+    for (int i = 0; i < 3; ++i)
+        text.setAt(i, QChar(tag[i]));
+    return text;
+}
+
 // Appends one subfield: the subfield mark, the code and the value as it stands.
 inline void AppendSubfield(QString& data, char16_t code, QStringView value)
 {
-    data += QChar(Iso::SubfieldMark);
-    data += QChar(code);
+    const QChar head[] = { QChar(Iso::SubfieldMark), QChar(code) };
+    data.append(head, 2);
     data += value;
 }
 
@@ -60,8 +78,8 @@ inline void AppendSubfield(QString& data, char16_t code, QStringView value)
 inline MarcField CallNumberField(const QStringList& values, const QString& copyCount)
 {
     MarcField field;
-    field.tag = QString(kCallNumberTag);
-    field.ind = QString(kIndicators);
+    field.tag = TagOf(kCallNumberTag);
+    field.ind = IndicatorsText();
     for (int i = 0; i < 4; ++i)
         AppendSubfield(field.data, kCallNumberCodes[i], values.value(i));
     AppendSubfield(field.data, kCallNumberCodes[4], copyCount);
@@ -74,8 +92,10 @@ inline MarcField CallNumberField(const QStringList& values, const QString& copyC
 template <typename ValueAt> MarcField CopyFieldOf(ValueAt valueAt)
 {
     MarcField field;
-    field.tag = QString(kCopyTag);
-    field.ind = QString(kIndicators);
+    field.tag = TagOf(kCopyTag);
+    field.ind = IndicatorsText();
+    // Room for a copy's usual values at once, not grown subfield by subfield.
+    field.data.reserve(kCopyFieldRoom);
     for (int i = 0; i < kCopyValueCount; ++i)
         AppendSubfield(field.data, char16_t(u'a' + i), valueAt(i));
     return field;

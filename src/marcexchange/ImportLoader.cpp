@@ -42,46 +42,9 @@ const QString kDashes = QString(26, u'-');
 const QString kCallNumberTag(HoldingsFields::kCallNumberTag);
 const QString kCopyTag(HoldingsFields::kCopyTag);
 
-// 906 positions (0-based) of the copy's values, in HoldingsFields::kCopyColumns order.
-enum CopyPos
-{
-    PropNo,
-    Location,
-    CallNo,
-    BarCode,
-    BookStat,
-    Carrier,
-    Price,
-    Year,
-    VolPeri,
-    InDate,
-    GetMode,
-    Attachment,
-    Remark
-};
-
 QString timeOfDay()
 {
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-}
-
-// The subfields of a data field's text (indicators first), each its code and value.
-QList<std::pair<QChar, QString>> subfieldsOf(const QString& fieldText)
-{
-    QList<std::pair<QChar, QString>> list;
-    const QList<QStringView> pieces = QStringView(fieldText).split(QChar(Iso::SubfieldMark));
-    for (qsizetype i = 1; i < pieces.size(); ++i)
-        list.append({ pieces[i].isEmpty() ? QChar() : pieces[i].front(), pieces[i].mid(1).toString() });
-    return list;
-}
-
-// The first value of a subfield code in a field's text; empty when it has none.
-QString firstValue(const QList<std::pair<QChar, QString>>& subfields, char16_t code)
-{
-    for (const auto& [c, value] : subfields)
-        if (c == QChar(code))
-            return value;
-    return QString();
 }
 
 bool isTenDigits(const QString& text)
@@ -115,84 +78,6 @@ short storedForm(const MarcRecord& record, const RecordHoldings& holdings, MarcR
         if (DeleteMarcField(*stored, tag) < 0)
             return -1;
     return 0;
-}
-
-// The values go to the procedures as the literals of a written call would: an empty text as NULL,
-// the price as its number, the zeros as integers.
-QVariantList callNumberArguments(const QString& recno, const QStringList& c)
-{
-    const QVariant zero(qint64(0));
-    return { c[0], c[1], c[2], c[3], recno, zero, zero, zero, zero, zero, zero };
-}
-
-short insertCallNumber(const QString& recno, const QStringList& c)
-{
-    return LIB_DB_CallProcArgs(QStringLiteral("insert_call_no_lst"), callNumberArguments(recno, c));
-}
-
-// A copy's arguments, and those of its item when it has a bar code (else none).
-struct CopyArguments
-{
-    QVariantList copy;
-    QVariantList item;
-};
-
-CopyArguments copyArguments(const QString& recno, const QStringList& v, const QString& oper)
-{
-    const QVariant zero(qint64(0));
-    const QString empty;
-    QString priceText;
-    ImportPriceArgument(v[Price], &priceText); // read as a number by ReadHoldings
-    const QVariant price = priceText == QLatin1StringView("NULL") ? QVariant() : QVariant(priceText.toDouble());
-    CopyArguments a;
-    a.copy = { v[PropNo], empty, recno, empty, price, v[Location], empty, empty, v[CallNo], v[Year], v[VolPeri],
-        v[BarCode], v[InDate], v[BookStat], empty, v[Attachment], empty, oper, v[Remark], v[Carrier], v[GetMode] };
-    if (!v[BarCode].isEmpty())
-        a.item = { v[PropNo], recno, v[Carrier], v[Location], v[CallNo], v[BarCode], v[BookStat], QStringLiteral("0"),
-            v[Year], v[VolPeri], price, v[InDate], zero, zero, empty, empty, empty, empty, empty, v[Attachment], empty,
-            oper };
-    return a;
-}
-
-// The copies and the items of those with a bar code; -1 at the first call that failed.
-short writeCopies(const QString& recno, const QList<QStringList>& copies)
-{
-    const QString oper = GetSysInfo(4).toString();
-    for (const QStringList& v : copies) {
-        const CopyArguments a = copyArguments(recno, v, oper);
-        if (LIB_DB_CallProcArgs(QStringLiteral("insert_indi_acct"), a.copy) < 0)
-            return -1;
-        if (!a.item.isEmpty() && LIB_DB_CallProcArgs(QStringLiteral("insert_item"), a.item) < 0)
-            return -1;
-    }
-    return 0;
-}
-
-// The same rows as insertCallNumber and writeCopies write, each table's rows of the record in one call:
-// for the record sent at once, where any failure fails the whole record. -1 when a call failed.
-short writeHoldingsTogether(const QString& recno, const RecordHoldings& holdings)
-{
-    QVector<QVariantList> callNumbers;
-    callNumbers.reserve(holdings.callNumbers.size());
-    for (const QStringList& c : holdings.callNumbers)
-        callNumbers << callNumberArguments(recno, c);
-    QVector<QVariantList> copies;
-    QVector<QVariantList> items;
-    copies.reserve(holdings.copies.size());
-    const QString oper = holdings.copies.isEmpty() ? QString() : GetSysInfo(4).toString();
-    for (const QStringList& v : holdings.copies) {
-        CopyArguments a = copyArguments(recno, v, oper);
-        copies << std::move(a.copy);
-        if (!a.item.isEmpty())
-            items << std::move(a.item);
-    }
-    const auto write = [](const QString& procedure, const QVector<QVariantList>& rows) {
-        return rows.isEmpty() ? short(0) : LIB_DB_CallProcRows(procedure, rows);
-    };
-    if (write(QStringLiteral("insert_call_no_lst"), callNumbers) < 0
-        || write(QStringLiteral("insert_indi_acct"), copies) < 0)
-        return -1;
-    return write(QStringLiteral("insert_item"), items);
 }
 
 // One run: the files, the records of each, the counters and the log.
@@ -229,11 +114,11 @@ private:
     // elsewhere, for a new record under a number of its own: the file's record is looked for by its content
     // first in the transaction (FindFileRecordUnderLock), and when found there, the transaction is rolled
     // back and kFoundElsewhere returned with its number in *elsewhere.
-    short storeAtOnce(const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date,
+    short storeAtOnce(const MarcRecord& record, bool exists, RecordHoldings& holdings, const QString& date,
         const std::function<bool()>& logStored, HoldingsCount* count, QString* elsewhere);
     // The same, statement by statement: a refused call number is logged and counted and the record
     // goes on; 0 committed, -1 failed (reported, rolled back), or kFoundElsewhere.
-    short storeStepByStep(const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date,
+    short storeStepByStep(const MarcRecord& record, bool exists, RecordHoldings& holdings, const QString& date,
         const std::function<bool()>& logStored, QString* heading, HoldingsCount* count, QString* elsewhere);
     static constexpr short kFoundElsewhere = 2;
     void countCommitted(
@@ -462,9 +347,9 @@ short ImportRun::importRecord(const IsoFilePiece& piece, FilePlace at, const QSt
         record.kind = 0;
     }
 
+    // The holdings the record holds already are taken out in each store's transaction, under the record's
+    // header lock: another wizard on the same file may be adding them at this moment.
     HoldingsCount count;
-    if (exists && TakeOutStoredHoldings(record.recno, holdings, &count) < 0)
-        return dbFailure();
     const auto logged = [&] { return logStored(path, at, record.recno); };
     // A record of the file under a number of its own is looked for again by its content under the lock it
     // is stored under: another workstation on the same file may have stored it since the look-up.
@@ -477,8 +362,6 @@ short ImportRun::importRecord(const IsoFilePiece& piece, FilePlace at, const QSt
         m_numbers.foundUnder(fileNumber, record.recno);
         exists = true;
         meanwhile = true;
-        if (TakeOutStoredHoldings(record.recno, holdings, &count) < 0)
-            return dbFailure();
         return storeAtOnce(record, exists, holdings, date, logged, &count, nullptr);
     };
     short status = storeAtOnce(record, exists, holdings, date, logged, &count, lookedFor());
@@ -493,8 +376,6 @@ short ImportRun::importRecord(const IsoFilePiece& piece, FilePlace at, const QSt
         if (m_numbers.take(record, &exists, &date) < 0)
             return -1;
         meanwhile = exists;
-        if (exists && TakeOutStoredHoldings(record.recno, holdings, &count) < 0)
-            return dbFailure();
         if (exists || record.recno != asked)
             status = storeAtOnce(record, exists, holdings, date, logged, &count, lookedFor());
         if (status == kFoundElsewhere)
@@ -537,7 +418,7 @@ short ImportRun::importRecord(const IsoFilePiece& piece, FilePlace at, const QSt
     return status;
 }
 
-short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const RecordHoldings& holdings, const QString& date,
+short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, RecordHoldings& holdings, const QString& date,
     const std::function<bool()>& logStored, HoldingsCount* count, QString* elsewhere)
 {
     // Whatever the engine reports here is reported again, in its own words, when the record is stored
@@ -547,6 +428,8 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
     short status = LIB_DB_BeginTrans();
     if (status == 0 && exists)
         status = RequirePresent(kSource, record.recno);
+    if (status == 0 && exists)
+        status = TakeOutStoredHoldings(record.recno, holdings, count);
     if (status == 0 && elsewhere) {
         status = storedForm(record, holdings, &stored) < 0 ? short(-1) : FindFileRecordUnderLock(stored, elsewhere);
         if (status == 0 && !elsewhere->isEmpty()) {
@@ -571,7 +454,7 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
                 return -1;
             if (log.markStored() < 0)
                 return -1;
-            return writeHoldingsTogether(record.recno, holdings);
+            return WriteHoldingsTogether(record.recno, holdings);
         });
     }
     silenced.restore();
@@ -598,13 +481,14 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, const Record
     return 1;
 }
 
-short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, const RecordHoldings& holdings,
-    const QString& date, const std::function<bool()>& logStored, QString* heading, HoldingsCount* count,
-    QString* elsewhere)
+short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, RecordHoldings& holdings, const QString& date,
+    const std::function<bool()>& logStored, QString* heading, HoldingsCount* count, QString* elsewhere)
 {
     if (LIB_DB_BeginTrans() < 0)
         return dbFailure();
     short status = exists ? RequirePresent(kSource, record.recno) : 0;
+    if (status == 0 && exists && TakeOutStoredHoldings(record.recno, holdings, count) < 0)
+        status = dbFailure();
     if (!exists) {
         *heading = kMarcError;
         MarcRecord stored;
@@ -733,113 +617,6 @@ QString ImportLogPath()
     const QString day = GetSysInfo(1).toString().left(10);
     return day.isEmpty() ? QString()
                          : MarcImportLog::TmpFolder() + QStringLiteral("Import") + day + QStringLiteral(".txt");
-}
-
-namespace {
-
-// Whether a text is a plain decimal number: a sign or none, ASCII digits with one point among or
-// before them, at least one digit. Every copy's price is read through it, twice.
-bool isPlainDecimal(QStringView t)
-{
-    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    qsizetype i = 0;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-        ++i;
-    qsizetype whole = 0;
-    for (; i < t.size() && digit(t[i]); ++i)
-        ++whole;
-    const bool point = i < t.size() && t[i] == u'.';
-    if (point)
-        ++i;
-    qsizetype fraction = 0;
-    for (; i < t.size() && digit(t[i]); ++i)
-        ++fraction;
-    return i == t.size() && (whole > 0 || (point && fraction > 0));
-}
-
-} // namespace
-
-bool ImportPriceArgument(const QString& text, QString* argument)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        *argument = QStringLiteral("NULL");
-        return true;
-    }
-    if (!isPlainDecimal(t))
-        return false;
-    *argument = RoundPlainNumber(t, 2);
-    return true;
-}
-
-RecordHoldings ReadHoldings(const MarcRecord& record, const HoldingWidths* widths)
-{
-    RecordHoldings holdings;
-    for (int i = 0; i < UsedEntries(record); ++i) {
-        const QStringView tag = record.dir[size_t(i)].tag.view();
-        if (tag == kCallNumberTag) {
-            const QString text = MarcFieldText(record, i);
-            const auto subfields = subfieldsOf(text);
-            const QString callNo = firstValue(subfields, u'a');
-            if (callNo.isEmpty())
-                continue;
-            if (const QString shape = HoldingsFields::CallNumberShapeFault(text); !shape.isEmpty()) {
-                holdings.refusedCallNumbers << QStringLiteral("不是内部格式写出的索书号：%1").arg(shape);
-                continue;
-            }
-            const QStringList values { callNo, firstValue(subfields, u'b'), firstValue(subfields, u'c'),
-                firstValue(subfields, u'd') };
-            if (const QString why = widths ? UnstorableCallNumber(values, *widths) : QString(); !why.isEmpty()) {
-                holdings.refusedCallNumbers << why;
-                continue;
-            }
-            holdings.callNumbers << values;
-            holdings.usedFields.push_back(i);
-        } else if (tag == kCopyTag) {
-            const QString text = MarcFieldText(record, i);
-            const QStringList v = HoldingsFields::CopyValues(text);
-            QString price;
-            if (const QString shape = HoldingsFields::CopyShapeFault(text); !shape.isEmpty()) {
-                holdings.refusedCopies << QStringLiteral("不是内部格式写出的复本：%1").arg(shape);
-            } else if (v[PropNo].trimmed().isEmpty()) {
-                holdings.refusedCopies << QStringLiteral("没有财产号");
-            } else if (!ImportPriceArgument(v[Price], &price)) {
-                holdings.refusedCopies << QStringLiteral("财产号%1的价格“%2”不是数字").arg(v[PropNo], v[Price]);
-            } else if (const QString why = widths ? UnstorablePrice(v[PropNo], v[Price], price, *widths) : QString();
-                       !why.isEmpty()) {
-                holdings.refusedCopies << why;
-            } else if (const QString why = widths ? UnstorableCopy(v, *widths) : QString(); !why.isEmpty()) {
-                holdings.refusedCopies << why;
-            } else {
-                holdings.copies << v;
-                holdings.usedFields.push_back(i);
-            }
-        }
-    }
-    return holdings;
-}
-
-short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcImportLog& log, HoldingsCount* count)
-{
-    for (const QStringList& c : holdings.callNumbers) {
-        if (insertCallNumber(recno, c) < 0) {
-            log.line(gErrDesc);
-            ++count->refusedCallNumbers;
-            ClearErrorRecord();
-            continue;
-        }
-        ++count->callNumbers;
-    }
-    if (holdings.copies.isEmpty())
-        return 0;
-
-    // The copies and their items go to the server together: any one that fails fails the record.
-    if (LIB_DB_Batch([&] { return writeCopies(recno, holdings.copies); }) < 0) {
-        log.line(gErrDesc);
-        return dbFailure();
-    }
-    count->copies += int(holdings.copies.size());
-    return 0;
 }
 
 short ReadEarlierWizardImports(const QString& folder, EarlierImport* earlier)

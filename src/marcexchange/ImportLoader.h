@@ -2,6 +2,7 @@
 
 #include "marc/MarcRecord.h"
 #include "marcexchange/HoldingsWidths.h"
+#include "marcexchange/ImportHoldings.h"
 #include "marctools/MarcDataImport.h"
 
 #include <QString>
@@ -66,47 +67,6 @@ QString ImportLogPath();
 // comes): the loader asks for the guessed numbers of the records ahead together with the one in hand,
 // and a wrong guess costs that record a select of its own, never a wrong answer.
 QString ImportNumberGuess(const QByteArray& bytes);
-
-// A price as it enters SQL: the number's decimal text, "NULL" for an empty text; false for any other
-// text.
-bool ImportPriceArgument(const QString& text, QString* argument);
-
-// The holdings a record carries in its 905 and 906 fields (the layout the internal-format export
-// writes), read before anything is written.
-struct RecordHoldings
-{
-    QList<QStringList> callNumbers; // a 905 with a call number in $a: $a, $b, $c, $d
-    QList<QStringList> copies; // a 906 that is a copy: its values by position (HoldingsFields::CopyValues)
-    QStringList refusedCopies; // why, for each 906 that is no copy: no property number, a price that is no
-                               // number, a value its column cannot hold
-    QStringList refusedCallNumbers; // why, for each 905 with a value its column cannot hold
-    std::vector<int> usedFields; // the directory entries read as call numbers and copies
-};
-// With widths, a call number or copy with a value its column cannot hold is refused on its own: its
-// field stays in the record's text.
-RecordHoldings ReadHoldings(const MarcRecord& record, const HoldingWidths* widths = nullptr);
-
-// What writing one record's holdings did.
-struct HoldingsCount
-{
-    int callNumbers = 0;
-    int copies = 0;
-    int refusedCallNumbers = 0;
-    int presentCallNumbers = 0; // stored already as the file gives them, and left as they are
-    int presentCopies = 0;
-};
-
-// Takes out of a present record's holdings the call numbers and copies the catalogue holds for it as
-// they are given (every value the import would write, empty as NULL, the price as a number), counting
-// them in present: a file read again after a run was cut adds nothing twice and fails no record for
-// what it stored the first time. A call number or copy stored otherwise stays, for the server to
-// refuse as before. 0, or -1 when a select failed (the error record says why).
-short TakeOutStoredHoldings(const QString& recno, RecordHoldings& holdings, HoldingsCount* present);
-
-// Writes the call numbers and copies read from a record (its number in recno) inside the caller's
-// transaction: 0, or -1 when a copy failed (its reason written to the log; the caller rolls back). A
-// refused call number is logged and counted; it does not fail the record.
-short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcImportLog& log, HoldingsCount* count);
 
 // What the wizard's runs that did not end (the logs "Import<date>.txt" in folder still marked as running,
 // of any day) stored, for the next run to go on after, into *earlier. The last record each of them logged

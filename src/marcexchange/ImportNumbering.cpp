@@ -417,5 +417,7 @@ short TakeOutStoredHoldings(const QString& recno, RecordHoldings& holdings, Hold
         present->presentCopies += int(holdings.copies.removeIf(
             [&](const QStringList& copy) { return stored.contains(withPrice(asRead(copy))); }));
     }
+    if (claimProbe())
+        claimProbe()(ClaimStage::HoldingsRead, recno);
     return 0;
 }

@@ -77,11 +77,14 @@ short FindFileRecordUnderLock(const MarcRecord& storedForm, QString* found);
 
 // Where a test holds a workstation: called with the number the file's record is to be stored under before
 // the lock of FindFileRecordUnderLock is asked for (ClaimStage::Asking), and after the look-up under it
-// found nothing (ClaimStage::NoneFound). Never set by the program.
+// found nothing (ClaimStage::NoneFound); with a present record's number once TakeOutStoredHoldings has read
+// the holdings it holds, before the ones it lacks are written (ClaimStage::HoldingsRead). Never set by the
+// program.
 enum class ClaimStage
 {
     Asking,
-    NoneFound
+    NoneFound,
+    HoldingsRead,
 };
 void SetFileRecordClaimProbe(std::function<void(ClaimStage stage, const QString& recno)> probe);
 

@@ -210,17 +210,6 @@ qint64 ReserveImportNumbers(short kind, qint64 previous, int count, int* reserve
     return first;
 }
 
-short NumberHeldElsewhere(short kind, qint64 number)
-{
-    const MarcFamily& family = GetMarcFamily(kind);
-    QVector<ResultShape> found;
-    if (LIB_DB_SelectEach(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(family.headerTable, family.recNoColumn),
-            { { RecordNumberText(number) } }, found)
-        < 0)
-        return -1;
-    return found[0].recordCount() > 0 ? short(1) : short(0);
-}
-
 short RaiseRegisterAfterImport(short kind, qint64 lastNumber)
 {
     if (LIB_DB_BeginTrans() < 0) {

@@ -79,10 +79,6 @@ qint64 ReserveImportNumbers(short kind, qint64 previous, int count, int* reserve
 short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 number, const QString& date,
     const std::function<short(qint64)>& beforeCommit);
 
-// Whether the family holds a record under number: 1 yes, 0 no, -1 when the select failed (the error
-// record says why, nothing reported).
-short NumberHeldElsewhere(short kind, qint64 number);
-
 // At the end of a run the register holds at least the last number used, never less than it held.
 // 0, or -1 when it failed (rolled back, reported).
 short RaiseRegisterAfterImport(short kind, qint64 lastNumber);

@@ -14,6 +14,7 @@
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
 #include "marc/RecordNumbers.h"
+#include "marc/RecordSaving.h"
 #include "marctools/MarcJobRun.h"
 #include "marctools/MarcToolLayout.h"
 #include "marctools/frmFileSel.h"

@@ -5,8 +5,8 @@
 #include "core/LibDb.h"
 #include "platform/db/SqliteConnection.h"
 #include "support/OtherWorkstation.h"
-#include "support/StatementCounts.h"
 #include "support/ScriptedMessages.h"
+#include "support/StatementCounts.h"
 #include "support/TestDatabase.h"
 
 #include <QComboBox>
@@ -152,6 +152,57 @@ TEST_P(BookNumberGeneratorTest, ACallNumberStoredWhileTheRunWaitsIsCounted)
     EXPECT_EQ(messages.arguments(), QStringList { "QBM008" });
 }
 
+// Another workstation's change or delete of one of the pair's maxima (its row locked as the change checks
+// it, then written) or its add of one (the document type locked as the add checks it, then the maxima), begun as the
+// run starts and going on once the run waits for it: the run waits for its commit and then replaces the
+// pair's maxima. Neither is failed by the server breaking a deadlock; on the embedded database the write
+// lock orders the two alike.
+TEST_P(BookNumberGeneratorTest, AMaximumChangedOrAddedAsTheRunBeginsIsWaitedForAndNeitherFails)
+{
+    const bool server = GetParam() == TestBackend::Postgres;
+    const QString pair = QStringLiteral("doc_type_code = '01' AND cls_id = '01'");
+    const struct
+    {
+        const char* name;
+        QStringList held;
+        QStringList then;
+    } cases[] = {
+        { "a change",
+            { server
+                    ? QStringLiteral("SELECT 1 FROM max_class_serial WHERE %1 AND cls_no = 'I247' FOR UPDATE").arg(pair)
+                    : QStringLiteral("UPDATE max_class_serial SET max_serial = max_serial WHERE %1").arg(pair) },
+            { QStringLiteral("UPDATE max_class_serial SET max_serial = '40' WHERE %1 AND cls_no = 'I247'")
+                    .arg(pair) } },
+        { "a delete",
+            { server
+                    ? QStringLiteral("SELECT 1 FROM max_class_serial WHERE %1 AND cls_no = 'I247' FOR UPDATE").arg(pair)
+                    : QStringLiteral("UPDATE max_class_serial SET max_serial = max_serial WHERE %1").arg(pair) },
+            { QStringLiteral("DELETE FROM max_class_serial WHERE %1 AND cls_no = 'I247'").arg(pair) } },
+        { "an add",
+            { server ? QStringLiteral("SELECT 1 FROM doc_type_code WHERE doc_type_code = '01' FOR UPDATE")
+                     : QStringLiteral(
+                         "UPDATE doc_type_code SET doc_type_code = doc_type_code WHERE doc_type_code = '01'") },
+            QStringList {
+                server ? QStringLiteral("LOCK TABLE max_class_serial IN SHARE ROW EXCLUSIVE MODE") : QString() }
+                + QStringList { QStringLiteral(
+                    "INSERT INTO max_class_serial (doc_type_code, cls_id, cls_no, max_serial) "
+                    "VALUES ('01', '01', 'Z9', '7')") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList then = c.then;
+        then.removeAll(QString());
+        OtherWorkstation other(*database);
+        ASSERT_TRUE(other.hold(c.held)) << other.lastError().toStdString();
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog->cmdStart->click(); }, then))
+            << other.lastError().toStdString();
+        EXPECT_EQ(messages.arguments(), QStringList { "QBM008" });
+        EXPECT_EQ(maxima(), (QStringList { "0101|I247|12|01", "0101|TP3|5|01", "0201|TP3|50|-" }));
+    }
+}
+
 // A run for a document type another workstation deletes meanwhile is refused and changes nothing.
 TEST_P(BookNumberGeneratorTest, ARunForADocumentTypeDeletedMeanwhileIsRefused)
 {
@@ -243,7 +294,8 @@ TEST_P(BookNumberGeneratorTest, ARunsWorkGrowsInStepWithTheCallNumbersOfTheType)
             callNumbers << QStringLiteral("('Z9/%1', '01', %2)").arg(stored + 1).arg(recno);
         }
         execute(QStringLiteral("INSERT INTO marc (marc_rec_no, doc_type_code) VALUES ") + records.join(u','));
-        execute(QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES ") + callNumbers.join(u','));
+        execute(
+            QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES ") + callNumbers.join(u','));
     };
     const auto runSteps = [&] {
         ScriptedMessages messages;

@@ -70,6 +70,32 @@ TEST_P(FieldEditingTest, DeleteRemovesEveryFieldWithTheTag)
     EXPECT_EQ(MarcToIso(r), iso);
 }
 
+// Fields whose bytes lie in another order than the directory's (as another system may write them) or
+// twice: what is left after a delete is each remaining field's own bytes, laid out in directory order.
+TEST_P(FieldEditingTest, DeleteKeepsEachFieldsBytesWhateverOrderTheyLayIn)
+{
+    MarcRecord r = Parsed(BuildIso({ field("001", QStringLiteral("1")), field("200", a(QStringLiteral("题名"))),
+        field("700", a(QStringLiteral("甲"))), field("300", a(QStringLiteral("附注"))),
+        field("701", a(QStringLiteral("乙"))) }));
+    std::vector<MarcDirEntry> entries(r.dir.begin(), r.dir.end());
+    std::swap(entries[1], entries[3]); // 001 300 700 200 701 over data laid out as 001 200 700 300 701
+    entries.push_back(entries[1]); // the 300's bytes once more, as a 330
+    entries.back().tag = QStringView(u"330");
+    r.dir = entries;
+    r.count = short(entries.size());
+    const auto texts = [](const MarcRecord& record) {
+        QStringList t;
+        for (const MarcDirEntry& e : record.dir)
+            t << e.tag.text() + u'=' + record.data.textAt(e.start, e.length);
+        return t;
+    };
+    QStringList expected = texts(r);
+    expected.removeAt(2);
+    DeleteMarcField(r, u"700");
+    EXPECT_EQ(texts(r), expected);
+    expectConsistent(r);
+}
+
 TEST_P(FieldEditingTest, ReplaceShiftsTheFieldsBehind)
 {
     MarcRecord r = Parsed(BuildIso({ field("001", QStringLiteral("1")), field("200", a(QStringLiteral("abc"))),
@@ -234,19 +260,28 @@ TEST_P(FieldEditingTest, CharactersGbkLacksAreRefusedInPlainStorage)
             = AddMarcField(r, MarcField { QStringView(u"701"), QStringLiteral(" 0"), Sub(u'a', c.value) });
         const short replaced
             = ReplaceMarcField(r, 1, MarcField { QStringView(u"200"), QStringLiteral("1 "), Sub(u'a', c.value) });
+        // Of several fields added at once, the one GBK lacks a character of refuses them all.
+        const short addedTogether = AddMarcFields(r,
+            { MarcField { QStringView(u"702"), QStringLiteral(" 0"), Sub(u'a', QStringLiteral("乙")) },
+                MarcField { QStringView(u"801"), QStringLiteral(" 0"), Sub(u'a', c.value) } });
         if (GetParam()) {
             EXPECT_EQ(added, 0);
             EXPECT_EQ(replaced, 0);
+            EXPECT_EQ(addedTogether, 0);
             EXPECT_EQ(MarcFieldText(r, 1), QStringLiteral("1 ") + Sub(u'a', c.value));
             EXPECT_EQ(MarcFieldText(r, 2), QStringLiteral(" 0") + Sub(u'a', c.value));
+            EXPECT_EQ(MarcFieldText(r, 4), QStringLiteral(" 0") + Sub(u'a', c.value));
             expectConsistent(r);
             EXPECT_TRUE(reports.isEmpty());
             continue;
         }
         EXPECT_EQ(added, -1);
         EXPECT_EQ(replaced, -1);
+        EXPECT_EQ(addedTogether, -1);
         EXPECT_EQ(MarcToIso(r), before) << "nothing replaced by a question mark";
-        ASSERT_EQ(reports.size(), 2);
+        ASSERT_EQ(reports.size(), 3);
+        EXPECT_TRUE(reports[2].startsWith(QStringLiteral("字段801含有GBK没有的字符") + c.named))
+            << reports[2].toStdString();
         EXPECT_TRUE(reports[0].startsWith(QStringLiteral("字段701含有GBK没有的字符") + c.named))
             << reports[0].toStdString();
         EXPECT_TRUE(reports[1].startsWith(QStringLiteral("字段200含有GBK没有的字符") + c.named))

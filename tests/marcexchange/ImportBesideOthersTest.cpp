@@ -38,12 +38,13 @@ namespace {
 
 // A wizard's record as the export writes it: its number, a title, a call number and a copy, each holding
 // the record's token.
-QByteArray wizardRecord(const QString& recno, const QString& token)
+// Without holdings, the record as it is stored once its holdings are taken out of it.
+QByteArray wizardRecord(const QString& recno, const QString& token, bool holdings = true)
 {
     const QList<TestField> fields = QList<TestField> { { QStringLiteral("001"), recno },
         { QStringLiteral("005"), QStringLiteral("20240315101010.0") },
         { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名") + token) } }
-        + WizardHoldingsFields(token);
+        + (holdings ? WizardHoldingsFields(token) : QList<TestField>());
     return gbk::encode(BuildIso(fields)) + "\r\n";
 }
 
@@ -52,6 +53,20 @@ QByteArray titleRecord(const QString& token)
     return gbk::encode(BuildIso(
                { { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名") + token) } }))
         + "\r\n";
+}
+
+// A cataloguer's new record, titled with the token "CT<n>", as the catalogue window hands it to the save.
+bool cataloguersRecord(int n, MarcRecord& record)
+{
+    QString why;
+    if (IsoBytesToMarc(titleRecord(QStringLiteral("CT%1-").arg(n, 5, 10, QChar(u'0'))).chopped(2), record, &why) < 0)
+        return false;
+    record.kind = 0;
+    record.marc_type = FixedText<1>(u"C");
+    record.doc_type = FixedText<2>(u"01");
+    record.use_flag = FixedText<1>(u"4");
+    record.cata_oper = FixedText<4>(u"ADM");
+    return true;
 }
 
 } // namespace
@@ -73,7 +88,8 @@ OSTREL_CHILD_JOB(WizardBesideOthers)
 
 // The same, on the workstation's first record that is stored under a number of its own: "Hold" given fourth
 // holds it between its look-up under the record's lock and its commit (it says "ready" and waits for the
-// test's go), "Say" says "asking" as it asks for that lock.
+// test's go), "Say" says "asking" as it asks for that lock. "HoldHoldings" holds it on its first record
+// there already, between the read of the holdings the record holds and the write of those it lacks.
 OSTREL_CHILD_JOB(WizardAtItsLook)
 {
     if (!connectChild(arguments))
@@ -81,10 +97,14 @@ OSTREL_CHILD_JOB(WizardAtItsLook)
     ScriptedMessages messages;
     AnswerEveryQuestion(messages, PromptAnswer::Yes);
     ChooseTestWizardStamps();
-    const bool hold = arguments.value(3) == QStringLiteral("Hold");
+    const QString how = arguments.value(3);
+    const bool hold = how != QStringLiteral("Say");
+    const ClaimStage at = how == QStringLiteral("HoldHoldings") ? ClaimStage::HoldingsRead
+        : hold                                                  ? ClaimStage::NoneFound
+                                                                : ClaimStage::Asking;
     bool first = true;
     SetFileRecordClaimProbe([&](ClaimStage stage, const QString&) {
-        if (!first || stage != (hold ? ClaimStage::NoneFound : ClaimStage::Asking))
+        if (!first || stage != at)
             return;
         first = false;
         if (hold)
@@ -130,15 +150,8 @@ OSTREL_CHILD_JOB(CataloguerSaves)
     const int first = arguments.value(3).toInt();
     for (int i = first; i < first + arguments.value(2).toInt(); ++i) {
         MarcRecord record;
-        QString why;
-        if (IsoBytesToMarc(titleRecord(QStringLiteral("CT%1-").arg(i, 5, 10, QChar(u'0'))).chopped(2), record, &why)
-            < 0)
+        if (!cataloguersRecord(i, record))
             return 3;
-        record.kind = 0;
-        record.marc_type = FixedText<1>(u"C");
-        record.doc_type = FixedText<2>(u"01");
-        record.use_flag = FixedText<1>(u"4");
-        record.cata_oper = FixedText<4>(u"ADM");
         if (SaveMarc(record, 0) < 0) {
             std::fprintf(stderr, "the save of CT%05d failed %s\n", i, gErrDesc.toLocal8Bit().constData());
             return 2;
@@ -176,13 +189,13 @@ protected:
             .value(0)
             .toLongLong();
     }
-    // The wizard's file: records numbered from first on, tokens WZ<n>.
-    QString wizardFile(qint64 first, int records)
+    // The wizard's file: records numbered from first on, tokens WZ<n>; without their holdings when asked.
+    QString wizardFile(qint64 first, int records, bool holdings = true)
     {
         QByteArray bytes;
         for (int i = 0; i < records; ++i)
-            bytes += wizardRecord(RecNo(int(first + i)), QStringLiteral("WZ%1-").arg(i, 5, 10, QChar(u'0')));
-        return writeFile(QStringLiteral("wizard.iso"), bytes);
+            bytes += wizardRecord(RecNo(int(first + i)), QStringLiteral("WZ%1-").arg(i, 5, 10, QChar(u'0')), holdings);
+        return writeFile(holdings ? QStringLiteral("wizard.iso") : QStringLiteral("bare.iso"), bytes);
     }
     QString threeFamilyFile(const QString& name, const QString& prefix, int records)
     {
@@ -299,6 +312,18 @@ protected:
         return numbers;
     }
     static QStringList wizardLogs() { return { QStringLiteral("Import*.txt") }; }
+    // The logs of the workstations' wizard runs, whole.
+    QString wizardLogText(const QList<int>& workstations) const
+    {
+        QString logs;
+        for (int workstation : workstations)
+            for (const QFileInfo& info : QDir(tmp(workstation)).entryInfoList(wizardLogs(), QDir::Files)) {
+                QFile f(info.filePath());
+                if (f.open(QIODevice::ReadOnly))
+                    logs += gbk::decode(f.readAll());
+            }
+        return logs;
+    }
     static QStringList threeFamilyLogs() { return MarcImportLog::LogNames(); }
     static QStringList sorted(QStringList list)
     {
@@ -453,6 +478,39 @@ TEST_P(ImportBesideOthers, AWizardBesideACataloguersSavesWithAKillBetweenStoresE
                 << it.value().toStdString() << " is a number of the file";
     expectHoldingsOnTheirRecords(numbers);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kWizardRecords + 81);
+}
+
+// A cataloguer's save takes the register's next number, and before it writes the record a wizard on another
+// workstation, whose file holds that very number, raises the register past its file and stores the file's
+// record under it: the save takes the register's next number and stores the cataloguer's record under it,
+// once, and the file's records stand under their own numbers with their holdings.
+TEST_P(ImportBesideOthers, ASaveWhoseNewNumberAWizardStoredMeanwhileTakesTheNextNumber)
+{
+    const qint64 first = registerValue() + 1;
+    constexpr int kRecords = 3;
+    const QString wizard = wizardFile(first, kRecords);
+    QString taken;
+    SetNewRecordNumberedProbe([&](const QString& recno) {
+        if (!taken.isEmpty())
+            return;
+        taken = recno;
+        startWizard(1, wizard);
+        runTogether();
+    });
+    MarcRecord record;
+    ASSERT_TRUE(cataloguersRecord(0, record));
+    const short saved = SaveMarc(record, 0);
+    SetNewRecordNumberedProbe({});
+    EXPECT_EQ(saved, 0) << gErrDesc.toStdString();
+    EXPECT_EQ(taken.toLongLong(), first);
+    const QHash<QString, QString> numbers = numbersByToken();
+    expectEachOnce(numbers, QStringLiteral("WZ"), kRecords);
+    EXPECT_EQ(numbers.value(QStringLiteral("WZ00000-")).toLongLong(), first);
+    ASSERT_EQ(numbersOf(numbers, QStringLiteral("CT")), QStringList { record.recno });
+    EXPECT_GE(record.recno.toLongLong(), first + kRecords);
+    EXPECT_EQ(registerValue(), record.recno.toLongLong());
+    expectHoldingsOnTheirRecords(numbers);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kRecords + 1);
 }
 
 // The first records of the wizard's file carry numbers a cataloguer's saves on another workstation took
@@ -612,6 +670,100 @@ TEST_P(ImportBesideOthers, TwoWizardsRenumberingTheSameRecordsAtOnceStoreEachOnc
     // embedded database it may have looked only after the held one's commit.
     if (std::get<0>(GetParam()) == TestBackend::Postgres)
         EXPECT_GE(meanwhile, 1) << "the held record, found by the other under its lock";
+    EXPECT_FALSE(logs.contains(QStringLiteral("ORA-"))) << logs.toStdString();
+}
+
+// The file's records are stored already, without their holdings (a run of the file before its copies were
+// added to it), and two wizards on the file at once add the holdings to the same records: each call number
+// and copy is stored once, on its own record; what one wizard added the other counts as present, never as a
+// failure or a refused holding, and no log holds the server's text.
+TEST_P(ImportBesideOthers, TwoWizardsAddingHoldingsToTheSameStoredRecordsStoreEachOnce)
+{
+    const qint64 first = registerValue() + 1;
+    startWizard(1, wizardFile(first, kWizardRecords, false));
+    runTogether();
+    ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kWizardRecords);
+    ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), 0);
+    for (int workstation : { 1, 2 })
+        for (const QFileInfo& info : QDir(tmp(workstation)).entryInfoList(wizardLogs(), QDir::Files))
+            QFile::remove(info.filePath());
+
+    const QString wizard = wizardFile(first, kWizardRecords);
+    startWizard(1, wizard);
+    startWizard(2, wizard);
+    runTogether(); // each exits 0 only when it counted no failure
+    const QHash<QString, QString> numbers = numbersByToken();
+    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
+    expectHoldingsOnTheirRecords(numbers);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), kWizardRecords);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM item")), kWizardRecords);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst")), kWizardRecords);
+    const QString logs = wizardLogText({ 1, 2 });
+    EXPECT_FALSE(logs.contains(QStringLiteral("ORA-"))) << logs.toStdString();
+    // Counted right: between them the two runs added each holding once, and each run counted every holding
+    // as added or present.
+    static const QRegularExpression outcome(QStringLiteral(
+        "已有记录(\\d+)条（补入索书号(\\d+)个、复本(\\d+)册，已有索书号(\\d+)个、复本(\\d+)册），出错(\\d+)条；"
+        "拒收馆藏(\\d+)项"));
+    int addedCallNumbers = 0;
+    int addedCopies = 0;
+    int runs = 0;
+    for (auto m = outcome.globalMatch(logs); m.hasNext(); ++runs) {
+        const QRegularExpressionMatch run = m.next();
+        EXPECT_EQ(run.captured(1).toInt(), kWizardRecords) << run.captured(0).toStdString();
+        EXPECT_EQ(run.captured(2).toInt() + run.captured(4).toInt(), kWizardRecords) << run.captured(0).toStdString();
+        EXPECT_EQ(run.captured(3).toInt() + run.captured(5).toInt(), kWizardRecords) << run.captured(0).toStdString();
+        EXPECT_EQ(run.captured(6).toInt(), 0) << run.captured(0).toStdString();
+        EXPECT_EQ(run.captured(7).toInt(), 0) << run.captured(0).toStdString();
+        addedCallNumbers += run.captured(2).toInt();
+        addedCopies += run.captured(3).toInt();
+    }
+    EXPECT_EQ(runs, 2) << logs.toStdString();
+    EXPECT_EQ(addedCallNumbers, kWizardRecords);
+    EXPECT_EQ(addedCopies, kWizardRecords);
+}
+
+// The same with one wizard held on the file's first record between the read of the holdings it holds and
+// the write of those it lacks, while the other comes to the same record: the other waits for it (on the
+// shared server, seen from outside as a lock asked for and not given; on the embedded database at its write
+// lock) and then finds its holdings there. Neither counts a failure.
+TEST_P(ImportBesideOthers, AWizardHeldBetweenReadingARecordsHoldingsAndWritingThemIsWaitedFor)
+{
+    const qint64 first = registerValue() + 1;
+    startWizard(1, wizardFile(first, kWizardRecords, false));
+    runTogether();
+    ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kWizardRecords);
+    for (const QFileInfo& info : QDir(tmp(1)).entryInfoList(wizardLogs(), QDir::Files))
+        QFile::remove(info.filePath());
+
+    const QString wizard = wizardFile(first, kWizardRecords);
+    ChildProgram* held = start(QStringLiteral("WizardAtItsLook"), 1, { wizard, QStringLiteral("HoldHoldings") });
+    ASSERT_TRUE(held->waitReady()) << held->errors().toStdString();
+    held->go();
+    ASSERT_TRUE(held->waitReady()) << "held after its read of the holdings: " << held->errors().toStdString();
+    ChildProgram* other = startWizard(2, wizard);
+    ASSERT_TRUE(other->waitReady()) << other->errors().toStdString();
+    other->go();
+    if (std::get<0>(GetParam()) == TestBackend::Postgres) {
+        QDeadlineTimer deadline(60000); // a guard: without the lock the other never waits
+        while (count(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid IN "
+                                    "(SELECT pid FROM pg_stat_activity WHERE datname = current_database())"))
+                == 0
+            && !deadline.hasExpired())
+            QThread::msleep(1);
+        EXPECT_FALSE(deadline.hasExpired()) << "the other wizard waits for the held one's lock";
+    }
+    held->go();
+    for (auto& c : children)
+        EXPECT_TRUE(c->finish(600000)) << c->errors().toStdString(); // each counted no failure
+    children.clear();
+
+    const QHash<QString, QString> numbers = numbersByToken();
+    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
+    expectHoldingsOnTheirRecords(numbers);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), kWizardRecords);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst")), kWizardRecords);
+    const QString logs = wizardLogText({ 1, 2 });
     EXPECT_FALSE(logs.contains(QStringLiteral("ORA-"))) << logs.toStdString();
 }
 

@@ -491,7 +491,7 @@ TEST_P(ImportLoader, TheLogNamesEachFileAndEachFailedRecordWithItsLine)
     ASSERT_GE(log.size(), 8);
     EXPECT_EQ(log[0], QStringLiteral("MARC 文件：") + dir.filePath("a.iso"));
     EXPECT_EQ(log[1], QStringLiteral("MARC 文件：") + dir.filePath("b.iso"));
-    EXPECT_TRUE(log[2].contains(QStringLiteral("ORA-00001"))) << log[2].toStdString();
+    EXPECT_EQ(log[2], QStringLiteral("记录0000000302的复本没有导入：财产号“P302”在记录中出现了两次"));
     EXPECT_EQ(log[3], QStringLiteral("CallNo/Prop/Item 转换 Error!"));
     EXPECT_EQ(log[4], gbk::decode(bad));
     EXPECT_EQ(log[5], QString(26, u'-'));
@@ -545,11 +545,43 @@ TEST_P(ImportLoader, AFailureInTheRecordSentAtOnceEndsAsTheStepByStepStoreWouldE
     ASSERT_EQ(log.size(), 7) << log.join(u'\n').toStdString();
     EXPECT_EQ(log[0], QStringLiteral("MARC 文件：") + dir.filePath("in.iso"));
     EXPECT_FALSE(log[1].contains(QStringLiteral("ORA-00001"))) << "the refused call number, once";
-    EXPECT_TRUE(log[2].contains(QStringLiteral("ORA-00001"))) << "the failed copy, once";
+    EXPECT_EQ(log[2], QStringLiteral("记录0000000900的复本没有导入：财产号“P900”在记录中出现了两次"))
+        << "the failed copy, once, in the program's words";
     EXPECT_EQ(log[3], QStringLiteral("CallNo/Prop/Item 转换 Error!"));
     EXPECT_EQ(log[4], gbk::decode(failedCopy));
     EXPECT_EQ(log[5], QString(26, u'-'));
     EXPECT_EQ(log[6], ImportOutcome(p));
+}
+
+// A call number, property number or bar code another record holds (stored before the run, or by another
+// workstation meanwhile) is refused in the program's words, naming the record that holds it, never with
+// the server's text: the call number alone, the copy with its record. Nothing goes on the other record.
+TEST_P(ImportLoader, AHoldingAnotherRecordHoldsIsRefusedNamingThatRecord)
+{
+    ASSERT_EQ(
+        importBytes(lines({ record("0000000851", { callNoField("K851", "01"), copyField(copy("P851", "B851")) }) }))
+            .errNum,
+        0);
+    const ImportProgress p = importBytes(lines({ record("0000000852", { callNoField("K851", "01") }),
+        record("0000000853", { copyField(copy("P851", "B853")) }),
+        record("0000000854", { copyField(copy("P854", "B851")) }),
+        record("0000000851", { callNoField("K851", "01"), copyField(copy("P851", "B851", "26.00")) }) }));
+    EXPECT_EQ(p.newRecords, 1);
+    EXPECT_EQ(p.refusedCallNumbers, 1);
+    EXPECT_EQ(p.errNum, 3);
+    EXPECT_EQ(rows("SELECT marc_rec_no FROM marc WHERE marc_rec_no > '0000000851' ORDER BY marc_rec_no"),
+        QStringList { "0000000852" });
+    EXPECT_EQ(rows("SELECT call_no, marc_rec_no FROM call_no_lst"), QStringList { "K851|0000000851" });
+    EXPECT_EQ(rows("SELECT prop_no, bar_code, marc_rec_no FROM indi_acct"), QStringList { "P851|B851|0000000851" });
+    EXPECT_EQ(rows("SELECT prop_no, marc_rec_no FROM item"), QStringList { "P851|0000000851" });
+    const QStringList log = logLinesButStored(p);
+    for (const char* line :
+        { "记录0000000852的索书号“K851”没有导入：这个索书号已属于记录0000000851（此前存入，或由另一工作站同时存入）",
+            "记录0000000853的复本没有导入：财产号“P851”已属于记录0000000851的复本（此前存入，或由另一工作站同时存入）",
+            "记录0000000854的复本没有导入：条码号“B851”已属于记录0000000851的复本（此前存入，或由另一工作站同时存入）",
+            "记录0000000851的复本没有导入：财产号“P851”已属于本记录的复本（此前存入，或由另一工作站同时存入）" })
+        EXPECT_EQ(log.count(QString::fromUtf8(line)), 1) << line << "\n" << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("ORA-")).isEmpty()) << log.join(u'\n').toStdString();
 }
 
 // A register without its row fails the file with the register's own reason before any of its records is
