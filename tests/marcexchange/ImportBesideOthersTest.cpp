@@ -162,6 +162,9 @@ OSTREL_CHILD_JOB(CataloguerSaves)
 
 namespace {
 
+constexpr int kWizardRecords = 300;
+constexpr int kOtherRecords = 300;
+
 class ImportBesideOthers : public MarcToolsTest
 {
 protected:
@@ -283,6 +286,20 @@ protected:
             EXPECT_EQ(numbers.value(cells[0].mid(1)), cells[1]) << row.toStdString();
         }
     }
+    // Two wizards on the same file at once, each exiting 0 only when it counted no failure: each record
+    // of the file is stored once, with its call number and its copy once on it.
+    QHash<QString, QString> runTwoWizardsOn(const QString& wizard)
+    {
+        startWizard(1, wizard);
+        startWizard(2, wizard);
+        runTogether();
+        const QHash<QString, QString> numbers = numbersByToken();
+        expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
+        expectHoldingsOnTheirRecords(numbers);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), kWizardRecords);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst")), kWizardRecords);
+        return numbers;
+    }
     // The numbers the logs of a workstation's TMP folder name as stored, settled as the next run settles
     // them; every record is named a few times at most.
     static QStringList loggedStored(const QString& folder, const QStringList& names)
@@ -379,9 +396,6 @@ protected:
     QTemporaryDir dir;
     std::vector<std::unique_ptr<ChildProgram>> children;
 };
-
-constexpr int kWizardRecords = 300;
-constexpr int kOtherRecords = 300;
 
 } // namespace
 
@@ -590,15 +604,7 @@ TEST_P(ImportBesideOthers, TwoThreeFamilyImportsAtOnceStoreEachRecordOnceAndLogO
 // meanwhile are counted apart, never as failures.
 TEST_P(ImportBesideOthers, TwoWizardsOnOneFileStoreEachRecordOnceAndCountTheOthersApart)
 {
-    const QString wizard = wizardFile(registerValue() + 1, kWizardRecords);
-    startWizard(1, wizard);
-    startWizard(2, wizard);
-    runTogether(); // each exits 0 only when it counted no failure
-    const QHash<QString, QString> numbers = numbersByToken();
-    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
-    expectHoldingsOnTheirRecords(numbers);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), kWizardRecords);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst")), kWizardRecords);
+    const QHash<QString, QString> numbers = runTwoWizardsOn(wizardFile(registerValue() + 1, kWizardRecords));
     QStringList logged = loggedStored(tmp(1), wizardLogs()) + loggedStored(tmp(2), wizardLogs());
     logged.removeDuplicates();
     EXPECT_EQ(sorted(logged), numbersOf(numbers, QStringLiteral("WZ")));
@@ -688,16 +694,8 @@ TEST_P(ImportBesideOthers, TwoWizardsAddingHoldingsToTheSameStoredRecordsStoreEa
         for (const QFileInfo& info : QDir(tmp(workstation)).entryInfoList(wizardLogs(), QDir::Files))
             QFile::remove(info.filePath());
 
-    const QString wizard = wizardFile(first, kWizardRecords);
-    startWizard(1, wizard);
-    startWizard(2, wizard);
-    runTogether(); // each exits 0 only when it counted no failure
-    const QHash<QString, QString> numbers = numbersByToken();
-    expectEachOnce(numbers, QStringLiteral("WZ"), kWizardRecords);
-    expectHoldingsOnTheirRecords(numbers);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct")), kWizardRecords);
+    runTwoWizardsOn(wizardFile(first, kWizardRecords));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM item")), kWizardRecords);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst")), kWizardRecords);
     const QString logs = wizardLogText({ 1, 2 });
     EXPECT_FALSE(logs.contains(QStringLiteral("ORA-"))) << logs.toStdString();
     // Counted right: between them the two runs added each holding once, and each run counted every holding
