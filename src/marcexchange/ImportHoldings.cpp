@@ -10,6 +10,7 @@
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
 #include "marcexchange/HoldingsFields.h"
+#include "marcexchange/ImportNumbering.h"
 #include "marctools/MarcDataImport.h"
 
 #include <QHash>
@@ -19,6 +20,8 @@ namespace {
 const QString kSource = QStringLiteral("ImportMarcFiles");
 const QString kCallNumberTag(HoldingsFields::kCallNumberTag);
 const QString kCopyTag(HoldingsFields::kCopyTag);
+// Where a row that holds a key the import was refused came from: the program cannot tell.
+const QString kStoredBeforeOrMeanwhile = QStringLiteral("（此前存入，或由另一工作站同时存入）");
 
 // 906 positions (0-based) of the copy's values, in HoldingsFields::kCopyColumns order.
 enum CopyPos
@@ -256,8 +259,7 @@ QString callNumberTakenWords(const QString& recno, const QStringList& c)
         holder = found[0].text(0, 0);
     return QStringLiteral("记录%1的索书号“%2”没有导入：这个索书号%3")
         .arg(recno, c[0],
-            holder.isEmpty() ? QStringLiteral("已被占用")
-                             : holderWords(recno, holder) + QStringLiteral("（此前存入，或由另一工作站同时存入）"));
+            holder.isEmpty() ? QStringLiteral("已被占用") : holderWords(recno, holder) + kStoredBeforeOrMeanwhile);
 }
 
 // Why the server refused the record's copies as keys other rows hold, in the program's words: a property
@@ -283,15 +285,14 @@ QString copiesTakenWords(const QString& recno, const QList<QStringList>& copies)
         || !holdersOf(QStringLiteral("SELECT marc_rec_no FROM item WHERE prop_no = ?"), propNos, &byPropNo)
         || !holdersOf(QStringLiteral("SELECT marc_rec_no FROM indi_acct WHERE bar_code = ?"), barCodes, &byBarCode))
         return gone;
-    const QString when = QStringLiteral("（此前存入，或由另一工作站同时存入）");
     for (const QString& p : propNos)
         if (byPropNo.contains(p))
             return QStringLiteral("记录%1的复本没有导入：财产号“%2”%3的复本%4")
-                .arg(recno, p, holderWords(recno, byPropNo.value(p)), when);
+                .arg(recno, p, holderWords(recno, byPropNo.value(p)), kStoredBeforeOrMeanwhile);
     for (const QString& b : barCodes)
         if (byBarCode.contains(b))
             return QStringLiteral("记录%1的复本没有导入：条码号“%2”%3的复本%4")
-                .arg(recno, b, holderWords(recno, byBarCode.value(b)), when);
+                .arg(recno, b, holderWords(recno, byBarCode.value(b)), kStoredBeforeOrMeanwhile);
     return gone;
 }
 
@@ -302,6 +303,61 @@ bool keyTaken()
 }
 
 } // namespace
+
+short TakeOutStoredHoldings(const QString& recno, RecordHoldings& holdings, HoldingsCount* present)
+{
+    // A value as a select reads it back: the blanks it ends with cut off.
+    const auto asRead = [](QStringList values) {
+        for (QString& v : values)
+            while (v.endsWith(u' '))
+                v.chop(1);
+        return values;
+    };
+    const auto storedRows = [&recno](const QString& sql, QList<QStringList>* stored) {
+        QVector<ResultShape> found;
+        if (LIB_DB_SelectEach(sql, { { recno } }, found) < 0)
+            return false;
+        const ResultShape& rows = found[0];
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            QStringList values;
+            for (int c = 0; c < rows.fieldCount(); ++c)
+                values << rows.text(c, r);
+            *stored << values;
+        }
+        return true;
+    };
+    if (!holdings.callNumbers.isEmpty()) {
+        QList<QStringList> stored;
+        if (!storedRows(QStringLiteral("SELECT call_no, cls_id, lend_grd, circ_type_code FROM call_no_lst "
+                                       "WHERE marc_rec_no=?"),
+                &stored))
+            return -1;
+        present->presentCallNumbers += int(holdings.callNumbers.removeIf(
+            [&](const QStringList& callNumber) { return stored.contains(asRead(callNumber)); }));
+    }
+    if (!holdings.copies.isEmpty()) {
+        // The columns in the order of a copy's values (CopyPos); the price as text, so that NULL stays
+        // apart from 0, and compared as the number the import writes.
+        QList<QStringList> stored;
+        if (!storedRows(QStringLiteral("SELECT prop_no, location, call_no, bar_code, book_stat_code, carrier_code, "
+                                       "COALESCE(CAST(price AS VARCHAR(20)), ''), year, vol_peri, in_date, "
+                                       "get_mode_code, attachment, remark FROM indi_acct WHERE marc_rec_no=?"),
+                &stored))
+            return -1;
+        const auto withPrice = [](QStringList values) {
+            QString price;
+            ImportPriceArgument(values[Price], &price);
+            values[Price] = price;
+            return values;
+        };
+        for (QStringList& values : stored)
+            values = withPrice(values);
+        present->presentCopies += int(holdings.copies.removeIf(
+            [&](const QStringList& copy) { return stored.contains(withPrice(asRead(copy))); }));
+    }
+    ReachClaimStage(ClaimStage::HoldingsRead, recno);
+    return 0;
+}
 
 short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcImportLog& log, HoldingsCount* count)
 {

@@ -15,7 +15,6 @@
 #include "marc/RecordLoading.h"
 #include "marc/RecordNumbers.h"
 #include "marc/RecordSaving.h"
-#include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportLoader.h"
 #include "marctools/ImportResume.h"
 #include "platform/db/Connection.h"
@@ -56,15 +55,6 @@ short giveNumber(MarcRecord& record, const QString& number)
         return -1;
     record.recno = recno;
     return 0;
-}
-
-// Where a copy's price stands among its values (HoldingsFields::kCopyColumns).
-int pricePosition()
-{
-    static const int position = int(
-        std::find(HoldingsFields::kCopyColumns.begin(), HoldingsFields::kCopyColumns.end(), QLatin1StringView("price"))
-        - HoldingsFields::kCopyColumns.begin());
-    return position;
 }
 
 } // namespace
@@ -263,10 +253,15 @@ void SetFileRecordClaimProbe(std::function<void(ClaimStage stage, const QString&
     claimProbe() = std::move(probe);
 }
 
-short FindFileRecordUnderLock(const MarcRecord& storedForm, QString* found)
+void ReachClaimStage(ClaimStage stage, const QString& recno)
 {
     if (claimProbe())
-        claimProbe()(ClaimStage::Asking, storedForm.recno);
+        claimProbe()(stage, recno);
+}
+
+short FindFileRecordUnderLock(const MarcRecord& storedForm, QString* found)
+{
+    ReachClaimStage(ClaimStage::Asking, storedForm.recno);
     const bool server = gOraDatabase && gOraDatabase->connection().backend() == db::Backend::Postgres;
     if (server) {
         QVector<ResultShape> locked;
@@ -279,8 +274,8 @@ short FindFileRecordUnderLock(const MarcRecord& storedForm, QString* found)
     }
     if (FindFileRecordElsewhere(storedForm, found) < 0)
         return -1;
-    if (found->isEmpty() && claimProbe())
-        claimProbe()(ClaimStage::NoneFound, storedForm.recno);
+    if (found->isEmpty())
+        ReachClaimStage(ClaimStage::NoneFound, storedForm.recno);
     return 0;
 }
 
@@ -363,61 +358,5 @@ short FileRecordNumbers::take(MarcRecord& record, bool* exists, QString* date)
     if (RenumberFileRecord(record, elsewhere) < 0)
         return -1;
     m_renumbered.insert(fileNumber, record.recno);
-    return 0;
-}
-
-short TakeOutStoredHoldings(const QString& recno, RecordHoldings& holdings, HoldingsCount* present)
-{
-    // A value as a select reads it back: the blanks it ends with cut off.
-    const auto asRead = [](QStringList values) {
-        for (QString& v : values)
-            while (v.endsWith(u' '))
-                v.chop(1);
-        return values;
-    };
-    const auto storedRows = [&recno](const QString& sql, QList<QStringList>* stored) {
-        QVector<ResultShape> found;
-        if (LIB_DB_SelectEach(sql, { { recno } }, found) < 0)
-            return false;
-        const ResultShape& rows = found[0];
-        for (int r = 0; r < rows.recordCount(); ++r) {
-            QStringList values;
-            for (int c = 0; c < rows.fieldCount(); ++c)
-                values << rows.text(c, r);
-            *stored << values;
-        }
-        return true;
-    };
-    if (!holdings.callNumbers.isEmpty()) {
-        QList<QStringList> stored;
-        if (!storedRows(QStringLiteral("SELECT call_no, cls_id, lend_grd, circ_type_code FROM call_no_lst "
-                                       "WHERE marc_rec_no=?"),
-                &stored))
-            return -1;
-        present->presentCallNumbers += int(holdings.callNumbers.removeIf(
-            [&](const QStringList& callNumber) { return stored.contains(asRead(callNumber)); }));
-    }
-    if (!holdings.copies.isEmpty()) {
-        // The columns in the order of a copy's values (CopyPos); the price as text, so that NULL stays
-        // apart from 0, and compared as the number the import writes.
-        QList<QStringList> stored;
-        if (!storedRows(QStringLiteral("SELECT prop_no, location, call_no, bar_code, book_stat_code, carrier_code, "
-                                       "COALESCE(CAST(price AS VARCHAR(20)), ''), year, vol_peri, in_date, "
-                                       "get_mode_code, attachment, remark FROM indi_acct WHERE marc_rec_no=?"),
-                &stored))
-            return -1;
-        const auto withPrice = [](QStringList values) {
-            QString price;
-            ImportPriceArgument(values[pricePosition()], &price);
-            values[pricePosition()] = price;
-            return values;
-        };
-        for (QStringList& values : stored)
-            values = withPrice(values);
-        present->presentCopies += int(holdings.copies.removeIf(
-            [&](const QStringList& copy) { return stored.contains(withPrice(asRead(copy))); }));
-    }
-    if (claimProbe())
-        claimProbe()(ClaimStage::HoldingsRead, recno);
     return 0;
 }

@@ -87,6 +87,8 @@ enum class ClaimStage
     HoldingsRead,
 };
 void SetFileRecordClaimProbe(std::function<void(ClaimStage stage, const QString& recno)> probe);
+// Calls the probe, when a test set one, at a stage of the store.
+void ReachClaimStage(ClaimStage stage, const QString& recno);
 
 // Gives a record of the file whose number another record holds the register's next number (or number,
 // when given: the one taken for it before), in its recno and its 001, taken in a transaction of its own.

@@ -248,6 +248,19 @@ protected:
         children.clear();
     }
 
+    // On the shared server: waits until a session of the test's database waits for a lock (of the type
+    // given), the other wizard's wait for the held one's, and fails when none came within a minute.
+    void expectTheOtherWizardWaitsOnTheServer(const QString& lockType = QString())
+    {
+        const QString waiting = QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid IN "
+                                               "(SELECT pid FROM pg_stat_activity WHERE datname = current_database())")
+            + (lockType.isEmpty() ? QString() : QStringLiteral(" AND locktype = '%1'").arg(lockType));
+        QDeadlineTimer deadline(60000); // a guard: without the lock the other never waits
+        while (count(waiting) == 0 && !deadline.hasExpired())
+            QThread::msleep(1);
+        EXPECT_FALSE(deadline.hasExpired()) << "the other wizard waits for the held one's lock";
+    }
+
     // The numbers of the stored records by the token each holds ("WZ00012-"), and a failure for a record
     // stored twice.
     QHash<QString, QString> numbersByToken()
@@ -635,11 +648,7 @@ TEST_P(ImportBesideOthers, TwoWizardsRenumberingTheSameRecordsAtOnceStoreEachOnc
     // number it takes) waits for before it comes to ask.
     if (std::get<0>(GetParam()) == TestBackend::Postgres) {
         ASSERT_TRUE(other->waitForLine(QStringLiteral("asking"))) << other->errors().toStdString();
-        QDeadlineTimer deadline(60000); // a guard: without the lock the other never waits
-        while (count(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted")) == 0
-            && !deadline.hasExpired())
-            QThread::msleep(1);
-        EXPECT_FALSE(deadline.hasExpired()) << "the other wizard waits for the held one's lock";
+        expectTheOtherWizardWaitsOnTheServer(QStringLiteral("advisory"));
     }
     held->go();
     for (auto& c : children)
@@ -742,15 +751,8 @@ TEST_P(ImportBesideOthers, AWizardHeldBetweenReadingARecordsHoldingsAndWritingTh
     ChildProgram* other = startWizard(2, wizard);
     ASSERT_TRUE(other->waitReady()) << other->errors().toStdString();
     other->go();
-    if (std::get<0>(GetParam()) == TestBackend::Postgres) {
-        QDeadlineTimer deadline(60000); // a guard: without the lock the other never waits
-        while (count(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid IN "
-                                    "(SELECT pid FROM pg_stat_activity WHERE datname = current_database())"))
-                == 0
-            && !deadline.hasExpired())
-            QThread::msleep(1);
-        EXPECT_FALSE(deadline.hasExpired()) << "the other wizard waits for the held one's lock";
-    }
+    if (std::get<0>(GetParam()) == TestBackend::Postgres)
+        expectTheOtherWizardWaitsOnTheServer();
     held->go();
     for (auto& c : children)
         EXPECT_TRUE(c->finish(600000)) << c->errors().toStdString(); // each counted no failure
