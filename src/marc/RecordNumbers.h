@@ -10,6 +10,8 @@ constexpr qint64 kLastRecordNumber = 9999999999;
 
 // The number as a record number ("0000100000"); the caller has checked it fits (RecordNumberFits).
 QString RecordNumberText(qint64 number);
+// Whether the text is written as a record number: ten ASCII digits.
+bool IsRecordNumberText(const QString& text);
 // Whether the number is a record number: 1 to kLastRecordNumber.
 bool RecordNumberFits(qint64 number);
 // Raises the refusal of a number past the last record number for the source (RaiseMarcRefusal), for

@@ -375,14 +375,12 @@ short ImportHoldings(const QString& recno, const RecordHoldings& holdings, MarcI
 
     // The copies and their items go to the server together: any one that fails fails the record.
     if (LIB_DB_Batch([&] { return writeCopies(recno, holdings.copies); }) < 0) {
-        if (!keyTaken()) {
-            log.line(gErrDesc);
-            ReportMarcError();
-            return -1;
-        }
-        const QString why = copiesTakenWords(recno, holdings.copies);
+        // A key another row holds is said in the program's words, reported in place of the server's.
+        const bool taken = keyTaken();
+        const QString why = taken ? copiesTakenWords(recno, holdings.copies) : gErrDesc;
         log.line(why);
-        RaiseMarcError(kSource, why);
+        if (taken)
+            RaiseMarcError(kSource, why);
         ReportMarcError();
         return -1;
     }

@@ -14,6 +14,7 @@
 #include "marc/IsoFile.h"
 #include "marc/LockedRecordJob.h"
 #include "marc/MarcErrors.h"
+#include "marc/RecordNumbers.h"
 #include "marc/RecordSaving.h"
 #include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportNumbering.h"
@@ -28,7 +29,6 @@
 #include <QSet>
 #include <QTime>
 
-#include <algorithm>
 #include <deque>
 #include <optional>
 
@@ -45,11 +45,6 @@ const QString kCopyTag(HoldingsFields::kCopyTag);
 QString timeOfDay()
 {
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-}
-
-bool isTenDigits(const QString& text)
-{
-    return text.size() == 10 && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // Raises a failure of the record in hand that is no database status, for the run to collect.
@@ -259,7 +254,7 @@ void ImportRun::nameSliceAhead(const QString& path, FilePlace at, const QString&
     // It stops as well before a record whose number another record holds: that record takes a number of
     // its own and is named alone, so no record named ahead is named again.
     const auto name = [&](FilePlace place, const QString& number, const IsoFilePiece& piece) {
-        if (!isTenDigits(number) || log.namesAhead(number) || m_numbers.heldByAnother(piece, number))
+        if (!IsRecordNumberText(number) || log.namesAhead(number) || m_numbers.heldByAnother(piece, number))
             return false;
         log.storedAhead(path, place, number);
         return true;
@@ -267,7 +262,7 @@ void ImportRun::nameSliceAhead(const QString& path, FilePlace at, const QString&
     if (name(at, recno, current))
         for (size_t i = 0; i < m_ahead.size() && log.namedAhead() < m_sliceRecords; ++i)
             if (!name(FilePlace { at.piece + 1 + int(i), m_ahead[i].line }, m_aheadNumbers[i], m_ahead[i])
-                && isTenDigits(m_aheadNumbers[i]))
+                && IsRecordNumberText(m_aheadNumbers[i]))
                 break;
     if (log.namedAhead() > 0)
         log.sync();
@@ -329,7 +324,7 @@ short ImportRun::importRecord(const IsoFilePiece& piece, FilePlace at, const QSt
     record.recno = NextMarcField(record, u"001");
     // The number is the record's key: a file without the system's numbers belongs to the three-family
     // import, which numbers its records.
-    if (!isTenDigits(record.recno))
+    if (!IsRecordNumberText(record.recno))
         return refuse(record.recno.isEmpty()
                 ? QStringLiteral("记录没有记录号（001），没有导入")
                 : QStringLiteral("记录号（001）“%1”不是十位数字，没有导入").arg(record.recno));

@@ -23,11 +23,6 @@
 
 namespace {
 
-bool isTenDigits(const QString& text)
-{
-    return text.size() == 10 && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 // The number a record piece carries in its 001: guessed from its directory, or read from the record
 // parsed whole when the directory does not give it. 0 when it holds none of ten digits.
 qint64 carriedNumber(const IsoFilePiece& piece)
@@ -40,7 +35,7 @@ qint64 carriedNumber(const IsoFilePiece& piece)
         ResetMarcCursor();
         recno = NextMarcField(record, u"001");
     }
-    return isTenDigits(recno) ? recno.toLongLong() : 0;
+    return IsRecordNumberText(recno) ? recno.toLongLong() : 0;
 }
 
 // The record in the form it has under number: its recno, and its first 001 field holding it.

@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,30 @@ OSTREL_CHILD_JOB(HoldEmptyLockFile)
     return 0;
 }
 
+// Takes the file's lock (20 s at most) and holds it for heldMs with a mark made beside the file,
+// exclusively: a mark already there is another program holding the lock at the same time. whileHeld runs
+// once the mark is made. 0; 1 when the lock was refused (its reason on stderr); 3 at another holder.
+int holdLockWithMark(
+    const QString& file, const QByteArray& mark, int heldMs, const std::function<void()>& whileHeld = {})
+{
+    const SharedFileLock lock(file, 20000);
+    if (!lock.held()) {
+        std::fprintf(stderr, "%s\n", lock.refusal().toLocal8Bit().constData());
+        return 1;
+    }
+    const int fd = ::open(mark.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "another program held the lock at the same time\n");
+        return 3;
+    }
+    ::close(fd);
+    if (whileHeld)
+        whileHeld();
+    QThread::msleep(heldMs);
+    ::unlink(mark.constData());
+    return 0;
+}
+
 // Takes the file's lock again and again, as a program that changes the file many times in a row, and
 // makes a mark beside the file while it holds the lock, exclusively: a mark already there is another
 // program holding the lock at the same time (exit code 3). Each lock made is held up for a moment, as a
@@ -129,21 +154,12 @@ OSTREL_CHILD_JOB(TakeLockTurnByTurn)
     const QDeadlineTimer until(forMs);
     int held = 0;
     do {
-        const SharedFileLock lock(file, 20000);
-        if (!lock.held()) {
-            std::fprintf(stderr, "%s\n", lock.refusal().toLocal8Bit().constData());
-            return 1;
-        }
-        const int fd = ::open(mark.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            std::fprintf(stderr, "another program held the lock at the same time\n");
-            return 3;
-        }
-        ::close(fd);
-        if (++held == 1)
-            ChildJobSays(QStringLiteral("held"));
-        QThread::msleep(heldUpMs > 0 ? 50 : 1);
-        ::unlink(mark.constData());
+        const int status = holdLockWithMark(file, mark, heldUpMs > 0 ? 50 : 1, [&held] {
+            if (++held == 1)
+                ChildJobSays(QStringLiteral("held"));
+        });
+        if (status != 0)
+            return status;
     } while (!until.hasExpired());
     ChildJobSays(QStringLiteral("held %1").arg(held));
     return 0;
@@ -166,20 +182,7 @@ OSTREL_CHILD_JOB(TakeLockOnceWaitingAtItsMaking)
             std::fprintf(stderr, "the test never said go\n");
     });
     ChildJobReady();
-    const SharedFileLock lock(file, 20000);
-    if (!lock.held()) {
-        std::fprintf(stderr, "%s\n", lock.refusal().toLocal8Bit().constData());
-        return 1;
-    }
-    const int fd = ::open(mark.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::fprintf(stderr, "another program held the lock at the same time\n");
-        return 3;
-    }
-    ::close(fd);
-    QThread::msleep(50);
-    ::unlink(mark.constData());
-    return 0;
+    return holdLockWithMark(file, mark, 50);
 }
 
 // Takes the file's lock and stops for good, to be killed there, at the moment named: "turn" or "lock" (the
